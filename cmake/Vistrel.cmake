@@ -1,0 +1,41 @@
+# Helpers shared by the subsystem folders.
+#
+# vistrel_library(NAME DEPS ...) builds the static library NAME from every
+# .cpp below the calling folder except those in tests/ (and in any folder
+# named in EXCLUDE). The folder's parent is the include root, so headers are
+# included as "engine/PlayList.h".
+function(vistrel_library name)
+    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    list(FILTER sources EXCLUDE REGEX "/tests/")
+    foreach(ex ${ARG_EXCLUDE})
+        list(FILTER sources EXCLUDE REGEX "/${ex}/")
+    endforeach()
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# vistrel_tests(NAME DEPS ...) builds one GoogleTest program NAME from every
+# .cpp in the calling folder's tests/ and registers its cases with CTest.
+# The shared test main (an offscreen QApplication, a temporary program folder
+# when none is set) comes from the vistrel_testmain library.
+function(vistrel_tests name)
+    if(NOT VISTREL_TESTS)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+    if(NOT sources)
+        return()
+    endif()
+    add_executable(${name} ${sources})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} vistrel_testmain GTest::gtest GTest::gmock)
+    target_compile_definitions(${name} PRIVATE
+        VISTREL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+        VISTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -1,0 +1,88 @@
+#pragma once
+// Message boxes, questions and file dialogs. In the program they are Qt
+// dialogs; in tests a scripted backend answers from a queue, never blocks
+// and records every text shown (see ScriptedRequesters.h).
+//
+// Thread: the user-interface thread.
+
+#include "platform/win/WinTypes.h"
+
+#include <string>
+#include <vector>
+
+namespace ui {
+
+// Box types and results (values as on Windows).
+constexpr win::UINT MB_OK = 0x0;
+constexpr win::UINT MB_OKCANCEL = 0x1;
+constexpr win::UINT MB_ABORTRETRYIGNORE = 0x2;
+constexpr win::UINT MB_YESNOCANCEL = 0x3;
+constexpr win::UINT MB_YESNO = 0x4;
+constexpr win::UINT MB_RETRYCANCEL = 0x5;
+constexpr win::UINT MB_TYPEMASK = 0xF;
+constexpr win::UINT MB_ICONSTOP = 0x10;
+constexpr win::UINT MB_ICONERROR = 0x10;
+constexpr win::UINT MB_ICONHAND = 0x10;
+constexpr win::UINT MB_ICONQUESTION = 0x20;
+constexpr win::UINT MB_ICONEXCLAMATION = 0x30;
+constexpr win::UINT MB_ICONWARNING = 0x30;
+constexpr win::UINT MB_ICONINFORMATION = 0x40;
+constexpr win::UINT MB_ICONMASK = 0xF0;
+constexpr win::UINT MB_DEFBUTTON2 = 0x100;
+constexpr win::UINT MB_DEFBUTTON3 = 0x200;
+constexpr win::UINT MB_HELP = 0x4000;
+
+constexpr int IDOK = 1;
+constexpr int IDCANCEL = 2;
+constexpr int IDABORT = 3;
+constexpr int IDRETRY = 4;
+constexpr int IDIGNORE = 5;
+constexpr int IDYES = 6;
+constexpr int IDNO = 7;
+
+/// One open or save dialog. The filter is in the Windows form
+/// "Description|*.ext;*.ext2|Other|*.x||"; `filterIndex` is 1-based and is
+/// updated to the type the user chose.
+struct FileDialogRequest {
+    std::string title;
+    std::string folder;
+    std::string fileName;
+    std::string filter;
+    bool open = true;
+    bool multiSelect = false;
+    int filterIndex = 0;
+    std::vector<std::string> chosenPaths;  ///< out: full paths, in the dialog's order
+};
+
+/// What a backend shows. Each call blocks until the user answered (the Qt
+/// backend) or answers at once (the scripted one).
+class RequesterBackend {
+public:
+    virtual ~RequesterBackend() = default;
+    /// A message box; returns IDOK, IDYES, ... or 0 when it could not be shown.
+    virtual int MessageBox(const std::string& text, const std::string& caption, win::UINT type, int helpId) = 0;
+    /// A question with its own button captions; `defaultButton` is 0-based.
+    /// Returns the 0-based index of the chosen button, or -1 when the question
+    /// was closed without a choice or could not be shown.
+    virtual int Choice(const std::string& text, const std::string& caption,
+                       const std::vector<std::string>& buttons, int defaultButton)
+        = 0;
+    /// Returns true when the user confirmed; fills `request.chosenPaths` and
+    /// `request.filterIndex`.
+    virtual bool FileDialog(FileDialogRequest& request) = 0;
+};
+
+/// Installs the backend used from now on (not owned; null restores the
+/// default). The default is the Qt backend when a QApplication runs and a
+/// refusing one (every box answers 0, every dialog is cancelled, and the text
+/// goes to standard error) otherwise.
+void SetRequesterBackend(RequesterBackend* backend);
+RequesterBackend& CurrentRequesterBackend();
+
+/// Shortcuts through the current backend.
+int ShowMessageBox(const std::string& text, const std::string& caption, win::UINT type, int helpId = 0);
+int ShowChoice(const std::string& text, const std::string& caption, const std::vector<std::string>& buttons,
+               int defaultButton = 0);
+bool ShowFileDialog(FileDialogRequest& request);
+
+}  // namespace ui
