@@ -1,20 +1,30 @@
 # Helpers shared by the subsystem folders.
 #
 # vistrel_library(NAME DEPS ...) builds the static library NAME from every
-# .cpp below the calling folder except those in tests/ (and in any folder
-# named in EXCLUDE). The folder's parent is the include root, so headers are
+# .cpp below the calling folder except main.cpp and those in tests/ (and in
+# any folder named in EXCLUDE). The folder's parent is the include root, so headers are
 # included as "engine/PlayList.h".
 function(vistrel_library name)
     cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     list(FILTER sources EXCLUDE REGEX "/tests/")
+    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
     foreach(ex ${ARG_EXCLUDE})
         list(FILTER sources EXCLUDE REGEX "/${ex}/")
     endforeach()
-    add_library(${name} STATIC ${sources})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    set(cpp ${sources})
+    list(FILTER cpp INCLUDE REGEX "\\.cpp$")
+    if(cpp)
+        add_library(${name} STATIC ${sources})
+        target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    else()
+        # Headers only so far.
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+        target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    endif()
 endfunction()
 
 # vistrel_tests(NAME DEPS ...) builds one GoogleTest program NAME from every
