@@ -40,18 +40,25 @@ constexpr int IDIGNORE = 5;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
+// File dialog option bits (values as on Windows). Only these two change what
+// the dialog does; the other bits callers pass are accepted and ignored.
+constexpr win::DWORD OFN_OVERWRITEPROMPT = 0x2; ///< save: ask before replacing a file
+constexpr win::DWORD OFN_ALLOWMULTISELECT = 0x200; ///< the same as `multiSelect`
+constexpr win::DWORD OFN_FILEMUSTEXIST = 0x1000; ///< open: only existing files
+
 /// One open or save dialog. The filter is in the Windows form
 /// "Description|*.ext;*.ext2|Other|*.x||"; `filterIndex` is 1-based and is
 /// updated to the type the user chose.
 struct FileDialogRequest {
     std::string title;
-    std::string folder;
-    std::string fileName;
+    std::string folder; ///< initial folder; empty: the dialog's own choice
+    std::string fileName; ///< proposed name
     std::string filter;
     bool open = true;
     bool multiSelect = false;
+    win::DWORD flags = 0; ///< OFN_* bits
     int filterIndex = 0;
-    std::vector<std::string> chosenPaths;  ///< out: full paths, in the dialog's order
+    std::vector<std::string> chosenPaths; ///< out: full paths, in the dialog's order
 };
 
 /// What a backend shows. Each call blocks until the user answered (the Qt
@@ -60,29 +67,40 @@ class RequesterBackend {
 public:
     virtual ~RequesterBackend() = default;
     /// A message box; returns IDOK, IDYES, ... or 0 when it could not be shown.
-    virtual int MessageBox(const std::string& text, const std::string& caption, win::UINT type, int helpId) = 0;
+    /// An empty caption shows the application's name. `helpId` is the help
+    /// context of the text (0: none).
+    virtual int MessageBox(const std::string& text, const std::string& caption, win::UINT type, int helpId)
+        = 0;
     /// A question with its own button captions; `defaultButton` is 0-based.
     /// Returns the 0-based index of the chosen button, or -1 when the question
     /// was closed without a choice or could not be shown.
     virtual int Choice(const std::string& text, const std::string& caption,
-                       const std::vector<std::string>& buttons, int defaultButton)
+        const std::vector<std::string>& buttons, int defaultButton)
         = 0;
     /// Returns true when the user confirmed; fills `request.chosenPaths` and
-    /// `request.filterIndex`.
+    /// `request.filterIndex`. On false `chosenPaths` is empty and
+    /// `filterIndex` unchanged.
     virtual bool FileDialog(FileDialogRequest& request) = 0;
 };
 
 /// Installs the backend used from now on (not owned; null restores the
-/// default). The default is the Qt backend when a QApplication runs and a
-/// refusing one (every box answers 0, every dialog is cancelled, and the text
-/// goes to standard error) otherwise.
+/// default). The default is the Qt backend when someone can answer (see
+/// CanAskUser) and a refusing one otherwise: every box answers 0, every
+/// question -1, every dialog is cancelled, and the text goes to standard
+/// error, so that nothing ever waits for an answer that cannot come.
 void SetRequesterBackend(RequesterBackend* backend);
+/// The backend installed with SetRequesterBackend, or null for the default.
+RequesterBackend* InstalledRequesterBackend();
 RequesterBackend& CurrentRequesterBackend();
+
+/// True when a QApplication runs on a platform with a screen, that is, not
+/// the "offscreen" one tests use.
+bool CanAskUser();
 
 /// Shortcuts through the current backend.
 int ShowMessageBox(const std::string& text, const std::string& caption, win::UINT type, int helpId = 0);
 int ShowChoice(const std::string& text, const std::string& caption, const std::vector<std::string>& buttons,
-               int defaultButton = 0);
+    int defaultButton = 0);
 bool ShowFileDialog(FileDialogRequest& request);
 
-}  // namespace ui
+} // namespace ui

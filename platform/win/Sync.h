@@ -37,7 +37,11 @@ private:
 /// Holds a critical section for the life of the guard.
 class CriticalSectionGuard {
 public:
-    explicit CriticalSectionGuard(CriticalSection& cs) : m_cs(cs) { m_cs.Enter(); }
+    explicit CriticalSectionGuard(CriticalSection& cs)
+        : m_cs(cs)
+    {
+        m_cs.Enter();
+    }
     ~CriticalSectionGuard() { m_cs.Leave(); }
     CriticalSectionGuard(const CriticalSectionGuard&) = delete;
     CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
@@ -76,8 +80,10 @@ private:
 /// A periodic callback on a thread of its own, the way a multimedia timer
 /// with a resolution of 1 ms calls its procedure. The callback runs every
 /// `periodMs` milliseconds, measured on the steady clock without drift, until
-/// `Stop` or destruction. `Stop` waits for a running callback to end and may
-/// not be called from inside the callback.
+/// `Stop` or destruction; after a stall, one late tick follows at once and
+/// the other missed ticks are dropped. `Stop` waits for a running callback to
+/// end; called from inside the callback it returns at once and no further
+/// tick follows. Start, Stop and destruction belong to the owner's thread.
 class MultimediaTimer {
 public:
     MultimediaTimer() = default;
@@ -85,15 +91,17 @@ public:
     MultimediaTimer(const MultimediaTimer&) = delete;
     MultimediaTimer& operator=(const MultimediaTimer&) = delete;
 
-    /// Starts the timer; false when it is already running or `periodMs` is 0.
+    /// Starts the timer; false when it is already running, `periodMs` is 0
+    /// or `callback` is empty.
     bool Start(UINT periodMs, std::function<void()> callback);
     void Stop();
     bool IsRunning() const;
 
 private:
     struct State;
+    static void Run(const std::shared_ptr<State>& state);
     std::shared_ptr<State> m_state;
     std::thread m_thread;
 };
 
-}  // namespace win
+} // namespace win

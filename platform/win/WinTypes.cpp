@@ -38,4 +38,4 @@ BITMAPINFOHEADER LoadBitmapInfoHeader(const uint8_t in[kBitmapInfoHeaderBytes])
     return h;
 }
 
-}  // namespace win
+} // namespace win

@@ -15,7 +15,7 @@ using ULONG = uint32_t;
 using UINT = uint32_t;
 using BOOL = int32_t;
 using FOURCC = uint32_t;
-using COLORREF = uint32_t;  ///< 0x00BBGGRR
+using COLORREF = uint32_t; ///< 0x00BBGGRR
 using HRESULT = int32_t;
 
 constexpr BOOL TRUE = 1;
@@ -121,9 +121,24 @@ constexpr HRESULT E_POINTER = HRESULT(0x80004003u);
 constexpr HRESULT E_FAIL = HRESULT(0x80004005u);
 constexpr HRESULT E_OUTOFMEMORY = HRESULT(0x8007000Eu);
 constexpr HRESULT E_INVALIDARG = HRESULT(0x80070057u);
+constexpr HRESULT E_ABORT = HRESULT(0x80004004u);
+constexpr HRESULT E_UNEXPECTED = HRESULT(0x8000FFFFu);
 constexpr HRESULT OLE_E_ADVF = HRESULT(0x80040001u);
+constexpr HRESULT CLASS_E_NOAGGREGATION = HRESULT(0x80040110u);
+constexpr HRESULT CLASS_E_CLASSNOTAVAILABLE = HRESULT(0x80040111u);
+
+constexpr DWORD ERROR_MOD_NOT_FOUND = 126;
+constexpr DWORD ERROR_PROC_NOT_FOUND = 127;
+constexpr DWORD FACILITY_WIN32 = 7;
+
+/// The HRESULT that carries the Windows error code `error` (0 stays S_OK).
+constexpr HRESULT HRESULT_FROM_WIN32(DWORD error)
+{
+    return HRESULT(error) <= 0 ? HRESULT(error)
+                               : HRESULT((error & 0xFFFFu) | (FACILITY_WIN32 << 16) | 0x80000000u);
+}
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
 
-}  // namespace win
+} // namespace win

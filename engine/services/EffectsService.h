@@ -1,0 +1,27 @@
+#pragma once
+// What the engine needs of the audio effects and plug-in hosting subsystem.
+
+namespace vistrel {
+struct PlayListEntry;
+
+/// What the engine needs of the audio effects and plug-in hosting subsystem. Until that subsystem registers
+/// its own, no object holds an effect pair or a media stream (only that
+/// subsystem makes them), so the default has nothing to release.
+/// Thread: the user-interface thread.
+class EffectsService {
+public:
+    virtual ~EffectsService() = default;
+    /// Releases the two effect chains of an arrangement object.
+    virtual void FreeObjectFxPair(PlayListEntry& entry);
+    /// When `*streamLink` is not null, removes the stream's filters from its
+    /// filter graph, releases the stream and clears the link.
+    virtual void ReleaseObjectMediaStream(void** streamLink);
+};
+
+/// The registered service, or the default.
+EffectsService& Effects();
+/// Registers `service` (not owned; it must outlive its registration). Null
+/// restores the default.
+void RegisterEffectsService(EffectsService* service);
+
+}  // namespace vistrel

@@ -1,0 +1,22 @@
+#include "engine/services/ExplorerService.h"
+
+namespace vistrel {
+
+namespace {
+
+ExplorerService s_defaultExplorer;
+ExplorerService* s_explorerService = nullptr;
+
+}  // namespace
+
+ExplorerService& Explorer()
+{
+    return s_explorerService ? *s_explorerService : s_defaultExplorer;
+}
+
+void RegisterExplorerService(ExplorerService* service)
+{
+    s_explorerService = service;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,33 @@
+#include "engine/services/PicturesService.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace vistrel {
+
+namespace {
+
+PicturesService s_defaultPictures;
+// Atomic because the refill thread allocates while the user-interface
+// thread may register.
+std::atomic<PicturesService*> s_pictures { nullptr };
+
+}  // namespace
+
+void PicturesService::FastMemZero(void* address, size_t bytes)
+{
+    std::memset(address, 0, bytes);
+}
+
+PicturesService& Pictures()
+{
+    PicturesService* service = s_pictures.load(std::memory_order_acquire);
+    return service ? *service : s_defaultPictures;
+}
+
+void RegisterPicturesService(PicturesService* service)
+{
+    s_pictures.store(service, std::memory_order_release);
+}
+
+}  // namespace vistrel

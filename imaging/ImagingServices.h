@@ -1,0 +1,12 @@
+#pragma once
+// The services the picture subsystem offers to the engine.
+
+namespace vistrel {
+
+/// Registers the picture subsystem's pictures service with the engine, so that
+/// the engine clears memory with FastMemZero. The service object lives until
+/// the process ends; calling this again changes nothing.
+/// Thread: user-interface thread, at start-up.
+void RegisterImagingServices();
+
+}  // namespace vistrel

@@ -1,0 +1,259 @@
+#include "imaging/PictureEffects.h"
+
+#include "platform/testing/TestMain.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+
+using namespace vistrel;
+
+namespace {
+
+// A 32-bit bottom-left bitmap of varied colours with varied alpha bytes.
+ToolkitBitmap Sample(int width = 13, int height = 7, unsigned seed = 5)
+{
+    ToolkitBitmapPtr b = CreateToolkitBitmap(width, height, 32);
+    std::mt19937 random(seed);
+    for (uint8_t& v : b->data)
+        v = uint8_t(random());
+    return *b;
+}
+
+const uint8_t* Pixel(const ToolkitBitmap& b, int storedRow, int x)
+{
+    return b.data.data() + storedRow * b.bytesPerLine + x * (b.bitsPerPixel / 8);
+}
+
+std::vector<uint8_t> AlphaBytes(const ToolkitBitmap& b)
+{
+    std::vector<uint8_t> a;
+    for (size_t i = 3; i < b.data.size(); i += 4)
+        a.push_back(b.data[i]);
+    return a;
+}
+
+using Effect = std::function<ToolkitStatus(ToolkitBitmap&)>;
+
+struct NamedEffect {
+    const char* name;
+    Effect run;
+};
+
+} // namespace
+
+TEST(PictureEffects, NeutralSettingsLeaveThePictureAsItIs)
+{
+    const NamedEffect cases[] = {
+        { "SaturationZero", [](ToolkitBitmap& b) { return ChangeBitmapSaturation(b, 0); } },
+        { "HueZero", [](ToolkitBitmap& b) { return ChangeBitmapHue(b, 0); } },
+        { "HueFullTurn", [](ToolkitBitmap& b) { return ChangeBitmapHue(b, -360); } },
+        { "SolarizeAt255", [](ToolkitBitmap& b) { return SolarizeBitmap(b, 255); } },
+        { "Posterize256", [](ToolkitBitmap& b) { return PosterizeBitmap(b, 256); } },
+        { "MosaicOfOne", [](ToolkitBitmap& b) { return MosaicBitmap(b, 1); } },
+    };
+    ToolkitBitmap const original = Sample();
+    for (const NamedEffect& c : cases) {
+        ToolkitBitmap b = original;
+        EXPECT_EQ(c.run(b), ToolkitStatus::Success) << c.name;
+        EXPECT_EQ(b.data, original.data) << c.name;
+    }
+}
+
+TEST(PictureEffects, EveryEffectKeepsTheAlphaBytesAndRefusesOtherDepths)
+{
+    const NamedEffect cases[] = {
+        { "Saturation", [](ToolkitBitmap& b) { return ChangeBitmapSaturation(b, 700); } },
+        { "Hue", [](ToolkitBitmap& b) { return ChangeBitmapHue(b, 77); } },
+        { "Emboss", [](ToolkitBitmap& b) { return EmbossBitmap(b, 0, 500); } },
+        { "Solarize", [](ToolkitBitmap& b) { return SolarizeBitmap(b, 100); } },
+        { "Posterize", [](ToolkitBitmap& b) { return PosterizeBitmap(b, 4); } },
+        { "Mosaic", [](ToolkitBitmap& b) { return MosaicBitmap(b, 4); } },
+    };
+    ToolkitBitmap const original = Sample();
+    for (const NamedEffect& c : cases) {
+        ToolkitBitmap b = original;
+        EXPECT_EQ(c.run(b), ToolkitStatus::Success) << c.name;
+        EXPECT_NE(b.data, original.data) << c.name;
+        EXPECT_EQ(AlphaBytes(b), AlphaBytes(original)) << c.name;
+
+        ToolkitBitmapPtr plane = CreateToolkitBitmap(4, 4, 8);
+        EXPECT_EQ(c.run(*plane), ToolkitStatus::InvalidBitmap) << c.name;
+        ToolkitBitmap empty;
+        EXPECT_EQ(c.run(empty), ToolkitStatus::InvalidBitmap) << c.name;
+    }
+}
+
+TEST(PictureEffects, SaturationSpreadsColoursFromTheirGreyAndKeepsGreys)
+{
+    ToolkitBitmap const original = Sample();
+    auto spread = [](const ToolkitBitmap& b) {
+        std::vector<int> s;
+        for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < b.width; ++x) {
+                const uint8_t* p = Pixel(b, y, x);
+                s.push_back(*std::max_element(p, p + 3) - *std::min_element(p, p + 3));
+            }
+        return s;
+    };
+    std::vector<int> previous;
+    for (int amount : { -1000, -500, 0, 400, 1000 }) {
+        ToolkitBitmap b = original;
+        ASSERT_EQ(ChangeBitmapSaturation(b, amount), ToolkitStatus::Success);
+        std::vector<int> const now = spread(b);
+        if (amount == -1000) {
+            EXPECT_TRUE(std::all_of(now.begin(), now.end(), [](int s) { return s == 0; }));
+        }
+        for (size_t i = 0; i < previous.size(); ++i)
+            EXPECT_LE(previous[i], now[i]) << "amount " << amount << " pixel " << i;
+        previous = now;
+    }
+    ToolkitBitmapPtr grey = CreateToolkitBitmap(3, 1, 24);
+    for (int x = 0; x < 3; ++x)
+        std::fill_n(grey->data.begin() + 3 * x, 3, uint8_t(60 * x + 17));
+    ToolkitBitmap const greyBefore = *grey;
+    ASSERT_EQ(ChangeBitmapSaturation(*grey, 1000), ToolkitStatus::Success);
+    EXPECT_EQ(grey->data, greyBefore.data);
+}
+
+TEST(PictureEffects, HueTurnsLikeTheHsvModelOfPythonsColorsys)
+{
+    ToolkitBitmap const original = Sample(6, 2, 11);
+    // A third of a turn exchanges whole channels: red to green to blue.
+    ToolkitBitmap third = original;
+    ASSERT_EQ(ChangeBitmapHue(third, 120), ToolkitStatus::Success);
+    for (int y = 0; y < third.height; ++y)
+        for (int x = 0; x < third.width; ++x) {
+            const uint8_t* p = Pixel(original, y, x);
+            const uint8_t* q = Pixel(third, y, x);
+            EXPECT_EQ(q[1], p[2]); // green takes red
+            EXPECT_EQ(q[0], p[1]); // blue takes green
+            EXPECT_EQ(q[2], p[0]); // red takes blue
+        }
+
+    // One run of Python for all turns: each prints its pixels in order.
+    const int turns[] = { 30, 200, -75 };
+    std::ostringstream script;
+    script << "import colorsys\nfor d in [30, 200, -75]:\n for r,g,b in [";
+    for (int y = 0; y < original.height; ++y)
+        for (int x = 0; x < original.width; ++x) {
+            const uint8_t* p = Pixel(original, y, x);
+            script << "(" << int(p[2]) << "," << int(p[1]) << "," << int(p[0]) << "),";
+        }
+    script << "]:\n  h,s,v = colorsys.rgb_to_hsv(r/255,g/255,b/255)\n"
+           << "  o = colorsys.hsv_to_rgb((h + d/360) % 1.0, s, v)\n"
+           << "  print(*[round(c*255) for c in o])\n";
+    std::string out;
+    ASSERT_EQ(vistrel::testing::RunProgram({ "python3", "-c", script.str() }, &out), 0);
+    std::istringstream lines(out);
+    for (int degrees : turns) {
+        ToolkitBitmap b = original;
+        ASSERT_EQ(ChangeBitmapHue(b, degrees), ToolkitStatus::Success);
+        for (int y = 0; y < b.height; ++y)
+            for (int x = 0; x < b.width; ++x) {
+                int r = -1, g = -1, bl = -1;
+                lines >> r >> g >> bl;
+                const uint8_t* q = Pixel(b, y, x);
+                EXPECT_NEAR(q[2], r, 1) << degrees << " at " << x << "," << y;
+                EXPECT_NEAR(q[1], g, 1) << degrees << " at " << x << "," << y;
+                EXPECT_NEAR(q[0], bl, 1) << degrees << " at " << x << "," << y;
+            }
+    }
+}
+
+TEST(PictureEffects, EmbossShowsBrightnessStepsAsGreyAroundHalf)
+{
+    // Bottom-left, 4 x 4: the top two picture rows white, the bottom two black.
+    ToolkitBitmapPtr edge = CreateToolkitBitmap(4, 4, 24);
+    std::fill(edge->data.begin() + 2 * edge->bytesPerLine, edge->data.end(), uint8_t(255));
+    ToolkitBitmap lit = *edge;
+    ASSERT_EQ(EmbossBitmap(lit, int32_t(EmbossDirection::North), 250), ToolkitStatus::Success);
+    // Only the first black row below the edge sees a step (0 - 255) x 1.
+    for (int stored = 0; stored < 4; ++stored)
+        EXPECT_EQ(Pixel(lit, stored, 2)[0], stored == 1 ? 0 : 128) << stored;
+
+    ToolkitBitmap const original = Sample();
+    ToolkitBitmap inverted = original;
+    for (uint8_t& v : inverted.data)
+        v = uint8_t(255 - v);
+    ToolkitBitmap a = original, b = inverted, flat = original;
+    ASSERT_EQ(EmbossBitmap(a, 3, 100), ToolkitStatus::Success);
+    ASSERT_EQ(EmbossBitmap(b, 3, 100), ToolkitStatus::Success);
+    ASSERT_EQ(EmbossBitmap(flat, 0, 0), ToolkitStatus::Success);
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            const uint8_t* p = Pixel(a, y, x);
+            EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]);
+            // Within 1: the brightness of an inverted pixel rounds its own way.
+            EXPECT_NEAR(p[0] + Pixel(b, y, x)[0], 256, 1) << x << "," << y;
+            EXPECT_EQ(Pixel(flat, y, x)[1], 128);
+        }
+}
+
+TEST(PictureEffects, SolarizeInvertsOnlyBytesAboveTheThreshold)
+{
+    ToolkitBitmap const original = Sample();
+    for (int threshold : { 0, 64, 127, 200 }) {
+        ToolkitBitmap b = original;
+        ASSERT_EQ(SolarizeBitmap(b, threshold), ToolkitStatus::Success);
+        for (size_t i = 0; i < b.data.size(); ++i) {
+            if (i % 4 == 3)
+                continue;
+            uint8_t const v = original.data[i];
+            EXPECT_EQ(b.data[i], v > threshold ? 255 - v : v) << threshold;
+        }
+    }
+}
+
+TEST(PictureEffects, PosterizeKeepsLevelsOrderAndEnds)
+{
+    ToolkitBitmapPtr ramp = CreateToolkitBitmap(256, 1, 24);
+    for (int x = 0; x < 256; ++x)
+        std::fill_n(ramp->data.begin() + 3 * x, 3, uint8_t(x));
+    for (int levels : { 2, 3, 5, 16, 65 }) {
+        ToolkitBitmap b = *ramp;
+        ASSERT_EQ(PosterizeBitmap(b, levels), ToolkitStatus::Success);
+        std::set<int> values;
+        for (int x = 0; x < 256; ++x) {
+            values.insert(b.data[3 * x]);
+            if (x) {
+                EXPECT_LE(b.data[3 * (x - 1)], b.data[3 * x]) << levels;
+            }
+        }
+        EXPECT_EQ(int(values.size()), levels);
+        EXPECT_EQ(*values.begin(), 0);
+        EXPECT_EQ(*values.rbegin(), 255);
+        ToolkitBitmap again = b;
+        ASSERT_EQ(PosterizeBitmap(again, levels), ToolkitStatus::Success);
+        EXPECT_EQ(again.data, b.data) << levels;
+    }
+}
+
+TEST(PictureEffects, MosaicFillsTilesFromTheTopLeftWithTheirAverage)
+{
+    // Bottom-left, 3 x 3, tile 2: the top-left tile is stored rows 2 and 1,
+    // columns 0 and 1.
+    ToolkitBitmapPtr b = CreateToolkitBitmap(3, 3, 24);
+    auto at = [&](int stored, int x) { return b->data.data() + stored * b->bytesPerLine + 3 * x; };
+    const int values[3][3] = { { 1, 2, 3 }, { 10, 20, 30 }, { 40, 50, 60 } }; // [stored row][x]
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            std::fill_n(at(y, x), 3, uint8_t(values[y][x]));
+    ASSERT_EQ(MosaicBitmap(*b, 2), ToolkitStatus::Success);
+    EXPECT_EQ(at(2, 0)[0], 30); // (10 + 20 + 40 + 50) / 4
+    EXPECT_EQ(at(1, 1)[1], 30);
+    EXPECT_EQ(at(2, 2)[2], 45); // (30 + 60) / 2
+    EXPECT_EQ(at(0, 0)[0], 2); // (1 + 2) / 2, rounded
+    EXPECT_EQ(at(0, 2)[0], 3);
+
+    ToolkitBitmap whole = Sample(5, 4);
+    ASSERT_EQ(MosaicBitmap(whole, 50), ToolkitStatus::Success);
+    for (int y = 0; y < whole.height; ++y)
+        for (int x = 0; x < whole.width; ++x)
+            EXPECT_TRUE(std::equal(Pixel(whole, y, x), Pixel(whole, y, x) + 3, Pixel(whole, 0, 0)));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The program's one clock. Everything that records the time of day or a
+// date (saved files, names of takes, logs) asks here, so that tests can fix
+// the time and get reproducible files.
+
+#include <cstdint>
+#include <optional>
+
+namespace vistrel {
+
+/// A local time broken into its parts.
+struct ClockTime {
+    int year = 0; ///< e.g. 2024
+    int month = 0; ///< 1 to 12
+    int day = 0; ///< 1 to 31
+    int hour = 0; ///< 0 to 23
+    int minute = 0; ///< 0 to 59
+    int second = 0; ///< 0 to 60 (a leap second)
+    int milliseconds = 0; ///< 0 to 999
+    int dayOfWeek = 0; ///< 0 = Sunday to 6 = Saturday
+};
+
+/// Seconds since 1970-01-01 00:00 UTC: the set value when tests set one,
+/// else the system's clock. Any thread.
+int64_t ClockSecondsSince1970();
+
+/// The local time now (time zone from TZ), from the same source as
+/// `ClockSecondsSince1970`; a set clock stands still with milliseconds 0.
+/// A time the system cannot convert gives an all-zero ClockTime. Any thread.
+ClockTime ClockNow();
+
+/// Fixes the clock at `secondsSince1970`, or gives it back to the system
+/// with nullopt. For tests only.
+void SetClockForTests(std::optional<int64_t> secondsSince1970);
+
+} // namespace vistrel

@@ -1,0 +1,86 @@
+#include "platform/ui/Requesters.h"
+
+#include "platform/ui/QtRequesters.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include <atomic>
+#include <cstdio>
+
+namespace ui {
+
+namespace {
+
+    // Answers without asking anyone. Used where no one could answer (no
+    // QApplication, or the offscreen platform), so that a question never
+    // blocks; the text still reaches standard error so that it is not lost.
+    class RefusingRequesters final : public RequesterBackend {
+    public:
+        int MessageBox(const std::string& text, const std::string& caption, win::UINT, int) override
+        {
+            std::fprintf(
+                stderr, "Vistrel message (no one to answer): %s: %s\n", caption.c_str(), text.c_str());
+            return 0;
+        }
+
+        int Choice(const std::string& text, const std::string& caption, const std::vector<std::string>&,
+            int) override
+        {
+            std::fprintf(
+                stderr, "Vistrel question (no one to answer): %s: %s\n", caption.c_str(), text.c_str());
+            return -1;
+        }
+
+        bool FileDialog(FileDialogRequest& request) override
+        {
+            std::fprintf(stderr, "Vistrel file dialog (no one to answer): %s\n", request.title.c_str());
+            request.chosenPaths.clear();
+            return false;
+        }
+    };
+
+    std::atomic<RequesterBackend*> s_installed { nullptr };
+
+} // namespace
+
+void SetRequesterBackend(RequesterBackend* backend) { s_installed.store(backend); }
+
+RequesterBackend* InstalledRequesterBackend() { return s_installed.load(); }
+
+bool CanAskUser()
+{
+    // A QCoreApplication alone cannot show widgets.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    return QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
+RequesterBackend& CurrentRequesterBackend()
+{
+    if (RequesterBackend* installed = s_installed.load())
+        return *installed;
+    // Decided on every call: the QApplication may be created after the
+    // first question, and tests switch platforms per process.
+    if (CanAskUser()) {
+        static QtRequesters s_qt;
+        return s_qt;
+    }
+    static RefusingRequesters s_refusing;
+    return s_refusing;
+}
+
+int ShowMessageBox(const std::string& text, const std::string& caption, win::UINT type, int helpId)
+{
+    return CurrentRequesterBackend().MessageBox(text, caption, type, helpId);
+}
+
+int ShowChoice(const std::string& text, const std::string& caption, const std::vector<std::string>& buttons,
+    int defaultButton)
+{
+    return CurrentRequesterBackend().Choice(text, caption, buttons, defaultButton);
+}
+
+bool ShowFileDialog(FileDialogRequest& request) { return CurrentRequesterBackend().FileDialog(request); }
+
+} // namespace ui

@@ -1,0 +1,74 @@
+#pragma once
+// The requester backend of tests: answers at once from scripted queues and
+// records every request, so that a test can assert the texts the user would
+// have read. Never blocks and never opens a window.
+//
+// Installs itself on construction and puts the previously installed backend
+// back on destruction, so instances nest like scopes.
+// Thread: the thread of the test.
+
+#include "platform/ui/Requesters.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+enum class RequestKind { MessageBox, Choice, FileDialog };
+
+/// One request as the code under test made it.
+struct ShownRequest {
+    RequestKind kind = RequestKind::MessageBox;
+    std::string text; ///< box or question text; the title of a file dialog
+    std::string caption;
+    win::UINT type = 0; ///< box type (message boxes)
+    int helpId = 0; ///< help context (message boxes)
+    std::vector<std::string> buttons; ///< captions (questions)
+    int defaultButton = 0; ///< 0-based (questions)
+    FileDialogRequest fileDialog; ///< as requested, before any answer (file dialogs)
+    int answer = 0; ///< what the backend answered: the box result, the button index, or 1/0 for a file dialog
+};
+
+/// A scripted file dialog answer.
+struct FileDialogAnswer {
+    bool confirmed = true;
+    std::vector<std::string> paths;
+    int filterIndex = 0; ///< the type the user chose, 1-based; 0 keeps the request's
+};
+
+class ScriptedRequesters final : public RequesterBackend {
+public:
+    ScriptedRequesters();
+    ~ScriptedRequesters() override;
+    ScriptedRequesters(const ScriptedRequesters&) = delete;
+    ScriptedRequesters& operator=(const ScriptedRequesters&) = delete;
+
+    /// Answers for the next message boxes, in order (IDOK, IDYES, ...). With
+    /// none left a box answers its default button.
+    void QueueBoxAnswer(int result);
+    /// Answers for the next questions: 0-based button indices, -1 for closed
+    /// without a choice. With none left a question answers its default.
+    void QueueChoiceAnswer(int buttonIndex);
+    /// Answers for the next file dialogs. With none left a dialog is cancelled.
+    void QueueFileDialogAnswer(FileDialogAnswer answer);
+
+    /// Every request so far, in the order they were made.
+    const std::vector<ShownRequest>& Shown() const { return m_shown; }
+    /// Scripted answers not yet used, of all kinds.
+    size_t PendingAnswers() const;
+
+    int MessageBox(const std::string& text, const std::string& caption, win::UINT type, int helpId) override;
+    int Choice(const std::string& text, const std::string& caption, const std::vector<std::string>& buttons,
+        int defaultButton) override;
+    bool FileDialog(FileDialogRequest& request) override;
+
+private:
+    RequesterBackend* m_previous = nullptr;
+    std::deque<int> m_boxAnswers;
+    std::deque<int> m_choiceAnswers;
+    std::deque<FileDialogAnswer> m_fileAnswers;
+    std::vector<ShownRequest> m_shown;
+};
+
+} // namespace ui

@@ -1,0 +1,75 @@
+#pragma once
+// The application object's access to the program's ini file ("vistrel.ini"
+// in the program folder). Every program setting is read and written through
+// these operations; they are virtual so that a derived object can stand in
+// for the file, and the helpers below go through them.
+//
+// Values are stored on one line each: a carriage-return-line-feed pair in a
+// text written with WriteIniString is stored as the two characters '\' and
+// 'n', and GetIniString turns each such pair back into a line break. Keys that
+// hold single-line texts (folders, names) are read with GetIniText, which
+// resolves no escape, so a literal "\n" in a path survives.
+//
+// Missing keys give the defaults; a missing file reads as an empty one; write
+// failures are not reported.
+//
+// Thread: the user-interface thread.
+
+#include <cstdint>
+#include <string>
+
+namespace shell {
+
+class CRud4App {
+public:
+    /// Works on the program folder's ini file, as it is named at construction.
+    CRud4App();
+    /// Works on `iniFilePath` instead.
+    explicit CRud4App(std::string iniFilePath);
+    virtual ~CRud4App() = default;
+    CRud4App(const CRud4App&) = delete;
+    CRud4App& operator=(const CRud4App&) = delete;
+
+    const std::string& IniFilePath() const { return m_iniFilePath; }
+
+    /// The value as an integer: an optional sign and leading decimal digits
+    /// (or "0x" and hex digits), wrapping at 32 bits; `defaultValue` when the
+    /// key is missing or empty, 0 when the value does not start with a number.
+    virtual int GetIniInt(const char* section, const char* key, int defaultValue);
+    /// Copies the raw text (no escape resolved) into `buffer` of `size` bytes,
+    /// cut to size-1 bytes on a UTF-8 boundary and zero-terminated; returns
+    /// the bytes copied.
+    virtual uint32_t GetIniText(const char* section, const char* key, const char* defaultText, char* buffer,
+                                uint32_t size);
+    /// At most 259 bytes of the value (or of `defaultText`), with every '\'
+    /// 'n' pair turned into a carriage return and a line feed.
+    virtual std::string GetIniString(const char* section, const char* key, const char* defaultText);
+    /// WriteIniLong.
+    virtual void WriteIniInt(const char* section, const char* key, int value);
+    /// Writes `text` with every carriage-return-line-feed pair stored as '\'
+    /// 'n' (the caller's text is left as it is). A null `text` removes the key.
+    virtual void WriteIniString(const char* section, const char* key, const char* text);
+
+    /// Writes `value` as signed decimal text.
+    void WriteIniLong(const char* section, const char* key, int32_t value);
+    /// Reads the value with GetIniString (the default as decimal text) and
+    /// scans a signed decimal number (wrapping at 32 bits); `defaultValue` when
+    /// the text does not start with a number.
+    int32_t GetIniLong(const char* section, const char* key, int32_t defaultValue);
+    /// Writes `value` with six decimals ("%lf"), always with a '.' whatever
+    /// the locale.
+    void WriteIniDouble(const char* section, const char* key, double value);
+    /// Reads the value with GetIniString (the default written with six
+    /// decimals, so 0.1234567 comes back as 0.123457) and scans a number;
+    /// the reformatted default when the text does not start with a number.
+    double GetIniDouble(const char* section, const char* key, double defaultValue);
+
+private:
+    std::string m_iniFilePath;
+};
+
+/// Registers the add-in of a presentation program at start-up. There is no
+/// such program on this system, so this does nothing.
+void RegisterPowerPointAddIn();
+
+}  // namespace shell
