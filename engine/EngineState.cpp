@@ -3,7 +3,10 @@
 #include "engine/FlagSet.h"
 #include "engine/Memory.h"
 #include "engine/PageEntry.h"
+#include "engine/ProgramSettings.h"
 #include "engine/services/AudioService.h"
+
+#include "platform/ProgramFolder.h"
 
 #include <atomic>
 
@@ -15,50 +18,47 @@ namespace vistrel {
 
 namespace {
 
-// Read by the refill thread, written by the user-interface thread at start
-// and exit.
-std::atomic<EngineInfo*> s_engine { nullptr };
+    // Read by the refill thread, written by the user-interface thread at start
+    // and exit.
+    std::atomic<EngineInfo*> s_engine { nullptr };
 
-// Keys of the effect parameters that need the picture-effect stage of the
-// frame renderer (set A) and that the object picture effects use (set B).
-// Both tables end at -1.
-constexpr int kKeySetA[] = { 22, 21, 20, 18, 17, 16, 59, 42, 43, 44, 45, 46, 24, 26, 72, 73, 19, -1 };
-constexpr int kKeySetB[] = { 78, 79, 12, 13, 14, 15, 65, 66, 67, 68, 47, 75, 76, 16, 17, 18, 19, 20, 21,
-    22, 59, 60, 72, 73, 74, 77, 23, 24, 25, 26, 27, 64, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
-    41, 62, 42, 43, 44, 45, 46, 48, 49, 50, 51, -1 };
+    // Keys of the effect parameters that need the picture-effect stage of the
+    // frame renderer (set A) and that the object picture effects use (set B).
+    // Both tables end at -1.
+    constexpr int kKeySetA[] = { 22, 21, 20, 18, 17, 16, 59, 42, 43, 44, 45, 46, 24, 26, 72, 73, 19, -1 };
+    constexpr int kKeySetB[] = { 78, 79, 12, 13, 14, 15, 65, 66, 67, 68, 47, 75, 76, 16, 17, 18, 19, 20, 21,
+        22, 59, 60, 72, 73, 74, 77, 23, 24, 25, 26, 27, 64, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39,
+        40, 41, 62, 42, 43, 44, 45, 46, 48, 49, 50, 51, -1 };
 
-CFlagSet* NewKeySet(const int* keys)
-{
-    auto* set = new CFlagSet;
-    set->Init(0, 0, 0, 0);
-    for (const int* key = keys; *key != -1; ++key)
-        set->SetBit(*key);
-    return set;
-}
-
-// Chunks stay allocated for the life of the engine; they are given back
-// only here, when the engine ends, so that a process that starts the engine
-// again (or a leak checker at exit) finds nothing left behind.
-void FreePoolChunks(ListHeader* pools, int32_t* poolCount, int32_t infoMemType, int32_t chunkMemType)
-{
-    while (ListNode* node = RemHead(pools, poolCount)) {
-        auto* info = reinterpret_cast<PoolInfo*>(node);
-        auto* chunk = static_cast<std::byte*>(info->memory);
-        int32_t const chunkBytes = int32_t(static_cast<std::byte*>(info->end) - chunk);
-#ifdef VISTREL_SANITIZE
-        ASAN_UNPOISON_MEMORY_REGION(chunk, size_t(chunkBytes));
-#endif
-        MyGlobalFreeMem(chunk, chunkBytes, chunkMemType);
-        MyGlobalFreeMem(info, int32_t(sizeof(PoolInfo)), infoMemType);
+    CFlagSet* NewKeySet(const int* keys)
+    {
+        auto* set = new CFlagSet;
+        set->Init(0, 0, 0, 0);
+        for (const int* key = keys; *key != -1; ++key)
+            set->SetBit(*key);
+        return set;
     }
-}
 
-}  // namespace
+    // Chunks stay allocated for the life of the engine; they are given back
+    // only here, when the engine ends, so that a process that starts the engine
+    // again (or a leak checker at exit) finds nothing left behind.
+    void FreePoolChunks(ListHeader* pools, int32_t* poolCount, int32_t infoMemType, int32_t chunkMemType)
+    {
+        while (ListNode* node = RemHead(pools, poolCount)) {
+            auto* info = reinterpret_cast<PoolInfo*>(node);
+            auto* chunk = static_cast<std::byte*>(info->memory);
+            int32_t const chunkBytes = int32_t(static_cast<std::byte*>(info->end) - chunk);
+#ifdef VISTREL_SANITIZE
+            ASAN_UNPOISON_MEMORY_REGION(chunk, size_t(chunkBytes));
+#endif
+            MyGlobalFreeMem(chunk, chunkBytes, chunkMemType);
+            MyGlobalFreeMem(info, int32_t(sizeof(PoolInfo)), infoMemType);
+        }
+    }
 
-EngineInfo* Engine()
-{
-    return s_engine.load(std::memory_order_acquire);
-}
+} // namespace
+
+EngineInfo* Engine() { return s_engine.load(std::memory_order_acquire); }
 
 int InitEngine()
 {
@@ -94,9 +94,8 @@ int InitEngine()
     engine->keySetB = NewKeySet(kKeySetB);
     s_engine.store(engine, std::memory_order_release);
 
-    // FIXME: the default folders, the start values of the program settings
-    // (with their copy of the page limit) and the play-session file name are
-    // given here once the shell's program settings exist.
+    SetProgramSettingsDefaults(Settings(), ProgramFolder());
+    // FIXME: the play-session file name is given here once playback exists.
 
     if (!AllocPageEntry(true) || !AllocPageEntry(true))
         return 0;
@@ -123,7 +122,7 @@ void ExitEngine()
     FreePoolChunks(&engine->playListPools, &engine->playListPoolCount, kMemPlayListPool, kMemPlayListChunk);
     FreePoolChunks(&engine->rubberPools, &engine->rubberPoolCount, kMemRubberPool, kMemRubberChunk);
     FreePoolChunks(&engine->peakPositionPools, &engine->peakPositionPoolCount, kMemPeakPositionPool,
-                   kMemPeakPositionChunk);
+        kMemPeakPositionChunk);
     s_engine.store(nullptr, std::memory_order_release);
     MyGlobalFreeMem(engine, int32_t(sizeof(EngineInfo)), kMemEngineInfo);
 }
@@ -142,4 +141,4 @@ void ReleaseSparePages()
     }
 }
 
-}  // namespace vistrel
+} // namespace vistrel

@@ -15,59 +15,59 @@ struct ProjektInfo;
 
 /// One chunk of a record pool (memory type of its pool).
 struct PoolInfo {
-    ListNode node;  ///< links in the pool's chunk list
-    void* memory;   ///< the chunk's records
-    void* end;      ///< just past the chunk's end
+    ListNode node; ///< links in the pool's chunk list
+    void* memory; ///< the chunk's records
+    void* end; ///< just past the chunk's end
 };
 
 /// The engine state (memory type 0, cleared on allocation). Each list is a
 /// header directly followed by its count.
 struct EngineInfo {
-    ListHeader blockPools;             ///< PoolInfo records of the block entry pool
+    ListHeader blockPools; ///< PoolInfo records of the block entry pool
     int32_t blockPoolCount;
-    ListHeader freeBlocks;             ///< free block entries
+    ListHeader freeBlocks; ///< free block entries
     int32_t freeBlockCount;
-    ListHeader playListPools;          ///< PoolInfo records of the play-list entry pool
+    ListHeader playListPools; ///< PoolInfo records of the play-list entry pool
     int32_t playListPoolCount;
     ListHeader freePlayListEntries;
     int32_t freePlayListEntryCount;
-    ListHeader rubberPools;            ///< PoolInfo records of the curve point pool
+    ListHeader rubberPools; ///< PoolInfo records of the curve point pool
     int32_t rubberPoolCount;
     ListHeader freeRubberEntries;
     int32_t freeRubberEntryCount;
-    ListHeader peakPositionPools;      ///< PoolInfo records of the event pool
+    ListHeader peakPositionPools; ///< PoolInfo records of the event pool
     int32_t peakPositionPoolCount;
     ListHeader freePeakPositionEntries;
     int32_t freePeakPositionEntryCount;
-    ListHeader waveProjekts;           ///< open wave projects (kind 1)
+    ListHeader waveProjekts; ///< open wave projects (kind 1)
     int32_t waveProjektCount;
-    ProjektInfo* activeSourceProjekt;  ///< the current source of insertions
-    ListHeader slideshows;             ///< open slideshows (kind 2)
+    ProjektInfo* activeSourceProjekt; ///< the current source of insertions
+    ListHeader slideshows; ///< open slideshows (kind 2)
     int32_t slideshowCount;
-    ListHeader pages;                  ///< PageEntry records of the page cache
+    ListHeader pages; ///< PageEntry records of the page cache
     int32_t pageCount;
-    int32_t pageLimit;                 ///< 8; exceeded only when forced
-    int32_t pageClock;                 ///< stamp source of the least-recently-used order
-    int32_t stripHeight;               ///< pixels, 22
-    ListHeader positionQueue;          ///< play-position events (PeakPositionListEntry)
+    int32_t pageLimit; ///< 8; exceeded only when forced
+    int32_t pageClock; ///< stamp source of the least-recently-used order
+    int32_t stripHeight; ///< pixels, 22
+    ListHeader positionQueue; ///< play-position events (PeakPositionListEntry)
     int32_t positionQueueCount;
-    ListHeader peakQueue;              ///< peak events (PeakPositionListEntry)
+    ListHeader peakQueue; ///< peak events (PeakPositionListEntry)
     int32_t peakQueueCount;
-    int32_t playbackState[16];         ///< owned by audio playback
-    int32_t waveInDeviceCount;         ///< as counted at start
+    int32_t playbackState[16]; ///< owned by audio playback
+    int32_t waveInDeviceCount; ///< as counted at start
     int32_t waveOutDeviceCount;
-    int32_t playbackState2[3];         ///< owned by audio playback
-    CFlagSet* keySetA;                 ///< keys that need the picture-effect stage
-    CFlagSet* keySetB;                 ///< keys of the object picture effects
-    ListHeader videoCache;             ///< cached video entries of the picture subsystem
+    int32_t playbackState2[3]; ///< owned by audio playback
+    CFlagSet* keySetA; ///< keys that need the picture-effect stage
+    CFlagSet* keySetB; ///< keys of the object picture effects
+    ListHeader videoCache; ///< cached video entries of the picture subsystem
     int32_t videoCacheCount;
-    PlayListEntry* lastInsertedEntry;  ///< the object insertion placed last
-    ListHeader storyboardClipboard;    ///< storyboard move records
+    PlayListEntry* lastInsertedEntry; ///< the object insertion placed last
+    ListHeader storyboardClipboard; ///< storyboard move records
     int32_t storyboardClipboardCount;
-    int64_t pictureVideoWords[4];      ///< used by the picture and video subsystems
-    int32_t videoStretchThreshold;     ///< "VideoRenderStretchThreshold", 11
-    int32_t defaultArrangerMode;       ///< of new slideshows, 3
-    int32_t recordingWord;             ///< used by recording and range editing
+    int64_t pictureVideoWords[4]; ///< used by the picture and video subsystems
+    int32_t videoStretchThreshold; ///< "VideoRenderStretchThreshold", 11
+    int32_t defaultArrangerMode; ///< of new slideshows, 3
+    int32_t recordingWord; ///< used by recording and range editing
 };
 
 /// Start values.
@@ -99,4 +99,4 @@ void ExitEngine();
 /// Thread: the user-interface thread.
 void ReleaseSparePages();
 
-}  // namespace vistrel
+} // namespace vistrel

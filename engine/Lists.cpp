@@ -4,46 +4,37 @@ namespace vistrel {
 
 namespace {
 
-// The header seen as a node: its successor is the head word and its
-// predecessor the null tail word.
-ListNode* HeaderNode(ListHeader* list)
-{
-    return reinterpret_cast<ListNode*>(list);
-}
+    // The header seen as a node: its successor is the head word and its
+    // predecessor the null tail word.
+    ListNode* HeaderNode(ListHeader* list) { return reinterpret_cast<ListNode*>(list); }
 
-const ListNode* HeaderNode(const ListHeader* list)
-{
-    return reinterpret_cast<const ListNode*>(list);
-}
+    const ListNode* HeaderNode(const ListHeader* list) { return reinterpret_cast<const ListNode*>(list); }
 
-// The end marker: the tail word (successor, always null) and the tail
-// predecessor (predecessor).
-ListNode* EndMarker(ListHeader* list)
-{
-    return reinterpret_cast<ListNode*>(&list->tail);
-}
+    // The end marker: the tail word (successor, always null) and the tail
+    // predecessor (predecessor).
+    ListNode* EndMarker(ListHeader* list) { return reinterpret_cast<ListNode*>(&list->tail); }
 
-const ListNode* EndMarker(const ListHeader* list)
-{
-    return reinterpret_cast<const ListNode*>(&list->tail);
-}
+    const ListNode* EndMarker(const ListHeader* list)
+    {
+        return reinterpret_cast<const ListNode*>(&list->tail);
+    }
 
-void Increment(int32_t* count)
-{
-    if (count)
-        ++*count;
-}
+    void Increment(int32_t* count)
+    {
+        if (count)
+            ++*count;
+    }
 
-// Links `node` between two neighbours that are adjacent now.
-void LinkBetween(ListNode* before, ListNode* node, ListNode* after)
-{
-    node->succ = after;
-    node->pred = before;
-    before->succ = node;
-    after->pred = node;
-}
+    // Links `node` between two neighbours that are adjacent now.
+    void LinkBetween(ListNode* before, ListNode* node, ListNode* after)
+    {
+        node->succ = after;
+        node->pred = before;
+        before->succ = node;
+        after->pred = node;
+    }
 
-}  // namespace
+} // namespace
 
 win::CriticalSection& ListLock()
 {
@@ -179,10 +170,7 @@ ListNode* NodeAtIndex(const ListHeader* list, int32_t count, int32_t index)
     return node->succ ? node : nullptr;
 }
 
-ListNode* FirstNode(const ListHeader* list)
-{
-    return list->head && list->head->succ ? list->head : nullptr;
-}
+ListNode* FirstNode(const ListHeader* list) { return list->head && list->head->succ ? list->head : nullptr; }
 
 bool CheckList(const ListHeader* list, int32_t count)
 {
@@ -207,4 +195,4 @@ bool CheckList(const ListHeader* list, int32_t count)
     return backward == count;
 }
 
-}  // namespace vistrel
+} // namespace vistrel

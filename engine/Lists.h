@@ -18,15 +18,15 @@ namespace vistrel {
 
 /// The two links every listed record begins with.
 struct ListNode {
-    ListNode* succ = nullptr;  ///< successor; null only for an end marker
-    ListNode* pred = nullptr;  ///< predecessor
+    ListNode* succ = nullptr; ///< successor; null only for an end marker
+    ListNode* pred = nullptr; ///< predecessor
 };
 
 /// The list header: head, null tail word, tail predecessor.
 struct ListHeader {
-    ListNode* head = nullptr;      ///< first node, or the end marker (&tail) when empty
-    ListNode* tail = nullptr;      ///< always null
-    ListNode* tailPred = nullptr;  ///< last node, or the header itself when empty
+    ListNode* head = nullptr; ///< first node, or the end marker (&tail) when empty
+    ListNode* tail = nullptr; ///< always null
+    ListNode* tailPred = nullptr; ///< last node, or the header itself when empty
 };
 
 /// The process-wide list lock. Re-entrant: code that must make several list
@@ -85,4 +85,4 @@ ListNode* FirstNode(const ListHeader* list);
 /// neighbour's. For tests and assertions.
 bool CheckList(const ListHeader* list, int32_t count);
 
-}  // namespace vistrel
+} // namespace vistrel

@@ -10,21 +10,18 @@ namespace vistrel {
 
 namespace {
 
-// The counters are diagnostics only; atomics keep concurrent updates from the
-// refill thread and the user-interface thread from losing each other.
-std::atomic<int32_t> s_memTypeBytes[kMemTypeCount];
+    // The counters are diagnostics only; atomics keep concurrent updates from the
+    // refill thread and the user-interface thread from losing each other.
+    std::atomic<int32_t> s_memTypeBytes[kMemTypeCount];
 
-// CountedAlloc keeps the block's size in a header of its own, so that
-// CountedFree can subtract exactly what was added. The header is 16 bytes so
-// that the block keeps the heap's alignment.
-constexpr size_t kCountedHeaderBytes = 16;
+    // CountedAlloc keeps the block's size in a header of its own, so that
+    // CountedFree can subtract exactly what was added. The header is 16 bytes so
+    // that the block keeps the heap's alignment.
+    constexpr size_t kCountedHeaderBytes = 16;
 
-bool IsValidMemType(int32_t type)
-{
-    return type >= 0 && type < kMemTypeCount;
-}
+    bool IsValidMemType(int32_t type) { return type >= 0 && type < kMemTypeCount; }
 
-}  // namespace
+} // namespace
 
 bool IsClearedMemType(int32_t type)
 {
@@ -126,13 +123,52 @@ const char* MemTypeShortName(int32_t type)
 {
     // Shown as they are by the memory display.
     static const char* const kNames[kMemTypeCount] = {
-        "Base", "PLE", "PLE Pool", "BE", "BE POOL", "PE", "Pages", "PI", "SI", "FSI",
-        "Pointer", "Blocks", "Temporär", "Buffer", "wHdr/inst", "", "", "Graphics", "", "AVI-BPM-Cache",
-        "SI Display C", "PLE Display C", "", "", "", "Title", "", "", "", "",
-        "", "", "", "VideoMonitor", "", "PPE", "malloc/free", "", "", "",
-        "", "DIB", "", "",
+        "Base",
+        "PLE",
+        "PLE Pool",
+        "BE",
+        "BE POOL",
+        "PE",
+        "Pages",
+        "PI",
+        "SI",
+        "FSI",
+        "Pointer",
+        "Blocks",
+        "Temporär",
+        "Buffer",
+        "wHdr/inst",
+        "",
+        "",
+        "Graphics",
+        "",
+        "AVI-BPM-Cache",
+        "SI Display C",
+        "PLE Display C",
+        "",
+        "",
+        "",
+        "Title",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "",
+        "VideoMonitor",
+        "",
+        "PPE",
+        "malloc/free",
+        "",
+        "",
+        "",
+        "",
+        "DIB",
+        "",
+        "",
     };
     return IsValidMemType(type) ? kNames[type] : "";
 }
 
-}  // namespace vistrel
+} // namespace vistrel

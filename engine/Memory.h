@@ -15,42 +15,42 @@ constexpr int kMemTypeCount = 44;
 /// Memory types with a fixed role. Every value from 0 to 43 is a valid type;
 /// the ones not named here have no fixed role and are taken from callers.
 enum MemType : int32_t {
-    kMemEngineInfo = 0,        ///< the engine state (cleared)
-    kMemPlayListChunk = 1,     ///< chunks of the play-list entry pool
-    kMemPlayListPool = 2,      ///< pool records of the play-list entry pool
-    kMemBlockChunk = 3,        ///< chunks of the block entry pool
-    kMemBlockPool = 4,         ///< pool records of the block entry pool
-    kMemPageEntry = 5,         ///< page entries (cleared)
-    kMemPage = 6,              ///< page memory
-    kMemProjektInfo = 7,       ///< project records and undo copies (cleared)
-    kMemSampleInfo = 8,        ///< track records (cleared)
-    kMemSIExtension = 9,       ///< file parts of file-backed tracks (cleared)
-    kMemVPointer = 10,         ///< sample pointers (cleared)
-    kMemBlocks = 11,           ///< memory of blocks of tracks held in memory
-    kMemTemporary = 12,        ///< temporary buffers of every subsystem
-    kMemWaveBuffer = 13,       ///< wave device buffers of playback and recording
-    kMemWaveHeader = 14,       ///< wave headers and per-buffer records
-    kMemMidi = 16,             ///< MIDI data (cleared)
-    kMemGraphics = 17,         ///< palette effects, drag images, title rendering
-    kMemVideoCache = 19,       ///< video frame buffers and caches
-    kMemArrangerDrawing = 21,  ///< drawing buffers of the arranger
-    kMemPictureBlock = 22,     ///< 88-byte picture blocks and video-effect plug-in data
-    kMemCurveNode = 24,        ///< nodes of automation curves
-    kMemTitle = 25,            ///< title data and title presets
-    kMemRubberPool = 26,       ///< pool records of the rubber-list pool
-    kMemRubberChunk = 27,      ///< chunks of the rubber-list pool
-    kMemBeatAnalysis = 30,     ///< buffers of beat analysis
-    kMemObjectPlayback = 31,   ///< per-object playback buffers
-    kMemEffectBuffer = 32,     ///< buffers of audio effects and exporters
-    kMemVideoMonitor = 33,     ///< offscreen buffers of the video monitor (cleared)
+    kMemEngineInfo = 0, ///< the engine state (cleared)
+    kMemPlayListChunk = 1, ///< chunks of the play-list entry pool
+    kMemPlayListPool = 2, ///< pool records of the play-list entry pool
+    kMemBlockChunk = 3, ///< chunks of the block entry pool
+    kMemBlockPool = 4, ///< pool records of the block entry pool
+    kMemPageEntry = 5, ///< page entries (cleared)
+    kMemPage = 6, ///< page memory
+    kMemProjektInfo = 7, ///< project records and undo copies (cleared)
+    kMemSampleInfo = 8, ///< track records (cleared)
+    kMemSIExtension = 9, ///< file parts of file-backed tracks (cleared)
+    kMemVPointer = 10, ///< sample pointers (cleared)
+    kMemBlocks = 11, ///< memory of blocks of tracks held in memory
+    kMemTemporary = 12, ///< temporary buffers of every subsystem
+    kMemWaveBuffer = 13, ///< wave device buffers of playback and recording
+    kMemWaveHeader = 14, ///< wave headers and per-buffer records
+    kMemMidi = 16, ///< MIDI data (cleared)
+    kMemGraphics = 17, ///< palette effects, drag images, title rendering
+    kMemVideoCache = 19, ///< video frame buffers and caches
+    kMemArrangerDrawing = 21, ///< drawing buffers of the arranger
+    kMemPictureBlock = 22, ///< 88-byte picture blocks and video-effect plug-in data
+    kMemCurveNode = 24, ///< nodes of automation curves
+    kMemTitle = 25, ///< title data and title presets
+    kMemRubberPool = 26, ///< pool records of the rubber-list pool
+    kMemRubberChunk = 27, ///< chunks of the rubber-list pool
+    kMemBeatAnalysis = 30, ///< buffers of beat analysis
+    kMemObjectPlayback = 31, ///< per-object playback buffers
+    kMemEffectBuffer = 32, ///< buffers of audio effects and exporters
+    kMemVideoMonitor = 33, ///< offscreen buffers of the video monitor (cleared)
     kMemPeakPositionPool = 34, ///< pool records of the peak-position pool
-    kMemPeakPositionChunk = 35,///< chunks of the peak-position pool
-    kMemCHeap = 36,            ///< not allocated by type: bytes of CountedAlloc
-    kMemDsp = 37,              ///< buffers of the signal-processing engines (cleared)
+    kMemPeakPositionChunk = 35, ///< chunks of the peak-position pool
+    kMemCHeap = 36, ///< not allocated by type: bytes of CountedAlloc
+    kMemDsp = 37, ///< buffers of the signal-processing engines (cleared)
     kMemPictureEffectTable = 38, ///< 768-byte per-object tables of the picture-effect panel
-    kMemBeatAnalysisCleared = 39,///< buffers of beat analysis (cleared)
-    kMemBeatAnalysis2 = 40,    ///< buffers of beat analysis
-    kMemDib = 41,              ///< bitmap data of the bitmap class
+    kMemBeatAnalysisCleared = 39, ///< buffers of beat analysis (cleared)
+    kMemBeatAnalysis2 = 40, ///< buffers of beat analysis
+    kMemDib = 41, ///< bitmap data of the bitmap class
 };
 
 /// Allocates `size` bytes under memory type `type` and adds `size` to that
@@ -94,4 +94,4 @@ bool IsClearedMemType(int32_t type);
 /// the type has none.
 const char* MemTypeShortName(int32_t type);
 
-}  // namespace vistrel
+} // namespace vistrel

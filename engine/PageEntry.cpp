@@ -48,4 +48,4 @@ void FreePageEntry(PageEntry* page)
     MyGlobalFreeMem(page, int32_t(sizeof(PageEntry)), kMemPageEntry);
 }
 
-}  // namespace vistrel
+} // namespace vistrel

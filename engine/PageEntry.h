@@ -20,18 +20,18 @@ constexpr int32_t kPageDirty = 0x2;
 
 /// A cached page, kept in the engine state's page list (memory type 5).
 struct PageEntry {
-    ListNode node;          ///< links in the page list
-    void* memory;           ///< one page of memory type 6
-    int32_t size;           ///< bytes of the page memory
-    SampleInfo* owner;      ///< track whose block the page holds, null for a free page
-    int32_t flags;          ///< kPageDirty and the pointer mode bits
-    int32_t useCount;       ///< sample pointers standing on the page
-    int32_t firstSample;    ///< first sample of the block held
-    int32_t endSample;      ///< end sample of the block held
-    int32_t stamp;          ///< page clock when the use count last fell to 0
-    BlockEntry* block;      ///< the block the page holds
-    int64_t physicalStart;  ///< copy of the block's physical start
-    int64_t physicalEnd;    ///< copy of the block's physical end
+    ListNode node; ///< links in the page list
+    void* memory; ///< one page of memory type 6
+    int32_t size; ///< bytes of the page memory
+    SampleInfo* owner; ///< track whose block the page holds, null for a free page
+    int32_t flags; ///< kPageDirty and the pointer mode bits
+    int32_t useCount; ///< sample pointers standing on the page
+    int32_t firstSample; ///< first sample of the block held
+    int32_t endSample; ///< end sample of the block held
+    int32_t stamp; ///< page clock when the use count last fell to 0
+    BlockEntry* block; ///< the block the page holds
+    int64_t physicalStart; ///< copy of the block's physical start
+    int64_t physicalEnd; ///< copy of the block's physical end
 };
 
 /// A new page appended to the engine's page list (count plus 1), with its
@@ -48,4 +48,4 @@ PageEntry* AllocPageEntry(bool force);
 /// "No Page"; a page without memory reports "Page has no memory".
 void FreePageEntry(PageEntry* page);
 
-}  // namespace vistrel
+} // namespace vistrel

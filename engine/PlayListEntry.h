@@ -52,99 +52,99 @@ using EntryRefillFunction = void (*)(EntryPlayState* state);
 /// The playback state inside each object.
 struct EntryPlayState {
     EntryRefillFunction refill;
-    void* output;               ///< output of the current block
+    void* output; ///< output of the current block
     int32_t outputBytes;
-    int32_t stretchKind;        ///< 0 none, 1 own resampler, other: stretch engine
+    int32_t stretchKind; ///< 0 none, 1 own resampler, other: stretch engine
     float speed;
-    float pitch;                ///< semitones
-    ListHeader queued;          ///< queued objects
+    float pitch; ///< semitones
+    ListHeader queued; ///< queued objects
     int32_t queuedCount;
     void* inputBuffer;
     int32_t inputBytes;
     void* inputEnd;
     void* readPointer;
     void* writePointer;
-    uint32_t phase;             ///< 16.16 fixed point
+    uint32_t phase; ///< 16.16 fixed point
     int32_t previousLeft;
     int32_t previousRight;
     int32_t counters[3];
-    int32_t sampleFormat;       ///< 0 16-bit stereo, otherwise float stereo
-    int32_t flags;              ///< 0x1 primed
-    void* stretchEngine;        ///< handle of the stretch and pitch engine
+    int32_t sampleFormat; ///< 0 16-bit stereo, otherwise float stereo
+    int32_t flags; ///< 0x1 primed
+    void* stretchEngine; ///< handle of the stretch and pitch engine
 };
 
 /// An arrangement object, marker or stored range, taken from the play-list
 /// entry pool. Positions are samples of the project's timeline.
 struct PlayListEntry {
-    ListNode node;                    ///< links in a play list, marker list or range list
-    SampleInfo* sourceTrack;          ///< the source track the object plays
-    ProjektInfo* sourceProjekt;       ///< the source project
-    int32_t sourceStart;              ///< played range in the source, at the object's speed
+    ListNode node; ///< links in a play list, marker list or range list
+    SampleInfo* sourceTrack; ///< the source track the object plays
+    ProjektInfo* sourceProjekt; ///< the source project
+    int32_t sourceStart; ///< played range in the source, at the object's speed
     int32_t sourceEnd;
-    int32_t start;                    ///< place on the track; end exclusive
+    int32_t start; ///< place on the track; end exclusive
     int32_t end;
-    int32_t displayEnd;               ///< end as drawn, including a crossfade
+    int32_t displayEnd; ///< end as drawn, including a crossfade
     int32_t spareWords[2];
-    int32_t lowerBound;               ///< vertical value bounds
+    int32_t lowerBound; ///< vertical value bounds
     int32_t upperBound;
-    int32_t rangeFlags;               ///< flags of a stored range
-    int32_t insertionSpare;           ///< cleared by object insertion
-    char name[kEntryNameBytes];       ///< at most 29 characters
-    char text[kEntryTextBytes];       ///< at most 259 characters
-    void* auxRecord;                  ///< 48-byte auxiliary record, owned
-    uint32_t firstColour;             ///< 0x00BBGGRR
-    uint32_t secondColour;            ///< 0x00BBGGRR
-    uint32_t flags;                   ///< kEntry* object flags
-    uint32_t flags2;                  ///< second flag word
-    int32_t groupId;                  ///< 1 to 59999, 0 no group
+    int32_t rangeFlags; ///< flags of a stored range
+    int32_t insertionSpare; ///< cleared by object insertion
+    char name[kEntryNameBytes]; ///< at most 29 characters
+    char text[kEntryTextBytes]; ///< at most 259 characters
+    void* auxRecord; ///< 48-byte auxiliary record, owned
+    uint32_t firstColour; ///< 0x00BBGGRR
+    uint32_t secondColour; ///< 0x00BBGGRR
+    uint32_t flags; ///< kEntry* object flags
+    uint32_t flags2; ///< second flag word
+    int32_t groupId; ///< 1 to 59999, 0 no group
     uint16_t previousGroupId;
-    int32_t fadeIn;                   ///< samples
-    int32_t fadeOut;                  ///< samples
-    int32_t volume;                   ///< linear gain, 65535 unity
-    int32_t volumeSpare;              ///< carried by the project file
-    int32_t loopStart;                ///< source positions
+    int32_t fadeIn; ///< samples
+    int32_t fadeOut; ///< samples
+    int32_t volume; ///< linear gain, 65535 unity
+    int32_t volumeSpare; ///< carried by the project file
+    int32_t loopStart; ///< source positions
     int32_t loopEnd;
     int32_t fadeWord;
     uint8_t fadeInCurve;
     uint8_t fadeOutCurve;
-    int32_t tempoWord;                ///< carried by the project file
-    float sourceTempo;                ///< beats per minute
+    int32_t tempoWord; ///< carried by the project file
+    float sourceTempo; ///< beats per minute
     char markerText[kEntryMarkerTextBytes];
-    uint32_t flags3;                  ///< third flag word
-    void* plugInGraph;                ///< the object's media stream and plug-in graph, owned
+    uint32_t flags3; ///< third flag word
+    void* plugInGraph; ///< the object's media stream and plug-in graph, owned
     int32_t transitionWord;
-    uint32_t flags4;                  ///< fourth flag word
+    uint32_t flags4; ///< fourth flag word
     int32_t furtherWords[2];
     int32_t linkWords[4];
     int32_t pictureSettings[kEntryPictureSettingCount];
     EntryPlayState playState;
-    void* drawings[kEntryDrawingCount];  ///< cached drawings of the view (memory type 21)
-    void* deviceContext;              ///< device-context object of the view
-    void* pictureBlock;               ///< 88-byte call record of a visual-effect object
-    TitleRecord* titleData;           ///< title record of a title object
+    void* drawings[kEntryDrawingCount]; ///< cached drawings of the view (memory type 21)
+    void* deviceContext; ///< device-context object of the view
+    void* pictureBlock; ///< 88-byte call record of a visual-effect object
+    TitleRecord* titleData; ///< title record of a title object
     int32_t titleWord;
-    float floats[4];                  ///< read by the frame rendering
-    int32_t unstretchedLoopStart;     ///< the same positions at speed 1
+    float floats[4]; ///< read by the frame rendering
+    int32_t unstretchedLoopStart; ///< the same positions at speed 1
     int32_t unstretchedLoopEnd;
     int32_t unstretchedSourceStart;
     int32_t unstretchedSourceEnd;
     int32_t stretchLink;
-    int32_t stretchWord;              ///< carried by the project file
+    int32_t stretchWord; ///< carried by the project file
     float curveFloat;
-    ListHeader curves;                ///< automation curves of the object
+    ListHeader curves; ///< automation curves of the object
     int32_t curveCount;
-    CFlagSet curveSwitches;           ///< parameters that follow a curve
-    int32_t activeCurve;              ///< key of the curve being edited, -1 none
-    CFlagSet effectSwitches;          ///< effect parameters switched on
+    CFlagSet curveSwitches; ///< parameters that follow a curve
+    int32_t activeCurve; ///< key of the curve being edited, -1 none
+    CFlagSet effectSwitches; ///< effect parameters switched on
     int32_t effectParameters[kEffectParameterCount];
-    uint8_t* colourTable;             ///< 768-byte colour-curve table (memory type 38)
-    void* chapterData;                ///< disc chapter data handle
+    uint8_t* colourTable; ///< 768-byte colour-curve table (memory type 38)
+    void* chapterData; ///< disc chapter data handle
     int32_t objectId;
     int32_t chapterExtra;
     int32_t linkId;
     int32_t linkKind;
     int32_t lastWords[2];
-    int32_t rangeWords[2];            ///< two words of a stored range, carried by the project file
+    int32_t rangeWords[2]; ///< two words of a stored range, carried by the project file
 };
 
-}  // namespace vistrel
+} // namespace vistrel

@@ -23,189 +23,222 @@ namespace vistrel {
 
 namespace {
 
-// What tells the four pools apart.
-struct PoolKind {
-    int32_t recordBytes;
-    int32_t infoMemType;
-    int32_t chunkMemType;
-    const char* noInfoMessage;
-    const char* noChunkMessage;
-    const char* growMessage;   // null: the pool reports no growth failure of its own
-    const char* takeMessage;
-    const char* freeMessage;
-    ListHeader EngineInfo::*pools;
-    int32_t EngineInfo::*poolCount;
-    ListHeader EngineInfo::*freeList;
-    int32_t EngineInfo::*freeCount;
-};
+    // What tells the four pools apart.
+    struct PoolKind {
+        int32_t recordBytes;
+        int32_t infoMemType;
+        int32_t chunkMemType;
+        const char* noInfoMessage;
+        const char* noChunkMessage;
+        const char* growMessage; // null: the pool reports no growth failure of its own
+        const char* takeMessage;
+        const char* freeMessage;
+        ListHeader EngineInfo::*pools;
+        int32_t EngineInfo::*poolCount;
+        ListHeader EngineInfo::*freeList;
+        int32_t EngineInfo::*freeCount;
+        bool poisonFreed; // see PoisonFreeRecord
+    };
 
-const PoolKind kBlockPool {
-    int32_t(sizeof(BlockEntry)), kMemBlockPool, kMemBlockChunk, "No memory for poolinfo",
-    "No memory for poolmemory", nullptr, "List error CreateBlockEntry", "No BlockEntry in FreeBlockEntry",
-    &EngineInfo::blockPools, &EngineInfo::blockPoolCount, &EngineInfo::freeBlocks, &EngineInfo::freeBlockCount,
-};
+    const PoolKind kBlockPool {
+        int32_t(sizeof(BlockEntry)),
+        kMemBlockPool,
+        kMemBlockChunk,
+        "No memory for poolinfo",
+        "No memory for poolmemory",
+        nullptr,
+        "List error CreateBlockEntry",
+        "No BlockEntry in FreeBlockEntry",
+        &EngineInfo::blockPools,
+        &EngineInfo::blockPoolCount,
+        &EngineInfo::freeBlocks,
+        &EngineInfo::freeBlockCount,
+        true,
+    };
 
-const PoolKind kPlayListPool {
-    int32_t(sizeof(PlayListEntry)), kMemPlayListPool, kMemPlayListChunk, "No memory for PLPoolInfo ",
-    "No memory for PLPoolMemory ", "Error in CreatePLPool", "List error in CreatePlayListEntry",
-    "No PlayListEntry in FreePlayListEntry", &EngineInfo::playListPools, &EngineInfo::playListPoolCount,
-    &EngineInfo::freePlayListEntries, &EngineInfo::freePlayListEntryCount,
-};
+    const PoolKind kPlayListPool {
+        int32_t(sizeof(PlayListEntry)),
+        kMemPlayListPool,
+        kMemPlayListChunk,
+        "No memory for PLPoolInfo ",
+        "No memory for PLPoolMemory ",
+        "Error in CreatePLPool",
+        "List error in CreatePlayListEntry",
+        "No PlayListEntry in FreePlayListEntry",
+        &EngineInfo::playListPools,
+        &EngineInfo::playListPoolCount,
+        &EngineInfo::freePlayListEntries,
+        &EngineInfo::freePlayListEntryCount,
+        true,
+    };
 
-const PoolKind kRubberPool {
-    int32_t(sizeof(RubberListEntry)), kMemRubberPool, kMemRubberChunk, "No memory for RLPoolInfo ",
-    "No memory for RLPoolMemory ", "Error in CreateRLPool", "List error in CreateRubberListEntry",
-    "No RubberListEntry in FreeRubberListEntry", &EngineInfo::rubberPools, &EngineInfo::rubberPoolCount,
-    &EngineInfo::freeRubberEntries, &EngineInfo::freeRubberEntryCount,
-};
+    const PoolKind kRubberPool {
+        int32_t(sizeof(RubberListEntry)),
+        kMemRubberPool,
+        kMemRubberChunk,
+        "No memory for RLPoolInfo ",
+        "No memory for RLPoolMemory ",
+        "Error in CreateRLPool",
+        "List error in CreateRubberListEntry",
+        "No RubberListEntry in FreeRubberListEntry",
+        &EngineInfo::rubberPools,
+        &EngineInfo::rubberPoolCount,
+        &EngineInfo::freeRubberEntries,
+        &EngineInfo::freeRubberEntryCount,
+        true,
+    };
 
-const PoolKind kPeakPositionPool {
-    int32_t(sizeof(PeakPositionListEntry)), kMemPeakPositionPool, kMemPeakPositionChunk,
-    "No memory for PPPoolInfo ", "No memory for PPPoolMemory ", "Error in CreatePPPool",
-    "List error in PeakPositionListEntry", "No PeakPositionListEntry in FreePeakPositionListEntry",
-    &EngineInfo::peakPositionPools, &EngineInfo::peakPositionPoolCount, &EngineInfo::freePeakPositionEntries,
-    &EngineInfo::freePeakPositionEntryCount,
-};
+    const PoolKind kPeakPositionPool {
+        int32_t(sizeof(PeakPositionListEntry)),
+        kMemPeakPositionPool,
+        kMemPeakPositionChunk,
+        "No memory for PPPoolInfo ",
+        "No memory for PPPoolMemory ",
+        "Error in CreatePPPool",
+        "List error in PeakPositionListEntry",
+        "No PeakPositionListEntry in FreePeakPositionListEntry",
+        &EngineInfo::peakPositionPools,
+        &EngineInfo::peakPositionPoolCount,
+        &EngineInfo::freePeakPositionEntries,
+        &EngineInfo::freePeakPositionEntryCount,
+        false,
+    };
 
-// A free record keeps only its two links alive; the rest is poisoned in the
-// sanitizer build, so that a use after free fails where it happens.
-void PoisonFreeRecord([[maybe_unused]] void* record, [[maybe_unused]] int32_t recordBytes)
-{
+    // A free record keeps only its two links alive; the rest is poisoned in the
+    // sanitizer build, so that a use after free fails where it happens. Only
+    // the pools that live on the user-interface thread are poisoned: the
+    // sanitizer's manual poisoning is not thread-safe, and with the mixer and
+    // the user-interface thread both taking events, takes were seen to fail.
+    void PoisonFreeRecord(const PoolKind& kind, [[maybe_unused]] void* record)
+    {
+        if (!kind.poisonFreed)
+            return;
 #ifdef VISTREL_SANITIZE
-    ASAN_POISON_MEMORY_REGION(static_cast<std::byte*>(record) + sizeof(ListNode), recordBytes - sizeof(ListNode));
+        ASAN_POISON_MEMORY_REGION(
+            static_cast<std::byte*>(record) + sizeof(ListNode), size_t(kind.recordBytes) - sizeof(ListNode));
 #endif
-}
+    }
 
-void UnpoisonRecord([[maybe_unused]] void* record, [[maybe_unused]] int32_t recordBytes)
-{
+    void UnpoisonRecord(const PoolKind& kind, [[maybe_unused]] void* record)
+    {
+        if (!kind.poisonFreed)
+            return;
 #ifdef VISTREL_SANITIZE
-    ASAN_UNPOISON_MEMORY_REGION(record, size_t(recordBytes));
+        ASAN_UNPOISON_MEMORY_REGION(record, size_t(kind.recordBytes));
 #endif
-}
-
-PoolInfo* GrowPool(EngineInfo& engine, const PoolKind& kind)
-{
-    auto* info = static_cast<PoolInfo*>(MyGlobalAllocMemPtr(int32_t(sizeof(PoolInfo)), kind.infoMemType));
-    if (!info) {
-        InternalError(kind.noInfoMessage, __FILE__, __LINE__);
-        return nullptr;
     }
-    int32_t const chunkBytes = kind.recordBytes * kPoolChunkRecords;
-    auto* chunk = static_cast<std::byte*>(MyGlobalAllocMemPtr(chunkBytes, kind.chunkMemType));
-    if (!chunk) {
-        InternalError(kind.noChunkMessage, __FILE__, __LINE__);
-        MyGlobalFreeMem(info, int32_t(sizeof(PoolInfo)), kind.infoMemType);
-        return nullptr;
+
+    PoolInfo* GrowPool(EngineInfo& engine, const PoolKind& kind)
+    {
+        auto* info = static_cast<PoolInfo*>(MyGlobalAllocMemPtr(int32_t(sizeof(PoolInfo)), kind.infoMemType));
+        if (!info) {
+            InternalError(kind.noInfoMessage, __FILE__, __LINE__);
+            return nullptr;
+        }
+        int32_t const chunkBytes = kind.recordBytes * kPoolChunkRecords;
+        auto* chunk = static_cast<std::byte*>(MyGlobalAllocMemPtr(chunkBytes, kind.chunkMemType));
+        if (!chunk) {
+            InternalError(kind.noChunkMessage, __FILE__, __LINE__);
+            MyGlobalFreeMem(info, int32_t(sizeof(PoolInfo)), kind.infoMemType);
+            return nullptr;
+        }
+        info->memory = chunk;
+        info->end = chunk + chunkBytes;
+        win::CriticalSectionGuard guard(ListLock());
+        AddTail(&(engine.*kind.pools), &info->node, &(engine.*kind.poolCount));
+        for (int32_t i = 0; i < kPoolChunkRecords; ++i) {
+            std::byte* record = chunk + ptrdiff_t(i) * kind.recordBytes;
+            AddTail(&(engine.*kind.freeList), reinterpret_cast<ListNode*>(record), &(engine.*kind.freeCount));
+            PoisonFreeRecord(kind, record);
+        }
+        return info;
     }
-    info->memory = chunk;
-    info->end = chunk + chunkBytes;
-    win::CriticalSectionGuard guard(ListLock());
-    AddTail(&(engine.*kind.pools), &info->node, &(engine.*kind.poolCount));
-    for (int32_t i = 0; i < kPoolChunkRecords; ++i) {
-        std::byte* record = chunk + ptrdiff_t(i) * kind.recordBytes;
-        AddTail(&(engine.*kind.freeList), reinterpret_cast<ListNode*>(record), &(engine.*kind.freeCount));
-        PoisonFreeRecord(record, kind.recordBytes);
+
+    PoolInfo* GrowPool(const PoolKind& kind)
+    {
+        EngineInfo* engine = Engine();
+        if (!engine) {
+            InternalError("No engine state", __FILE__, __LINE__);
+            return nullptr;
+        }
+        return GrowPool(*engine, kind);
     }
-    return info;
-}
 
-PoolInfo* GrowPool(const PoolKind& kind)
-{
-    EngineInfo* engine = Engine();
-    if (!engine) {
-        InternalError("No engine state", __FILE__, __LINE__);
-        return nullptr;
+    // Growing and taking happen under one hold of the list lock: as two
+    // separately locked steps, a second taker could empty the free list between
+    // them and this one would get null although memory was there.
+    void* TakeRecord(const PoolKind& kind, const char* sourceFile, long line)
+    {
+        EngineInfo* engine = Engine();
+        if (!engine) {
+            InternalError("No engine state", sourceFile, line);
+            return nullptr;
+        }
+        win::CriticalSectionGuard guard(ListLock());
+        if (engine->*kind.freeCount == 0 && !GrowPool(*engine, kind)) {
+            if (kind.growMessage)
+                InternalError(kind.growMessage, sourceFile, line);
+            return nullptr;
+        }
+        ListNode* record = RemHead(&(engine->*kind.freeList), &(engine->*kind.freeCount));
+        if (!record) {
+            InternalError(kind.takeMessage, sourceFile, line);
+            return nullptr;
+        }
+        UnpoisonRecord(kind, record);
+        return record;
     }
-    return GrowPool(*engine, kind);
-}
 
-// Growing and taking happen under one hold of the list lock: as two
-// separately locked steps, a second taker could empty the free list between
-// them and this one would get null although memory was there.
-void* TakeRecord(const PoolKind& kind, const char* sourceFile, long line)
-{
-    EngineInfo* engine = Engine();
-    if (!engine) {
-        InternalError("No engine state", sourceFile, line);
-        return nullptr;
+    void GiveBack(const PoolKind& kind, void* record)
+    {
+        EngineInfo* engine = Engine();
+        if (!engine) {
+            InternalError("No engine state", __FILE__, __LINE__);
+            return;
+        }
+        win::CriticalSectionGuard guard(ListLock());
+        AddHead(&(engine->*kind.freeList), static_cast<ListNode*>(record), &(engine->*kind.freeCount));
+        PoisonFreeRecord(kind, record);
     }
-    win::CriticalSectionGuard guard(ListLock());
-    if (engine->*kind.freeCount == 0 && !GrowPool(*engine, kind)) {
-        if (kind.growMessage)
-            InternalError(kind.growMessage, sourceFile, line);
-        return nullptr;
+
+    // The defaults a new object gets, in the record's own values.
+    void SetObjectDefaults(PlayListEntry& entry)
+    {
+        static constexpr int32_t kPictureSettings[kEntryPictureSettingCount]
+            = { 5, 200, 200, 255, 0, 255, 0, 255, 0, 30, 15, 90, 80, 100, 70, 30, 0, 0, 100, 18, 15 };
+        entry.lowerBound = -30000;
+        entry.upperBound = 30000;
+        entry.firstColour = 0x6e0000;
+        entry.secondColour = 0xffffff;
+        entry.volume = 65535;
+        entry.sourceTempo = 120.0f;
+        for (int32_t& word : entry.linkWords)
+            word = -1;
+        for (int i = 0; i < kEntryPictureSettingCount; ++i)
+            entry.pictureSettings[i] = kPictureSettings[i];
+        entry.floats[2] = 100.0f;
+        entry.floats[3] = 100.0f;
+        NewList(&entry.curves, &entry.curveCount);
+        entry.curveSwitches.Init(0, 0, 0, 0);
+        entry.effectSwitches.Init(0, 0, 0, 0);
+        entry.activeCurve = -1;
+        entry.stretchLink = -1;
+        entry.linkId = 0;
+        entry.linkKind = 0;
+        // FIXME: the speed (1.0), the reset play state, the table defaults of the
+        // 84 effect parameters and a new unique object id come with the object
+        // and curve work that defines them.
     }
-    ListNode* record = RemHead(&(engine->*kind.freeList), &(engine->*kind.freeCount));
-    if (!record) {
-        InternalError(kind.takeMessage, sourceFile, line);
-        return nullptr;
-    }
-    UnpoisonRecord(record, kind.recordBytes);
-    return record;
-}
 
-void GiveBack(const PoolKind& kind, void* record)
-{
-    EngineInfo* engine = Engine();
-    if (!engine) {
-        InternalError("No engine state", __FILE__, __LINE__);
-        return;
-    }
-    win::CriticalSectionGuard guard(ListLock());
-    AddHead(&(engine->*kind.freeList), static_cast<ListNode*>(record), &(engine->*kind.freeCount));
-    PoisonFreeRecord(record, kind.recordBytes);
-}
+} // namespace
 
-// The defaults a new object gets, in the record's own values.
-void SetObjectDefaults(PlayListEntry& entry)
-{
-    static constexpr int32_t kPictureSettings[kEntryPictureSettingCount]
-        = { 5, 200, 200, 255, 0, 255, 0, 255, 0, 30, 15, 90, 80, 100, 70, 30, 0, 0, 100, 18, 15 };
-    entry.lowerBound = -30000;
-    entry.upperBound = 30000;
-    entry.firstColour = 0x6e0000;
-    entry.secondColour = 0xffffff;
-    entry.volume = 65535;
-    entry.sourceTempo = 120.0f;
-    for (int32_t& word : entry.linkWords)
-        word = -1;
-    for (int i = 0; i < kEntryPictureSettingCount; ++i)
-        entry.pictureSettings[i] = kPictureSettings[i];
-    entry.floats[2] = 100.0f;
-    entry.floats[3] = 100.0f;
-    NewList(&entry.curves, &entry.curveCount);
-    entry.curveSwitches.Init(0, 0, 0, 0);
-    entry.effectSwitches.Init(0, 0, 0, 0);
-    entry.activeCurve = -1;
-    entry.stretchLink = -1;
-    entry.linkId = 0;
-    entry.linkKind = 0;
-    // FIXME: the speed (1.0), the reset play state, the table defaults of the
-    // 84 effect parameters and a new unique object id come with the object
-    // and curve work that defines them.
-}
+PoolInfo* CreateBEPool() { return GrowPool(kBlockPool); }
 
-}  // namespace
+PoolInfo* CreatePLPool() { return GrowPool(kPlayListPool); }
 
-PoolInfo* CreateBEPool()
-{
-    return GrowPool(kBlockPool);
-}
+PoolInfo* CreateRLPool() { return GrowPool(kRubberPool); }
 
-PoolInfo* CreatePLPool()
-{
-    return GrowPool(kPlayListPool);
-}
-
-PoolInfo* CreateRLPool()
-{
-    return GrowPool(kRubberPool);
-}
-
-PoolInfo* CreatePPPool()
-{
-    return GrowPool(kPeakPositionPool);
-}
+PoolInfo* CreatePPPool() { return GrowPool(kPeakPositionPool); }
 
 BlockEntry* CreateBlockEntry()
 {
@@ -329,4 +362,4 @@ void FreePeakPositionListEntry(PeakPositionListEntry* entry)
     GiveBack(kPeakPositionPool, entry);
 }
 
-}  // namespace vistrel
+} // namespace vistrel

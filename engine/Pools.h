@@ -71,4 +71,4 @@ PeakPositionListEntry* CreatePeakPositionListEntry(const char* sourceFile, long 
 /// Gives `entry` back; null reports an internal error.
 void FreePeakPositionListEntry(PeakPositionListEntry* entry);
 
-}  // namespace vistrel
+} // namespace vistrel

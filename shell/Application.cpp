@@ -1,9 +1,15 @@
 #include "shell/Application.h"
 
+#include "engine/EngineState.h"
+#include "imaging/ImagingServices.h"
 #include "platform/ui/QtRequesters.h"
+#include "shell/ProgramSettingsIo.h"
+#include "shell/Rud4App.h"
 #include "shell/StartWindow.h"
 
 #include <QApplication>
+
+#include <cstdio>
 
 namespace shell {
 
@@ -30,11 +36,26 @@ Application::~Application()
 
 int Application::Run()
 {
+    // The start-up steps that exist so far, in their order: the picture
+    // subsystem's services, the engine state (required), the settings.
+    vistrel::RegisterImagingServices();
+    if (!vistrel::InitEngine()) {
+        std::fprintf(stderr, "vistrel: the engine state cannot be created\n");
+        return 1;
+    }
+    CRud4App iniAccess;
+    FontDescription font;
+    ReadProgramSettings(iniAccess, "Font", font);
+    FontDescription fontAtStart = font;
+
     m_app.setQuitOnLastWindowClosed(true);
     m_window = std::make_unique<StartWindow>();
     m_window->show();
     int const exitCode = m_app.exec();
     m_window.reset();
+
+    WriteProgramSettings(iniAccess, "Font", font, fontAtStart);
+    vistrel::ExitEngine();
     return exitCode;
 }
 

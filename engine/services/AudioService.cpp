@@ -4,31 +4,19 @@ namespace vistrel {
 
 namespace {
 
-AudioService s_defaultAudio;
-AudioService* s_audioService = nullptr;
+    AudioService s_defaultAudio;
+    AudioService* s_audioService = nullptr;
 
-}  // namespace
+} // namespace
 
-void AudioService::NotifyObjectEditor(ProjektInfo*, PlayListEntry*, int) {}
+void AudioService::NotifyObjectEditor(ProjektInfo*, PlayListEntry*, int) { }
 
-int32_t AudioService::CountWaveInDevices()
-{
-    return 0;
-}
+int32_t AudioService::CountWaveInDevices() { return 0; }
 
-int32_t AudioService::CountWaveOutDevices()
-{
-    return 0;
-}
+int32_t AudioService::CountWaveOutDevices() { return 0; }
 
-AudioService& Audio()
-{
-    return s_audioService ? *s_audioService : s_defaultAudio;
-}
+AudioService& Audio() { return s_audioService ? *s_audioService : s_defaultAudio; }
 
-void RegisterAudioService(AudioService* service)
-{
-    s_audioService = service;
-}
+void RegisterAudioService(AudioService* service) { s_audioService = service; }
 
-}  // namespace vistrel
+} // namespace vistrel

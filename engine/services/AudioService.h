@@ -7,10 +7,9 @@ namespace vistrel {
 struct PlayListEntry;
 struct ProjektInfo;
 
-/// What the engine needs of the audio playback, mixing and recording subsystem. Until that subsystem registers
-/// its own, the default knows no sound devices and has no effects editor to
-/// tell.
-/// Thread: the user-interface thread.
+/// What the engine needs of the audio playback, mixing and recording subsystem. Until that subsystem
+/// registers its own, the default knows no sound devices and has no effects editor to tell. Thread: the
+/// user-interface thread.
 class AudioService {
 public:
     virtual ~AudioService() = default;
@@ -31,4 +30,4 @@ AudioService& Audio();
 /// restores the default.
 void RegisterAudioService(AudioService* service);
 
-}  // namespace vistrel
+} // namespace vistrel

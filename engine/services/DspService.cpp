@@ -4,19 +4,13 @@ namespace vistrel {
 
 namespace {
 
-DspService s_defaultDsp;
-DspService* s_dspService = nullptr;
+    DspService s_defaultDsp;
+    DspService* s_dspService = nullptr;
 
-}  // namespace
+} // namespace
 
-DspService& Dsp()
-{
-    return s_dspService ? *s_dspService : s_defaultDsp;
-}
+DspService& Dsp() { return s_dspService ? *s_dspService : s_defaultDsp; }
 
-void RegisterDspService(DspService* service)
-{
-    s_dspService = service;
-}
+void RegisterDspService(DspService* service) { s_dspService = service; }
 
-}  // namespace vistrel
+} // namespace vistrel

@@ -17,4 +17,4 @@ DspService& Dsp();
 /// restores the default.
 void RegisterDspService(DspService* service);
 
-}  // namespace vistrel
+} // namespace vistrel

@@ -4,23 +4,17 @@ namespace vistrel {
 
 namespace {
 
-EffectsService s_defaultEffects;
-EffectsService* s_effectsService = nullptr;
+    EffectsService s_defaultEffects;
+    EffectsService* s_effectsService = nullptr;
 
-}  // namespace
+} // namespace
 
-void EffectsService::FreeObjectFxPair(PlayListEntry&) {}
+void EffectsService::FreeObjectFxPair(PlayListEntry&) { }
 
-void EffectsService::ReleaseObjectMediaStream(void**) {}
+void EffectsService::ReleaseObjectMediaStream(void**) { }
 
-EffectsService& Effects()
-{
-    return s_effectsService ? *s_effectsService : s_defaultEffects;
-}
+EffectsService& Effects() { return s_effectsService ? *s_effectsService : s_defaultEffects; }
 
-void RegisterEffectsService(EffectsService* service)
-{
-    s_effectsService = service;
-}
+void RegisterEffectsService(EffectsService* service) { s_effectsService = service; }
 
-}  // namespace vistrel
+} // namespace vistrel

@@ -24,4 +24,4 @@ EffectsService& Effects();
 /// restores the default.
 void RegisterEffectsService(EffectsService* service);
 
-}  // namespace vistrel
+} // namespace vistrel

@@ -4,19 +4,13 @@ namespace vistrel {
 
 namespace {
 
-ExplorerService s_defaultExplorer;
-ExplorerService* s_explorerService = nullptr;
+    ExplorerService s_defaultExplorer;
+    ExplorerService* s_explorerService = nullptr;
 
-}  // namespace
+} // namespace
 
-ExplorerService& Explorer()
-{
-    return s_explorerService ? *s_explorerService : s_defaultExplorer;
-}
+ExplorerService& Explorer() { return s_explorerService ? *s_explorerService : s_defaultExplorer; }
 
-void RegisterExplorerService(ExplorerService* service)
-{
-    s_explorerService = service;
-}
+void RegisterExplorerService(ExplorerService* service) { s_explorerService = service; }
 
-}  // namespace vistrel
+} // namespace vistrel

@@ -17,4 +17,4 @@ ExplorerService& Explorer();
 /// restores the default.
 void RegisterExplorerService(ExplorerService* service);
 
-}  // namespace vistrel
+} // namespace vistrel

@@ -4,19 +4,13 @@ namespace vistrel {
 
 namespace {
 
-MediaService s_defaultMedia;
-MediaService* s_mediaService = nullptr;
+    MediaService s_defaultMedia;
+    MediaService* s_mediaService = nullptr;
 
-}  // namespace
+} // namespace
 
-MediaService& Media()
-{
-    return s_mediaService ? *s_mediaService : s_defaultMedia;
-}
+MediaService& Media() { return s_mediaService ? *s_mediaService : s_defaultMedia; }
 
-void RegisterMediaService(MediaService* service)
-{
-    s_mediaService = service;
-}
+void RegisterMediaService(MediaService* service) { s_mediaService = service; }
 
-}  // namespace vistrel
+} // namespace vistrel

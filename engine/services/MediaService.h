@@ -17,4 +17,4 @@ MediaService& Media();
 /// restores the default.
 void RegisterMediaService(MediaService* service);
 
-}  // namespace vistrel
+} // namespace vistrel

@@ -7,17 +7,14 @@ namespace vistrel {
 
 namespace {
 
-PicturesService s_defaultPictures;
-// Atomic because the refill thread allocates while the user-interface
-// thread may register.
-std::atomic<PicturesService*> s_pictures { nullptr };
+    PicturesService s_defaultPictures;
+    // Atomic because the refill thread allocates while the user-interface
+    // thread may register.
+    std::atomic<PicturesService*> s_pictures { nullptr };
 
-}  // namespace
+} // namespace
 
-void PicturesService::FastMemZero(void* address, size_t bytes)
-{
-    std::memset(address, 0, bytes);
-}
+void PicturesService::FastMemZero(void* address, size_t bytes) { std::memset(address, 0, bytes); }
 
 PicturesService& Pictures()
 {
@@ -30,4 +27,4 @@ void RegisterPicturesService(PicturesService* service)
     s_pictures.store(service, std::memory_order_release);
 }
 
-}  // namespace vistrel
+} // namespace vistrel

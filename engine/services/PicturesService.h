@@ -22,4 +22,4 @@ PicturesService& Pictures();
 /// restores the default.
 void RegisterPicturesService(PicturesService* service);
 
-}  // namespace vistrel
+} // namespace vistrel

@@ -4,21 +4,15 @@ namespace vistrel {
 
 namespace {
 
-PublishingService s_defaultPublishing;
-PublishingService* s_publishingService = nullptr;
+    PublishingService s_defaultPublishing;
+    PublishingService* s_publishingService = nullptr;
 
-}  // namespace
+} // namespace
 
-void PublishingService::DeleteObjectChapterData(PlayListEntry&) {}
+void PublishingService::DeleteObjectChapterData(PlayListEntry&) { }
 
-PublishingService& Publishing()
-{
-    return s_publishingService ? *s_publishingService : s_defaultPublishing;
-}
+PublishingService& Publishing() { return s_publishingService ? *s_publishingService : s_defaultPublishing; }
 
-void RegisterPublishingService(PublishingService* service)
-{
-    s_publishingService = service;
-}
+void RegisterPublishingService(PublishingService* service) { s_publishingService = service; }
 
-}  // namespace vistrel
+} // namespace vistrel

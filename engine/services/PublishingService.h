@@ -23,4 +23,4 @@ PublishingService& Publishing();
 /// restores the default.
 void RegisterPublishingService(PublishingService* service);
 
-}  // namespace vistrel
+} // namespace vistrel

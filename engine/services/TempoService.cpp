@@ -4,19 +4,13 @@ namespace vistrel {
 
 namespace {
 
-TempoService s_defaultTempo;
-TempoService* s_tempoService = nullptr;
+    TempoService s_defaultTempo;
+    TempoService* s_tempoService = nullptr;
 
-}  // namespace
+} // namespace
 
-TempoService& Tempo()
-{
-    return s_tempoService ? *s_tempoService : s_defaultTempo;
-}
+TempoService& Tempo() { return s_tempoService ? *s_tempoService : s_defaultTempo; }
 
-void RegisterTempoService(TempoService* service)
-{
-    s_tempoService = service;
-}
+void RegisterTempoService(TempoService* service) { s_tempoService = service; }
 
-}  // namespace vistrel
+} // namespace vistrel

@@ -3,9 +3,8 @@
 
 namespace vistrel {
 
-/// What the engine needs of the tempo detection, song wizard and audio tools subsystem. The engine's counted memory,
-/// lists and pools call nothing of it yet; the calls come with the engine
-/// work that needs them.
+/// What the engine needs of the tempo detection, song wizard and audio tools subsystem. The engine's counted
+/// memory, lists and pools call nothing of it yet; the calls come with the engine work that needs them.
 class TempoService {
 public:
     virtual ~TempoService() = default;
@@ -17,4 +16,4 @@ TempoService& Tempo();
 /// restores the default.
 void RegisterTempoService(TempoService* service);
 
-}  // namespace vistrel
+} // namespace vistrel

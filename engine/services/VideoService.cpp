@@ -4,21 +4,15 @@ namespace vistrel {
 
 namespace {
 
-VideoService s_defaultVideo;
-VideoService* s_videoService = nullptr;
+    VideoService s_defaultVideo;
+    VideoService* s_videoService = nullptr;
 
-}  // namespace
+} // namespace
 
-void VideoService::FreeTitleData(PlayListEntry&) {}
+void VideoService::FreeTitleData(PlayListEntry&) { }
 
-VideoService& Video()
-{
-    return s_videoService ? *s_videoService : s_defaultVideo;
-}
+VideoService& Video() { return s_videoService ? *s_videoService : s_defaultVideo; }
 
-void RegisterVideoService(VideoService* service)
-{
-    s_videoService = service;
-}
+void RegisterVideoService(VideoService* service) { s_videoService = service; }
 
-}  // namespace vistrel
+} // namespace vistrel

@@ -23,4 +23,4 @@ VideoService& Video();
 /// restores the default.
 void RegisterVideoService(VideoService* service);
 
-}  // namespace vistrel
+} // namespace vistrel
