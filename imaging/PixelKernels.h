@@ -80,8 +80,8 @@ void MaskChannels(uint8_t* bits, int64_t rowStride, int32_t width, int32_t heigh
 /// written; its border of width `radius` keeps what it held. Nothing happens
 /// when the radius is not 1 or 2, the threshold is not 1..255, either picture
 /// is not 24 bits or their sizes differ. Needs: the pictures do not overlap.
-void SelectiveSmooth24(const uint8_t* sourceHeader, const uint8_t* sourceBits, const uint8_t* destinationHeader,
-    uint8_t* destinationBits, int32_t threshold, int32_t radius,
+void SelectiveSmooth24(const uint8_t* sourceHeader, const uint8_t* sourceBits,
+    const uint8_t* destinationHeader, uint8_t* destinationBits, int32_t threshold, int32_t radius,
     KernelVariant variant = PixelKernelVariant()) noexcept;
 
-}  // namespace vistrel
+} // namespace vistrel
