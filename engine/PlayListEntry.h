@@ -14,6 +14,14 @@ struct SampleInfo;
 struct TitleRecord;
 struct EntryPlayState;
 
+/// Values of the object id, group id and marker fields.
+constexpr int32_t kMaxObjectId = 59999;
+
+/// Play state flags: primed (the first refill happened), and with the
+/// mixer's own running bit, the bits that every reset clears.
+constexpr int32_t kPlayStatePrimed = 0x1;
+constexpr int32_t kPlayStateResetBits = 0x3;
+
 /// Object flags (first flag word).
 constexpr uint32_t kEntrySelected = 0x1;
 constexpr uint32_t kEntryLocked = 0x4;
@@ -26,7 +34,9 @@ constexpr uint32_t kEntryPlaceholder = 0x2000000;
 constexpr uint32_t kEntryWindowsMedia = 0x4000000;
 /// Second flag word: a transition lying over the overlap of its neighbours.
 constexpr uint32_t kEntryAttached = 0x10000;
-/// Third flag word: the source end is the source's end.
+/// Third flag word: the object has the focus (at most one per project), and
+/// the source end is the source's end.
+constexpr uint32_t kEntryFocus = 0x80000;
 constexpr uint32_t kEntrySourceEndIsEnd = 0x2000000;
 /// Fourth flag word: the text field is part of the saved object.
 constexpr uint32_t kEntrySavesText = 0x80000000;
@@ -145,6 +155,8 @@ struct PlayListEntry {
     int32_t linkKind;
     int32_t lastWords[2];
     int32_t rangeWords[2]; ///< two words of a stored range, carried by the project file
+    void* fxPair; ///< the object's two audio effect chains (effects subsystem), owned
+    int32_t fxSlotCount; ///< slots counted by the effect pair
 };
 
 } // namespace vistrel

@@ -4,8 +4,12 @@
 #include "engine/EngineState.h"
 #include "engine/Memory.h"
 #include "engine/Messages.h"
+#include "engine/ObjectPlayState.h"
+#include "engine/ObjectQueries.h"
+#include "engine/Objects.h"
 #include "engine/PeakPositionListEntry.h"
 #include "engine/PlayListEntry.h"
+#include "engine/RubberCurves.h"
 #include "engine/RubberListEntry.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/EffectsService.h"
@@ -201,7 +205,9 @@ namespace {
         PoisonFreeRecord(kind, record);
     }
 
-    // The defaults a new object gets, in the record's own values.
+    // The defaults a new object gets, in the order the record's owners rely
+    // on: the plain values, the speed, the reset play state, the curves and
+    // switches, the effect parameters, and last a fresh object id.
     void SetObjectDefaults(PlayListEntry& entry)
     {
         static constexpr int32_t kPictureSettings[kEntryPictureSettingCount]
@@ -216,6 +222,8 @@ namespace {
             word = -1;
         for (int i = 0; i < kEntryPictureSettingCount; ++i)
             entry.pictureSettings[i] = kPictureSettings[i];
+        SetEntrySpeed(&entry, 1.0);
+        ResetObjectPlayState(&entry);
         entry.floats[2] = 100.0f;
         entry.floats[3] = 100.0f;
         NewList(&entry.curves, &entry.curveCount);
@@ -223,11 +231,12 @@ namespace {
         entry.effectSwitches.Init(0, 0, 0, 0);
         entry.activeCurve = -1;
         entry.stretchLink = -1;
+        for (int32_t key = 0; key < kEffectParameterCount; ++key)
+            entry.effectParameters[key] = EffectParameterDefault(key);
+        entry.colourTable = nullptr;
+        entry.objectId = NewUniqueObjectId();
         entry.linkId = 0;
         entry.linkKind = 0;
-        // FIXME: the speed (1.0), the reset play state, the table defaults of the
-        // 84 effect parameters and a new unique object id come with the object
-        // and curve work that defines them.
     }
 
 } // namespace
@@ -287,9 +296,7 @@ void FreePlayListEntry(PlayListEntry* entry)
         entry->pictureBlock = nullptr;
     }
     Effects().FreeObjectFxPair(*entry);
-    // FIXME: the playback state (queued objects, resample buffer, stretch
-    // engine) is released with FreeEntryPlayState once the object work
-    // provides it.
+    FreeEntryPlayState(&entry->playState);
     if (entry->colourTable) {
         MyGlobalFreeMem(entry->colourTable, kEntryColourTableBytes, kMemPictureEffectTable);
         entry->colourTable = nullptr;
@@ -301,12 +308,12 @@ void FreePlayListEntry(PlayListEntry* entry)
     Effects().ReleaseObjectMediaStream(&entry->plugInGraph);
     if (entry->titleData)
         Video().FreeTitleData(*entry);
-    // FIXME: the object's curves are deleted here (DeleteAllRubberCurves) once
-    // the curve records exist.
+    // A marker or range keeps the cleared record: its curve list was never
+    // started.
+    if (entry->curves.head)
+        DeleteAllRubberCurves(entry);
     Publishing().DeleteObjectChapterData(*entry);
-    // FIXME: pass the slideshow holding the object (FindProjektOfEntry) once
-    // projects exist.
-    Audio().NotifyObjectEditor(nullptr, entry, 1);
+    Audio().NotifyObjectEditor(FindProjektOfEntry(entry), entry, 1);
     GiveBack(kPlayListPool, entry);
 }
 

@@ -1,5 +1,6 @@
 #include "shell/Application.h"
 
+#include "editing/EditingServices.h"
 #include "engine/EngineState.h"
 #include "imaging/ImagingServices.h"
 #include "platform/ui/QtRequesters.h"
@@ -37,8 +38,9 @@ Application::~Application()
 int Application::Run()
 {
     // The start-up steps that exist so far, in their order: the picture
-    // subsystem's services, the engine state (required), the settings.
+    // and editing subsystems' services, the engine state (required), the settings.
     vistrel::RegisterImagingServices();
+    vistrel::RegisterEditingServices();
     if (!vistrel::InitEngine()) {
         std::fprintf(stderr, "vistrel: the engine state cannot be created\n");
         return 1;

@@ -15,6 +15,8 @@ int32_t AudioService::CountWaveInDevices() { return 0; }
 
 int32_t AudioService::CountWaveOutDevices() { return 0; }
 
+bool AudioService::ObjectPlayStatesOn() { return true; }
+
 AudioService& Audio() { return s_audioService ? *s_audioService : s_defaultAudio; }
 
 void RegisterAudioService(AudioService* service) { s_audioService = service; }

@@ -22,6 +22,9 @@ public:
     virtual int32_t CountWaveInDevices();
     /// Number of sound output devices the system reports.
     virtual int32_t CountWaveOutDevices();
+    /// The program-wide switch under which object copies of audio sources get
+    /// their play state set up at once. The default is on.
+    virtual bool ObjectPlayStatesOn();
 };
 
 /// The registered service, or the default.

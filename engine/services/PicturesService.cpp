@@ -16,6 +16,8 @@ namespace {
 
 void PicturesService::FastMemZero(void* address, size_t bytes) { std::memset(address, 0, bytes); }
 
+bool PicturesService::IsStillPictureStream(const ProjektInfo&) { return false; }
+
 PicturesService& Pictures()
 {
     PicturesService* service = s_pictures.load(std::memory_order_acquire);

@@ -4,9 +4,11 @@
 #include <cstddef>
 
 namespace vistrel {
+struct ProjektInfo;
 
 /// What the engine needs of the picture subsystem. Until that subsystem
-/// registers its own, the default below clears memory with a plain memset.
+/// registers its own, the default below clears memory with a plain memset
+/// and knows no video stream (none is opened without it).
 /// Thread: any (counted allocation calls it from every thread).
 class PicturesService {
 public:
@@ -14,6 +16,10 @@ public:
     /// Clears `bytes` bytes at `address`; used for the cleared memory types
     /// of counted allocation and for new play-list entries.
     virtual void FastMemZero(void* address, size_t bytes);
+    /// True when the video stream of the wave project `projekt` reports a
+    /// still picture (kind 0x4000 in its stream information).
+    /// Thread: the user-interface thread.
+    virtual bool IsStillPictureStream(const ProjektInfo& projekt);
 };
 
 /// The registered service, or the default.

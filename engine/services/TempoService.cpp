@@ -9,6 +9,10 @@ namespace {
 
 } // namespace
 
+void TempoService::ResetStretchEngine(void*) { }
+
+void TempoService::ReleaseStretchEngine(void*) { }
+
 TempoService& Tempo() { return s_tempoService ? *s_tempoService : s_defaultTempo; }
 
 void RegisterTempoService(TempoService* service) { s_tempoService = service; }

@@ -197,7 +197,7 @@ namespace {
             { 1852, true, "Load slideshow..." },
             { 197, true, "Open title file:" },
             { 0, true, "" },
-            { 1859, false, "" },
+            { 1860, false, "Save slideshow" },
             { 1840, false, "File \n%s\n cannot be deleted!" },
         };
         for (const Case& c : cases) {

@@ -190,6 +190,9 @@ namespace {
     {
         auto* used = CreatePlayListEntry(__FILE__, __LINE__, false);
         std::memset(static_cast<void*>(used), 0x77, sizeof(PlayListEntry));
+        // The owned parts must stay valid for the free below.
+        used->playState = {};
+        NewList(&used->curves, &used->curveCount);
         // Keep the links and what the entry would own out of the dirt.
         used->node = {};
         used->pictureBlock = used->auxRecord = used->plugInGraph = used->chapterData = nullptr;

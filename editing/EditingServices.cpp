@@ -1,0 +1,58 @@
+#include "editing/EditingServices.h"
+
+#include "editing/ArrangementQueries.h"
+#include "editing/RangeEditing.h"
+#include "editing/Ranges.h"
+#include "editing/Rud4Doc.h"
+#include "engine/services/EditingService.h"
+
+namespace vistrel {
+
+namespace {
+
+    class LibraryEditingService final : public EditingService {
+    public:
+        void ResetRangeAndViews(ProjektInfo* project) override { vistrel::ResetRangeAndViews(project); }
+        void FlagActiveTrackView(ProjektInfo* project) override { vistrel::FlagActiveTrackView(project); }
+        int32_t GetArrangementEnd(const ProjektInfo* project) override
+        {
+            return vistrel::GetArrangementEnd(project);
+        }
+        void AdjustEntriesForEdit(ProjektInfo* project, int32_t oldLength, int32_t from, int32_t to,
+            EditKind kind, double factor) override
+        {
+            vistrel::AdjustEntriesForEdit(project, oldLength, from, to, kind, factor);
+        }
+        PlayListEntry* NewCursorEntry(
+            ProjektInfo* project, int32_t position, const char* name, const PlayListEntry* model) override
+        {
+            return vistrel::NewCursorEntry(project, position, name, model);
+        }
+        PlayListEntry* FindCursorEntry(const ProjektInfo* project, const char* name) override
+        {
+            return vistrel::FindCursorEntry(project, name);
+        }
+        void InsertCursorSorted(ProjektInfo* project, PlayListEntry* marker) override
+        {
+            vistrel::InsertCursorSorted(project, marker);
+        }
+        void SetRange(ProjektInfo* project, const BlockRange& range) override
+        {
+            vistrel::SetRange(project, range);
+        }
+        bool SaveProjekt(ProjektInfo* project, int32_t mode) override
+        {
+            return vistrel::SaveProjekt(project, mode);
+        }
+        void UpdateProjektCaption(ProjektInfo* project) override { vistrel::UpdateProjektCaption(project); }
+        void CloseUnusedProjekts() override { vistrel::CloseUnusedProjekts(); }
+        void OpenNewDocument() override { OpenWindowlessDocument(); }
+    };
+
+    LibraryEditingService s_service;
+
+} // namespace
+
+void RegisterEditingServices() { RegisterEditingService(&s_service); }
+
+} // namespace vistrel

@@ -1,0 +1,323 @@
+#include "editing/Rud4Doc.h"
+
+#include "editing/Ranges.h"
+#include "engine/EngineState.h"
+#include "engine/Messages.h"
+#include "engine/Paths.h"
+#include "engine/Projects.h"
+#include "engine/ProjektInfo.h"
+#include "engine/SampleInfo.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <strings.h>
+#include <vector>
+
+namespace vistrel {
+
+ProjektInfo* CurrentProjekt = nullptr;
+bool KeepSourcesOpen = false;
+int PictureClippingMode = 0;
+
+namespace {
+
+    // Longest path the framework's open hands over, with its zero.
+    constexpr size_t kOpenPathBytes = 200;
+    constexpr size_t kCaptionMax = 255;
+    // Buttons of the close question.
+    constexpr int kSaveAnswer = 1;
+    constexpr int kCancelAnswer = 2;
+
+    std::vector<std::unique_ptr<CRud4Doc>>& WindowlessDocuments()
+    {
+        static std::vector<std::unique_ptr<CRud4Doc>> documents;
+        return documents;
+    }
+
+    // Destroys a windowless document; false when `doc` is not one.
+    bool DestroyWindowless(CRud4Doc* doc)
+    {
+        auto& documents = WindowlessDocuments();
+        auto it
+            = std::find_if(documents.begin(), documents.end(), [&](const auto& d) { return d.get() == doc; });
+        if (it == documents.end())
+            return false;
+        std::unique_ptr<CRud4Doc> owned = std::move(*it);
+        documents.erase(it);
+        owned.reset();
+        return true;
+    }
+
+    bool IsHardDiskWaveProjekt(const ProjektInfo* project)
+    {
+        return project->kind == kProjektWave && (project->sampleFlags & kSampleInFile) != 0;
+    }
+
+    bool IsClipboardName(const char* name)
+    {
+        return strcasecmp(name, "Clip") == 0 || strcasecmp(name, "VirtClip") == 0;
+    }
+
+    std::vector<ProjektInfo*> ProjektsOf(const ListHeader& list)
+    {
+        std::vector<ProjektInfo*> projects;
+        for (ListNode* node = FirstNode(&list); node; node = NextNode(node))
+            projects.push_back(reinterpret_cast<ProjektInfo*>(node));
+        return projects;
+    }
+
+    // Saving through the file commands (asking for a name when the project
+    // has none).
+    bool SaveProjektCommand(ProjektInfo* project)
+    {
+        // FIXME: the save command of the file commands (name dialog, then
+        // the slideshow writer) comes with the project files; until then the
+        // save fails and the close is refused, so nothing is lost.
+        (void)project;
+        return false;
+    }
+
+    // The writers of project files.
+    bool SaveProjektInPlace(ProjektInfo* project)
+    {
+        // FIXME: writing a wave project's file comes with the project files.
+        (void)project;
+        return false;
+    }
+
+    bool SaveSlideshowWithSources(ProjektInfo* project, int mode)
+    {
+        // FIXME: writing a slideshow file with its sources comes with the
+        // project files.
+        (void)project;
+        (void)mode;
+        return false;
+    }
+
+} // namespace
+
+CRud4Doc::CRud4Doc() { PictureClippingMode = 0; }
+
+CRud4Doc::~CRud4Doc()
+{
+    ProjektInfo* project = m_projekt;
+    if (!project)
+        return;
+    const bool slideshow = project->kind == kProjektSlideshow;
+    if (IsHardDiskWaveProjekt(project))
+        SaveProjekt(project, 0);
+    if (EngineInfo* engine = Engine())
+        engine->activeSourceProjekt = nullptr;
+    // FIXME: playback is stopped here once audio playback registers its
+    // service; without it nothing plays.
+    CurrentProjekt = nullptr;
+    m_projekt = nullptr;
+    DeleteProjekt(project);
+    if (slideshow)
+        CloseUnusedProjekts();
+    CurrentProjekt = nullptr;
+}
+
+bool CRud4Doc::OnNewDocument()
+{
+    GlobalCreatedProjekt = nullptr;
+    if (m_projekt)
+        return false;
+    if (!GlobalNewProjekt) {
+        MessageBoxText("No GlobalNewProjekt in OnNewDocument");
+        return false;
+    }
+    m_projekt = CreateProjekt(GlobalNewProjekt, 0);
+    GlobalCreatedProjekt = m_projekt;
+    if (!m_projekt)
+        return false;
+    if (m_frame)
+        m_projekt->frameWindow = m_frame;
+    FlagActiveTrackView(m_projekt);
+    ResetRangeAndViews(m_projekt);
+    std::snprintf(
+        m_projekt->titleText, sizeof m_projekt->titleText, "%s", DocumentTitleText(m_projekt).c_str());
+    SetTitle(m_projekt->titleText);
+    return true;
+}
+
+bool CRud4Doc::OnOpenDocument(const char* path)
+{
+    if (!path || std::char_traits<char>::length(path) >= kOpenPathBytes)
+        return false;
+    // FIXME: the file is opened by its type (OpenAnyFile) and added to the
+    // recent files once the shell's file opening exists. The result is
+    // false in every case: the opened project gets a document of its own.
+    return false;
+}
+
+bool CRud4Doc::OnSaveDocument(const char*) { return true; }
+
+void CRud4Doc::OnCloseDocument()
+{
+    // FIXME: a recording into the project is stopped, and the project is
+    // removed from the disc, once audio playback and the disc authoring
+    // bridge register their services.
+    DestroyWindowless(this);
+}
+
+bool CRud4Doc::CanCloseFrame(void*)
+{
+    ProjektInfo* project = m_projekt;
+    if (!project)
+        return true;
+    // FIXME: while anything plays, playback is stopped and the close refused,
+    // once audio playback registers its service.
+    if (ProjektIsInUse(project)) {
+        // The frame window is minimised once documents have windows.
+        return false;
+    }
+    const bool ask
+        = !IsHardDiskWaveProjekt(project) && project->changeCounter != 0 && !IsClipboardName(project->name);
+    if (ask) {
+        const std::string text = FormatTableText(1859, project->name);
+        const int answer = ThreeRequester(text.c_str(), 1860, 1948, 1861);
+        if (answer == kCancelAnswer)
+            return false;
+        if (answer == kSaveAnswer && !SaveProjektCommand(project))
+            return false;
+    }
+    return true;
+}
+
+CRud4Doc* OpenWindowlessDocument()
+{
+    auto& documents = WindowlessDocuments();
+    documents.push_back(std::make_unique<CRud4Doc>());
+    CRud4Doc* doc = documents.back().get();
+    if (!doc->OnNewDocument()) {
+        DestroyWindowless(doc);
+        return nullptr;
+    }
+    return doc;
+}
+
+CRud4Doc* FindDocumentOf(const ProjektInfo* project)
+{
+    if (!project)
+        return nullptr;
+    for (const auto& doc : WindowlessDocuments())
+        if (doc->Projekt() == project)
+            return doc.get();
+    return nullptr;
+}
+
+int CloseProjekt(ProjektInfo* project)
+{
+    if (!project)
+        return 0;
+    if (CRud4Doc* doc = FindDocumentOf(project)) {
+        if (!doc->CanCloseFrame(doc->Frame()))
+            return 0;
+        doc->OnCloseDocument();
+        return 1;
+    }
+    if (project->kind != kProjektWave || ProjektIsInUse(project))
+        return 0;
+    DeleteProjekt(project);
+    return 1;
+}
+
+int ActivateProjektWindow(ProjektInfo* project)
+{
+    // Only a window can be activated; documents have none yet.
+    if (!project || !project->frameWindow)
+        return 0;
+    return 0;
+}
+
+void CloseUnusedProjekts()
+{
+    const EngineInfo* engine = Engine();
+    if (KeepSourcesOpen || !engine)
+        return;
+    for (ProjektInfo* project : ProjektsOf(engine->waveProjekts))
+        if (project != CurrentProjekt)
+            CloseProjekt(project);
+}
+
+bool CloseAllProjekts()
+{
+    const EngineInfo* engine = Engine();
+    if (!engine)
+        return true;
+    for (const char* picture : { "Black.bmp", "Dummy_A.bmp", "Dummy_B.bmp" }) {
+        for (ProjektInfo* project : ProjektsOf(engine->waveProjekts)) {
+            if (strcasecmp(project->name, picture) != 0)
+                continue;
+            if (ListNode* first = FirstNode(&project->tracks))
+                reinterpret_cast<SampleInfo*>(first)->si_Users = 0;
+        }
+    }
+    // FIXME: the storyboard clipboard is emptied here (its held objects
+    // deleted) once the storyboard moves exist.
+    for (ProjektInfo* project : ProjektsOf(engine->slideshows))
+        CloseProjekt(project);
+    CloseUnusedProjekts();
+    return engine->slideshowCount == 0 && engine->waveProjektCount == 0;
+}
+
+bool SaveProjekt(ProjektInfo* project, int mode)
+{
+    if (!project)
+        return false;
+    bool saved = false;
+    if (project->kind == kProjektWave)
+        saved = SaveProjektInPlace(project);
+    else if (project->kind == kProjektSlideshow)
+        saved = SaveSlideshowWithSources(project, mode);
+    if (saved)
+        project->changeCounter = 0;
+    return saved;
+}
+
+bool SaveWaveProjektIfFlagged(ProjektInfo* project)
+{
+    if (!project || project->kind != kProjektWave)
+        return false;
+    if (project->sampleFlags & kSampleInFile) {
+        if (!SaveProjektInPlace(project))
+            return false;
+        project->changeCounter = 0;
+    }
+    return true;
+}
+
+std::string ProjektCaptionText(const ProjektInfo* project)
+{
+    if (!project)
+        return std::string();
+    std::string name = SplitPath(project->name).name;
+    if (name.size() > kCaptionMax) {
+        size_t cut = kCaptionMax;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
+    return name;
+}
+
+void UpdateProjektCaption(ProjektInfo* project)
+{
+    if (!project || !project->view)
+        return;
+    // FIXME: the caption goes to the view's title box ("MOVIE_TITLE_COMBO")
+    // once the arranger view exists.
+}
+
+std::string DocumentTitleText(const ProjektInfo* project)
+{
+    if (!project)
+        return std::string();
+    if (project->kind == kProjektWave)
+        return std::string(project->name) + " " + std::to_string(long(project->rate)) + " Hz";
+    return project->name;
+}
+
+} // namespace vistrel

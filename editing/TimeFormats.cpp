@@ -1,0 +1,313 @@
+#include "editing/TimeFormats.h"
+
+#include "editing/Snapping.h"
+#include "engine/ProgramSettings.h"
+#include "engine/ProjektInfo.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+namespace vistrel {
+
+namespace {
+
+    // Only integers go through printf here, so the texts are the same in every
+    // locale.
+    std::string Printf(const char* format, ...)
+    {
+        char text[96];
+        va_list args;
+        va_start(args, format);
+        int const length = std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        return length < 0 ? std::string() : std::string(text);
+    }
+
+    // The groups of a magnitude, lowest first, with the top group holding the
+    // rest. A negative number keeps one sign in front: printing each group of a
+    // negative value on its own would put a '-' into every group.
+    std::string Grouped(uint64_t magnitude, bool negative, int maxGroups)
+    {
+        uint64_t groups[5] = {};
+        int used = 1;
+        uint64_t rest = magnitude;
+        for (int i = 0; i < maxGroups - 1; ++i) {
+            groups[i] = rest % 1000;
+            rest /= 1000;
+        }
+        groups[maxGroups - 1] = rest;
+        for (int i = maxGroups - 1; i > 0; --i) {
+            if (groups[i] != 0) {
+                used = i + 1;
+                break;
+            }
+        }
+        std::string text = negative ? "-" : "";
+        text += Printf("%llu", static_cast<unsigned long long>(groups[used - 1]));
+        for (int i = used - 2; i >= 0; --i)
+            text += Printf(".%03llu", static_cast<unsigned long long>(groups[i]));
+        return text;
+    }
+
+    uint64_t Magnitude(int64_t n) { return n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n); }
+
+    bool IsSmpte2997(int32_t format)
+    {
+        return format == kTimeFormatSmpte2997 || format == kTimeFormatSmpte2997Drop;
+    }
+
+    // Hours, minutes, seconds and frames of a millisecond time.
+    struct ClockFields {
+        long hours;
+        long minutes;
+        long seconds;
+        long frames;
+    };
+
+    // The display rounds the frames with the position rule (a fraction within
+    // 1e-6 of the next frame is that frame); the recorder truncates them.
+    enum class FrameRounding { Position, Truncate };
+
+    ClockFields SplitMs(double ms, double frameRate, FrameRounding rounding)
+    {
+        long const s = TruncToLong(ms / 1000.0);
+        double const fraction = (ms / 1000.0 - s) * frameRate;
+        long const frames
+            = rounding == FrameRounding::Position ? RoundToLong(fraction, kRoundDown) : TruncToLong(fraction);
+        return { s / 3600, s / 60 % 60, s % 60, frames };
+    }
+
+} // namespace
+
+ProgramClock& ProgramClockValues()
+{
+    static ProgramClock s_clock;
+    return s_clock;
+}
+
+TimeBase TimeBaseOf(const ProjektInfo& project, int32_t rate)
+{
+    TimeBase base;
+    base.rate = rate != 0 ? rate : project.rate;
+    base.tempo = project.tempo;
+    base.beatsPerBar = project.beatsPerBar;
+    base.ticksPerBeat = project.tickBase;
+    base.frameRate = ProgramClockValues().frameRate;
+    return base;
+}
+
+std::string FormatNumberGrouped(int32_t n) { return Grouped(Magnitude(n), n < 0, 4); }
+
+std::string FormatNumberGrouped64(int64_t n) { return Grouped(Magnitude(n), n < 0, 5); }
+
+std::string FormatCountGrouped(int64_t n) { return FormatNumberGrouped64(n); }
+
+std::string FormatMilliseconds(const TimeBase& base, int32_t position, bool withUnit)
+{
+    int32_t const ms = base.rate > 0.0 ? NearestLong(position * 1000.0 / base.rate) : 0;
+    std::string text = FormatNumberGrouped(ms);
+    if (withUnit)
+        text += " ms";
+    return text;
+}
+
+BarsBeats SamplesToBarsBeats(const TimeBase& base, int32_t position, bool zeroBased)
+{
+    BarsBeats result;
+    if (base.rate > 0.0 && base.tempo > 0.0 && base.beatsPerBar > 0 && base.ticksPerBeat > 0) {
+        double const ms = position * 1000.0 / base.rate;
+        double const barMs = base.beatsPerBar * 60000.0 / base.tempo;
+        int32_t bar = TruncToLong(ms * base.tempo / base.beatsPerBar / 60000.0);
+        int32_t const ticks = NearestLong((ms - bar * barMs) * base.ticksPerBeat * base.tempo / 60000.0);
+        int32_t beat = ticks / base.ticksPerBeat;
+        int32_t tick = ticks % base.ticksPerBeat;
+        if (tick == base.ticksPerBeat - 1) {
+            tick = 0;
+            ++beat;
+        }
+        if (beat >= base.beatsPerBar) {
+            beat = 0;
+            ++bar;
+        }
+        result = { bar, beat, tick };
+    }
+    if (!zeroBased) {
+        ++result.bar;
+        ++result.beat;
+    }
+    return result;
+}
+
+std::string FormatBarsBeats(const TimeBase& base, int32_t position, bool zeroBased)
+{
+    BarsBeats const b = SamplesToBarsBeats(base, position, zeroBased);
+    return Printf(
+        "%03ld:%01ld:%03ld", static_cast<long>(b.bar), static_cast<long>(b.beat), static_cast<long>(b.tick));
+}
+
+std::string FormatTimeCode(const TimeBase& base, int32_t position, int32_t flags, int32_t format)
+{
+    if (!(base.rate > 0.0))
+        return "00:00:00:00";
+    int32_t const onGrid = SnapToFrameAtRate(base.rate, position, base.frameRate, kRoundDown);
+    double ms = onGrid * 1000.0 / base.rate;
+    if (IsSmpte2997(format))
+        ms *= 0.999;
+    auto const [hours, minutes, seconds, frames] = SplitMs(ms, base.frameRate, FrameRounding::Position);
+    bool const wideFrames = base.frameRate >= 1000.0;
+
+    if ((flags & kTimeCodeClock) || format == kTimeFormatClock)
+        return Printf("%02ld:%02ld:%02ld", hours, minutes, seconds);
+    if (flags & kTimeCodeHundredths)
+        return Printf("%02ld:%02ld:%02ld", minutes, seconds, static_cast<long>(TruncToLong(ms)) % 1000 / 10);
+    if (hours > 9 || (flags & kTimeCodeHours))
+        return Printf(wideFrames ? "%02ld:%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld:%02ld", hours, minutes,
+            seconds, frames);
+    if (hours == 0)
+        return Printf(wideFrames ? "%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld", minutes, seconds, frames);
+    return Printf(
+        wideFrames ? "%01ld:%02ld:%02ld:%03ld" : "%01ld:%02ld:%02ld:%02ld", hours, minutes, seconds, frames);
+}
+
+std::string FormatCdTime(double rate, int32_t position)
+{
+    if (!(rate > 0.0))
+        return "00:00:00";
+    long const ms = NearestLong(position * 1000.0 / rate);
+    long const frames = TruncToLong(position * 75.0 / rate) % 75;
+    return Printf("%02ld:%02ld:%02ld", ms / 60000, ms / 1000 % 60, frames);
+}
+
+std::string FormatFeetFrames(double rate, int32_t position, bool sixteenPerFoot)
+{
+    int const perFoot = sixteenPerFoot ? 16 : 40;
+    int const frames = rate > 0.0 ? NearestLong(position * 1000.0 / rate * 0.015) : 0;
+    int const feet = frames / perFoot;
+    int const rest = frames % perFoot;
+    if (feet >= 1000)
+        return Printf("%d.%03d+%02d", feet / 1000, feet % 1000, rest);
+    return Printf("%d+%02d", feet, rest);
+}
+
+int32_t FrameRateOf(int32_t format, double programFrameRate)
+{
+    switch (format) {
+    case kTimeFormatSmpteMs:
+        return 1000;
+    case kTimeFormatSmpte24:
+        return 24;
+    case kTimeFormatSmpte25:
+        return 25;
+    case kTimeFormatSmpte2997:
+    case kTimeFormatSmpte2997Drop:
+    case kTimeFormatSmpte30:
+        return 30;
+    default:
+        return TruncToLong(programFrameRate);
+    }
+}
+
+std::string FormatPositionAs(
+    int32_t format, const TimeBase& base, int32_t position, int32_t flags, bool withUnit)
+{
+    switch (format) {
+    case kTimeFormatSamples:
+        return FormatNumberGrouped(position);
+    case kTimeFormatMilliseconds:
+        return FormatMilliseconds(base, position, withUnit);
+    case kTimeFormatSmpte:
+    case kTimeFormatSmpteMs:
+    case kTimeFormatSmpte24:
+    case kTimeFormatSmpte25:
+    case kTimeFormatSmpte2997:
+    case kTimeFormatSmpte2997Drop:
+    case kTimeFormatSmpte30:
+    case kTimeFormatClock:
+        return FormatTimeCode(base, position, flags, format);
+    case kTimeFormatBarsBeats:
+        return FormatBarsBeats(base, position, flags != 0);
+    case kTimeFormatCd:
+        return FormatCdTime(base.rate, position);
+    case kTimeFormatFeet16mm:
+    case kTimeFormatFeet35mm:
+        return FormatFeetFrames(base.rate, position, format == kTimeFormatFeet35mm);
+    default:
+        return std::string();
+    }
+}
+
+std::string FormatPositionAs(
+    int32_t format, const ProjektInfo& project, int32_t position, int32_t flags, bool withUnit, int32_t rate)
+{
+    return FormatPositionAs(format, TimeBaseOf(project, rate), position, flags, withUnit);
+}
+
+std::string FormatPosition(const ProjektInfo& project, int32_t position, int32_t flags, bool withUnit)
+{
+    return FormatPositionAs(project.timeFormat, TimeBaseOf(project), position, flags, withUnit);
+}
+
+RecorderClock ProgramRecorderClock()
+{
+    RecorderClock clock;
+    clock.frameRate = ProgramClockValues().frameRate;
+    clock.smpteOption = Settings().SyncSMPTEType;
+    clock.syncOffsetMs = ProgramClockValues().syncOffsetMs;
+    return clock;
+}
+
+std::string FormatRecorderTime(const RecorderClock& clock, double rate, int32_t position, bool withoutOffset)
+{
+    if (!(rate > 0.0))
+        return "00:00:00:00";
+    double ms = (position + 0.5) * 1000.0 / rate;
+    if (clock.smpteOption == kSmpteOption2997 || clock.smpteOption == kSmpteOption2997Drop)
+        ms *= 0.999;
+    if (!withoutOffset)
+        ms += clock.syncOffsetMs;
+    ClockFields const c = SplitMs(ms, clock.frameRate, FrameRounding::Truncate);
+    return Printf(clock.frameRate >= 1000.0 ? "%02ld:%02ld:%02ld:%03ld" : "%02ld:%02ld:%02ld:%02ld", c.hours,
+        c.minutes, c.seconds, c.frames);
+}
+
+double MsToSamples(double rate, double ms) { return rate == 0.0 ? 1.0 : rate * ms * 0.001; }
+
+double ProjektMsToSamples(const ProjektInfo* project, double ms)
+{
+    return project ? MsToSamples(project->rate, ms) : 1.0;
+}
+
+double SamplesToMs(double rate, double samples) { return rate == 0.0 ? 0.0 : samples * 1000.0 / rate; }
+
+double ProjektSamplesToMs(const ProjektInfo* project, double samples)
+{
+    return project ? SamplesToMs(project->rate, samples) : 0.0;
+}
+
+double FramesToSamples(const ProjektInfo* project, double frames)
+{
+    double const rate = project ? project->rate : static_cast<double>(kDefaultSnapRate);
+    double const frameRate = ProgramClockValues().frameRate;
+    return frameRate > 0.0 ? rate * frames / frameRate : 0.0;
+}
+
+int64_t BeatsToTicks(float samplesPerBeat, double samples)
+{
+    if (!(samplesPerBeat > 0.0f))
+        return 0;
+    double const ticks = samples * 960.0 / samplesPerBeat;
+    if (!(std::fabs(ticks) < 9.2e18))
+        return 0;
+    return static_cast<int64_t>(ticks);
+}
+
+VideoTime SplitVideoTime(int32_t rate, int32_t position, int32_t samplesPerFrame)
+{
+    if (rate <= 0)
+        return {};
+    int32_t const spf = samplesPerFrame > 0 ? samplesPerFrame : 1764;
+    return { position / rate / 3600, position / rate / 60 % 60, position / rate % 60, position % rate / spf };
+}
+
+} // namespace vistrel

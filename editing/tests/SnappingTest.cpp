@@ -1,0 +1,247 @@
+#include "editing/Snapping.h"
+
+#include "editing/TimeFormats.h"
+#include "engine/ProgramSettings.h"
+#include "engine/ProjektInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace vistrel {
+namespace {
+
+    // 1000 pixels show samples 0 to 100000: 100 samples per pixel. A frame is
+    // 1764 samples (44100 Hz, 25 frames per second).
+    const ViewSpan kView { 0, 1000, 0, 100000 };
+    constexpr int32_t kRangeStart = 50000;
+
+    SnapSetup BaseSetup()
+    {
+        SnapSetup setup;
+        setup.gridSwitch = 1;
+        setup.snapMode = 1;
+        setup.gridLength = 22050.0;
+        setup.rangeStart = kRangeStart;
+        setup.rate = 44100.0;
+        setup.frameRate = 25.0;
+        setup.alwaysSnapToFrames = true;
+        setup.view = &kView;
+        return setup;
+    }
+
+    // Every object edge lies 500 samples (5 pixels) to the right of the position.
+    int32_t EdgeFiveRight(int32_t, bool) { return 500; }
+
+    struct SnapCase {
+        const char* name;
+        std::function<void(SnapSetup&)> adjust;
+        double x;
+        double mode;
+        int32_t flags;
+        double want;
+    };
+
+    const SnapCase kSnapCases[] = {
+        { "GridSwitchOffKeepsInput", [](SnapSetup& s) { s.gridSwitch = 0; }, kRangeStart + 100.5, 0.5, 0,
+            kRangeStart + 100.5 },
+        { "RangeStartNinePixelsAway", {}, kRangeStart + 900, 0.5, 0, kRangeStart },
+        { "RangeStartTwelvePixelsAway", {}, kRangeStart + 1200, 0.5, 0, kRangeStart + 1200 },
+        { "RangeStartSkipped", {}, kRangeStart + 900, 0.5, kSnapSkipRangeStart, kRangeStart + 900 },
+        { "NoViewNothingIsClose", [](SnapSetup& s) { s.view = nullptr; }, kRangeStart + 100, 0.5, 0,
+            kRangeStart + 100 },
+        { "RangeStartWinsOverEdges", [](SnapSetup& s) { s.edgeDistance = EdgeFiveRight; }, kRangeStart + 100,
+            0.5, 0, kRangeStart },
+        { "ObjectEdgeWhenClose", [](SnapSetup& s) { s.edgeDistance = EdgeFiveRight; }, 20000, 0.5, 0, 20500 },
+        { "ObjectEdgesSkipped", [](SnapSetup& s) { s.edgeDistance = EdgeFiveRight; }, 20000, 0.5,
+            kSnapSkipObjectEdges, 20000 },
+        { "FarObjectEdgeIgnored", [](SnapSetup& s) { s.edgeDistance = [](int32_t, bool) { return 1500; }; },
+            20000, 0.5, 0, 20000 },
+        // 20000 + 500 is not on the frame grid: it goes up to frame 12 (21168),
+        // then the SMPTE grid rounds that to itself.
+        { "SmpteEdgeOffGridGoesToNextFrame",
+            [](SnapSetup& s) {
+                s.smpte = true;
+                s.snapMode = 2;
+                s.edgeDistance = EdgeFiveRight;
+            },
+            20000, 0.5, 0, 21168 },
+        { "SmpteEdgeOnGridKept",
+            [](SnapSetup& s) {
+                s.smpte = true;
+                s.snapMode = 2;
+                s.edgeDistance = [](int32_t position, bool) { return 21168 - position; };
+            },
+            21000, 0.5, 0, 21168 },
+        { "SmpteEdgeWithoutAlwaysSnapKept",
+            [](SnapSetup& s) {
+                s.smpte = true;
+                s.snapMode = 2;
+                s.alwaysSnapToFrames = false;
+                s.edgeDistance = EdgeFiveRight;
+            },
+            20000, 0.5, 0, 20500 },
+        // The range start 50000 goes on to the frame grid: 28.34 frames -> 28.
+        { "SmpteRangeStartGoesToFrameGrid",
+            [](SnapSetup& s) {
+                s.smpte = true;
+                s.snapMode = 3;
+            },
+            kRangeStart + 300, 0.5, 0, 28 * 1764 },
+        { "SmpteFrameGridFar",
+            [](SnapSetup& s) {
+                s.smpte = true;
+                s.snapMode = 4;
+            },
+            10000, 1.0, 0, 6 * 1764 },
+        { "SmpteFrameGridOnlyFlags",
+            [](SnapSetup& s) {
+                s.smpte = true;
+                s.snapMode = 2;
+            },
+            100, 1.0, kSnapFrameGridOnly, 1764 },
+        { "SnapModeOneHasNoGrid", {}, 44100 + 300, 0.5, 0, 44100 + 300 },
+        { "TempoGridWhenClose", [](SnapSetup& s) { s.snapMode = 2; }, 44100 + 300, 0.5, 0, 44100 },
+        { "TempoGridTooFar", [](SnapSetup& s) { s.snapMode = 2; }, 44100 + 1500, 0.5, 0, 44100 + 1500 },
+        { "TempoGridOffset",
+            [](SnapSetup& s) {
+                s.snapMode = 2;
+                s.gridOffset = 100;
+            },
+            44100 + 300, 0.5, 0, 44200 },
+        { "TempoGridSkippedByBothFlags", [](SnapSetup& s) { s.snapMode = 2; }, 44100 + 300, 0.5,
+            kSnapFrameGridOnly, 44100 + 300 },
+    };
+
+    class MagneticSnap : public ::testing::TestWithParam<SnapCase> { };
+
+    TEST_P(MagneticSnap, PullsToTheRightPlace)
+    {
+        const SnapCase& c = GetParam();
+        SnapSetup setup = BaseSetup();
+        if (c.adjust)
+            c.adjust(setup);
+        EXPECT_DOUBLE_EQ(SnapPosition(setup, c.x, c.mode, c.flags), c.want);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Snapping, MagneticSnap, ::testing::ValuesIn(kSnapCases),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST(Snapping, RangeStartCloseMeansTheEdgesAreNotAsked)
+    {
+        SnapSetup setup = BaseSetup();
+        int calls = 0;
+        setup.edgeDistance = [&](int32_t, bool) {
+            ++calls;
+            return 0;
+        };
+        EXPECT_DOUBLE_EQ(SnapPosition(setup, kRangeStart + 500, 0.5, 0), kRangeStart);
+        EXPECT_EQ(calls, 0);
+    }
+
+    TEST(Snapping, EdgeSearchLeavesOutSelectedObjectsUnlessAsked)
+    {
+        SnapSetup setup = BaseSetup();
+        bool excluded = false;
+        int32_t asked = 0;
+        setup.edgeDistance = [&](int32_t position, bool excludeSelected) {
+            asked = position;
+            excluded = excludeSelected;
+            return 0;
+        };
+        SnapPosition(setup, 20000.75, 0.5, 0);
+        EXPECT_EQ(asked, 20000);
+        EXPECT_TRUE(excluded);
+        SnapPosition(setup, 20000.75, 0.5, kSnapIncludeSelected);
+        EXPECT_FALSE(excluded);
+    }
+
+    TEST(Snapping, ViewGridSnapsOneSampleBackWhenRoundingUp)
+    {
+        SnapSetup setup = BaseSetup();
+        setup.smpte = true;
+        setup.snapMode = 2;
+        setup.view = nullptr;
+        EXPECT_EQ(SnapToViewGrid(setup, 1765, kRoundUp, kSnapFrameGridOnly), 1764);
+        EXPECT_EQ(SnapToViewGrid(setup, 1766, kRoundUp, kSnapFrameGridOnly), 3528);
+        EXPECT_EQ(SnapToViewGrid(setup, 1766, kRoundNearest, kSnapFrameGridOnly), 1764);
+        setup.gridSwitch = 0;
+        EXPECT_EQ(SnapToViewGrid(setup, 1766, kRoundUp, kSnapFrameGridOnly), 1765);
+    }
+
+    TEST(Snapping, PixelOfAViewWithoutSpanIsUnknown)
+    {
+        int64_t pixel = -1;
+        EXPECT_TRUE(SampleToViewPixel(kView, 50049.0, pixel));
+        EXPECT_EQ(pixel, 500);
+        EXPECT_TRUE(SampleToViewPixel(kView, -1000.0, pixel));
+        EXPECT_EQ(pixel, -9); // not clamped: trunc(-10 + 0.5)
+        EXPECT_FALSE(SampleToViewPixel(ViewSpan { 0, 1000, 5, 5 }, 5.0, pixel));
+    }
+
+    // A project at 44100 Hz, 120 beats per minute, grid on in mode 2.
+    ProjektInfo GridProject(int32_t timeFormat)
+    {
+        ProjektInfo project {};
+        project.rate = 44100;
+        project.tempo = 120.0;
+        project.beatsPerBar = 4;
+        project.tickBase = 96;
+        project.gridSwitch = 1;
+        project.snapMode = 2;
+        project.gridDivision = 4;
+        project.gridLength = 22050.0;
+        project.timeFormat = timeFormat;
+        return project;
+    }
+
+    TEST(Snapping, ProjectUnitsFollowFormatAndGridSwitch)
+    {
+        ProgramClockValues().frameRate = 25.0;
+        ProjektInfo smpte = GridProject(kTimeFormatSmpte);
+        ProjektInfo bars = GridProject(kTimeFormatBarsBeats);
+        EXPECT_DOUBLE_EQ(GetGridUnit(smpte), 1764.0);
+        EXPECT_DOUBLE_EQ(GetGridUnit(bars), 1.0);
+        EXPECT_DOUBLE_EQ(GetFrameUnit(bars), 1764.0);
+        EXPECT_DOUBLE_EQ(GetSnapUnit(&bars, kSnapUnitRaster), 1764.0);
+        EXPECT_DOUBLE_EQ(GetSnapUnit(&bars, kSnapUnitRulerStep), 1.0);
+        EXPECT_DOUBLE_EQ(GetSnapUnit(nullptr, kSnapUnitRaster), 0.0);
+        EXPECT_DOUBLE_EQ(GetGridFactor(smpte), 1764.0);
+        EXPECT_DOUBLE_EQ(GetGridFactor(bars), 22050.0);
+        EXPECT_DOUBLE_EQ(SamplesPerBar(&bars), 88200.0);
+        EXPECT_DOUBLE_EQ(SamplesPerBar(nullptr), 88200.0);
+        EXPECT_EQ(SnapToTimeGrid(smpte, 1765, kRoundUp), 1764);
+
+        smpte.gridSwitch = 0;
+        bars.gridSwitch = 0;
+        EXPECT_DOUBLE_EQ(GetGridUnit(smpte), 1.0);
+        EXPECT_DOUBLE_EQ(GetFrameUnit(bars), 100.0);
+        EXPECT_DOUBLE_EQ(GetGridFactor(bars), 1.0);
+    }
+
+    TEST(Snapping, SetupOfAProjectReadsItsGridAndTheProgramValues)
+    {
+        ProgramClockValues().frameRate = 30.0;
+        int32_t const always = Settings().AlwaysSnapToFrames;
+        Settings().AlwaysSnapToFrames = 0;
+        ProjektInfo project = GridProject(kTimeFormatSmpte);
+        project.gridOffset = 7;
+        project.markedRange.start = 1234;
+        SnapSetup const setup = SnapSetupOf(project);
+        Settings().AlwaysSnapToFrames = always;
+        ProgramClockValues().frameRate = 25.0;
+        EXPECT_EQ(setup.gridSwitch, 1);
+        EXPECT_EQ(setup.snapMode, 2);
+        EXPECT_DOUBLE_EQ(setup.gridLength, 22050.0);
+        EXPECT_EQ(setup.gridOffset, 7);
+        EXPECT_TRUE(setup.smpte);
+        EXPECT_FALSE(setup.alwaysSnapToFrames);
+        EXPECT_EQ(setup.rangeStart, 1234);
+        EXPECT_DOUBLE_EQ(setup.rate, 44100.0);
+        EXPECT_DOUBLE_EQ(setup.frameRate, 30.0);
+        EXPECT_EQ(setup.view, nullptr);
+    }
+
+} // namespace
+} // namespace vistrel

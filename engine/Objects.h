@@ -1,0 +1,79 @@
+#pragma once
+// Arrangement objects: the speed factor, text, kind of source, selection
+// stash, unique object ids, cue position and the creation defaults of the
+// effect parameters. The record is PlayListEntry (engine/PlayListEntry.h);
+// the pool gives and takes them (engine/Pools.h).
+//
+// Thread: the user-interface thread; walks take no lock.
+
+#include <cstdint>
+
+namespace vistrel {
+
+struct PlayListEntry;
+struct ProjektInfo;
+
+/// Speed limits of SetEntrySpeed, both allowed.
+constexpr double kMinEntrySpeed = 0.5;
+constexpr double kMaxEntrySpeed = 2.0;
+
+/// The object's speed, 1.0 for null.
+double GetEntrySpeed(const PlayListEntry* entry);
+
+/// Stores `speed` when the object exists and 0.5 <= speed <= 2.0 (else false
+/// and nothing changes). After storing, true only when the object has a
+/// stretch kind, no stretch engine yet, and a speed other than 1.0: the
+/// caller then has an engine to make.
+bool SetEntrySpeed(PlayListEntry* entry, double speed);
+
+/// The speed plus and minus 0.000001 into `greatest` and `least` (either may
+/// be null); for an audio source (sample flags 0x23) clamped to at most 2.0
+/// and at least 0.5. False for a null object.
+bool GetEntrySpeedLimits(const PlayListEntry* entry, double* greatest, double* least);
+
+/// Copies the text into the object's text field, at most 259 bytes cut on a
+/// character boundary; null or empty empties the field. Nothing for a null
+/// object.
+void SetEntryText(PlayListEntry* entry, const char* text);
+
+/// True for a null project, a project whose sample flags hold a picture,
+/// visual-effect or title kind (0x16000), and a video wave project whose
+/// stream is a still picture: sources without a length of their own.
+bool IsSpecialSourceProjekt(const ProjektInfo* project);
+
+/// True when the path ends in ".wma", ".wmv" or ".asf" (any case).
+bool IsWindowsMediaFile(const char* path);
+
+/// Moves the selected flag of every object of the project to the stash flag
+/// 0x400 (clearing 0x1); RestoreSelection clears 0x1 everywhere and sets it
+/// again where 0x400 is set, clearing 0x400. Nothing for null.
+void StashSelection(ProjektInfo* project);
+void RestoreSelection(ProjektInfo* project);
+
+/// The smallest id from 1 to 59999 that no object and no marker of any open
+/// slideshow carries; 0 when all are taken.
+int32_t NewUniqueObjectId();
+
+/// True when a marker or an object of the project carries `id`; false for a
+/// null project.
+bool ProjektUsesObjectId(const ProjektInfo* project, int32_t id);
+
+/// Where the object is heard to begin: with object flag 0x100 the end of the
+/// previous object (the object's start when it is the first); otherwise start
+/// + fade-in. -1 for null.
+int32_t GetObjectCuePosition(const PlayListEntry* entry);
+
+/// 1 when the object is not attached to its neighbours (second flag word bit
+/// 0x10000 clear), 0 when attached or null.
+int IsNotAttached(const PlayListEntry* entry);
+
+/// The project's has-file-name field (0 for null); the setter gives the
+/// value it set (0 for null).
+int32_t GetHasFileName(const ProjektInfo* project);
+int32_t SetProjektHasFileName(ProjektInfo* project, int32_t value);
+
+/// The creation value of effect parameter `key`: the default of the key's
+/// static effect row, 0 for keys without one (and outside 0 to 83).
+int32_t EffectParameterDefault(int32_t key);
+
+} // namespace vistrel

@@ -1,0 +1,47 @@
+#include "engine/services/EditingService.h"
+
+namespace vistrel {
+
+namespace {
+
+    EditingService s_defaultEditing;
+    EditingService* s_editing = nullptr;
+
+} // namespace
+
+void EditingService::ResetRangeAndViews(ProjektInfo*) { }
+
+void EditingService::FlagActiveTrackView(ProjektInfo*) { }
+
+int32_t EditingService::GetArrangementEnd(const ProjektInfo*) { return 0; }
+
+void EditingService::AdjustEntriesForEdit(ProjektInfo*, int32_t, int32_t, int32_t, EditKind, double) { }
+
+PlayListEntry* EditingService::NewCursorEntry(ProjektInfo*, int32_t, const char*, const PlayListEntry*)
+{
+    return nullptr;
+}
+
+PlayListEntry* EditingService::FindCursorEntry(const ProjektInfo*, const char*) { return nullptr; }
+
+void EditingService::InsertCursorSorted(ProjektInfo*, PlayListEntry*) { }
+
+void EditingService::SetRange(ProjektInfo*, const BlockRange&) { }
+
+void EditingService::RedrawMarkers(ProjektInfo*) { }
+
+bool EditingService::SaveProjekt(ProjektInfo*, int32_t) { return false; }
+
+void EditingService::UpdateProjektCaption(ProjektInfo*) { }
+
+bool EditingService::CheckDiskSpace(const char*, int64_t) { return true; }
+
+void EditingService::CloseUnusedProjekts() { }
+
+void EditingService::OpenNewDocument() { }
+
+EditingService& Editing() { return s_editing ? *s_editing : s_defaultEditing; }
+
+void RegisterEditingService(EditingService* service) { s_editing = service; }
+
+} // namespace vistrel

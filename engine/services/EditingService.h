@@ -1,0 +1,76 @@
+#pragma once
+// What the engine needs of the arrangement editing and document subsystem.
+
+#include <cstdint>
+
+namespace vistrel {
+
+struct BlockRange;
+struct PlayListEntry;
+struct ProjektInfo;
+
+/// Kinds of edit that AdjustEntriesForEdit follows.
+enum class EditKind : int32_t {
+    Delete = 1,
+    Insert = 2,
+    Extract = 3,
+    Halve = 4,
+    Double = 5,
+    Scale = 6,
+};
+
+/// What the engine needs of the arrangement editing and document subsystem.
+/// The editing library registers its own at start-up
+/// (RegisterEditingServices). Until then the default has no documents, no
+/// markers and no views: queries give 0 or null, savers and the new-document
+/// request fail, and everything else does nothing.
+/// Thread: the user-interface thread.
+class EditingService {
+public:
+    virtual ~EditingService() = default;
+
+    /// Clears the marked range and shows the whole project in every view.
+    virtual void ResetRangeAndViews(ProjektInfo* project);
+    /// Sets word 16 of every view of every track: 1 in the active view.
+    virtual void FlagActiveTrackView(ProjektInfo* project);
+    /// The greatest end over all objects of all tracks (0 without objects).
+    virtual int32_t GetArrangementEnd(const ProjektInfo* project);
+    /// Makes views, stored ranges and markers follow an edit of the project
+    /// whose length was `oldLength`; `factor` only for EditKind::Scale.
+    virtual void AdjustEntriesForEdit(
+        ProjektInfo* project, int32_t oldLength, int32_t from, int32_t to, EditKind kind, double factor);
+    /// A new marker at `position` named `name` (at most 29 characters), a
+    /// copy of `model` when given; null on failure.
+    virtual PlayListEntry* NewCursorEntry(
+        ProjektInfo* project, int32_t position, const char* name, const PlayListEntry* model);
+    /// The first marker named exactly `name`, or null.
+    virtual PlayListEntry* FindCursorEntry(const ProjektInfo* project, const char* name);
+    /// Puts an unlinked marker back into the marker list by its position.
+    virtual void InsertCursorSorted(ProjektInfo* project, PlayListEntry* marker);
+    /// Replaces the marked range with `range`, redrawing what changes.
+    virtual void SetRange(ProjektInfo* project, const BlockRange& range);
+    /// Redraws the markers of the project's views.
+    virtual void RedrawMarkers(ProjektInfo* project);
+
+    /// Saves a wave project in place or a slideshow with its sources; true
+    /// on success (the change counter is then 0).
+    virtual bool SaveProjekt(ProjektInfo* project, int32_t mode);
+    /// Shows the project's name in the title box of its view.
+    virtual void UpdateProjektCaption(ProjektInfo* project);
+    /// Asks whether the drive of `folder` holds `bytes` more; true to go on.
+    virtual bool CheckDiskSpace(const char* folder, int64_t bytes);
+    /// Closes every wave project that is neither the current one nor in use.
+    virtual void CloseUnusedProjekts();
+    /// Opens a new document for the NewProjektInfo in GlobalNewProjekt;
+    /// the document stores its project in GlobalCreatedProjekt. The default
+    /// has no documents and creates nothing.
+    virtual void OpenNewDocument();
+};
+
+/// The registered service, or the default.
+EditingService& Editing();
+/// Registers `service` (not owned; it must outlive its registration). Null
+/// restores the default.
+void RegisterEditingService(EditingService* service);
+
+} // namespace vistrel
