@@ -1,10 +1,13 @@
 #include "editing/EditingServices.h"
 
 #include "editing/ArrangementQueries.h"
+#include "editing/Markers.h"
+#include "editing/RangeClipboard.h"
 #include "editing/RangeEditing.h"
 #include "editing/Ranges.h"
 #include "editing/Rud4Doc.h"
 #include "engine/services/EditingService.h"
+#include "engine/services/ShellService.h"
 
 namespace vistrel {
 
@@ -36,6 +39,12 @@ namespace {
         {
             vistrel::InsertCursorSorted(project, marker);
         }
+        void RedrawMarkers(ProjektInfo* project) override { Shell().RedrawMarkers(project); }
+        PlayListEntry* NewRangeEntry(ProjektInfo* project, int32_t start, int32_t end, int32_t lowerBound,
+            int32_t upperBound, const char* name) override
+        {
+            return vistrel::NewRangeEntry(project, start, end, lowerBound, upperBound, name);
+        }
         void SetRange(ProjektInfo* project, const BlockRange& range) override
         {
             vistrel::SetRange(project, range);
@@ -45,6 +54,27 @@ namespace {
             return vistrel::SaveProjekt(project, mode);
         }
         void UpdateProjektCaption(ProjektInfo* project) override { vistrel::UpdateProjektCaption(project); }
+        void CopyRangeEntries(
+            const ProjektInfo* source, ProjektInfo* target, int32_t from, int32_t to) override
+        {
+            vistrel::CopyRangeEntries(source, target, from, to);
+        }
+        void CopyCursorEntries(
+            const ProjektInfo* source, ProjektInfo* target, int32_t from, int32_t to) override
+        {
+            vistrel::CopyCursorEntries(source, target, from, to);
+        }
+        bool CopyTrackObjectsInRange(
+            SampleInfo* track, SampleInfo* targetTrack, int32_t first, int32_t last, int32_t mode) override
+        {
+            return vistrel::CopyTrackObjectsInRange(track, targetTrack, first, last, mode);
+        }
+        PlayListEntry* CopyObjectClipped(SampleInfo* track, SampleInfo* targetTrack,
+            const PlayListEntry* object, PlayListEntry* after, int32_t first, int32_t last,
+            int32_t mode) override
+        {
+            return vistrel::CopyObjectClipped(track, targetTrack, object, after, first, last, mode);
+        }
         void CloseUnusedProjekts() override { vistrel::CloseUnusedProjekts(); }
         void OpenNewDocument() override { OpenWindowlessDocument(); }
     };

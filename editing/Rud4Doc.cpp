@@ -2,6 +2,7 @@
 
 #include "editing/Ranges.h"
 #include "engine/EngineState.h"
+#include "engine/LoadSave.h"
 #include "engine/Messages.h"
 #include "engine/Paths.h"
 #include "engine/Projects.h"
@@ -86,13 +87,9 @@ namespace {
         return false;
     }
 
-    bool SaveSlideshowWithSources(ProjektInfo* project, int mode)
+    bool SaveSlideshowFile(ProjektInfo* project, int mode)
     {
-        // FIXME: writing a slideshow file with its sources comes with the
-        // project files.
-        (void)project;
-        (void)mode;
-        return false;
+        return vistrel::SaveSlideshowWithSources(project, mode) == 1;
     }
 
 } // namespace
@@ -271,7 +268,7 @@ bool SaveProjekt(ProjektInfo* project, int mode)
     if (project->kind == kProjektWave)
         saved = SaveProjektInPlace(project);
     else if (project->kind == kProjektSlideshow)
-        saved = SaveSlideshowWithSources(project, mode);
+        saved = SaveSlideshowFile(project, mode);
     if (saved)
         project->changeCounter = 0;
     return saved;

@@ -60,6 +60,16 @@ namespace {
 
 EngineInfo* Engine() { return s_engine.load(std::memory_order_acquire); }
 
+win::CriticalSection& EngineLock()
+{
+    // Never destroyed, like the list lock: a refill that still runs while the
+    // process exits must not meet a destroyed lock.
+    static win::CriticalSection* const s_lock = new win::CriticalSection;
+    return *s_lock;
+}
+
+[[maybe_unused]] static const bool s_engineLockReady = (EngineLock(), true);
+
 int InitEngine()
 {
     s_engine.store(nullptr, std::memory_order_release);

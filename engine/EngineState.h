@@ -4,6 +4,7 @@
 // values. Created by InitEngine at start-up and freed by ExitEngine at exit.
 
 #include "engine/Lists.h"
+#include "platform/win/Sync.h"
 
 #include <cstdint>
 
@@ -68,6 +69,9 @@ struct EngineInfo {
     int32_t videoStretchThreshold; ///< "VideoRenderStretchThreshold", 11
     int32_t defaultArrangerMode; ///< of new slideshows, 3
     int32_t recordingWord; ///< used by recording and range editing
+    int32_t progressOn; ///< a status-line progress runs (StartPointerProgress .. EndProgress)
+    int64_t progressStart; ///< range of the engine's own progress record (StartProgress)
+    int64_t progressEnd;
 };
 
 /// Start values.
@@ -93,6 +97,12 @@ int InitEngine();
 /// pooled record is in use any more. Nothing without an engine state.
 /// Thread: the user-interface thread.
 void ExitEngine();
+
+/// The engine lock: held by the audio refill while it reads a playing
+/// project, and taken by every change that rebuilds a project under it
+/// (undo and redo, object removal, preset application). Re-entrant; exists
+/// before any engine state and is never destroyed. Thread: any.
+win::CriticalSection& EngineLock();
 
 /// When no wave project and no slideshow is open, frees pages from the head
 /// of the page list until two remain; nothing otherwise.

@@ -297,10 +297,17 @@ void ApplyNewSlideshowOptions(ProjektInfo* project, int32_t options)
 
 void MarkPresetTracks(ProjektInfo* project)
 {
-    // FIXME: track flag 0x100 goes to the first track (to every track for the
-    // presets 1, 2, 3, 8, 12 and 13) once the track record has its flags
-    // word (sample store).
-    (void)project;
+    if (!project)
+        return;
+    static constexpr int32_t kEveryTrackPresets[] = { 1, 2, 3, 8, 12, 13 };
+    const bool everyTrack
+        = std::find(std::begin(kEveryTrackPresets), std::end(kEveryTrackPresets), project->presetIndex)
+        != std::end(kEveryTrackPresets);
+    for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node)) {
+        reinterpret_cast<SampleInfo*>(node)->trackFlags |= kTrackPresetMark;
+        if (!everyTrack)
+            break;
+    }
 }
 
 } // namespace vistrel

@@ -2,13 +2,16 @@
 
 #include "engine/EngineState.h"
 #include "engine/PlayListEntry.h"
+#include "engine/Pools.h"
 #include "engine/ProjektInfo.h"
 #include "engine/SampleInfo.h"
+#include "engine/Tracks.h"
 #include "engine/services/PicturesService.h"
 
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace vistrel {
@@ -222,6 +225,19 @@ int32_t EffectParameterDefault(int32_t key)
             return row.value;
     }
     return 0;
+}
+
+void RemoveObjectFromTrack(SampleInfo* track, PlayListEntry* entry)
+{
+    if (!track || !entry)
+        return;
+    // The refill mixes the objects of a playing project under the engine
+    // lock: the object must not vanish while it reads it.
+    std::lock_guard lock(EngineLock());
+    RemoveNode(&entry->node, &track->entryCount);
+    ++track->redrawCounter;
+    UnLockSample(entry->sourceTrack);
+    FreePlayListEntry(entry);
 }
 
 } // namespace vistrel

@@ -12,6 +12,7 @@ namespace vistrel {
 
 struct PlayListEntry;
 struct ProjektInfo;
+struct SampleInfo;
 
 /// Speed limits of SetEntrySpeed, both allowed.
 constexpr double kMinEntrySpeed = 0.5;
@@ -71,6 +72,13 @@ int IsNotAttached(const PlayListEntry* entry);
 /// value it set (0 for null).
 int32_t GetHasFileName(const ProjektInfo* project);
 int32_t SetProjektHasFileName(ProjektInfo* project, int32_t value);
+
+/// Removes `entry` from `track` and frees it: under the engine lock the
+/// object is unlinked (the track's object count falls by 1), the track is
+/// flagged for redrawing, the object's source track is unlocked
+/// (UnLockSample) and the record given back (FreePlayListEntry). Nothing
+/// when either is null.
+void RemoveObjectFromTrack(SampleInfo* track, PlayListEntry* entry);
 
 /// The creation value of effect parameter `key`: the default of the key's
 /// static effect row, 0 for keys without one (and outside 0 to 83).

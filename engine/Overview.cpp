@@ -4,6 +4,7 @@
 #include "engine/Messages.h"
 #include "engine/PageCache.h"
 #include "engine/PageEntry.h"
+#include "engine/ProjektInfo.h"
 #include "engine/SampleInfo.h"
 #include "engine/VPointer.h"
 
@@ -130,23 +131,20 @@ int BuildSubSampleForPage(VPointer* pointer, bool keep)
     return 1;
 }
 
-int BuildSamplePeaks(SampleInfo* track, int64_t start, int64_t length, bool /*progress*/)
+int BuildSamplePeaks(SampleInfo* track, int64_t start, int64_t length, bool progress)
 {
-    // FIXME: with `progress` the read pointer shows "Calculating display
-    // data" (text 1894) once the status line offers a progress display.
     SampleInfo* overview = track ? track->overview : nullptr;
     if (!overview || overview->length == 0 || start < 0)
         return 1;
     int const channels = overview->channels == 2 ? 2 : 1;
-    int64_t overviewStart = start / kOverviewFactor;
-    if (channels == 2) {
-        if (start % 2 != 0) {
-            --start;
-            ++length;
-        }
-        overviewStart &= ~int64_t(1);
-    }
-    length = std::min(length, track->length - start);
+    // The range grows to whole groups of 128 frames: a peak built from part
+    // of its group would hide the rest of the group until the next build.
+    int64_t const group = int64_t(kOverviewFactor) * channels;
+    int64_t const end
+        = std::min(track->length, (start + std::max<int64_t>(length, 0) + group - 1) / group * group);
+    start = start / group * group;
+    length = end - start;
+    int64_t const overviewStart = start / kOverviewFactor;
     if (length <= 0 || overviewStart >= overview->length)
         return 1;
     int32_t const step = track->memBytesPerSample;
@@ -154,6 +152,8 @@ int BuildSamplePeaks(SampleInfo* track, int64_t start, int64_t length, bool /*pr
     VPointer* out = CreateVPointer(
         overview, overviewStart, kPointerWrite, overview->memBytesPerSample, __FILE__, __LINE__);
     if (in && out) {
+        if (progress)
+            StartPointerProgress(in, start, start + length, kTextCalculatingDisplayData, 0, 0);
         WriteGroupPeaks(out, overview->length - overviewStart, channels, length, PeakCap(track),
             [&](float* group, int64_t, int64_t count) {
                 for (int64_t i = 0; i < count; ++i)
@@ -170,6 +170,39 @@ int BuildTrackOverviewLevel2(SampleInfo* track, bool progress)
     if (!track || !track->overview)
         return 1;
     return BuildSamplePeaks(track->overview, 0, track->overview->length, progress);
+}
+
+int BuildProjektPeaks(ProjektInfo* project, int64_t start, int64_t length)
+{
+    if (!project)
+        return 0;
+    auto* first = reinterpret_cast<SampleInfo*>(FirstNode(&project->tracks));
+    if (first && first->channels == 2) {
+        start *= 2;
+        length *= 2;
+    }
+    for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node)) {
+        auto* track = reinterpret_cast<SampleInfo*>(node);
+        BuildSamplePeaks(track, start, length, true);
+        if (!track->overview || length <= 0)
+            continue;
+        // Every level-1 peak the range touched, the partial group at its end
+        // included: a range shorter than one group still changes a peak, and
+        // level 2 must follow it.
+        int64_t const first1 = start / kOverviewFactor;
+        int64_t const end1 = (start + length + kOverviewFactor - 1) / kOverviewFactor;
+        BuildSamplePeaks(track->overview, first1, end1 - first1, false);
+    }
+    return 1;
+}
+
+int BuildProjektOverviews(ProjektInfo* project, bool progress)
+{
+    if (!project)
+        return 0;
+    for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node))
+        BuildTrackOverviewLevel2(reinterpret_cast<SampleInfo*>(node), progress);
+    return 1;
 }
 
 } // namespace vistrel

@@ -14,6 +14,7 @@
 
 namespace vistrel {
 
+struct ProjektInfo;
 struct SampleInfo;
 struct VPointer;
 
@@ -25,12 +26,24 @@ struct VPointer;
 /// BuildSubSampleForPage") or a page not aligned to the page size.
 int BuildSubSampleForPage(VPointer* pointer, bool keep);
 
-/// Recomputes the overview of samples [start, start + length) of `track`
-/// (cut at the track's end; a stereo start rounds down to a frame). Gives 1.
-/// `progress` asks for a progress display (not shown yet).
+/// Recomputes the overview of samples [start, start + length) of `track`,
+/// the range grown to whole groups of 128 frames and cut at the track's
+/// end. Gives 1.
+/// With `progress` the status line shows "Calculating display data" over
+/// the range while the track is read.
 int BuildSamplePeaks(SampleInfo* track, int64_t start, int64_t length, bool progress);
 
 /// Recomputes the level-2 overview of `track` from its whole level-1 overview.
 int BuildTrackOverviewLevel2(SampleInfo* track, bool progress);
+
+/// Recomputes both overview levels of every track of `project` for the
+/// frames [start, start + length): level 1 from the track (with progress),
+/// then the level-2 peaks over every level-1 peak that range touched. 0 for
+/// a null project, else 1.
+int BuildProjektPeaks(ProjektInfo* project, int64_t start, int64_t length);
+
+/// BuildTrackOverviewLevel2 on every track of `project`. 0 for a null
+/// project, else 1.
+int BuildProjektOverviews(ProjektInfo* project, bool progress);
 
 } // namespace vistrel

@@ -6,6 +6,7 @@
 #include "engine/Memory.h"
 #include "engine/Messages.h"
 #include "engine/PageEntry.h"
+#include "engine/ProjektInfo.h"
 #include "engine/SampleInfo.h"
 #include "engine/TrackFiles.h"
 #include "engine/VPointer.h"
@@ -67,6 +68,8 @@ namespace {
                 return 0;
         return WritePage(page);
     }
+
+    PageWriteObserver s_writeObserver = nullptr;
 
     // The float with the bit pattern 0x30000001: 2^-31 + 2^-54.
     const float kUnpack24Factor = std::bit_cast<float>(uint32_t(0x30000001));
@@ -224,6 +227,8 @@ int WritePage(PageEntry* page)
     page->flags &= ~kPageDirty;
     if (page->block)
         page->block->flags &= ~kBlockOverwrite;
+    if (s_writeObserver)
+        s_writeObserver(*page);
     return 1;
 }
 
@@ -271,6 +276,24 @@ int WriteAllPagesForSI(ProjektInfo* project, SampleInfo* track)
     return 1;
 }
 
+int WriteAllPagesForProjekt(ProjektInfo* project)
+{
+    if (!project)
+        return 0;
+    if (project->projektFlags & kProjektNoWriteBack)
+        return 1;
+    int result = 1;
+    for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node)) {
+        auto* track = reinterpret_cast<SampleInfo*>(node);
+        // One track's failure must not keep the others' pages from the disk.
+        if (!WriteAllPagesForSI(project, track))
+            result = 0;
+        if (track->overview && !WriteAllPagesForSI(project, track->overview))
+            result = 0;
+    }
+    return result;
+}
+
 int FreeAllPagesForSI(SampleInfo* track)
 {
     if (!track) {
@@ -297,6 +320,25 @@ int FreeAllPagesForSI(SampleInfo* track)
     }
     return 1;
 }
+
+void DiscardAllPagesForSI(SampleInfo* track)
+{
+    if (!track)
+        return;
+    Guard guard(PageCacheLock());
+    if (EngineInfo* engine = Engine()) {
+        for (ListNode* node = FirstNode(&engine->pages); node; node = NextNode(node)) {
+            PageEntry* page = AsPage(node);
+            if (page->owner != track || page->useCount != 0)
+                continue;
+            page->flags &= ~kPageDirty;
+            page->owner = nullptr;
+            page->block = nullptr;
+        }
+    }
+}
+
+void SetPageWriteObserver(PageWriteObserver observer) { s_writeObserver = observer; }
 
 int ReadSampleData(SampleInfo* track, void* buffer, int64_t bytes, int64_t physicalPosition)
 {
@@ -365,8 +407,10 @@ int MovePosition(SampleInfo* track, void* buffer, int64_t bytes, int64_t filePos
     int64_t done = -1;
     if (mode == 1)
         done = MioRead(ext->file, buffer, bytes, ext->path, true);
-    else if (mode == 2)
+    else if (mode == 2) {
+        ext->samplesWritten = 1;
         done = MioWrite(ext->file, buffer, bytes, ext->path, true);
+    }
     return done == bytes ? 1 : 0;
 }
 
@@ -379,6 +423,7 @@ int WriteSampleFileAt(SampleInfo* track, const void* buffer, int64_t offset, int
     int64_t const target = ext->dataOffset + offset;
     if (MioSeek(ext->file, target, 1) != target)
         return 0;
+    ext->samplesWritten = 1;
     return MioWrite(ext->file, buffer, bytes, ext->path, report) == bytes ? 1 : 0;
 }
 

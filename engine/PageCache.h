@@ -59,9 +59,24 @@ int WritePageRun(PageEntry* page);
 
 /// Writes every dirty page of a file track, then completes its header. 1 or 0.
 int WriteAllPagesForSI(ProjektInfo* project, SampleInfo* track);
+/// WriteAllPagesForSI on every track of `project` and on every track's
+/// first overview level; nothing (1) when the project's no-write-back bit is
+/// set. Every track is tried; 1 when all were written, 0 for a null project
+/// or when one failed.
+int WriteAllPagesForProjekt(ProjektInfo* project);
 /// Makes every page of a track free. 0 at the first dirty page ("Page not
 /// written in FreeAllPagesForSI"), leaving the pages behind it as they are.
 int FreeAllPagesForSI(SampleInfo* track);
+/// Makes every idle page of a track free, dirty or not: their unwritten
+/// samples are dropped. For a track about to be freed whose pages are not to
+/// be (or could not be) written, so that no page is left owned by a freed
+/// track.
+void DiscardAllPagesForSI(SampleInfo* track);
+
+/// Called after every page written to its file, in the order of the writes;
+/// null (the default) calls nothing. For tests and diagnostics.
+using PageWriteObserver = void (*)(const PageEntry& page);
+void SetPageWriteObserver(PageWriteObserver observer);
 
 /// Reads `bytes` in-memory bytes at `physicalPosition` from the track's file
 /// into `buffer` (24-bit samples become floats). 1 or 0.

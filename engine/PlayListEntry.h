@@ -30,8 +30,14 @@ constexpr uint32_t kEntryAutoCrossfade = 0x100;
 constexpr uint32_t kEntryAutoMarker = 0x200;
 constexpr uint32_t kEntrySelectionStashed = 0x400;
 constexpr uint32_t kEntryChanged = 0x800;
+constexpr uint32_t kEntryNewCopy = 0x10; ///< a copy that RegroupCopies moves into a fresh group
+constexpr uint32_t kEntryRedraw = 0x1000; ///< redraw, set with kEntryChanged
+constexpr uint32_t kEntryDragMark = 0x400000;
+constexpr uint32_t kEntryDuplicated = 0x800000;
 constexpr uint32_t kEntryPlaceholder = 0x2000000;
 constexpr uint32_t kEntryWindowsMedia = 0x4000000;
+/// State byte: handled and shown as selected without the selection flag.
+constexpr uint8_t kEntryStateSelected = 0x2;
 /// Second flag word: a transition lying over the overlap of its neighbours.
 constexpr uint32_t kEntryAttached = 0x10000;
 /// Third flag word: the object has the focus (at most one per project), and
@@ -157,6 +163,11 @@ struct PlayListEntry {
     int32_t rangeWords[2]; ///< two words of a stored range, carried by the project file
     void* fxPair; ///< the object's two audio effect chains (effects subsystem), owned
     int32_t fxSlotCount; ///< slots counted by the effect pair
+    int32_t snapOffset; ///< a position inside the object that snaps, relative to its start
+    uint8_t stateByte; ///< kEntryState* bits
+    int32_t markerKind; ///< of a marker: 1 start, 2 end, 4 and 5 fixed, 6 chapter
+    int32_t markerMs[2]; ///< of a marker other than "S" and "E": its position in milliseconds, both equal
+    int32_t cueId; ///< of a marker or stored range: its cue point id in a WAVE file
 };
 
 } // namespace vistrel

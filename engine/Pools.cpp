@@ -11,6 +11,7 @@
 #include "engine/PlayListEntry.h"
 #include "engine/RubberCurves.h"
 #include "engine/RubberListEntry.h"
+#include "engine/Tracks.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/EffectsService.h"
 #include "engine/services/PicturesService.h"
@@ -320,9 +321,9 @@ void FreePlayListEntry(PlayListEntry* entry)
 void FreePlayList(ListHeader* list)
 {
     while (ListNode* node = RemHead(list, nullptr)) {
-        // FIXME: unlock the entry's source track (UnLockSample) once tracks
-        // exist.
-        FreePlayListEntry(reinterpret_cast<PlayListEntry*>(node));
+        auto* entry = reinterpret_cast<PlayListEntry*>(node);
+        UnLockSample(entry->sourceTrack);
+        FreePlayListEntry(entry);
     }
 }
 

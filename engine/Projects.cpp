@@ -1,8 +1,10 @@
 #include "engine/Projects.h"
 
 #include "engine/EngineState.h"
+#include "engine/LoadSave.h"
 #include "engine/Memory.h"
 #include "engine/Messages.h"
+#include "engine/Overview.h"
 #include "engine/Paths.h"
 #include "engine/PlayListEntry.h"
 #include "engine/Pools.h"
@@ -43,42 +45,75 @@ namespace {
     SampleInfo* AsTrack(ListNode* node) { return reinterpret_cast<SampleInfo*>(node); }
     PlayListEntry* AsEntry(ListNode* node) { return reinterpret_cast<PlayListEntry*>(node); }
 
+    constexpr int32_t kOpenedFile = kSampleInFile | kSampleOpenExisting;
+
+    // True when the overview file at `path` holds one sample per 128 frames
+    // of `track`, or when the caller vouches for the overview files.
+    bool OverviewFileMatches(const std::string& path, const SampleInfo* track, int32_t bits, int32_t flags)
+    {
+        if (flags & kCreateTrustOverviewFiles)
+            return true;
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(path, error);
+        const int64_t width = BitsToFileBytes(bits);
+        const int64_t channels = track->channels == 2 ? 2 : 1;
+        if (error || width == 0)
+            return false;
+        return int64_t(bytes) / width / channels == track->length / channels / kOverviewFactor;
+    }
+
+    // The first overview level of a track opened from an existing file: the
+    // overview file beside it when it fits the track, else a new one filled
+    // from the track's peaks. Null when neither could be had.
+    SampleInfo* OpenedTrackOverview(ProjektInfo* project, const NewProjektInfo& info, SampleInfo* track,
+        int32_t levelFlags, int64_t levelLength, const std::string& path, int32_t flags)
+    {
+        if (OverviewFileMatches(path, track, info.bits, flags))
+            if (SampleInfo* opened = CreateSample(project, levelLength, info.bits, levelFlags, path, false))
+                return opened;
+        // The new file is ours and has no header: it is always given its size.
+        const int32_t newFlags = levelFlags & ~(kSampleOpenExisting | kSampleKeepFile);
+        SampleInfo* created = CreateSample(project, levelLength, info.bits, newFlags, path, true);
+        if (!created)
+            return nullptr;
+        track->overview = created;
+        BuildSamplePeaks(track, 0, track->length, true);
+        return created;
+    }
+
     // Builds the two overview levels of track `track` (number `index`) of a
-    // wave project. False when a level could not be created.
+    // wave project. False when a level could not be created. The second level
+    // of a track opened from an existing file is left empty: the caller fills
+    // it from the first (BuildProjektOverviews).
     bool CreateOverviewLevels(
-        ProjektInfo* project, const NewProjektInfo& info, SampleInfo* track, int32_t index)
+        ProjektInfo* project, const NewProjektInfo& info, SampleInfo* track, int32_t index, int32_t flags)
     {
         const int32_t levelFlags = info.sampleFlags & ~kSampleWaveHeader;
         const int64_t levelLength = int64_t(info.length) / kOverviewFactor;
-        switch (levelFlags & 7) {
-        case kSampleInMemory:
-        case kSampleInFile: {
-            std::string path;
-            if (levelFlags & kSampleInFile)
-                path = BuildOverviewPath(project->folder, project->name, index, false);
-            SampleInfo* first = CreateSample(project, levelLength, info.bits, levelFlags, path, true);
-            if (!first)
-                return false;
-            first->sampleRate = project->rate;
-            first->overviewLevel = 1;
-            track->overview = first;
-            const int32_t secondFlags = (levelFlags & ~kSampleInFile) | kSampleInMemory;
-            SampleInfo* second = CreateSample(
-                project, levelLength / kOverviewFactor, info.bits, secondFlags, std::string(), false);
-            if (!second)
-                return false;
-            second->sampleRate = project->rate;
-            second->overviewLevel = 2;
-            first->overview = second;
+        const int32_t variant = levelFlags & 7;
+        if (variant != kSampleInMemory && variant != kSampleInFile && variant != kOpenedFile)
             return true;
-        }
-        default:
-            // FIXME: the overview of a track opened from an existing file
-            // (open a matching overview file, else build a new one from the
-            // track's peaks) comes with the overview samples of the sample
-            // store; until then such a track has no overview.
-            return true;
-        }
+        std::string path;
+        if (levelFlags & kSampleInFile)
+            path = BuildOverviewPath(project->folder, project->name, index, false);
+        SampleInfo* first = variant == kOpenedFile
+            ? OpenedTrackOverview(project, info, track, levelFlags, levelLength, path, flags)
+            : CreateSample(project, levelLength, info.bits, levelFlags, path, true);
+        if (!first)
+            return false;
+        first->sampleRate = project->rate;
+        first->overviewLevel = 1;
+        track->overview = first;
+        const int32_t secondFlags
+            = (levelFlags & ~(kSampleInFile | kSampleOpenExisting | kSampleKeepFile)) | kSampleInMemory;
+        SampleInfo* second = CreateSample(
+            project, levelLength / kOverviewFactor, info.bits, secondFlags, std::string(), false);
+        if (!second)
+            return false;
+        second->sampleRate = project->rate;
+        second->overviewLevel = 2;
+        first->overview = second;
+        return true;
     }
 
     // Every list of the engine a project of `kind` lies in, with its count.
@@ -256,13 +291,15 @@ ProjektInfo* CreateProjekt(NewProjektInfo* info, int32_t flags)
         const bool nonAudio
             = kindBits == kSampleMidi || kindBits == kSampleVideo || kindBits == kSamplePicture;
         if (!slideshow && !nonAudio && !(flags & kCreateNoOverview)) {
-            if (!CreateOverviewLevels(project, *info, track, i)) {
+            if (!CreateOverviewLevels(project, *info, track, i, flags)) {
                 AbandonProjekt(project, *info);
                 return nullptr;
             }
         }
     }
 
+    if (!slideshow && (info->sampleFlags & 7) == kOpenedFile && !(flags & kCreateNoOverview))
+        BuildProjektOverviews(project, true);
     if (!slideshow) {
         project->length = info->length;
         // FIXME: a video track project reads the companion file of its video
@@ -307,6 +344,7 @@ void DeleteProjekt(ProjektInfo* project)
 
     FreeEntryList(&project->ranges, &project->rangeCount);
     FreeEntryList(&project->markers, &project->markerCount);
+    ReleaseProjektCarriedChunks(project);
     project->currentRange = nullptr;
     project->currentMarker = nullptr;
     DeleteAllUndoCopies(project);
@@ -343,11 +381,11 @@ const char* GetProjektName(const ProjektInfo* project) { return project ? projec
 
 void SetTrackIndex(SampleInfo* track, int32_t index, bool keepLabel)
 {
-    // FIXME: the track record holds no number or label yet (the sample store
-    // adds them); until then there is nothing to store.
-    (void)track;
-    (void)index;
-    (void)keepLabel;
+    if (!track)
+        return;
+    track->trackNumber = index;
+    if (!keepLabel)
+        std::snprintf(track->label, sizeof track->label, "%2ld : ", long(index) + 1);
 }
 
 void UpdateProjektLength(ProjektInfo* project, bool force)
@@ -402,16 +440,6 @@ void UpdateProjektLength(ProjektInfo* project, bool force)
     editing.SetRange(project, range);
     if (moved)
         editing.RedrawMarkers(project);
-}
-
-bool ProjektIsInUse(const ProjektInfo* project)
-{
-    if (!project)
-        return false;
-    for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node))
-        if (AsTrack(node)->si_Users > 0)
-            return true;
-    return false;
 }
 
 int32_t OpenProjektCount()

@@ -7,6 +7,7 @@
 // Thread: the user-interface thread for everything here.
 
 #include "engine/ProjektInfo.h"
+#include "engine/Tracks.h"
 
 #include <cstdint>
 #include <string>
@@ -14,6 +15,7 @@
 namespace vistrel {
 
 /// Flags of CreateProjekt.
+constexpr int32_t kCreateTrustOverviewFiles = 0x1; ///< open an existing track's overview file unchecked
 constexpr int32_t kCreateNoOverview = 0x2; ///< no overview samples for a wave project's tracks
 
 /// Finish flags of NewSlideshow and FinishNewSlideshow.
@@ -111,9 +113,6 @@ void ApplyNewSlideshowOptions(ProjektInfo* project, int32_t options);
 /// Gives track flag 0x100 to the first track, and to every track for the
 /// presets 1, 2, 3, 8, 12 and 13.
 void MarkPresetTracks(ProjektInfo* project);
-
-/// True when a track of the project has a user count above 0.
-bool ProjektIsInUse(const ProjektInfo* project);
 
 /// The wave projects and slideshows open now, for tests and walks.
 int32_t OpenProjektCount();

@@ -25,6 +25,10 @@ constexpr int32_t kProjektDisc = 4;
 
 /// Project flags (field `projektFlags`).
 constexpr int32_t kProjektReadOnly = 0x10;
+/// The pages of the project's tracks are not written back (the read-only bit).
+constexpr int32_t kProjektNoWriteBack = kProjektReadOnly;
+/// The WAVE headers of the project's track files are not rewritten.
+constexpr int32_t kProjektNoHeaderUpdate = 0x20;
 constexpr int32_t kProjektOption40 = 0x40; ///< from new-slideshow option 0x200
 constexpr int32_t kProjektLockSplitObjects = 0x80; ///< from new-slideshow option 0x400
 constexpr int32_t kProjektUserFiles = 0x1000; ///< DeleteProjekt keeps the files
@@ -49,6 +53,32 @@ constexpr int32_t kProjektStoredBlockBytes = 268;
 constexpr int32_t kProjektStoredBlockMemType = 12;
 /// Bytes of the master mixer settings block (owned by audio playback).
 constexpr int32_t kMasterMixSettingsBytes = 64;
+
+/// Texts of a WAVE file's INFO list kept by a project: count, and bytes of
+/// each field (400 bytes of text and the terminating zero).
+constexpr int kInfoTextCount = 9;
+constexpr int kInfoTextBytes = 401;
+/// Characters of the three texts of a loop description, with their zero.
+constexpr int kLoopKeyTextBytes = 30;
+constexpr int kLoopSecondTextBytes = 30;
+constexpr int kLoopThirdTextBytes = 34;
+
+/// The loop description of a wave project: tempo, metre and key of a loop,
+/// kept as a 128-byte "tavu" chunk in WAVE files (engine/WaveMetadata.h).
+struct LoopDescription {
+    uint8_t leadingBytes[4]; ///< kept as read
+    int32_t valueA; ///< loop values, -1 when unknown
+    int32_t valueB;
+    int32_t valueC;
+    int32_t tempo; ///< whole beats per minute
+    int32_t tempoFraction; ///< decimal digits of the fraction (5 with 120: 120.5)
+    int32_t beatsPerBar;
+    int32_t beatUnit;
+    uint8_t middleBytes[2]; ///< kept as read
+    char keyText[kLoopKeyTextBytes]; ///< "C", "D", ...
+    char secondText[kLoopSecondTextBytes];
+    char thirdText[kLoopThirdTextBytes];
+};
 
 /// The marked range of a project: eight signed 32-bit words.
 struct BlockRange {
@@ -157,6 +187,19 @@ struct ProjektInfo {
     void* videoFrameCache;
     void* thumbnail;
     void* equaliserSettings; ///< "teq*", "tpq*", "comp", "mdrx" blocks
+
+    // Wave file metadata (engine/WaveMetadata.h).
+    char infoTexts[kInfoTextCount][kInfoTextBytes]; ///< the INFO texts, UTF-8; empty: absent
+    LoopDescription loopDescription;
+    char loopKeyText[kLoopKeyTextBytes]; ///< the three texts of the loop description
+    char loopSecondText[kLoopSecondTextBytes];
+    char loopThirdText[kLoopThirdTextBytes];
+    int32_t loopSemitones; ///< semitone offset of the loop key (with loopKey)
+
+    /// Raw chunks of the project file kept for subsystems that do not read
+    /// them yet (engine/ProjectFileChunksCarried.h), or null; released by
+    /// ReleaseProjektCarriedChunks (engine/LoadSave.h).
+    void* carriedChunks;
 };
 
 /// One entry of the track preset table: four 32-bit words.

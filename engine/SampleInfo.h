@@ -35,6 +35,11 @@ constexpr int32_t kTrackStateDefault = 0x3000;
 constexpr int32_t kTrackProtected = 0x40;
 constexpr int32_t kTrackKeepHeader = 0x20000; ///< the wave header is not rewritten
 
+/// Track flags (field `trackFlags`), read by the arranger.
+constexpr int32_t kTrackPresetMark = 0x100; ///< given by MarkPresetTracks to a new slideshow's tracks
+/// Bytes of a track's label, with the terminating zero.
+constexpr int kTrackLabelBytes = 40;
+
 /// Samples per overview peak, an engine constant.
 constexpr int32_t kOverviewFactor = 128;
 
@@ -70,6 +75,10 @@ struct SIExtension {
     int64_t lastWriteTime; ///< file time, 0 unless recorded
     void* extraBytes; ///< written at the end of the RIFF form when the header is completed
     int32_t extraByteCount;
+    int32_t openedExisting; ///< the file existed before the track (a user's file): its header is
+                            ///< rewritten only after a change of its samples or its size
+    int32_t samplesWritten; ///< samples were written into the file since it was opened
+    int64_t fileBytesAtOpen; ///< size of an existing file when it was opened
 };
 
 /// A track (memory type 8, cleared on allocation). Created by CreateSample
@@ -108,6 +117,11 @@ struct SampleInfo {
     int32_t effectId; ///< -1 no id
     int32_t effectSpare;
     int32_t effectMode; ///< 4 or 8
+    int32_t redrawCounter; ///< above 0: the track's views need redrawing
+    int32_t contentsChangedCounter; ///< above 0: the track's objects changed
+    char label[kTrackLabelBytes]; ///< "%2ld : " with the 1-based track number (SetTrackIndex)
+    int32_t trackNumber; ///< position in the project's track list, from 0 (SetTrackIndex)
+    int32_t trackFlags; ///< kTrackPresetMark; display bits of the arranger
 };
 
 } // namespace vistrel

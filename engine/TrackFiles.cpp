@@ -6,6 +6,8 @@
 #include "engine/Paths.h"
 #include "engine/SampleInfo.h"
 #include "engine/Tracks.h"
+#include "engine/WaveFile.h"
+#include "engine/WaveMetadata.h"
 #include "platform/ByteOrder.h"
 
 #include <algorithm>
@@ -21,8 +23,6 @@ namespace {
     constexpr win::FOURCC kWave = win::MakeFourCC('W', 'A', 'V', 'E');
     constexpr win::FOURCC kFmt = win::MakeFourCC('f', 'm', 't', ' ');
     constexpr win::FOURCC kData = win::MakeFourCC('d', 'a', 't', 'a');
-    constexpr uint16_t kWaveFormatPcm = 1;
-    constexpr uint16_t kWaveFormatFloat = 3;
     constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
     constexpr int kWaveFormatBytes = 16;
     constexpr int kExtensibleFormatBytes = 40;
@@ -99,20 +99,6 @@ namespace {
             LoadLe16(in + 14) };
     }
 
-    // An extensible format names its real format in the first word of its
-    // sub-format GUID; the other twelve bytes are the fixed media-subtype tail.
-    uint16_t EffectiveFormatTag(const uint8_t* bytes, int64_t byteCount)
-    {
-        uint16_t const tag = LoadLe16(bytes);
-        if (tag != kWaveFormatExtensible)
-            return tag;
-        static constexpr uint8_t kSubtypeTail[12]
-            = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
-        if (byteCount < kExtensibleFormatBytes || std::memcmp(bytes + 28, kSubtypeTail, 12) != 0)
-            return tag;
-        return uint16_t(LoadLe32(bytes + 24));
-    }
-
     void CloseOpenFile(SampleInfo* track, int messageId)
     {
         if (messageId)
@@ -121,6 +107,20 @@ namespace {
     }
 
 } // namespace
+
+uint16_t EffectiveWaveFormatTag(const uint8_t* bytes, int64_t byteCount)
+{
+    // An extensible format names its real format in the first word of its
+    // sub-format GUID; the other twelve bytes are the fixed media-subtype tail.
+    uint16_t const tag = LoadLe16(bytes);
+    if (tag != kWaveFormatExtensible)
+        return tag;
+    static constexpr uint8_t kSubtypeTail[12]
+        = { 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71 };
+    if (byteCount < kExtensibleFormatBytes || std::memcmp(bytes + 28, kSubtypeTail, 12) != 0)
+        return tag;
+    return uint16_t(LoadLe32(bytes + 24));
+}
 
 std::string BuildTrackFileName(std::string_view folder, std::string_view projektPath, int32_t index,
     int32_t sampleFlags, int32_t trackCount, std::string_view extensionOverride,
@@ -270,6 +270,8 @@ int OpenFileSampleInfo(SampleInfo* track, int64_t length, int32_t bits, const st
         DropExtension(track);
         return 0;
     }
+    ext->openedExisting = 1;
+    ext->fileBytesAtOpen = MioSeek(ext->file, 0, 3);
     MioSeek(ext->file, 0, 1);
     ext->position = 0;
     if (!(sampleFlags & kSampleWaveHeader) || (sampleFlags & kSampleKeepFile))
@@ -295,7 +297,7 @@ int OpenFileSampleInfo(SampleInfo* track, int64_t length, int32_t bits, const st
         return 0;
     }
     ext->format = LoadWaveFormat(bytes.data());
-    uint16_t const tag = EffectiveFormatTag(bytes.data(), wanted);
+    uint16_t const tag = EffectiveWaveFormatTag(bytes.data(), wanted);
     if (tag != kWaveFormatPcm && tag != kWaveFormatFloat) {
         CloseOpenFile(track, 1895);
         return 0;
@@ -315,7 +317,7 @@ int OpenFileSampleInfo(SampleInfo* track, int64_t length, int32_t bits, const st
     return 1;
 }
 
-int UpdateWaveHeader(ProjektInfo* /*project*/, SampleInfo* track, int64_t end)
+int UpdateWaveHeader(ProjektInfo* project, SampleInfo* track, int64_t end)
 {
     // FIXME: the project's header-suppression bit is honoured here once
     // projects exist.
@@ -323,6 +325,10 @@ int UpdateWaveHeader(ProjektInfo* /*project*/, SampleInfo* track, int64_t end)
         || (track->state & kTrackKeepHeader) || !track->extension || !track->extension->file)
         return 1;
     SIExtension* ext = track->extension;
+    // A file that was there before the track is the user's: merely opening,
+    // playing or closing it must leave every byte as it was.
+    if (ext->openedExisting && !ext->samplesWritten && MioSeek(ext->file, 0, 3) == ext->fileBytesAtOpen)
+        return 1;
     int64_t const dataEnd = ext->dataOffset + track->length * track->fileBytesPerSample;
     int64_t const target = (end == -1 || dataEnd < end) ? dataEnd : end;
     if (MioSeek(ext->file, target, 1) != target)
@@ -335,16 +341,24 @@ int UpdateWaveHeader(ProjektInfo* /*project*/, SampleInfo* track, int64_t end)
         ShowMMIOError(error);
         return 0;
     }
-    // FIXME: the wave metadata chunks of the project are written here once
-    // the metadata writer exists.
+    if (project)
+        WriteWaveMetadata(project, ext->file, ext->path, true);
     if (ext->extraBytes && ext->extraByteCount > 0)
         win::mmioWrite(ext->file, ext->extraBytes, ext->extraByteCount);
     ext->riffChunk.dwFlags |= win::MMIO_DIRTY;
     if (win::UINT error = win::mmioAscend(ext->file, &ext->riffChunk, 0))
         ShowMMIOError(error);
+    // The chunks that followed the data before (an opened file's old
+    // metadata, or a longer earlier form) are replaced, not left as a tail
+    // that the sizes no longer cover.
+    int64_t const formEnd = MioSeek(ext->file, 0, 2);
+    if (formEnd > 0 && MioSeek(ext->file, 0, 3) > formEnd)
+        SetFileSizeReopen(ext->file, formEnd, ext->path, true);
+    if (!ext->file)
+        return 0;
 
     WaveFormat& f = ext->format;
-    if (f.formatTag != kWaveFormatExtensible)
+    if (!ext->openedExisting && f.formatTag != kWaveFormatExtensible)
         f.formatTag = track->bitsPerSample == 32 ? kWaveFormatFloat : kWaveFormatPcm;
     f.channels = uint16_t(track->channels);
     f.samplesPerSecond = uint32_t(track->sampleRate);
@@ -358,6 +372,8 @@ int UpdateWaveHeader(ProjektInfo* /*project*/, SampleInfo* track, int64_t end)
     // A completed header means a file that other programs can read as it is.
     win::mmioFlush(ext->file);
     ext->position = 0;
+    ext->samplesWritten = 0;
+    ext->fileBytesAtOpen = MioSeek(ext->file, 0, 3);
     return 1;
 }
 

@@ -58,12 +58,22 @@ int OpenFileSampleInfo(SampleInfo* track, int64_t length, int32_t bits, const st
     int32_t sampleFlags, bool report);
 
 /// Completes the RIFF header of a WAVE track's file: the "data" chunk ends
-/// after the track's samples (`end` -1) or at byte `end`, the extension's
-/// extra bytes follow, the form is closed and the format rewritten from the
-/// record (an extensible format keeps its tag). Does nothing and gives 1 for
-/// a raw file, a track with kTrackKeepHeader, or without file part. Gives 0
-/// when a chunk could not be closed (the error was shown).
+/// after the track's samples (`end` -1) or at byte `end`; with a `project`
+/// its wave metadata (markers included) follows, then the extension's extra
+/// bytes; the form is closed, anything behind it in the file cut off, and
+/// the format rewritten from the record. A file the track created gets tag
+/// 3 for 32 bits and 1 otherwise; an existing file keeps its tag. Does
+/// nothing and gives 1 for a raw file, a track with kTrackKeepHeader or
+/// kSampleKeepFile, without file part, and for an existing file whose
+/// samples were not written and whose size did not change since it was
+/// opened or last completed: using a file never modifies it. Gives 0 when
+/// a chunk could not be closed (the error was shown).
 int UpdateWaveHeader(ProjektInfo* project, SampleInfo* track, int64_t end);
+
+/// The format tag of a "fmt " chunk's first `byteCount` bytes: an
+/// extensible format gives the tag of its sub-format when that is one of
+/// the standard ones, else 0xFFFE.
+uint16_t EffectiveWaveFormatTag(const uint8_t* bytes, int64_t byteCount);
 
 /// True when `length` samples fit the track's limits: sample indices are
 /// 32-bit, and a WAVE file's form must stay below 4 GiB. Otherwise shows a

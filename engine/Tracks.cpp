@@ -4,10 +4,12 @@
 #include "engine/FileIO.h"
 #include "engine/Memory.h"
 #include "engine/Messages.h"
+#include "engine/Objects.h"
 #include "engine/PageCache.h"
 #include "engine/PageEntry.h"
 #include "engine/PlayListEntry.h"
 #include "engine/Pools.h"
+#include "engine/ProjektInfo.h"
 #include "engine/SampleInfo.h"
 #include "engine/TrackFiles.h"
 
@@ -384,6 +386,16 @@ void MarkBlockRange(SampleInfo* track, int64_t start, int64_t end)
     }
 }
 
+void MarkProjektRange(ProjektInfo* project, int64_t start, int64_t end)
+{
+    if (!project)
+        return;
+    for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node)) {
+        auto* track = reinterpret_cast<SampleInfo*>(node);
+        MarkBlockRange(track, start * track->channels, end * track->channels);
+    }
+}
+
 void FreeSampleBlocks(ProjektInfo* project, SampleInfo* track)
 {
     if (IsFileTrack(track)) {
@@ -403,9 +415,15 @@ void DeleteSample(ProjektInfo* project, SampleInfo* track)
         return;
     }
     if (IsFileTrack(track)) {
-        // FIXME: the project's no-write-back bit skips this once projects exist.
-        WriteAllPagesForSI(project, track);
-        FreeAllPagesForSI(track);
+        if (project && (project->projektFlags & kProjektNoWriteBack)) {
+            DiscardAllPagesForSI(track);
+        } else {
+            WriteAllPagesForSI(project, track);
+            // Pages that could not be written are lost with the track; kept,
+            // they would name a freed track as their owner.
+            if (!FreeAllPagesForSI(track))
+                DiscardAllPagesForSI(track);
+        }
     }
     track->entryCount = 0;
     FreePlayList(&track->playList);
@@ -443,6 +461,16 @@ void UnLockSample(SampleInfo* track)
         InternalError("Negative SI->si_Users in UnLockSample", __FILE__, __LINE__);
 }
 
+bool ProjektIsInUse(const ProjektInfo* project)
+{
+    if (!project)
+        return false;
+    for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node))
+        if (reinterpret_cast<const SampleInfo*>(node)->si_Users > 0)
+            return true;
+    return false;
+}
+
 PlayListEntry* FirstTrackEntry(const SampleInfo* track)
 {
     if (!track)
@@ -458,6 +486,22 @@ PlayListEntry* NextEntry(const PlayListEntry* entry)
 PlayListEntry* PrevEntry(const PlayListEntry* entry)
 {
     return entry ? SkipAttached(PrevNode(&entry->node), PrevNode) : nullptr;
+}
+
+void RemoveEmptyEntries(ProjektInfo* project)
+{
+    if (!project || project->kind != kProjektSlideshow)
+        return;
+    for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node)) {
+        auto* track = reinterpret_cast<SampleInfo*>(node);
+        for (ListNode* entryNode = FirstNode(&track->playList); entryNode;) {
+            ListNode* next = NextNode(entryNode);
+            auto* entry = reinterpret_cast<PlayListEntry*>(entryNode);
+            if (entry->start == entry->end)
+                RemoveObjectFromTrack(track, entry);
+            entryNode = next;
+        }
+    }
 }
 
 } // namespace vistrel

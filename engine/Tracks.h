@@ -73,6 +73,9 @@ BlockEntry* FindLastBlockEntry(const SampleInfo* track);
 
 /// Sets the overwrite flag on every block lying entirely inside [start, end].
 void MarkBlockRange(SampleInfo* track, int64_t start, int64_t end);
+/// MarkBlockRange on every track of `project`, with the frame positions
+/// `start` and `end` times the track's channel count. Nothing for null.
+void MarkProjektRange(ProjektInfo* project, int64_t start, int64_t end);
 
 /// Frees every block (and the memory of a memory track); a file track's
 /// header is completed and its file closed. Length and block count become 0.
@@ -88,6 +91,9 @@ void DeleteOneSample(ProjektInfo* project, SampleInfo* track);
 /// SI->si_Users in UnLockSample", the count stays negative).
 void LockSample(SampleInfo* track);
 void UnLockSample(SampleInfo* track);
+/// True when a track of the project has a user count above 0: objects of
+/// other projects play from it, so it must not be closed. False for null.
+bool ProjektIsInUse(const ProjektInfo* project);
 
 /// Walks over a track's objects that step over attached transitions: the
 /// first object (null for a null track or an empty play list), the next and
@@ -95,5 +101,9 @@ void UnLockSample(SampleInfo* track);
 PlayListEntry* FirstTrackEntry(const SampleInfo* track);
 PlayListEntry* NextEntry(const PlayListEntry* entry);
 PlayListEntry* PrevEntry(const PlayListEntry* entry);
+
+/// Removes every object whose start equals its end from the tracks of a
+/// slideshow (RemoveObjectFromTrack); nothing for other projects or null.
+void RemoveEmptyEntries(ProjektInfo* project);
 
 } // namespace vistrel

@@ -1,12 +1,15 @@
 #include "engine/VPointer.h"
 
 #include "engine/BlockEntry.h"
+#include "engine/EngineState.h"
 #include "engine/Memory.h"
 #include "engine/Messages.h"
 #include "engine/Overview.h"
 #include "engine/PageCache.h"
+#include "engine/ProjektInfo.h"
 #include "engine/SampleInfo.h"
 #include "engine/Tracks.h"
+#include "engine/services/ShellService.h"
 
 #include <cmath>
 #include <cstring>
@@ -49,6 +52,36 @@ namespace {
         }
         StandOnBlock(pointer);
         return true;
+    }
+
+    bool ProgressRuns()
+    {
+        const EngineInfo* engine = Engine();
+        return engine && engine->progressOn;
+    }
+
+    // After a page change: the pointer's bound progress follows its block.
+    void AdvanceProgress(const VPointer* pointer)
+    {
+        if (pointer->progressFlag && pointer->block && ProgressRuns())
+            Shell().DrawPointerProgress(*pointer, *pointer->block);
+    }
+
+    // The wave project whose track list holds `track`. Walks take no lock:
+    // the lists change only on the user-interface thread, with playback
+    // stopped.
+    ProjektInfo* WaveProjektOf(const SampleInfo* track)
+    {
+        const EngineInfo* engine = Engine();
+        if (!engine)
+            return nullptr;
+        for (ListNode* p = FirstNode(&engine->waveProjekts); p; p = NextNode(p)) {
+            auto* project = reinterpret_cast<ProjektInfo*>(p);
+            for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+                if (reinterpret_cast<const SampleInfo*>(t) == track)
+                    return project;
+        }
+        return nullptr;
     }
 
     void StepOn(VPointer* pointer)
@@ -100,9 +133,7 @@ VPointer* CreateVPointer(
         return nullptr;
     }
     pointer->block = block;
-    // FIXME: the wave project holding the track is looked up here once
-    // projects exist.
-    pointer->project = nullptr;
+    pointer->project = WaveProjektOf(track);
     pointer->mode = mode;
     pointer->step = step;
     pointer->progressFlag = 0;
@@ -160,8 +191,8 @@ void FreeVPointer(VPointer* pointer, const char* sourceFile, long line)
         InternalError(message, sourceFile, line);
     }
     FreePage(pointer);
-    // FIXME: a bound progress display is ended here once the status line
-    // offers one.
+    if (pointer->progressFlag)
+        EndProgress();
     Discard(pointer);
 }
 
@@ -187,6 +218,7 @@ int NextPage(VPointer* pointer)
     BuildSubSampleForPage(pointer, false);
     if (!ChangeBlock(pointer, AsBlock(next)))
         return 0;
+    AdvanceProgress(pointer);
     pointer->current = pointer->start;
     return 1;
 }
@@ -208,6 +240,7 @@ int PrevPage(VPointer* pointer)
     BuildSubSampleForPage(pointer, false);
     if (!ChangeBlock(pointer, AsBlock(previous)))
         return 0;
+    AdvanceProgress(pointer);
     pointer->current = pointer->end - pointer->step;
     return 1;
 }
@@ -288,6 +321,48 @@ int64_t PointerPosition(const VPointer* pointer)
     if (!pointer || !pointer->block)
         return 0;
     return pointer->block->firstSample + (pointer->current - pointer->start) / pointer->step;
+}
+
+void StartPointerProgress(
+    VPointer* pointer, int64_t start, int64_t end, int32_t textId, int32_t flagA, int32_t flagB)
+{
+    EngineInfo* engine = Engine();
+    if (!pointer || !engine)
+        return;
+    engine->progressOn = 1;
+    pointer->progressStart = start;
+    pointer->progressEnd = end;
+    pointer->progressFlag = 1;
+    Shell().StartStatusProgress(textId, flagA, flagB);
+}
+
+void StartProgress(int64_t start, int64_t end, int32_t textId, int32_t flagA, int32_t flagB)
+{
+    EngineInfo* engine = Engine();
+    if (!engine)
+        return;
+    engine->progressOn = 1;
+    engine->progressStart = start;
+    engine->progressEnd = end;
+    Shell().StartStatusProgress(textId, flagA, flagB);
+}
+
+void ShowProgress(int64_t position)
+{
+    if (ProgressRuns())
+        Shell().DrawProgressMark(position);
+}
+
+void EndProgress()
+{
+    if (EngineInfo* engine = Engine())
+        engine->progressOn = 0;
+    Shell().RepaintStatusBar();
+}
+
+void StartDistortionProgress(VPointer* pointer, int64_t start, int64_t length, int32_t flagA, int32_t flagB)
+{
+    StartPointerProgress(pointer, start, start + length, kTextCalculatingDistortion, flagA, flagB);
 }
 
 } // namespace vistrel

@@ -40,7 +40,7 @@ struct VPointer {
     int64_t progressEnd;
     int32_t progressFlag;
     int32_t errorCount; ///< tries to run past the first or last block
-    ProjektInfo* project; ///< the wave project holding the track, or null
+    ProjektInfo* project; ///< the wave project whose track list holds the track, or null
     VPointer* overviewPointer; ///< write pointer into the overview kept between pages
 };
 
@@ -92,5 +92,29 @@ void SkipSample(VPointer* pointer);
 
 /// The sample position the pointer stands on.
 int64_t PointerPosition(const VPointer* pointer);
+
+/// String-table texts of the progress displays started here.
+constexpr int32_t kTextCalculatingDisplayData = 1894;
+constexpr int32_t kTextCalculatingDistortion = 1904;
+
+/// Binds a status-line progress to `pointer`: sets the engine's progress
+/// flag, stores [start, end) (sample positions of the track) in the pointer,
+/// sets its progress flag and asks the shell to start the progress with the
+/// string-table text `textId` (the flags go to the shell unused). Every later
+/// block change of the pointer draws the progress up to the new block;
+/// freeing the pointer ends it. Nothing for a null pointer. Thread: the
+/// user-interface thread only, like every progress call here.
+void StartPointerProgress(
+    VPointer* pointer, int64_t start, int64_t end, int32_t textId, int32_t flagA, int32_t flagB);
+/// The same on the engine's own progress record, for work without a pointer.
+void StartProgress(int64_t start, int64_t end, int32_t textId, int32_t flagA, int32_t flagB);
+/// Draws the engine's own progress up to `position`; nothing while no
+/// progress runs.
+void ShowProgress(int64_t position);
+/// Clears the engine's progress flag and restores the status line.
+void EndProgress();
+/// StartPointerProgress over [start, start + length) with text 1904
+/// "Calculating distortion...".
+void StartDistortionProgress(VPointer* pointer, int64_t start, int64_t length, int32_t flagA, int32_t flagB);
 
 } // namespace vistrel

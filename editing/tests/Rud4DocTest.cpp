@@ -12,11 +12,13 @@
 #include "engine/Tracks.h"
 #include "engine/services/EditingService.h"
 #include "platform/Clock.h"
+#include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 namespace vistrel {
@@ -292,13 +294,20 @@ namespace {
         EXPECT_EQ(Engine()->waveProjektCount, 0);
     }
 
-    TEST_F(Rud4DocTest, SavingNeedsTheProjectFilesAndNeverPretends)
+    TEST_F(Rud4DocTest, SavingWritesTheSlideshowAndNeverPretends)
     {
         ProjektInfo* slideshow = OpenSlideshow("Show.DSQ");
         ProjektInfo* source = OpenSource("Song.RAP");
         slideshow->changeCounter = 2;
-        EXPECT_FALSE(SaveProjekt(slideshow, 0));
+        const vistrel::testing::TempDir folder;
+        std::snprintf(slideshow->folder, sizeof slideshow->folder, "%s/missing", folder.Path().c_str());
+        EXPECT_FALSE(SaveProjekt(slideshow, 0)) << "a folder that does not exist";
         EXPECT_EQ(slideshow->changeCounter, 2);
+        std::snprintf(slideshow->folder, sizeof slideshow->folder, "%s", folder.Path().c_str());
+        EXPECT_TRUE(SaveProjekt(slideshow, 0));
+        EXPECT_EQ(slideshow->changeCounter, 0);
+        EXPECT_TRUE(std::filesystem::exists(folder / "Show.DSQ"));
+        slideshow->changeCounter = 2;
         EXPECT_FALSE(SaveProjekt(nullptr, 0));
         EXPECT_TRUE(SaveWaveProjektIfFlagged(source)) << "a wave project in memory has nothing to save";
         EXPECT_FALSE(SaveWaveProjektIfFlagged(slideshow));

@@ -1,5 +1,9 @@
 #include "engine/services/AudioService.h"
 
+#include "engine/SampleInfo.h"
+
+#include <cstring>
+
 namespace vistrel {
 
 namespace {
@@ -16,6 +20,31 @@ int32_t AudioService::CountWaveInDevices() { return 0; }
 int32_t AudioService::CountWaveOutDevices() { return 0; }
 
 bool AudioService::ObjectPlayStatesOn() { return true; }
+
+void AudioService::StopPlayback() { }
+
+void AudioService::FreeMixerTrackControls(ProjektInfo*) { }
+
+void AudioService::BuildMixerTrackControls(ProjektInfo*) { }
+
+void AudioService::FreeTrackMixBuffers(SampleInfo*) { }
+
+void AudioService::DefaultTrackMixSettings(std::byte* settings)
+{
+    std::memset(settings, 0, size_t(kTrackMixSettingsBytes));
+}
+
+void AudioService::ClearMixerCurrentTrack() { }
+
+bool AudioService::IsPlaying() { return false; }
+
+int32_t AudioService::PlayPosition() { return 0; }
+
+bool AudioService::KeyPreviewRunning() { return false; }
+
+int32_t AudioService::KeyPreviewLength() { return 0; }
+
+void AudioService::RequestPlaybackResync(ProjektInfo*) { }
 
 AudioService& Audio() { return s_audioService ? *s_audioService : s_defaultAudio; }
 

@@ -1,11 +1,13 @@
 #pragma once
 // What the engine needs of the audio playback, mixing and recording subsystem.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace vistrel {
 struct PlayListEntry;
 struct ProjektInfo;
+struct SampleInfo;
 
 /// What the engine needs of the audio playback, mixing and recording subsystem. Until that subsystem
 /// registers its own, the default knows no sound devices and has no effects editor to tell. Thread: the
@@ -25,6 +27,34 @@ public:
     /// The program-wide switch under which object copies of audio sources get
     /// their play state set up at once. The default is on.
     virtual bool ObjectPlayStatesOn();
+    /// Stops whatever plays, so that no pointer of the mixer stands on a
+    /// track that is about to change. Nothing when nothing plays (the
+    /// default: nothing ever plays).
+    virtual void StopPlayback();
+    /// Releases and rebuilds the mixer window's per-track controls of
+    /// `project`. The default has no mixer window and does nothing.
+    virtual void FreeMixerTrackControls(ProjektInfo* project);
+    virtual void BuildMixerTrackControls(ProjektInfo* project);
+    /// Releases the mix buffers of a track that is about to be deleted. The
+    /// default mixes nothing and does nothing.
+    virtual void FreeTrackMixBuffers(SampleInfo* track);
+    /// Fills `settings` (kTrackMixSettingsBytes bytes) with the default mixer
+    /// settings of a new track. The default block is all zeros.
+    virtual void DefaultTrackMixSettings(std::byte* settings);
+    /// Clears the mixer's pointer to its current track (after the tracks of
+    /// the mixer's project were replaced). The default does nothing.
+    virtual void ClearMixerCurrentTrack();
+    /// True while any playback unit runs. The default: nothing ever plays.
+    virtual bool IsPlaying();
+    /// The current play position in samples (0 by default).
+    virtual int32_t PlayPosition();
+    /// True while a key-held preview runs, and the samples it keeps after the
+    /// range start. The default runs none.
+    virtual bool KeyPreviewRunning();
+    virtual int32_t KeyPreviewLength();
+    /// When `project` is the one playing, the next buffer fill re-seeks the
+    /// play range. The default plays nothing and does nothing.
+    virtual void RequestPlaybackResync(ProjektInfo* project);
 };
 
 /// The registered service, or the default.

@@ -1,5 +1,7 @@
 #include "engine/services/EditingService.h"
 
+#include "engine/Messages.h"
+
 namespace vistrel {
 
 namespace {
@@ -29,6 +31,28 @@ void EditingService::InsertCursorSorted(ProjektInfo*, PlayListEntry*) { }
 void EditingService::SetRange(ProjektInfo*, const BlockRange&) { }
 
 void EditingService::RedrawMarkers(ProjektInfo*) { }
+
+PlayListEntry* EditingService::NewRangeEntry(ProjektInfo*, int32_t, int32_t, int32_t, int32_t, const char*)
+{
+    return nullptr;
+}
+
+void EditingService::CopyRangeEntries(const ProjektInfo*, ProjektInfo*, int32_t, int32_t) { }
+
+void EditingService::CopyCursorEntries(const ProjektInfo*, ProjektInfo*, int32_t, int32_t) { }
+
+bool EditingService::CopyTrackObjectsInRange(SampleInfo*, SampleInfo*, int32_t, int32_t, int32_t)
+{
+    InternalError("No object copies without the editing library", __FILE__, __LINE__);
+    return false;
+}
+
+PlayListEntry* EditingService::CopyObjectClipped(
+    SampleInfo*, SampleInfo*, const PlayListEntry*, PlayListEntry*, int32_t, int32_t, int32_t)
+{
+    InternalError("No object copies without the editing library", __FILE__, __LINE__);
+    return nullptr;
+}
 
 bool EditingService::SaveProjekt(ProjektInfo*, int32_t) { return false; }
 

@@ -8,6 +8,7 @@ namespace vistrel {
 struct BlockRange;
 struct PlayListEntry;
 struct ProjektInfo;
+struct SampleInfo;
 
 /// Kinds of edit that AdjustEntriesForEdit follows.
 enum class EditKind : int32_t {
@@ -51,6 +52,30 @@ public:
     virtual void SetRange(ProjektInfo* project, const BlockRange& range);
     /// Redraws the markers of the project's views.
     virtual void RedrawMarkers(ProjektInfo* project);
+    /// A new stored range [start, end] with the value bounds and `name`,
+    /// inserted into the project's ranges sorted by start; null on failure
+    /// (the default makes none).
+    virtual PlayListEntry* NewRangeEntry(ProjektInfo* project, int32_t start, int32_t end,
+        int32_t lowerBound, int32_t upperBound, const char* name);
+    /// Copies the stored ranges of `source` that lie inside [from, to] into
+    /// `target`, shifted by -from.
+    virtual void CopyRangeEntries(const ProjektInfo* source, ProjektInfo* target, int32_t from, int32_t to);
+    /// Copies the markers of `source` at positions in [from, to] into
+    /// `target`, shifted by -from.
+    virtual void CopyCursorEntries(const ProjektInfo* source, ProjektInfo* target, int32_t from, int32_t to);
+    /// Copies every object of `track` that meets [first, last] (touching
+    /// counts) onto the tail of `targetTrack`, clipped to the span and
+    /// shifted by -first, with the object copy mode `mode`. False at the
+    /// first copy that fails (the copies made stay). The default cannot copy
+    /// objects: it reports an internal error and gives false.
+    virtual bool CopyTrackObjectsInRange(
+        SampleInfo* track, SampleInfo* targetTrack, int32_t first, int32_t last, int32_t mode);
+    /// Copies one object of `track` into `targetTrack` after `after` (null:
+    /// at the tail), clipped to [first, last] and shifted by -first. Gives
+    /// the copy, or null; the default reports an internal error and gives
+    /// null.
+    virtual PlayListEntry* CopyObjectClipped(SampleInfo* track, SampleInfo* targetTrack,
+        const PlayListEntry* object, PlayListEntry* after, int32_t first, int32_t last, int32_t mode);
 
     /// Saves a wave project in place or a slideshow with its sources; true
     /// on success (the change counter is then 0).

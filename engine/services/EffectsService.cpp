@@ -1,5 +1,9 @@
 #include "engine/services/EffectsService.h"
 
+#include "engine/PlayListEntry.h"
+#include "engine/ProjectFileChunksCarried.h"
+#include "platform/win/WinTypes.h"
+
 namespace vistrel {
 
 namespace {
@@ -9,13 +13,82 @@ namespace {
 
 } // namespace
 
-void EffectsService::FreeObjectFxPair(PlayListEntry&) { }
+// Until the effects subsystem registers, the only effect pairs and graphs
+// are the raw holders that a project file's reader kept.
+// A raw holder counts no effect slots; a pair with slots belongs to the
+// effects subsystem.
+void EffectsService::FreeObjectFxPair(PlayListEntry& entry)
+{
+    if (CarriedChunks* holder = entry.fxSlotCount == 0 ? AsCarriedChunks(entry.fxPair) : nullptr) {
+        DeleteCarriedChunks(holder);
+        entry.fxPair = nullptr;
+    }
+}
 
-void EffectsService::ReleaseObjectMediaStream(void**) { }
+void EffectsService::ReleaseObjectMediaStream(void** streamLink)
+{
+    if (CarriedChunks* holder = streamLink ? AsCarriedChunks(*streamLink) : nullptr) {
+        DeleteCarriedChunks(holder);
+        *streamLink = nullptr;
+    }
+}
 
-void* EffectsService::CopyEffectPair(const void*, int32_t, int32_t) { return nullptr; }
+void* EffectsService::CopyEffectPair(const void* pair, int32_t slotCount, int32_t)
+{
+    return slotCount == 0 ? CopyCarriedChunks(AsCarriedChunks(pair)) : nullptr;
+}
 
-void EffectsService::CopyPlugInGraph(ProjektInfo*, const void*, void**) { }
+void EffectsService::CopyPlugInGraph(ProjektInfo*, const void* graph, void** destination)
+{
+    if (destination && AsCarriedChunks(graph))
+        *destination = CopyCarriedChunks(AsCarriedChunks(graph));
+}
+
+namespace {
+
+    constexpr win::FOURCC kAudioFxId = win::MakeFourCC('A', 'U', 'F', 'X');
+    constexpr win::FOURCC kGraphId = win::MakeFourCC('g', 'r', 'p', 'h');
+
+    void KeepRaw(void** link, win::FOURCC id, std::span<const uint8_t> data)
+    {
+        CarriedChunks* holder = AsCarriedChunks(*link);
+        if (!holder && *link)
+            return;
+        if (!holder)
+            *link = holder = CreateCarriedChunks();
+        SetCarriedChunk(*holder, id, 0, data);
+    }
+
+    std::vector<uint8_t> RawOf(const void* link, win::FOURCC id)
+    {
+        const CarriedChunk* chunk = FindCarriedChunk(AsCarriedChunks(link), id, 0);
+        return chunk ? chunk->data : std::vector<uint8_t>();
+    }
+
+} // namespace
+
+void EffectsService::ReadObjectAudioFx(PlayListEntry& entry, std::span<const uint8_t> listData)
+{
+    if (!listData.empty() && entry.fxSlotCount == 0)
+        KeepRaw(&entry.fxPair, kAudioFxId, listData);
+}
+
+std::vector<uint8_t> EffectsService::ObjectAudioFxBytes(const PlayListEntry& entry, uint32_t)
+{
+    return entry.fxSlotCount == 0 ? RawOf(entry.fxPair, kAudioFxId) : std::vector<uint8_t>();
+}
+
+void EffectsService::ReadPlugInGraph(void** graph, int32_t, std::span<const uint8_t> data)
+{
+    if (graph && !data.empty())
+        KeepRaw(graph, kGraphId, data);
+}
+
+std::vector<uint8_t> EffectsService::PlugInGraphBytes(const void* graph) { return RawOf(graph, kGraphId); }
+
+void EffectsService::ReloadTrackPlugInGraphs(SampleInfo*) { }
+
+void EffectsService::ReloadPlugInGraph(void*) { }
 
 EffectsService& Effects() { return s_effectsService ? *s_effectsService : s_defaultEffects; }
 

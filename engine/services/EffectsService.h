@@ -2,10 +2,13 @@
 // What the engine needs of the audio effects and plug-in hosting subsystem.
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace vistrel {
 struct PlayListEntry;
 struct ProjektInfo;
+struct SampleInfo;
 
 /// What the engine needs of the audio effects and plug-in hosting subsystem. Until that subsystem registers
 /// its own, no object holds an effect pair or a media stream (only that
@@ -26,6 +29,27 @@ public:
     /// source project `projekt`, stored in `*destination` (left null when
     /// `graph` is null or cannot be copied).
     virtual void CopyPlugInGraph(ProjektInfo* projekt, const void* graph, void** destination);
+    /// Rebuilds the plug-in graph of every object of `track` after the
+    /// objects' settings were copied. The default has no graphs to rebuild.
+    virtual void ReloadTrackPlugInGraphs(SampleInfo* track);
+    /// Rebuilds one object's plug-in graph `graph` after its settings were
+    /// copied; nothing for null. The default has no graphs to rebuild.
+    virtual void ReloadPlugInGraph(void* graph);
+    /// Reads an object's effect chains from the data of its LIST "AUFX" (the
+    /// sub-chunks after the type word). The default keeps the bytes in the
+    /// object's effect pair link as a raw holder
+    /// (engine/ProjectFileChunksCarried.h), so that a save writes them back.
+    virtual void ReadObjectAudioFx(PlayListEntry& entry, std::span<const uint8_t> listData);
+    /// The data of the object's LIST "AUFX" to write (the sub-chunks after
+    /// the type word; empty: no list), for the object writer's `options`.
+    virtual std::vector<uint8_t> ObjectAudioFxBytes(const PlayListEntry& entry, uint32_t options);
+    /// Reads a persisted plug-in graph (the data of a "nodx", "obdx", "tdrx",
+    /// "mdrx", "q1dx" or "q2dx" chunk) of an owner of kind `ownerKind` (1
+    /// track, 2 master "mdrx", 3 master effect slot, 5 object) into
+    /// `*graph`, which must be null. The default keeps the bytes raw.
+    virtual void ReadPlugInGraph(void** graph, int32_t ownerKind, std::span<const uint8_t> data);
+    /// The data of the graph `graph` to write; empty for none.
+    virtual std::vector<uint8_t> PlugInGraphBytes(const void* graph);
 };
 
 /// The registered service, or the default.

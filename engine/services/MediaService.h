@@ -1,14 +1,71 @@
 #pragma once
 // What the engine needs of the media import and export subsystem.
 
+#include <cstdint>
+#include <string>
+
 namespace vistrel {
 
-/// What the engine needs of the media import and export subsystem. The engine's counted memory,
-/// lists and pools call nothing of it yet; the calls come with the engine
-/// work that needs them.
+struct ProjektInfo;
+
+/// File type ids of the import module registry.
+constexpr int32_t kFileTypeUnknown = 0;
+constexpr int32_t kFileTypeWave = 40;
+constexpr int32_t kFileTypeQuickTime = 43;
+constexpr int32_t kFileTypeMedia = 45;
+constexpr int32_t kFileTypeMidi = 48;
+constexpr int32_t kFileTypePicture = 51;
+constexpr int32_t kFileTypeSlideshow = 100;
+constexpr int32_t kFileTypeHDProjekt = 101;
+constexpr int32_t kFileTypeRAMProjekt = 102;
+constexpr int32_t kFileTypeTake = 103;
+constexpr int32_t kFileTypeVideoEffectPlugIn = 104;
+constexpr int32_t kFileTypeCompressedAudio = 105;
+constexpr int32_t kFileTypeTitle = 111;
+constexpr int32_t kFileTypeCdTrack = 117;
+constexpr int32_t kFileTypeAudioPreset = 200;
+constexpr int32_t kFileTypeVideoPreset = 201;
+constexpr int32_t kFileTypeTitlePreset = 202;
+constexpr int32_t kFileTypeOldEffectPreset = 203;
+constexpr int32_t kFileTypeTransition = 204;
+
+/// What an importer of the media subsystem is given.
+struct MediaImportRequest {
+    std::string path;
+    ProjektInfo* slideshow = nullptr; ///< the slideshow the source goes into, or null
+    double tempo = 120.0; ///< that slideshow's tempo
+    int32_t option = 0; ///< the caller's audio option
+};
+
+/// What the engine needs of the media import and export subsystem.
+///
+/// Until that subsystem registers its own, the default holds the least
+/// import module registry the engine needs: the program's own files are
+/// recognised by their contents (a RIFF "WAVE" form through the wave probe,
+/// which fills the probed file record; a RIFF "PRDL" form by its first
+/// header chunk), every other kind by its file extension alone. The default
+/// has no importers: every import call gives null, so that the caller
+/// reports the file as unreadable.
+/// Thread: the user-interface thread.
 class MediaService {
 public:
     virtual ~MediaService() = default;
+
+    /// The registry's type id of the file at `path`, or 0. With
+    /// `byExtension` the first module whose extension list names the file's
+    /// extension decides (its probe runs only when it has one and the file
+    /// exists; otherwise 45); without it the modules probe the file in turn
+    /// and the first that recognises it decides.
+    virtual int32_t FindModuleForFile(const std::string& path, bool byExtension);
+
+    /// Imports a file of type 43 (QuickTime movie: its sound is written as an
+    /// AIFF file beside it and no project results), 48 (MIDI), 104 (video
+    /// effect plug-in), 105 (compressed audio: `length` receives the sample
+    /// frames and `channels` the channel count), 111 or 202 (title, title
+    /// preset) or 117 (audio CD track). Gives the new source project, or
+    /// null when nothing was imported.
+    virtual ProjektInfo* ImportMediaFile(
+        int32_t typeId, const MediaImportRequest& request, int32_t* length, int32_t* channels);
 };
 
 /// The registered service, or the default.

@@ -18,6 +18,10 @@ void PicturesService::FastMemZero(void* address, size_t bytes) { std::memset(add
 
 bool PicturesService::IsStillPictureStream(const ProjektInfo&) { return false; }
 
+ProjektInfo* PicturesService::CreateVideoProject(const std::string&, ProjektInfo*, int32_t) { return nullptr; }
+
+ProjektInfo* PicturesService::CreatePictureProject(const std::string&, ProjektInfo*, int32_t) { return nullptr; }
+
 PicturesService& Pictures()
 {
     PicturesService* service = s_pictures.load(std::memory_order_acquire);

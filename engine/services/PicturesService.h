@@ -2,6 +2,8 @@
 // What the engine needs of the picture subsystem.
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 
 namespace vistrel {
 struct ProjektInfo;
@@ -20,6 +22,14 @@ public:
     /// still picture (kind 0x4000 in its stream information).
     /// Thread: the user-interface thread.
     virtual bool IsStillPictureStream(const ProjektInfo& projekt);
+    /// The importers of video files (type 45) and pictures (type 51): a new
+    /// source project for the file at `path`, to be placed into `slideshow`
+    /// (may be null); `option` is the caller's picture option. Null when
+    /// nothing was made; the default makes nothing, so that the import
+    /// reports the file as unreadable.
+    /// Thread: the user-interface thread.
+    virtual ProjektInfo* CreateVideoProject(const std::string& path, ProjektInfo* slideshow, int32_t option);
+    virtual ProjektInfo* CreatePictureProject(const std::string& path, ProjektInfo* slideshow, int32_t option);
 };
 
 /// The registered service, or the default.

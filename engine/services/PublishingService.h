@@ -15,6 +15,11 @@ public:
     /// chapter data, deletes that data through the library and clears the
     /// link; nothing otherwise.
     virtual void DeleteObjectChapterData(PlayListEntry& entry);
+    /// Gives the marker `target` its own copy of the chapter data of the
+    /// kind-6 marker `source`. 1 on success or when there is nothing to copy;
+    /// 0 when the library is missing (the default, for a kind-6 marker with
+    /// chapter data) or the copy fails.
+    virtual int CopyChapterData(PlayListEntry& target, const PlayListEntry& source);
 };
 
 /// The registered service, or the default.

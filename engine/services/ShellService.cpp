@@ -20,6 +20,38 @@ void ShellService::SetStatusText(const std::string& text)
 
 void ShellService::FocusMainWindow() { }
 
+// Without a main window there is no status line: a progress has nowhere to
+// be drawn, and standard error would only fill up with columns.
+void ShellService::StartStatusProgress(int32_t, int32_t, int32_t) { }
+
+void ShellService::DrawPointerProgress(const VPointer&, const BlockEntry&) { }
+
+void ShellService::DrawProgressMark(int64_t) { }
+
+void ShellService::RepaintStatusBar() { }
+
+void ShellService::RedrawProjekt(ProjektInfo*) { }
+
+void ShellService::RedrawSelectionChanges(ProjektInfo*) { }
+
+void ShellService::RedrawTrackViews(ProjektInfo*, int32_t, int32_t) { }
+
+void ShellService::RedrawMarkers(ProjektInfo*) { }
+
+void ShellService::ScrollViewToPos(ProjektInfo*, int32_t, int32_t, int32_t, int32_t, bool) { }
+
+void ShellService::DrawPositionLine(ProjektInfo*, SampleInfo*, int32_t, int32_t, bool) { }
+
+void ShellService::DrawTrackView(ProjektInfo*, SampleInfo*, int32_t, bool, bool) { }
+
+void ShellService::RedrawViewScrollBar(ProjektInfo*, SampleInfo*, int32_t, bool) { }
+
+void ShellService::SyncSendPosition(ProjektInfo*) { }
+
+bool ShellService::PositionLineLocked() { return false; }
+
+bool ShellService::ViewCursorPos(ProjektInfo*, int32_t&, int32_t&) { return false; }
+
 ShellService& Shell() { return s_shell ? *s_shell : s_defaultShell; }
 
 void RegisterShellService(ShellService* service) { s_shell = service; }

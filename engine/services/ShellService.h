@@ -1,13 +1,25 @@
 #pragma once
 // What the engine needs of the application shell (main window, status line).
 
+#include <cstdint>
 #include <string>
 
 namespace vistrel {
 
+struct BlockEntry;
+struct ProjektInfo;
+struct SampleInfo;
+struct VPointer;
+
+/// Where ScrollViewToPos puts the position in the view.
+constexpr int32_t kScrollToLeft = 0;
+constexpr int32_t kScrollToCentre = 1;
+constexpr int32_t kScrollToRight = 2;
+
 /// What the engine needs of the application shell. Until the shell registers
 /// its own, the default below has no main window: the status text goes to
-/// standard error and giving the focus does nothing.
+/// standard error, giving the focus does nothing, and there is no status
+/// line to draw a progress into, so the progress calls draw nothing.
 /// Thread: the user-interface thread.
 class ShellService {
 public:
@@ -17,6 +29,46 @@ public:
     virtual void SetStatusText(const std::string& text);
     /// Gives the keyboard focus to the main window, when there is one.
     virtual void FocusMainWindow();
+
+    /// Starts the status-line progress: repaints the status line, which
+    /// starts the progress columns at its left edge, and shows the
+    /// string-table text `textId` in it. The two flags are passed on as the
+    /// caller gave them; the status line does not use them.
+    virtual void StartStatusProgress(int32_t textId, int32_t flagA, int32_t flagB);
+    /// Draws the progress of `pointer` from the last drawn column up to the
+    /// column of `block`'s first sample within the pointer's progress range
+    /// [progressStart, progressEnd). Called by the engine only while its
+    /// progress flag and the pointer's are both set.
+    virtual void DrawPointerProgress(const VPointer& pointer, const BlockEntry& block);
+    /// The same for `position` within the range of the engine's own progress
+    /// record (EngineInfo::progressStart, progressEnd). Called by the engine
+    /// only while its progress flag is set.
+    virtual void DrawProgressMark(int64_t position);
+    /// Redraws the status line with its plain text; this ends the progress
+    /// display.
+    virtual void RepaintStatusBar();
+
+    /// Arranger drawing and view calls; without a main window there is no
+    /// view to draw or move, so the defaults do nothing.
+    virtual void RedrawProjekt(ProjektInfo* project);
+    virtual void RedrawSelectionChanges(ProjektInfo* project);
+    virtual void RedrawTrackViews(ProjektInfo* project, int32_t firstTrack, int32_t lastTrack);
+    virtual void RedrawMarkers(ProjektInfo* project);
+    virtual void ScrollViewToPos(
+        ProjektInfo* project, int32_t view, int32_t position, int32_t edge, int32_t margin, bool redraw);
+    virtual void DrawPositionLine(
+        ProjektInfo* project, SampleInfo* track, int32_t view, int32_t position, bool erase);
+    virtual void DrawTrackView(
+        ProjektInfo* project, SampleInfo* track, int32_t view, bool firstTrack, bool onlyChanged);
+    virtual void RedrawViewScrollBar(ProjektInfo* project, SampleInfo* track, int32_t view, bool vertical);
+    /// Sends the project's cursor position to the peer programs.
+    virtual void SyncSendPosition(ProjektInfo* project);
+    /// True while a drawing lock keeps the position line from being drawn
+    /// (false by default).
+    virtual bool PositionLineLocked();
+    /// The cursor position over the project's view; false (nothing set)
+    /// without a view.
+    virtual bool ViewCursorPos(ProjektInfo* project, int32_t& x, int32_t& y);
 };
 
 /// The registered service, or the default.

@@ -1,5 +1,14 @@
 #include "engine/services/TempoService.h"
 
+#include "engine/Lists.h"
+#include "engine/PlayListEntry.h"
+#include "engine/ProjektInfo.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 namespace vistrel {
 
 namespace {
@@ -7,11 +16,34 @@ namespace {
     TempoService s_defaultTempo;
     TempoService* s_tempoService = nullptr;
 
+    bool HasRangeNamed(const ProjektInfo* project, const char* name)
+    {
+        for (ListNode* node = FirstNode(&project->ranges); node; node = NextNode(node))
+            if (std::strcmp(reinterpret_cast<const PlayListEntry*>(node)->name, name) == 0)
+                return true;
+        return false;
+    }
+
 } // namespace
 
 void TempoService::ResetStretchEngine(void*) { }
 
 void TempoService::ReleaseStretchEngine(void*) { }
+
+void TempoService::MakeUniqueRangeName(const ProjektInfo* project, char* name, size_t size)
+{
+    if (!project || !name || size == 0 || !HasRangeNamed(project, name))
+        return;
+    std::string letters;
+    for (const char* c = name; *c; ++c)
+        if (std::isalpha(static_cast<unsigned char>(*c)))
+            letters += *c;
+    for (int n = 2; n <= 99; ++n) {
+        std::snprintf(name, size, "%s %d", letters.c_str(), n);
+        if (!HasRangeNamed(project, name))
+            return;
+    }
+}
 
 TempoService& Tempo() { return s_tempoService ? *s_tempoService : s_defaultTempo; }
 

@@ -1,7 +1,11 @@
 #pragma once
 // What the engine needs of the tempo detection, song wizard and audio tools subsystem.
 
+#include <cstddef>
+
 namespace vistrel {
+
+struct ProjektInfo;
 
 /// What the engine needs of the tempo detection, song wizard and audio tools
 /// subsystem. Until that subsystem registers its own, no object's play state
@@ -16,6 +20,11 @@ public:
     virtual void ResetStretchEngine(void* engine);
     /// Releases the engine `engine`; nothing for null.
     virtual void ReleaseStretchEngine(void* engine);
+    /// When a stored range of `project` is named `name` (a zero-terminated
+    /// buffer of `size` bytes), reduces the name to its letters and tries
+    /// "%s %d" with 2, 3, ... up to 99 until no stored range has it. The
+    /// default does exactly that.
+    virtual void MakeUniqueRangeName(const ProjektInfo* project, char* name, size_t size);
 };
 
 /// The registered service, or the default.

@@ -1,5 +1,11 @@
 #include "engine/services/VideoService.h"
 
+#include "engine/PlayListEntry.h"
+#include "engine/ProjectFileChunksCarried.h"
+#include "platform/win/WinTypes.h"
+
+#include <algorithm>
+
 namespace vistrel {
 
 namespace {
@@ -9,13 +15,82 @@ namespace {
 
 } // namespace
 
-void VideoService::FreeTitleData(PlayListEntry&) { }
+// Until the video subsystem registers, the only title data are the raw
+// holders that a project file's reader kept in the title link.
+void VideoService::FreeTitleData(PlayListEntry& entry)
+{
+    if (CarriedChunks* holder = AsCarriedChunks(static_cast<void*>(entry.titleData))) {
+        DeleteCarriedChunks(holder);
+        entry.titleData = nullptr;
+    }
+}
 
-void VideoService::CopyTitleData(PlayListEntry&, const PlayListEntry&) { }
+void VideoService::CopyTitleData(PlayListEntry& destination, const PlayListEntry& source)
+{
+    if (const CarriedChunks* holder = AsCarriedChunks(static_cast<const void*>(source.titleData)))
+        destination.titleData = reinterpret_cast<TitleRecord*>(CopyCarriedChunks(holder));
+}
 
 void VideoService::InitVideoFxCall(void*) { }
 
 void VideoService::CopyVideoFxPlugInData(void*, const void*) { }
+
+void VideoService::RenderVideoFrame(ProjektInfo*, int32_t) { }
+
+namespace {
+
+    constexpr win::FOURCC kTitleId = win::MakeFourCC('t', 'i', 't', 'l');
+    constexpr win::FOURCC kTitleTextId = win::MakeFourCC('t', 't', 'x', 't');
+    double s_programFrameRate = 25.0;
+
+    void KeepTitleChunk(PlayListEntry& entry, win::FOURCC id, std::span<const uint8_t> data)
+    {
+        CarriedChunks* holder = AsCarriedChunks(static_cast<void*>(entry.titleData));
+        if (!holder && entry.titleData)
+            return;
+        if (!holder) {
+            holder = CreateCarriedChunks();
+            entry.titleData = reinterpret_cast<TitleRecord*>(holder);
+        }
+        SetCarriedChunk(*holder, id, 0, data);
+    }
+
+    std::vector<uint8_t> TitleChunkOf(const PlayListEntry& entry, win::FOURCC id)
+    {
+        const CarriedChunk* chunk
+            = FindCarriedChunk(AsCarriedChunks(static_cast<const void*>(entry.titleData)), id, 0);
+        return chunk ? chunk->data : std::vector<uint8_t>();
+    }
+
+} // namespace
+
+void VideoService::ReadTitleRecord(PlayListEntry& entry, std::span<const uint8_t> record)
+{
+    // The record is 136 bytes whatever the chunk held.
+    std::vector<uint8_t> full(136, 0);
+    std::copy_n(record.begin(), std::min<size_t>(record.size(), full.size()), full.begin());
+    KeepTitleChunk(entry, kTitleId, full);
+}
+
+void VideoService::ReadTitleText(PlayListEntry& entry, std::span<const uint8_t> text)
+{
+    if (entry.titleData && !text.empty())
+        KeepTitleChunk(entry, kTitleTextId, text);
+}
+
+std::vector<uint8_t> VideoService::TitleRecordBytes(const PlayListEntry& entry)
+{
+    return TitleChunkOf(entry, kTitleId);
+}
+
+std::vector<uint8_t> VideoService::TitleTextBytes(const PlayListEntry& entry)
+{
+    return TitleChunkOf(entry, kTitleTextId);
+}
+
+double VideoService::ProgramFrameRate() { return s_programFrameRate; }
+
+void VideoService::SetProgramFrameRate(double framesPerSecond) { s_programFrameRate = framesPerSecond; }
 
 VideoService& Video() { return s_videoService ? *s_videoService : s_defaultVideo; }
 

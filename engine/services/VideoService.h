@@ -1,8 +1,13 @@
 #pragma once
 // What the engine needs of the frame rendering, titles and preview subsystem.
 
+#include <cstdint>
+#include <span>
+#include <vector>
+
 namespace vistrel {
 struct PlayListEntry;
+struct ProjektInfo;
 
 /// What the engine needs of the frame rendering, titles and preview subsystem. Until that subsystem registers
 /// its own, no object holds title data or a visual-effect plug-in (only that
@@ -28,6 +33,24 @@ public:
     /// four bytes, little-endian; the copy comes from the plug-in pool);
     /// nothing otherwise or when memory runs out.
     virtual void CopyVideoFxPlugInData(void* destination, const void* source);
+    /// Renders the project's frame at `position` onto the current display
+    /// target (after marker and range moves when nothing plays). The default
+    /// has no display target and does nothing.
+    virtual void RenderVideoFrame(ProjektInfo* project, int32_t position);
+    /// Gives a title object its title record from the bytes of a "titl"
+    /// chunk (at most 136) or its text from the bytes of a "ttxt" chunk
+    /// (read after the record). The default keeps the bytes raw in the
+    /// object's title link (engine/ProjectFileChunksCarried.h).
+    virtual void ReadTitleRecord(PlayListEntry& entry, std::span<const uint8_t> record);
+    virtual void ReadTitleText(PlayListEntry& entry, std::span<const uint8_t> text);
+    /// The bytes of the object's title record (136) and of its text to
+    /// write; empty when it has none.
+    virtual std::vector<uint8_t> TitleRecordBytes(const PlayListEntry& entry);
+    virtual std::vector<uint8_t> TitleTextBytes(const PlayListEntry& entry);
+    /// The program-wide video frame rate (frames per second) and its
+    /// setter. The default keeps the value, 25.0 at start.
+    virtual double ProgramFrameRate();
+    virtual void SetProgramFrameRate(double framesPerSecond);
 };
 
 /// The registered service, or the default.

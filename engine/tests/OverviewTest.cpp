@@ -1,11 +1,15 @@
 #include "engine/Overview.h"
 
+#include "engine/EngineState.h"
+#include "engine/ProjektInfo.h"
 #include "engine/VPointer.h"
+#include "engine/tests/ProgressShell.h"
 #include "engine/tests/SampleStoreFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -157,6 +161,131 @@ namespace {
         ASSERT_EQ(BuildTrackOverviewLevel2(track, false), 1);
         EXPECT_EQ(Samples(level2), (std::vector<float> { 1.0f, 999.0f, 321.0f }));
         DeleteOneSample(nullptr, track);
+    }
+
+    // A wave project record holding `tracks`, which it deletes.
+    struct PeakProject {
+        explicit PeakProject(const std::vector<SampleInfo*>& tracks)
+            : project(std::make_unique<ProjektInfo>())
+        {
+            project->kind = kProjektWave;
+            NewList(&project->tracks, &project->trackCount);
+            for (SampleInfo* track : tracks)
+                AddTail(&project->tracks, &track->node, &project->trackCount);
+        }
+        ~PeakProject()
+        {
+            while (ListNode* node = RemHead(&project->tracks, &project->trackCount))
+                DeleteOneSample(nullptr, reinterpret_cast<SampleInfo*>(node));
+        }
+        SampleInfo* Track(int t) const
+        {
+            ListNode* node = FirstNode(&project->tracks);
+            for (int i = 0; i < t; ++i)
+                node = NextNode(node);
+            return reinterpret_cast<SampleInfo*>(node);
+        }
+        std::unique_ptr<ProjektInfo> project;
+    };
+
+    void Fill(SampleInfo* track, float value)
+    {
+        VPointer* out = CreateShortPointer(track, 0, kPointerWrite, __FILE__, __LINE__);
+        for (int64_t i = 0; i < track->length; ++i)
+            WriteFloatSample(out, value);
+        FreeVPointer(out, __FILE__, __LINE__);
+    }
+
+    struct PeakCase {
+        const char* name;
+        bool stereo;
+    };
+
+    class ProjektPeaks : public SampleStoreTest, public ::testing::WithParamInterface<PeakCase> {
+    protected:
+        // Memory tracks of `frames` frames, each with both overview levels.
+        static std::vector<SampleInfo*> TracksWithOverviews(int count, int64_t frames, bool stereo)
+        {
+            std::vector<SampleInfo*> tracks;
+            for (int t = 0; t < count; ++t) {
+                tracks.push_back(MemoryTrack(frames, 16, stereo));
+                Fill(AddOverview(tracks.back()), 0.0f);
+                Fill(AddOverview(tracks.back()->overview), 0.0f);
+            }
+            return tracks;
+        }
+    };
+
+    TEST_P(ProjektPeaks, ShortRangeReachesBothLevelsOfEveryTrack)
+    {
+        testing::ProgressShell shell;
+        int const channels = GetParam().stereo ? 2 : 1;
+        int64_t const frames = 16384 * 3;
+        PeakProject hand(TracksWithOverviews(2, frames, GetParam().stereo));
+        // Samples written without overview mode: the overviews stay empty
+        // until built. Track t holds 1 everywhere and -(1000 + t) at frame
+        // 20000 of its last channel.
+        for (int t = 0; t < 2; ++t) {
+            VPointer* out = CreateShortPointer(hand.Track(t), 0, kPointerWrite, __FILE__, __LINE__);
+            for (int64_t i = 0; i < frames * channels; ++i)
+                WriteFloatSample(out, i == 20000 * channels + channels - 1 ? -float(1000 + t) : 1.0f);
+            FreeVPointer(out, __FILE__, __LINE__);
+        }
+
+        // Ten frames around the spike: level 1 gets the peak of its whole
+        // group (frame 20000 lies in group 156), level 2 that of level-1
+        // group 1.
+        ASSERT_EQ(BuildProjektPeaks(hand.project.get(), 19995, 10), 1);
+        for (int t = 0; t < 2; ++t) {
+            std::vector<float> const level1 = Samples(hand.Track(t)->overview);
+            std::vector<float> const level2 = Samples(hand.Track(t)->overview->overview);
+            EXPECT_EQ(level1[size_t(156 * channels + channels - 1)], float(1000 + t)) << t;
+            EXPECT_EQ(level1[size_t(155 * channels)], 0.0f) << t;
+            EXPECT_EQ(level2[size_t(1 * channels + channels - 1)], float(1000 + t)) << t;
+            EXPECT_EQ(level2[0], 0.0f) << t;
+        }
+        EXPECT_EQ(std::count(shell.calls.begin(), shell.calls.end(), "start 1894"), 2);
+        EXPECT_EQ(shell.calls.back(), "repaint");
+        EXPECT_EQ(Engine()->progressOn, 0);
+
+        // The whole length: every peak of both levels.
+        ASSERT_EQ(BuildProjektPeaks(hand.project.get(), 0, frames), 1);
+        for (int t = 0; t < 2; ++t) {
+            std::vector<float> const samples = Samples(hand.Track(t));
+            std::vector<float> const level1 = Samples(hand.Track(t)->overview);
+            std::vector<float> const level2 = Samples(hand.Track(t)->overview->overview);
+            for (size_t g = 0; g < level1.size() / channels; ++g)
+                for (int c = 0; c < channels; ++c)
+                    ASSERT_EQ(level1[g * channels + c], ExpectedPeak(samples, channels, c, g, 32767)) << g;
+            for (size_t g = 0; g < level2.size() / channels; ++g)
+                for (int c = 0; c < channels; ++c)
+                    ASSERT_EQ(level2[g * channels + c], ExpectedPeak(level1, channels, c, g, 32767)) << g;
+        }
+        EXPECT_EQ(BuildProjektPeaks(nullptr, 0, 10), 0);
+        EXPECT_TRUE(requesters.Shown().empty());
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Overview, ProjektPeaks,
+        ::testing::Values(PeakCase { "Mono", false }, PeakCase { "Stereo", true }),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST_F(SampleStoreTest, ProjektOverviewsRebuildLevelTwoOfEveryTrack)
+    {
+        PeakProject hand(
+            { MemoryTrack(16384 * 2, 16), MemoryTrack(16384 * 2, 16), MemoryTrack(16384 * 2, 16) });
+        for (int t = 0; t < 3; ++t) {
+            AddOverview(AddOverview(hand.Track(t)));
+            Fill(hand.Track(t)->overview, 0.0f);
+            VPointer* out
+                = CreateShortPointer(hand.Track(t)->overview, 200, kPointerWrite, __FILE__, __LINE__);
+            WriteFloatSample(out, float(50 + t));
+            FreeVPointer(out, __FILE__, __LINE__);
+        }
+        ASSERT_EQ(BuildProjektOverviews(hand.project.get(), false), 1);
+        for (int t = 0; t < 3; ++t)
+            EXPECT_EQ(
+                Samples(hand.Track(t)->overview->overview), (std::vector<float> { 0.0f, float(50 + t) }));
+        EXPECT_EQ(BuildProjektOverviews(nullptr, false), 0);
     }
 
 } // namespace

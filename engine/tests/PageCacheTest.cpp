@@ -2,13 +2,16 @@
 
 #include "engine/BlockEntry.h"
 #include "engine/EngineState.h"
+#include "engine/FileIO.h"
 #include "engine/PageEntry.h"
+#include "engine/ProjektInfo.h"
 #include "engine/VPointer.h"
 #include "engine/tests/SampleStoreFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -252,12 +255,18 @@ namespace {
         return pages;
     }
 
+    std::vector<int64_t> s_writtenStarts;
+
     TEST_F(SampleStoreTest, WritingTheMiddleOfThreeDirtyPagesWritesTheRun)
     {
         std::string const path = PathOf("run.S0");
         SampleInfo* track = RampTrack(path, 3);
         std::vector<PageEntry*> const pages = DirtyPages(track, 3, 0x5A);
+        s_writtenStarts.clear();
+        SetPageWriteObserver([](const PageEntry& page) { s_writtenStarts.push_back(page.physicalStart); });
         ASSERT_EQ(WritePageRun(pages[1]), 1);
+        SetPageWriteObserver(nullptr);
+        EXPECT_EQ(s_writtenStarts, (std::vector<int64_t> { 0, 32768, 65536 }));
         for (PageEntry* page : pages)
             EXPECT_EQ(page->flags & kPageDirty, 0);
         win::mmioFlush(track->extension->file);
@@ -315,6 +324,81 @@ namespace {
         EXPECT_EQ(buffer[0], 9);
         EXPECT_TRUE(Reported("SI is MEM_RAM  MovePosition"));
         DeleteSample(nullptr, track);
+    }
+
+    bool AnyPageOwned()
+    {
+        for (PageEntry* page : Pages())
+            if (page->owner)
+                return true;
+        return false;
+    }
+
+    TEST_F(SampleStoreTest, ProjektWriteBackReachesTracksAndOverviewsUnlessForbidden)
+    {
+        auto project = std::make_unique<ProjektInfo>();
+        project->kind = kProjektWave;
+        NewList(&project->tracks, &project->trackCount);
+        std::vector<SampleInfo*> tracks;
+        for (int t = 0; t < 2; ++t) {
+            SampleInfo* track = RampTrack(PathOf("song.S" + std::to_string(t)), 2);
+            track->overview = CreateSample(
+                nullptr, 256, 16, kSampleInFile | kSampleMono, PathOf("song.H" + std::to_string(t)), false);
+            ASSERT_NE(track->overview, nullptr);
+            AddTail(&project->tracks, &track->node, &project->trackCount);
+            tracks.push_back(track);
+        }
+        // Writing with overview mode leaves dirty pages on both tracks and on
+        // both overview files.
+        auto writeAll = [&](SampleInfo* track, int64_t count, float value) {
+            VPointer* out
+                = CreateShortPointer(track, 0, kPointerWrite | kPointerOverview, __FILE__, __LINE__);
+            for (int64_t i = 0; i < count; ++i)
+                WriteFloatSample(out, value);
+            FreeVPointer(out, __FILE__, __LINE__);
+        };
+        writeAll(tracks[0], 32768, 100.0f);
+        writeAll(tracks[1], 32768, 200.0f);
+        ASSERT_EQ(WriteAllPagesForProjekt(project.get()), 1);
+        for (PageEntry* page : Pages())
+            EXPECT_EQ(page->flags & kPageDirty, 0);
+        for (int t = 0; t < 2; ++t) {
+            auto const expected = int16_t(100 * (t + 1));
+            EXPECT_EQ(testing::ReadValues<int16_t>(PathOf("song.S" + std::to_string(t))),
+                std::vector<int16_t>(32768, expected));
+            EXPECT_EQ(testing::ReadValues<int16_t>(PathOf("song.H" + std::to_string(t))),
+                std::vector<int16_t>(256, expected));
+        }
+
+        // A project whose pages are not to be written back keeps its files:
+        // the changes stay in the cache and go with the tracks.
+        project->projektFlags |= kProjektNoWriteBack;
+        writeAll(tracks[0], 100, 7.0f);
+        ASSERT_EQ(WriteAllPagesForProjekt(project.get()), 1);
+        EXPECT_EQ(testing::ReadValues<int16_t>(PathOf("song.S0"))[0], 100);
+        while (ListNode* node = RemHead(&project->tracks, &project->trackCount))
+            DeleteOneSample(project.get(), reinterpret_cast<SampleInfo*>(node));
+        EXPECT_FALSE(AnyPageOwned());
+        EXPECT_EQ(testing::ReadValues<int16_t>(PathOf("song.S0")), std::vector<int16_t>(32768, 100));
+        EXPECT_EQ(testing::ReadValues<int16_t>(PathOf("song.H0")), std::vector<int16_t>(256, 100));
+        EXPECT_EQ(WriteAllPagesForProjekt(nullptr), 0);
+        EXPECT_TRUE(requesters.Shown().empty());
+    }
+
+    TEST_F(SampleStoreTest, PagesThatCannotBeWrittenDoNotOutliveTheirTrack)
+    {
+        SampleInfo* track = RampTrack(PathOf("lost.S0"), 2);
+        DirtyPages(track, 2, 3);
+        win::HMMIO const file = track->extension->file;
+        track->extension->file = nullptr;
+        DeleteSample(nullptr, track);
+        EXPECT_TRUE(Reported("WritePosition in WritePage"));
+        EXPECT_FALSE(AnyPageOwned());
+        MioClose(file);
+        // The cache goes on working with the pages it dropped.
+        SampleInfo* next = RampTrack(PathOf("next.S0"), 2);
+        EXPECT_EQ(ReadAll(next)[20000], float(20000));
+        DeleteSample(nullptr, next);
     }
 
 } // namespace

@@ -4,13 +4,17 @@
 #include "engine/Memory.h"
 #include "engine/ProgramSettings.h"
 #include "engine/SampleInfo.h"
+#include "engine/TrackFiles.h"
 #include "engine/Undo.h"
+#include "engine/VPointer.h"
+#include "engine/tests/SampleStoreFixture.h"
 #include "platform/Clock.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -374,6 +378,172 @@ namespace {
         EXPECT_EQ(MemTypeCounter(kMemProjektInfo), 0);
         EXPECT_EQ(MemTypeCounter(kMemSampleInfo), 0);
     }
+
+    TEST_F(ProjectsTest, TracksAreNumberedAndLabelledFromOne)
+    {
+        NewProjektInfo info;
+        InitNewProjektInfo(&info);
+        info.kind = kProjektWave;
+        info.name = "Wave.RAP";
+        info.tracks = 11;
+        info.length = 1000;
+        ProjektInfo* project = CreateProjekt(&info, kCreateNoOverview);
+        ASSERT_NE(project, nullptr);
+        const auto tracks = Tracks(project);
+        EXPECT_STREQ(tracks[0]->label, " 1 : ");
+        EXPECT_STREQ(tracks[1]->label, " 2 : ");
+        EXPECT_STREQ(tracks[10]->label, "11 : ");
+        for (int32_t i = 0; i < 11; ++i)
+            EXPECT_EQ(tracks[size_t(i)]->trackNumber, i);
+
+        SetTrackIndex(tracks[0], 41, true);
+        EXPECT_EQ(tracks[0]->trackNumber, 41);
+        EXPECT_STREQ(tracks[0]->label, " 1 : ");
+        SetTrackIndex(tracks[0], 41, false);
+        EXPECT_STREQ(tracks[0]->label, "42 : ");
+        SetTrackIndex(nullptr, 1, false);
+        DeleteProjekt(project);
+    }
+
+    TEST_F(ProjectsTest, PresetMarkGoesToTheFirstTrackOrToEveryTrack)
+    {
+        struct Row {
+            int32_t preset;
+            bool everyTrack;
+        };
+        for (const Row row : { Row { 0, false }, Row { 1, true }, Row { 2, true }, Row { 5, false },
+                 Row { 6, false }, Row { 8, true } }) {
+            NewProjektInfo info = Slideshow(row.preset, GetTrackPreset(row.preset)->trackCount);
+            ProjektInfo* project = CreateProjekt(&info, 0);
+            ASSERT_NE(project, nullptr);
+            const auto tracks = Tracks(project);
+            for (const SampleInfo* track : tracks)
+                EXPECT_EQ(track->trackFlags, 0);
+            MarkPresetTracks(project);
+            for (size_t i = 0; i < tracks.size(); ++i) {
+                const bool marked = i == 0 || row.everyTrack;
+                EXPECT_EQ(tracks[i]->trackFlags, marked ? kTrackPresetMark : 0) << row.preset << " " << i;
+            }
+            DeleteProjekt(project);
+        }
+        MarkPresetTracks(nullptr);
+    }
+
+    TEST_F(ProjectsTest, PointerKnowsTheWaveProjectOfItsTrack)
+    {
+        NewProjektInfo info;
+        InitNewProjektInfo(&info);
+        info.kind = kProjektWave;
+        info.name = "Wave.RAP";
+        info.tracks = 2;
+        info.length = 16384;
+        ProjektInfo* wave = CreateProjekt(&info, 0);
+        NewProjektInfo showInfo = Slideshow(1, 2);
+        ProjektInfo* show = CreateProjekt(&showInfo, 0);
+        ASSERT_NE(wave, nullptr);
+        ASSERT_NE(show, nullptr);
+        SampleInfo* second = Tracks(wave)[1];
+        struct Row {
+            const char* name;
+            SampleInfo* track;
+            ProjektInfo* project;
+        };
+        for (const Row row :
+            { Row { "wave track", second, wave }, Row { "its overview", second->overview, nullptr },
+                Row { "slideshow track", Tracks(show)[0], nullptr } }) {
+            VPointer* p = CreateSamplePointer(row.track, 0, kPointerRead, __FILE__, __LINE__);
+            ASSERT_NE(p, nullptr) << row.name;
+            EXPECT_EQ(p->project, row.project) << row.name;
+            FreeVPointer(p, __FILE__, __LINE__);
+        }
+        DeleteProjekt(show);
+        DeleteProjekt(wave);
+    }
+
+    std::vector<int16_t> ShortSamples(SampleInfo* track)
+    {
+        std::vector<int16_t> values;
+        VPointer* in = CreateShortPointer(track, 0, kPointerRead, __FILE__, __LINE__);
+        for (int64_t i = 0; i < track->length; ++i)
+            values.push_back(int16_t(ReadFloatSample(in)));
+        FreeVPointer(in, __FILE__, __LINE__);
+        return values;
+    }
+
+    // One peak per group of 128 values: the larger of the greatest value and
+    // the negated smallest, each against 0, capped at 32767.
+    std::vector<int16_t> PeaksOf(const std::vector<int16_t>& values)
+    {
+        std::vector<int16_t> peaks;
+        for (size_t g = 0; g * 128 < values.size(); ++g) {
+            int32_t high = 0, low = 0;
+            for (size_t i = g * 128; i < std::min(values.size(), (g + 1) * 128); ++i) {
+                high = std::max<int32_t>(high, values[i]);
+                low = std::min<int32_t>(low, values[i]);
+            }
+            peaks.push_back(int16_t(std::min(32767, std::max(high, -low))));
+        }
+        return peaks;
+    }
+
+    struct OpenedOverviewCase {
+        const char* name;
+        int32_t existingPeaks; ///< values of 7 in the overview file beforehand; -1 none
+        int32_t flags;
+        bool kept; ///< the file's 7s are the overview, else it is rebuilt
+    };
+
+    class OpenedTrackOverview : public ProjectsTest,
+                                public ::testing::WithParamInterface<OpenedOverviewCase> { };
+
+    TEST_P(OpenedTrackOverview, IsTheMatchingFileOrIsBuiltFromTheTrack)
+    {
+        const OpenedOverviewCase& row = GetParam();
+        testing::TempDir dir;
+        const std::string folder = dir.Path().string();
+        const int32_t flags = kSampleInFile | kSampleOpenExisting | kSampleMono;
+        const std::string trackPath = BuildTrackFileName(folder, "Song.hdp", 0, flags, 1);
+        const std::string overviewPath = BuildOverviewPath(folder, "Song.hdp", 0, false);
+        ASSERT_EQ(testing::RunProgram({ "sox", "-r", "44100", "-n", "-t", "s16", "-c", "1", trackPath,
+                      "synth", "32768s", "sine", "300-900", "vol", "0.8" }),
+            0);
+        ASSERT_EQ(std::filesystem::file_size(trackPath), 65536u);
+        if (row.existingPeaks >= 0)
+            testing::WriteBytes(overviewPath, std::vector<uint8_t>(size_t(row.existingPeaks) * 2, 7));
+
+        NewProjektInfo info;
+        InitNewProjektInfo(&info);
+        info.kind = kProjektWave;
+        info.sampleFlags = flags;
+        info.name = "Song.hdp";
+        info.folder = folder.c_str();
+        info.length = 32768;
+        ProjektInfo* project = CreateProjekt(&info, row.flags);
+        ASSERT_NE(project, nullptr);
+        project->projektFlags |= kProjektUserFiles;
+        SampleInfo* track = Tracks(project)[0];
+        ASSERT_NE(track->overview, nullptr);
+        ASSERT_NE(track->overview->overview, nullptr);
+
+        const std::vector<int16_t> level1 = ShortSamples(track->overview);
+        const std::vector<int16_t> expected
+            = row.kept ? std::vector<int16_t>(256, 0x0707) : PeaksOf(testing::ReadValues<int16_t>(trackPath));
+        EXPECT_EQ(level1, expected);
+        EXPECT_EQ(ShortSamples(track->overview->overview), PeaksOf(level1));
+        DeleteProjekt(project);
+        if (!row.kept) {
+            EXPECT_EQ(testing::ReadValues<int16_t>(overviewPath), expected);
+        }
+        EXPECT_TRUE(requesters.Shown().empty());
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Projects, OpenedTrackOverview,
+        ::testing::Values(OpenedOverviewCase { "NoOverviewFile", -1, 0, false },
+            OpenedOverviewCase { "MatchingFile", 256, 0, true },
+            OpenedOverviewCase { "ShorterFile", 100, 0, false },
+            OpenedOverviewCase { "LongerFile", 300, 0, false },
+            OpenedOverviewCase { "LongerFileTrusted", 300, kCreateTrustOverviewFiles, true }),
+        [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vistrel

@@ -5,6 +5,7 @@
 #include "engine/Lists.h"
 #include "engine/PlayListEntry.h"
 #include "engine/Pools.h"
+#include "engine/ProjektInfo.h"
 #include "engine/TrackFiles.h"
 #include "engine/VPointer.h"
 #include "engine/tests/SampleStoreFixture.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -264,6 +266,91 @@ namespace {
         EXPECT_EQ(PrevEntry(entries[3]), entries[1]);
         EXPECT_EQ(FirstTrackEntry(nullptr), nullptr);
         DeleteSample(nullptr, track);
+    }
+
+    // A project record of `kind` holding `tracks`; the test deletes them.
+    std::unique_ptr<ProjektInfo> HandProjekt(int32_t kind, const std::vector<SampleInfo*>& tracks)
+    {
+        auto project = std::make_unique<ProjektInfo>();
+        project->kind = kind;
+        NewList(&project->tracks, &project->trackCount);
+        for (SampleInfo* track : tracks)
+            AddTail(&project->tracks, &track->node, &project->trackCount);
+        return project;
+    }
+
+    std::vector<int32_t> OverwriteFlags(const SampleInfo* track)
+    {
+        std::vector<int32_t> flags;
+        for (ListNode* node = FirstNode(&track->blocks); node; node = NextNode(node))
+            flags.push_back(reinterpret_cast<BlockEntry*>(node)->flags & kBlockOverwrite ? 1 : 0);
+        return flags;
+    }
+
+    TEST_F(SampleStoreTest, ProjektRangeMarksWholeBlocksOfEveryTrackByItsChannels)
+    {
+        // Blocks of 16384 samples: the mono track's frames 16384..49151 are
+        // its blocks 1 and 2, the stereo track's are its blocks 2 to 5.
+        SampleInfo* mono = MemoryTrack(65536, 16);
+        SampleInfo* stereo = MemoryTrack(65536, 16, true);
+        auto project = HandProjekt(kProjektWave, { mono, stereo });
+        MarkProjektRange(project.get(), 16384, 49152);
+        EXPECT_EQ(OverwriteFlags(mono), (std::vector<int32_t> { 0, 1, 1, 0 }));
+        EXPECT_EQ(OverwriteFlags(stereo), (std::vector<int32_t> { 0, 0, 1, 1, 1, 1, 0, 0 }));
+        MarkProjektRange(nullptr, 0, 10);
+        DeleteSample(nullptr, mono);
+        DeleteSample(nullptr, stereo);
+    }
+
+    TEST_F(SampleStoreTest, EmptyObjectsLeaveSlideshowsAndUnlockTheirSources)
+    {
+        SampleInfo* source = MemoryTrack(1000, 16);
+        SampleInfo* track = MemoryTrack(10, 16, true);
+        auto project = HandProjekt(kProjektSlideshow, { track });
+        std::vector<PlayListEntry*> kept;
+        struct Row {
+            int32_t start, end;
+            uint32_t flags2;
+        };
+        for (const Row row :
+            { Row { 0, 0, 0 }, Row { 0, 100, 0 }, Row { 100, 100, kEntryAttached }, Row { 100, 300, 0 } }) {
+            PlayListEntry* entry = CreatePlayListEntry(__FILE__, __LINE__, false);
+            entry->start = row.start;
+            entry->end = row.end;
+            entry->flags2 = row.flags2;
+            entry->sourceTrack = source;
+            LockSample(source);
+            AddTail(&track->playList, &entry->node, &track->entryCount);
+            if (row.start != row.end)
+                kept.push_back(entry);
+        }
+        auto sourceProjekt = HandProjekt(kProjektWave, { source });
+        EXPECT_TRUE(ProjektIsInUse(sourceProjekt.get()));
+
+        // A wave project is left alone.
+        project->kind = kProjektWave;
+        RemoveEmptyEntries(project.get());
+        EXPECT_EQ(track->entryCount, 4);
+
+        project->kind = kProjektSlideshow;
+        RemoveEmptyEntries(project.get());
+        EXPECT_EQ(track->entryCount, 2);
+        EXPECT_TRUE(CheckList(&track->playList, track->entryCount));
+        EXPECT_EQ(reinterpret_cast<PlayListEntry*>(FirstNode(&track->playList)), kept[0]);
+        EXPECT_EQ(reinterpret_cast<PlayListEntry*>(NextNode(&kept[0]->node)), kept[1]);
+        EXPECT_EQ(source->si_Users, 2);
+        EXPECT_GT(track->redrawCounter, 0);
+
+        // Deleting the track frees its objects, and with them their hold on
+        // the source.
+        RemHead(&project->tracks, &project->trackCount);
+        DeleteSample(nullptr, track);
+        EXPECT_EQ(source->si_Users, 0);
+        EXPECT_FALSE(ProjektIsInUse(sourceProjekt.get()));
+        EXPECT_FALSE(ProjektIsInUse(nullptr));
+        RemoveEmptyEntries(nullptr);
+        EXPECT_TRUE(requesters.Shown().empty());
+        DeleteSample(nullptr, source);
     }
 
 } // namespace

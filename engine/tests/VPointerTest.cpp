@@ -1,6 +1,7 @@
 #include "engine/VPointer.h"
 
 #include "engine/EngineState.h"
+#include "engine/tests/ProgressShell.h"
 #include "engine/tests/SampleStoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,51 @@ namespace {
         for (int64_t i = 0; i < samples; ++i)
             ASSERT_EQ(file[size_t(i)], int16_t(i * 7)) << i;
         EXPECT_TRUE(requesters.Shown().empty());
+    }
+
+    TEST_F(SampleStoreTest, BoundProgressFollowsTheBlocksAndEndsWithItsPointer)
+    {
+        testing::ProgressShell shell;
+        SampleInfo* track = MemoryTrack(40000, 16);
+        VPointer* bound = CreateShortPointer(track, 0, kPointerRead, __FILE__, __LINE__);
+        VPointer* plain = CreateShortPointer(track, 0, kPointerRead, __FILE__, __LINE__);
+        StartPointerProgress(bound, 0, 40000, kTextCalculatingDisplayData, 0, 0);
+        EXPECT_EQ(Engine()->progressOn, 1);
+        // Both walk every block and run past the end; only the bound one
+        // draws, once per block it enters.
+        for (int i = 0; i < 40010; ++i) {
+            ReadFloatSample(bound);
+            ReadFloatSample(plain);
+        }
+        FreeVPointer(plain, __FILE__, __LINE__);
+        EXPECT_EQ(shell.calls,
+            (std::vector<std::string> { "start 1894", "draw 16384 of 0..40000", "draw 32768 of 0..40000" }));
+        FreeVPointer(bound, __FILE__, __LINE__);
+        EXPECT_EQ(shell.calls.back(), "repaint");
+        EXPECT_EQ(Engine()->progressOn, 0);
+        DeleteSample(nullptr, track);
+    }
+
+    TEST_F(SampleStoreTest, EngineProgressMarksOnlyWhileItRuns)
+    {
+        testing::ProgressShell shell;
+        ShowProgress(5);
+        StartProgress(100, 200, 1893, 0, 0);
+        EXPECT_EQ(Engine()->progressStart, 100);
+        EXPECT_EQ(Engine()->progressEnd, 200);
+        ShowProgress(150);
+        EndProgress();
+        ShowProgress(160);
+        EXPECT_EQ(shell.calls, (std::vector<std::string> { "start 1893", "mark 150", "repaint" }));
+
+        SampleInfo* track = MemoryTrack(40000, 16);
+        VPointer* p = CreateShortPointer(track, 20000, kPointerRead, __FILE__, __LINE__);
+        StartDistortionProgress(p, 20000, 15000, 0, 0);
+        EXPECT_EQ(p->progressStart, 20000);
+        EXPECT_EQ(p->progressEnd, 35000);
+        EXPECT_EQ(shell.calls.back(), "start 1904");
+        FreeVPointer(p, __FILE__, __LINE__);
+        DeleteSample(nullptr, track);
     }
 
 } // namespace

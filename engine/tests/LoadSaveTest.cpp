@@ -1,0 +1,442 @@
+// Saving and loading slideshow files: round trips, the chunk order seen by
+// Python's chunk module, refused headers, failed saves and damaged files.
+
+#include "engine/LoadSave.h"
+
+#include "engine/EngineState.h"
+#include "engine/FileIO.h"
+#include "engine/Messages.h"
+#include "engine/PlayListEntry.h"
+#include "engine/Pools.h"
+#include "engine/ProgramSettings.h"
+#include "engine/ProjectFileFormat.h"
+#include "engine/Projects.h"
+#include "engine/ProjektInfo.h"
+#include "engine/RubberCurves.h"
+#include "engine/SampleInfo.h"
+#include "engine/Tracks.h"
+#include "engine/services/EditingService.h"
+#include "engine/services/VideoService.h"
+#include "platform/Clock.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "platform/win/WinTypes.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace vistrel {
+namespace {
+
+    using testing::RunProgram;
+    using testing::TempDir;
+
+    // Documents, markers and ranges as the editing library gives them, made
+    // directly on the engine's lists.
+    class FakeEditing : public EditingService {
+    public:
+        void OpenNewDocument() override { GlobalCreatedProjekt = CreateProjekt(GlobalNewProjekt, 0); }
+        PlayListEntry* NewCursorEntry(
+            ProjektInfo* project, int32_t position, const char* name, const PlayListEntry*) override
+        {
+            PlayListEntry* marker = CreatePlayListEntry(__FILE__, __LINE__, true);
+            marker->start = marker->end = position;
+            std::snprintf(marker->name, sizeof marker->name, "%s", name);
+            AddTail(&project->markers, &marker->node, &project->markerCount);
+            return marker;
+        }
+        PlayListEntry* NewRangeEntry(ProjektInfo* project, int32_t start, int32_t end, int32_t lower,
+            int32_t upper, const char* name) override
+        {
+            PlayListEntry* range = CreatePlayListEntry(__FILE__, __LINE__, true);
+            range->start = start;
+            range->end = end;
+            range->lowerBound = lower;
+            range->upperBound = upper;
+            std::snprintf(range->name, sizeof range->name, "%s", name);
+            AddTail(&project->ranges, &range->node, &project->rangeCount);
+            return range;
+        }
+    };
+
+    std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    class LoadSaveTest : public ::testing::Test {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_EQ(InitEngine(), 1);
+            RegisterEditingService(&editing);
+            SetClockForTests(1700000000);
+            Video().SetProgramFrameRate(25.0);
+            Settings().Flags &= ~kOptionHalfRate;
+        }
+        void TearDown() override
+        {
+            // Slideshows first: their objects hold the sources' tracks.
+            std::stable_partition(projects.begin(), projects.end(),
+                [](const ProjektInfo* p) { return p->kind == kProjektSlideshow; });
+            for (ProjektInfo* project : projects) {
+                ReleaseProjektCarriedChunks(project);
+                DeleteProjekt(project);
+            }
+            RegisterEditingService(nullptr);
+            SetClockForTests(std::nullopt);
+            ExitEngine();
+        }
+
+        ProjektInfo* Keep(ProjektInfo* project)
+        {
+            if (project)
+                projects.insert(projects.begin(), project);
+            return project;
+        }
+
+        // A wave project held in memory, named as if saved in the folder.
+        ProjektInfo* Source(const char* name, int32_t flags, int32_t length)
+        {
+            NewProjektInfo info;
+            InitNewProjektInfo(&info);
+            const std::string folder = dir.Path().string();
+            info.kind = kProjektWave;
+            info.sampleFlags = flags;
+            info.length = length;
+            info.name = name;
+            info.folder = folder.c_str();
+            ProjektInfo* project = Keep(CreateProjekt(&info, kCreateNoOverview));
+            project->hasFileName = 1;
+            return project;
+        }
+
+        ProjektInfo* Slideshow(int32_t tracks)
+        {
+            NewProjektInfo info;
+            InitNewProjektInfo(&info);
+            const std::string folder = dir.Path().string();
+            info.tracks = tracks;
+            info.name = "show.dsq";
+            info.folder = folder.c_str();
+            ProjektInfo* project = Keep(CreateProjekt(&info, 0));
+            project->length = 441000;
+            for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node))
+                reinterpret_cast<SampleInfo*>(node)->state |= 0x1; // as every track read from a file
+            return project;
+        }
+
+        PlayListEntry* Object(
+            ProjektInfo* show, int track, ProjektInfo* source, int32_t start, int32_t length)
+        {
+            auto* t = reinterpret_cast<SampleInfo*>(NodeAtIndex(&show->tracks, show->trackCount, track));
+            PlayListEntry* e = CreatePlayListEntry(__FILE__, __LINE__, false);
+            e->sourceProjekt = source;
+            e->sourceTrack = reinterpret_cast<SampleInfo*>(FirstNode(&source->tracks));
+            e->sourceEnd = length;
+            e->start = start;
+            e->end = start + length;
+            std::snprintf(e->name, sizeof e->name, "object at %d", start);
+            AddTail(&t->playList, &e->node, &t->entryCount);
+            LockSample(e->sourceTrack);
+            return e;
+        }
+
+        // A slideshow with objects on three tracks, curves, effect values,
+        // a title, markers and stored ranges.
+        ProjektInfo* RichSlideshow()
+        {
+            ProjektInfo* sound = Source("voice.wav", kSampleInMemory, 88200);
+            ProjektInfo* picture = Source("beach.jpg", kSamplePicture, 88200);
+            ProjektInfo* title = Source("title.tit", kSampleTitle, 88200);
+            ProjektInfo* show = Slideshow(4);
+            PlayListEntry* a = Object(show, 0, picture, 0, 44100);
+            a->effectParameters[12] = 1234;
+            a->effectSwitches.SetBit(12);
+            a->effectParameters[40] = -32768;
+            RubberCurve* curve = FindRubberCurve(a, 9, true);
+            curve->furtherWord = 7;
+            AppendRubberPoint(curve, 0, -100, 0, 0.0);
+            AppendRubberPoint(curve, 22050, 30000, 1, 0.5);
+            Object(show, 0, picture, 44100, 44100)->linkId = 99;
+            Object(show, 1, sound, 1000, 80000)->volume = 40000;
+            PlayListEntry* t = Object(show, 2, title, 0, 44100);
+            std::vector<uint8_t> record(136, 0x21);
+            PutI32(record.data(), 0, 136);
+            Video().ReadTitleRecord(*t, record);
+            const char text[] = "{\\rtf1 Hello}";
+            Video().ReadTitleText(*t, std::span(reinterpret_cast<const uint8_t*>(text), sizeof text));
+            editing.NewCursorEntry(show, 0, "S", nullptr);
+            editing.NewCursorEntry(show, 100, "Intro", nullptr)->markerKind = 6;
+            editing.NewRangeEntry(show, 10, 500, -5, 5, "chorus")->tempoWord = 3;
+            std::snprintf(show->longText, sizeof show->longText, "%s", "holiday");
+            return show;
+        }
+
+        ProjektInfo* Load(const std::filesystem::path& path)
+        {
+            for (ProjektInfo* p : projects)
+                if (p->kind == kProjektSlideshow && std::string(p->name) == path.filename().string())
+                    std::snprintf(p->name, sizeof p->name, "%s", "old.dsq");
+            return Keep(LoadProjekt(path.string(), 1, false));
+        }
+
+        bool Shown(long id) const
+        {
+            std::string text = TableText(id);
+            text = text.substr(0, text.find('%'));
+            for (const auto& shown : requesters.Shown())
+                if (shown.text.find(text) != std::string::npos)
+                    return true;
+            return false;
+        }
+
+        FakeEditing editing;
+        ui::ScriptedRequesters requesters;
+        TempDir dir;
+        std::vector<ProjektInfo*> projects;
+    };
+
+    // Reading marks what a fresh project lacks (the track state bit 0x1, the
+    // pan factor derived from the pan, the changed flag of picture objects),
+    // so the file saved from a loaded slideshow is the fixed point: it loads
+    // and saves to the same bytes. The first file already has their size.
+    TEST_F(LoadSaveTest, SaveLoadSaveGivesTheSameBytes)
+    {
+        ProjektInfo* show = RichSlideshow();
+        const auto first = dir / "first.dsq";
+        const auto second = dir / "second.dsq";
+        const auto third = dir / "third.dsq";
+        ASSERT_EQ(SaveProjektFile(show, first.string(), 0, 0), 1);
+        ProjektInfo* loaded = Load(first);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->markerCount, 2);
+        EXPECT_EQ(loaded->rangeCount, 1);
+        EXPECT_STREQ(loaded->longText, "holiday");
+        ASSERT_EQ(SaveProjektFile(loaded, second.string(), 0, 0), 1);
+        ProjektInfo* again = Load(second);
+        ASSERT_NE(again, nullptr);
+        ASSERT_EQ(SaveProjektFile(again, third.string(), 0, 0), 1);
+        const auto a = ReadBytes(first);
+        const auto b = ReadBytes(second);
+        const auto c = ReadBytes(third);
+        ASSERT_GT(b.size(), 3000u);
+        EXPECT_EQ(a.size(), b.size());
+        EXPECT_TRUE(b == c);
+        for (size_t i = 0; i < std::min(b.size(), c.size()); ++i)
+            if (b[i] != c[i]) {
+                ADD_FAILURE() << "first difference at " << i;
+                break;
+            }
+    }
+
+    // Python's chunk module walks the form and lists the top-level ids (and
+    // the list types) in file order.
+    std::string TopLevelChunks(const std::filesystem::path& path)
+    {
+        const std::string script = R"(
+import chunk, sys, warnings
+warnings.simplefilter('ignore')
+f = open(sys.argv[1], 'rb')
+form = chunk.Chunk(f, bigendian=False)
+assert form.getname() == b'RIFF' and form.read(4) == b'PRDL'
+names = []
+while True:
+    try:
+        c = chunk.Chunk(form, bigendian=False)
+    except EOFError:
+        break
+    name = c.getname().decode('latin-1')
+    if name == 'LIST':
+        name += ':' + c.read(4).decode('latin-1')
+    names.append(name)
+    c.skip()
+print(' '.join(names))
+)";
+        std::string out;
+        EXPECT_EQ(RunProgram({ "/usr/bin/python3", "-c", script, path.string() }, &out), 0);
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    }
+
+    TEST_F(LoadSaveTest, PythonSeesTheTopLevelChunksInOrder)
+    {
+        ProjektInfo* show = RichSlideshow();
+        const auto path = dir / "order.dsq";
+        ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+        EXPECT_EQ(TopLevelChunks(path),
+            "SVIP LIST:phys LIST:trks LIST:rngs LIST:crss PROI teq1 teq2 teq3 teq4 teq5 "
+            "tpq1 tpq2 tpq3 tpq4 tpq5 comp");
+    }
+
+    TEST_F(LoadSaveTest, EmptySlideshowHoldsExactlyTheListedChunks)
+    {
+        ProjektInfo* show = Slideshow(2);
+        const auto path = dir / "empty.dsq";
+        ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+        EXPECT_EQ(TopLevelChunks(path),
+            "SVIP LIST:phys LIST:trks LIST:rngs LIST:crss PROI teq1 teq2 teq3 teq4 teq5 "
+            "tpq1 tpq2 tpq3 tpq4 tpq5 comp");
+        // Two tracks, each a LIST "trck" holding only its 140-byte "trci":
+        // 12 + 8 + 140 bytes per track after the 4-byte list type.
+        const auto bytes = ReadBytes(path);
+        const size_t trks = 12 + 48 + 12; // RIFF form, SVIP, empty phys
+        ASSERT_GT(bytes.size(), trks + 12);
+        EXPECT_EQ(std::memcmp(bytes.data() + trks + 8, "trks", 4), 0);
+        EXPECT_EQ(GetI32(bytes.data(), trks + 4), 4 + 2 * (12 + 8 + 140));
+    }
+
+    struct HeaderCase {
+        const char* name;
+        int32_t tracks;
+        int32_t version;
+        bool loads;
+        long message;
+    };
+    const HeaderCase kHeaderCases[] = {
+        { "TwelveTracksRefused", 12, 12, false, 2008 },
+        { "EightTracksLoad", 8, 12, true, 0 },
+        { "UnknownVersionWarnsAndLoads", 4, 7, true, 17 },
+    };
+    class LoadSaveHeader : public LoadSaveTest, public ::testing::WithParamInterface<HeaderCase> { };
+
+    TEST_P(LoadSaveHeader, ChecksTrackCountAndVersion)
+    {
+        const HeaderCase& c = GetParam();
+        ProjektInfo* show = Slideshow(2);
+        const auto path = dir / "header.dsq";
+        ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+        auto bytes = ReadBytes(path);
+        PutI32(bytes.data(), 12 + 8 + 8, c.tracks);
+        PutI32(bytes.data(), 12 + 8 + 20, c.version);
+        WriteBytes(path, bytes);
+        ProjektInfo* loaded = Load(path);
+        EXPECT_EQ(loaded != nullptr, c.loads);
+        if (c.message)
+            EXPECT_TRUE(Shown(c.message));
+        if (loaded)
+            EXPECT_EQ(loaded->trackCount, c.tracks);
+    }
+    INSTANTIATE_TEST_SUITE_P(Headers, LoadSaveHeader, ::testing::ValuesIn(kHeaderCases),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST_F(LoadSaveTest, ObjectLongerThanItsSourceIsLeftOut)
+    {
+        ProjektInfo* source = Source("short.wav", kSampleInMemory, 1000);
+        ProjektInfo* show = Slideshow(2);
+        Object(show, 0, source, 0, 2000);
+        Object(show, 1, source, 0, 2000)->flags |= kEntryLoop;
+        const auto path = dir / "long.dsq";
+        ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+        requesters.QueueChoiceAnswer(0);
+        ProjektInfo* loaded = Load(path);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_TRUE(Shown(1823));
+        auto* first = reinterpret_cast<SampleInfo*>(FirstNode(&loaded->tracks));
+        EXPECT_EQ(first->entryCount, 0);
+        EXPECT_EQ(reinterpret_cast<SampleInfo*>(NextNode(&first->node))->entryCount, 1);
+    }
+
+    TEST_F(LoadSaveTest, FailedSaveKeepsThePreviousFile)
+    {
+        ProjektInfo* show = RichSlideshow();
+        const auto path = dir / "keep.dsq";
+        ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+        const auto before = ReadBytes(path);
+
+        // An error in the middle: an object whose source track is not in its
+        // source project.
+        ProjektInfo* other = Source("other.wav", kSampleInMemory, 88200);
+        PlayListEntry* broken = Object(show, 3, other, 0, 100);
+        SampleInfo* realTrack = broken->sourceTrack;
+        broken->sourceTrack = reinterpret_cast<SampleInfo*>(FirstNode(&show->tracks));
+        EXPECT_EQ(SaveProjektFile(show, path.string(), 0, 0), 0);
+        EXPECT_TRUE(Shown(1968));
+        broken->sourceTrack = realTrack;
+
+        // A full disk: the file size limit stops the writes.
+        struct rlimit old { };
+        getrlimit(RLIMIT_FSIZE, &old);
+        auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = old;
+        small.rlim_cur = 2000;
+        setrlimit(RLIMIT_FSIZE, &small);
+        const int result = SaveProjektFile(show, path.string(), 0, 0);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+        EXPECT_EQ(result, 0);
+
+        EXPECT_TRUE(ReadBytes(path) == before);
+        size_t files = 0;
+        for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(dir.Path()))
+            ++files;
+        EXPECT_EQ(files, 1u) << "no partial file is left beside the target";
+        EXPECT_NE(Load(path), nullptr);
+    }
+
+    TEST_F(LoadSaveTest, FileCutAtEvery97thByteNeverCrashes)
+    {
+        ProjektInfo* show = RichSlideshow();
+        const auto path = dir / "whole.dsq";
+        ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+        const auto bytes = ReadBytes(path);
+        const auto cut = dir / "cut.dsq";
+        for (size_t length = 0; length < bytes.size(); length += 97) {
+            WriteBytes(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(length)));
+            win::HMMIO file = MioOpenCopy(cut.string(), win::MMIO_READ, false);
+            ASSERT_NE(file, nullptr);
+            ProjektInfo* loaded = ReadProjektFile(cut.string(), file, 1);
+            MioClose(file);
+            if (loaded) {
+                ReleaseProjektCarriedChunks(loaded);
+                DeleteProjekt(loaded);
+            } else {
+                for (ListNode* node = FirstNode(&Engine()->slideshows); node;) {
+                    auto* partial = reinterpret_cast<ProjektInfo*>(node);
+                    node = NextNode(node);
+                    if (partial != show) {
+                        ReleaseProjektCarriedChunks(partial);
+                        DeleteProjekt(partial);
+                    }
+                }
+            }
+        }
+        EXPECT_FALSE(requesters.Shown().empty()) << "a cut file is reported";
+    }
+
+    TEST_F(LoadSaveTest, SourceThatWasNeverSavedStopsTheSave)
+    {
+        ProjektInfo* saved = Source("saved.wav", kSampleInMemory, 88200);
+        ProjektInfo* unsaved = Source("fresh.wav", kSampleInMemory, 88200);
+        unsaved->hasFileName = 0;
+        ProjektInfo* show = Slideshow(2);
+        Object(show, 0, saved, 0, 100);
+        Object(show, 0, unsaved, 200, 100);
+        EXPECT_EQ(SaveSlideshowWithSources(show, 0), 0);
+        EXPECT_TRUE(Shown(1822));
+        bool named = false;
+        for (const auto& shown : requesters.Shown())
+            named = named || shown.text.find("fresh.wav") != std::string::npos;
+        EXPECT_TRUE(named);
+        EXPECT_FALSE(std::filesystem::exists(dir / "show.dsq"));
+    }
+
+} // namespace
+} // namespace vistrel
