@@ -8,6 +8,8 @@
 #include "engine/Projects.h"
 #include "engine/ProjektInfo.h"
 #include "engine/SampleInfo.h"
+#include "engine/SoundImport.h"
+#include "engine/services/MediaService.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -68,24 +70,12 @@ namespace {
         return projects;
     }
 
-    // Saving through the file commands (asking for a name when the project
-    // has none).
-    bool SaveProjektCommand(ProjektInfo* project)
-    {
-        // FIXME: the save command of the file commands (name dialog, then
-        // the slideshow writer) comes with the project files; until then the
-        // save fails and the close is refused, so nothing is lost.
-        (void)project;
-        return false;
-    }
-
-    // The writers of project files.
-    bool SaveProjektInPlace(ProjektInfo* project)
-    {
-        // FIXME: writing a wave project's file comes with the project files.
-        (void)project;
-        return false;
-    }
+    // The save command of the file commands: the project is written to its
+    // file and counts as unchanged afterwards.
+    // FIXME: a project that never had a file name is asked for one
+    // (SaveProjektAs) once the save dialog commands exist; until then it is
+    // written under the name and folder it has.
+    bool SaveProjektCommand(ProjektInfo* project) { return SaveProjekt(project, 0); }
 
     bool SaveSlideshowFile(ProjektInfo* project, int mode)
     {
@@ -143,9 +133,23 @@ bool CRud4Doc::OnOpenDocument(const char* path)
 {
     if (!path || std::char_traits<char>::length(path) >= kOpenPathBytes)
         return false;
-    // FIXME: the file is opened by its type (OpenAnyFile) and added to the
-    // recent files once the shell's file opening exists. The result is
-    // false in every case: the opened project gets a document of its own.
+    // A slideshow gets a document of its own through the new-document path;
+    // a wave project file is opened as a project without a window.
+    // FIXME: every other kind of file is opened by its type (OpenAnyFile)
+    // and the opened file goes to the recent files once the shell's file
+    // opening exists. The result is false in every case.
+    const std::string file = path;
+    switch (GetFileTypeId(file)) {
+    case kFileTypeHDProjekt:
+        OpenProjektFile(file, 1, kOpenHD, win::MMIO_READWRITE);
+        break;
+    case kFileTypeRAMProjekt:
+        OpenProjektFile(file, 1, kOpenMemory, win::MMIO_READ);
+        break;
+    default:
+        LoadProjekt(file, 1, false);
+        break;
+    }
     return false;
 }
 
@@ -266,7 +270,7 @@ bool SaveProjekt(ProjektInfo* project, int mode)
         return false;
     bool saved = false;
     if (project->kind == kProjektWave)
-        saved = SaveProjektInPlace(project);
+        saved = vistrel::SaveProjektInPlace(project);
     else if (project->kind == kProjektSlideshow)
         saved = SaveSlideshowFile(project, mode);
     if (saved)
@@ -279,7 +283,7 @@ bool SaveWaveProjektIfFlagged(ProjektInfo* project)
     if (!project || project->kind != kProjektWave)
         return false;
     if (project->sampleFlags & kSampleInFile) {
-        if (!SaveProjektInPlace(project))
+        if (!vistrel::SaveProjektInPlace(project))
             return false;
         project->changeCounter = 0;
     }

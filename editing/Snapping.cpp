@@ -1,9 +1,17 @@
 #include "editing/Snapping.h"
 
+#include "editing/ArrangementQueries.h"
+#include "editing/Markers.h"
+#include "editing/RangesTrackViews.h"
 #include "editing/TimeFormats.h"
+#include "engine/Lists.h"
+#include "engine/PlayListEntry.h"
 #include "engine/ProgramSettings.h"
 #include "engine/ProjektInfo.h"
+#include "engine/SampleInfo.h"
+#include "engine/services/VideoService.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -34,6 +42,56 @@ namespace {
         if (!view || !SampleToViewPixel(*view, a, pa) || !SampleToViewPixel(*view, b, pb))
             return false;
         return std::llabs(pa - pb) < kSnapPixels;
+    }
+
+    // The magnetic snap; `pulled` tells whether the range start, an object
+    // edge or a grid took the position (it stays false when `x` comes back
+    // because nothing was close or the grid switch is off).
+    double Snap(const SnapSetup& setup, double x, double mode, int32_t flags, bool& pulled)
+    {
+        pulled = false;
+        if (setup.gridSwitch == 0)
+            return x;
+        bool const framesFirst = setup.smpte && setup.alwaysSnapToFrames;
+        auto const timeGrid = [&](double position, double m) {
+            return SnapToFrameAtRate(setup.rate, TruncToLong(position), setup.frameRate, m);
+        };
+
+        bool toGrid = false;
+        // The range start wins over object edges: when it is close the edges
+        // are not consulted at all.
+        if (!(flags & kSnapSkipRangeStart) && IsClose(setup.view, x, setup.rangeStart)) {
+            pulled = true;
+            if (!framesFirst)
+                return setup.rangeStart;
+            x = setup.rangeStart;
+            toGrid = true;
+        }
+        if (!toGrid && !(flags & kSnapSkipObjectEdges) && setup.edgeDistance) {
+            bool const exclude = !(flags & kSnapIncludeSelected);
+            double const edge = x + setup.edgeDistance(TruncToLong(x), exclude);
+            if (IsClose(setup.view, x, edge)) {
+                pulled = true;
+                if (!framesFirst || timeGrid(edge, kRoundNearest) == edge)
+                    return edge;
+                x = timeGrid(edge, kRoundUp);
+            }
+        }
+
+        if (setup.snapMode < 2 || setup.snapMode > 4)
+            return x;
+        if (setup.smpte) {
+            pulled = true;
+            return SnapToFrames(setup.rate, x, setup.frameRate, mode);
+        }
+        if ((flags & kSnapFrameGridOnly) == kSnapFrameGridOnly || !(setup.gridLength > 0.0))
+            return x;
+        double const line = RoundToLong((x - setup.gridOffset) / setup.gridLength, mode) * setup.gridLength
+            + setup.gridOffset;
+        if (!IsClose(setup.view, x, line))
+            return x;
+        pulled = true;
+        return line;
     }
 
 } // namespace
@@ -89,7 +147,7 @@ double SnapToFrames(double rate, double x, double frameRate, double mode)
 
 double SnapToFrames(double rate, double x, double mode)
 {
-    return SnapToFrames(rate, x, ProgramClockValues().frameRate, mode);
+    return SnapToFrames(rate, x, Video().ProgramFrameRate(), mode);
 }
 
 double SnapToProjektFrames(const ProjektInfo* project, double x, double mode)
@@ -104,7 +162,7 @@ int32_t SnapToFrameAtRate(double rate, int32_t position, double frameRate, doubl
 
 int32_t SnapToFrameAtRate(double rate, int32_t position, double mode)
 {
-    return SnapToFrameAtRate(rate, position, ProgramClockValues().frameRate, mode);
+    return SnapToFrameAtRate(rate, position, Video().ProgramFrameRate(), mode);
 }
 
 int32_t SnapToTimeGrid(const ProjektInfo& project, int32_t position, double mode)
@@ -123,7 +181,7 @@ int32_t SnapToFieldGrid(double rate, int32_t position, double frameRate, double 
 
 int32_t SnapToFieldGrid(const ProjektInfo* project, int32_t position, double mode)
 {
-    return SnapToFieldGrid(RateOf(project), position, ProgramClockValues().frameRate, mode);
+    return SnapToFieldGrid(RateOf(project), position, Video().ProgramFrameRate(), mode);
 }
 
 bool SampleToViewPixel(const ViewSpan& view, double s, int64_t& pixel)
@@ -149,54 +207,62 @@ SnapSetup SnapSetupOf(const ProjektInfo& project)
     setup.alwaysSnapToFrames = Settings().AlwaysSnapToFrames != 0;
     setup.rangeStart = project.markedRange.start;
     setup.rate = project.rate;
-    setup.frameRate = ProgramClockValues().frameRate;
+    setup.frameRate = Video().ProgramFrameRate();
     return setup;
 }
 
 double SnapPosition(const SnapSetup& setup, double x, double mode, int32_t flags)
 {
-    if (setup.gridSwitch == 0)
-        return x;
-    bool const framesFirst = setup.smpte && setup.alwaysSnapToFrames;
-    auto const timeGrid = [&](double position, double m) {
-        return SnapToFrameAtRate(setup.rate, TruncToLong(position), setup.frameRate, m);
-    };
-
-    bool toGrid = false;
-    // The range start wins over object edges: when it is close the edges are
-    // not consulted at all.
-    if (!(flags & kSnapSkipRangeStart) && IsClose(setup.view, x, setup.rangeStart)) {
-        if (!framesFirst)
-            return setup.rangeStart;
-        x = setup.rangeStart;
-        toGrid = true;
-    }
-    if (!toGrid && !(flags & kSnapSkipObjectEdges) && setup.edgeDistance) {
-        bool const exclude = !(flags & kSnapIncludeSelected);
-        double const edge = x + setup.edgeDistance(TruncToLong(x), exclude);
-        if (IsClose(setup.view, x, edge)) {
-            if (!framesFirst || timeGrid(edge, kRoundNearest) == edge)
-                return edge;
-            x = timeGrid(edge, kRoundUp);
-        }
-    }
-
-    if (setup.snapMode < 2 || setup.snapMode > 4)
-        return x;
-    if (setup.smpte)
-        return SnapToFrames(setup.rate, x, setup.frameRate, mode);
-    if ((flags & kSnapFrameGridOnly) == kSnapFrameGridOnly)
-        return x;
-    if (!(setup.gridLength > 0.0))
-        return x;
-    double const line
-        = RoundToLong((x - setup.gridOffset) / setup.gridLength, mode) * setup.gridLength + setup.gridOffset;
-    return IsClose(setup.view, x, line) ? line : x;
+    bool pulled = false;
+    return Snap(setup, x, mode, flags, pulled);
 }
 
 int32_t SnapToViewGrid(const SnapSetup& setup, int32_t position, double mode, int32_t flags)
 {
-    return RoundToLong(SnapPosition(setup, SnapOrigin(position, mode), mode, flags), kRoundUp);
+    bool pulled = false;
+    double const snapped = Snap(setup, SnapOrigin(position, mode), mode, flags, pulled);
+    // The step back of mode 1.0 only serves a snap: a position that nothing
+    // pulls stays where it is.
+    return pulled ? RoundToLong(snapped, kRoundUp) : position;
+}
+
+SnapSetup SnapSetupOf(const ProjektInfo& project, const int32_t* view, ViewSpan& span)
+{
+    SnapSetup setup = SnapSetupOf(project);
+    if (view) {
+        span = ViewSpan { view[kViewLeft], view[kViewWidth], view[kViewFirstSample], view[kViewRightSample] };
+        setup.view = &span;
+    }
+    const ProjektInfo* const p = &project;
+    setup.edgeDistance = [p](int32_t position, bool excludeSelected) {
+        return NearestObjectEdge(p, position, excludeSelected ? kEntrySelected : 0u);
+    };
+    return setup;
+}
+
+double SnapPosition(const ProjektInfo* project, const int32_t* view, double x, double mode, int32_t flags)
+{
+    if (!project)
+        return x;
+    ViewSpan span;
+    return SnapPosition(SnapSetupOf(*project, view, span), x, mode, flags);
+}
+
+int32_t SnapToViewGrid(
+    const ProjektInfo* project, const int32_t* view, int32_t position, double mode, int32_t flags)
+{
+    if (!project)
+        return position;
+    ViewSpan span;
+    return SnapToViewGrid(SnapSetupOf(*project, view, span), position, mode, flags);
+}
+
+int32_t SnapToGrid(const ProjektInfo* project, int32_t position, double mode, int32_t flags)
+{
+    if (!project)
+        return position;
+    const auto* first = reinterpret_cast<const SampleInfo*>(FirstNode(&project->tracks));
+    return SnapToViewGrid(project, first ? first->views[0] : nullptr, position, mode, flags);
 }
 
 double GetFrameUnit(const ProjektInfo& project)
@@ -238,6 +304,51 @@ double GetSnapUnit(const ProjektInfo* project, int32_t type)
     // FIXME: the ruler types measure the ruler of the project's view window,
     // which the arranger view provides; until it does no project has one.
     return GetGridUnit(*project);
+}
+
+void StepCursorOnGrid(ProjektInfo* project, const char* name, int32_t steps, double unit,
+    int32_t marginPercent, bool keepRange, bool extend)
+{
+    if (!project || !(std::fabs(unit) >= 0.001))
+        return;
+    const PlayListEntry* marker = FindCursorEntry(project, name);
+    if (!marker)
+        return;
+    int32_t const position = marker->start;
+    double const k = double(RoundToLong(position / unit, kRoundNearest)) + steps;
+    int32_t target = RoundToMultipleInt(k * unit, unit, kRoundNearest);
+    int32_t const tolerance = SnapToGrid(project, 100, kRoundUp, kSnapFrameGridOnly);
+    // A step shorter than the grid would snap back onto the marker: it goes
+    // to the grid place in its own direction.
+    double mode = kRoundNearest;
+    if (steps != 0 && std::llabs(int64_t(target) - position) < tolerance)
+        mode = target > position ? kRoundUp : kRoundDown;
+    target = std::max(SnapToGrid(project, target, mode, kSnapFrameGridOnly), 0);
+    MoveCursorEntry(project, name, target, marginPercent, keepRange, extend);
+}
+
+void StepCursorByRaster(ProjektInfo* project, const char* name, int32_t steps, int32_t marginPercent)
+{
+    StepCursorOnGrid(
+        project, name, steps, GetSnapUnit(project, kSnapUnitRaster), marginPercent, false, false);
+}
+
+void StepCursorByRulerFine(ProjektInfo* project, const char* name, int32_t steps, int32_t marginPercent)
+{
+    StepCursorOnGrid(
+        project, name, steps, GetSnapUnit(project, kSnapUnitRulerFine), marginPercent, false, false);
+}
+
+void StepCursorByRulerStep(ProjektInfo* project, const char* name, int32_t steps, int32_t marginPercent)
+{
+    StepCursorOnGrid(
+        project, name, steps, GetSnapUnit(project, kSnapUnitRulerStep), marginPercent, false, false);
+}
+
+void StepCursorByRulerUnit(ProjektInfo* project, const char* name, int32_t steps, int32_t marginPercent)
+{
+    StepCursorOnGrid(
+        project, name, steps, GetSnapUnit(project, kSnapUnitRulerLabel), marginPercent, false, false);
 }
 
 } // namespace vistrel

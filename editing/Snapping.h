@@ -128,8 +128,32 @@ SnapSetup SnapSetupOf(const ProjektInfo& project);
 double SnapPosition(const SnapSetup& setup, double x, double mode, int32_t flags);
 
 /// RoundToLong(SnapPosition(...), 1.0); with mode exactly 1.0 and a position
-/// above 0, position - 1 is snapped instead.
+/// above 0, position - 1 is snapped instead. When nothing pulls the position
+/// (the grid switch is off, or no range start, edge or grid line is close)
+/// the position comes back as it is.
 int32_t SnapToViewGrid(const SnapSetup& setup, int32_t position, double mode, int32_t flags);
+
+/// The setup of `project` seen in the track view record `view` (words
+/// kViewLeft, kViewWidth, kViewFirstSample and kViewRightSample of
+/// "editing/RangesTrackViews.h"), with the object edges of all its tracks
+/// (NearestObjectEdge; excluded objects are the selected ones and those
+/// dragged with them). `span` receives the view's pixel span and must
+/// outlive the setup; a null view leaves the setup without a view.
+SnapSetup SnapSetupOf(const ProjektInfo& project, const int32_t* view, ViewSpan& span);
+
+/// The magnetic snap of `x` in `project` seen in the view record `view`
+/// (null: no view, so only the frame grid of the SMPTE format applies). No
+/// project: `x`.
+double SnapPosition(const ProjektInfo* project, const int32_t* view, double x, double mode, int32_t flags);
+
+/// The integer form of the project snap, with the rules of the setup form.
+/// No project: `position`.
+int32_t SnapToViewGrid(
+    const ProjektInfo* project, const int32_t* view, int32_t position, double mode, int32_t flags);
+
+/// SnapToViewGrid in the first view of the project's first track (without a
+/// view when the project has no track).
+int32_t SnapToGrid(const ProjektInfo* project, int32_t position, double mode, int32_t flags);
 
 /// The snap of 100 samples with the time format taken as SMPTE, mode 1.0,
 /// frame grid only: one frame length when grid snapping is on and a frame
@@ -160,5 +184,25 @@ constexpr int32_t kSnapUnitRulerLabel = 6;
 /// project without a view window (every project until the arranger view
 /// exists) gives the grid unit for them.
 double GetSnapUnit(const ProjektInfo* project, int32_t type);
+
+/// Steps the marker `name` by `steps` units of `unit` samples: from the unit
+/// nearest the marker to k = that + steps, the target k x unit on the
+/// project's grid (SnapToGrid, frame grid only). A target less than the
+/// snapping tolerance (the snap of 100 samples rounded up) away from the
+/// marker is snapped in the direction of the step, so that a step is not
+/// lost to the grid; else to the nearest grid place. A negative target
+/// becomes 0. The marker then moves with MoveCursorEntry ("editing/Markers.h")
+/// with the margin, keep-range and extend switches, so nothing moves without
+/// the project's view window. Nothing for a null project, a missing marker
+/// or a unit below 0.001 in magnitude.
+void StepCursorOnGrid(ProjektInfo* project, const char* name, int32_t steps, double unit,
+    int32_t marginPercent, bool keepRange, bool extend);
+
+/// StepCursorOnGrid by one unit of GetSnapUnit type 2, 4, 5 and 6, without
+/// keeping the range and without extending the project.
+void StepCursorByRaster(ProjektInfo* project, const char* name, int32_t steps, int32_t marginPercent);
+void StepCursorByRulerFine(ProjektInfo* project, const char* name, int32_t steps, int32_t marginPercent);
+void StepCursorByRulerStep(ProjektInfo* project, const char* name, int32_t steps, int32_t marginPercent);
+void StepCursorByRulerUnit(ProjektInfo* project, const char* name, int32_t steps, int32_t marginPercent);
 
 } // namespace vistrel

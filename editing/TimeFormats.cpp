@@ -3,6 +3,7 @@
 #include "editing/Snapping.h"
 #include "engine/ProgramSettings.h"
 #include "engine/ProjektInfo.h"
+#include "engine/services/VideoService.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -80,12 +81,6 @@ namespace {
 
 } // namespace
 
-ProgramClock& ProgramClockValues()
-{
-    static ProgramClock s_clock;
-    return s_clock;
-}
-
 TimeBase TimeBaseOf(const ProjektInfo& project, int32_t rate)
 {
     TimeBase base;
@@ -93,7 +88,7 @@ TimeBase TimeBaseOf(const ProjektInfo& project, int32_t rate)
     base.tempo = project.tempo;
     base.beatsPerBar = project.beatsPerBar;
     base.ticksPerBeat = project.tickBase;
-    base.frameRate = ProgramClockValues().frameRate;
+    base.frameRate = Video().ProgramFrameRate();
     return base;
 }
 
@@ -251,9 +246,9 @@ std::string FormatPosition(const ProjektInfo& project, int32_t position, int32_t
 RecorderClock ProgramRecorderClock()
 {
     RecorderClock clock;
-    clock.frameRate = ProgramClockValues().frameRate;
+    clock.frameRate = Video().ProgramFrameRate();
     clock.smpteOption = Settings().SyncSMPTEType;
-    clock.syncOffsetMs = ProgramClockValues().syncOffsetMs;
+    clock.syncOffsetMs = Settings().SyncOffsetMs;
     return clock;
 }
 
@@ -288,7 +283,7 @@ double ProjektSamplesToMs(const ProjektInfo* project, double samples)
 double FramesToSamples(const ProjektInfo* project, double frames)
 {
     double const rate = project ? project->rate : static_cast<double>(kDefaultSnapRate);
-    double const frameRate = ProgramClockValues().frameRate;
+    double const frameRate = Video().ProgramFrameRate();
     return frameRate > 0.0 ? rate * frames / frameRate : 0.0;
 }
 

@@ -4,13 +4,15 @@
 // conversions between samples, milliseconds and frames.
 //
 // The arithmetic works on plain values (`TimeBase`); the project forms only
-// gather those values from a project and the program-wide clock. Texts are
-// built with fixed printf formats of integers, so they do not depend on the
-// user's locale. Reading them back is in "editing/TimeFormatParse.h".
+// gather those values from a project and the program-wide values: the
+// program's frame rate (kept by the video service) and the synchronisation
+// settings (kept in the program settings). Texts are built with fixed printf
+// formats of integers, so they do not depend on the user's locale. Reading
+// them back is in "editing/TimeFormatParse.h".
 //
 // Nothing here allocates beyond the returned text, loads a page or draws.
 // Thread: any for the functions over plain values; the project forms and the
-// program-wide clock belong to the user-interface thread.
+// program-wide values belong to the user-interface thread.
 
 #include <cstdint>
 #include <string>
@@ -39,16 +41,6 @@ constexpr int32_t kTimeFormatClock = 17; ///< hours:minutes:seconds
 constexpr int32_t kTimeCodeClock = 0x2; ///< hours:minutes:seconds; reading: the last field is seconds
 constexpr int32_t kTimeCodeHours = 0x4; ///< always show the hours
 constexpr int32_t kTimeCodeHundredths = 0x8; ///< minutes:seconds:hundredths
-
-/// Program-wide clock values (not stored in the ini file).
-struct ProgramClock {
-    double frameRate = 25.0; ///< the program's frame rate; the SMPTE formats set it
-    double syncOffsetMs = 0.0; ///< synchronisation offset of the recorder's time code
-};
-
-/// The program-wide clock. Lives for the whole process.
-/// Thread: the user-interface thread.
-ProgramClock& ProgramClockValues();
 
 /// The values a position text is computed from.
 struct TimeBase {

@@ -36,11 +36,26 @@ int32_t MaxTracks();
 /// 2008 and gives false.
 bool CheckTrackCount(int32_t trackCount);
 
-/// Saves a slideshow under `path` (written beside it and renamed over it
-/// when complete). 1 on success (the project's has-file-name field becomes
-/// 1), 0 after a reported failure; the old file is then untouched.
-/// Wave projects are not written here yet (0).
+/// Saves a slideshow, an HD wave project (after writing its dirty pages
+/// back) or a RAM wave project under `path` (written beside it and renamed
+/// over it when complete). Without `force` a read-only HD project is left
+/// alone and gives 1. 1 on success (the project's has-file-name field
+/// becomes 1), 0 after a reported failure; the old file is then untouched.
+/// A MIDI project is not written here yet (0), nor any other kind.
 int SaveProjektFile(ProjektInfo* project, const std::string& path, int force, int32_t options);
+
+/// Writes the HD project form into the open file: the "SHDP" header, the
+/// stored ranges, markers, project information, the wave metadata without
+/// markers and "HOVN" when the project holds a video's soundtrack. The
+/// samples stay in the track files. Without `force` a read-only HD project
+/// writes nothing and gives 1. 1 or 0 (reported).
+int WriteHDProjekt(ProjektInfo* project, const std::string& path, win::HMMIO file, int force);
+
+/// Writes the RAM project form into the open file: the "SRAP" header, the
+/// samples of every track in "data" (each track first brought to exactly
+/// the project's length), the stored ranges, markers and project
+/// information. 1 or 0 (reported).
+int WriteRamProjekt(ProjektInfo* project, const std::string& path, win::HMMIO file);
 
 /// Saves a slideshow under its own folder and name after checking that
 /// every source of its objects has been saved (message 1822 names the first
@@ -71,7 +86,9 @@ int32_t FindSampleInfoNum(const ProjektInfo* project, const SampleInfo* track);
 ProjektInfo* LoadProjekt(const std::string& path, int32_t windowFlag, bool addToDisc);
 
 /// Reads the open file's "PRDL" form and builds the project its header
-/// describes. Null when no project was made or the read failed (reported).
+/// describes: a slideshow ("SVIP", in a new document), an HD wave project
+/// ("SHDP") or a RAM wave project ("SRAP", made directly, without a
+/// window). Null when no project was made or the read failed (reported).
 ProjektInfo* ReadProjektFile(const std::string& path, win::HMMIO file, int32_t windowFlag);
 
 /// Frees the raw chunks a loaded file left with the project (kept for the

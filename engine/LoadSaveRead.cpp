@@ -2,6 +2,7 @@
 
 #include "engine/EngineState.h"
 #include "engine/FileIO.h"
+#include "engine/LoadSaveChunks.h"
 #include "engine/Memory.h"
 #include "engine/Messages.h"
 #include "engine/Objects.h"
@@ -17,10 +18,12 @@
 #include "engine/RubberCurves.h"
 #include "engine/RubberListEntry.h"
 #include "engine/SampleInfo.h"
+#include "engine/SoundImport.h"
 #include "engine/Tracks.h"
 #include "engine/Undo.h"
 #include "engine/services/EditingService.h"
 #include "engine/services/EffectsService.h"
+#include "engine/services/MediaService.h"
 #include "engine/services/VideoService.h"
 #include "platform/ui/Requesters.h"
 
@@ -38,63 +41,9 @@ namespace {
     using win::FOURCC;
     using win::MakeFourCC;
 
-    constexpr FOURCC kPrdl = MakeFourCC('P', 'R', 'D', 'L');
-
-    // The state of one file read.
-    struct Reader {
-        win::HMMIO file;
-        const std::string& path;
-        int64_t fileSize = 0;
-        ProjektInfo* project = nullptr;
-        int32_t version = 0;
-        bool halved = false;
-        SampleInfo* trackCursor = nullptr;
-
-        // Reads min(chunk size, recordSize) bytes of the chunk's data over
-        // `record`; false after a reported short read.
-        bool Over(const win::MMCKINFO& ck, uint8_t* record, size_t recordSize)
-        {
-            const int64_t bytes = std::min<int64_t>(ck.cksize, int64_t(recordSize));
-            return bytes == 0 || MioRead(file, record, bytes, path.c_str(), true) == bytes;
-        }
-        // The whole data of a chunk (after the type word of a list); false
-        // after a reported short read, also when the size runs past the file.
-        bool All(const win::MMCKINFO& ck, std::vector<uint8_t>& data)
-        {
-            const bool list = ck.ckid == win::FOURCC_LIST || ck.ckid == win::FOURCC_RIFF;
-            const int64_t start = ck.dwDataOffset + (list ? 4 : 0);
-            const int64_t bytes = int64_t(ck.cksize) - (list ? 4 : 0);
-            if (bytes <= 0) {
-                data.clear();
-                return bytes == 0 || !list;
-            }
-            if (start + bytes > fileSize) {
-                // Reading what there is reports the short read.
-                std::vector<uint8_t> rest(size_t(std::max<int64_t>(fileSize - start, 0)) + 1);
-                MioRead(file, rest.data(), int64_t(rest.size()), path.c_str(), true);
-                return false;
-            }
-            data.resize(size_t(bytes));
-            return MioRead(file, data.data(), bytes, path.c_str(), true) == bytes;
-        }
-    };
-
-    // Walks the chunks inside `parent`, calling `visit` with each; the walk
-    // ascends out of each chunk after the visit. False when a visit fails.
-    template <typename Visit> bool WalkChunks(win::HMMIO file, const win::MMCKINFO& parent, Visit visit)
-    {
-        for (;;) {
-            win::MMCKINFO ck;
-            if (win::mmioDescend(file, &ck, &parent, 0) != 0)
-                return true;
-            if (!visit(ck))
-                return false;
-            if (win::UINT error = win::mmioAscend(file, &ck, 0)) {
-                ShowMMIOError(error);
-                return false;
-            }
-        }
-    }
+    using projectfile::kPrdl;
+    using projectfile::Reader;
+    using projectfile::WalkChunks;
 
     std::string NativeFolder(std::string folder)
     {
@@ -134,302 +83,6 @@ namespace {
             const std::string path = BuildPath(table[size_t(missing)].folder, table[size_t(missing)].name);
             MessageBoxText(FormatTableText(306, path.c_str()).c_str());
         }
-    }
-
-    ProjektInfo* SourceOfIndex(int32_t index)
-    {
-        if (index < 0)
-            return nullptr;
-        for (ListNode* node = FirstNode(&Engine()->waveProjekts); node; node = NextNode(node))
-            if (reinterpret_cast<ProjektInfo*>(node)->fileTableIndex == index)
-                return reinterpret_cast<ProjektInfo*>(node);
-        return nullptr;
-    }
-
-    // Links the object after the last object that starts no later.
-    // FIXME: InsertObjectSorted of the object editing takes over once the
-    // engine can reach it.
-    void InsertByStart(SampleInfo& track, PlayListEntry* entry)
-    {
-        ListNode* after = nullptr;
-        for (ListNode* node = FirstNode(&track.playList); node; node = NextNode(node))
-            if (reinterpret_cast<PlayListEntry*>(node)->start <= entry->start)
-                after = node;
-        InsertNode(&track.playList, &entry->node,
-            after ? after : reinterpret_cast<ListNode*>(&track.playList), &track.entryCount);
-    }
-
-    PlayListEntry* CreateObjectFromRecord(
-        SampleInfo& track, const ObjectRecord& r, ProjektInfo& source, int32_t version)
-    {
-        auto* firstTrack = reinterpret_cast<SampleInfo*>(FirstNode(&source.tracks));
-        if (firstTrack && (firstTrack->sampleFlags & (kSampleInMemory | kSampleInFile))
-            && r.sourceTrackNumber == 1)
-            return nullptr;
-        PlayListEntry* e = CreatePlayListEntry(__FILE__, __LINE__, false);
-        if (!e)
-            return nullptr;
-        e->sourceStart = r.sourceStart;
-        e->sourceEnd = r.sourceEnd;
-        e->start = int32_t(r.start);
-        e->end = int32_t(r.end);
-        e->spareWords[0] = int32_t(r.spareWord);
-        e->loopStart = r.loopStart;
-        e->loopEnd = r.loopEnd;
-        e->firstColour = r.firstColour;
-        e->secondColour = r.secondColour;
-        SetEntrySpeed(e, double(r.speed));
-        const double speed = GetEntrySpeed(e);
-        e->unstretchedLoopStart = r.unstretchedLoopStart;
-        e->unstretchedLoopEnd = r.unstretchedLoopEnd;
-        e->unstretchedSourceStart = int32_t(std::trunc(r.sourceStart * speed));
-        e->unstretchedSourceEnd = int32_t(std::trunc(r.sourceEnd * speed));
-        e->playState.pitch = float(r.pitch);
-        e->playState.stretchKind = r.stretchKind;
-        e->flags2 = r.flags2;
-        if (HasOldCurveKeys(version)) {
-            e->curveSwitches.Init(0, 0, 0, 0);
-            for (int key : { 69, 70, 71 })
-                e->curveSwitches.SetBit(key);
-            e->activeCurve = -1;
-        } else {
-            e->curveSwitches.Init(
-                r.curveSwitches[0], r.curveSwitches[1], r.curveSwitches[2], r.curveSwitches[3]);
-            e->activeCurve = r.activeCurve;
-        }
-        e->titleWord = r.titleWord;
-        e->stretchWord = r.stretchWord;
-        e->sourceProjekt = &source;
-        e->groupId = r.groupId;
-        e->previousGroupId = uint16_t(r.previousGroupId);
-        e->fadeIn = int32_t(r.fadeIn);
-        if (e->fadeIn < 0 || int64_t(e->start) + e->fadeIn > e->end)
-            e->fadeIn = 0;
-        e->fadeOut = int32_t(r.fadeOut);
-        if (e->fadeOut < 0 || int64_t(e->end) - e->fadeOut < e->start)
-            e->fadeOut = 0;
-        e->volume = r.volume;
-        e->fadeWord = r.fadeWord;
-        e->fadeInCurve = uint8_t(r.fadeInCurve);
-        e->fadeOutCurve = uint8_t(r.fadeOutCurve);
-        ListNode* sourceTrack = NodeAtIndex(&source.tracks, source.trackCount, r.sourceTrackNumber);
-        e->sourceTrack = reinterpret_cast<SampleInfo*>(sourceTrack ? sourceTrack : FirstNode(&source.tracks));
-        e->flags = r.flags;
-        e->lastWords[0] = r.lastWords[0];
-        e->lastWords[1] = r.lastWords[1];
-        LockSample(e->sourceTrack);
-        e->volumeSpare = r.volumeSpare;
-        e->tempoWord = r.tempoWord;
-        e->rangeWords[0] = r.rangeWords[0];
-        e->rangeWords[1] = r.rangeWords[1];
-        std::snprintf(e->name, sizeof e->name, "%.29s", r.name.c_str());
-        // FIXME: the version-12 rule that attaches visual effects from the
-        // program's effects folder comes with the visual-effect objects.
-        InsertByStart(track, e);
-        return e;
-    }
-
-    // One object list. Null when no object was made or the list failed;
-    // `failed` tells the two apart.
-    PlayListEntry* ReadObjects(Reader& rd, const win::MMCKINFO& list, SampleInfo& track, bool& failed)
-    {
-        PlayListEntry* e = nullptr;
-        bool skipRest = false;
-        std::vector<uint8_t> data;
-        const bool ok = WalkChunks(rd.file, list, [&](const win::MMCKINFO& ck) {
-            const FOURCC id = ck.ckid;
-            if (id == MakeFourCC('o', 'b', 'j', 'c')) {
-                uint8_t record[kObjectRecordBytes];
-                StoreObjectRecord(ObjectRecord {}, record);
-                if (!rd.Over(ck, record, kObjectRecordBytes))
-                    return false;
-                ObjectRecord r = LoadObjectRecord(record);
-                ProjektInfo* source = SourceOfIndex(r.fileIndex);
-                if (!source) {
-                    skipRest = true;
-                    return true;
-                }
-                if (!(r.flags & kEntryLoop)) {
-                    const double speed
-                        = (r.speed >= kMinEntrySpeed && r.speed <= kMaxEntrySpeed) ? r.speed : 1.0;
-                    if (std::trunc(r.sourceStart * speed) > source->length
-                        || std::trunc(r.sourceEnd * speed) - 1 > source->length) {
-                        TwoRequesterId(1823, 1827, 1948);
-                        skipRest = true;
-                        return true;
-                    }
-                }
-                if (r.unstretchedLoopStart == -1)
-                    r.unstretchedLoopStart = r.loopStart;
-                if (r.unstretchedLoopEnd == -1)
-                    r.unstretchedLoopEnd = r.loopEnd;
-                e = CreateObjectFromRecord(track, r, *source, rd.version);
-                skipRest = e == nullptr;
-                return true;
-            }
-            uint8_t ids[kIdRecordBytes] = {};
-            if (id == MakeFourCC('h', 'c', 'i', 'n') || id == MakeFourCC('u', 's', 'g', 'r')) {
-                if (!rd.Over(ck, ids, kIdRecordBytes))
-                    return false;
-                if (e && id == MakeFourCC('h', 'c', 'i', 'n')) {
-                    e->objectId = GetI32(ids, 0);
-                    e->chapterExtra = GetI32(ids, 4);
-                } else if (e) {
-                    e->linkId = GetI32(ids, 0);
-                    e->linkKind = GetI32(ids, 4);
-                }
-                return true;
-            }
-            if (!e || skipRest)
-                return true;
-            if (id == MakeFourCC('o', 'e', 'f', 'f')) {
-                uint8_t record[kPictureSettingsBytes] = {};
-                if (!rd.Over(ck, record, sizeof record))
-                    return false;
-                ApplyPictureSettings(*e, record);
-            } else if (id == MakeFourCC('o', 'e', 'f', 'a')) {
-                uint8_t record[kEffectValuesBytes];
-                FillEffectValues(*e, record);
-                if (!rd.Over(ck, record, sizeof record))
-                    return false;
-                ApplyEffectValues(*e, record, rd.version);
-            } else if (id == MakeFourCC('o', 'e', 'f', 'c')) {
-                uint8_t record[kEffectSwitchesBytes];
-                FillEffectSwitches(*e, record);
-                if (!rd.Over(ck, record, sizeof record))
-                    return false;
-                ApplyEffectSwitches(*e, record);
-            } else if (id == MakeFourCC('t', 'i', 't', 'l')) {
-                uint8_t record[kTitleRecordBytes] = {};
-                if (!rd.Over(ck, record, sizeof record))
-                    return false;
-                Video().ReadTitleRecord(*e, record);
-            } else if (id == MakeFourCC('t', 't', 'x', 't')) {
-                if (!rd.All(ck, data))
-                    return false;
-                Video().ReadTitleText(*e, data);
-            } else if (id == MakeFourCC('o', 't', 'r', 'n')) {
-                uint8_t record[kTransitionRecordBytes] = {};
-                if (!rd.Over(ck, record, sizeof record))
-                    return false;
-                e->sourceTempo = GetF32(record, 0);
-                e->transitionWord = GetI32(record, 4);
-            } else if (id == win::FOURCC_LIST && ck.fccType == MakeFourCC('A', 'U', 'F', 'X')) {
-                if (!rd.All(ck, data))
-                    return false;
-                Effects().ReadObjectAudioFx(*e, data);
-            } else if (id == MakeFourCC('n', 'o', 'd', 'x') || id == MakeFourCC('o', 'b', 'd', 'x')) {
-                if (!rd.All(ck, data))
-                    return false;
-                if (!e->plugInGraph)
-                    Effects().ReadPlugInGraph(&e->plugInGraph, 5, data);
-            } else if (id == MakeFourCC('o', 'r', 'u', 'l') || id == MakeFourCC('o', 'r', 'u', 'p')) {
-                uint8_t record[kCurvePointBytes];
-                const bool point = id == MakeFourCC('o', 'r', 'u', 'p');
-                if (point)
-                    StoreCurvePointRecord(CurvePointRecord {}, record);
-                else
-                    StoreCurveRecord(CurveRecord {}, record);
-                if (!rd.Over(ck, record, point ? kCurvePointBytes : kCurveRecordBytes))
-                    return false;
-                int32_t key = GetI32(record, point ? 16 : 0);
-                if (HasOldCurveKeys(rd.version))
-                    key = ConvertOldCurveKey(key);
-                if (key < 0 || key >= kEffectParameterCount)
-                    return true;
-                RubberCurve* curve = FindRubberCurve(e, key, true);
-                if (!point) {
-                    if (curve)
-                        curve->furtherWord = LoadCurveRecord(record).furtherWord;
-                    return true;
-                }
-                const CurvePointRecord p = LoadCurvePointRecord(record);
-                const double span = double(e->sourceEnd) - double(e->sourceStart);
-                double relative = span != 0.0 ? (double(int32_t(p.position)) - e->sourceStart) / span : 0.0;
-                if (p.relativePosition > 0.0)
-                    relative = p.relativePosition;
-                // FIXME: points are appended in file order; the sorting
-                // insertion of the curve editing takes over once the engine
-                // can reach it.
-                AppendRubberPoint(curve, int32_t(p.position), p.value, p.state, relative);
-            } else if (id == MakeFourCC('o', 'c', 'm', 'c')) {
-                if (ck.cksize == 0)
-                    return true;
-                if (!e->colourTable)
-                    e->colourTable = static_cast<uint8_t*>(
-                        MyGlobalAllocMemPtr(kEntryColourTableBytes, kMemPictureEffectTable));
-                return e->colourTable && rd.Over(ck, e->colourTable, kColourTableBytes);
-            } else if (id == MakeFourCC('s', 'f', 'n', 'm')) {
-                if (ck.cksize == 0)
-                    return true;
-                char text[kObjectTextBytes] = {};
-                if (!rd.Over(ck, reinterpret_cast<uint8_t*>(text), kObjectTextBytes - 1))
-                    return false;
-                SetEntryText(e, text);
-            } else if (id == MakeFourCC('o', 's', 'p', 'i')) {
-                if (!e->auxRecord)
-                    e->auxRecord = MyGlobalAllocMemPtr(kEntryAuxRecordBytes, kEntryAuxRecordMemType);
-                if (!e->auxRecord || ck.cksize == 0
-                    || !rd.Over(ck, static_cast<uint8_t*>(e->auxRecord), kAuxRecordBytes)) {
-                    if (e->auxRecord)
-                        MyGlobalFreeMem(e->auxRecord, kEntryAuxRecordBytes, kEntryAuxRecordMemType);
-                    e->auxRecord = nullptr;
-                    return false;
-                }
-            }
-            // "vfx " and "mcin" need the frame rendering and the
-            // disc-authoring library; the older "AUFX" state table needs the
-            // effects. FIXME: they are read once those register.
-            return true;
-        });
-        failed = !ok;
-        if (e && rd.halved) {
-            e->sourceStart /= 2;
-            e->sourceEnd /= 2;
-            e->start /= 2;
-            e->end /= 2;
-            e->spareWords[0] /= 2;
-            e->loopStart /= 2;
-            e->loopEnd /= 2;
-        }
-        return ok ? e : nullptr;
-    }
-
-    bool ReadTrack(Reader& rd, const win::MMCKINFO& list, SampleInfo& track)
-    {
-        auto* mix = reinterpret_cast<uint8_t*>(track.mixSettings);
-        const bool ok = WalkChunks(rd.file, list, [&](const win::MMCKINFO& ck) {
-            const FOURCC id = ck.ckid;
-            if (id == MakeFourCC('t', 'r', 'c', 'i')) {
-                uint8_t record[kTrackSettingsBytes];
-                DefaultTrackSettings(track, record);
-                if (!rd.Over(ck, record, kTrackSettingsBytes))
-                    return false;
-                ApplyTrackSettings(track, record, rd.version);
-            } else if (id == MakeFourCC('t', 'e', 'q', '1') || id == MakeFourCC('t', 'e', 'q', '2')
-                || id == MakeFourCC('t', 'e', 'q', '3')) {
-                const int band = int((id >> 24) & 0xFF) - '1';
-                return rd.Over(
-                    ck, mix + kMixEqualiserOffset + band * kEqualiserBandBytes, kEqualiserBandBytes);
-            } else if (id == MakeFourCC('t', 'c', 'm', 'p')) {
-                return rd.Over(ck, mix + kMixCompressorOffset, kCompressorBytes);
-            } else if (id == MakeFourCC('t', 'e', 'c', 'o')) {
-                return rd.Over(ck, mix + kMixEchoOffset, kEchoBytes);
-            } else if (id == win::FOURCC_LIST && ck.fccType == MakeFourCC('o', 'b', 'j', 's')) {
-                bool failed = false;
-                PlayListEntry* e = ReadObjects(rd, ck, track, failed);
-                if (failed)
-                    return false;
-                if (e && e->sourceTrack && e->sourceTrack->sampleFlags == kSamplePicture
-                    && e->sourceProjekt->picture)
-                    e->flags4 |= 0x10000000;
-            }
-            // FIXME: the track's plug-in graph ("tdrx") is read once the
-            // track record holds one.
-            return true;
-        });
-        track.state |= 0x1;
-        return ok;
     }
 
     bool ReadSlideshowHeader(Reader& rd, const win::MMCKINFO& ck, int32_t windowFlag)
@@ -606,6 +259,9 @@ namespace {
         const FOURCC id = ck.ckid;
         if (id == MakeFourCC('S', 'V', 'I', 'P'))
             return ReadSlideshowHeader(rd, ck, windowFlag);
+        if (id == MakeFourCC('S', 'H', 'D', 'P') || id == MakeFourCC('S', 'R', 'A', 'P'))
+            return projectfile::ReadWaveProjektHeader(
+                rd, ck, windowFlag, id == MakeFourCC('S', 'R', 'A', 'P'));
         if (id == win::FOURCC_LIST) {
             if (!rd.project)
                 return false;
@@ -617,7 +273,7 @@ namespace {
                         return true;
                     SampleInfo* track = rd.trackCursor;
                     rd.trackCursor = reinterpret_cast<SampleInfo*>(NextNode(&track->node));
-                    return ReadTrack(rd, sub, *track);
+                    return projectfile::ReadTrack(rd, sub, *track);
                 });
             }
             if (type == MakeFourCC('r', 'n', 'g', 's'))
@@ -628,8 +284,9 @@ namespace {
                 return ReadFileTable(rd, ck);
             if (type == MakeFourCC('A', 'U', 'F', 'X'))
                 return KeepMasterChunk(rd, ck, 0);
-            // FIXME: object lists directly in the form (object files) are
-            // read once the take and preset files are built.
+            // FIXME: object lists directly in the form belong to the object,
+            // take and insert-clip files (with their fresh group id); a
+            // project file holds none.
             return true;
         }
         if (!rd.project)
@@ -672,16 +329,13 @@ namespace {
         if (id == MakeFourCC('m', 'd', 'r', 'x') || id == MakeFourCC('q', '1', 'd', 'x')
             || id == MakeFourCC('q', '2', 'd', 'x'))
             return KeepMasterChunk(rd, ck, 0);
-        // FIXME: "SHDP", "SRAP", "HOVN", "data", "SOBJ", "STFX", "SCOI" and
-        // "MAFX" are read once wave projects, object files and effect files
-        // are saved and loaded here.
+        if (id == MakeFourCC('H', 'O', 'V', 'N'))
+            return projectfile::ReadSoundtrackPath(rd, ck);
+        if (id == MakeFourCC('d', 'a', 't', 'a'))
+            return projectfile::ReadSampleData(rd, ck);
+        // FIXME: "SOBJ", "STFX", "SCOI" and "MAFX" are read with the object,
+        // take, preset and master effect files.
         return true;
-    }
-
-    bool IsSlideshowPath(const std::string& path)
-    {
-        const std::string extension = SplitPath(path).extension;
-        return strcasecmp(extension.c_str(), ".dsq") == 0;
     }
 
     ProjektInfo* FindSlideshowByPath(const std::string& folder, const std::string& name)
@@ -709,9 +363,6 @@ bool CheckTrackCount(int32_t trackCount)
 
 ProjektInfo* ReadProjektFile(const std::string& path, win::HMMIO file, int32_t windowFlag)
 {
-    // FIXME: a fresh group id (NewGroupId of the range editing) is given to
-    // grouped objects here once the engine can reach it; until then objects
-    // keep the group ids of the file.
     Reader rd { file, path };
     rd.fileSize = win::mmioSeek(file, 0, win::MMIO_SEEK_END);
     win::mmioSeek(file, 0, win::MMIO_SEEK_SET);
@@ -740,9 +391,7 @@ ProjektInfo* ReadProjektFile(const std::string& path, win::HMMIO file, int32_t w
 
 ProjektInfo* LoadProjekt(const std::string& path, int32_t windowFlag, bool addToDisc)
 {
-    // FIXME: the file type comes from the import registry (GetFileTypeId)
-    // once media import builds it; until then the extension decides.
-    if (!IsSlideshowPath(path)) {
+    if (GetFileTypeId(path) != kFileTypeSlideshow) {
         MessageBoxId(1850, ui::MB_OK | ui::MB_ICONSTOP);
         return nullptr;
     }

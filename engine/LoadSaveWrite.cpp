@@ -2,8 +2,10 @@
 
 #include "engine/EngineState.h"
 #include "engine/FileIO.h"
+#include "engine/LoadSaveChunks.h"
 #include "engine/Messages.h"
 #include "engine/Objects.h"
+#include "engine/PageCache.h"
 #include "engine/Paths.h"
 #include "engine/PlayListEntry.h"
 #include "engine/ProjectFileChunks.h"
@@ -13,6 +15,7 @@
 #include "engine/RubberCurves.h"
 #include "engine/RubberListEntry.h"
 #include "engine/SampleInfo.h"
+#include "engine/SoundImport.h"
 #include "engine/services/EffectsService.h"
 #include "engine/services/VideoService.h"
 #include "platform/Clock.h"
@@ -30,82 +33,16 @@ namespace vistrel {
 
 namespace {
 
+    using projectfile::kPrdl;
+    using projectfile::Writer;
     using win::FOURCC;
     using win::MakeFourCC;
-
-    constexpr FOURCC kPrdl = MakeFourCC('P', 'R', 'D', 'L');
-
-    // One writer pass: the open file and the path for messages. Every
-    // operation reports its own failure and gives false.
-    struct Writer {
-        win::HMMIO file;
-        const std::string& path;
-
-        bool Chunk(FOURCC id, const void* data, int64_t size)
-        {
-            win::MMCKINFO ck;
-            ck.ckid = id;
-            ck.cksize = win::DWORD(size);
-            if (win::UINT error = win::mmioCreateChunk(file, &ck, 0)) {
-                ShowMMIOError(error);
-                return false;
-            }
-            if (size > 0 && MioWrite(file, data, size, path.c_str(), true) != size)
-                return false;
-            return Close(ck);
-        }
-        bool Chunk(FOURCC id, std::span<const uint8_t> data)
-        {
-            return Chunk(id, data.data(), int64_t(data.size()));
-        }
-        bool Open(win::MMCKINFO& ck, FOURCC type, win::UINT flags = win::MMIO_CREATELIST)
-        {
-            ck = win::MMCKINFO {};
-            ck.fccType = type;
-            if (win::UINT error = win::mmioCreateChunk(file, &ck, flags)) {
-                ShowMMIOError(error);
-                return false;
-            }
-            return true;
-        }
-        bool Close(win::MMCKINFO& ck)
-        {
-            if (win::UINT error = win::mmioAscend(file, &ck, 0)) {
-                ShowMMIOError(error);
-                return false;
-            }
-            return true;
-        }
-        // A LIST whose data (after the type word) is given whole.
-        bool RawList(FOURCC type, std::span<const uint8_t> data)
-        {
-            win::MMCKINFO ck;
-            if (!Open(ck, type))
-                return false;
-            if (!data.empty()
-                && MioWrite(file, data.data(), int64_t(data.size()), path.c_str(), true)
-                    != int64_t(data.size()))
-                return false;
-            return Close(ck);
-        }
-    };
 
     std::string WithoutTrailingSeparator(std::string folder)
     {
         while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
             folder.pop_back();
         return folder;
-    }
-
-    bool ProjektUsesSource(const ProjektInfo& slideshow, const ProjektInfo* source)
-    {
-        for (ListNode* t = FirstNode(&slideshow.tracks); t; t = NextNode(t)) {
-            const auto* track = reinterpret_cast<const SampleInfo*>(t);
-            for (ListNode* o = FirstNode(&track->playList); o; o = NextNode(o))
-                if (reinterpret_cast<const PlayListEntry*>(o)->sourceProjekt == source)
-                    return true;
-        }
-        return false;
     }
 
     bool WriteFileTable(ProjektInfo& project, Writer& w, int32_t options)
@@ -116,7 +53,7 @@ namespace {
         int32_t next = 0;
         for (ListNode* node = FirstNode(&Engine()->waveProjekts); node; node = NextNode(node)) {
             auto* source = reinterpret_cast<ProjektInfo*>(node);
-            if (!ProjektUsesSource(project, source)) {
+            if (!ProjektUsesSource(&project, source)) {
                 source->fileTableIndex = -1;
                 continue;
             }
@@ -216,6 +153,14 @@ namespace {
         return o;
     }
 
+    bool WriteIdChunk(Writer& w, FOURCC id, int32_t first, int32_t second)
+    {
+        uint8_t record[kIdRecordBytes];
+        PutI32(record, 0, first);
+        PutI32(record, 4, second);
+        return w.Chunk(id, record, kIdRecordBytes);
+    }
+
     bool WriteTracks(ProjektInfo& project, Writer& w)
     {
         win::MMCKINFO tracks;
@@ -230,8 +175,12 @@ namespace {
             FillTrackSettings(*track, record);
             if (!w.Chunk(MakeFourCC('t', 'r', 'c', 'i'), record, kTrackSettingsBytes))
                 return false;
-            // FIXME: the track's plug-in graph ("tdrx") is written here once
-            // the track record holds one.
+            // The track's plug-in graph is kept by the project until the
+            // effects subsystem gives tracks graphs of their own.
+            const CarriedChunk* graph = FindCarriedChunk(AsCarriedChunks(project.carriedChunks),
+                MakeFourCC('t', 'd', 'r', 'x'), projectfile::TrackGraphKey(track->trackNumber));
+            if (graph && !w.Chunk(MakeFourCC('t', 'd', 'r', 'x'), graph->data))
+                return false;
             for (ListNode* o = FirstNode(&track->playList); o; o = NextNode(o))
                 if (!SaveObject(&project, track, reinterpret_cast<const PlayListEntry*>(o), w.path, w.file,
                         kSaveObjectText))
@@ -242,13 +191,41 @@ namespace {
         return w.Close(tracks);
     }
 
-    bool WriteIdChunk(Writer& w, FOURCC id, int32_t first, int32_t second)
+    // The master equalisers, compressor and plug-in graphs, and the master
+    // effect chains: written from what the project keeps of them (zeros for
+    // the fixed records when nothing is kept).
+    bool WriteMasterChunks(const ProjektInfo& project, Writer& w)
     {
-        uint8_t record[kIdRecordBytes];
-        PutI32(record, 0, first);
-        PutI32(record, 4, second);
-        return w.Chunk(id, record, kIdRecordBytes);
+        const CarriedChunks* kept = AsCarriedChunks(project.carriedChunks);
+        auto fixed = [&](FOURCC id, int32_t size) {
+            std::vector<uint8_t> data(size_t(size), 0);
+            if (const CarriedChunk* chunk = FindCarriedChunk(kept, id, 0))
+                std::memcpy(data.data(), chunk->data.data(), std::min(data.size(), chunk->data.size()));
+            return w.Chunk(id, data);
+        };
+        for (char band = '1'; band <= '5'; ++band)
+            if (!fixed(MakeFourCC('t', 'e', 'q', band), kEqualiserBandBytes))
+                return false;
+        for (char band = '1'; band <= '5'; ++band)
+            if (!fixed(MakeFourCC('t', 'p', 'q', band), kParametricBandBytes))
+                return false;
+        if (!fixed(MakeFourCC('c', 'o', 'm', 'p'), kCompressorBytes))
+            return false;
+        for (FOURCC id : { MakeFourCC('m', 'd', 'r', 'x'), MakeFourCC('q', '1', 'd', 'x'),
+                 MakeFourCC('q', '2', 'd', 'x') })
+            if (const CarriedChunk* graph = FindCarriedChunk(kept, id, 0); graph && !w.Chunk(id, graph->data))
+                return false;
+        // FIXME: the effects subsystem writes the master chains itself
+        // (WriteProjectAudioFx) once it registers.
+        if (const CarriedChunk* chains
+            = FindCarriedChunk(kept, win::FOURCC_LIST, MakeFourCC('A', 'U', 'F', 'X')))
+            return w.RawList(MakeFourCC('A', 'U', 'F', 'X'), chains->data);
+        return true;
     }
+
+} // namespace
+
+namespace projectfile {
 
     bool WriteRanges(const ProjektInfo& project, Writer& w)
     {
@@ -334,39 +311,7 @@ namespace {
         return true;
     }
 
-    // The master equalisers, compressor and plug-in graphs, and the master
-    // effect chains: written from what the project keeps of them (zeros for
-    // the fixed records when nothing is kept).
-    bool WriteMasterChunks(const ProjektInfo& project, Writer& w)
-    {
-        const CarriedChunks* kept = AsCarriedChunks(project.carriedChunks);
-        auto fixed = [&](FOURCC id, int32_t size) {
-            std::vector<uint8_t> data(size_t(size), 0);
-            if (const CarriedChunk* chunk = FindCarriedChunk(kept, id, 0))
-                std::memcpy(data.data(), chunk->data.data(), std::min(data.size(), chunk->data.size()));
-            return w.Chunk(id, data);
-        };
-        for (char band = '1'; band <= '5'; ++band)
-            if (!fixed(MakeFourCC('t', 'e', 'q', band), kEqualiserBandBytes))
-                return false;
-        for (char band = '1'; band <= '5'; ++band)
-            if (!fixed(MakeFourCC('t', 'p', 'q', band), kParametricBandBytes))
-                return false;
-        if (!fixed(MakeFourCC('c', 'o', 'm', 'p'), kCompressorBytes))
-            return false;
-        for (FOURCC id : { MakeFourCC('m', 'd', 'r', 'x'), MakeFourCC('q', '1', 'd', 'x'),
-                 MakeFourCC('q', '2', 'd', 'x') })
-            if (const CarriedChunk* graph = FindCarriedChunk(kept, id, 0); graph && !w.Chunk(id, graph->data))
-                return false;
-        // FIXME: the effects subsystem writes the master chains itself
-        // (WriteProjectAudioFx) once it registers.
-        if (const CarriedChunk* chains
-            = FindCarriedChunk(kept, win::FOURCC_LIST, MakeFourCC('A', 'U', 'F', 'X')))
-            return w.RawList(MakeFourCC('A', 'U', 'F', 'X'), chains->data);
-        return true;
-    }
-
-} // namespace
+} // namespace projectfile
 
 int32_t FindSampleInfoNum(const ProjektInfo* project, const SampleInfo* track)
 {
@@ -399,12 +344,20 @@ int SaveObject(ProjektInfo* project, const SampleInfo* track, const PlayListEntr
     win::MMCKINFO list;
     if (!w.Open(list, MakeFourCC('o', 'b', 'j', 's')))
         return 0;
+    const int32_t kind = entry->sourceTrack->sampleFlags;
+    const bool pictureChunks = (kind == kSampleVideo || kind == kSamplePicture || kind == kSampleTitle)
+        && (options & 0x1C0) != 0x1C0;
+    ObjectRecord core = RecordOfObject(*entry, sourceTrackNumber, trackNumber);
+    // Reading any of the picture chunks marks the object changed, so the
+    // record carries the mark as a reader will hold it (see
+    // FillTrackSettings for the same reason).
+    if (pictureChunks)
+        core.flags |= kEntryChanged;
     uint8_t record[kEffectValuesBytes];
-    StoreObjectRecord(RecordOfObject(*entry, sourceTrackNumber, trackNumber), record);
+    StoreObjectRecord(core, record);
     if (!w.Chunk(MakeFourCC('o', 'b', 'j', 'c'), record, kObjectRecordBytes))
         return 0;
 
-    const int32_t kind = entry->sourceTrack->sampleFlags;
     if (kind == kSampleVideo || kind == kSamplePicture || kind == kSampleTitle) {
         if (!(options & 0x40)) {
             FillPictureSettings(*entry, record);
@@ -491,8 +444,9 @@ int WriteSlideshow(ProjektInfo* project, const std::string& path, win::HMMIO fil
     StoreSlideshowHeader(header, record);
     if (!w.Chunk(MakeFourCC('S', 'V', 'I', 'P'), record, kSlideshowHeaderBytes))
         return 0;
-    if (!WriteFileTable(*project, w, options) || !WriteTracks(*project, w) || !WriteRanges(*project, w)
-        || !WriteMarkers(*project, w) || !WriteProjektInfo(*project, w) || !WriteMasterChunks(*project, w))
+    if (!WriteFileTable(*project, w, options) || !WriteTracks(*project, w)
+        || !projectfile::WriteRanges(*project, w) || !projectfile::WriteMarkers(*project, w)
+        || !projectfile::WriteProjektInfo(*project, w) || !WriteMasterChunks(*project, w))
         return 0;
     // FIXME: changed MIDI sources are written as Standard MIDI Files here
     // once media export registers its writer.
@@ -505,11 +459,16 @@ int SaveProjektFile(ProjektInfo* project, const std::string& path, int force, in
         return 0;
     if (!force && (project->sampleFlags & kSampleInFile) && (project->projektFlags & kProjektReadOnly))
         return 1;
-    if (project->kind != kProjektSlideshow) {
-        // FIXME: HD, RAM and MIDI wave projects are written here once the
-        // wave file routines provide the track data writers.
+    const bool wave = project->kind == kProjektWave;
+    if (!wave && project->kind != kProjektSlideshow)
+        return 0;
+    if (wave && (project->sampleFlags & kSampleMidi)) {
+        // FIXME: a MIDI project is written as a Standard MIDI File by media
+        // export once it registers its writer; until then it is not saved.
         return 0;
     }
+    if (wave && (project->sampleFlags & kSampleInFile) && !WriteAllPagesForProjekt(project))
+        return 0;
     // Written beside the target and renamed over it only when complete.
     std::string temporary = path + ".XXXXXX";
     const int descriptor = mkstemp(temporary.data());
@@ -523,7 +482,13 @@ int SaveProjektFile(ProjektInfo* project, const std::string& path, int force, in
         std::filesystem::remove(temporary);
         return 0;
     }
-    int result = WriteSlideshow(project, path, file, options);
+    int result = 0;
+    if (!wave)
+        result = WriteSlideshow(project, path, file, options);
+    else if (project->sampleFlags & kSampleInFile)
+        result = WriteHDProjekt(project, path, file, force);
+    else
+        result = WriteRamProjekt(project, path, file);
     if (win::UINT error = MioClose(file); error && result) {
         ShowMMIOError(error);
         result = 0;

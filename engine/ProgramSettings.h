@@ -130,6 +130,7 @@ struct ProgramSettings {
     int32_t DisplayFlagTable[3] = {};      ///< per display type 0, 1, 2
     int32_t ArrangerModeFlags = 0;
     int32_t Flags3 = 0;                    ///< third option flag word
+    double SyncOffsetMs = 0.0;             ///< synchronisation offset of the recorder's time code, ms
 };
 
 /// The settings every subsystem reads. Lives for the whole process.

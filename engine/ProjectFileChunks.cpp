@@ -36,6 +36,9 @@ namespace {
         return node ? reinterpret_cast<SampleInfo*>(node) : nullptr;
     }
 
+    // The mixer's pan factor for a pan of -32768 to 32767: divided by 32767.
+    float PanFactorOf(int32_t pan) { return float((double(pan) + 32768.0) * 0.00003051851); }
+
     bool IsOn(const CFlagSet& set, int key) { return (set.GetWord(key / 32) >> (key % 32)) & 1u; }
 
     void SwitchOff(CFlagSet& set, int key)
@@ -94,8 +97,13 @@ void FillTrackSettings(const SampleInfo& track, uint8_t* record)
     std::memset(record, 0, kTrackSettingsBytes);
     const auto* mix = reinterpret_cast<const uint8_t*>(track.mixSettings);
     std::memcpy(record, mix + kMixWordsOffset, 36);
+    // A reader never takes the pan factor from the file: it derives it from
+    // the pan, and every track it reads gets state bit 0x1. Writing both as
+    // a reader will hold them makes a saved file load and save to the same
+    // bytes; nothing that a reader takes changes.
+    PutF32(record, 12, PanFactorOf(track.pan));
     PutI32(record, 36, track.volume);
-    PutI32(record, 40, track.state);
+    PutI32(record, 40, track.state | kTrackStateRead);
     PutText(record, 44, 40, track.label);
     PutI32(record, 84, GetI32(mix, kMixInputOffset));
     PutI32(record, 88, GetI32(mix, kMixOutputOffset));
@@ -132,7 +140,7 @@ void ApplyTrackSettings(SampleInfo& track, const uint8_t* record, int32_t versio
         std::memcpy(mix + kMixEqualiserOffset + band * 16, record + 104 + band * 4, 4);
     if (version == 1)
         track.pan = 0;
-    PutF32(mix, kMixWordsOffset + 12, float((double(track.pan) + 32768.0) * 0.00003051851));
+    PutF32(mix, kMixWordsOffset + 12, PanFactorOf(track.pan));
     // FIXME: a band word other than 0.0 hands the mixer settings to the
     // equaliser set-up of the tempo and audio tools once they register.
     track.effectSwitches.Init(uint32_t(GetI32(record, 116)), uint32_t(GetI32(record, 120)),

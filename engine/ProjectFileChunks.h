@@ -28,7 +28,12 @@ constexpr int kMixInputOffset = 228;
 constexpr int kMixOutputOffset = 232;
 constexpr int kMixSendOffset = 236; ///< two words
 
-/// "trci": the track's settings into a zeroed 140-byte record.
+/// The state bit that every track read from a project file gets.
+constexpr int32_t kTrackStateRead = 0x1;
+
+/// "trci": the track's settings into a zeroed 140-byte record; the state
+/// word with kTrackStateRead and the pan factor derived from the pan, as a
+/// reader will hold them.
 void FillTrackSettings(const SampleInfo& track, uint8_t* record);
 /// The reader's defaults: zeros, with the track's current pan at offset 100.
 void DefaultTrackSettings(const SampleInfo& track, uint8_t* record);

@@ -1,5 +1,7 @@
 #include "engine/ProjectFileFormat.h"
 
+#include "platform/Text.h"
+
 #include "platform/ByteOrder.h"
 
 #include <algorithm>
@@ -57,7 +59,8 @@ std::string GetText(const uint8_t* record, size_t offset, size_t size)
 {
     const auto* begin = reinterpret_cast<const char*>(record + offset);
     const auto* zero = static_cast<const char*>(std::memchr(begin, 0, size));
-    return std::string(begin, zero ? size_t(zero - begin) : size);
+    // Files of older versions hold their texts in the Windows code page.
+    return DecodeFileText(std::string_view(begin, zero ? size_t(zero - begin) : size));
 }
 
 void CopyFieldText(char* target, size_t targetSize, const uint8_t* record, size_t offset, size_t size)

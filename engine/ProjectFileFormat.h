@@ -64,7 +64,8 @@ void PutF64(uint8_t* record, size_t offset, double value);
 /// bytes, cut on a UTF-8 character boundary, then zeros to the field's end.
 void PutText(uint8_t* record, size_t offset, size_t size, const char* text);
 /// The text of the `size`-byte field at `offset`, up to its first zero or
-/// the field's end (a field without a terminator is taken whole).
+/// the field's end (a field without a terminator is taken whole), as UTF-8:
+/// kept when it is valid UTF-8, else decoded as Windows-1252.
 std::string GetText(const uint8_t* record, size_t offset, size_t size);
 /// Copies the field text into `target` of `targetSize` bytes, cut on a
 /// character boundary and zero-terminated.

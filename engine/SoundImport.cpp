@@ -195,10 +195,12 @@ namespace {
             DeleteProjekt(project);
             return nullptr;
         }
+        // The views and the range are reset first: the metadata may bring a
+        // loop, which becomes the marked range.
+        PrepareViews(project);
         ReadWaveMetadata(project, file, path.c_str());
         CopyField(project->mediaFile, sizeof project->mediaFile, path);
         CopyField(project->originFileName, sizeof project->originFileName, name);
-        PrepareViews(project);
         if (!BuildProjektPeaks(project)) {
             DeleteProjekt(project);
             return nullptr;

@@ -10,6 +10,7 @@
 #include "engine/WaveFile.h"
 #include "engine/services/EditingService.h"
 #include "platform/ByteOrder.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <array>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string_view>
 #include <vector>
 
 namespace vistrel {
@@ -127,12 +129,13 @@ namespace {
         return bytes;
     }
 
-    // The text of at most 400 bytes of a chunk starting at `skip`.
+    // The text of at most 400 bytes of a chunk starting at `skip`, as UTF-8:
+    // files from other programs hold Windows-1252 texts.
     std::string ReadText(win::HMMIO file, const win::MMCKINFO& ck, int64_t skip)
     {
         std::vector<uint8_t> const bytes = ReadUpTo(file, ck, skip + kMaxMetadataTextBytes);
         auto const* text = reinterpret_cast<const char*>(bytes.data() + skip);
-        return std::string(text, strnlen(text, kMaxMetadataTextBytes));
+        return DecodeFileText(std::string_view(text, strnlen(text, kMaxMetadataTextBytes)));
     }
 
     // Positions the file inside its RIFF form `type` from the start.

@@ -1,5 +1,7 @@
 #include "resources/StringTableParser.h"
 
+#include "platform/Text.h"
+
 #include <optional>
 
 namespace res {
@@ -17,46 +19,6 @@ namespace {
         if (c >= 'A' && c <= 'F')
             return c - 'A' + 10;
         return -1;
-    }
-
-    bool IsValidUtf8(std::string_view s)
-    {
-        size_t i = 0;
-        while (i < s.size()) {
-            auto const b = static_cast<unsigned char>(s[i]);
-            size_t length = 0;
-            uint32_t cp = 0;
-            if (b < 0x80) {
-                ++i;
-                continue;
-            }
-            if ((b & 0xE0) == 0xC0) {
-                length = 2;
-                cp = b & 0x1F;
-            } else if ((b & 0xF0) == 0xE0) {
-                length = 3;
-                cp = b & 0x0F;
-            } else if ((b & 0xF8) == 0xF0) {
-                length = 4;
-                cp = b & 0x07;
-            } else {
-                return false;
-            }
-            if (i + length > s.size())
-                return false;
-            for (size_t k = 1; k < length; ++k) {
-                auto const c = static_cast<unsigned char>(s[i + k]);
-                if ((c & 0xC0) != 0x80)
-                    return false;
-                cp = (cp << 6) | (c & 0x3F);
-            }
-            // Overlong forms, surrogates and values past the last code point.
-            static constexpr uint32_t kSmallest[] = { 0, 0, 0x80, 0x800, 0x10000 };
-            if (cp < kSmallest[length] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-                return false;
-            i += length;
-        }
-        return true;
     }
 
     struct ParsedLine {
@@ -152,7 +114,7 @@ namespace {
             error = "text after the closing quote";
             return std::nullopt;
         }
-        if (!IsValidUtf8(parsed.text)) {
+        if (!vistrel::IsValidUtf8(parsed.text)) {
             error = "the text is not valid UTF-8";
             return std::nullopt;
         }

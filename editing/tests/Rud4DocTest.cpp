@@ -197,6 +197,25 @@ namespace {
         EXPECT_TRUE(doc.OnSaveDocument("/tmp/a.dsq"));
     }
 
+    TEST_F(Rud4DocTest, OpeningASlideshowFileGivesItADocumentOfItsOwn)
+    {
+        ProjektInfo* saved = OpenSlideshow("Trip.DSQ");
+        ASSERT_NE(saved, nullptr);
+        const vistrel::testing::TempDir folder;
+        std::snprintf(saved->folder, sizeof saved->folder, "%s", folder.Path().c_str());
+        ASSERT_TRUE(SaveProjekt(saved, 0));
+        ASSERT_EQ(CloseProjekt(saved), 1);
+
+        CRud4Doc doc;
+        EXPECT_FALSE(doc.OnOpenDocument((folder / "Trip.DSQ").c_str()));
+        EXPECT_EQ(doc.Projekt(), nullptr);
+        ASSERT_EQ(Engine()->slideshowCount, 1);
+        ProjektInfo* opened = reinterpret_cast<ProjektInfo*>(FirstNode(&Engine()->slideshows));
+        EXPECT_NE(FindDocumentOf(opened), nullptr);
+        EXPECT_EQ(opened->trackCount, 2);
+        EXPECT_EQ(opened->changeCounter, 0);
+    }
+
     TEST_F(Rud4DocTest, ClipboardSlideshowsCloseWithoutAQuestion)
     {
         for (const char* name : { "Clip", "VirtClip", "virtclip", "CLIP" }) {
@@ -216,17 +235,17 @@ namespace {
             int button;
             bool closes;
         };
-        // Saving needs the project files; until the save succeeds the close
-        // is refused so that nothing is lost.
         const Row rows[] = {
             { "cancel", kCancelButton, false },
-            { "save", kSaveButton, false },
+            { "save", kSaveButton, true },
             { "don't save", kDontSaveButton, true },
         };
+        const vistrel::testing::TempDir folder;
         for (const Row& row : rows) {
             ui::ScriptedRequesters local;
             ProjektInfo* project = OpenSlideshow("Trip.DSQ");
             ASSERT_NE(project, nullptr);
+            std::snprintf(project->folder, sizeof project->folder, "%s", folder.Path().c_str());
             project->changeCounter = 1;
             local.QueueChoiceAnswer(row.button);
             EXPECT_EQ(CloseProjekt(project), row.closes ? 1 : 0) << row.name;
@@ -234,11 +253,13 @@ namespace {
             EXPECT_EQ(local.Shown()[0].kind, ui::RequestKind::Choice);
             EXPECT_EQ(local.Shown()[0].buttons.size(), 3u);
             EXPECT_EQ(FindDocumentOf(project) != nullptr, !row.closes) << row.name;
+            EXPECT_EQ(std::filesystem::exists(folder / "Trip.DSQ"), row.button == kSaveButton) << row.name;
             if (!row.closes) {
                 project->changeCounter = 0;
                 EXPECT_EQ(CloseProjekt(project), 1);
                 EXPECT_EQ(local.Shown().size(), 1u) << "an unchanged slideshow closes without a question";
             }
+            std::filesystem::remove(folder / "Trip.DSQ");
         }
         EXPECT_EQ(Engine()->slideshowCount, 0);
     }

@@ -1,12 +1,19 @@
 #include "editing/Snapping.h"
 
+#include "editing/Markers.h"
+#include "editing/RangesTrackViews.h"
 #include "editing/TimeFormats.h"
+#include "engine/EngineState.h"
+#include "engine/PlayListEntry.h"
 #include "engine/ProgramSettings.h"
 #include "engine/ProjektInfo.h"
+#include "engine/services/VideoService.h"
+#include "engine/tests/FakeSlideshow.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace vistrel {
@@ -166,8 +173,12 @@ namespace {
         EXPECT_EQ(SnapToViewGrid(setup, 1765, kRoundUp, kSnapFrameGridOnly), 1764);
         EXPECT_EQ(SnapToViewGrid(setup, 1766, kRoundUp, kSnapFrameGridOnly), 3528);
         EXPECT_EQ(SnapToViewGrid(setup, 1766, kRoundNearest, kSnapFrameGridOnly), 1764);
+        // Nothing pulls: the position stays, without the step back.
         setup.gridSwitch = 0;
-        EXPECT_EQ(SnapToViewGrid(setup, 1766, kRoundUp, kSnapFrameGridOnly), 1765);
+        EXPECT_EQ(SnapToViewGrid(setup, 1766, kRoundUp, kSnapFrameGridOnly), 1766);
+        setup.gridSwitch = 1;
+        setup.smpte = false;
+        EXPECT_EQ(SnapToViewGrid(setup, 1766, kRoundUp, kSnapFrameGridOnly), 1766);
     }
 
     TEST(Snapping, PixelOfAViewWithoutSpanIsUnknown)
@@ -198,7 +209,7 @@ namespace {
 
     TEST(Snapping, ProjectUnitsFollowFormatAndGridSwitch)
     {
-        ProgramClockValues().frameRate = 25.0;
+        Video().SetProgramFrameRate(25.0);
         ProjektInfo smpte = GridProject(kTimeFormatSmpte);
         ProjektInfo bars = GridProject(kTimeFormatBarsBeats);
         EXPECT_DOUBLE_EQ(GetGridUnit(smpte), 1764.0);
@@ -222,7 +233,7 @@ namespace {
 
     TEST(Snapping, SetupOfAProjectReadsItsGridAndTheProgramValues)
     {
-        ProgramClockValues().frameRate = 30.0;
+        Video().SetProgramFrameRate(30.0);
         int32_t const always = Settings().AlwaysSnapToFrames;
         Settings().AlwaysSnapToFrames = 0;
         ProjektInfo project = GridProject(kTimeFormatSmpte);
@@ -230,7 +241,7 @@ namespace {
         project.markedRange.start = 1234;
         SnapSetup const setup = SnapSetupOf(project);
         Settings().AlwaysSnapToFrames = always;
-        ProgramClockValues().frameRate = 25.0;
+        Video().SetProgramFrameRate(25.0);
         EXPECT_EQ(setup.gridSwitch, 1);
         EXPECT_EQ(setup.snapMode, 2);
         EXPECT_DOUBLE_EQ(setup.gridLength, 22050.0);
@@ -241,6 +252,170 @@ namespace {
         EXPECT_DOUBLE_EQ(setup.rate, 44100.0);
         EXPECT_DOUBLE_EQ(setup.frameRate, 30.0);
         EXPECT_EQ(setup.view, nullptr);
+    }
+
+    // A slideshow of 100000 samples at 44100 Hz with the grid switched on.
+    // Track 0 shows samples 0 to 100000 on 1000 pixels in its first view and
+    // holds [20500, 30000); track 1 holds the selected object [10300, 12000).
+    // The marked range starts far off, at 90000; "S" and "E" bound it.
+    class ProjectSnapTest : public ::testing::Test {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_EQ(InitEngine(), 1);
+            Video().SetProgramFrameRate(25.0);
+            slideshow = std::make_unique<testing::FakeSlideshow>(2);
+            ProjektInfo* p = Project();
+            p->length = 100000;
+            p->rate = 44100;
+            p->tempo = 120.0;
+            p->gridSwitch = 1;
+            p->snapMode = 1;
+            p->gridLength = 22050.0;
+            p->timeFormat = kTimeFormatBarsBeats;
+            p->markedRange.start = 90000;
+            p->markedRange.end = 95000;
+            int32_t* view = slideshow->Track(0)->views[0];
+            view[kViewWidth] = 1000;
+            view[kViewHeight] = 50;
+            view[kViewRightSample] = 100000;
+            Add(0, 20500, 30000, 0);
+            Add(1, 10300, 12000, kEntrySelected);
+            slideshow->AddMarker(90000)->name[0] = 'S';
+            slideshow->AddMarker(95000)->name[0] = 'E';
+        }
+        void TearDown() override
+        {
+            Project()->view = nullptr;
+            slideshow.reset();
+            ExitEngine();
+        }
+        ProjektInfo* Project() { return slideshow->Project(); }
+        void Add(int track, int32_t start, int32_t end, uint32_t flags)
+        {
+            PlayListEntry* entry = slideshow->AddObject(track, start, end);
+            entry->displayEnd = end;
+            entry->flags = flags;
+        }
+
+        std::unique_ptr<testing::FakeSlideshow> slideshow;
+        int windowStandIn = 0;
+    };
+
+    struct ProjectSnapCase {
+        const char* name;
+        bool withProject;
+        bool withView;
+        double x;
+        int32_t flags;
+        double want;
+    };
+
+    const ProjectSnapCase kProjectSnapCases[] = {
+        { "NoProjectKeepsInput", false, true, 20000, 0, 20000 },
+        { "ObjectStartWhenClose", true, true, 20000, 0, 20500 },
+        { "NoViewNothingIsClose", true, false, 20000, 0, 20000 },
+        { "SelectedObjectDoesNotAttract", true, true, 10000, 0, 10000 },
+        { "SelectedObjectAttractsWhenAsked", true, true, 10000, kSnapIncludeSelected, 10300 },
+        { "ProjectStartIsAnEdge", true, true, 400, 0, 0 },
+        { "RangeStartWhenClose", true, true, 89500, 0, 90000 },
+    };
+
+    class ProjectSnapTable : public ProjectSnapTest,
+                             public ::testing::WithParamInterface<ProjectSnapCase> { };
+
+    TEST_P(ProjectSnapTable, PullsToTheProjectsEdgesInItsView)
+    {
+        const ProjectSnapCase& c = GetParam();
+        const int32_t* view = c.withView ? slideshow->Track(0)->views[0] : nullptr;
+        EXPECT_DOUBLE_EQ(
+            SnapPosition(c.withProject ? Project() : nullptr, view, c.x, kRoundNearest, c.flags), c.want);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Snapping, ProjectSnapTable, ::testing::ValuesIn(kProjectSnapCases),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST_F(ProjectSnapTest, GridSnapUsesTheFirstViewOfTheFirstTrack)
+    {
+        EXPECT_EQ(SnapToGrid(Project(), 20000, kRoundNearest, 0), 20500);
+        // Rounding up snaps one sample back, which still reaches the edge...
+        EXPECT_EQ(SnapToGrid(Project(), 20001, kRoundUp, 0), 20500);
+        // ...but a position nothing pulls stays where it is.
+        EXPECT_EQ(SnapToGrid(Project(), 15000, kRoundUp, 0), 15000);
+        Project()->gridSwitch = 0;
+        EXPECT_EQ(SnapToGrid(Project(), 20000, kRoundNearest, 0), 20000);
+        EXPECT_EQ(SnapToGrid(nullptr, 20000, kRoundUp, 0), 20000);
+        // Without tracks there is no view, so no edge is close.
+        testing::FakeSlideshow empty(0);
+        empty.Project()->gridSwitch = 1;
+        EXPECT_EQ(SnapToGrid(empty.Project(), 20000, kRoundNearest, 0), 20000);
+    }
+
+    struct StepCase {
+        const char* name;
+        int32_t timeFormat;
+        int32_t gridSwitch;
+        int32_t start;
+        std::function<void(ProjektInfo*, int32_t)> step;
+        int32_t steps;
+        int32_t want;
+    };
+
+    void ByRaster(ProjektInfo* p, int32_t n) { StepCursorByRaster(p, "S", n, -1); }
+    void ByRulerStep(ProjektInfo* p, int32_t n) { StepCursorByRulerStep(p, "S", n, -1); }
+    void ByHundred(ProjektInfo* p, int32_t n) { StepCursorOnGrid(p, "S", n, 100.0, -1, false, false); }
+
+    // A frame is 1764 samples. Grid off, the raster unit is 100 samples.
+    const StepCase kStepCases[] = {
+        { "RasterOneFrameOn", kTimeFormatSmpte, 1, 0, ByRaster, 1, 1764 },
+        { "RasterFromBetweenFrames", kTimeFormatSmpte, 1, 1000, ByRaster, 2, 3 * 1764 },
+        { "RasterBackToTheStart", kTimeFormatSmpte, 1, 1764, ByRaster, -1, 0 },
+        { "RasterNeverBelowZero", kTimeFormatSmpte, 1, 0, ByRaster, -1, 0 },
+        { "ZeroStepsSnapToTheGrid", kTimeFormatSmpte, 1, 1000, ByRaster, 0, 1764 },
+        { "GridOffStepsByHundredUp", kTimeFormatSmpte, 0, 250, ByRaster, 1, 400 },
+        { "GridOffStepsByHundredDown", kTimeFormatSmpte, 0, 250, ByRaster, -1, 200 },
+        { "RulerStepIsAFrameInSmpte", kTimeFormatSmpte, 1, 1764, ByRulerStep, 1, 2 * 1764 },
+        { "RulerStepIsASampleInBars", kTimeFormatBarsBeats, 1, 1000, ByRulerStep, 3, 1003 },
+        // Steps shorter than a frame go to the next frame in their direction.
+        { "ShortStepUpReachesTheNextFrame", kTimeFormatSmpte, 1, 1764, ByHundred, 1, 2 * 1764 },
+        { "ShortStepDownReachesThePreviousFrame", kTimeFormatSmpte, 1, 1764, ByHundred, -1, 0 },
+    };
+
+    class StepTable : public ProjectSnapTest, public ::testing::WithParamInterface<StepCase> { };
+
+    TEST_P(StepTable, MovesTheMarkerByGridUnits)
+    {
+        const StepCase& c = GetParam();
+        ProjektInfo* p = Project();
+        p->timeFormat = c.timeFormat;
+        p->gridSwitch = c.gridSwitch;
+        p->snapMode = 2;
+        p->view = &windowStandIn;
+        SetCursorEntryPos(p, FindCursorEntry(p, "S"), c.start);
+        c.step(p, c.steps);
+        EXPECT_EQ(GetCursorEntryPos(p, "S"), c.want);
+        EXPECT_EQ(p->markedRange.start, c.want);
+        EXPECT_EQ(p->markedRange.end, 95000);
+    }
+
+    INSTANTIATE_TEST_SUITE_P(Snapping, StepTable, ::testing::ValuesIn(kStepCases),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST_F(ProjectSnapTest, SteppingNeedsAMarkerAUnitAndAViewWindow)
+    {
+        ProjektInfo* p = Project();
+        p->timeFormat = kTimeFormatSmpte;
+        p->snapMode = 2;
+        StepCursorByRaster(p, "S", 1, -1);
+        EXPECT_EQ(GetCursorEntryPos(p, "S"), 90000);
+        p->view = &windowStandIn;
+        StepCursorOnGrid(p, "S", 1, 0.0005, -1, false, false);
+        EXPECT_EQ(GetCursorEntryPos(p, "S"), 90000);
+        StepCursorByRaster(p, "missing", 1, -1);
+        StepCursorByRaster(nullptr, "S", 1, -1);
+        EXPECT_EQ(GetCursorEntryPos(p, "S"), 90000);
+        StepCursorByRaster(p, "S", 1, -1);
+        EXPECT_EQ(GetCursorEntryPos(p, "S"), 52 * 1764);
     }
 
 } // namespace

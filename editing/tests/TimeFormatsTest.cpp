@@ -2,7 +2,9 @@
 
 #include "editing/Snapping.h"
 #include "editing/TimeFormatParse.h"
+#include "engine/ProgramSettings.h"
 #include "engine/ProjektInfo.h"
+#include "engine/services/VideoService.h"
 #include "platform/testing/TestMain.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +28,7 @@ namespace {
     {
         ProjektInfo project {};
         project.rate = 44100;
-        ProgramClockValues().frameRate = 25.0;
+        Video().SetProgramFrameRate(25.0);
         return SnapToTimeGrid(project, position, mode);
     }
 
@@ -291,6 +293,28 @@ namespace {
         EXPECT_DOUBLE_EQ(ParseRecorderTime(clock, 1000.0, "00:00:10:00", 0), 10010.01);
         EXPECT_EQ(FormatRecorderTime(clock, 1000.0, 10000, false), "00:00:09:24");
         EXPECT_EQ(FormatRecorderTime(clock, 0.0, 10000, false), "00:00:00:00");
+    }
+
+    TEST(TimeFormats, ProgramValuesComeFromTheVideoServiceAndTheSettings)
+    {
+        ProgramSettings const saved = Settings();
+        Video().SetProgramFrameRate(30.0);
+        Settings().SyncOffsetMs = 500.0;
+        Settings().SyncSMPTEType = kSmpteOption2997;
+        RecorderClock const clock = ProgramRecorderClock();
+        ProjektInfo project {};
+        project.rate = 44100;
+        project.timeFormat = kTimeFormatSmpte;
+        // 1470 samples a frame at 30 frames per second.
+        std::string const shown = FormatPosition(project, 44100 + 1470 * 7, 0, false);
+        double const frames = FramesToSamples(nullptr, 30.0);
+        Video().SetProgramFrameRate(25.0);
+        Settings() = saved;
+        EXPECT_DOUBLE_EQ(clock.frameRate, 30.0);
+        EXPECT_DOUBLE_EQ(clock.syncOffsetMs, 500.0);
+        EXPECT_EQ(clock.smpteOption, kSmpteOption2997);
+        EXPECT_EQ(shown, "00:01:07");
+        EXPECT_DOUBLE_EQ(frames, 44100.0);
     }
 
     TEST(TimeFormats, ConversionsGuardAZeroRate)

@@ -5,16 +5,22 @@
 
 #include "engine/EngineState.h"
 #include "engine/FileIO.h"
+#include "engine/LoadSaveChunks.h"
 #include "engine/Messages.h"
 #include "engine/PlayListEntry.h"
 #include "engine/Pools.h"
 #include "engine/ProgramSettings.h"
+#include "engine/ProjectFileChunks.h"
+#include "engine/ProjectFileChunksCarried.h"
 #include "engine/ProjectFileFormat.h"
 #include "engine/Projects.h"
 #include "engine/ProjektInfo.h"
 #include "engine/RubberCurves.h"
+#include "engine/RubberListEntry.h"
 #include "engine/SampleInfo.h"
+#include "engine/SoundImport.h"
 #include "engine/Tracks.h"
+#include "engine/VPointer.h"
 #include "engine/services/EditingService.h"
 #include "engine/services/VideoService.h"
 #include "platform/Clock.h"
@@ -127,18 +133,28 @@ namespace {
             return project;
         }
 
+        // A slideshow made as the new-slideshow command makes it, with
+        // `tracks` tracks.
         ProjektInfo* Slideshow(int32_t tracks)
         {
-            NewProjektInfo info;
-            InitNewProjektInfo(&info);
-            const std::string folder = dir.Path().string();
-            info.tracks = tracks;
-            info.name = "show.dsq";
-            info.folder = folder.c_str();
-            ProjektInfo* project = Keep(CreateProjekt(&info, 0));
-            project->length = 441000;
-            for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node))
-                reinterpret_cast<SampleInfo*>(node)->state |= 0x1; // as every track read from a file
+            Settings().ProjectPath = dir.Path().string();
+            Settings().ProjectName = "show";
+            ProjektInfo* project = Keep(NewSlideshow(0));
+            while (project && project->trackCount > tracks) {
+                auto* last = reinterpret_cast<SampleInfo*>(
+                    NodeAtIndex(&project->tracks, project->trackCount, project->trackCount - 1));
+                RemoveNode(&last->node, &project->trackCount);
+                DeleteOneSample(project, last);
+            }
+            while (project && project->trackCount < tracks) {
+                SampleInfo* track = CreateSample(project, 0, 16, kSampleInMemory, std::string(), false);
+                SetTrackIndex(track, project->trackCount, false);
+                AddTail(&project->tracks, &track->node, &project->trackCount);
+            }
+            // The views show every track, as after a track removal.
+            if (project)
+                for (int32_t& span : project->trackSpan)
+                    span = project->trackCount;
             return project;
         }
 
@@ -182,10 +198,14 @@ namespace {
             Video().ReadTitleRecord(*t, record);
             const char text[] = "{\\rtf1 Hello}";
             Video().ReadTitleText(*t, std::span(reinterpret_cast<const uint8_t*>(text), sizeof text));
-            editing.NewCursorEntry(show, 0, "S", nullptr);
             editing.NewCursorEntry(show, 100, "Intro", nullptr)->markerKind = 6;
             editing.NewRangeEntry(show, 10, 500, -5, 5, "chorus")->tempoWord = 3;
             std::snprintf(show->longText, sizeof show->longText, "%s", "holiday");
+            // A plug-in graph of the second track, kept for the effects.
+            show->carriedChunks = CreateCarriedChunks();
+            const std::vector<uint8_t> graph { 'g', 'r', 'a', 'p', 'h', 0, 1, 2 };
+            SetCarriedChunk(*AsCarriedChunks(show->carriedChunks), win::MakeFourCC('t', 'd', 'r', 'x'),
+                projectfile::TrackGraphKey(1), graph);
             return show;
         }
 
@@ -213,37 +233,66 @@ namespace {
         std::vector<ProjektInfo*> projects;
     };
 
-    // Reading marks what a fresh project lacks (the track state bit 0x1, the
-    // pan factor derived from the pan, the changed flag of picture objects),
-    // so the file saved from a loaded slideshow is the fixed point: it loads
-    // and saves to the same bytes. The first file already has their size.
+    // A slideshow as the program makes it saves, loads and saves to the same
+    // bytes: what a reader derives (the pan factor, the read state of the
+    // tracks, the changed mark of picture objects) is written as the reader
+    // will hold it, and what it does not read is carried through.
     TEST_F(LoadSaveTest, SaveLoadSaveGivesTheSameBytes)
     {
         ProjektInfo* show = RichSlideshow();
         const auto first = dir / "first.dsq";
         const auto second = dir / "second.dsq";
-        const auto third = dir / "third.dsq";
         ASSERT_EQ(SaveProjektFile(show, first.string(), 0, 0), 1);
         ProjektInfo* loaded = Load(first);
         ASSERT_NE(loaded, nullptr);
-        EXPECT_EQ(loaded->markerCount, 2);
+        EXPECT_EQ(loaded->markerCount, show->markerCount);
         EXPECT_EQ(loaded->rangeCount, 1);
         EXPECT_STREQ(loaded->longText, "holiday");
+        auto* track = reinterpret_cast<SampleInfo*>(FirstNode(&loaded->tracks));
+        ASSERT_EQ(track->entryCount, 2);
+        const auto* picture = reinterpret_cast<PlayListEntry*>(FirstNode(&track->playList));
+        EXPECT_EQ(picture->effectParameters[12], 1234);
+        EXPECT_EQ(
+            NextNode(&picture->node) ? reinterpret_cast<PlayListEntry*>(NextNode(&picture->node))->linkId : 0,
+            99);
+        EXPECT_NE(FindCarriedChunk(AsCarriedChunks(loaded->carriedChunks),
+                      win::MakeFourCC('t', 'd', 'r', 'x'), projectfile::TrackGraphKey(1)),
+            nullptr);
         ASSERT_EQ(SaveProjektFile(loaded, second.string(), 0, 0), 1);
-        ProjektInfo* again = Load(second);
-        ASSERT_NE(again, nullptr);
-        ASSERT_EQ(SaveProjektFile(again, third.string(), 0, 0), 1);
         const auto a = ReadBytes(first);
         const auto b = ReadBytes(second);
-        const auto c = ReadBytes(third);
-        ASSERT_GT(b.size(), 3000u);
+        ASSERT_GT(a.size(), 3000u);
         EXPECT_EQ(a.size(), b.size());
-        EXPECT_TRUE(b == c);
-        for (size_t i = 0; i < std::min(b.size(), c.size()); ++i)
-            if (b[i] != c[i]) {
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+            if (a[i] != b[i]) {
                 ADD_FAILURE() << "first difference at " << i;
                 break;
             }
+    }
+
+    // Curve points come back in position order, whatever order the file
+    // holds them in.
+    TEST_F(LoadSaveTest, CurvePointsAreReadInPositionOrder)
+    {
+        ProjektInfo* picture = Source("beach.jpg", kSamplePicture, 88200);
+        ProjektInfo* show = Slideshow(2);
+        PlayListEntry* e = Object(show, 0, picture, 0, 44100);
+        RubberCurve* curve = FindRubberCurve(e, 9, true);
+        for (int32_t position : { 30000, 10, 20000, 10 })
+            AppendRubberPoint(curve, position, position, 0, 0.0);
+        const auto path = dir / "curve.dsq";
+        ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+        ProjektInfo* loaded = Load(path);
+        ASSERT_NE(loaded, nullptr);
+        auto* track = reinterpret_cast<SampleInfo*>(FirstNode(&loaded->tracks));
+        RubberCurve* read
+            = FindRubberCurve(reinterpret_cast<PlayListEntry*>(FirstNode(&track->playList)), 9, false);
+        ASSERT_NE(read, nullptr);
+        ASSERT_TRUE(CheckList(&read->points, read->pointCount));
+        std::vector<int32_t> positions;
+        for (ListNode* node = FirstNode(&read->points); node; node = NextNode(node))
+            positions.push_back(reinterpret_cast<RubberListEntry*>(node)->position);
+        EXPECT_EQ(positions, (std::vector<int32_t> { 10, 10, 20000, 30000 }));
     }
 
     // Python's chunk module walks the form and lists the top-level ids (and
@@ -329,10 +378,12 @@ print(' '.join(names))
         WriteBytes(path, bytes);
         ProjektInfo* loaded = Load(path);
         EXPECT_EQ(loaded != nullptr, c.loads);
-        if (c.message)
+        if (c.message) {
             EXPECT_TRUE(Shown(c.message));
-        if (loaded)
+        }
+        if (loaded) {
             EXPECT_EQ(loaded->trackCount, c.tracks);
+        }
     }
     INSTANTIATE_TEST_SUITE_P(Headers, LoadSaveHeader, ::testing::ValuesIn(kHeaderCases),
         [](const auto& info) { return std::string(info.param.name); });

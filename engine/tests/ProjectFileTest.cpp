@@ -196,6 +196,17 @@ namespace {
         EXPECT_EQ(read.frameRate, 25.0);
     }
 
+    TEST(ProjectFile, TextsOfOlderFilesAreDecodedFromTheWindowsCodePage)
+    {
+        uint8_t record[kSourceEntryBytes] = {};
+        const char older[] = "Caf\xe9 \x80"; // Windows-1252: e acute, euro sign
+        std::memcpy(record + 130, older, sizeof older);
+        PutText(record, 0, 130, "Ordner/\xc3\xa9t\xc3\xa9"); // already UTF-8
+        const SourceEntry entry = LoadSourceEntry(record);
+        EXPECT_EQ(entry.name, "Caf\xc3\xa9 \xe2\x82\xac");
+        EXPECT_EQ(entry.folder, "Ordner/\xc3\xa9t\xc3\xa9");
+    }
+
     TEST(ProjectFile, OlderCurveKeysMapToTheirNewKeys)
     {
         EXPECT_EQ(ConvertOldCurveKey(2), 69);

@@ -7,11 +7,13 @@
 #include "engine/ProjektInfo.h"
 #include "engine/VPointer.h"
 #include "engine/WaveMetadata.h"
+#include "engine/services/EditingService.h"
 #include "engine/services/MediaService.h"
 #include "engine/tests/SampleStoreFixture.h"
 #include "platform/ByteOrder.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cstring>
 #include <filesystem>
@@ -354,6 +356,85 @@ namespace {
         ASSERT_NE(project, nullptr);
         EXPECT_STREQ(project->infoTexts[kInfoName], "Evening");
         EXPECT_EQ(std::string(project->infoTexts[kInfoComment]), std::string(400, 'c'));
+    }
+
+    // A mono 16-bit WAVE file of 88200 silent frames written by libsndfile,
+    // with a sampler loop over [loopStart, loopEnd) when loopEnd > 0 and the
+    // title bytes as they are given.
+    void WriteSndfileWave(
+        const std::string& path, int32_t loopStart, int32_t loopEnd, const std::string& title)
+    {
+        SF_INFO format {};
+        format.samplerate = 44100;
+        format.channels = 1;
+        format.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &format);
+        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+        if (loopEnd > 0) {
+            SF_INSTRUMENT instrument {};
+            instrument.basenote = 60;
+            instrument.velocity_hi = 127;
+            instrument.key_hi = 127;
+            instrument.loop_count = 1;
+            instrument.loops[0] = { SF_LOOP_FORWARD, uint32_t(loopStart), uint32_t(loopEnd), 0 };
+            ASSERT_EQ(sf_command(file, SFC_SET_INSTRUMENT, &instrument, sizeof instrument), SF_TRUE);
+        }
+        if (!title.empty()) {
+            ASSERT_EQ(sf_set_string(file, SF_STR_TITLE, title.c_str()), 0);
+        }
+        std::vector<short> silence(88200, 0);
+        ASSERT_EQ(
+            sf_write_short(file, silence.data(), sf_count_t(silence.size())), sf_count_t(silence.size()));
+        sf_close(file);
+    }
+
+    // The editing side as far as an import uses it: resetting the views
+    // clears the marked range, as the arranger's reset does.
+    class RangeResettingEditing final : public EditingService {
+    public:
+        void ResetRangeAndViews(ProjektInfo* project) override
+        {
+            project->markedRange.start = 0;
+            project->markedRange.end = 0;
+            ++resets;
+        }
+        int resets = 0;
+    };
+
+    TEST_F(SoundImportTest, LoopOfTheFileBecomesTheMarkedRange)
+    {
+        RangeResettingEditing editing;
+        RegisterEditingService(&editing);
+        std::string const path = PathOf("loop.wav");
+        WriteSndfileWave(path, 1000, 50000, "");
+        ProjektInfo* project = Import(path);
+        RegisterEditingService(nullptr);
+        ASSERT_NE(project, nullptr);
+        EXPECT_GE(editing.resets, 1);
+        EXPECT_EQ(project->markedRange.start, 1000);
+        // The sampler chunk holds the loop's last sample; libsndfile counts
+        // its end one further.
+        EXPECT_EQ(project->markedRange.end, 49999);
+    }
+
+    TEST_F(SoundImportTest, TextsOfTheFileBecomeUtf8)
+    {
+        struct Row {
+            const char* name;
+            std::string stored;
+            std::string want;
+        };
+        const Row rows[] = {
+            { "Utf8Kept", "Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC" },
+            { "Windows1252Decoded", "Caf\xE9 \x80", "Caf\xC3\xA9 \xE2\x82\xAC" },
+        };
+        for (const Row& row : rows) {
+            std::string const path = PathOf(std::string(row.name) + ".wav");
+            WriteSndfileWave(path, 0, 0, row.stored);
+            ProjektInfo* project = Import(path);
+            ASSERT_NE(project, nullptr) << row.name;
+            EXPECT_EQ(std::string(project->infoTexts[kInfoName]), row.want) << row.name;
+        }
     }
 
     TEST_F(SoundImportTest, OpeningAWaveFileAsAnHDProjectIsABadFormat)

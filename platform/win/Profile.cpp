@@ -2,8 +2,8 @@
 
 #include "platform/AtomicWrite.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Text.h"
 
-#include <QByteArrayView>
 #include <QString>
 
 #include <algorithm>
@@ -74,40 +74,6 @@ bool EqualNoCase(std::string_view a, std::string_view b)
                       [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
-// Code points of the bytes 0x80..0x9F in Windows-1252; the five bytes that
-// code page leaves undefined map to the C1 control of the same value, as the
-// Windows conversion does. 0xA0..0xFF equal their Latin-1 code points.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-void AppendUtf8(std::string& out, char32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
-std::string DecodeText(std::string bytes)
-{
-    if (QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8())
-        return bytes;
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes)
-        AppendUtf8(out, c >= 0x80 && c < 0xA0 ? char32_t(kCp1252High[c - 0x80]) : char32_t(c));
-    return out;
-}
-
 std::filesystem::path ResolveIniPath(const char* fileName)
 {
     std::string_view name(fileName);
@@ -139,7 +105,7 @@ ReadResult ReadIniFile(const std::filesystem::path& path, IniFile& out)
         file.bom = true;
         text.erase(0, 3);
     }
-    text = DecodeText(std::move(text));
+    text = vistrel::DecodeFileText(text);
     size_t firstLf = text.find('\n');
     if (firstLf != std::string::npos && firstLf > 0 && text[firstLf - 1] == '\r')
         file.eol = "\r\n";
