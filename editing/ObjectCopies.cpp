@@ -11,6 +11,7 @@
 #include "engine/Tracks.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/EffectsService.h"
+#include "engine/services/PublishingService.h"
 #include "engine/services/VideoService.h"
 
 #include <cstring>
@@ -104,6 +105,8 @@ void CopyPlayListEntry(PlayListEntry* destination, const PlayListEntry* source, 
         destination->fxSlotCount = destination->fxPair ? source->fxSlotCount : 0;
     }
     Effects().CopyPlugInGraph(destination->sourceProjekt, source->plugInGraph, &destination->plugInGraph);
+    if (source->chapterData)
+        Publishing().CopyChapterData(*destination, *source);
     CopyCurves(*destination, *source);
     destination->colourTable
         = DuplicateBlock(source->colourTable, kEntryColourTableBytes, kMemPictureEffectTable);

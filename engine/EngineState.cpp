@@ -5,6 +5,7 @@
 #include "engine/PageEntry.h"
 #include "engine/ProgramSettings.h"
 #include "engine/services/AudioService.h"
+#include "engine/services/VideoService.h"
 
 #include "platform/ProgramFolder.h"
 
@@ -105,6 +106,7 @@ int InitEngine()
     s_engine.store(engine, std::memory_order_release);
 
     SetProgramSettingsDefaults(Settings(), ProgramFolder());
+    Video().SetProgramFrameRate(25.0);
     // FIXME: the play-session file name is given here once playback exists.
 
     if (!AllocPageEntry(true) || !AllocPageEntry(true))

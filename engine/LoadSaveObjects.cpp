@@ -16,7 +16,9 @@
 #include "engine/SampleInfo.h"
 #include "engine/Tracks.h"
 #include "engine/services/EffectsService.h"
+#include "engine/services/PublishingService.h"
 #include "engine/services/VideoService.h"
+#include "platform/ByteOrder.h"
 #include "platform/ui/Requesters.h"
 
 #include <strings.h>
@@ -84,6 +86,34 @@ namespace {
         if (!holder)
             rd.project->carriedChunks = holder = CreateCarriedChunks();
         SetCarriedChunk(*holder, ck.ckid, TrackGraphKey(track.trackNumber), data);
+        return true;
+    }
+
+    // "vfx ": a fresh call record for the object's visual effect, and the
+    // plug-in data blob the chunk holds. The blob's own length word is
+    // trusted only when it covers at least itself and lies within the chunk;
+    // otherwise the object keeps its record without a blob.
+    bool ReadVisualEffectChunk(Reader& rd, const win::MMCKINFO& ck, PlayListEntry& e)
+    {
+        std::vector<uint8_t> data;
+        if (!rd.All(ck, data))
+            return false;
+        if (e.pictureBlock) {
+            Video().FreeVideoFxPlugInData(e.pictureBlock);
+            MyGlobalFreeMem(e.pictureBlock, kEntryPictureBlockBytes, kMemPictureBlock);
+            e.pictureBlock = nullptr;
+        }
+        void* block = MyGlobalAllocMemPtr(kEntryPictureBlockBytes, kMemPictureBlock);
+        if (!block)
+            return true;
+        std::memset(block, 0, size_t(kEntryPictureBlockBytes));
+        Video().InitVideoFxCall(block);
+        e.pictureBlock = block;
+        if (data.size() < 4)
+            return true;
+        const uint32_t length = LoadLe32(data.data());
+        if (length >= 4 && length <= data.size())
+            Video().ReadVideoFxPlugInData(block, std::span(data.data(), length));
         return true;
     }
 
@@ -269,6 +299,16 @@ namespace {
                 if (!rd.All(ck, data))
                     return false;
                 Effects().ReadObjectAudioFx(*e, data);
+            } else if (id == MakeFourCC('A', 'U', 'F', 'X')) {
+                if (!rd.All(ck, data))
+                    return false;
+                Effects().ReadObjectAudioFxState(*e, data);
+            } else if (id == MakeFourCC('v', 'f', 'x', ' ')) {
+                return ReadVisualEffectChunk(rd, ck, *e);
+            } else if (id == MakeFourCC('m', 'c', 'i', 'n')) {
+                if (!rd.All(ck, data))
+                    return false;
+                Publishing().ReadChapterData(*e, data);
             } else if (id == MakeFourCC('n', 'o', 'd', 'x') || id == MakeFourCC('o', 'b', 'd', 'x')) {
                 if (!rd.All(ck, data))
                     return false;
@@ -325,9 +365,6 @@ namespace {
                     return false;
                 }
             }
-            // "vfx " and "mcin" need the frame rendering and the
-            // disc-authoring library; the older "AUFX" state table needs the
-            // effects. FIXME: they are read once those register.
             return true;
         });
         failed = !ok;

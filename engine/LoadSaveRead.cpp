@@ -24,6 +24,7 @@
 #include "engine/services/EditingService.h"
 #include "engine/services/EffectsService.h"
 #include "engine/services/MediaService.h"
+#include "engine/services/PublishingService.h"
 #include "engine/services/VideoService.h"
 #include "platform/ui/Requesters.h"
 
@@ -200,6 +201,11 @@ namespace {
                     last->linkId = GetI32(ids, 0);
                     last->linkKind = GetI32(ids, 4);
                 }
+            } else if (ck.ckid == MakeFourCC('m', 'c', 'i', 'n') && last) {
+                std::vector<uint8_t> data;
+                if (!rd.All(ck, data))
+                    return false;
+                Publishing().ReadChapterData(*last, data);
             }
             return true;
         });

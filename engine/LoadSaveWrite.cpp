@@ -17,7 +17,9 @@
 #include "engine/SampleInfo.h"
 #include "engine/SoundImport.h"
 #include "engine/services/EffectsService.h"
+#include "engine/services/PublishingService.h"
 #include "engine/services/VideoService.h"
+#include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/ui/Requesters.h"
 
@@ -161,6 +163,15 @@ namespace {
         return w.Chunk(id, record, kIdRecordBytes);
     }
 
+    // "mcin": the chapter data of an object or marker, when it has any.
+    bool WriteChapterData(const PlayListEntry& e, Writer& w)
+    {
+        if (!e.chapterData)
+            return true;
+        const std::vector<uint8_t> data = Publishing().ChapterDataBytes(e);
+        return data.empty() || w.Chunk(MakeFourCC('m', 'c', 'i', 'n'), data);
+    }
+
     bool WriteTracks(ProjektInfo& project, Writer& w)
     {
         win::MMCKINFO tracks;
@@ -274,8 +285,8 @@ namespace projectfile {
                 std::memcpy(record + 72, e->auxRecord, kAuxRecordBytes);
             if (!w.Chunk(MakeFourCC('c', 'r', 's', 'r'), record, kMarkerRecordBytes))
                 return false;
-            // Chapter data ("mcin") goes through the disc-authoring library,
-            // which is not loaded here.
+            if (!WriteChapterData(*e, w))
+                return false;
             if (e->objectId != 0
                 && !WriteIdChunk(w, MakeFourCC('h', 'c', 'i', 'n'), e->objectId, e->chapterExtra))
                 return false;
@@ -375,8 +386,14 @@ int SaveObject(ProjektInfo* project, const SampleInfo* track, const PlayListEntr
                 return 0;
         }
     }
-    // FIXME: the data block of a visual-effect object ("vfx ") is written
-    // here once the frame rendering keeps it in the call record.
+    if (kind == kSampleVisualEffect && entry->pictureBlock && !(options & 0x4)) {
+        // The blob's first word gives how many of its bytes are written.
+        const std::vector<uint8_t> blob = Video().VideoFxPlugInDataBytes(entry->pictureBlock);
+        const uint32_t length = blob.size() >= 4 ? LoadLe32(blob.data()) : 0;
+        if (length >= 4 && length <= blob.size()
+            && !w.Chunk(MakeFourCC('v', 'f', 'x', ' '), blob.data(), int64_t(length)))
+            return 0;
+    }
     if (kind == kSampleTitle && entry->titleData) {
         const std::vector<uint8_t> title = Video().TitleRecordBytes(*entry);
         if (!title.empty() && !(options & 0x400)
@@ -397,6 +414,12 @@ int SaveObject(ProjektInfo* project, const SampleInfo* track, const PlayListEntr
         if (!chains.empty() && !w.RawList(MakeFourCC('A', 'U', 'F', 'X'), chains))
             return 0;
     }
+    // An older state table that a file held goes back beside the chains.
+    if (!(options & 0x8)) {
+        const std::vector<uint8_t> state = Effects().ObjectAudioFxStateBytes(*entry);
+        if (!state.empty() && !w.Chunk(MakeFourCC('A', 'U', 'F', 'X'), state))
+            return 0;
+    }
     if (entry->plugInGraph && !(options & 0x4000)) {
         const std::vector<uint8_t> graph = Effects().PlugInGraphBytes(entry->plugInGraph);
         if (!graph.empty() && !w.Chunk(MakeFourCC('n', 'o', 'd', 'x'), graph))
@@ -415,8 +438,8 @@ int SaveObject(ProjektInfo* project, const SampleInfo* track, const PlayListEntr
     if (entry->auxRecord && !(options & 0x10000)
         && !w.Chunk(MakeFourCC('o', 's', 'p', 'i'), entry->auxRecord, kAuxRecordBytes))
         return 0;
-    // Chapter data ("mcin") goes through the disc-authoring library, which
-    // is not loaded here.
+    if (!(options & 0x20000) && !WriteChapterData(*entry, w))
+        return 0;
     if (entry->objectId != 0 && !(options & 0x40000)
         && !WriteIdChunk(w, MakeFourCC('h', 'c', 'i', 'n'), entry->objectId, entry->chapterExtra))
         return 0;

@@ -7,6 +7,7 @@
 #include "engine/SampleInfo.h"
 #include "engine/Undo.h"
 #include "engine/services/EditingService.h"
+#include "engine/services/VideoService.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -64,23 +65,6 @@ namespace {
 
     // Running number of the new slideshows of this program run.
     long s_newSlideshowNumber = 0;
-
-    // The frame rate of the SMPTE position display, from the synchronisation
-    // setting (25 frames when none is chosen).
-    double SmpteFrameRate()
-    {
-        switch (Settings().SyncSMPTEType) {
-        case 2:
-            return 30.0;
-        case 3:
-        case 6:
-            return 29.97;
-        case 5:
-            return 24.0;
-        default:
-            return 25.0;
-        }
-    }
 
 } // namespace
 
@@ -232,7 +216,7 @@ ProjektInfo* NewSlideshow(int32_t finishFlags)
         } else {
             project->displayType = 1;
             project->timeFormat = 3;
-            project->gridLength = project->rate / SmpteFrameRate();
+            project->gridLength = project->rate / Video().SmpteFrameRate();
         }
         FinishNewSlideshow(project, finishFlags);
     }

@@ -293,6 +293,7 @@ void FreePlayListEntry(PlayListEntry* entry)
     if (entry->pictureBlock) {
         // FIXME: the effect source's own data (released through its source
         // project's callback) comes with the visual-effect work.
+        Video().FreeVideoFxPlugInData(entry->pictureBlock);
         MyGlobalFreeMem(entry->pictureBlock, kEntryPictureBlockBytes, kMemPictureBlock);
         entry->pictureBlock = nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/PlayListEntry.h"
 #include "engine/ProjectFileChunksCarried.h"
+#include "platform/win/Mmio.h"
 #include "platform/win/WinTypes.h"
 
 namespace vistrel {
@@ -49,19 +50,21 @@ namespace {
     constexpr win::FOURCC kAudioFxId = win::MakeFourCC('A', 'U', 'F', 'X');
     constexpr win::FOURCC kGraphId = win::MakeFourCC('g', 'r', 'p', 'h');
 
-    void KeepRaw(void** link, win::FOURCC id, std::span<const uint8_t> data)
+    // The chains of a LIST "AUFX" are kept as that list, the older state
+    // table as the plain chunk: both live in the one holder of the pair link.
+    void KeepRaw(void** link, win::FOURCC id, win::FOURCC listType, std::span<const uint8_t> data)
     {
         CarriedChunks* holder = AsCarriedChunks(*link);
         if (!holder && *link)
             return;
         if (!holder)
             *link = holder = CreateCarriedChunks();
-        SetCarriedChunk(*holder, id, 0, data);
+        SetCarriedChunk(*holder, id, listType, data);
     }
 
-    std::vector<uint8_t> RawOf(const void* link, win::FOURCC id)
+    std::vector<uint8_t> RawOf(const void* link, win::FOURCC id, win::FOURCC listType)
     {
-        const CarriedChunk* chunk = FindCarriedChunk(AsCarriedChunks(link), id, 0);
+        const CarriedChunk* chunk = FindCarriedChunk(AsCarriedChunks(link), id, listType);
         return chunk ? chunk->data : std::vector<uint8_t>();
     }
 
@@ -70,21 +73,33 @@ namespace {
 void EffectsService::ReadObjectAudioFx(PlayListEntry& entry, std::span<const uint8_t> listData)
 {
     if (!listData.empty() && entry.fxSlotCount == 0)
-        KeepRaw(&entry.fxPair, kAudioFxId, listData);
+        KeepRaw(&entry.fxPair, win::FOURCC_LIST, kAudioFxId, listData);
 }
 
 std::vector<uint8_t> EffectsService::ObjectAudioFxBytes(const PlayListEntry& entry, uint32_t)
 {
-    return entry.fxSlotCount == 0 ? RawOf(entry.fxPair, kAudioFxId) : std::vector<uint8_t>();
+    return entry.fxSlotCount == 0 ? RawOf(entry.fxPair, win::FOURCC_LIST, kAudioFxId)
+                                  : std::vector<uint8_t>();
+}
+
+void EffectsService::ReadObjectAudioFxState(PlayListEntry& entry, std::span<const uint8_t> data)
+{
+    if (!data.empty() && entry.fxSlotCount == 0)
+        KeepRaw(&entry.fxPair, kAudioFxId, 0, data);
+}
+
+std::vector<uint8_t> EffectsService::ObjectAudioFxStateBytes(const PlayListEntry& entry)
+{
+    return entry.fxSlotCount == 0 ? RawOf(entry.fxPair, kAudioFxId, 0) : std::vector<uint8_t>();
 }
 
 void EffectsService::ReadPlugInGraph(void** graph, int32_t, std::span<const uint8_t> data)
 {
     if (graph && !data.empty())
-        KeepRaw(graph, kGraphId, data);
+        KeepRaw(graph, kGraphId, 0, data);
 }
 
-std::vector<uint8_t> EffectsService::PlugInGraphBytes(const void* graph) { return RawOf(graph, kGraphId); }
+std::vector<uint8_t> EffectsService::PlugInGraphBytes(const void* graph) { return RawOf(graph, kGraphId, 0); }
 
 void EffectsService::ReloadTrackPlugInGraphs(SampleInfo*) { }
 

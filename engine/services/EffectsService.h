@@ -43,6 +43,14 @@ public:
     /// The data of the object's LIST "AUFX" to write (the sub-chunks after
     /// the type word; empty: no list), for the object writer's `options`.
     virtual std::vector<uint8_t> ObjectAudioFxBytes(const PlayListEntry& entry, uint32_t options);
+    /// Reads an object's older effect state table (the data of a plain
+    /// "AUFX" chunk in its object list). The default keeps the bytes raw
+    /// beside the chains of ReadObjectAudioFx.
+    virtual void ReadObjectAudioFxState(PlayListEntry& entry, std::span<const uint8_t> data);
+    /// The data of the object's plain "AUFX" chunk to write; empty: none.
+    /// Only the default writes one (what a file held), so that a load and a
+    /// save keep it.
+    virtual std::vector<uint8_t> ObjectAudioFxStateBytes(const PlayListEntry& entry);
     /// Reads a persisted plug-in graph (the data of a "nodx", "obdx", "tdrx",
     /// "mdrx", "q1dx" or "q2dx" chunk) of an owner of kind `ownerKind` (1
     /// track, 2 master "mdrx", 3 master effect slot, 5 object) into

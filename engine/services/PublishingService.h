@@ -1,25 +1,36 @@
 #pragma once
 // What the engine needs of the disc authoring bridge and web publishing subsystem.
 
+#include <cstdint>
+#include <span>
+#include <vector>
+
 namespace vistrel {
 struct PlayListEntry;
 
 /// What the engine needs of the disc authoring bridge and web publishing subsystem. Until that subsystem
-/// registers its own, the disc-authoring library is never loaded, and the
-/// default does what the calls do then: nothing.
+/// registers its own, the disc-authoring library is never loaded; the only
+/// chapter data are then the raw bytes of the "mcin" chunks a project file
+/// held, which the default keeps in the owner's chapter data link as a raw
+/// holder (engine/ProjectFileChunksCarried.h), so that a save writes them back.
 /// Thread: the user-interface thread.
 class PublishingService {
 public:
     virtual ~PublishingService() = default;
-    /// When the disc-authoring library is loaded and the object holds
-    /// chapter data, deletes that data through the library and clears the
-    /// link; nothing otherwise.
+    /// When the object (or marker) holds chapter data, deletes it (through
+    /// the library when it is loaded) and clears the link; nothing otherwise.
     virtual void DeleteObjectChapterData(PlayListEntry& entry);
-    /// Gives the marker `target` its own copy of the chapter data of the
-    /// kind-6 marker `source`. 1 on success or when there is nothing to copy;
-    /// 0 when the library is missing (the default, for a kind-6 marker with
-    /// chapter data) or the copy fails.
+    /// Gives `target` (a marker, or an object copy) its own copy of the
+    /// chapter data of `source`, releasing any chapter data of its own
+    /// first (a link it shares with `source` is only dropped). 1 on success or when there is nothing to
+    /// copy; 0 when the library is missing for chapter data only it can copy,
+    /// or the copy fails (`target` is then left without chapter data).
     virtual int CopyChapterData(PlayListEntry& target, const PlayListEntry& source);
+    /// Gives an object or marker its chapter data from the data of its
+    /// "mcin" chunk. The default keeps the bytes raw.
+    virtual void ReadChapterData(PlayListEntry& owner, std::span<const uint8_t> data);
+    /// The data of the owner's "mcin" chunk to write; empty when it has none.
+    virtual std::vector<uint8_t> ChapterDataBytes(const PlayListEntry& owner);
 };
 
 /// The registered service, or the default.

@@ -5,6 +5,7 @@
 #include "platform/win/WinTypes.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace vistrel {
 
@@ -31,9 +32,50 @@ void VideoService::CopyTitleData(PlayListEntry& destination, const PlayListEntry
         destination.titleData = reinterpret_cast<TitleRecord*>(CopyCarriedChunks(holder));
 }
 
-void VideoService::InitVideoFxCall(void*) { }
+namespace {
 
-void VideoService::CopyVideoFxPlugInData(void*, const void*) { }
+    // The plug-in data blobs the default keeps, by call record. The records
+    // are the engine's 88-byte blocks, whose layout belongs to the frame
+    // rendering; the default never writes into them, so a blob is found by
+    // the record's address. Never destroyed: records may be freed while the
+    // process exits.
+    std::unordered_map<const void*, std::vector<uint8_t>>& KeptBlobs()
+    {
+        static auto* const s_blobs = new std::unordered_map<const void*, std::vector<uint8_t>>;
+        return *s_blobs;
+    }
+
+} // namespace
+
+// A fresh record at an address that an earlier, freed record had must not
+// inherit that record's blob (the object release frees it through
+// FreeVideoFxPlugInData; this guards records freed some other way).
+void VideoService::InitVideoFxCall(void* block) { KeptBlobs().erase(block); }
+
+void VideoService::CopyVideoFxPlugInData(void* destination, const void* source)
+{
+    if (!destination || destination == source)
+        return;
+    const auto found = KeptBlobs().find(source);
+    if (found == KeptBlobs().end())
+        KeptBlobs().erase(destination);
+    else
+        KeptBlobs()[destination] = found->second;
+}
+
+void VideoService::ReadVideoFxPlugInData(void* block, std::span<const uint8_t> blob)
+{
+    if (block && !blob.empty())
+        KeptBlobs()[block].assign(blob.begin(), blob.end());
+}
+
+std::vector<uint8_t> VideoService::VideoFxPlugInDataBytes(const void* block)
+{
+    const auto found = KeptBlobs().find(block);
+    return found == KeptBlobs().end() ? std::vector<uint8_t>() : found->second;
+}
+
+void VideoService::FreeVideoFxPlugInData(void* block) { KeptBlobs().erase(block); }
 
 void VideoService::RenderVideoFrame(ProjektInfo*, int32_t) { }
 
@@ -42,6 +84,7 @@ namespace {
     constexpr win::FOURCC kTitleId = win::MakeFourCC('t', 'i', 't', 'l');
     constexpr win::FOURCC kTitleTextId = win::MakeFourCC('t', 't', 'x', 't');
     double s_programFrameRate = 25.0;
+    double s_smpteFrameRate = 25.0;
 
     void KeepTitleChunk(PlayListEntry& entry, win::FOURCC id, std::span<const uint8_t> data)
     {
@@ -91,6 +134,10 @@ std::vector<uint8_t> VideoService::TitleTextBytes(const PlayListEntry& entry)
 double VideoService::ProgramFrameRate() { return s_programFrameRate; }
 
 void VideoService::SetProgramFrameRate(double framesPerSecond) { s_programFrameRate = framesPerSecond; }
+
+double VideoService::SmpteFrameRate() { return s_smpteFrameRate; }
+
+void VideoService::SetSmpteFrameRate(double framesPerSecond) { s_smpteFrameRate = framesPerSecond; }
 
 VideoService& Video() { return s_videoService ? *s_videoService : s_defaultVideo; }
 

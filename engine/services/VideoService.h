@@ -10,9 +10,10 @@ struct PlayListEntry;
 struct ProjektInfo;
 
 /// What the engine needs of the frame rendering, titles and preview subsystem. Until that subsystem registers
-/// its own, no object holds title data or a visual-effect plug-in (only that
-/// subsystem makes them), so the default has nothing to free or copy and a
-/// visual-effect call record is left cleared.
+/// its own, the only title data and visual-effect plug-in data are the raw
+/// bytes a project file held, which the default keeps
+/// (engine/ProjectFileChunksCarried.h) so that a save writes them back, and
+/// a visual-effect call record is left cleared.
 /// Thread: the user-interface thread.
 class VideoService {
 public:
@@ -26,13 +27,25 @@ public:
     /// nothing to copy or memory runs out.
     virtual void CopyTitleData(PlayListEntry& destination, const PlayListEntry& source);
     /// Prepares a cleared 88-byte visual-effect call record for its effect
-    /// (links the shared host tables).
+    /// (links the shared host tables). A fresh record refers to no plug-in
+    /// data blob.
     virtual void InitVideoFxCall(void* block);
     /// When the call record `source` refers to a plug-in data blob, gives the
     /// record `destination` its own copy of it (the blob's size is its first
     /// four bytes, little-endian; the copy comes from the plug-in pool);
     /// nothing otherwise or when memory runs out.
     virtual void CopyVideoFxPlugInData(void* destination, const void* source);
+    /// Gives the call record `block` the plug-in data blob `blob` read from a
+    /// "vfx " chunk. The caller has checked the blob: its first four bytes
+    /// (little-endian) give its length, at least 4 and at most its size.
+    /// The default keeps the bytes raw for VideoFxPlugInDataBytes.
+    virtual void ReadVideoFxPlugInData(void* block, std::span<const uint8_t> blob);
+    /// The plug-in data blob of the call record `block` to write, starting
+    /// with its length word; empty when it has none.
+    virtual std::vector<uint8_t> VideoFxPlugInDataBytes(const void* block);
+    /// Frees the plug-in data blob of the call record `block` before the
+    /// record itself is freed; nothing when it has none.
+    virtual void FreeVideoFxPlugInData(void* block);
     /// Renders the project's frame at `position` onto the current display
     /// target (after marker and range moves when nothing plays). The default
     /// has no display target and does nothing.
@@ -51,6 +64,11 @@ public:
     /// setter. The default keeps the value, 25.0 at start.
     virtual double ProgramFrameRate();
     virtual void SetProgramFrameRate(double framesPerSecond);
+    /// The program-wide SMPTE frame rate of the time display (frames per
+    /// second; the grid of a new SMPTE slideshow) and its setter. The
+    /// default keeps the value, 25.0 at start.
+    virtual double SmpteFrameRate();
+    virtual void SetSmpteFrameRate(double framesPerSecond);
 };
 
 /// The registered service, or the default.

@@ -6,6 +6,7 @@
 #include "engine/EngineState.h"
 #include "engine/FileIO.h"
 #include "engine/LoadSaveChunks.h"
+#include "engine/Memory.h"
 #include "engine/Messages.h"
 #include "engine/PlayListEntry.h"
 #include "engine/Pools.h"
@@ -22,6 +23,8 @@
 #include "engine/Tracks.h"
 #include "engine/VPointer.h"
 #include "engine/services/EditingService.h"
+#include "engine/services/EffectsService.h"
+#include "engine/services/PublishingService.h"
 #include "engine/services/VideoService.h"
 #include "platform/Clock.h"
 #include "platform/testing/TestMain.h"
@@ -34,6 +37,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -93,7 +97,6 @@ namespace {
             ASSERT_EQ(InitEngine(), 1);
             RegisterEditingService(&editing);
             SetClockForTests(1700000000);
-            Video().SetProgramFrameRate(25.0);
             Settings().Flags &= ~kOptionHalfRate;
         }
         void TearDown() override
@@ -471,6 +474,194 @@ print(' '.join(names))
         }
         EXPECT_FALSE(requesters.Shown().empty()) << "a cut file is reported";
     }
+
+    // Python's chunk module walks every list of the file and prints each
+    // plain chunk with `ids` as "LIST:trks/LIST:trck/LIST:objs/vfx  <hex>".
+    std::vector<std::string> ChunksWithIds(const std::filesystem::path& path, const std::string& ids)
+    {
+        const std::string script = R"(
+import warnings
+warnings.simplefilter('ignore')
+import chunk, io, sys
+wanted = sys.argv[2].split(',')
+def walk(stream, where):
+    while True:
+        try:
+            c = chunk.Chunk(stream, bigendian=False)
+        except EOFError:
+            return
+        name = c.getname().decode('latin-1')
+        if name == 'LIST':
+            kind = c.read(4).decode('latin-1')
+            walk(io.BytesIO(c.read()), where + 'LIST:' + kind + '/')
+        else:
+            data = c.read()
+            if name in wanted:
+                print(where + name + ' ' + data.hex())
+        c.skip()
+f = open(sys.argv[1], 'rb')
+form = chunk.Chunk(f, bigendian=False)
+form.read(4)
+walk(form, '')
+)";
+        std::string out;
+        EXPECT_EQ(RunProgram({ "/usr/bin/python3", "-c", script, path.string(), ids }, &out), 0);
+        std::vector<std::string> lines;
+        for (size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos; start = end + 1)
+            lines.push_back(out.substr(start, end - start));
+        return lines;
+    }
+
+    std::string Hex(const std::vector<uint8_t>& bytes)
+    {
+        std::string text;
+        char digits[3];
+        for (uint8_t b : bytes) {
+            std::snprintf(digits, sizeof digits, "%02x", b);
+            text += digits;
+        }
+        return text;
+    }
+
+    // A visual-effect call record holding `blob`, as the reader of "vfx "
+    // makes it.
+    void GiveVisualEffectBlob(PlayListEntry* e, const std::vector<uint8_t>& blob)
+    {
+        e->pictureBlock = MyGlobalAllocMemPtr(kEntryPictureBlockBytes, kMemPictureBlock);
+        std::memset(e->pictureBlock, 0, size_t(kEntryPictureBlockBytes));
+        Video().InitVideoFxCall(e->pictureBlock);
+        Video().ReadVideoFxPlugInData(e->pictureBlock, blob);
+    }
+
+    // The data of a visual effect's plug-in (odd-sized, so padded), an
+    // older effect state table, effect chains and chapter data of objects
+    // and markers belong to subsystems that do not read them yet: a load and
+    // a save carry them through byte for byte.
+    TEST_F(LoadSaveTest, ChunksOfLaterSubsystemsSurviveALoadAndASave)
+    {
+        ProjektInfo* sound = Source("voice.wav", kSampleInMemory, 88200);
+        ProjektInfo* effect = Source("ripple.vfx", kSampleVisualEffect, 88200);
+        ProjektInfo* show = Slideshow(2);
+        const std::vector<uint8_t> blob { 11, 0, 0, 0, 'r', 'i', 'p', 'p', 'l', 'e', 0 };
+        PlayListEntry* visual = Object(show, 0, effect, 0, 44100);
+        GiveVisualEffectBlob(visual, blob);
+        visual->objectId = 42;
+        PlayListEntry* voice = Object(show, 1, sound, 0, 44100);
+        const std::vector<uint8_t> state { 's', 't', 'a', 't', 'e', 1, 2 };
+        const std::vector<uint8_t> chains { 'e', 'f', 'x', '1', 2, 0, 0, 0, 9, 8 };
+        const std::vector<uint8_t> objectChapter { 'c', 'h', 'a', 'p', 0, 1 };
+        const std::vector<uint8_t> markerChapter { 'd', 'v', 'd', 0, 0, 0, 7 };
+        Effects().ReadObjectAudioFxState(*voice, state);
+        Effects().ReadObjectAudioFx(*voice, chains);
+        Publishing().ReadChapterData(*voice, objectChapter);
+        voice->objectId = 41;
+        voice->chapterExtra = 3;
+        PlayListEntry* marker = editing.NewCursorEntry(show, 500, "Chapter 1", nullptr);
+        marker->markerKind = 6;
+        marker->objectId = 41;
+        Publishing().ReadChapterData(*marker, markerChapter);
+
+        const auto first = dir / "carried.dsq";
+        const auto second = dir / "again.dsq";
+        ASSERT_EQ(SaveProjektFile(show, first.string(), 0, 0), 1);
+        const std::vector<std::string> expected {
+            "LIST:trks/LIST:trck/LIST:objs/vfx  " + Hex(blob),
+            "LIST:trks/LIST:trck/LIST:objs/hcin 2a00000000000000",
+            "LIST:trks/LIST:trck/LIST:objs/LIST:AUFX/efx1 0908",
+            "LIST:trks/LIST:trck/LIST:objs/AUFX " + Hex(state),
+            "LIST:trks/LIST:trck/LIST:objs/mcin " + Hex(objectChapter),
+            "LIST:trks/LIST:trck/LIST:objs/hcin 2900000003000000",
+            "LIST:crss/mcin " + Hex(markerChapter),
+            "LIST:crss/hcin 2900000000000000",
+        };
+        EXPECT_EQ(ChunksWithIds(first, "vfx ,efx1,AUFX,mcin,hcin"), expected);
+
+        ProjektInfo* loaded = Load(first);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(SaveProjektFile(loaded, second.string(), 0, 0), 1);
+        EXPECT_EQ(ChunksWithIds(second, "vfx ,efx1,AUFX,mcin,hcin"), expected);
+        EXPECT_TRUE(ReadBytes(first) == ReadBytes(second));
+
+        // The loaded parts are the object's own: copies through the services
+        // outlive the originals.
+        auto* track = reinterpret_cast<SampleInfo*>(FirstNode(&loaded->tracks));
+        auto* loadedVisual = reinterpret_cast<PlayListEntry*>(FirstNode(&track->playList));
+        auto* loadedVoice = reinterpret_cast<PlayListEntry*>(
+            FirstNode(&reinterpret_cast<SampleInfo*>(NextNode(&track->node))->playList));
+        void* block = MyGlobalAllocMemPtr(kEntryPictureBlockBytes, kMemPictureBlock);
+        std::memset(block, 0, size_t(kEntryPictureBlockBytes));
+        Video().InitVideoFxCall(block);
+        Video().CopyVideoFxPlugInData(block, loadedVisual->pictureBlock);
+        PlayListEntry* copy = CreatePlayListEntry(__FILE__, __LINE__, true);
+        EXPECT_EQ(Publishing().CopyChapterData(*copy, *loadedVoice), 1);
+        void* pair = Effects().CopyEffectPair(loadedVoice->fxPair, loadedVoice->fxSlotCount, 5);
+        ReleaseProjektCarriedChunks(loaded);
+        DeleteProjekt(loaded);
+        projects.erase(std::find(projects.begin(), projects.end(), loaded));
+        EXPECT_EQ(Video().VideoFxPlugInDataBytes(block), blob);
+        EXPECT_EQ(Publishing().ChapterDataBytes(*copy), objectChapter);
+        copy->fxPair = pair;
+        EXPECT_EQ(Effects().ObjectAudioFxStateBytes(*copy), state);
+        EXPECT_EQ(Effects().ObjectAudioFxBytes(*copy, 0), chains);
+        Video().FreeVideoFxPlugInData(block);
+        MyGlobalFreeMem(block, kEntryPictureBlockBytes, kMemPictureBlock);
+        FreePlayListEntry(copy);
+    }
+
+    // The length word of a visual effect's data is trusted only from 4 up to
+    // the chunk's size; otherwise the object loads without the data and the
+    // next save writes no "vfx ".
+    struct VisualEffectLengthCase {
+        const char* name;
+        uint32_t length;
+        bool kept;
+    };
+    const VisualEffectLengthCase kVisualEffectLengths[] = {
+        { "WholeChunk", 16, true },
+        { "ShorterThanTheChunk", 8, true },
+        { "SmallerThanItsLengthWord", 3, false },
+        { "Zero", 0, false },
+        { "OneBeyondTheChunk", 17, false },
+        { "Huge", 0xFFFFFFFFu, false },
+    };
+    class LoadSaveVisualEffectLength : public LoadSaveTest,
+                                       public ::testing::WithParamInterface<VisualEffectLengthCase> { };
+
+    TEST_P(LoadSaveVisualEffectLength, DropsABlockWhoseLengthIsOutOfRange)
+    {
+        const VisualEffectLengthCase& c = GetParam();
+        ProjektInfo* effect = Source("ripple.vfx", kSampleVisualEffect, 88200);
+        ProjektInfo* show = Slideshow(2);
+        std::vector<uint8_t> blob(16, 0x5A);
+        PutI32(blob.data(), 0, 16);
+        GiveVisualEffectBlob(Object(show, 0, effect, 0, 44100), blob);
+        const auto path = dir / "length.dsq";
+        ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+        auto bytes = ReadBytes(path);
+        const uint8_t id[] = { 'v', 'f', 'x', ' ', 16, 0, 0, 0 };
+        const auto at = std::search(bytes.begin(), bytes.end(), std::begin(id), std::end(id));
+        ASSERT_NE(at, bytes.end());
+        PutI32(bytes.data(), size_t(at - bytes.begin()) + 8, int32_t(c.length));
+        WriteBytes(path, bytes);
+
+        ProjektInfo* loaded = Load(path);
+        ASSERT_NE(loaded, nullptr);
+        auto* track = reinterpret_cast<SampleInfo*>(FirstNode(&loaded->tracks));
+        ASSERT_EQ(track->entryCount, 1);
+        const auto* visual = reinterpret_cast<PlayListEntry*>(FirstNode(&track->playList));
+        ASSERT_NE(visual->pictureBlock, nullptr);
+        const std::vector<uint8_t> kept = Video().VideoFxPlugInDataBytes(visual->pictureBlock);
+        EXPECT_EQ(kept.size(), c.kept ? size_t(c.length) : 0u);
+        const auto again = dir / "again.dsq";
+        ASSERT_EQ(SaveProjektFile(loaded, again.string(), 0, 0), 1);
+        const auto written = ChunksWithIds(again, "vfx ");
+        EXPECT_EQ(written.size(), c.kept ? 1u : 0u);
+        if (c.kept && !written.empty()) {
+            EXPECT_EQ(written[0], "LIST:trks/LIST:trck/LIST:objs/vfx  " + Hex(kept));
+        }
+    }
+    INSTANTIATE_TEST_SUITE_P(Lengths, LoadSaveVisualEffectLength, ::testing::ValuesIn(kVisualEffectLengths),
+        [](const auto& info) { return std::string(info.param.name); });
 
     TEST_F(LoadSaveTest, SourceThatWasNeverSavedStopsTheSave)
     {
