@@ -76,6 +76,7 @@ namespace {
             return vistrel::CopyObjectClipped(track, targetTrack, object, after, first, last, mode);
         }
         void CloseUnusedProjekts() override { vistrel::CloseUnusedProjekts(); }
+        int CloseProjekt(ProjektInfo* project) override { return vistrel::CloseProjekt(project); }
         void OpenNewDocument() override { OpenWindowlessDocument(); }
     };
 

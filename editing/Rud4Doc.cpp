@@ -9,7 +9,9 @@
 #include "engine/ProjektInfo.h"
 #include "engine/SampleInfo.h"
 #include "engine/SoundImport.h"
+#include "engine/services/AudioService.h"
 #include "engine/services/MediaService.h"
+#include "platform/ui/Requesters.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +33,10 @@ namespace {
     // Buttons of the close question.
     constexpr int kSaveAnswer = 1;
     constexpr int kCancelAnswer = 2;
+    // Title and filters of the save dialog.
+    constexpr long kSaveAsTitle = 1873;
+    constexpr long kRamProjektFilter = 1843;
+    constexpr long kSlideshowFilter = 1844;
 
     std::vector<std::unique_ptr<CRud4Doc>>& WindowlessDocuments()
     {
@@ -70,12 +76,52 @@ namespace {
         return projects;
     }
 
+    // Asks for a file name with the save dialog and saves the project under
+    // it: a slideshow or a wave project held in memory (a hard-disk project
+    // is saved in place, never asked). The chosen name always carries the
+    // extension of the project's kind. A cancelled dialog or a failed save
+    // leaves the project under its old name and folder.
+    bool SaveProjektUnderChosenName(ProjektInfo* project)
+    {
+        long filter = 0;
+        void (*setExtension)(std::string&, bool) = nullptr;
+        if (project->kind == kProjektSlideshow) {
+            filter = kSlideshowFilter;
+            setExtension = SetExtDSQ;
+        } else if (project->kind == kProjektWave && !(project->sampleFlags & (kSampleInFile | kSampleMidi))) {
+            filter = kRamProjektFilter;
+            setExtension = SetExtRAP;
+        } else {
+            return false;
+        }
+        std::string folder = project->folder;
+        std::string name = project->name;
+        std::string path;
+        // The dialog itself asks before an existing file is replaced.
+        if (!FileDialogById(path, kSaveAsTitle, &folder, &name, filter, ui::OFN_OVERWRITEPROMPT))
+            return false;
+        setExtension(name, true);
+
+        const std::string oldName = project->name;
+        const std::string oldFolder = project->folder;
+        RenameProjekt(project, name.c_str());
+        std::snprintf(project->folder, sizeof project->folder, "%s", folder.c_str());
+        if (SaveProjekt(project, 0))
+            return true;
+        RenameProjekt(project, oldName.c_str());
+        std::snprintf(project->folder, sizeof project->folder, "%s", oldFolder.c_str());
+        return false;
+    }
+
     // The save command of the file commands: the project is written to its
-    // file and counts as unchanged afterwards.
-    // FIXME: a project that never had a file name is asked for one
-    // (SaveProjektAs) once the save dialog commands exist; until then it is
-    // written under the name and folder it has.
-    bool SaveProjektCommand(ProjektInfo* project) { return SaveProjekt(project, 0); }
+    // file and counts as unchanged afterwards; one that never had a file
+    // name is asked for one first.
+    bool SaveProjektCommand(ProjektInfo* project)
+    {
+        if (!project->hasFileName)
+            return SaveProjektUnderChosenName(project);
+        return SaveProjekt(project, 0);
+    }
 
     bool SaveSlideshowFile(ProjektInfo* project, int mode)
     {
@@ -96,8 +142,8 @@ CRud4Doc::~CRud4Doc()
         SaveProjekt(project, 0);
     if (EngineInfo* engine = Engine())
         engine->activeSourceProjekt = nullptr;
-    // FIXME: playback is stopped here once audio playback registers its
-    // service; without it nothing plays.
+    // The mixer must not read the project once it is deleted.
+    Audio().StopPlayback();
     CurrentProjekt = nullptr;
     m_projekt = nullptr;
     DeleteProjekt(project);
@@ -157,9 +203,9 @@ bool CRud4Doc::OnSaveDocument(const char*) { return true; }
 
 void CRud4Doc::OnCloseDocument()
 {
-    // FIXME: a recording into the project is stopped, and the project is
-    // removed from the disc, once audio playback and the disc authoring
-    // bridge register their services.
+    Audio().CloseRecorderForProjekt(m_projekt);
+    // FIXME: the project is removed from the disc once the disc authoring
+    // bridge registers its service.
     DestroyWindowless(this);
 }
 
@@ -168,8 +214,11 @@ bool CRud4Doc::CanCloseFrame(void*)
     ProjektInfo* project = m_projekt;
     if (!project)
         return true;
-    // FIXME: while anything plays, playback is stopped and the close refused,
-    // once audio playback registers its service.
+    // Playing only stops; the user closes again.
+    if (Audio().IsPlaying()) {
+        Audio().StopPlayback();
+        return false;
+    }
     if (ProjektIsInUse(project)) {
         // The frame window is minimised once documents have windows.
         return false;
@@ -276,18 +325,6 @@ bool SaveProjekt(ProjektInfo* project, int mode)
     if (saved)
         project->changeCounter = 0;
     return saved;
-}
-
-bool SaveWaveProjektIfFlagged(ProjektInfo* project)
-{
-    if (!project || project->kind != kProjektWave)
-        return false;
-    if (project->sampleFlags & kSampleInFile) {
-        if (!vistrel::SaveProjektInPlace(project))
-            return false;
-        project->changeCounter = 0;
-    }
-    return true;
 }
 
 std::string ProjektCaptionText(const ProjektInfo* project)

@@ -94,10 +94,6 @@ bool CloseAllProjekts();
 /// Saves a wave project in place or a slideshow with its sources; the
 /// change counter becomes 0 on success. False for other kinds and failures.
 bool SaveProjekt(ProjektInfo* project, int mode);
-/// A hard-disk wave project is saved in place (false when that fails) and
-/// its change counter cleared; other wave projects give true, other kinds
-/// false.
-bool SaveWaveProjektIfFlagged(ProjektInfo* project);
 /// The caption of a project: its file name without folder and extension,
 /// at most 255 characters.
 std::string ProjektCaptionText(const ProjektInfo* project);

@@ -4,6 +4,7 @@
 #include "engine/Memory.h"
 #include "engine/PageEntry.h"
 #include "engine/ProgramSettings.h"
+#include "engine/Projects.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/VideoService.h"
 
@@ -112,8 +113,7 @@ int InitEngine()
     if (!AllocPageEntry(true) || !AllocPageEntry(true))
         return 0;
 
-    // FIXME: the track preset table is filled here (InitTrackPresets) once
-    // tracks exist.
+    InitTrackPresets();
     return 1;
 }
 

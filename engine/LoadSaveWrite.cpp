@@ -16,6 +16,7 @@
 #include "engine/RubberListEntry.h"
 #include "engine/SampleInfo.h"
 #include "engine/SoundImport.h"
+#include "engine/WaveFile.h"
 #include "engine/services/EffectsService.h"
 #include "engine/services/PublishingService.h"
 #include "engine/services/VideoService.h"
@@ -559,9 +560,24 @@ int SaveSlideshowWithSources(ProjektInfo* slideshow, int32_t options)
         MessageBoxId(1803, ui::MB_OK);
         return 0;
     }
-    // FIXME: changed sources held in memory are saved as wave files here
-    // once the wave file writer exists; until then CheckSourcesSaved stops
-    // the save for them.
+    // The slideshow file only names its sources: changes held in memory
+    // would be lost without a file of their own.
+    if (EngineInfo* engine = Engine()) {
+        for (ListNode* node = FirstNode(&engine->waveProjekts); node; node = NextNode(node)) {
+            auto* source = reinterpret_cast<ProjektInfo*>(node);
+            if (!(source->sampleFlags & kSampleInMemory) || source->changeCounter == 0
+                || !ProjektUsesSource(slideshow, source))
+                continue;
+            // A source without a folder has no place of its own to go to.
+            if (source->folder[0] == '\0') {
+                MessageBoxText(FormatTableText(1822, source->name).c_str());
+                return 0;
+            }
+            if (!SaveProjektAsWave(BuildPath(source->folder, source->name), source))
+                return 0;
+            source->hasFileName = 1;
+        }
+    }
     for (ListNode* node = FirstNode(&slideshow->tracks); node; node = NextNode(node))
         if (!CheckSourcesSaved(reinterpret_cast<const SampleInfo*>(node)))
             return 0;

@@ -21,42 +21,8 @@ namespace vistrel {
 
 namespace {
 
-    constexpr TrackPreset kTrackPresetDefaults[kTrackPresetCount] = {
-        { 1, 1, 0x222, 0 },
-        { 2, 2, 0x22, 0 },
-        { 5, 2, 0x22, 0 },
-        { 8, 2, 0x22, 0 },
-        { 1, 1, 0xa2, 0 },
-        { 2, 1, 0xa2, 0 },
-        { 4, 1, 0xa2, 0 },
-        { 8, 1, 0xa2, 0 },
-        { 16, 2, 0x22, 0 },
-        { 4, 0, 0, 0 },
-        { 4, 0, 0, 0 },
-        { 6, 0, 0, 0 },
-        { 32, 2, 0x22, 0 },
-        { 0, 0, 0, 0 },
-        { 0, 0, 0, 0 },
-        { 0, 0, 0, 0 },
-    };
-    TrackPreset s_trackPresets[kTrackPresetCount] = {
-        kTrackPresetDefaults[0],
-        kTrackPresetDefaults[1],
-        kTrackPresetDefaults[2],
-        kTrackPresetDefaults[3],
-        kTrackPresetDefaults[4],
-        kTrackPresetDefaults[5],
-        kTrackPresetDefaults[6],
-        kTrackPresetDefaults[7],
-        kTrackPresetDefaults[8],
-        kTrackPresetDefaults[9],
-        kTrackPresetDefaults[10],
-        kTrackPresetDefaults[11],
-        kTrackPresetDefaults[12],
-        kTrackPresetDefaults[13],
-        kTrackPresetDefaults[14],
-        kTrackPresetDefaults[15],
-    };
+    // Empty until the engine starts: InitEngine fills it.
+    TrackPreset s_trackPresets[kTrackPresetCount] = {};
 
     constexpr int32_t kTrackChoicePresets[] = { 2, 3, 8, 12, 14, 13, 15 };
 
@@ -70,7 +36,25 @@ namespace {
 
 void InitTrackPresets()
 {
-    std::copy(std::begin(kTrackPresetDefaults), std::end(kTrackPresetDefaults), s_trackPresets);
+    // Entries 13 to 15 stay empty.
+    static constexpr TrackPreset kRows[] = {
+        { 1, 1, 0x222, 0 },
+        { 2, 2, 0x22, 0 },
+        { 5, 2, 0x22, 0 },
+        { 8, 2, 0x22, 0 },
+        { 1, 1, 0xa2, 0 },
+        { 2, 1, 0xa2, 0 },
+        { 4, 1, 0xa2, 0 },
+        { 8, 1, 0xa2, 0 },
+        { 16, 2, 0x22, 0 },
+        { 4, 0, 0, 0 },
+        { 4, 0, 0, 0 },
+        { 6, 0, 0, 0 },
+        { 32, 2, 0x22, 0 },
+    };
+    static_assert(std::size(kRows) <= kTrackPresetCount);
+    std::fill(std::begin(s_trackPresets), std::end(s_trackPresets), TrackPreset {});
+    std::copy(std::begin(kRows), std::end(kRows), s_trackPresets);
 }
 
 const TrackPreset* GetTrackPreset(int32_t index)

@@ -44,7 +44,7 @@ extern ProjektInfo* GlobalCreatedProjekt;
 /// one track, kind slideshow, window flag 1, rate 44100; all else 0 or null.
 void InitNewProjektInfo(NewProjektInfo* info);
 
-/// Fills the track preset table (idempotent; the table also starts filled).
+/// Fills the track preset table (idempotent; empty until InitEngine calls this).
 void InitTrackPresets();
 /// Entry `index` of the table, or null outside 0..15.
 const TrackPreset* GetTrackPreset(int32_t index);

@@ -10,9 +10,11 @@
 #include "engine/Paths.h"
 #include "engine/PlayListEntry.h"
 #include "engine/ProgramSettings.h"
+#include "engine/ProjectFileFormat.h"
 #include "engine/Projects.h"
 #include "engine/ProjektInfo.h"
 #include "engine/SampleInfo.h"
+#include "engine/TrackFiles.h"
 #include "engine/Tracks.h"
 #include "engine/WaveFile.h"
 #include "engine/WaveFileData.h"
@@ -20,12 +22,14 @@
 #include "engine/services/EditingService.h"
 #include "engine/services/MediaService.h"
 #include "engine/services/PicturesService.h"
+#include "engine/services/ShellService.h"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
 namespace vistrel {
 
@@ -35,6 +39,7 @@ namespace {
     constexpr long kTextBadFileFormat = 1850;
     constexpr long kTextHDProjektName = 2181;
     constexpr long kTextHDProjektFilter = 1842;
+    constexpr long kTextNotHDProjekt = 1839;
 
     SampleInfo* FirstTrack(const ProjektInfo* project)
     {
@@ -105,18 +110,6 @@ namespace {
         project->firstVisibleTrack[2] = 0;
         Editing().FlagActiveTrackView(project);
         Editing().ResetRangeAndViews(project);
-    }
-
-    // A hard-disk wave project is saved in place with its change counter
-    // cleared; other wave projects need nothing.
-    bool SaveWaveProjektIfFlagged(ProjektInfo* project)
-    {
-        if (!(project->sampleFlags & kSampleInFile))
-            return true;
-        if (!SaveProjektInPlace(project))
-            return false;
-        project->changeCounter = 0;
-        return true;
     }
 
     bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
@@ -208,6 +201,37 @@ namespace {
         project = MatchTempoAndKey(slideshow, project, tempo);
         SaveWaveProjektIfFlagged(project);
         return project;
+    }
+
+    // The first "SHDP" header of the open project file, read over its
+    // defaults; false when the file holds none or it is short.
+    bool ReadHDHeader(win::HMMIO file, const std::string& path, WaveProjektHeader& header)
+    {
+        MioSeek(file, 0, 1);
+        win::MMCKINFO form {};
+        form.fccType = win::MakeFourCC('P', 'R', 'D', 'L');
+        if (win::mmioDescend(file, &form, nullptr, win::MMIO_FINDRIFF) != 0)
+            return false;
+        win::MMCKINFO ck {};
+        ck.ckid = win::MakeFourCC('S', 'H', 'D', 'P');
+        if (win::mmioDescend(file, &ck, &form, win::MMIO_FINDCHUNK) != 0)
+            return false;
+        uint8_t record[kWaveHeaderBytes];
+        StoreWaveProjektHeader(WaveProjektHeader {}, record);
+        int64_t const bytes = std::min<int64_t>(ck.cksize, kWaveHeaderBytes);
+        if (bytes > 0 && MioRead(file, record, bytes, path.c_str(), false) != bytes)
+            return false;
+        header = LoadWaveProjektHeader(record);
+        return true;
+    }
+
+    // Deletes `path` when it is there; false only for a file that is there
+    // and stays.
+    bool RemoveIfPresent(const std::string& path)
+    {
+        std::error_code error;
+        std::filesystem::remove(path, error);
+        return !error && !std::filesystem::exists(std::filesystem::symlink_status(path, error));
     }
 
 } // namespace
@@ -449,6 +473,18 @@ bool SaveProjektInPlace(ProjektInfo* project)
     return SaveProjektFile(project, BuildPath(project->folder, project->name), 0, 0) != 0;
 }
 
+bool SaveWaveProjektIfFlagged(ProjektInfo* project)
+{
+    if (!project || project->kind != kProjektWave)
+        return false;
+    if (project->sampleFlags & kSampleInFile) {
+        if (!SaveProjektInPlace(project))
+            return false;
+        project->changeCounter = 0;
+    }
+    return true;
+}
+
 bool ProjektUsesSource(const ProjektInfo* slideshow, const ProjektInfo* project)
 {
     if (!slideshow || !project)
@@ -473,6 +509,64 @@ std::string MergeNumericExtension(std::string_view path)
             return name;
     name.erase(dot, 1);
     return name;
+}
+
+void RefreshProjekteUsingSource(ProjektInfo* project, bool markChanged)
+{
+    EngineInfo* engine = Engine();
+    if (!engine || !IsWaveProjekt(project))
+        return;
+    for (ListNode* node = FirstNode(&engine->slideshows); node; node = NextNode(node)) {
+        auto* slideshow = reinterpret_cast<ProjektInfo*>(node);
+        if (!ProjektUsesSource(slideshow, project))
+            continue;
+        Shell().RedrawProjekt(slideshow);
+        if (markChanged)
+            ++slideshow->changeCounter;
+    }
+}
+
+int DeleteHDProjektFiles(const std::string& path, bool keepTrackFiles)
+{
+    int32_t const typeId = GetFileTypeId(path);
+    win::HMMIO file = MioOpenCopy(path, win::MMIO_READ, false);
+    if (!file)
+        return 0;
+    if (typeId != kFileTypeHDProjekt) {
+        MioClose(file);
+        MessageBoxId(kTextNotHDProjekt, 0);
+        return 0;
+    }
+    WaveProjektHeader header;
+    bool const read = ReadHDHeader(file, path, header);
+    MioClose(file);
+    if (!read || header.trackCount < 1 || header.trackCount > MaxTracks())
+        return 0;
+    // A file that cannot be deleted stops the deletion before the project
+    // file goes, so that the project still names what is left.
+    for (int32_t i = 0; i < header.trackCount; ++i) {
+        if (!keepTrackFiles
+            && !RemoveIfPresent(BuildTrackFileNameFromPath(path, i, header.sampleFlags, header.trackCount)))
+            return 0;
+        if (!RemoveIfPresent(BuildOverviewFileName(path, i, false))
+            || !RemoveIfPresent(BuildOverviewFileName(path, i, true)))
+            return 0;
+    }
+    std::error_code error;
+    return std::filesystem::remove(path, error) ? 1 : 0;
+}
+
+int CloseHDProjektAndFiles(ProjektInfo* project)
+{
+    if (!project)
+        return 0;
+    bool const fileBacked = project->kind == kProjektWave && (project->sampleFlags & kSampleInFile);
+    std::string const path = BuildPath(project->folder, project->name);
+    int const closed = Editing().CloseProjekt(project);
+    // A project that stays open keeps its files.
+    if (closed && fileBacked)
+        DeleteHDProjektFiles(path, false);
+    return closed;
 }
 
 } // namespace vistrel

@@ -79,8 +79,31 @@ ProjektInfo* MatchTempoAndKey(ProjektInfo* slideshow, ProjektInfo* project, doub
 /// Saves a wave project under its own folder and name. True on success.
 bool SaveProjektInPlace(ProjektInfo* project);
 
+/// A hard-disk wave project is saved in place (false when that fails) and
+/// its change counter cleared; other wave projects give true, other kinds
+/// false.
+bool SaveWaveProjektIfFlagged(ProjektInfo* project);
+
 /// True when an object on any track of `slideshow` has `project` as its source.
 bool ProjektUsesSource(const ProjektInfo* slideshow, const ProjektInfo* project);
+
+/// Redraws every slideshow that uses the wave project `project` as a
+/// source and, with `markChanged`, raises the change counter of each.
+/// Nothing for a project that is not a wave project.
+void RefreshProjekteUsingSource(ProjektInfo* project, bool markChanged);
+
+/// Deletes the HD project file `path` with the files of its tracks (unless
+/// `keepTrackFiles`) and their overview files, named after its header. A
+/// file that is already gone counts as deleted. 1 when everything was
+/// deleted; 0 when the file cannot be opened, is no HD project ("Not a
+/// HD-Project!" is shown) or a file could not be deleted; the project file
+/// is then kept, so that what is left can still be found.
+int DeleteHDProjektFiles(const std::string& path, bool keepTrackFiles);
+
+/// Closes `project` through the document (EditingService::CloseProjekt)
+/// and, when it was closed and was a file-backed wave project, deletes its
+/// files, keeping none. The result of closing: 1 closed, 0 not.
+int CloseHDProjektAndFiles(ProjektInfo* project);
 
 /// The name of `path` without folder; when its extension is a dot and digits
 /// only, those digits take the extension's place ("take.001" -> "take001").

@@ -4,8 +4,10 @@
 #include "engine/Memory.h"
 #include "engine/Messages.h"
 #include "engine/Paths.h"
+#include "engine/ProjektInfo.h"
 #include "engine/SampleInfo.h"
 #include "engine/Tracks.h"
+#include "engine/WaveChunks.h"
 #include "engine/WaveFile.h"
 #include "engine/WaveMetadata.h"
 #include "platform/ByteOrder.h"
@@ -20,12 +22,6 @@ namespace vistrel {
 
 namespace {
 
-    constexpr win::FOURCC kWave = win::MakeFourCC('W', 'A', 'V', 'E');
-    constexpr win::FOURCC kFmt = win::MakeFourCC('f', 'm', 't', ' ');
-    constexpr win::FOURCC kData = win::MakeFourCC('d', 'a', 't', 'a');
-    constexpr uint16_t kWaveFormatExtensible = 0xFFFE;
-    constexpr int kWaveFormatBytes = 16;
-    constexpr int kExtensibleFormatBytes = 40;
     // The header FileSampleInfo writes: RIFF form, 16-byte "fmt " chunk,
     // "data" chunk header.
     constexpr int64_t kPlainHeaderBytes = 44;
@@ -212,11 +208,11 @@ int FileSampleInfo(ProjektInfo* /*project*/, SampleInfo* track, int64_t length, 
         f.blockAlign = uint16_t(channels * track->fileBytesPerSample);
         f.bitsPerSample = uint16_t(track->bitsPerSample);
         ext->riffChunk = {};
-        ext->riffChunk.fccType = kWave;
+        ext->riffChunk.fccType = kWaveFormType;
         win::UINT error = win::mmioCreateChunk(ext->file, &ext->riffChunk, win::MMIO_CREATERIFF);
         if (!error) {
             ext->fmtChunk = {};
-            ext->fmtChunk.ckid = kFmt;
+            ext->fmtChunk.ckid = kFmtChunkId;
             ext->fmtChunk.cksize = kWaveFormatBytes;
             error = win::mmioCreateChunk(ext->file, &ext->fmtChunk, 0);
         }
@@ -230,7 +226,7 @@ int FileSampleInfo(ProjektInfo* /*project*/, SampleInfo* track, int64_t length, 
             error = win::mmioAscend(ext->file, &ext->fmtChunk, 0);
         if (!error) {
             ext->dataChunk = {};
-            ext->dataChunk.ckid = kData;
+            ext->dataChunk.ckid = kDataChunkId;
             error = win::mmioCreateChunk(ext->file, &ext->dataChunk, 0);
         }
         if (error)
@@ -278,14 +274,14 @@ int OpenFileSampleInfo(SampleInfo* track, int64_t length, int32_t bits, const st
         return 1;
 
     ext->riffChunk = {};
-    ext->riffChunk.fccType = kWave;
+    ext->riffChunk.fccType = kWaveFormType;
     if (win::UINT error = win::mmioDescend(ext->file, &ext->riffChunk, nullptr, win::MMIO_FINDRIFF)) {
         ShowMMIOError(error);
         CloseOpenFile(track, 0);
         return 0;
     }
     ext->fmtChunk = {};
-    ext->fmtChunk.ckid = kFmt;
+    ext->fmtChunk.ckid = kFmtChunkId;
     if (win::mmioDescend(ext->file, &ext->fmtChunk, &ext->riffChunk, win::MMIO_FINDCHUNK)) {
         CloseOpenFile(track, 1810);
         return 0;
@@ -304,7 +300,7 @@ int OpenFileSampleInfo(SampleInfo* track, int64_t length, int32_t bits, const st
     }
     win::mmioAscend(ext->file, &ext->fmtChunk, 0);
     ext->dataChunk = {};
-    ext->dataChunk.ckid = kData;
+    ext->dataChunk.ckid = kDataChunkId;
     if (win::mmioDescend(ext->file, &ext->dataChunk, &ext->riffChunk, win::MMIO_FINDCHUNK)) {
         CloseOpenFile(track, 1971);
         return 0;
@@ -319,8 +315,8 @@ int OpenFileSampleInfo(SampleInfo* track, int64_t length, int32_t bits, const st
 
 int UpdateWaveHeader(ProjektInfo* project, SampleInfo* track, int64_t end)
 {
-    // FIXME: the project's header-suppression bit is honoured here once
-    // projects exist.
+    if (project && (project->projektFlags & kProjektNoHeaderUpdate))
+        return 1;
     if (!track || !(track->sampleFlags & kSampleWaveHeader) || (track->sampleFlags & kSampleKeepFile)
         || (track->state & kTrackKeepHeader) || !track->extension || !track->extension->file)
         return 1;

@@ -64,7 +64,8 @@ int OpenFileSampleInfo(SampleInfo* track, int64_t length, int32_t bits, const st
 /// the format rewritten from the record. A file the track created gets tag
 /// 3 for 32 bits and 1 otherwise; an existing file keeps its tag. Does
 /// nothing and gives 1 for a raw file, a track with kTrackKeepHeader or
-/// kSampleKeepFile, without file part, and for an existing file whose
+/// kSampleKeepFile, without file part, for a project with
+/// kProjektNoHeaderUpdate, and for an existing file whose
 /// samples were not written and whose size did not change since it was
 /// opened or last completed: using a file never modifies it. Gives 0 when
 /// a chunk could not be closed (the error was shown).

@@ -9,6 +9,7 @@
 #include "engine/SampleInfo.h"
 #include "engine/TrackFiles.h"
 #include "engine/Tracks.h"
+#include "engine/WaveChunks.h"
 #include "engine/WaveFileData.h"
 #include "engine/WaveMetadata.h"
 #include "engine/services/MediaService.h"
@@ -26,11 +27,6 @@ namespace vistrel {
 
 namespace {
 
-    constexpr win::FOURCC kWave = win::MakeFourCC('W', 'A', 'V', 'E');
-    constexpr win::FOURCC kFmt = win::MakeFourCC('f', 'm', 't', ' ');
-    constexpr win::FOURCC kData = win::MakeFourCC('d', 'a', 't', 'a');
-    constexpr int kWaveFormatBytes = 16;
-    constexpr int kExtensibleFormatBytes = 40;
 
     SampleInfo* TrackAt(const ProjektInfo* project, int index)
     {
@@ -122,11 +118,11 @@ int32_t ProbeWaveFile(win::HMMIO file)
     if (!file)
         return 0;
     win::MMCKINFO form {};
-    form.fccType = kWave;
+    form.fccType = kWaveFormType;
     if (win::mmioDescend(file, &form, nullptr, win::MMIO_FINDRIFF))
         return 0;
     win::MMCKINFO fmt {};
-    fmt.ckid = kFmt;
+    fmt.ckid = kFmtChunkId;
     if (win::mmioDescend(file, &fmt, &form, win::MMIO_FINDCHUNK)) {
         MessageBoxId(1810, 0);
         return 0;
@@ -158,7 +154,7 @@ int32_t ProbeWaveFile(win::HMMIO file)
     }
     win::mmioAscend(file, &fmt, 0);
     win::MMCKINFO data {};
-    data.ckid = kData;
+    data.ckid = kDataChunkId;
     if (win::mmioDescend(file, &data, &form, win::MMIO_FINDCHUNK)) {
         MessageBoxId(1971, 0);
         return 0;
@@ -209,7 +205,7 @@ int WriteWaveForm(ProjektInfo* project, win::HMMIO file, const char* path)
     }
 
     win::MMCKINFO form {};
-    form.fccType = kWave;
+    form.fccType = kWaveFormType;
     if (win::UINT error = win::mmioCreateChunk(file, &form, win::MMIO_CREATERIFF))
         return Fail(error);
     // A float format carries the extension size word (0) that readers
@@ -217,7 +213,7 @@ int WriteWaveForm(ProjektInfo* project, win::HMMIO file, const char* path)
     bool const isFloat = first->bitsPerSample == 32;
     int const formatBytes = isFloat ? kWaveFormatBytes + 2 : kWaveFormatBytes;
     win::MMCKINFO fmt {};
-    fmt.ckid = kFmt;
+    fmt.ckid = kFmtChunkId;
     fmt.cksize = uint32_t(formatBytes);
     if (win::UINT error = win::mmioCreateChunk(file, &fmt, 0))
         return Fail(error);
@@ -236,7 +232,7 @@ int WriteWaveForm(ProjektInfo* project, win::HMMIO file, const char* path)
         return Fail(error);
 
     win::MMCKINFO data {};
-    data.ckid = kData;
+    data.ckid = kDataChunkId;
     if (win::UINT error = win::mmioCreateChunk(file, &data, 0))
         return Fail(error);
     if (!WriteProjektSampleData(project, file, shape.layout, path))

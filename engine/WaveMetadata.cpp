@@ -7,6 +7,7 @@
 #include "engine/PlayListEntry.h"
 #include "engine/SampleInfo.h"
 #include "engine/Tracks.h"
+#include "engine/WaveChunks.h"
 #include "engine/WaveFile.h"
 #include "engine/services/EditingService.h"
 #include "platform/ByteOrder.h"
@@ -28,10 +29,7 @@ namespace {
     using win::FOURCC;
     using win::MakeFourCC;
 
-    constexpr FOURCC kWave = MakeFourCC('W', 'A', 'V', 'E');
     constexpr FOURCC kPrdl = MakeFourCC('P', 'R', 'D', 'L');
-    constexpr FOURCC kFmt = MakeFourCC('f', 'm', 't', ' ');
-    constexpr FOURCC kData = MakeFourCC('d', 'a', 't', 'a');
     constexpr FOURCC kCue = MakeFourCC('c', 'u', 'e', ' ');
     constexpr FOURCC kSmpl = MakeFourCC('s', 'm', 'p', 'l');
     constexpr FOURCC kAdtl = MakeFourCC('a', 'd', 't', 'l');
@@ -189,7 +187,7 @@ namespace {
             markers[i]->cueId = int32_t(i);
             StoreLe32(point, uint32_t(i));
             StoreLe32(point + 4, uint32_t(markers[i]->start));
-            StoreLe32(point + 8, kData);
+            StoreLe32(point + 8, kDataChunkId);
             StoreLe32(point + 20, uint32_t(markers[i]->start));
         }
         if (!WriteChunk(file, kCue, cue.data(), int64_t(cue.size()), path))
@@ -318,7 +316,7 @@ int ReadWaveMetadata(ProjektInfo* project, win::HMMIO file, const char* path)
     project->loopVariant = -1;
 
     win::MMCKINFO form {};
-    if (!DescendForm(file, form, kWave) && !DescendForm(file, form, kPrdl))
+    if (!DescendForm(file, form, kWaveFormType) && !DescendForm(file, form, kPrdl))
         return 0;
 
     bool loopRead = false;
@@ -397,13 +395,13 @@ int ReadWaveMetadata(ProjektInfo* project, win::HMMIO file, const char* path)
 int ReadWaveInfo(WaveFileInfo& info, win::HMMIO file, const char* /*path*/)
 {
     win::MMCKINFO form {};
-    if (!file || !DescendForm(file, form, kWave))
+    if (!file || !DescendForm(file, form, kWaveFormType))
         return 0;
     int32_t rate = 0;
     int32_t channels = 0;
     int32_t fileBytes = 0;
     ForEachChunk(file, form, [&](const win::MMCKINFO& ck) {
-        if (ck.ckid == kFmt) {
+        if (ck.ckid == kFmtChunkId) {
             std::vector<uint8_t> const bytes = ReadUpTo(file, ck, kFormatBytesRead);
             channels = LoadLe16(bytes.data() + 2);
             rate = int32_t(LoadLe32(bytes.data() + 4));
@@ -412,7 +410,7 @@ int ReadWaveInfo(WaveFileInfo& info, win::HMMIO file, const char* /*path*/)
             // The length counts the samples of the file, whose width for 24
             // bits differs from the width in memory.
             fileBytes = bits >= 1 && bits <= 32 ? (bits + 7) / 8 : 0;
-        } else if (ck.ckid == kData && channels > 0 && fileBytes > 0) {
+        } else if (ck.ckid == kDataChunkId && channels > 0 && fileBytes > 0) {
             int64_t const samples = int64_t(ck.cksize) / channels / fileBytes;
             double const seconds = rate > 0 ? double(samples) / rate : 0.0;
             char text[64];
@@ -446,13 +444,13 @@ int ReadWaveInfo(WaveFileInfo& info, win::HMMIO file, const char* /*path*/)
 int32_t ReadLoopFileInfo(win::HMMIO file, const char* /*path*/, int32_t* tempo, LoopFileInfo* info)
 {
     win::MMCKINFO form {};
-    if (!file || !info || !DescendForm(file, form, kWave))
+    if (!file || !info || !DescendForm(file, form, kWaveFormType))
         return 0;
     bool complete = false;
     bool refused = false;
     LoopDescription loop {};
     ForEachChunk(file, form, [&](const win::MMCKINFO& ck) {
-        if (ck.ckid == kFmt) {
+        if (ck.ckid == kFmtChunkId) {
             uint8_t bytes[kFormatBytesRead] = {};
             int64_t const wanted = std::min<int64_t>(ck.cksize, kFormatBytesRead);
             if (ck.cksize < 16 || win::mmioRead(file, bytes, wanted) != wanted) {
@@ -466,7 +464,7 @@ int32_t ReadLoopFileInfo(win::HMMIO file, const char* /*path*/, int32_t* tempo, 
             }
             info->blockAlign = LoadLe16(bytes + 12);
             info->rate = int32_t(LoadLe32(bytes + 4));
-        } else if (ck.ckid == kData) {
+        } else if (ck.ckid == kDataChunkId) {
             info->dataSize
                 = int32_t(std::min<uint32_t>(ck.cksize, uint32_t(std::numeric_limits<int32_t>::max())));
         } else if (ck.ckid == kTavu) {
@@ -503,7 +501,7 @@ double ReadLoopTempo(const std::string& path)
         return 120.0;
     double tempo = 120.0;
     win::MMCKINFO form {};
-    if (DescendForm(file, form, kWave) || DescendForm(file, form, kPrdl)) {
+    if (DescendForm(file, form, kWaveFormType) || DescendForm(file, form, kPrdl)) {
         ForEachChunk(file, form, [&](const win::MMCKINFO& ck) {
             if (ck.ckid != kTavu)
                 return true;

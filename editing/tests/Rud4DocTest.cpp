@@ -9,7 +9,9 @@
 #include "engine/ProgramSettings.h"
 #include "engine/Projects.h"
 #include "engine/SampleInfo.h"
+#include "engine/SoundImport.h"
 #include "engine/Tracks.h"
+#include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
 #include "platform/Clock.h"
 #include "platform/testing/TestMain.h"
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vistrel {
 namespace {
@@ -42,6 +45,7 @@ namespace {
         }
         void TearDown() override
         {
+            RegisterAudioService(nullptr);
             CurrentProjekt = nullptr;
             EXPECT_TRUE(CloseAllProjekts());
             SetClockForTests(std::nullopt);
@@ -246,6 +250,7 @@ namespace {
             ProjektInfo* project = OpenSlideshow("Trip.DSQ");
             ASSERT_NE(project, nullptr);
             std::snprintf(project->folder, sizeof project->folder, "%s", folder.Path().c_str());
+            project->hasFileName = 1;
             project->changeCounter = 1;
             local.QueueChoiceAnswer(row.button);
             EXPECT_EQ(CloseProjekt(project), row.closes ? 1 : 0) << row.name;
@@ -261,6 +266,106 @@ namespace {
             }
             std::filesystem::remove(folder / "Trip.DSQ");
         }
+        EXPECT_EQ(Engine()->slideshowCount, 0);
+    }
+
+    TEST_F(Rud4DocTest, SlideshowThatNeverHadAFileNameAsksForOneBeforeItIsSaved)
+    {
+        const vistrel::testing::TempDir folder;
+        struct Row {
+            const char* name;
+            bool confirmed;
+            const char* chosen; ///< file name the user types, in `folder`
+            bool closes;
+            const char* file; ///< the file written, or null
+        };
+        const Row rows[] = {
+            { "chosen without extension", true, "Holiday", true, "Holiday.DSQ" },
+            { "chosen with extension", true, "Beach.dsq", true, "Beach.DSQ" },
+            { "cancelled", false, "", false, nullptr },
+        };
+        for (const Row& row : rows) {
+            ui::ScriptedRequesters local;
+            ProjektInfo* project = OpenSlideshow("New01.DSQ");
+            ASSERT_NE(project, nullptr);
+            std::snprintf(project->folder, sizeof project->folder, "%s", "/nonexistent/start");
+            project->changeCounter = 1;
+            local.QueueChoiceAnswer(kSaveButton);
+            ui::FileDialogAnswer answer;
+            answer.confirmed = row.confirmed;
+            if (row.confirmed)
+                answer.paths = { (folder / row.chosen).string() };
+            local.QueueFileDialogAnswer(answer);
+
+            EXPECT_EQ(CloseProjekt(project), row.closes ? 1 : 0) << row.name;
+            ASSERT_EQ(local.Shown().size(), 2u) << row.name;
+            const ui::ShownRequest& dialog = local.Shown()[1];
+            EXPECT_EQ(dialog.kind, ui::RequestKind::FileDialog);
+            EXPECT_FALSE(dialog.fileDialog.open) << row.name;
+            EXPECT_EQ(dialog.fileDialog.fileName, "New01.DSQ");
+            EXPECT_EQ(dialog.fileDialog.folder, "/nonexistent/start");
+            EXPECT_NE(dialog.fileDialog.filter.find("*.dsq"), std::string::npos);
+            EXPECT_TRUE(dialog.fileDialog.flags & ui::OFN_OVERWRITEPROMPT);
+            if (row.file) {
+                // The written file is a project file of the RIFF form "PRDL".
+                std::string out;
+                ASSERT_EQ(vistrel::testing::RunProgram({ "python3", "-c",
+                                                           "import sys; d=open(sys.argv[1],'rb').read(12); "
+                                                           "print(d[:4].decode(), d[8:].decode())",
+                                                           (folder / row.file).string() },
+                              &out),
+                    0)
+                    << row.name;
+                EXPECT_EQ(out, "RIFF PRDL\n") << row.name;
+                std::filesystem::remove(folder / row.file);
+            } else {
+                EXPECT_STREQ(project->name, "New01.DSQ");
+                EXPECT_STREQ(project->folder, "/nonexistent/start");
+                EXPECT_EQ(project->hasFileName, 0);
+                EXPECT_EQ(project->changeCounter, 1);
+                project->changeCounter = 0;
+                EXPECT_EQ(CloseProjekt(project), 1);
+            }
+            EXPECT_TRUE(std::filesystem::is_empty(folder.Path())) << row.name;
+        }
+    }
+
+    // Playback and recording as the tests see them: playing until stopped.
+    class PlayingAudio final : public AudioService {
+    public:
+        bool IsPlaying() override { return playing; }
+        void StopPlayback() override
+        {
+            ++stops;
+            playing = false;
+        }
+        void CloseRecorderForProjekt(ProjektInfo* project) override { recorderClosedFor.push_back(project); }
+
+        bool playing = true;
+        int stops = 0;
+        std::vector<ProjektInfo*> recorderClosedFor;
+    };
+
+    TEST_F(Rud4DocTest, ClosingWhilePlayingOnlyStopsPlaybackAndASecondCloseProceeds)
+    {
+        PlayingAudio audio;
+        RegisterAudioService(&audio);
+        ProjektInfo* project = OpenSlideshow("Live.DSQ");
+        ASSERT_NE(project, nullptr);
+        project->changeCounter = 1;
+
+        EXPECT_EQ(CloseProjekt(project), 0);
+        EXPECT_EQ(audio.stops, 1);
+        EXPECT_NE(FindDocumentOf(project), nullptr);
+        EXPECT_TRUE(requesters.Shown().empty()) << "no question while playing";
+        EXPECT_TRUE(audio.recorderClosedFor.empty());
+
+        requesters.QueueChoiceAnswer(kDontSaveButton);
+        EXPECT_EQ(CloseProjekt(project), 1);
+        EXPECT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_EQ(audio.recorderClosedFor, std::vector<ProjektInfo*> { project })
+            << "the recorder is closed for the project before its document goes";
+        EXPECT_EQ(audio.stops, 2) << "destroying the document stops playback before the project is deleted";
         EXPECT_EQ(Engine()->slideshowCount, 0);
     }
 

@@ -46,6 +46,8 @@ int32_t AudioService::KeyPreviewLength() { return 0; }
 
 void AudioService::RequestPlaybackResync(ProjektInfo*) { }
 
+void AudioService::CloseRecorderForProjekt(ProjektInfo*) { }
+
 AudioService& Audio() { return s_audioService ? *s_audioService : s_defaultAudio; }
 
 void RegisterAudioService(AudioService* service) { s_audioService = service; }

@@ -55,6 +55,10 @@ public:
     /// When `project` is the one playing, the next buffer fill re-seeks the
     /// play range. The default plays nothing and does nothing.
     virtual void RequestPlaybackResync(ProjektInfo* project);
+    /// Stops and closes the recording window when it records into `project`
+    /// (into any project for null). The default records nothing and does
+    /// nothing.
+    virtual void CloseRecorderForProjekt(ProjektInfo* project);
 };
 
 /// The registered service, or the default.

@@ -1,6 +1,9 @@
 #include "engine/services/EditingService.h"
 
 #include "engine/Messages.h"
+#include "engine/Projects.h"
+#include "engine/ProjektInfo.h"
+#include "engine/Tracks.h"
 
 namespace vistrel {
 
@@ -61,6 +64,17 @@ void EditingService::UpdateProjektCaption(ProjektInfo*) { }
 bool EditingService::CheckDiskSpace(const char*, int64_t) { return true; }
 
 void EditingService::CloseUnusedProjekts() { }
+
+int EditingService::CloseProjekt(ProjektInfo* project)
+{
+    // Without documents nothing may be closed that a window or a slideshow
+    // still shows.
+    if (!project || project->kind != kProjektWave || project->view || project->frameWindow
+        || ProjektIsInUse(project))
+        return 0;
+    DeleteProjekt(project);
+    return 1;
+}
 
 void EditingService::OpenNewDocument() { }
 

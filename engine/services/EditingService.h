@@ -86,6 +86,12 @@ public:
     virtual bool CheckDiskSpace(const char* folder, int64_t bytes);
     /// Closes every wave project that is neither the current one nor in use.
     virtual void CloseUnusedProjekts();
+    /// Closes a project: a project shown in a document through its close
+    /// query, a wave project without one by deleting it unless it is in
+    /// use. 1 when it was closed, else 0 (also for null). The default has no
+    /// documents: it closes only a wave project without view or frame that
+    /// is not in use.
+    virtual int CloseProjekt(ProjektInfo* project);
     /// Opens a new document for the NewProjektInfo in GlobalNewProjekt;
     /// the document stores its project in GlobalCreatedProjekt. The default
     /// has no documents and creates nothing.

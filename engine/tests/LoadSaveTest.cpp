@@ -677,7 +677,43 @@ walk(form, '')
         for (const auto& shown : requesters.Shown())
             named = named || shown.text.find("fresh.wav") != std::string::npos;
         EXPECT_TRUE(named);
-        EXPECT_FALSE(std::filesystem::exists(dir / "show.dsq"));
+        EXPECT_FALSE(std::filesystem::exists(dir / show->name));
+    }
+
+    TEST_F(LoadSaveTest, ChangedSourceHeldInMemoryIsSavedAsAWaveFileFirst)
+    {
+        ProjektInfo* changed = Source("changed.wav", kSampleInMemory, 88200);
+        changed->hasFileName = 0;
+        changed->changeCounter = 1;
+        auto* track = reinterpret_cast<SampleInfo*>(FirstNode(&changed->tracks));
+        VPointer* out = CreateShortPointer(track, 0, kPointerWrite, __FILE__, __LINE__);
+        for (int i = 0; i < 4; ++i)
+            WriteFloatSample(out, float(1000 * (i + 1)));
+        FreeVPointer(out, __FILE__, __LINE__);
+        ProjektInfo* unchanged = Source("unchanged.wav", kSampleInMemory, 88200);
+        ProjektInfo* unused = Source("unused.wav", kSampleInMemory, 88200);
+        unused->changeCounter = 1;
+        ProjektInfo* show = Slideshow(2);
+        Object(show, 0, changed, 0, 100);
+        Object(show, 1, unchanged, 0, 100);
+
+        ASSERT_EQ(SaveSlideshowWithSources(show, 0), 1);
+        EXPECT_TRUE(requesters.Shown().empty());
+        EXPECT_EQ(changed->hasFileName, 1);
+        EXPECT_TRUE(std::filesystem::exists(dir / show->name));
+        EXPECT_FALSE(std::filesystem::exists(dir / "unchanged.wav"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "unused.wav"));
+        std::string wave;
+        ASSERT_EQ(
+            RunProgram({ "python3", "-c",
+                           "import sys, wave, struct\n"
+                           "w = wave.open(sys.argv[1])\n"
+                           "print(w.getnchannels(), w.getframerate(), w.getnframes(), *struct.unpack('<4h', "
+                           "w.readframes(4)))",
+                           (dir / "changed.wav").string() },
+                &wave),
+            0);
+        EXPECT_EQ(wave, "1 44100 88200 1000 2000 3000 4000\n");
     }
 
 } // namespace

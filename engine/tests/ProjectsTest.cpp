@@ -253,11 +253,23 @@ namespace {
 
     TEST_F(ProjectsTest, TrackPresetsAndChoices)
     {
+        // The engine's start filled the table; nothing else does.
+        const TrackPreset rows[kTrackPresetCount] = { { 1, 1, 0x222, 0 }, { 2, 2, 0x22, 0 },
+            { 5, 2, 0x22, 0 }, { 8, 2, 0x22, 0 }, { 1, 1, 0xa2, 0 }, { 2, 1, 0xa2, 0 }, { 4, 1, 0xa2, 0 },
+            { 8, 1, 0xa2, 0 }, { 16, 2, 0x22, 0 }, { 4, 0, 0, 0 }, { 4, 0, 0, 0 }, { 6, 0, 0, 0 },
+            { 32, 2, 0x22, 0 }, {}, {}, {} };
+        for (int32_t i = 0; i < kTrackPresetCount; ++i) {
+            const TrackPreset* preset = GetTrackPreset(i);
+            EXPECT_EQ(preset->trackCount, rows[i].trackCount) << i;
+            EXPECT_EQ(preset->channelWord, rows[i].channelWord) << i;
+            EXPECT_EQ(preset->sampleFlags, rows[i].sampleFlags) << i;
+            EXPECT_EQ(preset->spare, 0) << i;
+        }
+        // Filling again keeps the entries where they were: projects point at them.
+        const TrackPreset* held = GetTrackPreset(3);
         InitTrackPresets();
-        const int32_t counts[kTrackPresetCount] = { 1, 2, 5, 8, 1, 2, 4, 8, 16, 4, 4, 6, 32, 0, 0, 0 };
-        for (int32_t i = 0; i < kTrackPresetCount; ++i)
-            EXPECT_EQ(GetTrackPreset(i)->trackCount, counts[i]) << i;
-        EXPECT_EQ(GetTrackPreset(2)->sampleFlags, 0x22);
+        EXPECT_EQ(GetTrackPreset(3), held);
+        EXPECT_EQ(held->trackCount, 8);
         EXPECT_EQ(GetTrackPreset(16), nullptr);
         EXPECT_EQ(GetTrackPreset(-1), nullptr);
 

@@ -9,12 +9,15 @@
 #include "engine/WaveMetadata.h"
 #include "engine/services/EditingService.h"
 #include "engine/services/MediaService.h"
+#include "engine/services/ShellService.h"
+#include "engine/tests/FakeSlideshow.h"
 #include "engine/tests/SampleStoreFixture.h"
 #include "platform/ByteOrder.h"
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -442,6 +445,134 @@ namespace {
         std::string const path = SoxWave("plain.wav", 1, 16, "signed-integer", "0.01");
         EXPECT_EQ(OpenProjektFile(path, 1, kOpenHD, win::MMIO_READ), nullptr);
         EXPECT_TRUE(Reported("Bad file format!"));
+    }
+
+    // An HD project "<name>.HDP" of a sox file, on disk in the HD folder and
+    // closed again, its files left behind.
+    class HDProjektFilesTest : public SoundImportTest {
+    protected:
+        std::string MakeHDProjekt(const std::string& name, int channels)
+        {
+            Settings().MaxWaveLen = 1000;
+            ProjektInfo* project = ImportFileAsProjekt(
+                SoxWave(name + ".wav", channels, 16, "signed-integer"), 0, nullptr, 120.0, 0);
+            EXPECT_NE(project, nullptr);
+            if (!project)
+                return {};
+            project->projektFlags |= kProjektUserFiles;
+            DeleteProjekt(project);
+            return hdFolder + name + ".HDP";
+        }
+
+        std::vector<std::string> SortedHDFolderEntries() const
+        {
+            std::vector<std::string> names = HDFolderEntries();
+            std::sort(names.begin(), names.end());
+            return names;
+        }
+    };
+
+    TEST_F(HDProjektFilesTest, DeletesTheProjectWithTheFilesItsHeaderNames)
+    {
+        struct Row {
+            const char* name;
+            int channels;
+            bool keepTrackFiles;
+            std::vector<std::string> left;
+        };
+        const Row rows[] = {
+            { "stereo", 2, false, {} },
+            { "mono", 1, false, {} },
+            { "kept", 2, true, { "kept.WAV" } },
+            { "keptraw", 1, true, { "keptraw.S0\xC2\xB0" } },
+        };
+        for (const Row& row : rows) {
+            std::string const path = MakeHDProjekt(row.name, row.channels);
+            ASSERT_TRUE(std::filesystem::exists(path)) << row.name;
+            ASSERT_GE(HDFolderEntries().size(), 3u) << row.name; // project, track and overview file
+            EXPECT_EQ(DeleteHDProjektFiles(path, row.keepTrackFiles), 1) << row.name;
+            EXPECT_EQ(SortedHDFolderEntries(), row.left) << row.name;
+            for (const std::string& left : row.left)
+                std::filesystem::remove(hdFolder + left);
+        }
+        EXPECT_TRUE(requesters.Shown().empty());
+    }
+
+    TEST_F(HDProjektFilesTest, OtherFilesAreNotDeleted)
+    {
+        std::string const wave = SoxWave("plain.wav", 1, 16, "signed-integer", "0.01");
+        EXPECT_EQ(DeleteHDProjektFiles(wave, false), 0);
+        EXPECT_TRUE(Reported("Not a HD-Project!"));
+        EXPECT_TRUE(std::filesystem::exists(wave));
+        EXPECT_EQ(DeleteHDProjektFiles(PathOf("missing.HDP"), false), 0);
+    }
+
+    TEST_F(HDProjektFilesTest, FileThatStaysKeepsTheProjectFile)
+    {
+        std::string const path = MakeHDProjekt("locked", 2);
+        // A folder in place of the overview file cannot be deleted as a file.
+        std::filesystem::remove(hdFolder + "locked.H0");
+        std::filesystem::create_directory(hdFolder + "locked.H0");
+        std::filesystem::create_directory(hdFolder + "locked.H0/inside");
+        EXPECT_EQ(DeleteHDProjektFiles(path, false), 0);
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+
+    TEST_F(HDProjektFilesTest, ClosingWithFilesLeavesNothingBehind)
+    {
+        Settings().MaxWaveLen = 1000;
+        ProjektInfo* project
+            = ImportFileAsProjekt(SoxWave("close.wav", 2, 16, "signed-integer"), 0, nullptr, 120.0, 0);
+        ASSERT_NE(project, nullptr);
+        // Files of the user's are kept by a plain close, not by this one.
+        project->projektFlags |= kProjektUserFiles;
+
+        FirstTrack(project)->si_Users = 1;
+        EXPECT_EQ(CloseHDProjektAndFiles(project), 0);
+        EXPECT_EQ(OpenProjektCount(), 1);
+        EXPECT_TRUE(std::filesystem::exists(hdFolder + "close.HDP"));
+
+        FirstTrack(project)->si_Users = 0;
+        EXPECT_EQ(CloseHDProjektAndFiles(project), 1);
+        EXPECT_EQ(OpenProjektCount(), 0);
+        EXPECT_TRUE(HDFolderEntries().empty());
+        EXPECT_EQ(CloseHDProjektAndFiles(nullptr), 0);
+    }
+
+    class RedrawShell final : public ShellService {
+    public:
+        RedrawShell() { RegisterShellService(this); }
+        ~RedrawShell() override { RegisterShellService(nullptr); }
+        RedrawShell(const RedrawShell&) = delete;
+        RedrawShell& operator=(const RedrawShell&) = delete;
+        void RedrawProjekt(ProjektInfo* project) override { redrawn.push_back(project); }
+        std::vector<ProjektInfo*> redrawn;
+    };
+
+    TEST_F(SoundImportTest, SlideshowsPlayingFromASourceAreRefreshed)
+    {
+        Settings().MaxWaveLen = 1 << 30;
+        ProjektInfo* source = Import(SoxWave("source.wav", 1, 16, "signed-integer", "0.01"));
+        ASSERT_NE(source, nullptr);
+        testing::FakeSlideshow playing(2);
+        testing::FakeSlideshow other(1);
+        playing.AddObject(1, 0, 100)->sourceProjekt = source;
+        other.AddObject(0, 0, 100);
+        RedrawShell shell;
+
+        RefreshProjekteUsingSource(source, false);
+        EXPECT_EQ(shell.redrawn, std::vector<ProjektInfo*> { playing.Project() });
+        EXPECT_EQ(playing.Project()->changeCounter, 0);
+
+        RefreshProjekteUsingSource(source, true);
+        EXPECT_EQ(shell.redrawn.size(), 2u);
+        EXPECT_EQ(playing.Project()->changeCounter, 1);
+        EXPECT_EQ(other.Project()->changeCounter, 0);
+
+        // Only a wave project is a source.
+        RefreshProjekteUsingSource(playing.Project(), true);
+        RefreshProjekteUsingSource(nullptr, true);
+        EXPECT_EQ(shell.redrawn.size(), 2u);
     }
 
 } // namespace

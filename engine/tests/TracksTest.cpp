@@ -279,6 +279,47 @@ namespace {
         return project;
     }
 
+    TEST_F(SampleStoreTest, ProjektThatSuppressesHeaderUpdatesLeavesTheHeaderAsItWas)
+    {
+        // The track grows after its header was written; only a project
+        // without the suppression bit lets the deletion complete the header.
+        struct Row {
+            const char* name;
+            bool suppressed;
+            long soxiLength;
+        };
+        const Row rows[] = {
+            { "Suppressed", true, 1000 },
+            { "Updated", false, 50001 },
+        };
+        for (const Row& row : rows) {
+            std::string const path = PathOf(std::string(row.name) + ".wav");
+            SampleInfo* track = CreateSample(nullptr, 1000, 16,
+                kSampleInFile | kSampleWaveHeader | kSampleOneChannel | kSampleMono, path, false);
+            ASSERT_NE(track, nullptr) << row.name;
+            track->sampleRate = 22050;
+            ASSERT_EQ(UpdateWaveHeader(nullptr, track, -1), 1);
+            auto const headerBefore = testing::ReadBytes(path);
+            ASSERT_GE(headerBefore.size(), 44u);
+            ASSERT_EQ(SetSampleSize(nullptr, track, 50001), 1);
+
+            auto suppressing = HandProjekt(kProjektWave, {});
+            suppressing->projektFlags = kProjektNoHeaderUpdate;
+            ProjektInfo* const project = row.suppressed ? suppressing.get() : nullptr;
+            EXPECT_EQ(UpdateWaveHeader(project, track, -1), 1) << row.name;
+            DeleteSample(project, track);
+
+            auto const after = testing::ReadBytes(path);
+            ASSERT_GE(after.size(), 44u);
+            EXPECT_EQ(std::equal(after.begin(), after.begin() + 44, headerBefore.begin()), row.suppressed)
+                << row.name;
+            std::string out;
+            ASSERT_EQ(testing::RunProgram({ "soxi", "-s", path }, &out), 0) << row.name;
+            EXPECT_EQ(std::stol(out), row.soxiLength) << row.name;
+        }
+        EXPECT_TRUE(requesters.Shown().empty());
+    }
+
     std::vector<int32_t> OverwriteFlags(const SampleInfo* track)
     {
         std::vector<int32_t> flags;
