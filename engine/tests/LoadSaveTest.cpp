@@ -28,6 +28,7 @@
 #include "engine/services/VideoService.h"
 #include "platform/Clock.h"
 #include "platform/testing/TestMain.h"
+#include "engine/tests/ChunkWalk.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/WinTypes.h"
 
@@ -298,42 +299,12 @@ namespace {
         EXPECT_EQ(positions, (std::vector<int32_t> { 10, 10, 20000, 30000 }));
     }
 
-    // Python's chunk module walks the form and lists the top-level ids (and
-    // the list types) in file order.
-    std::string TopLevelChunks(const std::filesystem::path& path)
-    {
-        const std::string script = R"(
-import chunk, sys, warnings
-warnings.simplefilter('ignore')
-f = open(sys.argv[1], 'rb')
-form = chunk.Chunk(f, bigendian=False)
-assert form.getname() == b'RIFF' and form.read(4) == b'PRDL'
-names = []
-while True:
-    try:
-        c = chunk.Chunk(form, bigendian=False)
-    except EOFError:
-        break
-    name = c.getname().decode('latin-1')
-    if name == 'LIST':
-        name += ':' + c.read(4).decode('latin-1')
-    names.append(name)
-    c.skip()
-print(' '.join(names))
-)";
-        std::string out;
-        EXPECT_EQ(RunProgram({ "/usr/bin/python3", "-c", script, path.string() }, &out), 0);
-        while (!out.empty() && out.back() == '\n')
-            out.pop_back();
-        return out;
-    }
-
     TEST_F(LoadSaveTest, PythonSeesTheTopLevelChunksInOrder)
     {
         ProjektInfo* show = RichSlideshow();
         const auto path = dir / "order.dsq";
         ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
-        EXPECT_EQ(TopLevelChunks(path),
+        EXPECT_EQ(testing::TopLevelChunks(path.string()),
             "SVIP LIST:phys LIST:trks LIST:rngs LIST:crss PROI teq1 teq2 teq3 teq4 teq5 "
             "tpq1 tpq2 tpq3 tpq4 tpq5 comp");
     }
@@ -343,7 +314,7 @@ print(' '.join(names))
         ProjektInfo* show = Slideshow(2);
         const auto path = dir / "empty.dsq";
         ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
-        EXPECT_EQ(TopLevelChunks(path),
+        EXPECT_EQ(testing::TopLevelChunks(path.string()),
             "SVIP LIST:phys LIST:trks LIST:rngs LIST:crss PROI teq1 teq2 teq3 teq4 teq5 "
             "tpq1 tpq2 tpq3 tpq4 tpq5 comp");
         // Two tracks, each a LIST "trck" holding only its 140-byte "trci":

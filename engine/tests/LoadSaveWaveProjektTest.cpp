@@ -15,6 +15,7 @@
 #include "engine/VPointer.h"
 #include "engine/tests/SampleStoreFixture.h"
 #include "platform/testing/TestMain.h"
+#include "engine/tests/ChunkWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -84,34 +85,6 @@ namespace {
             return tracks;
         }
 
-        // The top-level chunk ids of a file as Python's chunk module walks them.
-        static std::string TopLevelChunks(const std::string& path)
-        {
-            const std::string script = R"(
-import chunk, sys, warnings
-warnings.simplefilter('ignore')
-form = chunk.Chunk(open(sys.argv[1], 'rb'), bigendian=False)
-assert form.getname() == b'RIFF' and form.read(4) == b'PRDL'
-names = []
-while True:
-    try:
-        c = chunk.Chunk(form, bigendian=False)
-    except EOFError:
-        break
-    name = c.getname().decode('latin-1')
-    if name == 'LIST':
-        name += ':' + c.read(4).decode('latin-1')
-    names.append(name)
-    c.skip()
-print(' '.join(names))
-)";
-            std::string out;
-            EXPECT_EQ(RunProgram({ "/usr/bin/python3", "-c", script, path }, &out), 0);
-            while (!out.empty() && out.back() == '\n')
-                out.pop_back();
-            return out;
-        }
-
         ProgramSettings saved;
         std::vector<ProjektInfo*> open;
     };
@@ -125,7 +98,7 @@ print(' '.join(names))
         const auto before = Samples(project);
         const std::string path = PathOf("chord.rap");
         ASSERT_EQ(SaveProjektFile(project, path, 0, 0), 1);
-        EXPECT_EQ(TopLevelChunks(path), "SRAP data LIST:rngs LIST:crss PROI ofnm");
+        EXPECT_EQ(testing::TopLevelChunks(path), "SRAP data LIST:rngs LIST:crss PROI ofnm");
         const int32_t length = project->length;
         Forget(project);
 
@@ -148,7 +121,7 @@ print(' '.join(names))
         // The import saved the project file already; saving again in place
         // replaces it.
         ASSERT_TRUE(SaveProjektInPlace(project));
-        EXPECT_EQ(TopLevelChunks(path), "SHDP LIST:rngs LIST:crss PROI ofnm LIST:INFO tavu");
+        EXPECT_EQ(testing::TopLevelChunks(path), "SHDP LIST:rngs LIST:crss PROI ofnm LIST:INFO tavu");
         const int32_t tracks = project->trackCount;
         project->projektFlags |= kProjektUserFiles; // keep the track files
         Forget(project);
