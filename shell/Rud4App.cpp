@@ -10,7 +10,7 @@ namespace shell {
 
 namespace {
 
-// The buffer of the design's GetIniString: 260 bytes, so 259 of text.
+// GetIniString reads into a buffer of 260 bytes, so 259 of text.
 constexpr uint32_t kIniStringBuffer = 260;
 
 bool IsBlank(char c)

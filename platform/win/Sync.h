@@ -1,5 +1,5 @@
 #pragma once
-// Locks, events and the multimedia timer, with the behaviour the design
+// Locks, events and the multimedia timer, with the behaviour the engine
 // expects of Windows critical sections (re-entrant for the owning thread),
 // events (manual or automatic reset) and periodic multimedia timers.
 
