@@ -7,6 +7,7 @@
 #include "shell/ProgramSettingsIo.h"
 #include "shell/Rud4App.h"
 #include "shell/StartWindow.h"
+#include "shell/TerminationSignals.h"
 
 #include <QApplication>
 
@@ -51,6 +52,7 @@ int Application::Run()
     FontDescription fontAtStart = font;
 
     m_app.setQuitOnLastWindowClosed(true);
+    TerminationSignals termination;
     m_window = std::make_unique<StartWindow>();
     m_window->show();
     int const exitCode = m_app.exec();

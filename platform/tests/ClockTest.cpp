@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -105,10 +107,17 @@ TEST_F(ClockFixture, UnsetClockFollowsTheSystemAgain)
     SetClockForTests(0);
     EXPECT_EQ(ClockSecondsSince1970(), 0);
     SetClockForTests(std::nullopt);
-    // Bracketed by the system's own clock read before and after.
-    int64_t const before = int64_t(std::time(nullptr));
+    // Bracketed by the system clock read before and after. (Not time():
+    // glibc serves it from a coarse clock that can lag the precise one by a
+    // tick, across a second boundary.)
+    auto systemSeconds = [] {
+        return int64_t(std::chrono::duration_cast<std::chrono::seconds>(
+            std::chrono::system_clock::now().time_since_epoch())
+                           .count());
+    };
+    int64_t const before = systemSeconds();
     int64_t const ours = ClockSecondsSince1970();
-    int64_t const after = int64_t(std::time(nullptr));
+    int64_t const after = systemSeconds();
     EXPECT_LE(before, ours);
     EXPECT_LE(ours, after);
     ClockTime const now = ClockNow();

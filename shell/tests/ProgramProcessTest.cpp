@@ -1,0 +1,54 @@
+// Starts the real program offscreen and ends it the way a desktop session
+// does, with SIGTERM: it must close its windows, write its settings and exit
+// with 0.
+
+#include "platform/testing/TestMain.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(ProgramProcess, EndsCleanlyOnSigtermAndWritesItsSettings)
+{
+    vistrel::testing::TempDir home;
+    // The signal is sent at once. The child starts with it blocked (the mask
+    // is inherited through fork and exec), so it waits until the program has
+    // its handler in place and the test never races the start.
+    sigset_t term, before;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, &before), 0);
+    pid_t const pid = ::fork();
+    if (pid != 0)
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("VISTREL_HOME", home.Path().c_str(), 1);
+        ::execl(VISTREL_EXE, VISTREL_EXE, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // The settings written at exit mark an orderly end.
+    EXPECT_NE(ReadFile(home.Path() / "vistrel.ini").find("NormalAbort=1"), std::string::npos);
+}
+
+} // namespace
