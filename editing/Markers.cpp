@@ -18,6 +18,7 @@
 #include "engine/services/PublishingService.h"
 #include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -135,7 +136,7 @@ PlayListEntry* NewCursorEntry(
     InsertCursorSorted(project, marker);
     ++project->markerCount;
     marker->sourceTrack = nullptr;
-    std::snprintf(marker->name, sizeof marker->name, "%s", name ? name : "");
+    CopyTextField(marker->name, sizeof marker->name, name ? name : "");
     if (!IsNamedSc(marker->name))
         project->currentMarker = marker;
     return marker;

@@ -9,6 +9,7 @@
 #include "engine/services/AudioService.h"
 #include "engine/services/ShellService.h"
 #include "engine/services/TempoService.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -173,7 +174,7 @@ PlayListEntry* NewRangeEntry(ProjektInfo* project, int32_t start, int32_t end, i
     range->end = end;
     range->lowerBound = lowerBound;
     range->upperBound = upperBound;
-    std::snprintf(range->name, sizeof range->name, "%s", name ? name : "");
+    CopyTextField(range->name, sizeof range->name, name ? name : "");
     range->sourceTrack = nullptr;
     project->currentRange = range;
     InsertRangeSorted(project, range);
@@ -216,7 +217,7 @@ void ShiftRangeEntries(const ProjektInfo* source, ProjektInfo* target, int32_t o
         if (IsAllRange(range))
             continue;
         char name[kEntryNameBytes];
-        std::snprintf(name, sizeof name, "%s", range->name);
+        CopyTextField(name, sizeof name, range->name);
         Tempo().MakeUniqueRangeName(target, name, sizeof name);
         CopyRangeInto(target, range, offset, name);
     }

@@ -11,6 +11,7 @@
 #include "engine/SoundImport.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/MediaService.h"
+#include "platform/Text.h"
 #include "platform/ui/Requesters.h"
 
 #include <algorithm>
@@ -105,11 +106,11 @@ namespace {
         const std::string oldName = project->name;
         const std::string oldFolder = project->folder;
         RenameProjekt(project, name.c_str());
-        std::snprintf(project->folder, sizeof project->folder, "%s", folder.c_str());
+        CopyTextField(project->folder, sizeof project->folder, folder.c_str());
         if (SaveProjekt(project, 0))
             return true;
         RenameProjekt(project, oldName.c_str());
-        std::snprintf(project->folder, sizeof project->folder, "%s", oldFolder.c_str());
+        CopyTextField(project->folder, sizeof project->folder, oldFolder.c_str());
         return false;
     }
 
@@ -332,12 +333,7 @@ std::string ProjektCaptionText(const ProjektInfo* project)
     if (!project)
         return std::string();
     std::string name = SplitPath(project->name).name;
-    if (name.size() > kCaptionMax) {
-        size_t cut = kCaptionMax;
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-            --cut;
-        name.resize(cut);
-    }
+    name.resize(Utf8CutLength(name, kCaptionMax));
     return name;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/Undo.h"
 #include "engine/services/EffectsService.h"
 #include "engine/services/ShellService.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,24 +52,11 @@ namespace {
         CreateUndoProjekt(project);
     }
 
-    // The number of leading bytes of `text` that fit in `limit` bytes without
-    // cutting a UTF-8 sequence in two.
-    size_t Utf8Prefix(const char* text, size_t limit)
-    {
-        size_t length = std::strlen(text);
-        if (length <= limit)
-            return length;
-        length = limit;
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-            --length;
-        return length;
-    }
-
     void SetName(PlayListEntry& entry, const char* text)
     {
         std::memset(entry.name, 0, sizeof entry.name);
         if (text)
-            std::memcpy(entry.name, text, Utf8Prefix(text, sizeof entry.name - 1));
+            std::memcpy(entry.name, text, Utf8CutLength(text, sizeof entry.name - 1));
     }
 
     void MarkTrackObjects(SampleInfo* track, uint32_t bits)

@@ -26,6 +26,7 @@
 #include "engine/services/MediaService.h"
 #include "engine/services/PublishingService.h"
 #include "engine/services/VideoService.h"
+#include "platform/Text.h"
 #include "platform/ui/Requesters.h"
 
 #include <strings.h>
@@ -183,7 +184,7 @@ namespace {
                 if (!last)
                     return true;
                 last->flags = uint32_t(m.flags);
-                std::snprintf(last->markerText, sizeof last->markerText, "%s", m.text.c_str());
+                CopyTextField(last->markerText, sizeof last->markerText, m.text.c_str());
                 last->markerKind = m.kind;
                 if (strcasecmp(m.name.c_str(), "S") == 0)
                     rd.project->markedRange.start = int32_t(m.position);
@@ -427,7 +428,7 @@ ProjektInfo* LoadProjekt(const std::string& path, int32_t windowFlag, bool addTo
         UpdateGridDisplay(project);
         if (strcasecmp(project->name, name.c_str()) != 0 || name != originalName) {
             RenameProjekt(project, name.c_str());
-            std::snprintf(project->folder, sizeof project->folder, "%s", folder.c_str());
+            CopyTextField(project->folder, sizeof project->folder, folder.c_str());
         }
     }
     MioClose(file);

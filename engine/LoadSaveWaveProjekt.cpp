@@ -13,6 +13,7 @@
 #include "engine/WaveFileData.h"
 #include "engine/WaveMetadata.h"
 #include "engine/services/EditingService.h"
+#include "platform/Text.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -172,7 +173,7 @@ namespace projectfile {
         info.folder = folder.c_str();
         info.windowFlag = windowFlag;
         info.rate = header.rate;
-        std::snprintf(info.firstFile, sizeof info.firstFile, "%s", header.firstFile.c_str());
+        CopyTextField(info.firstFile, sizeof info.firstFile, header.firstFile.c_str());
         // FIXME: a RAM project's folder becomes the media dialog folder of
         // the source resolution once that keeps one.
         ProjektInfo* project = CreateProjekt(&info, 0);
@@ -184,8 +185,8 @@ namespace projectfile {
         project->currentView = 0;
         rd.trackCursor = FirstTrack(*project);
         if (!ram) {
-            std::snprintf(project->mediaFile, sizeof project->mediaFile, "%s", header.mediaFile.c_str());
-            std::snprintf(project->cdFile, sizeof project->cdFile, "%s", header.cdFile.c_str());
+            CopyTextField(project->mediaFile, sizeof project->mediaFile, header.mediaFile.c_str());
+            CopyTextField(project->cdFile, sizeof project->cdFile, header.cdFile.c_str());
         }
         Editing().FlagActiveTrackView(project);
         Editing().ResetRangeAndViews(project);

@@ -14,6 +14,7 @@
 #include "engine/Tracks.h"
 #include "engine/services/EditingService.h"
 #include "engine/services/MediaService.h"
+#include "platform/Text.h"
 
 #include <sys/stat.h>
 
@@ -89,14 +90,10 @@ namespace {
         return nullptr;
     }
 
+    // Source paths hold at most kSourcePathMax bytes, whatever their field.
     void CopyPath(char* field, size_t size, std::string_view text)
     {
-        size_t length = std::min(text.size(), std::min(size - 1, kSourcePathMax));
-        while (
-            length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-            --length;
-        std::memcpy(field, text.data(), length);
-        field[length] = '\0';
+        CopyTextField(field, std::min(size, kSourcePathMax + 1), text);
     }
 
     // The mount point and file system type that hold `path`: the longest

@@ -7,6 +7,7 @@
 #include "engine/SampleInfo.h"
 #include "engine/Tracks.h"
 #include "engine/services/PicturesService.h"
+#include "platform/Text.h"
 
 #include <cctype>
 #include <cmath>
@@ -41,19 +42,6 @@ namespace {
             for (ListNode* o = FirstNode(&track->playList); o; o = NextNode(o))
                 visit(*reinterpret_cast<PlayListEntry*>(o));
         }
-    }
-
-    // Length of the longest prefix of `text` of at most `limit` bytes that
-    // ends on a UTF-8 character boundary.
-    size_t Utf8Prefix(const char* text, size_t limit)
-    {
-        size_t length = strnlen(text, limit + 1);
-        if (length <= limit)
-            return length;
-        length = limit;
-        while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-            --length;
-        return length;
     }
 
     // Static effect rows whose default is not 0.
@@ -118,7 +106,7 @@ void SetEntryText(PlayListEntry* entry, const char* text)
     std::memset(entry->text, 0, sizeof entry->text);
     if (!text)
         return;
-    size_t const length = Utf8Prefix(text, kEntryTextBytes - 1);
+    size_t const length = Utf8CutLength(std::string_view(text, strnlen(text, kEntryTextBytes)), kEntryTextBytes - 1);
     std::memcpy(entry->text, text, length);
 }
 

@@ -30,29 +30,12 @@ void PutF64(uint8_t* record, size_t offset, double value)
     StoreLe64(record + offset, std::bit_cast<uint64_t>(value));
 }
 
-namespace {
-
-    // The length of `text` cut to at most `limit` bytes without splitting a
-    // UTF-8 character (continuation bytes are 10xxxxxx).
-    size_t CutOnCharacter(const char* text, size_t limit)
-    {
-        size_t length = std::strlen(text);
-        if (length <= limit)
-            return length;
-        length = limit;
-        while (length > 0 && (uint8_t(text[length]) & 0xC0) == 0x80)
-            --length;
-        return length;
-    }
-
-} // namespace
-
 void PutText(uint8_t* record, size_t offset, size_t size, const char* text)
 {
     std::memset(record + offset, 0, size);
     if (!text || size == 0)
         return;
-    std::memcpy(record + offset, text, CutOnCharacter(text, size - 1));
+    std::memcpy(record + offset, text, Utf8CutLength(text, size - 1));
 }
 
 std::string GetText(const uint8_t* record, size_t offset, size_t size)
@@ -68,7 +51,7 @@ void CopyFieldText(char* target, size_t targetSize, const uint8_t* record, size_
     if (!target || targetSize == 0)
         return;
     const std::string text = GetText(record, offset, size);
-    const size_t length = CutOnCharacter(text.c_str(), targetSize - 1);
+    const size_t length = Utf8CutLength(text, targetSize - 1);
     std::memcpy(target, text.data(), length);
     target[length] = 0;
 }

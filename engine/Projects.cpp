@@ -15,6 +15,7 @@
 #include "engine/Undo.h"
 #include "engine/services/EditingService.h"
 #include "platform/Clock.h"
+#include "platform/Text.h"
 #include "platform/ui/Requesters.h"
 
 #include <algorithm>
@@ -35,12 +36,7 @@ namespace {
 
     constexpr int32_t kAutomaticMarker = int32_t(kEntryAutoMarker);
 
-    void CopyText(char* target, size_t size, const char* text)
-    {
-        if (!text)
-            text = "";
-        std::snprintf(target, size, "%s", text);
-    }
+    void CopyText(char* target, size_t size, const char* text) { CopyTextField(target, size, text ? text : ""); }
 
     SampleInfo* AsTrack(ListNode* node) { return reinterpret_cast<SampleInfo*>(node); }
     PlayListEntry* AsEntry(ListNode* node) { return reinterpret_cast<PlayListEntry*>(node); }

@@ -23,6 +23,7 @@
 #include "engine/services/MediaService.h"
 #include "engine/services/PicturesService.h"
 #include "engine/services/ShellService.h"
+#include "platform/Text.h"
 
 #include <unistd.h>
 
@@ -52,15 +53,10 @@ namespace {
             visit(reinterpret_cast<SampleInfo*>(node));
     }
 
+    // Source paths hold at most kSourcePathMax bytes, whatever their field.
     void CopyField(char* field, size_t size, std::string_view text)
     {
-        size_t length = std::min(text.size(), std::min(size - 1, kSourcePathMax));
-        // Cut on a character boundary, never inside a UTF-8 sequence.
-        while (
-            length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80)
-            --length;
-        std::memcpy(field, text.data(), length);
-        field[length] = '\0';
+        CopyTextField(field, std::min(size, kSourcePathMax + 1), text);
     }
 
     // The data layout a WAVE file of `channels` channels and `bits` bits is

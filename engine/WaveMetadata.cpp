@@ -60,23 +60,9 @@ namespace {
 
     PlayListEntry* AsEntry(ListNode* node) { return reinterpret_cast<PlayListEntry*>(node); }
 
-    // The length of `text` cut to at most `maxBytes` bytes without splitting
-    // a UTF-8 character.
-    size_t CutOnCharacter(const char* text, size_t length, size_t maxBytes)
-    {
-        if (length <= maxBytes)
-            return length;
-        size_t cut = maxBytes;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        return cut;
-    }
-
     template <size_t N> void CopyCut(char (&field)[N], const char* text, size_t length)
     {
-        size_t const n = CutOnCharacter(text, length, N - 1);
-        std::memcpy(field, text, n);
-        std::memset(field + n, 0, N - n);
+        CopyTextField(field, N, std::string_view(text, length));
     }
 
     template <size_t N> void CopyCut(char (&field)[N], const char* text)
@@ -552,7 +538,7 @@ int32_t SetInfoText(char (&field)[kInfoTextBytes], const char* text)
 {
     if (!text)
         return 0;
-    size_t const length = CutOnCharacter(text, std::strlen(text), kMaxMetadataTextBytes);
+    size_t const length = Utf8CutLength(text, kMaxMetadataTextBytes);
     std::memcpy(field, text, length);
     std::memset(field + length, 0, kInfoTextBytes - length);
     return int32_t(length);

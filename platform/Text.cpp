@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <cstring>
+
 namespace vistrel {
 
 namespace {
@@ -36,6 +38,15 @@ std::string DecodeFileText(std::string_view bytes)
     for (unsigned char c : bytes)
         AppendUtf8(out, c >= 0x80 && c < 0xA0 ? char32_t(kCp1252High[c - 0x80]) : char32_t(c));
     return out;
+}
+
+void CopyTextField(char* field, size_t fieldBytes, std::string_view text)
+{
+    if (!field || fieldBytes == 0)
+        return;
+    size_t const length = Utf8CutLength(text, fieldBytes - 1);
+    std::memmove(field, text.data(), length);
+    std::memset(field + length, 0, fieldBytes - length);
 }
 
 } // namespace vistrel

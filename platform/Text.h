@@ -63,4 +63,21 @@ inline bool IsValidUtf8(std::string_view bytes)
 /// as the Windows conversion makes them, so that no byte is lost.
 std::string DecodeFileText(std::string_view bytes);
 
+/// The length of the longest start of `text` that holds at most `limit`
+/// bytes and does not split a UTF-8 sequence (continuation bytes are
+/// 10xxxxxx).
+inline size_t Utf8CutLength(std::string_view text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text.size();
+    while (limit > 0 && (static_cast<unsigned char>(text[limit]) & 0xC0) == 0x80)
+        --limit;
+    return limit;
+}
+
+/// Copies `text` into the fixed-size text field `field` of `fieldBytes`
+/// bytes: cut on a character boundary to fit with its terminating zero, the
+/// rest of the field zero-filled. Does nothing for an empty field.
+void CopyTextField(char* field, size_t fieldBytes, std::string_view text);
+
 } // namespace vistrel

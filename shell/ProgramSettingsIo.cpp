@@ -3,6 +3,7 @@
 #include "engine/EngineState.h"
 #include "engine/ProgramSettings.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Text.h"
 #include "platform/win/Registry.h"
 #include "shell/ProgramSettingsIoFolders.h"
 #include "shell/Rud4App.h"
@@ -134,12 +135,7 @@ const RectKey kChangedRects[] = {
 // Texts hold at most 259 bytes; a longer one is cut on a UTF-8 boundary.
 std::string CutText(std::string text)
 {
-    if (text.size() <= kSettingsTextMax)
-        return text;
-    size_t cut = kSettingsTextMax;
-    while (cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    text.resize(cut);
+    text.resize(vistrel::Utf8CutLength(text, kSettingsTextMax));
     return text;
 }
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -94,6 +96,31 @@ namespace {
         }
         EXPECT_EQ(count, 128);
         EXPECT_EQ(undefined, 5);
+    }
+
+    TEST(TextField, CutsOnACharacterBoundaryAndZeroFillsTheRest)
+    {
+        // "aé€" is 61 C3A9 E282AC: 6 bytes, sequences of 1, 2 and 3.
+        struct Case {
+            size_t fieldBytes;
+            const char* want;
+        };
+        const Case cases[] = {
+            { 7, "a\xC3\xA9\xE2\x82\xAC" }, // everything fits with its zero
+            { 6, "a\xC3\xA9" }, // the euro sign would lose its last byte
+            { 3, "a" }, // the e-acute would lose its last byte
+            { 1, "" }, // room for the zero only
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.fieldBytes);
+            char field[8];
+            std::memset(field, 'x', sizeof field);
+            CopyTextField(field, c.fieldBytes, "a\xC3\xA9\xE2\x82\xAC");
+            EXPECT_STREQ(field, c.want);
+            for (size_t k = std::strlen(c.want); k < c.fieldBytes; ++k)
+                EXPECT_EQ(field[k], '\0') << "byte " << k;
+            EXPECT_EQ(field[c.fieldBytes], 'x') << "nothing is written past the field";
+        }
     }
 
 } // namespace

@@ -351,21 +351,31 @@ UINT mmioClose(HMMIO h)
     return result;
 }
 
+// The checks a read and a write share: an open file, a buffer valid for
+// `bytes`, and the access the transfer needs (`refusal` says which is missing).
+static bool CanTransfer(HMMIO h, const char* op, const void* buffer, int64_t bytes, bool access,
+    const char* refusal)
+{
+    if (!IsOpenFile(h)) {
+        SetError(op, "", "no open file");
+        return false;
+    }
+    if (bytes < 0 || (bytes > 0 && !buffer)) {
+        SetError(op, h->path, "invalid buffer or byte count " + std::to_string(bytes));
+        return false;
+    }
+    if (!access) {
+        SetError(op, h->path, refusal);
+        return false;
+    }
+    return true;
+}
+
 int64_t mmioRead(HMMIO h, void* buffer, int64_t bytes)
 {
     static const char kOp[] = "mmioRead";
-    if (!IsOpenFile(h)) {
-        SetError(kOp, "", "no open file");
+    if (!CanTransfer(h, kOp, buffer, bytes, h && h->canRead, "file is open for writing only"))
         return -1;
-    }
-    if (bytes < 0 || (bytes > 0 && !buffer)) {
-        SetError(kOp, h->path, "invalid buffer or byte count " + std::to_string(bytes));
-        return -1;
-    }
-    if (!h->canRead) {
-        SetError(kOp, h->path, "file is open for writing only");
-        return -1;
-    }
     std::string reason;
     int64_t n = ReadBuffered(*h, static_cast<uint8_t*>(buffer), bytes, &reason);
     if (!reason.empty())
@@ -376,18 +386,8 @@ int64_t mmioRead(HMMIO h, void* buffer, int64_t bytes)
 int64_t mmioWrite(HMMIO h, const void* buffer, int64_t bytes)
 {
     static const char kOp[] = "mmioWrite";
-    if (!IsOpenFile(h)) {
-        SetError(kOp, "", "no open file");
+    if (!CanTransfer(h, kOp, buffer, bytes, h && h->canWrite, "file is open for reading only"))
         return -1;
-    }
-    if (bytes < 0 || (bytes > 0 && !buffer)) {
-        SetError(kOp, h->path, "invalid buffer or byte count " + std::to_string(bytes));
-        return -1;
-    }
-    if (!h->canWrite) {
-        SetError(kOp, h->path, "file is open for reading only");
-        return -1;
-    }
     std::string reason;
     int64_t n = WriteBuffered(*h, static_cast<const uint8_t*>(buffer), bytes, &reason);
     if (!reason.empty())

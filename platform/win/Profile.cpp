@@ -207,21 +207,11 @@ std::optional<std::string> LookUp(const IniFile& file, std::string_view section,
     return std::string(Unquote(ParseKeyLine(file.lines[*line])->value));
 }
 
-// The largest length <= limit that does not split a UTF-8 sequence of `s`.
-size_t CutOnCharBoundary(std::string_view s, size_t limit)
-{
-    if (limit >= s.size())
-        return s.size();
-    while (limit > 0 && ((unsigned char)s[limit] & 0xC0) == 0x80)
-        --limit;
-    return limit;
-}
-
 DWORD CopyValue(std::string_view value, char* buffer, DWORD size)
 {
     if (!buffer || size == 0)
         return 0;
-    size_t n = CutOnCharBoundary(value, size - 1);
+    size_t n = vistrel::Utf8CutLength(value, size - 1);
     std::copy_n(value.data(), n, buffer);
     buffer[n] = '\0';
     return DWORD(n);
@@ -248,7 +238,7 @@ DWORD CopyList(const std::vector<std::string>& items, char* buffer, DWORD size)
         buffer[0] = '\0';
         return 0;
     }
-    size_t n = CutOnCharBoundary(joined, size - 2);
+    size_t n = vistrel::Utf8CutLength(joined, size - 2);
     std::copy_n(joined.data(), n, buffer);
     std::memset(buffer + n, 0, size - n);
     return DWORD(size - 2);
