@@ -173,17 +173,18 @@ bool TrackLengthFits(const SampleInfo* track, int64_t length)
     return true;
 }
 
-int FileSampleInfo(ProjektInfo* /*project*/, SampleInfo* track, int64_t length, int32_t bits,
-    const std::string& path, int32_t sampleFlags)
+// Opens the track's file with `openFlags`, takes the sample format and
+// lays out the file blocks for `length` samples. On failure the file part is
+// dropped again and false is given.
+static bool AttachTrackFile(SampleInfo* track, const std::string& path, win::DWORD openFlags, bool report,
+    int32_t sampleFlags, int32_t bits, int64_t length)
 {
-    if (!NewExtension(track, path, "Error in FileSampleInfo"))
-        return 0;
     SIExtension* ext = track->extension;
     std::string name = path;
-    ext->file = MioOpen(name, win::MMIO_CREATE | win::MMIO_READWRITE, false);
+    ext->file = MioOpen(name, openFlags, report);
     if (!ext->file) {
         DropExtension(track);
-        return 0;
+        return false;
     }
     track->sampleFlags = sampleFlags & ~kSampleOpenExisting;
     track->channels = (sampleFlags & kSampleStereo) ? 2 : 1;
@@ -191,8 +192,19 @@ int FileSampleInfo(ProjektInfo* /*project*/, SampleInfo* track, int64_t length, 
     SetSampleFormat(track, bits, memBytes);
     if (!TrackLengthFits(track, length) || !AllocFileSampleBlocks(track, memBytes, length)) {
         DropExtension(track);
-        return 0;
+        return false;
     }
+    return true;
+}
+
+int FileSampleInfo(ProjektInfo* /*project*/, SampleInfo* track, int64_t length, int32_t bits,
+    const std::string& path, int32_t sampleFlags)
+{
+    if (!NewExtension(track, path, "Error in FileSampleInfo"))
+        return 0;
+    if (!AttachTrackFile(track, path, win::MMIO_CREATE | win::MMIO_READWRITE, false, sampleFlags, bits, length))
+        return 0;
+    SIExtension* ext = track->extension;
 
     if (sampleFlags & kSampleWaveHeader) {
         // The rate is still 0 here: the creator sets it after the track
@@ -251,21 +263,9 @@ int OpenFileSampleInfo(SampleInfo* track, int64_t length, int32_t bits, const st
 {
     if (!NewExtension(track, path, "No SI->si_Extension"))
         return 0;
+    if (!AttachTrackFile(track, path, win::MMIO_READWRITE, report, sampleFlags, bits, length))
+        return 0;
     SIExtension* ext = track->extension;
-    std::string name = path;
-    ext->file = MioOpen(name, win::MMIO_READWRITE, report);
-    if (!ext->file) {
-        DropExtension(track);
-        return 0;
-    }
-    track->sampleFlags = sampleFlags & ~kSampleOpenExisting;
-    track->channels = (sampleFlags & kSampleStereo) ? 2 : 1;
-    int32_t const memBytes = BitsToMemBytes(bits);
-    SetSampleFormat(track, bits, memBytes);
-    if (!TrackLengthFits(track, length) || !AllocFileSampleBlocks(track, memBytes, length)) {
-        DropExtension(track);
-        return 0;
-    }
     ext->openedExisting = 1;
     ext->fileBytesAtOpen = MioSeek(ext->file, 0, 3);
     MioSeek(ext->file, 0, 1);
