@@ -2,10 +2,10 @@
 // cache, and with plain read() of the same file, both reported in bytes per
 // second of the file.
 
-#include "engine/EngineState.h"
-#include "engine/SampleInfo.h"
-#include "engine/Tracks.h"
-#include "engine/VPointer.h"
+#include "engine/core/EngineState.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
+#include "engine/samples/VPointer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -28,7 +28,8 @@ function(vistrel_library name)
 endfunction()
 
 # vistrel_tests(NAME DEPS ...) builds one GoogleTest program NAME from every
-# .cpp in the calling folder's tests/ and registers its cases with CTest.
+# .cpp in the calling folder's tests/, and in the tests/ of its sub-folders,
+# and registers its cases with CTest.
 # The shared test main (an offscreen QApplication, a temporary program folder
 # when none is set) comes from the vistrel_testmain library.
 function(vistrel_tests name)
@@ -36,8 +37,9 @@ function(vistrel_tests name)
         return()
     endif()
     cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp
-        ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.h)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    list(FILTER sources INCLUDE REGEX "/tests/")
     if(NOT sources)
         return()
     endif()

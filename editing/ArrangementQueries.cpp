@@ -1,10 +1,10 @@
 #include "editing/ArrangementQueries.h"
 
-#include "engine/Lists.h"
-#include "engine/ObjectQueries.h"
-#include "engine/PlayListEntry.h"
-#include "engine/ProjektInfo.h"
-#include "engine/SampleInfo.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/ObjectQueries.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "editing/MarkersNameDialog.h"
 
-#include "engine/Messages.h"
+#include "engine/core/Messages.h"
 #include "platform/ui/Requesters.h"
 
 #include <QDialogButtonBox>

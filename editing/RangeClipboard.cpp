@@ -1,11 +1,11 @@
 #include "editing/RangeClipboard.h"
 
 #include "editing/ObjectCopies.h"
-#include "engine/Lists.h"
-#include "engine/PlayListEntry.h"
-#include "engine/Pools.h"
-#include "engine/SampleInfo.h"
-#include "engine/Tracks.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/core/Pools.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
 
 #include <algorithm>
 

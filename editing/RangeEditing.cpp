@@ -1,11 +1,11 @@
 #include "editing/RangeEditing.h"
 
 #include "editing/Ranges.h"
-#include "engine/Lists.h"
-#include "engine/PlayListEntry.h"
-#include "engine/ProgramSettings.h"
-#include "engine/ProjektInfo.h"
-#include "engine/SampleInfo.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "editing/RangesTrackViews.h"
 
-#include "engine/Lists.h"
-#include "engine/ProjektInfo.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/ProjektInfo.h"
 #include "engine/services/ShellService.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 //
 // Thread: the user-interface thread. Nothing here allocates or loads a page.
 
-#include "engine/SampleInfo.h"
+#include "engine/samples/SampleInfo.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "editing/TimeFormatParse.h"
 
 #include "editing/Snapping.h"
-#include "engine/ProjektInfo.h"
+#include "engine/projects/ProjektInfo.h"
 
 #include <cctype>
 

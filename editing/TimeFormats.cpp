@@ -1,8 +1,8 @@
 #include "editing/TimeFormats.h"
 
 #include "editing/Snapping.h"
-#include "engine/ProgramSettings.h"
-#include "engine/ProjektInfo.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/ProjektInfo.h"
 #include "engine/services/VideoService.h"
 
 #include <cmath>

@@ -11,7 +11,7 @@
 // row). All functions here may be called from any thread on pictures that
 // thread owns; they take no lock.
 
-#include "engine/Memory.h"
+#include "engine/core/Memory.h"
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "shell/Application.h"
 
 #include "editing/EditingServices.h"
-#include "engine/EngineState.h"
+#include "engine/core/EngineState.h"
 #include "imaging/ImagingServices.h"
 #include "platform/ui/QtRequesters.h"
 #include "shell/ProgramSettingsIo.h"

@@ -1,7 +1,7 @@
 #include "shell/ProgramSettingsIo.h"
 
-#include "engine/EngineState.h"
-#include "engine/ProgramSettings.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/ProgramSettings.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "platform/win/Registry.h"

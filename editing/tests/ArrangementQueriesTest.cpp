@@ -1,11 +1,11 @@
 #include "editing/ArrangementQueries.h"
 
-#include "engine/EngineState.h"
-#include "engine/PlayListEntry.h"
-#include "engine/Pools.h"
-#include "engine/ProjektInfo.h"
-#include "engine/SampleInfo.h"
-#include "engine/tests/FakeSlideshow.h"
+#include "engine/core/EngineState.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/core/Pools.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/testing/FakeSlideshow.h"
 
 #include <gtest/gtest.h>
 

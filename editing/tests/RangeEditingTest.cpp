@@ -2,12 +2,12 @@
 
 #include "editing/ArrangementQueries.h"
 #include "editing/Ranges.h"
-#include "engine/EngineState.h"
-#include "engine/PlayListEntry.h"
-#include "engine/Pools.h"
-#include "engine/ProgramSettings.h"
-#include "engine/Projects.h"
-#include "engine/SampleInfo.h"
+#include "engine/core/EngineState.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/core/Pools.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/Projects.h"
+#include "engine/samples/SampleInfo.h"
 #include "platform/ui/ScriptedRequesters.h"
 
 #include <gtest/gtest.h>

@@ -3,12 +3,12 @@
 #include "editing/Markers.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/TimeFormats.h"
-#include "engine/EngineState.h"
-#include "engine/PlayListEntry.h"
-#include "engine/ProgramSettings.h"
-#include "engine/ProjektInfo.h"
+#include "engine/core/EngineState.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/ProjektInfo.h"
 #include "engine/services/VideoService.h"
-#include "engine/tests/FakeSlideshow.h"
+#include "engine/testing/FakeSlideshow.h"
 
 #include <gtest/gtest.h>
 

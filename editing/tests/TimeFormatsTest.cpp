@@ -2,8 +2,8 @@
 
 #include "editing/Snapping.h"
 #include "editing/TimeFormatParse.h"
-#include "engine/ProgramSettings.h"
-#include "engine/ProjektInfo.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/ProjektInfo.h"
 #include "engine/services/VideoService.h"
 #include "platform/testing/TestMain.h"
 

@@ -1,6 +1,6 @@
 #include "engine/services/AudioService.h"
 
-#include "engine/SampleInfo.h"
+#include "engine/samples/SampleInfo.h"
 
 #include <cstring>
 

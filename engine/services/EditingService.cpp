@@ -1,9 +1,9 @@
 #include "engine/services/EditingService.h"
 
-#include "engine/Messages.h"
-#include "engine/Projects.h"
-#include "engine/ProjektInfo.h"
-#include "engine/Tracks.h"
+#include "engine/core/Messages.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/Tracks.h"
 
 namespace vistrel {
 

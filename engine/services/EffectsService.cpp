@@ -1,7 +1,7 @@
 #include "engine/services/EffectsService.h"
 
-#include "engine/PlayListEntry.h"
-#include "engine/ProjectFileChunksCarried.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projectfile/ProjectFileChunksCarried.h"
 #include "platform/win/Mmio.h"
 #include "platform/win/WinTypes.h"
 

@@ -1,8 +1,8 @@
 #include "engine/services/MediaService.h"
 
-#include "engine/FileIO.h"
-#include "engine/Paths.h"
-#include "engine/WaveFile.h"
+#include "engine/core/FileIO.h"
+#include "engine/core/Paths.h"
+#include "engine/wave/WaveFile.h"
 #include "platform/win/Mmio.h"
 
 #include <algorithm>

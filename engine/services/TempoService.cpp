@@ -1,8 +1,8 @@
 #include "engine/services/TempoService.h"
 
-#include "engine/Lists.h"
-#include "engine/PlayListEntry.h"
-#include "engine/ProjektInfo.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
 
 #include <cctype>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "imaging/PackedDIB.h"
 
-#include "engine/Memory.h"
+#include "engine/core/Memory.h"
 #include "imaging/BmpConvert.h"
 #include "imaging/BmpFile.h"
 #include "platform/ByteOrder.h"

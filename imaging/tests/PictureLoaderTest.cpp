@@ -1,6 +1,6 @@
 #include "imaging/PictureLoader.h"
 
-#include "engine/Memory.h"
+#include "engine/core/Memory.h"
 #include "platform/testing/TestMain.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,231 @@
+#include "engine/projects/Objects.h"
+
+#include "engine/core/EngineState.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/core/Pools.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
+#include "engine/services/PicturesService.h"
+#include "platform/Text.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace vistrel {
+
+namespace {
+
+    constexpr int32_t kAudioKinds = kSampleInMemory | kSampleInFile | kSampleWaveHeader;
+    constexpr int32_t kSpecialKinds = kSamplePicture | kSampleVisualEffect | kSampleTitle;
+    constexpr double kSpeedTolerance = 0.000001;
+
+    // Calls `visit` for every marker, then every object of every track.
+    template <typename Visit> void ForEachCarrier(const ProjektInfo& project, Visit visit)
+    {
+        for (ListNode* m = FirstNode(&project.markers); m; m = NextNode(m))
+            visit(*reinterpret_cast<PlayListEntry*>(m));
+        for (ListNode* t = FirstNode(&project.tracks); t; t = NextNode(t)) {
+            auto const* track = reinterpret_cast<const SampleInfo*>(t);
+            for (ListNode* o = FirstNode(&track->playList); o; o = NextNode(o))
+                visit(*reinterpret_cast<PlayListEntry*>(o));
+        }
+    }
+
+    template <typename Visit> void ForEachObject(ProjektInfo& project, Visit visit)
+    {
+        for (ListNode* t = FirstNode(&project.tracks); t; t = NextNode(t)) {
+            auto* track = reinterpret_cast<SampleInfo*>(t);
+            for (ListNode* o = FirstNode(&track->playList); o; o = NextNode(o))
+                visit(*reinterpret_cast<PlayListEntry*>(o));
+        }
+    }
+
+    // Static effect rows whose default is not 0.
+    struct ParameterDefault {
+        int32_t key;
+        int32_t value;
+    };
+
+    // Size factor 1 ("Zoom", "Width", "Height") and the switches that start
+    // at the bottom of their range.
+    constexpr ParameterDefault kParameterDefaults[] = {
+        { 8, -26214 },
+        { 9, -26214 },
+        { 10, -26214 },
+        { 47, -32768 },
+        { 29, -32768 },
+        { 30, -32768 },
+        { 31, -32768 },
+        { 32, -32768 },
+        { 33, -32768 },
+        { 34, -32768 },
+        { 35, -32768 },
+        { 62, -32768 },
+        { 74, -32768 },
+    };
+
+} // namespace
+
+double GetEntrySpeed(const PlayListEntry* entry) { return entry ? double(entry->playState.speed) : 1.0; }
+
+bool SetEntrySpeed(PlayListEntry* entry, double speed)
+{
+    if (!entry || !(speed >= kMinEntrySpeed && speed <= kMaxEntrySpeed))
+        return false;
+    EntryPlayState& state = entry->playState;
+    state.speed = float(speed);
+    return state.stretchKind != 0 && !state.stretchEngine && speed != 1.0;
+}
+
+bool GetEntrySpeedLimits(const PlayListEntry* entry, double* greatest, double* least)
+{
+    if (!entry)
+        return false;
+    double const speed = GetEntrySpeed(entry);
+    double high = speed + kSpeedTolerance;
+    double low = speed - kSpeedTolerance;
+    if (entry->sourceProjekt && (entry->sourceProjekt->sampleFlags & kAudioKinds)) {
+        high = std::fmin(high, kMaxEntrySpeed);
+        low = std::fmax(low, kMinEntrySpeed);
+    }
+    if (greatest)
+        *greatest = high;
+    if (least)
+        *least = low;
+    return true;
+}
+
+void SetEntryText(PlayListEntry* entry, const char* text)
+{
+    if (!entry)
+        return;
+    std::memset(entry->text, 0, sizeof entry->text);
+    if (!text)
+        return;
+    size_t const length = Utf8CutLength(std::string_view(text, strnlen(text, kEntryTextBytes)), kEntryTextBytes - 1);
+    std::memcpy(entry->text, text, length);
+}
+
+bool IsSpecialSourceProjekt(const ProjektInfo* project)
+{
+    if (!project || (project->sampleFlags & kSpecialKinds))
+        return true;
+    return project->kind == kProjektWave && (project->sampleFlags & kSampleVideo)
+        && Pictures().IsStillPictureStream(*project);
+}
+
+bool IsWindowsMediaFile(const char* path)
+{
+    if (!path)
+        return false;
+    size_t const length = std::strlen(path);
+    if (length < 4 || path[length - 4] != '.')
+        return false;
+    char extension[4] = {};
+    for (int i = 0; i < 3; ++i)
+        extension[i] = char(std::tolower(static_cast<unsigned char>(path[length - 3 + i])));
+    return !std::strcmp(extension, "wma") || !std::strcmp(extension, "wmv") || !std::strcmp(extension, "asf");
+}
+
+void StashSelection(ProjektInfo* project)
+{
+    if (!project)
+        return;
+    ForEachObject(*project, [](PlayListEntry& entry) {
+        if (entry.flags & kEntrySelected)
+            entry.flags = (entry.flags & ~kEntrySelected) | kEntrySelectionStashed;
+        else
+            entry.flags &= ~kEntrySelectionStashed;
+    });
+}
+
+void RestoreSelection(ProjektInfo* project)
+{
+    if (!project)
+        return;
+    ForEachObject(*project, [](PlayListEntry& entry) {
+        entry.flags &= ~kEntrySelected;
+        if (entry.flags & kEntrySelectionStashed)
+            entry.flags = (entry.flags & ~kEntrySelectionStashed) | kEntrySelected;
+    });
+}
+
+int32_t NewUniqueObjectId()
+{
+    // One walk collects the ids in use; the smallest free one follows.
+    std::vector<bool> used(size_t(kMaxObjectId) + 1, false);
+    if (EngineInfo const* engine = Engine()) {
+        for (ListNode* p = FirstNode(&engine->slideshows); p; p = NextNode(p)) {
+            ForEachCarrier(*reinterpret_cast<const ProjektInfo*>(p), [&used](const PlayListEntry& entry) {
+                if (entry.objectId >= 1 && entry.objectId <= kMaxObjectId)
+                    used[size_t(entry.objectId)] = true;
+            });
+        }
+    }
+    for (int32_t id = 1; id <= kMaxObjectId; ++id) {
+        if (!used[size_t(id)])
+            return id;
+    }
+    return 0;
+}
+
+bool ProjektUsesObjectId(const ProjektInfo* project, int32_t id)
+{
+    if (!project)
+        return false;
+    bool found = false;
+    ForEachCarrier(
+        *project, [&found, id](const PlayListEntry& entry) { found = found || entry.objectId == id; });
+    return found;
+}
+
+int32_t GetObjectCuePosition(const PlayListEntry* entry)
+{
+    if (!entry)
+        return -1;
+    if (entry->flags & kEntryAutoCrossfade) {
+        ListNode const* previous = PrevNode(&entry->node);
+        return previous ? reinterpret_cast<const PlayListEntry*>(previous)->end : entry->start;
+    }
+    return entry->start + entry->fadeIn;
+}
+
+int IsNotAttached(const PlayListEntry* entry) { return entry && !(entry->flags2 & kEntryAttached) ? 1 : 0; }
+
+int32_t GetHasFileName(const ProjektInfo* project) { return project ? project->hasFileName : 0; }
+
+int32_t SetProjektHasFileName(ProjektInfo* project, int32_t value)
+{
+    if (!project)
+        return 0;
+    project->hasFileName = value;
+    return value;
+}
+
+int32_t EffectParameterDefault(int32_t key)
+{
+    for (ParameterDefault const& row : kParameterDefaults) {
+        if (row.key == key)
+            return row.value;
+    }
+    return 0;
+}
+
+void RemoveObjectFromTrack(SampleInfo* track, PlayListEntry* entry)
+{
+    if (!track || !entry)
+        return;
+    // The refill mixes the objects of a playing project under the engine
+    // lock: the object must not vanish while it reads it.
+    std::lock_guard lock(EngineLock());
+    RemoveNode(&entry->node, &track->entryCount);
+    ++track->redrawCounter;
+    UnLockSample(entry->sourceTrack);
+    FreePlayListEntry(entry);
+}
+
+} // namespace vistrel

@@ -1,0 +1,476 @@
+#include "engine/wave/MediaOpen.h"
+
+#include "engine/core/EngineState.h"
+#include "engine/core/FileIO.h"
+#include "engine/core/Lists.h"
+#include "engine/core/Paths.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projectfile/ProjectFileFormat.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/wave/SoundImport.h"
+#include "engine/samples/Tracks.h"
+#include "engine/services/EditingService.h"
+#include "engine/services/MediaService.h"
+#include "platform/Text.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <strings.h>
+
+namespace vistrel {
+
+namespace {
+
+    uint32_t s_fileNameColour = 0;
+
+    ProjektInfo* AsProjekt(ListNode* node) { return reinterpret_cast<ProjektInfo*>(node); }
+
+    template <typename Match> ProjektInfo* FirstIn(ListHeader* list, Match&& matches)
+    {
+        for (ListNode* node = FirstNode(list); node; node = NextNode(node))
+            if (matches(*AsProjekt(node)))
+                return AsProjekt(node);
+        return nullptr;
+    }
+
+    bool InList(ListHeader* list, const ProjektInfo* project)
+    {
+        return project && FirstIn(list, [&](const ProjektInfo& p) { return &p == project; });
+    }
+
+    bool EqualNoCase(std::string_view a, std::string_view b)
+    {
+        return a.size() == b.size()
+            && std::equal(a.begin(), a.end(), b.begin(),
+                [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+    }
+
+    // Imported sound is kept as HD projects in the temporary-files folder.
+    std::string ImportFolder() { return Settings().HDDirectory; }
+
+    std::string WithHDPExtension(std::string path)
+    {
+        SetExtHDP(path, true);
+        return path;
+    }
+
+    // Takes `candidate` when it holds the soundtrack of the video named
+    // `videoName`; a project opened only for the test is closed again.
+    ProjektInfo* SoundtrackCandidate(const std::string& candidate, std::string_view videoName)
+    {
+        std::string const name = GetFileNameOfPath(candidate);
+        if (name.empty())
+            return nullptr;
+        EngineInfo* engine = Engine();
+        if (!engine)
+            return nullptr;
+        bool opened = false;
+        ProjektInfo* project
+            = FirstIn(&engine->waveProjekts, [&](const ProjektInfo& p) { return EqualNoCase(p.name, name); });
+        if (!project) {
+            project = OpenProjektFile(candidate, 1, kOpenHD, win::MMIO_READ);
+            opened = project != nullptr;
+        }
+        if (!project)
+            return nullptr;
+        if ((project->projektFlags & kProjektHoldsSoundtrack)
+            && EqualNoCase(GetFileNameOfPath(project->soundtrackPath), videoName))
+            return project;
+        if (opened && !ProjektIsInUse(project))
+            DeleteProjekt(project);
+        return nullptr;
+    }
+
+    // Source paths hold at most kSourcePathMax bytes, whatever their field.
+    void CopyPath(char* field, size_t size, std::string_view text)
+    {
+        CopyTextField(field, std::min(size, kSourcePathMax + 1), text);
+    }
+
+    // The mount point and file system type that hold `path`: the longest
+    // mount point of the mount table that is a prefix of it.
+    std::string FileSystemTypeOf(const std::string& path)
+    {
+        std::error_code error;
+        std::string const absolute = std::filesystem::absolute(path, error).lexically_normal().string();
+        std::ifstream mounts("/proc/self/mounts");
+        std::string line;
+        std::string bestType;
+        size_t bestLength = 0;
+        while (std::getline(mounts, line)) {
+            std::istringstream fields(line);
+            std::string device, mountPoint, type;
+            if (!(fields >> device >> mountPoint >> type))
+                continue;
+            bool const under = absolute == mountPoint
+                || (absolute.compare(0, mountPoint.size(), mountPoint) == 0
+                    && (mountPoint.back() == '/' || absolute[mountPoint.size()] == '/'));
+            if (under && mountPoint.size() >= bestLength) {
+                bestLength = mountPoint.size();
+                bestType = type;
+            }
+        }
+        return bestType;
+    }
+
+    constexpr win::FOURCC kPrdlForm = win::MakeFourCC('P', 'R', 'D', 'L');
+    constexpr int32_t kProjektFlagsOffset = 188; // in the "PROI" record
+
+    // Reads min(chunk size, `size`) bytes of the chunk over `record`; false
+    // on a short read.
+    bool ReadOver(
+        win::HMMIO file, const win::MMCKINFO& ck, uint8_t* record, size_t size, const std::string& path)
+    {
+        int64_t const bytes = std::min<int64_t>(ck.cksize, int64_t(size));
+        return bytes == 0 || MioRead(file, record, bytes, path.c_str(), false) == bytes;
+    }
+
+    // Walks the top-level chunks of the open project file: the soundtrack
+    // path of "HOVN" counts only after the header and the project record
+    // that flags a soundtrack.
+    int HDProjektHasVideoFile(const std::string& path, win::HMMIO file)
+    {
+        MioSeek(file, 0, 1);
+        win::MMCKINFO form {};
+        form.fccType = kPrdlForm;
+        if (win::mmioDescend(file, &form, nullptr, win::MMIO_FINDRIFF) != 0)
+            return 0;
+        bool headerRead = false;
+        bool recordRead = false;
+        int32_t flags = 0;
+        for (;;) {
+            win::MMCKINFO ck {};
+            if (win::mmioDescend(file, &ck, &form, 0) != 0)
+                break;
+            if (ck.ckid == win::MakeFourCC('S', 'H', 'D', 'P')) {
+                uint8_t header[kWaveHeaderBytes] = {};
+                if (!ReadOver(file, ck, header, sizeof header, path))
+                    return 0;
+                headerRead = true;
+            } else if (ck.ckid == win::MakeFourCC('P', 'R', 'O', 'I')) {
+                uint8_t record[kProjektRecordBytes] = {};
+                if (!ReadOver(file, ck, record, sizeof record, path))
+                    return 0;
+                recordRead = true;
+                flags = GetI32(record, kProjektFlagsOffset);
+            } else if (ck.ckid == win::MakeFourCC('H', 'O', 'V', 'N')) {
+                if (!headerRead || !recordRead || !(flags & kProjektHoldsSoundtrack))
+                    return 0;
+                uint8_t text[kSoundtrackPathBytes + 1] = {};
+                if (!ReadOver(file, ck, text, kSoundtrackPathBytes, path))
+                    return 0;
+                std::string video = GetText(text, 0, kSoundtrackPathBytes);
+                if (video.empty())
+                    return 0;
+                win::HMMIO exists = MioOpen(video, win::MMIO_EXIST, false);
+                return exists ? 1 : 0;
+            }
+            if (win::UINT error = win::mmioAscend(file, &ck, 0)) {
+                ShowMMIOError(error);
+                return 0;
+            }
+        }
+        if (win::UINT error = win::mmioAscend(file, &form, 0))
+            ShowMMIOError(error);
+        return 0;
+    }
+
+} // namespace
+
+ProjektInfo* OpenFileAsProjekt(const std::string& path, int32_t /*importFlag*/, ProjektInfo* slideshow,
+    bool mayReuse, int32_t importOption, int32_t importKind)
+{
+    PathParts const parts = SplitPath(path);
+    std::string const name = parts.name + parts.extension;
+    bool const onCd = IsCdRomPath(path);
+    int32_t const typeId = GetFileTypeId(path);
+    double const tempo = slideshow ? slideshow->tempo : 120.0;
+
+    if (mayReuse)
+        if (ProjektInfo* open = FindOpenProjektForFileParts(path, name, parts.folder, onCd))
+            return open;
+
+    if (typeId == kFileTypeWave && !onCd) {
+        if (mayReuse)
+            if (ProjektInfo* open
+                = FindOpenProjektForFileParts(path, WithHDPExtension(name), parts.folder, onCd))
+                return open;
+        ProjektInfo* project = OpenProjektFile(path, 1, kOpenWaveFile, win::MMIO_READ);
+        if (!project)
+            return nullptr;
+        project->projektFlags |= kProjektUserFiles;
+        project = MatchTempoAndKey(slideshow, project, tempo);
+        CopyPath(project->cdFile, sizeof project->cdFile, path);
+        CopyPath(project->mediaFile, sizeof project->mediaFile, path);
+        return project;
+    }
+
+    if (typeId == kFileTypeCompressedAudio) {
+        std::string const stored = BuildPath(ImportFolder(), WithHDPExtension(name));
+        struct stat info { };
+        if (::stat(stored.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            if (ProjektInfo* project = OpenProjektFile(stored, 1, kOpenHD, win::MMIO_READ)) {
+                project->projektFlags |= kProjektUserFiles;
+                project = MatchTempoAndKey(slideshow, project, tempo);
+                CopyPath(project->mediaFile, sizeof project->mediaFile, path);
+                return project;
+            }
+        }
+    }
+
+    return ImportFileAsProjekt(path, importKind, slideshow, tempo, importOption);
+}
+
+ProjektInfo* LoadMediaFile(const std::string& path, ProjektInfo* slideshow, bool mayReuse, int32_t importKind)
+{
+    return LoadMediaFileFrom(GetFolderOfPath(path), GetFileNameOfPath(path), slideshow, mayReuse, importKind);
+}
+
+ProjektInfo* LoadMediaFileFrom(
+    std::string_view folder, std::string_view name, ProjektInfo* slideshow, bool mayReuse, int32_t importKind)
+{
+    std::string const path = BuildPath(folder, name);
+    ProjektInfo* project = OpenFileAsProjekt(path, 1, slideshow, mayReuse, 0, importKind);
+    if (!project)
+        return nullptr;
+    project->hasFileName = 1;
+    s_fileNameColour = ColorFromFileName(name);
+    if (!EqualNoCase(project->name, name)) {
+        if (EngineInfo* engine = Engine()) {
+            ProjektInfo* namesake = FirstIn(&engine->waveProjekts,
+                [&](const ProjektInfo& p) { return &p != project && EqualNoCase(p.name, name); });
+            if (namesake)
+                Editing().CloseProjekt(namesake);
+        }
+    }
+    project->markedRange = BlockRange {};
+    project->markedRange.start = 0;
+    project->markedRange.end = project->length;
+    if (slideshow)
+        project->tempo = slideshow->tempo;
+    return project;
+}
+
+bool MayReuseOpenProjekt(int32_t typeId)
+{
+    return typeId != kFileTypeMidi && typeId != kFileTypeTitle && typeId != kFileTypeCdTrack
+        && typeId != kFileTypeTitlePreset;
+}
+
+ProjektInfo* FindOpenProjektForFileParts(
+    const std::string& path, std::string_view name, std::string_view folder, bool onCd)
+{
+    if (ProjektInfo* project = FindProjektByPath(name, folder, kSearchWaveProjekts | kSearchSlideshows))
+        return project;
+    if (ProjektInfo* project = FindProjektByMediaFile(path))
+        return project;
+    if (onCd)
+        return FindProjektByMediaFile(BuildPath(ImportFolder(), name));
+    return nullptr;
+}
+
+ProjektInfo* FindOpenProjektForFile(const std::string& path)
+{
+    return FindOpenProjektForFileParts(
+        path, GetFileNameOfPath(path), GetFolderOfPath(path), IsCdRomPath(path));
+}
+
+ProjektInfo* FindProjektByPath(std::string_view name, std::string_view folder, int32_t kinds)
+{
+    EngineInfo* engine = Engine();
+    if (!engine)
+        return nullptr;
+    auto const matches
+        = [&](const ProjektInfo& p) { return ProjektPathsEqual(p.name, p.folder, name, folder) == 0; };
+    if (kinds & kSearchWaveProjekts)
+        if (ProjektInfo* project = FirstIn(&engine->waveProjekts, matches))
+            return project;
+    if (kinds & kSearchSlideshows)
+        return FirstIn(&engine->slideshows, matches);
+    return nullptr;
+}
+
+int ProjektPathsEqual(
+    std::string_view name1, std::string_view folder1, std::string_view name2, std::string_view folder2)
+{
+    std::string const first = BuildPath(folder1, name1);
+    std::string const second = BuildPath(folder2, name2);
+    return ::strcasecmp(first.c_str(), second.c_str());
+}
+
+ProjektInfo* FindProjektByMediaFile(std::string_view path)
+{
+    EngineInfo* engine = Engine();
+    if (!engine || path.empty())
+        return nullptr;
+    return FirstIn(
+        &engine->waveProjekts, [&](const ProjektInfo& p) { return EqualNoCase(p.mediaFile, path); });
+}
+
+ProjektInfo* FindSoundtrackProjekt(const std::string& videoPath)
+{
+    std::string const videoName = GetFileNameOfPath(videoPath);
+    std::string candidates[3] = {
+        WithHDPExtension(videoPath),
+        BuildPath(ImportFolder(), WithHDPExtension(videoName)),
+        videoPath.size() > 5 ? WithHDPExtension(videoPath.substr(0, videoPath.size() - 5)) : std::string(),
+    };
+    for (const std::string& candidate : candidates)
+        if (ProjektInfo* project = SoundtrackCandidate(candidate, videoName))
+            return project;
+    return nullptr;
+}
+
+ProjektInfo* FindProjektUsingSource(const ProjektInfo* project)
+{
+    EngineInfo* engine = Engine();
+    if (!engine || !project)
+        return nullptr;
+    return FirstIn(&engine->slideshows,
+        [&](const ProjektInfo& slideshow) { return ProjektUsesSource(&slideshow, project); });
+}
+
+ProjektInfo* FindProjektByWindow(const void* window)
+{
+    EngineInfo* engine = Engine();
+    if (!engine || !window)
+        return nullptr;
+    return FirstIn(&engine->slideshows,
+        [&](const ProjektInfo& p) { return p.frameWindow == window || p.view == window; });
+}
+
+bool IsVirtualProjekt(const ProjektInfo* project)
+{
+    EngineInfo* engine = Engine();
+    return engine && InList(&engine->slideshows, project);
+}
+
+bool IsWaveProjekt(const ProjektInfo* project)
+{
+    EngineInfo* engine = Engine();
+    return engine && InList(&engine->waveProjekts, project);
+}
+
+bool IsVisibleSlideshow(const ProjektInfo* project)
+{
+    return project && project->view && std::strcmp(project->name, "VirtClip") != 0;
+}
+
+uint32_t ColorFromFileName(std::string_view path)
+{
+    std::string const name = SplitPath(path).name;
+    size_t const length = name.size();
+    uint32_t const weight = length == 0 ? 1
+        : length <= 3                   ? 8
+        : length <= 6                   ? 6
+        : length <= 9                   ? 4
+        : length <= 12                  ? 2
+                                        : 1;
+    uint32_t channel[3] = { 50, 50, 50 };
+    for (size_t i = 0; i < length; ++i) {
+        auto code = uint32_t(static_cast<unsigned char>(name[i]));
+        if (code >= 'a' && code <= 'z')
+            code -= 'a';
+        else if (code >= 'A' && code <= 'Z')
+            code -= 'A';
+        else if (code >= '0' && code <= '9')
+            code = code - '0' + 27;
+        channel[i % 3] = std::min<uint32_t>(255, channel[i % 3] + (code & 63) * weight);
+    }
+    return channel[0] | channel[1] << 8 | channel[2] << 16;
+}
+
+uint32_t LastFileNameColour() { return s_fileNameColour; }
+
+int ReadHDProjektHeader(const std::string& path)
+{
+    if (path.empty())
+        return 0;
+    win::HMMIO file = MioOpenCopy(path, win::MMIO_READ, false);
+    if (!file)
+        return 0;
+    int const result = HDProjektHasVideoFile(path, file);
+    MioClose(file);
+    return result;
+}
+
+bool LastFolderName(std::string_view path, std::string& out, int depth)
+{
+    if (path.empty())
+        return false;
+    auto const isSeparator = [](char c) { return c == '/' || c == '\\'; };
+    for (;;) {
+        while (path.size() > 1 && isSeparator(path.back()))
+            path.remove_suffix(1);
+        size_t const cut = path.find_last_of("/\\");
+        if (cut == std::string_view::npos || depth >= 0 || cut == 0) {
+            out.assign(cut == std::string_view::npos || depth < 0 ? path : path.substr(cut + 1));
+            return true;
+        }
+        path = path.substr(0, cut);
+        ++depth;
+    }
+}
+
+bool GetParentFolderName(std::string_view path, std::string& out, int depth)
+{
+    if (path.empty())
+        return false;
+    size_t const cut = path.find_last_of("/\\");
+    if (cut == std::string_view::npos)
+        return false;
+    return LastFolderName(path.substr(0, cut + 1), out, depth);
+}
+
+bool GetSourceFolderName(std::string_view path, std::string& out)
+{
+    PathParts const parts = SplitPath(path);
+    if (EqualNoCase(parts.extension, ".syn")) {
+        out = parts.name + parts.extension;
+        return true;
+    }
+    return GetParentFolderName(path, out, 0);
+}
+
+bool IsDriveRoot(const std::string& path)
+{
+    struct stat self { };
+    struct stat parent { };
+    std::string const trimmed
+        = path.size() > 1 && path.back() == '/' ? path.substr(0, path.size() - 1) : path;
+    if (trimmed.empty() || ::stat(trimmed.c_str(), &self) != 0 || !S_ISDIR(self.st_mode))
+        return false;
+    if (trimmed == "/")
+        return true;
+    if (::stat((trimmed + "/..").c_str(), &parent) != 0)
+        return false;
+    return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
+}
+
+bool MakeFolderPath(const std::string& path)
+{
+    std::error_code error;
+    if (IsDriveRoot(path) || std::filesystem::is_directory(path, error))
+        return true;
+    std::filesystem::create_directories(path, error);
+    return std::filesystem::is_directory(path, error);
+}
+
+bool IsCdRomPath(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    std::string const type = FileSystemTypeOf(path);
+    return type == "iso9660" || type == "udf";
+}
+
+} // namespace vistrel
