@@ -105,6 +105,8 @@ void EffectsService::ReloadTrackPlugInGraphs(SampleInfo*) { }
 
 void EffectsService::ReloadPlugInGraph(void*) { }
 
+void EffectsService::ProcessPlugInGraph(void*, int16_t*, int32_t) { }
+
 EffectsService& Effects() { return s_effectsService ? *s_effectsService : s_defaultEffects; }
 
 void RegisterEffectsService(EffectsService* service) { s_effectsService = service; }

@@ -35,6 +35,11 @@ public:
     /// Rebuilds one object's plug-in graph `graph` after its settings were
     /// copied; nothing for null. The default has no graphs to rebuild.
     virtual void ReloadPlugInGraph(void* graph);
+    /// Runs `frames` interleaved 16-bit stereo frames of `samples` in place
+    /// through the plug-in graph `graph` (a track's, the master's or an aux
+    /// bus's). Called on the mixing thread; must neither allocate nor wait.
+    /// The default hosts no plug-ins and leaves the samples as they are.
+    virtual void ProcessPlugInGraph(void* graph, int16_t* samples, int32_t frames);
     /// Reads an object's effect chains from the data of its LIST "AUFX" (the
     /// sub-chunks after the type word). The default keeps the bytes in the
     /// object's effect pair link as a raw holder

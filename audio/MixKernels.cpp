@@ -1,0 +1,455 @@
+#include "audio/MixKernels.h"
+
+#include "audio/MixingState.h"
+#include "imaging/ProcessorFeatures.h"
+
+#include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VISTREL_HAVE_SSE2 1
+#endif
+
+namespace vistrel {
+
+namespace {
+
+    bool UseSse2(KernelVariant variant)
+    {
+#ifdef VISTREL_HAVE_SSE2
+        return variant == KernelVariant::Sse2;
+#else
+        (void)variant;
+        return false;
+#endif
+    }
+
+    // What one destination channel receives from the source sample.
+    enum class Feed : uint8_t { None, Unity, Scaled };
+
+    struct ChannelFeed {
+        Feed feed = Feed::Unity;
+        int32_t gain = 0; ///< Q15, 0..32767, for Feed::Scaled
+    };
+
+    struct FramePlan {
+        ChannelFeed left;
+        ChannelFeed right;
+        bool saturate = false; ///< sums clamp and count instead of wrapping
+        bool firstWrite = false;
+    };
+
+    inline int32_t Contribution(int32_t x, ChannelFeed f)
+    {
+        switch (f.feed) {
+        case Feed::None:
+            return 0;
+        case Feed::Unity:
+            return x;
+        case Feed::Scaled:
+            break;
+        }
+        return (f.gain * x) >> 15;
+    }
+
+    inline int16_t Saturate(int32_t v, int32_t& counter)
+    {
+        if (v > 32767) {
+            ++counter;
+            return 32767;
+        }
+        if (v < -32768) {
+            ++counter;
+            return -32768;
+        }
+        return int16_t(v);
+    }
+
+    inline void Combine(int16_t& d, int32_t c, const FramePlan& plan, int32_t& counter)
+    {
+        if (plan.firstWrite)
+            d = int16_t(c);
+        else if (plan.saturate)
+            d = Saturate(int32_t(d) + c, counter);
+        else
+            d = int16_t(uint16_t(uint16_t(d) + uint16_t(c)));
+    }
+
+    // One frame from a left and a right source sample.
+    inline void MixFrame(int16_t* d, int32_t xl, int32_t xr, const FramePlan& plan, ClipCounters& clips)
+    {
+        Combine(d[0], Contribution(xl, plan.left), plan, clips.left);
+        Combine(d[1], Contribution(xr, plan.right), plan, clips.right);
+    }
+
+    FramePlan PlanFor(ChannelFeed left, ChannelFeed right, bool saturate)
+    {
+        return FramePlan { left, right, saturate, TheMixingState().firstWrite != 0 };
+    }
+
+#ifdef VISTREL_HAVE_SSE2
+    // The plan as lane masks over four frames (eight 16-bit lanes, left in the
+    // even lanes).
+    struct LanePlan {
+        __m128i gain; ///< Q15 gain of the scaled lanes
+        __m128i scaled; ///< all ones where the lane is scaled
+        __m128i none; ///< all ones where the lane receives nothing
+        __m128i shift;
+        __m128i evenLanes;
+        bool saturate;
+        bool firstWrite;
+    };
+
+    __m128i LaneWords(int16_t left, int16_t right) { return _mm_set_epi16(right, left, right, left, right, left, right, left); }
+
+    LanePlan LanesOf(const FramePlan& plan, int32_t shift)
+    {
+        auto flag = [](bool on) { return int16_t(on ? -1 : 0); };
+        return LanePlan { LaneWords(int16_t(plan.left.gain), int16_t(plan.right.gain)),
+            LaneWords(flag(plan.left.feed == Feed::Scaled), flag(plan.right.feed == Feed::Scaled)),
+            LaneWords(flag(plan.left.feed == Feed::None), flag(plan.right.feed == Feed::None)),
+            _mm_cvtsi32_si128(shift), LaneWords(-1, 0), plan.saturate, plan.firstWrite };
+    }
+
+    // (gain x x) >> 15 on eight lanes; the products fit 32 bits and the
+    // results 16 bits, since the gains stay below 32768.
+    inline __m128i ScaleQ15(__m128i x, __m128i gain)
+    {
+        __m128i const lo = _mm_mullo_epi16(x, gain);
+        __m128i const hi = _mm_mulhi_epi16(x, gain);
+        __m128i const p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 15);
+        __m128i const p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 15);
+        return _mm_packs_epi32(p0, p1);
+    }
+
+    inline int CountBits(int mask) { return std::popcount(unsigned(mask)); }
+
+    // Mixes eight lanes of source `x` (already in frame order) into `dst`.
+    inline void MixLanes(int16_t* dst, __m128i x, const LanePlan& lp, ClipCounters& clips)
+    {
+        x = _mm_sra_epi16(x, lp.shift);
+        __m128i c = _mm_or_si128(_mm_and_si128(lp.scaled, ScaleQ15(x, lp.gain)), _mm_andnot_si128(lp.scaled, x));
+        c = _mm_andnot_si128(lp.none, c);
+        auto* p = reinterpret_cast<__m128i*>(dst);
+        if (lp.firstWrite) {
+            _mm_storeu_si128(p, c);
+            return;
+        }
+        __m128i const d = _mm_loadu_si128(p);
+        __m128i const wrapped = _mm_add_epi16(d, c);
+        if (!lp.saturate) {
+            _mm_storeu_si128(p, wrapped);
+            return;
+        }
+        __m128i const clamped = _mm_adds_epi16(d, c);
+        // A lane clamped exactly where the saturating sum differs from the
+        // wrapping one.
+        __m128i const differs = _mm_xor_si128(_mm_cmpeq_epi16(clamped, wrapped), _mm_set1_epi16(-1));
+        int const all = _mm_movemask_epi8(differs);
+        if (all) {
+            int const left = _mm_movemask_epi8(_mm_and_si128(differs, lp.evenLanes));
+            clips.left += CountBits(left) / 2;
+            clips.right += CountBits(all & ~left) / 2;
+        }
+        _mm_storeu_si128(p, clamped);
+    }
+#endif
+
+    void MixStereoFrames(const int16_t* src, int16_t* dst, int32_t frames, const FramePlan& plan, int32_t shift,
+        KernelVariant variant)
+    {
+        ClipCounters& clips = TheClipCounters();
+        int32_t i = 0;
+#ifdef VISTREL_HAVE_SSE2
+        if (UseSse2(variant)) {
+            LanePlan const lp = LanesOf(plan, shift);
+            for (; i + 4 <= frames; i += 4)
+                MixLanes(dst + 2 * i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i)), lp, clips);
+        }
+#endif
+        for (; i < frames; ++i)
+            MixFrame(dst + 2 * i, src[2 * i] >> shift, src[2 * i + 1] >> shift, plan, clips);
+    }
+
+    void MixMonoFrames(const int16_t* src, int16_t* dst, int32_t frames, const FramePlan& plan, int32_t shift,
+        KernelVariant variant)
+    {
+        ClipCounters& clips = TheClipCounters();
+        int32_t i = 0;
+#ifdef VISTREL_HAVE_SSE2
+        if (UseSse2(variant)) {
+            LanePlan const lp = LanesOf(plan, shift);
+            for (; i + 8 <= frames; i += 8) {
+                __m128i const x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+                MixLanes(dst + 2 * i, _mm_unpacklo_epi16(x, x), lp, clips);
+                MixLanes(dst + 2 * i + 8, _mm_unpackhi_epi16(x, x), lp, clips);
+            }
+        }
+#endif
+        for (; i < frames; ++i) {
+            int32_t const x = src[i] >> shift;
+            MixFrame(dst + 2 * i, x, x, plan, clips);
+        }
+    }
+
+    constexpr ChannelFeed kUnity { Feed::Unity, 0 };
+    constexpr ChannelFeed kNone { Feed::None, 0 };
+    ChannelFeed Scaled(int32_t gain) { return ChannelFeed { Feed::Scaled, gain }; }
+
+    // The ramp's gain in Q31 and its step; 64-bit because g = 32768 gives 2^31.
+    struct Ramp {
+        int64_t gain;
+        int64_t step;
+    };
+
+    Ramp MakeRamp(int32_t frames, int32_t g0, int32_t g1)
+    {
+        return Ramp { int64_t(g0) * 65536, (int64_t(g1) - g0) * 65536 / frames };
+    }
+
+    inline int32_t RampProduct(int32_t x, int64_t gain) { return int32_t((int64_t(x) * gain) >> 31); }
+
+    // Shared walk of the four ramps: `stereo` picks the source layout,
+    // `rampLeft` the ramped channel, `saturateLeft` the stereo-right form
+    // whose unramped left saturates.
+    void RampFrames(const int16_t* src, int16_t* dst, int32_t frames, int32_t g0, int32_t g1, int32_t shift,
+        bool stereo, bool rampLeft, bool saturateLeft)
+    {
+        if (frames <= 0)
+            return;
+        MixingState& state = TheMixingState();
+        bool const first = state.firstWrite != 0;
+        ClipCounters& clips = state.clips;
+        Ramp r = MakeRamp(frames, g0, g1);
+        for (int32_t i = 0; i < frames; ++i, r.gain += r.step) {
+            int32_t const xl = (stereo ? src[2 * i] : src[i]) >> shift;
+            int32_t const xr = (stereo ? src[2 * i + 1] : src[i]) >> shift;
+            int32_t const cl = rampLeft ? RampProduct(xl, r.gain) : xl;
+            int32_t const cr = rampLeft ? xr : RampProduct(xr, r.gain);
+            int16_t* d = dst + 2 * i;
+            if (first) {
+                d[0] = int16_t(cl);
+                d[1] = int16_t(cr);
+                continue;
+            }
+            d[0] = saturateLeft ? Saturate(d[0] + cl, clips.left) : int16_t(uint16_t(uint16_t(d[0]) + uint16_t(cl)));
+            d[1] = int16_t(uint16_t(uint16_t(d[1]) + uint16_t(cr)));
+        }
+    }
+
+} // namespace
+
+KernelVariant MixKernelVariant() noexcept
+{
+#ifdef VISTREL_HAVE_SSE2
+    if (Sse2KernelsAllowed())
+        return KernelVariant::Sse2;
+#endif
+    return KernelVariant::Plain;
+}
+
+void MixStereo(const int16_t* src, int16_t* dst, int32_t samples, int32_t pan, int32_t shift,
+    KernelVariant variant) noexcept
+{
+    int32_t const frames = samples / 2;
+    if (frames <= 0)
+        return;
+    FramePlan plan;
+    if (pan == 0)
+        plan = PlanFor(kUnity, kUnity, true);
+    else if (pan > 0)
+        plan = PlanFor(Scaled(32768 - pan), kUnity, false);
+    else
+        plan = PlanFor(kUnity, Scaled(pan + 32768), false);
+    MixStereoFrames(src, dst, frames, plan, shift, variant);
+}
+
+void MixMono(const int16_t* src, int16_t* dst, int32_t samples, int32_t pan, int32_t shift,
+    KernelVariant variant) noexcept
+{
+    int32_t const frames = samples / 2;
+    if (frames <= 0)
+        return;
+    FramePlan plan;
+    if (pan == 0)
+        plan = PlanFor(kUnity, kUnity, true);
+    else if (pan >= 32767)
+        plan = PlanFor(kNone, kUnity, true);
+    else if (pan > 0)
+        plan = PlanFor(Scaled(32768 - pan), kUnity, true);
+    else if (pan <= -32768)
+        plan = PlanFor(kUnity, kNone, true);
+    else
+        plan = PlanFor(kUnity, Scaled(pan + 32768), true);
+    MixMonoFrames(src, dst, frames, plan, shift, variant);
+}
+
+void RampMonoLeft(const int16_t* src, int16_t* dst, int32_t frames, int32_t g0, int32_t g1, int32_t shift) noexcept
+{
+    RampFrames(src, dst, frames, g0, g1, shift, false, true, false);
+}
+
+void RampMonoRight(const int16_t* src, int16_t* dst, int32_t frames, int32_t g0, int32_t g1, int32_t shift) noexcept
+{
+    RampFrames(src, dst, frames, g0, g1, shift, false, false, false);
+}
+
+void RampStereoLeft(const int16_t* src, int16_t* dst, int32_t frames, int32_t g0, int32_t g1, int32_t shift) noexcept
+{
+    RampFrames(src, dst, frames, g0, g1, shift, true, true, false);
+}
+
+void RampStereoRight(const int16_t* src, int16_t* dst, int32_t frames, int32_t g0, int32_t g1, int32_t shift) noexcept
+{
+    RampFrames(src, dst, frames, g0, g1, shift, true, false, true);
+}
+
+void GainRampSaturate(int16_t* samples, int32_t count, int32_t a, int32_t b) noexcept
+{
+    if (count <= 0)
+        return;
+    ClipCounters& clips = TheClipCounters();
+    // 32.32: the integer part is the Q16 gain, the low word carries the
+    // fraction of the step from sample to sample.
+    int64_t acc = int64_t(a) * (int64_t(1) << 32);
+    int64_t const step = (int64_t(b) - a) * (int64_t(1) << 32) / count;
+    for (int32_t i = 0; i < count; ++i, acc += step) {
+        int64_t const v = (int64_t(samples[i]) * (acc >> 32)) >> 16;
+        if (v > 32767 || v < -32768) {
+            ++clips.left;
+            ++clips.right;
+            samples[i] = v > 0 ? 32767 : -32768;
+        } else {
+            samples[i] = int16_t(v);
+        }
+    }
+}
+
+void GainRampFromCurve(int16_t* samples, int32_t count, int32_t vStart, int32_t vEnd, int32_t factor) noexcept
+{
+    GainRampSaturate(samples, count, int32_t(int64_t(factor) * vStart / 16384),
+        int32_t(int64_t(factor) * vEnd / 16384));
+}
+
+void GainSaturateStereo(int16_t* samples, int32_t count, int32_t g, KernelVariant variant) noexcept
+{
+    ClipCounters& clips = TheClipCounters();
+    int32_t i = 0;
+#ifdef VISTREL_HAVE_SSE2
+    if (UseSse2(variant)) {
+        // (x g) >> 16 with g = gh 65536 + gl (gl unsigned 16 bits) is
+        // x gh + ((x gl) >> 16) exactly; the second term always fits 16 bits.
+        __m128i const gh = _mm_set1_epi16(int16_t(g >> 16));
+        int16_t const glWord = int16_t(uint16_t(g & 0xFFFF));
+        __m128i const gl = _mm_set1_epi16(glWord);
+        bool const glHigh = (g & 0x8000) != 0;
+        __m128i const upper = _mm_set1_epi32(32767), lower = _mm_set1_epi32(-32768);
+        for (; i + 8 <= count; i += 8) {
+            auto* p = reinterpret_cast<__m128i*>(samples + i);
+            __m128i const x = _mm_loadu_si128(p);
+            __m128i low = _mm_mulhi_epi16(x, gl);
+            if (glHigh)
+                low = _mm_add_epi16(low, x);
+            __m128i const lo = _mm_mullo_epi16(x, gh), hi = _mm_mulhi_epi16(x, gh);
+            __m128i const s0 = _mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_srai_epi32(_mm_unpacklo_epi16(low, low), 16));
+            __m128i const s1 = _mm_add_epi32(_mm_unpackhi_epi16(lo, hi), _mm_srai_epi32(_mm_unpackhi_epi16(low, low), 16));
+            __m128i const over0 = _mm_or_si128(_mm_cmpgt_epi32(s0, upper), _mm_cmplt_epi32(s0, lower));
+            __m128i const over1 = _mm_or_si128(_mm_cmpgt_epi32(s1, upper), _mm_cmplt_epi32(s1, lower));
+            int const m = _mm_movemask_ps(_mm_castsi128_ps(over0)) | (_mm_movemask_ps(_mm_castsi128_ps(over1)) << 4);
+            if (m) {
+                clips.left += CountBits(m & 0x55);
+                clips.right += CountBits(m & 0xAA);
+            }
+            _mm_storeu_si128(p, _mm_packs_epi32(s0, s1));
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        int64_t const v = (int64_t(samples[i]) * g) >> 16;
+        samples[i] = Saturate(int32_t(std::clamp<int64_t>(v, -65536, 65536)), (i & 1) ? clips.right : clips.left);
+    }
+}
+
+void NegateLeft(int16_t* samples, int32_t count, KernelVariant variant) noexcept
+{
+    int32_t const frames = count / 2;
+    int32_t i = 0;
+#ifdef VISTREL_HAVE_SSE2
+    if (UseSse2(variant)) {
+        __m128i const leftLanes = _mm_set1_epi32(0xFFFF);
+        for (; i + 4 <= frames; i += 4) {
+            auto* p = reinterpret_cast<__m128i*>(samples + 2 * i);
+            __m128i const x = _mm_loadu_si128(p);
+            __m128i const negated = _mm_sub_epi16(_mm_setzero_si128(), x);
+            _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(leftLanes, negated), _mm_andnot_si128(leftLanes, x)));
+        }
+    }
+#endif
+    for (; i < frames; ++i)
+        samples[2 * i] = int16_t(uint16_t(-uint16_t(samples[2 * i])));
+}
+
+void FoldToMono(int16_t* samples, int32_t count, KernelVariant variant) noexcept
+{
+    int32_t const frames = count / 2;
+    int32_t i = 0;
+#ifdef VISTREL_HAVE_SSE2
+    if (UseSse2(variant)) {
+        for (; i + 4 <= frames; i += 4) {
+            auto* p = reinterpret_cast<__m128i*>(samples + 2 * i);
+            __m128i const v = _mm_loadu_si128(p);
+            __m128i const l = _mm_srai_epi32(_mm_slli_epi32(v, 16), 17);
+            __m128i const r = _mm_srai_epi32(v, 17);
+            __m128i const sum = _mm_and_si128(_mm_add_epi32(l, r), _mm_set1_epi32(0xFFFF));
+            _mm_storeu_si128(p, _mm_or_si128(sum, _mm_slli_epi32(sum, 16)));
+        }
+    }
+#endif
+    for (; i < frames; ++i) {
+        int16_t const m = int16_t((samples[2 * i] >> 1) + (samples[2 * i + 1] >> 1));
+        samples[2 * i] = m;
+        samples[2 * i + 1] = m;
+    }
+}
+
+void StereoMinMax(const int16_t* frames, int32_t count, int16_t* maxL, int16_t* minL, int16_t* maxR,
+    int16_t* minR, KernelVariant variant) noexcept
+{
+    int32_t const n = count / 2;
+    if (n <= 0)
+        return;
+    int16_t hiL = -32768, loL = 32767, hiR = -32768, loR = 32767;
+    int32_t i = 0;
+#ifdef VISTREL_HAVE_SSE2
+    if (UseSse2(variant) && n >= 4) {
+        __m128i hi = _mm_set1_epi16(-32768), lo = _mm_set1_epi16(32767);
+        for (; i + 4 <= n; i += 4) {
+            __m128i const x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + 2 * i));
+            hi = _mm_max_epi16(hi, x);
+            lo = _mm_min_epi16(lo, x);
+        }
+        alignas(16) int16_t h[8], l[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(h), hi);
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), lo);
+        for (int k = 0; k < 8; k += 2) {
+            hiL = std::max(hiL, h[k]);
+            loL = std::min(loL, l[k]);
+            hiR = std::max(hiR, h[k + 1]);
+            loR = std::min(loR, l[k + 1]);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        hiL = std::max(hiL, frames[2 * i]);
+        loL = std::min(loL, frames[2 * i]);
+        hiR = std::max(hiR, frames[2 * i + 1]);
+        loR = std::min(loR, frames[2 * i + 1]);
+    }
+    *maxL = hiL;
+    *minL = loL;
+    *maxR = hiR;
+    *minR = loR;
+}
+
+} // namespace vistrel

@@ -1,0 +1,56 @@
+#include "audio/Resonator.h"
+
+#include "audio/MixingState.h"
+#include "engine/projects/ProjektInfo.h"
+
+#include <cstddef>
+#include <algorithm>
+#include <cmath>
+
+namespace vistrel {
+
+namespace {
+
+    constexpr double kPi = 3.141592654;
+    constexpr int32_t kChunkSamples = 100;
+
+} // namespace
+
+void SetResonatorCoefficients(ResonatorState& state, double rate, double frequency, double bandwidth) noexcept
+{
+    double const c2 = std::exp(-2.0 * kPi * bandwidth / rate);
+    double const c1 = -4.0 * c2 / (c2 + 1.0) * std::cos(2.0 * kPi * frequency / rate);
+    state.c1 = c1;
+    state.c2 = c2;
+    state.gain = std::sqrt(((1.0 + c2) * (1.0 + c2) - c1 * c1) * (1.0 - c2) / (1.0 + c2));
+}
+
+void ResonatorBlock(ResonatorState& state, int16_t* samples, int32_t count, int32_t step) noexcept
+{
+    for (int32_t i = 0; i < count; ++i) {
+        int16_t& x = samples[std::ptrdiff_t(i) * step];
+        double const y = state.gain * x - state.c1 * state.y1 - state.c2 * state.y2;
+        state.y2 = state.y1;
+        state.y1 = y;
+        x = int16_t(std::trunc(std::clamp(y, -32767.0, 32767.0)));
+    }
+}
+
+void ResonatorSweep(ResonatorState& state, int16_t* samples, int32_t count, int32_t vStart, int32_t vEnd,
+    double widthDivisor, int32_t step) noexcept
+{
+    ProjektInfo const* project = TheMixingState().playbackProject;
+    if (count <= 0 || !project)
+        return;
+    double e = vStart / 16384.0;
+    for (int32_t done = 0; done < count; done += kChunkSamples) {
+        double const centre = std::pow(10.0, 2.0 * e + 2.0);
+        SetResonatorCoefficients(state, project->rate, centre, centre / widthDivisor);
+        ResonatorBlock(state, samples + std::ptrdiff_t(done) * step, std::min(kChunkSamples, count - done), step);
+        // Only a count above 100 has a next chunk, so the division sees at least 1.
+        if (done + kChunkSamples < count)
+            e += ((vEnd - vStart) / 16384.0) / (count / kChunkSamples);
+    }
+}
+
+} // namespace vistrel
