@@ -99,6 +99,8 @@ namespace {
         __m128i evenLanes;
         bool saturate;
         bool firstWrite;
+        bool anyScaled;
+        bool anyNone;
     };
 
     __m128i LaneWords(int16_t left, int16_t right) { return _mm_set_epi16(right, left, right, left, right, left, right, left); }
@@ -109,28 +111,33 @@ namespace {
         return LanePlan { LaneWords(int16_t(plan.left.gain), int16_t(plan.right.gain)),
             LaneWords(flag(plan.left.feed == Feed::Scaled), flag(plan.right.feed == Feed::Scaled)),
             LaneWords(flag(plan.left.feed == Feed::None), flag(plan.right.feed == Feed::None)),
-            _mm_cvtsi32_si128(shift), LaneWords(-1, 0), plan.saturate, plan.firstWrite };
+            _mm_cvtsi32_si128(shift), LaneWords(-1, 0), plan.saturate, plan.firstWrite,
+            plan.left.feed == Feed::Scaled || plan.right.feed == Feed::Scaled,
+            plan.left.feed == Feed::None || plan.right.feed == Feed::None };
     }
 
-    // (gain x x) >> 15 on eight lanes; the products fit 32 bits and the
-    // results 16 bits, since the gains stay below 32768.
+    // (gain x x) >> 15 on eight lanes: with the product split into its
+    // signed high and unsigned low words, the shifted product is twice the
+    // high word plus the top bit of the low word. Exact, since the gains
+    // stay below 32768 and the results fit 16 bits.
     inline __m128i ScaleQ15(__m128i x, __m128i gain)
     {
         __m128i const lo = _mm_mullo_epi16(x, gain);
         __m128i const hi = _mm_mulhi_epi16(x, gain);
-        __m128i const p0 = _mm_srai_epi32(_mm_unpacklo_epi16(lo, hi), 15);
-        __m128i const p1 = _mm_srai_epi32(_mm_unpackhi_epi16(lo, hi), 15);
-        return _mm_packs_epi32(p0, p1);
+        return _mm_add_epi16(_mm_slli_epi16(hi, 1), _mm_srli_epi16(lo, 15));
     }
 
     inline int CountBits(int mask) { return std::popcount(unsigned(mask)); }
 
     // Mixes eight lanes of source `x` (already in frame order) into `dst`.
-    inline void MixLanes(int16_t* dst, __m128i x, const LanePlan& lp, ClipCounters& clips)
+    [[gnu::always_inline]] inline void MixLanes(int16_t* dst, __m128i x, const LanePlan& lp, ClipCounters& clips)
     {
         x = _mm_sra_epi16(x, lp.shift);
-        __m128i c = _mm_or_si128(_mm_and_si128(lp.scaled, ScaleQ15(x, lp.gain)), _mm_andnot_si128(lp.scaled, x));
-        c = _mm_andnot_si128(lp.none, c);
+        __m128i c = x;
+        if (lp.anyScaled)
+            c = _mm_or_si128(_mm_and_si128(lp.scaled, ScaleQ15(x, lp.gain)), _mm_andnot_si128(lp.scaled, x));
+        if (lp.anyNone)
+            c = _mm_andnot_si128(lp.none, c);
         auto* p = reinterpret_cast<__m128i*>(dst);
         if (lp.firstWrite) {
             _mm_storeu_si128(p, c);
@@ -164,6 +171,14 @@ namespace {
 #ifdef VISTREL_HAVE_SSE2
         if (UseSse2(variant)) {
             LanePlan const lp = LanesOf(plan, shift);
+            // Two groups per pass, so that the loads of the second overlap
+            // the arithmetic of the first.
+            for (; i + 8 <= frames; i += 8) {
+                __m128i const a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+                __m128i const b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 8));
+                MixLanes(dst + 2 * i, a, lp, clips);
+                MixLanes(dst + 2 * i + 8, b, lp, clips);
+            }
             for (; i + 4 <= frames; i += 4)
                 MixLanes(dst + 2 * i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i)), lp, clips);
         }
