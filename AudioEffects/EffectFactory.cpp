@@ -1,0 +1,147 @@
+#include "AudioEffects/EffectFactory.h"
+
+#include "AudioEffects/AudioEffChain.h"
+#include "AudioEffects/NULLEffect.h"
+#include "AudioEffects/Volume.h"
+
+#include <cmath>
+#include <new>
+
+namespace vistrel {
+
+namespace {
+
+    struct TypeName {
+        int32_t id;
+        const char* name;
+    };
+
+    constexpr TypeName kTypeNames[] = { { 0, "Audio Effect" }, { 1, "Audio Effect Chain" }, { 3, "no effect" },
+        { 22, "Reverb" }, { 23, "dark reverb" }, { 24, "reverb" }, { 25, "medium" }, { 26, "long" },
+        { 27, "short" }, { 28, "huge" }, { 29, "dark" }, { 30, "Metallic" }, { 41, "Echo/Delay Effect" },
+        { 42, "Echo with Feedback" }, { 43, "Robotize" }, { 44, "Medium" }, { 45, "Long" }, { 46, "no echo" },
+        { 47, "1/8 delay" }, { 48, "1/4 delay" }, { 49, "1/2 delay" }, { 50, "normal" }, { 51, "metallic" },
+        { 52, "One Delay" }, { 53, "one delay" }, { 54, "MultiTap" }, { 55, "multi tap" }, { 61, "Distortion" },
+        { 62, "no distortion" }, { 63, "soft" }, { 64, "medium" }, { 65, "hard" }, { 66, "warm" },
+        { 67, "sweep" }, { 81, "Compressor" }, { 82, "AnalogCompressor" }, { 83, "Synchrones Gate" },
+        { 84, "no compressor" }, { 85, "normal" }, { 86, "hard" }, { 87, "soft" }, { 88, "leveler" },
+        { 89, "Expander" }, { 90, "Limiter" }, { 91, "Limiter100" }, { 92, "limiter max" }, { 93, "limiter" },
+        { 94, "Gate" }, { 95, "gate" }, { 101, "graph EQ" }, { 121, "parametric EQ" }, { 122, "filter none" },
+        { 123, "filter wah" }, { 124, "low cut" }, { 125, "high cut" }, { 126, "mid boost" },
+        { 127, "high boost" }, { 171, "enhancer" }, { 172, "karaoke" }, { 190, "Analyzer" },
+        { 191, "Object Volume" }, { 200, "Denoiser" }, { 201, "Dehisser" }, { 202, "FFT Filter" },
+        { 203, "Denoiser/Dehisser/FFT Filter" } };
+
+    bool InRange(int32_t typeId, int32_t first, int32_t last)
+    {
+        return uint32_t(typeId - first) <= uint32_t(last - first);
+    }
+
+    // The start preset of a creation id: the variants of 24 and 84 start
+    // with the preset their id names.
+    int32_t StartPreset(int32_t typeId)
+    {
+        if (InRange(typeId, 24, 30))
+            return typeId - 24;
+        if (InRange(typeId, 84, 88))
+            return typeId - 84;
+        return 1;
+    }
+
+} // namespace
+
+// Creation ids whose classes are not built yet answer null, as any id without
+// a class does: 22-30 reverbs, 43-55 echoes and delays, 61-67 distortions,
+// 81 and 84-88 dynamics, 101 graphic equaliser, 121-127 filters, 171-172
+// stereo effects, 190-191 meters, 203 the restoration effect.
+CAudioEffect* CreateAudioEffect(int32_t typeId)
+{
+    CAudioEffect* effect = nullptr;
+    switch (typeId) {
+    case 1: effect = new (std::nothrow) CAudioEffChain(); break;
+    case 3: effect = new (std::nothrow) CNULLEffect(); break;
+    case 192: effect = new (std::nothrow) CVolume(1.0f, 1.0f); break;
+    default: return nullptr;
+    }
+    if (!effect)
+        return nullptr;
+    int32_t const preset = StartPreset(typeId);
+    if (effect->GetPreset(preset))
+        effect->ApplyPreset(preset);
+    else if (effect->GetPreset(1))
+        effect->ApplyPreset(1);
+    effect->IsModified(true, true);
+    return effect;
+}
+
+bool IsCreatableEffectId(int32_t typeId) { return typeId == 1 || typeId == 3 || typeId == 192; }
+
+CAudioEffChain* CreateEffectChainFromIds(const int32_t* ids, int32_t count)
+{
+    if (!ids || count <= 0)
+        return nullptr;
+    auto* chain = static_cast<CAudioEffChain*>(CreateAudioEffect(1));
+    if (!chain)
+        return nullptr;
+    for (int32_t i = 0; i < count; ++i) {
+        if (ids[i] == 0)
+            continue;
+        if (CAudioEffect* effect = CreateAudioEffect(ids[i]))
+            chain->Append(effect);
+    }
+    return chain;
+}
+
+const char* GetEffectTypeName(int32_t typeId)
+{
+    for (const TypeName& t : kTypeNames)
+        if (t.id == typeId)
+            return t.name;
+    return "unknown Effect ID";
+}
+
+bool TypeInGroup(int32_t typeId, int32_t id)
+{
+    switch (id) {
+    case 0:
+    case 4: return true;
+    case 20: return InRange(typeId, 22, 58);
+    case 21: return InRange(typeId, 22, 38);
+    case 40: return InRange(typeId, 41, 58);
+    case 60: return InRange(typeId, 61, 78);
+    case 80: return InRange(typeId, 81, 98);
+    case 100: return InRange(typeId, 101, 118);
+    case 120: return InRange(typeId, 121, 138);
+    case 140: return InRange(typeId, 140, 169);
+    case 170: return InRange(typeId, 171, 188);
+    case 211: return InRange(typeId, 212, 219);
+    case 221: return InRange(typeId, 222, 229);
+    default: return typeId == id;
+    }
+}
+
+CAudioEffect* MatchesTypeOrGroup(CAudioEffect* effect, int32_t id, uint32_t flags)
+{
+    if (!effect)
+        return nullptr;
+    if ((flags & kFindSkipHidden) && effect->TestFlagsWordBits(FXF_HIDDEN))
+        return nullptr;
+    return TypeInGroup(effect->GetTypeId(), id) ? effect : nullptr;
+}
+
+int32_t ProcessingWeightOf(int32_t typeId)
+{
+    if (InRange(typeId, 22, 38) || InRange(typeId, 41, 58))
+        return 5;
+    if (InRange(typeId, 61, 78) || InRange(typeId, 81, 98) || InRange(typeId, 101, 118)
+        || InRange(typeId, 121, 138) || InRange(typeId, 171, 188) || InRange(typeId, 212, 219)
+        || InRange(typeId, 222, 229))
+        return 3;
+    if (typeId == 203)
+        return 10;
+    return 0;
+}
+
+double RatioToSemitones(double ratio) { return std::log10(ratio) * 39.863137; }
+
+} // namespace vistrel

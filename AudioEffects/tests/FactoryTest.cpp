@@ -1,0 +1,105 @@
+#include "AudioEffects/AudioEffChain.h"
+#include "AudioEffects/EffectFactory.h"
+#include "TestEffects.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+
+using namespace vistrel;
+using vistrel::testing::ProbeEffect;
+
+namespace {
+
+// The creation ids of the factory table; those whose classes are built
+// here create an effect now, the others answer null as any id without a
+// class does until their effects arrive.
+std::set<int32_t> const kBuilt { 1, 3, 192 };
+std::set<int32_t> const kAwaiting { 22, 23, 24, 25, 26, 27, 28, 29, 30, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53, 55, 61,
+    62, 63, 64, 65, 66, 67, 81, 84, 85, 86, 87, 88, 101, 121, 122, 123, 124, 125, 126, 127, 171, 172, 190, 191, 203 };
+
+std::map<int32_t, std::string> const kNames { { 0, "Audio Effect" }, { 1, "Audio Effect Chain" }, { 3, "no effect" },
+    { 23, "dark reverb" }, { 30, "Metallic" }, { 41, "Echo/Delay Effect" }, { 42, "Echo with Feedback" },
+    { 47, "1/8 delay" }, { 54, "MultiTap" }, { 83, "Synchrones Gate" }, { 88, "leveler" }, { 92, "limiter max" },
+    { 95, "gate" }, { 101, "graph EQ" }, { 127, "high boost" }, { 172, "karaoke" }, { 191, "Object Volume" },
+    { 200, "Denoiser" }, { 202, "FFT Filter" }, { 203, "Denoiser/Dehisser/FFT Filter" } };
+
+std::set<int32_t> const kNamed { 0, 1, 3, 22, 23, 24, 25, 26, 27, 28, 29, 30, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50,
+    51, 52, 53, 54, 55, 61, 62, 63, 64, 65, 66, 67, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 101,
+    121, 122, 123, 124, 125, 126, 127, 171, 172, 190, 191, 200, 201, 202, 203 };
+
+} // namespace
+
+TEST(EffectFactory, TableOverEveryIdOfAByte)
+{
+    for (int32_t id = 0; id < 256; ++id) {
+        CAudioEffect* e = CreateAudioEffect(id);
+        EXPECT_EQ(IsCreatableEffectId(id), e != nullptr) << id;
+        if (kBuilt.count(id)) {
+            ASSERT_NE(e, nullptr) << id;
+            EXPECT_EQ(e->GetTypeId(), id);
+            EXPECT_STREQ(e->GetName(), GetEffectTypeName(id));
+            EXPECT_EQ(e->GetRefCount(), 1);
+            EXPECT_FALSE(e->IsModified(false, true)) << id;
+            e->Release();
+        } else {
+            EXPECT_EQ(e, nullptr) << id << (kAwaiting.count(id) ? " (its class comes later)" : "");
+        }
+        if (!kNamed.count(id))
+            EXPECT_STREQ(GetEffectTypeName(id), "unknown Effect ID") << id;
+        else
+            EXPECT_STRNE(GetEffectTypeName(id), "unknown Effect ID") << id;
+    }
+    for (const auto& [id, name] : kNames)
+        EXPECT_EQ(GetEffectTypeName(id), name);
+    EXPECT_STREQ(GetEffectTypeName(2), "unknown Effect ID");
+    EXPECT_STREQ(GetEffectTypeName(-1), "unknown Effect ID");
+}
+
+TEST(EffectFactory, ChainsFromIdListsSkipWhatCreatesNothing)
+{
+    int32_t const ids[] = { 192, 3, 0, 200, 1 };
+    CAudioEffChain* chain = CreateEffectChainFromIds(ids, 5);
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->GetMemberCount(), 3);
+    chain->Release();
+    EXPECT_EQ(CreateEffectChainFromIds(nullptr, 3), nullptr);
+    EXPECT_EQ(CreateEffectChainFromIds(ids, 0), nullptr);
+}
+
+TEST(EffectFactory, GroupsMatchTheirRanges)
+{
+    struct Row {
+        int32_t type;
+        int32_t asked;
+        bool match;
+    };
+    for (Row r : { Row { 58, 20, true }, { 58, 40, true }, { 58, 21, false }, { 22, 21, true }, { 38, 21, true },
+             { 39, 21, false }, { 140, 140, true }, { 169, 140, true }, { 61, 60, true }, { 98, 80, true },
+             { 101, 100, true }, { 138, 120, true }, { 139, 120, false }, { 188, 170, true }, { 212, 211, true },
+             { 211, 211, false }, { 229, 221, true }, { 5, 0, true }, { 5, 4, true }, { 192, 192, true },
+             { 192, 190, false }, { 20, 20, false } }) {
+        ProbeEffect e(r.type);
+        EXPECT_EQ(MatchesTypeOrGroup(&e, r.asked, 0) == &e, r.match) << r.type << " in " << r.asked;
+        EXPECT_EQ(e.FindFirst(r.asked, 0) == &e, r.match);
+    }
+    ProbeEffect hidden(58, 0, FXF_HIDDEN);
+    EXPECT_EQ(MatchesTypeOrGroup(&hidden, 40, 0), &hidden);
+    EXPECT_EQ(MatchesTypeOrGroup(&hidden, 40, kFindSkipHidden), nullptr);
+}
+
+TEST(EffectFactory, ProcessingWeightsAndSemitones)
+{
+    struct Row {
+        int32_t type;
+        int32_t weight;
+    };
+    for (Row r : { Row { 22, 5 }, { 58, 5 }, { 40, 0 }, { 61, 3 }, { 88, 3 }, { 101, 3 }, { 127, 3 }, { 172, 3 },
+             { 215, 3 }, { 225, 3 }, { 203, 10 }, { 192, 0 }, { 1, 0 } })
+        EXPECT_EQ(ProcessingWeightOf(r.type), r.weight) << r.type;
+    EXPECT_NEAR(RatioToSemitones(2.0), 12.0, 1e-5);
+    EXPECT_NEAR(RatioToSemitones(0.5), -12.0, 1e-5);
+}
