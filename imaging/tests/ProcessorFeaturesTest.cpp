@@ -35,6 +35,8 @@ struct IdCase {
     int primitiveClass;
 };
 
+void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
+
 const IdCase kIdCases[] = {
     { "AmdFamily6", Words("AuthenticAMD", 0x0662, kMmx | kSse), 6, "Pentium II", 1, 1, 2 },
     { "AmdFamily15", Words("AuthenticAMD", 0x0F48, kMmx | kSse | kSse2), 15, "", 1, 0, 2 },

@@ -81,6 +81,8 @@ struct NearestCase {
     std::vector<int> columns;
 };
 
+void PrintTo(const NearestCase& c, std::ostream* os) { *os << c.name; }
+
 const NearestCase kNearestCases[] = {
     { "StretchHalf", StretchDIBTo24, 2, { 1, 3 } },
     { "StretchDouble", StretchDIBTo24, 8, { 0, 0, 1, 1, 2, 2, 3, 3 } },
@@ -111,6 +113,8 @@ struct SameSizeCase {
     int32_t bitCount;
     int (*scale)(const PackedDIB* source, PackedDIB* destination, int32_t width, int32_t height);
 };
+
+void PrintTo(const SameSizeCase& c, std::ostream* os) { *os << c.name; }
 
 const SameSizeCase kSameSizeCases[] = {
     { "StretchDIBTo24", 24, [](const PackedDIB* s, PackedDIB* d, int32_t w, int32_t h) { return StretchDIBTo24(s, d, 0, 0, w, h); } },
@@ -238,6 +242,8 @@ struct TriangleCase {
     int32_t width, height, toWidth, toHeight;
     int32_t edgeRowsSkipped;
 };
+
+void PrintTo(const TriangleCase& c, std::ostream* os) { *os << c.name; }
 
 // When shrinking, ImageMagick widens the triangle by the factor, so its edge
 // rows also average the replicated rows beyond the picture while the walk

@@ -51,6 +51,8 @@ struct ClockCase {
     const char* dateFormat; // for `date -d @seconds +...`
     ClockTime expected;
 };
+
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
 // 1709210096 is 2024-02-29 12:34:56 UTC, a Thursday.
 const ClockCase kClockCases[] = {
     { "UtcLeapDay", "UTC", 1709210096, nullptr, { 2024, 2, 29, 12, 34, 56, 0, 4 } },

@@ -166,6 +166,8 @@ struct GuidTextCase {
     const char* text;
     bool valid;
 };
+
+void PrintTo(const GuidTextCase& c, std::ostream* os) { *os << c.name; }
 const GuidTextCase kGuidTexts[] = {
     { "UpperCase", "{6B8D2C4A-1F3E-4A5B-9C7D-0E1F2A3B4C5D}", true },
     { "LowerCase", "{6b8d2c4a-1f3e-4a5b-9c7d-0e1f2a3b4c5d}", true },
@@ -234,6 +236,8 @@ struct ServerFailureCase {
     const char* path;
     HRESULT expected;
 };
+
+void PrintTo(const ServerFailureCase& c, std::ostream* os) { *os << c.name; }
 const ServerFailureCase kServerFailures[] = {
     { "MissingLibrary", "/nonexistent/libvistrel-server.so", HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) },
     { "LibraryWithoutEntryPoint", "libm.so.6", HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND) },

@@ -31,6 +31,8 @@ namespace {
         std::string decoded;
     };
 
+    void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
     const TextCase kCases[] = {
         { "Empty", "", true, "" },
         { "Ascii", "Track 1", true, "Track 1" },

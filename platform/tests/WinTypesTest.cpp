@@ -132,6 +132,8 @@ struct HResultCase {
     uint32_t windowsValue;
     bool failure;
 };
+
+void PrintTo(const HResultCase& c, std::ostream* os) { *os << c.name; }
 const HResultCase kHResults[] = {
     { "S_OK", S_OK, 0x00000000u, false },
     { "S_FALSE", S_FALSE, 0x00000001u, false },
