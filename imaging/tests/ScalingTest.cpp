@@ -258,8 +258,7 @@ class BilinearVersusImageMagick : public ::testing::TestWithParam<TriangleCase> 
 TEST_P(BilinearVersusImageMagick, GradientIsWithinTwoOfTheTriangleFilter)
 {
     const TriangleCase& c = GetParam();
-    if (!testing::HaveProgram("convert"))
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    ASSERT_TRUE(testing::HaveProgram("convert")) << "ImageMagick's convert is needed: scripts/setup installs it";
     testing::TempDir dir;
     std::string const in = (dir / "in.raw").string(), out = (dir / "out.raw").string();
     std::string const size = std::to_string(c.width) + "x" + std::to_string(c.height);

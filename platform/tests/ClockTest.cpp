@@ -89,8 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Clock, ClockTable, ::testing::ValuesIn(kClockCases),
 
 TEST_F(ClockFixture, AgreesWithTheDateProgram)
 {
-    if (!vistrel::testing::HaveProgram("date"))
-        GTEST_SKIP() << "date is not installed";
+    ASSERT_TRUE(vistrel::testing::HaveProgram("date")) << "date is needed: scripts/setup installs it";
     UseZone("XST-13");
     SetClockForTests(1234567890);
     ClockTime const t = ClockNow();

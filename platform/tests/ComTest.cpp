@@ -199,8 +199,7 @@ TEST(Guid, FormatsFieldsInTheOrderPythonsUuidDoes)
     EXPECT_EQ(GuidToString(IID_IClassFactory), "{00000001-0000-0000-C000-000000000046}");
 
     GUID const g = { 0x12345678, 0x9ABC, 0xDEF0, { 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0 } };
-    if (!vistrel::testing::HaveProgram("python3"))
-        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_TRUE(vistrel::testing::HaveProgram("python3")) << "python3 is needed: scripts/setup installs it";
     std::string out;
     ASSERT_EQ(vistrel::testing::RunProgram(
                   { "python3", "-c",

@@ -371,8 +371,7 @@ TEST(Profile, BareFileNameLivesInProgramFolder)
 
 TEST(Profile, ReadsWhatCrudiniWrites)
 {
-    if (!HaveProgram("crudini"))
-        GTEST_SKIP() << "crudini is not installed";
+    ASSERT_TRUE(HaveProgram("crudini")) << "crudini is needed: scripts/setup installs it";
     TempDir dir;
     std::string file = (dir / "t.ini").string();
     WriteText(file, "; settings\n[Paths]\nTemp=/tmp\n");
@@ -394,8 +393,7 @@ TEST(Profile, ReadsWhatCrudiniWrites)
 
 TEST(Profile, WritesWhatConfigParserReads)
 {
-    if (!HaveProgram("python3"))
-        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_TRUE(HaveProgram("python3")) << "python3 is needed: scripts/setup installs it";
     TempDir dir;
     std::string file = (dir / "t.ini").string();
     WriteText(file, "; made by hand\n[Main]\nWidth=640\nOld=1\n\n[Gone]\nx=1\n");

@@ -68,8 +68,7 @@ namespace {
     // cp1252 codec; the five bytes it leaves undefined become C1 controls.
     TEST(Text, HighBytesMatchPythonsCodePage1252)
     {
-        if (!testing::HaveProgram("python3"))
-            GTEST_SKIP() << "python3 is not installed";
+        ASSERT_TRUE(testing::HaveProgram("python3")) << "python3 is needed: scripts/setup installs it";
         std::string table;
         ASSERT_EQ(
             testing::RunProgram({ "python3", "-c",
