@@ -1,6 +1,7 @@
 #include "shell/Application.h"
 
 #include "editing/EditingServices.h"
+#include "editing/Rud4Doc.h"
 #include "engine/core/EngineState.h"
 #include "imaging/ImagingServices.h"
 #include "platform/ui/QtRequesters.h"
@@ -61,7 +62,9 @@ int Application::Run()
         m_opened = OpenCommandLineFile(m_arguments.front().toStdString());
     int const exitCode = m_app.exec();
     m_window.reset();
+    // What is still open is closed before the engine goes.
     m_opened = nullptr;
+    vistrel::CloseAllProjekts();
 
     WriteProgramSettings(iniAccess, "Font", font, fontAtStart);
     vistrel::ExitEngine();
