@@ -1,13 +1,18 @@
-// Picture scaling and block copies beside their plain references, in one run:
-// the bilinear walk against OpenCV's own resize, FastMemCopy against memcpy.
+// Picture scaling and block copies beside their plain references, in one run.
+// Each benchmark times its path and the reference in turn on the same data,
+// iteration by iteration, so that a busy machine slows both alike; the time
+// shown is our path's, the counters give the reference's time and the ratio
+// (ours / reference: below 1 is faster).
 
 #include "imaging/FastMem.h"
 #include "imaging/PackedDIB.h"
 #include "imaging/Scaling.h"
+#include "imaging/Warp.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -15,20 +20,20 @@
 namespace {
 
 using namespace vistrel;
+using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kSourceWidth = 4000, kSourceHeight = 3000;  // 12 megapixels
 constexpr int32_t kFrameWidth = 1920, kFrameHeight = 1080;
-constexpr size_t kCopyBytes = size_t(64) << 20;
 
 struct DibDeleter {
     void operator()(PackedDIB* dib) const noexcept { FreeFrameDIB(dib); }
 };
 using DibPtr = std::unique_ptr<PackedDIB, DibDeleter>;
 
-DibPtr Picture(int32_t width, int32_t height)
+DibPtr Picture(int32_t width, int32_t height, int32_t bitCount = 24)
 {
     PackedDIB* dib = nullptr;
-    AllocFrameDIB(dib, width, height, 24);
+    AllocFrameDIB(dib, width, height, bitCount);
     if (dib) {
         uint8_t* bits = dib + 40;
         for (uint32_t k = 0; k < DIBSizeImage(dib); ++k)
@@ -37,55 +42,147 @@ DibPtr Picture(int32_t width, int32_t height)
     return DibPtr(dib);
 }
 
-void BilinearScale12MpToFrame(benchmark::State& state)
+// An OpenCV image over a 24-bit picture's own rows.
+cv::Mat Over(PackedDIB* dib)
+{
+    return cv::Mat(DIBHeight(dib), DIBWidth(dib), CV_8UC3, dib + 40, size_t(DIBRowStride(DIBWidth(dib), 24)));
+}
+
+// Runs `ours` and `reference` in turn, reports ours as the iteration time
+// and the reference's mean time and the ratio as counters.
+template <typename Ours, typename Reference>
+void SideBySide(benchmark::State& state, const Ours& ours, const Reference& reference)
+{
+    auto timed = [](const auto& work) {
+        Clock::time_point const start = Clock::now();
+        work();
+        benchmark::ClobberMemory();
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    double oursSeconds = 0, referenceSeconds = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        // Each goes first every other time, so that neither always finds
+        // the data warm in the cache.
+        double mine = 0;
+        if (oursFirst) {
+            mine = timed(ours);
+            referenceSeconds += timed(reference);
+        } else {
+            referenceSeconds += timed(reference);
+            mine = timed(ours);
+        }
+        oursFirst = !oursFirst;
+        oursSeconds += mine;
+        state.SetIterationTime(mine);
+    }
+    if (state.iterations() > 0 && referenceSeconds > 0) {
+        state.counters["reference_ms"] = 1000.0 * referenceSeconds / double(state.iterations());
+        state.counters["ratio"] = oursSeconds / referenceSeconds;
+    }
+}
+
+void BilinearScale12MpToFrameVersusOpenCv(benchmark::State& state)
 {
     DibPtr source = Picture(kSourceWidth, kSourceHeight);
     DibPtr frame = Picture(kFrameWidth, kFrameHeight);
-    if (!source || !frame) {
+    DibPtr cvFrame = Picture(kFrameWidth, kFrameHeight);
+    if (!source || !frame || !cvFrame) {
         state.SkipWithError("no memory for the pictures");
         return;
     }
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(StretchDIB24ToRect(source.get(), frame.get(), 0, 0, kFrameWidth, kFrameHeight));
-        benchmark::ClobberMemory();
-    }
+    cv::Mat const from = Over(source.get());
+    cv::Mat to = Over(cvFrame.get());
+    SideBySide(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(
+                StretchDIB24ToRect(source.get(), frame.get(), 0, 0, kFrameWidth, kFrameHeight));
+        },
+        [&] { cv::resize(from, to, to.size(), 0, 0, cv::INTER_LINEAR); });
     state.SetItemsProcessed(state.iterations() * int64_t(kFrameWidth) * kFrameHeight);
 }
-BENCHMARK(BilinearScale12MpToFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BilinearScale12MpToFrameVersusOpenCv)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void OpenCvResize12MpToFrame(benchmark::State& state)
+void NearestScale12MpToFrameVersusOpenCv(benchmark::State& state)
 {
-    cv::Mat source(kSourceHeight, kSourceWidth, CV_8UC3);
-    cv::randu(source, cv::Scalar::all(0), cv::Scalar::all(256));
-    cv::Mat frame(kFrameHeight, kFrameWidth, CV_8UC3);
-    for (auto _ : state) {
-        cv::resize(source, frame, frame.size(), 0, 0, cv::INTER_LINEAR);
-        benchmark::ClobberMemory();
+    DibPtr source = Picture(kSourceWidth, kSourceHeight);
+    DibPtr frame = Picture(kFrameWidth, kFrameHeight);
+    DibPtr cvFrame = Picture(kFrameWidth, kFrameHeight);
+    if (!source || !frame || !cvFrame) {
+        state.SkipWithError("no memory for the pictures");
+        return;
     }
+    cv::Mat const from = Over(source.get());
+    cv::Mat to = Over(cvFrame.get());
+    SideBySide(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(ScaleDIBIntoRect(source.get(), frame.get(), 0, 0, kFrameWidth, kFrameHeight));
+        },
+        [&] { cv::resize(from, to, to.size(), 0, 0, cv::INTER_NEAREST); });
     state.SetItemsProcessed(state.iterations() * int64_t(kFrameWidth) * kFrameHeight);
 }
-BENCHMARK(OpenCvResize12MpToFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(NearestScale12MpToFrameVersusOpenCv)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void FastMemCopy64MB(benchmark::State& state)
+// A 12-megapixel picture placed into a frame at a sub-pixel position (a
+// pan-and-zoom step), against OpenCV's affine warp of the same.
+void Warp12MpIntoFrameVersusOpenCv(benchmark::State& state)
 {
-    std::vector<uint8_t> source(kCopyBytes, 1), destination(kCopyBytes, 0);
-    for (auto _ : state) {
-        FastMemCopy(destination.data(), source.data(), kCopyBytes);
-        benchmark::ClobberMemory();
+    DibPtr source = Picture(kSourceWidth, kSourceHeight);
+    DibPtr frame = Picture(kFrameWidth, kFrameHeight);
+    DibPtr cvFrame = Picture(kFrameWidth, kFrameHeight);
+    if (!source || !frame || !cvFrame) {
+        state.SkipWithError("no memory for the pictures");
+        return;
     }
-    state.SetBytesProcessed(state.iterations() * int64_t(kCopyBytes));
+    double const left = 10.25, top = 5.5, width = 1900.0, height = 1070.0;
+    cv::Mat const from = Over(source.get());
+    cv::Mat to = Over(cvFrame.get());
+    cv::Matx23d const map(width / kSourceWidth, 0, left, 0, height / kSourceHeight,
+                          kFrameHeight - top - height);
+    SideBySide(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(
+                WarpDIBToRect(source.get(), nullptr, frame.get(), nullptr, left, top, width, height));
+        },
+        [&] {
+            cv::warpAffine(from, to, cv::Mat(map), to.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+        });
+    state.SetItemsProcessed(state.iterations() * int64_t(kFrameWidth) * kFrameHeight);
 }
-BENCHMARK(FastMemCopy64MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(Warp12MpIntoFrameVersusOpenCv)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-void Memcpy64MB(benchmark::State& state)
+// FastMemCopy against the C library's memcpy, and the streaming path on its
+// own against memcpy, per block size: FastMemCopy takes the faster of the
+// two, so its ratio stays at about 1 or below.
+void CopyArgs(benchmark::internal::Benchmark* b)
 {
-    std::vector<uint8_t> source(kCopyBytes, 1), destination(kCopyBytes, 0);
-    for (auto _ : state) {
-        std::memcpy(destination.data(), source.data(), kCopyBytes);
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(state.iterations() * int64_t(kCopyBytes));
+    for (int64_t kib : { 64, 256, 1024, 6 * 1024, 64 * 1024 })
+        b->Arg(kib << 10);
 }
-BENCHMARK(Memcpy64MB)->Unit(benchmark::kMillisecond);
+
+void FastMemCopyVersusMemcpy(benchmark::State& state)
+{
+    size_t const bytes = size_t(state.range(0));
+    std::vector<uint8_t> source(bytes, 1), destination(bytes, 0);
+    SideBySide(
+        state, [&] { FastMemCopy(destination.data(), source.data(), bytes); },
+        [&] { std::memcpy(destination.data(), source.data(), bytes); });
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+}
+BENCHMARK(FastMemCopyVersusMemcpy)->Apply(CopyArgs)->UseManualTime();
+
+void StreamingCopyVersusMemcpy(benchmark::State& state)
+{
+    size_t const bytes = size_t(state.range(0));
+    std::vector<uint8_t> source(bytes, 1), destination(bytes, 0);
+    SideBySide(
+        state, [&] { StreamingMemCopy(destination.data(), source.data(), bytes); },
+        [&] { std::memcpy(destination.data(), source.data(), bytes); });
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes));
+}
+BENCHMARK(StreamingCopyVersusMemcpy)->Apply(CopyArgs)->UseManualTime();
 
 }  // namespace

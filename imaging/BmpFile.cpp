@@ -20,6 +20,17 @@ namespace {
     // OS/2 core headers carry no resolution; 2953 pixels per metre is 75 dpi.
     constexpr uint32_t kCoreResolution = 2953;
 
+    // The later Windows headers begin with the 40-byte one and go on with the
+    // red, green and blue masks (52 bytes), the alpha mask (56), the colour
+    // space (108) and the colour profile (124).
+    constexpr size_t kMasksInHeaderBytes = 52;
+
+    bool KnownHeaderSize(uint32_t size)
+    {
+        return size == kCoreHeaderBytes || size == kInfoHeaderBytes || size == kMasksInHeaderBytes || size == 56
+            || size == 108 || size == 124;
+    }
+
     BmpStatus FromCheck(DIBCheck check)
     {
         switch (check) {
@@ -54,7 +65,7 @@ BmpStatus ReadBmp(std::span<const uint8_t> file, BmpPicture& out)
         return BmpStatus::ShortInfoHeader;
     const uint8_t* info = file.data() + kFileHeaderBytes;
     uint32_t const headerSize = LoadLe32(info);
-    if (headerSize != kInfoHeaderBytes && headerSize != kCoreHeaderBytes)
+    if (!KnownHeaderSize(headerSize))
         return BmpStatus::BadHeaderSize;
     if (file.size() < kFileHeaderBytes + headerSize)
         return BmpStatus::ShortInfoHeader;
@@ -69,6 +80,7 @@ BmpStatus ReadBmp(std::span<const uint8_t> file, BmpPicture& out)
         StoreLe32(header + 28, kCoreResolution);
     } else {
         std::memcpy(header, info, kInfoHeaderBytes);
+        StoreLe32(header, kInfoHeaderBytes);
     }
 
     int32_t const width = DIBWidth(header);
@@ -106,7 +118,10 @@ BmpStatus ReadBmp(std::span<const uint8_t> file, BmpPicture& out)
     } else {
         StoreLe32(block.data() + 32, 0);
         block.resize(kInfoHeaderBytes + (bitFields ? 12 : 0), 0);
-        if (bitFields) {
+        if (bitFields && headerSize >= kMasksInHeaderBytes) {
+            // The header holds the masks itself.
+            std::memcpy(block.data() + kInfoHeaderBytes, info + kInfoHeaderBytes, 12);
+        } else if (bitFields) {
             // Some writers set bit fields but start the pixels right after the
             // header; the words there are pixels, not masks.
             bool const masksPresent = pixelOffset == 0 || pixelOffset >= tableStart + 12;

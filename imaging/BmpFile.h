@@ -17,7 +17,7 @@ enum class BmpStatus : int32_t {
     ShortFileHeader = 12, ///< fewer than 14 bytes of file header
     NotBmp = 13, ///< the file type is not "BM"
     ShortInfoHeader = 14, ///< the picture header is cut short
-    BadHeaderSize = 15, ///< header size neither 40 nor 12
+    BadHeaderSize = 15, ///< header size not 12, 40, 52, 56, 108 or 124
     Compressed = 17, ///< run-length or other compressed data
     BadSize = 18, ///< width or |height| outside 1..32767, or data too large
     ShortPixels = 19, ///< the file ends before the last pixel row
@@ -28,7 +28,7 @@ enum class BmpStatus : int32_t {
 /// A bitmap as read from a file.
 struct BmpPicture {
     /// The 40-byte header (an OS/2 core header widened to it: resolution
-    /// 2953 pixels per metre), then the colour table in 4-byte entries (blue,
+    /// 2953 pixels per metre; a longer Windows header cut to it), then the colour table in 4-byte entries (blue,
     /// green, red, 0) for up to 8 bits, or the red, green and blue masks
     /// under bit-field compression. biSizeImage is stride x |height| and
     /// biClrUsed the number of table entries (0 above 8 bits).
@@ -39,9 +39,11 @@ struct BmpPicture {
 };
 
 /// Reads a whole bitmap file held in memory. Only uncompressed data and bit
-/// fields at 16 and 32 bits are accepted. Bit-field files whose pixels start
-/// before the masks could follow the header carry no masks; they are given
-/// 5-5-5 (16 bits) or 8-8-8 (32 bits). On failure `out` is left as it was.
+/// fields at 16 and 32 bits are accepted. The masks of a bit-field file are
+/// read from a header of 52 bytes or more, else from the 12 bytes after the
+/// header; files whose pixels start before those 12 bytes carry no masks and
+/// are given 5-5-5 (16 bits) or 8-8-8 (32 bits). On failure `out` is left as
+/// it was.
 [[nodiscard]] BmpStatus ReadBmp(std::span<const uint8_t> file, BmpPicture& out);
 
 /// ReadBmp of the file at `path`; NoFile when it cannot be read.

@@ -2,6 +2,7 @@
 
 #include "imaging/ProcessorFeatures.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -38,7 +39,7 @@ inline void StreamChunk(uint8_t* d, const uint8_t* s)
 
 void StreamingCopy(uint8_t* d, const uint8_t* s, size_t n)
 {
-    size_t const head = HeadBytesToAlign(d);
+    size_t const head = std::min(HeadBytesToAlign(d), n);
     for (size_t i = 0; i < head; ++i)
         *d++ = *s++;
     n -= head;
@@ -75,7 +76,7 @@ void StreamingCopy(uint8_t* d, const uint8_t* s, size_t n)
 
 void StreamingZero(uint8_t* d, size_t n)
 {
-    size_t const head = HeadBytesToAlign(d);
+    size_t const head = std::min(HeadBytesToAlign(d), n);
     for (size_t i = 0; i < head; ++i)
         *d++ = 0;
     n -= head;
@@ -109,13 +110,22 @@ void FastMemCopy(void* destination, const void* source, size_t byteCount) noexce
 {
     if (byteCount == 0)
         return;
-#ifdef VISTREL_HAVE_SSE2
-    if (UseStreaming(byteCount)) {
-        StreamingCopy(static_cast<uint8_t*>(destination), static_cast<const uint8_t*>(source), byteCount);
-        return;
-    }
-#endif
+    // The C library's copy is as fast as our streaming copy or faster at
+    // every block size (64 KiB to 64 MiB, measured side by side in the
+    // imaging benchmark): it switches to non-temporal stores itself for
+    // blocks beyond the shared cache. So copies take it at every size.
     std::memcpy(destination, source, byteCount);
+}
+
+void StreamingMemCopy(void* destination, const void* source, size_t byteCount) noexcept
+{
+    if (byteCount == 0)
+        return;
+#ifdef VISTREL_HAVE_SSE2
+    StreamingCopy(static_cast<uint8_t*>(destination), static_cast<const uint8_t*>(source), byteCount);
+#else
+    std::memcpy(destination, source, byteCount);
+#endif
 }
 
 void FastMemZero(void* destination, size_t byteCount) noexcept

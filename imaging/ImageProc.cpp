@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vistrel {
 
@@ -126,6 +127,11 @@ bool WarpAffineSmooth(const cv::Mat& source, cv::Mat& destination, const cv::Mat
                 int const share = c[x];
                 if (share == 0)
                     continue;
+                if (share == 255) {
+                    // Fully covered: the blend below gives the warped bytes.
+                    std::memcpy(d + x * channels, w + x * channels, size_t(channels));
+                    continue;
+                }
                 for (int k = 0; k < channels; ++k) {
                     int const v = w[x * channels + k] + (d[x * channels + k] * (255 - share) + 127) / 255;
                     d[x * channels + k] = uint8_t(std::min(255, v));

@@ -201,7 +201,17 @@ void CopyDIBRect(PackedDIB* destination, int32_t destinationRow, int32_t destina
     int64_t const srcStride = Stride24(source);
     uint8_t* dst = DIBBits(destination) + destinationRow * dstStride + 3 * int64_t(destinationColumn);
     const uint8_t* src = DIBBits(source) + sourceRow * srcStride + 3 * int64_t(sourceColumn);
-    // memmove: a picture may be copied onto itself (scrolling a block).
+    // A picture may be copied onto itself (scrolling a block). When the
+    // block moves to later rows of the same memory, the rows are copied last
+    // to first so that none is overwritten before it is read; memmove keeps
+    // each row right when the columns overlap.
+    if (dst > src && dst < src + int64_t(rows) * srcStride) {
+        dst += int64_t(rows - 1) * dstStride;
+        src += int64_t(rows - 1) * srcStride;
+        for (int32_t y = 0; y < rows; ++y, dst -= dstStride, src -= srcStride)
+            std::memmove(dst, src, 3 * size_t(columns));
+        return;
+    }
     for (int32_t y = 0; y < rows; ++y, dst += dstStride, src += srcStride)
         std::memmove(dst, src, 3 * size_t(columns));
 }

@@ -72,6 +72,18 @@ namespace {
         return 24;
     }
 
+    bool IsUniformlyOpaque(const QImage& image)
+    {
+        QImage const argb = image.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < argb.height(); ++y) {
+            const QRgb* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            for (int x = 0; x < argb.width(); ++x)
+                if (qAlpha(line[x]) != 255)
+                    return false;
+        }
+        return true;
+    }
+
 } // namespace
 
 ToolkitBitmapPtr CreateToolkitBitmap(int32_t width, int32_t height, int32_t bitsPerPixel)
@@ -118,7 +130,11 @@ ToolkitStatus LoadPictureBitmap(const std::string& path, ToolkitBitmap& out)
         return ToolkitStatus::DecodeFailed;
 
     int32_t bits = 24;
-    if (image.hasAlphaChannel()) {
+    // Some readers hand out a picture without transparency (CMYK TIFF, for
+    // one) in a format with an alpha channel; it keeps no alpha.
+    if (image.hasAlphaChannel() && IsUniformlyOpaque(image)) {
+        image = image.convertToFormat(QImage::Format_BGR888);
+    } else if (image.hasAlphaChannel()) {
         // Not premultiplied: the colour bytes stay as the file has them.
         image = image.convertToFormat(QImage::Format_ARGB32);
         bits = 32;

@@ -70,7 +70,7 @@ ToolkitBitmapPtr CreateToolkitBitmap(int32_t width, int32_t height, int32_t bits
 [[nodiscard]] ToolkitStatus GetPictureFileInfo(const std::string& path, PictureFileInfo& out);
 
 /// Loads a picture file keeping its depth: pictures with an alpha channel
-/// become 32 bits, indexed ones without alpha 8 bits with their colour
+/// that is not opaque everywhere become 32 bits, indexed ones without alpha 8 bits with their colour
 /// table, all others 24 bits. The bitmap's view is TopLeft. On failure `out`
 /// is left as it was.
 [[nodiscard]] ToolkitStatus LoadPictureBitmap(const std::string& path, ToolkitBitmap& out);

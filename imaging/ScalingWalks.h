@@ -25,7 +25,9 @@ struct PixelBlock {
 /// filled; a destination row whose source row did not change is a copy of the
 /// row before it. When both steps are 65536 the rows are copied directly.
 /// From a 4-byte source the first three bytes of each pixel are taken.
-/// Reads never leave `source`. Allocates nothing.
+/// Reads never leave `source`. Large destinations are computed on several
+/// threads; the column and row tables are allocated, and when they cannot
+/// be, the walk goes one pixel at a time (PlainNearestWalk).
 void NearestWalk(const PixelBlock& source, const PixelBlock& destination, int32_t outBytes,
                  int64_t xStep, int64_t yStep) noexcept;
 
@@ -36,8 +38,16 @@ void NearestWalk(const PixelBlock& source, const PixelBlock& destination, int32_
 /// row that did not reach a new source row is first written as a copy of the
 /// row before it and then replaced by the average of its neighbours once the
 /// next row is computed. When both steps are 65536 the rows are copied.
-/// Reads never leave `source`. Allocates nothing.
+/// Reads never leave `source`. Threads and tables as NearestWalk; the
+/// one-pixel-at-a-time form is PlainBilinearWalk.
 void BilinearWalk(const PixelBlock& source, const PixelBlock& destination, int32_t channels,
                   int64_t xStep, int64_t yStep) noexcept;
+
+/// The walks one pixel at a time, in the order the rules are stated, on the
+/// calling thread and without allocating. Same bytes as the walks above.
+void PlainNearestWalk(const PixelBlock& source, const PixelBlock& destination, int32_t outBytes,
+                      int64_t xStep, int64_t yStep) noexcept;
+void PlainBilinearWalk(const PixelBlock& source, const PixelBlock& destination, int32_t channels,
+                       int64_t xStep, int64_t yStep) noexcept;
 
 }  // namespace vistrel

@@ -1,9 +1,11 @@
 #include "shell/Application.h"
 
 #include "editing/EditingServices.h"
+#include "editing/Rud4Doc.h"
 #include "engine/core/EngineState.h"
 #include "imaging/ImagingServices.h"
 #include "platform/ui/QtRequesters.h"
+#include "shell/CommandLineOpen.h"
 #include "shell/ProgramSettingsIo.h"
 #include "shell/Rud4App.h"
 #include "shell/StartWindow.h"
@@ -55,8 +57,14 @@ int Application::Run()
     TerminationSignals termination;
     m_window = std::make_unique<StartWindow>();
     m_window->show();
+    // A file named on the command line opens as if the user had opened it.
+    if (!m_arguments.isEmpty())
+        m_opened = OpenCommandLineFile(m_arguments.front().toStdString());
     int const exitCode = m_app.exec();
     m_window.reset();
+    // What is still open is closed before the engine goes.
+    m_opened = nullptr;
+    vistrel::CloseAllProjekts();
 
     WriteProgramSettings(iniAccess, "Font", font, fontAtStart);
     vistrel::ExitEngine();

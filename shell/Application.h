@@ -12,6 +12,10 @@ namespace ui {
 class QtRequesters;
 }
 
+namespace vistrel {
+struct ProjektInfo;
+}
+
 namespace shell {
 
 class StartWindow;
@@ -20,7 +24,7 @@ class StartWindow;
 class Application {
 public:
     /// `arguments` is the command line after the program's name, with Qt's
-    /// own options already taken out; it is kept for later and opens nothing.
+    /// own options already taken out; Run opens the first one as a file.
     Application(QApplication& app, QStringList arguments);
     ~Application();
     Application(const Application&) = delete;
@@ -34,12 +38,16 @@ public:
     const QStringList& Arguments() const { return m_arguments; }
     /// The start window while Run is going on, else null.
     StartWindow* Window() const { return m_window.get(); }
+    /// The project opened from the command line while Run is going on; null
+    /// when none was named or it could not be opened.
+    vistrel::ProjektInfo* OpenedProjekt() const { return m_opened; }
 
 private:
     QApplication& m_app;
     QStringList m_arguments;
     std::unique_ptr<ui::QtRequesters> m_requesters;
     std::unique_ptr<StartWindow> m_window;
+    vistrel::ProjektInfo* m_opened = nullptr;
 };
 
 /// Application(app, arguments).Run().

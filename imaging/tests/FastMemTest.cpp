@@ -66,6 +66,10 @@ TEST(FastMem, CopyAndZeroEqualMemcpyAndMemsetWithTheOptionOnAndOff)
                 EXPECT_TRUE(got == want);
 
                 got = before;
+                StreamingMemCopy(got.data() + kGuard + off.destination, source.data() + off.source, size);
+                EXPECT_TRUE(got == want);
+
+                got = before;
                 want = before;
                 FastMemZero(got.data() + kGuard + off.destination, size);
                 std::memset(want.data() + kGuard + off.destination, 0, size);

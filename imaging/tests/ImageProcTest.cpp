@@ -36,6 +36,8 @@ struct ConvolveCase {
     std::array<uint8_t, 9> want;
 };
 
+void PrintTo(const ConvolveCase& c, std::ostream* os) { *os << c.name; }
+
 // Worked by hand with the edge rows and columns repeated; for example the
 // blur at row 0, column 0: rows (0, 0, 1) x columns (0, 0, 1) give
 // 1*0 + 2*0 + 1*16 + 2*0 + 4*0 + 2*16 + 1*48 + 2*48 + 1*64 = 256, >> 4 = 16.

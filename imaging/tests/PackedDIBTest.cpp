@@ -223,6 +223,41 @@ TEST(PackedDIB, CopyDIBRectCopiesOnlyThePartInsideBothPictures)
     EXPECT_EQ(PixelAt(rows.dib, 0, 0)[2], 0);
 }
 
+// A block moved within one picture arrives whole, whichever way its rows
+// and columns overlap their old place.
+TEST(PackedDIB, CopyDIBRectWithinOnePictureKeepsTheBlock)
+{
+    struct Case {
+        const char* name;
+        int fromRow, fromColumn, toRow, toColumn;
+    };
+    const Case cases[] = {
+        { "UpOneRow", 0, 0, 1, 0 },
+        { "UpTwoRows", 0, 1, 2, 1 },
+        { "DownOneRow", 1, 0, 0, 0 },
+        { "RightOneColumn", 0, 0, 0, 1 },
+        { "LeftOneColumn", 0, 1, 0, 0 },
+        { "UpAndRight", 0, 0, 1, 1 },
+        { "DownAndLeft", 1, 1, 0, 0 },
+    };
+    int const width = 5, height = 6, rows = 4, columns = 3;
+    for (const Case& c : cases) {
+        FramePtr p { AllocClearedFrameDIB(width, height, 24) };
+        ASSERT_NE(p.dib, nullptr);
+        auto const value = [](int y, int x, int b) { return uint8_t(1 + 30 * y + 3 * x + b); };
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int b = 0; b < 3; ++b)
+                    PixelAt(p.dib, y, x)[b] = value(y, x, b);
+        CopyDIBRect(p.dib, c.toRow, c.toColumn, p.dib, c.fromRow, c.fromColumn, rows, columns);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < columns; ++x)
+                for (int b = 0; b < 3; ++b)
+                    ASSERT_EQ(PixelAt(p.dib, c.toRow + y, c.toColumn + x)[b], value(c.fromRow + y, c.fromColumn + x, b))
+                        << c.name << ": row " << y << ", column " << x;
+    }
+}
+
 TEST(PackedDIB, PaintColorThroughMaskBlendsByTheMaskByte)
 {
     struct Case {
@@ -294,8 +329,7 @@ TEST(PackedDIB, AlphaPlanesSurviveTheGreyAndInterleavedRoundTrips)
 // ImageMagick itself reads from them.
 TEST(ConvertDIBTo24, MatchesImageMagicksOwnReadingAtEveryDepth)
 {
-    if (!HaveImageMagick())
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    ASSERT_TRUE(HaveImageMagick()) << "ImageMagick's convert is needed: scripts/setup installs it";
     struct Case {
         const char* name;
         std::vector<std::string> options;
@@ -334,8 +368,7 @@ TEST(ConvertDIBTo24, MatchesImageMagicksOwnReadingAtEveryDepth)
 
 TEST(ConvertDIBTo24, TopDownRowsAreFlippedToBottomUp)
 {
-    if (!HaveImageMagick())
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    ASSERT_TRUE(HaveImageMagick()) << "ImageMagick's convert is needed: scripts/setup installs it";
     vistrel::testing::TempDir dir;
     ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "5x4", "gradient:red-blue", "-type",
                   "TrueColor", "BMP3:" + (dir / "up.bmp").string() }),
@@ -375,8 +408,7 @@ TEST(ConvertDIBTo24, SixteenBitFieldsGiveTheValueTimesEight)
     EXPECT_EQ(
         TopDownBgr(converted.dib), (std::vector<uint8_t> { 248, 248, 248, 0, 0, 248, 248, 0, 0, 8, 8, 8 }));
 
-    if (!HaveImageMagick())
-        return;
+    ASSERT_TRUE(HaveImageMagick()) << "ImageMagick's convert is needed: scripts/setup installs it";
     // ImageMagick marks its 5-5-5 bitmaps as bit fields without storing the
     // masks; they read as 5-5-5.
     vistrel::testing::TempDir dir;
@@ -389,6 +421,34 @@ TEST(ConvertDIBTo24, SixteenBitFieldsGiveTheValueTimesEight)
     FramePtr white { ConvertDIBTo24(picture.header, picture.pixels) };
     ASSERT_NE(white.dib, nullptr);
     EXPECT_EQ(TopDownBgr(white.dib), std::vector<uint8_t>(18, 248));
+}
+
+// ImageMagick's 5-6-5 bitmaps carry their masks in a version-5 header.
+// ImageMagick widens a field by scaling (x 255 / 31); we take the field
+// times 8 (times 4 for the 6-bit green), so its reading gives back each
+// field exactly.
+TEST(ConvertDIBTo24, SixteenBitsWithMasksInTheHeaderAreFiveSixFive)
+{
+    ASSERT_TRUE(HaveImageMagick()) << "ImageMagick's convert is needed: scripts/setup installs it";
+    vistrel::testing::TempDir dir;
+    std::filesystem::path const bmp = dir / "565.bmp";
+    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "16x8", "gradient:#00FF80-#FF2040", "-define",
+                  "bmp:subtype=RGB565", "BMP:" + bmp.string() }),
+        0);
+    ASSERT_EQ(LoadLe32(&ReadAll(bmp)[14]), 124u) << "ImageMagick wrote another header";
+    BmpPicture picture;
+    ASSERT_EQ(ReadBmpFile(bmp, picture), BmpStatus::Ok);
+    EXPECT_EQ(LoadLe32(picture.header.data()), 40u);
+    FramePtr converted { ConvertDIBTo24(picture.header, picture.pixels) };
+    ASSERT_NE(converted.dib, nullptr);
+    std::vector<uint8_t> want = ImageMagickBgr(bmp, dir / "565.raw");
+    ASSERT_EQ(want.size(), size_t(16 * 8 * 3));
+    for (size_t i = 0; i < want.size(); ++i) {
+        int const levels = i % 3 == 1 ? 63 : 31;
+        int const field = (want[i] * levels + 127) / 255;
+        want[i] = uint8_t(field * (256 / (levels + 1)));
+    }
+    EXPECT_EQ(TopDownBgr(converted.dib), want);
 }
 
 TEST(ConvertDIBTo24, IntoRefusesASmallDestination)
@@ -456,7 +516,8 @@ TEST(ReadBmp, RefusesDamagedAndUnsupportedFiles)
         { "ShortFileHeader", 0, 0, 0, 13, BmpStatus::ShortFileHeader },
         { "NotBM", 0, 'X', 2, 0, BmpStatus::NotBmp },
         { "ShortInfoHeader", 0, 0, 0, 40, BmpStatus::ShortInfoHeader },
-        { "VersionFiveHeader", 14, 124, 4, 0, BmpStatus::BadHeaderSize },
+        { "OS2SecondHeader", 14, 64, 4, 0, BmpStatus::BadHeaderSize },
+        { "VersionFiveHeaderCutShort", 14, 124, 4, 0, BmpStatus::ShortInfoHeader },
         { "RunLength", 30, 1, 4, 0, BmpStatus::Compressed },
         { "BitFieldsAt24Bits", 30, 3, 4, 0, BmpStatus::Compressed },
         { "ZeroWidth", 18, 0, 4, 0, BmpStatus::BadSize },

@@ -52,8 +52,7 @@ std::vector<uint8_t> TopDownPixels(const ToolkitBitmap& b)
 // ImageMagick reads from them, at the depth the file has.
 TEST(PictureLoader, LoadsFilesAsImageMagickReadsThem)
 {
-    if (!HaveImageMagick())
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    ASSERT_TRUE(HaveImageMagick()) << "ImageMagick's convert is needed: scripts/setup installs it";
     struct Case {
         const char* name;
         std::vector<std::string> options;
@@ -73,6 +72,10 @@ TEST(PictureLoader, LoadsFilesAsImageMagickReadsThem)
         { "Gif", { "-size", "11x3", "gradient:red-blue", "-colors", "20" }, "i.gif", "GIF:", 24, "bgr" },
         { "Tiff", { "-size", "5x6", "gradient:white-black", "-type", "TrueColor" }, "t.tif", "TIFF:", 24,
             "bgr" },
+        // Read through a four-channel image that is opaque everywhere: no
+        // alpha channel comes out of it.
+        { "CmykTiff", { "-size", "5x6", "gradient:red-blue", "-colorspace", "CMYK" },
+            "c.tif", "TIFF:", 24, "bgr" },
     };
     vistrel::testing::TempDir dir;
     for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 #include "imaging/PackedDIB.h"
 #include "imaging/ProcessorFeatures.h"
 
+#include "CpuInfo.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -77,7 +79,12 @@ TEST(PixelKernels, VariantFollowsTheFastPathOption)
     }
     FastPathOption on(true);
 #if defined(__SSE2__)
-    KernelVariant const want = Sse2KernelsAllowed() ? KernelVariant::Sse2 : KernelVariant::Plain;
+    // With the option on, the SSE2 kernels run wherever the kernel reports
+    // SSE and SSE2.
+    testing::KernelCpuInfo const kernel = testing::ReadKernelCpuInfo();
+    ASSERT_TRUE(kernel.read) << "no processor entry in /proc/cpuinfo";
+    bool const sse2 = kernel.flags.count("sse") && kernel.flags.count("sse2");
+    KernelVariant const want = sse2 ? KernelVariant::Sse2 : KernelVariant::Plain;
 #else
     KernelVariant const want = KernelVariant::Plain;
 #endif

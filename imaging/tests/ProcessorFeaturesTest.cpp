@@ -1,6 +1,10 @@
 #include "imaging/ProcessorFeatures.h"
 
+#include "CpuInfo.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cstring>
 #include <string>
@@ -34,6 +38,8 @@ struct IdCase {
     int amdFamily6;
     int primitiveClass;
 };
+
+void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
 
 const IdCase kIdCases[] = {
     { "AmdFamily6", Words("AuthenticAMD", 0x0662, kMmx | kSse), 6, "Pentium II", 1, 1, 2 },
@@ -103,19 +109,40 @@ TEST(ProcessorFeatures, OptionCanOnlyEnableWhatIsPresent)
     EXPECT_EQ(withoutSse.sseEnabled, 0);
 }
 
-TEST(ProcessorFeatures, ThisProcessorIsIdentifiedAndAVariantChosen)
+TEST(ProcessorFeatures, ThisProcessorIsIdentifiedAsTheKernelSeesIt)
 {
     ProcessorInfo info;
     IdentifyProcessor(&info);
     IdentifyProcessor(nullptr);
-#if defined(__x86_64__)
-    // Every 64-bit x86 processor has SSE2.
-    EXPECT_EQ(info.sse2, 1);
-    EXPECT_EQ(TheProcessorFeatures().sse2Present, 1);
-#endif
+#if defined(__x86_64__) || defined(__i386__)
+    testing::KernelCpuInfo const kernel = testing::ReadKernelCpuInfo();
+    ASSERT_TRUE(kernel.read) << "no processor entry in /proc/cpuinfo";
+    EXPECT_EQ(std::string(info.vendor), kernel.vendor);
+    // The kernel adds the extended family to family 15.
+    EXPECT_EQ(info.family, std::min(kernel.family, 15));
+    EXPECT_EQ(info.integerSimd, int(kernel.flags.count("mmx")));
+    EXPECT_EQ(info.sse, int(kernel.flags.count("sse")));
+    EXPECT_EQ(info.sse2, int(kernel.flags.count("sse2")));
+    EXPECT_EQ(TheProcessorFeatures().sse2Present, info.sse2);
+
+    // The variant the rule gives for what the kernel reports, with the fast
+    // path at its start value (permitted when the processor has SSE).
+    bool const sse = kernel.flags.count("sse") != 0;
+    int want = 0;
+    if (kernel.vendor != "GenuineIntel")
+        want = sse ? 2 : (kernel.flags.count("mmx") ? 1 : 0);
+    else if (kernel.family >= 15)
+        want = kernel.flags.count("sse2") ? 3 : 0;
+    else if (kernel.family == 6)
+        want = sse ? 2 : (kernel.flags.count("mmx") ? 1 : 0);
+    ASSERT_EQ(TheProcessorFeatures().sseEnabled, uint8_t(sse));
     int const variant = ChooseImagePrimitiveVariant();
-    EXPECT_EQ(variant, ImagePrimitiveClass(info, TheProcessorFeatures()));
+    EXPECT_EQ(variant, want);
     EXPECT_EQ(ChosenImagePrimitiveVariant(), variant);
+#else
+    EXPECT_EQ(info.family, 4);
+    EXPECT_EQ(ChooseImagePrimitiveVariant(), 0);
+#endif
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "imaging/Scaling.h"
+#include "imaging/ScalingWalks.h"
 
 #include "imaging/PackedDIB.h"
 #include "platform/testing/TestMain.h"
@@ -81,6 +82,8 @@ struct NearestCase {
     std::vector<int> columns;
 };
 
+void PrintTo(const NearestCase& c, std::ostream* os) { *os << c.name; }
+
 const NearestCase kNearestCases[] = {
     { "StretchHalf", StretchDIBTo24, 2, { 1, 3 } },
     { "StretchDouble", StretchDIBTo24, 8, { 0, 0, 1, 1, 2, 2, 3, 3 } },
@@ -111,6 +114,8 @@ struct SameSizeCase {
     int32_t bitCount;
     int (*scale)(const PackedDIB* source, PackedDIB* destination, int32_t width, int32_t height);
 };
+
+void PrintTo(const SameSizeCase& c, std::ostream* os) { *os << c.name; }
 
 const SameSizeCase kSameSizeCases[] = {
     { "StretchDIBTo24", 24, [](const PackedDIB* s, PackedDIB* d, int32_t w, int32_t h) { return StretchDIBTo24(s, d, 0, 0, w, h); } },
@@ -239,6 +244,8 @@ struct TriangleCase {
     int32_t edgeRowsSkipped;
 };
 
+void PrintTo(const TriangleCase& c, std::ostream* os) { *os << c.name; }
+
 // When shrinking, ImageMagick widens the triangle by the factor, so its edge
 // rows also average the replicated rows beyond the picture while the walk
 // takes the edge row itself; those rows are left out of the comparison.
@@ -252,8 +259,7 @@ class BilinearVersusImageMagick : public ::testing::TestWithParam<TriangleCase> 
 TEST_P(BilinearVersusImageMagick, GradientIsWithinTwoOfTheTriangleFilter)
 {
     const TriangleCase& c = GetParam();
-    if (!testing::HaveProgram("convert"))
-        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    ASSERT_TRUE(testing::HaveProgram("convert")) << "ImageMagick's convert is needed: scripts/setup installs it";
     testing::TempDir dir;
     std::string const in = (dir / "in.raw").string(), out = (dir / "out.raw").string();
     std::string const size = std::to_string(c.width) + "x" + std::to_string(c.height);
@@ -278,6 +284,72 @@ TEST_P(BilinearVersusImageMagick, GradientIsWithinTwoOfTheTriangleFilter)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scaling, BilinearVersusImageMagick, ::testing::ValuesIn(kTriangleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+// The table-driven, threaded walks against the one-pixel-at-a-time walks
+// that follow the stated rules: the same bytes, padding and the pixels
+// outside the block untouched. Source rows carry no padding and the block
+// ends where its memory ends, so a read past the last pixel shows under
+// AddressSanitizer.
+struct WalkCase {
+    const char* name;
+    int32_t sourceColumns, sourceRows, columns, rows, bytesPerPixel;
+};
+
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+
+const WalkCase kWalkCases[] = {
+    { "ShrinkLarge", 1000, 700, 333, 250, 3 },
+    { "EnlargeLarge", 200, 150, 640, 410, 3 },
+    { "WiderAndLower", 301, 400, 700, 97, 3 },
+    { "OddSmall", 7, 5, 3, 11, 3 },
+    { "OneColumn", 1, 9, 5, 4, 3 },
+    { "PlaneShrink", 640, 480, 300, 200, 1 },
+    { "PlaneEnlarge", 64, 48, 500, 300, 1 },
+    { "FourBytesShrink", 500, 300, 333, 299, 4 },
+};
+
+class WalkTables : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(WalkTables, GiveTheBytesOfThePlainWalk)
+{
+    const WalkCase& c = GetParam();
+    std::vector<uint8_t> source(size_t(c.sourceColumns) * c.sourceRows * c.bytesPerPixel);
+    uint32_t seed = 12345;
+    for (uint8_t& b : source)
+        b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    PixelBlock const from { source.data(), c.sourceColumns * c.bytesPerPixel, c.bytesPerPixel, c.sourceRows,
+                            c.sourceColumns };
+    int32_t const outBytes = c.bytesPerPixel == 1 ? 1 : 3;
+    // The block sits at column 2, row 1 of a larger picture with padding.
+    int32_t const stride = ((c.columns + 5) * outBytes + 3) & ~3;
+    for (bool bilinear : { false, true }) {
+        if (bilinear && c.bytesPerPixel == 4)
+            continue;
+        std::vector<uint8_t> fast(size_t(stride) * (c.rows + 2), 0xA5), plain = fast;
+        auto block = [&](std::vector<uint8_t>& bytes) {
+            return PixelBlock { bytes.data() + stride + 2 * outBytes, stride, outBytes, c.rows, c.columns };
+        };
+        int64_t const xStep = int64_t(c.sourceColumns) * 65536 / c.columns;
+        int64_t const yStep = int64_t(c.sourceRows) * 65536 / c.rows;
+        if (bilinear) {
+            BilinearWalk(from, block(fast), outBytes, xStep, yStep);
+            PlainBilinearWalk(from, block(plain), outBytes, xStep, yStep);
+        } else {
+            NearestWalk(from, block(fast), outBytes, xStep, yStep);
+            PlainNearestWalk(from, block(plain), outBytes, xStep, yStep);
+        }
+        EXPECT_TRUE(fast == plain) << (bilinear ? "bilinear" : "nearest");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scaling, WalkTables, ::testing::ValuesIn(kWalkCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -51,6 +51,8 @@ struct ClockCase {
     const char* dateFormat; // for `date -d @seconds +...`
     ClockTime expected;
 };
+
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
 // 1709210096 is 2024-02-29 12:34:56 UTC, a Thursday.
 const ClockCase kClockCases[] = {
     { "UtcLeapDay", "UTC", 1709210096, nullptr, { 2024, 2, 29, 12, 34, 56, 0, 4 } },
@@ -87,8 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Clock, ClockTable, ::testing::ValuesIn(kClockCases),
 
 TEST_F(ClockFixture, AgreesWithTheDateProgram)
 {
-    if (!vistrel::testing::HaveProgram("date"))
-        GTEST_SKIP() << "date is not installed";
+    ASSERT_TRUE(vistrel::testing::HaveProgram("date")) << "date is needed: scripts/setup installs it";
     UseZone("XST-13");
     SetClockForTests(1234567890);
     ClockTime const t = ClockNow();

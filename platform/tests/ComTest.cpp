@@ -166,6 +166,8 @@ struct GuidTextCase {
     const char* text;
     bool valid;
 };
+
+void PrintTo(const GuidTextCase& c, std::ostream* os) { *os << c.name; }
 const GuidTextCase kGuidTexts[] = {
     { "UpperCase", "{6B8D2C4A-1F3E-4A5B-9C7D-0E1F2A3B4C5D}", true },
     { "LowerCase", "{6b8d2c4a-1f3e-4a5b-9c7d-0e1f2a3b4c5d}", true },
@@ -197,8 +199,7 @@ TEST(Guid, FormatsFieldsInTheOrderPythonsUuidDoes)
     EXPECT_EQ(GuidToString(IID_IClassFactory), "{00000001-0000-0000-C000-000000000046}");
 
     GUID const g = { 0x12345678, 0x9ABC, 0xDEF0, { 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0 } };
-    if (!vistrel::testing::HaveProgram("python3"))
-        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_TRUE(vistrel::testing::HaveProgram("python3")) << "python3 is needed: scripts/setup installs it";
     std::string out;
     ASSERT_EQ(vistrel::testing::RunProgram(
                   { "python3", "-c",
@@ -234,6 +235,8 @@ struct ServerFailureCase {
     const char* path;
     HRESULT expected;
 };
+
+void PrintTo(const ServerFailureCase& c, std::ostream* os) { *os << c.name; }
 const ServerFailureCase kServerFailures[] = {
     { "MissingLibrary", "/nonexistent/libvistrel-server.so", HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) },
     { "LibraryWithoutEntryPoint", "libm.so.6", HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND) },

@@ -155,6 +155,8 @@ struct DescendCase {
     int64_t wantPosAfterAscend;
 };
 
+void PrintTo(const DescendCase& c, std::ostream* os) { *os << c.name; }
+
 // Each search starts at the first chunk inside the RIFF form.
 const DescendCase kDescendCases[] = {
     { "FmtById", MMIO_FINDCHUNK, kFmt, 0, 0, 16, 20, 20, 36 },
@@ -261,6 +263,8 @@ struct CutCase {
     int64_t wantRead; ///< bytes of the found chunk's data that can still be read
 };
 
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
 // The file cut at various points: a search cannot step over a chunk that is
 // cut off, a chunk that is itself cut off is entered and reads short.
 const CutCase kCutCases[] = {
@@ -314,6 +318,8 @@ struct InterleaveCase {
     const char* name;
     std::vector<Step> steps;
 };
+
+void PrintTo(const InterleaveCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr int64_t kBuf = 64 * 1024; // the handle's buffer size
 const InterleaveCase kInterleaveCases[] = {

@@ -57,6 +57,8 @@ struct ReadCase {
     std::string want;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 const ReadCase kReadCases[] = {
     { "KeyIsFound", "[Main]\nWidth=640\n", "Main", "Width", "d", "640" },
     { "SectionAndKeyIgnoreCase", "[MAIN]\nwIdTh=640\n", "main", "WIDTH", "d", "640" },
@@ -109,6 +111,8 @@ struct IntCase {
     UINT want;
 };
 
+void PrintTo(const IntCase& c, std::ostream* os) { *os << c.name; }
+
 const IntCase kIntCases[] = {
     { "Decimal", "n=42", 5, 42 },
     { "LeadingDigitsOnly", "n=42abc", 5, 42 },
@@ -150,6 +154,8 @@ struct ListCase {
     DWORD wantReturn;
 };
 
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
+
 using namespace std::string_literals;
 
 const char kListFile[] = "[One]\na = 1\nbee=\"2\"\n; c=3\nno equals sign\n[Two]\n[one]\nz=9\n";
@@ -189,6 +195,8 @@ struct CutCase {
     DWORD size;
     std::string want;
 };
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
 
 const CutCase kCutCases[] = {
     { "Fits", "abcdef", 7, "abcdef" },
@@ -233,6 +241,8 @@ struct WriteCase {
     const char* value;
     const char* after;  // null: still no file
 };
+
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
 const WriteCase kWriteCases[] = {
     { "NewFile", nullptr, "A", "x", "1", "[A]\nx=1\n" },
@@ -280,6 +290,8 @@ struct RefusedCase {
     const char* key;
     const char* value;
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 const RefusedCase kRefusedCases[] = {
     { "LineBreakInValue", "A", "x", "one\ntwo" },
@@ -359,8 +371,7 @@ TEST(Profile, BareFileNameLivesInProgramFolder)
 
 TEST(Profile, ReadsWhatCrudiniWrites)
 {
-    if (!HaveProgram("crudini"))
-        GTEST_SKIP() << "crudini is not installed";
+    ASSERT_TRUE(HaveProgram("crudini")) << "crudini is needed: scripts/setup installs it";
     TempDir dir;
     std::string file = (dir / "t.ini").string();
     WriteText(file, "; settings\n[Paths]\nTemp=/tmp\n");
@@ -382,8 +393,7 @@ TEST(Profile, ReadsWhatCrudiniWrites)
 
 TEST(Profile, WritesWhatConfigParserReads)
 {
-    if (!HaveProgram("python3"))
-        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_TRUE(HaveProgram("python3")) << "python3 is needed: scripts/setup installs it";
     TempDir dir;
     std::string file = (dir / "t.ini").string();
     WriteText(file, "; made by hand\n[Main]\nWidth=640\nOld=1\n\n[Gone]\nx=1\n");

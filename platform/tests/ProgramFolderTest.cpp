@@ -47,6 +47,8 @@ struct FolderCase {
     const char* want;         // below the test's folder
 };
 
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
 const FolderCase kFolderCases[] = {
     { "VistrelHomeComesFirst", "mine", "data", "mine" },
     { "XdgDataHomeNext", nullptr, "data", "data/vistrel" },

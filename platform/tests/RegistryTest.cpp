@@ -246,6 +246,8 @@ struct SizeCase {
     DWORD wantSize;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.name; }
+
 // The store holds key "Editor" with the string "abcdef" (7 bytes with its
 // zero) as value "Path" and the DWORD "Flag".
 const SizeCase kSizeCases[] = {
@@ -285,10 +287,12 @@ TEST_P(RegistrySize, SaysWhatSizeIsNeeded)
     }
     EXPECT_EQ(status, c.want);
     EXPECT_EQ(size, c.wantSize);
-    if (status == ERROR_MORE_DATA)
+    if (status == ERROR_MORE_DATA) {
         EXPECT_EQ(buffer[0], 0xEE) << "nothing is written into too small a buffer";
-    if (status == ERROR_SUCCESS && c.ask == Ask::QueryString && data)
+    }
+    if (status == ERROR_SUCCESS && c.ask == Ask::QueryString && data) {
         EXPECT_STREQ(reinterpret_cast<char*>(data), "abcdef");
+    }
     RegCloseKey(software);
     RegCloseKey(key);
 }

@@ -48,6 +48,8 @@ struct BoxCase {
     int escapeId;
 };
 
+void PrintTo(const BoxCase& c, std::ostream* os) { *os << c.name; }
+
 const BoxCase kBoxCases[] = {
     { "Ok", MB_OK | MB_ICONSTOP, { IDOK }, IDOK, IDOK },
     { "OkCancel", MB_OKCANCEL, { IDOK, IDCANCEL }, IDOK, IDCANCEL },
@@ -81,6 +83,8 @@ struct FilterCase {
     const char* filter;
     std::vector<std::string> qtFilters;
 };
+
+void PrintTo(const FilterCase& c, std::ostream* os) { *os << c.name; }
 
 const FilterCase kFilterCases[] = {
     { "Empty", "", {} },

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -162,27 +163,54 @@ TEST(MultimediaTimer, StopWaitsForTheRunningCallback)
 {
     Event entered(EventReset::Manual);
     Event release(EventReset::Manual);
-    std::atomic<bool> stopReturned { false };
-    std::atomic<bool> stopHadReturnedInCallback { false };
+    Event stopReturned(EventReset::Manual);
     std::atomic<bool> finished { false };
+    std::atomic<bool> finishedWhenStopReturned { false };
     MultimediaTimer timer;
     ASSERT_TRUE(timer.Start(1, [&] {
         if (finished)
             return;
         entered.Set();
         release.Wait(kGenerousMs);
-        stopHadReturnedInCallback = stopReturned.load();
         finished = true;
     }));
     ASSERT_EQ(entered.Wait(kGenerousMs), WAIT_OBJECT_0);
     std::thread stopper([&] {
         timer.Stop();
-        stopReturned = true;
+        finishedWhenStopReturned = finished.load();
+        stopReturned.Set();
     });
+    // The callback is held until Stop returns or a while has passed: a Stop
+    // that waits for it returns only after the release, one that does not
+    // wait returns while the callback is still held.
+    stopReturned.Wait(300);
     release.Set();
     stopper.join();
     EXPECT_TRUE(finished);
-    EXPECT_FALSE(stopHadReturnedInCallback);
+    EXPECT_TRUE(finishedWhenStopReturned);
+}
+
+TEST(MultimediaTimer, TicksComeAtThePeriod)
+{
+    // 40 ticks of 5 ms: never sooner than 200 ms after the start (the
+    // deadlines follow from the start), and even on a loaded machine well
+    // within 15 times that.
+    using Clock = std::chrono::steady_clock;
+    constexpr int kTicks = 40;
+    constexpr UINT kPeriodMs = 5;
+    std::atomic<int> ticks { 0 };
+    Event reached(EventReset::Manual);
+    MultimediaTimer timer;
+    Clock::time_point const start = Clock::now();
+    ASSERT_TRUE(timer.Start(kPeriodMs, [&] {
+        if (++ticks == kTicks)
+            reached.Set();
+    }));
+    ASSERT_EQ(reached.Wait(kGenerousMs), WAIT_OBJECT_0);
+    auto const elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    timer.Stop();
+    EXPECT_GE(elapsed.count(), kTicks * kPeriodMs);
+    EXPECT_LT(elapsed.count(), 15 * kTicks * kPeriodMs);
 }
 
 TEST(MultimediaTimer, StopFromInsideTheCallbackEndsTheTicks)

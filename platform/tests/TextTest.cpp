@@ -31,6 +31,8 @@ namespace {
         std::string decoded;
     };
 
+    void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
     const TextCase kCases[] = {
         { "Empty", "", true, "" },
         { "Ascii", "Track 1", true, "Track 1" },
@@ -66,8 +68,7 @@ namespace {
     // cp1252 codec; the five bytes it leaves undefined become C1 controls.
     TEST(Text, HighBytesMatchPythonsCodePage1252)
     {
-        if (!testing::HaveProgram("python3"))
-            GTEST_SKIP() << "python3 is not installed";
+        ASSERT_TRUE(testing::HaveProgram("python3")) << "python3 is needed: scripts/setup installs it";
         std::string table;
         ASSERT_EQ(
             testing::RunProgram({ "python3", "-c",

@@ -49,8 +49,7 @@ class BitmapInfoHeaderFile : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!vistrel::testing::HaveProgram("convert"))
-            GTEST_SKIP() << "ImageMagick convert is not installed";
+        ASSERT_TRUE(vistrel::testing::HaveProgram("convert")) << "ImageMagick's convert is needed: scripts/setup installs it";
         auto const path = m_dir / "red.bmp";
         ASSERT_EQ(
             vistrel::testing::RunProgram({ "convert", "-size", "3x2", "xc:red", "-units",
@@ -132,6 +131,8 @@ struct HResultCase {
     uint32_t windowsValue;
     bool failure;
 };
+
+void PrintTo(const HResultCase& c, std::ostream* os) { *os << c.name; }
 const HResultCase kHResults[] = {
     { "S_OK", S_OK, 0x00000000u, false },
     { "S_FALSE", S_FALSE, 0x00000001u, false },
