@@ -135,10 +135,16 @@ int32_t DecodeJpegToFrameDIB(std::span<const uint8_t> file, JpegScale scale, Pac
     if (!bytes)
         return 0;
     int32_t const stride = int32_t(DIBRowStride(size.width, 24));
-    if (!DecodeJpegInto(file, scale, PackedDIBPixels(dib), size.width, size.height, stride)) {
+    uint8_t* pixels = PackedDIBPixels(dib);
+    if (!DecodeJpegInto(file, scale, pixels, size.width, size.height, stride)) {
         FreeFrameDIB(dib);
         return 0;
     }
+    // The decoder leaves the row padding as it was.
+    size_t const rowBytes = 3 * size_t(size.width);
+    if (size_t(stride) > rowBytes)
+        for (int32_t row = 0; row < size.height; ++row)
+            std::memset(pixels + int64_t(row) * stride + rowBytes, 0, size_t(stride) - rowBytes);
     out = dib;
     return bytes;
 }
