@@ -194,6 +194,22 @@ bool FindEmbeddedJpeg(std::span<const uint8_t> file, size_t& offset, size_t& len
     }
 }
 
+bool ReadJpegFileSize(const std::filesystem::path& path, JpegSize& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::vector<uint8_t> head(65536);
+    in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+    head.resize(size_t(in.gcount()));
+    if (ReadJpegSize(head, out))
+        return true;
+    if (head.size() < 65536 || head[0] != 0xFF || head[1] != 0xD8)
+        return false;
+    std::vector<uint8_t> whole;
+    return ReadWholeFile(path, whole) && ReadJpegSize(whole, out);
+}
+
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out)
 {
     std::error_code error;

@@ -69,6 +69,10 @@ int32_t DecodeJpegToFrameDIB(std::span<const uint8_t> file, JpegScale scale, Pac
 /// before its end marker. `offset` and `length` give its bytes in `file`.
 [[nodiscard]] bool FindEmbeddedJpeg(std::span<const uint8_t> file, size_t& offset, size_t& length);
 
+/// The picture size of the JPEG file at `path`, read from its first 64 KiB
+/// or, when the frame header lies further in, from the whole file.
+[[nodiscard]] bool ReadJpegFileSize(const std::filesystem::path& path, JpegSize& out);
+
 /// The whole file at `path`; false when it cannot be read or holds 2 GiB or
 /// more.
 [[nodiscard]] bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out);

@@ -73,9 +73,8 @@ namespace {
             h = project->frameHeight;
             return true;
         }
-        std::vector<uint8_t> file;
         JpegSize size;
-        if (!ReadWholeFile(project->mediaFile, file) || !ReadJpegSize(file, size))
+        if (!ReadJpegFileSize(project->mediaFile, size))
             return false;
         uint32_t const rotation = options & kPictureRotationMask;
         bool const quarter = rotation == 0x10 || rotation == 0x30;
