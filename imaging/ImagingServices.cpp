@@ -2,6 +2,8 @@
 
 #include "engine/services/PicturesService.h"
 #include "imaging/FastMem.h"
+#include "imaging/PictureDecoding.h"
+#include "imaging/PictureProjects.h"
 
 namespace vistrel {
 
@@ -10,6 +12,13 @@ namespace {
 class ImagingPicturesService final : public PicturesService {
 public:
     void FastMemZero(void* address, size_t bytes) override { vistrel::FastMemZero(address, bytes); }
+
+    ProjektInfo* CreatePictureProject(const std::string& path, ProjektInfo* slideshow, int32_t option) override
+    {
+        return vistrel::CreatePictureProject(path, slideshow, uint32_t(option));
+    }
+
+    void ReleaseProjektPictures(ProjektInfo& projekt) override { vistrel::ReleaseProjektPictures(&projekt); }
 };
 
 }  // namespace

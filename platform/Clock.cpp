@@ -42,6 +42,15 @@ int64_t ClockSecondsSince1970()
         .count();
 }
 
+int64_t ClockMillisecondsSince1970()
+{
+    if (s_clockSet.load(std::memory_order_acquire))
+        return s_clockSeconds.load(std::memory_order_relaxed) * 1000;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 ClockTime ClockNow()
 {
     if (s_clockSet.load(std::memory_order_acquire))

@@ -24,6 +24,10 @@ struct ClockTime {
 /// else the system's clock. Any thread.
 int64_t ClockSecondsSince1970();
 
+/// Milliseconds since 1970-01-01 00:00 UTC from the same source as
+/// `ClockSecondsSince1970`; a set clock gives its seconds x 1000. Any thread.
+int64_t ClockMillisecondsSince1970();
+
 /// The local time now (time zone from TZ), from the same source as
 /// `ClockSecondsSince1970`; a set clock stands still with milliseconds 0.
 /// A time the system cannot convert gives an all-zero ClockTime. Any thread.

@@ -1,5 +1,7 @@
 #include "engine/projects/Projects.h"
 
+#include "engine/services/PicturesService.h"
+
 #include "engine/core/EngineState.h"
 #include "engine/projectfile/LoadSave.h"
 #include "engine/core/Memory.h"
@@ -322,10 +324,11 @@ void DeleteProjekt(ProjektInfo* project)
         return;
     }
     // FIXME: the owned object, the three drawing objects, the mixer controls,
-    // the effect pair, the plug-in graphs, the video caches, the decoded
-    // picture, the video stream, the import properties and the DrawDib handle
-    // are released here through their subsystems' services once those
-    // subsystems create them; nothing creates them yet.
+    // the effect pair, the plug-in graphs, the video caches, the video
+    // stream, the import properties and the DrawDib handle are released here
+    // through their subsystems' services once those subsystems create them;
+    // nothing creates them yet.
+    Pictures().ReleaseProjektPictures(*project);
     const int32_t trackCount = project->trackCount;
     if (project->kind == kProjektWave && (project->sampleFlags & kSampleInFile) && trackCount > 0)
         Editing().SaveProjekt(project, 0);

@@ -177,6 +177,16 @@ struct ProjektInfo {
     void* drawDib;
     void* picture; ///< decoded picture (memory type 17)
     int32_t pictureSize; ///< -1: header size plus image size of the picture
+    // The rest of a picture project's picture (imaging/PictureProjects.h);
+    // its source path is `mediaFile`.
+    uint32_t pictureOptions; ///< decode options, stored after each decode
+    int64_t pictureLastUse; ///< clock milliseconds of the last use; 0 when not decoded
+    void* alphaPlane; ///< 8-bit plane of the picture's size (memory type 17), or null
+    int32_t alphaPlaneSize; ///< bytes of the plane; -1: a plane the picture file brought
+    int32_t frameWidth; ///< size of the decoded picture (of a video project: its frames)
+    int32_t frameHeight;
+    double aspect; ///< width / height of the decoded picture, 1.0 when unknown
+    uint32_t pictureFlags; ///< 0x40: the picture is a copy reduced to a display size
     void* midiData; ///< memory type 16
     int32_t midiDataSize;
     void* gdiObjects[3];

@@ -22,6 +22,8 @@ ProjektInfo* PicturesService::CreateVideoProject(const std::string&, ProjektInfo
 
 ProjektInfo* PicturesService::CreatePictureProject(const std::string&, ProjektInfo*, int32_t) { return nullptr; }
 
+void PicturesService::ReleaseProjektPictures(ProjektInfo&) { }
+
 PicturesService& Pictures()
 {
     PicturesService* service = s_pictures.load(std::memory_order_acquire);

@@ -30,6 +30,11 @@ public:
     /// Thread: the user-interface thread.
     virtual ProjektInfo* CreateVideoProject(const std::string& path, ProjektInfo* slideshow, int32_t option);
     virtual ProjektInfo* CreatePictureProject(const std::string& path, ProjektInfo* slideshow, int32_t option);
+    /// Frees what the picture subsystem keeps for `projekt` (its decoded
+    /// picture, alpha plane and thumbnail) before the project is deleted. The
+    /// default frees nothing: without the subsystem nothing was made.
+    /// Thread: the user-interface thread.
+    virtual void ReleaseProjektPictures(ProjektInfo& projekt);
 };
 
 /// The registered service, or the default.

@@ -1,0 +1,186 @@
+// Decoding JPEG photos through the picture project path beside TurboJPEG
+// itself, in one run: whole pictures (the project path reads, probes,
+// decodes, makes the thumbnail and checks the memory limit), and pictures
+// shown at 1920 x 1080 (the project path decodes reduced by the decoder's own
+// scaling; the baseline decodes whole and scales). Each benchmark times both
+// paths in turn and prints "ratio" = baseline time / project path time.
+//
+// The photos are made once per run with ImageMagick (plasma, 12 and 8
+// megapixels) and written by cjpeg at quality 90, baseline and progressive.
+
+#include "engine/core/EngineState.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "imaging/ImagingServices.h"
+#include "imaging/JpegDecoder.h"
+#include "imaging/PictureDecoding.h"
+#include "imaging/PictureFitting.h"
+#include "imaging/PictureProjects.h"
+#include "imaging/Scaling.h"
+
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace vistrel;
+using Clock = std::chrono::steady_clock;
+
+struct Photo {
+    const char* name;
+    int width, height;
+    bool progressive;
+};
+constexpr Photo kPhotos[] = {
+    { "12mp-baseline", 4000, 3000, false },
+    { "12mp-progressive", 4000, 3000, true },
+    { "8mp-baseline", 3264, 2448, false },
+};
+constexpr int32_t kShownWidth = 1920, kShownHeight = 1080;
+
+bool Run(std::vector<std::string> args)
+{
+    pid_t const pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::filesystem::path PhotoFolder()
+{
+    static std::filesystem::path folder = [] {
+        std::filesystem::path f = std::filesystem::temp_directory_path() / "vistrel-picture-bench";
+        std::filesystem::create_directories(f);
+        InitEngine();
+        RegisterImagingServices();
+        return f;
+    }();
+    return folder;
+}
+
+std::string PhotoPath(const Photo& photo)
+{
+    std::filesystem::path const jpg = PhotoFolder() / (std::string(photo.name) + ".jpg");
+    if (!std::filesystem::exists(jpg)) {
+        std::string const ppm = (PhotoFolder() / (std::string(photo.name) + ".ppm")).string();
+        std::string const size = std::to_string(photo.width) + "x" + std::to_string(photo.height);
+        Run({ "convert", "-size", size, "-seed", "11", "plasma:", "-blur", "0x1", ppm });
+        std::vector<std::string> args { "cjpeg", "-quality", "90" };
+        if (photo.progressive)
+            args.push_back("-progressive");
+        args.insert(args.end(), { "-outfile", jpg.string(), ppm });
+        Run(args);
+        std::filesystem::remove(ppm);
+    }
+    return jpg.string();
+}
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+// TurboJPEG alone: the file read, decoded whole into BGR bottom-up rows.
+PackedDIB* TurboJpegWhole(const std::string& path)
+{
+    std::vector<uint8_t> file;
+    if (!ReadWholeFile(path, file))
+        return nullptr;
+    tjhandle decoder = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    tjDecompressHeader3(decoder, file.data(), file.size(), &width, &height, &subsampling, &colorspace);
+    PackedDIB* dib = nullptr;
+    AllocFrameDIB(dib, width, height, 24);
+    if (dib)
+        tjDecompress2(decoder, file.data(), file.size(), PackedDIBPixels(dib), width,
+            int(DIBRowStride(width, 24)), height, TJPF_BGR, TJFLAG_BOTTOMUP);
+    tjDestroy(decoder);
+    return dib;
+}
+
+void WholePicture(benchmark::State& state)
+{
+    const Photo& photo = kPhotos[state.range(0)];
+    std::string const path = PhotoPath(photo);
+    ProjektInfo* project = CreatePictureProject(path, nullptr, kPictureQuick);
+    if (!project) {
+        state.SkipWithError("the photo could not be made or opened");
+        return;
+    }
+    double ours = 0, baseline = 0;
+    for (auto _ : state) {
+        auto const t0 = Clock::now();
+        PackedDIB* dib = TurboJpegWhole(path);
+        auto const t1 = Clock::now();
+        FreeFrameDIB(dib);
+        FreeProjectPicture(project);
+        auto const t2 = Clock::now();
+        benchmark::DoNotOptimize(DecodeProjectPicture(project, 0));
+        auto const t3 = Clock::now();
+        baseline += Seconds(t0, t1);
+        ours += Seconds(t2, t3);
+    }
+    DeleteProjekt(project);
+    state.counters["project_ms"] = ours * 1000 / double(state.iterations());
+    state.counters["turbojpeg_ms"] = baseline * 1000 / double(state.iterations());
+    state.counters["ratio"] = baseline / ours;
+    state.SetLabel(std::string(photo.name) + ", ratio = TurboJPEG time / project time (goal >= 0.9)");
+}
+BENCHMARK(WholePicture)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+void PictureShownAt1080p(benchmark::State& state)
+{
+    const Photo& photo = kPhotos[state.range(0)];
+    std::string const path = PhotoPath(photo);
+    ProjektInfo* project = CreatePictureProject(path, nullptr, kPictureQuick);
+    if (!project) {
+        state.SkipWithError("the photo could not be made or opened");
+        return;
+    }
+    win::RECT const frame { 0, 0, kShownWidth, kShownHeight };
+    double ours = 0, baseline = 0;
+    for (auto _ : state) {
+        auto const t0 = Clock::now();
+        PackedDIB* whole = TurboJpegWhole(path);
+        win::RECT const fitted = FitRectToPicture(nullptr, &frame);
+        int32_t const w = DIBWidth(whole), h = DIBHeight(whole);
+        int32_t shownW = kShownWidth, shownH = kShownHeight;
+        if (int64_t(shownW) * h < int64_t(shownH) * w)
+            shownH = int32_t(double(shownW) / w * h + 0.5);
+        else
+            shownW = int32_t(double(shownH) / h * w + 0.5);
+        PackedDIB* shown = nullptr;
+        AllocFrameDIB(shown, shownW, shownH, 24);
+        ScaleDIB24(whole, PackedDIBPixels(whole), shown, PackedDIBPixels(shown), 0, 0, shownW, shownH);
+        auto const t1 = Clock::now();
+        benchmark::DoNotOptimize(fitted);
+        FreeFrameDIB(shown);
+        FreeFrameDIB(whole);
+        FreeProjectPicture(project);
+        auto const t2 = Clock::now();
+        benchmark::DoNotOptimize(FitProjectPictureToRect(project, 0, &frame, false));
+        auto const t3 = Clock::now();
+        baseline += Seconds(t0, t1);
+        ours += Seconds(t2, t3);
+    }
+    DeleteProjekt(project);
+    state.counters["project_ms"] = ours * 1000 / double(state.iterations());
+    state.counters["whole_and_scale_ms"] = baseline * 1000 / double(state.iterations());
+    state.counters["ratio"] = baseline / ours;
+    state.SetLabel(std::string(photo.name) + ", ratio = (whole decode + scaling) / reduced project decode (goal >= 3)");
+}
+BENCHMARK(PictureShownAt1080p)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+} // namespace

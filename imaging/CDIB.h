@@ -1,0 +1,86 @@
+#pragma once
+// The bitmap object of the user-interface code: a device-independent picture
+// held in one block (40-byte header, biClrUsed colour-table entries, 4
+// reserved bytes, pixel rows bottom-up padded to 4 bytes; memory type 41),
+// read from BMP or JPEG files, stacked, resized, turned grey and drawn into
+// device contexts of the GDI layer (platform/gdi/Gdi.h).
+// Thread: the user-interface thread; DrawDIBits takes the DrawDib lock.
+
+#include "platform/gdi/Gdi.h"
+#include "platform/win/Mmio.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vistrel {
+
+/// What the system's drawing library offers: one record for the process,
+/// made with the first CDIB and gone with the last.
+class CSystemDrawCapabilities {
+public:
+    virtual ~CSystemDrawCapabilities() = default;
+    virtual int32_t AddRef();
+    virtual int32_t Release();
+    /// Looks up "TransparentBlt" and "AlphaBlend" in "Msimg32.dll"; 0 when the
+    /// library is missing (always here: it is a Windows library).
+    virtual int32_t Init();
+    virtual int32_t HasTransparentBlt();
+    virtual int32_t HasAlphaBlend();
+
+private:
+    int32_t m_refs = 0;
+    void* m_transparentBlt = nullptr;
+    void* m_alphaBlend = nullptr;
+};
+
+class CDIB {
+public:
+    CDIB();
+    CDIB(const CDIB& other);
+    CDIB& operator=(const CDIB&) = delete;
+    virtual ~CDIB();
+
+    virtual int32_t GetWidth() const;
+    virtual int32_t GetHeight() const;
+    virtual int32_t GetBitCount() const;
+    virtual int32_t GetStride() const;
+    virtual int32_t GetImageSize() const;
+    virtual int32_t GetTotalSize() const;
+    virtual int32_t GetNumColors() const;
+    virtual int32_t Create(int32_t width, int32_t height, int32_t bitCount, int32_t colors);
+    virtual void Free();
+    virtual int32_t CreateFromBlock(const uint8_t* block);
+    /// Reads a BMP file from the file's current position through the
+    /// system's validated BMP reader; top-down rows are stored bottom-up,
+    /// bit-field pictures become 24 bits. 1, or 0 with the object empty.
+    virtual int32_t ReadBMP(win::HMMIO file);
+    virtual int32_t ReadJPEG(const std::string& path);
+    virtual int32_t AppendRows(const uint8_t* header, const uint8_t* pixels);
+    virtual int32_t Append(const CDIB* other);
+    virtual int32_t Resize(int32_t width, int32_t height);
+    virtual int32_t DrawDIBits(win::HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
+        int sourceWidth, int sourceHeight);
+    virtual int32_t DrawPart(win::HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, bool whole);
+    virtual int32_t Draw(win::HDC dc, int x, int y);
+    virtual void DrawScaled(win::HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
+        int sourceWidth, int sourceHeight);
+    virtual void DrawTransparent(win::HDC dc, int x, int y, win::COLORREF key);
+    virtual void DrawKeyed(win::HDC dc, int x, int y, int sourceX, int sourceY, int sourceWidth, int sourceHeight,
+        win::COLORREF key);
+    virtual void DrawGrey(win::HDC dc, int x, int y);
+    virtual void ConvertColors(int32_t kind);
+
+    /// The block (null when empty) and its pixel rows.
+    const uint8_t* Block() const { return m_block; }
+    uint8_t* Pixels() const;
+
+private:
+    uint8_t* m_block = nullptr;
+    CSystemDrawCapabilities* m_caps = nullptr;
+};
+
+/// Draws the bitmap at (x, y) leaving its pixels of the key colour
+/// transparent (the mask method with monochrome masks).
+void DrawTransparentBitmap(win::HDC dc, win::HBITMAP bitmap, int x, int y, win::COLORREF key);
+
+} // namespace vistrel

@@ -1,0 +1,80 @@
+#pragma once
+// The JPEG layer: decoding JPEG files held in memory into 24-bit packed frame
+// pictures through libjpeg-turbo's TurboJPEG interface, whole or reduced by
+// the decoder's own 1/2, 1/4 and 1/8 scaling, and the scan for the small
+// picture a camera embeds in its files.
+//
+// Failures are results, never jumps: the library reports its errors through
+// return codes, and a warning (a file cut short, damaged data) fails the
+// decode as an error does.
+// Thread: any; every call uses its own decoder instance.
+
+#include "imaging/PackedDIB.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace vistrel {
+
+/// Width and height of a JPEG picture as its frame header gives them.
+struct JpegSize {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+/// The reduction the decoder applies: the picture is decoded at
+/// ceil(side x numerator / denominator).
+struct JpegScale {
+    int32_t numerator = 1;
+    int32_t denominator = 1;
+};
+
+/// Reads the picture's size from the file's bytes. False when the decoder
+/// does not recognise a JPEG stream or a side is 0.
+[[nodiscard]] bool ReadJpegSize(std::span<const uint8_t> file, JpegSize& out);
+
+/// The size a picture of `full` has when decoded at `scale`.
+JpegSize ScaledJpegSize(JpegSize full, JpegScale scale);
+
+/// The strongest reduction of 1/2, 1/4 and 1/8 whose result is still at
+/// least `targetWidth` x `targetHeight`; 1/1 when none is (or a target side
+/// is 0 or less).
+JpegScale JpegScaleForTarget(JpegSize full, int32_t targetWidth, int32_t targetHeight);
+
+/// True when the stream's size is plausible for the file: sides of 1..32767
+/// and, for Huffman-coded frames (where every 8 x 8 block of the first
+/// component takes at least one bit), no more pixels than 512 per byte of the
+/// file. The decoded picture is allocated only after this check.
+bool JpegSizeFitsFile(std::span<const uint8_t> file, JpegSize size);
+
+/// Decodes the file at `scale` into a new 24-bit type-17 packed picture
+/// (blue, green, red, rows bottom-up, padded to 4 bytes). Returns its byte
+/// size (40 + image size) with `out` set, or 0 with `out` null when the file
+/// is not a JPEG, fails JpegSizeFitsFile, is damaged or cut short, or memory
+/// runs out.
+int32_t DecodeJpegToFrameDIB(std::span<const uint8_t> file, JpegScale scale, PackedDIB*& out);
+
+/// Decodes into existing pixel rows: `pixels` holds |height| rows of `stride`
+/// bytes; the picture's size must equal ScaledJpegSize at `scale`. Rows are
+/// written bottom-up. False on any decoder error or warning.
+[[nodiscard]] bool DecodeJpegInto(std::span<const uint8_t> file, JpegScale scale, uint8_t* pixels,
+    int32_t width, int32_t height, int32_t stride);
+
+/// Finds the small picture embedded in a JPEG file: after the first start of
+/// picture (FF D8), a second FF D8 before any end of picture (FF D9) starts
+/// it, and it runs up to and including the next FF D9. A marker pair is
+/// stepped over as two bytes. False when there is none or when the file ends
+/// before its end marker. `offset` and `length` give its bytes in `file`.
+[[nodiscard]] bool FindEmbeddedJpeg(std::span<const uint8_t> file, size_t& offset, size_t& length);
+
+/// The picture size of the JPEG file at `path`, read from its first 64 KiB
+/// or, when the frame header lies further in, from the whole file.
+[[nodiscard]] bool ReadJpegFileSize(const std::filesystem::path& path, JpegSize& out);
+
+/// The whole file at `path`; false when it cannot be read or holds 2 GiB or
+/// more.
+[[nodiscard]] bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& out);
+
+} // namespace vistrel

@@ -1,0 +1,237 @@
+#include "imaging/PictureFitting.h"
+
+#include "engine/core/Memory.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/ProjektInfo.h"
+#include "imaging/PictureDecoding.h"
+#include "imaging/PictureProjects.h"
+#include "imaging/Scaling.h"
+
+#include <cstring>
+#include <strings.h>
+
+namespace vistrel {
+
+namespace {
+
+    int32_t s_frameWidth = 320;
+    int32_t s_frameHeight = 240;
+    double s_aspectX = 1.0;
+    double s_aspectY = 1.0;
+    int32_t s_offsetX = 0;
+    int32_t s_offsetY = 0;
+
+    bool InBordersFolder(const ProjektInfo* project)
+    {
+        std::string const& borders = Settings().BorderDirectory;
+        return !borders.empty() && strncasecmp(project->folder, borders.c_str(), borders.size()) == 0;
+    }
+
+    // The picture's width and height when it is fitted at all.
+    bool FittedSides(const ProjektInfo* project, int32_t& w, int32_t& h)
+    {
+        if (!project || !IsPictureProjekt(project) || !project->picture || InBordersFolder(project))
+            return false;
+        w = DIBWidth(static_cast<const uint8_t*>(project->picture));
+        h = DIBHeight(static_cast<const uint8_t*>(project->picture));
+        return w != 0 && h != 0;
+    }
+
+    bool BaseRect(const ProjektInfo* project, const win::RECT* rect, win::RECT& out)
+    {
+        if (rect) {
+            out = *rect;
+            return true;
+        }
+        if (!project)
+            return false;
+        out = { 0, 0, s_frameWidth, s_frameHeight };
+        return true;
+    }
+
+    win::RECT Centred(const win::RECT& base, int32_t width, int32_t height)
+    {
+        double const b = win::RectWidth(base);
+        double const d = base.bottom - base.top;
+        int32_t const left = base.left + int32_t((b + width) * 0.5 - width);
+        int32_t const top = base.top + int32_t((d + height) * 0.5 - height);
+        return { left, top, left + width, top + height };
+    }
+
+    // The size the picture file's whole picture has at the options'
+    // rotation: the frame size when it is known, else the JPEG header's.
+    bool FullSides(ProjektInfo* project, uint32_t options, int32_t& w, int32_t& h)
+    {
+        if (project->picture && !(project->pictureFlags & kPictureDisplayCopy)) {
+            w = DIBWidth(static_cast<const uint8_t*>(project->picture));
+            h = DIBHeight(static_cast<const uint8_t*>(project->picture));
+            return true;
+        }
+        if (project->frameWidth > 0 && project->frameHeight > 0 && project->pictureOptions == options
+            && !(project->pictureFlags & kPictureDisplayCopy)) {
+            w = project->frameWidth;
+            h = project->frameHeight;
+            return true;
+        }
+        JpegSize size;
+        if (!ReadJpegFileSize(project->mediaFile, size))
+            return false;
+        uint32_t const rotation = options & kPictureRotationMask;
+        bool const quarter = rotation == 0x10 || rotation == 0x30;
+        w = quarter ? size.height : size.width;
+        h = quarter ? size.width : size.height;
+        return true;
+    }
+
+} // namespace
+
+void SetPictureFrameSize(int32_t width, int32_t height)
+{
+    s_frameWidth = width;
+    s_frameHeight = height;
+}
+
+void SetPictureAspectFactors(double horizontal, double vertical)
+{
+    s_aspectX = horizontal;
+    s_aspectY = vertical;
+}
+
+void SetPictureDisplayOffset(int32_t x, int32_t y)
+{
+    s_offsetX = x;
+    s_offsetY = y;
+}
+
+win::RECT FitRectToPicture(const ProjektInfo* project, const win::RECT* rect)
+{
+    win::RECT base;
+    if (!BaseRect(project, rect, base))
+        return { -1, -1, -1, -1 };
+    int32_t w = 0;
+    int32_t h = 0;
+    if (!FittedSides(project, w, h))
+        return base;
+    int64_t const b = win::RectWidth(base);
+    int64_t const d = base.bottom - base.top;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (b * h < d * w) {
+        width = int32_t(b);
+        height = int32_t(double(b) / w * h + 0.5);
+    } else {
+        height = int32_t(d);
+        width = int32_t(double(d) / h * w + 0.5);
+    }
+    return Centred(base, width, height);
+}
+
+win::RECT FitPictureRect(const ProjektInfo* project, const win::RECT* rect)
+{
+    win::RECT base;
+    if (!BaseRect(project, rect, base))
+        return { -1, -1, -1, -1 };
+    int32_t w = 0;
+    int32_t h = 0;
+    if (!FittedSides(project, w, h))
+        return base;
+    double const b = win::RectWidth(base);
+    double const d = base.bottom - base.top;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (d * w * s_aspectX > b * h * s_aspectY) {
+        width = int32_t(b);
+        height = int32_t(b / (w * s_aspectX) * s_aspectY * h + 0.5);
+    } else {
+        height = int32_t(d);
+        width = int32_t(w * (d / (h * s_aspectY) * s_aspectX) + 0.5);
+    }
+    return Centred(base, width, height);
+}
+
+win::RECT FitPictureToFrame(const ProjektInfo* project, bool withOffset)
+{
+    win::RECT const frame { 0, 0, s_frameWidth, s_frameHeight };
+    win::RECT r = FitRectToPicture(project, &frame);
+    if (withOffset) {
+        r.left += s_offsetX;
+        r.right += s_offsetX;
+        r.top += s_offsetY;
+        r.bottom += s_offsetY;
+    }
+    return r;
+}
+
+bool MakeDisplayPicture(ProjektInfo* project, int32_t width, int32_t height, bool fast)
+{
+    if (!project || !project->picture || width <= 0 || height <= 0)
+        return false;
+    auto* source = static_cast<PackedDIB*>(project->picture);
+    PackedDIB* copy = nullptr;
+    int32_t const size = AllocFrameDIB(copy, width, height, 24);
+    if (!size)
+        return false;
+    std::memset(PackedDIBPixels(copy), 0, size_t(size - 40));
+    int const scaled = fast ? StretchDIBTo24(source, copy, 0, 0, width, height)
+                            : ScaleDIB24(source, PackedDIBPixels(source), copy, PackedDIBPixels(copy), 0, 0,
+                                  width, height);
+    if (!scaled) {
+        FreeFrameDIB(copy);
+        return false;
+    }
+    if (project->pictureSize > 0)
+        FreeProjectPicture(project);
+    project->pictureFlags |= kPictureDisplayCopy;
+    SetProjectPicture(project, copy, size);
+    return true;
+}
+
+PackedDIB* FitProjectPictureToRect(ProjektInfo* project, uint32_t options, const win::RECT* rect, bool fast)
+{
+    if (!project)
+        return nullptr;
+    if (options & kPictureUnfitted)
+        return DecodeProjectPicture(project, options);
+    win::RECT base;
+    if (!BaseRect(project, rect, base))
+        return nullptr;
+    int32_t w = 0;
+    int32_t h = 0;
+    if (!FullSides(project, options, w, h)) {
+        // Not a JPEG: decode whole and fit what was decoded.
+        if (!DecodeProjectPicture(project, options))
+            return nullptr;
+        w = DIBWidth(static_cast<const uint8_t*>(project->picture));
+        h = DIBHeight(static_cast<const uint8_t*>(project->picture));
+    }
+    // The fitted size of the whole picture, without decoding it.
+    int64_t const b = win::RectWidth(base);
+    int64_t const d = base.bottom - base.top;
+    int32_t width = int32_t(b);
+    int32_t height = int32_t(d);
+    if (!InBordersFolder(project) && w > 0 && h > 0) {
+        if (b * h < d * w)
+            height = int32_t(double(b) / w * h + 0.5);
+        else
+            width = int32_t(double(d) / h * w + 0.5);
+    }
+    auto* current = static_cast<PackedDIB*>(project->picture);
+    if (current && (project->pictureFlags & kPictureDisplayCopy) && DIBWidth(current) == width
+        && DIBHeight(current) == height)
+        return GetProjectPicture(project);
+    // A whole picture decoded already is scaled from; otherwise the file is
+    // decoded straight at a reduced size.
+    bool const whole = current && !(project->pictureFlags & kPictureDisplayCopy)
+        && (project->pictureOptions & ~kPicturePinned) == (options & ~kPicturePinned);
+    if (!whole && !DecodeProjectPictureForSize(project, options, width, height))
+        return nullptr;
+    current = static_cast<PackedDIB*>(project->picture);
+    if (DIBWidth(current) != width || DIBHeight(current) != height) {
+        if (!MakeDisplayPicture(project, width, height, fast))
+            return nullptr;
+        EnforcePictureMemoryLimit(project);
+    }
+    return GetProjectPicture(project);
+}
+
+} // namespace vistrel
