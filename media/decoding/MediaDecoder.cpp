@@ -88,6 +88,7 @@ struct MediaDecoder::State {
     AVFrame* ahead = nullptr; ///< a decoded frame past the target, kept for later
     int64_t shownIndex = -1;
     int64_t aheadIndex = -1;
+    int64_t lastDecodedIndex = -1;
     bool endOfStream = false;
     bool drained = false;
     SwsContext* scaler = nullptr;
@@ -122,8 +123,8 @@ struct MediaDecoder::State {
         int64_t pts = frame->best_effort_timestamp;
         if (pts == AV_NOPTS_VALUE)
             pts = frame->pts;
-        if (pts == AV_NOPTS_VALUE)
-            return shownIndex + 1;
+        if (pts == AV_NOPTS_VALUE) // the frame after the one decoded last
+            return lastDecodedIndex >= 0 ? lastDecodedIndex + 1 : shownIndex + 1;
         // Frame numbers by rounding, so a time stamp a tick off its frame
         // start still counts for that frame.
         double const seconds = double(pts - startPts) * av_q2d(stream->time_base);
@@ -143,6 +144,7 @@ struct MediaDecoder::State {
             int const got = avcodec_receive_frame(codec, ahead);
             if (got == 0) {
                 aheadIndex = IndexOf(ahead);
+                lastDecodedIndex = aheadIndex;
                 ++decodedFrames;
                 return true;
             }
@@ -183,7 +185,7 @@ struct MediaDecoder::State {
     {
         av_frame_unref(shown);
         av_frame_unref(ahead);
-        shownIndex = aheadIndex = -1;
+        shownIndex = aheadIndex = lastDecodedIndex = -1;
         endOfStream = drained = false;
     }
 

@@ -114,11 +114,11 @@ void Yuy2ToRgb24Sse2(uint8_t* destination, const uint8_t* source, int32_t pairCo
             __m128i const in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
             __m128i const y = _mm_mullo_epi16(_mm_sub_epi16(_mm_and_si128(in, lowBytes), sixteen), kY);
             __m128i const chroma = _mm_srli_epi16(in, 8); // U0 V0 U1 V1 ...
-            __m128i const u = _mm_sub_epi16(_mm_and_si128(chroma, _mm_set1_epi32(0xFFFF)), centre);
-            __m128i const v = _mm_sub_epi16(_mm_srli_epi32(chroma, 16), centre);
-            // u and v sit in the even lanes; copy them to the odd lanes too.
-            __m128i const u2 = _mm_or_si128(u, _mm_slli_epi32(u, 16));
-            __m128i const v2 = _mm_or_si128(v, _mm_slli_epi32(v, 16));
+            __m128i const uRaw = _mm_and_si128(chroma, _mm_set1_epi32(0xFFFF));
+            __m128i const vRaw = _mm_srli_epi32(chroma, 16);
+            // One U and one V per pixel pair: copy them into both lanes.
+            __m128i const u2 = _mm_sub_epi16(_mm_or_si128(uRaw, _mm_slli_epi32(uRaw, 16)), centre);
+            __m128i const v2 = _mm_sub_epi16(_mm_or_si128(vRaw, _mm_slli_epi32(vRaw, 16)), centre);
             __m128i const rr = _mm_srai_epi16(_mm_adds_epi16(y, _mm_mullo_epi16(v2, kRv)), 6);
             __m128i const gg = _mm_srai_epi16(
                 _mm_subs_epi16(_mm_subs_epi16(y, _mm_mullo_epi16(u2, kGu)), _mm_mullo_epi16(v2, kGv)), 6);

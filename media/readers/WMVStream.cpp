@@ -15,7 +15,7 @@ win::HRESULT GetFileDuration(const char* fileName, int64_t* duration)
     if (!fileName || !duration)
         return win::E_POINTER;
     MediaFileFacts facts;
-    if (!InspectMediaFile(fileName, false, facts) || facts.durationUs <= 0)
+    if (!InspectMediaFile(fileName, true, facts) || facts.durationUs <= 0)
         return win::E_FAIL;
     *duration = facts.durationUs * 10;
     return win::S_OK;
@@ -161,10 +161,15 @@ win::HRESULT CWMVStream::GetFrame(win::DWORD timeFormat, int64_t* time, int64_t*
     };
     bool const stepForward = m_delivered && target >= m_frameStep && target >= m_lastDeliveredTime
         && target <= m_lastDeliveredTime + (int64_t(ratio) + 1) * m_frameStep;
+    // Frame steps count in thirtieths of a second whatever the file's rate,
+    // so a time less than one step ahead may still lie in the next frame:
+    // that frame is delivered too.
+    bool const otherFrame = index != m_reader.LastIndex();
     if (stepForward) {
-        if (steps > 0 && deliver(INT64_MAX)) {
-            m_stepCost = (m_stepCost * m_framesStepped + elapsedMs()) / double(m_framesStepped + steps);
-            m_framesStepped += int32_t(steps);
+        if ((steps > 0 || otherFrame) && deliver(INT64_MAX)) {
+            int64_t const stepped = std::max<int64_t>(steps, 1);
+            m_stepCost = (m_stepCost * m_framesStepped + elapsedMs()) / double(m_framesStepped + stepped);
+            m_framesStepped += int32_t(stepped);
             m_lastDeliveredTime = target;
         }
     } else if (deliver(0)) {
