@@ -49,8 +49,6 @@ namespace {
 
 } // namespace
 
-bool IsWindowsMediaFile(const char* path) { return HasExtension(path, { ".wma", ".wmv", ".asf" }); }
-
 bool IsVideoContainerFile(const char* path) { return HasExtension(path, { ".mpg", ".asf", ".avi", ".wmv" }); }
 
 bool IsMp3File(const char* path) { return HasExtension(path, { ".mp3" }); }

@@ -17,8 +17,7 @@
 
 namespace vistrel {
 
-/// ".wma", ".wmv", ".asf" (case ignored); false for null.
-bool IsWindowsMediaFile(const char* path);
+/// IsWindowsMediaFile (".wma", ".wmv", ".asf") is the engine's, in engine/projects/Objects.h.
 /// ".mpg", ".asf", ".avi", ".wmv".
 bool IsVideoContainerFile(const char* path);
 /// ".mp3".
