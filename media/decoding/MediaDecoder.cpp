@@ -404,12 +404,16 @@ PackedDIB* MediaDecoder::FrameAt(int64_t index, bool keyFrame, int64_t maxForwar
     }
     if (m->HaveShown() && index == m->shownIndex && m->pictureIndex == index)
         return m->picture;
+    // Forward when the target is the next frame or one already decoded, or
+    // when no key frame lies between the last frame and the target (so a
+    // seek would decode the same frames again); without an index, when the
+    // target is at most `maxForward` frames ahead.
     bool forward = false;
     if (m->HaveShown() && index >= m->shownIndex) {
-        forward = index - m->shownIndex <= maxForward || (m->HaveAhead() && index < m->aheadIndex);
+        forward = index - m->shownIndex <= 1 || (m->HaveAhead() && index <= m->aheadIndex);
         if (!forward) {
             int64_t const key = m->KeyFrameAtOrBefore(index);
-            forward = key >= 0 && key <= m->shownIndex;
+            forward = key >= 0 ? key <= m->shownIndex : index - m->shownIndex <= maxForward;
         }
     }
     if (!forward && !m->SeekTo(index))

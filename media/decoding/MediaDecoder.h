@@ -58,8 +58,10 @@ struct DecoderOptions {
     FrameLayout layout = FrameLayout::Bgr24BottomUp;
     /// Decoder's low-resolution step: 0 full, 1 half, 2 quarter, 3 eighth.
     int32_t lowres = 0;
-    /// Decoding threads; 0 lets FFmpeg choose.
-    int32_t threads = 0;
+    /// Decoding threads; 0 lets FFmpeg choose. One by default: frame
+    /// threads hold frames back and must be drained at every seek, which
+    /// costs more than they give for reads by time.
+    int32_t threads = 1;
 };
 
 class MediaDecoder {
@@ -96,9 +98,10 @@ public:
 
     /// The picture shown at frame `index` (clamped to 0 at the low end; past
     /// the end the last frame). With `keyFrame` the key frame at or before
-    /// `index`. Decoding forward instead of seeking is used when the target
-    /// lies after the last frame and no further ahead than `maxForward`
-    /// frames, or before the next key frame. Null when nothing decodes.
+    /// `index`. Decoding forward instead of seeking is used for the next
+    /// frame and when no key frame lies between the last frame and the
+    /// target; in a file without an index, when the target is no further
+    /// ahead than `maxForward` frames. Null when nothing decodes.
     /// The picture belongs to the decoder; valid until the next call.
     PackedDIB* FrameAt(int64_t index, bool keyFrame = false, int64_t maxForward = 24);
 

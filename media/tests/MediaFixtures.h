@@ -14,8 +14,8 @@ namespace vistrel::testing {
 /// (mjpeg), clip.asf (wmv2), clip.mpg (MPEG-2 program stream), dv.avi (PAL
 /// DV in AVI, 1 s), short.asf (wmv2, 0.48 s), fields.avi (raw 720x576, rows
 /// of even Y luma 50 and odd Y luma 200, 2 frames), three.avi (video and two
-/// audio streams), audio.avi (audio only), tone.wav (sox, stereo 16-bit), float.wav (sox, 32-bit float), tone (tone.wav without
-/// extension), picture.bmp, picture.jpg, picture.gif.
+/// audio streams), audio.avi (audio only), tone.wav (sox, stereo 16-bit),
+/// float.wav (sox, 32-bit float), tone (tone.wav without extension), picture.bmp, picture.jpg, picture.gif.
 const std::string& MediaFixtureFolder();
 
 /// The path of fixture `name`.
