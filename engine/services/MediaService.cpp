@@ -85,27 +85,31 @@ namespace {
         return extension;
     }
 
-    int32_t ProbeProjektForm(win::HMMIO file)
-    {
-        win::MMCKINFO form;
-        form.fccType = win::MakeFourCC('P', 'R', 'D', 'L');
-        if (win::mmioDescend(file, &form, nullptr, win::MMIO_FINDRIFF) == 0) {
-            win::MMCKINFO chunk;
-            while (win::mmioDescend(file, &chunk, &form, 0) == 0) {
-                for (const FormEntry& entry : kFormHeaders)
-                    if (entry.id == chunk.ckid)
-                        return entry.typeId;
-                if (win::mmioAscend(file, &chunk, 0) != 0)
-                    break;
-            }
+} // namespace
+
+int32_t ProbePrdlFile(win::HMMIO file)
+{
+    win::MMCKINFO form;
+    form.fccType = win::MakeFourCC('P', 'R', 'D', 'L');
+    if (win::mmioDescend(file, &form, nullptr, win::MMIO_FINDRIFF) == 0) {
+        win::MMCKINFO chunk;
+        while (win::mmioDescend(file, &chunk, &form, 0) == 0) {
+            for (const FormEntry& entry : kFormHeaders)
+                if (entry.id == chunk.ckid)
+                    return entry.typeId;
+            if (win::mmioAscend(file, &chunk, 0) != 0)
+                break;
         }
-        win::mmioSeek(file, 0, win::MMIO_SEEK_SET);
-        win::MMCKINFO older;
-        older.fccType = win::MakeFourCC('A', 'U', 'F', 'X');
-        if (win::mmioDescend(file, &older, nullptr, win::MMIO_FINDRIFF) == 0)
-            return kFileTypeAudioPreset;
-        return kFileTypeUnknown;
     }
+    win::mmioSeek(file, 0, win::MMIO_SEEK_SET);
+    win::MMCKINFO older;
+    older.fccType = win::MakeFourCC('A', 'U', 'F', 'X');
+    if (win::mmioDescend(file, &older, nullptr, win::MMIO_FINDRIFF) == 0)
+        return kFileTypeAudioPreset;
+    return kFileTypeUnknown;
+}
+
+namespace {
 
     int32_t RunProbe(Probe probe, const std::string& path)
     {
@@ -116,7 +120,7 @@ namespace {
         if (probe == Probe::Wave)
             typeId = ProbeWaveFile(file);
         else if (probe == Probe::ProjektForm)
-            typeId = ProbeProjektForm(file);
+            typeId = ProbePrdlFile(file);
         MioClose(file);
         return typeId;
     }

@@ -1,6 +1,8 @@
 #pragma once
 // What the engine needs of the media import and export subsystem.
 
+#include "platform/win/Mmio.h"
+
 #include <cstdint>
 #include <string>
 
@@ -28,6 +30,12 @@ constexpr int32_t kFileTypeVideoPreset = 201;
 constexpr int32_t kFileTypeTitlePreset = 202;
 constexpr int32_t kFileTypeOldEffectPreset = 203;
 constexpr int32_t kFileTypeTransition = 204;
+
+/// The probe of the program's own RIFF "PRDL" files: the file type id of
+/// the form's first known header chunk (a RIFF "AUFX" form gives 200), or 0.
+/// Reads from the start of the opened `file` and leaves its position
+/// anywhere.
+int32_t ProbePrdlFile(win::HMMIO file);
 
 /// What an importer of the media subsystem is given.
 struct MediaImportRequest {

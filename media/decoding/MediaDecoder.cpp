@@ -1,0 +1,448 @@
+#include "media/decoding/MediaDecoder.h"
+
+#include "platform/win/WinTypes.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace vistrel {
+
+namespace {
+
+    void QuietLogs()
+    {
+        static std::once_flag once;
+        std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+    }
+
+    struct FormatCloser {
+        void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+    };
+    using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
+
+    FormatPtr OpenInput(const std::string& path)
+    {
+        QuietLogs();
+        AVFormatContext* context = nullptr;
+        if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
+            return nullptr;
+        return FormatPtr(context);
+    }
+
+    constexpr uint32_t Tag(const char* s) { return win::MakeFourCC(s[0], s[1], s[2], s[3]); }
+
+} // namespace
+
+bool InspectMediaFile(const std::string& path, bool readStreamInfo, MediaFileFacts& facts)
+{
+    facts = MediaFileFacts {};
+    FormatPtr input = OpenInput(path);
+    if (!input)
+        return false;
+    if (readStreamInfo && avformat_find_stream_info(input.get(), nullptr) < 0)
+        return false;
+    facts.formatName = input->iformat ? input->iformat->name : "";
+    facts.durationUs = input->duration == AV_NOPTS_VALUE ? 0 : input->duration;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVCodecParameters* p = input->streams[i]->codecpar;
+        MediaStreamFacts s;
+        s.kind = p->codec_type == AVMEDIA_TYPE_VIDEO ? MediaStreamFacts::Kind::Video
+            : p->codec_type == AVMEDIA_TYPE_AUDIO    ? MediaStreamFacts::Kind::Audio
+                                                     : MediaStreamFacts::Kind::Other;
+        s.codecTag = p->codec_tag;
+        s.codecName = p->codec_id != AV_CODEC_ID_NONE ? avcodec_get_name(p->codec_id) : "";
+        s.width = p->width;
+        s.height = p->height;
+        AVRational const rate = input->streams[i]->avg_frame_rate;
+        s.framesPerSecond = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0.0;
+        facts.streams.push_back(s);
+    }
+    return true;
+}
+
+bool IsAviContainer(const MediaFileFacts& facts) { return facts.formatName == "avi"; }
+
+bool IsDvHandler(uint32_t codecTag)
+{
+    return codecTag == Tag("dvsd") || codecTag == Tag("dvhd") || codecTag == Tag("dvsl");
+}
+
+struct MediaDecoder::State {
+    DecoderOptions options;
+    FormatPtr input;
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    int streamIndex = -1;
+    AVPacket* packet = nullptr;
+    AVFrame* shown = nullptr; ///< the last frame at or before the target
+    AVFrame* ahead = nullptr; ///< a decoded frame past the target, kept for later
+    int64_t shownIndex = -1;
+    int64_t aheadIndex = -1;
+    int64_t lastDecodedIndex = -1;
+    bool endOfStream = false;
+    bool drained = false;
+    SwsContext* scaler = nullptr;
+    PackedDIB* picture = nullptr;
+    size_t pictureBytes = 0;
+    int64_t pictureIndex = -1;
+    int64_t startPts = 0;
+    AVRational rate { 0, 1 };
+    int64_t decodedFrames = 0;
+    int64_t seeks = 0;
+
+    ~State() { Release(); }
+
+    void Release()
+    {
+        avcodec_free_context(&codec);
+        av_packet_free(&packet);
+        av_frame_free(&shown);
+        av_frame_free(&ahead);
+        sws_freeContext(scaler);
+        scaler = nullptr;
+        delete[] picture;
+        picture = nullptr;
+        pictureBytes = 0;
+        input.reset();
+        stream = nullptr;
+        streamIndex = -1;
+    }
+
+    int64_t IndexOf(const AVFrame* frame) const
+    {
+        int64_t pts = frame->best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE)
+            pts = frame->pts;
+        if (pts == AV_NOPTS_VALUE) // the frame after the one decoded last
+            return lastDecodedIndex >= 0 ? lastDecodedIndex + 1 : shownIndex + 1;
+        // Frame numbers by rounding, so a time stamp a tick off its frame
+        // start still counts for that frame.
+        double const seconds = double(pts - startPts) * av_q2d(stream->time_base);
+        return std::llround(seconds * av_q2d(rate));
+    }
+
+    int64_t PtsOf(int64_t index) const
+    {
+        return startPts + av_rescale_q(index, av_inv_q(rate), stream->time_base);
+    }
+
+    /// Decodes the next frame into `ahead`. False at the end of the stream
+    /// (or on a read error, which ends the stream here too).
+    bool DecodeNext()
+    {
+        for (;;) {
+            int const got = avcodec_receive_frame(codec, ahead);
+            if (got == 0) {
+                aheadIndex = IndexOf(ahead);
+                lastDecodedIndex = aheadIndex;
+                ++decodedFrames;
+                return true;
+            }
+            if (got == AVERROR_EOF || drained)
+                return false;
+            if (got != AVERROR(EAGAIN))
+                return false;
+            if (endOfStream) {
+                avcodec_send_packet(codec, nullptr);
+                drained = true;
+                continue;
+            }
+            int const read = av_read_frame(input.get(), packet);
+            if (read < 0) {
+                endOfStream = true;
+                continue;
+            }
+            if (packet->stream_index == streamIndex) {
+                int const sent = avcodec_send_packet(codec, packet);
+                (void)sent; // a damaged packet is skipped; the next one may decode
+            }
+            av_packet_unref(packet);
+        }
+    }
+
+    void TakeAhead()
+    {
+        av_frame_unref(shown);
+        av_frame_move_ref(shown, ahead);
+        shownIndex = aheadIndex;
+        aheadIndex = -1;
+    }
+
+    bool HaveAhead() const { return aheadIndex >= 0; }
+    bool HaveShown() const { return shownIndex >= 0; }
+
+    void Forget()
+    {
+        av_frame_unref(shown);
+        av_frame_unref(ahead);
+        shownIndex = aheadIndex = lastDecodedIndex = -1;
+        endOfStream = drained = false;
+    }
+
+    /// Seeks to the key frame at or before `index`; false when the
+    /// container refuses.
+    bool SeekTo(int64_t index)
+    {
+        ++seeks;
+        Forget();
+        avcodec_flush_buffers(codec);
+        int64_t const pts = PtsOf(std::max<int64_t>(index, 0));
+        if (av_seek_frame(input.get(), streamIndex, pts, AVSEEK_FLAG_BACKWARD) >= 0)
+            return true;
+        return av_seek_frame(input.get(), streamIndex, startPts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0;
+    }
+
+    /// Index of the key frame at or before `index` by the container's
+    /// index, or -1 when it has none.
+    int64_t KeyFrameAtOrBefore(int64_t index) const
+    {
+        const AVIndexEntry* entry = avformat_index_get_entry_from_timestamp(stream, PtsOf(index), AVSEEK_FLAG_BACKWARD);
+        if (!entry)
+            return -1;
+        double const seconds = double(entry->timestamp - startPts) * av_q2d(stream->time_base);
+        return std::llround(seconds * av_q2d(rate));
+    }
+
+    /// Decodes forward until `shown` is the last frame at or before `index`.
+    void DecodeUpTo(int64_t index)
+    {
+        for (;;) {
+            if (!HaveAhead() && !DecodeNext())
+                return;
+            if (aheadIndex > index && HaveShown())
+                return;
+            TakeAhead();
+            if (shownIndex >= index)
+                return;
+        }
+    }
+
+    bool Convert()
+    {
+        AVFrame* f = shown;
+        int const width = f->width, height = f->height;
+        bool const bgr = options.layout == FrameLayout::Bgr24BottomUp;
+        int const bits = bgr ? 24 : 16;
+        int64_t const stride = DIBRowStride(width, bits);
+        size_t const bytes = 40 + size_t(stride) * size_t(height);
+        if (bytes != pictureBytes) {
+            delete[] picture;
+            picture = new (std::nothrow) uint8_t[bytes];
+            pictureBytes = picture ? bytes : 0;
+            if (!picture)
+                return false;
+        }
+        win::BITMAPINFOHEADER h;
+        h.biWidth = width;
+        h.biHeight = height;
+        h.biBitCount = win::WORD(bits);
+        h.biCompression = bgr ? win::BI_RGB : win::MakeFourCC('Y', 'U', 'Y', '2');
+        h.biSizeImage = win::DWORD(stride * height);
+        win::StoreBitmapInfoHeader(h, picture);
+        AVPixelFormat const target = bgr ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_YUYV422;
+        scaler = sws_getCachedContext(scaler, width, height, AVPixelFormat(f->format), width, height, target,
+                                      SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scaler)
+            return false;
+        uint8_t* rows = picture + 40;
+        uint8_t* dst[4] = { bgr ? rows + stride * (height - 1) : rows, nullptr, nullptr, nullptr };
+        int dstStride[4] = { int(bgr ? -stride : stride), 0, 0, 0 };
+        sws_scale(scaler, f->data, f->linesize, 0, height, dst, dstStride);
+        return true;
+    }
+
+};
+
+MediaDecoder::MediaDecoder()
+    : m(std::make_unique<State>())
+{
+}
+
+MediaDecoder::~MediaDecoder() = default;
+
+bool MediaDecoder::Open(const std::string& path, const DecoderOptions& options)
+{
+    Close();
+    m->options = options;
+    m->input = OpenInput(path);
+    if (!m->input || avformat_find_stream_info(m->input.get(), nullptr) < 0) {
+        Close();
+        return false;
+    }
+    const AVCodec* decoder = nullptr;
+    m->streamIndex = av_find_best_stream(m->input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (m->streamIndex < 0 || !decoder) {
+        Close();
+        return false;
+    }
+    m->stream = m->input->streams[m->streamIndex];
+    // Only the video stream is read; the demuxer skips the others' packets.
+    for (unsigned i = 0; i < m->input->nb_streams; ++i)
+        if (int(i) != m->streamIndex)
+            m->input->streams[i]->discard = AVDISCARD_ALL;
+    m->codec = avcodec_alloc_context3(decoder);
+    if (!m->codec || avcodec_parameters_to_context(m->codec, m->stream->codecpar) < 0) {
+        Close();
+        return false;
+    }
+    m->codec->thread_count = options.threads;
+    m->codec->lowres = std::clamp(options.lowres, 0, int(decoder->max_lowres));
+    if (avcodec_open2(m->codec, decoder, nullptr) < 0) {
+        Close();
+        return false;
+    }
+    m->rate = m->stream->avg_frame_rate;
+    if (m->rate.num <= 0 || m->rate.den <= 0)
+        m->rate = m->stream->r_frame_rate;
+    if (m->rate.num <= 0 || m->rate.den <= 0)
+        m->rate = AVRational { 25, 1 };
+    m->startPts = m->stream->start_time == AV_NOPTS_VALUE ? 0 : m->stream->start_time;
+    m->packet = av_packet_alloc();
+    m->shown = av_frame_alloc();
+    m->ahead = av_frame_alloc();
+    if (!m->packet || !m->shown || !m->ahead) {
+        Close();
+        return false;
+    }
+    m->decodedFrames = m->seeks = 0;
+    m->pictureIndex = -1;
+    // The first frame tells the decoded size (which a low-resolution step
+    // changes) and proves that the stream decodes.
+    if (!FrameAt(0)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void MediaDecoder::Close()
+{
+    m->Release();
+    m->shownIndex = m->aheadIndex = m->pictureIndex = -1;
+    m->endOfStream = m->drained = false;
+}
+
+bool MediaDecoder::IsOpen() const { return m->codec != nullptr; }
+
+int32_t MediaDecoder::Width() const
+{
+    return m->picture ? DIBWidth(m->picture) : 0;
+}
+
+int32_t MediaDecoder::Height() const
+{
+    return m->picture ? DIBHeight(m->picture) : 0;
+}
+
+double MediaDecoder::FrameRate() const { return IsOpen() ? av_q2d(m->rate) : 0.0; }
+int32_t MediaDecoder::FrameRateNum() const { return m->rate.num; }
+int32_t MediaDecoder::FrameRateDen() const { return m->rate.den; }
+
+int64_t MediaDecoder::VideoDurationUs() const
+{
+    if (!IsOpen())
+        return 0;
+    if (m->stream->duration != AV_NOPTS_VALUE && m->stream->duration > 0)
+        return av_rescale_q(m->stream->duration, m->stream->time_base, AVRational { 1, 1000000 });
+    return ContainerDurationUs();
+}
+
+int64_t MediaDecoder::ContainerDurationUs() const
+{
+    if (!m->input || m->input->duration == AV_NOPTS_VALUE)
+        return 0;
+    return m->input->duration;
+}
+
+int64_t MediaDecoder::FrameCount() const
+{
+    if (!IsOpen())
+        return 0;
+    if (m->stream->nb_frames > 0)
+        return m->stream->nb_frames;
+    return std::llround(double(VideoDurationUs()) * 1e-6 * av_q2d(m->rate));
+}
+
+bool MediaDecoder::HasAudio() const
+{
+    if (!m->input)
+        return false;
+    for (unsigned i = 0; i < m->input->nb_streams; ++i)
+        if (m->input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            return true;
+    return false;
+}
+
+int32_t MediaDecoder::StreamCount() const { return m->input ? int32_t(m->input->nb_streams) : 0; }
+
+PackedDIB* MediaDecoder::FrameAt(int64_t index, bool keyFrame, int64_t maxForward)
+{
+    if (!IsOpen())
+        return nullptr;
+    index = std::max<int64_t>(index, 0);
+    if (keyFrame) {
+        int64_t const key = m->KeyFrameAtOrBefore(index);
+        if (key >= 0) {
+            index = key;
+        } else {
+            // No index: the first frame after a backward seek is the key frame.
+            if (!m->SeekTo(index) || !m->DecodeNext())
+                return nullptr;
+            m->TakeAhead();
+            index = m->shownIndex;
+        }
+    }
+    if (m->HaveShown() && index == m->shownIndex && m->pictureIndex == index)
+        return m->picture;
+    // Forward when the target is the next frame or one already decoded, or
+    // when no key frame lies between the last frame and the target (so a
+    // seek would decode the same frames again); without an index, when the
+    // target is at most `maxForward` frames ahead.
+    bool forward = false;
+    if (m->HaveShown() && index >= m->shownIndex) {
+        forward = index - m->shownIndex <= 1 || (m->HaveAhead() && index <= m->aheadIndex);
+        if (!forward) {
+            int64_t const key = m->KeyFrameAtOrBefore(index);
+            forward = key >= 0 ? key <= m->shownIndex : index - m->shownIndex <= maxForward;
+        }
+    }
+    if (!forward && !m->SeekTo(index))
+        return nullptr;
+    m->DecodeUpTo(index);
+    // A seek that landed after the target (a container without an index
+    // may do so) goes back further once, then from the start.
+    if (!forward && m->HaveShown() && m->shownIndex > index && index > 0) {
+        for (int64_t back : { int64_t(std::ceil(av_q2d(m->rate) * 2)), index }) {
+            if (!m->SeekTo(std::max<int64_t>(index - back, 0)))
+                break;
+            m->DecodeUpTo(index);
+            if (m->HaveShown() && m->shownIndex <= index)
+                break;
+        }
+    }
+    if (!m->HaveShown())
+        return nullptr;
+    if (m->pictureIndex != m->shownIndex || !m->picture) {
+        if (!m->Convert())
+            return nullptr;
+        m->pictureIndex = m->shownIndex;
+    }
+    return m->picture;
+}
+
+int64_t MediaDecoder::LastIndex() const { return m->pictureIndex; }
+int64_t MediaDecoder::DecodedFrames() const { return m->decodedFrames; }
+int64_t MediaDecoder::Seeks() const { return m->seeks; }
+const DecoderOptions& MediaDecoder::Options() const { return m->options; }
+
+} // namespace vistrel

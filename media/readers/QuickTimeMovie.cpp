@@ -1,0 +1,173 @@
+#include "media/readers/QuickTimeMovie.h"
+
+#include "engine/core/Memory.h"
+#include "imaging/FastMem.h"
+#include "media/readers/VideoConversion.h"
+
+#include <cmath>
+
+namespace vistrel {
+
+int32_t IsQuickTimeAvailable() { return 1; }
+
+CQuickTimeMovie::~CQuickTimeMovie()
+{
+    Stop();
+    Close();
+}
+
+win::HRESULT CQuickTimeMovie::GetPlugInInfo(ImportPlugInInfo* info)
+{
+    if (!info)
+        return win::E_POINTER;
+    FillPlugInInfo(*info, kQuickTimeImportModuleId, kCapIncludeList, nullptr, "MOV|QT|DV|RAW",
+                   "Internal Quicktime Import");
+    return win::S_OK;
+}
+
+win::HRESULT CQuickTimeMovie::Probe(const char* fileName, win::DWORD* output, win::DWORD* fileTypeId)
+{
+    if (output)
+        *output = 0;
+    if (fileTypeId)
+        *fileTypeId = 0;
+    MediaFileFacts facts;
+    if (!fileName || !InspectMediaFile(fileName, true, facts) || facts.streams.empty())
+        return win::E_FAIL;
+    return win::S_OK;
+}
+
+win::HRESULT CQuickTimeMovie::Open(const char* fileName, win::GUID outputFormat, win::DWORD)
+{
+    if (!(outputFormat == MEDIASUBTYPE_RGB24) || !fileName)
+        return win::E_FAIL;
+    Close();
+    MediaFileFacts facts;
+    if (!InspectMediaFile(fileName, true, facts) || facts.streams.empty()) {
+        Close();
+        return win::E_FAIL;
+    }
+    m_durationUs = facts.durationUs;
+    m_hasVideo = m_movie.Open(fileName);
+    m_movieBox = m_hasVideo ? win::RECT { 0, 0, m_movie.Width(), m_movie.Height() } : win::RECT {};
+    m_state = kOpen;
+    return win::S_OK;
+}
+
+win::HRESULT CQuickTimeMovie::Close()
+{
+    if (m_frameBlock)
+        MyGlobalFreeMem(m_frameBlock, m_frameBlockSize, kMemReaderFrame);
+    m_frameBlock = nullptr;
+    m_frameBlockSize = 0;
+    m_movie.Close();
+    m_state = 0;
+    m_movieBox = win::RECT {};
+    m_durationUs = 0;
+    m_hasVideo = false;
+    return win::S_OK;
+}
+
+win::HRESULT CQuickTimeMovie::GetInfo(VideoStreamInfo* info)
+{
+    if (!info)
+        return win::E_POINTER;
+    if (!(m_state & kOpen))
+        return win::OLE_E_ADVF;
+    info->sourceKind = kSourceQuickTime;
+    info->sourceFlags = 0;
+    info->frameRect = m_movieBox;
+    // The rest of the system expects a whole number of frames per second.
+    info->framesPerSecond = m_hasVideo ? std::round(m_movie.FrameRate()) : 0.0;
+    info->reserved40 = 0;
+    return win::S_OK;
+}
+
+PackedDIB* CQuickTimeMovie::FrameAt(uint32_t milliseconds)
+{
+    int64_t const num = m_movie.FrameRateNum(), den = m_movie.FrameRateDen();
+    if (!m_frameBlock || num <= 0 || den <= 0)
+        return nullptr;
+    PackedDIB* picture = m_movie.FrameAt(int64_t(milliseconds) * num / (den * 1000));
+    if (!picture)
+        return nullptr;
+    size_t const bytes = std::min<size_t>(size_t(DIBSizeImage(picture)) + 40, size_t(m_frameBlockSize));
+    FastMemCopy(m_frameBlock, picture, bytes);
+    return m_frameBlock;
+}
+
+win::HRESULT CQuickTimeMovie::Start(win::DWORD, win::DWORD startTimeMs, win::DWORD)
+{
+    if (!(m_state & kOpen))
+        return win::OLE_E_ADVF;
+    if (m_state & kStarted)
+        return win::S_OK;
+    int32_t const width = win::RectWidth(m_movieBox), height = win::RectHeight(m_movieBox);
+    int64_t const size = 40 + DIBRowStride(width, 24) * height;
+    if (!m_hasVideo || width <= 0 || height <= 0 || size > INT32_MAX)
+        return win::E_FAIL;
+    m_frameBlockSize = int32_t(size);
+    m_frameBlock = static_cast<PackedDIB*>(MyGlobalAllocMemPtr(m_frameBlockSize, kMemReaderFrame));
+    if (!m_frameBlock || !FrameAt(startTimeMs)) {
+        if (m_frameBlock)
+            MyGlobalFreeMem(m_frameBlock, m_frameBlockSize, kMemReaderFrame);
+        m_frameBlock = nullptr;
+        m_frameBlockSize = 0;
+        return win::E_FAIL;
+    }
+    m_state |= kStarted;
+    return win::S_OK;
+}
+
+win::HRESULT CQuickTimeMovie::Stop()
+{
+    if (!(m_state & kStarted))
+        return win::OLE_E_ADVF;
+    MyGlobalFreeMem(m_frameBlock, m_frameBlockSize, kMemReaderFrame);
+    m_frameBlock = nullptr;
+    m_frameBlockSize = 0;
+    m_state &= ~kStarted;
+    return win::S_OK;
+}
+
+win::HRESULT CQuickTimeMovie::GetFrame(win::DWORD timeFormat, int64_t* time, int64_t*, PackedDIB** frame,
+                                       win::DWORD, win::DWORD)
+{
+    if (!time || !frame)
+        return win::E_POINTER;
+    if (!(m_state & kStarted))
+        return win::OLE_E_ADVF;
+    if (timeFormat != kTimeFormatMs)
+        return kTimeFormatNotSupported;
+    PackedDIB* picture = FrameAt(uint32_t(*time));
+    if (!picture)
+        return win::E_FAIL;
+    *frame = picture;
+    return win::S_OK;
+}
+
+win::HRESULT CQuickTimeMovie::ExtractAudio(const char* waveName, win::DWORD, WorkSimpleCallback* progress, win::DWORD)
+{
+    if (!(m_state & kOpen))
+        return win::OLE_E_ADVF;
+    if (!waveName || !progress)
+        return win::E_FAIL;
+    return win::E_NOTIMPL;
+}
+
+win::HRESULT CQuickTimeMovie::GetTimeRange(win::DWORD which, win::DWORD timeFormat, int64_t* result)
+{
+    if (!result)
+        return win::E_POINTER;
+    if (!(m_state & kOpen))
+        return win::OLE_E_ADVF;
+    if (timeFormat != kTimeFormatMs)
+        return kTimeFormatNotSupported;
+    if (which == kRangeEnd)
+        *result = m_durationUs / 1000;
+    else
+        *result = 0;
+    return win::S_OK;
+}
+
+} // namespace vistrel

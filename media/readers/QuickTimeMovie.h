@@ -1,0 +1,58 @@
+#pragma once
+// The movie reader, registry module "Internal Quicktime Import": any file the
+// media libraries open as a movie (".mov", ".qt", raw DV, MPEG ...). The
+// picture at a time is the frame the movie shows at that time; the caller's
+// time is never changed and no duration is written.
+
+#include "media/decoding/MediaDecoder.h"
+#include "media/interfaces/VideoStream.h"
+
+namespace vistrel {
+
+/// {9959C85D-67A9-4290-BFFD-57B4A7CD9F0B}
+constexpr win::GUID kQuickTimeImportModuleId
+    = { 0x9959C85D, 0x67A9, 0x4290, { 0xBF, 0xFD, 0x57, 0xB4, 0xA7, 0xCD, 0x9F, 0x0B } };
+
+/// Movies are read by the media libraries linked into the program, so the
+/// movie layer is always available: 1.
+int32_t IsQuickTimeAvailable();
+
+class CQuickTimeMovie final : public VideoStream {
+public:
+    /// 0 when the file opens as a movie; E_FAIL otherwise.
+    win::HRESULT Probe(const char* fileName, win::DWORD* output, win::DWORD* fileTypeId) override;
+    /// Only MEDIASUBTYPE_RGB24.
+    win::HRESULT Open(const char* fileName, win::GUID outputFormat, win::DWORD flags) override;
+    win::HRESULT Close() override;
+    /// frames per second as a whole number; 0 without a video track.
+    win::HRESULT GetInfo(VideoStreamInfo* info) override;
+    /// Prepares the frame block and draws the picture at `startTimeMs`;
+    /// S_OK at once when started already.
+    win::HRESULT Start(win::DWORD, win::DWORD startTimeMs, win::DWORD) override;
+    /// Frees the frame block.
+    win::HRESULT Stop() override;
+    /// The picture at the low 32 bits of the time; past the end the last one.
+    win::HRESULT GetFrame(win::DWORD timeFormat, int64_t* time, int64_t* duration, PackedDIB** frame,
+                          win::DWORD reserved, win::DWORD flags) override;
+    /// Writing the movie's sound is not built yet: E_FAIL without a name or
+    /// a progress object, E_NOTIMPL otherwise.
+    win::HRESULT ExtractAudio(const char* waveName, win::DWORD, WorkSimpleCallback* progress, win::DWORD) override;
+    /// End = movie duration x 1000 / time scale, truncated.
+    win::HRESULT GetTimeRange(win::DWORD which, win::DWORD timeFormat, int64_t* result) override;
+    win::HRESULT GetPlugInInfo(ImportPlugInInfo* info) override;
+
+private:
+    ~CQuickTimeMovie() override;
+    PackedDIB* FrameAt(uint32_t milliseconds);
+
+    enum : int16_t { kOpen = 1, kStarted = 2 };
+    int16_t m_state = 0;
+    win::RECT m_movieBox {};
+    int64_t m_durationUs = 0;
+    bool m_hasVideo = false;
+    PackedDIB* m_frameBlock = nullptr;
+    int32_t m_frameBlockSize = 0;
+    MediaDecoder m_movie;
+};
+
+} // namespace vistrel

@@ -1,0 +1,210 @@
+#include "media/readers/WMVStream.h"
+
+#include "engine/core/Memory.h"
+#include "imaging/FastMem.h"
+#include "media/readers/ASFStream.h"
+#include "media/readers/VideoConversion.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace vistrel {
+
+win::HRESULT GetFileDuration(const char* fileName, int64_t* duration)
+{
+    if (!fileName || !duration)
+        return win::E_POINTER;
+    MediaFileFacts facts;
+    if (!InspectMediaFile(fileName, true, facts) || facts.durationUs <= 0)
+        return win::E_FAIL;
+    *duration = facts.durationUs * 10;
+    return win::S_OK;
+}
+
+CWMVStream::CWMVStream() = default;
+
+CWMVStream::~CWMVStream()
+{
+    Stop();
+    Close();
+}
+
+win::HRESULT CWMVStream::GetPlugInInfo(ImportPlugInInfo* info)
+{
+    if (!info)
+        return win::E_POINTER;
+    FillPlugInInfo(*info, kWindowsMediaImportModuleId, kCapIncludeList, nullptr, "WMV|ASF",
+                   "Internal Windows Media Import");
+    return win::S_OK;
+}
+
+win::HRESULT CWMVStream::Probe(const char*, win::DWORD* output, win::DWORD* fileTypeId)
+{
+    if (output)
+        *output = 0;
+    if (fileTypeId)
+        *fileTypeId = 0;
+    return win::S_OK;
+}
+
+win::HRESULT CWMVStream::Open(const char* fileName, win::GUID outputFormat, win::DWORD)
+{
+    if (!(outputFormat == MEDIASUBTYPE_RGB24))
+        return win::E_FAIL;
+    if (!fileName)
+        return win::E_POINTER;
+    Close();
+    if (GetFileDuration(fileName, &m_duration) != win::S_OK)
+        return win::E_FAIL;
+    MediaFileFacts facts;
+    if (!InspectMediaFile(fileName, true, facts))
+        return win::E_FAIL;
+    bool hasVideo = false;
+    for (const MediaStreamFacts& s : facts.streams)
+        hasVideo = hasVideo || s.kind == MediaStreamFacts::Kind::Video;
+    if (hasVideo) {
+        if (!m_reader.Open(fileName))
+            return win::E_FAIL;
+        m_frameStep = 333333;
+        double const rate = m_reader.FrameRate();
+        if (rate > 0) {
+            // Whole frames per second from the average frame time.
+            auto const averageFrameTime = int64_t(std::llround(1e7 / rate));
+            m_framesPerSecond = int32_t(10000000 / averageFrameTime);
+        }
+        int32_t const width = m_reader.Width(), height = m_reader.Height();
+        m_frameRect = win::RECT { 0, 0, width, height };
+        // Rows padded to 4 bytes, as the pictures handed out are.
+        m_frameBlockSize = int32_t(DIBRowStride(width, 24) * height + 40);
+        m_frameBlock = static_cast<PackedDIB*>(MyGlobalAllocMemPtr(m_frameBlockSize, kMemTemporary));
+        if (!m_frameBlock) {
+            Close();
+            return win::E_FAIL;
+        }
+        FastMemCopy(m_frameBlock, m_reader.FrameAt(0), 40);
+    }
+    m_state = kOpen;
+    return win::S_OK;
+}
+
+win::HRESULT CWMVStream::Close()
+{
+    m_reader.Close();
+    if (m_frameBlock)
+        MyGlobalFreeMem(m_frameBlock, m_frameBlockSize, kMemTemporary);
+    m_frameBlock = nullptr;
+    m_frameBlockSize = 0;
+    m_requestedTime = m_lastDeliveredTime = m_duration = 0;
+    m_state = 0;
+    m_frameRect = win::RECT { 0, 0, 320, 240 };
+    m_framesPerSecond = 24;
+    m_frameStep = 333333;
+    m_delivered = false;
+    return win::S_OK;
+}
+
+win::HRESULT CWMVStream::GetInfo(VideoStreamInfo* info)
+{
+    if (!info)
+        return win::E_POINTER;
+    if (!(m_state & kOpen))
+        return win::OLE_E_ADVF;
+    info->sourceKind = kSourceWindowsMedia;
+    info->sourceFlags = 0;
+    info->frameRect = m_frameRect;
+    info->framesPerSecond = m_framesPerSecond;
+    info->reserved40 = 0;
+    return win::S_OK;
+}
+
+win::HRESULT CWMVStream::Start(win::DWORD, win::DWORD, win::DWORD)
+{
+    if (!(m_state & kOpen))
+        return win::OLE_E_ADVF;
+    m_state |= kStarted;
+    return win::S_OK;
+}
+
+win::HRESULT CWMVStream::Stop()
+{
+    if (!(m_state & kStarted))
+        return win::OLE_E_ADVF;
+    m_state &= ~uint32_t(kStarted);
+    m_delivered = false;
+    return win::S_OK;
+}
+
+win::HRESULT CWMVStream::GetFrame(win::DWORD timeFormat, int64_t* time, int64_t*, PackedDIB** frame, win::DWORD,
+                                  win::DWORD)
+{
+    if (!time || !frame)
+        return win::E_POINTER;
+    if (!(m_state & kStarted))
+        return win::OLE_E_ADVF;
+    if (timeFormat != kTimeFormatMs)
+        return kTimeFormatNotSupported;
+    int64_t const target = *time * 10000;
+    double const ratio = m_stepCost != 0.0 ? m_seekCost / m_stepCost : 1.0;
+    auto const started = std::chrono::steady_clock::now();
+    auto elapsedMs = [&] {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    };
+    auto const steps = int64_t(std::llround(double(target - m_lastDeliveredTime) / double(m_frameStep)));
+    int64_t const num = m_reader.FrameRateNum(), den = m_reader.FrameRateDen();
+    int64_t const index = num > 0 ? target * num / (den * 10000000) : 0;
+    auto deliver = [&](int64_t maxForward) {
+        PackedDIB* picture = m_reader.IsOpen() && m_frameBlock ? m_reader.FrameAt(index, false, maxForward) : nullptr;
+        if (picture)
+            FastMemCopy(m_frameBlock, picture,
+                        std::min<size_t>(size_t(DIBSizeImage(picture)) + 40, size_t(m_frameBlockSize)));
+        return picture != nullptr;
+    };
+    bool const stepForward = m_delivered && target >= m_frameStep && target >= m_lastDeliveredTime
+        && target <= m_lastDeliveredTime + (int64_t(ratio) + 1) * m_frameStep;
+    // Frame steps count in thirtieths of a second whatever the file's rate,
+    // so a time less than one step ahead may still lie in the next frame:
+    // that frame is delivered too.
+    bool const otherFrame = index != m_reader.LastIndex();
+    if (stepForward) {
+        if ((steps > 0 || otherFrame) && deliver(INT64_MAX)) {
+            int64_t const stepped = std::max<int64_t>(steps, 1);
+            m_stepCost = (m_stepCost * m_framesStepped + elapsedMs()) / double(m_framesStepped + stepped);
+            m_framesStepped += int32_t(stepped);
+            m_lastDeliveredTime = target;
+        }
+    } else if (deliver(0)) {
+        m_seekCost = (m_seekCost * m_seeks + elapsedMs()) / double(m_seeks + 1);
+        ++m_seeks;
+        m_lastDeliveredTime = target;
+        m_delivered = true;
+    }
+    m_requestedTime = target;
+    // A refused delivery hands out the previous picture.
+    *frame = m_frameBlock;
+    return win::S_OK;
+}
+
+win::HRESULT CWMVStream::ExtractAudio(const char* waveName, win::DWORD, WorkSimpleCallback* progress, win::DWORD)
+{
+    if (!(m_state & kOpen))
+        return win::OLE_E_ADVF;
+    FlashExtractionProgress(waveName, progress, "Quicktime Audio Extraction...");
+    return win::S_OK;
+}
+
+win::HRESULT CWMVStream::GetTimeRange(win::DWORD which, win::DWORD timeFormat, int64_t* result)
+{
+    if (!result)
+        return win::E_POINTER;
+    if (!(m_state & kOpen))
+        return win::OLE_E_ADVF;
+    if (timeFormat != kTimeFormatMs)
+        return kTimeFormatNotSupported;
+    if (which == kRangeStart)
+        *result = 0;
+    else if (which == kRangeEnd)
+        *result = std::max<int64_t>(m_duration / 10000 - 1000, 0);
+    return win::S_OK;
+}
+
+} // namespace vistrel

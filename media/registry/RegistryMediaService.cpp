@@ -1,0 +1,33 @@
+#include "media/registry/RegistryMediaService.h"
+
+#include "engine/services/MediaService.h"
+#include "media/registry/FileImportController.h"
+
+namespace vistrel {
+
+namespace {
+
+    class RegistryMediaService final : public MediaService {
+    public:
+        int32_t FindModuleForFile(const std::string& path, bool byExtension) override
+        {
+            CFileImportController* controller = ImportController();
+            if (!controller)
+                return MediaService::FindModuleForFile(path, byExtension);
+            return controller->FindModuleForFile(path.c_str(), nullptr, byExtension ? kFindByExtension : 0);
+        }
+    };
+
+    RegistryMediaService s_service;
+
+} // namespace
+
+void RegisterRegistryMediaService() { RegisterMediaService(&s_service); }
+
+void UnregisterRegistryMediaService()
+{
+    if (&Media() == &s_service)
+        RegisterMediaService(nullptr);
+}
+
+} // namespace vistrel

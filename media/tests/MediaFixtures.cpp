@@ -1,0 +1,114 @@
+#include "media/tests/MediaFixtures.h"
+
+#include "imaging/PackedDIB.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+namespace vistrel::testing {
+
+std::string RunTool(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput().toStdString() + " ";
+}
+
+namespace {
+
+    void Make(const QStringList& arguments)
+    {
+        QStringList full { "-v", "error", "-y" };
+        full += arguments;
+        ASSERT_FALSE(RunTool("ffmpeg", full).empty()) << arguments.join(' ').toStdString();
+    }
+
+    QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+    void MakeAll(const std::string& dir)
+    {
+        auto at = [&](const char* name) { return Q(dir + "/" + name); };
+        QString const levels = "geq=lum='16+8*mod(N,25)':cb=128:cr=128";
+        auto levelClip = [&](const char* size, const char* seconds, QStringList codec, const char* name) {
+            QStringList a { "-f", "lavfi", "-i", QString("color=c=black:s=%1:r=25:d=%2").arg(size, seconds), "-vf",
+                            levels };
+            a += codec;
+            a << at(name);
+            Make(a);
+        };
+        levelClip("64x48", "1", { "-c:v", "mpeg4", "-q:v", "2", "-g", "5", "-sc_threshold", "1000000000", "-pix_fmt", "yuv420p" }, "clip.avi");
+        levelClip("64x48", "1", { "-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj420p" }, "clip.mov");
+        levelClip("64x48", "2", { "-c:v", "wmv2", "-q:v", "2", "-pix_fmt", "yuv420p" }, "clip.asf");
+        levelClip("64x48", "0.48", { "-c:v", "wmv2", "-q:v", "2", "-pix_fmt", "yuv420p" }, "short.asf");
+        // Constant rate: the program stream then stamps every frame.
+        levelClip("64x48", "1", { "-c:v", "mpeg2video", "-b:v", "2M", "-minrate", "2M", "-maxrate", "2M", "-bufsize", "1M",
+                                  "-g", "6", "-pix_fmt", "yuv420p" }, "clip.mpg");
+        levelClip("720x576", "1", { "-c:v", "dvvideo", "-pix_fmt", "yuv420p" }, "dv.avi");
+        Make({ "-f", "lavfi", "-i", "color=c=black:s=720x576:r=25:d=0.08", "-vf",
+               "geq=lum='if(mod(Y,2),200,50)':cb=128:cr=128", "-c:v", "rawvideo", "-pix_fmt", "bgr24",
+               at("fields.avi") });
+        Make({ "-f", "lavfi", "-i", "color=c=black:s=64x48:r=25:d=0.2", "-f", "lavfi", "-i",
+               "sine=d=0.2", "-f", "lavfi", "-i", "sine=d=0.2", "-map", "0", "-map", "1", "-map", "2", "-c:v",
+               "mpeg4", "-c:a", "pcm_s16le", at("three.avi") });
+        Make({ "-f", "lavfi", "-i", "sine=d=0.2", "-c:a", "pcm_s16le", at("audio.avi") });
+        ASSERT_FALSE(RunTool("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", at("tone.wav"), "synth",
+                                      "10000s", "sine", "440" })
+                         .empty());
+        ASSERT_FALSE(RunTool("sox", { "-n", "-r", "44100", "-c", "1", "-e", "floating-point", "-b", "32",
+                                      at("float.wav"), "synth", "0.1", "sine", "440" })
+                         .empty());
+        std::filesystem::copy_file(dir + "/tone.wav", dir + "/tone");
+        for (const char* picture : { "picture.bmp", "picture.jpg", "picture.gif" })
+            ASSERT_FALSE(RunTool("convert", { "-size", "16x16", "xc:red", at(picture) }).empty());
+    }
+
+} // namespace
+
+const std::string& MediaFixtureFolder()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    static std::string path;
+    if (!dir) {
+        dir = std::make_unique<QTemporaryDir>();
+        path = dir->path().toStdString();
+        MakeAll(path);
+    }
+    return path;
+}
+
+std::string Fixture(const std::string& name) { return MediaFixtureFolder() + "/" + name; }
+
+int64_t ProbeDurationMs(const std::string& path, bool container)
+{
+    QStringList a { "-v", "error" };
+    if (container)
+        a += { "-show_entries", "format=duration" };
+    else
+        a += { "-select_streams", "v:0", "-show_entries", "stream=duration" };
+    a += { "-of", "default=nw=1:nk=1", Q(path) };
+    std::string const out = RunTool("ffprobe", a);
+    return out.empty() ? -1 : int64_t(std::stod(out) * 1000.0);
+}
+
+int64_t FrameOfLevel(const uint8_t* dib)
+{
+    int64_t const width = DIBWidth(dib), height = DIBHeight(dib);
+    int64_t const stride = DIBRowStride(width, 24);
+    const uint8_t* bits = dib + 40;
+    double sum = 0;
+    for (int64_t y = 0; y < height; ++y)
+        for (int64_t x = 0; x < width * 3; ++x)
+            sum += bits[y * stride + x];
+    double const mean = sum / double(width * height * 3);
+    return std::llround(mean / (1.164 * 8));
+}
+
+} // namespace vistrel::testing
