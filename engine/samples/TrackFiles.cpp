@@ -218,8 +218,8 @@ int FileSampleInfo(ProjektInfo* /*project*/, SampleInfo* track, int64_t length, 
         f.formatTag = kWaveFormatPcm;
         f.channels = channels;
         f.samplesPerSecond = uint32_t(track->sampleRate);
-        f.bytesPerSecond = uint32_t(channels * track->sampleRate * track->fileBytesPerSample);
-        f.blockAlign = uint16_t(channels * track->fileBytesPerSample);
+        f.bytesPerSecond = uint32_t(int64_t(channels) * track->sampleRate * track->fileBytesPerSample);
+        f.blockAlign = uint16_t(int64_t(channels) * track->fileBytesPerSample);
         f.bitsPerSample = uint16_t(track->bitsPerSample);
         ext->riffChunk = {};
         ext->riffChunk.fccType = kWaveFormType;
@@ -379,7 +379,7 @@ int UpdateWaveHeader(ProjektInfo* project, SampleInfo* track, int64_t end)
         f.formatTag = track->bitsPerSample == 32 ? kWaveFormatFloat : kWaveFormatPcm;
     f.channels = uint16_t(track->channels);
     f.samplesPerSecond = uint32_t(track->sampleRate);
-    f.bytesPerSecond = uint32_t(track->channels * track->sampleRate * track->fileBytesPerSample);
+    f.bytesPerSecond = uint32_t(int64_t(track->channels) * track->sampleRate * track->fileBytesPerSample);
     f.blockAlign = uint16_t(track->channels * track->fileBytesPerSample);
     f.bitsPerSample = uint16_t(track->bitsPerSample);
     uint8_t bytes[kWaveFormatBytes];

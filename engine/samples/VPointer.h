@@ -131,10 +131,11 @@ namespace detail {
     float ReadFloatSampleAndMove(VPointer* pointer);
     void WriteFloatSampleAndMove(VPointer* pointer, float value);
 
-    // True when one step from the current sample stays inside the block.
+    // True when one step from the current sample stays inside the block
+    // (never for a pointer standing on nothing: its addresses are null).
     inline bool StepStaysInBlock(const VPointer* pointer)
     {
-        return pointer && pointer->current && pointer->end - pointer->current > pointer->step;
+        return pointer && pointer->end - pointer->current > pointer->step;
     }
 
     inline float ClipSample(float value, float low, float high)
@@ -150,24 +151,22 @@ namespace detail {
 
 inline float ReadFloatSample(VPointer* pointer)
 {
-    if (!detail::StepStaysInBlock(pointer))
+    // A pointer standing on nothing has null addresses, whose distance 0
+    // takes the full call as well.
+    if (!pointer || pointer->end - pointer->current <= pointer->step) [[unlikely]]
         return detail::ReadFloatSampleAndMove(pointer);
-    float value;
-    switch (pointer->step) {
-    case 1:
-        value = float(int8_t(*pointer->current));
-        break;
-    case 2: {
+    uint8_t* const at = pointer->current;
+    int32_t const step = pointer->step;
+    pointer->current = at + step;
+    if (step == 2) {
         int16_t sample;
-        std::memcpy(&sample, pointer->current, 2);
-        value = float(sample);
-        break;
+        std::memcpy(&sample, at, 2);
+        return float(sample);
     }
-    default:
-        std::memcpy(&value, pointer->current, 4);
-        break;
-    }
-    pointer->current += pointer->step;
+    if (step == 1)
+        return float(int8_t(*at));
+    float value;
+    std::memcpy(&value, at, 4);
     return value;
 }
 
