@@ -568,8 +568,6 @@ namespace {
         ProjektInfo* project
             = ImportFileAsProjekt(SoxWave("close.wav", 2, 16, "signed-integer"), 0, nullptr, 120.0, 0);
         ASSERT_NE(project, nullptr);
-        // Files of the user's are kept by a plain close, not by this one.
-        project->projektFlags |= kProjektUserFiles;
 
         FirstTrack(project)->si_Users = 1;
         EXPECT_EQ(CloseHDProjektAndFiles(project), 0);
@@ -581,6 +579,45 @@ namespace {
         EXPECT_EQ(OpenProjektCount(), 0);
         EXPECT_TRUE(HDFolderEntries().empty());
         EXPECT_EQ(CloseHDProjektAndFiles(nullptr), 0);
+    }
+
+    TEST_F(HDProjektFilesTest, ClosingKeepsTheTrackFilesOfTheUser)
+    {
+        // The project file and its overviews go; the track files, which the
+        // user's-file flag marks as the user's, stay.
+        std::string const path = MakeHDProjekt("mine", 2);
+        std::vector<std::string> const before = SortedHDFolderEntries();
+        ProjektInfo* project = OpenProjektFile(path, 1, kOpenHD, win::MMIO_READWRITE);
+        ASSERT_NE(project, nullptr);
+        project->projektFlags |= kProjektUserFiles;
+        EXPECT_EQ(CloseHDProjektAndFiles(project), 1);
+        std::vector<std::string> left = SortedHDFolderEntries();
+        ASSERT_FALSE(left.empty());
+        for (const std::string& name : left) {
+            EXPECT_NE(name, "mine.HDP");
+            EXPECT_EQ(name.find(".H0"), std::string::npos) << name;
+            EXPECT_NE(std::find(before.begin(), before.end(), name), before.end()) << name;
+        }
+    }
+
+    TEST_F(SoundImportTest, ClosingAWaveFileOpenedInPlaceLeavesTheFile)
+    {
+        // Both ways of closing: the document's close, and the close that
+        // deletes an HD project's files.
+        for (bool withFiles : { false, true }) {
+            std::string const wave = SoxWave("Take.WAV", 2, 16, "signed-integer", "0.05");
+            std::vector<uint8_t> const bytes = ReadBytes(wave);
+            ProjektInfo* project = OpenProjektFile(wave, 1, kOpenWaveFile, win::MMIO_READ);
+            ASSERT_NE(project, nullptr);
+            if (withFiles)
+                EXPECT_EQ(CloseHDProjektAndFiles(project), 1);
+            else
+                EXPECT_EQ(Editing().CloseProjekt(project), 1);
+            EXPECT_EQ(OpenProjektCount(), 0);
+            ASSERT_TRUE(std::filesystem::exists(wave)) << withFiles;
+            EXPECT_TRUE(ReadBytes(wave) == bytes) << withFiles;
+            std::filesystem::remove(wave);
+        }
     }
 
     class RedrawShell final : public ShellService {
