@@ -15,11 +15,13 @@
 #include "engine/projects/RubberCurves.h"
 #include "engine/projects/RubberListEntry.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/wave/MediaOpen.h"
 #include "engine/wave/SoundImport.h"
 #include "engine/wave/WaveFile.h"
 #include "engine/services/EffectsService.h"
 #include "engine/services/PublishingService.h"
 #include "engine/services/VideoService.h"
+#include "platform/AtomicWrite.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/ui/Requesters.h"
@@ -483,6 +485,10 @@ int SaveProjektFile(ProjektInfo* project, const std::string& path, int force, in
         return 0;
     if (!force && (project->sampleFlags & kSampleInFile) && (project->projektFlags & kProjektReadOnly))
         return 1;
+    if (IsCdRomPath(path)) {
+        MessageBoxText(FormatTableText(kTextCdRomPath, path.c_str()).c_str());
+        return 0;
+    }
     const bool wave = project->kind == kProjektWave;
     if (!wave && project->kind != kProjektSlideshow)
         return 0;
@@ -494,14 +500,14 @@ int SaveProjektFile(ProjektInfo* project, const std::string& path, int force, in
     if (wave && (project->sampleFlags & kSampleInFile) && !WriteAllPagesForProjekt(project))
         return 0;
     // Written beside the target and renamed over it only when complete.
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
+    const std::filesystem::path temporary = CreateTemporaryBeside(path);
+    if (temporary.empty()) {
         MessageBoxText(FormatTableText(1800, path.c_str()).c_str());
         return 0;
     }
-    ::close(descriptor);
-    win::HMMIO file = MioOpen(temporary, win::MMIO_CREATE | win::MMIO_READWRITE, true);
+    // The file exists now, made by us: it is opened, not created again.
+    std::string name = temporary.string();
+    win::HMMIO file = MioOpen(name, win::MMIO_READWRITE, true);
     if (!file) {
         std::filesystem::remove(temporary);
         return 0;
@@ -517,23 +523,16 @@ int SaveProjektFile(ProjektInfo* project, const std::string& path, int force, in
         ShowMMIOError(error);
         result = 0;
     }
-    std::error_code code;
-    if (result) {
-        std::filesystem::perms mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
-            | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
-        if (std::filesystem::exists(path, code))
-            mode = std::filesystem::status(path, code).permissions();
-        std::filesystem::permissions(temporary, mode, code);
-        std::filesystem::rename(temporary, path, code);
-        if (code) {
-            MessageBoxText(FormatTableText(1801, path.c_str(), 0L, 0L).c_str());
-            result = 0;
-        }
-    }
-    if (!result)
+    if (!result) {
+        std::error_code code;
         std::filesystem::remove(temporary, code);
-    else
-        project->hasFileName = 1;
+        return 0;
+    }
+    if (!ReplaceWithTemporary(temporary, path)) {
+        MessageBoxText(FormatTableText(1801, path.c_str(), 0L, 0L).c_str());
+        return 0;
+    }
+    project->hasFileName = 1;
     return result;
 }
 

@@ -11,8 +11,10 @@
 #include "engine/samples/Tracks.h"
 #include "engine/wave/WaveChunks.h"
 #include "engine/wave/WaveFileData.h"
+#include "engine/wave/MediaOpen.h"
 #include "engine/wave/WaveMetadata.h"
 #include "engine/services/MediaService.h"
+#include "platform/AtomicWrite.h"
 #include "platform/ByteOrder.h"
 
 #include <algorithm>
@@ -76,15 +78,6 @@ namespace {
     {
         ShowMMIOError(error);
         return 0;
-    }
-
-    // The name of the temporary file a WAVE file is written to before it
-    // replaces `path`: hidden, beside it, so that the rename stays on one
-    // file system.
-    std::string TemporaryPathFor(const std::string& path)
-    {
-        PathParts parts = SplitPath(path);
-        return parts.folder + "." + parts.name + parts.extension + ".part";
     }
 
 } // namespace
@@ -256,25 +249,36 @@ int SaveProjektAsWave(const std::string& path, ProjektInfo* project)
 {
     if (!project || path.empty())
         return 0;
-    WriteAllPagesForProjekt(project);
-    std::string temporary = TemporaryPathFor(path);
-    win::HMMIO file = MioOpen(temporary, win::MMIO_CREATE | win::MMIO_READWRITE, true);
-    if (!file)
+    if (IsCdRomPath(path)) {
+        MessageBoxText(FormatTableText(kTextCdRomPath, path.c_str()).c_str());
         return 0;
-    int ok = WriteWaveForm(project, file, temporary.c_str());
+    }
+    WriteAllPagesForProjekt(project);
+    std::filesystem::path const temporary = CreateTemporaryBeside(path);
+    if (temporary.empty()) {
+        MessageBoxText(FormatTableText(1800, path.c_str()).c_str());
+        return 0;
+    }
+    // The file exists now, made by us: it is opened, not created again.
+    std::string name = temporary.string();
+    win::HMMIO file = MioOpen(name, win::MMIO_READWRITE, true);
+    if (!file) {
+        std::filesystem::remove(temporary);
+        return 0;
+    }
+    int ok = WriteWaveForm(project, file, name.c_str());
     if (MioClose(file) != 0)
         ok = 0;
-    std::error_code error;
-    if (ok) {
-        std::filesystem::rename(temporary, path, error);
-        if (error) {
-            MessageBoxText(FormatTableText(1798, temporary.c_str(), path.c_str()).c_str());
-            ok = 0;
-        }
-    }
-    if (!ok)
+    if (!ok) {
+        std::error_code error;
         std::filesystem::remove(temporary, error);
-    return ok;
+        return 0;
+    }
+    if (!ReplaceWithTemporary(temporary, path)) {
+        MessageBoxText(FormatTableText(1798, name.c_str(), path.c_str()).c_str());
+        return 0;
+    }
+    return 1;
 }
 
 int ExportWaveFile(ProjektInfo* project, std::string* pathOut, const std::string& path)

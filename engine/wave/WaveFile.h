@@ -76,10 +76,16 @@ int32_t ProbeWaveFile(win::HMMIO file);
 /// failed chunk operation (ShowMMIOError).
 int WriteWaveForm(ProjektInfo* project, win::HMMIO file, const char* path);
 
+/// String-table text shown for a path on a CD-ROM drive, which no save writes.
+constexpr long kTextCdRomPath = 2076;
+
 /// Writes every dirty page of the project's tracks and overviews back, then
-/// writes the project as a WAVE file at `path`: into a new file beside it,
-/// renamed over `path` only when complete. On failure the temporary file is
-/// removed and an existing file at `path` stays as it was. 1 or 0.
+/// writes the project as a WAVE file at `path`: into a new file beside it
+/// (created exclusively under a unique name), flushed to disk and renamed
+/// over `path` only when complete; an existing file keeps its permissions.
+/// On failure the temporary file is removed and an existing file at `path`
+/// stays as it was. A path on a CD-ROM drive shows message 2076 and gives 0.
+/// 1 or 0.
 int SaveProjektAsWave(const std::string& path, ProjektInfo* project);
 
 /// Saves a wave project as a WAVE file under a chosen name. With an empty
