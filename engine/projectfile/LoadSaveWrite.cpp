@@ -175,33 +175,39 @@ namespace {
         return data.empty() || w.Chunk(MakeFourCC('m', 'c', 'i', 'n'), data);
     }
 
+    // One LIST "trck": the track's settings, its plug-in graph and one
+    // object list per object; stops at the first failure.
+    bool WriteTrack(ProjektInfo& project, const SampleInfo& track, Writer& w)
+    {
+        win::MMCKINFO list;
+        if (!w.Open(list, MakeFourCC('t', 'r', 'c', 'k')))
+            return false;
+        uint8_t record[kTrackSettingsBytes];
+        FillTrackSettings(track, record);
+        if (!w.Chunk(MakeFourCC('t', 'r', 'c', 'i'), record, kTrackSettingsBytes))
+            return false;
+        // The track's plug-in graph is kept by the project until the
+        // effects subsystem gives tracks graphs of their own.
+        const CarriedChunk* graph = FindCarriedChunk(AsCarriedChunks(project.carriedChunks),
+            MakeFourCC('t', 'd', 'r', 'x'), projectfile::TrackGraphKey(track.trackNumber));
+        if (graph && !w.Chunk(MakeFourCC('t', 'd', 'r', 'x'), graph->data))
+            return false;
+        for (ListNode* o = FirstNode(const_cast<ListHeader*>(&track.playList)); o; o = NextNode(o))
+            if (!SaveObject(&project, &track, reinterpret_cast<const PlayListEntry*>(o), w.path, w.file,
+                    kSaveObjectText))
+                return false;
+        return w.Close(list);
+    }
+
+    // LIST "trks" with every track in order.
     bool WriteTracks(ProjektInfo& project, Writer& w)
     {
         win::MMCKINFO tracks;
         if (!w.Open(tracks, MakeFourCC('t', 'r', 'k', 's')))
             return false;
-        for (ListNode* t = FirstNode(&project.tracks); t; t = NextNode(t)) {
-            const auto* track = reinterpret_cast<const SampleInfo*>(t);
-            win::MMCKINFO list;
-            if (!w.Open(list, MakeFourCC('t', 'r', 'c', 'k')))
+        for (ListNode* t = FirstNode(&project.tracks); t; t = NextNode(t))
+            if (!WriteTrack(project, *reinterpret_cast<const SampleInfo*>(t), w))
                 return false;
-            uint8_t record[kTrackSettingsBytes];
-            FillTrackSettings(*track, record);
-            if (!w.Chunk(MakeFourCC('t', 'r', 'c', 'i'), record, kTrackSettingsBytes))
-                return false;
-            // The track's plug-in graph is kept by the project until the
-            // effects subsystem gives tracks graphs of their own.
-            const CarriedChunk* graph = FindCarriedChunk(AsCarriedChunks(project.carriedChunks),
-                MakeFourCC('t', 'd', 'r', 'x'), projectfile::TrackGraphKey(track->trackNumber));
-            if (graph && !w.Chunk(MakeFourCC('t', 'd', 'r', 'x'), graph->data))
-                return false;
-            for (ListNode* o = FirstNode(&track->playList); o; o = NextNode(o))
-                if (!SaveObject(&project, track, reinterpret_cast<const PlayListEntry*>(o), w.path, w.file,
-                        kSaveObjectText))
-                    return false;
-            if (!w.Close(list))
-                return false;
-        }
         return w.Close(tracks);
     }
 

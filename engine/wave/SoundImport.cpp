@@ -4,6 +4,7 @@
 #include "engine/core/FileIO.h"
 #include "engine/core/Lists.h"
 #include "engine/projectfile/LoadSave.h"
+#include "engine/wave/HalveRate.h"
 #include "engine/wave/MediaOpen.h"
 #include "engine/core/Messages.h"
 #include "engine/samples/Overview.h"
@@ -101,7 +102,9 @@ namespace {
 
     void PrepareViews(ProjektInfo* project)
     {
-        project->firstVisibleTrack[0] = 1;
+        // The first view starts at the second track when there is one; a
+        // one-track project's views start at its only track.
+        project->firstVisibleTrack[0] = std::min(1, std::max(project->trackCount - 1, 0));
         project->firstVisibleTrack[1] = 0;
         project->firstVisibleTrack[2] = 0;
         Editing().FlagActiveTrackView(project);
@@ -193,6 +196,14 @@ namespace {
         if (!BuildProjektPeaks(project)) {
             DeleteProjekt(project);
             return nullptr;
+        }
+        // With the half-rate option the program works at 22050 Hz at most.
+        if ((Settings().Flags & kOptionHalfRate) && project->rate > 22050) {
+            if (!HalveSampleRate(project) || !BuildProjektPeaks(project)) {
+                DeleteProjekt(project);
+                return nullptr;
+            }
+            project->changeCounter = 0;
         }
         project = MatchTempoAndKey(slideshow, project, tempo);
         SaveWaveProjektIfFlagged(project);

@@ -207,8 +207,10 @@ int WriteWaveForm(ProjektInfo* project, win::HMMIO file, const char* path)
     form.fccType = kWaveFormType;
     if (win::UINT error = win::mmioCreateChunk(file, &form, win::MMIO_CREATERIFF))
         return Fail(error);
-    // A float format carries the extension size word (0) that readers
-    // expect of every format other than integer PCM.
+    // 32-bit tracks hold floats: they are written with the float tag (the
+    // integer tag would make every reader take the float bits for integers)
+    // and with the extension size word (0) that a format other than integer
+    // PCM carries, 18 bytes in all.
     bool const isFloat = first->bitsPerSample == 32;
     int const formatBytes = isFloat ? kWaveFormatBytes + 2 : kWaveFormatBytes;
     win::MMCKINFO fmt {};

@@ -1,6 +1,7 @@
 #include "engine/wave/SoundImport.h"
 
 #include "engine/core/Lists.h"
+#include "engine/projectfile/LoadSave.h"
 #include "engine/samples/PageCache.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Projects.h"
@@ -298,6 +299,42 @@ namespace {
         ASSERT_EQ(samples.size(), 1000u);
         for (size_t i = 0; i < samples.size(); ++i)
             ASSERT_EQ(samples[i], float(int16_t(i * 14 - 5000))) << i;
+    }
+
+    TEST_F(SoundImportTest, HalfRateOptionHalvesTheRateOfAnImport)
+    {
+        // sox's samples of the file, every other frame, are the project's.
+        Settings().Flags |= kOptionHalfRate;
+        for (bool onDisk : { false, true }) {
+            Settings().MaxWaveLen = onDisk ? 1000 : 1 << 24;
+            std::string const wave = SoxWave(onDisk ? "disk.wav" : "memory.wav", 2, 16, "signed-integer", "0.1");
+            std::string raw;
+            ASSERT_EQ(RunProgram({ "sox", wave, "-t", "raw", "-" }, &raw), 0);
+            std::vector<int16_t> file(raw.size() / 2);
+            std::memcpy(file.data(), raw.data(), file.size() * 2);
+            ProjektInfo* project = Import(wave);
+            ASSERT_NE(project, nullptr);
+            EXPECT_EQ(project->rate, 22050);
+            EXPECT_EQ(project->changeCounter, 0);
+            int64_t const frames = int64_t(file.size()) / 2;
+            EXPECT_EQ(project->length, (frames + 1) / 2);
+            std::vector<float> const samples = TrackSamples(FirstTrack(project));
+            ASSERT_EQ(int64_t(samples.size()), (frames + 1) / 2 * 2);
+            for (int64_t f = 0; f < (frames + 1) / 2; ++f) {
+                ASSERT_EQ(samples[size_t(2 * f)], float(file[size_t(4 * f)])) << f;
+                ASSERT_EQ(samples[size_t(2 * f + 1)], float(file[size_t(4 * f + 1)])) << f;
+            }
+        }
+        // 22050 Hz and below stay as they are.
+        Settings().MaxWaveLen = 1 << 24;
+        std::string const low = PathOf("low.wav");
+        ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "22050", "-c", "1", "-b", "16", "-t", "wav", low, "synth",
+                      "0.05", "sine", "300" }),
+            0);
+        ProjektInfo* project = Import(low);
+        ASSERT_NE(project, nullptr);
+        EXPECT_EQ(project->rate, 22050);
+        EXPECT_EQ(project->length, 1103);
     }
 
     struct RateCase {
