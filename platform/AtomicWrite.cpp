@@ -1,6 +1,8 @@
 #include "platform/AtomicWrite.h"
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -24,7 +26,69 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
+// The process's file mode mask, read without changing it (umask() would
+// change it for every thread for a moment).
+mode_t CurrentUmask()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return mode_t(std::strtoul(line.c_str() + 6, nullptr, 8));
+    return 022;
+}
+
+// "." + the target's name + `suffix`, built by appending.
+std::string HiddenName(const std::filesystem::path& target, const std::string& suffix)
+{
+    std::string name(1, '.');
+    name += target.filename().string();
+    name += suffix;
+    return name;
+}
+
 }  // namespace
+
+std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& target)
+{
+    std::filesystem::path const folder = target.has_parent_path() ? target.parent_path() : ".";
+    std::string name = (folder / HiddenName(target, ".XXXXXX")).string();
+    int const fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return name;
+}
+
+bool ReplaceWithTemporary(const std::filesystem::path& temporary, const std::filesystem::path& target)
+{
+    bool ok = false;
+    int const fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        struct stat old {};
+        mode_t mode = 0;
+        if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+            mode = old.st_mode & 07777;
+        } else {
+            mode = 0666 & ~CurrentUmask();
+        }
+        ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+        ok = (::close(fd) == 0) && ok;
+    }
+    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder.
+    std::filesystem::path const folder = target.has_parent_path() ? target.parent_path() : ".";
+    int const dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
 
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes)
 {
@@ -37,8 +101,7 @@ bool WriteFileAtomically(const std::filesystem::path& target, std::string_view b
     std::filesystem::path temp;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = folder
-            / ("." + target.filename().string() + ".tmp" + std::to_string(getpid()) + "-"
-                + std::to_string(counter.fetch_add(1)));
+            / HiddenName(target, ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1)));
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;

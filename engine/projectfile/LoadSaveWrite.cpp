@@ -15,11 +15,13 @@
 #include "engine/projects/RubberCurves.h"
 #include "engine/projects/RubberListEntry.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/wave/MediaOpen.h"
 #include "engine/wave/SoundImport.h"
 #include "engine/wave/WaveFile.h"
 #include "engine/services/EffectsService.h"
 #include "engine/services/PublishingService.h"
 #include "engine/services/VideoService.h"
+#include "platform/AtomicWrite.h"
 #include "platform/ByteOrder.h"
 #include "platform/Clock.h"
 #include "platform/ui/Requesters.h"
@@ -173,33 +175,39 @@ namespace {
         return data.empty() || w.Chunk(MakeFourCC('m', 'c', 'i', 'n'), data);
     }
 
+    // One LIST "trck": the track's settings, its plug-in graph and one
+    // object list per object; stops at the first failure.
+    bool WriteTrack(ProjektInfo& project, const SampleInfo& track, Writer& w)
+    {
+        win::MMCKINFO list;
+        if (!w.Open(list, MakeFourCC('t', 'r', 'c', 'k')))
+            return false;
+        uint8_t record[kTrackSettingsBytes];
+        FillTrackSettings(track, record);
+        if (!w.Chunk(MakeFourCC('t', 'r', 'c', 'i'), record, kTrackSettingsBytes))
+            return false;
+        // The track's plug-in graph is kept by the project until the
+        // effects subsystem gives tracks graphs of their own.
+        const CarriedChunk* graph = FindCarriedChunk(AsCarriedChunks(project.carriedChunks),
+            MakeFourCC('t', 'd', 'r', 'x'), projectfile::TrackGraphKey(track.trackNumber));
+        if (graph && !w.Chunk(MakeFourCC('t', 'd', 'r', 'x'), graph->data))
+            return false;
+        for (ListNode* o = FirstNode(const_cast<ListHeader*>(&track.playList)); o; o = NextNode(o))
+            if (!SaveObject(&project, &track, reinterpret_cast<const PlayListEntry*>(o), w.path, w.file,
+                    kSaveObjectText))
+                return false;
+        return w.Close(list);
+    }
+
+    // LIST "trks" with every track in order.
     bool WriteTracks(ProjektInfo& project, Writer& w)
     {
         win::MMCKINFO tracks;
         if (!w.Open(tracks, MakeFourCC('t', 'r', 'k', 's')))
             return false;
-        for (ListNode* t = FirstNode(&project.tracks); t; t = NextNode(t)) {
-            const auto* track = reinterpret_cast<const SampleInfo*>(t);
-            win::MMCKINFO list;
-            if (!w.Open(list, MakeFourCC('t', 'r', 'c', 'k')))
+        for (ListNode* t = FirstNode(&project.tracks); t; t = NextNode(t))
+            if (!WriteTrack(project, *reinterpret_cast<const SampleInfo*>(t), w))
                 return false;
-            uint8_t record[kTrackSettingsBytes];
-            FillTrackSettings(*track, record);
-            if (!w.Chunk(MakeFourCC('t', 'r', 'c', 'i'), record, kTrackSettingsBytes))
-                return false;
-            // The track's plug-in graph is kept by the project until the
-            // effects subsystem gives tracks graphs of their own.
-            const CarriedChunk* graph = FindCarriedChunk(AsCarriedChunks(project.carriedChunks),
-                MakeFourCC('t', 'd', 'r', 'x'), projectfile::TrackGraphKey(track->trackNumber));
-            if (graph && !w.Chunk(MakeFourCC('t', 'd', 'r', 'x'), graph->data))
-                return false;
-            for (ListNode* o = FirstNode(&track->playList); o; o = NextNode(o))
-                if (!SaveObject(&project, track, reinterpret_cast<const PlayListEntry*>(o), w.path, w.file,
-                        kSaveObjectText))
-                    return false;
-            if (!w.Close(list))
-                return false;
-        }
         return w.Close(tracks);
     }
 
@@ -483,6 +491,10 @@ int SaveProjektFile(ProjektInfo* project, const std::string& path, int force, in
         return 0;
     if (!force && (project->sampleFlags & kSampleInFile) && (project->projektFlags & kProjektReadOnly))
         return 1;
+    if (IsCdRomPath(path)) {
+        MessageBoxText(FormatTableText(kTextCdRomPath, path.c_str()).c_str());
+        return 0;
+    }
     const bool wave = project->kind == kProjektWave;
     if (!wave && project->kind != kProjektSlideshow)
         return 0;
@@ -494,14 +506,14 @@ int SaveProjektFile(ProjektInfo* project, const std::string& path, int force, in
     if (wave && (project->sampleFlags & kSampleInFile) && !WriteAllPagesForProjekt(project))
         return 0;
     // Written beside the target and renamed over it only when complete.
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
+    const std::filesystem::path temporary = CreateTemporaryBeside(path);
+    if (temporary.empty()) {
         MessageBoxText(FormatTableText(1800, path.c_str()).c_str());
         return 0;
     }
-    ::close(descriptor);
-    win::HMMIO file = MioOpen(temporary, win::MMIO_CREATE | win::MMIO_READWRITE, true);
+    // The file exists now, made by us: it is opened, not created again.
+    std::string name = temporary.string();
+    win::HMMIO file = MioOpen(name, win::MMIO_READWRITE, true);
     if (!file) {
         std::filesystem::remove(temporary);
         return 0;
@@ -517,23 +529,16 @@ int SaveProjektFile(ProjektInfo* project, const std::string& path, int force, in
         ShowMMIOError(error);
         result = 0;
     }
-    std::error_code code;
-    if (result) {
-        std::filesystem::perms mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write
-            | std::filesystem::perms::group_read | std::filesystem::perms::others_read;
-        if (std::filesystem::exists(path, code))
-            mode = std::filesystem::status(path, code).permissions();
-        std::filesystem::permissions(temporary, mode, code);
-        std::filesystem::rename(temporary, path, code);
-        if (code) {
-            MessageBoxText(FormatTableText(1801, path.c_str(), 0L, 0L).c_str());
-            result = 0;
-        }
-    }
-    if (!result)
+    if (!result) {
+        std::error_code code;
         std::filesystem::remove(temporary, code);
-    else
-        project->hasFileName = 1;
+        return 0;
+    }
+    if (!ReplaceWithTemporary(temporary, path)) {
+        MessageBoxText(FormatTableText(1801, path.c_str(), 0L, 0L).c_str());
+        return 0;
+    }
+    project->hasFileName = 1;
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "engine/core/FileIO.h"
 #include "engine/core/Lists.h"
 #include "engine/projectfile/LoadSave.h"
+#include "engine/wave/HalveRate.h"
 #include "engine/wave/MediaOpen.h"
 #include "engine/core/Messages.h"
 #include "engine/samples/Overview.h"
@@ -101,7 +102,9 @@ namespace {
 
     void PrepareViews(ProjektInfo* project)
     {
-        project->firstVisibleTrack[0] = 1;
+        // The first view starts at the second track when there is one; a
+        // one-track project's views start at its only track.
+        project->firstVisibleTrack[0] = std::min(1, std::max(project->trackCount - 1, 0));
         project->firstVisibleTrack[1] = 0;
         project->firstVisibleTrack[2] = 0;
         Editing().FlagActiveTrackView(project);
@@ -193,6 +196,14 @@ namespace {
         if (!BuildProjektPeaks(project)) {
             DeleteProjekt(project);
             return nullptr;
+        }
+        // With the half-rate option the program works at 22050 Hz at most.
+        if ((Settings().Flags & kOptionHalfRate) && project->rate > 22050) {
+            if (!HalveSampleRate(project) || !BuildProjektPeaks(project)) {
+                DeleteProjekt(project);
+                return nullptr;
+            }
+            project->changeCounter = 0;
         }
         project = MatchTempoAndKey(slideshow, project, tempo);
         SaveWaveProjektIfFlagged(project);
@@ -377,6 +388,9 @@ ProjektInfo* ReadWaveAsProjekt(win::HMMIO file, int32_t creator, int32_t mode, c
     ProjektInfo* project = CreateProjekt(&info, 0);
     if (!project)
         return nullptr;
+    // The file opened in place is the user's: closing the project leaves it.
+    if (mode == kOpenWaveFile || mode == kOpenHD)
+        project->projektFlags |= kProjektUserFiles;
     project->rate = probed.rate;
     PrepareViews(project);
     if (mode == kOpenMemory) {
@@ -557,11 +571,14 @@ int CloseHDProjektAndFiles(ProjektInfo* project)
     if (!project)
         return 0;
     bool const fileBacked = project->kind == kProjektWave && (project->sampleFlags & kSampleInFile);
+    // Track files of the user's (a WAVE file opened in place) are never
+    // deleted; the project file and the overviews are the program's.
+    bool const usersFiles = (project->projektFlags & kProjektUserFiles) != 0;
     std::string const path = BuildPath(project->folder, project->name);
     int const closed = Editing().CloseProjekt(project);
     // A project that stays open keeps its files.
     if (closed && fileBacked)
-        DeleteHDProjektFiles(path, false);
+        DeleteHDProjektFiles(path, usersFiles);
     return closed;
 }
 

@@ -11,8 +11,10 @@
 #include "engine/samples/Tracks.h"
 #include "engine/wave/WaveChunks.h"
 #include "engine/wave/WaveFileData.h"
+#include "engine/wave/MediaOpen.h"
 #include "engine/wave/WaveMetadata.h"
 #include "engine/services/MediaService.h"
+#include "platform/AtomicWrite.h"
 #include "platform/ByteOrder.h"
 
 #include <algorithm>
@@ -78,15 +80,6 @@ namespace {
         return 0;
     }
 
-    // The name of the temporary file a WAVE file is written to before it
-    // replaces `path`: hidden, beside it, so that the rename stays on one
-    // file system.
-    std::string TemporaryPathFor(const std::string& path)
-    {
-        PathParts parts = SplitPath(path);
-        return parts.folder + "." + parts.name + parts.extension + ".part";
-    }
-
 } // namespace
 
 ProbedFile& TheProbedFile()
@@ -139,9 +132,15 @@ int32_t ProbeWaveFile(win::HMMIO file)
     if (tag != kWaveFormatPcm && tag != kWaveFormatFloat)
         return 0;
     int32_t const channels = LoadLe16(bytes.data() + 2);
-    auto const rate
-        = int32_t(std::min<uint32_t>(LoadLe32(bytes.data() + 4), std::numeric_limits<int32_t>::max()));
+    uint32_t const fileRate = LoadLe32(bytes.data() + 4);
     int32_t const bits = LoadLe16(bytes.data() + 14);
+    if (!WaveRatePlayable(fileRate)) {
+        MessageBoxText(("The sample rate of this WAVE file (" + std::to_string(fileRate)
+            + " Hz) cannot be played: rates from " + std::to_string(kLowestPlayableRate) + " to "
+            + std::to_string(kHighestPlayableRate) + " Hz can.")
+                .c_str());
+        return 0;
+    }
     if (channels < 1 || channels > 2) {
         MessageBoxText("Only mono and stereo WAVE files can be read.");
         return 0;
@@ -168,7 +167,7 @@ int32_t ProbeWaveFile(win::HMMIO file)
     ProbedFile& p = TheProbedFile();
     p.bits = bits;
     p.channels = channels;
-    p.rate = rate;
+    p.rate = int32_t(fileRate);
     p.bytesPerSample = BitsToMemBytes(bits);
     p.formatTag = tag;
     p.sampleFlags = kSampleWaveHeader | (channels == 1 ? kSampleOneChannel : kSampleStereo);
@@ -208,8 +207,10 @@ int WriteWaveForm(ProjektInfo* project, win::HMMIO file, const char* path)
     form.fccType = kWaveFormType;
     if (win::UINT error = win::mmioCreateChunk(file, &form, win::MMIO_CREATERIFF))
         return Fail(error);
-    // A float format carries the extension size word (0) that readers
-    // expect of every format other than integer PCM.
+    // 32-bit tracks hold floats: they are written with the float tag (the
+    // integer tag would make every reader take the float bits for integers)
+    // and with the extension size word (0) that a format other than integer
+    // PCM carries, 18 bytes in all.
     bool const isFloat = first->bitsPerSample == 32;
     int const formatBytes = isFloat ? kWaveFormatBytes + 2 : kWaveFormatBytes;
     win::MMCKINFO fmt {};
@@ -223,7 +224,7 @@ int WriteWaveForm(ProjektInfo* project, win::HMMIO file, const char* path)
     StoreLe16(header + 0, isFloat ? kWaveFormatFloat : kWaveFormatPcm);
     StoreLe16(header + 2, uint16_t(channels));
     StoreLe32(header + 4, rate);
-    StoreLe32(header + 8, uint32_t(fileBytes) * rate * channels);
+    StoreLe32(header + 8, uint32_t(uint64_t(fileBytes) * rate * channels));
     StoreLe16(header + 12, uint16_t(fileBytes * channels));
     StoreLe16(header + 14, uint16_t(first->bitsPerSample));
     if (MioWrite(file, header, formatBytes, path, true) != formatBytes)
@@ -250,25 +251,36 @@ int SaveProjektAsWave(const std::string& path, ProjektInfo* project)
 {
     if (!project || path.empty())
         return 0;
-    WriteAllPagesForProjekt(project);
-    std::string temporary = TemporaryPathFor(path);
-    win::HMMIO file = MioOpen(temporary, win::MMIO_CREATE | win::MMIO_READWRITE, true);
-    if (!file)
+    if (IsCdRomPath(path)) {
+        MessageBoxText(FormatTableText(kTextCdRomPath, path.c_str()).c_str());
         return 0;
-    int ok = WriteWaveForm(project, file, temporary.c_str());
+    }
+    WriteAllPagesForProjekt(project);
+    std::filesystem::path const temporary = CreateTemporaryBeside(path);
+    if (temporary.empty()) {
+        MessageBoxText(FormatTableText(1800, path.c_str()).c_str());
+        return 0;
+    }
+    // The file exists now, made by us: it is opened, not created again.
+    std::string name = temporary.string();
+    win::HMMIO file = MioOpen(name, win::MMIO_READWRITE, true);
+    if (!file) {
+        std::filesystem::remove(temporary);
+        return 0;
+    }
+    int ok = WriteWaveForm(project, file, name.c_str());
     if (MioClose(file) != 0)
         ok = 0;
-    std::error_code error;
-    if (ok) {
-        std::filesystem::rename(temporary, path, error);
-        if (error) {
-            MessageBoxText(FormatTableText(1798, temporary.c_str(), path.c_str()).c_str());
-            ok = 0;
-        }
-    }
-    if (!ok)
+    if (!ok) {
+        std::error_code error;
         std::filesystem::remove(temporary, error);
-    return ok;
+        return 0;
+    }
+    if (!ReplaceWithTemporary(temporary, path)) {
+        MessageBoxText(FormatTableText(1798, name.c_str(), path.c_str()).c_str());
+        return 0;
+    }
+    return 1;
 }
 
 int ExportWaveFile(ProjektInfo* project, std::string* pathOut, const std::string& path)

@@ -21,6 +21,15 @@ struct ProjektInfo;
 constexpr uint16_t kWaveFormatPcm = 1;
 constexpr uint16_t kWaveFormatFloat = 3;
 
+/// The sample rates the program plays (Hz); a WAVE file at another rate is
+/// refused when it is probed.
+constexpr uint32_t kLowestPlayableRate = 1000;
+constexpr uint32_t kHighestPlayableRate = 384000;
+constexpr bool WaveRatePlayable(uint32_t rate)
+{
+    return rate >= kLowestPlayableRate && rate <= kHighestPlayableRate;
+}
+
 /// The record of the last probe, read by the importers.
 struct ProbedFile {
     int32_t typeId; ///< file type id of the last probe (40 wave), 0 none
@@ -50,8 +59,8 @@ int64_t GetProbedSampleCount();
 /// or float (an extensible format counts by its sub-format); with the
 /// string-table message for a missing "fmt " (1810), a short one (1972), a
 /// missing "data" chunk (1971) or one without samples (1896); with a message
-/// of its own for more than two channels or a sample width that no track
-/// holds. The probed length is the data chunk's size, but no more than the
+/// of its own for more than two channels, a sample width that no track
+/// holds, or a rate outside kLowestPlayableRate..kHighestPlayableRate. The probed length is the data chunk's size, but no more than the
 /// file holds behind the chunk's header.
 int32_t ProbeWaveFile(win::HMMIO file);
 
@@ -67,10 +76,16 @@ int32_t ProbeWaveFile(win::HMMIO file);
 /// failed chunk operation (ShowMMIOError).
 int WriteWaveForm(ProjektInfo* project, win::HMMIO file, const char* path);
 
+/// String-table text shown for a path on a CD-ROM drive, which no save writes.
+constexpr long kTextCdRomPath = 2076;
+
 /// Writes every dirty page of the project's tracks and overviews back, then
-/// writes the project as a WAVE file at `path`: into a new file beside it,
-/// renamed over `path` only when complete. On failure the temporary file is
-/// removed and an existing file at `path` stays as it was. 1 or 0.
+/// writes the project as a WAVE file at `path`: into a new file beside it
+/// (created exclusively under a unique name), flushed to disk and renamed
+/// over `path` only when complete; an existing file keeps its permissions.
+/// On failure the temporary file is removed and an existing file at `path`
+/// stays as it was. A path on a CD-ROM drive shows message 2076 and gives 0.
+/// 1 or 0.
 int SaveProjektAsWave(const std::string& path, ProjektInfo* project);
 
 /// Saves a wave project as a WAVE file under a chosen name. With an empty

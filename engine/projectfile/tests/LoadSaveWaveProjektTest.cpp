@@ -16,6 +16,7 @@
 #include "engine/testing/SampleStoreFixture.h"
 #include "platform/testing/TestMain.h"
 #include "engine/testing/ChunkWalk.h"
+#include "platform/Clock.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,36 @@ namespace {
             }
         EXPECT_GT(requesters.Shown().size(), before);
         EXPECT_TRUE(Reported("Read error"));
+    }
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+    TEST_F(LoadSaveWaveProjektTest, ImportedOneTrackProjectSavesLoadsAndSavesTheSame)
+    {
+        // The first visible track of every view lies on one of its tracks.
+        SetClockForTests(1700000000);
+        const std::string wav = PathOf("one.wav");
+        ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "22050", "-c", "1", "-b", "16", "-t", "wav", wav, "synth",
+                      "0.05", "sine", "300" }),
+            0);
+        Settings().MaxWaveLen = 1 << 24;
+        ProjektInfo* project = Keep(ImportFileAsProjekt(wav, 0, nullptr, 120.0, 0));
+        ASSERT_NE(project, nullptr);
+        ASSERT_EQ(project->trackCount, 1);
+        for (int32_t first : project->firstVisibleTrack)
+            EXPECT_EQ(first, 0);
+        const std::string a = PathOf("a.rap");
+        const std::string b = PathOf("b.rap");
+        ASSERT_EQ(SaveProjektFile(project, a, 0, 0), 1);
+        ProjektInfo* loaded = Keep(OpenProjektFile(a, 1, kOpenMemory, win::MMIO_READ));
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(SaveProjektFile(loaded, b, 0, 0), 1);
+        EXPECT_TRUE(testing::ReadBytes(a) == testing::ReadBytes(b));
+        SetClockForTests(std::nullopt);
     }
 
 } // namespace

@@ -378,6 +378,28 @@ namespace {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
     }
 
+    TEST_F(WaveFileTest, SaveWritesNoPlantedFileAndKeepsThePermissions)
+    {
+        // A link planted beside the target, at any name the save might use,
+        // must not be followed: the file it points to stays as it was.
+        std::string const wav = PathOf("Take.WAV");
+        testing::WriteBytes(wav, { 'o', 'l', 'd' });
+        std::filesystem::permissions(wav, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        std::string const victim = PathOf("victim.txt");
+        testing::WriteBytes(victim, { 'v' });
+        for (const char* name : { ".Take.WAV.part", ".Take.WAV.tmp", "Take.WAV.tmp" })
+            std::filesystem::create_symlink(victim, PathOf(name));
+
+        ProjektInfo* project = MemoryProjekt(100, 16, false);
+        ASSERT_EQ(SaveProjektAsWave(wav, project), 1);
+        EXPECT_EQ(testing::ReadBytes(victim), (std::vector<uint8_t> { 'v' }));
+        EXPECT_EQ(Soxi("-s", wav), "100");
+        EXPECT_EQ(std::filesystem::status(wav).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        // The target, the victim and the three links: no temporary file left.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 5);
+    }
+
     // A sox-made 24-bit stereo WAVE (extensible format) with a chunk of
     // another program after its data.
     std::vector<uint8_t> UsersWave(const std::string& wav)
