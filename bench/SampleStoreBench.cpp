@@ -1,6 +1,14 @@
-// Sequential reading of a 100 MB track: through sample pointers and the page
-// cache, and with plain read() of the same file, both reported in bytes per
-// second of the file.
+// Sequential reading of a 100 MB 16-bit track, side by side in one run:
+//   read()        plain read() of the track file into a buffer (the baseline);
+//   per-sample    one ReadFloatSample call per sample through a sample pointer;
+//   run float     ReadFloatSamples through a sample pointer, 8192 at a time;
+//   run short     ReadShortSamples the same way.
+// Every variant sums the samples into eight independent accumulators in the
+// same order, so that the read path, not a chain of additions, sets the
+// speed, and all four sums must agree bit for bit. Each pass is timed on its
+// own; the best pass of each variant gives its throughput, and the ratios to
+// read() are reported as counters and printed. Goals: run >= 0.9, per-sample
+// >= 0.5.
 
 #include "engine/core/EngineState.h"
 #include "engine/samples/SampleInfo.h"
@@ -12,7 +20,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -22,68 +35,168 @@ namespace {
 
 constexpr int64_t kTrackBytes = 100 * 1000 * 1000;
 constexpr int64_t kSamples = kTrackBytes / 2;
+constexpr int64_t kChunk = 8192; // samples per run call
+constexpr int64_t kReadBytes = 32768; // bytes per read() call, a page of the cache
 
-// The track file, made once per run in a folder of its own and removed at exit.
-const std::string& TrackFile()
-{
-    static const std::string path = [] {
+// The track file, in a folder of its own, made on first use and removed
+// when the program ends (the object owns the path it removes).
+class BenchTrackFile {
+public:
+    BenchTrackFile()
+    {
         std::string folder = (std::filesystem::temp_directory_path() / "vistrel-bench-XXXXXX").string();
         if (!mkdtemp(folder.data()))
             std::abort();
-        std::string file = folder + "/track.S0";
-        std::ofstream out(file, std::ios::binary);
+        m_folder = folder;
+        m_file = (m_folder / "track.S0").string();
+        std::ofstream out(m_file, std::ios::binary);
         std::vector<char> block(1 << 20);
         for (size_t i = 0; i < block.size(); ++i)
-            block[i] = char(i * 31);
+            block[i] = char(i * 31 + (i >> 9));
         for (int64_t written = 0; written < kTrackBytes; written += int64_t(block.size()))
             out.write(block.data(),
                 std::streamsize(std::min<int64_t>(int64_t(block.size()), kTrackBytes - written)));
-        std::atexit([] { std::filesystem::remove_all(std::filesystem::path(TrackFile()).parent_path()); });
-        return file;
-    }();
-    return path;
+    }
+    ~BenchTrackFile()
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+    BenchTrackFile(const BenchTrackFile&) = delete;
+    BenchTrackFile& operator=(const BenchTrackFile&) = delete;
+
+    const std::string& Path() const { return m_file; }
+
+private:
+    std::filesystem::path m_folder;
+    std::string m_file;
+};
+
+const std::string& TrackFile()
+{
+    static BenchTrackFile file;
+    return file.Path();
 }
 
-void ReadThroughSamplePointer(benchmark::State& state)
+// Eight independent running sums; sample i goes to sum i % 8.
+struct Sums {
+    std::array<float, 8> s {};
+
+    template <typename T> void Add(const T* x, int64_t n)
+    {
+        int64_t i = 0;
+        for (; i + 8 <= n; i += 8)
+            for (int k = 0; k < 8; ++k)
+                s[size_t(k)] += float(x[i + k]);
+        for (int k = 0; i < n; ++i, ++k)
+            s[size_t(k)] += float(x[i]);
+    }
+    bool operator==(const Sums& other) const { return std::memcmp(s.data(), other.s.data(), sizeof s) == 0; }
+};
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+Sums PlainRead(const std::string& path)
 {
+    static std::vector<int16_t> buffer(kReadBytes / 2);
+    Sums sums;
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        std::abort();
+    ssize_t got;
+    while ((got = read(fd, buffer.data(), buffer.size() * 2)) > 0)
+        sums.Add(buffer.data(), got / 2);
+    close(fd);
+    return sums;
+}
+
+Sums PerSample(vistrel::SampleInfo* track)
+{
+    // The sums in locals, so that they stay in registers across the calls.
+    float s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, s5 = 0, s6 = 0, s7 = 0;
+    vistrel::VPointer* in = vistrel::CreateShortPointer(track, 0, vistrel::kPointerRead, __FILE__, __LINE__);
+    for (int64_t i = 0; i < kSamples; i += 8) {
+        s0 += vistrel::ReadFloatSample(in);
+        s1 += vistrel::ReadFloatSample(in);
+        s2 += vistrel::ReadFloatSample(in);
+        s3 += vistrel::ReadFloatSample(in);
+        s4 += vistrel::ReadFloatSample(in);
+        s5 += vistrel::ReadFloatSample(in);
+        s6 += vistrel::ReadFloatSample(in);
+        s7 += vistrel::ReadFloatSample(in);
+    }
+    vistrel::FreeVPointer(in, __FILE__, __LINE__);
+    Sums sums;
+    sums.s = { s0, s1, s2, s3, s4, s5, s6, s7 };
+    return sums;
+}
+
+template <typename T, typename Reader> Sums Runs(vistrel::SampleInfo* track, Reader reader)
+{
+    static std::vector<T> buffer(kChunk);
+    Sums sums;
+    vistrel::VPointer* in = vistrel::CreateShortPointer(track, 0, vistrel::kPointerRead, __FILE__, __LINE__);
+    for (int64_t at = 0; at < kSamples; at += kChunk) {
+        int64_t const n = reader(in, buffer.data(), std::min(kChunk, kSamples - at));
+        sums.Add(buffer.data(), n);
+    }
+    vistrel::FreeVPointer(in, __FILE__, __LINE__);
+    return sums;
+}
+
+void SampleAccessVsRead(benchmark::State& state)
+{
+    std::string const& path = TrackFile();
     vistrel::InitEngine();
     vistrel::SampleInfo* track = vistrel::CreateSample(nullptr, kSamples, 16,
-        vistrel::kSampleInFile | vistrel::kSampleOpenExisting | vistrel::kSampleMono, TrackFile(), true);
+        vistrel::kSampleInFile | vistrel::kSampleOpenExisting | vistrel::kSampleMono, path, true);
     if (!track) {
         state.SkipWithError("cannot open the track file");
         vistrel::ExitEngine();
         return;
     }
+    PlainRead(path); // the file in the system's cache
+    double best[4] = { 1e9, 1e9, 1e9, 1e9 };
+    bool same = true;
     for (auto _ : state) {
-        vistrel::VPointer* in
-            = vistrel::CreateShortPointer(track, 0, vistrel::kPointerRead, __FILE__, __LINE__);
-        float sum = 0;
-        for (int64_t i = 0; i < kSamples; ++i)
-            sum += vistrel::ReadFloatSample(in);
-        benchmark::DoNotOptimize(sum);
-        vistrel::FreeVPointer(in, __FILE__, __LINE__);
+        Clock::time_point t = Clock::now();
+        Sums const base = PlainRead(path);
+        best[0] = std::min(best[0], Seconds(t));
+
+        t = Clock::now();
+        Sums const single = PerSample(track);
+        best[1] = std::min(best[1], Seconds(t));
+
+        t = Clock::now();
+        Sums const floats = Runs<float>(track, vistrel::ReadFloatSamples);
+        best[2] = std::min(best[2], Seconds(t));
+
+        t = Clock::now();
+        Sums const shorts = Runs<int16_t>(track, vistrel::ReadShortSamples);
+        best[3] = std::min(best[3], Seconds(t));
+
+        benchmark::DoNotOptimize(base.s.data());
+        same = same && base == single && base == floats && base == shorts;
     }
-    state.SetBytesProcessed(state.iterations() * kTrackBytes);
     vistrel::DeleteSample(nullptr, track);
     vistrel::ExitEngine();
-}
-BENCHMARK(ReadThroughSamplePointer)->Unit(benchmark::kMillisecond);
-
-void ReadWithPlainRead(benchmark::State& state)
-{
-    std::vector<int16_t> buffer(32768 / 2);
-    for (auto _ : state) {
-        int fd = open(TrackFile().c_str(), O_RDONLY);
-        float sum = 0;
-        ssize_t got;
-        while ((got = read(fd, buffer.data(), buffer.size() * 2)) > 0)
-            for (ssize_t i = 0; i < got / 2; ++i)
-                sum += float(buffer[size_t(i)]);
-        benchmark::DoNotOptimize(sum);
-        close(fd);
+    if (!same) {
+        state.SkipWithError("the sums of the variants differ");
+        return;
     }
-    state.SetBytesProcessed(state.iterations() * kTrackBytes);
+    auto const rate = [](double seconds) { return double(kTrackBytes) / seconds / 1e9; };
+    state.counters["read_GBps"] = rate(best[0]);
+    state.counters["sample_GBps"] = rate(best[1]);
+    state.counters["runf_GBps"] = rate(best[2]);
+    state.counters["runs_GBps"] = rate(best[3]);
+    state.counters["sample/read"] = best[0] / best[1];
+    state.counters["runf/read"] = best[0] / best[2];
+    state.counters["runs/read"] = best[0] / best[3];
+    std::printf("sample store vs read(): per-sample %.2f (goal 0.5), run float %.2f, run short %.2f (goal 0.9)\n",
+        best[0] / best[1], best[0] / best[2], best[0] / best[3]);
 }
-BENCHMARK(ReadWithPlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleAccessVsRead)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/core/Messages.h"
 #include "engine/core/Paths.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/samples/PageCache.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/wave/WaveChunks.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace vistrel {
 
@@ -216,8 +218,8 @@ int FileSampleInfo(ProjektInfo* /*project*/, SampleInfo* track, int64_t length, 
         f.formatTag = kWaveFormatPcm;
         f.channels = channels;
         f.samplesPerSecond = uint32_t(track->sampleRate);
-        f.bytesPerSecond = uint32_t(channels * track->sampleRate * track->fileBytesPerSample);
-        f.blockAlign = uint16_t(channels * track->fileBytesPerSample);
+        f.bytesPerSecond = uint32_t(int64_t(channels) * track->sampleRate * track->fileBytesPerSample);
+        f.blockAlign = uint16_t(int64_t(channels) * track->fileBytesPerSample);
         f.bitsPerSample = uint16_t(track->bitsPerSample);
         ext->riffChunk = {};
         ext->riffChunk.fccType = kWaveFormType;
@@ -249,12 +251,31 @@ int FileSampleInfo(ProjektInfo* /*project*/, SampleInfo* track, int64_t length, 
 
     if (!(sampleFlags & kSampleKeepFile)) {
         int64_t const size = ext->dataOffset + length * track->fileBytesPerSample;
-        if (SetFileSizeReopen(ext->file, size, ext->path, false) != size) {
+        if (SetFileSizeReopen(ext->file, size, ext->path, false) != size
+            || !FillEightBitSilence(track, 0, length)) {
             DropExtension(track);
             return 0;
         }
         ext->position = 0;
     }
+    return 1;
+}
+
+int FillEightBitSilence(SampleInfo* track, int64_t from, int64_t to)
+{
+    if (!track || track->fileBytesPerSample != 1 || !track->extension || !track->extension->file
+        || (track->sampleFlags & kSampleKeepFile) || to <= from)
+        return 1;
+    std::vector<uint8_t> const silence(size_t(std::min<int64_t>(to - from, 1 << 20)), 0x80);
+    // Filling is not a change of the user's samples.
+    int32_t const written = track->extension->samplesWritten;
+    for (int64_t at = from; at < to;) {
+        int64_t const n = std::min<int64_t>(to - at, int64_t(silence.size()));
+        if (!WriteSampleFileAt(track, silence.data(), at, n, true))
+            return 0;
+        at += n;
+    }
+    track->extension->samplesWritten = written;
     return 1;
 }
 
@@ -358,7 +379,7 @@ int UpdateWaveHeader(ProjektInfo* project, SampleInfo* track, int64_t end)
         f.formatTag = track->bitsPerSample == 32 ? kWaveFormatFloat : kWaveFormatPcm;
     f.channels = uint16_t(track->channels);
     f.samplesPerSecond = uint32_t(track->sampleRate);
-    f.bytesPerSecond = uint32_t(track->channels * track->sampleRate * track->fileBytesPerSample);
+    f.bytesPerSecond = uint32_t(int64_t(track->channels) * track->sampleRate * track->fileBytesPerSample);
     f.blockAlign = uint16_t(track->channels * track->fileBytesPerSample);
     f.bitsPerSample = uint16_t(track->bitsPerSample);
     uint8_t bytes[kWaveFormatBytes];

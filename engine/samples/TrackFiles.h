@@ -47,6 +47,12 @@ std::string BuildOverviewFileName(std::string_view path, int32_t index, bool mar
 int FileSampleInfo(ProjektInfo* project, SampleInfo* track, int64_t length, int32_t bits,
     const std::string& path, int32_t sampleFlags);
 
+/// Gives samples [from, to) of an 8-bit track's file the value 0x80, the
+/// silence of unsigned 8-bit samples (a file grows with zero bytes, which
+/// are full negative level there). Nothing for other widths, for a track
+/// without file or with kSampleKeepFile. 1, or 0 after a failed write.
+int FillEightBitSilence(SampleInfo* track, int64_t from, int64_t to);
+
 /// Opens the existing file `path` for a cleared track of `length` samples
 /// (the caller's length; the file's data size is not used). With
 /// kSampleWaveHeader (and without kSampleKeepFile) the RIFF form must hold a

@@ -357,7 +357,8 @@ int SetSampleSizeAdd(ProjektInfo* /*project*/, SampleInfo* track, int64_t newLen
         SIExtension* ext = track->extension;
         int64_t const size = ext->dataOffset + newLength * track->fileBytesPerSample;
         ext->position = 0;
-        if (SetFileSizeReopen(ext->file, size, ext->path, false) != size)
+        if (SetFileSizeReopen(ext->file, size, ext->path, false) != size
+            || !FillEightBitSilence(track, oldLength, newLength))
             return 0;
     }
     track->length = newLength;

@@ -11,6 +11,7 @@
 #include "engine/samples/Tracks.h"
 #include "engine/services/ShellService.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -247,7 +248,8 @@ int PrevPage(VPointer* pointer)
 
 int MovePointer(VPointer* pointer, int64_t position)
 {
-    if (!pointer || position > pointer->track->length)
+    // A negative position would place the pointer before its block's memory.
+    if (!pointer || position < 0 || position > pointer->track->length)
         return 0;
     BlockEntry* block = FindBlockEntry(pointer->track, position);
     if (!block) {
@@ -260,47 +262,205 @@ int MovePointer(VPointer* pointer, int64_t position)
     return 1;
 }
 
-float ReadFloatSample(VPointer* pointer)
+namespace detail {
+
+    float ReadFloatSampleAndMove(VPointer* pointer)
+    {
+        if (!pointer || !pointer->current)
+            return 0.0f;
+        float value;
+        switch (pointer->step) {
+        case 1:
+            value = float(int8_t(*pointer->current));
+            break;
+        case 2: {
+            int16_t sample;
+            std::memcpy(&sample, pointer->current, 2);
+            value = float(sample);
+            break;
+        }
+        default:
+            std::memcpy(&value, pointer->current, 4);
+            break;
+        }
+        StepOn(pointer);
+        return value;
+    }
+
+    void WriteFloatSampleAndMove(VPointer* pointer, float value)
+    {
+        if (!pointer || !pointer->current)
+            return;
+        switch (pointer->step) {
+        case 1:
+            *pointer->current = uint8_t(int8_t(Clip(value, -128.0f, 127.0f)));
+            break;
+        case 2: {
+            auto const sample = int16_t(Clip(value, -32768.0f, 32767.0f));
+            std::memcpy(pointer->current, &sample, 2);
+            break;
+        }
+        default:
+            std::memcpy(pointer->current, &value, 4);
+            break;
+        }
+        StepOn(pointer);
+    }
+
+} // namespace detail
+
+namespace {
+
+    // The sample kernels of the run access: one plain loop per width and
+    // direction, over samples that lie inside one block.
+
+    void BytesToFloats(const uint8_t* from, float* to, int64_t n)
+    {
+        auto const* in = reinterpret_cast<const int8_t*>(from);
+        for (int64_t i = 0; i < n; ++i)
+            to[i] = float(in[i]);
+    }
+
+    void ShortsToFloats(const uint8_t* from, float* to, int64_t n)
+    {
+        auto const* in = reinterpret_cast<const int16_t*>(from);
+        for (int64_t i = 0; i < n; ++i)
+            to[i] = float(in[i]);
+    }
+
+    void FloatsToFloats(const uint8_t* from, float* to, int64_t n) { std::memcpy(to, from, size_t(n) * 4); }
+
+    void FloatsToBytes(const float* from, uint8_t* to, int64_t n)
+    {
+        auto* out = reinterpret_cast<int8_t*>(to);
+        for (int64_t i = 0; i < n; ++i)
+            out[i] = int8_t(Clip(from[i], -128.0f, 127.0f));
+    }
+
+    void FloatsToShorts(const float* from, uint8_t* to, int64_t n)
+    {
+        auto* out = reinterpret_cast<int16_t*>(to);
+        for (int64_t i = 0; i < n; ++i)
+            out[i] = int16_t(Clip(from[i], -32768.0f, 32767.0f));
+    }
+
+    void FloatsToFloatsOut(const float* from, uint8_t* to, int64_t n) { std::memcpy(to, from, size_t(n) * 4); }
+
+    void BytesToShorts(const uint8_t* from, int16_t* to, int64_t n)
+    {
+        auto const* in = reinterpret_cast<const int8_t*>(from);
+        for (int64_t i = 0; i < n; ++i)
+            to[i] = in[i];
+    }
+
+    void ShortsToShorts(const uint8_t* from, int16_t* to, int64_t n) { std::memcpy(to, from, size_t(n) * 2); }
+
+    void StoredFloatsToShorts(const uint8_t* from, int16_t* to, int64_t n)
+    {
+        auto const* in = reinterpret_cast<const float*>(from);
+        for (int64_t i = 0; i < n; ++i)
+            to[i] = int16_t(Clip(in[i], -32768.0f, 32767.0f));
+    }
+
+    void ShortsToBytes(const int16_t* from, uint8_t* to, int64_t n)
+    {
+        auto* out = reinterpret_cast<int8_t*>(to);
+        for (int64_t i = 0; i < n; ++i) {
+            int16_t const v = from[i];
+            out[i] = int8_t(v < -128 ? -128 : v > 127 ? 127 : v);
+        }
+    }
+
+    void ShortsToShortsOut(const int16_t* from, uint8_t* to, int64_t n) { std::memcpy(to, from, size_t(n) * 2); }
+
+    void ShortsToStoredFloats(const int16_t* from, uint8_t* to, int64_t n)
+    {
+        auto* out = reinterpret_cast<float*>(to);
+        for (int64_t i = 0; i < n; ++i)
+            out[i] = float(from[i]);
+    }
+
+    // Walks `count` samples block by block; `kernel(current, done, n)`
+    // transfers n samples that lie inside the current block. At the block's
+    // end the pointer moves on as the per-sample calls do; when it cannot
+    // (track end, no page) the run stops there.
+    template <typename Kernel> int64_t Run(VPointer* pointer, int64_t count, Kernel kernel)
+    {
+        if (!pointer || !pointer->current || count <= 0)
+            return 0;
+        int64_t done = 0;
+        while (done < count) {
+            int64_t const inBlock = (pointer->end - pointer->current) / pointer->step;
+            int64_t const n = std::min(count - done, inBlock);
+            if (n <= 0)
+                break;
+            kernel(pointer->current, done, n);
+            done += n;
+            pointer->current += n * pointer->step;
+            if (pointer->current >= pointer->end && !NextPage(pointer))
+                break;
+        }
+        return done;
+    }
+
+} // namespace
+
+int64_t ReadFloatSamples(VPointer* pointer, float* out, int64_t count)
 {
-    if (!pointer || !pointer->current)
-        return 0.0f;
-    float value;
+    if (!pointer)
+        return 0;
     switch (pointer->step) {
     case 1:
-        value = float(int8_t(*pointer->current));
-        break;
-    case 2: {
-        int16_t sample;
-        std::memcpy(&sample, pointer->current, 2);
-        value = float(sample);
-        break;
-    }
+        return Run(pointer, count, [out](uint8_t* at, int64_t done, int64_t n) { BytesToFloats(at, out + done, n); });
+    case 2:
+        return Run(pointer, count, [out](uint8_t* at, int64_t done, int64_t n) { ShortsToFloats(at, out + done, n); });
     default:
-        std::memcpy(&value, pointer->current, 4);
-        break;
+        return Run(pointer, count, [out](uint8_t* at, int64_t done, int64_t n) { FloatsToFloats(at, out + done, n); });
     }
-    StepOn(pointer);
-    return value;
 }
 
-void WriteFloatSample(VPointer* pointer, float value)
+int64_t WriteFloatSamples(VPointer* pointer, const float* in, int64_t count)
 {
-    if (!pointer || !pointer->current)
-        return;
+    if (!pointer)
+        return 0;
     switch (pointer->step) {
     case 1:
-        *pointer->current = uint8_t(int8_t(Clip(value, -128.0f, 127.0f)));
-        break;
-    case 2: {
-        auto const sample = int16_t(Clip(value, -32768.0f, 32767.0f));
-        std::memcpy(pointer->current, &sample, 2);
-        break;
-    }
+        return Run(pointer, count, [in](uint8_t* at, int64_t done, int64_t n) { FloatsToBytes(in + done, at, n); });
+    case 2:
+        return Run(pointer, count, [in](uint8_t* at, int64_t done, int64_t n) { FloatsToShorts(in + done, at, n); });
     default:
-        std::memcpy(pointer->current, &value, 4);
-        break;
+        return Run(pointer, count, [in](uint8_t* at, int64_t done, int64_t n) { FloatsToFloatsOut(in + done, at, n); });
     }
-    StepOn(pointer);
+}
+
+int64_t ReadShortSamples(VPointer* pointer, int16_t* out, int64_t count)
+{
+    if (!pointer)
+        return 0;
+    switch (pointer->step) {
+    case 1:
+        return Run(pointer, count, [out](uint8_t* at, int64_t done, int64_t n) { BytesToShorts(at, out + done, n); });
+    case 2:
+        return Run(pointer, count, [out](uint8_t* at, int64_t done, int64_t n) { ShortsToShorts(at, out + done, n); });
+    default:
+        return Run(pointer, count,
+            [out](uint8_t* at, int64_t done, int64_t n) { StoredFloatsToShorts(at, out + done, n); });
+    }
+}
+
+int64_t WriteShortSamples(VPointer* pointer, const int16_t* in, int64_t count)
+{
+    if (!pointer)
+        return 0;
+    switch (pointer->step) {
+    case 1:
+        return Run(pointer, count, [in](uint8_t* at, int64_t done, int64_t n) { ShortsToBytes(in + done, at, n); });
+    case 2:
+        return Run(pointer, count, [in](uint8_t* at, int64_t done, int64_t n) { ShortsToShortsOut(in + done, at, n); });
+    default:
+        return Run(pointer, count,
+            [in](uint8_t* at, int64_t done, int64_t n) { ShortsToStoredFloats(in + done, at, n); });
+    }
 }
 
 void WriteFloatSampleRounded(VPointer* pointer, float value)

@@ -12,6 +12,7 @@
 #include "engine/core/Lists.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace vistrel {
 
@@ -81,14 +82,115 @@ int MovePointer(VPointer* pointer, int64_t position);
 
 /// The current sample as a float (integers by their value), then one step
 /// on; 0.0 for a null pointer.
-float ReadFloatSample(VPointer* pointer);
+inline float ReadFloatSample(VPointer* pointer);
 /// Stores `value` at the current sample, then one step on. 8- and 16-bit
 /// tracks clip to their range and cut the fraction toward zero; the rounded
 /// form rounds 16-bit values to the nearest integer first.
-void WriteFloatSample(VPointer* pointer, float value);
+inline void WriteFloatSample(VPointer* pointer, float value);
 void WriteFloatSampleRounded(VPointer* pointer, float value);
 /// One step on.
 void SkipSample(VPointer* pointer);
+
+// Run access: many samples in one call.
+//
+// These move `count` samples between the pointer and a caller's buffer with
+// one loop per sample width, walking across block (page) boundaries inside
+// the call. They give exactly what `count` calls of the per-sample accessors
+// would, and leave the pointer where those calls would leave it: on the
+// sample after the run, or, when the run ends at the track's last sample, on
+// that sample with one overrun counted (see NextPage). A run never goes past
+// the end of the track: the result is the number of samples transferred,
+// which is less than `count` only when the track ends first (or a page
+// cannot be attached); the rest of the buffer is left as it was.
+// A null pointer, one standing on nothing and a count of 0 or less give 0.
+//
+// Values are those of the per-sample calls: integer tracks by their integer
+// value (an 8-bit track gives -128..127, not scaled), float tracks as
+// stored. Writing clips to the track's range and cuts fractions toward zero,
+// as WriteFloatSample does (NaN stores 0).
+//
+// The pointer needs kPointerRead for reading and kPointerWrite for writing,
+// as for the per-sample calls; the modes are not checked here.
+
+/// Reads `count` samples as floats into `out`.
+int64_t ReadFloatSamples(VPointer* pointer, float* out, int64_t count);
+/// Writes `count` floats from `in`.
+int64_t WriteFloatSamples(VPointer* pointer, const float* in, int64_t count);
+/// Reads `count` samples as 16-bit integers into `out`: a 16-bit track as
+/// stored, an 8-bit track by value, a float track clipped to -32768..32767
+/// and cut toward zero (NaN gives 0).
+int64_t ReadShortSamples(VPointer* pointer, int16_t* out, int64_t count);
+/// Writes `count` 16-bit integers from `in`: an 8-bit track clips them to
+/// -128..127, a float track stores their value.
+int64_t WriteShortSamples(VPointer* pointer, const int16_t* in, int64_t count);
+
+namespace detail {
+    // The per-sample accessors at a block's last sample (and for a pointer
+    // that stands on nothing): the full calls, which move on to the next
+    // block.
+    float ReadFloatSampleAndMove(VPointer* pointer);
+    void WriteFloatSampleAndMove(VPointer* pointer, float value);
+
+    // True when one step from the current sample stays inside the block
+    // (never for a pointer standing on nothing: its addresses are null).
+    inline bool StepStaysInBlock(const VPointer* pointer)
+    {
+        return pointer && pointer->end - pointer->current > pointer->step;
+    }
+
+    inline float ClipSample(float value, float low, float high)
+    {
+        if (value != value) // NaN
+            return 0.0f;
+        return value < low ? low : value > high ? high : value;
+    }
+} // namespace detail
+
+// Inside a block the per-sample accessors are inline; only the step off a
+// block's end takes the call.
+
+inline float ReadFloatSample(VPointer* pointer)
+{
+    // A pointer standing on nothing has null addresses, whose distance 0
+    // takes the full call as well.
+    if (!pointer || pointer->end - pointer->current <= pointer->step) [[unlikely]]
+        return detail::ReadFloatSampleAndMove(pointer);
+    uint8_t* const at = pointer->current;
+    int32_t const step = pointer->step;
+    pointer->current = at + step;
+    if (step == 2) {
+        int16_t sample;
+        std::memcpy(&sample, at, 2);
+        return float(sample);
+    }
+    if (step == 1)
+        return float(int8_t(*at));
+    float value;
+    std::memcpy(&value, at, 4);
+    return value;
+}
+
+inline void WriteFloatSample(VPointer* pointer, float value)
+{
+    if (!detail::StepStaysInBlock(pointer)) {
+        detail::WriteFloatSampleAndMove(pointer, value);
+        return;
+    }
+    switch (pointer->step) {
+    case 1:
+        *pointer->current = uint8_t(int8_t(detail::ClipSample(value, -128.0f, 127.0f)));
+        break;
+    case 2: {
+        auto const sample = int16_t(detail::ClipSample(value, -32768.0f, 32767.0f));
+        std::memcpy(pointer->current, &sample, 2);
+        break;
+    }
+    default:
+        std::memcpy(pointer->current, &value, 4);
+        break;
+    }
+    pointer->current += pointer->step;
+}
 
 /// The sample position the pointer stands on.
 int64_t PointerPosition(const VPointer* pointer);

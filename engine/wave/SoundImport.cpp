@@ -377,6 +377,9 @@ ProjektInfo* ReadWaveAsProjekt(win::HMMIO file, int32_t creator, int32_t mode, c
     ProjektInfo* project = CreateProjekt(&info, 0);
     if (!project)
         return nullptr;
+    // The file opened in place is the user's: closing the project leaves it.
+    if (mode == kOpenWaveFile || mode == kOpenHD)
+        project->projektFlags |= kProjektUserFiles;
     project->rate = probed.rate;
     PrepareViews(project);
     if (mode == kOpenMemory) {
@@ -557,11 +560,14 @@ int CloseHDProjektAndFiles(ProjektInfo* project)
     if (!project)
         return 0;
     bool const fileBacked = project->kind == kProjektWave && (project->sampleFlags & kSampleInFile);
+    // Track files of the user's (a WAVE file opened in place) are never
+    // deleted; the project file and the overviews are the program's.
+    bool const usersFiles = (project->projektFlags & kProjektUserFiles) != 0;
     std::string const path = BuildPath(project->folder, project->name);
     int const closed = Editing().CloseProjekt(project);
     // A project that stays open keeps its files.
     if (closed && fileBacked)
-        DeleteHDProjektFiles(path, false);
+        DeleteHDProjektFiles(path, usersFiles);
     return closed;
 }
 

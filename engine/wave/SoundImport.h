@@ -102,7 +102,9 @@ int DeleteHDProjektFiles(const std::string& path, bool keepTrackFiles);
 
 /// Closes `project` through the document (EditingService::CloseProjekt)
 /// and, when it was closed and was a file-backed wave project, deletes its
-/// files, keeping none. The result of closing: 1 closed, 0 not.
+/// files: the project file and the overviews always, the track files
+/// unless they are the user's (kProjektUserFiles). The result of closing:
+/// 1 closed, 0 not.
 int CloseHDProjektAndFiles(ProjektInfo* project);
 
 /// The name of `path` without folder; when its extension is a dot and digits

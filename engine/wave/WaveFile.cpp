@@ -139,9 +139,15 @@ int32_t ProbeWaveFile(win::HMMIO file)
     if (tag != kWaveFormatPcm && tag != kWaveFormatFloat)
         return 0;
     int32_t const channels = LoadLe16(bytes.data() + 2);
-    auto const rate
-        = int32_t(std::min<uint32_t>(LoadLe32(bytes.data() + 4), std::numeric_limits<int32_t>::max()));
+    uint32_t const fileRate = LoadLe32(bytes.data() + 4);
     int32_t const bits = LoadLe16(bytes.data() + 14);
+    if (!WaveRatePlayable(fileRate)) {
+        MessageBoxText(("The sample rate of this WAVE file (" + std::to_string(fileRate)
+            + " Hz) cannot be played: rates from " + std::to_string(kLowestPlayableRate) + " to "
+            + std::to_string(kHighestPlayableRate) + " Hz can.")
+                .c_str());
+        return 0;
+    }
     if (channels < 1 || channels > 2) {
         MessageBoxText("Only mono and stereo WAVE files can be read.");
         return 0;
@@ -168,7 +174,7 @@ int32_t ProbeWaveFile(win::HMMIO file)
     ProbedFile& p = TheProbedFile();
     p.bits = bits;
     p.channels = channels;
-    p.rate = rate;
+    p.rate = int32_t(fileRate);
     p.bytesPerSample = BitsToMemBytes(bits);
     p.formatTag = tag;
     p.sampleFlags = kSampleWaveHeader | (channels == 1 ? kSampleOneChannel : kSampleStereo);
@@ -223,7 +229,7 @@ int WriteWaveForm(ProjektInfo* project, win::HMMIO file, const char* path)
     StoreLe16(header + 0, isFloat ? kWaveFormatFloat : kWaveFormatPcm);
     StoreLe16(header + 2, uint16_t(channels));
     StoreLe32(header + 4, rate);
-    StoreLe32(header + 8, uint32_t(fileBytes) * rate * channels);
+    StoreLe32(header + 8, uint32_t(uint64_t(fileBytes) * rate * channels));
     StoreLe16(header + 12, uint16_t(fileBytes * channels));
     StoreLe16(header + 14, uint16_t(first->bitsPerSample));
     if (MioWrite(file, header, formatBytes, path, true) != formatBytes)

@@ -21,6 +21,15 @@ struct ProjektInfo;
 constexpr uint16_t kWaveFormatPcm = 1;
 constexpr uint16_t kWaveFormatFloat = 3;
 
+/// The sample rates the program plays (Hz); a WAVE file at another rate is
+/// refused when it is probed.
+constexpr uint32_t kLowestPlayableRate = 1000;
+constexpr uint32_t kHighestPlayableRate = 384000;
+constexpr bool WaveRatePlayable(uint32_t rate)
+{
+    return rate >= kLowestPlayableRate && rate <= kHighestPlayableRate;
+}
+
 /// The record of the last probe, read by the importers.
 struct ProbedFile {
     int32_t typeId; ///< file type id of the last probe (40 wave), 0 none
@@ -50,8 +59,8 @@ int64_t GetProbedSampleCount();
 /// or float (an extensible format counts by its sub-format); with the
 /// string-table message for a missing "fmt " (1810), a short one (1972), a
 /// missing "data" chunk (1971) or one without samples (1896); with a message
-/// of its own for more than two channels or a sample width that no track
-/// holds. The probed length is the data chunk's size, but no more than the
+/// of its own for more than two channels, a sample width that no track
+/// holds, or a rate outside kLowestPlayableRate..kHighestPlayableRate. The probed length is the data chunk's size, but no more than the
 /// file holds behind the chunk's header.
 int32_t ProbeWaveFile(win::HMMIO file);
 

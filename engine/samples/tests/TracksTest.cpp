@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -392,6 +394,52 @@ namespace {
         RemoveEmptyEntries(nullptr);
         EXPECT_TRUE(requesters.Shown().empty());
         DeleteSample(nullptr, source);
+    }
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+    // sox's reading of an 8-bit WAVE track as signed 16-bit samples.
+    std::vector<int16_t> SoxSamples(const std::string& path)
+    {
+        std::string out;
+        EXPECT_EQ(testing::RunProgram({ "sox", path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-" }, &out), 0);
+        std::vector<int16_t> samples(out.size() / 2);
+        std::memcpy(samples.data(), out.data(), samples.size() * 2);
+        return samples;
+    }
+
+    using testing::SampleStoreTest;
+
+    TEST_F(SampleStoreTest, EightBitFileTrackIsCreatedAndGrownSilent)
+    {
+        // 8-bit samples are unsigned around 128 in a file: silence is 0x80.
+        std::string const path = PathOf("eight.wav");
+        SampleInfo* track = CreateSample(nullptr, 50000, 8,
+            kSampleInFile | kSampleWaveHeader | kSampleOneChannel | kSampleMono, path, false);
+        ASSERT_NE(track, nullptr);
+        track->sampleRate = 8000;
+        VPointer* out = CreateBytePointer(track, 0, kPointerWrite, __FILE__, __LINE__);
+        WriteFloatSample(out, 100.0f);
+        FreeVPointer(out, __FILE__, __LINE__);
+        ASSERT_EQ(SetSampleSize(nullptr, track, 120000), 1);
+        std::vector<float> read(120000, 1.0f);
+        VPointer* in = CreateBytePointer(track, 0, kPointerRead, __FILE__, __LINE__);
+        ASSERT_EQ(ReadFloatSamples(in, read.data(), 120000), 120000);
+        FreeVPointer(in, __FILE__, __LINE__);
+        EXPECT_EQ(read[0], 100.0f);
+        EXPECT_EQ(std::count(read.begin() + 1, read.end(), 0.0f), 120000 - 1);
+        ASSERT_EQ(UpdateWaveHeader(nullptr, track, -1), 1);
+        DeleteSample(nullptr, track);
+
+        std::vector<int16_t> const samples = SoxSamples(path);
+        ASSERT_EQ(samples.size(), 120000u);
+        EXPECT_EQ(samples[0], 100 * 256);
+        EXPECT_EQ(std::count(samples.begin() + 1, samples.end(), int16_t(0)), 120000 - 1);
+        EXPECT_TRUE(requesters.Shown().empty());
     }
 
 } // namespace

@@ -300,6 +300,50 @@ namespace {
             ASSERT_EQ(samples[i], float(int16_t(i * 14 - 5000))) << i;
     }
 
+    struct RateCase {
+        const char* name;
+        uint32_t rate;
+        bool onDisk;
+        bool accepted;
+    };
+    const RateCase kRateCases[] = {
+        { "HugeOnDisk", 0xFF00BB80u, true, false },
+        { "HugeInMemory", 0xFF00BB80u, false, false },
+        { "Zero", 0, false, false },
+        { "AboveThePlayableRange", 384001, true, false },
+        { "TopOfThePlayableRange", 384000, true, true },
+        { "LowestPlayable", 1000, false, true },
+    };
+    class WaveRate : public SoundImportTest, public ::testing::WithParamInterface<RateCase> { };
+
+    TEST_P(WaveRate, RatesThatCannotBePlayedAreRefusedWithAMessage)
+    {
+        const RateCase& c = GetParam();
+        std::vector<uint8_t> fmt = Fmt16Mono();
+        // Stereo: a file-backed stereo track keeps a WAVE header of its own.
+        StoreLe16(fmt.data() + 2, 2);
+        StoreLe32(fmt.data() + 4, c.rate);
+        StoreLe32(fmt.data() + 8, uint32_t(uint64_t(c.rate) * 4));
+        StoreLe16(fmt.data() + 12, 4);
+        std::vector<uint8_t> data(4000);
+        for (size_t i = 0; i < data.size(); ++i)
+            data[i] = uint8_t(i * 13);
+        std::string const path = PathOf("rate.wav");
+        WriteBytes(path, WaveForm({ Chunk("fmt ", fmt, 16), Chunk("data", data, uint32_t(data.size())) }));
+        Settings().MaxWaveLen = c.onDisk ? 1000 : 1 << 20;
+        ProjektInfo* project = Import(path);
+        EXPECT_EQ(project != nullptr, c.accepted);
+        EXPECT_EQ(Reported("sample rate"), !c.accepted);
+        if (project) {
+            EXPECT_EQ(project->rate, int32_t(c.rate));
+            EXPECT_EQ(project->length, 1000);
+        } else {
+            EXPECT_EQ(OpenProjektCount(), 0);
+        }
+    }
+    INSTANTIATE_TEST_SUITE_P(SoundImport, WaveRate, ::testing::ValuesIn(kRateCases),
+        [](const auto& info) { return std::string(info.param.name); });
+
     TEST_F(SoundImportTest, FormatWithoutLayoutIsRefusedWithoutAProject)
     {
         std::string const path = SoxWave("quad.wav", 4, 16, "signed-integer", "0.05");
@@ -524,8 +568,6 @@ namespace {
         ProjektInfo* project
             = ImportFileAsProjekt(SoxWave("close.wav", 2, 16, "signed-integer"), 0, nullptr, 120.0, 0);
         ASSERT_NE(project, nullptr);
-        // Files of the user's are kept by a plain close, not by this one.
-        project->projektFlags |= kProjektUserFiles;
 
         FirstTrack(project)->si_Users = 1;
         EXPECT_EQ(CloseHDProjektAndFiles(project), 0);
@@ -537,6 +579,45 @@ namespace {
         EXPECT_EQ(OpenProjektCount(), 0);
         EXPECT_TRUE(HDFolderEntries().empty());
         EXPECT_EQ(CloseHDProjektAndFiles(nullptr), 0);
+    }
+
+    TEST_F(HDProjektFilesTest, ClosingKeepsTheTrackFilesOfTheUser)
+    {
+        // The project file and its overviews go; the track files, which the
+        // user's-file flag marks as the user's, stay.
+        std::string const path = MakeHDProjekt("mine", 2);
+        std::vector<std::string> const before = SortedHDFolderEntries();
+        ProjektInfo* project = OpenProjektFile(path, 1, kOpenHD, win::MMIO_READWRITE);
+        ASSERT_NE(project, nullptr);
+        project->projektFlags |= kProjektUserFiles;
+        EXPECT_EQ(CloseHDProjektAndFiles(project), 1);
+        std::vector<std::string> left = SortedHDFolderEntries();
+        ASSERT_FALSE(left.empty());
+        for (const std::string& name : left) {
+            EXPECT_NE(name, "mine.HDP");
+            EXPECT_EQ(name.find(".H0"), std::string::npos) << name;
+            EXPECT_NE(std::find(before.begin(), before.end(), name), before.end()) << name;
+        }
+    }
+
+    TEST_F(SoundImportTest, ClosingAWaveFileOpenedInPlaceLeavesTheFile)
+    {
+        // Both ways of closing: the document's close, and the close that
+        // deletes an HD project's files.
+        for (bool withFiles : { false, true }) {
+            std::string const wave = SoxWave("Take.WAV", 2, 16, "signed-integer", "0.05");
+            std::vector<uint8_t> const bytes = ReadBytes(wave);
+            ProjektInfo* project = OpenProjektFile(wave, 1, kOpenWaveFile, win::MMIO_READ);
+            ASSERT_NE(project, nullptr);
+            if (withFiles)
+                EXPECT_EQ(CloseHDProjektAndFiles(project), 1);
+            else
+                EXPECT_EQ(Editing().CloseProjekt(project), 1);
+            EXPECT_EQ(OpenProjektCount(), 0);
+            ASSERT_TRUE(std::filesystem::exists(wave)) << withFiles;
+            EXPECT_TRUE(ReadBytes(wave) == bytes) << withFiles;
+            std::filesystem::remove(wave);
+        }
     }
 
     class RedrawShell final : public ShellService {
