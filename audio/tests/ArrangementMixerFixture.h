@@ -126,6 +126,7 @@ protected:
     {
         PlayListEntry* o = slideshow->AddObject(n, start, end);
         o->sourceTrack = source;
+        LockSample(source); // the object holds its source, as placing one does
         o->sourceStart = 0;
         o->sourceEnd = end - start;
         o->volume = 65535;
