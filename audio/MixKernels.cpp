@@ -226,10 +226,10 @@ namespace {
     inline int32_t RampProduct(int32_t x, int64_t gain) { return int32_t((int64_t(x) * gain) >> 31); }
 
     // Shared walk of the four ramps: `stereo` picks the source layout,
-    // `rampLeft` the ramped channel, `saturateLeft` the stereo-right form
-    // whose unramped left saturates.
+    // `rampLeft` the ramped channel. Both channels saturate: a wrapped
+    // full-scale sum would flip its sign, a loud click.
     void RampFrames(const int16_t* src, int16_t* dst, int32_t frames, int32_t g0, int32_t g1, int32_t shift,
-        bool stereo, bool rampLeft, bool saturateLeft)
+        bool stereo, bool rampLeft)
     {
         if (frames <= 0)
             return;
@@ -248,8 +248,8 @@ namespace {
                 d[1] = int16_t(cr);
                 continue;
             }
-            d[0] = saturateLeft ? Saturate(d[0] + cl, clips.left) : int16_t(uint16_t(uint16_t(d[0]) + uint16_t(cl)));
-            d[1] = int16_t(uint16_t(uint16_t(d[1]) + uint16_t(cr)));
+            d[0] = Saturate(d[0] + cl, clips.left);
+            d[1] = Saturate(d[1] + cr, clips.right);
         }
     }
 
@@ -274,9 +274,9 @@ void MixStereo(const int16_t* src, int16_t* dst, int32_t samples, int32_t pan, i
     if (pan == 0)
         plan = PlanFor(kUnity, kUnity, true);
     else if (pan > 0)
-        plan = PlanFor(Scaled(32768 - pan), kUnity, false);
+        plan = PlanFor(Scaled(32768 - pan), kUnity, true);
     else
-        plan = PlanFor(kUnity, Scaled(pan + 32768), false);
+        plan = PlanFor(kUnity, Scaled(pan + 32768), true);
     MixStereoFrames(src, dst, frames, plan, shift, variant);
 }
 
@@ -302,22 +302,22 @@ void MixMono(const int16_t* src, int16_t* dst, int32_t samples, int32_t pan, int
 
 void RampMonoLeft(const int16_t* src, int16_t* dst, int32_t frames, int32_t g0, int32_t g1, int32_t shift) noexcept
 {
-    RampFrames(src, dst, frames, g0, g1, shift, false, true, false);
+    RampFrames(src, dst, frames, g0, g1, shift, false, true);
 }
 
 void RampMonoRight(const int16_t* src, int16_t* dst, int32_t frames, int32_t g0, int32_t g1, int32_t shift) noexcept
 {
-    RampFrames(src, dst, frames, g0, g1, shift, false, false, false);
+    RampFrames(src, dst, frames, g0, g1, shift, false, false);
 }
 
 void RampStereoLeft(const int16_t* src, int16_t* dst, int32_t frames, int32_t g0, int32_t g1, int32_t shift) noexcept
 {
-    RampFrames(src, dst, frames, g0, g1, shift, true, true, false);
+    RampFrames(src, dst, frames, g0, g1, shift, true, true);
 }
 
 void RampStereoRight(const int16_t* src, int16_t* dst, int32_t frames, int32_t g0, int32_t g1, int32_t shift) noexcept
 {
-    RampFrames(src, dst, frames, g0, g1, shift, true, false, true);
+    RampFrames(src, dst, frames, g0, g1, shift, true, false);
 }
 
 void GainRampSaturate(int16_t* samples, int32_t count, int32_t a, int32_t b) noexcept

@@ -28,9 +28,10 @@ namespace vistrel {
 KernelVariant MixKernelVariant() noexcept;
 
 /// Mixes `samples` / 2 stereo frames of `src` into `dst` (nothing for a
-/// count of 1 or less). Pan 0: both channels saturate (left and right
-/// counters). Pan > 0: left adds ((32768 - pan) x x) >> 15, right adds x.
-/// Pan < 0: left adds x, right adds ((pan + 32768) x x) >> 15.
+/// count of 1 or less). Pan 0: left adds x, right adds x. Pan > 0: left adds
+/// ((32768 - pan) x x) >> 15, right adds x. Pan < 0: left adds x, right adds
+/// ((pan + 32768) x x) >> 15. Every sum saturates in its channel's counter
+/// (a wrapped full-scale sum would flip its sign).
 /// `pan` is -32768..32767; `shift` 0..15.
 void MixStereo(const int16_t* src, int16_t* dst, int32_t samples, int32_t pan, int32_t shift,
     KernelVariant variant = MixKernelVariant()) noexcept;
@@ -47,7 +48,8 @@ void MixMono(const int16_t* src, int16_t* dst, int32_t samples, int32_t pan, int
 /// Gain ramps over `frames` frames: the gain runs in Q31 from g0 x 65536,
 /// growing by ((g1 - g0) x 65536) / frames (integer division towards zero)
 /// after every frame; the ramped channel adds (x x gain) >> 31. g0 and g1 are
-/// Q15 gains, 0..32768.
+/// Q15 gains, 0..32768. Both channels' sums saturate, each in its channel's
+/// counter.
 /// RampMonoLeft: mono source, left ramped, right adds x.
 void RampMonoLeft(const int16_t* src, int16_t* dst, int32_t frames, int32_t g0, int32_t g1,
     int32_t shift) noexcept;
@@ -57,7 +59,7 @@ void RampMonoRight(const int16_t* src, int16_t* dst, int32_t frames, int32_t g0,
 /// Stereo source, left ramped, right adds xR.
 void RampStereoLeft(const int16_t* src, int16_t* dst, int32_t frames, int32_t g0, int32_t g1,
     int32_t shift) noexcept;
-/// Stereo source, left saturates xL (left counter), right ramped.
+/// Stereo source, left adds xL, right ramped.
 void RampStereoRight(const int16_t* src, int16_t* dst, int32_t frames, int32_t g0, int32_t g1,
     int32_t shift) noexcept;
 

@@ -9,6 +9,7 @@
 // takes effect at the next buffer.
 
 #include "audio/EqBand.h"
+#include "audio/Resonator.h"
 #include "audio/Reverb.h"
 #include "engine/samples/SampleInfo.h"
 
@@ -36,12 +37,18 @@ constexpr uint32_t kMasterAux2InUse = 0x400;
 constexpr uint32_t kMasterGraphOn = 0x800;
 constexpr uint32_t kMasterAux1Returned = 0x1000;
 constexpr uint32_t kMasterAux2Returned = 0x2000;
+constexpr uint32_t kMasterProcessingOff = 0x10000; ///< master stage skips its processing
 constexpr uint32_t kMasterOneShot = 0x01000000;
 constexpr uint32_t kMasterAux1Reverb = 0x02000000;
 constexpr uint32_t kMasterAux2Reverb = 0x04000000;
 constexpr uint32_t kMasterAux1ReverbOff = 0x08000000;
 constexpr uint32_t kMasterAux2ReverbOff = 0x10000000;
 constexpr uint32_t kMasterDefaultFlags = 0x0A001200;
+
+/// Peak slots of a track and of the master: one per buffer of a playback
+/// unit's ring. A slot holds the buffer's highest magnitude, or kPeakClipped.
+constexpr int32_t kPeakSlotCount = 10;
+constexpr int32_t kPeakClipped = 66000;
 
 /// Bytes of each work buffer of the mix.
 constexpr int32_t kMixWorkBufferBytes = 65536;
@@ -82,6 +89,13 @@ struct TrackMixSettings {
         int32_t spare[15];
     } eqBandStates[3];
     void* graphRef; ///< the track's effect graph, or null
+    // Runtime state of the arrangement mixer, never stored.
+    int32_t peakLeft[kPeakSlotCount]; ///< per ring buffer: peak or kPeakClipped
+    int32_t peakRight[kPeakSlotCount];
+    int32_t silent; ///< the track's last block was all zero after its inserts
+    /// Resonators of the filter curves: smooth left, smooth right, sharp
+    /// left, sharp right; kept from block to block.
+    ResonatorState sweep[4];
 };
 static_assert(sizeof(TrackMixSettings) <= kTrackMixSettingsBytes);
 static_assert(offsetof(TrackMixSettings, eqBands) == 36);
@@ -105,6 +119,8 @@ struct MasterMixSettings {
     EqBandState eqBandStates[5];
     void* graphRefs[23]; ///< [20] master graph, [21] aux bus 1, [22] aux bus 2
     ReverbState reverb;
+    int32_t peakLeft[kPeakSlotCount]; ///< per ring buffer: peak or kPeakClipped
+    int32_t peakRight[kPeakSlotCount];
 };
 
 /// The track's block inside its record.

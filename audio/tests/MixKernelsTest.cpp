@@ -148,8 +148,10 @@ namespace {
     const PanCase kPanCases[] = {
         // (32768 - 16384) x 1000 >> 15 = 500
         { "StereoRightHalf", false, 16384, 0, 1000, 1000, 10, 10, 510, 1010 },
-        // (-1000 x 16384) >> 15 = -500; right wraps: 32000 + 1000 = -32536
-        { "StereoRightWraps", false, 16384, 0, -1000, 1000, 0, 32000, -500, -32536 },
+        // (-1000 x 16384) >> 15 = -500; right saturates: 32000 + 1000 clamps to 32767
+        { "StereoRightSaturates", false, 16384, 0, -1000, 1000, 0, 32000, -500, 32767 },
+        // left saturates below: -32000 + -1000 clamps to -32768; (1000 x 16384) >> 15 = 500
+        { "StereoLeftSaturates", false, -16384, 0, -1000, 1000, -32000, 0, -32768, 500 },
         // (-16384 + 32768) x 1001 >> 15 = 500 (floor of 500.5)
         { "StereoLeftHalf", false, -16384, 0, 1001, 1001, 0, 0, 1001, 500 },
         // 9 >> 2 = 2, and 32767 x 2 >> 15 = 1
@@ -256,13 +258,23 @@ namespace {
         RampMonoRight(src.data(), dst.data(), 4, 32768, 0, 0);
         EXPECT_EQ(dst, (std::vector<int16_t> { 4000, 4000, -4000, -3000, 4000, 2000, -4000, -1000 }));
 
-        // The stereo-right ramp saturates its unramped left channel.
-        std::vector<int16_t> const loud(8, 30000);
-        std::vector<int16_t> sum(8, 30000);
-        RampStereoRight(loud.data(), sum.data(), 4, 0, 0, 0);
-        EXPECT_EQ(sum[0], 32767);
-        EXPECT_EQ(sum[1], 30000);
-        EXPECT_EQ(TheClipCounters().left, 4);
+        // Every ramp saturates both channels, each in its own counter: at a
+        // constant gain of 32768 both channels add 30000 to 30000.
+        using RampFn = void (*)(const int16_t*, int16_t*, int32_t, int32_t, int32_t, int32_t) noexcept;
+        for (RampFn ramp :
+            { RampFn(RampMonoLeft), RampFn(RampMonoRight), RampFn(RampStereoLeft), RampFn(RampStereoRight) }) {
+            ResetClipCounters();
+            std::vector<int16_t> const loud(8, 30000);
+            std::vector<int16_t> sum(8, 30000);
+            ramp(loud.data(), sum.data(), 4, 32768, 32768, 0);
+            EXPECT_EQ(sum, std::vector<int16_t>(8, 32767));
+            EXPECT_EQ(TheClipCounters().left, 4);
+            EXPECT_EQ(TheClipCounters().right, 4);
+            std::vector<int16_t> const quiet(8, -30000);
+            std::vector<int16_t> low(8, -30000);
+            ramp(quiet.data(), low.data(), 4, 32768, 32768, 0);
+            EXPECT_EQ(low, std::vector<int16_t>(8, -32768));
+        }
     }
 
     TEST_F(MixKernels, GainRampCountsClampsRisingAndFalling)

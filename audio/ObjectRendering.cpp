@@ -1,0 +1,398 @@
+#include "audio/ObjectRendering.h"
+
+#include "AudioEffects/AudioEffect.h"
+#include "AudioEffects/EffectFillSource.h"
+#include "audio/ArrangementMixer.h"
+#include "audio/MixExtensions.h"
+#include "audio/MixUnit.h"
+#include "audio/ObjectCurves.h"
+#include "audio/ObjectShaping.h"
+#include "audio/SampleConversions.h"
+#include "audio/SampleWidths.h"
+#include "audio/TrackMixing.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/ObjectPlayState.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/VPointer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace vistrel {
+
+namespace {
+
+    // One read pointer per source track, kept between blocks.
+    struct ReadPointerSlot {
+        SampleInfo* track = nullptr;
+        VPointer* pointer = nullptr;
+    };
+    constexpr int kReadPointerSlots = 64;
+    std::array<ReadPointerSlot, kReadPointerSlots> s_pointers;
+    int s_nextEvicted = 0;
+
+    // Float track data on its way to 16 bits.
+    constexpr int32_t kFloatScratchValues = 16384;
+    std::array<float, kFloatScratchValues> s_floatScratch;
+
+    VPointer* PointerFor(SampleInfo* track, int64_t position)
+    {
+        for (ReadPointerSlot& slot : s_pointers)
+            if (slot.track == track)
+                return MovePointer(slot.pointer, position) ? slot.pointer : nullptr;
+        ReadPointerSlot* slot = nullptr;
+        for (ReadPointerSlot& s : s_pointers)
+            if (!s.track) {
+                slot = &s;
+                break;
+            }
+        if (!slot) {
+            slot = &s_pointers[size_t(s_nextEvicted)];
+            s_nextEvicted = (s_nextEvicted + 1) % kReadPointerSlots;
+            FreeVPointer(slot->pointer, __FILE__, __LINE__);
+            *slot = {};
+        }
+        VPointer* pointer = CreateSamplePointer(track, position, kPointerRead, __FILE__, __LINE__);
+        if (pointer)
+            *slot = { track, pointer };
+        return pointer;
+    }
+
+    CAudioEffect* ObjectEffect(const PlayListEntry& object, int32_t i)
+    {
+        if (object.fxSlotCount <= i || !object.fxPair)
+            return nullptr;
+        return static_cast<CAudioEffect**>(object.fxPair)[i];
+    }
+
+    bool PreviewMode(const ProjektInfo* project) { return (project->playbackWord & kProjektPlayPreview) != 0; }
+
+    int32_t HeadroomShift(const ProjektInfo* project)
+    {
+        return project->volumeChoice > 0 && project->volumeChoice <= 2 ? project->volumeChoice : 0;
+    }
+
+    // The object's source, frames [p, p + count) with its loop, as stereo
+    // frames at `dst`.
+    int32_t ReadSourceFrames(PlayListEntry& object, int16_t* dst, int32_t count, int32_t p, bool readSource)
+    {
+        SampleInfo* source = object.sourceTrack;
+        int32_t const ch = source->channels == 2 ? 2 : 1;
+        if (!readSource) {
+            std::memset(dst, 0, size_t(count) * 4);
+            return 1;
+        }
+        auto read = [&](int32_t from, int32_t frames, int32_t at) {
+            return frames <= 0 || ReadTrackSamples(source, dst, int64_t(from) * ch, at * ch, frames * ch);
+        };
+        if (!(object.flags & kEntryLoop) || object.loopEnd <= object.loopStart) {
+            if (!read(p, count, 0))
+                return 0;
+        } else {
+            int32_t const LS = object.loopStart, LE = object.loopEnd;
+            int32_t first;
+            if (p < LS) {
+                first = std::min(p + count, LS) - p;
+            } else {
+                p -= ((p - LS) / (LE - LS)) * (LE - LS);
+                first = std::min(p + count, LE) - p;
+            }
+            if (!read(p, first, 0))
+                return 0;
+            for (int32_t done = first; done < count;) {
+                int32_t const pass = std::min(LE, LS + (count - done)) - LS;
+                if (!read(LS, pass, done))
+                    return 0;
+                done += pass;
+            }
+        }
+        if (ch == 1)
+            ExpandMonoToStereo16(dst, count);
+        return 1;
+    }
+
+    void AddPiece(const ProjektInfo* project, SampleInfo& track, const int16_t* objectBuffer, int16_t* trackBuffer,
+        int32_t frame, int32_t frames)
+    {
+        int32_t const shift = HeadroomShift(project);
+        if (track.channels != 2 && (track.sampleFlags & (kSampleLeft | kSampleRight)))
+            AddMonoObjectToTrack(objectBuffer, frame, trackBuffer, 2 * frame, 2 * frames,
+                (track.sampleFlags & kSampleLeft) ? -32768 : 32767, shift);
+        else
+            AddObjectToTrack(objectBuffer, 2 * frame, trackBuffer, 2 * frame, 2 * frames, track.pan, shift);
+    }
+
+    int64_t ObjectGain(const SampleInfo& track, const PlayListEntry& object)
+    {
+        return (int64_t(track.volume) + 32768) * object.volume / 65535;
+    }
+
+    // Objects have no balance of their own in the project record yet.
+    float ObjectBalance(const PlayListEntry&) { return 0.0f; }
+
+    struct ObjectFill {
+        MixUnit* unit;
+        ProjektInfo* project;
+        SampleInfo* track;
+        PlayListEntry* object;
+        int32_t direction;
+    };
+
+} // namespace
+
+void ReleaseMixReadPointers()
+{
+    for (ReadPointerSlot& slot : s_pointers) {
+        FreeVPointer(slot.pointer, __FILE__, __LINE__);
+        slot = {};
+    }
+}
+
+int32_t ReadTrackSamples(SampleInfo* sourceTrack, int16_t* buffer, int64_t sourceValuePosition, int32_t valueOffset,
+    int32_t values)
+{
+    if (values <= 0)
+        return 1;
+    if (!sourceTrack || sourceValuePosition < 0 || sourceValuePosition + values > sourceTrack->length)
+        return 0;
+    VPointer* pointer = PointerFor(sourceTrack, sourceValuePosition);
+    if (!pointer)
+        return 0;
+    int16_t* out = buffer + valueOffset;
+    if (sourceTrack->memBytesPerSample == 4) {
+        for (int32_t done = 0; done < values;) {
+            int32_t const n = std::min(values - done, kFloatScratchValues);
+            if (ReadFloatSamples(pointer, s_floatScratch.data(), n) != n)
+                return 0;
+            FloatTo16(out + done, s_floatScratch.data(), n);
+            done += n;
+        }
+        return 1;
+    }
+    if (ReadShortSamples(pointer, out, values) != values)
+        return 0;
+    if (sourceTrack->memBytesPerSample == 1)
+        for (int32_t i = 0; i < values; ++i)
+            out[i] = int16_t(out[i] * 256);
+    return 1;
+}
+
+bool ObjectSourceIsAudio(const PlayListEntry& object)
+{
+    const SampleInfo* source = object.sourceTrack;
+    return source && !(source->sampleFlags & (kSampleMidi | kSampleVideo | kSamplePicture | kSampleVisualEffect | kSampleTitle));
+}
+
+int32_t ObjectTailLength(const PlayListEntry&)
+{
+    // No effect of the effect set keeps a tail (reverb, echo) yet.
+    return 0;
+}
+
+int32_t AudibleEnd(const PlayListEntry& object, const SampleInfo&)
+{
+    int32_t end = object.end;
+    if (ListNode* next = NextNode(&object.node)) {
+        auto* following = reinterpret_cast<const PlayListEntry*>(next);
+        if (following->start < end && !(following->flags & kEntryOverlappable))
+            end = following->start;
+    }
+    return end + ObjectTailLength(object);
+}
+
+int32_t ObjectSourceFill(EffectFillRecord* request)
+{
+    int32_t const bpf = request->format == 6 ? 4 : request->format == 7 ? 8 : -1;
+    if (bpf < 0)
+        return -1;
+    auto* fill = reinterpret_cast<const ObjectFill*>(request->description);
+    if (!fill->object)
+        return 0;
+    PlayListEntry& object = *fill->object;
+    int32_t const h = request->bytes / bpf;
+    std::memset(request->buffer, 0, size_t(request->bytes));
+    int32_t const m = object.sourceStart - object.start + request->position;
+    int32_t const available = std::max(0, std::min(h, object.sourceEnd - m));
+    auto* out = static_cast<int16_t*>(request->buffer);
+    if (available > 0 && !ReadSourceFrames(object, out, available, m, true))
+        return 0;
+    if (bpf == 8)
+        Int16ToFloat(reinterpret_cast<float*>(out), out, 2 * h);
+    request->position += fill->direction ? h : -h;
+    return 1;
+}
+
+int32_t ObjectEffectFill(EffectFillRecord* request)
+{
+    if (request->format != 6 && request->format != 7)
+        return -1;
+    ObjectSourceFill(request);
+    return 1;
+}
+
+int32_t ReadObjectSource(MixUnit* unit, MixCursor& cursor, PlayListEntry& object, SampleInfo& track,
+    int16_t* objectBuffer, int32_t count, int32_t timelinePosition, int32_t bufferFrame, bool readSource)
+{
+    int16_t* D = objectBuffer + 2 * int64_t(bufferFrame);
+    if (CAudioEffect* pulled = ObjectEffect(object, 0)) {
+        ObjectFill fill { unit, cursor.project, &track, &object, 1 };
+        FillSourceDescription description {};
+        std::memcpy(description.fields, &fill, sizeof fill);
+        pulled->RenderThroughEffect(D, 4 * count, &description, kFillSourceObject, timelinePosition, 6, 6,
+            ObjectEffectFill);
+        if (!readSource)
+            std::memset(D, 0, size_t(count) * 4);
+    } else {
+        // A stretched or resampled object plays at speed 1 from its source
+        // unless a stretch engine takes its play state (MixExtensions.h).
+        int32_t const p = object.sourceStart - object.start + timelinePosition;
+        if (!ReadSourceFrames(object, D, count, p, readSource))
+            return 0;
+    }
+    if (CAudioEffect* inPlace = ObjectEffect(object, 1)) {
+        inPlace->EnterLock(0);
+        if (!inPlace->HasFlags(EFFECT_LOCAL_PLAYING)) {
+            inPlace->SetFormat(4, 6);
+            inPlace->SetFormat(5, 6);
+            inPlace->LocalPlayStart();
+        }
+        inPlace->ProcessInPlace(D, 4 * count);
+        inPlace->LeaveLock(0);
+    }
+    if ((object.flags3 & kEntrySilentSource) && !std::all_of(D, D + 2 * int64_t(count), [](int16_t v) { return v == 0; }))
+        object.flags3 &= ~kEntrySilentSource;
+    if (object.flags & kEntryMuted)
+        std::memset(D, 0, size_t(count) * 4);
+    return 1;
+}
+
+int32_t MixObject(MixUnit* unit, MixCursor& cursor, PlayListEntry& object, SampleInfo& track,
+    int16_t* objectBuffer, int16_t* trackBuffer, int32_t frames, int32_t offset, int32_t position)
+{
+    if (object.sourceTrack && (object.sourceTrack->sampleFlags & kSampleMidi))
+        return TheMixExtensions().MixMidiObject(unit, &object, frames, track.trackNumber);
+    if (!ObjectSourceIsAudio(object))
+        return 1;
+    ProjektInfo* project = cursor.project;
+    int32_t const S = object.start, E0 = object.end, FI = object.fadeIn, FO = object.fadeOut;
+    int32_t const blockEnd = position + frames;
+    int32_t const tail = ObjectTailLength(object);
+    int32_t const A = AudibleEnd(object, track);
+    if (S > blockEnd || A < position)
+        return 1;
+    int32_t const trackGain = track.volume + 32768;
+    auto frameOf = [&](int32_t at) { return at - position + offset; };
+
+    // Fade-in piece.
+    if (position <= std::min(S + FI, A)) {
+        int32_t const a = std::max(S, position), b = std::min(S + FI, blockEnd);
+        if (b > a) {
+            int32_t const f = frameOf(a);
+            if (!ReadObjectSource(unit, cursor, object, track, objectBuffer, b - a, a, f, true))
+                return 0;
+            if (!(object.flags3 & kEntryNoFadeInShape))
+                ApplyFadeIn(objectBuffer, 2 * f, object, track, 2 * FI, 2 * std::max(0, a - S), 2 * (b - a));
+            ApplyConstantGain(objectBuffer, 2 * f, 2 * (b - a), trackGain);
+            ApplyBalance(ObjectBalance(object), objectBuffer, b - a, 2 * f);
+            AddPiece(project, track, objectBuffer, trackBuffer, f, b - a);
+        }
+    }
+    // Body piece.
+    if (S + FI <= blockEnd && position <= std::min(E0 - FO, A)) {
+        int32_t const a = std::max(position, S + FI), b = std::min({ blockEnd, E0 - FO, A });
+        if (b > a) {
+            int32_t const f = frameOf(a);
+            if (!ReadObjectSource(unit, cursor, object, track, objectBuffer, b - a, a, f, true))
+                return 0;
+            int32_t const c = a - S;
+            int32_t const span = object.end - object.fadeOut - object.fadeIn - S;
+            if (!ApplyObjectCurves(objectBuffer, 2 * f, b - a, c, c + (b - a), span, track, object))
+                ApplyConstantGain(objectBuffer, 2 * f, 2 * (b - a), ObjectGain(track, object));
+            ApplyBalance(ObjectBalance(object), objectBuffer, b - a, 2 * f);
+            if (track.channels == 2 && IsRubberCurveOn(object, kCurvePanorama))
+                ApplyPanCurve(objectBuffer, 2 * f, trackBuffer, 2 * f, c, c + (b - a), span, track, object,
+                    HeadroomShift(project), 2);
+            else
+                AddPiece(project, track, objectBuffer, trackBuffer, f, b - a);
+        }
+    }
+    // Fade-out piece.
+    if (E0 - FO <= blockEnd && position <= std::min(E0, A)) {
+        int32_t const a = std::max(position, E0 - FO), b = std::min({ E0, A, blockEnd });
+        if (b > a) {
+            int32_t const f = frameOf(a);
+            if (!ReadObjectSource(unit, cursor, object, track, objectBuffer, b - a, a, f, true))
+                return 0;
+            if (FO != 0 && (track.state & kTrackFadeOutShaping)) {
+                if (!(object.flags3 & kEntryNoFadeOutShape))
+                    ApplyFadeOut(objectBuffer, 2 * f, object, track, 2 * FO, 2 * std::max(0, a - (E0 - FO)),
+                        2 * (b - a));
+            }
+            ApplyConstantGain(objectBuffer, 2 * f, 2 * (b - a), trackGain);
+            ApplyBalance(ObjectBalance(object), objectBuffer, b - a, 2 * f);
+            AddPiece(project, track, objectBuffer, trackBuffer, f, b - a);
+        }
+    }
+    // Tail piece: the effects get silence and sound on.
+    if (tail > 0 && E0 <= blockEnd && position <= std::min(E0 + tail, A)) {
+        int32_t const a = std::max(position, E0), b = std::min({ blockEnd, E0 + tail, A });
+        if (b > a) {
+            int32_t const f = frameOf(a);
+            if (!ReadObjectSource(unit, cursor, object, track, objectBuffer, b - a, a, f, false))
+                return 0;
+            ApplyConstantGain(objectBuffer, 2 * f, 2 * (b - a), ObjectGain(track, object));
+            ApplyBalance(ObjectBalance(object), objectBuffer, b - a, 2 * f);
+            AddObjectToTrack(objectBuffer, 2 * f, trackBuffer, 2 * f, 2 * (b - a), track.pan, HeadroomShift(project));
+        }
+    }
+    if (A <= blockEnd) {
+        FreeEntryPlayState(&object.playState);
+        for (int32_t i = 0; i < 2; ++i)
+            if (CAudioEffect* effect = ObjectEffect(object, i); effect && effect->HasFlags(EFFECT_LOCAL_PLAYING))
+                effect->LocalPlayStop();
+    }
+    return 1;
+}
+
+int32_t MixTrackBlock(MixUnit* unit, MixCursor& cursor, SampleInfo& track, int16_t* objectBuffer,
+    int16_t* trackBuffer, int32_t position, int32_t frames, int32_t offset)
+{
+    if (!PreviewMode(cursor.project) && TrackMutedOrSoloExcluded(track))
+        return 1;
+    TheMixExtensions().CalcTrackCrossfades(cursor.project, &track);
+    for (ListNode* n = FirstNode(&track.playList); n; n = NextNode(n))
+        if (!MixObject(unit, cursor, *reinterpret_cast<PlayListEntry*>(n), track, objectBuffer, trackBuffer, frames,
+                offset, position))
+            return 0;
+    return 1;
+}
+
+void StopAllObjectEffects(ProjektInfo* project)
+{
+    if (!project)
+        return;
+    for (auto* effect : project->effectPair)
+        if (auto* e = static_cast<CAudioEffect*>(effect); e && e->HasFlags(EFFECT_LOCAL_PLAYING))
+            e->LocalPlayStop();
+    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+        for (ListNode* n = FirstNode(&reinterpret_cast<SampleInfo*>(t)->playList); n; n = NextNode(n))
+            for (int32_t i = 0; i < 2; ++i)
+                if (CAudioEffect* e = ObjectEffect(*reinterpret_cast<PlayListEntry*>(n), i);
+                    e && e->HasFlags(EFFECT_LOCAL_PLAYING))
+                    e->LocalPlayStop();
+}
+
+void ResetPlaybackStates(MixUnit* unit, ProjektInfo* project)
+{
+    StopAllObjectEffects(project);
+    if (unit) {
+        if (unit->masterStretchKind)
+            FreeEntryPlayState(&unit->masterStretch);
+    }
+    FreeProjektPlayStates(project);
+}
+
+} // namespace vistrel
