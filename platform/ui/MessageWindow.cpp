@@ -78,6 +78,15 @@ void MessageTarget::SetNonClientMargins(const QMargins& margins)
     InvalidateNonClient();
 }
 
+void MessageTarget::DestroyWindow()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    sendMessage(WM_DESTROY);
+    sendMessage(WM_NCDESTROY);
+}
+
 void MessageTarget::ReleaseCapture()
 {
     if (!m_captured)

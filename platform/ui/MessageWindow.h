@@ -92,6 +92,13 @@ public:
     void Invalidate();
     bool IsActive() const { return m_active; }
 
+    /// Sends WM_DESTROY and WM_NCDESTROY while the whole window object still
+    /// exists (once); the window's hooks are gone before its own
+    /// WM_NCDESTROY handling. A window deleted without it still unhooks, but
+    /// its derived classes no longer see the two messages.
+    void DestroyWindow();
+    bool IsDestroyed() const { return m_destroyed; }
+
     /// The message entry of the window.
     virtual LRESULT WindowProc(win::UINT message, WPARAM wParam, LPARAM lParam);
     /// The default handling of every message.
@@ -115,6 +122,7 @@ private:
     bool m_captured = false;
     bool m_active = false;
     bool m_painting = false;
+    bool m_destroyed = false;
     QPoint m_dragOffset;
     bool m_ownDrag = false;
 };
@@ -129,7 +137,11 @@ public:
         , MessageTarget(static_cast<QWidget&>(*this))
     {
     }
-    ~MessageWindow() override { sendMessage(WM_NCDESTROY); }
+    ~MessageWindow() override
+    {
+        if (!IsDestroyed())
+            DestroyWindow();
+    }
 
 protected:
     bool event(QEvent* event) override { return HandleEvent(event) || Base::event(event); }

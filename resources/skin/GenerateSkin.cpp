@@ -78,6 +78,8 @@ void DrawDialogFrame(const std::filesystem::path& root)
                 p.drawRoundedRect(QRectF(5, 3, 22, 18), 3, 3);
             }
             DrawGlyph(p, QRectF(0, 0, 32, caption), Glyph::Close, colors::Window, 14);
+            // The caption's bottom line runs on under the button.
+            p.fillRect(0, caption - 1, 32, 1, colors::AccentPressed);
         }
         Save(root / (pressed ? "DefaultDlgCloseDn.bmp" : "DefaultDlgClose.bmp"), close);
     }
