@@ -1,0 +1,228 @@
+#include "controls/SkinFiles.h"
+
+#include "controls/tests/SkinTestSupport.h"
+#include "platform/ui/ScriptedRequesters.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+
+namespace vistrel {
+namespace {
+
+using testing::Magick;
+using testing::ProgramHome;
+
+void WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct RectCase {
+    const char* name;
+    const char* section;
+    const char* key;
+    int applyOffset;
+    int want;
+    win::RECT rect;
+};
+
+const RectCase kRectCases[] = {
+    { "OffsetApplied", "AREA", "box", 1, 1, { 15, 25, 60, 60 } },
+    { "OffsetNotRequested", "AREA", "box", 0, 1, { 5, 5, 50, 40 } },
+    { "ZerosNeverMoved", "AREA", "zeros", 1, 1, { 0, 0, 0, 0 } },
+    { "ShortValueBottomZeroNotMoved", "AREA", "seven", 1, 1, { 7, 0, 0, 0 } },
+    { "ShortValueNoOffset", "AREA", "seven", 0, 1, { 7, 0, 0, 0 } },
+    { "OnlyCommas", "AREA", "commas", 0, 1, { 0, 0, 0, 0 } },
+    { "SignsAndStops", "AREA", "signs", 0, 1, { -3, 4, 0, 9 } },
+    { "MissingKey", "AREA", "nothing", 1, 0, { 0, 0, 1, 1 } },
+    { "EmptyValue", "AREA", "empty", 1, 0, { 0, 0, 1, 1 } },
+    { "MissingSection", "ELSEWHERE", "box", 1, 0, { 0, 0, 1, 1 } },
+    { "OffsetReadPlain", "AREA", "SectionOffset", 1, 1, { 10, 20, 0, 0 } },
+    { "CaseInsensitive", "area", "BOX", 0, 1, { 5, 5, 50, 40 } },
+};
+
+class GetSkinRectTable : public ::testing::TestWithParam<RectCase> {};
+
+TEST_P(GetSkinRectTable, ReadsTheLayoutFile)
+{
+    ProgramHome home;
+    WriteText(home.Path() / "Bitmaps" / "Default" / "Surface.ini",
+              "[AREA]\nSectionOffset=10,20,0,0\nbox=5,5,50,40\nzeros=0,0,0,0\nseven=7\ncommas=,,,\n"
+              "signs=-3,+4x,,9\nempty=\n");
+    const RectCase& c = GetParam();
+    win::RECT rect { 99, 99, 99, 99 };
+    EXPECT_EQ(GetSkinRect(c.section, c.key, rect, 1, c.applyOffset), c.want);
+    EXPECT_EQ(rect.left, c.rect.left);
+    EXPECT_EQ(rect.top, c.rect.top);
+    EXPECT_EQ(rect.right, c.rect.right);
+    EXPECT_EQ(rect.bottom, c.rect.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(Skin, GetSkinRectTable, ::testing::ValuesIn(kRectCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SkinFolder, IsFilledFromTheShippedSkinOnlyWhenMissing)
+{
+    ProgramHome home;
+    ASSERT_FALSE(ShippedSkinRoot().empty());
+    std::string folder;
+    GetSkinFolder(folder);
+    EXPECT_EQ(folder, (home.Path() / "Bitmaps" / "Default").string());
+    EXPECT_TRUE(std::filesystem::exists(home.Path() / "Bitmaps" / "Default" / "Surface.ini"));
+    EXPECT_TRUE(std::filesystem::exists(home.Path() / "Bitmaps" / "SplashScreen.bmp"));
+    // A skin of the user's own is left as it is.
+    WriteText(home.Path() / "Bitmaps" / "Default" / "Surface.ini", "[MAINFRAME]\nTOOLBAR_BKG=1,2,3,4\n");
+    win::RECT rect;
+    ASSERT_EQ(GetSkinRect("MAINFRAME", "TOOLBAR_BKG", rect, 1, 0), 1);
+    EXPECT_EQ(rect.right, 3);
+}
+
+TEST(SkinFolder, LongPathsAreKeptWhole)
+{
+    ProgramHome home;
+    std::filesystem::path deep = home.Path();
+    for (int i = 0; i < 6; ++i)
+        deep /= std::string(50, char('a' + i));
+    setenv("VISTREL_HOME", deep.c_str(), 1);
+    WriteText(deep / "Bitmaps" / "Default" / "Surface.ini", "[S]\nk=1,2,3,4\n");
+    std::string folder;
+    GetSkinFolder(folder);
+    EXPECT_GT(folder.size(), 300u);
+    EXPECT_EQ(folder, (deep / "Bitmaps" / "Default").string());
+    win::RECT rect;
+    EXPECT_EQ(GetSkinRect("S", "k", rect, 1, 0), 1);
+    EXPECT_EQ(rect.bottom, 4);
+}
+
+class SkinPictures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!testing::HaveProgram("convert"))
+            GTEST_SKIP() << "ImageMagick's convert is missing";
+        folder = home.Path() / "Bitmaps" / "Default";
+        std::filesystem::create_directories(folder);
+    }
+    ProgramHome home;
+    std::filesystem::path folder;
+};
+
+QRgb FirstPixel(const SkinPicture& picture) { return picture.ToImage().pixel(0, 0) & 0xFFFFFF; }
+
+TEST_F(SkinPictures, JpegWinsOverBmp)
+{
+    ASSERT_EQ(Magick({ "-size", "8x6", "xc:#FF0000", (folder / "logo.jpg").string() }), 0);
+    ASSERT_EQ(Magick({ "-size", "8x6", "xc:#0000FF", "-type", "TrueColor", "BMP3:" + (folder / "logo.BMP").string() }), 0);
+    ui::ScriptedRequesters requesters;
+    std::unique_ptr<SkinPicture> picture;
+    ASSERT_TRUE(LoadSkinBitmap("logo", picture, true));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->GetWidth(), 8);
+    EXPECT_EQ(picture->GetHeight(), 6);
+    EXPECT_EQ(picture->GetBitCount(), 24);
+    EXPECT_GT(qRed(FirstPixel(*picture)), 200);
+    EXPECT_LT(qBlue(FirstPixel(*picture)), 60);
+    EXPECT_TRUE(requesters.Shown().empty());
+}
+
+TEST_F(SkinPictures, BmpWithAnyCaseOfExtension)
+{
+    ASSERT_EQ(Magick({ "-size", "5x3", "xc:#0000FF", "-type", "TrueColor", "BMP3:" + (folder / "logo.Bmp").string() }), 0);
+    std::unique_ptr<SkinPicture> picture;
+    ASSERT_TRUE(LoadSkinBitmap("logo", picture, true));
+    EXPECT_EQ(FirstPixel(*picture), 0x0000FFu);
+}
+
+TEST_F(SkinPictures, MissingPictureNamesThePathInMessage2239)
+{
+    ui::ScriptedRequesters requesters;
+    std::unique_ptr<SkinPicture> picture = std::make_unique<SkinPicture>();
+    EXPECT_FALSE(LoadSkinBitmap("logo", picture, true));
+    EXPECT_FALSE(picture);
+    ASSERT_EQ(requesters.Shown().size(), 1u);
+    EXPECT_EQ(requesters.Shown()[0].text, "File \"" + folder.string()
+                  + "/logo.bmp\" could not be loaded.\nPlease install the program again or contact our Customer Service.");
+    // Without the report flag nothing is shown.
+    EXPECT_FALSE(LoadSkinBitmap("logo", picture, false));
+    EXPECT_EQ(requesters.Shown().size(), 1u);
+}
+
+TEST_F(SkinPictures, DamagedBmpGivesNoPicture)
+{
+    WriteText(folder / "bad.bmp", "BM not a picture at all");
+    ui::ScriptedRequesters requesters;
+    std::unique_ptr<SkinPicture> picture;
+    EXPECT_FALSE(LoadSkinBitmap("bad", picture, true));
+    EXPECT_FALSE(picture);
+}
+
+// ExtractDibRect against ImageMagick's crop of the same rectangle.
+class ExtractDibRectMagick : public SkinPictures, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ExtractDibRectMagick, EqualsCrop)
+{
+    const int bitCount = GetParam();
+    const auto source = folder / "source.bmp";
+    ASSERT_EQ(Magick({ "-size", "37x23", "-seed", "7", "plasma:", "-type", "TrueColor", "BMP3:" + source.string() }), 0);
+    SkinPicture picture;
+    ASSERT_TRUE(ReadBmpPicture(picture, source));
+    ASSERT_EQ(picture.GetBitCount(), 24);
+    if (bitCount == 32) {
+        // The same pixels with an opaque fourth byte.
+        SkinPicture wide;
+        ASSERT_TRUE(wide.Create(37, 23, 32, 0));
+        for (int row = 0; row < 23; ++row)
+            for (int col = 0; col < 37; ++col) {
+                const uint8_t* from = picture.Bits() + row * picture.Stride() + col * 3;
+                uint8_t* to = wide.Bits() + row * wide.Stride() + col * 4;
+                std::memcpy(to, from, 3);
+                to[3] = 255;
+            }
+        picture = std::move(wide);
+    }
+    const win::RECT rects[] = { { 0, 0, 37, 23 }, { 3, 2, 20, 17 }, { 1, 0, 2, 23 }, { 36, 22, 37, 23 }, { 0, 5, 37, 6 } };
+    for (const win::RECT& r : rects) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<int> { r.left, r.top, r.right, r.bottom }));
+        SkinPicture cut;
+        ASSERT_TRUE(ExtractDibRect(&cut, &picture, r.left, r.top, r.right, r.bottom));
+        EXPECT_EQ(cut.GetBitCount(), bitCount);
+        EXPECT_EQ(cut.GetWidth(), r.right - r.left);
+        EXPECT_EQ(cut.GetHeight(), r.bottom - r.top);
+        const auto ours = folder / "ours.bmp";
+        const auto reference = folder / "reference.png";
+        testing::WriteBlockAsBmp(cut, ours);
+        std::string geometry = std::to_string(r.right - r.left) + "x" + std::to_string(r.bottom - r.top) + "+"
+            + std::to_string(r.left) + "+" + std::to_string(r.top);
+        ASSERT_EQ(Magick({ source.string(), "-crop", geometry, "+repage", reference.string() }), 0);
+        EXPECT_EQ(testing::RunProgram({ "compare", "-metric", "AE", "-alpha", "off", ours.string(), reference.string(),
+                                        (folder / "diff.png").string() }),
+                  0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Skin, ExtractDibRectMagick, ::testing::Values(24, 32),
+                         [](const auto& info) { return "Bits" + std::to_string(info.param); });
+
+TEST(ExtractDibRect, RefusesRectanglesOutsideAndLeavesTheDestination)
+{
+    SkinPicture source;
+    ASSERT_TRUE(source.Create(10, 8, 24, 0));
+    SkinPicture destination;
+    ASSERT_TRUE(destination.Create(3, 3, 24, 0));
+    const win::RECT bad[] = { { 0, 0, 11, 8 }, { 5, 0, 4, 8 }, { -1, 0, 5, 5 }, { 0, -1, 5, 5 }, { 0, 0, 5, 9 },
+                              { 0, 6, 5, 5 }, { 2, 2, 2, 5 } };
+    for (const win::RECT& r : bad) {
+        EXPECT_FALSE(ExtractDibRect(&destination, &source, r.left, r.top, r.right, r.bottom));
+        EXPECT_EQ(destination.GetWidth(), 3);
+    }
+    SkinPicture empty;
+    EXPECT_FALSE(ExtractDibRect(&destination, &empty, 0, 0, 1, 1));
+    EXPECT_FALSE(ExtractDibRect(nullptr, &source, 0, 0, 1, 1));
+    EXPECT_FALSE(ExtractDibRect(&destination, nullptr, 0, 0, 1, 1));
+}
+
+}  // namespace
+}  // namespace vistrel

@@ -1,0 +1,395 @@
+// Draws Vistrel's default skin: every picture the program loads from its
+// skin, and the layout file "Surface.ini". Usage: vistrel_generate_skin
+// <Bitmaps folder>. Writes <folder>/*.bmp (pictures named relative to the
+// program folder) and <folder>/Default/ (Surface.ini and the pictures looked
+// up by bare name). The output depends on nothing but this code and the
+// fonts the build machine has.
+
+#include "resources/skin/SkinLayout.h"
+#include "resources/skin/SkinPainter.h"
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QLinearGradient>
+#include <QPainterPath>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+
+namespace {
+
+using namespace skin;
+
+QFont Font(int pixels, bool bold = false)
+{
+    QFont font("Liberation Sans");
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QImage Canvas(int width, int height, const QColor& fill)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(fill);
+    return image;
+}
+
+bool g_ok = true;
+
+void Save(const std::filesystem::path& path, const QImage& image)
+{
+    if (!WriteBmp24(path, image)) {
+        std::fprintf(stderr, "vistrel_generate_skin: cannot write %s\n", path.c_str());
+        g_ok = false;
+    }
+}
+
+// Dialog frames: a caption in the accent colour (its title is drawn in
+// black), 4-pixel borders in the raised grey with a 1-pixel outline.
+void DrawDialogFrame(const std::filesystem::path& root)
+{
+    const int frame = 4, caption = 24;
+    QImage title = Canvas(64, frame + caption, colors::Accent);
+    {
+        QPainter p(&title);
+        p.fillRect(0, 0, 64, frame, colors::Raised);
+        p.fillRect(0, 0, frame, frame + caption, colors::Raised);
+        p.fillRect(64 - frame, 0, frame, frame + caption, colors::Raised);
+        p.setPen(colors::Line);
+        p.drawLine(0, 0, 63, 0);
+        p.drawLine(0, 0, 0, frame + caption - 1);
+        p.drawLine(63, 0, 63, frame + caption - 1);
+        // A hint of depth under the caption.
+        p.fillRect(frame, frame + caption - 1, 64 - 2 * frame, 1, colors::AccentPressed);
+    }
+    Save(root / "DefaultDlgTitle.bmp", title);
+
+    for (bool pressed : { false, true }) {
+        QImage close = Canvas(32, caption, pressed ? colors::AccentPressed : colors::Accent);
+        {
+            QPainter p(&close);
+            Prepare(p);
+            if (pressed) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(QColor(0, 0, 0, 40));
+                p.drawRoundedRect(QRectF(5, 3, 22, 18), 3, 3);
+            }
+            DrawGlyph(p, QRectF(0, 0, 32, caption), Glyph::Close, colors::Window, 14);
+            // The caption's bottom line runs on under the button.
+            p.fillRect(0, caption - 1, 32, 1, colors::AccentPressed);
+        }
+        Save(root / (pressed ? "DefaultDlgCloseDn.bmp" : "DefaultDlgClose.bmp"), close);
+    }
+
+    QImage left = Canvas(frame, 32, colors::Raised);
+    QImage right = Canvas(frame, 32, colors::Raised);
+    QImage bottom = Canvas(32, frame, colors::Raised);
+    {
+        QPainter(&left).fillRect(0, 0, 1, 32, colors::Line);
+        QPainter(&right).fillRect(frame - 1, 0, 1, 32, colors::Line);
+        QPainter(&bottom).fillRect(0, frame - 1, 32, 1, colors::Line);
+    }
+    Save(root / "DefaultDlgL.bmp", left);
+    Save(root / "DefaultDlgR.bmp", right);
+    Save(root / "DefaultDlgB.bmp", bottom);
+}
+
+void DrawSplash(const std::filesystem::path& root)
+{
+    const int width = 480, height = 280;
+    QImage image = Canvas(width, height, colors::Window);
+    QPainter p(&image);
+    Prepare(p);
+    // A quiet panel with a 1-pixel outline.
+    p.setPen(colors::Line);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(0.5, 0.5, width - 1, height - 1));
+    // A filmstrip of four frames over a waveform: what the program edits.
+    const QRectF strip(40, 48, 400, 84);
+    for (int i = 0; i < 4; ++i) {
+        QRectF cell(strip.left() + i * 102, strip.top(), 94, 60);
+        p.setPen(QPen(i == 1 ? colors::Accent : colors::Line, i == 1 ? 2.0 : 1.0));
+        p.setBrush(colors::Slot);
+        p.drawRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+        // A horizon line and a sun in each frame, in the muted tone.
+        p.setPen(QPen(colors::Disabled, 1.5));
+        QPainterPath hills;
+        hills.moveTo(cell.left() + 8, cell.bottom() - 14);
+        hills.quadTo(cell.left() + 30, cell.bottom() - 34 + i * 3, cell.left() + 52, cell.bottom() - 20);
+        hills.quadTo(cell.left() + 70, cell.bottom() - 30, cell.right() - 8, cell.bottom() - 16);
+        p.drawPath(hills);
+        p.drawEllipse(QPointF(cell.right() - 22, cell.top() + 16), 5, 5);
+    }
+    QRectF wave(40, 116, 400, 20);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors::WaveBack);
+    p.drawRoundedRect(wave, 2, 2);
+    p.setPen(QPen(colors::Wave, 1.0));
+    for (int x = 0; x < 396; x += 3) {
+        // A fixed envelope: no randomness, the same bytes on every run.
+        double h = 2 + 7 * std::abs(std::sin(x * 0.071) * std::cos(x * 0.023));
+        p.drawLine(QPointF(wave.left() + 2 + x + 0.5, wave.center().y() - h), QPointF(wave.left() + 2 + x + 0.5, wave.center().y() + h));
+    }
+    p.setPen(colors::Text);
+    p.setFont(Font(34, true));
+    p.drawText(QRectF(40, 156, 400, 44), Qt::AlignLeft | Qt::AlignVCenter, "Vistrel");
+    p.fillRect(QRectF(42, 204, 32, 2), colors::Accent);
+    p.setPen(colors::Muted);
+    p.setFont(Font(13));
+    p.drawText(QRectF(40, 212, 400, 20), Qt::AlignLeft | Qt::AlignVCenter, "Slideshows, video and sound");
+    p.setPen(colors::Disabled);
+    p.setFont(Font(11));
+    p.drawText(QRectF(40, 244, 400, 16), Qt::AlignLeft | Qt::AlignVCenter, "Starting\u2026");
+    p.end();
+    Save(root / "SplashScreen.bmp", image);
+}
+
+QRectF Rect(const char* section, const char* key) { return LayoutRect(section, key); }
+
+QRectF Inside(const QRectF& piece, const QRectF& local) { return local.translated(piece.topLeft()); }
+
+// One of the four main background pictures.
+QImage DrawBackground(ButtonState state)
+{
+    QImage image = Canvas(kBackgroundWidth, kBackgroundHeight, colors::Window);
+    QPainter p(&image);
+    Prepare(p);
+
+    // Tool bar.
+    QRectF bar = Rect("MAINFRAME", "TOOLBAR_BKG");
+    p.fillRect(bar, colors::Panel);
+    p.fillRect(QRectF(bar.left(), bar.bottom(), bar.width(), 1), colors::Line);
+    const Glyph toolGlyphs[9] = { Glyph::None, Glyph::None, Glyph::Slides, Glyph::Disc, Glyph::Monitor,
+                                  Glyph::Folder, Glyph::None, Glyph::None, Glyph::None };
+    for (int i = 0; i < 9; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "TOOLBUTTON_%02d", i);
+        QRectF r = Rect("MAINFRAME", key);
+        bool toggle = i == 2 || i == 3;
+        DrawButtonFace(p, r, state, toggle);
+        if (toolGlyphs[i] != Glyph::None && state != ButtonState::Base)
+            DrawGlyph(p, r, toolGlyphs[i], state == ButtonState::Pressed && toggle ? colors::Text : colors::Text, 16);
+    }
+    // Separators between the button groups.
+    p.setPen(colors::Line);
+    for (double x : { 140.5, 228.5, 320.5, 812.5 })
+        p.drawLine(QPointF(x, bar.top() + 12), QPointF(x, bar.bottom() - 12));
+    for (const char* key : { "PROJECT_NAME", "STATUSBAR" }) {
+        QRectF r = Rect("MAINFRAME", key);
+        p.setPen(Qt::NoPen);
+        p.setBrush(key[0] == 'S' ? colors::Pressed : colors::Panel);
+        p.drawRoundedRect(r, 4, 4);
+    }
+
+    // Video monitor: the screen area and the full-screen button.
+    QRectF monitor = Rect("VIDEO_MONITOR", "VIDEO_MONITOR_BKG");
+    p.fillRect(monitor, colors::Panel);
+    p.fillRect(QRectF(monitor.right(), monitor.top(), 1, monitor.height()), colors::Line);
+    QRectF screen = Inside(monitor, Rect("VIDEO_MONITOR", "MONITOR_SCREEN"));
+    p.setPen(colors::Line);
+    p.setBrush(Qt::black);
+    p.drawRect(screen.adjusted(-0.5, -0.5, 0.5, 0.5));
+    QRectF full = Inside(monitor, Rect("VIDEO_MONITOR", "BUTTON_FULLSCREEN"));
+    DrawButtonFace(p, full, state);
+    if (state != ButtonState::Base)
+        DrawGlyph(p, full, Glyph::Fullscreen, colors::Text, 16);
+
+    // Transport.
+    QRectF transport = Rect("TRANSPORT_CONTROL", "TRANSPORT_CONTROL_BKG");
+    p.fillRect(transport, colors::Panel);
+    p.fillRect(QRectF(transport.left(), transport.bottom(), transport.width(), 1), colors::Line);
+    const Glyph transportGlyphs[6] = { Glyph::ToStart, Glyph::Forward, Glyph::Rewind, Glyph::Loop, Glyph::Stop,
+                                       Glyph::Play };
+    for (int i = 0; i < 6; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "TRANSP_BUTTON_%d", i);
+        QRectF r = Inside(transport, Rect("TRANSPORT_CONTROL", key));
+        DrawButtonFace(p, r, state, i == 5);
+        if (state != ButtonState::Base)
+            DrawGlyph(p, r, transportGlyphs[i], i == 5 && state != ButtonState::Pressed ? colors::Accent : colors::Text, 20);
+    }
+    QRectF cut = Inside(transport, Rect("TRANSPORT_CONTROL", "CUT_BUTTON"));
+    DrawButtonFace(p, cut, state);
+    if (state != ButtonState::Base)
+        DrawGlyph(p, cut, Glyph::Cut, colors::Text, 20);
+    for (const char* key : { "TRANSPORT_POSITION_TEXT", "TRANSPORT_POSITION_SMPTE" }) {
+        QRectF r = Inside(transport, Rect("TRANSPORT_CONTROL", key));
+        p.fillRect(r, key[19] == 'S' ? colors::Pressed : colors::Panel);
+    }
+    // The slider: a 4-pixel track (its thumb is drawn by the control from
+    // the pressed picture's same rectangle).
+    QRectF slider = Inside(transport, Rect("TRANSPORT_CONTROL", "TRANSPORT_SLIDER"));
+    p.fillRect(slider, colors::Panel);
+    p.setPen(Qt::NoPen);
+    p.setBrush(state == ButtonState::Pressed ? colors::Accent : colors::Line);
+    p.drawRoundedRect(QRectF(slider.left(), slider.center().y() - 2, slider.width(), 4), 2, 2);
+
+    // Arranger frame.
+    QRectF top = Rect("ARRANGER", "TOPEDGE");
+    QRectF frameRect(Rect("ARRANGER", "LEFTTOPEDGE").topLeft(), Rect("ARRANGER", "RIGHTBOTTOMEDGE").bottomRight());
+    p.fillRect(frameRect, colors::Panel);
+    p.setPen(colors::Line);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(frameRect.adjusted(0.5, 0.5, -0.5, -0.5));
+    QRectF inner = frameRect.adjusted(8, 8, -8, -8);
+    p.fillRect(inner, colors::Window);
+    (void)top;
+
+    QRectF header = Rect("ARRANGER", "TOPEDGE_CONTROLS_BKG");
+    p.fillRect(header, colors::Panel);
+    p.fillRect(QRectF(header.left(), header.bottom(), header.width(), 1), colors::Line);
+    struct HeaderButton { const char* key; Glyph glyph; };
+    const HeaderButton headerButtons[] = {
+        { "EXPERT_BUTTON", Glyph::None }, { "MOVIE_COMBO_BUTTON", Glyph::Right }, { "NEW_MOVIE_BUTTON", Glyph::None },
+        { "TOOLS_BUTTON", Glyph::None }, { "SOUND_BUTTON", Glyph::Sound }, { "OPTIMIZE_BUTTON", Glyph::Optimize },
+        { "DELETE_BUTTON", Glyph::Delete }, { "PASTE_BUTTON", Glyph::Paste }, { "COPY_BUTTON", Glyph::Copy },
+        { "CUT_BUTTON", Glyph::Cut }, { "REDO_BUTTON", Glyph::Redo }, { "UNDO_BUTTON", Glyph::Undo },
+        { "STORYBOARD_BUTTON", Glyph::Storyboard },
+    };
+    for (const auto& button : headerButtons) {
+        QRectF r = Inside(header, Rect("ARRANGER", button.key));
+        DrawButtonFace(p, r, state, button.key[0] == 'E');
+        if (button.glyph != Glyph::None && state != ButtonState::Base) {
+            p.save();
+            if (button.glyph == Glyph::Right)
+                p.translate(r.center()), p.rotate(90), p.translate(-r.center());
+            DrawGlyph(p, r, button.glyph, colors::Text, 16);
+            p.restore();
+        }
+    }
+    QRectF title = Inside(header, Rect("ARRANGER", "MOVIE_TITLE_COMBO"));
+    p.setPen(colors::Line);
+    p.setBrush(colors::Pressed);
+    p.drawRoundedRect(title.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+
+    // Track backgrounds: light from the normal picture, dark from the
+    // pressed one; 1-pixel separators between the lanes.
+    for (const char* key : { "LIGHTTRACKS", "DARKTRACKS" }) {
+        QRectF r = Rect("ARRANGER", key);
+        p.fillRect(r, state == ButtonState::Pressed ? colors::Pressed : colors::Panel);
+        p.fillRect(QRectF(r.left(), r.bottom(), r.width(), 1), colors::Line);
+    }
+    QRectF arrangerTransport = Rect("ARRANGER", "TRANSPORTBKG");
+    p.fillRect(arrangerTransport, colors::Panel);
+    p.fillRect(QRectF(arrangerTransport.left(), arrangerTransport.top(), arrangerTransport.width(), 1), colors::Line);
+
+    struct ScrollPart { const char* key; Glyph glyph; };
+    const ScrollPart scrollParts[] = { { "SCROLL_LEFT", Glyph::Left }, { "SCROLL_RIGHT", Glyph::Right },
+                                       { "HORIZONTAL_ZOOMOUT", Glyph::ZoomOut }, { "HORIZONTAL_ZOOMIN", Glyph::ZoomIn } };
+    for (const auto& part : scrollParts) {
+        QRectF r = Rect("ARRANGER", part.key);
+        p.fillRect(r, state == ButtonState::Pressed ? colors::Pressed : colors::Raised);
+        DrawGlyph(p, r, part.glyph, colors::Muted, 12);
+    }
+    QRectF scrollBar = Rect("ARRANGER", "HORIZONTAL_SCROLLBAR");
+    p.fillRect(scrollBar, colors::Pressed);
+    p.setPen(Qt::NoPen);
+    p.setBrush(state == ButtonState::Pressed ? colors::Accent : colors::Hover);
+    p.drawRoundedRect(QRectF(scrollBar.left() + 2, scrollBar.top() + 4, scrollBar.width() - 4, 8), 4, 4);
+    p.end();
+    return image;
+}
+
+// A storyboard slide: the slot, the picture frame, four small buttons and
+// the time field.
+QImage DrawSlide(bool small, int look)
+{
+    const char* section = small ? "ARRANGEMENT_OBJECT_800x600" : "ARRANGEMENT_OBJECT";
+    QImage image = Canvas(small ? 104 : 136, small ? 100 : 128, colors::Window);
+    QPainter p(&image);
+    Prepare(p);
+    QRectF slot(0.5, 0.5, image.width() - 1, image.height() - 1);
+    p.setPen(QPen(look == 1 ? colors::Accent : look == 2 ? colors::Muted : colors::Line, look == 0 ? 1.0 : 2.0));
+    p.setBrush(colors::Slot);
+    p.drawRoundedRect(slot.adjusted(look == 0 ? 0 : 0.5, look == 0 ? 0 : 0.5, look == 0 ? 0 : -0.5, look == 0 ? 0 : -0.5), 4, 4);
+    QRectF frame = LayoutRect(section, "SLIDE_FRAME");
+    p.setPen(colors::Line);
+    p.setBrush(colors::WaveBack);
+    p.drawRect(frame.adjusted(-0.5, -0.5, 0.5, 0.5));
+    const std::pair<const char*, Glyph> buttons[] = { { "AUDIO_BTN", Glyph::Audio }, { "ROTATE_BTN", Glyph::Rotate },
+                                                      { "TITLE_BTN", Glyph::Title }, { "FX_BTN", Glyph::Effects } };
+    for (const auto& [key, glyph] : buttons)
+        DrawGlyph(p, LayoutRect(section, key), glyph, colors::Muted, small ? 10 : 12);
+    p.end();
+    return image;
+}
+
+QImage DrawTransition(bool small)
+{
+    QImage image = Canvas(small ? 20 : 28, small ? 100 : 128, colors::Key);
+    QPainter p(&image);
+    Prepare(p);
+    QRectF cell(2, image.height() / 2.0 - 10, image.width() - 4, 20);
+    p.setPen(colors::Line);
+    p.setBrush(colors::Raised);
+    p.drawRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+    DrawGlyph(p, cell, Glyph::Right, colors::Muted, 10);
+    p.end();
+    return image;
+}
+
+bool WriteSurfaceIni(const std::filesystem::path& path)
+{
+    std::filesystem::path temporary = path;
+    temporary += ".part";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << "; Vistrel's default skin: named rectangles (left,top,right,bottom) of the\n"
+               "; skinned windows. Drawn and written by vistrel_generate_skin.\n";
+        std::string section;
+        for (const Entry& entry : SurfaceEntries()) {
+            if (entry.section != section) {
+                section = entry.section;
+                out << "\n[" << section << "]\n";
+            }
+            out << entry.key << "=" << entry.value << "\n";
+        }
+        if (!out)
+            return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temporary, path, ec);
+    return !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vistrel_generate_skin <Bitmaps folder>\n");
+        return 2;
+    }
+    QGuiApplication app(argc, argv);
+    std::filesystem::path root = argv[1];
+    std::filesystem::path folder = root / "Default";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) {
+        std::fprintf(stderr, "vistrel_generate_skin: cannot create %s\n", folder.c_str());
+        return 1;
+    }
+    DrawDialogFrame(root);
+    DrawSplash(root);
+    const std::pair<const char*, ButtonState> backgrounds[] = { { "MainFrameBkg.bmp", ButtonState::Base },
+                                                                { "MainFrameBkgU.bmp", ButtonState::Normal },
+                                                                { "MainFrameBkgS.bmp", ButtonState::Pressed },
+                                                                { "MainFrameBkgH.bmp", ButtonState::Hover } };
+    for (const auto& [name, state] : backgrounds)
+        Save(root / name, DrawBackground(state));
+    for (bool small : { false, true }) {
+        std::string suffix = small ? "800" : "";
+        Save(folder / ("sb_slide" + suffix + ".bmp"), DrawSlide(small, 0));
+        Save(folder / ("sb_slide_selected" + suffix + ".bmp"), DrawSlide(small, 1));
+        Save(folder / ("sb_slide_dragdrop" + suffix + ".bmp"), DrawSlide(small, 2));
+        Save(folder / ("sb_transition_default" + suffix + ".bmp"), DrawTransition(small));
+    }
+    if (!WriteSurfaceIni(folder / "Surface.ini")) {
+        std::fprintf(stderr, "vistrel_generate_skin: cannot write Surface.ini\n");
+        return 1;
+    }
+    return g_ok ? 0 : 1;
+}

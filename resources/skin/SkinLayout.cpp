@@ -1,0 +1,153 @@
+#include "resources/skin/SkinLayout.h"
+
+#include <cstdio>
+
+namespace skin {
+
+namespace {
+
+std::string R(int l, int t, int r, int b)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%d,%d,%d,%d", l, t, r, b);
+    return text;
+}
+
+std::vector<Entry> MakeEntries()
+{
+    std::vector<Entry> e;
+    auto add = [&](const char* section, const std::string& key, const std::string& value) {
+        e.push_back({ section, key, value });
+    };
+
+    // The tool bar: the top 48 rows of the background pictures.
+    add("MAINFRAME", "TOOLBAR_BKG", R(0, 0, 1024, 48));
+    const int buttonX[9] = { 8, 72, 148, 188, 236, 276, 820, 888, 956 };
+    const int buttonW[9] = { 60, 60, 36, 36, 36, 36, 64, 64, 60 };
+    for (int i = 0; i < 9; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "TOOLBUTTON_%02d", i);
+        add("MAINFRAME", key, R(buttonX[i], 8, buttonX[i] + buttonW[i], 40));
+    }
+    add("MAINFRAME", "PROJECT_NAME", R(328, 12, 560, 36));
+    add("MAINFRAME", "STATUSBAR", R(568, 12, 808, 36));
+
+    // The video monitor: a 400 x 312 piece; its controls in piece coordinates.
+    add("VIDEO_MONITOR", "VIDEO_MONITOR_BKG", R(0, 48, 400, 360));
+    add("VIDEO_MONITOR", "MONITOR_SCREEN", R(12, 12, 388, 223));
+    add("VIDEO_MONITOR", "BUTTON_FULLSCREEN", R(360, 272, 388, 300));
+
+    // The transport: a 624 x 72 piece beside the monitor.
+    add("TRANSPORT_CONTROL", "TRANSPORT_CONTROL_BKG", R(400, 48, 1024, 120));
+    for (int i = 0; i < 6; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "TRANSP_BUTTON_%d", i);
+        add("TRANSPORT_CONTROL", key, R(12 + i * 44, 16, 52 + i * 44, 56));
+    }
+    add("TRANSPORT_CONTROL", "CUT_BUTTON", R(288, 16, 328, 56));
+    add("TRANSPORT_CONTROL", "TRANSPORT_POSITION_TEXT", R(344, 12, 432, 28));
+    add("TRANSPORT_CONTROL", "TRANSPORT_POSITION_SMPTE", R(436, 12, 540, 28));
+    add("TRANSPORT_CONTROL", "TRANSPORT_SLIDER", R(344, 40, 612, 56));
+
+    // The arranger frame, its header strip, track backgrounds and scroll
+    // controls, in the lower part of the pictures.
+    add("ARRANGER", "LEFTTOPEDGE", R(0, 360, 8, 368));
+    add("ARRANGER", "TOPEDGE", R(8, 360, 1016, 368));
+    add("ARRANGER", "RIGHTTOPEDGE", R(1016, 360, 1024, 368));
+    add("ARRANGER", "RIGHTEDGE", R(1016, 368, 1024, 760));
+    add("ARRANGER", "RIGHTBOTTOMEDGE", R(1016, 760, 1024, 768));
+    add("ARRANGER", "BOTTOMEDGE", R(8, 760, 1016, 768));
+    add("ARRANGER", "LEFTBOTTOMEDGE", R(0, 760, 8, 768));
+    add("ARRANGER", "LEFTEDGE", R(0, 368, 8, 760));
+    add("ARRANGER", "TOPEDGE_CONTROLS_BKG", R(8, 368, 1016, 404));
+    // Header controls, in the coordinates of the header strip.
+    add("ARRANGER", "EXPERT_BUTTON", R(940, 4, 1004, 32));
+    add("ARRANGER", "MOVIE_TITLE_COMBO", R(8, 4, 248, 32));
+    add("ARRANGER", "MOVIE_COMBO_BUTTON", R(248, 4, 276, 32));
+    add("ARRANGER", "NEW_MOVIE_BUTTON", R(284, 4, 348, 32));
+    add("ARRANGER", "TOOLS_BUTTON", R(872, 4, 936, 32));
+    add("ARRANGER", "SOUND_BUTTON", R(836, 4, 868, 32));
+    add("ARRANGER", "OPTIMIZE_BUTTON", R(800, 4, 832, 32));
+    add("ARRANGER", "DELETE_BUTTON", R(764, 4, 796, 32));
+    add("ARRANGER", "PASTE_BUTTON", R(728, 4, 760, 32));
+    add("ARRANGER", "COPY_BUTTON", R(692, 4, 724, 32));
+    add("ARRANGER", "CUT_BUTTON", R(656, 4, 688, 32));
+    add("ARRANGER", "REDO_BUTTON", R(620, 4, 652, 32));
+    add("ARRANGER", "UNDO_BUTTON", R(584, 4, 616, 32));
+    add("ARRANGER", "STORYBOARD_BUTTON", R(548, 4, 580, 32));
+    add("ARRANGER", "EDIT_MOVIE_TEXT", R(360, 4, 540, 32));
+    add("ARRANGER", "EDIT_MOVIE_TEXT_800x600", R(360, 4, 480, 32));
+    add("ARRANGER", "LIGHTTRACKS", R(8, 404, 1016, 484));
+    add("ARRANGER", "DARKTRACKS", R(8, 484, 1016, 564));
+    add("ARRANGER", "TRANSPORTBKG", R(8, 700, 1016, 736));
+    add("ARRANGER", "SCROLL_LEFT", R(8, 740, 28, 756));
+    add("ARRANGER", "SCROLL_RIGHT", R(28, 740, 48, 756));
+    add("ARRANGER", "HORIZONTAL_SCROLLBAR", R(48, 740, 956, 756));
+    add("ARRANGER", "HORIZONTAL_ZOOMOUT", R(960, 740, 984, 756));
+    add("ARRANGER", "HORIZONTAL_ZOOMIN", R(988, 740, 1012, 756));
+
+    // Storyboard slides, in the coordinates of the slide pictures
+    // (sb_slide: 136 x 128, sb_slide800: 104 x 100).
+    add("ARRANGEMENT_OBJECT", "SLIDE_FRAME", R(8, 8, 128, 84));
+    add("ARRANGEMENT_OBJECT", "AUDIO_BTN", R(8, 92, 28, 112));
+    add("ARRANGEMENT_OBJECT", "ROTATE_BTN", R(32, 92, 52, 112));
+    add("ARRANGEMENT_OBJECT", "TITLE_BTN", R(56, 92, 76, 112));
+    add("ARRANGEMENT_OBJECT", "FX_BTN", R(80, 92, 100, 112));
+    add("ARRANGEMENT_OBJECT", "TEXT", R(8, 112, 128, 124));
+    add("ARRANGEMENT_OBJECT", "TIME", R(100, 92, 128, 112));
+    add("ARRANGEMENT_OBJECT_800x600", "SLIDE_FRAME", R(6, 6, 98, 64));
+    add("ARRANGEMENT_OBJECT_800x600", "AUDIO_BTN", R(6, 70, 22, 86));
+    add("ARRANGEMENT_OBJECT_800x600", "ROTATE_BTN", R(24, 70, 40, 86));
+    add("ARRANGEMENT_OBJECT_800x600", "TITLE_BTN", R(42, 70, 58, 86));
+    add("ARRANGEMENT_OBJECT_800x600", "FX_BTN", R(60, 70, 76, 86));
+    add("ARRANGEMENT_OBJECT_800x600", "TEXT", R(6, 86, 98, 96));
+    add("ARRANGEMENT_OBJECT_800x600", "TIME", R(78, 70, 98, 86));
+
+    // The file manager beside the monitor.
+    add("INPUT_SECTION", "INPUT_SCROLLBAR_0", R(0, 0, 12, 200));
+    add("INPUT_SECTION", "INPUT_SCROLLBAR_1", R(0, 0, 12, 200));
+    add("INPUT_SECTION", "INPUT_SCROLLBAR_3", R(0, 0, 200, 12));
+    add("INPUT_SECTION", "FILEMANAGER_PATHDISPL", R(36, 4, 380, 24));
+    add("INPUT_SECTION", "DIR_BKG", R(0, 0, 200, 300));
+    add("INPUT_SECTION", "LIST_BKG", R(0, 0, 400, 300));
+    add("INPUT_SECTION", "LV_ICON_SIZE", R(16, 16, 0, 0));
+    add("INPUT_SECTION", "LV_LICONOFFSET", R(4, 0, 0, 0));
+    add("INPUT_SECTION", "LV_LTEXTOFFSET", R(24, 0, 0, 0));
+    add("INPUT_SECTION", "LV_ITEM_HEIGHT", R(20, 0, 0, 0));
+    add("INPUT_SECTION", "LV_FONTHEIGHT", R(12, 0, 0, 0));
+    add("INPUT_SECTION", "LV_HEADER", R(0, 0, 400, 20));
+    add("INPUT_SECTION", "LV_HOFFSETS", R(8, 4, 0, 0));
+    add("INPUT_SECTION", "NAME_COLUMN", R(200, 0, 0, 0));
+    add("INPUT_SECTION", "TONE_COLUMN", R(80, 0, 0, 0));
+    add("INPUT_SECTION", "DIRV_BTN_SPACE", R(4, 0, 0, 0));
+    add("INPUT_SECTION", "DIRV_OFFSET", R(8, 0, 0, 0));
+    add("INPUT_SECTION", "DIRV_BTNTXT_COLOR", R(232, 233, 235, 0));
+
+    // Quick audio effect presets, files of the "fx-preset" folder.
+    add("AUDIO_FX_PRESET", "AudioFX_01", "Distort.fxp");
+    add("AUDIO_FX_PRESET", "AudioFX_02", "Echo.fxp");
+    add("AUDIO_FX_PRESET", "AudioFX_03", "Reverb.fxp");
+    return e;
+}
+
+}  // namespace
+
+const std::vector<Entry>& SurfaceEntries()
+{
+    static const std::vector<Entry> entries = MakeEntries();
+    return entries;
+}
+
+QRect LayoutRect(const std::string& section, const std::string& key)
+{
+    for (const Entry& entry : SurfaceEntries()) {
+        if (entry.section == section && entry.key == key) {
+            int l = 0, t = 0, r = 0, b = 0;
+            if (std::sscanf(entry.value.c_str(), "%d,%d,%d,%d", &l, &t, &r, &b) == 4)
+                return QRect(QPoint(l, t), QPoint(r - 1, b - 1));
+        }
+    }
+    return {};
+}
+
+}  // namespace skin
