@@ -152,7 +152,7 @@ void BlendLayer(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* mask,
         return;
     }
     if (transition) {
-        Effects().MixPlugInTransition(frame, layer, object, transition->track, transition->time);
+        RenderEffects().MixPlugInTransition(frame, layer, object, transition->track, transition->time);
         finish();
         return;
     }

@@ -178,7 +178,7 @@ bool CollectFrameLayers(ProjektInfo* project, int32_t time, LayerList* list)
         auto* track = reinterpret_cast<SampleInfo*>(t);
         bool const included = solo ? (track->state & kTrackSoloBit) : !(track->state & kTrackMuteBit);
         if (included) {
-            Host().CalcTrackCrossfades(track);
+            RenderHostService().CalcTrackCrossfades(track);
             bool any = false;
             for (PlayListEntry* e = FirstTrackEntry(track); e; e = NextEntry(e))
                 if (e->start <= time && time < e->end) {
@@ -189,9 +189,9 @@ bool CollectFrameLayers(ProjektInfo* project, int32_t time, LayerList* list)
                 list->push_back({ track, index, nullptr, nullptr });
             previousEmpty = !any;
         }
-        Effects().ReleaseTransitionState(track, time, false);
+        RenderEffects().ReleaseTransitionState(track, time, false);
         if (!included && !IsLastTrack(project, index) && NextNode(t))
-            Effects().ReleaseTransitionState(reinterpret_cast<SampleInfo*>(NextNode(t)), time, true);
+            RenderEffects().ReleaseTransitionState(reinterpret_cast<SampleInfo*>(NextNode(t)), time, true);
     }
     bool anyPicture = false;
     for (const LayerNode& node : *list)
@@ -307,7 +307,7 @@ PackedDIB* ComposeFrame(ProjektInfo* project, int32_t time, FramePresenter* pres
     whole.Start();
     for (VideoStage stage : kAccumulated)
         VideoStopWatch(stage).BeginAccumulate();
-    Host().UpdateTransportDisplay(project, time);
+    RenderHostService().UpdateTransportDisplay(project, time);
     FrameRateReadOut();
 
     thread_local LayerList list;
@@ -389,7 +389,7 @@ void RenderCurrentFrame(ProjektInfo* project)
 void DrawObjectPicture(PlayListEntry* object, int32_t position, FramePresenter* presenter, const win::RECT& rect,
     const FrameBuffers& buffers, int32_t flags)
 {
-    if (Host().Playing() || rect.right <= rect.left || rect.bottom <= rect.top || !object || !buffers.frame)
+    if (RenderHostService().Playing() || rect.right <= rect.left || rect.bottom <= rect.top || !object || !buffers.frame)
         return;
     if (!IsVisualObject(object))
         if (PlayListEntry* visual = FindVisualObjectByGroup(object->groupId))

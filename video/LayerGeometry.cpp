@@ -19,7 +19,7 @@ namespace vistrel {
 
 namespace {
 
-int32_t CurveAt(PlayListEntry& object, int key, int32_t time) { return Host().CurveValue(object, key, time); }
+int32_t CurveAt(PlayListEntry& object, int key, int32_t time) { return RenderHostService().CurveValue(object, key, time); }
 
 int32_t AreaWidth(const win::RECT& a) { return a.right - a.left; }
 int32_t AreaHeight(const win::RECT& a) { return a.bottom - a.top; }
@@ -178,7 +178,7 @@ double RotationDegrees(PlayListEntry& object, int32_t time)
 {
     double v = 0;
     if (CurveOn(object, kParamRotation))
-        v += Host().CurveValue(object, kParamRotation, time);
+        v += RenderHostService().CurveValue(object, kParamRotation, time);
     if (SwitchOn(object, kParamRotation))
         v += object.effectParameters[kParamRotation];
     return v * 0.0054931640625;
@@ -298,7 +298,7 @@ bool BuildPictureKey(PlayListEntry& object, const PackedDIB* source, PackedDIB* 
     if (!mask || !(VideoFlags(object) & kVideoPictureKey))
         return false;
     ResetLayerMask(object, mask);
-    if (!Effects().BuildPictureKeyMask(&object, source, mask))
+    if (!RenderEffects().BuildPictureKeyMask(&object, source, mask))
         return false;
     SecondVideoFlags(object) |= kVideoMaskBuilt;
     return true;

@@ -53,7 +53,7 @@ const PackedDIB* GetObjectSourceFrame(ProjektInfo* sourceProject, PlayListEntry*
     int32_t, const win::RECT& area, int32_t)
 {
     int32_t const kind = SourceKind(object);
-    bool const exporting = Host().Exporting();
+    bool const exporting = RenderHostService().Exporting();
     if (kind & kSampleVideo) {
         if (!MediaFrames().HasVideoStream(sourceProject))
             return nullptr;
@@ -83,7 +83,7 @@ bool RenderObjectLayer(ProjektInfo* sourceProject, SampleInfo* track, PlayListEn
     if (mask && UsesAlphaPlane(*object, true))
         ResetLayerMask(*object, mask);
     int32_t const kind = SourceKind(object);
-    if (!(kind & kSampleTitle) && !Host().SourceFileExists(sourceProject))
+    if (!(kind & kSampleTitle) && !RenderHostService().SourceFileExists(sourceProject))
         return false;
     const PackedDIB* source = GetObjectSourceFrame(sourceProject, object, sourcePosition, time, area, flags);
     if (!source)
@@ -98,7 +98,7 @@ bool RenderObjectLayer(ProjektInfo* sourceProject, SampleInfo* track, PlayListEn
             RenderGeometryPlain(sourceProject, track, *object, time, area, layer, mask, c, source);
     }
     StageTimer effects(VideoStage::DoSingleFX);
-    Effects().ApplyObjectPictureEffects(layer, mask, area, &c, object, track, time, layerIndex, flags);
+    RenderEffects().ApplyObjectPictureEffects(layer, mask, area, &c, object, track, time, layerIndex, flags);
     return true;
 }
 

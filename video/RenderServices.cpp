@@ -181,8 +181,8 @@ bool RenderHost::SourceFileExists(ProjektInfo* project)
 
 PictureSource& PictureSources() { return s_pictures ? *s_pictures : s_defaultPictures; }
 MediaFrameSource& MediaFrames() { return s_frames ? *s_frames : s_defaultFrames; }
-LayerEffects& Effects() { return s_effects ? *s_effects : s_defaultEffects; }
-RenderHost& Host() { return s_host ? *s_host : s_defaultHost; }
+LayerEffects& RenderEffects() { return s_effects ? *s_effects : s_defaultEffects; }
+RenderHost& RenderHostService() { return s_host ? *s_host : s_defaultHost; }
 void RegisterPictureSource(PictureSource* source) { s_pictures = source; }
 void RegisterMediaFrameSource(MediaFrameSource* source) { s_frames = source; }
 void RegisterLayerEffects(LayerEffects* effects) { s_effects = effects; }

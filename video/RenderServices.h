@@ -115,8 +115,8 @@ public:
 
 PictureSource& PictureSources();
 MediaFrameSource& MediaFrames();
-LayerEffects& Effects();
-RenderHost& Host();
+LayerEffects& RenderEffects();
+RenderHost& RenderHostService();
 /// Registers a service (not owned; null restores the default).
 void RegisterPictureSource(PictureSource* source);
 void RegisterMediaFrameSource(MediaFrameSource* source);

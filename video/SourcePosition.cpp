@@ -72,7 +72,7 @@ int32_t ObjectSourcePosition(PlayListEntry* object, int32_t time)
     int64_t position = int64_t(object->sourceStart) + time - object->start;
     ProjektInfo* project = object->sourceProjekt;
     if (project) {
-        RenderHost& host = Host();
+        RenderHost& host = RenderHostService();
         if (host.SnapToFrameGrid(project, object->start) == object->start
             && host.SnapToFrameGrid(project, time) == time)
             position = host.SnapToFrameGrid(project, int32_t(position));

@@ -41,7 +41,6 @@ CStopWatch::CStopWatch(const char* name)
 void CStopWatch::Start()
 {
     m_running = true;
-    m_held = false;
     m_start = PerformanceCounter();
 }
 
