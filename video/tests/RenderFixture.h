@@ -83,6 +83,7 @@ protected:
         PlayListEntry* e = Slideshow().AddObject(track, start, end);
         e->sourceProjekt = source;
         e->sourceTrack = SourceTrack(source);
+        ++e->sourceTrack->si_Users; // the object holds its source track, as inserted objects do
         e->sourceStart = 0;
         e->sourceEnd = end - start;
         e->flags4 = videoFlags;
