@@ -1,0 +1,283 @@
+// The frame renderer on a two-photo slideshow: a 1920 x 1080 cross-fade of
+// two pictures that pan and zoom, against a plain memcpy of a frame and
+// OpenCV's resize of the same picture areas, in the same run; and the
+// smoothness of a slow pan, measured by phase correlation of the rendered
+// frames.
+
+#include "engine/core/EngineState.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/testing/FakeSlideshow.h"
+#include "video/BlendKernels.h"
+#include "video/BlendLayer.h"
+#include "video/FrameRenderer.h"
+#include "video/GraphicBuffers.h"
+#include "video/RenderServices.h"
+#include "video/SourcePosition.h"
+#include "video/VideoFields.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace vistrel;
+
+constexpr int32_t kRate = 44100;
+constexpr int32_t kSamplesPerFrame = 1764; // 25 frames per second
+
+// A photo-like picture: smooth colour fields with fine texture, so that
+// both the scalers and the phase correlation have something to hold on to.
+PackedDIB* MakePhoto(int32_t width, int32_t height, int seed)
+{
+    PackedDIB* dib = nullptr;
+    AllocFrameDIB(dib, width, height, 24);
+    int64_t const stride = DIBRowStride(width, 24);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = PackedDIBPixels(dib) + y * stride;
+        for (int32_t x = 0; x < width; ++x) {
+            double const u = double(x) / width, v = double(y) / height;
+            row[x * 3 + 0] = uint8_t(127 + 100 * std::sin(6 * u + seed) * std::cos(5 * v));
+            row[x * 3 + 1] = uint8_t(127 + 90 * std::sin(17 * u * v + seed) + 30 * std::sin(x * 0.37) * std::sin(y * 0.29));
+            row[x * 3 + 2] = uint8_t(127 + 110 * std::cos(9 * v - seed) * std::sin(3 * u));
+        }
+    }
+    return dib;
+}
+
+// Decoded display copies held ready, as the picture projects keep them.
+class ReadyPictures : public PictureSource {
+public:
+    const PackedDIB* ObjectPicture(ProjektInfo* project, PlayListEntry*, const win::RECT&, bool) override
+    {
+        return project == a ? pictureA : pictureB;
+    }
+    win::RECT FitPictureRect(ProjektInfo*, PlayListEntry*, const win::RECT& area) override { return area; }
+    ProjektInfo* a = nullptr;
+    PackedDIB* pictureA = nullptr;
+    PackedDIB* pictureB = nullptr;
+};
+
+// Curves as straight lines over time, per key: value = base + slope x frames.
+class LinearCurves : public RenderHost {
+public:
+    int32_t CurveValue(PlayListEntry& object, int key, int32_t time) override
+    {
+        double const frames = double(time - object.start) / kSamplesPerFrame;
+        return int32_t(std::clamp(base[key] + slope[key] * frames, -32768.0, 32767.0));
+    }
+    bool SourceFileExists(ProjektInfo*) override { return true; }
+    double base[84] = {};
+    double slope[84] = {};
+};
+
+// The fade step: the layer scaled by the object's fade, and the global
+// alpha set for its blend.
+class FadeOnly : public LayerEffects {
+public:
+    void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB*, const win::RECT&, win::RECT*, PlayListEntry* object,
+        SampleInfo*, int32_t time, int32_t, int32_t) override
+    {
+        double x = 1.0;
+        if (object->fadeIn > 0 && time < object->start + object->fadeIn)
+            x = double(time - object->start) / object->fadeIn;
+        else if (object->fadeOut > 0 && time > EffectiveEnd(object) - object->fadeOut)
+            x = double(EffectiveEnd(object) - time) / object->fadeOut;
+        int32_t const a = std::clamp(int32_t(x * 256), 0, 255);
+        SetGlobalAlpha(a);
+        if (a >= 255)
+            return;
+        // frame x a / 256, through the opaque blend of a black layer.
+        size_t const bytes = size_t(DIBRowStride(DIBWidth(layer), 24) * DIBHeight(layer));
+        if (zeros.size() < bytes)
+            zeros.assign(bytes, 0);
+        BlendRegion const r { PackedDIBPixels(layer), zeros.data(), DIBWidth(layer), DIBHeight(layer),
+            int32_t(DIBRowStride(DIBWidth(layer), 24)) };
+        OpaqueBlend(r, 255 - a);
+    }
+    std::vector<uint8_t> zeros;
+};
+
+struct SlideshowBench {
+    SlideshowBench(int32_t width, int32_t height, int32_t photoWidth, int32_t photoHeight)
+    {
+        InitEngine();
+        cv::setNumThreads(1);
+        pictures.pictureA = MakePhoto(photoWidth, photoHeight, 1);
+        pictures.pictureB = MakePhoto(photoWidth, photoHeight, 2);
+        projectA = NewSource();
+        projectB = NewSource();
+        pictures.a = projectA;
+        RegisterPictureSource(&pictures);
+        RegisterRenderHost(&curves);
+        RegisterLayerEffects(&fades);
+        slideshow = new testing::FakeSlideshow(2);
+        buffers.Resize(width, height);
+    }
+    ~SlideshowBench()
+    {
+        RegisterPictureSource(nullptr);
+        RegisterRenderHost(nullptr);
+        RegisterLayerEffects(nullptr);
+        delete slideshow;
+        for (auto& [p, t] : sources) {
+            MyGlobalFreeMem(t, int32_t(sizeof(SampleInfo)), kMemSampleInfo);
+            MyGlobalFreeMem(p, int32_t(sizeof(ProjektInfo)), kMemProjektInfo);
+        }
+        FreeFrameDIB(pictures.pictureA);
+        FreeFrameDIB(pictures.pictureB);
+        ExitEngine();
+    }
+
+    ProjektInfo* NewSource()
+    {
+        auto* p = static_cast<ProjektInfo*>(MyGlobalAllocMemPtr(int32_t(sizeof(ProjektInfo)), kMemProjektInfo));
+        auto* t = static_cast<SampleInfo*>(MyGlobalAllocMemPtr(int32_t(sizeof(SampleInfo)), kMemSampleInfo));
+        p->rate = kRate;
+        t->sampleFlags = kSamplePicture;
+        sources.push_back({ p, t });
+        return p;
+    }
+
+    PlayListEntry* Add(int track, ProjektInfo* source, int32_t start, int32_t end)
+    {
+        PlayListEntry* e = slideshow->AddObject(track, start, end);
+        e->sourceProjekt = source;
+        e->sourceTrack = sources[source == projectA ? 0 : 1].second;
+        ++e->sourceTrack->si_Users;
+        e->sourceEnd = end - start;
+        return e;
+    }
+
+    PackedDIB* Render(int32_t time)
+    {
+        return ComposeFrame(slideshow->Project(), time, nullptr, { 0, 0, DIBWidth(buffers.Buffers().frame),
+            DIBHeight(buffers.Buffers().frame) }, buffers.Buffers(), nullptr);
+    }
+
+    ReadyPictures pictures;
+    LinearCurves curves;
+    FadeOnly fades;
+    ProjektInfo* projectA = nullptr;
+    ProjektInfo* projectB = nullptr;
+    std::vector<std::pair<ProjektInfo*, SampleInfo*>> sources;
+    testing::FakeSlideshow* slideshow = nullptr;
+    CGraphicBuffers buffers;
+};
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Two photos (display copies of 2400 x 1800) on two tracks, overlapping by
+// one second; the first pans right and zooms in, the second pans left and
+// zooms out. Frames are taken from the cross-fade.
+void RenderCrossFadeWithPanAndZoom(benchmark::State& state)
+{
+    SlideshowBench b(1920, 1080, 2400, 1800);
+    PlayListEntry* first = b.Add(0, b.projectA, 0, 5 * kRate);
+    PlayListEntry* second = b.Add(1, b.projectB, 4 * kRate, 9 * kRate);
+    first->fadeOut = kRate;
+    second->fadeIn = kRate;
+    for (PlayListEntry* e : { first, second }) {
+        e->curveSwitches.SetBit(kParamZoom);
+        e->curveSwitches.SetBit(kParamXPos);
+    }
+    b.curves.base[kParamZoom] = 1000;
+    b.curves.slope[kParamZoom] = 40;
+    int64_t frames = 0;
+    auto const start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        int32_t const time = 4 * kRate + int32_t(frames % 25) * kSamplesPerFrame;
+        benchmark::DoNotOptimize(b.Render(time));
+        ++frames;
+    }
+    double const renderSeconds = Seconds(start);
+
+    // The same count of frame copies and of resizes of the two picture areas.
+    size_t const frameBytes = size_t(b.buffers.Buffers().bufferSize);
+    std::vector<uint8_t> copy(frameBytes);
+    auto const copyStart = std::chrono::steady_clock::now();
+    for (int64_t i = 0; i < frames; ++i) {
+        std::memcpy(copy.data(), b.buffers.Buffers().frame, frameBytes);
+        benchmark::ClobberMemory();
+    }
+    double const copySeconds = Seconds(copyStart);
+    cv::Mat const a(1800, 2400, CV_8UC3, PackedDIBPixels(b.pictures.pictureA), size_t(DIBRowStride(2400, 24)));
+    cv::Mat const bb(1800, 2400, CV_8UC3, PackedDIBPixels(b.pictures.pictureB), size_t(DIBRowStride(2400, 24)));
+    cv::Mat out(1080, 1920, CV_8UC3);
+    auto const resizeStart = std::chrono::steady_clock::now();
+    for (int64_t i = 0; i < frames; ++i) {
+        int const inset = int(i % 25) * 4;
+        cv::resize(a(cv::Rect(inset, inset, 2200, 1238)), out, out.size(), 0, 0, cv::INTER_LINEAR);
+        cv::resize(bb(cv::Rect(100 - inset, 100 - inset, 2200, 1238)), out, out.size(), 0, 0, cv::INTER_LINEAR);
+        benchmark::ClobberMemory();
+    }
+    double const resizeSeconds = Seconds(resizeStart);
+    state.counters["render_fps"] = double(frames) / renderSeconds;
+    state.counters["memcpy_fps"] = double(frames) / copySeconds;
+    state.counters["cv_resize_fps"] = double(frames) / resizeSeconds;
+    state.counters["render_vs_memcpy"] = copySeconds / renderSeconds;
+    state.counters["render_vs_cv_resize"] = resizeSeconds / renderSeconds;
+}
+BENCHMARK(RenderCrossFadeWithPanAndZoom)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+cv::Mat Grey(const PackedDIB* frame)
+{
+    cv::Mat const colour(DIBHeight(frame), DIBWidth(frame), CV_8UC3, const_cast<uint8_t*>(PackedDIBPixels(frame)),
+        size_t(DIBRowStride(DIBWidth(frame), 24)));
+    cv::Mat grey, result;
+    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+    grey.convertTo(result, CV_64F);
+    return result;
+}
+
+// A slow pan: a picture 1.2 times the frame, moved 3 pixels per frame.
+// Reports the largest deviation of a frame-to-frame displacement from their
+// mean, as a share of the mean (the goal is at most 1 %).
+void PanSmoothness(benchmark::State& state)
+{
+    SlideshowBench b(960, 540, 1200, 900);
+    PlayListEntry* e = b.Add(0, b.projectA, 0, 60 * kRate);
+    // Width and height 1.2 times the area: 10 x (p + 32768) / 65535 = 1.2.
+    e->effectSwitches.SetBit(kParamWidth);
+    e->effectSwitches.SetBit(kParamHeight);
+    e->effectParameters[kParamWidth] = e->effectParameters[kParamHeight] = -24904;
+    e->curveSwitches.SetBit(kParamXPos);
+    e->curveSwitches.SetBit(kParamYPos);
+    // left = (W - width) g: 192 pixels of travel, g up by 1/64 per frame.
+    b.curves.base[kParamXPos] = -4096;
+    b.curves.slope[kParamXPos] = 1024;
+    double worst = 0, mean = 0;
+    for (auto _ : state) {
+        std::vector<double> shifts;
+        cv::Mat previous = Grey(b.Render(0));
+        cv::Mat window;
+        cv::createHanningWindow(window, previous.size(), CV_64F);
+        for (int i = 1; i <= 8; ++i) {
+            cv::Mat const current = Grey(b.Render(i * kSamplesPerFrame));
+            shifts.push_back(cv::phaseCorrelate(previous, current, window).x);
+            previous = current;
+        }
+        mean = 0;
+        for (double s : shifts)
+            mean += s / double(shifts.size());
+        worst = 0;
+        for (double s : shifts)
+            worst = std::max(worst, std::abs(s - mean) / std::abs(mean));
+    }
+    state.counters["mean_shift_px"] = mean;
+    state.counters["worst_deviation_pct"] = worst * 100;
+}
+BENCHMARK(PanSmoothness)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

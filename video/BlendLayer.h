@@ -1,0 +1,63 @@
+#pragma once
+// Layer blending: puts one rendered layer over the frame composed so far, as
+// the layer object's keying and blending mode says (matte transition,
+// plug-in transition, warp-map blend, relief, mask blend, one of the colour
+// keys, opaque blend, or a saturating addition). Every blend honours the
+// global blend alpha, which the picture effects set for each layer just
+// before its blend.
+//
+// Thread: the renderer's, under the render lock; the global alpha is
+// process-wide and not locked.
+
+#include "imaging/PackedDIB.h"
+#include "platform/win/WinTypes.h"
+
+#include <cstdint>
+#include <source_location>
+
+namespace vistrel {
+
+struct PlayListEntry;
+struct SampleInfo;
+
+/// Sets the global blend alpha (0..255, clamped). `where` names the caller
+/// for tracing.
+void SetGlobalAlpha(int32_t alpha, std::source_location where = std::source_location::current());
+int32_t GlobalAlpha();
+/// How often the global alpha was set.
+int64_t GlobalAlphaSetCount();
+
+/// The clip inside a frame of `width` x `height`: left and top stay when
+/// within 0..width (height) and become 0 otherwise; right and bottom are
+/// limited to width and height. Without a clip, the whole frame.
+win::RECT ClampRect(const win::RECT* clip, int32_t width, int32_t height);
+
+/// A plug-in transition step: the track whose transition state mixes, and
+/// the time.
+struct PlugInTransitionStep {
+    SampleInfo* track = nullptr;
+    int32_t time = 0;
+};
+
+/// Blends `layer` over `frame` (both 24-bit of the frame size) in the mode
+/// of `object` (none: the saturating addition) within `clip` (top-down
+/// frame pixels; none: the whole frame). `mask` is the 8-bit keying mask of
+/// the frame size or null; `matte` a transition matte (a matte transition:
+/// A in the frame, B in the layer) or null; `transition` a plug-in
+/// transition step or null. Without layer nothing happens. Clears the
+/// object's mask-built flag when it blends through the mask. Allocates
+/// nothing, except a frame of the object's picture rectangle when `frame`
+/// is null.
+void BlendLayer(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* mask, const PackedDIB* matte,
+    const PlugInTransitionStep* transition, PlayListEntry* object, const win::RECT* clip);
+
+/// True when the object keys through its mask: a measure-key mode is set and
+/// its source is neither a title nor a picture using its file's alpha with
+/// the picture-alpha mode.
+bool KeyedOnMask(const PlayListEntry& object);
+
+/// The resource id of the key-mode indicator drawn on the object in the
+/// arranger, or -1.
+int32_t KeyModeIndicator(const PlayListEntry* object);
+
+} // namespace vistrel

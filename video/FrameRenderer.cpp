@@ -1,0 +1,435 @@
+#include "video/FrameRenderer.h"
+
+#include "engine/core/EngineState.h"
+#include "engine/core/Lists.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
+#include "engine/services/VideoService.h"
+#include "imaging/FastMem.h"
+#include "video/BlendLayer.h"
+#include "video/LayerRendering.h"
+#include "video/RenderServices.h"
+#include "video/SourcePosition.h"
+#include "video/StopWatch.h"
+#include "video/VideoFields.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+namespace vistrel {
+
+namespace {
+
+constexpr int32_t kTrackMuteBit = 0x1;
+constexpr int32_t kTrackSoloBit = 0x4;
+
+DisplayTargets s_defaultTargets;
+DisplayTargets* s_targets = nullptr;
+
+std::unordered_set<const ProjektInfo*>& ShownProjects()
+{
+    static std::unordered_set<const ProjektInfo*> shown;
+    return shown;
+}
+
+// The frame-rate read-out: ten frame intervals per measurement.
+int32_t s_rateCounter = 0;
+int64_t s_rateStart = 0;
+
+void FrameRateReadOut()
+{
+    if (s_rateCounter == 0) {
+        s_rateStart = PerformanceCounter();
+        s_rateCounter = 1;
+    } else if (s_rateCounter < 10) {
+        ++s_rateCounter;
+    } else {
+        int64_t const elapsed = PerformanceCounter() - s_rateStart;
+        VideoPerformanceTexts& texts = TheVideoPerformanceTexts();
+        if (texts.created && elapsed > 0) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%4.1f", 10.0 * double(PerformanceFrequency()) / double(elapsed));
+            texts.frameRate = text;
+        }
+        s_rateCounter = 0;
+    }
+}
+
+int32_t Kind(const PlayListEntry* object) { return SourceKind(object); }
+
+bool IsPlugInEffect(const PlayListEntry* object) { return Kind(object) & kSampleVisualEffect; }
+
+void ClearPixels(PackedDIB* dib, uint8_t value = 0)
+{
+    if (dib)
+        std::memset(PackedDIBPixels(dib), value, size_t(DIBRowStride(DIBWidth(dib), DIBBitCount(dib)) * DIBHeight(dib)));
+}
+
+void CopyPicture(PackedDIB* destination, const PackedDIB* source, int32_t bytes)
+{
+    if (destination && source && bytes > 0)
+        FastMemCopy(destination, source, size_t(bytes));
+}
+
+void FreeNodes(LayerList& list)
+{
+    for (LayerNode& node : list)
+        FreeFrameDIB(node.prepared);
+    list.clear();
+}
+
+// Renders a transition neighbour into `buffer`; true when it was an object.
+bool RenderTransitionNeighbour(const LayerNode* neighbour, int32_t time, const win::RECT& area, PackedDIB* buffer,
+    int32_t bufferSize)
+{
+    if (!buffer)
+        return false;
+    if (!neighbour) {
+        ClearPixels(buffer);
+        return false;
+    }
+    if (neighbour->prepared) {
+        CopyPicture(buffer, neighbour->prepared, bufferSize);
+        return false;
+    }
+    PlayListEntry* object = neighbour->object;
+    win::RECT clip { 0, 0, DIBWidth(buffer), DIBHeight(buffer) };
+    RenderObjectLayer(object->sourceProjekt, neighbour->track, object, ObjectSourcePosition(object, time), time, 0,
+        area, buffer, nullptr, &clip, 0);
+    return true;
+}
+
+// The neighbour of node `index` in `direction` (+1 forwards, -1 backwards),
+// or -1.
+int32_t FindTransitionNeighbour(const LayerList& list, int32_t index, int32_t direction)
+{
+    auto usable = [](const LayerNode& n) { return n.prepared || (n.object && IsVisualObject(n.object)); };
+    if (direction > 0) {
+        int32_t const next = index + 1;
+        return next < int32_t(list.size()) && usable(list[size_t(next)]) ? next : -1;
+    }
+    bool passedOver = false;
+    int32_t groupId = 0;
+    for (int32_t i = index - 1; i >= 0; --i) {
+        const LayerNode& n = list[size_t(i)];
+        if (!n.object && !n.prepared)
+            return -1;
+        if (usable(n)) {
+            if (!passedOver || (n.object && n.object->groupId == groupId))
+                return i;
+            return -1;
+        }
+        // The sound of a clip lies between a picture and its transition.
+        if (!passedOver) {
+            passedOver = true;
+            groupId = n.object ? n.object->groupId : 0;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+bool IsVisualObject(const PlayListEntry* object)
+{
+    return object && (Kind(object) & (kSampleVideo | kSamplePicture | kSampleTitle));
+}
+
+bool HasTransition(const PlayListEntry* object) { return object && (VideoFlags(*object) & kVideoTransition); }
+
+bool IsLastTrack(const ProjektInfo* project, int32_t trackIndex) { return trackIndex >= project->trackCount - 1; }
+
+PlayListEntry* FindVisualObjectByGroup(int32_t groupId)
+{
+    if (groupId == 0 || !Engine())
+        return nullptr;
+    for (ListNode* p = FirstNode(&Engine()->slideshows); p; p = NextNode(p)) {
+        auto* project = reinterpret_cast<ProjektInfo*>(p);
+        for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
+            auto* track = reinterpret_cast<SampleInfo*>(t);
+            for (PlayListEntry* e = FirstTrackEntry(track); e; e = NextEntry(e))
+                if ((e->flags & kEntrySelected) && (Kind(e) & (kSampleVideo | kSamplePicture))
+                    && uint16_t(e->groupId) == uint16_t(groupId))
+                    return e;
+        }
+    }
+    return nullptr;
+}
+
+bool PictureShown(const ProjektInfo* project) { return ShownProjects().count(project) != 0; }
+
+bool CollectFrameLayers(ProjektInfo* project, int32_t time, LayerList* list)
+{
+    if (!list)
+        return false;
+    FreeNodes(*list);
+    if (!project)
+        return true;
+    bool solo = false;
+    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+        solo |= (reinterpret_cast<SampleInfo*>(t)->state & kTrackSoloBit) != 0;
+    bool previousEmpty = false;
+    int32_t index = 0;
+    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t), ++index) {
+        auto* track = reinterpret_cast<SampleInfo*>(t);
+        bool const included = solo ? (track->state & kTrackSoloBit) : !(track->state & kTrackMuteBit);
+        if (included) {
+            RenderHostService().CalcTrackCrossfades(track);
+            bool any = false;
+            for (PlayListEntry* e = FirstTrackEntry(track); e; e = NextEntry(e))
+                if (e->start <= time && time < e->end) {
+                    list->push_back({ track, index, e, nullptr });
+                    any = true;
+                }
+            if (!any && !previousEmpty)
+                list->push_back({ track, index, nullptr, nullptr });
+            previousEmpty = !any;
+        }
+        RenderEffects().ReleaseTransitionState(track, time, false);
+        if (!included && !IsLastTrack(project, index) && NextNode(t))
+            RenderEffects().ReleaseTransitionState(reinterpret_cast<SampleInfo*>(NextNode(t)), time, true);
+    }
+    bool anyPicture = false;
+    for (const LayerNode& node : *list)
+        anyPicture |= IsVisualObject(node.object) && !IsPlugInEffect(node.object);
+    if (!anyPicture)
+        list->clear();
+    return true;
+}
+
+PlayListEntry* ComposeTransitions(LayerList& list, int32_t time, const win::RECT& area, const FrameBuffers& buffers)
+{
+    PlayListEntry* result = nullptr;
+    for (int32_t i = 0; i < int32_t(list.size()); ++i) {
+        PlayListEntry* object = list[size_t(i)].object;
+        if (!object || !(IsPlugInEffect(object) || HasTransition(object)))
+            continue;
+        int32_t const a = FindTransitionNeighbour(list, i, -1);
+        int32_t const b = FindTransitionNeighbour(list, i, +1);
+        if (RenderTransitionNeighbour(a >= 0 ? &list[size_t(a)] : nullptr, time, area, buffers.frame, buffers.bufferSize))
+            result = list[size_t(a)].object;
+        if (RenderTransitionNeighbour(b >= 0 ? &list[size_t(b)] : nullptr, time, area, buffers.layer, buffers.bufferSize))
+            result = list[size_t(b)].object;
+        if (a < 0 && b < 0)
+            continue;
+        LayerNode& node = list[size_t(i)];
+        if (IsPlugInEffect(object)) {
+            PlugInTransitionStep const step { node.track, time };
+            BlendLayer(buffers.frame, buffers.layer, nullptr, nullptr, &step, object, nullptr);
+        } else if (buffers.transition) {
+            // The transition object's own media is the matte.
+            ClearPixels(buffers.transition);
+            RenderObjectLayer(object->sourceProjekt, node.track, object, ObjectSourcePosition(object, time), time, 0,
+                area, buffers.transition, nullptr, nullptr, 0);
+            BlendLayer(buffers.frame, buffers.layer, nullptr, buffers.transition, nullptr, object, nullptr);
+        }
+        PackedDIB* prepared = nullptr;
+        if (CloneFrameDIB(prepared, buffers.frame))
+            node.prepared = prepared;
+        // Remove B first so that A's index stays valid.
+        if (b >= 0) {
+            FreeFrameDIB(list[size_t(b)].prepared);
+            list.erase(list.begin() + b);
+        }
+        if (a >= 0) {
+            FreeFrameDIB(list[size_t(a)].prepared);
+            list.erase(list.begin() + a);
+            --i;
+        }
+    }
+    return result;
+}
+
+PlayListEntry* ComposeLayers(LayerList& list, int32_t time, const win::RECT& area, const FrameBuffers& buffers)
+{
+    PlayListEntry* top = nullptr;
+    int32_t n = 0;
+    bool direct = false;
+    int32_t const W = buffers.frame ? DIBWidth(buffers.frame) : 0;
+    int32_t const H = buffers.frame ? DIBHeight(buffers.frame) : 0;
+    for (LayerNode& node : list) {
+        win::RECT clip { 0, 0, W, H };
+        PlayListEntry* object = node.object;
+        if (!object)
+            continue;
+        if (node.prepared) {
+            ++n;
+            if (n == 1) {
+                CopyPicture(buffers.frame, node.prepared, buffers.bufferSize);
+            } else {
+                CopyPicture(buffers.layer, node.prepared, buffers.bufferSize);
+                uint32_t const saved = VideoFlags(*object);
+                VideoFlags(*object) = 0;
+                BlendLayer(buffers.frame, buffers.layer, nullptr, nullptr, nullptr, object, &clip);
+                VideoFlags(*object) = saved;
+            }
+            continue;
+        }
+        if (!IsVisualObject(object))
+            continue;
+        ++n;
+        int32_t const position = ObjectSourcePosition(object, time);
+        top = object;
+        bool const title = Kind(object) & kSampleTitle;
+        if (n == 1 && !title) {
+            // A layer that finds no source must not show the last frame's
+            // pixels.
+            if (!RenderObjectLayer(object->sourceProjekt, node.track, object, position, time, 1, area, buffers.frame,
+                    buffers.mask, &clip, 0))
+                ClearPixels(buffers.frame);
+            direct = true;
+            continue;
+        }
+        if (n == 1)
+            ClearPixels(buffers.frame, (VideoFlags(*object) & kVideoWhiteKey) ? 0xFF : 0x00);
+        // A layer whose source gives no picture is not blended: the layer
+        // buffer still holds an earlier layer.
+        if (RenderObjectLayer(object->sourceProjekt, node.track, object, position, time, n, area, buffers.layer,
+                buffers.mask, &clip, 0))
+            BlendLayer(buffers.frame, buffers.layer, buffers.mask, nullptr, nullptr, object, &clip);
+    }
+    if (n == 1 && direct)
+        VideoStopWatch(VideoStage::Mix).Reset();
+    return top;
+}
+
+PackedDIB* ComposeFrame(ProjektInfo* project, int32_t time, FramePresenter* presenter, const win::RECT& rect,
+    const FrameBuffers& buffers, CGraphicBuffers* overlay)
+{
+    static const VideoStage kAccumulated[]
+        = { VideoStage::PrepareGBuff, VideoStage::FrameRead, VideoStage::Decompress, VideoStage::MoveZoomRot,
+              VideoStage::DoSingleFX };
+    CStopWatch& whole = VideoStopWatch(VideoStage::DrawBmpAvi);
+    whole.Start();
+    for (VideoStage stage : kAccumulated)
+        VideoStopWatch(stage).BeginAccumulate();
+    RenderHostService().UpdateTransportDisplay(project, time);
+    FrameRateReadOut();
+
+    thread_local LayerList list;
+    CollectFrameLayers(project, time, &list);
+    win::RECT const area { 0, 0, buffers.frame ? DIBWidth(buffers.frame) : 0,
+        buffers.frame ? DIBHeight(buffers.frame) : 0 };
+    PlayListEntry* top = nullptr;
+    if (buffers.frame && buffers.layer) {
+        top = ComposeTransitions(list, time, area, buffers);
+        if (PlayListEntry* last = ComposeLayers(list, time, area, buffers))
+            top = last;
+    }
+    bool const timeCodeOn = Settings().TimeWindowFlags & kTimeCodeOn;
+    if (!list.empty() && top) {
+        if (presenter) {
+            if (overlay)
+                overlay->DrawTimeCode(project, &rect, time);
+            StageTimer paint(VideoStage::PaintVideo);
+            presenter->PresentFrame(buffers.frame, rect, top->sourceProjekt);
+        }
+        ShownProjects().insert(project);
+    } else if (buffers.frame && (PictureShown(project) || timeCodeOn)) {
+        // A black frame once when the picture goes, and on every call while
+        // the time code shows.
+        ClearPixels(buffers.frame);
+        if (presenter) {
+            if (overlay)
+                overlay->DrawTimeCode(project, &rect, time);
+            StageTimer paint(VideoStage::PaintVideo);
+            presenter->PresentFrame(buffers.frame, rect, nullptr);
+        }
+        if (timeCodeOn)
+            ShownProjects().insert(project);
+        else
+            ShownProjects().erase(project);
+    }
+    FreeNodes(list);
+    for (VideoStage stage : kAccumulated)
+        VideoStopWatch(stage).EndAccumulate();
+    whole.Stop();
+    return buffers.frame;
+}
+
+PackedDIB* ComposeFrameToTarget(ProjektInfo* project, int32_t time, FramePresenter* presenter,
+    const win::RECT& rect, CGraphicBuffers* buffers)
+{
+    if (!buffers)
+        return nullptr;
+    return ComposeFrame(project, time, presenter, rect, buffers->Buffers(), buffers);
+}
+
+DisplayTarget DisplayTargets::GetDisplayTarget() { return {}; }
+
+bool DisplayTargets::ReleaseDisplayTarget(const DisplayTarget& target)
+{
+    return target.kind == kTargetNone || target.kind == kTargetRestorationPlayer || target.kind == kTargetMonitor;
+}
+
+DisplayTargets& Targets() { return s_targets ? *s_targets : s_defaultTargets; }
+void RegisterDisplayTargets(DisplayTargets* targets) { s_targets = targets; }
+
+PackedDIB* RenderVideoFrame(ProjektInfo* project, int32_t time)
+{
+    win::CriticalSectionGuard guard(RenderLock());
+    DisplayTarget const target = Targets().GetDisplayTarget();
+    PackedDIB* frame = nullptr;
+    if (target.kind >= kTargetMonitor && target.kind <= kTargetDiscPreview)
+        frame = ComposeFrameToTarget(project, time, target.presenter, target.rect, target.buffers);
+    Targets().ReleaseDisplayTarget(target);
+    return frame;
+}
+
+void RenderCurrentFrame(ProjektInfo* project)
+{
+    if (project && project->kind == kProjektSlideshow)
+        RenderVideoFrame(project, project->markedRange.start);
+}
+
+void DrawObjectPicture(PlayListEntry* object, int32_t position, FramePresenter* presenter, const win::RECT& rect,
+    const FrameBuffers& buffers, int32_t flags)
+{
+    if (RenderHostService().Playing() || rect.right <= rect.left || rect.bottom <= rect.top || !object || !buffers.frame)
+        return;
+    if (!IsVisualObject(object))
+        if (PlayListEntry* visual = FindVisualObjectByGroup(object->groupId))
+            object = visual;
+    int32_t const time = (Kind(object) & kSampleTitle) ? position + object->start
+                                                      : position + object->start - object->sourceStart;
+    if (!IsVisualObject(object))
+        return;
+    win::RECT const area { 0, 0, DIBWidth(buffers.frame), DIBHeight(buffers.frame) };
+    RenderObjectLayer(object->sourceProjekt, nullptr, object, ObjectSourcePosition(object, time), time, 0, area,
+        buffers.frame, nullptr, nullptr, flags);
+    if (presenter)
+        presenter->PresentFrame(buffers.frame, rect, object->sourceProjekt);
+}
+
+QImage FrameToQImage(const PackedDIB* frame)
+{
+    if (!frame || DIBBitCount(frame) != 24 || DIBWidth(frame) <= 0 || DIBHeight(frame) <= 0)
+        return {};
+    int32_t const w = DIBWidth(frame), h = DIBHeight(frame);
+    int64_t const stride = DIBRowStride(w, 24);
+    QImage image(w, h, QImage::Format_BGR888);
+    for (int32_t y = 0; y < h; ++y)
+        std::memcpy(image.scanLine(y), PackedDIBPixels(frame) + (h - 1 - y) * stride, size_t(w) * 3);
+    return image;
+}
+
+namespace {
+
+class RendererVideoService : public VideoService {
+public:
+    void RenderVideoFrame(ProjektInfo* project, int32_t position) override { vistrel::RenderVideoFrame(project, position); }
+};
+
+} // namespace
+
+void RegisterVideoServices()
+{
+    static RendererVideoService service;
+    RegisterVideoService(&service);
+}
+
+} // namespace vistrel

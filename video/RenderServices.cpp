@@ -1,0 +1,210 @@
+#include "video/RenderServices.h"
+
+#include "engine/core/Lists.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/projects/RubberCurves.h"
+#include "engine/projects/RubberListEntry.h"
+#include "engine/services/VideoService.h"
+#include "imaging/PictureLoader.h"
+#include "platform/ProgramFolder.h"
+#include "platform/win/Profile.h"
+#include "video/BlendLayer.h"
+
+#include <cmath>
+#include <filesystem>
+#include <unordered_map>
+
+namespace vistrel {
+
+namespace {
+
+struct KeptPicture {
+    std::string path;
+    PackedDIB* picture = nullptr;
+};
+
+std::unordered_map<const ProjektInfo*, KeptPicture>& KeptPictures()
+{
+    static std::unordered_map<const ProjektInfo*, KeptPicture> kept;
+    return kept;
+}
+
+PackedDIB* DecodePictureFile(const std::string& path)
+{
+    ToolkitBitmap bitmap;
+    if (LoadPictureBitmap(path, bitmap) != ToolkitStatus::Success)
+        return nullptr;
+    if (ConvertBitmapTo24(bitmap) != ToolkitStatus::Success)
+        return nullptr;
+    return LeadBitmapToFrameDIB(bitmap);
+}
+
+PictureSource s_defaultPictures;
+MediaFrameSource s_defaultFrames;
+LayerEffects s_defaultEffects;
+RenderHost s_defaultHost;
+PictureSource* s_pictures = nullptr;
+MediaFrameSource* s_frames = nullptr;
+LayerEffects* s_effects = nullptr;
+RenderHost* s_host = nullptr;
+
+} // namespace
+
+std::string ProjektSourcePath(const ProjektInfo* project)
+{
+    if (!project)
+        return {};
+    std::filesystem::path path(project->folder);
+    path /= project->name;
+    return path.string();
+}
+
+const PackedDIB* PictureSource::ObjectPicture(ProjektInfo* project, PlayListEntry*, const win::RECT&, bool)
+{
+    if (!project)
+        return nullptr;
+    std::string const path = ProjektSourcePath(project);
+    KeptPicture& kept = KeptPictures()[project];
+    if (kept.picture && kept.path == path)
+        return kept.picture;
+    FreeFrameDIB(kept.picture);
+    kept.picture = DecodePictureFile(path);
+    kept.path = path;
+    return kept.picture;
+}
+
+const PackedDIB* PictureSource::AlphaPlane(ProjektInfo*) { return nullptr; }
+
+bool PictureSource::AlphaPlaneFromFile(ProjektInfo*) { return false; }
+
+win::RECT PictureSource::FitPictureRect(ProjektInfo* project, PlayListEntry* object, const win::RECT& area)
+{
+    const PackedDIB* picture = ObjectPicture(project, object, area, false);
+    double const areaWidth = area.right - area.left;
+    double const areaHeight = area.bottom - area.top;
+    if (!picture || areaWidth <= 0 || areaHeight <= 0)
+        return area;
+    double const w = DIBWidth(picture) * RenderSettings().aspectHorizontal;
+    double const h = DIBHeight(picture) * RenderSettings().aspectVertical;
+    if (!(w > 0) || !(h > 0))
+        return area;
+    double fittedWidth = areaWidth;
+    double fittedHeight = areaHeight;
+    if (w * areaHeight >= h * areaWidth)
+        fittedHeight = std::floor(areaWidth * h / w + 0.5);
+    else
+        fittedWidth = std::floor(areaHeight * w / h + 0.5);
+    win::RECT r;
+    r.left = area.left + win::LONG((areaWidth - fittedWidth) / 2);
+    r.top = area.top + win::LONG((areaHeight - fittedHeight) / 2);
+    r.right = r.left + win::LONG(fittedWidth);
+    r.bottom = r.top + win::LONG(fittedHeight);
+    return r;
+}
+
+void PictureSource::ForgetPictures()
+{
+    for (auto& [project, kept] : KeptPictures())
+        FreeFrameDIB(kept.picture);
+    KeptPictures().clear();
+}
+
+PackedDIB* MediaFrameSource::VideoFrame(ProjektInfo*, int64_t, bool) { return nullptr; }
+bool MediaFrameSource::HasVideoStream(ProjektInfo*) { return false; }
+PackedDIB* MediaFrameSource::TitlePicture(ProjektInfo*, PlayListEntry*) { return nullptr; }
+
+bool MediaFrameSource::TitlePlacement(PlayListEntry*, double& horizontal, double& vertical, double& opacity)
+{
+    horizontal = vertical = 0.5;
+    opacity = 65535.0;
+    return false;
+}
+
+void LayerEffects::ApplyObjectPictureEffects(
+    PackedDIB*, PackedDIB*, const win::RECT&, win::RECT*, PlayListEntry*, SampleInfo*, int32_t, int32_t, int32_t)
+{
+    SetGlobalAlpha(255);
+}
+
+bool LayerEffects::BuildPictureKeyMask(PlayListEntry*, const PackedDIB*, PackedDIB*) { return false; }
+
+bool LayerEffects::MixPlugInTransition(PackedDIB*, const PackedDIB*, PlayListEntry*, SampleInfo*, int32_t)
+{
+    return false;
+}
+
+bool LayerEffects::WarpMapBlend(PackedDIB*, const PackedDIB*, PlayListEntry*) { return false; }
+
+void LayerEffects::ReleaseTransitionState(SampleInfo*, int32_t, bool) {}
+
+int32_t RenderHost::CurveValue(PlayListEntry& object, int key, int32_t time)
+{
+    RubberCurve* curve = FindRubberCurve(&object, key, false);
+    if (!curve)
+        return 0;
+    int64_t const position = int64_t(object.sourceStart) + time - object.start;
+    const RubberListEntry* previous = nullptr;
+    for (ListNode* n = FirstNode(&curve->points); n; n = NextNode(n)) {
+        const auto* point = reinterpret_cast<const RubberListEntry*>(n);
+        if (point->position >= position) {
+            if (!previous || point->position == previous->position)
+                return point->value;
+            double const t = double(position - previous->position) / double(point->position - previous->position);
+            return int32_t(std::lround(previous->value + t * (point->value - previous->value)));
+        }
+        previous = point;
+    }
+    return previous ? previous->value : 0;
+}
+
+void RenderHost::CalcTrackCrossfades(SampleInfo*) {}
+void RenderHost::UpdateTransportDisplay(ProjektInfo*, int32_t) {}
+
+int32_t RenderHost::SnapToFrameGrid(ProjektInfo* project, int32_t position)
+{
+    double const fps = Video().ProgramFrameRate();
+    if (!project || project->rate <= 0 || !(fps > 0))
+        return position;
+    double const samplesPerFrame = project->rate / fps;
+    return int32_t(std::floor(position / samplesPerFrame + 0.5) * samplesPerFrame);
+}
+
+bool RenderHost::Exporting() { return false; }
+bool RenderHost::Playing() { return false; }
+
+bool RenderHost::SourceFileExists(ProjektInfo* project)
+{
+    std::error_code error;
+    return project && std::filesystem::is_regular_file(ProjektSourcePath(project), error);
+}
+
+PictureSource& PictureSources() { return s_pictures ? *s_pictures : s_defaultPictures; }
+MediaFrameSource& MediaFrames() { return s_frames ? *s_frames : s_defaultFrames; }
+LayerEffects& RenderEffects() { return s_effects ? *s_effects : s_defaultEffects; }
+RenderHost& RenderHostService() { return s_host ? *s_host : s_defaultHost; }
+void RegisterPictureSource(PictureSource* source) { s_pictures = source; }
+void RegisterMediaFrameSource(MediaFrameSource* source) { s_frames = source; }
+void RegisterLayerEffects(LayerEffects* effects) { s_effects = effects; }
+void RegisterRenderHost(RenderHost* host) { s_host = host; }
+
+VideoRenderSettings& RenderSettings()
+{
+    static VideoRenderSettings settings;
+    return settings;
+}
+
+void LoadVideoRenderSettings()
+{
+    std::string const ini = ProgramIniPath().string();
+    RenderSettings().stretchThreshold
+        = int32_t(win::GetPrivateProfileInt("Video Settings", "VideoRenderStretchThreshold", 11, ini.c_str()));
+}
+
+void SetPictureAspectScale(double horizontal, double vertical)
+{
+    RenderSettings().aspectHorizontal = horizontal;
+    RenderSettings().aspectVertical = vertical;
+}
+
+} // namespace vistrel

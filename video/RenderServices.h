@@ -1,0 +1,145 @@
+#pragma once
+// What the frame renderer needs of its neighbours: decoded pictures, video
+// frames and rendered titles of source projects, the object picture effects
+// and key masks, plug-in transitions, and a few values of the arrangement.
+// Each is a small interface with a default that does the least the renderer
+// needs and says so; the owning subsystem registers its own at start-up and
+// tests install their own. Registration is not locked: do it before the
+// renderer runs. The renderer calls them on its thread under the render
+// lock.
+
+#include "imaging/PackedDIB.h"
+#include "platform/win/WinTypes.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vistrel {
+
+struct PlayListEntry;
+struct ProjektInfo;
+struct SampleInfo;
+
+/// Decoded pictures of picture projects.
+class PictureSource {
+public:
+    virtual ~PictureSource() = default;
+    /// The picture of `object` (whose source project is `project`) for the
+    /// render area `area`: a 24-bit packed picture owned by the source, valid
+    /// until the next call for that project. Null when there is none. The
+    /// default decodes the file at the project's folder and name once with
+    /// the picture loader and keeps it whole until ForgetPictures.
+    virtual const PackedDIB* ObjectPicture(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
+        bool exporting);
+    /// The project's 8-bit alpha plane, of the picture's size, or null; and
+    /// whether it came with the picture file. The default has none.
+    virtual const PackedDIB* AlphaPlane(ProjektInfo* project);
+    virtual bool AlphaPlaneFromFile(ProjektInfo* project);
+    /// The picture fitted into `area` keeping its proportions (with the
+    /// pixel-aspect factors), centred; the whole area when the project has
+    /// no picture. The default fits the picture ObjectPicture gives.
+    virtual win::RECT FitPictureRect(ProjektInfo* project, PlayListEntry* object, const win::RECT& area);
+    /// Frees what the default keeps.
+    virtual void ForgetPictures();
+};
+
+/// Frames of video projects and rendered pictures of title projects.
+class MediaFrameSource {
+public:
+    virtual ~MediaFrameSource() = default;
+    /// The video frame of `project` at `ms` milliseconds (24-bit, owned by
+    /// the source), or null. The default has no video stream: null.
+    virtual PackedDIB* VideoFrame(ProjektInfo* project, int64_t ms, bool exporting);
+    /// True when the project has an open video stream. Default false.
+    virtual bool HasVideoStream(ProjektInfo* project);
+    /// The rendered picture of a title object, or null. Default null, so a
+    /// title leaves its layer as it was.
+    virtual PackedDIB* TitlePicture(ProjektInfo* project, PlayListEntry* object);
+    /// The title's horizontal and vertical placement (0..1) and opacity
+    /// (0..65535 scale). Default: centred (0.5, 0.5), opaque; false when the
+    /// object has no title record.
+    virtual bool TitlePlacement(PlayListEntry* object, double& horizontal, double& vertical, double& opacity);
+};
+
+/// Picture effects on a rendered layer, key masks and transitions.
+class LayerEffects {
+public:
+    virtual ~LayerEffects() = default;
+    /// Runs the object's picture effects on the layer and sets the global
+    /// blend alpha for its blend (the fade). The default applies no effect
+    /// and sets the global alpha to 255, so the layer blends unfaded.
+    virtual void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area,
+        win::RECT* clip, PlayListEntry* object, SampleInfo* track, int32_t time, int32_t layerIndex, int32_t flags);
+    /// Builds the object's key mask from its source picture into `mask`.
+    /// The default builds none and returns false (the layer is not keyed).
+    virtual bool BuildPictureKeyMask(PlayListEntry* object, const PackedDIB* source, PackedDIB* mask);
+    /// A plug-in transition of `object` mixing picture A (already in
+    /// `frame`) with picture B (`layer`) into `frame`. The default mixes
+    /// nothing and returns false: the frame keeps picture A.
+    virtual bool MixPlugInTransition(PackedDIB* frame, const PackedDIB* layer, PlayListEntry* object,
+        SampleInfo* track, int32_t time);
+    /// The warp-map blend of the warp modes. The default warps nothing and
+    /// returns false.
+    virtual bool WarpMapBlend(PackedDIB* frame, const PackedDIB* layer, PlayListEntry* object);
+    /// Frees the transition state of `track` (its plug-in call record) when
+    /// its object range no longer contains `time`, or always with `force`.
+    /// The default keeps none.
+    virtual void ReleaseTransitionState(SampleInfo* track, int32_t time, bool force);
+};
+
+/// Values of the arrangement and the program.
+class RenderHost {
+public:
+    virtual ~RenderHost() = default;
+    /// The value (-32768..32767) of the object's curve for parameter `key`
+    /// at project time `time`. The default interpolates linearly between the
+    /// curve's points (positions in source samples: source start plus the
+    /// offset into the object), holding the end values; 0 without points.
+    virtual int32_t CurveValue(PlayListEntry& object, int key, int32_t time);
+    /// Recomputes the track's automatic fades from its overlaps. Default:
+    /// the fades stay as stored.
+    virtual void CalcTrackCrossfades(SampleInfo* track);
+    /// Shows `time` in the transport display. Default: nothing.
+    virtual void UpdateTransportDisplay(ProjektInfo* project, int32_t time);
+    /// `position` snapped to the project's frame grid (nearest frame
+    /// boundary at the program frame rate).
+    virtual int32_t SnapToFrameGrid(ProjektInfo* project, int32_t position);
+    /// True while an export runs. Default false.
+    virtual bool Exporting();
+    /// True while playback runs. Default false.
+    virtual bool Playing();
+    /// True when the source file of `project` exists. The default looks at
+    /// the project's folder and name.
+    virtual bool SourceFileExists(ProjektInfo* project);
+};
+
+PictureSource& PictureSources();
+MediaFrameSource& MediaFrames();
+LayerEffects& RenderEffects();
+RenderHost& RenderHostService();
+/// Registers a service (not owned; null restores the default).
+void RegisterPictureSource(PictureSource* source);
+void RegisterMediaFrameSource(MediaFrameSource* source);
+void RegisterLayerEffects(LayerEffects* effects);
+void RegisterRenderHost(RenderHost* host);
+
+/// Settings of the frame rendering: the pixel-aspect factors, the stretch
+/// threshold ("VideoRenderStretchThreshold", default 11) and the maximum
+/// zoom (10).
+struct VideoRenderSettings {
+    double aspectHorizontal = 1.0;
+    double aspectVertical = 1.0;
+    int32_t stretchThreshold = 11;
+    float maxZoom = 10.0f;
+};
+VideoRenderSettings& RenderSettings();
+/// Reads the stretch threshold from section "Video Settings" of the
+/// program's ini file.
+void LoadVideoRenderSettings();
+/// Stores the horizontal and vertical pixel-aspect factors.
+void SetPictureAspectScale(double horizontal, double vertical);
+
+/// The path of a project's source file: its folder and name.
+std::string ProjektSourcePath(const ProjektInfo* project);
+
+} // namespace vistrel

@@ -1,0 +1,147 @@
+#include "video/BlendLayer.h"
+
+#include "video/BlendKernels.h"
+#include "video/VideoFields.h"
+#include "video/tests/RenderFixture.h"
+
+#include <vector>
+
+namespace vistrel {
+namespace {
+
+using testing::PixelAt;
+using Bgr = std::array<int, 3>;
+
+// One frame pixel and one layer pixel of a 1 x 1 frame, a mask byte and the
+// object's mode and settings.
+struct BlendCase {
+    const char* name;
+    uint32_t mode;
+    Bgr frame;
+    Bgr layer;
+    int mask; ///< -1: no mask
+    int alpha;
+    Bgr want;
+};
+
+// Blue key thresholds 90/80 percent (459/408 on the key scale), colour
+// range 100..120 on every channel.
+const BlendCase kBlendCases[] = {
+    { "BlueKeyPureBlueIsTransparent", kVideoBlueKey, { 10, 20, 30 }, { 255, 0, 0 }, -1, 255, { 10, 20, 30 } },
+    { "BlueKeyRedIsOpaque", kVideoBlueKey, { 10, 20, 30 }, { 0, 0, 255 }, -1, 255, { 0, 0, 255 } },
+    // Measure 2 x 200 - 0 - 0 = 400 <= 408: opaque.
+    { "BlueKeyBelowLowerIsOpaque", kVideoBlueKey, { 10, 20, 30 }, { 200, 0, 0 }, -1, 255, { 200, 0, 0 } },
+    // Measure 440: t = (440 - 408) x (16777216 / 51) / 65536 = 160; layer
+    // blue halved to 110: (160 x 10 + 96 x 110) / 256 = 47.
+    { "BlueKeySoftZone", kVideoBlueKey, { 10, 20, 30 }, { 220, 0, 0 }, -1, 255, { 47, 12, 18 } },
+    { "ColourRangeRed96Transparent", kVideoColourRangeKey, { 1, 2, 3 }, { 110, 110, 96 }, -1, 255, { 1, 2, 3 } },
+    { "ColourRangeRed95Transparent", kVideoColourRangeKey, { 1, 2, 3 }, { 110, 110, 95 }, -1, 255, { 1, 2, 3 } },
+    { "ColourRangeRed94Through", kVideoColourRangeKey, { 1, 2, 3 }, { 110, 110, 94 }, -1, 255, { 110, 110, 94 } },
+    { "Mask253TakesLayer", kVideoBlueKey, { 10, 20, 30 }, { 200, 100, 50 }, 253, 255, { 200, 100, 50 } },
+    { "Mask2KeepsFrame", kVideoBlueKey, { 10, 20, 30 }, { 200, 100, 50 }, 2, 255, { 10, 20, 30 } },
+    // w = (128 x 66841 - 133682) >> 16 = 128: the average.
+    { "Mask128Halves", kVideoBlueKey, { 10, 20, 30 }, { 210, 120, 50 }, 128, 255, { 110, 70, 40 } },
+    { "AlphaZeroMaskedKeepsFrame", kVideoBlueKey, { 10, 20, 30 }, { 200, 100, 50 }, 255, 0, { 10, 20, 30 } },
+    { "AlphaZeroKeyedKeepsFrame", kVideoBlueKey, { 10, 20, 30 }, { 0, 0, 255 }, -1, 0, { 10, 20, 30 } },
+    { "NoModeAddsWhiteStaysWhite", 0, { 10, 20, 30 }, { 255, 255, 255 }, -1, 255, { 255, 255, 255 } },
+    { "NoModeAddsSaturating", 0, { 100, 200, 30 }, { 100, 100, 30 }, -1, 255, { 200, 255, 60 } },
+    { "OpaqueCopies", kVideoOpaque, { 10, 20, 30 }, { 1, 2, 3 }, -1, 255, { 1, 2, 3 } },
+    // frame x (255 - 128) / 256 + layer: 100 x 127 / 256 = 49, + 50.
+    { "OpaqueHalfAlpha", kVideoOpaque, { 100, 100, 100 }, { 50, 50, 50 }, -1, 128, { 99, 99, 99 } },
+};
+
+class BlendTable : public testing::RenderFixture, public ::testing::WithParamInterface<BlendCase> {};
+
+TEST_P(BlendTable, PutsTheLayerOverTheFrame)
+{
+    const BlendCase& c = GetParam();
+    {
+        PlayListEntry* object = Slideshow().AddObject(0, 0, 100);
+        object->flags4 = c.mode;
+        SetBlueKeyThresholds(*object, 90, 80);
+        SetColourRangeLimits(*object, { 100, 120, 100, 120, 100, 120 });
+        // Seventeen pixels, so that the vector kernels run too.
+        PackedDIB* frame = AllocClearedFrameDIB(17, 1, 24);
+        PackedDIB* layer = AllocClearedFrameDIB(17, 1, 24);
+        PackedDIB* mask = AllocClearedFrameDIB(17, 1, 8);
+        for (int x = 0; x < 17; ++x)
+            for (int k = 0; k < 3; ++k) {
+                PackedDIBPixels(frame)[x * 3 + k] = uint8_t(c.frame[size_t(k)]);
+                PackedDIBPixels(layer)[x * 3 + k] = uint8_t(c.layer[size_t(k)]);
+            }
+        std::memset(PackedDIBPixels(mask), std::max(0, c.mask), 20);
+        if (c.mask >= 0)
+            SecondVideoFlags(*object) |= kVideoMaskBuilt;
+        SetGlobalAlpha(c.alpha);
+        BlendLayer(frame, layer, c.mask >= 0 ? mask : nullptr, nullptr, nullptr, object, nullptr);
+        for (int x : { 0, 16 })
+            EXPECT_EQ(PixelAt(frame, x, 0), c.want) << "pixel " << x;
+        if (c.mask >= 0) {
+            EXPECT_FALSE(SecondVideoFlags(*object) & kVideoMaskBuilt);
+        }
+        FreeFrameDIB(frame);
+        FreeFrameDIB(layer);
+        FreeFrameDIB(mask);
+        SetGlobalAlpha(255);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blend, BlendTable, ::testing::ValuesIn(kBlendCases),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MatteMix, AboveTheHighThresholdShowsPictureBFully)
+{
+    // Thresholds 20..60 percent: lo = 51, hi = 153 on the 0..256 scale.
+    uint8_t frame[12] = { 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10 };
+    uint8_t const b[12] = { 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200, 200 };
+    // Channel sums: 750 (above), 0 (below), 300 (between).
+    uint8_t const matte[12] = { 250, 250, 250, 0, 0, 0, 100, 100, 100, 0, 0, 0 };
+    MatteMix(frame, b, matte, 3, 1, 12, 20, 60);
+    EXPECT_EQ(frame[0], 200);
+    EXPECT_EQ(frame[3], 10);
+    // e = (65536 / 102) x 65536 / 765 = 55040; w = (300 - 152) x 55040 / 65536 = 124.
+    EXPECT_EQ(frame[6], (10 * (256 - 124) + 200 * 124) / 256);
+    // Equal thresholds of 50 percent: a ramp only three steps of the channel
+    // sum wide, from 382 up.
+    uint8_t frame2[12] = { 10, 10, 10, 10, 10, 10, 10, 10, 10 };
+    uint8_t const matte2[12] = { 127, 127, 127, 128, 128, 128, 130, 130, 130 };
+    MatteMix(frame2, b, matte2, 3, 1, 12, 50, 50);
+    EXPECT_EQ(frame2[0], 10);
+    EXPECT_EQ(frame2[6], 200);
+}
+
+TEST(BlendLayerRules, ClampRectKeepsInsideValues)
+{
+    win::RECT const clip { -5, 300, 400, 100 };
+    win::RECT const r = ClampRect(&clip, 320, 240);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 320);
+    EXPECT_EQ(r.bottom, 100);
+    win::RECT const whole = ClampRect(nullptr, 32, 24);
+    EXPECT_EQ(whole.right, 32);
+    EXPECT_EQ(whole.bottom, 24);
+}
+
+TEST(BlendLayerRules, VectorAndPlainKernelsWriteTheSameBytes)
+{
+    std::vector<uint8_t> frame(3 * 37 * 3 + 16), layer(frame.size());
+    for (size_t i = 0; i < frame.size(); ++i) {
+        frame[i] = uint8_t(i * 37 + 11);
+        layer[i] = uint8_t(i * 91 + 5);
+    }
+    for (int alpha : { 255, 200, 17 }) {
+        std::vector<uint8_t> plain = frame, vector = frame;
+        BlendRegion a { plain.data(), layer.data(), 37, 3, 37 * 3 };
+        BlendRegion b { vector.data(), layer.data(), 37, 3, 37 * 3 };
+        OpaqueBlend(a, alpha, KernelVariant::Plain);
+        OpaqueBlend(b, alpha, KernelVariant::Sse2);
+        EXPECT_EQ(plain, vector) << alpha;
+        AddBlend(a, KernelVariant::Plain);
+        AddBlend(b, KernelVariant::Sse2);
+        EXPECT_EQ(plain, vector) << alpha;
+    }
+}
+
+} // namespace
+} // namespace vistrel
