@@ -5,6 +5,7 @@
 #include "engine/projects/Objects.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/RubberCurves.h"
 #include "engine/samples/SampleInfo.h"
@@ -50,7 +51,7 @@ namespace {
     {
         ResetObjectPlayState(&destination);
         EntryPlayState& state = destination.playState;
-        std::memset(&state, 0, sizeof state);
+        state = EntryPlayState {};
         state.stretchKind = source.playState.stretchKind;
         state.speed = source.playState.speed;
         state.pitch = source.playState.pitch;

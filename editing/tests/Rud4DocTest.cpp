@@ -6,6 +6,7 @@
 #include "engine/core/Memory.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Projects.h"
 #include "engine/samples/SampleInfo.h"
@@ -80,10 +81,6 @@ namespace {
             return CreateProjekt(&info, 0);
         }
 
-        static SampleInfo* FirstTrack(ProjektInfo* project)
-        {
-            return reinterpret_cast<SampleInfo*>(FirstNode(&project->tracks));
-        }
 
         ui::ScriptedRequesters requesters;
     };

@@ -1,8 +1,9 @@
 #pragma once
 // Arrangement objects: the speed factor, text, kind of source, selection
 // stash, unique object ids, cue position and the creation defaults of the
-// effect parameters. The record is PlayListEntry (engine/PlayListEntry.h);
-// the pool gives and takes them (engine/Pools.h).
+// effect parameters. The record is PlayListEntry (engine/projects/PlayListEntry.h);
+// CreatePlayListEntry and FreePlayListEntry make and free them
+// (engine/projects/ObjectRecords.h).
 //
 // Thread: the user-interface thread; walks take no lock.
 

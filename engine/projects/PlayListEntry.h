@@ -170,4 +170,8 @@ struct PlayListEntry {
     int32_t cueId; ///< of a marker or stored range: its cue point id in a WAVE file
 };
 
+/// The object, marker or range linked through `node`; null stays null.
+inline PlayListEntry* AsEntry(ListNode* node) { return reinterpret_cast<PlayListEntry*>(node); }
+inline const PlayListEntry* AsEntry(const ListNode* node) { return reinterpret_cast<const PlayListEntry*>(node); }
+
 } // namespace vistrel

@@ -32,7 +32,6 @@ namespace {
 
     uint32_t s_fileNameColour = 0;
 
-    ProjektInfo* AsProjekt(ListNode* node) { return reinterpret_cast<ProjektInfo*>(node); }
 
     template <typename Match> ProjektInfo* FirstIn(ListHeader* list, Match&& matches)
     {

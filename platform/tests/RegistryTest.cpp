@@ -285,10 +285,12 @@ TEST_P(RegistrySize, SaysWhatSizeIsNeeded)
     }
     EXPECT_EQ(status, c.want);
     EXPECT_EQ(size, c.wantSize);
-    if (status == ERROR_MORE_DATA)
+    if (status == ERROR_MORE_DATA) {
         EXPECT_EQ(buffer[0], 0xEE) << "nothing is written into too small a buffer";
-    if (status == ERROR_SUCCESS && c.ask == Ask::QueryString && data)
+    }
+    if (status == ERROR_SUCCESS && c.ask == Ask::QueryString && data) {
         EXPECT_STREQ(reinterpret_cast<char*>(data), "abcdef");
+    }
     RegCloseKey(software);
     RegCloseKey(key);
 }

@@ -10,6 +10,7 @@
 #include "engine/core/Messages.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projectfile/ProjectFileChunks.h"
 #include "engine/projectfile/ProjectFileChunksCarried.h"
@@ -52,7 +53,8 @@ namespace {
     using testing::TempDir;
 
     // Documents, markers and ranges as the editing library gives them, made
-    // directly on the engine's lists.
+    // directly on the engine's lists: markers and ranges go in by position,
+    // in front of those at the same position, as the library inserts them.
     class FakeEditing : public EditingService {
     public:
         void OpenNewDocument() override { GlobalCreatedProjekt = CreateProjekt(GlobalNewProjekt, 0); }
@@ -62,8 +64,13 @@ namespace {
             PlayListEntry* marker = CreatePlayListEntry(__FILE__, __LINE__, true);
             marker->start = marker->end = position;
             std::snprintf(marker->name, sizeof marker->name, "%s", name);
-            AddTail(&project->markers, &marker->node, &project->markerCount);
+            InsertSorted(project->markers, marker, project->markerCount);
             return marker;
+        }
+        void InsertCursorSorted(ProjektInfo* project, PlayListEntry* marker) override
+        {
+            int32_t uncounted = 0;
+            InsertSorted(project->markers, marker, uncounted);
         }
         PlayListEntry* NewRangeEntry(ProjektInfo* project, int32_t start, int32_t end, int32_t lower,
             int32_t upper, const char* name) override
@@ -74,8 +81,20 @@ namespace {
             range->lowerBound = lower;
             range->upperBound = upper;
             std::snprintf(range->name, sizeof range->name, "%s", name);
-            AddTail(&project->ranges, &range->node, &project->rangeCount);
+            InsertSorted(project->ranges, range, project->rangeCount);
             return range;
+        }
+
+    private:
+        static void InsertSorted(ListHeader& list, PlayListEntry* entry, int32_t& count)
+        {
+            ListNode* node = list.tailPred;
+            while (node != reinterpret_cast<ListNode*>(&list.head)
+                && reinterpret_cast<PlayListEntry*>(node)->start >= entry->start)
+                node = node->pred;
+            InsertNode(&list, &entry->node, node == reinterpret_cast<ListNode*>(&list.head) ? nullptr : node,
+                nullptr);
+            ++count;
         }
     };
 

@@ -6,6 +6,7 @@
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/RubberCurves.h"
 #include "engine/projects/RubberListEntry.h"

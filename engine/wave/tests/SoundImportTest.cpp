@@ -81,10 +81,6 @@ namespace {
         std::vector<ProjektInfo*> openProjekts;
     };
 
-    SampleInfo* FirstTrack(ProjektInfo* project)
-    {
-        return reinterpret_cast<SampleInfo*>(FirstNode(&project->tracks));
-    }
 
     // Every sample of the track, as ReadFloatSample gives it.
     std::vector<float> TrackSamples(SampleInfo* track)

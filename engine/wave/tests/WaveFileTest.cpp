@@ -279,8 +279,9 @@ namespace {
                                            : (stereo ? kLayoutStereo32 : kLayoutMono32);
         ASSERT_EQ(ReadProjektSampleData(back, file, layout, wav.c_str()), 1);
         MioClose(file);
-        if (c.tracks == 1)
+        if (c.tracks == 1) {
             EXPECT_EQ(TrackBytes(Track(back, 0)), before);
+        }
         EXPECT_TRUE(requesters.Shown().empty());
         EXPECT_FALSE(std::filesystem::exists(PathOf(".out.wav.part")));
     }
@@ -318,15 +319,17 @@ namespace {
         ASSERT_NE(file, nullptr);
         ResetProbedFile();
         EXPECT_EQ(ProbeWaveFile(file), c.want);
-        if (c.want)
+        if (c.want) {
             EXPECT_EQ(GetProbedFileLength(), c.length);
+        }
         MioClose(file);
         if (c.helpId == 0) {
             EXPECT_TRUE(requesters.Shown().empty());
         } else {
             ASSERT_EQ(requesters.Shown().size(), 1u);
-            if (c.helpId > 0)
+            if (c.helpId > 0) {
                 EXPECT_EQ(requesters.Shown()[0].helpId, c.helpId);
+            }
         }
     }
 
