@@ -187,6 +187,8 @@ void CopyCursorEntries(const ProjektInfo* source, ProjektInfo* target, int32_t f
         Publishing().CopyChapterData(*copy, *marker);
         copy->markerKind = marker->markerKind;
         copy->objectId = marker->objectId;
+        copy->linkId = marker->linkId;
+        copy->linkKind = marker->linkKind;
     }
 }
 

@@ -61,7 +61,7 @@ void InsertCursorSorted(ProjektInfo* project, PlayListEntry* marker);
 void SetCursorEntryPos(ProjektInfo* project, PlayListEntry* marker, int32_t position);
 
 /// Copies into `target` every marker of `source` with from <= position <= to,
-/// at position - from, each with its kind, object id and chapter data.
+/// at position - from, each with its kind, object id, link id and kind and chapter data.
 void CopyCursorEntries(const ProjektInfo* source, ProjektInfo* target, int32_t from, int32_t to);
 
 /// Copies into `target` every marker of `source` except "S" and "E", at

@@ -8,6 +8,7 @@
 #include "engine/projects/ObjectRecords.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/RubberCurves.h"
+#include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/services/AudioService.h"
@@ -112,8 +113,12 @@ void CopyPlayListEntry(PlayListEntry* destination, const PlayListEntry* source, 
     destination->colourTable
         = DuplicateBlock(source->colourTable, kEntryColourTableBytes, kMemPictureEffectTable);
     destination->auxRecord = DuplicateBlock(source->auxRecord, kEntryAuxRecordBytes, kEntryAuxRecordMemType);
-    destination->linkId = 0;
-    destination->linkKind = 0;
+    // An undo copy and its restore stand for the same object and keep its
+    // place in a linked set; every other copy is a new object outside it.
+    if (mode != kUndoCopyMode && mode != kUndoRestoreMode) {
+        destination->linkId = 0;
+        destination->linkKind = 0;
+    }
 }
 
 PlayListEntry* DuplicatePlayListEntry(const PlayListEntry* entry)

@@ -5,6 +5,10 @@
 #include "engine/projects/ObjectPlayState.h"
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/services/ShellService.h"
 #include "engine/core/Pools.h"
 #include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
@@ -15,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -212,6 +217,63 @@ namespace {
         EXPECT_EQ(MemTypeCounter(kMemCurveNode), curves);
         EXPECT_EQ(MemTypeCounter(kMemObjectPlayback), buffers);
         EXPECT_EQ(Engine()->freeRubberEntryCount, 50);
+    }
+
+    // The arranger keeps drawings of objects and tracks; the engine hands
+    // each object and track to it once, before the record is freed, with
+    // the drawings still in place.
+    struct DrawingShell : ShellService {
+        void FreeObjectDrawing(PlayListEntry& entry) override
+        {
+            objects.push_back(&entry);
+            drawingsSeen += entry.drawings[3] != nullptr;
+            entry.drawings[3] = nullptr;
+        }
+        void FreeTrackDrawing(SampleInfo& track) override
+        {
+            tracks.push_back(&track);
+            drawingsSeen += track.drawingBitmap != nullptr;
+            track.drawingBitmap = nullptr;
+        }
+        std::vector<const void*> objects;
+        std::vector<const void*> tracks;
+        int drawingsSeen = 0;
+    };
+
+    TEST_F(ObjectsTest, FreeingObjectsAndTracksReleasesTheirDrawingsThroughTheShell)
+    {
+        DrawingShell shell;
+        RegisterShellService(&shell);
+        int drawing = 0;
+        PlayListEntry* loose = CreatePlayListEntry(__FILE__, __LINE__, false);
+        loose->drawings[3] = &drawing;
+        FreePlayListEntry(loose);
+        EXPECT_EQ(shell.objects, (std::vector<const void*> { loose }));
+
+        NewProjektInfo info;
+        InitNewProjektInfo(&info);
+        info.kind = kProjektWave;
+        info.name = "Drawn.RAP";
+        info.tracks = 2;
+        info.length = 100;
+        ProjektInfo* project = CreateProjekt(&info, kCreateNoOverview);
+        ASSERT_NE(project, nullptr);
+        std::vector<const void*> tracks;
+        for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node)) {
+            tracks.push_back(AsTrack(node));
+            AsTrack(node)->drawingBitmap = &drawing;
+        }
+        PlayListEntry* object = CreatePlayListEntry(__FILE__, __LINE__, false);
+        object->drawings[3] = &drawing;
+        AddTail(&FirstTrack(project)->playList, &object->node, &FirstTrack(project)->entryCount);
+        DeleteProjekt(project);
+        RegisterShellService(nullptr);
+        EXPECT_EQ(shell.objects.size(), 2u);
+        EXPECT_EQ(shell.objects.back(), object);
+        std::sort(tracks.begin(), tracks.end());
+        std::sort(shell.tracks.begin(), shell.tracks.end());
+        EXPECT_EQ(shell.tracks, tracks);
+        EXPECT_EQ(shell.drawingsSeen, 4);
     }
 
     // The resampler reads frames 0, 1, 2, ... (both channels the frame
