@@ -43,6 +43,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -379,6 +380,50 @@ namespace {
         }
     }
     INSTANTIATE_TEST_SUITE_P(Headers, LoadSaveHeader, ::testing::ValuesIn(kHeaderCases),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    // A damaged or foreign file's tempo never reaches the bar and grid
+    // arithmetic: outside 10 to 999 beats per minute it reads as 120.
+    struct TempoCase {
+        const char* name;
+        float stored;
+        double want;
+    };
+    const TempoCase kTempoCases[] = {
+        { "Huge", 6e31f, 120.0 },
+        { "NotANumber", std::numeric_limits<float>::quiet_NaN(), 120.0 },
+        { "Infinite", std::numeric_limits<float>::infinity(), 120.0 },
+        { "Negative", -90.0f, 120.0 },
+        { "Zero", 0.0f, 120.0 },
+        { "AboveTheRange", 1000.0f, 120.0 },
+        { "Slow", 10.0f, 10.0 },
+        { "Usual", 97.5f, 97.5 },
+        { "Fastest", 999.0f, 999.0 },
+    };
+    class LoadSaveTempo : public LoadSaveTest, public ::testing::WithParamInterface<TempoCase> { };
+
+    TEST_P(LoadSaveTempo, OutsideTheProgramsRangeReadsAsTheDefault)
+    {
+        const TempoCase& c = GetParam();
+        ProjektInfo* show = Slideshow(2);
+        const auto path = dir / "tempo.dsq";
+        ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+        auto bytes = ReadBytes(path);
+        const auto proi = std::search(bytes.begin(), bytes.end(), std::begin("PROI"), std::end("PROI") - 1);
+        ASSERT_NE(proi, bytes.end());
+        uint32_t word = 0;
+        std::memcpy(&word, &c.stored, 4);
+        PutI32(bytes.data(), size_t(proi - bytes.begin()) + 8 + 32, int32_t(word));
+        WriteBytes(path, bytes);
+        ProjektInfo* loaded = Load(path);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->tempo, c.want);
+        // What the transport shows of it once the grid is on.
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "%3d BPM", int(c.want));
+        EXPECT_EQ(TempoText(loaded), shown);
+    }
+    INSTANTIATE_TEST_SUITE_P(Tempo, LoadSaveTempo, ::testing::ValuesIn(kTempoCases),
         [](const auto& info) { return std::string(info.param.name); });
 
     TEST_F(LoadSaveTest, ObjectLongerThanItsSourceIsLeftOut)
