@@ -159,6 +159,8 @@ namespace {
         int32_t mode;
         bool setUp;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const PlayStateCase& c, std::ostream* os) { *os << c.name; }
 
     class CopiedPlayState : public ObjectCopiesTest, public ::testing::WithParamInterface<PlayStateCase> { };
 

@@ -84,6 +84,8 @@ namespace {
         int32_t wantFirst;
         int32_t wantRight;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
     class AdjustEntriesTest : public RangeEditingTest, public ::testing::WithParamInterface<EditCase> { };
 

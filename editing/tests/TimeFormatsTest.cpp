@@ -38,6 +38,8 @@ namespace {
         std::function<std::string()> actual;
         const char* want;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
     const EdgeCase kEdgeCases[] = {
         // Grouped samples.

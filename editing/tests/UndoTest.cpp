@@ -465,6 +465,8 @@ namespace {
         double savedTempo;
         bool restored;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const TempoCase& c, std::ostream* os) { *os << c.name; }
     const TempoCase kTempoCases[] = {
         { "Slower", 90.0, true },
         { "TwoHundred", 200.0, true },
@@ -515,6 +517,7 @@ namespace {
         int32_t (*step)(ProjektInfo*);
         const char* message; ///< null: none
     };
+    void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
     const RefusalCase kRefusalCases[] = {
         { "UndoAtTheOldestCopy", kProjektSlideshow, true, UndoProjekt, "No Undo possible!" },
         { "RedoWithNothingUndone", kProjektSlideshow, true, RedoProjekt, "No Redo possible!" },

@@ -127,6 +127,8 @@ namespace {
         int32_t chunkMemType;
         size_t recordBytes;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const PoolCase& c, std::ostream* os) { *os << c.name; }
 
     const PoolCase kPools[] = {
         { "BlockEntries", [] { return static_cast<void*>(CreateBlockEntry()); },
@@ -312,6 +314,7 @@ namespace {
         int32_t slideshows;
         int32_t pagesLeft;
     };
+    void PrintTo(const SparePagesCase& c, std::ostream* os) { *os << c.name; }
 
     const SparePagesCase kSparePages[] = {
         { "NoProjectLeavesTwo", 0, 0, 2 },

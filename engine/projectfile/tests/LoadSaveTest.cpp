@@ -353,6 +353,8 @@ namespace {
         bool loads;
         long message;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
     const HeaderCase kHeaderCases[] = {
         { "TwelveTracksRefused", 12, 12, false, 2008 },
         { "EightTracksLoad", 8, 12, true, 0 },
@@ -389,6 +391,7 @@ namespace {
         float stored;
         double want;
     };
+    void PrintTo(const TempoCase& c, std::ostream* os) { *os << c.name; }
     const TempoCase kTempoCases[] = {
         { "Huge", 6e31f, 120.0 },
         { "NotANumber", std::numeric_limits<float>::quiet_NaN(), 120.0 },
@@ -651,6 +654,7 @@ walk(form, '')
         uint32_t length;
         bool kept;
     };
+    void PrintTo(const VisualEffectLengthCase& c, std::ostream* os) { *os << c.name; }
     const VisualEffectLengthCase kVisualEffectLengths[] = {
         { "WholeChunk", 16, true },
         { "ShorterThanTheChunk", 8, true },

@@ -71,6 +71,8 @@ namespace {
         double speed;
         bool accepted;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const SpeedCase& c, std::ostream* os) { *os << c.name; }
 
     class EntrySpeed : public ObjectsTest, public ::testing::WithParamInterface<SpeedCase> { };
 

@@ -502,6 +502,8 @@ namespace {
         int32_t flags;
         bool kept; ///< the file's 7s are the overview, else it is rebuilt
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const OpenedOverviewCase& c, std::ostream* os) { *os << c.name; }
 
     class OpenedTrackOverview : public ProjectsTest,
                                 public ::testing::WithParamInterface<OpenedOverviewCase> { };

@@ -123,6 +123,8 @@ namespace {
         const char* rawEncoding; ///< of the dump the track is compared with
         bool onDisk; ///< "MaxWaveLen" below the file's size
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const SoxRow& c, std::ostream* os) { *os << c.name; }
 
     class SoxImportTest : public SoundImportTest, public ::testing::WithParamInterface<SoxRow> { };
 

@@ -103,6 +103,8 @@ namespace {
         bool stereo;
         int32_t layout; ///< the layout the importer chooses
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const SoxCase& c, std::ostream* os) { *os << c.name; }
 
     const SoxCase kSoxCases[] = {
         { "Unsigned8Mono", { "-b", "8", "-e", "unsigned-integer", "-c", "1" }, "s8", 8, false, kLayoutMono8 },
@@ -194,6 +196,7 @@ namespace {
         const char* rawType;
         const char* encoding; ///< as soxi -e names it
     };
+    void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
     const WriteCase kWriteCases[] = {
         { "Unsigned8Mono", 8, false, 1, "s8", "Unsigned Integer PCM" },
@@ -296,6 +299,7 @@ namespace {
         int helpId; ///< message shown (string-table id), 0 none, -1 a text of its own
         int64_t length; ///< probed length when accepted
     };
+    void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
 
     const ProbeCase kProbeCases[] = {
         { "Pcm", HandMadeWave(1, 1, 16, 8, 8), 40, 0, 8 },
