@@ -12,19 +12,14 @@
 // Every function runs on the user-interface thread. None loads a sample page;
 // the creating ones take records from the object pool.
 
+#include "engine/projects/PlayListEntry.h"
+
 #include <cstdint>
 
 namespace vistrel {
 
 struct PlayListEntry;
 struct ProjektInfo;
-
-/// Marker kinds (field `markerKind`; persisted in project files, never renumber).
-constexpr int32_t kMarkerKindStart = 1;
-constexpr int32_t kMarkerKindEnd = 2;
-constexpr int32_t kMarkerKindFixed = 4; ///< the ruler does not let the user grab it
-constexpr int32_t kMarkerKindNumbered = 5; ///< made by the numbered-marker command; not grabbed either
-constexpr int32_t kMarkerKindChapter = 6; ///< chapter marker for disc authoring
 
 /// Highest marker number of the numbered-marker commands; a higher number
 /// asks for a name.

@@ -14,6 +14,13 @@ struct SampleInfo;
 struct TitleRecord;
 struct EntryPlayState;
 
+/// Marker kinds (field `markerKind`; persisted in project files, never renumber).
+constexpr int32_t kMarkerKindStart = 1;
+constexpr int32_t kMarkerKindEnd = 2;
+constexpr int32_t kMarkerKindFixed = 4; ///< the ruler does not let the user grab it
+constexpr int32_t kMarkerKindNumbered = 5; ///< made by the numbered-marker command; not grabbed either
+constexpr int32_t kMarkerKindChapter = 6; ///< chapter marker for disc authoring
+
 /// Values of the object id, group id and marker fields.
 constexpr int32_t kMaxObjectId = 59999;
 

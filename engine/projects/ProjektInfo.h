@@ -206,6 +206,10 @@ struct ProjektInfo {
     /// them yet (engine/ProjectFileChunksCarried.h), or null; released by
     /// ReleaseProjektCarriedChunks (engine/LoadSave.h).
     void* carriedChunks;
+
+    /// The two colours new objects of this source get (GetProjektObjectColors);
+    /// a first colour of -1: not set, the colour of the file's name is used.
+    int32_t objectColours[2];
 };
 
 /// One entry of the track preset table: four 32-bit words.

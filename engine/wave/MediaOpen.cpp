@@ -243,6 +243,7 @@ ProjektInfo* LoadMediaFileFrom(
         return nullptr;
     project->hasFileName = 1;
     s_fileNameColour = ColorFromFileName(name);
+    project->objectColours[0] = -1;
     if (!EqualNoCase(project->name, name)) {
         if (EngineInfo* engine = Engine()) {
             ProjektInfo* namesake = FirstIn(&engine->waveProjekts,

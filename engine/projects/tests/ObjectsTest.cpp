@@ -9,6 +9,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/ShellService.h"
+#include "engine/wave/MediaOpen.h"
 #include "engine/core/Pools.h"
 #include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
@@ -220,6 +221,65 @@ namespace {
         EXPECT_EQ(MemTypeCounter(kMemObjectPlayback), buffers);
         EXPECT_EQ(Engine()->freeRubberEntryCount, 50);
     }
+
+    TEST_F(ObjectsTest, ChapterMarkersAreFoundByObjectIdAndCountedOnSlideshows)
+    {
+        FakeSlideshow show(1);
+        PlayListEntry* object = show.AddObject(0, 0, 100);
+        PlayListEntry* plain = show.AddMarker(10);
+        plain->objectId = object->objectId;
+        PlayListEntry* chapter = show.AddMarker(20);
+        chapter->markerKind = kMarkerKindChapter;
+        chapter->objectId = object->objectId;
+        PlayListEntry* other = show.AddMarker(30);
+        other->markerKind = kMarkerKindChapter;
+        other->objectId = object->objectId + 1;
+        EXPECT_EQ(FindChapterMarkerOfObject(show.Project(), object), chapter);
+        EXPECT_EQ(FindChapterMarkerOfObject(show.Project(), nullptr), nullptr);
+        EXPECT_EQ(CountChapterMarkers(show.Project()), 2);
+        show.Project()->kind = kProjektWave;
+        EXPECT_EQ(CountChapterMarkers(show.Project()), 0);
+        show.Project()->kind = kProjektSlideshow;
+        EXPECT_EQ(CountChapterMarkers(nullptr), 0);
+    }
+
+    struct ColourCase {
+        const char* name;
+        int32_t stored[2];
+        int32_t trackFlags;
+        bool fileNameColour; ///< the second colour is the last file name's
+        uint32_t first;
+        uint32_t second;
+    };
+    void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+    const ColourCase kColourCases[] = {
+        { "StoredColours", { 0x102030, 0x405060 }, kSampleInMemory, false, 0x102030, 0x405060 },
+        { "NotSetTakesTheFileNameColour", { -1, 0x405060 }, kSampleInMemory, true, 0x6e0000, 0 },
+        { "Video", { 0x102030, 0x405060 }, kSampleVideo, false, 0x102030, 0x323232 },
+        { "Picture", { -1, 0 }, kSamplePicture, false, 0x6e0000, 0x373737 },
+        { "VisualEffect", { 0x1, 0x2 }, kSampleVisualEffect, false, 0x1, 0xfaa092 },
+        { "PictureAndVisualEffectTakesTheLast", { 0x1, 0x2 }, kSamplePicture | kSampleVisualEffect, false, 0x1,
+            0xfaa092 },
+    };
+    class ObjectColours : public ObjectsTest, public ::testing::WithParamInterface<ColourCase> { };
+
+    TEST_P(ObjectColours, FollowTheSourceAndTheKindOfItsFirstTrack)
+    {
+        const ColourCase& c = GetParam();
+        FakeSlideshow source(1);
+        source.Project()->objectColours[0] = c.stored[0];
+        source.Project()->objectColours[1] = c.stored[1];
+        source.Track(0)->sampleFlags = c.trackFlags;
+        uint32_t first = 0;
+        uint32_t second = 0;
+        ASSERT_TRUE(GetProjektObjectColors(source.Project(), &first, &second));
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(second, c.fileNameColour ? LastFileNameColour() : c.second);
+        EXPECT_FALSE(GetProjektObjectColors(source.Project(), &first, nullptr));
+        EXPECT_FALSE(GetProjektObjectColors(nullptr, &first, &second));
+    }
+    INSTANTIATE_TEST_SUITE_P(Objects, ObjectColours, ::testing::ValuesIn(kColourCases),
+        [](const auto& info) { return std::string(info.param.name); });
 
     // The arranger keeps drawings of objects and tracks; the engine hands
     // each object and track to it once, before the record is freed, with
