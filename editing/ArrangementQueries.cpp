@@ -16,11 +16,6 @@ namespace {
 
     constexpr int32_t kAudioKinds = kSampleInMemory | kSampleInFile | kSampleWaveHeader;
 
-    const SampleInfo* TrackOf(const ListNode* node) { return reinterpret_cast<const SampleInfo*>(node); }
-    const PlayListEntry* EntryOf(const ListNode* node)
-    {
-        return reinterpret_cast<const PlayListEntry*>(node);
-    }
 
     // The last real node of a list, or null when it is empty.
     const ListNode* LastNode(const ListHeader* list) { return FirstNode(list) ? list->tailPred : nullptr; }
@@ -28,8 +23,8 @@ namespace {
     template <typename Visit> void ForEachObject(const ProjektInfo* project, Visit visit)
     {
         for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
-            for (ListNode* e = FirstNode(&TrackOf(t)->playList); e; e = NextNode(e))
-                visit(*EntryOf(e));
+            for (ListNode* e = FirstNode(&AsTrack(t)->playList); e; e = NextNode(e))
+                visit(*AsEntry(e));
         }
     }
 
@@ -43,8 +38,8 @@ namespace {
             return nullptr;
         const ListNode* m = fromEnd ? LastNode(&project->markers) : FirstNode(&project->markers);
         for (; m; m = fromEnd ? PrevNode(m) : NextNode(m)) {
-            if (std::strcmp(EntryOf(m)->name, name) == 0)
-                return EntryOf(m);
+            if (std::strcmp(AsEntry(m)->name, name) == 0)
+                return AsEntry(m);
         }
         return nullptr;
     }
@@ -74,12 +69,12 @@ PlayListEntry* GetSelectedObject(const ProjektInfo* project, int32_t* trackObjec
     int32_t count = 0;
     if (project) {
         for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
-            count = TrackOf(t)->entryCount;
-            for (ListNode* e = FirstNode(&TrackOf(t)->playList); e; e = NextNode(e)) {
-                if (EntryOf(e)->flags & kEntrySelected) {
+            count = AsTrack(t)->entryCount;
+            for (ListNode* e = FirstNode(&AsTrack(t)->playList); e; e = NextNode(e)) {
+                if (AsEntry(e)->flags & kEntrySelected) {
                     if (trackObjectCount)
                         *trackObjectCount = count;
-                    return const_cast<PlayListEntry*>(EntryOf(e));
+                    return const_cast<PlayListEntry*>(AsEntry(e));
                 }
             }
         }
@@ -95,8 +90,8 @@ PlayListEntry* FindMediaObjectBeforeSelected(const ProjektInfo* project)
         return nullptr;
     for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
         const PlayListEntry* previousAudio = nullptr;
-        for (ListNode* e = FirstNode(&TrackOf(t)->playList); e; e = NextNode(e)) {
-            const PlayListEntry* entry = EntryOf(e);
+        for (ListNode* e = FirstNode(&AsTrack(t)->playList); e; e = NextNode(e)) {
+            const PlayListEntry* entry = AsEntry(e);
             if (!(EntrySourceKind(entry) & kAudioKinds))
                 continue;
             if (entry->flags & kEntrySelected)
@@ -111,10 +106,10 @@ bool IsTrackRangeFree(const ProjektInfo* project, int32_t n, int32_t pos, int32_
 {
     if (!project || n < 0 || n >= project->trackCount)
         return false;
-    const SampleInfo* track = TrackOf(NodeAtIndex(&project->tracks, project->trackCount, n));
+    const SampleInfo* track = AsTrack(NodeAtIndex(&project->tracks, project->trackCount, n));
     int64_t const rangeEnd = int64_t(pos) + len;
     for (ListNode* e = FirstNode(&track->playList); e; e = NextNode(e)) {
-        if (EntryOf(e)->start < rangeEnd && EntryOf(e)->end > pos)
+        if (AsEntry(e)->start < rangeEnd && AsEntry(e)->end > pos)
             return false;
     }
     return true;
@@ -130,7 +125,7 @@ int32_t NearestEdgeOnTrack(
                 nearest = edge - pos;
         };
         for (ListNode* e = FirstNode(&track->playList); e; e = NextNode(e)) {
-            const PlayListEntry* entry = EntryOf(e);
+            const PlayListEntry* entry = AsEntry(e);
             if (mask && ((entry->flags & mask) || (entry->stateByte & kEntryStateSelected)))
                 continue;
             consider(entry->start);
@@ -151,7 +146,7 @@ int32_t NearestObjectEdge(const ProjektInfo* project, int32_t pos, uint32_t mask
         return 0;
     int32_t best = project->length;
     for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
-        best = NearestEdgeOnTrack(project, TrackOf(t), pos, best, mask);
+        best = NearestEdgeOnTrack(project, AsTrack(t), pos, best, mask);
     if (!FirstNode(&project->tracks) && Magnitude(pos) < Magnitude(best))
         return -pos;
     return best;
@@ -162,7 +157,7 @@ int32_t PrevEdgeOnTrack(const SampleInfo* track, int32_t pos)
     if (!track)
         return 0;
     for (const ListNode* e = LastNode(&track->playList); e; e = PrevNode(e)) {
-        const PlayListEntry* entry = EntryOf(e);
+        const PlayListEntry* entry = AsEntry(e);
         int64_t const snapPoint = int64_t(entry->start) + entry->snapOffset;
         if (entry->end < pos)
             return int32_t(int64_t(pos) - entry->end);
@@ -180,7 +175,7 @@ int32_t NextObjectStartAfter(const ProjektInfo* project, int32_t pos)
         return 0;
     int32_t smallest = project->length;
     for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
-        int32_t const distance = PrevEdgeOnTrack(TrackOf(t), pos);
+        int32_t const distance = PrevEdgeOnTrack(AsTrack(t), pos);
         if (distance != 0 && distance < smallest)
             smallest = distance;
     }
@@ -192,8 +187,8 @@ int32_t DistanceToPrevCursor(const ProjektInfo* project, int32_t pos)
     if (!project)
         return 0;
     for (const ListNode* m = LastNode(&project->markers); m; m = PrevNode(m)) {
-        if (EntryOf(m)->start < pos)
-            return pos - EntryOf(m)->start;
+        if (AsEntry(m)->start < pos)
+            return pos - AsEntry(m)->start;
     }
     return 0;
 }
@@ -203,8 +198,8 @@ int32_t DistanceToNextCursor(const ProjektInfo* project, int32_t pos)
     if (!project)
         return 0;
     for (const ListNode* m = FirstNode(&project->markers); m; m = NextNode(m)) {
-        if (EntryOf(m)->start > pos)
-            return EntryOf(m)->start - pos;
+        if (AsEntry(m)->start > pos)
+            return AsEntry(m)->start - pos;
     }
     return 0;
 }

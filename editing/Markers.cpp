@@ -10,6 +10,7 @@
 #include "engine/core/Messages.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
@@ -38,12 +39,7 @@ namespace {
     // is moved.
     constexpr int32_t kScrollWhileMoving = 0x1;
 
-    PlayListEntry* AsEntry(ListNode* node) { return reinterpret_cast<PlayListEntry*>(node); }
 
-    bool IsHeader(const ListNode* node, const ListHeader* list)
-    {
-        return node == reinterpret_cast<const ListNode*>(list);
-    }
 
     bool IsNamedSc(const char* name) { return strcasecmp(name, "Sc") == 0; }
 
@@ -69,10 +65,6 @@ namespace {
 
     int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-    SampleInfo* FirstTrack(const ProjektInfo* project)
-    {
-        return reinterpret_cast<SampleInfo*>(FirstNode(&project->tracks));
-    }
 
     int32_t ActiveView(const ProjektInfo* project)
     {
@@ -195,6 +187,8 @@ void CopyCursorEntries(const ProjektInfo* source, ProjektInfo* target, int32_t f
         Publishing().CopyChapterData(*copy, *marker);
         copy->markerKind = marker->markerKind;
         copy->objectId = marker->objectId;
+        copy->linkId = marker->linkId;
+        copy->linkKind = marker->linkKind;
     }
 }
 

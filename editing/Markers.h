@@ -12,19 +12,14 @@
 // Every function runs on the user-interface thread. None loads a sample page;
 // the creating ones take records from the object pool.
 
+#include "engine/projects/PlayListEntry.h"
+
 #include <cstdint>
 
 namespace vistrel {
 
 struct PlayListEntry;
 struct ProjektInfo;
-
-/// Marker kinds (field `markerKind`; persisted in project files, never renumber).
-constexpr int32_t kMarkerKindStart = 1;
-constexpr int32_t kMarkerKindEnd = 2;
-constexpr int32_t kMarkerKindFixed = 4; ///< the ruler does not let the user grab it
-constexpr int32_t kMarkerKindNumbered = 5; ///< made by the numbered-marker command; not grabbed either
-constexpr int32_t kMarkerKindChapter = 6; ///< chapter marker for disc authoring
 
 /// Highest marker number of the numbered-marker commands; a higher number
 /// asks for a name.
@@ -61,7 +56,7 @@ void InsertCursorSorted(ProjektInfo* project, PlayListEntry* marker);
 void SetCursorEntryPos(ProjektInfo* project, PlayListEntry* marker, int32_t position);
 
 /// Copies into `target` every marker of `source` with from <= position <= to,
-/// at position - from, each with its kind, object id and chapter data.
+/// at position - from, each with its kind, object id, link id and kind and chapter data.
 void CopyCursorEntries(const ProjektInfo* source, ProjektInfo* target, int32_t from, int32_t to);
 
 /// Copies into `target` every marker of `source` except "S" and "E", at

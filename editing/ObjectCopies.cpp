@@ -5,8 +5,10 @@
 #include "engine/projects/Objects.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/RubberCurves.h"
+#include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/services/AudioService.h"
@@ -50,7 +52,7 @@ namespace {
     {
         ResetObjectPlayState(&destination);
         EntryPlayState& state = destination.playState;
-        std::memset(&state, 0, sizeof state);
+        state = EntryPlayState {};
         state.stretchKind = source.playState.stretchKind;
         state.speed = source.playState.speed;
         state.pitch = source.playState.pitch;
@@ -111,8 +113,12 @@ void CopyPlayListEntry(PlayListEntry* destination, const PlayListEntry* source, 
     destination->colourTable
         = DuplicateBlock(source->colourTable, kEntryColourTableBytes, kMemPictureEffectTable);
     destination->auxRecord = DuplicateBlock(source->auxRecord, kEntryAuxRecordBytes, kEntryAuxRecordMemType);
-    destination->linkId = 0;
-    destination->linkKind = 0;
+    // An undo copy and its restore stand for the same object and keep its
+    // place in a linked set; every other copy is a new object outside it.
+    if (mode != kUndoCopyMode && mode != kUndoRestoreMode) {
+        destination->linkId = 0;
+        destination->linkKind = 0;
+    }
 }
 
 PlayListEntry* DuplicatePlayListEntry(const PlayListEntry* entry)

@@ -20,7 +20,8 @@ constexpr int32_t kCopyModeDuplicate = 5;
 
 /// Fills `destination` (a record the caller took from the pool and does not
 /// link anywhere yet) with a deep copy of `source`. The copy loses the focus
-/// flag, the link id and link kind and any running playback; it keeps the
+/// flag and any running playback, and the link id and link kind unless it is
+/// made for undo (kUndoCopyMode or kUndoRestoreMode); it keeps the
 /// play state's stretch kind, speed, pitch and sample format, and gets a set
 /// up play state when its source is audio, the mode allows and the program's
 /// switch is on. Parts that cannot be had (memory) stay empty. Cached

@@ -4,6 +4,7 @@
 #include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 

@@ -17,8 +17,6 @@ namespace {
 
     constexpr int32_t kStoryboardFlag = 0x100;
 
-    PlayListEntry* AsEntry(ListNode* node) { return reinterpret_cast<PlayListEntry*>(node); }
-    SampleInfo* AsTrack(ListNode* node) { return reinterpret_cast<SampleInfo*>(node); }
 
     struct Span {
         int32_t start;

@@ -4,6 +4,7 @@
 #include "engine/core/Messages.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/Undo.h"
 #include "engine/services/AudioService.h"
@@ -22,12 +23,7 @@ namespace {
 
     bool s_rangeDragRunning = false;
 
-    PlayListEntry* AsEntry(ListNode* node) { return reinterpret_cast<PlayListEntry*>(node); }
 
-    bool IsHeader(const ListNode* node, const ListHeader* list)
-    {
-        return node == reinterpret_cast<const ListNode*>(list);
-    }
 
     bool IsAllRange(const PlayListEntry* range) { return std::strcmp(range->name, "All") == 0; }
 

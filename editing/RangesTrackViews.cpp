@@ -12,7 +12,6 @@ namespace vistrel {
 
 namespace {
 
-    SampleInfo* AsTrack(ListNode* node) { return reinterpret_cast<SampleInfo*>(node); }
 
     // Truncation toward zero into the signed 32-bit range; the long double
     // products stand in for the extended precision the mapping is defined in.

@@ -288,8 +288,10 @@ void CloseUnusedProjekts()
     const EngineInfo* engine = Engine();
     if (KeepSourcesOpen || !engine)
         return;
+    // A wave project with a document of its own is the user's to close; the
+    // rest are sources that only slideshows opened.
     for (ProjektInfo* project : ProjektsOf(engine->waveProjekts))
-        if (project != CurrentProjekt)
+        if (project != CurrentProjekt && !FindDocumentOf(project))
             CloseProjekt(project);
 }
 
@@ -310,6 +312,9 @@ bool CloseAllProjekts()
     // deleted) once the storyboard moves exist.
     for (ProjektInfo* project : ProjektsOf(engine->slideshows))
         CloseProjekt(project);
+    for (ProjektInfo* project : ProjektsOf(engine->waveProjekts))
+        if (FindDocumentOf(project))
+            CloseProjekt(project);
     CloseUnusedProjekts();
     return engine->slideshowCount == 0 && engine->waveProjektCount == 0;
 }

@@ -85,11 +85,12 @@ CRud4Doc* FindDocumentOf(const ProjektInfo* project);
 int CloseProjekt(ProjektInfo* project);
 /// Activates the project's window; nothing without one. 1 when activated.
 int ActivateProjektWindow(ProjektInfo* project);
-/// Unless KeepSourcesOpen, closes every wave project except the current one
-/// that is not in use.
+/// Unless KeepSourcesOpen, closes every wave project that is not in use,
+/// except the current one and those shown in a document of their own.
 void CloseUnusedProjekts();
-/// Frees the auxiliary pictures, closes every slideshow and every unused
-/// wave project. True when no project is left open.
+/// Frees the auxiliary pictures, closes every slideshow, every wave project
+/// with a document of its own and every unused one. True when no project is
+/// left open.
 bool CloseAllProjekts();
 /// Saves a wave project in place or a slideshow with its sources; the
 /// change counter becomes 0 on success. False for other kinds and failures.

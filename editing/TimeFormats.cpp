@@ -3,11 +3,13 @@
 #include "editing/Snapping.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/services/PicturesService.h"
 #include "engine/services/VideoService.h"
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 namespace vistrel {
 
@@ -297,12 +299,78 @@ int64_t BeatsToTicks(float samplesPerBeat, double samples)
     return static_cast<int64_t>(ticks);
 }
 
-VideoTime SplitVideoTime(int32_t rate, int32_t position, int32_t samplesPerFrame)
+VideoTime SplitVideoTime(const ProjektInfo* project, int32_t position, int32_t samplesPerFrame)
 {
-    if (rate <= 0)
+    if (!project || project->rate <= 0)
         return {};
-    int32_t const spf = samplesPerFrame > 0 ? samplesPerFrame : 1764;
+    int32_t const rate = project->rate;
+    int32_t spf = samplesPerFrame;
+    if (spf <= 0) {
+        VideoStreamInfo info;
+        double const perFrame = Pictures().GetVideoStreamInfo(*project, info) && info.rate > 0.0
+            ? rate / info.rate
+            : 0.0;
+        // A stream faster than the project's rate would give no samples per
+        // frame; such a stream counts as reporting none.
+        spf = perFrame >= 1.0 && perFrame < 2147483647.0 ? int32_t(perFrame) : 1764;
+    }
     return { position / rate / 3600, position / rate / 60 % 60, position / rate % 60, position % rate / spf };
+}
+
+double MsToStreamUnits(const VideoStreamInfo& info, double ms) { return info.rate * ms * 0.001; }
+
+double ProjektMsToVideoUnits(const ProjektInfo* project, double ms)
+{
+    VideoStreamInfo info;
+    if (!project || !Pictures().GetVideoStreamInfo(*project, info))
+        return -1.0;
+    return MsToStreamUnits(info, ms);
+}
+
+namespace {
+
+    bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+} // namespace
+
+int ParentFolderOf(const char* path, std::string& out, int levels)
+{
+    if (levels <= 0 || !path)
+        return 0;
+    std::string folder(path, ::strnlen(path, 259));
+    if (folder.empty())
+        return 0;
+    if (IsSeparator(folder.back()))
+        folder.pop_back();
+    // A bare drive has no parent. Only "X:" counts as one: a native path
+    // such as "/a" has the root as its parent.
+    if (folder.size() == 2 && folder[1] == ':')
+        return 0;
+    size_t cut = std::string::npos;
+    for (size_t i = folder.size(); i-- > 0;)
+        if (IsSeparator(folder[i])) {
+            cut = i;
+            break;
+        }
+    if (cut == std::string::npos)
+        return 0;
+    folder.resize(cut + 1);
+    if (levels > 1)
+        return ParentFolderOf(folder.c_str(), out, levels - 1);
+    out = folder;
+    return 1;
+}
+
+int ParentFolderOfFile(const char* path, std::string& out, int levels)
+{
+    if (!path || !*path)
+        return 0;
+    std::string const file(path);
+    size_t const last = file.find_last_of("/\\");
+    std::string folder = last == std::string::npos ? std::string() : file.substr(0, last + 1);
+    if (folder.empty() && file.size() >= 2 && file[1] == ':')
+        folder = file.substr(0, 2);
+    return ParentFolderOf(folder.c_str(), out, levels);
 }
 
 } // namespace vistrel

@@ -14,6 +14,8 @@
 // Thread: any for the functions over plain values; the project forms and the
 // program-wide values belong to the user-interface thread.
 
+#include "engine/services/PicturesService.h"
+
 #include <cstdint>
 #include <string>
 
@@ -166,9 +168,27 @@ struct VideoTime {
     int32_t frames = -1;
 };
 
-/// Hours, minutes and seconds of `position` at `rate`, and the frames of the
-/// rest of the second at `samplesPerFrame` (1764 when 0 or less). A rate of
-/// 0 or less gives -1 in all four.
-VideoTime SplitVideoTime(int32_t rate, int32_t position, int32_t samplesPerFrame);
+/// Hours, minutes and seconds of `position` at the project's rate, and the
+/// frames of the rest of the second at `samplesPerFrame`; when that is 0 or
+/// less, at the rate / the frame rate of the project's video stream
+/// (truncated), or 1764 without a stream. No project or a rate of 0 or less
+/// gives -1 in all four.
+VideoTime SplitVideoTime(const ProjektInfo* project, int32_t position, int32_t samplesPerFrame);
+
+/// Units of a stream of `info`'s rate in `ms` milliseconds: rate x ms x 0.001.
+double MsToStreamUnits(const VideoStreamInfo& info, double ms);
+/// MsToStreamUnits with the information of the project's video stream; -1
+/// without a project or a stream.
+double ProjektMsToVideoUnits(const ProjektInfo* project, double ms);
+
+/// Cuts the last `levels` components off the folder path `path` (at most 259
+/// bytes are looked at) into `out`, keeping the separator ('/' or '\\') that
+/// ends the parent: "/a/b/c/" with 1 gives "/a/b/". 1 on success; 0 (out
+/// untouched) for levels of 0 or less, a null or empty path, a path left as
+/// a bare drive ("C:") or one without a parent.
+int ParentFolderOf(const char* path, std::string& out, int levels);
+/// ParentFolderOf applied to the folder part (drive and folder) of the file
+/// path `path`; 0 for a null or empty path.
+int ParentFolderOfFile(const char* path, std::string& out, int levels);
 
 } // namespace vistrel

@@ -6,6 +6,7 @@
 #include "engine/projects/Objects.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
@@ -23,16 +24,14 @@ namespace {
 
     constexpr uint32_t kEntryRedrawBoth = kEntryChanged | kEntryRedraw;
 
-    SampleInfo* TrackOf(ListNode* node) { return reinterpret_cast<SampleInfo*>(node); }
-    PlayListEntry* EntryOf(ListNode* node) { return reinterpret_cast<PlayListEntry*>(node); }
 
     bool IsSlideshow(const ProjektInfo* project) { return project && project->kind == kProjektSlideshow; }
 
     template <typename Visit> void ForEachObject(const ProjektInfo* project, Visit visit)
     {
         for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
-            for (ListNode* e = FirstNode(&TrackOf(t)->playList); e; e = NextNode(e))
-                visit(*EntryOf(e));
+            for (ListNode* e = FirstNode(&AsTrack(t)->playList); e; e = NextNode(e))
+                visit(*AsEntry(e));
         }
     }
 
@@ -40,8 +39,8 @@ namespace {
     void OnUnprotectedTracks(ProjektInfo* project, int32_t from, int32_t to, TrackOperation code)
     {
         for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
-            if (!(TrackOf(t)->state & kTrackProtected))
-                TrackObjectOperation(TrackOf(t), from, to, code);
+            if (!(AsTrack(t)->state & kTrackProtected))
+                TrackObjectOperation(AsTrack(t), from, to, code);
         }
     }
 
@@ -62,7 +61,7 @@ namespace {
     void MarkTrackObjects(SampleInfo* track, uint32_t bits)
     {
         for (ListNode* e = FirstNode(&track->playList); e; e = NextNode(e))
-            EntryOf(e)->flags |= bits;
+            AsEntry(e)->flags |= bits;
     }
 
     // In front of the first object whose start is greater, so after every
@@ -70,7 +69,7 @@ namespace {
     void InsertInStartOrder(SampleInfo* track, PlayListEntry* entry)
     {
         for (ListNode* e = FirstNode(&track->playList); e; e = NextNode(e)) {
-            if (EntryOf(e)->start > entry->start) {
+            if (AsEntry(e)->start > entry->start) {
                 InsertNode(&track->playList, &entry->node, PrevNode(e), &track->entryCount);
                 return;
             }
@@ -124,7 +123,7 @@ bool TrackObjectOperation(SampleInfo* track, int32_t from, int32_t to, TrackOper
     ListNode* next = nullptr;
     for (ListNode* e = FirstNode(&track->playList); e; e = next) {
         next = NextNode(e);
-        PlayListEntry& entry = *EntryOf(e);
+        PlayListEntry& entry = *AsEntry(e);
         bool const selected = entry.flags & kEntrySelected;
         bool const overlapping = entry.start < to && entry.end > from;
         switch (code) {
@@ -267,8 +266,8 @@ PlayListEntry* SplitObjectAt(SampleInfo* track, PlayListEntry* object, int32_t p
     InsertInStartOrder(track, right);
     if (object->groupId != 0) {
         for (ListNode* e = NextNode(&right->node); e; e = NextNode(e)) {
-            if (EntryOf(e)->groupId == object->groupId)
-                EntryOf(e)->flags |= kEntryNewCopy;
+            if (AsEntry(e)->groupId == object->groupId)
+                AsEntry(e)->flags |= kEntryNewCopy;
         }
     }
     return right;
@@ -301,8 +300,8 @@ void ClearTrackChangeCounters(ProjektInfo* project)
     if (!project)
         return;
     for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
-        TrackOf(t)->redrawCounter = 0;
-        TrackOf(t)->contentsChangedCounter = 0;
+        AsTrack(t)->redrawCounter = 0;
+        AsTrack(t)->contentsChangedCounter = 0;
     }
 }
 
@@ -383,7 +382,7 @@ bool DeselectObjectsInRange(ProjektInfo* project, int32_t from, int32_t to)
         return false;
     bool result = false;
     for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
-        result = TrackObjectOperation(TrackOf(t), from, to, TrackOperation::DeselectOverlapping);
+        result = TrackObjectOperation(AsTrack(t), from, to, TrackOperation::DeselectOverlapping);
     return result;
 }
 

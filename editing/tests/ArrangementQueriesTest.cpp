@@ -60,6 +60,8 @@ namespace {
         int32_t pos;
         int32_t want;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const PrevEdgeCase& c, std::ostream* os) { *os << c.name; }
     const PrevEdgeCase kPrevEdgeCases[] = {
         { "NoEdgeBeforePosition", 500, 0 }, { "AtTheFirstStartIsNoEdge", 1000, 0 },
         { "StartBeforeTheSnapPoint", 1200, 200 }, // 1200 - 1000
@@ -90,6 +92,7 @@ namespace {
         int32_t wantStart;
         int32_t wantEnd;
     };
+    void PrintTo(const CursorCase& c, std::ostream* os) { *os << c.name; }
     const CursorCase kCursorCases[] = {
         { "NoMarkers", {}, 0, 0 },
         { "NoStartMarker", { { 100, "E" }, { 200, "Sc" } }, 0, 100 },
@@ -120,6 +123,7 @@ namespace {
         uint32_t mask;
         int32_t want;
     };
+    void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
     const EdgeCase kEdgeCases[] = {
         { "StartNearest", 1100, 0, -100 },
         { "SnapPointNearest", 1350, 0, -50 },

@@ -236,6 +236,8 @@ namespace {
         int32_t end;
         const char* stored; ///< null: nothing stored
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const StoreCase& c, std::ostream* os) { *os << c.name; }
 
     const StoreCase kStoreCases[] = {
         { "Eleven", 11, 100, 200, nullptr },
@@ -293,6 +295,7 @@ namespace {
         int32_t wantStart;
         int32_t wantEnd;
     };
+    void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 
     const MoveCase kMoveCases[] = {
         { "LeftShift", false, RangeMove::Shift, -20, 1000, 100, 300, 80, 280 },
@@ -597,6 +600,7 @@ namespace {
         int32_t argument;
         int32_t want;
     };
+    void PrintTo(const MapCase& c, std::ostream* os) { *os << c.name; }
 
     // The view: x 10, y 20, 100 x 50 pixels, values 1000 to -1000, samples 0 to 1000.
     const MapCase kMapCases[] = {
@@ -687,6 +691,7 @@ namespace {
         int32_t mix[2]; ///< first word of each track's mixer settings
         int32_t want[2]; ///< mute and solo bits of each track's state
     };
+    void PrintTo(const SoloCase& c, std::ostream* os) { *os << c.name; }
 
     const SoloCase kSoloCases[] = {
         { "NoSolo", { 0x2, 0 }, { 0x1, 0 } },

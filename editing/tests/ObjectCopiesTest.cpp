@@ -4,6 +4,7 @@
 #include "engine/core/Memory.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/RubberCurves.h"
@@ -158,6 +159,8 @@ namespace {
         int32_t mode;
         bool setUp;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const PlayStateCase& c, std::ostream* os) { *os << c.name; }
 
     class CopiedPlayState : public ObjectCopiesTest, public ::testing::WithParamInterface<PlayStateCase> { };
 

@@ -6,6 +6,7 @@
 #include "engine/core/Memory.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
@@ -90,6 +91,8 @@ namespace {
         int32_t start, end, sourceStart, sourceEnd, fadeIn, fadeOut;
         int32_t wantStart, wantEnd, wantSourceStart, wantSourceEnd, wantFadeIn, wantFadeOut;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
     const ClipCase kClipCases[] = {
         { "Inside", 1200, 1800, 40, 640, 100, 200, 200, 800, 40, 640, 100, 200 },
         // [500, 1500) from source 0: the first 500 samples fall away.

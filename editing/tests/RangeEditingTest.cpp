@@ -5,6 +5,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Projects.h"
 #include "engine/samples/SampleInfo.h"
@@ -83,6 +84,8 @@ namespace {
         int32_t wantFirst;
         int32_t wantRight;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
     class AdjustEntriesTest : public RangeEditingTest, public ::testing::WithParamInterface<EditCase> { };
 

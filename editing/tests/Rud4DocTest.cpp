@@ -6,8 +6,10 @@
 #include "engine/core/Memory.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Projects.h"
+#include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/wave/SoundImport.h"
 #include "engine/samples/Tracks.h"
@@ -80,10 +82,6 @@ namespace {
             return CreateProjekt(&info, 0);
         }
 
-        static SampleInfo* FirstTrack(ProjektInfo* project)
-        {
-            return reinterpret_cast<SampleInfo*>(FirstNode(&project->tracks));
-        }
 
         ui::ScriptedRequesters requesters;
     };
@@ -194,11 +192,13 @@ namespace {
 
     TEST_F(Rud4DocTest, OpeningThroughTheFrameworkNeverKeepsTheDocument)
     {
+        const vistrel::testing::TempDir folder;
+        const std::string path = (folder / "a.dsq").string();
         CRud4Doc doc;
-        EXPECT_FALSE(doc.OnOpenDocument("/tmp/a.dsq"));
+        EXPECT_FALSE(doc.OnOpenDocument(path.c_str()));
         EXPECT_FALSE(doc.OnOpenDocument(std::string(300, 'a').c_str()));
         EXPECT_FALSE(doc.OnOpenDocument(nullptr));
-        EXPECT_TRUE(doc.OnSaveDocument("/tmp/a.dsq"));
+        EXPECT_TRUE(doc.OnSaveDocument(path.c_str()));
     }
 
     TEST_F(Rud4DocTest, OpeningASlideshowFileGivesItADocumentOfItsOwn)
@@ -409,6 +409,41 @@ namespace {
         EXPECT_EQ(Engine()->waveProjektCount, 1) << "the document's destruction clears the current project";
         EXPECT_EQ(reinterpret_cast<ProjektInfo*>(FirstNode(&Engine()->waveProjekts)), used);
         UnLockSample(FirstTrack(used));
+    }
+
+    // An undo copy of a slideshow closes the sources nothing uses, never a
+    // wave project the user has open in a document of its own.
+    TEST_F(Rud4DocTest, UndoCopyLeavesWaveProjectsWithADocumentOpen)
+    {
+        ProjektInfo* slideshow = OpenSlideshow("Show.DSQ");
+        ASSERT_NE(slideshow, nullptr);
+        NewProjektInfo info;
+        InitNewProjektInfo(&info);
+        info.kind = kProjektWave;
+        info.name = "Voice.rap";
+        info.length = 1000;
+        GlobalNewProjekt = &info;
+        Editing().OpenNewDocument();
+        ProjektInfo* voice = GlobalCreatedProjekt;
+        GlobalNewProjekt = nullptr;
+        GlobalCreatedProjekt = nullptr;
+        ASSERT_NE(voice, nullptr);
+        ASSERT_NE(FindDocumentOf(voice), nullptr);
+        voice->changeCounter = 2;
+        ProjektInfo* source = OpenSource("Source.RAP");
+        ASSERT_NE(source, nullptr);
+        CurrentProjekt = slideshow;
+
+        ASSERT_NE(CreateUndoProjekt(slideshow), nullptr);
+        EXPECT_TRUE(requesters.Shown().empty());
+        ASSERT_EQ(Engine()->waveProjektCount, 1);
+        EXPECT_EQ(reinterpret_cast<ProjektInfo*>(FirstNode(&Engine()->waveProjekts)), voice);
+
+        // Closing everything still closes the document, unchanged now.
+        voice->changeCounter = 0;
+        CurrentProjekt = nullptr;
+        EXPECT_TRUE(CloseAllProjekts());
+        EXPECT_EQ(Engine()->waveProjektCount, 0);
     }
 
     TEST_F(Rud4DocTest, AuxiliaryPicturesAreFreedWhenEverythingCloses)

@@ -49,6 +49,8 @@ namespace {
         int32_t flags;
         double want;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const SnapCase& c, std::ostream* os) { *os << c.name; }
 
     const SnapCase kSnapCases[] = {
         { "GridSwitchOffKeepsInput", [](SnapSetup& s) { s.gridSwitch = 0; }, kRangeStart + 100.5, 0.5, 0,
@@ -310,6 +312,7 @@ namespace {
         int32_t flags;
         double want;
     };
+    void PrintTo(const ProjectSnapCase& c, std::ostream* os) { *os << c.name; }
 
     const ProjectSnapCase kProjectSnapCases[] = {
         { "NoProjectKeepsInput", false, true, 20000, 0, 20000 },
@@ -360,6 +363,7 @@ namespace {
         int32_t steps;
         int32_t want;
     };
+    void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 
     void ByRaster(ProjektInfo* p, int32_t n) { StepCursorByRaster(p, "S", n, -1); }
     void ByRulerStep(ProjektInfo* p, int32_t n) { StepCursorByRulerStep(p, "S", n, -1); }

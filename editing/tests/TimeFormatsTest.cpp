@@ -4,6 +4,7 @@
 #include "editing/TimeFormatParse.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/services/PicturesService.h"
 #include "engine/services/VideoService.h"
 #include "platform/testing/TestMain.h"
 
@@ -38,6 +39,8 @@ namespace {
         std::function<std::string()> actual;
         const char* want;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
 
     const EdgeCase kEdgeCases[] = {
         // Grouped samples.
@@ -329,16 +332,79 @@ namespace {
         EXPECT_EQ(BeatsToTicks(0.0f, 11025.0), 0);
     }
 
-    TEST(TimeFormats, SplitVideoTimeGivesHoursToFrames)
+    // A picture subsystem whose projects have a video stream of 30 frames
+    // per second.
+    struct ThirtyFramesStream : PicturesService {
+        bool GetVideoStreamInfo(const ProjektInfo&, VideoStreamInfo& info) override
+        {
+            info.rate = 30.0;
+            return true;
+        }
+    };
+
+    TEST(TimeFormats, SplitVideoTimeGivesHoursToFramesAtTheStreamsFrameRate)
     {
-        VideoTime const t = SplitVideoTime(44100, 44100 * 3723 + 1764 * 7 + 5, 0);
+        ProjektInfo project {};
+        project.rate = 44100;
+        VideoTime const t = SplitVideoTime(&project, 44100 * 3723 + 1764 * 7 + 5, 0);
         EXPECT_EQ(t.hours, 1);
         EXPECT_EQ(t.minutes, 2);
         EXPECT_EQ(t.seconds, 3);
-        EXPECT_EQ(t.frames, 7);
-        EXPECT_EQ(SplitVideoTime(44100, 44100 + 1470 * 2, 1470).frames, 2);
-        EXPECT_EQ(SplitVideoTime(0, 100, 0).hours, -1);
+        EXPECT_EQ(t.frames, 7) << "1764 samples per frame without a stream";
+        EXPECT_EQ(SplitVideoTime(&project, 44100 + 1470 * 2, 1470).frames, 2);
+        EXPECT_EQ(SplitVideoTime(nullptr, 100, 0).hours, -1);
+        EXPECT_DOUBLE_EQ(ProjektMsToVideoUnits(&project, 2000.0), -1.0);
+
+        ThirtyFramesStream stream;
+        RegisterPicturesService(&stream);
+        // 44100 / 30 = 1470 samples per frame: 7 x 1764 + 5 is frame 8.
+        EXPECT_EQ(SplitVideoTime(&project, 44100 * 3723 + 1764 * 7 + 5, 0).frames, 8);
+        EXPECT_EQ(SplitVideoTime(&project, 1470 * 2, 1764).frames, 1) << "a given length wins";
+        EXPECT_DOUBLE_EQ(ProjektMsToVideoUnits(&project, 2000.0), 60.0);
+        EXPECT_DOUBLE_EQ(ProjektMsToVideoUnits(nullptr, 2000.0), -1.0);
+        RegisterPicturesService(nullptr);
+        project.rate = 0;
+        EXPECT_EQ(SplitVideoTime(&project, 100, 0).frames, -1);
+        EXPECT_DOUBLE_EQ(MsToStreamUnits(VideoStreamInfo { 0, 25.0 }, 400.0), 10.0);
     }
+
+    struct ParentCase {
+        const char* name;
+        bool ofFile;
+        const char* path;
+        int levels;
+        int want;
+        const char* parent;
+    };
+    void PrintTo(const ParentCase& c, std::ostream* os) { *os << c.name; }
+    const ParentCase kParentCases[] = {
+        { "OneLevel", false, "/home/ann/Music/", 1, 1, "/home/ann/" },
+        { "WithoutTrailingSeparator", false, "/home/ann/Music", 1, 1, "/home/ann/" },
+        { "TwoLevels", false, "/home/ann/Music/", 2, 1, "/home/" },
+        { "UpToTheRoot", false, "/home/", 1, 1, "/" },
+        { "PastTheRoot", false, "/home/", 2, 0, "" },
+        { "WindowsFolder", false, "C:\\Data\\Sound\\", 1, 1, "C:\\Data\\" },
+        { "BareDrive", false, "C:\\", 1, 0, "" },
+        { "NoLevels", false, "/home/ann/", 0, 0, "" },
+        { "Empty", false, "", 1, 0, "" },
+        { "NoSeparator", false, "Music", 1, 0, "" },
+        { "FileOneLevel", true, "/home/ann/Music/song.wav", 1, 1, "/home/ann/" },
+        { "WindowsFile", true, "D:\\Clips\\Holiday\\a.avi", 2, 1, "D:\\" },
+        { "FileWithoutFolder", true, "song.wav", 1, 0, "" },
+        { "EmptyFile", true, "", 1, 0, "" },
+    };
+    class ParentFolderTable : public ::testing::TestWithParam<ParentCase> { };
+
+    TEST_P(ParentFolderTable, CutsTheLastComponents)
+    {
+        const ParentCase& c = GetParam();
+        std::string out;
+        int const got = c.ofFile ? ParentFolderOfFile(c.path, out, c.levels) : ParentFolderOf(c.path, out, c.levels);
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(out, c.parent);
+    }
+    INSTANTIATE_TEST_SUITE_P(TimeFormats, ParentFolderTable, ::testing::ValuesIn(kParentCases),
+        [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace vistrel

@@ -5,6 +5,7 @@
 #include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
@@ -138,6 +139,8 @@ namespace {
         bool result;
         const char* after;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const OperationCase& c, std::ostream* os) { *os << c.name; }
 
     // Every row starts from the same track:
     //   A [0,100) selected, group 3
@@ -324,6 +327,7 @@ namespace {
         int32_t undoCopies;
         const char* track0; ///< the unprotected track afterwards
     };
+    void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
 
     // Track 0 holds A [0,100) selected and B [100,200); track 1 is protected
     // and holds a selected object that no command may touch.

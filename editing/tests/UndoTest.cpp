@@ -1,14 +1,17 @@
 #include "engine/projects/Undo.h"
 
 #include "editing/ArrangementQueries.h"
+#include "editing/ObjectCopies.h"
 #include "editing/EditingServices.h"
 #include "editing/Markers.h"
 #include "editing/RangeClipboard.h"
 #include "editing/Ranges.h"
+#include "editing/Rud4Doc.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Memory.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Projects.h"
 #include "engine/samples/SampleInfo.h"
@@ -23,6 +26,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace vistrel {
@@ -41,50 +45,27 @@ namespace {
         return free;
     }
 
-    // The object copies of the editing library, and markers and ranges
-    // copied as plain records (their real copies are the markers' own
-    // business): enough to see what undo hands over and takes back.
-    class UndoEditing : public EditingService {
+    // The editing library's copies, except that copying objects fails: a
+    // copy that runs out of records half-way.
+    class FailingObjectCopies : public EditingService {
     public:
-        bool failObjectCopies = false;
-
         int32_t GetArrangementEnd(const ProjektInfo* project) override
         {
             return vistrel::GetArrangementEnd(project);
         }
-        bool CopyTrackObjectsInRange(
-            SampleInfo* track, SampleInfo* targetTrack, int32_t first, int32_t last, int32_t mode) override
+        bool CopyTrackObjectsInRange(SampleInfo*, SampleInfo*, int32_t, int32_t, int32_t) override
         {
-            lastMode = mode;
-            return !failObjectCopies
-                && vistrel::CopyTrackObjectsInRange(track, targetTrack, first, last, mode);
+            return false;
         }
         void CopyCursorEntries(
             const ProjektInfo* source, ProjektInfo* target, int32_t from, int32_t to) override
         {
-            CopyEntries(source->markers, target->markers, target->markerCount, from, to);
+            vistrel::CopyCursorEntries(source, target, from, to);
         }
         void CopyRangeEntries(
             const ProjektInfo* source, ProjektInfo* target, int32_t from, int32_t to) override
         {
-            CopyEntries(source->ranges, target->ranges, target->rangeCount, from, to);
-        }
-        int32_t lastMode = -1;
-
-    private:
-        static void CopyEntries(
-            const ListHeader& from, ListHeader& to, int32_t& count, int32_t first, int32_t last)
-        {
-            for (ListNode* node = FirstNode(&from); node; node = NextNode(node)) {
-                auto const* entry = reinterpret_cast<const PlayListEntry*>(node);
-                if (entry->start < first || entry->end > last)
-                    continue;
-                PlayListEntry* copy = CreatePlayListEntry(__FILE__, __LINE__, true);
-                std::memcpy(copy->name, entry->name, sizeof copy->name);
-                copy->start = entry->start - first;
-                copy->end = entry->end - first;
-                AddTail(&to, &copy->node, &count);
-            }
+            vistrel::CopyRangeEntries(source, target, from, to);
         }
     };
 
@@ -121,16 +102,15 @@ namespace {
         {
             before = MemTypeCounters();
             ASSERT_EQ(InitEngine(), 1);
-            Settings().UndoOptions = 1;
-            Settings().UndoDepth = 10;
             Settings().StudioBuffer = 16;
-            RegisterEditingService(&editing);
+            RegisterEditingServices();
             RegisterAudioService(&audio);
             source = CreateSample(nullptr, 1000, 16, kSampleInMemory | kSampleMono, "", false);
             ASSERT_NE(source, nullptr);
         }
         void TearDown() override
         {
+            CurrentProjekt = nullptr;
             for (ProjektInfo* project : projects) {
                 // The live objects give their source locks back here: deleting
                 // a track frees its objects but leaves their locks.
@@ -234,7 +214,6 @@ namespace {
         }
 
         ui::ScriptedRequesters requesters;
-        UndoEditing editing;
         UndoAudio audio;
         std::array<int32_t, kMemTypeCount> before {};
         SampleInfo* source = nullptr;
@@ -252,13 +231,11 @@ namespace {
         EXPECT_EQ(project->undoCount, 10);
         EXPECT_TRUE(CheckList(&project->undoList, project->undoCount));
         EXPECT_EQ(Starts(CopyAt(project, 9)), (std::vector<std::vector<int32_t>> { { 1000 }, {} }));
-        EXPECT_EQ(editing.lastMode, kUndoCopyMode);
 
         // Nine steps lead back to the oldest copy; the tenth has nowhere to go.
         for (int step = 0; step < 9; ++step)
             ASSERT_EQ(UndoProjekt(project), 0);
         EXPECT_EQ(Starts(project), (std::vector<std::vector<int32_t>> { { 1000 }, {} }));
-        EXPECT_EQ(editing.lastMode, kUndoRestoreMode);
         EXPECT_TRUE(Shown().empty());
         EXPECT_EQ(UndoProjekt(project), 0);
         EXPECT_EQ(Shown(), (std::vector<std::string> { "No Undo possible!" }));
@@ -331,7 +308,8 @@ namespace {
             restored, reinterpret_cast<PlayListEntry*>(FirstNode(&Track(CopyAt(project, 1), 1)->playList)));
         EXPECT_EQ(source->si_Users, 3);
         EXPECT_EQ(MarkerNames(project), (std::vector<std::string> { "A" }));
-        EXPECT_EQ(project->currentMarker, nullptr) << "the current marker was freed with the old markers";
+        EXPECT_EQ(project->currentMarker, FindCursorEntry(project, "A"))
+            << "the current marker is one of the restored ones, never a freed one";
         EXPECT_EQ(project->markedRange.start, 10);
         EXPECT_EQ(project->markedRange.end, 20);
 
@@ -409,7 +387,6 @@ namespace {
 
     TEST_F(UndoTest, WithTheEditingLibraryObjectsMarkersAndRangesComeBack)
     {
-        RegisterEditingServices();
         ProjektInfo* project = Slideshow(2);
         AddObject(project, 1, 1000, 2000);
         NewCursorEntry(project, 500, "A", nullptr);
@@ -439,11 +416,57 @@ namespace {
         EXPECT_EQ(project->rangeCount, 2);
     }
 
+    // A linked set (a leader, a member and a marker of the set) stays
+    // linked through undo and redo; a paste-like copy leaves the set.
+    TEST_F(UndoTest, LinkIdsAndKindsOfObjectsAndMarkersSurviveUndoAndRedo)
+    {
+        ProjektInfo* project = Slideshow(2);
+        PlayListEntry* leader = AddObject(project, 0, 1000, 2000);
+        PlayListEntry* member = AddObject(project, 1, 1000, 1500);
+        leader->linkId = 1700000077;
+        leader->linkKind = 1;
+        member->linkId = 1700000077;
+        member->linkKind = 4;
+        PlayListEntry* marker = NewCursorEntry(project, 1000, "Title", nullptr);
+        marker->linkId = 1700000077;
+        marker->linkKind = 0;
+        ASSERT_NE(CreateUndoProjekt(project), nullptr);
+        leader->start = 3000;
+        ASSERT_NE(CreateUndoProjekt(project), nullptr);
+
+        auto links = [&] {
+            std::vector<std::pair<int32_t, int32_t>> seen;
+            for (int32_t t = 0; t < 2; ++t)
+                for (ListNode* node = FirstNode(&Track(project, t)->playList); node; node = NextNode(node))
+                    seen.emplace_back(AsEntry(node)->linkId, AsEntry(node)->linkKind);
+            for (ListNode* node = FirstNode(&project->markers); node; node = NextNode(node))
+                seen.emplace_back(AsEntry(node)->linkId, AsEntry(node)->linkKind);
+            return seen;
+        };
+        const std::vector<std::pair<int32_t, int32_t>> linked
+            = { { 1700000077, 1 }, { 1700000077, 4 }, { 1700000077, 0 } };
+        EXPECT_EQ(UndoProjekt(project), 0);
+        EXPECT_EQ(Starts(project), (std::vector<std::vector<int32_t>> { { 1000 }, { 1000 } }));
+        EXPECT_EQ(links(), linked);
+        EXPECT_EQ(RedoProjekt(project), 0);
+        EXPECT_EQ(Starts(project), (std::vector<std::vector<int32_t>> { { 3000 }, { 1000 } }));
+        EXPECT_EQ(links(), linked);
+
+        PlayListEntry* pasted = CopyObjectClipped(
+            Track(project, 0), Track(project, 1), AsEntry(FirstNode(&Track(project, 0)->playList)), nullptr, 0,
+            100000, kCopyModeDuplicate);
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->linkId, 0);
+        EXPECT_EQ(pasted->linkKind, 0);
+    }
+
     struct TempoCase {
         const char* name;
         double savedTempo;
         bool restored;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const TempoCase& c, std::ostream* os) { *os << c.name; }
     const TempoCase kTempoCases[] = {
         { "Slower", 90.0, true },
         { "TwoHundred", 200.0, true },
@@ -494,6 +517,7 @@ namespace {
         int32_t (*step)(ProjektInfo*);
         const char* message; ///< null: none
     };
+    void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
     const RefusalCase kRefusalCases[] = {
         { "UndoAtTheOldestCopy", kProjektSlideshow, true, UndoProjekt, "No Undo possible!" },
         { "RedoWithNothingUndone", kProjektSlideshow, true, RedoProjekt, "No Redo possible!" },
@@ -510,6 +534,9 @@ namespace {
         const RefusalCase& c = GetParam();
         ProjektInfo* project = Slideshow(1, c.kind);
         ASSERT_NE(project, nullptr);
+        // The project worked on is the one in front; a wave project that is
+        // not would be closed as an unused source by the copy.
+        CurrentProjekt = project;
         AddObject(project, 0, 0, 100);
         ASSERT_NE(CreateUndoProjekt(project), nullptr);
         Settings().UndoOptions = c.undoOn ? 1 : 0;
@@ -529,8 +556,10 @@ namespace {
         ProjektInfo* project = Slideshow(2);
         ASSERT_NE(CreateUndoProjekt(project), nullptr);
         AddObject(project, 1, 0, 100);
-        editing.failObjectCopies = true;
+        FailingObjectCopies failing;
+        RegisterEditingService(&failing);
         EXPECT_EQ(CreateUndoProjekt(project), nullptr);
+        RegisterEditingServices();
         EXPECT_EQ(project->undoCount, 1);
         EXPECT_TRUE(CheckList(&project->undoList, project->undoCount));
         EXPECT_EQ(Starts(project), (std::vector<std::vector<int32_t>> { {}, { 0 } }));

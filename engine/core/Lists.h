@@ -85,4 +85,11 @@ ListNode* FirstNode(const ListHeader* list);
 /// neighbour's. For tests and assertions.
 bool CheckList(const ListHeader* list, int32_t count);
 
+/// True when `node` is the header of `list` itself, where a walk back from
+/// the tail ends.
+inline bool IsHeader(const ListNode* node, const ListHeader* list)
+{
+    return node == reinterpret_cast<const ListNode*>(list);
+}
+
 } // namespace vistrel

@@ -4,19 +4,9 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/Memory.h"
 #include "engine/core/Messages.h"
-#include "engine/projects/ObjectPlayState.h"
-#include "engine/projects/ObjectQueries.h"
-#include "engine/projects/Objects.h"
 #include "engine/samples/PeakPositionListEntry.h"
 #include "engine/projects/PlayListEntry.h"
-#include "engine/projects/RubberCurves.h"
 #include "engine/projects/RubberListEntry.h"
-#include "engine/samples/Tracks.h"
-#include "engine/services/AudioService.h"
-#include "engine/services/EffectsService.h"
-#include "engine/services/PicturesService.h"
-#include "engine/services/PublishingService.h"
-#include "engine/services/VideoService.h"
 
 #include <cstddef>
 
@@ -206,40 +196,6 @@ namespace {
         PoisonFreeRecord(kind, record);
     }
 
-    // The defaults a new object gets, in the order the record's owners rely
-    // on: the plain values, the speed, the reset play state, the curves and
-    // switches, the effect parameters, and last a fresh object id.
-    void SetObjectDefaults(PlayListEntry& entry)
-    {
-        static constexpr int32_t kPictureSettings[kEntryPictureSettingCount]
-            = { 5, 200, 200, 255, 0, 255, 0, 255, 0, 30, 15, 90, 80, 100, 70, 30, 0, 0, 100, 18, 15 };
-        entry.lowerBound = -30000;
-        entry.upperBound = 30000;
-        entry.firstColour = 0x6e0000;
-        entry.secondColour = 0xffffff;
-        entry.volume = 65535;
-        entry.sourceTempo = 120.0f;
-        for (int32_t& word : entry.linkWords)
-            word = -1;
-        for (int i = 0; i < kEntryPictureSettingCount; ++i)
-            entry.pictureSettings[i] = kPictureSettings[i];
-        SetEntrySpeed(&entry, 1.0);
-        ResetObjectPlayState(&entry);
-        entry.floats[2] = 100.0f;
-        entry.floats[3] = 100.0f;
-        NewList(&entry.curves, &entry.curveCount);
-        entry.curveSwitches.Init(0, 0, 0, 0);
-        entry.effectSwitches.Init(0, 0, 0, 0);
-        entry.activeCurve = -1;
-        entry.stretchLink = -1;
-        for (int32_t key = 0; key < kEffectParameterCount; ++key)
-            entry.effectParameters[key] = EffectParameterDefault(key);
-        entry.colourTable = nullptr;
-        entry.objectId = NewUniqueObjectId();
-        entry.linkId = 0;
-        entry.linkKind = 0;
-    }
-
 } // namespace
 
 PoolInfo* CreateBEPool() { return GrowPool(kBlockPool); }
@@ -270,62 +226,18 @@ void FreeBlockList(ListHeader* list)
         FreeBlockEntry(reinterpret_cast<BlockEntry*>(node));
 }
 
-PlayListEntry* CreatePlayListEntry(const char* sourceFile, long line, bool raw)
+PlayListEntry* TakePlayListRecord(const char* sourceFile, long line)
 {
-    auto* entry = static_cast<PlayListEntry*>(TakeRecord(kPlayListPool, sourceFile, line));
-    if (!entry)
-        return nullptr;
-    Pictures().FastMemZero(entry, sizeof(PlayListEntry));
-    if (!raw)
-        SetObjectDefaults(*entry);
-    return entry;
+    return static_cast<PlayListEntry*>(TakeRecord(kPlayListPool, sourceFile, line));
 }
 
-void FreePlayListEntry(PlayListEntry* entry)
+void GivePlayListRecordBack(PlayListEntry* entry)
 {
     if (!entry) {
         InternalError(kPlayListPool.freeMessage, __FILE__, __LINE__);
         return;
     }
-    // FIXME: the eight cached drawings and the device-context object belong
-    // to the arranger view; they are released here once the shell service
-    // offers FreeObjectDrawing. Until then nothing creates them.
-    if (entry->pictureBlock) {
-        // FIXME: the effect source's own data (released through its source
-        // project's callback) comes with the visual-effect work.
-        Video().FreeVideoFxPlugInData(entry->pictureBlock);
-        MyGlobalFreeMem(entry->pictureBlock, kEntryPictureBlockBytes, kMemPictureBlock);
-        entry->pictureBlock = nullptr;
-    }
-    Effects().FreeObjectFxPair(*entry);
-    FreeEntryPlayState(&entry->playState);
-    if (entry->colourTable) {
-        MyGlobalFreeMem(entry->colourTable, kEntryColourTableBytes, kMemPictureEffectTable);
-        entry->colourTable = nullptr;
-    }
-    if (entry->auxRecord) {
-        MyGlobalFreeMem(entry->auxRecord, kEntryAuxRecordBytes, kEntryAuxRecordMemType);
-        entry->auxRecord = nullptr;
-    }
-    Effects().ReleaseObjectMediaStream(&entry->plugInGraph);
-    if (entry->titleData)
-        Video().FreeTitleData(*entry);
-    // A marker or range keeps the cleared record: its curve list was never
-    // started.
-    if (entry->curves.head)
-        DeleteAllRubberCurves(entry);
-    Publishing().DeleteObjectChapterData(*entry);
-    Audio().NotifyObjectEditor(FindProjektOfEntry(entry), entry, 1);
     GiveBack(kPlayListPool, entry);
-}
-
-void FreePlayList(ListHeader* list)
-{
-    while (ListNode* node = RemHead(list, nullptr)) {
-        auto* entry = reinterpret_cast<PlayListEntry*>(node);
-        UnLockSample(entry->sourceTrack);
-        FreePlayListEntry(entry);
-    }
 }
 
 RubberListEntry* CreateRubberListEntry(const char* sourceFile, long line)

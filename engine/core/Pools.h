@@ -41,18 +41,13 @@ void FreeBlockEntry(BlockEntry* entry);
 /// list's count is not maintained.
 void FreeBlockList(ListHeader* list);
 
-/// A play-list entry cleared to zero; unless `raw`, given the creation
-/// defaults of an object. Null after a reported failure.
-PlayListEntry* CreatePlayListEntry(const char* sourceFile, long line, bool raw);
-/// Releases what `entry` owns (its drawings, picture block, effect pair,
-/// colour table, auxiliary record, media stream, title data, chapter data),
-/// tells the effects editor that the object is gone, and gives the record
-/// back. Null reports "No PlayListEntry in FreePlayListEntry".
-/// Thread: the user-interface thread.
-void FreePlayListEntry(PlayListEntry* entry);
-/// Removes every entry of a play list from its head and frees it. The
-/// list's count is not maintained. Thread: the user-interface thread.
-void FreePlayList(ListHeader* list);
+/// A record of the play-list entry pool with undefined contents, and its
+/// return (null reports "No PlayListEntry in FreePlayListEntry"). Objects
+/// are made and freed through CreatePlayListEntry and FreePlayListEntry
+/// (engine/projects/ObjectRecords.h), which give them their defaults and
+/// release what they own.
+PlayListEntry* TakePlayListRecord(const char* sourceFile, long line);
+void GivePlayListRecordBack(PlayListEntry* entry);
 
 /// A curve point with value 30000, state 0 and relative position -1.0; the
 /// rest undefined. Null after a reported failure.

@@ -45,7 +45,18 @@ void SetProgramSettingsDefaults(ProgramSettings& settings, const std::filesystem
     settings.ProjectPath = myAudioVideo;
     settings.ProjectName = "New";
 
+    settings.UndoDepth = 10;
+    settings.UndoOptions = 1;
     settings.MaxWaveLen = 2097152;
+    settings.StudioBuffer = 8192;
+    settings.StudioBufferAtStart = 8192;
+    settings.StudioBufferDirectSound = 8192;
+    settings.PlayBufferNumber = 2;
+    settings.TestBuffer1 = 4096;
+    settings.TestBuffer2 = 2048;
+    settings.GridColor = 12632256;
+    settings.TimeWindowBack = 12632256;
+    settings.ProjectAutoSave = 1;
     settings.FlagsZoom = 74;
     settings.AlwaysSnapToFrames = 1;
     settings.ProjectDrawMode = 1;

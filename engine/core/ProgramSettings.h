@@ -142,7 +142,9 @@ ProgramSettings& ProgramSettingsSnapshot();
 
 /// Gives `settings` the built-in values it holds before the ini file is read:
 /// the working folders below `programFolder` ("HDP/" and "My Audio Video/"),
-/// the engine's option and display defaults; every other field 0 or empty.
+/// undo on with a depth of 10, the playback buffer sizes, the grid and time
+/// window colours, auto-save on, the engine's option and display defaults;
+/// every other field 0 or empty.
 /// Allocates only the texts; touches no file.
 void SetProgramSettingsDefaults(ProgramSettings& settings, const std::filesystem::path& programFolder);
 

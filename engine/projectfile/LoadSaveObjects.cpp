@@ -6,6 +6,7 @@
 #include "engine/projects/Objects.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projectfile/ProjectFileChunks.h"
 #include "engine/projectfile/ProjectFileChunksCarried.h"

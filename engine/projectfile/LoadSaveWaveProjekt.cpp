@@ -37,18 +37,13 @@ namespace {
     // Sample flags a wave project header keeps: header, one channel, stereo.
     constexpr int32_t kHeaderSampleFlags = 0xE0;
 
-    SampleInfo* FirstTrack(const ProjektInfo& project)
-    {
-        ListNode* node = FirstNode(&project.tracks);
-        return node ? reinterpret_cast<SampleInfo*>(node) : nullptr;
-    }
 
     bool WriteHeader(const ProjektInfo& project, Writer& w, win::FOURCC id, bool paths)
     {
         WaveProjektHeader header;
         header.length = project.length;
         header.trackCount = project.trackCount;
-        const SampleInfo* first = FirstTrack(project);
+        const SampleInfo* first = FirstTrack(&project);
         header.bits = first ? first->bitsPerSample : 16;
         header.memBytesPerSample = first ? first->memBytesPerSample : 2;
         header.word20 = 0;
@@ -183,7 +178,7 @@ namespace projectfile {
         project->viewCount = 1;
         project->showGrid = 0;
         project->currentView = 0;
-        rd.trackCursor = FirstTrack(*project);
+        rd.trackCursor = FirstTrack(project);
         if (!ram) {
             CopyTextField(project->mediaFile, sizeof project->mediaFile, header.mediaFile.c_str());
             CopyTextField(project->cdFile, sizeof project->cdFile, header.cdFile.c_str());

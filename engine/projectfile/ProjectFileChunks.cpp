@@ -30,11 +30,6 @@ namespace {
     constexpr size_t kMasterWordsBytes = 36;
     constexpr size_t kMasterFloatsBytes = 16;
 
-    SampleInfo* FirstTrack(const ProjektInfo& project)
-    {
-        ListNode* node = FirstNode(&project.tracks);
-        return node ? reinterpret_cast<SampleInfo*>(node) : nullptr;
-    }
 
     // The mixer's pan factor for a pan of -32768 to 32767: divided by 32767.
     float PanFactorOf(int32_t pan) { return float((double(pan) + 32768.0) * 0.00003051851); }
@@ -168,7 +163,7 @@ void FillProjektRecord(const ProjektInfo& project, int32_t savedAt, uint8_t* rec
     PutI32(record, 52, project.wordAfterSnapMode);
     PutI32(record, 56, project.timeFormat);
     PutI32(record, 84, project.wordBeforeFlags);
-    if (const SampleInfo* first = FirstTrack(project)) {
+    if (const SampleInfo* first = FirstTrack(&project)) {
         for (int v = 0; v < kProjektViewCount; ++v) {
             const int32_t* view = first->views[v];
             const size_t at = 88 + size_t(v) * 32;
@@ -222,8 +217,10 @@ void ApplyProjektRecord(ProjektInfo& project, const uint8_t* record, bool halved
         project.rate /= 2;
     project.beatsPerBar = GetI32(record, 24) ? GetI32(record, 24) : 4;
     project.gridDivision = GetI32(record, 28) ? GetI32(record, 28) : 4;
-    const float tempo = GetF32(record, 32);
-    project.tempo = tempo == 0.0f ? 120.0 : double(tempo);
+    // Anything else (0 from older writers, a damaged file) would reach the
+    // bar and grid arithmetic unchecked.
+    const double tempo = double(GetF32(record, 32));
+    project.tempo = (tempo >= kMinTempo && tempo <= kMaxTempo) ? tempo : kDefaultTempo;
     project.tickBase = GetI32(record, 36) ? GetI32(record, 36) : 96;
     project.gridLength = double(GetI32(record, 40));
     project.gridOffset = GetI32(record, 44);

@@ -152,7 +152,7 @@ ProjektInfo* NewSlideshow(int32_t finishFlags)
     ProgramSettings& settings = Settings();
     NewProjektInfo info;
     InitNewProjektInfo(&info);
-    char number[16];
+    char number[24]; // room for any long
     std::snprintf(number, sizeof number, "%02ld", ++s_newSlideshowNumber);
     std::string name = settings.ProjectName + number;
     SetExtDSQ(name, true);

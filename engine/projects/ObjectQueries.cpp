@@ -18,42 +18,34 @@ namespace {
     constexpr int32_t kVisualOrEffectKinds = kVisualKinds | kSampleVisualEffect;
     constexpr int32_t kDefaultLength = 44100;
 
-    SampleInfo* TrackOf(ListNode* node) { return reinterpret_cast<SampleInfo*>(node); }
-    PlayListEntry* EntryOf(ListNode* node) { return reinterpret_cast<PlayListEntry*>(node); }
 
     SampleInfo* NextTrack(const SampleInfo* track)
     {
-        return track ? TrackOf(NextNode(&track->node)) : nullptr;
+        return track ? AsTrack(NextNode(&track->node)) : nullptr;
     }
     SampleInfo* PrevTrack(const SampleInfo* track)
     {
-        return track ? TrackOf(PrevNode(&track->node)) : nullptr;
+        return track ? AsTrack(PrevNode(&track->node)) : nullptr;
     }
 
     bool TrackHolds(const SampleInfo& track, const PlayListEntry* entry)
     {
         for (ListNode* o = FirstNode(&track.playList); o; o = NextNode(o)) {
-            if (EntryOf(o) == entry)
+            if (AsEntry(o) == entry)
                 return true;
         }
         return false;
     }
 
-    SampleInfo* TrackAt(const ProjektInfo* project, int32_t n)
-    {
-        if (!project || n < 0 || n >= project->trackCount)
-            return nullptr;
-        return TrackOf(NodeAtIndex(&project->tracks, project->trackCount, n));
-    }
 
     PlayListEntry* FirstEntryOfKind(const ProjektInfo* project, int32_t kinds)
     {
         if (!project)
             return nullptr;
         for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
-            for (ListNode* o = FirstNode(&TrackOf(t)->playList); o; o = NextNode(o)) {
-                if (EntrySourceKind(EntryOf(o)) & kinds)
-                    return EntryOf(o);
+            for (ListNode* o = FirstNode(&AsTrack(t)->playList); o; o = NextNode(o)) {
+                if (EntrySourceKind(AsEntry(o)) & kinds)
+                    return AsEntry(o);
             }
         }
         return nullptr;
@@ -65,7 +57,7 @@ namespace {
         if (!track)
             return nullptr;
         for (ListNode* o = FirstNode(&track->playList); o; o = NextNode(o)) {
-            PlayListEntry* candidate = EntryOf(o);
+            PlayListEntry* candidate = AsEntry(o);
             if (candidate == skip || !(EntrySourceKind(candidate) & kindMask))
                 continue;
             if (candidate->start >= entry.start && candidate->start < entry.displayEnd)
@@ -129,8 +121,8 @@ SampleInfo* FindTrackOfEntryIn(const ProjektInfo* project, const PlayListEntry* 
     if (!project || !entry)
         return nullptr;
     for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
-        if (TrackHolds(*TrackOf(t), entry))
-            return TrackOf(t);
+        if (TrackHolds(*AsTrack(t), entry))
+            return AsTrack(t);
     }
     return nullptr;
 }
@@ -146,7 +138,7 @@ int32_t GetTrackNum(const ProjektInfo* project, const SampleInfo* track)
         return -1;
     int32_t n = 0;
     for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t), ++n) {
-        if (TrackOf(t) == track)
+        if (AsTrack(t) == track)
             return n;
     }
     return -1;
@@ -161,9 +153,9 @@ int32_t GetVisibleTrackNum(const ProjektInfo* project, const SampleInfo* track)
         return -1;
     int32_t n = 0;
     for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
-        if (TrackOf(t)->views[view][3] <= 0)
+        if (AsTrack(t)->views[view][3] <= 0)
             continue;
-        if (TrackOf(t) == track)
+        if (AsTrack(t) == track)
             return n;
         ++n;
     }
@@ -196,7 +188,7 @@ PlayListEntry* GetLastEntryOfTrack(const ProjektInfo* project, int32_t n)
     SampleInfo const* track = TrackAt(project, n);
     if (!track || !FirstNode(&track->playList))
         return nullptr;
-    return EntryOf(track->playList.tailPred);
+    return AsEntry(track->playList.tailPred);
 }
 
 int32_t GetTrackEnd(const SampleInfo* track)
@@ -204,8 +196,8 @@ int32_t GetTrackEnd(const SampleInfo* track)
     if (!track || !FirstNode(&track->playList))
         return 0;
     for (ListNode* o = track->playList.tailPred; o; o = PrevNode(o)) {
-        if (!(EntryOf(o)->flags & kEntryPlaceholder))
-            return EntryOf(o)->end;
+        if (!(AsEntry(o)->flags & kEntryPlaceholder))
+            return AsEntry(o)->end;
     }
     return 0;
 }
@@ -221,9 +213,9 @@ int32_t GetProjektLength(const ProjektInfo* project)
     bool any = false;
     int32_t greatest = 0;
     for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
-        for (ListNode* o = FirstNode(&TrackOf(t)->playList); o; o = NextNode(o)) {
-            if (!any || EntryOf(o)->end > greatest)
-                greatest = EntryOf(o)->end;
+        for (ListNode* o = FirstNode(&AsTrack(t)->playList); o; o = NextNode(o)) {
+            if (!any || AsEntry(o)->end > greatest)
+                greatest = AsEntry(o)->end;
             any = true;
         }
     }
@@ -238,10 +230,10 @@ PlayListEntry* FindEntryNearEnd(const ProjektInfo* project, int32_t n, int32_t p
     PlayListEntry* nearest = nullptr;
     int64_t best = 0;
     for (ListNode* o = FirstNode(&track->playList); o; o = NextNode(o)) {
-        int64_t const distance = std::llabs(int64_t(EntryOf(o)->end) - position);
+        int64_t const distance = std::llabs(int64_t(AsEntry(o)->end) - position);
         if (nearest && distance >= best)
             break;
-        nearest = EntryOf(o);
+        nearest = AsEntry(o);
         best = distance;
     }
     return nearest;
@@ -275,8 +267,8 @@ PlayListEntry* FindGroupAudioEntry(const PlayListEntry* video, const SampleInfo*
     if (!next)
         return nullptr;
     for (ListNode* o = FirstNode(&next->playList); o; o = NextNode(o)) {
-        if (EntryOf(o)->groupId == video->groupId && (EntrySourceKind(EntryOf(o)) & kAudioKinds))
-            return EntryOf(o);
+        if (AsEntry(o)->groupId == video->groupId && (EntrySourceKind(AsEntry(o)) & kAudioKinds))
+            return AsEntry(o);
     }
     return nullptr;
 }
@@ -289,7 +281,7 @@ PlayListEntry* FindGroupVideoEntry(const PlayListEntry* audio, const SampleInfo*
     if (!previous)
         return nullptr;
     for (ListNode* o = FirstNode(&previous->playList); o; o = NextNode(o)) {
-        PlayListEntry* candidate = EntryOf(o);
+        PlayListEntry* candidate = AsEntry(o);
         if (candidate->groupId == audio->groupId && (EntrySourceKind(candidate) & kSampleVideo)
             && candidate->start == audio->start && candidate->end == audio->end)
             return candidate;
@@ -320,10 +312,10 @@ bool TrackHasVisualOrLinkedEntry(const SampleInfo* track)
     if (!track)
         return false;
     for (ListNode* o = FirstNode(&track->playList); o; o = NextNode(o)) {
-        int32_t const kind = EntrySourceKind(EntryOf(o));
+        int32_t const kind = EntrySourceKind(AsEntry(o));
         if (kind & kVisualOrEffectKinds)
             return true;
-        if ((kind & kAudioKinds) && FindGroupVideoEntry(EntryOf(o), track))
+        if ((kind & kAudioKinds) && FindGroupVideoEntry(AsEntry(o), track))
             return true;
     }
     return false;

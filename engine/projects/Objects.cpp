@@ -3,10 +3,12 @@
 #include "engine/core/EngineState.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/services/PicturesService.h"
+#include "engine/wave/MediaOpen.h"
 #include "platform/Text.h"
 
 #include <cctype>
@@ -181,6 +183,48 @@ bool ProjektUsesObjectId(const ProjektInfo* project, int32_t id)
     ForEachCarrier(
         *project, [&found, id](const PlayListEntry& entry) { found = found || entry.objectId == id; });
     return found;
+}
+
+bool GetProjektObjectColors(const ProjektInfo* project, uint32_t* first, uint32_t* second)
+{
+    if (!project || !first || !second)
+        return false;
+    if (project->objectColours[0] == -1) {
+        *first = 0x6e0000;
+        *second = LastFileNameColour();
+    } else {
+        *first = uint32_t(project->objectColours[0]);
+        *second = uint32_t(project->objectColours[1]);
+    }
+    if (const SampleInfo* track = FirstTrack(project)) {
+        if (track->sampleFlags & kSampleVideo)
+            *second = 0x323232;
+        if (track->sampleFlags & kSamplePicture)
+            *second = 0x373737;
+        if (track->sampleFlags & kSampleVisualEffect)
+            *second = 0xfaa092;
+    }
+    return true;
+}
+
+PlayListEntry* FindChapterMarkerOfObject(const ProjektInfo* project, const PlayListEntry* entry)
+{
+    if (!project || !entry)
+        return nullptr;
+    for (ListNode* node = FirstNode(&project->markers); node; node = NextNode(node))
+        if (AsEntry(node)->markerKind == kMarkerKindChapter && AsEntry(node)->objectId == entry->objectId)
+            return AsEntry(node);
+    return nullptr;
+}
+
+int32_t CountChapterMarkers(const ProjektInfo* project)
+{
+    if (!project || project->kind != kProjektSlideshow)
+        return 0;
+    int32_t count = 0;
+    for (ListNode* node = FirstNode(&project->markers); node; node = NextNode(node))
+        count += AsEntry(node)->markerKind == kMarkerKindChapter;
+    return count;
 }
 
 int32_t GetObjectCuePosition(const PlayListEntry* entry)

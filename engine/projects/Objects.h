@@ -1,8 +1,9 @@
 #pragma once
 // Arrangement objects: the speed factor, text, kind of source, selection
 // stash, unique object ids, cue position and the creation defaults of the
-// effect parameters. The record is PlayListEntry (engine/PlayListEntry.h);
-// the pool gives and takes them (engine/Pools.h).
+// effect parameters. The record is PlayListEntry (engine/projects/PlayListEntry.h);
+// CreatePlayListEntry and FreePlayListEntry make and free them
+// (engine/projects/ObjectRecords.h).
 //
 // Thread: the user-interface thread; walks take no lock.
 
@@ -41,6 +42,21 @@ void SetEntryText(PlayListEntry* entry, const char* text);
 /// visual-effect or title kind (0x16000), and a video wave project whose
 /// stream is a still picture: sources without a length of their own.
 bool IsSpecialSourceProjekt(const ProjektInfo* project);
+
+/// The colours new objects of the source `project` get, into `first` and
+/// `second`: its stored object colours, or, while its first one is -1 (not
+/// set), 0x6e0000 and the colour of the name of the media file loaded last.
+/// A first track of a video, picture or visual-effect kind replaces the
+/// second colour with 0x323232, 0x373737 or 0xfaa092 (the last matching kind
+/// wins). False when any argument is null.
+bool GetProjektObjectColors(const ProjektInfo* project, uint32_t* first, uint32_t* second);
+
+/// The first chapter marker (kind 6) of the project that carries the
+/// object's id; null when there is none or either is null.
+PlayListEntry* FindChapterMarkerOfObject(const ProjektInfo* project, const PlayListEntry* entry);
+/// The number of chapter markers (kind 6) of a slideshow; 0 for other
+/// projects and null.
+int32_t CountChapterMarkers(const ProjektInfo* project);
 
 /// True when the path ends in ".wma", ".wmv" or ".asf" (any case).
 bool IsWindowsMediaFile(const char* path);

@@ -14,6 +14,13 @@ struct SampleInfo;
 struct TitleRecord;
 struct EntryPlayState;
 
+/// Marker kinds (field `markerKind`; persisted in project files, never renumber).
+constexpr int32_t kMarkerKindStart = 1;
+constexpr int32_t kMarkerKindEnd = 2;
+constexpr int32_t kMarkerKindFixed = 4; ///< the ruler does not let the user grab it
+constexpr int32_t kMarkerKindNumbered = 5; ///< made by the numbered-marker command; not grabbed either
+constexpr int32_t kMarkerKindChapter = 6; ///< chapter marker for disc authoring
+
 /// Values of the object id, group id and marker fields.
 constexpr int32_t kMaxObjectId = 59999;
 
@@ -169,5 +176,9 @@ struct PlayListEntry {
     int32_t markerMs[2]; ///< of a marker other than "S" and "E": its position in milliseconds, both equal
     int32_t cueId; ///< of a marker or stored range: its cue point id in a WAVE file
 };
+
+/// The object, marker or range linked through `node`; null stays null.
+inline PlayListEntry* AsEntry(ListNode* node) { return reinterpret_cast<PlayListEntry*>(node); }
+inline const PlayListEntry* AsEntry(const ListNode* node) { return reinterpret_cast<const PlayListEntry*>(node); }
 
 } // namespace vistrel

@@ -10,6 +10,7 @@
 #include "engine/core/Paths.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/TrackFiles.h"
@@ -40,8 +41,6 @@ namespace {
 
     void CopyText(char* target, size_t size, const char* text) { CopyTextField(target, size, text ? text : ""); }
 
-    SampleInfo* AsTrack(ListNode* node) { return reinterpret_cast<SampleInfo*>(node); }
-    PlayListEntry* AsEntry(ListNode* node) { return reinterpret_cast<PlayListEntry*>(node); }
 
     constexpr int32_t kOpenedFile = kSampleInFile | kSampleOpenExisting;
 

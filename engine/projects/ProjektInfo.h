@@ -42,6 +42,12 @@ constexpr int32_t kProjektSoundtrackStored = 0x20000000;
 constexpr int32_t kUndoCopyHeld = 0x8;
 
 /// Characters of a path or name field, with the terminating zero.
+/// Tempos in beats per minute: a new project's, and the span the program
+/// works with (a stored tempo outside it reads as the default).
+constexpr double kDefaultTempo = 120.0;
+constexpr double kMinTempo = 10.0;
+constexpr double kMaxTempo = 999.0;
+
 constexpr int kProjektPathBytes = 260;
 constexpr int kProjektSoundtrackPathBytes = 520;
 constexpr int kProjektShortTextBytes = 16;
@@ -210,6 +216,10 @@ struct ProjektInfo {
     /// them yet (engine/ProjectFileChunksCarried.h), or null; released by
     /// ReleaseProjektCarriedChunks (engine/LoadSave.h).
     void* carriedChunks;
+
+    /// The two colours new objects of this source get (GetProjektObjectColors);
+    /// a first colour of -1: not set, the colour of the file's name is used.
+    int32_t objectColours[2];
 };
 
 /// One entry of the track preset table: four 32-bit words.
@@ -236,5 +246,22 @@ struct NewProjektInfo {
     double tempo; ///< filled by the stereo split, not read by CreateProjekt
     int32_t tickBase; ///< filled by the stereo split, not read by CreateProjekt
 };
+
+/// The project linked through `node`; null stays null.
+inline ProjektInfo* AsProjekt(ListNode* node) { return reinterpret_cast<ProjektInfo*>(node); }
+
+/// The project's first track, null for none (or a null project).
+inline SampleInfo* FirstTrack(const ProjektInfo* project)
+{
+    return project ? reinterpret_cast<SampleInfo*>(FirstNode(&project->tracks)) : nullptr;
+}
+
+/// Track `n` (from 0) of the project; null for a null project or n outside
+/// 0 to track count - 1.
+inline SampleInfo* TrackAt(const ProjektInfo* project, int32_t n)
+{
+    return project ? reinterpret_cast<SampleInfo*>(NodeAtIndex(&project->tracks, project->trackCount, n))
+                   : nullptr;
+}
 
 } // namespace vistrel

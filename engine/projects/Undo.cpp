@@ -5,6 +5,7 @@
 #include "engine/core/Messages.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
@@ -35,8 +36,6 @@ namespace {
     constexpr long kNoUndoPossible = 1863;
     constexpr long kUndoSwitchedOff = 1864;
 
-    ProjektInfo* AsProjekt(ListNode* node) { return reinterpret_cast<ProjektInfo*>(node); }
-    SampleInfo* AsTrack(ListNode* node) { return reinterpret_cast<SampleInfo*>(node); }
 
     bool UndoSwitchedOn() { return Settings().UndoOptions & kUndoSwitch; }
 

@@ -28,4 +28,7 @@ struct BlockEntry {
     int64_t physicalEnd; ///< byte offset of the end, in-memory format
 };
 
+/// The block linked through `node`; null stays null.
+inline BlockEntry* AsBlock(ListNode* node) { return reinterpret_cast<BlockEntry*>(node); }
+
 } // namespace vistrel

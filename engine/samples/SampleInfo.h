@@ -124,4 +124,8 @@ struct SampleInfo {
     int32_t trackFlags; ///< kTrackPresetMark; display bits of the arranger
 };
 
+/// The track linked through `node`; null stays null.
+inline SampleInfo* AsTrack(ListNode* node) { return reinterpret_cast<SampleInfo*>(node); }
+inline const SampleInfo* AsTrack(const ListNode* node) { return reinterpret_cast<const SampleInfo*>(node); }
+
 } // namespace vistrel

@@ -9,9 +9,11 @@
 #include "engine/samples/PageEntry.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/TrackFiles.h"
+#include "engine/services/ShellService.h"
 
 #include <algorithm>
 #include <cstring>
@@ -24,7 +26,6 @@ namespace {
 
     constexpr int64_t kPlaceholderSamples = 100;
 
-    BlockEntry* AsBlock(ListNode* node) { return reinterpret_cast<BlockEntry*>(node); }
 
     bool OwnsMemory(const BlockEntry* block) { return (block->flags & kBlockOwnsMemory) != 0; }
 
@@ -428,8 +429,7 @@ void DeleteSample(ProjektInfo* project, SampleInfo* track)
     }
     track->entryCount = 0;
     FreePlayList(&track->playList);
-    // FIXME: the cached drawing is released here once the arranger's drawing
-    // service exists (the engine never creates one before that).
+    Shell().FreeTrackDrawing(*track);
     FreeSampleBlocks(project, track);
     MyGlobalFreeMem(track, int32_t(sizeof(SampleInfo)), kMemSampleInfo);
 }

@@ -25,7 +25,6 @@ namespace {
         MyGlobalFreeMem(pointer, int32_t(sizeof(VPointer)), kMemVPointer);
     }
 
-    BlockEntry* AsBlock(ListNode* node) { return reinterpret_cast<BlockEntry*>(node); }
 
     // A pointer whose block could not be attached stands on nothing: its
     // accessors do nothing and freeing it releases no page.

@@ -8,6 +8,13 @@
 namespace vistrel {
 struct ProjektInfo;
 
+/// What a video stream reports of itself: its kind word (0x4000 a still
+/// picture) and its frame rate in frames per second.
+struct VideoStreamInfo {
+    int32_t kind = 0;
+    double rate = 0.0;
+};
+
 /// What the engine needs of the picture subsystem. Until that subsystem
 /// registers its own, the default below clears memory with a plain memset
 /// and knows no video stream (none is opened without it).
@@ -22,6 +29,11 @@ public:
     /// still picture (kind 0x4000 in its stream information).
     /// Thread: the user-interface thread.
     virtual bool IsStillPictureStream(const ProjektInfo& projekt);
+    /// The stream information of the video stream of `projekt` into `info`;
+    /// false (info untouched) when the project has no stream, which is
+    /// always so for the default.
+    /// Thread: the user-interface thread.
+    virtual bool GetVideoStreamInfo(const ProjektInfo& projekt, VideoStreamInfo& info);
     /// The importers of video files (type 45) and pictures (type 51): a new
     /// source project for the file at `path`, to be placed into `slideshow`
     /// (may be null); `option` is the caller's picture option. Null when

@@ -52,6 +52,10 @@ bool ShellService::PositionLineLocked() { return false; }
 
 bool ShellService::ViewCursorPos(ProjektInfo*, int32_t&, int32_t&) { return false; }
 
+void ShellService::FreeObjectDrawing(PlayListEntry&) { }
+
+void ShellService::FreeTrackDrawing(SampleInfo&) { }
+
 ShellService& Shell() { return s_shell ? *s_shell : s_defaultShell; }
 
 void RegisterShellService(ShellService* service) { s_shell = service; }

@@ -7,6 +7,7 @@
 namespace vistrel {
 
 struct BlockEntry;
+struct PlayListEntry;
 struct ProjektInfo;
 struct SampleInfo;
 struct VPointer;
@@ -69,6 +70,14 @@ public:
     /// The cursor position over the project's view; false (nothing set)
     /// without a view.
     virtual bool ViewCursorPos(ProjektInfo* project, int32_t& x, int32_t& y);
+
+    /// Releases what the arranger drew and keeps for an object (its eight
+    /// cached drawings and its device-context object) or a track (its cached
+    /// drawing and device context), just before the object or track is freed.
+    /// Without a main window nothing makes such drawings, so the defaults
+    /// have nothing to release.
+    virtual void FreeObjectDrawing(PlayListEntry& entry);
+    virtual void FreeTrackDrawing(SampleInfo& track);
 };
 
 /// The registered service, or the default.

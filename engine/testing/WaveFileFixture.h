@@ -6,6 +6,7 @@
 #include "engine/samples/BlockEntry.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/projects/Projects.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/EditingService.h"

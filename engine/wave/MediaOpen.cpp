@@ -32,7 +32,6 @@ namespace {
 
     uint32_t s_fileNameColour = 0;
 
-    ProjektInfo* AsProjekt(ListNode* node) { return reinterpret_cast<ProjektInfo*>(node); }
 
     template <typename Match> ProjektInfo* FirstIn(ListHeader* list, Match&& matches)
     {
@@ -244,6 +243,7 @@ ProjektInfo* LoadMediaFileFrom(
         return nullptr;
     project->hasFileName = 1;
     s_fileNameColour = ColorFromFileName(name);
+    project->objectColours[0] = -1;
     if (!EqualNoCase(project->name, name)) {
         if (EngineInfo* engine = Engine()) {
             ProjektInfo* namesake = FirstIn(&engine->waveProjekts,

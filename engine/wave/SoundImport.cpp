@@ -43,10 +43,6 @@ namespace {
     constexpr long kTextHDProjektFilter = 1842;
     constexpr long kTextNotHDProjekt = 1839;
 
-    SampleInfo* FirstTrack(const ProjektInfo* project)
-    {
-        return reinterpret_cast<SampleInfo*>(FirstNode(const_cast<ListHeader*>(&project->tracks)));
-    }
 
     template <typename Visit> void ForEachTrack(ProjektInfo* project, Visit&& visit)
     {

@@ -30,10 +30,6 @@ namespace vistrel {
 namespace {
 
 
-    SampleInfo* TrackAt(const ProjektInfo* project, int index)
-    {
-        return reinterpret_cast<SampleInfo*>(NodeAtIndex(&project->tracks, project->trackCount, index));
-    }
 
     // How a wave project goes into a WAVE file: the tracks written, the
     // channel count and the data layout.

@@ -42,13 +42,7 @@ namespace {
         int32_t m_size = 0;
     };
 
-    BlockEntry* AsBlock(ListNode* node) { return reinterpret_cast<BlockEntry*>(node); }
 
-    SampleInfo* TrackAt(ProjektInfo* project, int index)
-    {
-        ListNode* node = project ? NodeAtIndex(&project->tracks, project->trackCount, index) : nullptr;
-        return reinterpret_cast<SampleInfo*>(node);
-    }
 
     int32_t LargestBlock(const SampleInfo* track)
     {

@@ -58,7 +58,6 @@ namespace {
     // The project keeps no beat unit of its own: its beats are quarter notes.
     constexpr int32_t kProjektBeatUnit = 4;
 
-    PlayListEntry* AsEntry(ListNode* node) { return reinterpret_cast<PlayListEntry*>(node); }
 
     template <size_t N> void CopyCut(char (&field)[N], const char* text, size_t length)
     {

@@ -275,10 +275,11 @@ TEST_P(ProfileWrite, RewritesOnlyWhatChanges)
     if (c.before)
         WriteText(file, c.before);
     EXPECT_EQ(WritePrivateProfileString(c.section, c.key, c.value, file.c_str()), TRUE);
-    if (c.after)
+    if (c.after) {
         EXPECT_EQ(ReadText(file), c.after);
-    else
+    } else {
         EXPECT_FALSE(std::filesystem::exists(file));
+    }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), c.after ? 1 : 0)
         << "no temporary file may stay behind";
 }

@@ -124,6 +124,8 @@ struct LineCase {
     const char* line;
     const char* text; ///< null: the line is an error
 };
+// Test names show the case's name, not the bytes of the record.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 const LineCase kLineCases[] = {
     { "Plain", "10 \"Hello\"", "Hello" },

@@ -130,6 +130,8 @@ namespace {
         const char* asked;
         const char* found; ///< what the caller's buffer holds afterwards
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const DegreeCase& c, std::ostream* os) { *os << c.name; }
     const DegreeCase kDegreeCases[] = {
         { "Utf8SignOnDisk", "take\xC2\xB0", "take\xC2\xB0", "take\xC2\xB0" },
         { "WindowsSignOnDisk", "take\xB0", "take\xC2\xB0", "take\xB0" },

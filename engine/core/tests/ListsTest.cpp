@@ -126,6 +126,8 @@ namespace {
         int predecessor;
         const char* order;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const InsertNodeCase& c, std::ostream* os) { *os << c.name; }
 
     const InsertNodeCase kInsertNodeCases[] = {
         { "NullPredecessorGoesToHead", -2, "XABC" },
@@ -161,6 +163,7 @@ namespace {
         bool withCount;
         const char* order;
     };
+    void PrintTo(const InsertAtCase& c, std::ostream* os) { *os << c.name; }
 
     const InsertAtCase kInsertAtCases[] = {
         { "NegativeIsHead", 3, -5, true, "XABC" },

@@ -26,6 +26,8 @@ namespace {
         int32_t size;
         const char* message;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const RejectedSize& c, std::ostream* os) { *os << c.name; }
 
     const RejectedSize kRejectedSizes[] = {
         { "Zero", 0, "Zero memory allocation!" },

@@ -14,6 +14,8 @@ namespace {
         const char* file;
         const char* extension;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
     const SplitCase kSplitCases[] = {
         { "FolderNameExtension", "/home/me/show.dsq", "/home/me/", "show", ".dsq" },
         { "LastDotStartsExtension", "a/b.tar.gz", "a/", "b.tar", ".gz" },

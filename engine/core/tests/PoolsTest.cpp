@@ -1,9 +1,11 @@
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 
 #include "engine/samples/BlockEntry.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/FlagSet.h"
 #include "engine/core/Memory.h"
+#include "engine/core/ProgramSettings.h"
 #include "engine/samples/PageEntry.h"
 #include "engine/samples/PeakPositionListEntry.h"
 #include "engine/projects/PlayListEntry.h"
@@ -63,6 +65,27 @@ namespace {
         EXPECT_EQ(E().activeSourceProjekt, nullptr);
     }
 
+    // The values an engine without the shell's settings reader works with.
+    TEST_F(EngineFixture, GivesTheProgramSettingsTheirStartValues)
+    {
+        Settings() = ProgramSettings {};
+        ExitEngine();
+        ASSERT_EQ(InitEngine(), 1);
+        const ProgramSettings& s = Settings();
+        EXPECT_EQ(s.UndoOptions & 1, 1);
+        EXPECT_EQ(s.UndoDepth, 10);
+        EXPECT_EQ(s.StudioBuffer, 8192);
+        EXPECT_EQ(s.StudioBufferDirectSound, 8192);
+        EXPECT_EQ(s.PlayBufferNumber, 2);
+        EXPECT_EQ(s.TestBuffer1, 4096);
+        EXPECT_EQ(s.TestBuffer2, 2048);
+        EXPECT_EQ(s.GridColor, 12632256);
+        EXPECT_EQ(s.TimeWindowBack, 12632256);
+        EXPECT_EQ(s.TimeWindowFont, 255);
+        EXPECT_EQ(s.ProjectAutoSave, 1);
+        EXPECT_EQ(s.MaxWaveLen, 2097152);
+    }
+
     TEST_F(EngineFixture, KeySetsHoldExactlyTheirKeys)
     {
         CFlagSet a;
@@ -104,6 +127,8 @@ namespace {
         int32_t chunkMemType;
         size_t recordBytes;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const PoolCase& c, std::ostream* os) { *os << c.name; }
 
     const PoolCase kPools[] = {
         { "BlockEntries", [] { return static_cast<void*>(CreateBlockEntry()); },
@@ -289,6 +314,7 @@ namespace {
         int32_t slideshows;
         int32_t pagesLeft;
     };
+    void PrintTo(const SparePagesCase& c, std::ostream* os) { *os << c.name; }
 
     const SparePagesCase kSparePages[] = {
         { "NoProjectLeavesTwo", 0, 0, 2 },

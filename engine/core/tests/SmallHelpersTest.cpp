@@ -38,6 +38,8 @@ namespace {
         bool valid;
         double value;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const DecimalCase& c, std::ostream* os) { *os << c.name; }
     const DecimalCase kDecimalCases[] = {
         { "MinusZeroPointFive", "-0.5", true, -0.5 },
         { "LeadingZeros", "007", true, 7.0 },

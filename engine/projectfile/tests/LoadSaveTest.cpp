@@ -10,6 +10,7 @@
 #include "engine/core/Messages.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projectfile/ProjectFileChunks.h"
 #include "engine/projectfile/ProjectFileChunksCarried.h"
@@ -42,6 +43,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,7 +54,8 @@ namespace {
     using testing::TempDir;
 
     // Documents, markers and ranges as the editing library gives them, made
-    // directly on the engine's lists.
+    // directly on the engine's lists: markers and ranges go in by position,
+    // in front of those at the same position, as the library inserts them.
     class FakeEditing : public EditingService {
     public:
         void OpenNewDocument() override { GlobalCreatedProjekt = CreateProjekt(GlobalNewProjekt, 0); }
@@ -62,8 +65,13 @@ namespace {
             PlayListEntry* marker = CreatePlayListEntry(__FILE__, __LINE__, true);
             marker->start = marker->end = position;
             std::snprintf(marker->name, sizeof marker->name, "%s", name);
-            AddTail(&project->markers, &marker->node, &project->markerCount);
+            InsertSorted(project->markers, marker, project->markerCount);
             return marker;
+        }
+        void InsertCursorSorted(ProjektInfo* project, PlayListEntry* marker) override
+        {
+            int32_t uncounted = 0;
+            InsertSorted(project->markers, marker, uncounted);
         }
         PlayListEntry* NewRangeEntry(ProjektInfo* project, int32_t start, int32_t end, int32_t lower,
             int32_t upper, const char* name) override
@@ -74,8 +82,20 @@ namespace {
             range->lowerBound = lower;
             range->upperBound = upper;
             std::snprintf(range->name, sizeof range->name, "%s", name);
-            AddTail(&project->ranges, &range->node, &project->rangeCount);
+            InsertSorted(project->ranges, range, project->rangeCount);
             return range;
+        }
+
+    private:
+        static void InsertSorted(ListHeader& list, PlayListEntry* entry, int32_t& count)
+        {
+            ListNode* node = list.tailPred;
+            while (node != reinterpret_cast<ListNode*>(&list.head)
+                && reinterpret_cast<PlayListEntry*>(node)->start >= entry->start)
+                node = node->pred;
+            InsertNode(&list, &entry->node, node == reinterpret_cast<ListNode*>(&list.head) ? nullptr : node,
+                nullptr);
+            ++count;
         }
     };
 
@@ -333,6 +353,8 @@ namespace {
         bool loads;
         long message;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
     const HeaderCase kHeaderCases[] = {
         { "TwelveTracksRefused", 12, 12, false, 2008 },
         { "EightTracksLoad", 8, 12, true, 0 },
@@ -360,6 +382,51 @@ namespace {
         }
     }
     INSTANTIATE_TEST_SUITE_P(Headers, LoadSaveHeader, ::testing::ValuesIn(kHeaderCases),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    // A damaged or foreign file's tempo never reaches the bar and grid
+    // arithmetic: outside 10 to 999 beats per minute it reads as 120.
+    struct TempoCase {
+        const char* name;
+        float stored;
+        double want;
+    };
+    void PrintTo(const TempoCase& c, std::ostream* os) { *os << c.name; }
+    const TempoCase kTempoCases[] = {
+        { "Huge", 6e31f, 120.0 },
+        { "NotANumber", std::numeric_limits<float>::quiet_NaN(), 120.0 },
+        { "Infinite", std::numeric_limits<float>::infinity(), 120.0 },
+        { "Negative", -90.0f, 120.0 },
+        { "Zero", 0.0f, 120.0 },
+        { "AboveTheRange", 1000.0f, 120.0 },
+        { "Slow", 10.0f, 10.0 },
+        { "Usual", 97.5f, 97.5 },
+        { "Fastest", 999.0f, 999.0 },
+    };
+    class LoadSaveTempo : public LoadSaveTest, public ::testing::WithParamInterface<TempoCase> { };
+
+    TEST_P(LoadSaveTempo, OutsideTheProgramsRangeReadsAsTheDefault)
+    {
+        const TempoCase& c = GetParam();
+        ProjektInfo* show = Slideshow(2);
+        const auto path = dir / "tempo.dsq";
+        ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+        auto bytes = ReadBytes(path);
+        const auto proi = std::search(bytes.begin(), bytes.end(), std::begin("PROI"), std::end("PROI") - 1);
+        ASSERT_NE(proi, bytes.end());
+        uint32_t word = 0;
+        std::memcpy(&word, &c.stored, 4);
+        PutI32(bytes.data(), size_t(proi - bytes.begin()) + 8 + 32, int32_t(word));
+        WriteBytes(path, bytes);
+        ProjektInfo* loaded = Load(path);
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_EQ(loaded->tempo, c.want);
+        // What the transport shows of it once the grid is on.
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "%3d BPM", int(c.want));
+        EXPECT_EQ(TempoText(loaded), shown);
+    }
+    INSTANTIATE_TEST_SUITE_P(Tempo, LoadSaveTempo, ::testing::ValuesIn(kTempoCases),
         [](const auto& info) { return std::string(info.param.name); });
 
     TEST_F(LoadSaveTest, ObjectLongerThanItsSourceIsLeftOut)
@@ -587,6 +654,7 @@ walk(form, '')
         uint32_t length;
         bool kept;
     };
+    void PrintTo(const VisualEffectLengthCase& c, std::ostream* os) { *os << c.name; }
     const VisualEffectLengthCase kVisualEffectLengths[] = {
         { "WholeChunk", 16, true },
         { "ShorterThanTheChunk", 8, true },

@@ -99,6 +99,8 @@ namespace {
         int32_t wantFirst;
         int32_t wantSpan;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const VisibleCase& c, std::ostream* os) { *os << c.name; }
     const VisibleCase kVisibleCases[] = {
         { "FirstBeyondTracksBecomesZero", 7, 2, 0, 2 },
         { "SpanNotAboveFirstBecomesTrackCount", 3, 2, 3, 4 },

@@ -5,7 +5,13 @@
 #include "engine/projects/ObjectPlayState.h"
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/services/ShellService.h"
+#include "engine/wave/MediaOpen.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/RubberCurves.h"
 #include "engine/projects/RubberListEntry.h"
@@ -14,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -65,6 +72,8 @@ namespace {
         double speed;
         bool accepted;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const SpeedCase& c, std::ostream* os) { *os << c.name; }
 
     class EntrySpeed : public ObjectsTest, public ::testing::WithParamInterface<SpeedCase> { };
 
@@ -211,6 +220,122 @@ namespace {
         EXPECT_EQ(MemTypeCounter(kMemCurveNode), curves);
         EXPECT_EQ(MemTypeCounter(kMemObjectPlayback), buffers);
         EXPECT_EQ(Engine()->freeRubberEntryCount, 50);
+    }
+
+    TEST_F(ObjectsTest, ChapterMarkersAreFoundByObjectIdAndCountedOnSlideshows)
+    {
+        FakeSlideshow show(1);
+        PlayListEntry* object = show.AddObject(0, 0, 100);
+        PlayListEntry* plain = show.AddMarker(10);
+        plain->objectId = object->objectId;
+        PlayListEntry* chapter = show.AddMarker(20);
+        chapter->markerKind = kMarkerKindChapter;
+        chapter->objectId = object->objectId;
+        PlayListEntry* other = show.AddMarker(30);
+        other->markerKind = kMarkerKindChapter;
+        other->objectId = object->objectId + 1;
+        EXPECT_EQ(FindChapterMarkerOfObject(show.Project(), object), chapter);
+        EXPECT_EQ(FindChapterMarkerOfObject(show.Project(), nullptr), nullptr);
+        EXPECT_EQ(CountChapterMarkers(show.Project()), 2);
+        show.Project()->kind = kProjektWave;
+        EXPECT_EQ(CountChapterMarkers(show.Project()), 0);
+        show.Project()->kind = kProjektSlideshow;
+        EXPECT_EQ(CountChapterMarkers(nullptr), 0);
+    }
+
+    struct ColourCase {
+        const char* name;
+        int32_t stored[2];
+        int32_t trackFlags;
+        bool fileNameColour; ///< the second colour is the last file name's
+        uint32_t first;
+        uint32_t second;
+    };
+    void PrintTo(const ColourCase& c, std::ostream* os) { *os << c.name; }
+    const ColourCase kColourCases[] = {
+        { "StoredColours", { 0x102030, 0x405060 }, kSampleInMemory, false, 0x102030, 0x405060 },
+        { "NotSetTakesTheFileNameColour", { -1, 0x405060 }, kSampleInMemory, true, 0x6e0000, 0 },
+        { "Video", { 0x102030, 0x405060 }, kSampleVideo, false, 0x102030, 0x323232 },
+        { "Picture", { -1, 0 }, kSamplePicture, false, 0x6e0000, 0x373737 },
+        { "VisualEffect", { 0x1, 0x2 }, kSampleVisualEffect, false, 0x1, 0xfaa092 },
+        { "PictureAndVisualEffectTakesTheLast", { 0x1, 0x2 }, kSamplePicture | kSampleVisualEffect, false, 0x1,
+            0xfaa092 },
+    };
+    class ObjectColours : public ObjectsTest, public ::testing::WithParamInterface<ColourCase> { };
+
+    TEST_P(ObjectColours, FollowTheSourceAndTheKindOfItsFirstTrack)
+    {
+        const ColourCase& c = GetParam();
+        FakeSlideshow source(1);
+        source.Project()->objectColours[0] = c.stored[0];
+        source.Project()->objectColours[1] = c.stored[1];
+        source.Track(0)->sampleFlags = c.trackFlags;
+        uint32_t first = 0;
+        uint32_t second = 0;
+        ASSERT_TRUE(GetProjektObjectColors(source.Project(), &first, &second));
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(second, c.fileNameColour ? LastFileNameColour() : c.second);
+        EXPECT_FALSE(GetProjektObjectColors(source.Project(), &first, nullptr));
+        EXPECT_FALSE(GetProjektObjectColors(nullptr, &first, &second));
+    }
+    INSTANTIATE_TEST_SUITE_P(Objects, ObjectColours, ::testing::ValuesIn(kColourCases),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    // The arranger keeps drawings of objects and tracks; the engine hands
+    // each object and track to it once, before the record is freed, with
+    // the drawings still in place.
+    struct DrawingShell : ShellService {
+        void FreeObjectDrawing(PlayListEntry& entry) override
+        {
+            objects.push_back(&entry);
+            drawingsSeen += entry.drawings[3] != nullptr;
+            entry.drawings[3] = nullptr;
+        }
+        void FreeTrackDrawing(SampleInfo& track) override
+        {
+            tracks.push_back(&track);
+            drawingsSeen += track.drawingBitmap != nullptr;
+            track.drawingBitmap = nullptr;
+        }
+        std::vector<const void*> objects;
+        std::vector<const void*> tracks;
+        int drawingsSeen = 0;
+    };
+
+    TEST_F(ObjectsTest, FreeingObjectsAndTracksReleasesTheirDrawingsThroughTheShell)
+    {
+        DrawingShell shell;
+        RegisterShellService(&shell);
+        int drawing = 0;
+        PlayListEntry* loose = CreatePlayListEntry(__FILE__, __LINE__, false);
+        loose->drawings[3] = &drawing;
+        FreePlayListEntry(loose);
+        EXPECT_EQ(shell.objects, (std::vector<const void*> { loose }));
+
+        NewProjektInfo info;
+        InitNewProjektInfo(&info);
+        info.kind = kProjektWave;
+        info.name = "Drawn.RAP";
+        info.tracks = 2;
+        info.length = 100;
+        ProjektInfo* project = CreateProjekt(&info, kCreateNoOverview);
+        ASSERT_NE(project, nullptr);
+        std::vector<const void*> tracks;
+        for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node)) {
+            tracks.push_back(AsTrack(node));
+            AsTrack(node)->drawingBitmap = &drawing;
+        }
+        PlayListEntry* object = CreatePlayListEntry(__FILE__, __LINE__, false);
+        object->drawings[3] = &drawing;
+        AddTail(&FirstTrack(project)->playList, &object->node, &FirstTrack(project)->entryCount);
+        DeleteProjekt(project);
+        RegisterShellService(nullptr);
+        EXPECT_EQ(shell.objects.size(), 2u);
+        EXPECT_EQ(shell.objects.back(), object);
+        std::sort(tracks.begin(), tracks.end());
+        std::sort(shell.tracks.begin(), shell.tracks.end());
+        EXPECT_EQ(shell.tracks, tracks);
+        EXPECT_EQ(shell.drawingsSeen, 4);
     }
 
     // The resampler reads frames 0, 1, 2, ... (both channels the frame

@@ -30,9 +30,6 @@ namespace {
         {
             ASSERT_EQ(InitEngine(), 1);
             SetClockForTests(kClock);
-            // The start-up values of the undo settings.
-            Settings().UndoOptions = 1;
-            Settings().UndoDepth = 10;
         }
         void TearDown() override
         {
@@ -359,6 +356,7 @@ namespace {
         EXPECT_EQ(project.showGrid, 1);
     }
 
+    // The engine alone (no settings read) has undo on with a depth of 10.
     TEST_F(ProjectsTest, UndoCopiesStopAtTheDepthAndGoWithTheProject)
     {
         NewProjektInfo info = Slideshow(2, 3);
@@ -374,14 +372,14 @@ namespace {
         EXPECT_EQ(first->name[0], '\0');
         for (int i = 1; i < 11; ++i)
             ASSERT_NE(CreateUndoProjekt(project), nullptr);
-        EXPECT_EQ(project->undoCount, Settings().UndoDepth);
+        EXPECT_EQ(project->undoCount, 10);
         EXPECT_TRUE(CheckList(&project->undoList, project->undoCount));
         ListNode* oldest = project->undoList.tailPred;
         EXPECT_NE(reinterpret_cast<ProjektInfo*>(oldest), first);
 
         project->redoCount = 2;
         ASSERT_NE(CreateUndoProjekt(project), nullptr);
-        EXPECT_EQ(project->undoCount, Settings().UndoDepth - 1);
+        EXPECT_EQ(project->undoCount, 9);
         EXPECT_EQ(project->redoCount, 0);
 
         Settings().UndoOptions = 0;
@@ -504,6 +502,8 @@ namespace {
         int32_t flags;
         bool kept; ///< the file's 7s are the overview, else it is rebuilt
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const OpenedOverviewCase& c, std::ostream* os) { *os << c.name; }
 
     class OpenedTrackOverview : public ProjectsTest,
                                 public ::testing::WithParamInterface<OpenedOverviewCase> { };

@@ -200,6 +200,8 @@ namespace {
         const char* name;
         bool stereo;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const PeakCase& c, std::ostream* os) { *os << c.name; }
 
     class ProjektPeaks : public SampleStoreTest, public ::testing::WithParamInterface<PeakCase> {
     protected:

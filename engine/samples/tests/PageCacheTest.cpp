@@ -95,6 +95,8 @@ namespace {
         int32_t flags;
         int64_t samples;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
     const RoundTripCase kRoundTripCases[] = {
         { "Mono24", { "-b", "24", "-c", "1" }, 24, kSampleMono, 14400 },
         { "Mono8", { "-b", "8", "-c", "1" }, 8, kSampleMono, 14400 },

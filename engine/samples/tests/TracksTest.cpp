@@ -5,6 +5,7 @@
 #include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/TrackFiles.h"
 #include "engine/samples/VPointer.h"
@@ -92,6 +93,8 @@ namespace {
         int64_t to;
         std::vector<int32_t> sizes;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const ResizeCase& c, std::ostream* os) { *os << c.name; }
     const ResizeCase kResizeCases[] = {
         { "ShrinkToBlockBoundary", 40000, 16384, { 32768 } },
         { "ShrinkToZero", 40000, 0, {} },

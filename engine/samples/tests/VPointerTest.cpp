@@ -91,6 +91,8 @@ namespace {
         float value;
         float stored;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
     const WriteCase kWriteCases[] = {
         { "ByteClipsHigh", 8, false, 200.7f, 127.0f },
         { "ByteClipsLow", 8, false, -300.0f, -128.0f },

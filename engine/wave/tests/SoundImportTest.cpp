@@ -82,10 +82,6 @@ namespace {
         std::vector<ProjektInfo*> openProjekts;
     };
 
-    SampleInfo* FirstTrack(ProjektInfo* project)
-    {
-        return reinterpret_cast<SampleInfo*>(FirstNode(&project->tracks));
-    }
 
     // Every sample of the track, as ReadFloatSample gives it.
     std::vector<float> TrackSamples(SampleInfo* track)
@@ -128,6 +124,8 @@ namespace {
         const char* rawEncoding; ///< of the dump the track is compared with
         bool onDisk; ///< "MaxWaveLen" below the file's size
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const SoxRow& c, std::ostream* os) { *os << c.name; }
 
     class SoxImportTest : public SoundImportTest, public ::testing::WithParamInterface<SoxRow> { };
 

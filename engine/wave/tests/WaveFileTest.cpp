@@ -103,6 +103,8 @@ namespace {
         bool stereo;
         int32_t layout; ///< the layout the importer chooses
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const SoxCase& c, std::ostream* os) { *os << c.name; }
 
     const SoxCase kSoxCases[] = {
         { "Unsigned8Mono", { "-b", "8", "-e", "unsigned-integer", "-c", "1" }, "s8", 8, false, kLayoutMono8 },
@@ -194,6 +196,7 @@ namespace {
         const char* rawType;
         const char* encoding; ///< as soxi -e names it
     };
+    void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 
     const WriteCase kWriteCases[] = {
         { "Unsigned8Mono", 8, false, 1, "s8", "Unsigned Integer PCM" },
@@ -279,8 +282,9 @@ namespace {
                                            : (stereo ? kLayoutStereo32 : kLayoutMono32);
         ASSERT_EQ(ReadProjektSampleData(back, file, layout, wav.c_str()), 1);
         MioClose(file);
-        if (c.tracks == 1)
+        if (c.tracks == 1) {
             EXPECT_EQ(TrackBytes(Track(back, 0)), before);
+        }
         EXPECT_TRUE(requesters.Shown().empty());
         EXPECT_FALSE(std::filesystem::exists(PathOf(".out.wav.part")));
     }
@@ -295,6 +299,7 @@ namespace {
         int helpId; ///< message shown (string-table id), 0 none, -1 a text of its own
         int64_t length; ///< probed length when accepted
     };
+    void PrintTo(const ProbeCase& c, std::ostream* os) { *os << c.name; }
 
     const ProbeCase kProbeCases[] = {
         { "Pcm", HandMadeWave(1, 1, 16, 8, 8), 40, 0, 8 },
@@ -318,15 +323,17 @@ namespace {
         ASSERT_NE(file, nullptr);
         ResetProbedFile();
         EXPECT_EQ(ProbeWaveFile(file), c.want);
-        if (c.want)
+        if (c.want) {
             EXPECT_EQ(GetProbedFileLength(), c.length);
+        }
         MioClose(file);
         if (c.helpId == 0) {
             EXPECT_TRUE(requesters.Shown().empty());
         } else {
             ASSERT_EQ(requesters.Shown().size(), 1u);
-            if (c.helpId > 0)
+            if (c.helpId > 0) {
                 EXPECT_EQ(requesters.Shown()[0].helpId, c.helpId);
+            }
         }
     }
 

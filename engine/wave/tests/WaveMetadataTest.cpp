@@ -240,6 +240,8 @@ namespace {
         int32_t semitones;
         int32_t variant;
     };
+    // Test names show the case's name, not the bytes of the record.
+    void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
 
     const KeyCase kKeyCases[] = {
         { "LetterAndDigit", "A", "/loops/bass_3.wav", 0, -3, 2 },
