@@ -5,6 +5,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "engine/core/FileIO.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/services/EditingService.h"
 

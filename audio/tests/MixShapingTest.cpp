@@ -6,6 +6,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/RubberCurves.h"
 #include "engine/samples/SampleInfo.h"

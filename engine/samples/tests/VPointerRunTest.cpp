@@ -62,8 +62,9 @@ namespace {
             int64_t const n = std::min<int64_t>(kLength - at, 12345);
             ASSERT_EQ(WriteFloatSamples(out, values.data() + at, n), n);
             at += n;
-            if (at < kLength)
+            if (at < kLength) {
                 EXPECT_EQ(PointerPosition(out), at);
+            }
         }
         FreeVPointer(out, __FILE__, __LINE__);
 
