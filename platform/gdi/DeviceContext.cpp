@@ -9,6 +9,36 @@
 
 namespace gdi {
 
+namespace {
+
+uint32_t ToRgb(win::COLORREF c) { return ToQColor(c).rgb() & 0xFFFFFF; }
+
+// A raster operation on 0x00RRGGBB pixels (destination d, source s).
+uint32_t Combine(win::DWORD rop, uint32_t d, uint32_t s)
+{
+    switch (rop) {
+    case SRCPAINT: return d | s;
+    case SRCAND: return d & s;
+    case SRCINVERT: return d ^ s;
+    case NOTSRCCOPY: return ~s & 0xFFFFFF;
+    case DSTINVERT: return ~d & 0xFFFFFF;
+    default: return s;
+    }
+}
+
+// The part of the destination rectangle (x, y, w, h) that `cut`, a part of
+// the source rectangle (sx, sy, sw, sh), covers; normalized.
+QRect Covered(int x, int y, int w, int h, int sx, int sy, int sw, int sh, const QRect& cut)
+{
+    int64_t const x0 = x + int64_t(cut.left() - sx) * w / sw;
+    int64_t const x1 = x + int64_t(cut.right() + 1 - sx) * w / sw;
+    int64_t const y0 = y + int64_t(cut.top() - sy) * h / sh;
+    int64_t const y1 = y + int64_t(cut.bottom() + 1 - sy) * h / sh;
+    return QRect(int(std::min(x0, x1)), int(std::min(y0, y1)), int(std::abs(x1 - x0)), int(std::abs(y1 - y0)));
+}
+
+}  // namespace
+
 QPainter::CompositionMode CompositionModeOf(win::DWORD rop)
 {
     switch (rop) {
@@ -31,6 +61,23 @@ DeviceContext::~DeviceContext() { Finish(); }
 
 void DeviceContext::Flush() const { m_painter.reset(); }
 
+void DeviceContext::Retarget(QImage& target, bool monochrome, bool bottomUp)
+{
+    Flush();
+    m_image = &target;
+    m_monochrome = monochrome;
+    m_bottomUp = bottomUp;
+}
+
+QImage DeviceContext::Pixels(const QRect& rect) const
+{
+    Flush();
+    if (!m_bottomUp)
+        return m_image->copy(rect).convertToFormat(QImage::Format_RGB32);
+    QRect stored(rect.x(), m_image->height() - 1 - rect.bottom(), rect.width(), rect.height());
+    return m_image->copy(stored).mirrored(false, true).convertToFormat(QImage::Format_RGB32);
+}
+
 void DeviceContext::Finish()
 {
     m_painter.reset();
@@ -41,8 +88,12 @@ void DeviceContext::Finish()
 
 QPainter& DeviceContext::Painter()
 {
-    if (!m_painter)
+    if (!m_painter) {
         m_painter = std::make_unique<QPainter>(m_image);
+        // Bottom-up rows: the painter's y runs from the last stored row.
+        if (m_bottomUp)
+            m_painter->setTransform(QTransform(1, 0, 0, -1, 0, m_image->height()));
+    }
     return *m_painter;
 }
 
@@ -74,10 +125,13 @@ void DeviceContext::LineTo(int x, int y)
         int dy = -std::abs(y - from.y()), sy = from.y() < y ? 1 : -1;
         int err = dx + dy;
         int cx = from.x(), cy = from.y();
+        if (m_monochrome)
+            color = m_pen.color == 0 ? Qt::black : Qt::white;
+        Flush();
         QRect touched;
         while (cx != x || cy != y) {
             if (m_image->rect().contains(cx, cy))
-                m_image->setPixelColor(cx, cy, color);
+                m_image->setPixelColor(cx, Row(cy), color);
             touched |= QRect(cx, cy, 1, 1);
             int e2 = 2 * err;
             if (e2 >= dy) { err += dy; cx += sx; }
@@ -98,7 +152,9 @@ void DeviceContext::SetPixel(int x, int y, win::COLORREF color)
     if (!m_image->rect().contains(x, y))
         return;
     Flush();
-    m_image->setPixelColor(x, y, ToQColor(color));
+    if (m_monochrome)
+        color = color == 0 ? 0 : 0xFFFFFF;
+    m_image->setPixelColor(x, Row(y), ToQColor(color));
     MarkDrawn(QRect(x, y, 1, 1));
 }
 
@@ -107,7 +163,7 @@ win::COLORREF DeviceContext::GetPixel(int x, int y) const
     if (!m_image->rect().contains(x, y))
         return 0xFFFFFFFF;
     Flush();
-    return ToColorRef(m_image->pixelColor(x, y));
+    return ToColorRef(m_image->pixelColor(x, Row(y)));
 }
 
 void DeviceContext::FillSolidRect(const win::RECT& rect, win::COLORREF color)
@@ -133,11 +189,14 @@ bool DeviceContext::BitBlt(int x, int y, int w, int h, const DeviceContext& sour
 bool DeviceContext::StretchBlt(int x, int y, int w, int h, const DeviceContext& source, int sx, int sy, int sw,
                                int sh, win::DWORD rop)
 {
-    if (w == 0 || h == 0 || sw == 0 || sh == 0)
+    if (w == 0 || h == 0 || sw <= 0 || sh <= 0)
         return false;
-    source.Flush();
-    QImage copy = source.Image().copy(QRect(sx, sy, sw, sh));
-    DrawImage(QRect(x, y, w, h), copy, copy.rect(), rop);
+    const DeviceContext& from = rop == DSTINVERT ? *this : source;
+    QRect const cut = QRect(sx, sy, sw, sh) & from.Image().rect();
+    if (cut.isEmpty())
+        return true;
+    Transfer(Covered(x, y, w, h, sx, sy, sw, sh, cut), from.Pixels(cut), w < 0, h < 0, rop, from.m_monochrome,
+             from.m_bkColor);
     return true;
 }
 
@@ -146,8 +205,7 @@ bool DeviceContext::TransparentBlt(int x, int y, int w, int h, const DeviceConte
 {
     if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0)
         return false;
-    source.Flush();
-    QImage part = source.Image().copy(QRect(sx, sy, sw, sh)).convertToFormat(QImage::Format_ARGB32);
+    QImage part = source.Pixels(QRect(sx, sy, sw, sh)).convertToFormat(QImage::Format_ARGB32);
     const QRgb keyRgb = ToQColor(key).rgb() & 0xFFFFFF;
     for (int row = 0; row < part.height(); ++row) {
         QRgb* line = reinterpret_cast<QRgb*>(part.scanLine(row));
@@ -169,34 +227,73 @@ int DeviceContext::StretchDIBits(int x, int y, int w, int h, int sx, int sy, int
                                  size_t bitsBytes, const uint8_t* info, win::DWORD rop)
 {
     QImage image = DibToImage(info, bits, bitsBytes);
-    if (image.isNull() || w == 0 || h == 0 || sw == 0 || sh == 0)
+    if (image.isNull() || w == 0 || h == 0 || sw <= 0 || sh <= 0)
         return 0;
-    // The source y counts from the picture's bottom row.
-    QRect source(sx, image.height() - sy - sh, sw, sh);
-    DrawImage(QRect(x, y, w, h), image, source, rop);
-    return sh;
+    // The source y counts from the picture's bottom row; what lies outside
+    // the picture is left out.
+    int const top = image.height() - sy - sh;
+    QRect const cut = QRect(sx, top, sw, sh) & image.rect();
+    if (cut.isEmpty())
+        return 0;
+    Transfer(Covered(x, y, w, h, sx, top, sw, sh, cut), image.copy(cut), w < 0, h < 0, rop, false, m_bkColor);
+    return cut.height();
 }
 
 void DeviceContext::DrawImage(const QRect& destination, const QImage& image, const QRect& source, win::DWORD rop)
 {
-    QPainter& p = Painter();
-    QRect dst = destination.normalized();
+    Transfer(destination.normalized(), image.copy(source), destination.width() < 0, destination.height() < 0, rop,
+             false, m_bkColor);
+}
+
+void DeviceContext::Transfer(const QRect& destination, QImage part, bool mirrorX, bool mirrorY, win::DWORD rop,
+                             bool sourceMonochrome, win::COLORREF sourceBkColor)
+{
+    if (destination.isEmpty())
+        return;
     if (rop == BLACKNESS || rop == WHITENESS) {
+        QPainter& p = Painter();
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(dst, rop == BLACKNESS ? Qt::black : Qt::white);
-        MarkDrawn(dst);
+        p.fillRect(destination, rop == BLACKNESS ? Qt::black : Qt::white);
+        MarkDrawn(destination);
         return;
     }
-    QImage src = image.copy(source);
-    if (destination.width() < 0 || destination.height() < 0)
-        src = src.mirrored(destination.width() < 0, destination.height() < 0);
-    if (src.size() != dst.size()) {
-        src = src.scaled(dst.size(), Qt::IgnoreAspectRatio,
-                         m_stretchMode == HALFTONE ? Qt::SmoothTransformation : Qt::FastTransformation);
+    if (mirrorX || mirrorY)
+        part = part.mirrored(mirrorX, mirrorY);
+    if (part.size() != destination.size()) {
+        // A monochrome source is never smoothed: it must stay black and white.
+        bool const smooth = m_stretchMode == HALFTONE && !sourceMonochrome;
+        part = part.scaled(destination.size(), Qt::IgnoreAspectRatio,
+                           smooth ? Qt::SmoothTransformation : Qt::FastTransformation);
     }
-    p.setCompositionMode(CompositionModeOf(rop));
-    p.drawImage(dst.topLeft(), src.convertToFormat(QImage::Format_RGB32));
-    MarkDrawn(dst);
+    part = part.convertToFormat(QImage::Format_RGB32);
+    if (!m_monochrome && !sourceMonochrome && rop != DSTINVERT) {
+        QPainter& p = Painter();
+        p.setCompositionMode(CompositionModeOf(rop));
+        p.drawImage(destination.topLeft(), part);
+        MarkDrawn(destination);
+        return;
+    }
+    Flush();
+    QRect const on = destination & m_image->rect();
+    uint32_t const background = ToRgb(m_bkColor);
+    uint32_t const text = ToRgb(m_textColor);
+    uint32_t const sourceBackground = ToRgb(sourceBkColor);
+    for (int y = on.top(); y <= on.bottom(); ++y) {
+        const QRgb* from = reinterpret_cast<const QRgb*>(part.constScanLine(y - destination.y()));
+        int const row = Row(y);
+        for (int x = on.left(); x <= on.right(); ++x) {
+            uint32_t s = from[x - destination.x()] & 0xFFFFFF;
+            if (sourceMonochrome && !m_monochrome)
+                s = s ? background : text;
+            else if (!sourceMonochrome && m_monochrome)
+                s = s == sourceBackground ? 0xFFFFFF : 0;
+            uint32_t value = Combine(rop, m_image->pixel(x, row) & 0xFFFFFF, s);
+            if (m_monochrome)
+                value = value ? 0xFFFFFF : 0;
+            m_image->setPixel(x, row, 0xFF000000u | value);
+        }
+    }
+    MarkDrawn(on);
 }
 
 int DeviceContext::DrawText(const std::string& text, const win::RECT& rect, win::UINT format)

@@ -6,8 +6,19 @@
 //
 // A context draws into one image; windows give theirs a backing image (see
 // platform/ui/MessageWindow.h), memory contexts a bitmap of their own
-// (MemoryDC). When the context ends it reports the rectangle it touched to
-// its owner, so that a window can schedule the update of that part.
+// (MemoryDC, or the bitmaps the HDC-style functions of platform/gdi/Gdi.h
+// select). When the context ends it reports the rectangle it touched to its
+// owner, so that a window can schedule the update of that part.
+//
+// Block transfers follow the Windows rules between colour and monochrome
+// images: a colour pixel equal to the source context's background colour
+// becomes white (1) in a monochrome image, any other black (0); a white
+// pixel of a monochrome source becomes the destination's background colour,
+// a black one its text colour. Copies between colour images with the raster
+// operations QPainter knows go through QPainter; the others are combined
+// pixel by pixel. Parts of a source rectangle outside the source image are
+// left out. A context may also draw into bottom-up rows (a DIB section):
+// its coordinates stay top-down.
 //
 // Thread: the thread that owns the image.
 
@@ -29,6 +40,7 @@ constexpr win::DWORD SRCPAINT = 0x00EE0086;
 constexpr win::DWORD SRCAND = 0x008800C6;
 constexpr win::DWORD SRCINVERT = 0x00660046;
 constexpr win::DWORD NOTSRCCOPY = 0x00330008;
+constexpr win::DWORD DSTINVERT = 0x00550009;
 constexpr win::DWORD BLACKNESS = 0x00000042;
 constexpr win::DWORD WHITENESS = 0x00FF0062;
 
@@ -79,6 +91,10 @@ public:
     win::COLORREF SetBkColor(win::COLORREF color);
     int SetBkMode(int mode);
     int SetStretchBltMode(int mode);
+    win::COLORREF TextColor() const { return m_textColor; }
+    win::COLORREF BkColor() const { return m_bkColor; }
+    /// True while the context draws into a monochrome bitmap.
+    bool IsMonochrome() const { return m_monochrome; }
     void SelectPen(const Pen& pen);
     void SelectFont(const QFont& font);
     const QFont& CurrentFont() const { return m_font; }
@@ -86,13 +102,16 @@ public:
     void MoveTo(int x, int y);
     /// A line from the current position to (x, y), the end point left out.
     void LineTo(int x, int y);
+    /// Black or white only in a monochrome bitmap (white for any colour but
+    /// black).
     void SetPixel(int x, int y, win::COLORREF color);
     /// -1 (CLR_INVALID) outside the image.
     win::COLORREF GetPixel(int x, int y) const;
     void FillSolidRect(const win::RECT& rect, win::COLORREF color);
     void FillSolidRect(int x, int y, int width, int height, win::COLORREF color);
 
-    /// Copies (w, h) from (sx, sy) of `source` to (x, y) with `rop`.
+    /// Copies (w, h) from (sx, sy) of `source` to (x, y) with `rop`
+    /// (DSTINVERT does not read the source).
     bool BitBlt(int x, int y, int w, int h, const DeviceContext& source, int sx, int sy, win::DWORD rop);
     /// Stretches the source rectangle into the destination one; smooth in
     /// HALFTONE mode, nearest pixel otherwise.
@@ -124,9 +143,23 @@ public:
 
 protected:
     void Finish();
+    /// Draws into `target` from now on (a memory context selecting another
+    /// bitmap): `monochrome` for a bitmap of black and white only,
+    /// `bottomUp` for rows stored bottom row first.
+    void Retarget(QImage& target, bool monochrome, bool bottomUp);
 
 private:
+    /// Rectangle `rect` of the image as top-down RGB32 pixels.
+    QImage Pixels(const QRect& rect) const;
+    int Row(int y) const { return m_bottomUp ? m_image->height() - 1 - y : y; }
+    /// Puts `part` (top-down, any size) into `destination` (normalized) with
+    /// `rop`, mirrored as asked, with the colour/monochrome rules.
+    void Transfer(const QRect& destination, QImage part, bool mirrorX, bool mirrorY, win::DWORD rop,
+                  bool sourceMonochrome, win::COLORREF sourceBkColor);
+
     QImage* m_image;
+    bool m_monochrome = false;
+    bool m_bottomUp = false;
     DrawnCallback m_drawn;
     mutable std::unique_ptr<QPainter> m_painter;
     QRect m_dirty;

@@ -1,8 +1,7 @@
 #include "platform/gdi/Gdi.h"
 
 #include "platform/ByteOrder.h"
-
-#include <QPainter>
+#include "platform/gdi/DibImage.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,80 +12,32 @@ namespace win {
 using vistrel::LoadLe16;
 using vistrel::LoadLe32;
 
+class MemoryContext;
+
 class GdiBitmap {
 public:
     QImage image;
     bool monochrome = false;
     bool bottomUp = false; ///< a DIB section: image rows are the picture's rows bottom first
     std::vector<uint8_t> dibRows;
-    DeviceContext* selectedInto = nullptr;
-};
-
-class DeviceContext {
-public:
-    QImage* target = nullptr; ///< an image context's image
-    HBITMAP selected = nullptr;
-    std::unique_ptr<GdiBitmap> initial; ///< a memory context's first bitmap
-    COLORREF background = RGB(255, 255, 255);
-    COLORREF text = RGB(0, 0, 0);
-    int stretchMode = COLORONCOLOR;
-    int mapMode = MM_TEXT;
+    MemoryContext* selectedInto = nullptr;
 };
 
 namespace {
 
-    // What a context draws into.
-    struct Surface {
-        QImage* image = nullptr;
-        bool monochrome = false;
-        bool bottomUp = false;
-        int width() const { return image ? image->width() : 0; }
-        int height() const { return image ? image->height() : 0; }
+    std::unique_ptr<GdiBitmap> FirstBitmap()
+    {
+        auto b = std::make_unique<GdiBitmap>();
+        b->image = QImage(1, 1, QImage::Format_RGB32);
+        b->image.fill(Qt::black);
+        b->monochrome = true;
+        return b;
+    }
+
+    // Holds a memory context's first bitmap, made before the context.
+    struct FirstBitmapHolder {
+        std::unique_ptr<GdiBitmap> first = FirstBitmap();
     };
-
-    Surface SurfaceOf(HDC dc)
-    {
-        if (!dc)
-            return {};
-        if (dc->target)
-            return { dc->target, false, false };
-        if (dc->selected)
-            return { &dc->selected->image, dc->selected->monochrome, dc->selected->bottomUp };
-        return {};
-    }
-
-    // Pixels as 0x00RRGGBB.
-    uint32_t Get(const Surface& s, int x, int y)
-    {
-        return s.image->pixel(x, s.bottomUp ? s.height() - 1 - y : y) & 0xFFFFFF;
-    }
-    void Put(const Surface& s, int x, int y, uint32_t rgb)
-    {
-        if (s.monochrome)
-            rgb = rgb ? 0xFFFFFF : 0;
-        s.image->setPixel(x, s.bottomUp ? s.height() - 1 - y : y, 0xFF000000u | rgb);
-    }
-
-    uint32_t ToRgb(COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); }
-    COLORREF FromRgb(uint32_t rgb) { return RGB(BYTE(rgb >> 16), BYTE(rgb >> 8), BYTE(rgb)); }
-
-    uint32_t Combine(DWORD rop, uint32_t d, uint32_t s)
-    {
-        switch (rop) {
-        case SRCPAINT:
-            return d | s;
-        case SRCAND:
-            return d & s;
-        case SRCINVERT:
-            return d ^ s;
-        case NOTSRCCOPY:
-            return ~s & 0xFFFFFF;
-        case DSTINVERT:
-            return ~d & 0xFFFFFF;
-        default:
-            return s;
-        }
-    }
 
     bool KnownRop(DWORD rop)
     {
@@ -94,83 +45,48 @@ namespace {
             || rop == DSTINVERT;
     }
 
-    // A source pixel as the destination sees it: the Windows rules between
-    // colour and monochrome images.
-    uint32_t Translate(uint32_t s, bool sourceMono, HDC source, bool destinationMono, HDC destination)
+    // Bytes of pixel data a header describes.
+    size_t DibBitsBytes(const uint8_t* info)
     {
-        if (sourceMono && !destinationMono)
-            return s ? ToRgb(destination->background) : ToRgb(destination->text);
-        if (!sourceMono && destinationMono)
-            return s == ToRgb(source->background) ? 0xFFFFFF : 0;
-        return s;
+        BITMAPINFOHEADER const h = LoadBitmapInfoHeader(info);
+        if (h.biCompression == BI_RLE8 || h.biCompression == BI_RLE4)
+            return h.biSizeImage;
+        int64_t const rows = h.biHeight < 0 ? -int64_t(h.biHeight) : h.biHeight;
+        return size_t(std::max<int64_t>(0, gdi::DibStride(h.biWidth, h.biBitCount) * rows));
     }
-
-    // The pixels of a device-independent picture: reads one pixel as 0x00RRGGBB.
-    struct DibReader {
-        int32_t width = 0, height = 0, bits = 0;
-        bool topDown = false;
-        int64_t stride = 0;
-        const uint8_t* table = nullptr;
-        uint32_t tableEntries = 0;
-        const uint8_t* rows = nullptr;
-
-        bool Open(const uint8_t* info, const void* pixels)
-        {
-            if (!info || !pixels || LoadLe32(info) < 40)
-                return false;
-            width = int32_t(LoadLe32(info + 4));
-            int32_t const h = int32_t(LoadLe32(info + 8));
-            bits = LoadLe16(info + 14);
-            uint32_t const compression = LoadLe32(info + 16);
-            if (width <= 0 || h == 0 || h == INT32_MIN || compression != 0)
-                return false;
-            if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-                return false;
-            topDown = h < 0;
-            height = std::abs(h);
-            stride = (int64_t(width) * bits + 31) / 32 * 4;
-            tableEntries = LoadLe32(info + 32);
-            if (bits <= 8 && tableEntries == 0)
-                tableEntries = 1u << bits;
-            table = info + LoadLe32(info);
-            rows = static_cast<const uint8_t*>(pixels);
-            return true;
-        }
-
-        // Row `y` counted from the bottom.
-        uint32_t Pixel(int x, int y) const
-        {
-            const uint8_t* row = rows + (topDown ? height - 1 - y : y) * stride;
-            uint32_t index = 0;
-            switch (bits) {
-            case 1:
-                index = (row[x >> 3] >> (7 - (x & 7))) & 1;
-                break;
-            case 4:
-                index = (x & 1) ? row[x >> 1] & 0x0F : row[x >> 1] >> 4;
-                break;
-            case 8:
-                index = row[x];
-                break;
-            case 16: {
-                uint32_t const v = LoadLe16(row + 2 * x);
-                return ((v >> 10) & 31) << 19 | ((v >> 5) & 31) << 11 | (v & 31) << 3;
-            }
-            case 24:
-                return uint32_t(row[3 * x + 2]) << 16 | uint32_t(row[3 * x + 1]) << 8 | row[3 * x];
-            default:
-                return uint32_t(row[4 * x + 2]) << 16 | uint32_t(row[4 * x + 1]) << 8 | row[4 * x];
-            }
-            if (index >= tableEntries)
-                return 0;
-            const uint8_t* e = table + 4 * size_t(index);
-            return uint32_t(e[2]) << 16 | uint32_t(e[1]) << 8 | e[0];
-        }
-    };
 
     std::recursive_mutex s_drawDibLock;
 
 } // namespace
+
+/// A memory context: draws into the bitmap selected into it.
+class MemoryContext : private FirstBitmapHolder, public gdi::DeviceContext {
+public:
+    MemoryContext()
+        : DeviceContext(first->image)
+    {
+        Select(first.get());
+    }
+    ~MemoryContext() override
+    {
+        Finish();
+        if (selected)
+            selected->selectedInto = nullptr;
+    }
+
+    HBITMAP Select(HBITMAP bitmap)
+    {
+        HBITMAP const old = selected;
+        if (old)
+            old->selectedInto = nullptr;
+        selected = bitmap;
+        bitmap->selectedInto = this;
+        Retarget(bitmap->image, bitmap->monochrome, bitmap->bottomUp);
+        return old;
+    }
+
+    HBITMAP selected = nullptr;
+};
 
 HDC CreateImageDC(QImage* target)
 {
@@ -178,20 +94,15 @@ HDC CreateImageDC(QImage* target)
         return nullptr;
     if (target->format() != QImage::Format_RGB32 && target->format() != QImage::Format_ARGB32)
         *target = target->convertToFormat(QImage::Format_RGB32);
-    auto* dc = new DeviceContext;
-    dc->target = target;
+    HDC dc = new gdi::DeviceContext(*target);
+    dc->SetStretchBltMode(COLORONCOLOR);
     return dc;
 }
 
 HDC CreateCompatibleDC(HDC)
 {
-    auto* dc = new DeviceContext;
-    dc->initial = std::make_unique<GdiBitmap>();
-    dc->initial->image = QImage(1, 1, QImage::Format_RGB32);
-    dc->initial->image.fill(Qt::black);
-    dc->initial->monochrome = true;
-    dc->selected = dc->initial.get();
-    dc->selected->selectedInto = dc;
+    auto* dc = new MemoryContext;
+    dc->SetStretchBltMode(COLORONCOLOR);
     return dc;
 }
 
@@ -199,8 +110,6 @@ BOOL DeleteDC(HDC dc)
 {
     if (!dc)
         return FALSE;
-    if (dc->selected)
-        dc->selected->selectedInto = nullptr;
     delete dc;
     return TRUE;
 }
@@ -238,7 +147,7 @@ HBITMAP CreateDIBSection(HDC, const uint8_t* info, UINT, void** bits)
     if (width < 1 || height < 1 || width > 32767 || height > 32767)
         return nullptr;
     auto* b = new GdiBitmap;
-    int64_t const stride = (int64_t(width) * 24 + 31) / 32 * 4;
+    int64_t const stride = gdi::DibStride(width, 24);
     b->dibRows.assign(size_t(stride * height), 0);
     b->image = QImage(b->dibRows.data(), width, height, qsizetype(stride), QImage::Format_BGR888);
     b->bottomUp = true;
@@ -249,14 +158,10 @@ HBITMAP CreateDIBSection(HDC, const uint8_t* info, UINT, void** bits)
 
 HBITMAP SelectObject(HDC dc, HBITMAP bitmap)
 {
-    if (!dc || !bitmap || dc->target || (bitmap->selectedInto && bitmap->selectedInto != dc))
+    auto* memory = dynamic_cast<MemoryContext*>(dc);
+    if (!memory || !bitmap || (bitmap->selectedInto && bitmap->selectedInto != memory))
         return nullptr;
-    HBITMAP const old = dc->selected;
-    if (old)
-        old->selectedInto = nullptr;
-    dc->selected = bitmap;
-    bitmap->selectedInto = dc;
-    return old;
+    return memory->Select(bitmap);
 }
 
 BOOL DeleteObject(HBITMAP bitmap)
@@ -276,73 +181,43 @@ bool GetBitmapSize(HBITMAP bitmap, int& width, int& height)
     return true;
 }
 
-COLORREF SetBkColor(HDC dc, COLORREF color)
-{
-    if (!dc)
-        return CLR_INVALID;
-    return std::exchange(dc->background, color);
-}
+COLORREF SetBkColor(HDC dc, COLORREF color) { return dc ? dc->SetBkColor(color) : CLR_INVALID; }
 
-COLORREF SetTextColor(HDC dc, COLORREF color)
-{
-    if (!dc)
-        return CLR_INVALID;
-    return std::exchange(dc->text, color);
-}
+COLORREF SetTextColor(HDC dc, COLORREF color) { return dc ? dc->SetTextColor(color) : CLR_INVALID; }
 
-int SetStretchBltMode(HDC dc, int mode) { return dc ? std::exchange(dc->stretchMode, mode) : 0; }
+int SetStretchBltMode(HDC dc, int mode) { return dc ? dc->SetStretchBltMode(mode) : 0; }
 
-int SetMapMode(HDC dc, int mode) { return dc && mode == MM_TEXT ? std::exchange(dc->mapMode, mode) : 0; }
+int SetMapMode(HDC dc, int mode) { return dc && mode == MM_TEXT ? MM_TEXT : 0; }
 
-int GetMapMode(HDC dc) { return dc ? dc->mapMode : 0; }
+int GetMapMode(HDC dc) { return dc ? MM_TEXT : 0; }
 
 int GetClipBox(HDC dc, RECT* rect)
 {
-    Surface const s = SurfaceOf(dc);
-    if (!s.image || !rect)
+    if (!dc || !rect)
         return 0;
-    *rect = { 0, 0, s.width(), s.height() };
+    *rect = { 0, 0, dc->Width(), dc->Height() };
     return 2; // SIMPLEREGION
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color)
 {
-    Surface const s = SurfaceOf(dc);
-    if (!s.image || x < 0 || y < 0 || x >= s.width() || y >= s.height())
+    if (!dc || x < 0 || y < 0 || x >= dc->Width() || y >= dc->Height())
         return CLR_INVALID;
-    Put(s, x, y, ToRgb(color));
-    return FromRgb(Get(s, x, y));
+    dc->SetPixel(x, y, color);
+    return dc->GetPixel(x, y);
 }
 
-COLORREF GetPixel(HDC dc, int x, int y)
-{
-    Surface const s = SurfaceOf(dc);
-    if (!s.image || x < 0 || y < 0 || x >= s.width() || y >= s.height())
-        return CLR_INVALID;
-    return FromRgb(Get(s, x, y));
-}
+COLORREF GetPixel(HDC dc, int x, int y) { return dc ? dc->GetPixel(x, y) : CLR_INVALID; }
 
 BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
     int sourceWidth, int sourceHeight, DWORD rop)
 {
-    Surface const d = SurfaceOf(destination);
-    Surface const s = rop == DSTINVERT ? d : SurfaceOf(source);
-    if (!d.image || !s.image || !KnownRop(rop) || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
+    if (!destination || (!source && rop != DSTINVERT) || !KnownRop(rop) || width <= 0 || height <= 0)
         return FALSE;
-    for (int j = std::max(0, -y); j < height && y + j < d.height(); ++j) {
-        int const sy = sourceY + int(int64_t(j) * sourceHeight / height);
-        if (sy < 0 || sy >= s.height())
-            continue;
-        for (int i = std::max(0, -x); i < width && x + i < d.width(); ++i) {
-            int const sx = sourceX + int(int64_t(i) * sourceWidth / width);
-            if (sx < 0 || sx >= s.width())
-                continue;
-            uint32_t const sp
-                = rop == DSTINVERT ? 0 : Translate(Get(s, sx, sy), s.monochrome, source, d.monochrome, destination);
-            Put(d, x + i, y + j, Combine(rop, Get(d, x + i, y + j), sp));
-        }
-    }
-    return TRUE;
+    return destination->StretchBlt(x, y, width, height, source ? *source : *destination, sourceX, sourceY,
+               sourceWidth, sourceHeight, rop)
+        ? TRUE
+        : FALSE;
 }
 
 BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop)
@@ -353,59 +228,33 @@ BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, in
 int StretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY, int sourceWidth,
     int sourceHeight, const void* bits, const uint8_t* info, UINT, DWORD rop)
 {
-    Surface const d = SurfaceOf(dc);
-    DibReader dib;
-    if (!d.image || !dib.Open(info, bits) || !KnownRop(rop) || width <= 0 || height <= 0 || sourceWidth <= 0
-        || sourceHeight <= 0)
+    if (!dc || !info || !bits || LoadLe32(info) < 40 || !KnownRop(rop) || width <= 0 || height <= 0)
         return 0;
-    // The source rectangle, top-down, cut to the picture.
-    int const left = std::max(sourceX, 0);
-    int const right = std::min(sourceX + sourceWidth, dib.width);
-    int const bottom = std::max(sourceY, 0);
-    int const top = std::min(sourceY + sourceHeight, dib.height);
-    if (left >= right || bottom >= top)
-        return 0;
-    QImage part(right - left, top - bottom, QImage::Format_RGB32);
-    for (int row = 0; row < part.height(); ++row) {
-        auto* line = reinterpret_cast<QRgb*>(part.scanLine(row));
-        int const dibRow = top - 1 - row;
-        for (int column = 0; column < part.width(); ++column)
-            line[column] = 0xFF000000u | dib.Pixel(left + column, dibRow);
-    }
-    // The part of the destination the cut source covers.
-    QRect const target(x + int(int64_t(left - sourceX) * width / sourceWidth),
-        y + int(int64_t(sourceY + sourceHeight - top) * height / sourceHeight),
-        int(int64_t(right - left) * width / sourceWidth), int(int64_t(top - bottom) * height / sourceHeight));
-    if (rop == SRCCOPY && !d.monochrome && !d.bottomUp) {
-        QPainter painter(d.image);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(target, part);
-        return part.height();
-    }
-    for (int j = std::max(0, -target.y()); j < target.height() && target.y() + j < d.height(); ++j) {
-        int const sy = int(int64_t(j) * part.height() / target.height());
-        for (int i = std::max(0, -target.x()); i < target.width() && target.x() + i < d.width(); ++i) {
-            int const sx = int(int64_t(i) * part.width() / target.width());
-            uint32_t sp = part.pixel(sx, sy) & 0xFFFFFF;
-            if (d.monochrome)
-                sp = sp == ToRgb(dc->background) ? 0xFFFFFF : 0;
-            Put(d, target.x() + i, target.y() + j, Combine(rop, Get(d, target.x() + i, target.y() + j), sp));
-        }
-    }
-    return part.height();
+    return dc->StretchDIBits(x, y, width, height, sourceX, sourceY, sourceWidth, sourceHeight,
+        static_cast<const uint8_t*>(bits), DibBitsBytes(info), info, rop);
 }
 
 int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const uint8_t* info, UINT)
 {
-    DibReader dib;
-    if (!bitmap || !dib.Open(info, bits))
+    if (!bitmap || !info || !bits || LoadLe32(info) < 40)
         return 0;
-    Surface const s { &bitmap->image, bitmap->monochrome, bitmap->bottomUp };
-    int const end = int(std::min<int64_t>(int64_t(start) + lines, std::min(dib.height, s.height())));
-    int const columns = std::min(dib.width, s.width());
-    for (int row = int(start); row < end; ++row)
-        for (int column = 0; column < columns; ++column)
-            Put(s, column, s.height() - 1 - row, dib.Pixel(column, row));
+    QImage const picture = gdi::DibToImage(info, static_cast<const uint8_t*>(bits), DibBitsBytes(info));
+    if (picture.isNull())
+        return 0;
+    QImage& image = bitmap->image;
+    int const end = int(std::min<int64_t>(int64_t(start) + lines, std::min(picture.height(), image.height())));
+    int const columns = std::min(picture.width(), image.width());
+    // Rows counted from the bottom, in the picture and in the bitmap.
+    for (int row = int(start); row < end; ++row) {
+        int const from = picture.height() - 1 - row;
+        int const to = bitmap->bottomUp ? row : image.height() - 1 - row;
+        for (int column = 0; column < columns; ++column) {
+            QRgb value = picture.pixel(column, from) & 0xFFFFFF;
+            if (bitmap->monochrome)
+                value = value ? 0xFFFFFF : 0;
+            image.setPixel(column, to, 0xFF000000u | value);
+        }
+    }
     return std::max(0, end - int(start));
 }
 

@@ -1,24 +1,21 @@
 #pragma once
-// The GDI layer: device contexts, bitmaps and the blits between them, with
-// the Windows names and raster operations the drawing code above uses.
+// The HDC-style functions of the GDI layer, with the Windows names the
+// drawing code ported from there uses: a thin layer over the one device
+// context (platform/gdi/DeviceContext.h), which does all the drawing, the
+// raster operations and the colour/monochrome rules.
 //
-// A device context draws into an image: either an image it is given (a
-// window's backing image, see the window layer) or the bitmap selected into
-// it (a memory context, which starts with a 1 x 1 monochrome bitmap as on
-// Windows). Bitmaps are QImages: colour ones 32 bits per pixel, monochrome
-// ones hold only black and white, DIB sections wrap their own bottom-up
-// 24-bit rows so that the caller's pixel pointer and the image are the same
-// memory. Copies without a raster operation other than SRCCOPY into colour
-// images go through QPainter; the others are done pixel by pixel with the
-// Windows rules for colour and monochrome (a colour pixel equal to the
-// source context's background colour becomes 1 in a monochrome image; a 1 in
-// a monochrome source becomes the destination's background colour, a 0 its
-// text colour).
+// An HDC is a gdi::DeviceContext. One made by CreateImageDC draws into the
+// image it is given (a window's backing image); one made by
+// CreateCompatibleDC is a memory context drawing into the bitmap selected
+// into it, and starts with a 1 x 1 monochrome bitmap as on Windows. Bitmaps
+// are QImages: colour ones 32 bits per pixel, monochrome ones hold only
+// black and white, DIB sections wrap their own bottom-up 24-bit rows so that
+// the caller's pixel pointer and the image are the same memory.
 //
-// Only the MM_TEXT mapping mode exists (logical units are pixels). Stretching
-// is colour-on-colour (nearest pixel) whatever mode is set.
+// Only the MM_TEXT mapping mode exists (logical units are pixels).
 // Thread: a context and its bitmaps belong to one thread at a time.
 
+#include "platform/gdi/DeviceContext.h"
 #include "platform/win/WinTypes.h"
 
 #include <QImage>
@@ -30,19 +27,18 @@
 namespace win {
 
 class GdiBitmap;
-class DeviceContext;
 using HBITMAP = GdiBitmap*;
-using HDC = DeviceContext*;
+using HDC = gdi::DeviceContext*;
 
 /// Raster operations.
-constexpr DWORD SRCCOPY = 0x00CC0020;
-constexpr DWORD SRCPAINT = 0x00EE0086;
-constexpr DWORD SRCAND = 0x008800C6;
-constexpr DWORD SRCINVERT = 0x00660046;
-constexpr DWORD NOTSRCCOPY = 0x00330008;
-constexpr DWORD DSTINVERT = 0x00550009;
+using gdi::DSTINVERT;
+using gdi::NOTSRCCOPY;
+using gdi::SRCAND;
+using gdi::SRCCOPY;
+using gdi::SRCINVERT;
+using gdi::SRCPAINT;
 /// Stretch mode, colour usage and mapping mode.
-constexpr int COLORONCOLOR = 3;
+using gdi::COLORONCOLOR;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr int MM_TEXT = 1;
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
@@ -82,10 +78,12 @@ COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
 /// CLR_INVALID outside the image.
 COLORREF GetPixel(HDC dc, int x, int y);
 
-/// Copies a block between contexts with a raster operation; parts outside
-/// either image are left out.
+/// Copies a block between contexts with a raster operation (SRCCOPY,
+/// SRCPAINT, SRCAND, SRCINVERT, NOTSRCCOPY or DSTINVERT; FALSE for others);
+/// parts outside either image are left out.
 BOOL BitBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY, DWORD rop);
-/// BitBlt with stretching (nearest pixel).
+/// BitBlt with stretching, in the context's stretch mode (nearest pixel
+/// unless HALFTONE).
 BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
     int sourceWidth, int sourceHeight, DWORD rop);
 /// Draws a device-independent picture (40-byte header followed by its colour
