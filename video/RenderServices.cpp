@@ -6,7 +6,9 @@
 #include "engine/projects/RubberCurves.h"
 #include "engine/projects/RubberListEntry.h"
 #include "engine/services/VideoService.h"
+#include "imaging/PictureFitting.h"
 #include "imaging/PictureLoader.h"
+#include "imaging/PictureProjects.h"
 #include "platform/ProgramFolder.h"
 #include "platform/win/Profile.h"
 #include "video/BlendLayer.h"
@@ -60,10 +62,16 @@ std::string ProjektSourcePath(const ProjektInfo* project)
     return path.string();
 }
 
-const PackedDIB* PictureSource::ObjectPicture(ProjektInfo* project, PlayListEntry*, const win::RECT&, bool)
+const PackedDIB* PictureSource::ObjectPicture(ProjektInfo* project, PlayListEntry*, const win::RECT& area,
+    bool exporting)
 {
     if (!project)
         return nullptr;
+    // A picture project of the engine holds its own decoded copy, reduced to
+    // the size it is shown at (a JPEG decoded reduced by the decoder); the
+    // preview scales it the fast way, an export smoothly.
+    if (IsPictureProjekt(project))
+        return FitProjectPictureToRect(project, project->pictureOptions, &area, !exporting);
     std::string const path = ProjektSourcePath(project);
     KeptPicture& kept = KeptPictures()[project];
     if (kept.picture && kept.path == path)

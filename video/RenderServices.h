@@ -27,8 +27,11 @@ public:
     /// The picture of `object` (whose source project is `project`) for the
     /// render area `area`: a 24-bit packed picture owned by the source, valid
     /// until the next call for that project. Null when there is none. The
-    /// default decodes the file at the project's folder and name once with
-    /// the picture loader and keeps it whole until ForgetPictures.
+    /// default gives a picture project of the engine its display copy fitted
+    /// to `area` (FitProjectPictureToRect: a JPEG decoded reduced, smoothed
+    /// when exporting); any other project's file at its folder and name is
+    /// decoded once with the picture loader and kept whole until
+    /// ForgetPictures.
     virtual const PackedDIB* ObjectPicture(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
         bool exporting);
     /// The project's 8-bit alpha plane, of the picture's size, or null; and

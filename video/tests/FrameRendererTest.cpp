@@ -2,6 +2,10 @@
 
 #include "editing/Rud4Doc.h"
 #include "engine/core/ProgramSettings.h"
+#include "engine/projects/Projects.h"
+#include "imaging/ImagingServices.h"
+#include "imaging/PictureDecoding.h"
+#include "imaging/PictureProjects.h"
 #include "video/LayerGeometry.h"
 #include "video/SourcePosition.h"
 #include "video/VideoFields.h"
@@ -125,6 +129,32 @@ TEST_F(FrameRendererTest, AMissingPictureFileLeavesNoStalePixels)
     std::filesystem::remove(m_dir / "p0.png");
     PictureSources().ForgetPictures();
     EXPECT_EQ(PixelAt(Compose(1), 5, 5), kBlack);
+}
+
+// A picture project of a JPEG far larger than a 1920 x 1080 frame: the
+// renderer gets the project's display copy at the size shown, decoded
+// reduced, and no full-size picture is kept.
+TEST_F(FrameRendererTest, ALargeJpegIsDecodedReducedForTheFrame)
+{
+    RegisterImagingServices(); // the engine frees a project's pictures with it
+    std::string const path = (m_dir / "large.jpg").string();
+    ASSERT_EQ(testing::RunProgram({ "convert", "-size", "3840x2400", "gradient:red-navy", "-quality", "85", path }), 0);
+    ProjektInfo* project = CreatePictureProject(path, nullptr, kPictureQuick);
+    ASSERT_NE(project, nullptr);
+    ASSERT_EQ(project->picture, nullptr);
+    int32_t const before = MemTypeCounter(kMemGraphics);
+    win::RECT const frame { 0, 0, 1920, 1080 };
+    const PackedDIB* picture = PictureSources().ObjectPicture(project, nullptr, frame, false);
+    ASSERT_NE(picture, nullptr);
+    // 16:10 fitted into 16:9: the full height, 1728 wide.
+    EXPECT_EQ(DIBWidth(picture), 1728);
+    EXPECT_EQ(DIBHeight(picture), 1080);
+    EXPECT_TRUE(project->pictureFlags & kPictureDisplayCopy);
+    EXPECT_LE(MemTypeCounter(kMemGraphics) - before, project->pictureSize);
+    EXPECT_EQ(PictureSources().FitPictureRect(project, nullptr, frame).left, (1920 - 1728) / 2);
+    // Shown again at that size: the same copy, nothing decoded again.
+    EXPECT_EQ(PictureSources().ObjectPicture(project, nullptr, frame, false), picture);
+    DeleteProjekt(project);
 }
 
 TEST_F(FrameRendererTest, OnlyAnAudioObjectGivesOneBlackFrame)
