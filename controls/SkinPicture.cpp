@@ -1,7 +1,7 @@
 #include "controls/SkinPicture.h"
 
-#include "imaging/BmpFile.h"
-#include "imaging/PictureLoader.h"
+#include "engine/core/FileIO.h"
+#include "imaging/CDIB.h"
 #include "platform/gdi/DibImage.h"
 
 #include <cstring>
@@ -110,45 +110,37 @@ void SkinPicture::Draw(gdi::DeviceContext& dc, int x, int y) const
     StretchDraw(dc, x, y, GetWidth(), GetHeight(), 0, 0, GetWidth(), GetHeight());
 }
 
+namespace {
+
+// Takes a picture CDIB has read: its header and colour table, then its rows
+// (CDIB keeps four reserved bytes between the two).
+bool TakePicture(SkinPicture& picture, const CDIB& dib)
+{
+    if (!dib.Block())
+        return false;
+    size_t const headerBytes = 40 + 4 * size_t(win::LoadBitmapInfoHeader(dib.Block()).biClrUsed);
+    std::vector<uint8_t> block(dib.Block(), dib.Block() + headerBytes);
+    block.insert(block.end(), dib.Pixels(), dib.Pixels() + dib.GetImageSize());
+    return picture.SetBlock(std::move(block));
+}
+
+}  // namespace
+
 bool ReadBmpPicture(SkinPicture& picture, const std::filesystem::path& path)
 {
-    BmpPicture bmp;
-    if (ReadBmpFile(path, bmp) != BmpStatus::Ok)
+    win::HMMIO file = MioOpenCopy(path.string(), win::MMIO_READ, false);
+    if (!file)
         return false;
-    win::BITMAPINFOHEADER h = win::LoadBitmapInfoHeader(bmp.header.data());
-    // Top-down files are turned bottom-up, the order every picture has here.
-    if (h.biHeight < 0) {
-        size_t stride = size_t(gdi::DibStride(h.biWidth, h.biBitCount));
-        size_t rows = size_t(-int64_t(h.biHeight));
-        std::vector<uint8_t> flipped(bmp.pixels.size());
-        for (size_t row = 0; row < rows; ++row)
-            std::memcpy(&flipped[row * stride], &bmp.pixels[(rows - 1 - row) * stride], stride);
-        bmp.pixels = std::move(flipped);
-        h.biHeight = int32_t(rows);
-        win::StoreBitmapInfoHeader(h, bmp.header.data());
-    }
-    std::vector<uint8_t> block = std::move(bmp.header);
-    block.insert(block.end(), bmp.pixels.begin(), bmp.pixels.end());
-    return picture.SetBlock(std::move(block));
+    CDIB dib;
+    bool const read = dib.ReadBMP(file) == 1;
+    MioClose(file);
+    return read && TakePicture(picture, dib);
 }
 
 bool ReadJpegPicture(SkinPicture& picture, const std::filesystem::path& path)
 {
-    ToolkitBitmap bitmap;
-    if (LoadPictureBitmap(path.string(), bitmap) != ToolkitStatus::Success)
-        return false;
-    if (ConvertBitmapTo24(bitmap) != ToolkitStatus::Success
-        || SetViewPerspective(bitmap, ViewPerspective::BottomLeft) != ToolkitStatus::Success)
-        return false;
-    SkinPicture decoded;
-    if (!decoded.Create(bitmap.width, bitmap.height, 24, 0))
-        return false;
-    int64_t stride = decoded.Stride();
-    for (int32_t row = 0; row < bitmap.height; ++row)
-        std::memcpy(decoded.Bits() + row * stride, bitmap.data.data() + size_t(row) * size_t(bitmap.bytesPerLine),
-                    size_t(std::min<int64_t>(stride, bitmap.bytesPerLine)));
-    picture = std::move(decoded);
-    return true;
+    CDIB dib;
+    return dib.ReadJPEG(path.string()) == 1 && TakePicture(picture, dib);
 }
 
 }  // namespace vistrel

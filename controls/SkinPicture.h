@@ -4,9 +4,8 @@
 // of its own. Skin files are read into it and rectangles cut out of it;
 // windows draw it through a device context. An empty picture draws nothing.
 //
-// This is the picture object of the skin layer alone; the readers below are
-// the two places that decode files (BMP through the pixel core's bitmap
-// reader, JPEG through its picture loader).
+// The readers below decode files through CDIB (imaging/CDIB.h): BMP through
+// the pixel core's validated bitmap reader, JPEG through the JPEG decoder.
 //
 // Thread: any, on pictures the thread owns; drawing on the user-interface
 // thread.
@@ -62,8 +61,9 @@ private:
     std::vector<uint8_t> m_block;
 };
 
-/// Reads a BMP file (Windows or OS/2 header, uncompressed or bit fields) into
-/// `picture`. False, with `picture` unchanged, when it cannot be read.
+/// Reads a BMP file (Windows or OS/2 header, uncompressed or bit fields; bit
+/// fields become 24 bits) into `picture`, rows bottom-up. False, with
+/// `picture` unchanged, when it cannot be read.
 bool ReadBmpPicture(SkinPicture& picture, const std::filesystem::path& path);
 
 /// Decodes a JPEG file into a 24-bit `picture`. False, with `picture`
