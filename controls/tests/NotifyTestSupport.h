@@ -5,6 +5,8 @@
 #include "platform/ui/MessageWindow.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QWidget>
 
@@ -52,5 +54,19 @@ inline void Press(QWidget& w, QPoint p) { SendMouse(w, QEvent::MouseButtonPress,
 inline void DragTo(QWidget& w, QPoint p) { SendMouse(w, QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton); }
 inline void Hover(QWidget& w, QPoint p) { SendMouse(w, QEvent::MouseMove, p, Qt::NoButton, Qt::NoButton); }
 inline void ReleaseAt(QWidget& w, QPoint p) { SendMouse(w, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton); }
+
+/// Runs the event loop, waiting on events, until `done` holds or the
+/// deadline passes (a safety net, not a measure). True when it holds.
+template <class Predicate>
+bool WaitForEvents(Predicate done, int deadlineMs = 5000)
+{
+    QDeadlineTimer deadline(deadlineMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
 
 }  // namespace vistrel::testing
