@@ -1,6 +1,7 @@
 #include "controls/TU_Menu.h"
 
 #include "controls/QV_Static.h"
+#include "controls/SkinFiles.h"
 #include "controls/StatusSink.h"
 #include "controls/tests/NotifyTestSupport.h"
 #include "resources/MenuResources.h"
@@ -208,6 +209,52 @@ TEST(Static, KeepsTheFirst255CharactersAndTellsItsWindowOfClicks)
     EXPECT_EQ(clicks[0].wParam, 44u);
     label->sendMessage(ui::WM_SETTEXT, 0, ui::LPARAM("Set by message"));
     EXPECT_EQ(label->Text(), "Set by message");
+}
+
+}  // namespace
+}  // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(Static, Screenshot)
+{
+    std::unique_ptr<SkinPicture> skin;
+    SkinFolder();
+    ASSERT_TRUE(LoadSkinBitmap("Buttons", skin, false));
+    win::RECT r {};
+    ReadSkinRect("BUTTONS", "STATIC_BKG", r);
+    testing::RecordingWindow sheet;
+    sheet.resize(360, 120);
+    struct Shown { const char* text; uint32_t flags; uint32_t style; QRect at; };
+    const Shown shown[] = {
+        { "Centred project name", 0, 0, { 8, 8, 160, 24 } },
+        { "A name far too long for the field", 0, 0, { 180, 8, 160, 24 } },
+        { "Left", kStaticStyleAlignment, 0, { 8, 40, 160, 24 } },
+        { "Right", kStaticStyleAlignment, SS_RIGHT, { 180, 40, 160, 24 } },
+        { "00:01:02\nframe 27", 0, 0, { 8, 72, 160, 40 } },
+    };
+    for (const Shown& s : shown) {
+        auto* label = new QV_Static(&sheet);
+        label->setGeometry(s.at);
+        label->SetStyle(s.style);
+        QV_StaticParams params;
+        params.text = s.text;
+        params.fontHeight = 12;
+        params.textColor = 0xEBE9E8;
+        params.flags = s.flags;
+        params.skin = skin.get();
+        params.skinLeft = r.left;
+        params.skinTop = r.top;
+        params.skinRight = r.right;
+        params.skinBottom = r.bottom;
+        label->Create(params);
+    }
+    sheet.show();
+    QCoreApplication::processEvents();
+    QImage shot = sheet.grab().toImage();
+    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+    EXPECT_TRUE(shot.save(QString(VISTREL_SCREENSHOT_DIR) + "/qv-static.png"));
 }
 
 }  // namespace
