@@ -139,10 +139,11 @@ struct FitCase {
     int faceWidth;
     const char* want;
 };
-// Every character is 10 pixels wide; the limit is 95 % of the face.
+// Letters are 10 pixels wide and dots 2; the limit is 95 % of the face.
 const FitCase kFitCases[] = {
     { "Fits", "ABCDEFGHI", 100, "ABCDEFGHI" },
-    { "Shortened", "ABCDEFGHIJKLMNOPQRST", 100, "ABCDEF..." },
+    { "Shortened", "ABCDEFGHIJKLMNOPQRST", 100, "ABCDEFGH..." },
+    { "FirstRoundKeepsAllButTwo", "ABCDEFGHIJ", 94, "ABCDEFGH..." },
     { "KeepsFourCharacters", "ABCDEFGHIJ", 10, "A..." },
     { "TooShortToShorten", "AB", 10, "AB" },
 };
@@ -151,7 +152,9 @@ class FitCaptionTable : public ::testing::TestWithParam<FitCase> {};
 TEST_P(FitCaptionTable, EndsInDotsWithinTheLimit)
 {
     const FitCase& c = GetParam();
-    QString got = FitCaption(c.caption, c.faceWidth, [](const QString& t) { return int(t.size()) * 10; });
+    QString got = FitCaption(c.caption, c.faceWidth, [](const QString& t) {
+        return int(t.size() - t.count('.')) * 10 + int(t.count('.')) * 2;
+    });
     EXPECT_EQ(got.toStdString(), c.want);
 }
 INSTANTIATE_TEST_SUITE_P(Button, FitCaptionTable, ::testing::ValuesIn(kFitCases),
