@@ -331,6 +331,86 @@ QImage DrawTransition(bool small)
     return image;
 }
 
+// Fader tracks (a 4-pixel line in the separator colour on the panel) and
+// their thumbs (round-cornered, the accent one marking the default
+// position; the magenta corners are left out when drawn).
+void DrawFaders(const std::filesystem::path& folder)
+{
+    QImage tracks = Canvas(160, 136, colors::Panel);
+    {
+        QPainter p(&tracks);
+        Prepare(p);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors::Line);
+        QRectF h = Rect("FADERS", "TRACK_H");
+        p.drawRoundedRect(QRectF(h.left() + 4, h.center().y() - 2, h.width() - 8, 4), 2, 2);
+        QRectF v = Rect("FADERS", "TRACK_V");
+        p.drawRoundedRect(QRectF(v.center().x() - 2, v.top() + 4, 4, v.height() - 8), 2, 2);
+    }
+    Save(folder / "Faders.bmp", tracks);
+
+    QImage thumbs = Canvas(160, 136, colors::Key);
+    {
+        QPainter p(&thumbs);
+        Prepare(p);
+        QRectF h = Rect("FADERS", "THUMB_H");
+        QRectF v = Rect("FADERS", "THUMB_V");
+        v.translate(0, Rect("FADERS", "TRACK_V").top());
+        const QRectF pieces[4] = { h, h.translated(h.width(), 0), v, v.translated(0, v.height()) };
+        for (int i = 0; i < 4; ++i) {
+            bool atDefault = i % 2 == 1;
+            p.setPen(QPen(atDefault ? colors::AccentPressed : colors::Line, 1.0));
+            p.setBrush(atDefault ? colors::Accent : colors::Text);
+            p.drawRoundedRect(pieces[i].adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+        }
+    }
+    // Antialiased edges against magenta would leave pink fringes; only
+    // pure key pixels or pure thumb colours stay.
+    for (int y = 0; y < thumbs.height(); ++y)
+        for (int x = 0; x < thumbs.width(); ++x) {
+            QColor c = thumbs.pixelColor(x, y);
+            if (c != colors::Key && c.red() > 200 && c.blue() > 200 && c.green() < 200)
+                thumbs.setPixelColor(x, y, colors::Key);
+        }
+    Save(folder / "FaderThumbs.bmp", thumbs);
+}
+
+void DrawButtons(const std::filesystem::path& folder)
+{
+    const std::pair<const char*, ButtonState> states[] = { { "Buttons.bmp", ButtonState::Normal },
+                                                           { "ButtonsS.bmp", ButtonState::Pressed },
+                                                           { "ButtonsH.bmp", ButtonState::Hover },
+                                                           { "ButtonsD.bmp", ButtonState::Base } };
+    for (const auto& [name, state] : states) {
+        QImage image = Canvas(160, 52, colors::Panel);
+        QPainter p(&image);
+        Prepare(p);
+        QRectF button = Rect("BUTTONS", "BUTTON");
+        QRectF icon = Rect("BUTTONS", "ICON_BUTTON");
+        if (state == ButtonState::Base) {
+            // Disabled: a flat face with a muted outline and glyph.
+            p.setPen(QPen(colors::Line, 1.0));
+            p.setBrush(colors::Panel);
+            p.drawRoundedRect(button.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+            p.drawRoundedRect(icon.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+            p.setPen(colors::Disabled);
+            p.setFont(Font(12));
+            p.drawText(button, Qt::AlignCenter, "Disabled");
+            DrawGlyph(p, icon, Glyph::Play, colors::Disabled, 16);
+        } else {
+            DrawButtonFace(p, button, state, true);
+            DrawButtonFace(p, icon, state, true);
+            DrawGlyph(p, icon, Glyph::Play, state == ButtonState::Pressed ? colors::Text : colors::Accent, 16);
+        }
+        QRectF text = Rect("BUTTONS", "STATIC_BKG");
+        p.setPen(QPen(colors::Line, 1.0));
+        p.setBrush(colors::Pressed);
+        p.drawRoundedRect(text.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        p.end();
+        Save(folder / name, image);
+    }
+}
+
 bool WriteSurfaceIni(const std::filesystem::path& path)
 {
     std::filesystem::path temporary = path;
@@ -387,6 +467,8 @@ int main(int argc, char** argv)
         Save(folder / ("sb_slide_dragdrop" + suffix + ".bmp"), DrawSlide(small, 2));
         Save(folder / ("sb_transition_default" + suffix + ".bmp"), DrawTransition(small));
     }
+    DrawFaders(folder);
+    DrawButtons(folder);
     if (!WriteSurfaceIni(folder / "Surface.ini")) {
         std::fprintf(stderr, "vistrel_generate_skin: cannot write Surface.ini\n");
         return 1;

@@ -127,6 +127,18 @@ std::vector<Entry> MakeEntries()
     add("AUDIO_FX_PRESET", "AudioFX_01", "Distort.fxp");
     add("AUDIO_FX_PRESET", "AudioFX_02", "Echo.fxp");
     add("AUDIO_FX_PRESET", "AudioFX_03", "Reverb.fxp");
+    // The notifying controls' pictures: fader tracks in Faders.bmp with
+    // their thumbs at the same corners of FaderThumbs.bmp (the thumb at the
+    // default position one thumb further right or down); button faces and
+    // the text background in Buttons*.bmp (normal, S pressed, H hover,
+    // D disabled).
+    add("FADERS", "TRACK_H", R(0, 0, 160, 16));
+    add("FADERS", "THUMB_H", R(0, 0, 12, 16));
+    add("FADERS", "TRACK_V", R(0, 16, 16, 136));
+    add("FADERS", "THUMB_V", R(0, 0, 16, 12));
+    add("BUTTONS", "BUTTON", R(0, 0, 96, 28));
+    add("BUTTONS", "ICON_BUTTON", R(96, 0, 124, 28));
+    add("BUTTONS", "STATIC_BKG", R(0, 28, 160, 52));
     return e;
 }
 
