@@ -4,6 +4,8 @@
 #include "imaging/FastMem.h"
 #include "imaging/PictureDecoding.h"
 #include "imaging/PictureProjects.h"
+#include "imaging/VideoProjects.h"
+#include "imaging/VideoReader.h"
 
 namespace vistrel {
 
@@ -18,7 +20,33 @@ public:
         return vistrel::CreatePictureProject(path, slideshow, uint32_t(option));
     }
 
-    void ReleaseProjektPictures(ProjektInfo& projekt) override { vistrel::ReleaseProjektPictures(&projekt); }
+    ProjektInfo* CreateVideoProject(const std::string& path, ProjektInfo* slideshow, int32_t) override
+    {
+        return vistrel::CreateVideoProject(path, slideshow);
+    }
+
+    bool GetVideoStreamInfo(const ProjektInfo& projekt, VideoStreamInfo& info) override
+    {
+        VideoFrameReader* reader = ProjektVideoReader(&projekt);
+        VideoReaderInfo readerInfo;
+        if (!reader || !reader->GetInfo(readerInfo))
+            return false;
+        info.kind = int32_t(readerInfo.kind);
+        info.rate = readerInfo.framesPerSecond;
+        return true;
+    }
+
+    bool IsStillPictureStream(const ProjektInfo& projekt) override
+    {
+        VideoStreamInfo info;
+        return GetVideoStreamInfo(projekt, info) && info.kind == 0x4000;
+    }
+
+    void ReleaseProjektPictures(ProjektInfo& projekt) override
+    {
+        vistrel::ReleaseVideoProject(&projekt);
+        vistrel::ReleaseProjektPictures(&projekt);
+    }
 };
 
 }  // namespace

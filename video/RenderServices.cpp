@@ -1,5 +1,8 @@
 #include "video/RenderServices.h"
 
+#include "imaging/VideoFrameCache.h"
+#include "imaging/VideoProjects.h"
+
 #include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -118,8 +121,12 @@ void PictureSource::ForgetPictures()
     KeptPictures().clear();
 }
 
-PackedDIB* MediaFrameSource::VideoFrame(ProjektInfo*, int64_t, bool) { return nullptr; }
-bool MediaFrameSource::HasVideoStream(ProjektInfo*) { return false; }
+PackedDIB* MediaFrameSource::VideoFrame(ProjektInfo* project, int64_t ms, bool)
+{
+    return GetVideoFrame(project, ms, 0);
+}
+
+bool MediaFrameSource::HasVideoStream(ProjektInfo* project) { return ProjektVideoReader(project) != nullptr; }
 PackedDIB* MediaFrameSource::TitlePicture(ProjektInfo*, PlayListEntry*) { return nullptr; }
 
 bool MediaFrameSource::TitlePlacement(PlayListEntry*, double& horizontal, double& vertical, double& opacity)

@@ -51,9 +51,10 @@ class MediaFrameSource {
 public:
     virtual ~MediaFrameSource() = default;
     /// The video frame of `project` at `ms` milliseconds (24-bit, owned by
-    /// the source), or null. The default has no video stream: null.
+    /// the source), or null. The default takes it from the video project's
+    /// stream through its frame cache (GetVideoFrame, no tolerance).
     virtual PackedDIB* VideoFrame(ProjektInfo* project, int64_t ms, bool exporting);
-    /// True when the project has an open video stream. Default false.
+    /// True when the project has an open video stream.
     virtual bool HasVideoStream(ProjektInfo* project);
     /// The rendered picture of a title object, or null. Default null, so a
     /// title leaves its layer as it was.

@@ -2,6 +2,7 @@
 
 #include "engine/core/Messages.h"
 #include "media/registry/RegistryMediaService.h"
+#include "media/registry/VideoReaderBridge.h"
 #include "platform/com/ComPtr.h"
 
 #include <algorithm>
@@ -201,12 +202,14 @@ void CreateImportController()
     s_controller = new CFileImportController();
     s_controller->Initialize();
     RegisterRegistryMediaService();
+    RegisterVideoReaderBridge();
 }
 
 void DestroyImportController()
 {
     if (!s_controller)
         return;
+    UnregisterVideoReaderBridge();
     UnregisterRegistryMediaService();
     s_controller->Clear();
     delete s_controller;

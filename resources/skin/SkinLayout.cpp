@@ -34,8 +34,10 @@ std::vector<Entry> MakeEntries()
 
     // The video monitor: a 400 x 312 piece; its controls in piece coordinates.
     add("VIDEO_MONITOR", "VIDEO_MONITOR_BKG", R(0, 48, 400, 360));
-    add("VIDEO_MONITOR", "MONITOR_SCREEN", R(12, 12, 388, 223));
-    add("VIDEO_MONITOR", "BUTTON_FULLSCREEN", R(360, 272, 388, 300));
+    // The screen sits inside the margins the monitor keeps around its video
+    // area (28 left, 14 right, 21 top, 29 bottom); the button in the bottom one.
+    add("VIDEO_MONITOR", "MONITOR_SCREEN", R(28, 21, 386, 283));
+    add("VIDEO_MONITOR", "BUTTON_FULLSCREEN", R(360, 287, 384, 309));
 
     // The transport: a 624 x 72 piece beside the monitor.
     add("TRANSPORT_CONTROL", "TRANSPORT_CONTROL_BKG", R(400, 48, 1024, 120));

@@ -1,0 +1,294 @@
+#include "imaging/VideoProjects.h"
+
+#include "editing/Rud4Doc.h"
+#include "editing/Snapping.h"
+#include "editing/TimeFormats.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Paths.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/services/EditingService.h"
+#include "imaging/PictureProjects.h"
+#include "imaging/VideoFrameCache.h"
+#include "imaging/VideoReader.h"
+#include "platform/Text.h"
+#include "platform/gdi/DeviceContext.h"
+
+#include <strings.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace vistrel {
+
+namespace {
+
+uint32_t s_decodeFlags = 0;
+RulerStepFunction s_rulerSteps = nullptr;
+
+// The lock around the drawing calls of DrawProjectFrame.
+std::recursive_mutex& DrawLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+int32_t RateFor(const ProjektInfo* project)
+{
+    if (project && project->rate > 0)
+        return project->rate;
+    if (CurrentProjekt && CurrentProjekt->rate > 0)
+        return CurrentProjekt->rate;
+    return 44100;
+}
+
+bool InSlideFolder(const std::string& path)
+{
+    std::string folder = Settings().SlideDirectory;
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    if (folder.size() < 2 || folder.size() > 259 || path.size() < folder.size())
+        return false;
+    return strncasecmp(path.c_str(), folder.c_str(), folder.size()) == 0;
+}
+
+void SetReader(ProjektInfo* project, VideoFrameReader* reader) { project->videoStream = reader; }
+
+} // namespace
+
+bool IsVideoProjekt(const ProjektInfo* project)
+{
+    const SampleInfo* track = project ? FirstTrack(project) : nullptr;
+    return track && (track->sampleFlags & kSampleVideo);
+}
+
+VideoFrameReader* ProjektVideoReader(const ProjektInfo* project)
+{
+    return project ? static_cast<VideoFrameReader*>(project->videoStream) : nullptr;
+}
+
+uint32_t VideoDecodeFlags() { return s_decodeFlags; }
+void SetVideoDecodeFlags(uint32_t flags) { s_decodeFlags = flags; }
+
+void SetRulerStepSource(RulerStepFunction function) { s_rulerSteps = function; }
+
+double RulerStep(const ProjektInfo* project, int32_t index)
+{
+    if (!s_rulerSteps)
+        return -1.0;
+    return s_rulerSteps(project, std::clamp(index, 0, 19));
+}
+
+ProjektInfo* CreateVideoProject(const std::string& path, ProjektInfo* reference)
+{
+    std::string const name = GetFileNameOfPath(path);
+    std::string const folder = GetFolderOfPath(path);
+    NewProjektInfo info;
+    InitNewProjektInfo(&info);
+    info.bits = 16;
+    info.sampleFlags = kSampleVideo;
+    info.tracks = 1;
+    info.kind = kProjektWave;
+    info.rate = RateFor(reference);
+    info.length = GetVideoLengthInSamples(path, reference);
+    info.name = name.c_str();
+    info.folder = folder.c_str();
+    ProjektInfo* project = CreateProjekt(&info, 0);
+    if (!project)
+        return nullptr;
+    if (!OpenVideoStream(reference, project, path)) {
+        DeleteProjekt(project);
+        return nullptr;
+    }
+    InitVideoFrameCache(project);
+    CopyTextField(project->mediaFile, sizeof project->mediaFile, path);
+    return project;
+}
+
+int32_t OpenVideoStream(ProjektInfo* reference, ProjektInfo* video, const std::string& path)
+{
+    if (!video)
+        return 0;
+    CloseVideoStream(video);
+    std::unique_ptr<VideoFrameReader> reader = CreateVideoReader(path);
+    if (!reader)
+        return 0;
+    double referenceFps = 0.0;
+    if (reference) {
+        VideoReaderInfo referenceInfo;
+        if (VideoFrameReader* other = ProjektVideoReader(reference); other && other->GetInfo(referenceInfo))
+            referenceFps = referenceInfo.framesPerSecond;
+    }
+    if (!reader->Open(path, s_decodeFlags, video, referenceFps))
+        return 0;
+    VideoReaderInfo info;
+    if (!reader->GetInfo(info)) {
+        reader->Close();
+        return 0;
+    }
+    video->frameWidth = info.width;
+    video->frameHeight = info.height;
+
+    int64_t endMs = 0;
+    if (reader->TimeRangeEndMs(endMs)) {
+        int32_t const samples = RoundToLong(MsToSamples(RateFor(video), double(endMs)), kRoundUp);
+        if (samples > video->length) {
+            int32_t const oldLength = video->length;
+            video->length = samples;
+            if (SampleInfo* track = FirstTrack(video))
+                track->length = std::max<int64_t>(track->length, samples);
+            Editing().AdjustEntriesForEdit(video, oldLength, oldLength, samples, EditKind::Insert, 0.0);
+        }
+    }
+    // FIXME: refreshed properties belong in the video's ".avd" companion
+    // file, which the project model does not write yet; they live with the
+    // project until then.
+    reader->RefreshImportProperties(video);
+    SetReader(video, reader.release());
+    return 1;
+}
+
+void CloseVideoStream(ProjektInfo* project)
+{
+    VideoFrameReader* reader = ProjektVideoReader(project);
+    if (!reader)
+        return;
+    reader->Close();
+    SetReader(project, nullptr);
+    delete reader;
+}
+
+bool ReopenVideoStreams(ProjektInfo* reference, uint32_t flags, int32_t mask)
+{
+    EngineInfo* engine = Engine();
+    if (!engine)
+        return false;
+    bool const perProject = flags & 0x10;
+    flags &= ~0x10u;
+    bool reopened = false;
+    for (ListNode* n = FirstNode(&engine->waveProjekts); n; n = NextNode(n)) {
+        ProjektInfo* project = AsProjekt(n);
+        VideoFrameReader* reader = ProjektVideoReader(project);
+        VideoReaderInfo info;
+        if (!reader || !reader->GetInfo(info) || (mask != -1 && !(uint32_t(mask) & info.kind)))
+            continue;
+        uint32_t projectFlags = flags;
+        int32_t first = 0;
+        int32_t second = 0;
+        if (perProject && reader->ImportPropertyFlags(project, first, second)) {
+            if (first & 8)
+                projectFlags |= 0x10;
+            else if (first & 2)
+                projectFlags |= 0x80;
+            else if (first & 4)
+                projectFlags |= 0x100;
+            if (second & 2)
+                projectFlags |= 0x200;
+            else if (second & 4)
+                projectFlags |= 0x400;
+            else
+                projectFlags &= ~0x190u;
+        }
+        reader->Close();
+        reader->Open(project->mediaFile, projectFlags, project, 0.0);
+        (void)reference;
+        FreeVideoFrameCache(project);
+        reopened = true;
+    }
+    return reopened;
+}
+
+void ReleaseVideoProject(ProjektInfo* project)
+{
+    if (!project)
+        return;
+    VideoFrameReader* reader = ProjektVideoReader(project);
+    DeleteVideoFrameCache(project);
+    if (reader)
+        reader->FreeImportProperties(project);
+    CloseVideoStream(project);
+}
+
+int64_t QueryVideoFileLength(const std::string& path, double* framesPerSecond)
+{
+    std::unique_ptr<VideoFrameReader> reader = CreateVideoReader(path);
+    if (!reader || !reader->Open(path, 0, nullptr, 0.0))
+        return -1;
+    VideoReaderInfo info;
+    if (framesPerSecond) {
+        if (!reader->GetInfo(info))
+            return -1;
+        *framesPerSecond = info.framesPerSecond;
+    }
+    int64_t endMs = -1;
+    bool const known = reader->TimeRangeEndMs(endMs);
+    reader->Close();
+    return known ? endMs : -1;
+}
+
+int32_t GetVideoLengthInSamples(const std::string& path, const ProjektInfo* project)
+{
+    double framesPerSecond = 0.0;
+    int64_t const ms = QueryVideoFileLength(path, &framesPerSecond);
+    double const rate = RateFor(project);
+    double samples = MsToSamples(rate, double(ms));
+    if (InSlideFolder(path) && framesPerSecond > 0.0) {
+        double const perFrame = rate / framesPerSecond;
+        samples = perFrame * std::ceil(samples / perFrame);
+    }
+    return RoundToLong(samples, kRoundUp);
+}
+
+int32_t GetMediaLengthInSamples(const std::string& path, const ProjektInfo* project)
+{
+    return GetVideoLengthInSamples(path, project);
+}
+
+double GetProjectAspect(ProjektInfo* project)
+{
+    if (!project)
+        return 1.0;
+    if (project->aspect != 0.0)
+        return project->aspect;
+    double aspect = 1.0;
+    if (IsPictureProjekt(project)) {
+        if (const PackedDIB* picture = GetProjectPicture(project); picture && DIBHeight(picture) > 0)
+            aspect = double(DIBWidth(picture)) / DIBHeight(picture);
+    } else if (VideoFrameReader* reader = ProjektVideoReader(project)) {
+        VideoReaderInfo info;
+        if (reader->GetInfo(info) && info.height > 0)
+            aspect = double(info.width) / info.height;
+    }
+    project->aspect = aspect;
+    return aspect;
+}
+
+void DrawProjectFrame(ProjektInfo* project, gdi::DeviceContext& dc, int32_t left, int32_t top, int32_t right,
+    int32_t bottom, const PackedDIB* frame, int32_t sourceX, int32_t sourceY, int32_t sourceWidth,
+    int32_t sourceHeight)
+{
+    if (!frame) {
+        dc.FillSolidRect(win::RECT { left, top, right, bottom }, kDarkGreyBrush);
+        return;
+    }
+    const SampleInfo* track = project ? FirstTrack(project) : nullptr;
+    int32_t const flags = track ? track->sampleFlags : 0;
+    int mode = 0;
+    if (flags & kSampleVideo)
+        mode = gdi::COLORONCOLOR;
+    else if (flags & (kSamplePicture | 0x4000 | kSampleTitle))
+        mode = gdi::HALFTONE;
+    else
+        return;
+    std::lock_guard guard(DrawLock());
+    int const oldMode = dc.SetStretchBltMode(mode);
+    const uint8_t* bits = PackedDIBPixels(frame);
+    size_t const bitsBytes = size_t(DIBRowStride(DIBWidth(frame), DIBBitCount(frame))) * size_t(std::abs(DIBHeight(frame)));
+    dc.StretchDIBits(left, top, right - left, bottom - top, sourceX, sourceY, sourceWidth, sourceHeight, bits,
+        bitsBytes, frame, gdi::SRCCOPY);
+    dc.SetStretchBltMode(oldMode);
+}
+
+} // namespace vistrel

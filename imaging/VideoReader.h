@@ -1,0 +1,73 @@
+#pragma once
+// What video projects ask of a video file reader: open a file for 24-bit
+// frames, tell its frame size, rate and length, and hand out the frame at a
+// time. The readers themselves belong to the media import subsystem, which
+// registers a factory here at start-up (it makes one reader per file from
+// the import module that takes the file). Without a factory no reader can be
+// made, so no video project can be created.
+//
+// Thread: the user-interface thread.
+
+#include "imaging/PackedDIB.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace vistrel {
+
+struct ProjektInfo;
+
+/// What a reader reports of its stream.
+struct VideoReaderInfo {
+    int32_t width = 0; ///< from the stream's frame rectangle
+    int32_t height = 0;
+    double framesPerSecond = 0.0;
+    uint32_t kind = 0; ///< the reader's source kind word
+};
+
+/// One open (or openable) reader of one file.
+class VideoFrameReader {
+public:
+    virtual ~VideoFrameReader() = default;
+    /// Hands the stored import properties of `video` (may be null) and the
+    /// frame rate `referenceFps` (0: none) to the reader, opens `path` for
+    /// 24-bit RGB with `decodeFlags` and starts it. False, closed, when any
+    /// step fails.
+    virtual bool Open(const std::string& path, uint32_t decodeFlags, ProjektInfo* video, double referenceFps) = 0;
+    /// Stops and closes the stream; closing a closed reader does nothing.
+    virtual void Close() = 0;
+    /// The stream's information; false when the reader cannot tell.
+    virtual bool GetInfo(VideoReaderInfo& info) = 0;
+    /// The end of the stream's time range in milliseconds; false when
+    /// unknown.
+    virtual bool TimeRangeEndMs(int64_t& ms) = 0;
+    /// The frame at `ms` milliseconds: a picture owned by the reader, valid
+    /// until the next GetFrame or Close; null when the stream gives none.
+    virtual PackedDIB* GetFrame(int64_t ms) = 0;
+    /// Takes the reader's import properties into `video` (creating its
+    /// record when it has none). True when they were created or changed.
+    virtual bool RefreshImportProperties(ProjektInfo* video) = 0;
+    /// The two flag words of the import properties of `video` (its source
+    /// class and its handling flags); false when it has none.
+    virtual bool ImportPropertyFlags(const ProjektInfo* video, int32_t& first, int32_t& second) = 0;
+    /// Frees the import properties record of `video` (with the project).
+    virtual void FreeImportProperties(ProjektInfo* video) = 0;
+};
+
+/// Makes readers; registered by the media import subsystem.
+class VideoReaderFactory {
+public:
+    virtual ~VideoReaderFactory() = default;
+    /// A new, unopened reader from the import module that takes the file at
+    /// `path`, or null when no module does.
+    virtual std::unique_ptr<VideoFrameReader> CreateReader(const std::string& path) = 0;
+};
+
+/// Registers `factory` (not owned; it must outlive its registration). Null
+/// removes it.
+void RegisterVideoReaderFactory(VideoReaderFactory* factory);
+/// A new reader for `path`, or null (no factory, or no module takes it).
+std::unique_ptr<VideoFrameReader> CreateVideoReader(const std::string& path);
+
+} // namespace vistrel

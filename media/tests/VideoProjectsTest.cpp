@@ -1,0 +1,228 @@
+// Video projects made from clips of ffmpeg's test source through the import
+// registry: the slot targets of the frame cache, its filling at idle, the
+// thumbnail list's bound and order of dropping, and the project length.
+
+#include "engine/core/EngineState.h"
+#include "engine/core/Memory.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "imaging/ImagingServices.h"
+#include "imaging/VideoFrameCache.h"
+#include "imaging/VideoProjects.h"
+#include "media/registry/FileImportController.h"
+#include "media/tests/MediaFixtures.h"
+#include "platform/Clock.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace vistrel {
+namespace {
+
+    using testing::ProbeDurationMs;
+    using testing::RunTool;
+
+    class VideoProjects : public ::testing::Test {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_EQ(InitEngine(), 1);
+            RegisterImagingServices();
+            CreateImportController();
+        }
+        void TearDown() override
+        {
+            while (Engine()->waveProjektCount)
+                DeleteProjekt(AsProjekt(FirstNode(&Engine()->waveProjekts)));
+            FreeVideoScratchPicture();
+            EXPECT_EQ(ThumbnailListCount(), 0);
+            EXPECT_EQ(MemTypeCounter(kMemVideoCache), 0);
+            DestroyImportController();
+            ExitEngine();
+            SetClockForTests(std::nullopt);
+            SetRulerStepSource(nullptr);
+            Settings().SlideDirectory.clear();
+        }
+
+        /// testsrc at 320 x 240 as MPEG-4 in AVI.
+        std::string MakeClip(const std::filesystem::path& path, const char* rate, const char* frames)
+        {
+            std::filesystem::create_directories(path.parent_path());
+            QStringList args { "-v", "error", "-y", "-f", "lavfi", "-i",
+                QString("testsrc=size=320x240:rate=%1").arg(rate), "-frames:v", frames, "-c:v", "mpeg4", "-g", "5",
+                QString::fromStdString(path.string()), "-nostdin" };
+            RunTool("ffmpeg", args);
+            EXPECT_TRUE(std::filesystem::exists(path)) << path;
+            return path.string();
+        }
+
+        ui::ScriptedRequesters requesters;
+        testing::TempDir dir;
+    };
+
+    TEST_F(VideoProjects, SlotTargetsFollowTheStepAndTwentyIdleCallsFillThem)
+    {
+        std::string const clip = MakeClip(dir / "testsrc.avi", "25", "50");
+        ProjektInfo* video = CreateVideoProject(clip, nullptr);
+        ASSERT_NE(video, nullptr);
+        EXPECT_TRUE(IsVideoProjekt(video));
+        EXPECT_EQ(video->frameWidth, 320);
+        EXPECT_EQ(video->frameHeight, 240);
+        EXPECT_DOUBLE_EQ(GetProjectAspect(video), 320.0 / 240.0);
+
+        // The reader's end is the stream's duration as ffprobe reads it.
+        int64_t const end = ProbeDurationMs(clip, false);
+        ASSERT_EQ(end, 2000);
+        // 44100 Hz, two seconds, rounded up.
+        EXPECT_EQ(video->length, 88200);
+
+        // Without ruler steps the slots sit on the raw step E / 19.
+        VideoFrameCache* cache = ProjektFrameCache(video);
+        ASSERT_NE(cache, nullptr);
+        int64_t const raw = end / 19;
+        EXPECT_EQ(cache->frames[0].time, 0);
+        EXPECT_EQ(cache->frames[0].streamTime, 0);
+        for (int k = 1; k < 19; ++k) {
+            EXPECT_EQ(cache->frames[k].time, k * raw + 1) << k;
+            EXPECT_EQ(cache->frames[k].streamTime, int32_t(25.0 * double(k * raw + 1) / 1000.0)) << k;
+        }
+        EXPECT_EQ(cache->frames[19].time, end - 2);
+
+        for (int call = 0; call < kVideoCacheSlots; ++call)
+            EXPECT_EQ(FillVideoFrameCacheOnIdle(), 1) << call;
+        EXPECT_EQ(FillVideoFrameCacheOnIdle(), 0);
+        for (const VideoCacheSlot& slot : cache->frames) {
+            ASSERT_NE(slot.thumbnail, nullptr);
+            // 320 / 240 x 72 + 0.1, truncated.
+            EXPECT_EQ(slot.width, 96);
+            EXPECT_EQ(slot.height, 72);
+        }
+        EXPECT_EQ(ThumbnailListCount(), 0);
+    }
+
+    double TestRulerSteps(const ProjektInfo*, int32_t index)
+    {
+        // Milliseconds 10, 50, 100, 200, 500, 1000, ... as samples at 44100 Hz.
+        static const double kMs[] = { 10, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000 };
+        return index < 10 ? kMs[index] * 44.1 : -1.0;
+    }
+
+    TEST_F(VideoProjects, LongVideoTakesTheRulerStepBeforeTheOneThatWouldOverrun)
+    {
+        SetRulerStepSource(TestRulerSteps);
+        std::string const clip = MakeClip(dir / "testsrc.avi", "25", "50");
+        ProjektInfo* video = CreateVideoProject(clip, nullptr);
+        ASSERT_NE(video, nullptr);
+        VideoFrameCache* cache = ProjektFrameCache(video);
+        ASSERT_NE(cache, nullptr);
+        // Raw step 2000 / 19 = 105; the first step above it (200) x 19 passes
+        // 98 % of 2000, so the step is 100.
+        for (int k = 1; k < 19; ++k) {
+            int64_t const n = int64_t(std::trunc(k * 105.0 / 100.0 + 0.5));
+            EXPECT_EQ(cache->frames[k].time, 100 * n + 1) << k;
+        }
+    }
+
+    TEST_F(VideoProjects, VideoOfTwentyFramesKeepsTheRawStepWhateverTheRuler)
+    {
+        SetRulerStepSource(TestRulerSteps);
+        std::string const clip = MakeClip(dir / "short.avi", "25", "20");
+        ProjektInfo* video = CreateVideoProject(clip, nullptr);
+        ASSERT_NE(video, nullptr);
+        VideoFrameCache* cache = ProjektFrameCache(video);
+        ASSERT_NE(cache, nullptr);
+        int64_t const end = ProbeDurationMs(clip, false);
+        ASSERT_EQ(end, 800);
+        for (int k = 1; k < 19; ++k)
+            EXPECT_EQ(cache->frames[k].time, k * (end / 19) + 1) << k;
+    }
+
+    TEST_F(VideoProjects, FourHundredMissesKeepAtMostThreeHundredAndOneDroppingTheLeastRecentlyUsed)
+    {
+        std::string const clip = MakeClip(dir / "testsrc.avi", "25", "50");
+        ProjektInfo* video = CreateVideoProject(clip, nullptr);
+        ASSERT_NE(video, nullptr);
+        while (FillVideoFrameCacheOnIdle()) { }
+
+        auto timeOf = [](int i) { return int64_t(i) * 5; };
+        for (int i = 0; i < 400; ++i) {
+            SetClockForTests(1000 + i);
+            ASSERT_NE(GetVideoFrame(video, timeOf(i), 0), nullptr) << i;
+            ASSERT_LE(ThumbnailListCount(), kMaxThumbnailEntries + 1) << i;
+            if (i == 300) {
+                // Frame 1 (40 to 79 ms) is no slot's: its first entry, of
+                // 40 ms, is used again and so outlives its neighbours.
+                SetClockForTests(1000 + i);
+                ASSERT_NE(FindCachedFrame(video, 1, 0), nullptr);
+            }
+        }
+        EXPECT_EQ(ThumbnailListCount(), kMaxThumbnailEntries + 1);
+
+        std::vector<int32_t> times;
+        for (ListNode* n = FirstNode(&Engine()->videoCache); n; n = NextNode(n))
+            times.push_back(reinterpret_cast<ThumbnailEntry*>(n)->time);
+        ASSERT_EQ(times.size(), 301u);
+        // The touched entry survives; the 99 least recently used others went
+        // in the order they were made.
+        EXPECT_EQ(times.front(), 40);
+        EXPECT_EQ(times[1], timeOf(100));
+        EXPECT_EQ(times.back(), timeOf(399));
+        EXPECT_TRUE(CheckList(&Engine()->videoCache, Engine()->videoCacheCount));
+    }
+
+    struct LengthCase {
+        const char* name;
+        const char* rate;
+        const char* frames;
+        double framesPerSecond;
+    };
+    const LengthCase kLengths[] = {
+        { "Pal25", "25", "50", 25.0 },
+        { "Film23976", "24000/1001", "10", 24000.0 / 1001.0 },
+    };
+    class SlideFolderLength : public VideoProjects, public ::testing::WithParamInterface<LengthCase> { };
+
+    TEST_P(SlideFolderLength, IsWholeFramesInsideTheSlideFolderOnly)
+    {
+        const LengthCase& c = GetParam();
+        Settings().SlideDirectory = (dir / "Slides").string() + "/";
+        std::string const inside = MakeClip(dir / "Slides" / "clip.avi", c.rate, c.frames);
+        std::string const outside = MakeClip(dir / "Other" / "clip.avi", c.rate, c.frames);
+        double fps = 0.0;
+        int64_t const ms = QueryVideoFileLength(inside, &fps);
+        ASSERT_EQ(ms, ProbeDurationMs(inside, false));
+        EXPECT_NEAR(fps, c.framesPerSecond, 1e-6);
+
+        double const perFrame = 44100.0 / fps;
+        int32_t const inLength = GetVideoLengthInSamples(inside, nullptr);
+        int32_t const outLength = GetVideoLengthInSamples(outside, nullptr);
+        EXPECT_EQ(outLength, int32_t(std::ceil(ms * 44.1 - 1e-9)));
+        double const frames = inLength / perFrame;
+        EXPECT_NEAR(frames, std::round(frames), 1.0 / perFrame) << inLength;
+        EXPECT_GE(inLength, outLength);
+        if (c.framesPerSecond == 25.0) {
+            EXPECT_EQ(inLength % 1764, 0);
+        }
+    }
+    INSTANTIATE_TEST_SUITE_P(Media, SlideFolderLength, ::testing::ValuesIn(kLengths),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST_F(VideoProjects, FileNoReaderTakesMakesNoProject)
+    {
+        std::filesystem::path const text = dir / "notes.avi";
+        { std::ofstream(text) << "not a video"; }
+        int32_t const before = Engine()->waveProjektCount;
+        EXPECT_EQ(CreateVideoProject(text.string(), nullptr), nullptr);
+        EXPECT_EQ(Engine()->waveProjektCount, before);
+        EXPECT_EQ(QueryVideoFileLength(text.string(), nullptr), -1);
+    }
+
+} // namespace
+} // namespace vistrel

@@ -1,0 +1,281 @@
+#include "video/monitor/VideoMonitor.h"
+
+#include "controls/SkinFiles.h"
+#include "controls/SkinPicture.h"
+#include "editing/Rud4Doc.h"
+#include "engine/services/AudioService.h"
+#include "imaging/PictureProjects.h"
+#include "video/PictureClipping.h"
+
+#include <QCloseEvent>
+
+#include <algorithm>
+#include <filesystem>
+#include <cmath>
+
+namespace vistrel {
+
+using namespace ui;
+
+namespace {
+
+CGraphics* s_monitor = nullptr;
+
+constexpr int kCaptionHeight = 20;
+constexpr int kBorder = 3;
+constexpr int kSkinSourceWidth = 28 + 14 + 360;
+constexpr win::COLORREF kCaptionColour = 0x2B2725; // panel #25272B
+constexpr win::COLORREF kBorderColour = 0x453F3B; // separator #3B3F45
+constexpr win::COLORREF kTextColour = 0xEBE9E8; // text #E8E9EB
+
+class MonitorTargets final : public DisplayTargets {
+public:
+    DisplayTarget GetDisplayTarget() override
+    {
+        if (!s_monitor)
+            return {};
+        return { kTargetMonitor, s_monitor, s_monitor->VideoArea(), s_monitor };
+    }
+};
+MonitorTargets s_targets;
+
+} // namespace
+
+CGraphics* VideoMonitor() { return s_monitor; }
+
+MonitorSkin LoadMonitorSkin(double scale)
+{
+    MonitorSkin skin;
+    skin.scaleX = skin.scaleY = scale;
+    std::unique_ptr<SkinPicture> background;
+    win::RECT piece {};
+    SkinFolder(); // fills the program folder's skin from the shipped one
+    if (!std::filesystem::exists(ResolveProgramFile("bitmaps\\MainFrameBkgU.bmp"))
+        || !LoadBitmapFile("bitmaps\\MainFrameBkgU.bmp", background, true) || !background
+        || !GetSkinRect("VIDEO_MONITOR", "VIDEO_MONITOR_BKG", piece, 1, 0))
+        return skin;
+    SkinPicture cut;
+    if (ExtractDibRect(&cut, background.get(), piece.left, piece.top, piece.right, piece.bottom))
+        skin.picture = cut.ToImage();
+    win::RECT button {};
+    if (GetSkinRect("VIDEO_MONITOR", "BUTTON_FULLSCREEN", button, 1, 0))
+        skin.fullScreenButton = button;
+    return skin;
+}
+
+win::RECT CalcDockedMonitorRect(const MonitorSkin& skin, QPoint clientOrigin, int32_t topBarHeight)
+{
+    auto width = int32_t(std::lround(skin.picture.width() * skin.scaleX));
+    auto height = int32_t(std::lround(skin.picture.height() * skin.scaleY));
+    if (height == 0)
+        height = skin.picture.height();
+    int32_t const left = clientOrigin.x();
+    int32_t const top = clientOrigin.y() + topBarHeight;
+    return { left, top, left + width, top + height };
+}
+
+CGraphics::CGraphics(QWidget* parent, const MonitorSkin& skin)
+    : MessageWindow<QDialog>(parent)
+    , m_skin(skin)
+{
+    s_monitor = this;
+    RegisterDisplayTargets(&s_targets);
+    setModal(false);
+    setMouseTracking(true);
+    SetDocked(parent != nullptr);
+}
+
+CGraphics::~CGraphics()
+{
+    if (s_monitor == this) {
+        RegisterDisplayTargets(nullptr);
+        s_monitor = nullptr;
+    }
+}
+
+void CGraphics::SetDocked(bool docked)
+{
+    m_docked = docked;
+    bool const framed = !docked || m_fixedSize;
+    setWindowFlags(framed ? Qt::Window | Qt::FramelessWindowHint : Qt::Widget | Qt::FramelessWindowHint);
+    SetNonClientMargins(framed ? QMargins(kBorder, kCaptionHeight, kBorder, kBorder) : QMargins());
+    SetMonitorCaption();
+}
+
+void CGraphics::SetFixedSize(bool on)
+{
+    m_fixedSize = on;
+    SetDocked(m_docked);
+    OnSize(width() - NonClientMargins().left() - NonClientMargins().right(),
+        height() - NonClientMargins().top() - NonClientMargins().bottom());
+}
+
+void CGraphics::SetMonitorCaption()
+{
+    std::string const caption = MonitorCaption(MonitorFrameWidth(), MonitorFrameHeight());
+    sendMessage(WM_SETTEXT, 0, LPARAM(caption.c_str()));
+    InvalidateNonClient();
+}
+
+win::RECT CGraphics::VideoArea() const
+{
+    return { m_margins.left, m_margins.top, m_margins.left + MonitorFrameWidth(), m_margins.top + MonitorFrameHeight() };
+}
+
+void CGraphics::BlankMonitor()
+{
+    {
+        win::CriticalSectionGuard guard(RenderLock());
+        if (PackedDIB* frame = Buffers().frame)
+            FillDIB24(frame, 0, 0, 0);
+    }
+    Invalidate();
+}
+
+void CGraphics::PresentFrame(const PackedDIB*, const win::RECT&, ProjektInfo*)
+{
+    // The frame is the one of our own buffers; the paint shows it.
+    Invalidate();
+}
+
+void CGraphics::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void CGraphics::OnSize(int32_t clientWidth, int32_t clientHeight)
+{
+    m_margins = MonitorMarginsFor(m_skin.scaleX, m_skin.scaleY, m_fixedSize);
+    SetCurrentMonitorMargins(m_margins);
+    win::SIZE const frame = MonitorFrameSizeFor(clientWidth, clientHeight, m_margins);
+    if (frame.cx > 0 && frame.cy > 0) {
+        Resize(frame.cx, frame.cy);
+        SetMonitorFrameSize(frame.cx, frame.cy);
+        Invalidate();
+    }
+    ++m_sizeCount;
+    QSize const client(clientWidth, clientHeight);
+    // The first two size messages come while the window is made.
+    if (m_sizeCount >= 3 && m_lastClient.isValid()) {
+        RescaleObjectClippings(
+            CurrentProjekt, m_lastClient.width(), m_lastClient.height(), clientWidth, clientHeight);
+        FreeDecodedPictures();
+        RenderCurrentFrame(CurrentProjekt);
+        SetMonitorCaption();
+    }
+    m_lastClient = client;
+}
+
+QRect CGraphics::CloseButtonRect() const
+{
+    QMargins const m = NonClientMargins();
+    int const size = std::max(m.top() - 4, 0);
+    return QRect(width() - m.right() - size - 2, 2, size, size);
+}
+
+QRect CGraphics::FullScreenButtonRect() const
+{
+    const win::RECT& r = m_skin.fullScreenButton;
+    if (r.right <= r.left || r.bottom <= r.top)
+        return {};
+    return QRect(QPoint(int(std::lround(r.left * m_skin.scaleX)), int(std::lround(r.top * m_skin.scaleY))),
+        QPoint(int(std::lround(r.right * m_skin.scaleX)) - 1, int(std::lround(r.bottom * m_skin.scaleY)) - 1));
+}
+
+void CGraphics::PaintBackground(gdi::DeviceContext& dc)
+{
+    QMargins const nc = NonClientMargins();
+    win::RECT const client = GetClientRect();
+    if (!m_skin.picture.isNull()) {
+        dc.SetStretchBltMode(gdi::HALFTONE);
+        int const sourceWidth = std::min(kSkinSourceWidth, m_skin.picture.width());
+        dc.DrawImage(QRect(nc.left(), nc.top(), client.right, client.bottom), m_skin.picture,
+            QRect(0, 0, sourceWidth, m_skin.picture.height()));
+    } else {
+        dc.FillSolidRect(nc.left(), nc.top(), client.right, client.bottom, kCaptionColour);
+    }
+    bool const rendererPaints = Audio().IsPlaying();
+    if (m_mediaPlaying || rendererPaints)
+        return;
+    QImage frame;
+    {
+        win::CriticalSectionGuard guard(RenderLock());
+        frame = FrameToQImage(Buffers().frame);
+    }
+    if (frame.isNull())
+        return;
+    win::RECT const area = VideoArea();
+    int const w = std::min<int>(area.right - area.left, frame.width());
+    int const h = std::min<int>(area.bottom - area.top, frame.height());
+    dc.DrawImage(QRect(nc.left() + area.left, nc.top() + area.top, w, h), frame, QRect(0, 0, w, h));
+}
+
+void CGraphics::PaintNonClient(gdi::DeviceContext& dc)
+{
+    QMargins const m = NonClientMargins();
+    if (m.isNull())
+        return;
+    dc.FillSolidRect(0, 0, width(), m.top(), kCaptionColour);
+    dc.FillSolidRect(0, m.top(), m.left(), height() - m.top(), kBorderColour);
+    dc.FillSolidRect(width() - m.right(), m.top(), m.right(), height() - m.top(), kBorderColour);
+    dc.FillSolidRect(0, height() - m.bottom(), width(), m.bottom(), kBorderColour);
+    QFont font("Liberation Sans");
+    font.setPixelSize(std::max(m.top() - 8, 8));
+    dc.SelectFont(font);
+    dc.SetTextColor(kTextColour);
+    dc.SetBkMode(gdi::TRANSPARENT);
+    dc.DrawText(windowTitle().toStdString(), win::RECT { 5, 0, width() - 25, m.top() },
+        gdi::DT_SINGLELINE | gdi::DT_VCENTER | gdi::DT_END_ELLIPSIS | gdi::DT_NOPREFIX);
+    // The close button: a cross in the text colour.
+    QRect const close = CloseButtonRect().adjusted(4, 4, -4, -4);
+    QPainter& p = dc.Painter();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0xE8, 0xE9, 0xEB), 1.5));
+    p.drawLine(close.topLeft(), close.bottomRight());
+    p.drawLine(close.topRight(), close.bottomLeft());
+    dc.MarkDrawn(QRect(0, 0, width(), m.top()));
+}
+
+LRESULT CGraphics::WindowProc(win::UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZE:
+        OnSize(LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    case WM_ERASEBKGND:
+        if (auto* dc = reinterpret_cast<gdi::DeviceContext*>(wParam)) {
+            PaintBackground(*dc);
+            return 1;
+        }
+        break;
+    case WM_PAINT:
+        return 0;
+    case WM_NCPAINT: {
+        auto dc = GetDC();
+        PaintNonClient(*dc);
+        return 0;
+    }
+    case WM_CLOSE:
+        // Never closed by a close request; the caption's button hides it.
+        return 0;
+    case WM_NCLBUTTONDOWN: {
+        QPoint const point = QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) - pos();
+        if (CloseButtonRect().contains(point)) {
+            hide();
+            return 0;
+        }
+        break;
+    }
+    case WM_LBUTTONDOWN: {
+        QPoint const point(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        if (FullScreenButtonRect().contains(point)) {
+            if (auto* host = dynamic_cast<ui::MessageTarget*>(parentWidget()))
+                host->postMessage(WM_COMMAND, kFullScreenPlaybackCommand);
+            return 0;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return MessageWindow<QDialog>::WindowProc(message, wParam, lParam);
+}
+
+} // namespace vistrel

@@ -1,0 +1,99 @@
+#pragma once
+// The video monitor: the one window that shows the preview frames of the
+// slideshows. Its video area (the client area less the skin's margins)
+// decides the monitor frame size, in which the renderer composes every
+// preview frame; the monitor is the renderer's display target while it
+// exists and keeps the last frame in its frame buffer.
+//
+// The main window creates it and places it: docked (a child at the top
+// left of its client area, CalcDockedMonitorRect, no caption) or floating
+// (its own window with a skinned caption showing "Video (w x h)"). Enter,
+// Escape and close requests never close it; its close button hides it.
+//
+// How a host uses it:
+//   auto* monitor = new CGraphics(mainWindow, skin); // skin: picture and scale
+//   monitor->setGeometry(...);                       // docked: CalcDockedMonitorRect
+//   monitor->show();
+// The host deletes it with its own children; VideoMonitor() then gives null.
+// Thread: the user-interface thread; PresentFrame runs under the render lock.
+
+#include "platform/ui/MessageWindow.h"
+#include "video/FrameRenderer.h"
+#include "video/GraphicBuffers.h"
+#include "video/monitor/MonitorGeometry.h"
+
+#include <QDialog>
+#include <QImage>
+
+namespace vistrel {
+
+/// What the main window lends the monitor of its skin.
+struct MonitorSkin {
+    QImage picture; ///< the monitor's skin picture
+    double scaleX = 1.0; ///< the main window's skin scale factors
+    double scaleY = 1.0;
+    win::RECT fullScreenButton {}; ///< unscaled, in picture coordinates; empty: none
+};
+
+/// The monitor skin of the current skin folder: the VIDEO_MONITOR_BKG piece
+/// of "MainFrameBkgU" and the full-screen button's rectangle, at `scale`.
+MonitorSkin LoadMonitorSkin(double scale);
+
+/// Commands of the monitor's controls forwarded to the main window.
+constexpr win::UINT kMonitorFullScreenButton = 1083;
+constexpr win::UINT kFullScreenPlaybackCommand = 33685;
+
+class CGraphics : public ui::MessageWindow<QDialog>, public CGraphicBuffers, public FramePresenter {
+public:
+    explicit CGraphics(QWidget* parent, const MonitorSkin& skin);
+    ~CGraphics() override;
+
+    /// Docked: a frameless child without caption; floating: its own window
+    /// with the skinned caption and borders.
+    void SetDocked(bool docked);
+    bool IsDocked() const { return m_docked; }
+    void SetFixedSize(bool on);
+    /// Sets the caption text "Video (%ld x %ld)" of the frame size.
+    void SetMonitorCaption();
+    /// Clears the frame buffer to black and shows it.
+    void BlankMonitor();
+    /// The video area in client coordinates.
+    win::RECT VideoArea() const;
+    MonitorMargins Margins() const { return m_margins; }
+    int32_t SizeMessageCount() const { return m_sizeCount; }
+
+    void PresentFrame(const PackedDIB* frame, const win::RECT& rect, ProjektInfo* sourceProject) override;
+    ui::LRESULT WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
+
+    /// OnOK and OnCancel: Enter and Escape leave the monitor open.
+    void accept() override { }
+    void reject() override { }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnSize(int32_t clientWidth, int32_t clientHeight);
+    void PaintBackground(gdi::DeviceContext& dc);
+    void PaintNonClient(gdi::DeviceContext& dc);
+    QRect CloseButtonRect() const;
+    QRect FullScreenButtonRect() const;
+
+    MonitorSkin m_skin;
+    MonitorMargins m_margins = kDefaultMonitorMargins;
+    bool m_docked = true;
+    bool m_fixedSize = false;
+    bool m_mediaPlaying = false;
+    int32_t m_sizeCount = 0;
+    QSize m_lastClient;
+};
+
+/// The monitor, or null.
+CGraphics* VideoMonitor();
+
+/// The screen rectangle of the docked monitor: the skin picture's size at
+/// the skin scale (an unscaled height when it rounds to 0) at `clientOrigin`
+/// moved down by `topBarHeight`.
+win::RECT CalcDockedMonitorRect(const MonitorSkin& skin, QPoint clientOrigin, int32_t topBarHeight);
+
+} // namespace vistrel

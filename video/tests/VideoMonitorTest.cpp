@@ -1,0 +1,145 @@
+// The video monitor offscreen: its frame size from the client area at two
+// skin scales, its caption, the requests that must not close it, and a
+// screenshot of a rendered slideshow frame.
+
+#include "video/monitor/MonitorGeometry.h"
+#include "video/monitor/VideoMonitor.h"
+
+#include "editing/Rud4Doc.h"
+#include "video/tests/RenderFixture.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+namespace vistrel {
+namespace {
+
+    struct MarginCase {
+        const char* name;
+        double scale;
+        MonitorMargins want;
+    };
+    const MarginCase kMargins[] = {
+        { "Scale1", 1.0, { 28, 14, 21, 29 } },
+        // 28, 14 (10.5 rounds up), 21 and 29 times 0.75.
+        { "Scale075", 0.75, { 21, 11, 16, 22 } },
+    };
+    class MonitorAtScale : public ::testing::TestWithParam<MarginCase> { };
+
+    TEST_P(MonitorAtScale, ClientLessMarginsIsTheFrameSizeAndTheCaptionShowsIt)
+    {
+        const MarginCase& c = GetParam();
+        MonitorMargins const m = MonitorMarginsFor(c.scale, c.scale, false);
+        EXPECT_EQ(m.left, c.want.left);
+        EXPECT_EQ(m.right, c.want.right);
+        EXPECT_EQ(m.top, c.want.top);
+        EXPECT_EQ(m.bottom, c.want.bottom);
+
+        MonitorSkin skin = LoadMonitorSkin(c.scale);
+        ASSERT_FALSE(skin.picture.isNull());
+        CGraphics monitor(nullptr, skin);
+        monitor.SetDocked(false);
+        QMargins const nc = monitor.NonClientMargins();
+        monitor.resize(360 + m.left + m.right + nc.left() + nc.right(), 288 + m.top + m.bottom + nc.top() + nc.bottom());
+        monitor.show();
+        QApplication::processEvents();
+        EXPECT_EQ(MonitorFrameWidth(), 360);
+        EXPECT_EQ(MonitorFrameHeight(), 288);
+        ASSERT_NE(monitor.Buffers().frame, nullptr);
+        EXPECT_EQ(DIBWidth(monitor.Buffers().frame), 360);
+        EXPECT_EQ(DIBHeight(monitor.Buffers().frame), 288);
+        monitor.SetMonitorCaption();
+        EXPECT_EQ(monitor.windowTitle().toStdString(), "Video (360 x 288)");
+
+        // The window size a frame size asks for agrees (no frame pixels here,
+        // since ours are the non-client margins).
+        win::SIZE const size = MonitorWindowSizeFor(360, 288, 0, 0, c.scale, c.scale, false);
+        EXPECT_NEAR(size.cx, (360 + 42) * c.scale, 0.5);
+        EXPECT_NEAR(size.cy, (288 + 50) * c.scale, 0.5);
+    }
+    INSTANTIATE_TEST_SUITE_P(Monitor, MonitorAtScale, ::testing::ValuesIn(kMargins),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST(Monitor, ClientSmallerThanTheMarginsGivesFrameSizeZeroAndKeepsTheBuffers)
+    {
+        EXPECT_EQ(MonitorFrameSizeFor(30, 40, kDefaultMonitorMargins), (win::SIZE { 0, 0 }));
+        CGraphics monitor(nullptr, MonitorSkin {});
+        monitor.SetDocked(true);
+        monitor.resize(402, 338);
+        monitor.show();
+        QApplication::processEvents();
+        const PackedDIB* before = monitor.Buffers().frame;
+        ASSERT_NE(before, nullptr);
+        monitor.resize(30, 40);
+        QApplication::processEvents();
+        EXPECT_EQ(monitor.Buffers().frame, before);
+        EXPECT_EQ(DIBWidth(monitor.Buffers().frame), 360);
+    }
+
+    TEST(Monitor, EscapeEnterAndCloseRequestsLeaveItOpen)
+    {
+        CGraphics monitor(nullptr, MonitorSkin {});
+        monitor.SetDocked(false);
+        monitor.resize(420, 360);
+        monitor.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(monitor.isVisible());
+        for (int key : { Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter }) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(&monitor, &press);
+            EXPECT_TRUE(monitor.isVisible()) << key;
+        }
+        monitor.sendMessage(ui::WM_CLOSE);
+        EXPECT_TRUE(monitor.isVisible());
+        EXPECT_FALSE(monitor.close());
+        EXPECT_TRUE(monitor.isVisible());
+        EXPECT_EQ(VideoMonitor(), &monitor);
+    }
+
+    TEST(Monitor, IsTheRenderersTargetOnlyWhileItExists)
+    {
+        {
+            CGraphics monitor(nullptr, MonitorSkin {});
+            DisplayTarget const target = Targets().GetDisplayTarget();
+            EXPECT_EQ(target.kind, kTargetMonitor);
+            EXPECT_EQ(target.buffers, &monitor);
+        }
+        EXPECT_EQ(VideoMonitor(), nullptr);
+        EXPECT_EQ(Targets().GetDisplayTarget().kind, kTargetNone);
+    }
+
+    class MonitorScreenshot : public testing::RenderFixture { };
+
+    TEST_F(MonitorScreenshot, ShowsTheRenderedFrameOfAPhotoSlideshow)
+    {
+        if (testing::RunProgram({ "convert", "-version" }) != 0)
+            GTEST_SKIP() << "ImageMagick's convert is not installed";
+        AddPicture(0, PictureProject("rose:", 70, 46), 0, 44100);
+        MonitorSkin skin = LoadMonitorSkin(1.0);
+        ASSERT_FALSE(skin.picture.isNull());
+        CGraphics monitor(nullptr, skin);
+        monitor.SetDocked(true);
+        monitor.resize(skin.picture.size());
+        monitor.show();
+        QApplication::processEvents();
+        ASSERT_EQ(MonitorFrameWidth(), skin.picture.width() - 42);
+        ASSERT_NE(RenderVideoFrame(Slideshow().Project(), 0), nullptr);
+        QApplication::processEvents();
+
+        QImage const shot = monitor.grab().toImage();
+        QDir().mkpath(VISTREL_SCREENSHOT_DIR);
+        ASSERT_TRUE(shot.save(QString(VISTREL_SCREENSHOT_DIR) + "/video_monitor.png"));
+        win::RECT const area = monitor.VideoArea();
+        // The rose is red in the middle of the video area; the skin border
+        // stays the panel colour.
+        QColor const middle = shot.pixelColor((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+        EXPECT_GT(middle.red(), middle.blue() + 30);
+        QColor const border = shot.pixelColor(4, 4);
+        EXPECT_EQ(border, QColor(0x25, 0x27, 0x2B));
+    }
+
+} // namespace
+} // namespace vistrel
