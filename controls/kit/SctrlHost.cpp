@@ -174,21 +174,21 @@ void SctrlHost::wheelEvent(QWheelEvent* event)
 
 void SctrlHost::keyPressEvent(QKeyEvent* event)
 {
-    m_modifiers = event->modifiers();
+    m_keys = event->modifiers();
     if (event->key() == Qt::Key_Shift)
-        m_modifiers |= Qt::ShiftModifier;
+        m_keys |= Qt::ShiftModifier;
     if (event->key() == Qt::Key_Alt)
-        m_modifiers |= Qt::AltModifier;
+        m_keys |= Qt::AltModifier;
     QWidget::keyPressEvent(event);
 }
 
 void SctrlHost::keyReleaseEvent(QKeyEvent* event)
 {
-    m_modifiers = event->modifiers();
+    m_keys = event->modifiers();
     if (event->key() == Qt::Key_Shift)
-        m_modifiers &= ~Qt::ShiftModifier;
+        m_keys &= ~Qt::ShiftModifier;
     if (event->key() == Qt::Key_Alt)
-        m_modifiers &= ~Qt::AltModifier;
+        m_keys &= ~Qt::AltModifier;
     QWidget::keyReleaseEvent(event);
 }
 

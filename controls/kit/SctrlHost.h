@@ -31,7 +31,8 @@ public:
     /// Puts the mouse cursor on a client point.
     void WarpCursor(QPoint client);
     QPoint LastWarp() const { return m_lastWarp; }
-    Qt::KeyboardModifiers HeldModifiers() const { return m_modifiers; }
+    /// The keys held as the last key and mouse events told.
+    Qt::KeyboardModifiers HeldModifiers() const { return m_keys | m_modifiers; }
     /// The delays of the button repeat (pseudo-message 0x212), first and further.
     void SetButtonRepeatDelays(int firstMs, int periodMs);
     /// One tick of the repeat timer (the timer calls it; tests may too).
@@ -61,7 +62,8 @@ private:
     int m_buttonFirstMs = 400;
     int m_buttonPeriodMs = 100;
     QPoint m_lastWarp;
-    Qt::KeyboardModifiers m_modifiers;
+    Qt::KeyboardModifiers m_keys; ///< from key events
+    Qt::KeyboardModifiers m_modifiers; ///< from the last mouse event
 };
 
 }  // namespace vistrel
