@@ -139,8 +139,10 @@ ui::LRESULT SctrlHost::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPAR
         // full one by itself.
         return 1;
     case ui::WM_SIZE:
-        if (m_root)
+        // A new size shows window parts nothing has drawn yet.
+        if (m_root && lParam != m_lastSize)
             m_root->fullRequest = 1;
+        m_lastSize = lParam;
         return 0;
     case ui::WM_CAPTURECHANGED:
         if (m_root && m_root->captured) {

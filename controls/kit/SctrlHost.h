@@ -62,6 +62,7 @@ private:
     int m_buttonFirstMs = 400;
     int m_buttonPeriodMs = 100;
     QPoint m_lastWarp;
+    ui::LPARAM m_lastSize = -1; ///< the client size of the last WM_SIZE
     Qt::KeyboardModifiers m_keys; ///< from key events
     Qt::KeyboardModifiers m_modifiers; ///< from the last mouse event
 };
