@@ -278,6 +278,12 @@ TEST_F(SctrlMouse, LinksInvertedRelativeTaperedAndAltMovesOneAlone)
     SctrlSetLink(partner, 4, kSctrlLinkInverted);
     SctrlSetValue(vf, 0.7, kSctrlNotifyDrag);
     EXPECT_DOUBLE_EQ(partner->value, 1 - 0.7);
+    // A final store: the source's change, the group's change and release, then the source's release.
+    Notes().clear();
+    SctrlSetValue(vf, 0.6, kSctrlNotifyStep | kSctrlNotifyText);
+    const std::vector<Note> order = { { 'c', vf, 0.6f }, { 'c', partner, 0.4f }, { 'r', partner, 0.4f }, { 'r', vf, 0.6f } };
+    EXPECT_EQ(Notes(), order);
+    EXPECT_STREQ(vf->valueText, "0.60");
 
     // Relative pair keeps the offset; with Alt held one moves alone and the
     // offset is recorded anew.
