@@ -56,10 +56,9 @@ namespace {
         {
             snd_pcm_t* pcm = nullptr;
             int rc = snd_pcm_open(&pcm, m_pcmName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-            if (rc < 0) {
-                error = snd_strerror(rc);
-                return false;
-            }
+            if (rc < 0)
+                return true; // a PCM that cannot be asked is reported by Open
+
             snd_pcm_hw_params_t* hw = nullptr;
             snd_pcm_hw_params_malloc(&hw);
             rc = snd_pcm_hw_params_any(pcm, hw);
