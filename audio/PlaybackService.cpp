@@ -1,0 +1,31 @@
+// The engine's audio service as playback answers it: whether something
+// plays, the play position, stopping, and the resync of the play range.
+
+#include "audio/PlaybackControl.h"
+#include "audio/PlaybackUnit.h"
+#include "audio/ProjectOutput.h"
+#include "engine/services/AudioService.h"
+#include "platform/sound/SoundDevices.h"
+
+namespace vistrel {
+
+namespace {
+
+    class PlaybackAudioService final : public AudioService {
+    public:
+        int32_t CountWaveOutDevices() override { return int32_t(sound::SoundDevices().size()); }
+        void StopPlayback() override { vistrel::StopPlayback(); }
+        bool IsPlaying() override { return ThePlaybackState().playing != 0; }
+        int32_t PlayPosition() override { return PlaybackUnitAt(0)->cursor; }
+        void RequestPlaybackResync(ProjektInfo* project) override { vistrel::RequestPlaybackResync(project); }
+    };
+
+} // namespace
+
+void RegisterPlaybackService()
+{
+    static PlaybackAudioService service;
+    RegisterAudioService(&service);
+}
+
+} // namespace vistrel

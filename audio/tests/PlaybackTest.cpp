@@ -1,0 +1,225 @@
+// Playback of a slideshow on the null device, of a wave project on an ALSA
+// file PCM, the Space and Escape keys, and devices that cannot be opened.
+
+#include "audio/tests/PlaybackFixture.h"
+
+#include "engine/core/EngineState.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/services/ShellService.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace vistrel::testing {
+
+namespace {
+
+    /// Frames per buffer of the slideshow tests ("StudioBuffer").
+    constexpr int32_t kBuffer = 8192;
+
+} // namespace
+
+TEST_F(PlaybackTest, SlideshowOnNullDevicePlaysItsFramesAndEndsInOrder)
+{
+    MakeTone(88200); // 2 s at 44100 Hz
+    ProjektInfo* p = slideshow->Project();
+    ASSERT_EQ(StartProjektPlayback(p, 0), 1);
+    EXPECT_EQ(ThePlaybackState().playing, 1);
+    // Four pre-filled buffers of 8192 frames: 16 position events each.
+    EXPECT_EQ(Engine()->positionQueueCount, 4 * 16);
+    EXPECT_EQ(requesters.Shown().size(), 0u);
+
+    PlaybackUnit* unit = PlaybackUnitAt(0);
+    std::vector<int32_t> endStates { unit->mix.endState };
+    int ticks = 0;
+    while (ThePlaybackState().playing && ticks < 500) {
+        Tick();
+        if (unit->mix.endState != endStates.back())
+            endStates.push_back(unit->mix.endState);
+        ++ticks;
+    }
+    EXPECT_EQ(ThePlaybackState().playing, 0);
+    EXPECT_EQ(endStates, (std::vector<int32_t> { 0, 1, 2, 3 }));
+    // 88200 frames + the rest of the eleventh buffer + the silent last
+    // buffer: 12 buffers of 8192 frames at 882 frames a tick.
+    EXPECT_EQ(ticks, (12 * kBuffer + 881) / 882);
+    // Frame indexes 0 to 49, each rendered exactly once: the last event of
+    // the last piece (6280 frames in sixteenths of 392) stands at 88192,
+    // short of the 2 s mark.
+    ASSERT_EQ(video.renders.size(), 50u);
+    EXPECT_EQ(video.renders.begin()->first, 0);
+    EXPECT_EQ(video.renders.rbegin()->first, 49);
+    for (auto const& [index, count] : video.renders)
+        EXPECT_EQ(count, 1) << "frame " << index;
+    EXPECT_EQ(ThePlaybackState().spaceLatch, kLatchIdle);
+    EXPECT_EQ(unit->cursor, -1);
+}
+
+TEST_F(PlaybackTest, NullDeviceSaysSoInTheStatusLine)
+{
+    struct StatusShell : ShellService {
+        void SetStatusText(const std::string& text) override { last = text; }
+        std::string last;
+    } shell;
+    RegisterShellService(&shell);
+    MakeTone(20000);
+    EXPECT_EQ(StartProjektPlayback(slideshow->Project(), 0), 1);
+    RegisterShellService(nullptr);
+    EXPECT_NE(shell.last.find("null device"), std::string::npos) << shell.last;
+}
+
+
+struct DeviceFailureCase {
+    const char* name;
+    std::vector<sound::SoundDeviceEntry> devices;
+    int32_t playDevice;
+    const char* message;
+};
+
+class DeviceFailure : public PlaybackTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DeviceFailure, FailsWithAMessageAndDoesNotPlay)
+{
+    DeviceFailureCase const cases[] = {
+        { "NoSuchPcm", { sound::AlsaSoundDeviceEntry("vistrel_no_such_pcm") }, 0,
+            "Cannot open Waveform Device 'vistrel_no_such_pcm' for playback!\nReason:\n" },
+        { "IndexOutOfList", { sound::NullSoundDeviceEntry() }, 3,
+            "Cannot open Waveform Device 'device 3' for playback!\nReason:\nThere is no such device." },
+    };
+    DeviceFailureCase const& c = cases[GetParam()];
+    sound::SetSoundDevicesForTests(c.devices);
+    Settings().PlayDevice = c.playDevice;
+    MakeTone(20000);
+    EXPECT_EQ(StartProjektPlayback(slideshow->Project(), 0), 0);
+    EXPECT_EQ(ThePlaybackState().playing, 0);
+    EXPECT_TRUE(Reported(c.message)) << c.name;
+    EXPECT_EQ(PlaybackUnitAt(0)->waveOut, nullptr);
+    // Nothing plays, so a toggle starts afresh (and fails the same way).
+    TogglePlayback(slideshow->Project(), 0);
+    EXPECT_EQ(ThePlaybackState().playing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Playback, DeviceFailure, ::testing::Values(0, 1),
+    [](const auto& info) { return info.param == 0 ? std::string("NoSuchPcm") : std::string("IndexOutOfList"); });
+
+// Space and Escape as the key tracker reports them while buffers come back.
+struct KeyCase {
+    const char* name;
+    bool spaceHeldAtStart; ///< pressed before the start and still held
+    int32_t pressAfterRelease; ///< key pressed after one buffer came back, 0 none
+    bool stops;
+    int32_t latchAfter;
+    bool firstToggleStarts; ///< the toggle after the stop starts playback again
+};
+
+const KeyCase kKeyCases[] = {
+    { "SpaceHeldFromBeforeStart", true, 0, false, kLatchStarted, false },
+    { "FreshSpaceStopsAndSwallowsToggle", false, ui::VK_SPACE, true, kLatchStoppedBySpace, false },
+    { "EscapeStops", false, ui::VK_ESCAPE, true, kLatchIdle, true },
+};
+
+class KeyTable : public PlaybackTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(KeyTable, StopsAndLatchesAsTheKeysSay)
+{
+    KeyCase const& c = GetParam();
+    MakeTone(400000);
+    ProjektInfo* p = slideshow->Project();
+    ui::SetKeyDownForTests(ui::VK_SPACE, c.spaceHeldAtStart);
+    TogglePlayback(p, 0);
+    ASSERT_EQ(ThePlaybackState().playing, 1);
+    // Two buffers come back with the keys as they are.
+    Tick(400);
+    ASSERT_EQ(ThePlaybackState().playing, 1);
+    if (c.pressAfterRelease)
+        ui::SetKeyDownForTests(c.pressAfterRelease, true);
+    Tick(400);
+    EXPECT_EQ(ThePlaybackState().playing, c.stops ? 0 : 1);
+    EXPECT_EQ(ThePlaybackState().spaceLatch, c.latchAfter);
+    ui::ReleaseAllKeys();
+    if (!c.stops)
+        return;
+    TogglePlayback(p, 0);
+    EXPECT_EQ(ThePlaybackState().playing, c.firstToggleStarts ? 1 : 0);
+    if (!c.firstToggleStarts) {
+        TogglePlayback(p, 0);
+        EXPECT_EQ(ThePlaybackState().playing, 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Playback, KeyTable, ::testing::ValuesIn(kKeyCases), [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlaybackTest, ToggleAfterNaturalEndStartsAgainAndToggleWhilePlayingStops)
+{
+    MakeTone(20000);
+    ProjektInfo* p = slideshow->Project();
+    TogglePlayback(p, 0);
+    ASSERT_EQ(ThePlaybackState().playing, 1);
+    RunToEnd();
+    ASSERT_EQ(ThePlaybackState().playing, 0);
+    TogglePlayback(p, 0);
+    EXPECT_EQ(ThePlaybackState().playing, 1);
+    EXPECT_EQ(StartProjektPlayback(p, 0), 1); // a start while playing does nothing
+    TogglePlayback(p, 0);
+    EXPECT_EQ(ThePlaybackState().playing, 0);
+    EXPECT_EQ(ThePlaybackState().spaceLatch, kLatchIdle);
+}
+
+TEST_F(PlaybackTest, StopAtCursorWhileNotPlayingChangesNothing)
+{
+    MakeTone(20000);
+    ProjektInfo* p = slideshow->Project();
+    p->markedRange.start = 1234;
+    EXPECT_EQ(StopPlaybackAtCursor(p, 0), 0);
+    EXPECT_EQ(p->markedRange.start, 1234);
+    EXPECT_EQ(video.calls, 0);
+}
+
+// A wave project played on ALSA's file plugin writes exactly the samples of
+// its range, as sox reads them from the same file.
+TEST_F(PlaybackTest, WaveProjectOnAlsaFilePcmWritesTheRangeByteForByte)
+{
+    std::string const out = PathOf("alsa-out.raw");
+    std::string const conf = PathOf("asound.conf");
+    {
+        std::ofstream f(conf);
+        f << "pcm.!default { type file; slave.pcm { type null }; file \"" << out << "\"; format raw }\n";
+    }
+    char const* saved = std::getenv("ALSA_CONFIG_PATH");
+    std::string const savedValue = saved ? saved : "";
+    setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+    sound::SetManualSoundClock(false);
+    sound::SetSoundDevicesForTests({ sound::AlsaSoundDeviceEntry("default") });
+
+    std::string const wave = SoxWave("noise.wav", 50000, { "whitenoise", "vol", "0.3" });
+    ProjektInfo* p = OpenProjektFile(wave, 1, kOpenWaveFile, win::MMIO_READ);
+    ASSERT_NE(p, nullptr);
+    sources.push_back(p);
+    p->markedRange.start = 30000; // marked backwards: the range is [1000, 30000)
+    p->markedRange.end = 1000;
+    p->playbackWord = kPlayFlagOnce;
+
+    ASSERT_EQ(StartProjektPlayback(p, 0), 1);
+    for (int i = 0; i < 5000 && ThePlaybackState().playing; ++i)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_EQ(ThePlaybackState().playing, 0);
+    CloseAllPlaybackUnits();
+    Deliver();
+    SetPlaybackMixProjekt(nullptr);
+    DeleteMasterMixSettings(*p);
+    if (saved)
+        setenv("ALSA_CONFIG_PATH", savedValue.c_str(), 1);
+    else
+        unsetenv("ALSA_CONFIG_PATH");
+
+    std::vector<int16_t> const want = SoxRaw(wave, { "trim", "1000s", "29000s" });
+    std::vector<int16_t> const got = ReadValues<int16_t>(out);
+    ASSERT_EQ(want.size(), size_t(2 * 29000));
+    // The range, then silence to the end of the last buffer (4096 frames).
+    ASSERT_EQ(got.size(), size_t(2 * 4096 * ((29000 + 4095) / 4096)));
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+    EXPECT_TRUE(std::all_of(got.begin() + std::ptrdiff_t(want.size()), got.end(), [](int16_t v) { return v == 0; }));
+}
+
+} // namespace vistrel::testing

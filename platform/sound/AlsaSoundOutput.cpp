@@ -1,0 +1,332 @@
+#include "platform/sound/AlsaSoundOutput.h"
+
+#include <alsa/asoundlib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace vistrel::sound {
+
+namespace {
+
+    /// Frames handed to the PCM per write, so that a reset waits at most this long.
+    constexpr snd_pcm_uframes_t kSliceFrames = 512;
+    /// Latency asked of the PCM, microseconds.
+    constexpr unsigned kLatencyUs = 100000;
+
+    snd_pcm_format_t AlsaFormat(int32_t bits)
+    {
+        switch (bits) {
+        case 8:
+            return SND_PCM_FORMAT_U8;
+        case 16:
+            return SND_PCM_FORMAT_S16_LE;
+        case 24:
+            return SND_PCM_FORMAT_S24_3LE;
+        case 32:
+            return SND_PCM_FORMAT_S32_LE;
+        default:
+            return SND_PCM_FORMAT_UNKNOWN;
+        }
+    }
+
+    struct QueuedBuffer {
+        const uint8_t* data;
+        int32_t bytes;
+        int32_t writtenBytes;
+        void* cookie;
+    };
+
+    class AlsaSoundOutput final : public SoundOutput {
+    public:
+        explicit AlsaSoundOutput(std::string pcmName)
+            : m_pcmName(std::move(pcmName))
+        {
+        }
+        ~AlsaSoundOutput() override { Close(); }
+
+        std::string Name() const override { return m_pcmName; }
+
+        bool Supports(const SoundFormat& format, std::string& error) override
+        {
+            snd_pcm_t* pcm = nullptr;
+            int rc = snd_pcm_open(&pcm, m_pcmName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+            if (rc < 0)
+                return true; // a PCM that cannot be asked is reported by Open
+
+            snd_pcm_hw_params_t* hw = nullptr;
+            snd_pcm_hw_params_malloc(&hw);
+            rc = snd_pcm_hw_params_any(pcm, hw);
+            snd_pcm_format_t const f = AlsaFormat(format.bitsPerSample);
+            if (rc >= 0)
+                rc = f == SND_PCM_FORMAT_UNKNOWN ? -EINVAL : snd_pcm_hw_params_test_format(pcm, hw, f);
+            if (rc >= 0)
+                rc = snd_pcm_hw_params_test_channels(pcm, hw, unsigned(format.channels));
+            if (rc >= 0)
+                rc = snd_pcm_hw_params_test_rate(pcm, hw, unsigned(format.rate), 0);
+            snd_pcm_hw_params_free(hw);
+            snd_pcm_close(pcm);
+            if (rc < 0)
+                error = snd_strerror(rc);
+            return rc >= 0;
+        }
+
+        bool Open(const SoundFormat& format, SoundMode mode, int32_t ringBytes, SoundDoneFunction done,
+            std::string& error) override
+        {
+            if (m_pcm) {
+                error = "The device is already open.";
+                return false;
+            }
+            if (mode == SoundMode::Ring && (ringBytes <= 0 || ringBytes % format.FrameBytes() != 0)) {
+                error = "The ring size is not a whole number of frames.";
+                return false;
+            }
+            snd_pcm_format_t const f = AlsaFormat(format.bitsPerSample);
+            int rc = f == SND_PCM_FORMAT_UNKNOWN ? -EINVAL : 0;
+            if (rc >= 0)
+                rc = snd_pcm_open(&m_pcm, m_pcmName.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+            if (rc >= 0)
+                rc = snd_pcm_set_params(m_pcm, f, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(format.channels),
+                    unsigned(format.rate), 1, kLatencyUs);
+            if (rc < 0) {
+                error = snd_strerror(rc);
+                if (m_pcm)
+                    snd_pcm_close(m_pcm);
+                m_pcm = nullptr;
+                return false;
+            }
+            m_format = format;
+            m_mode = mode;
+            m_done = std::move(done);
+            m_ring.assign(mode == SoundMode::Ring ? size_t(ringBytes) : 0, 0);
+            m_ringPos = 0;
+            m_written = 0;
+            m_base = 0;
+            m_running = mode == SoundMode::Queued;
+            m_stop = false;
+            m_resetRequest = false;
+            m_thread = std::thread([this] { Run(); });
+            return true;
+        }
+
+        void Close() override
+        {
+            if (!m_pcm)
+                return;
+            Reset();
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_stop = true;
+            }
+            m_wake.notify_all();
+            m_thread.join();
+            snd_pcm_drain(m_pcm);
+            snd_pcm_close(m_pcm);
+            m_pcm = nullptr;
+        }
+
+        bool Write(const void* data, int32_t bytes, void* cookie) override
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (!m_pcm || m_mode != SoundMode::Queued || bytes < 0)
+                    return false;
+                m_queue.push_back({ static_cast<const uint8_t*>(data), bytes, 0, cookie });
+            }
+            m_wake.notify_all();
+            return true;
+        }
+
+        void Pause() override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_running = false;
+        }
+
+        void Restart() override
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_running = true;
+            }
+            m_wake.notify_all();
+        }
+
+        void Reset() override
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            if (!m_pcm)
+                return;
+            m_resetRequest = true;
+            m_wake.notify_all();
+            m_idle.wait(lock, [this] { return !m_resetRequest; });
+        }
+
+        int32_t RingBytes() const override { return int32_t(m_ring.size()); }
+
+        void WriteRing(int32_t offset, const void* data, int32_t bytes) override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_ring.empty() || bytes <= 0)
+                return;
+            auto const* from = static_cast<const uint8_t*>(data);
+            size_t at = size_t(offset) % m_ring.size();
+            for (int32_t done = 0; done < bytes;) {
+                size_t const n = std::min(size_t(bytes - done), m_ring.size() - at);
+                std::memcpy(m_ring.data() + at, from + done, n);
+                done += int32_t(n);
+                at = (at + n) % m_ring.size();
+            }
+        }
+
+        bool PlayRing() override
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_ring.empty())
+                    return false;
+                m_running = true;
+            }
+            m_wake.notify_all();
+            return true;
+        }
+
+        void StopRing() override { Reset(); }
+
+        int32_t RingPlayCursor() override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_ring.empty())
+                return 0;
+            int64_t const bytes = PlayedFramesLocked() * m_format.FrameBytes();
+            return int32_t(bytes % int64_t(m_ring.size()));
+        }
+
+        int64_t Position() override
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            return PlayedFramesLocked() - m_base;
+        }
+
+    private:
+        int64_t PlayedFramesLocked()
+        {
+            snd_pcm_sframes_t delay = 0;
+            if (!m_pcm || snd_pcm_delay(m_pcm, &delay) < 0)
+                delay = 0;
+            return std::max<int64_t>(0, m_written - delay);
+        }
+
+        void Run()
+        {
+            std::vector<uint8_t> slice;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            int32_t const frameBytes = m_format.FrameBytes();
+            for (;;) {
+                m_wake.wait(lock, [this] {
+                    return m_stop || m_resetRequest || (m_running && (m_mode == SoundMode::Ring || !m_queue.empty()));
+                });
+                if (m_resetRequest) {
+                    std::vector<void*> returned;
+                    for (const QueuedBuffer& b : m_queue)
+                        returned.push_back(b.cookie);
+                    m_queue.clear();
+                    snd_pcm_drop(m_pcm);
+                    snd_pcm_prepare(m_pcm);
+                    m_written = 0;
+                    m_base = 0;
+                    m_ringPos = 0;
+                    if (m_mode == SoundMode::Ring)
+                        m_running = false;
+                    lock.unlock();
+                    for (void* cookie : returned)
+                        m_done(cookie);
+                    lock.lock();
+                    m_resetRequest = false;
+                    m_idle.notify_all();
+                    continue;
+                }
+                if (m_stop)
+                    return;
+                // One slice, taken under the lock and written without it.
+                void* finished = nullptr;
+                bool last = false;
+                if (m_mode == SoundMode::Queued) {
+                    QueuedBuffer& b = m_queue.front();
+                    size_t const n = std::min<size_t>(size_t(b.bytes - b.writtenBytes), kSliceFrames * frameBytes);
+                    slice.assign(b.data + b.writtenBytes, b.data + b.writtenBytes + n);
+                    b.writtenBytes += int32_t(n);
+                    last = b.bytes - b.writtenBytes < frameBytes;
+                    if (last) {
+                        finished = b.cookie;
+                        m_queue.pop_front();
+                    }
+                } else {
+                    slice.resize(kSliceFrames * size_t(frameBytes));
+                    for (size_t done = 0; done < slice.size();) {
+                        size_t const n = std::min(slice.size() - done, m_ring.size() - m_ringPos);
+                        std::memcpy(slice.data() + done, m_ring.data() + m_ringPos, n);
+                        done += n;
+                        m_ringPos = (m_ringPos + n) % m_ring.size();
+                    }
+                }
+                lock.unlock();
+                WriteFrames(slice.data(), int64_t(slice.size()) / frameBytes);
+                lock.lock();
+                m_written += int64_t(slice.size()) / frameBytes;
+                if (finished) {
+                    lock.unlock();
+                    m_done(finished);
+                    lock.lock();
+                }
+            }
+        }
+
+        void WriteFrames(const uint8_t* data, int64_t frames)
+        {
+            int32_t const frameBytes = m_format.FrameBytes();
+            while (frames > 0) {
+                snd_pcm_sframes_t const n = snd_pcm_writei(m_pcm, data, snd_pcm_uframes_t(frames));
+                if (n < 0) {
+                    if (snd_pcm_recover(m_pcm, int(n), 1) < 0)
+                        return; // the device is gone: the frames are dropped
+                    continue;
+                }
+                data += n * frameBytes;
+                frames -= n;
+            }
+        }
+
+        std::string m_pcmName;
+        snd_pcm_t* m_pcm = nullptr;
+        SoundFormat m_format;
+        SoundMode m_mode = SoundMode::Queued;
+        SoundDoneFunction m_done;
+        std::mutex m_mutex;
+        std::condition_variable m_wake;
+        std::condition_variable m_idle;
+        std::thread m_thread;
+        bool m_stop = false;
+        bool m_running = false;
+        bool m_resetRequest = false;
+        std::deque<QueuedBuffer> m_queue;
+        std::vector<uint8_t> m_ring;
+        size_t m_ringPos = 0;
+        int64_t m_written = 0; ///< frames handed to the PCM
+        int64_t m_base = 0;
+    };
+
+} // namespace
+
+std::unique_ptr<SoundOutput> CreateAlsaSoundOutput(const std::string& pcmName)
+{
+    return std::make_unique<AlsaSoundOutput>(pcmName);
+}
+
+} // namespace vistrel::sound

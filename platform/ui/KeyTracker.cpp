@@ -1,0 +1,83 @@
+#include "platform/ui/KeyTracker.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <array>
+#include <atomic>
+
+namespace ui {
+
+namespace {
+
+    std::array<std::atomic<bool>, 256> s_down {};
+
+    int32_t VirtualKeyOf(int qtKey)
+    {
+        switch (qtKey) {
+        case Qt::Key_Space:
+            return VK_SPACE;
+        case Qt::Key_Escape:
+            return VK_ESCAPE;
+        default:
+            return -1;
+        }
+    }
+
+    class KeyFilter : public QObject {
+    public:
+        using QObject::QObject;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease: {
+                auto* key = static_cast<QKeyEvent*>(event);
+                int32_t const vk = VirtualKeyOf(key->key());
+                if (vk >= 0 && !key->isAutoRepeat())
+                    s_down[size_t(vk)] = event->type() == QEvent::KeyPress;
+                break;
+            }
+            case QEvent::ApplicationDeactivate:
+                ReleaseAllKeys();
+                break;
+            default:
+                break;
+            }
+            return QObject::eventFilter(watched, event);
+        }
+    };
+
+} // namespace
+
+void InstallKeyTracker()
+{
+    static KeyFilter* s_filter = nullptr;
+    if (s_filter || !qApp)
+        return;
+    s_filter = new KeyFilter(qApp);
+    qApp->installEventFilter(s_filter);
+}
+
+bool IsKeyDown(int32_t virtualKey)
+{
+    if (virtualKey < 0 || virtualKey >= int32_t(s_down.size()))
+        return false;
+    return s_down[size_t(virtualKey)];
+}
+
+void SetKeyDownForTests(int32_t virtualKey, bool down)
+{
+    if (virtualKey >= 0 && virtualKey < int32_t(s_down.size()))
+        s_down[size_t(virtualKey)] = down;
+}
+
+void ReleaseAllKeys()
+{
+    for (auto& key : s_down)
+        key = false;
+}
+
+} // namespace ui

@@ -1,0 +1,28 @@
+#pragma once
+// The application-wide key tracker: which keys are held down right now, as
+// seen by the windows of this program. It stands in for asking the system
+// for a key's state at any moment (playback polls Escape and Space while it
+// runs). An event filter on the application records presses and releases;
+// tests set key states directly.
+//
+// Thread: any for IsKeyDown; installing and the test setters on the
+// user-interface thread.
+
+#include <cstdint>
+
+namespace ui {
+
+/// Virtual key codes used with the tracker (Windows values).
+constexpr int32_t VK_SPACE = 0x20;
+constexpr int32_t VK_ESCAPE = 0x1B;
+
+/// Installs the filter on the application (once; nothing without one).
+void InstallKeyTracker();
+/// True while the key is held down.
+bool IsKeyDown(int32_t virtualKey);
+/// Sets a key's state as a press or release would (tests).
+void SetKeyDownForTests(int32_t virtualKey, bool down);
+/// Releases every key (tests, and when the program loses the focus).
+void ReleaseAllKeys();
+
+} // namespace ui
