@@ -156,10 +156,10 @@ __attribute__((target("ssse3"))) void AcrossRowSsse3(const Layout& l, const Scra
         AcrossPairPlain(l, row, k, out + int64_t(k) * kPairWords);
 }
 
-// `ahead` is the source row likely needed next: it is fetched into the
-// cache while this one is worked on.
+// `ahead` is the source row likely needed next and `ahead + aheadStep` the
+// one after: they are fetched into the cache while this one is worked on.
 __attribute__((target("avx2"))) void AcrossRowAvx2(const Layout& l, const Scratch& s, const uint8_t* row,
-    const uint8_t* ahead, uint16_t* out)
+    const uint8_t* ahead, int64_t aheadStep, uint16_t* out)
 {
     const int32_t* base = s.pairBase.data();
     const uint8_t* shuffle = s.pairShuffle.data();
@@ -170,6 +170,7 @@ __attribute__((target("avx2"))) void AcrossRowAvx2(const Layout& l, const Scratc
     int32_t k = 0;
     for (; k + 2 <= pairs; k += 2) {
         _mm_prefetch(reinterpret_cast<const char*>(ahead + base[k]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + aheadStep + base[k]), _MM_HINT_T0);
         __m128i const a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[k]));
         __m128i const b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[k + 1]));
         __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
@@ -411,7 +412,9 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
         const uint8_t* row = l.SourceRow(r);
         switch (kernel) {
 #if defined(VISTREL_PLACEMENT_X86)
-        case PlacementKernel::Avx2: AcrossRowAvx2(l, s, row, l.SourceRow(std::min(r + 1, sh - 1)), out); break;
+        case PlacementKernel::Avx2:
+            AcrossRowAvx2(l, s, row, l.SourceRow(std::min(r + 1, sh - 1)), r + 2 < sh ? -l.sourceStride : 0, out);
+            break;
         case PlacementKernel::Ssse3: AcrossRowSsse3(l, s, row, l.SourceRow(std::min(r + 1, sh - 1)), out); break;
 #endif
         default: AcrossRowPlain(l, row, out); break;
