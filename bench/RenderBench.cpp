@@ -15,6 +15,7 @@
 #include "video/GraphicBuffers.h"
 #include "video/RenderServices.h"
 #include "video/SourcePosition.h"
+#include "video/SubPixelPlacement.h"
 #include "video/VideoFields.h"
 
 #include <benchmark/benchmark.h>
@@ -230,6 +231,38 @@ void RenderCrossFadeWithPanAndZoom(benchmark::State& state)
     state.counters["render_vs_cv_resize"] = resizeSeconds / renderSeconds;
 }
 BENCHMARK(RenderCrossFadeWithPanAndZoom)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+
+// The placement alone: a 2400 x 1800 photo panned across a 1920 x 1080
+// layer, by the fastest form this processor runs against the plain form,
+// the same placements in the same run.
+void PlaceSubPixelFastAgainstPlain(benchmark::State& state)
+{
+    PackedDIB* photo = MakePhoto(2400, 1800, 1);
+    PackedDIB* layer = nullptr;
+    AllocFrameDIB(layer, 1920, 1080, 24);
+    PlacementKernel const fast = BestPlacementKernel();
+    auto place = [&](PlacementKernel kernel, int64_t i) {
+        double const shift = double(i % 25) * 3.37;
+        PlaceSubPixel(photo, layer, -100.25 - shift, -60.5 - shift * 0.5, 2100.3, 1181.4, kernel);
+        benchmark::ClobberMemory();
+    };
+    int64_t count = 0;
+    auto const start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        place(fast, count++);
+    double const fastSeconds = Seconds(start);
+    auto const plainStart = std::chrono::steady_clock::now();
+    for (int64_t i = 0; i < count; ++i)
+        place(PlacementKernel::Plain, i);
+    double const plainSeconds = Seconds(plainStart);
+    state.counters["kernel"] = double(int(fast));
+    state.counters["fast_fps"] = double(count) / fastSeconds;
+    state.counters["plain_fps"] = double(count) / plainSeconds;
+    state.counters["fast_vs_plain"] = plainSeconds / fastSeconds;
+    FreeFrameDIB(layer);
+    FreeFrameDIB(photo);
+}
+BENCHMARK(PlaceSubPixelFastAgainstPlain)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
 
 cv::Mat Grey(const PackedDIB* frame)
 {

@@ -1,19 +1,39 @@
 #include "video/SubPixelPlacement.h"
 
+#include "imaging/ProcessorFeatures.h"
+
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VISTREL_PLACEMENT_X86 1
+#include <immintrin.h>
+#endif
 
 namespace vistrel {
 
 namespace {
 
+// An interpolated row holds eight 16-bit words per pair of destination
+// columns: blue, green, red of the first, of the second, and two unused.
+// Each word is 256 x the value across, exact (0..65280).
+constexpr int32_t kPairWords = 8;
+// Vertical weights are out of 32768.
+constexpr int32_t kVerticalOne = 32768;
+
 struct Scratch {
-    std::vector<int32_t> columnOffset; ///< byte offset of the left source pixel
-    std::vector<uint16_t> columnWeight; ///< weight of the right pixel, 0..256
+    std::vector<int32_t> columnLeft; ///< source pixel left of the sample, per column
+    std::vector<uint16_t> columnWeight; ///< weight of its right neighbour, 0..256
     std::vector<uint16_t> columnCover; ///< covered share, 0..256
-    std::vector<uint8_t> row; ///< one vertically interpolated source row
+    std::vector<int32_t> pairBase; ///< byte offset of the 16 source bytes a pair reads
+    std::vector<uint8_t> pairShuffle; ///< 16 per pair: which loaded byte goes where
+    std::vector<uint8_t> pairWeights; ///< 16 per pair: the weight of each byte
+    std::vector<int32_t> loosePairs; ///< pairs whose bytes lie too far apart for one load
+    std::vector<uint16_t> rows[2];
+    int32_t rowIndex[2] = { INT_MIN, INT_MIN };
 };
 
 Scratch& ThreadScratch()
@@ -35,10 +55,295 @@ inline uint16_t Cover(int32_t i, double a, double b)
     return uint16_t(std::clamp(std::lround(c * 256.0), 0L, 256L));
 }
 
+inline uint32_t MulHigh(uint32_t a, uint32_t b) { return (a * b) >> 16; }
+
+// Two interpolated words mixed down to a byte.
+inline uint8_t MixDown(uint32_t upper, uint32_t lower, uint32_t upperWeight, uint32_t lowerWeight)
+{
+    return uint8_t((MulHigh(upper, upperWeight) + MulHigh(lower, lowerWeight) + 64) >> 7);
+}
+
+inline uint8_t CoverBlend(int32_t value, int32_t old, int32_t cover)
+{
+    return uint8_t((value * cover + old * (256 - cover) + 128) >> 8);
+}
+
+// What one placement needs: the geometry reduced to tables.
+struct Layout {
+    const uint8_t* sourcePixels;
+    int64_t sourceStride;
+    int32_t sourceWidth, sourceHeight;
+    int32_t columns; ///< destination columns x0 .. x1 - 1
+    int32_t first, last; ///< the fully covered run of columns [first, last)
+    int32_t pairs; ///< pairs over [first, last)
+    const int32_t* left;
+    const uint16_t* weight;
+    const uint16_t* cover;
+
+    const uint8_t* SourceRow(int32_t topDownRow) const
+    {
+        return sourcePixels + int64_t(sourceHeight - 1 - topDownRow) * sourceStride;
+    }
+    // 256 x the value across of column i, channel c, in source row `row`.
+    uint32_t Across(const uint8_t* row, int32_t i, int c) const
+    {
+        int32_t const u0 = left[i];
+        int32_t const u1 = std::min(u0 + 1, sourceWidth - 1);
+        uint32_t const w = weight[i];
+        return (256 - w) * row[u0 * 3 + c] + w * row[u1 * 3 + c];
+    }
+    // The run column of slot `slot` (0, 1) of pair k: an odd run repeats its
+    // last column.
+    int32_t PairColumn(int32_t k, int slot) const { return std::min(first + 2 * k + slot, last - 1); }
+};
+
+void AcrossPairPlain(const Layout& l, const uint8_t* row, int32_t k, uint16_t* out)
+{
+    for (int slot = 0; slot < 2; ++slot) {
+        int32_t const i = l.PairColumn(k, slot);
+        for (int c = 0; c < 3; ++c)
+            out[slot * 3 + c] = uint16_t(l.Across(row, i, c));
+    }
+    out[6] = out[7] = 0;
+}
+
+void AcrossRowPlain(const Layout& l, const uint8_t* row, uint16_t* out)
+{
+    for (int32_t k = 0; k < l.pairs; ++k)
+        AcrossPairPlain(l, row, k, out + int64_t(k) * kPairWords);
+}
+
+// Mixes two interpolated rows down into `n` pixels from the start of the run.
+void MixRunPlain(const uint16_t* upper, const uint16_t* lower, uint32_t wu, uint32_t wl, uint8_t* d, int32_t from,
+    int32_t n)
+{
+    for (int32_t i = from; i < n; ++i) {
+        int64_t const at = int64_t(i / 2) * kPairWords + (i & 1) * 3;
+        for (int c = 0; c < 3; ++c)
+            d[i * 3 + c] = MixDown(upper[at + c], lower[at + c], wu, wl);
+    }
+}
+
+#if defined(VISTREL_PLACEMENT_X86)
+
+__attribute__((target("ssse3"))) inline __m128i AcrossPair128(const uint8_t* row, const int32_t* base,
+    const uint8_t* shuffle, const uint8_t* weights, int32_t k)
+{
+    __m128i const flip8 = _mm_set1_epi8(char(0x80));
+    __m128i const flip16 = _mm_set1_epi16(short(0x8000));
+    __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[k]));
+    bytes = _mm_shuffle_epi8(bytes, _mm_loadu_si128(reinterpret_cast<const __m128i*>(shuffle + 16 * k)));
+    // Bytes as signed (b - 128) against weights summing to 256: the sum is
+    // S - 32768 and never saturates; flipping the top bit gives S.
+    __m128i const w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + 16 * k));
+    return _mm_xor_si128(_mm_maddubs_epi16(w, _mm_xor_si128(bytes, flip8)), flip16);
+}
+
+__attribute__((target("ssse3"))) void AcrossRowSsse3(const Layout& l, const Scratch& s, const uint8_t* row,
+    const uint8_t* ahead, uint16_t* out)
+{
+    const int32_t* base = s.pairBase.data();
+    const uint8_t* shuffle = s.pairShuffle.data();
+    const uint8_t* weights = s.pairWeights.data();
+    int32_t const pairs = l.pairs;
+    for (int32_t k = 0; k < pairs; ++k) {
+        if (!(k & 1))
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + base[k]), _MM_HINT_T0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + int64_t(k) * kPairWords),
+            AcrossPair128(row, base, shuffle, weights, k));
+    }
+    for (int32_t k : s.loosePairs)
+        AcrossPairPlain(l, row, k, out + int64_t(k) * kPairWords);
+}
+
+// `ahead` is the source row likely needed next and `ahead + aheadStep` the
+// one after: they are fetched into the cache while this one is worked on.
+__attribute__((target("avx2"))) void AcrossRowAvx2(const Layout& l, const Scratch& s, const uint8_t* row,
+    const uint8_t* ahead, int64_t aheadStep, uint16_t* out)
+{
+    const int32_t* base = s.pairBase.data();
+    const uint8_t* shuffle = s.pairShuffle.data();
+    const uint8_t* weights = s.pairWeights.data();
+    __m256i const flip8 = _mm256_set1_epi8(char(0x80));
+    __m256i const flip16 = _mm256_set1_epi16(short(0x8000));
+    int32_t const pairs = l.pairs;
+    int32_t k = 0;
+    for (; k + 2 <= pairs; k += 2) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + base[k]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + aheadStep + base[k]), _MM_HINT_T0);
+        __m128i const a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[k]));
+        __m128i const b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + base[k + 1]));
+        __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+        bytes = _mm256_shuffle_epi8(bytes, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffle + 16 * k)));
+        __m256i const w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 16 * k));
+        __m256i const sum = _mm256_xor_si256(_mm256_maddubs_epi16(w, _mm256_xor_si256(bytes, flip8)), flip16);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + int64_t(k) * kPairWords), sum);
+    }
+    if (k < pairs)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + int64_t(k) * kPairWords),
+            AcrossPair128(row, base, shuffle, weights, k));
+    for (int32_t p : s.loosePairs)
+        AcrossPairPlain(l, row, p, out + int64_t(p) * kPairWords);
+}
+
+// Eight interpolated words of two rows mixed down, each to 0..255.
+__attribute__((target("ssse3"))) inline __m128i MixWords128(const uint16_t* upper, const uint16_t* lower, __m128i wu,
+    __m128i wl)
+{
+    __m128i const a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper));
+    __m128i const b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower));
+    __m128i const sum = _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epu16(a, wu), _mm_mulhi_epu16(b, wl)), _mm_set1_epi16(64));
+    return _mm_srli_epi16(sum, 7);
+}
+
+__attribute__((target("avx2"))) inline __m256i MixWords256(const uint16_t* upper, const uint16_t* lower, __m256i wu,
+    __m256i wl)
+{
+    __m256i const a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper));
+    __m256i const b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower));
+    __m256i const sum
+        = _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(a, wu), _mm256_mulhi_epu16(b, wl)), _mm256_set1_epi16(64));
+    return _mm256_srli_epi16(sum, 7);
+}
+
+// Four pixels (two pairs) mixed down; returns 12 bytes in the low part.
+__attribute__((target("ssse3"))) inline __m128i MixFour128(const uint16_t* upper, const uint16_t* lower, __m128i wu,
+    __m128i wl)
+{
+    __m128i const packed
+        = _mm_packus_epi16(MixWords128(upper, lower, wu, wl), MixWords128(upper + kPairWords, lower + kPairWords, wu, wl));
+    __m128i const compact = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+    return _mm_shuffle_epi8(packed, compact);
+}
+
+__attribute__((target("ssse3"))) void MixRunSsse3(const uint16_t* upper, const uint16_t* lower, uint32_t wu,
+    uint32_t wl, uint8_t* d, int32_t n)
+{
+    __m128i const vu = _mm_set1_epi16(short(wu));
+    __m128i const vl = _mm_set1_epi16(short(wl));
+    int32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        int64_t const at = int64_t(i / 2) * kPairWords;
+        __m128i const px = MixFour128(upper + at, lower + at, vu, vl);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i * 3), px);
+        uint32_t const tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(px, 8)));
+        std::memcpy(d + i * 3 + 8, &tail, 4);
+    }
+    MixRunPlain(upper, lower, wu, wl, d, i, n);
+}
+
+__attribute__((target("avx2"))) void MixRunAvx2(const uint16_t* upper, const uint16_t* lower, uint32_t wu, uint32_t wl,
+    uint8_t* d, int32_t n)
+{
+    __m256i const vu = _mm256_set1_epi16(short(wu));
+    __m256i const vl = _mm256_set1_epi16(short(wl));
+    __m256i const compact = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1, 0, 1, 2, 3, 4,
+        5, 8, 9, 10, 11, 12, 13, -1, -1, -1, -1);
+    __m256i const join = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        int64_t const at = int64_t(i / 2) * kPairWords;
+        // Pairs 0 and 2 land in the low half, 1 and 3 in the high half;
+        // the quarter swap puts them in order.
+        __m256i px = _mm256_packus_epi16(MixWords256(upper + at, lower + at, vu, vl),
+            MixWords256(upper + at + 2 * kPairWords, lower + at + 2 * kPairWords, vu, vl));
+        px = _mm256_permute4x64_epi64(px, _MM_SHUFFLE(3, 1, 2, 0));
+        px = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(px, compact), join);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i * 3), _mm256_castsi256_si128(px));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i * 3 + 16), _mm256_extracti128_si256(px, 1));
+    }
+    if (i + 4 <= n) {
+        int64_t const at = int64_t(i / 2) * kPairWords;
+        __m128i const px = MixFour128(upper + at, lower + at, _mm256_castsi256_si128(vu), _mm256_castsi256_si128(vl));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + i * 3), px);
+        uint32_t const tail = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(px, 8)));
+        std::memcpy(d + i * 3 + 8, &tail, 4);
+        i += 4;
+    }
+    MixRunPlain(upper, lower, wu, wl, d, i, n);
+}
+
+#endif
+
+// The shuffle and weights of each pair for the vector forms. A pair loads 16
+// bytes from its first column's left source pixel; a pair whose second
+// column lies too far on, or whose load would pass the end of a source row,
+// is left to the plain form.
+void BuildPairTables(const Layout& l, Scratch& s)
+{
+    Reserve(s.pairBase, size_t(l.pairs));
+    Reserve(s.pairShuffle, size_t(l.pairs) * 16);
+    Reserve(s.pairWeights, size_t(l.pairs) * 16);
+    s.loosePairs.clear();
+    int64_t const rowBytes = int64_t(l.sourceWidth) * 3;
+    for (int32_t k = 0; k < l.pairs; ++k) {
+        int32_t const first = l.PairColumn(k, 0);
+        int32_t const base = l.left[first] * 3;
+        uint8_t* shuffle = &s.pairShuffle[size_t(k) * 16];
+        uint8_t* weights = &s.pairWeights[size_t(k) * 16];
+        std::memset(shuffle, 0x80, 16);
+        std::memset(weights, 0, 16);
+        bool fits = base + 16 <= rowBytes;
+        for (int slot = 0; slot < 2 && fits; ++slot) {
+            int32_t const i = l.PairColumn(k, slot);
+            int32_t const at = l.left[i] * 3 - base;
+            if (at + 5 > 15) {
+                fits = false;
+                break;
+            }
+            int32_t const w = l.weight[i];
+            // A weight of 0 or 256 reads one pixel twice at half weight, so
+            // that every weight fits a byte.
+            int32_t leftAt = at, rightAt = at + 3, leftW = 256 - w, rightW = w;
+            if (w == 0)
+                rightAt = at, leftW = rightW = 128;
+            else if (w == 256)
+                leftAt = at + 3, leftW = rightW = 128;
+            for (int c = 0; c < 3; ++c) {
+                shuffle[slot * 6 + c * 2] = uint8_t(leftAt + c);
+                shuffle[slot * 6 + c * 2 + 1] = uint8_t(rightAt + c);
+                weights[slot * 6 + c * 2] = uint8_t(leftW);
+                weights[slot * 6 + c * 2 + 1] = uint8_t(rightW);
+            }
+        }
+        s.pairBase[size_t(k)] = fits ? base : 0;
+        if (!fits) {
+            s.loosePairs.push_back(k);
+            std::memset(shuffle, 0x80, 16);
+            std::memset(weights, 0, 16);
+        }
+    }
+}
+
 } // namespace
 
+bool PlacementKernelRunnable(PlacementKernel kernel) noexcept
+{
+    switch (kernel) {
+    case PlacementKernel::Plain: return true;
+#if defined(VISTREL_PLACEMENT_X86)
+    case PlacementKernel::Ssse3: return __builtin_cpu_supports("ssse3");
+    case PlacementKernel::Avx2: return __builtin_cpu_supports("avx2");
+#else
+    default: return false;
+#endif
+    }
+    return false;
+}
+
+PlacementKernel BestPlacementKernel() noexcept
+{
+    if (!Sse2KernelsAllowed())
+        return PlacementKernel::Plain;
+    if (PlacementKernelRunnable(PlacementKernel::Avx2))
+        return PlacementKernel::Avx2;
+    if (PlacementKernelRunnable(PlacementKernel::Ssse3))
+        return PlacementKernel::Ssse3;
+    return PlacementKernel::Plain;
+}
+
 int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, double top, double width,
-    double height)
+    double height, PlacementKernel kernel)
 {
     if (!source || !destination || DIBBitCount(source) != 24 || DIBBitCount(destination) != 24)
         return 0;
@@ -54,90 +359,118 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
     int32_t const y1 = int32_t(std::min(double(dh), std::ceil(bottom)));
     if (x1 <= x0 || y1 <= y0)
         return 1;
+    // The vector forms read 16 bytes of a source row at a time (a pair left
+    // to the plain form still reads them, from the row's start).
+    if (!PlacementKernelRunnable(kernel) || int64_t(sw) * 3 < 16)
+        kernel = PlacementKernel::Plain;
 
-    int64_t const sStride = DIBRowStride(sw, 24), dStride = DIBRowStride(dw, 24);
-    const uint8_t* sPixels = PackedDIBPixels(source);
+    int64_t const dStride = DIBRowStride(dw, 24);
     uint8_t* dPixels = PackedDIBPixels(destination);
     double const scaleX = sw / width, scaleY = sh / height;
 
     Scratch& s = ThreadScratch();
     int32_t const columns = x1 - x0;
-    Reserve(s.columnOffset, size_t(columns));
+    Reserve(s.columnLeft, size_t(columns));
     Reserve(s.columnWeight, size_t(columns));
     Reserve(s.columnCover, size_t(columns));
-    // The interpolated row holds one spare pixel so that the right neighbour
-    // of the last source pixel can be read without a test.
-    Reserve(s.row, size_t(sw + 1) * 3);
-    int32_t firstSource = sw, lastSource = 0;
     for (int32_t i = 0; i < columns; ++i) {
         int32_t const x = x0 + i;
         double const u = std::clamp((x + 0.5 - left) * scaleX - 0.5, 0.0, double(sw - 1));
         int32_t const u0 = std::min(int32_t(u), sw - 1);
-        s.columnOffset[size_t(i)] = u0 * 3;
+        s.columnLeft[size_t(i)] = u0;
         s.columnWeight[size_t(i)] = uint16_t(std::lround((u - u0) * 256.0));
         s.columnCover[size_t(i)] = Cover(x, left, right);
-        firstSource = std::min(firstSource, u0);
-        lastSource = std::max(lastSource, std::min(u0 + 1, sw - 1));
     }
-    uint8_t* row = s.row.data();
-    const int32_t* offsets = s.columnOffset.data();
-    const uint16_t* weights = s.columnWeight.data();
-    const uint16_t* covers = s.columnCover.data();
-    size_t const spanBytes = size_t(lastSource - firstSource + 1) * 3;
-    size_t const spanStart = size_t(firstSource) * 3;
-    // The spare pixel repeats the last one.
-    auto padRow = [&] {
-        std::memcpy(row + size_t(sw) * 3, row + size_t(sw - 1) * 3, 3);
+    Layout l {};
+    l.sourcePixels = PackedDIBPixels(source);
+    l.sourceStride = DIBRowStride(sw, 24);
+    l.sourceWidth = sw;
+    l.sourceHeight = sh;
+    l.columns = columns;
+    l.left = s.columnLeft.data();
+    l.weight = s.columnWeight.data();
+    l.cover = s.columnCover.data();
+    // Only the first and the last column can be partly covered.
+    l.first = l.cover[0] < 256 ? 1 : 0;
+    l.last = std::max(l.first, l.cover[columns - 1] < 256 ? columns - 1 : columns);
+    l.pairs = (l.last - l.first + 1) / 2;
+    int32_t const run = l.last - l.first;
+    if (kernel != PlacementKernel::Plain)
+        BuildPairTables(l, s);
+    for (std::vector<uint16_t>& r : s.rows)
+        Reserve(r, size_t(l.pairs) * kPairWords);
+    s.rowIndex[0] = s.rowIndex[1] = INT_MIN;
+
+    // The interpolated row of source row `r`, made in a slot that does not
+    // hold row `keep`.
+    auto acrossRow = [&](int32_t r, int32_t keep) -> const uint16_t* {
+        for (int slot = 0; slot < 2; ++slot)
+            if (s.rowIndex[slot] == r)
+                return s.rows[slot].data();
+        int const slot = s.rowIndex[0] == keep ? 1 : 0;
+        uint16_t* out = s.rows[slot].data();
+        const uint8_t* row = l.SourceRow(r);
+        switch (kernel) {
+#if defined(VISTREL_PLACEMENT_X86)
+        case PlacementKernel::Avx2:
+            AcrossRowAvx2(l, s, row, l.SourceRow(std::min(r + 1, sh - 1)), r + 2 < sh ? -l.sourceStride : 0, out);
+            break;
+        case PlacementKernel::Ssse3: AcrossRowSsse3(l, s, row, l.SourceRow(std::min(r + 1, sh - 1)), out); break;
+#endif
+        default: AcrossRowPlain(l, row, out); break;
+        }
+        s.rowIndex[slot] = r;
+        return out;
     };
 
     for (int32_t y = y0; y < y1; ++y) {
         double const v = std::clamp((y + 0.5 - top) * scaleY - 0.5, 0.0, double(sh - 1));
         int32_t const v0 = std::min(int32_t(v), sh - 1);
         int32_t const v1 = std::min(v0 + 1, sh - 1);
-        int32_t const wy = int32_t(std::lround((v - v0) * 256.0));
-        // Top-down source rows to memory rows.
-        const uint8_t* upper = sPixels + int64_t(sh - 1 - v0) * sStride;
-        const uint8_t* lower = sPixels + int64_t(sh - 1 - v1) * sStride;
-        if (wy == 0 || v1 == v0) {
-            std::memcpy(row + spanStart, upper + spanStart, spanBytes);
-        } else if (wy == 256) {
-            std::memcpy(row + spanStart, lower + spanStart, spanBytes);
-        } else {
-            int32_t const wu = 256 - wy;
-            for (size_t k = spanStart; k < spanStart + spanBytes; ++k)
-                row[k] = uint8_t((upper[k] * wu + lower[k] * wy + 128) >> 8);
-        }
-        padRow();
+        uint32_t wl = v1 == v0 ? 0 : uint32_t(std::lround((v - v0) * kVerticalOne));
+        uint32_t const wu = kVerticalOne - wl;
+        // A row of weight 0 is not read: the other stands in for it.
+        int32_t const upperRow = wu == 0 ? v1 : v0;
+        int32_t const lowerRow = wl == 0 ? upperRow : v1;
+        const uint16_t* upper = run > 0 ? acrossRow(upperRow, lowerRow) : nullptr;
+        const uint16_t* lower = run > 0 ? acrossRow(lowerRow, upperRow) : nullptr;
+        const uint8_t* upperSource = l.SourceRow(upperRow);
+        const uint8_t* lowerSource = l.SourceRow(lowerRow);
+        auto value = [&](int32_t i, int c) -> int32_t {
+            if (i >= l.first && i < l.last) {
+                int64_t const at = int64_t((i - l.first) / 2) * kPairWords + ((i - l.first) & 1) * 3 + c;
+                return MixDown(upper[at], lower[at], wu, wl);
+            }
+            return MixDown(l.Across(upperSource, i, c), l.Across(lowerSource, i, c), wu, wl);
+        };
 
         uint16_t const coverY = Cover(y, top, bottom);
         uint8_t* d = dPixels + int64_t(dh - 1 - y) * dStride + int64_t(x0) * 3;
-        if (coverY == 256) {
-            for (int32_t i = 0; i < columns; ++i, d += 3) {
-                const uint8_t* p = row + offsets[i];
-                int32_t const wx = weights[i], wl = 256 - wx;
-                int32_t const b = (p[0] * wl + p[3] * wx + 128) >> 8;
-                int32_t const g = (p[1] * wl + p[4] * wx + 128) >> 8;
-                int32_t const r = (p[2] * wl + p[5] * wx + 128) >> 8;
-                int32_t const cover = covers[i];
-                if (cover == 256) {
-                    d[0] = uint8_t(b), d[1] = uint8_t(g), d[2] = uint8_t(r);
-                } else {
-                    d[0] = uint8_t((b * cover + d[0] * (256 - cover) + 128) >> 8);
-                    d[1] = uint8_t((g * cover + d[1] * (256 - cover) + 128) >> 8);
-                    d[2] = uint8_t((r * cover + d[2] * (256 - cover) + 128) >> 8);
-                }
+        if (coverY < 256) {
+            for (int32_t i = 0; i < columns; ++i) {
+                int32_t const cover = (l.cover[i] * coverY + 128) >> 8;
+                for (int c = 0; c < 3; ++c)
+                    d[i * 3 + c] = CoverBlend(value(i, c), d[i * 3 + c], cover);
             }
-        } else {
-            for (int32_t i = 0; i < columns; ++i, d += 3) {
-                const uint8_t* p = row + offsets[i];
-                int32_t const wx = weights[i], wl = 256 - wx;
-                int32_t const cover = (covers[i] * coverY + 128) >> 8;
-                for (int c = 0; c < 3; ++c) {
-                    int32_t const value = (p[c] * wl + p[c + 3] * wx + 128) >> 8;
-                    d[c] = uint8_t((value * cover + d[c] * (256 - cover) + 128) >> 8);
-                }
-            }
+            continue;
         }
+        uint8_t* runStart = d + int64_t(l.first) * 3;
+        switch (kernel) {
+#if defined(VISTREL_PLACEMENT_X86)
+        case PlacementKernel::Avx2: MixRunAvx2(upper, lower, wu, wl, runStart, run); break;
+        case PlacementKernel::Ssse3: MixRunSsse3(upper, lower, wu, wl, runStart, run); break;
+#endif
+        default: MixRunPlain(upper, lower, wu, wl, runStart, 0, run); break;
+        }
+        // The partly covered edge columns.
+        auto edge = [&](int32_t i) {
+            for (int c = 0; c < 3; ++c)
+                d[i * 3 + c] = CoverBlend(value(i, c), d[i * 3 + c], l.cover[i]);
+        };
+        if (l.first > 0)
+            edge(0);
+        for (int32_t i = l.last; i < columns; ++i)
+            edge(i);
     }
     return 1;
 }

@@ -1,0 +1,168 @@
+#include "video/SubPixelPlacement.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <vector>
+
+namespace vistrel {
+namespace {
+
+struct Picture {
+    Picture(int32_t width, int32_t height)
+    {
+        AllocFrameDIB(dib, width, height, 24);
+    }
+    ~Picture() { FreeFrameDIB(dib); }
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    int32_t Width() const { return DIBWidth(dib); }
+    int32_t Height() const { return DIBHeight(dib); }
+    size_t Bytes() const { return size_t(DIBRowStride(Width(), 24) * Height()); }
+    uint8_t* Bits() const { return PackedDIBPixels(dib); }
+    // Channel c of top-down pixel (x, y).
+    uint8_t& At(int32_t x, int32_t y, int c) const
+    {
+        return Bits()[int64_t(Height() - 1 - y) * DIBRowStride(Width(), 24) + x * 3 + c];
+    }
+    void Fill(uint32_t seed) const
+    {
+        std::mt19937 random(seed);
+        std::generate(Bits(), Bits() + Bytes(), [&] { return uint8_t(random()); });
+    }
+
+    PackedDIB* dib = nullptr;
+};
+
+struct Placement {
+    const char* name;
+    int32_t sourceWidth, sourceHeight;
+    double left, top, width, height;
+};
+
+void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
+
+// A 61 x 43 destination; sources of random bytes.
+const Placement kPlacements[] = {
+    { "SameSizeWholePixels", 61, 43, 0, 0, 61, 43 },
+    { "SameSizeHalfPixelOff", 61, 43, 0.5, 0.25, 61, 43 },
+    { "ZoomInPastEveryEdge", 40, 30, -7.3, -5.6, 75.9, 55.2 },
+    { "ZoomOutInside", 200, 150, 3.7, 2.2, 51.1, 37.9 },
+    { "ShrinkMoreThanThreeTimes", 230, 170, 1.4, 1.9, 55.3, 40.2 },
+    { "WideSourceNarrowRect", 400, 20, 10.1, 4.5, 9.8, 30.3 },
+    { "OddRunOfColumns", 33, 17, 2.0, 3.0, 37.0, 19.0 },
+    { "PastRightAndBottom", 50, 40, 30.25, 20.75, 50.0, 40.0 },
+    { "OneColumnPartlyCovered", 9, 9, 20.2, 5.0, 0.6, 20.0 },
+    { "TwoPartlyCoveredColumns", 9, 9, 20.5, 5.5, 1.0, 20.0 },
+    { "SourceOnePixel", 1, 1, 4.5, 4.5, 30.0, 20.0 },
+    { "SourceOneRow", 25, 1, 0.0, 10.3, 61.0, 8.4 },
+};
+
+class SubPixelPlacementTable : public ::testing::TestWithParam<Placement> {};
+
+// Every form writes the same bytes, and leaves the same bytes alone.
+TEST_P(SubPixelPlacementTable, VectorFormsEqualThePlainForm)
+{
+    Placement const p = GetParam();
+    Picture source(p.sourceWidth, p.sourceHeight);
+    source.Fill(7);
+    Picture plain(61, 43);
+    plain.Fill(11);
+    ASSERT_EQ(PlaceSubPixel(source.dib, plain.dib, p.left, p.top, p.width, p.height, PlacementKernel::Plain), 1);
+    for (PlacementKernel kernel : { PlacementKernel::Ssse3, PlacementKernel::Avx2 }) {
+        if (!PlacementKernelRunnable(kernel))
+            continue;
+        Picture vector(61, 43);
+        vector.Fill(11);
+        ASSERT_EQ(PlaceSubPixel(source.dib, vector.dib, p.left, p.top, p.width, p.height, kernel), 1);
+        for (int32_t y = 0; y < 43; ++y)
+            for (int32_t x = 0; x < 61; ++x)
+                for (int c = 0; c < 3; ++c)
+                    ASSERT_EQ(vector.At(x, y, c), plain.At(x, y, c))
+                        << "kernel " << int(kernel) << " at " << x << "," << y << " channel " << c;
+    }
+}
+
+// Inside the rectangle each pixel is the bilinear sample of the source at
+// the pixel's centre, within one level; outside it the bytes stay.
+TEST_P(SubPixelPlacementTable, PlainFormIsBilinearAtPixelCentres)
+{
+    Placement const p = GetParam();
+    Picture source(p.sourceWidth, p.sourceHeight);
+    source.Fill(3);
+    Picture before(61, 43), after(61, 43);
+    before.Fill(5);
+    after.Fill(5);
+    ASSERT_EQ(PlaceSubPixel(source.dib, after.dib, p.left, p.top, p.width, p.height, PlacementKernel::Plain), 1);
+    double const sx = p.sourceWidth / p.width, sy = p.sourceHeight / p.height;
+    auto sample = [&](double u, double v, int c) {
+        u = std::clamp(u, 0.0, double(p.sourceWidth - 1));
+        v = std::clamp(v, 0.0, double(p.sourceHeight - 1));
+        int32_t const u0 = int32_t(u), v0 = int32_t(v);
+        int32_t const u1 = std::min(u0 + 1, p.sourceWidth - 1), v1 = std::min(v0 + 1, p.sourceHeight - 1);
+        double const fu = u - u0, fv = v - v0;
+        double const top = source.At(u0, v0, c) * (1 - fu) + source.At(u1, v0, c) * fu;
+        double const bottom = source.At(u0, v1, c) * (1 - fu) + source.At(u1, v1, c) * fu;
+        return top * (1 - fv) + bottom * fv;
+    };
+    int checked = 0;
+    for (int32_t y = 0; y < 43; ++y)
+        for (int32_t x = 0; x < 61; ++x) {
+            bool const inside = x >= p.left && x + 1 <= p.left + p.width && y >= p.top && y + 1 <= p.top + p.height;
+            bool const outside = x + 1 <= p.left || x >= p.left + p.width || y + 1 <= p.top || y >= p.top + p.height;
+            for (int c = 0; c < 3; ++c) {
+                if (outside) {
+                    ASSERT_EQ(after.At(x, y, c), before.At(x, y, c)) << "outside at " << x << "," << y;
+                }
+                if (inside) {
+                    double const want = sample((x + 0.5 - p.left) * sx - 0.5, (y + 0.5 - p.top) * sy - 0.5, c);
+                    ASSERT_NEAR(after.At(x, y, c), want, 1.0) << "at " << x << "," << y << " channel " << c;
+                    ++checked;
+                }
+            }
+        }
+    bool const wholePixelInside = std::floor(p.left + p.width) - std::ceil(p.left) >= 1
+        && std::floor(p.top + p.height) - std::ceil(p.top) >= 1;
+    EXPECT_EQ(checked > 0, wholePixelInside);
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, SubPixelPlacementTable, ::testing::ValuesIn(kPlacements),
+    [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
+
+// A partly covered pixel takes the covered share of the picture over what
+// it held: a white picture over black from x = 10.25 gives 75 % at x = 10.
+TEST(SubPixelPlacement, EdgePixelsTakeTheCoveredShare)
+{
+    Picture source(8, 8), frame(20, 4);
+    std::fill(source.Bits(), source.Bits() + source.Bytes(), 255);
+    std::fill(frame.Bits(), frame.Bits() + frame.Bytes(), 0);
+    for (PlacementKernel kernel : { PlacementKernel::Plain, PlacementKernel::Avx2 }) {
+        ASSERT_EQ(PlaceSubPixel(source.dib, frame.dib, 10.25, 0, 5.5, 4, kernel), 1);
+        EXPECT_EQ(frame.At(9, 1, 0), 0);
+        EXPECT_EQ(frame.At(10, 1, 0), 191);
+        EXPECT_EQ(frame.At(12, 1, 1), 255);
+        EXPECT_EQ(frame.At(15, 1, 2), 191);
+        EXPECT_EQ(frame.At(16, 1, 2), 0);
+        std::fill(frame.Bits(), frame.Bits() + frame.Bytes(), 0);
+    }
+}
+
+TEST(SubPixelPlacement, BadArgumentsWriteNothing)
+{
+    Picture source(8, 8), frame(8, 8);
+    frame.Fill(1);
+    std::vector<uint8_t> const before(frame.Bits(), frame.Bits() + frame.Bytes());
+    EXPECT_EQ(PlaceSubPixel(nullptr, frame.dib, 0, 0, 8, 8), 0);
+    EXPECT_EQ(PlaceSubPixel(source.dib, frame.dib, 0, 0, 0, 8), 0);
+    EXPECT_EQ(PlaceSubPixel(source.dib, frame.dib, NAN, 0, 8, 8), 0);
+    EXPECT_EQ(PlaceSubPixel(source.dib, frame.dib, 0, 0, INFINITY, 8), 0);
+    EXPECT_EQ(std::vector<uint8_t>(frame.Bits(), frame.Bits() + frame.Bytes()), before);
+}
+
+} // namespace
+} // namespace vistrel
