@@ -22,6 +22,21 @@ int32_t DisplayFlags(const ProjektInfo* project)
     return Settings().DisplayFlagTable[type];
 }
 
+PlayListEntry* NextObject(const PlayListEntry* object)
+{
+    return object ? AsEntry(NextNode(&object->node)) : nullptr;
+}
+
+PlayListEntry* PrevObject(const PlayListEntry* object)
+{
+    return object ? AsEntry(PrevNode(&object->node)) : nullptr;
+}
+
+PlayListEntry* FirstObject(const SampleInfo* track)
+{
+    return track ? AsEntry(FirstNode(&track->playList)) : nullptr;
+}
+
 bool IsSimpleMode() { return (Settings().Flags2 & kFlags2SimpleMode) != 0; }
 
 int32_t SourceFlags(const PlayListEntry* object)

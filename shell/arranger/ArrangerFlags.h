@@ -49,6 +49,12 @@ int32_t DisplayFlags(const ProjektInfo* project);
 bool IsSimpleMode();
 /// The sample flags of the object's source track; 0 without one.
 int32_t SourceFlags(const PlayListEntry* object);
+/// The neighbours of an object in its track's list, attached objects
+/// included (the engine's NextEntry and PrevEntry skip them); null at the
+/// ends.
+PlayListEntry* NextObject(const PlayListEntry* object);
+PlayListEntry* PrevObject(const PlayListEntry* object);
+PlayListEntry* FirstObject(const SampleInfo* track);
 /// True for an object laid over others (second word 0x10000).
 inline bool IsAttached(const PlayListEntry* object) { return (object->flags2 & kEntryAttached) != 0; }
 /// The object's mode field (0, 1 or 2), set by object insertion and the

@@ -28,7 +28,7 @@ void CalcTrackCrossfades(ProjektInfo* /*project*/, SampleInfo* track)
     for (ListNode* node = FirstNode(&track->playList); node; node = NextNode(node))
         object = AsEntry(node);
     while (object) {
-        PlayListEntry* previous = PrevEntry(object);
+        PlayListEntry* previous = PrevObject(object);
         if (IsAttached(object)) {
             ClearExtent(object);
             object = previous;
@@ -37,13 +37,13 @@ void CalcTrackCrossfades(ProjektInfo* /*project*/, SampleInfo* track)
         bool attachedBefore = false;
         if (previous && IsAttached(previous)) {
             ClearExtent(previous);
-            previous = PrevEntry(previous);
+            previous = PrevObject(previous);
             attachedBefore = true;
         }
-        PlayListEntry* next = NextEntry(object);
+        PlayListEntry* next = NextObject(object);
         bool attachedAfter = false;
         if (next && IsAttached(next)) {
-            next = NextEntry(next);
+            next = NextObject(next);
             attachedAfter = true;
         }
         const int32_t e = object->end;
@@ -68,14 +68,14 @@ void CalcTrackCrossfades(ProjektInfo* /*project*/, SampleInfo* track)
             0, std::min(object->fadeIn, object->displayEnd - object->drawnFadeOut - object->start));
         if ((object->flags & kEntryAutoCrossfade) && previous && previous->end > object->start && !attachedBefore)
             object->drawnFadeIn = std::min(e, previous->end) - object->start;
-        object = attachedBefore ? previous : PrevEntry(object);
+        object = attachedBefore ? previous : PrevObject(object);
     }
 }
 
 int GetEffectiveFadeIn(const PlayListEntry* object)
 {
     int fade = object->drawnFadeIn;
-    const PlayListEntry* previous = PrevEntry(object);
+    const PlayListEntry* previous = PrevObject(object);
     if (previous && IsAttached(previous)) {
         const int overlap = previous->end - object->start;
         if (overlap >= 0 && overlap < fade)
@@ -87,7 +87,7 @@ int GetEffectiveFadeIn(const PlayListEntry* object)
 int GetEffectiveFadeOut(const PlayListEntry* object)
 {
     int fade = object->drawnFadeOut;
-    const PlayListEntry* next = NextEntry(object);
+    const PlayListEntry* next = NextObject(object);
     if (next && IsAttached(next)) {
         const int overlap = object->end - next->start;
         if (overlap >= 0 && overlap < fade)

@@ -51,7 +51,7 @@ namespace {
         if (!first)
             return;
         int32_t index = 0;
-        for (const PlayListEntry* e = FirstTrackEntry(first); e; e = NextEntry(e)) {
+        for (const PlayListEntry* e = FirstObject(first); e; e = NextObject(e)) {
             if (!HasStoryboardSlot(e))
                 continue;
             if (!visit(Slot { e, index, GetSlotTimeStart(e), GetSlotTimeEnd(e) }))
@@ -136,8 +136,8 @@ namespace {
         return r.left + Nearest((double(t) - r.first) * r.width / (double(r.last) - r.first));
     }
 
-    const PlayListEntry* PreviousEntry(const PlayListEntry* e) { return PrevEntry(e); }
-    const PlayListEntry* FollowingEntry(const PlayListEntry* e) { return NextEntry(e); }
+    const PlayListEntry* PreviousEntry(const PlayListEntry* e) { return PrevObject(e); }
+    const PlayListEntry* FollowingEntry(const PlayListEntry* e) { return NextObject(e); }
 
     // Level 3: the object's region in the inner view `v`.
     bool CalcObjectRegion(ViewRegion& r, const ViewRegion& v, const PlayListEntry* object, const SampleInfo* track,
@@ -223,14 +223,14 @@ int32_t GetEntryIndex(const PlayListEntry* object, const SampleInfo* track, cons
             return -1;
         for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node)) {
             const SampleInfo* candidate = AsTrack(node);
-            for (const PlayListEntry* e = FirstTrackEntry(candidate); e; e = NextEntry(e))
+            for (const PlayListEntry* e = FirstObject(candidate); e; e = NextObject(e))
                 if (e == object)
                     return GetEntryIndex(object, candidate, project);
         }
         return -1;
     }
     int32_t index = 0;
-    for (const PlayListEntry* e = FirstTrackEntry(track); e; e = NextEntry(e), ++index)
+    for (const PlayListEntry* e = FirstObject(track); e; e = NextObject(e), ++index)
         if (e == object)
             return index;
     return track->entryCount;
