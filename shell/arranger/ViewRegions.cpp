@@ -18,11 +18,6 @@ namespace {
 
     int32_t Nearest(double x) { return RoundToLong(x, 0.5); }
 
-    bool IsStoryboardDisplay(const ProjektInfo* project)
-    {
-        return project && (DisplayFlags(project) & kDisplayStoryboard) != 0;
-    }
-
     ViewRegion InnerRegion(const ViewRegion& view)
     {
         ViewRegion inner = view;
@@ -185,6 +180,11 @@ namespace {
     }
 
 } // namespace
+
+bool IsStoryboardDisplay(const ProjektInfo* project)
+{
+    return project && (DisplayFlags(project) & kDisplayStoryboard) != 0;
+}
 
 ViewRegion RegionOfView(const TrackView& view)
 {

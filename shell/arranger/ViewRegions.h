@@ -58,6 +58,9 @@ struct ViewRegion {
 /// area, a reference of 0 as absolute).
 ViewRegion RegionOfView(const TrackView& view);
 
+/// True for a project shown in the storyboard display (flag 0x100 of its
+/// display type).
+bool IsStoryboardDisplay(const ProjektInfo* project);
 /// True for row 0 of a project in the storyboard display.
 bool IsStoryboardRow(int32_t row, const ProjektInfo* project);
 /// IsStoryboardRow of the track's number.
