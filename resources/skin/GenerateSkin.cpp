@@ -298,21 +298,57 @@ QImage DrawBackground(ButtonState state)
 QImage DrawSlide(bool small, int look)
 {
     const char* section = small ? "ARRANGEMENT_OBJECT_800x600" : "ARRANGEMENT_OBJECT";
-    QImage image = Canvas(small ? 104 : 136, small ? 100 : 128, colors::Window);
+    // Keyed: the corners and the picture frame let the track and the slide's
+    // picture show through. Shapes are drawn without antialiasing so that no
+    // edge pixel mixes with the key colour.
+    QImage image = Canvas(small ? 104 : 136, small ? 100 : 128, colors::Key);
     QPainter p(&image);
     Prepare(p);
-    QRectF slot(0.5, 0.5, image.width() - 1, image.height() - 1);
-    p.setPen(QPen(look == 1 ? colors::Accent : look == 2 ? colors::Muted : colors::Line, look == 0 ? 1.0 : 2.0));
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QRect slot(0, 0, image.width() - 1, image.height() - 1);
+    p.setPen(QPen(look == 1 ? colors::Accent : look == 2 ? colors::Muted : colors::Line, 1.0));
     p.setBrush(colors::Slot);
-    p.drawRoundedRect(slot.adjusted(look == 0 ? 0 : 0.5, look == 0 ? 0 : 0.5, look == 0 ? 0 : -0.5, look == 0 ? 0 : -0.5), 4, 4);
-    QRectF frame = LayoutRect(section, "SLIDE_FRAME");
+    p.drawRoundedRect(slot, 4, 4);
+    if (look != 0) {
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(slot.adjusted(1, 1, -1, -1), 3, 3);
+    }
+    QRect frame = LayoutRect(section, "SLIDE_FRAME");
     p.setPen(colors::Line);
-    p.setBrush(colors::WaveBack);
-    p.drawRect(frame.adjusted(-0.5, -0.5, 0.5, 0.5));
+    p.setBrush(colors::Key);
+    p.drawRect(frame.adjusted(-1, -1, 0, 0));
+    p.setRenderHint(QPainter::Antialiasing, true);
     const std::pair<const char*, Glyph> buttons[] = { { "AUDIO_BTN", Glyph::Audio }, { "ROTATE_BTN", Glyph::Rotate },
                                                       { "TITLE_BTN", Glyph::Title }, { "FX_BTN", Glyph::Effects } };
     for (const auto& [key, glyph] : buttons)
         DrawGlyph(p, LayoutRect(section, key), glyph, colors::Muted, small ? 10 : 12);
+    p.end();
+    return image;
+}
+
+// The icon of a visual-effect object on the timeline: a small raised tile
+// with the effects glyph, accent when selected, filled for the second kind.
+QImage DrawEffectIcon(bool secondKind, bool selected)
+{
+    QImage image = Canvas(10, 20, colors::Key);
+    QPainter p(&image);
+    Prepare(p);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setPen(selected ? colors::Accent : colors::Line);
+    p.setBrush(secondKind ? colors::Pressed : colors::Raised);
+    p.drawRect(QRect(0, 0, 9, 19));
+    p.setRenderHint(QPainter::Antialiasing, true);
+    DrawGlyph(p, QRectF(0, 5, 10, 10), Glyph::Effects, selected ? colors::Accent : colors::Text, 8);
+    p.end();
+    return image;
+}
+
+// Behind the storyboard row: the panel tone, with a hairline at the bottom.
+QImage DrawStoryboardRow(bool odd)
+{
+    QImage image = Canvas(1008, 200, odd ? colors::Panel : colors::Window);
+    QPainter p(&image);
+    p.fillRect(QRect(0, 199, 1008, 1), colors::Line);
     p.end();
     return image;
 }
@@ -469,6 +505,12 @@ int main(int argc, char** argv)
     }
     DrawFaders(folder);
     DrawButtons(folder);
+    Save(folder / "fx_icon.bmp", DrawEffectIcon(false, false));
+    Save(folder / "fx_icon_selected.bmp", DrawEffectIcon(false, true));
+    Save(folder / "fx_icon2.bmp", DrawEffectIcon(true, false));
+    Save(folder / "fx_icon2_selected.bmp", DrawEffectIcon(true, true));
+    Save(folder / "sb_row_odd.bmp", DrawStoryboardRow(true));
+    Save(folder / "sb_row_even.bmp", DrawStoryboardRow(false));
     if (!WriteSurfaceIni(folder / "Surface.ini")) {
         std::fprintf(stderr, "vistrel_generate_skin: cannot write Surface.ini\n");
         return 1;

@@ -97,6 +97,8 @@ std::vector<Entry> MakeEntries()
     add("ARRANGEMENT_OBJECT", "FX_BTN", R(80, 92, 100, 112));
     add("ARRANGEMENT_OBJECT", "TEXT", R(8, 112, 128, 124));
     add("ARRANGEMENT_OBJECT", "TIME", R(100, 92, 128, 112));
+    add("ARRANGEMENT_OBJECT", "SLIDE_SPACING", R(16, 0, 0, 0));
+    add("ARRANGEMENT_OBJECT", "TRANSITION_OFFSET", R(0, 0, 0, 0));
     add("ARRANGEMENT_OBJECT_800x600", "SLIDE_FRAME", R(6, 6, 98, 64));
     add("ARRANGEMENT_OBJECT_800x600", "AUDIO_BTN", R(6, 70, 22, 86));
     add("ARRANGEMENT_OBJECT_800x600", "ROTATE_BTN", R(24, 70, 40, 86));
@@ -104,6 +106,8 @@ std::vector<Entry> MakeEntries()
     add("ARRANGEMENT_OBJECT_800x600", "FX_BTN", R(60, 70, 76, 86));
     add("ARRANGEMENT_OBJECT_800x600", "TEXT", R(6, 86, 98, 96));
     add("ARRANGEMENT_OBJECT_800x600", "TIME", R(78, 70, 98, 86));
+    add("ARRANGEMENT_OBJECT_800x600", "SLIDE_SPACING", R(12, 0, 0, 0));
+    add("ARRANGEMENT_OBJECT_800x600", "TRANSITION_OFFSET", R(0, 0, 0, 0));
 
     // The file manager beside the monitor.
     add("INPUT_SECTION", "INPUT_SCROLLBAR_0", R(0, 0, 12, 200));
