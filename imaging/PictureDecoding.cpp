@@ -15,6 +15,7 @@
 #include "imaging/Warp.h"
 #include "platform/ByteOrder.h"
 #include "platform/Text.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <algorithm>
 #include <array>
@@ -199,6 +200,7 @@ bool ReadBmpPicture(ProjektInfo* project, const std::string& path)
         ShowGraphicError(kGraphicErrorNoProject);
         return false;
     }
+    ui::WaitCursor wait;
     BmpPicture bmp;
     BmpStatus const status = ReadBmpFile(path, bmp);
     if (status != BmpStatus::Ok) {
