@@ -3,7 +3,9 @@
 // decodes, makes the thumbnail and checks the memory limit), and pictures
 // shown at 1920 x 1080 (the project path decodes reduced by the decoder's own
 // scaling; the baseline decodes whole and scales). Each benchmark times both
-// paths in turn and prints "ratio" = baseline time / project path time.
+// paths in turn and prints "ratio" = baseline time / project path time; a
+// row whose decode fails, on either side, is reported as an error instead of
+// a time.
 //
 // The photos are made once per run with ImageMagick (plasma, 12 and 8
 // megapixels) and written by cjpeg at quality 90, baseline and progressive.
@@ -22,6 +24,7 @@
 #include <turbojpeg.h>
 
 #include <chrono>
+#include <malloc.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -68,6 +71,13 @@ std::filesystem::path PhotoFolder()
         std::filesystem::create_directories(f);
         InitEngine();
         RegisterImagingServices();
+        // Large blocks come from the heap and are used again once freed, for
+        // every photo size alike. With glibc's moving mmap threshold an 8 MP
+        // picture (24 MB) was reused warm while a 12 MP one (36 MB, above the
+        // threshold's ceiling) came fresh from the kernel on every decode, so
+        // rows of different sizes paid page faults on different sides.
+        mallopt(M_MMAP_THRESHOLD, 256 << 20);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
         return f;
     }();
     return folder;
@@ -103,9 +113,13 @@ PackedDIB* TurboJpegWhole(const std::string& path)
     tjDecompressHeader3(decoder, file.data(), file.size(), &width, &height, &subsampling, &colorspace);
     PackedDIB* dib = nullptr;
     AllocFrameDIB(dib, width, height, 24);
-    if (dib)
-        tjDecompress2(decoder, file.data(), file.size(), PackedDIBPixels(dib), width,
-            int(DIBRowStride(width, 24)), height, TJPF_BGR, TJFLAG_BOTTOMUP);
+    if (dib
+        && tjDecompress2(decoder, file.data(), file.size(), PackedDIBPixels(dib), width, int(DIBRowStride(width, 24)),
+               height, TJPF_BGR, TJFLAG_BOTTOMUP)
+            != 0) {
+        FreeFrameDIB(dib);
+        dib = nullptr;
+    }
     tjDestroy(decoder);
     return dib;
 }
@@ -124,11 +138,16 @@ void WholePicture(benchmark::State& state)
         auto const t0 = Clock::now();
         PackedDIB* dib = TurboJpegWhole(path);
         auto const t1 = Clock::now();
+        bool const decoded = dib != nullptr;
         FreeFrameDIB(dib);
         FreeProjectPicture(project);
         auto const t2 = Clock::now();
-        benchmark::DoNotOptimize(DecodeProjectPicture(project, 0));
+        PackedDIB* ourWhole = DecodeProjectPicture(project, 0);
         auto const t3 = Clock::now();
+        if (!decoded || !ourWhole || DIBWidth(ourWhole) != photo.width) {
+            state.SkipWithError("a decode failed");
+            break;
+        }
         baseline += Seconds(t0, t1);
         ours += Seconds(t2, t3);
     }
@@ -154,7 +173,6 @@ void PictureShownAt1080p(benchmark::State& state)
     for (auto _ : state) {
         auto const t0 = Clock::now();
         PackedDIB* whole = TurboJpegWhole(path);
-        win::RECT const fitted = FitRectToPicture(nullptr, &frame);
         int32_t const w = DIBWidth(whole), h = DIBHeight(whole);
         int32_t shownW = kShownWidth, shownH = kShownHeight;
         if (int64_t(shownW) * h < int64_t(shownH) * w)
@@ -162,16 +180,22 @@ void PictureShownAt1080p(benchmark::State& state)
         else
             shownW = int32_t(double(shownH) / h * w + 0.5);
         PackedDIB* shown = nullptr;
-        AllocFrameDIB(shown, shownW, shownH, 24);
-        ScaleDIB24(whole, PackedDIBPixels(whole), shown, PackedDIBPixels(shown), 0, 0, shownW, shownH);
+        if (whole)
+            AllocFrameDIB(shown, shownW, shownH, 24);
+        int const scaled = shown
+            ? ScaleDIB24(whole, PackedDIBPixels(whole), shown, PackedDIBPixels(shown), 0, 0, shownW, shownH)
+            : 0;
         auto const t1 = Clock::now();
-        benchmark::DoNotOptimize(fitted);
         FreeFrameDIB(shown);
         FreeFrameDIB(whole);
         FreeProjectPicture(project);
         auto const t2 = Clock::now();
-        benchmark::DoNotOptimize(FitProjectPictureToRect(project, 0, &frame, false));
+        PackedDIB* ourShown = FitProjectPictureToRect(project, 0, &frame, false);
         auto const t3 = Clock::now();
+        if (!scaled || !ourShown || DIBWidth(ourShown) != shownW || DIBHeight(ourShown) != shownH) {
+            state.SkipWithError("a decode failed or the two paths made pictures of different sizes");
+            break;
+        }
         baseline += Seconds(t0, t1);
         ours += Seconds(t2, t3);
     }

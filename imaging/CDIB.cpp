@@ -7,6 +7,7 @@
 #include "imaging/JpegDecoder.h"
 #include "imaging/PackedDIB.h"
 #include "imaging/Scaling.h"
+#include "imaging/Warp.h"
 #include "platform/ByteOrder.h"
 #include "platform/win/Library.h"
 
@@ -416,6 +417,119 @@ void DrawTransparentBitmap(win::HDC dc, win::HBITMAP bitmap, int x, int y, win::
         win::DeleteObject(b);
     for (win::HDC c : { picture, mask, inverse, work, saved })
         win::DeleteDC(c);
+}
+
+} // namespace vistrel
+
+namespace vistrel {
+
+void CDIB::DrawResized(win::HDC dc, int x, int y, int width, int height)
+{
+    if (!m_block || GetBitCount() != 24 || width <= 0 || height <= 0)
+        return;
+    PackedDIB* copy = nullptr;
+    PackedDIB* resized = nullptr;
+    if (AllocPackedDIB(copy, GetWidth(), GetHeight(), 24, kMemDib)
+        && AllocPackedDIB(resized, width, height, 24, kMemDib)) {
+        std::memcpy(PackedDIBPixels(copy), Pixels(), size_t(GetImageSize()));
+        if (IplResizeDIB(copy, resized))
+            win::DrawDibDraw(dc, x, y, width, height, resized, PackedDIBPixels(resized));
+    }
+    if (resized)
+        FreePackedDIB(resized, kMemDib);
+    if (copy)
+        FreePackedDIB(copy, kMemDib);
+}
+
+win::HBITMAP CopyDCRectToBitmap(win::HDC dc, const win::RECT* rect)
+{
+    win::RECT area {};
+    if (rect)
+        area = *rect;
+    else if (win::GetClipBox(dc, &area) == 0)
+        return nullptr;
+    int const width = win::RectWidth(area);
+    int const height = area.bottom - area.top;
+    if (width <= 0 || height <= 0)
+        return nullptr;
+    win::HDC memory = win::CreateCompatibleDC(dc);
+    if (!memory)
+        return nullptr;
+    win::HBITMAP bitmap = win::CreateCompatibleBitmap(dc, width, height);
+    if (bitmap) {
+        win::HBITMAP const old = win::SelectObject(memory, bitmap);
+        win::BitBlt(memory, 0, 0, width, height, dc, area.left, area.top, win::SRCCOPY);
+        win::SelectObject(memory, old);
+    }
+    win::DeleteDC(memory);
+    return bitmap;
+}
+
+win::BOOL BlitBitmapToDC(win::HDC dc, const win::RECT& destinationRect, win::HBITMAP bitmap,
+    const win::RECT& sourceRect)
+{
+    win::HDC memory = win::CreateCompatibleDC(dc);
+    if (!memory)
+        return 0;
+    win::HBITMAP const old = win::SelectObject(memory, bitmap);
+    win::SetStretchBltMode(dc, win::COLORONCOLOR);
+    int const width = win::RectWidth(destinationRect);
+    int const height = destinationRect.bottom - destinationRect.top;
+    int const sourceWidth = win::RectWidth(sourceRect);
+    int const sourceHeight = sourceRect.bottom - sourceRect.top;
+    win::BOOL const result = width == sourceWidth && height == sourceHeight
+        ? win::BitBlt(dc, destinationRect.left, destinationRect.top, width, height, memory, sourceRect.left,
+              sourceRect.top, win::SRCCOPY)
+        : win::StretchBlt(dc, destinationRect.left, destinationRect.top, width, height, memory, sourceRect.left,
+              sourceRect.top, sourceWidth, sourceHeight, win::SRCCOPY);
+    win::SelectObject(memory, old);
+    win::DeleteDC(memory);
+    return result;
+}
+
+win::HBITMAP BitmapToDIBSection(win::HBITMAP bitmap, uint8_t* info, void** bits)
+{
+    int width = 0;
+    int height = 0;
+    if (!info || !bits || !win::GetBitmapSize(bitmap, width, height))
+        return nullptr;
+    InitDIB24Header(info, width, height);
+    win::HBITMAP section = win::CreateDIBSection(nullptr, info, win::DIB_RGB_COLORS, bits);
+    if (!section)
+        return nullptr;
+    if (!CopyBitmapToBitmap(bitmap, info, section)) {
+        win::DeleteObject(section);
+        *bits = nullptr;
+        return nullptr;
+    }
+    return section;
+}
+
+win::BOOL CopyBitmapToBitmap(win::HBITMAP source, const uint8_t* header, win::HBITMAP destination)
+{
+    if (!header)
+        return 0;
+    win::HDC from = win::CreateCompatibleDC(nullptr);
+    win::HDC to = win::CreateCompatibleDC(nullptr);
+    win::BOOL result = 0;
+    if (from && to) {
+        win::HBITMAP const oldFrom = win::SelectObject(from, source);
+        win::HBITMAP const oldTo = win::SelectObject(to, destination);
+        result = win::BitBlt(to, 0, 0, DIBWidth(header), std::abs(DIBHeight(header)), from, 0, 0, win::SRCCOPY);
+        win::SelectObject(from, oldFrom);
+        win::SelectObject(to, oldTo);
+    }
+    if (from)
+        win::DeleteDC(from);
+    if (to)
+        win::DeleteDC(to);
+    return result;
+}
+
+void DeleteGdiObject(win::HBITMAP bitmap)
+{
+    if (bitmap)
+        win::DeleteObject(bitmap);
 }
 
 } // namespace vistrel

@@ -64,6 +64,9 @@ public:
     virtual int32_t Draw(win::HDC dc, int x, int y);
     virtual void DrawScaled(win::HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
         int sourceWidth, int sourceHeight);
+    /// Draws the picture resized to `width` x `height` at (x, y) by the
+    /// image-processing resize (IplResizeDIB); 24-bit pictures only.
+    virtual void DrawResized(win::HDC dc, int x, int y, int width, int height);
     virtual void DrawTransparent(win::HDC dc, int x, int y, win::COLORREF key);
     virtual void DrawKeyed(win::HDC dc, int x, int y, int sourceX, int sourceY, int sourceWidth, int sourceHeight,
         win::COLORREF key);
@@ -78,6 +81,28 @@ private:
     uint8_t* m_block = nullptr;
     CSystemDrawCapabilities* m_caps = nullptr;
 };
+
+/// A new bitmap holding a copy of `rect` of the context (its clip box when
+/// null); null for an empty rectangle or a failed clip box.
+win::HBITMAP CopyDCRectToBitmap(win::HDC dc, const win::RECT* rect);
+
+/// Copies `sourceRect` of the bitmap into `destinationRect` of the context:
+/// BitBlt when both have the same size, else StretchBlt in colour-on-colour
+/// mode. The GDI result; 0 without a memory context.
+win::BOOL BlitBitmapToDC(win::HDC dc, const win::RECT& destinationRect, win::HBITMAP bitmap,
+    const win::RECT& sourceRect);
+
+/// Fills `info` (40 bytes) with a 24-bit header of the bitmap's size and
+/// gives a 24-bit DIB section holding a copy of the bitmap, its rows in
+/// `*bits`; null for a null bitmap or when the section cannot be made.
+win::HBITMAP BitmapToDIBSection(win::HBITMAP bitmap, uint8_t* info, void** bits);
+
+/// Copies the header's width x height pixels from the source bitmap into
+/// the destination through two memory contexts; the BitBlt result.
+win::BOOL CopyBitmapToBitmap(win::HBITMAP source, const uint8_t* header, win::HBITMAP destination);
+
+/// Deletes the bitmap when it is not null.
+void DeleteGdiObject(win::HBITMAP bitmap);
 
 /// Draws the bitmap at (x, y) leaving its pixels of the key colour
 /// transparent (the mask method with monochrome masks).

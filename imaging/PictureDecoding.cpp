@@ -1,5 +1,7 @@
 #include "imaging/PictureDecoding.h"
 
+#include "editing/Rud4Doc.h"
+
 #include "engine/core/FileIO.h"
 #include "engine/core/Memory.h"
 #include "engine/core/Messages.h"
@@ -13,6 +15,7 @@
 #include "imaging/Warp.h"
 #include "platform/ByteOrder.h"
 #include "platform/Text.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <algorithm>
 #include <array>
@@ -197,6 +200,7 @@ bool ReadBmpPicture(ProjektInfo* project, const std::string& path)
         ShowGraphicError(kGraphicErrorNoProject);
         return false;
     }
+    ui::WaitCursor wait;
     BmpPicture bmp;
     BmpStatus const status = ReadBmpFile(path, bmp);
     if (status != BmpStatus::Ok) {
@@ -373,8 +377,8 @@ void InterpolateOddRows(PackedDIB* picture)
 
 int32_t DefaultPictureLength(const ProjektInfo* project)
 {
-    // FIXME: without a project the active project's rate is taken once the
-    // shell reports its active project.
+    if (!project)
+        project = CurrentProjekt;
     if (!project)
         return kDefaultPictureSamples;
     return int32_t(int64_t(project->rate) * kPictureLengthMs / 1000);

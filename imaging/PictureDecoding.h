@@ -72,8 +72,9 @@ bool RotatePicture(ProjektInfo* project, int32_t rotation);
 /// a 24-bit picture byte by byte by (row below + row above) >> 1.
 void InterpolateOddRows(PackedDIB* picture);
 
-/// Length of a new picture object: 10 000 ms in samples at the project's
-/// rate, or kDefaultPictureSamples without a project.
+/// Length of a new picture object: 10 000 ms in samples at the rate of the
+/// project, or of the active project (CurrentProjekt) when none is given, or
+/// kDefaultPictureSamples when there is no project at all.
 int32_t DefaultPictureLength(const ProjektInfo* project);
 
 /// Decodes the project's picture file with `options` and gives the picture

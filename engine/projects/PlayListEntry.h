@@ -45,6 +45,14 @@ constexpr uint32_t kEntryPlaceholder = 0x2000000;
 constexpr uint32_t kEntryWindowsMedia = 0x4000000;
 /// State byte: handled and shown as selected without the selection flag.
 constexpr uint8_t kEntryStateSelected = 0x2;
+/// State byte: the object's picture is to be decoded again.
+constexpr uint8_t kEntryStateReloadPicture = 0x1;
+/// Picture flags: bits 0-1 the rotation in quarter turns clockwise, 0x10
+/// interpolation for interlaced source data.
+constexpr uint8_t kEntryPictureRotationMask = 0x3;
+constexpr uint8_t kEntryPictureDeinterlace = 0x10;
+/// Scaling byte: fast nearest-neighbour scaling of the object's picture.
+constexpr uint8_t kEntryScalingFast = 0x8;
 /// Second flag word: a transition lying over the overlap of its neighbours.
 constexpr uint32_t kEntryAttached = 0x10000;
 /// Third flag word: the object has the focus (at most one per project), and
@@ -177,6 +185,10 @@ struct PlayListEntry {
     int32_t cueId; ///< of a marker or stored range: its cue point id in a WAVE file
     int32_t drawnFadeIn; ///< fade-in as drawn, after crossfades with the neighbours (the arranger's)
     int32_t drawnFadeOut; ///< fade-out as drawn
+    // Picture state of a picture or video object. Kept in memory with the
+    // object (copied with it) but not part of any chunk of the project file.
+    uint8_t pictureFlags; ///< kEntryPicture* bits
+    uint8_t scalingByte; ///< kEntryScaling* bits
 };
 
 /// The object, marker or range linked through `node`; null stays null.

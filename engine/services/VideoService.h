@@ -69,6 +69,11 @@ public:
     /// default keeps the value, 25.0 at start.
     virtual double SmpteFrameRate();
     virtual void SetSmpteFrameRate(double framesPerSecond);
+    /// Applies the object's picture effects to `picture` (a 24-bit packed
+    /// picture, changed in place), as the storyboard and the arranger show
+    /// an object's thumbnail. The default applies none: the thumbnail is
+    /// drawn as decoded.
+    virtual void ApplyThumbnailEffects(PlayListEntry& object, uint8_t* picture);
 };
 
 /// The registered service, or the default.

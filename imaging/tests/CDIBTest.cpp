@@ -194,3 +194,95 @@ TEST(CDIB, DrawsIntoDeviceContexts)
     EXPECT_EQ(image.pixel(3, 0), qRgb(255, 255, 255));
     win::DeleteDC(dc);
 }
+
+// DrawResized scales the whole picture into the rectangle; other depths draw
+// nothing.
+TEST(CDIB, DrawResizedFillsTheRectangle)
+{
+    CDIB dib = Solid(4, 2, 0, 0, 255);
+    for (int row = 0; row < 2; ++row)
+        for (int column = 2; column < 4; ++column) {
+            uint8_t* p = dib.Pixels() + row * dib.GetStride() + 3 * column;
+            p[0] = 255, p[2] = 0;
+        }
+    QImage image(12, 8, QImage::Format_RGB32);
+    image.fill(qRgb(0, 200, 0));
+    win::HDC dc = win::CreateImageDC(&image);
+    dib.DrawResized(dc, 1, 1, 8, 4);
+    EXPECT_EQ(image.pixel(1, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(2, 4), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(8, 1), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(8, 4), qRgb(0, 0, 255));
+    EXPECT_EQ(image.pixel(0, 0), qRgb(0, 200, 0));
+    EXPECT_EQ(image.pixel(9, 5), qRgb(0, 200, 0));
+
+    CDIB grey;
+    ASSERT_EQ(grey.Create(2, 2, 8, 256), 1);
+    image.fill(qRgb(0, 200, 0));
+    grey.DrawResized(dc, 0, 0, 4, 4);
+    EXPECT_EQ(image.pixel(1, 1), qRgb(0, 200, 0));
+    win::DeleteDC(dc);
+}
+
+// A copied area of a context, blitted back 1:1 and stretched, and turned
+// into a DIB section whose rows are the area's pixels bottom-up.
+TEST(CDIB, GdiBitmapOperations)
+{
+    QImage image(6, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            image.setPixel(x, y, qRgb(40 * x, 60 * y, 7));
+    win::HDC dc = win::CreateImageDC(&image);
+
+    win::RECT const empty { 2, 2, 2, 3 };
+    EXPECT_EQ(CopyDCRectToBitmap(dc, &empty), nullptr);
+    win::HBITMAP whole = CopyDCRectToBitmap(dc, nullptr);
+    int w = 0, h = 0;
+    ASSERT_TRUE(win::GetBitmapSize(whole, w, h));
+    EXPECT_EQ(w, 6);
+    EXPECT_EQ(h, 4);
+    DeleteGdiObject(whole);
+    DeleteGdiObject(nullptr);
+
+    win::RECT const area { 2, 1, 5, 3 };
+    win::HBITMAP bitmap = CopyDCRectToBitmap(dc, &area);
+    ASSERT_NE(bitmap, nullptr);
+
+    QImage target(8, 6, QImage::Format_RGB32);
+    target.fill(qRgb(1, 2, 3));
+    win::HDC out = win::CreateImageDC(&target);
+    struct Case {
+        win::RECT destination;
+        int scale;
+    };
+    for (const Case& c : { Case { { 1, 1, 4, 3 }, 1 }, Case { { 0, 0, 6, 4 }, 2 } }) {
+        target.fill(qRgb(1, 2, 3));
+        EXPECT_NE(BlitBitmapToDC(out, c.destination, bitmap, win::RECT { 0, 0, 3, 2 }), 0);
+        for (int y = 0; y < 2 * c.scale; ++y)
+            for (int x = 0; x < 3 * c.scale; ++x)
+                EXPECT_EQ(target.pixel(c.destination.left + x, c.destination.top + y),
+                    image.pixel(area.left + x / c.scale, area.top + y / c.scale))
+                    << x << "," << y << " scale " << c.scale;
+        EXPECT_EQ(target.pixel(7, 5), qRgb(1, 2, 3));
+    }
+
+    uint8_t info[40] = {};
+    void* bits = nullptr;
+    win::HBITMAP section = BitmapToDIBSection(bitmap, info, &bits);
+    ASSERT_NE(section, nullptr);
+    ASSERT_NE(bits, nullptr);
+    EXPECT_EQ(DIBWidth(info), 3);
+    EXPECT_EQ(DIBHeight(info), 2);
+    EXPECT_EQ(DIBBitCount(info), 24);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            const uint8_t* p = static_cast<const uint8_t*>(bits) + (1 - y) * DIBRowStride(3, 24) + 3 * x;
+            QRgb const want = image.pixel(area.left + x, area.top + y);
+            EXPECT_EQ(qRgb(p[2], p[1], p[0]), want) << x << "," << y;
+        }
+    EXPECT_EQ(BitmapToDIBSection(nullptr, info, &bits), nullptr);
+    DeleteGdiObject(section);
+    DeleteGdiObject(bitmap);
+    win::DeleteDC(out);
+    win::DeleteDC(dc);
+}
