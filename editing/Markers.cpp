@@ -275,6 +275,26 @@ void SetRangeToBar(ProjektInfo* project, int32_t n)
     Audio().RequestPlaybackResync(project);
 }
 
+void MoveStartMarkerTo(ProjektInfo* project, int32_t position, bool dragEnd)
+{
+    PlayListEntry* start = project ? FindCursorEntry(project, "S") : nullptr;
+    if (!start)
+        return;
+    if (dragEnd) {
+        CentreActiveView(project, start->start);
+        return;
+    }
+    const int32_t snapped = SnapToGrid(project, position, kRoundNearest, kSnapFrameGridOnly);
+    const int32_t old = start->start;
+    PlaceStartMarker(project, start, snapped);
+    project->markedRange.start = snapped;
+    if (snapped != old)
+        DrawCursorInViews(project, snapped, old);
+    Shell().RedrawMarkers(project);
+    if (!Audio().IsPlaying())
+        Video().RenderVideoFrame(project, position);
+}
+
 void SeekStartMarker(ProjektInfo* project, int32_t position, bool scrollOnly)
 {
     PlayListEntry* start = FindCursorEntry(project, "S");

@@ -91,6 +91,15 @@ void SetRangeToBar(ProjektInfo* project, int32_t n);
 /// the unsnapped position is rendered. Nothing without a start marker.
 void SeekStartMarker(ProjektInfo* project, int32_t position, bool scrollOnly);
 
+/// The seek of the transport slider. While dragging (`dragEnd` false) the
+/// start marker and the project's cursor (the marked range's start) move to
+/// `position` snapped to the frame grid, the marker list stays sorted, the
+/// position line (when it moved) and the markers are redrawn and, unless
+/// something plays, the frame at the unsnapped position is rendered. At the
+/// drag end only the active view scrolls to show the start marker. Nothing
+/// without a project or its start marker.
+void MoveStartMarkerTo(ProjektInfo* project, int32_t position, bool dragEnd);
+
 /// Range start and end from the "S" and "E" markers (nothing unless both
 /// exist); an end marker before the start marker first moves to the project
 /// length. During a key-held preview the range is left as it is.

@@ -220,6 +220,10 @@ struct ProjektInfo {
     /// The two colours new objects of this source get (GetProjektObjectColors);
     /// a first colour of -1: not set, the colour of the file's name is used.
     int32_t objectColours[2];
+
+    /// The volume label of the optical disc that holds the project's source
+    /// (ReadCdVolumeLabel of the shell); empty when none was read.
+    char cdVolumeLabel[kProjektPathBytes];
 };
 
 /// One entry of the track preset table: four 32-bit words.

@@ -1,6 +1,7 @@
 #include "engine/services/AudioService.h"
 
 #include "engine/samples/SampleInfo.h"
+#include "engine/services/ShellService.h"
 
 #include <cstring>
 
@@ -47,6 +48,16 @@ int32_t AudioService::KeyPreviewLength() { return 0; }
 void AudioService::RequestPlaybackResync(ProjektInfo*) { }
 
 void AudioService::CloseRecorderForProjekt(ProjektInfo*) { }
+
+bool AudioService::StartPlayback(ProjektInfo*, bool)
+{
+    Shell().SetStatusText("Playback is not available yet.");
+    return false;
+}
+
+void AudioService::ResetPlaybackSpeed() { }
+
+void AudioService::ClearSpaceStopLatch() { }
 
 AudioService& Audio() { return s_audioService ? *s_audioService : s_defaultAudio; }
 

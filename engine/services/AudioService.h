@@ -59,6 +59,17 @@ public:
     /// (into any project for null). The default records nothing and does
     /// nothing.
     virtual void CloseRecorderForProjekt(ProjektInfo* project);
+    /// Plays the marked range of `project` (`looped`: over and over) from the
+    /// transport's play control. False when nothing plays; the default has
+    /// no playback and says so on the status line: "Playback is not
+    /// available yet."
+    virtual bool StartPlayback(ProjektInfo* project, bool looped);
+    /// Returns the playback speed to normal (no varispeed). The default
+    /// never changes the speed and does nothing.
+    virtual void ResetPlaybackSpeed();
+    /// Forgets that a key press stopped playback, so that the next toggle is
+    /// not swallowed. The default never stops on a key and does nothing.
+    virtual void ClearSpaceStopLatch();
 };
 
 /// The registered service, or the default.

@@ -473,6 +473,24 @@ bool WriteSurfaceIni(const std::filesystem::path& path)
 
 }  // namespace
 
+// The object picture: the arranger cuts its three 12 x 8 object handles
+// (left, right, centre) from the bottom 8 rows; the rest is key colour.
+QImage DrawObjectPicture()
+{
+    QImage image(64, 24, QImage::Format_RGB32);
+    image.fill(colors::Key);
+    QPainter p(&image);
+    Prepare(p);
+    p.setPen(Qt::NoPen);
+    const int lefts[3] = { 0, 64 - 12, 64 / 2 - 5 };
+    for (int left : lefts) {
+        p.fillRect(QRect(left, 16, 12, 8), colors::Key);
+        p.setBrush(colors::Accent);
+        p.drawRoundedRect(QRectF(left + 2, 17, 8, 6), 2, 2);
+    }
+    return image;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -490,6 +508,7 @@ int main(int argc, char** argv)
     }
     DrawDialogFrame(root);
     DrawSplash(root);
+    Save(root / "object.bmp", DrawObjectPicture());
     const std::pair<const char*, ButtonState> backgrounds[] = { { "MainFrameBkg.bmp", ButtonState::Base },
                                                                 { "MainFrameBkgU.bmp", ButtonState::Normal },
                                                                 { "MainFrameBkgS.bmp", ButtonState::Pressed },

@@ -77,8 +77,8 @@ std::vector<Entry> MakeEntries()
     add("ARRANGER", "REDO_BUTTON", R(620, 4, 652, 32));
     add("ARRANGER", "UNDO_BUTTON", R(584, 4, 616, 32));
     add("ARRANGER", "STORYBOARD_BUTTON", R(548, 4, 580, 32));
-    add("ARRANGER", "EDIT_MOVIE_TEXT", R(360, 4, 540, 32));
-    add("ARRANGER", "EDIT_MOVIE_TEXT_800x600", R(360, 4, 480, 32));
+    add("ARRANGER", "EDIT_MOVIE_TEXT", R(380, 4, 540, 32));
+    add("ARRANGER", "EDIT_MOVIE_TEXT_800x600", R(380, 4, 480, 32));
     add("ARRANGER", "LIGHTTRACKS", R(8, 404, 1016, 484));
     add("ARRANGER", "DARKTRACKS", R(8, 484, 1016, 564));
     add("ARRANGER", "TRANSPORTBKG", R(8, 700, 1016, 736));

@@ -1,0 +1,34 @@
+#pragma once
+// Mounted volumes: which mounted file system holds a path, its label, and
+// whether it is an optical disc. Stands in for the drive-type and volume
+// information calls of the program's design: drives are mount points here.
+//
+// Thread: any; every call reads the system's mount table afresh.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace desktop {
+
+/// What is known of the mounted file system that holds a path.
+struct VolumeInfo {
+    std::string rootPath; ///< the mount point, native with '/'
+    std::string label; ///< the volume name; empty when the file system has none
+    std::string fileSystemType; ///< as the mount table names it ("ext4", "iso9660", ...)
+    bool optical = false; ///< an ISO 9660 or UDF file system (a CD or DVD)
+};
+
+/// True for the file systems of optical discs: "iso9660" and "udf" (case
+/// ignored).
+bool IsOpticalFileSystem(std::string_view type);
+
+/// The mounted volume that holds `path` (which must exist), or nothing for
+/// an empty path, a path that does not exist, or one the mount table does
+/// not cover.
+std::optional<VolumeInfo> FindVolume(const std::string& path);
+
+/// True when `path` lies on a mounted optical disc.
+bool IsOpticalPath(const std::string& path);
+
+} // namespace desktop
