@@ -1,6 +1,9 @@
 #include "controls/SmallRoutines.h"
 
+#include "engine/core/Messages.h"
+#include "engine/projects/ObjectQueries.h"
 #include "engine/projects/ProjektInfo.h"
+#include "platform/ui/Requesters.h"
 #include "platform/ui/WinMessages.h"
 
 #include <QPointer>
@@ -72,6 +75,14 @@ void SetProjektSampleRate(ProjektInfo* project, int rate)
 }
 
 int GetProjektSampleRate(const ProjektInfo* project) { return project ? project->rate : 1; }
+
+bool CanChangeProjektSampleRate(const ProjektInfo* project)
+{
+    if (CountProjektObjects(project) < 1)
+        return true;
+    MessageBoxId(2542, ui::MB_OK);
+    return false;
+}
 
 char* CopyStringTerminated(char* buffer, const char* source, size_t size)
 {

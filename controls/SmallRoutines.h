@@ -32,6 +32,9 @@ int HandleInvertedScroll(int code, int thumb, QScrollBar* bar, int max, int valu
 void SetProjektSampleRate(ProjektInfo* project, int rate);
 /// The stored rate; 1 without a project.
 int GetProjektSampleRate(const ProjektInfo* project);
+/// True while the project holds no objects; otherwise tells the user (message
+/// 2542, OK) and gives false.
+bool CanChangeProjektSampleRate(const ProjektInfo* project);
 
 /// Copies at most size - 1 bytes of `source` into `buffer` and terminates it
 /// (size 1: an empty string). Returns `buffer`; nothing is written for a

@@ -1,6 +1,10 @@
 #include "controls/SmallRoutines.h"
 
+#include "engine/core/EngineState.h"
+#include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/testing/FakeSlideshow.h"
+#include "platform/ui/ScriptedRequesters.h"
 #include "platform/ui/WinMessages.h"
 
 #include <QScrollBar>
@@ -58,6 +62,28 @@ TEST(SampleRate, WithAndWithoutProject)
     EXPECT_EQ(GetProjektSampleRate(&project), 48000);
     SetProjektSampleRate(nullptr, 22050);
     EXPECT_EQ(GetProjektSampleRate(nullptr), 1);
+}
+
+TEST(SampleRate, ChangesOnlyWhileTheSlideshowIsEmpty)
+{
+    ASSERT_EQ(InitEngine(), 1);
+    {
+        ui::ScriptedRequesters requesters;
+        testing::FakeSlideshow show(2);
+        EXPECT_TRUE(CanChangeProjektSampleRate(nullptr));
+        EXPECT_TRUE(CanChangeProjektSampleRate(show.Project()));
+        PlayListEntry* placeholder = show.AddObject(0, 0, 100);
+        placeholder->flags |= kEntryPlaceholder;
+        EXPECT_TRUE(CanChangeProjektSampleRate(show.Project()));
+        EXPECT_TRUE(requesters.Shown().empty());
+
+        show.AddObject(1, 0, 100);
+        EXPECT_FALSE(CanChangeProjektSampleRate(show.Project()));
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_EQ(requesters.Shown()[0].text, "The sample rate can only be changed for empty slideshows");
+        EXPECT_EQ(requesters.Shown()[0].type & 0xf, ui::MB_OK);
+    }
+    ExitEngine();
 }
 
 TEST(CopyStringTerminated, CutsAndTerminates)

@@ -222,6 +222,18 @@ int32_t GetProjektLength(const ProjektInfo* project)
     return any ? greatest : project->length;
 }
 
+int32_t CountProjektObjects(const ProjektInfo* project)
+{
+    if (!project || project->kind != kProjektSlideshow)
+        return 0;
+    int32_t count = 0;
+    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
+        for (ListNode* o = FirstNode(&AsTrack(t)->playList); o; o = NextNode(o))
+            count += !(AsEntry(o)->flags & kEntryPlaceholder);
+    }
+    return count;
+}
+
 PlayListEntry* FindEntryNearEnd(const ProjektInfo* project, int32_t n, int32_t position)
 {
     SampleInfo const* track = TrackAt(project, n);

@@ -51,6 +51,9 @@ int32_t GetTrackEndAt(const ProjektInfo* project, int32_t n);
 /// For a slideshow the greatest end of any object, or the stored length when
 /// it has none; for other projects the stored length; 44100 for null.
 int32_t GetProjektLength(const ProjektInfo* project);
+/// The number of objects on all tracks of a slideshow, placeholders not
+/// counted; 0 for other projects and null.
+int32_t CountProjektObjects(const ProjektInfo* project);
 /// The object of track `n` whose end lies nearest to `position`, searching
 /// from the first object and stopping as soon as the distance no longer falls.
 PlayListEntry* FindEntryNearEnd(const ProjektInfo* project, int32_t n, int32_t position);

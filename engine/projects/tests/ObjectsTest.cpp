@@ -196,6 +196,12 @@ namespace {
         EXPECT_EQ(GetTrackEndAt(show.Project(), 3), 0);
         EXPECT_EQ(GetProjektLength(show.Project()), 800);
         EXPECT_EQ(GetProjektLength(nullptr), 44100);
+        show.AddObject(2, 0, 100);
+        EXPECT_EQ(CountProjektObjects(show.Project()), 2); // on two tracks, the placeholder not counted
+        EXPECT_EQ(CountProjektObjects(nullptr), 0);
+        show.Project()->kind = kProjektWave;
+        EXPECT_EQ(CountProjektObjects(show.Project()), 0);
+        show.Project()->kind = kProjektSlideshow;
         EXPECT_EQ(FindEntryNearEnd(show.Project(), 1, 350), a);
         EXPECT_EQ(GetTrackView(show.Project(), 2), show.Track(2)->views[0]);
         EXPECT_EQ(GetTrackView(show.Project(), 3), nullptr);
