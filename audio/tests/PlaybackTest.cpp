@@ -7,6 +7,9 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/services/ShellService.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -201,7 +204,11 @@ TEST_F(PlaybackTest, WaveProjectOnAlsaFilePcmWritesTheRangeByteForByte)
     p->playbackWord = kPlayFlagOnce;
 
     ASSERT_EQ(StartProjektPlayback(p, 0), 1);
-    for (int i = 0; i < 5000 && ThePlaybackState().playing; ++i)
+    // The device plays in real time; a loaded machine may take far longer
+    // than the 0.66 s of sound, so wait on the end itself, with a generous
+    // bound that only stops a hung run.
+    QDeadlineTimer const bound(60000);
+    while (ThePlaybackState().playing && !bound.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     EXPECT_EQ(ThePlaybackState().playing, 0);
     CloseAllPlaybackUnits();
