@@ -263,8 +263,9 @@ QImage DrawBackground(ButtonState state)
     QRectF bar = Rect("MAINFRAME", "TOOLBAR_BKG");
     p.fillRect(bar, colors::Panel);
     p.fillRect(QRectF(bar.left(), bar.bottom(), bar.width(), 1), colors::Line);
-    const Glyph toolGlyphs[9] = { Glyph::None, Glyph::None, Glyph::Slides, Glyph::Disc, Glyph::Monitor,
-                                  Glyph::Folder, Glyph::None, Glyph::None, Glyph::None };
+    // Buttons 4 and 5 minimize and close the main window.
+    const Glyph toolGlyphs[9] = { Glyph::None, Glyph::None, Glyph::Slides, Glyph::Disc, Glyph::Minimize,
+                                  Glyph::Close, Glyph::None, Glyph::None, Glyph::None };
     for (int i = 0; i < 9; ++i) {
         char key[32];
         std::snprintf(key, sizeof key, "TOOLBUTTON_%02d", i);
