@@ -8,7 +8,10 @@
 #include "engine/core/ProgramSettings.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/Projects.h"
+#include "engine/samples/BlockEntry.h"
+#include "engine/samples/VPointer.h"
 #include "engine/services/AudioService.h"
+#include "engine/services/ShellService.h"
 #include "shell/DocTemplate.h"
 #include "shell/NeighbourServices.h"
 #include "shell/PlainToolBar.h"
@@ -538,6 +541,33 @@ bool CMainFrame::OnCmdMsg(win::UINT id, int)
 }
 
 ui::CommandTarget* CMainFrame::NextCommandTarget() const { return shell::GetRud4App(); }
+
+namespace {
+
+    // The engine's status-line calls, answered by the main window. The view
+    // calls keep the defaults until the arranger registers its own service.
+    class MainFrameStatusService final : public ShellService {
+    public:
+        void SetStatusText(const std::string& text) override { frame->SetStatusText(text); }
+        void FocusMainWindow() override { frame->setFocus(); }
+        void StartStatusProgress(int32_t textId, int32_t, int32_t) override { frame->SetStatusTextId(textId); }
+        void DrawPointerProgress(const VPointer& pointer, const BlockEntry& block) override
+        {
+            frame->DrawPointerProgressMark(block.firstSample, pointer.progressStart, pointer.progressEnd);
+        }
+        void DrawProgressMark(int64_t position) override { frame->DrawProgressMark(position); }
+        void RepaintStatusBar() override { frame->RepaintStatusArea(); }
+        CMainFrame* frame = nullptr;
+    };
+    MainFrameStatusService s_statusService;
+
+}  // namespace
+
+void RegisterMainFrameStatusService(CMainFrame* frame)
+{
+    s_statusService.frame = frame;
+    RegisterShellService(frame ? &s_statusService : nullptr);
+}
 
 CMainFrame* GetMainFrame() { return s_mainFrame; }
 void SetMainFrame(CMainFrame* frame) { s_mainFrame = frame; }

@@ -132,6 +132,10 @@ private:
     QTimer m_timer;
 };
 
+/// Registers the main window's status line as the engine's status line
+/// (status text, progress, focus) while `frame` lives; null takes it back.
+void RegisterMainFrameStatusService(CMainFrame* frame);
+
 /// The main window once start-up made it the main window; null before.
 CMainFrame* GetMainFrame();
 void SetMainFrame(CMainFrame* frame);

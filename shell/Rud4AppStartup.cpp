@@ -181,6 +181,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     run.docTemplate->SetClient(run.frame->MdiClient());
     SetDocumentFrameFactory(run.docTemplate.get());
     SetMainFrame(run.frame.get());
+    RegisterMainFrameStatusService(run.frame.get());
 
     ImportController().CreateFileImportController();
     if (!CheckScreenSize(run.frame->ScreenBitsPerPixel()))
@@ -228,6 +229,7 @@ int CRud4App::ExitInstance(int loopCode)
     // A start that ended early may have left the splash up.
     CSplashWnd::HideSplash();
     SetDocumentFrameFactory(nullptr);
+    RegisterMainFrameStatusService(nullptr);
     SetMainFrame(nullptr);
     run.frame.reset();
     run.docTemplate.reset();
