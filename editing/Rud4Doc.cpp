@@ -39,6 +39,8 @@ namespace {
     constexpr long kRamProjektFilter = 1843;
     constexpr long kSlideshowFilter = 1844;
 
+    DocumentFrameFactory* s_frameFactory = nullptr;
+
     std::vector<std::unique_ptr<CRud4Doc>>& WindowlessDocuments()
     {
         static std::vector<std::unique_ptr<CRud4Doc>> documents;
@@ -55,6 +57,12 @@ namespace {
             return false;
         std::unique_ptr<CRud4Doc> owned = std::move(*it);
         documents.erase(it);
+        if (s_frameFactory && owned->Frame()) {
+            if (owned->Projekt())
+                owned->Projekt()->frameWindow = nullptr;
+            s_frameFactory->DestroyFrame(*owned);
+            owned->SetFrame(nullptr);
+        }
         owned.reset();
         return true;
     }
@@ -237,15 +245,21 @@ bool CRud4Doc::CanCloseFrame(void*)
     return true;
 }
 
+void SetDocumentFrameFactory(DocumentFrameFactory* factory) { s_frameFactory = factory; }
+
 CRud4Doc* OpenWindowlessDocument()
 {
     auto& documents = WindowlessDocuments();
     documents.push_back(std::make_unique<CRud4Doc>());
     CRud4Doc* doc = documents.back().get();
+    if (s_frameFactory)
+        doc->SetFrame(s_frameFactory->CreateFrameFor(*doc));
     if (!doc->OnNewDocument()) {
         DestroyWindowless(doc);
         return nullptr;
     }
+    if (s_frameFactory && doc->Frame())
+        s_frameFactory->InitialUpdateFrame(*doc);
     return doc;
 }
 

@@ -72,7 +72,25 @@ private:
     std::string m_title;
 };
 
-/// Creates a document without a window for GlobalNewProjekt and keeps it
+/// Gives documents their windows. The shell's document template registers
+/// itself at start-up; without one, documents live without a window.
+class DocumentFrameFactory {
+public:
+    virtual ~DocumentFrameFactory() = default;
+    /// The frame of a new document, made before the document creates its
+    /// project; null for none.
+    virtual void* CreateFrameFor(CRud4Doc& document) = 0;
+    /// Called once the document holds its project.
+    virtual void InitialUpdateFrame(CRud4Doc& document) = 0;
+    /// Destroys the frame of a document that is going away, before its
+    /// project is deleted.
+    virtual void DestroyFrame(CRud4Doc& document) = 0;
+};
+/// Registers `factory` (not owned; null: documents without windows again).
+void SetDocumentFrameFactory(DocumentFrameFactory* factory);
+
+/// Creates a document for GlobalNewProjekt (with its frame, when a frame
+/// factory is registered) and keeps it
 /// while it holds its project; a document whose OnNewDocument fails is
 /// discarded at once. Gives the document or null.
 CRud4Doc* OpenWindowlessDocument();

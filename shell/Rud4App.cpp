@@ -77,16 +77,6 @@ std::string FormatDouble(double value)
 
 }  // namespace
 
-CRud4App::CRud4App()
-    : m_iniFilePath(vistrel::ProgramIniPath().string())
-{
-}
-
-CRud4App::CRud4App(std::string iniFilePath)
-    : m_iniFilePath(std::move(iniFilePath))
-{
-}
-
 int CRud4App::GetIniInt(const char* section, const char* key, int defaultValue)
 {
     return int(win::GetPrivateProfileInt(section, key, defaultValue, m_iniFilePath.c_str()));

@@ -15,18 +15,34 @@
 //
 // Thread: the user-interface thread.
 
+#include "platform/ui/CommandTarget.h"
+
+#include <QStringList>
+
 #include <cstdint>
+#include <memory>
 #include <string>
+
+class QApplication;
+
+namespace vistrel {
+class CMainFrame;
+struct ProjektInfo;
+}
 
 namespace shell {
 
-class CRud4App {
+/// The application object. Besides the ini access it starts the program
+/// (InitInstance), runs its message loop with the idle work (Run, OnIdle)
+/// and shuts it down (ExitInstance); see Rud4AppStartup.cpp. Tests and the
+/// settings code use it for the ini access alone.
+class CRud4App : public ui::CommandTarget {
 public:
     /// Works on the program folder's ini file, as it is named at construction.
     CRud4App();
     /// Works on `iniFilePath` instead.
     explicit CRud4App(std::string iniFilePath);
-    virtual ~CRud4App() = default;
+    ~CRud4App() override;
     CRud4App(const CRud4App&) = delete;
     CRud4App& operator=(const CRud4App&) = delete;
 
@@ -64,9 +80,51 @@ public:
     /// the reformatted default when the text does not start with a number.
     double GetIniDouble(const char* section, const char* key, double defaultValue);
 
+    /// Starts the program in its fixed order; false when start-up fails
+    /// (ExitInstance must still run). `arguments` is the command line after
+    /// the program's name.
+    bool InitInstance(const QStringList& arguments);
+    /// Shuts down in the fixed order, tolerating parts that never started;
+    /// gives the program's exit code (`loopCode` after an orderly run).
+    int ExitInstance(int loopCode);
+    /// InitInstance, the message loop, ExitInstance. A failed start-up ends
+    /// with 1 after ExitInstance.
+    int Run(QApplication& app, const QStringList& arguments);
+    /// The idle work: true when more idle time is wanted.
+    bool OnIdle(long count);
+    /// Asks for idle processing from the next turn of the loop.
+    void RequestIdle();
+    bool IdlePending() const;
+    /// True while the message loop of Run is going on.
+    bool LoopRunning() const { return m_loopRunning; }
+
+    /// Context help: the help-mode flag and the help request.
+    bool HelpMode() const { return m_helpMode; }
+    void SetHelpMode(bool on) { m_helpMode = on; }
+    bool LeaveHelpMode();
+    void WinHelp(uint32_t data, uint32_t command);
+
+    vistrel::CMainFrame* MainFrame() const;
+    /// The project kept from the command line (a new slideshow or the file
+    /// opened); null when none.
+    vistrel::ProjektInfo* CommandLineProjekt() const;
+
+    bool OnCmdMsg(win::UINT id, int code) override;
+
 private:
+    struct Running;
     std::string m_iniFilePath;
+    bool m_helpMode = false;
+    bool m_loopRunning = false;
+    std::unique_ptr<Running> m_run;
 };
+
+/// The running application object (the one whose Run is going on), or null.
+CRud4App* GetRud4App();
+
+/// The first call of every command handler: true (and the help mode left)
+/// when the command was picked in context-help mode.
+bool LeaveHelpMode();
 
 /// Registers the add-in of a presentation program at start-up. There is no
 /// such program on this system, so this does nothing.

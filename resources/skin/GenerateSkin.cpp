@@ -147,6 +147,96 @@ void DrawSplash(const std::filesystem::path& root)
     Save(root / "SplashScreen.bmp", image);
 }
 
+// The main window's other pictures: the file manager's folder and list
+// backgrounds and headers, the effect flags of objects, the object picture,
+// the storyboard's drag picture and cursor, and the marker cursors.
+void DrawMainFramePictures(const std::filesystem::path& root)
+{
+    QImage folderBack = Canvas(200, 300, colors::Panel);
+    QPainter(&folderBack).fillRect(199, 0, 1, 300, colors::Line);
+    Save(root / "DirViewBkg.bmp", folderBack);
+    for (bool special : { false, true }) {
+        QImage list = Canvas(400, 300, special ? colors::Slot : colors::Window);
+        Save(root / (special ? "ListViewBkgSP.bmp" : "ListViewBkgStd.bmp"), list);
+        QImage header = Canvas(400, 20, special ? colors::Raised : colors::Panel);
+        {
+            QPainter p(&header);
+            p.fillRect(0, 19, 400, 1, colors::Line);
+            if (special)
+                p.fillRect(0, 0, 400, 2, colors::Accent);
+        }
+        Save(root / (special ? "ListViewHeaderSP.bmp" : "ListViewHeaderStd.bmp"), header);
+    }
+    // Effect flags: a small rounded tab with "fx", accent when selected; the
+    // "down" faces are the pressed ones.
+    for (bool selected : { false, true }) {
+        for (bool down : { false, true }) {
+            QImage flag = Canvas(20, 14, colors::Key);
+            {
+                QPainter p(&flag);
+                Prepare(p);
+                p.setPen(Qt::NoPen);
+                p.setBrush(selected ? (down ? colors::AccentPressed : colors::Accent) : (down ? colors::Pressed : colors::Raised));
+                p.drawRoundedRect(QRectF(0, 0, 20, 14), 2, 2);
+                p.setPen(selected ? colors::Window : colors::Muted);
+                p.setFont(Font(10, true));
+                p.drawText(QRectF(0, 0, 20, 14), Qt::AlignCenter, "fx");
+            }
+            std::string name = std::string("FL_") + (selected ? "SELECTED" : "UNSELECTED") + "_VFX_" + (down ? "DOWN" : "UP") + ".bmp";
+            Save(root / name, flag);
+        }
+    }
+    QImage drag = Canvas(64, 48, colors::Slot);
+    {
+        QPainter p(&drag);
+        Prepare(p);
+        p.setPen(QPen(colors::Accent, 2.0));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(1, 1, 62, 46), 4, 4);
+    }
+    Save(root / "DragObject.bmp", drag);
+    QImage cursor = Canvas(32, 32, colors::Key);
+    {
+        QPainter p(&cursor);
+        Prepare(p);
+        QPainterPath arrow;
+        arrow.moveTo(2, 2);
+        arrow.lineTo(2, 22);
+        arrow.lineTo(7, 17);
+        arrow.lineTo(11, 26);
+        arrow.lineTo(14, 25);
+        arrow.lineTo(10, 16);
+        arrow.lineTo(17, 16);
+        arrow.closeSubpath();
+        p.setPen(QPen(colors::Window, 1.0));
+        p.setBrush(colors::Text);
+        p.drawPath(arrow);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colors::Accent);
+        p.drawRoundedRect(QRectF(16, 20, 14, 10), 2, 2);
+    }
+    Save(root / "DragCursor.bmp", cursor);
+    // Marker cursors: a flag on a 1-pixel staff, pointing into the range.
+    for (bool end : { false, true }) {
+        QImage marker = Canvas(12, 16, colors::Key);
+        {
+            QPainter p(&marker);
+            Prepare(p);
+            int staff = end ? 11 : 0;
+            p.fillRect(staff, 0, 1, 16, colors::Accent);
+            QPainterPath flag;
+            flag.moveTo(staff + (end ? 0 : 1), 0);
+            flag.lineTo(end ? 1 : 11, 4);
+            flag.lineTo(staff + (end ? 0 : 1), 8);
+            flag.closeSubpath();
+            p.setPen(Qt::NoPen);
+            p.setBrush(colors::Accent);
+            p.drawPath(flag);
+        }
+        Save(root / (end ? "EndCursor.bmp" : "StartCursor.bmp"), marker);
+    }
+}
+
 QRectF Rect(const char* section, const char* key) { return LayoutRect(section, key); }
 
 QRectF Inside(const QRectF& piece, const QRectF& local) { return local.translated(piece.topLeft()); }
@@ -162,8 +252,9 @@ QImage DrawBackground(ButtonState state)
     QRectF bar = Rect("MAINFRAME", "TOOLBAR_BKG");
     p.fillRect(bar, colors::Panel);
     p.fillRect(QRectF(bar.left(), bar.bottom(), bar.width(), 1), colors::Line);
-    const Glyph toolGlyphs[9] = { Glyph::None, Glyph::None, Glyph::Slides, Glyph::Disc, Glyph::Monitor,
-                                  Glyph::Folder, Glyph::None, Glyph::None, Glyph::None };
+    // Buttons 4 and 5 minimize and close the main window.
+    const Glyph toolGlyphs[9] = { Glyph::None, Glyph::None, Glyph::Slides, Glyph::Disc, Glyph::Minimize,
+                                  Glyph::Close, Glyph::None, Glyph::None, Glyph::None };
     for (int i = 0; i < 9; ++i) {
         char key[32];
         std::snprintf(key, sizeof key, "TOOLBUTTON_%02d", i);
@@ -508,6 +599,7 @@ int main(int argc, char** argv)
     }
     DrawDialogFrame(root);
     DrawSplash(root);
+    DrawMainFramePictures(root);
     Save(root / "object.bmp", DrawObjectPicture());
     const std::pair<const char*, ButtonState> backgrounds[] = { { "MainFrameBkg.bmp", ButtonState::Base },
                                                                 { "MainFrameBkgU.bmp", ButtonState::Normal },

@@ -88,6 +88,15 @@ std::vector<Entry> MakeEntries()
     add("ARRANGER", "HORIZONTAL_ZOOMOUT", R(960, 740, 984, 756));
     add("ARRANGER", "HORIZONTAL_ZOOMIN", R(988, 740, 1012, 756));
 
+    // Spacing between slots, the drag picture's offset and frame, and the
+    // transition cell between two slides (offsets in slide coordinates).
+    auto storyboardExtras = [&](const char* section, bool small) {
+        add(section, "SLIDE_SPACING", R(small ? 20 : 28, 0, 0, 0));
+        add(section, "DRAGDROP_OFFSET", R(small ? 52 : 68, small ? 50 : 64, 0, 0));
+        add(section, "DRAGDROP_SLIDE_FRAME", small ? R(6, 6, 98, 64) : R(8, 8, 128, 84));
+        add(section, "TRANSITION_OFFSET", R(small ? 104 : 136, 0, 0, 0));
+        add(section, "TRANSITION_TEXT", small ? R(0, 86, 20, 96) : R(0, 112, 28, 124));
+    };
     // Storyboard slides, in the coordinates of the slide pictures
     // (sb_slide: 136 x 128, sb_slide800: 104 x 100).
     add("ARRANGEMENT_OBJECT", "SLIDE_FRAME", R(8, 8, 128, 84));
@@ -97,8 +106,7 @@ std::vector<Entry> MakeEntries()
     add("ARRANGEMENT_OBJECT", "FX_BTN", R(80, 92, 100, 112));
     add("ARRANGEMENT_OBJECT", "TEXT", R(8, 112, 128, 124));
     add("ARRANGEMENT_OBJECT", "TIME", R(100, 92, 128, 112));
-    add("ARRANGEMENT_OBJECT", "SLIDE_SPACING", R(16, 0, 0, 0));
-    add("ARRANGEMENT_OBJECT", "TRANSITION_OFFSET", R(0, 0, 0, 0));
+    storyboardExtras("ARRANGEMENT_OBJECT", false);
     add("ARRANGEMENT_OBJECT_800x600", "SLIDE_FRAME", R(6, 6, 98, 64));
     add("ARRANGEMENT_OBJECT_800x600", "AUDIO_BTN", R(6, 70, 22, 86));
     add("ARRANGEMENT_OBJECT_800x600", "ROTATE_BTN", R(24, 70, 40, 86));
@@ -106,8 +114,7 @@ std::vector<Entry> MakeEntries()
     add("ARRANGEMENT_OBJECT_800x600", "FX_BTN", R(60, 70, 76, 86));
     add("ARRANGEMENT_OBJECT_800x600", "TEXT", R(6, 86, 98, 96));
     add("ARRANGEMENT_OBJECT_800x600", "TIME", R(78, 70, 98, 86));
-    add("ARRANGEMENT_OBJECT_800x600", "SLIDE_SPACING", R(12, 0, 0, 0));
-    add("ARRANGEMENT_OBJECT_800x600", "TRANSITION_OFFSET", R(0, 0, 0, 0));
+    storyboardExtras("ARRANGEMENT_OBJECT_800x600", true);
 
     // The file manager beside the monitor.
     add("INPUT_SECTION", "INPUT_SCROLLBAR_0", R(0, 0, 12, 200));

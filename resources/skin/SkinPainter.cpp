@@ -184,6 +184,9 @@ void DrawGlyph(QPainter& p, const QRectF& rect, Glyph glyph, const QColor& color
         p.drawLine(QPointF(-s * 0.5, -s * 0.5), QPointF(s * 0.5, s * 0.5));
         p.drawLine(QPointF(-s * 0.5, s * 0.5), QPointF(s * 0.5, -s * 0.5));
         break;
+    case Glyph::Minimize:
+        p.drawLine(QPointF(-s * 0.5, s * 0.35), QPointF(s * 0.5, s * 0.35));
+        break;
     case Glyph::Disc:
         p.drawEllipse(QPointF(0, 0), s * 0.75, s * 0.75);
         p.drawEllipse(QPointF(0, 0), s * 0.2, s * 0.2);

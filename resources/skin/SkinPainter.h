@@ -35,7 +35,7 @@ enum class ButtonState { Base, Normal, Pressed, Hover };
 enum class Glyph {
     None, ToStart, ToEnd, Forward, Rewind, Loop, Stop, Play, Record, Cut, Copy, Paste, Delete, Undo, Redo,
     Storyboard, Optimize, Sound, List, ZoomIn, ZoomOut, Left, Right, Fullscreen, Close, Slides, Disc, Monitor,
-    Folder, Audio, Rotate, Title, Effects,
+    Folder, Audio, Rotate, Title, Effects, Minimize,
 };
 
 /// A painter set up the skin's way (antialiased shapes and text).

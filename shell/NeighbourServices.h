@@ -1,0 +1,130 @@
+#pragma once
+// What the main window and the application object use of subsystems that
+// are not part of this program yet: the video monitor and media player, the
+// playback units and sound output, the import controller, the disc library
+// and the file manager. Each is one interface; the subsystem registers its
+// own implementation at start-up when it exists.
+//
+// Until then the defaults below stand in: they do the least their callers
+// need and say plainly that the feature is not available yet. Start-up and
+// layout calls do nothing and report "not available" through their results;
+// a command the user picks (a disc project, a file-manager command, the disc
+// workspace) shows the message NotAvailableText gives.
+//
+// Thread: the user-interface thread.
+
+#include "platform/win/WinTypes.h"
+
+#include <string>
+
+class QWidget;
+
+namespace vistrel {
+
+struct ProjektInfo;
+
+/// "<feature> is not available yet." in a message box.
+void ShowNotAvailable(const char* feature);
+
+/// The video monitor docked into the main window and the media player.
+class MonitorService {
+public:
+    virtual ~MonitorService() = default;
+    /// Creates or toggles the monitor; false: there is no monitor.
+    virtual bool ToggleVideoMonitor(bool toggle);
+    /// The monitor window, or null (none by default).
+    virtual QWidget* MonitorWindow();
+    /// Lays out the docked monitor in `mainFrame`.
+    virtual void LayoutDockedMonitor(QWidget& mainFrame);
+    /// The docked monitor's rectangle in the MDI client; empty without one.
+    virtual win::RECT CalcDockedMonitorRect();
+    /// Places the project's window (`frame`) in the client area `client`
+    /// (client coordinates). The default has no monitor to leave room for:
+    /// the project window takes the whole area.
+    virtual void LayoutArrangementWindow(ProjektInfo* project, QWidget& frame, const win::RECT& client);
+    virtual void HideMediaPlayer();
+    virtual void CloseMediaPlayer();
+};
+
+/// Playback units, recording and the sound output.
+class PlaybackService {
+public:
+    virtual ~PlaybackService() = default;
+    /// Whether a playback or a recording runs (never by default).
+    virtual bool PlaybackActive();
+    virtual bool RecordingActive();
+    /// The timer's bookkeeping: copies the play state to unit 1 and drains
+    /// the playback queues. Nothing plays by default, so nothing is drained.
+    virtual void OnMainTimer();
+    virtual void CloseIdlePlaybackUnits();
+    virtual void StopPlayback();
+    virtual void RememberMixerWindowPlacement();
+    /// Chooses the output; false: no sound output is available yet.
+    virtual bool SelectOutput(bool directSound);
+    virtual bool InitEntryPlayState();
+    virtual void FreeEntryPlayState();
+};
+
+/// The import controller and its filter modules.
+class ImportControllerService {
+public:
+    virtual ~ImportControllerService() = default;
+    /// False: there is no import controller yet.
+    virtual bool CreateFileImportController();
+    virtual void DestroyFileImportController();
+};
+
+/// The disc-authoring library and its edit page.
+class DiscLibraryService {
+public:
+    virtual ~DiscLibraryService() = default;
+    /// False: the library is not available.
+    virtual bool LoadDiscLibrary(ProjektInfo* project);
+    virtual void UnloadDiscLibrary();
+    virtual bool IsAvailable();
+    virtual void ShowDiscEditTab(ProjektInfo* project);
+    virtual void HideDiscEditTab(ProjektInfo* project);
+    virtual void CloseDiscEditTab();
+    virtual void PlaceDiscEditHost(QWidget& mainFrame, int toolBarHeight, bool show);
+    /// The disc project's path; empty without one.
+    virtual std::string DiscProjectPath();
+    /// Whether a single project may be reused for a new slideshow.
+    virtual bool GetReusableSingleProject();
+    virtual void NewDiscProject(int flag, const char* name);
+    virtual void LoadDiscProject();
+    virtual void SaveDiscProject(int saveAs);
+    virtual void DeleteDiscProject();
+};
+
+/// The built-in file manager.
+class FileManagerService {
+public:
+    virtual ~FileManagerService() = default;
+    /// False: there is no file manager yet.
+    virtual bool ShowFileManager(QWidget& mainFrame);
+    virtual bool Exists();
+    virtual void LayoutFileManager(QWidget& mainFrame);
+    /// The current folder; false without a file manager.
+    virtual bool GetFileManagerFolder(std::string& folder);
+    /// Sends a list command (0x40C with the command id) to the file list or
+    /// the frame; false when there is no file manager to take it.
+    virtual bool SendListCommand(win::UINT command, bool toFrame);
+    /// Sets the recordings bookmark and stores `folder` as CaptureDirectory.
+    virtual void SetRecordingsFolder(const std::string& folder);
+};
+
+MonitorService& Monitor();
+PlaybackService& Playback();
+ImportControllerService& ImportController();
+DiscLibraryService& DiscLibrary();
+FileManagerService& FileManager();
+
+/// Registration (not owned; each must outlive its registration); null
+/// restores the default.
+void RegisterMonitorService(MonitorService* service);
+void RegisterPlaybackService(PlaybackService* service);
+void RegisterImportControllerService(ImportControllerService* service);
+void RegisterDiscLibraryService(DiscLibraryService* service);
+void RegisterFileManagerService(FileManagerService* service);
+
+}  // namespace vistrel
