@@ -1,0 +1,36 @@
+#pragma once
+// The redraw entry points the rest of the program calls after an edit: the
+// full repaint of a project, the paint of its visible views into a given
+// context (the arranger view's paint), one track, the markers, the overview
+// bars, the objects whose selection changed, and the document title. They
+// draw on the project's arranger window and do nothing without one.
+//
+// Thread: the user-interface thread.
+
+#include "platform/gdi/DeviceContext.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vistrel {
+
+struct PlayListEntry;
+struct ProjektInfo;
+struct SampleInfo;
+
+/// Full repaint after an edit; the project, null without tracks.
+ProjektInfo* RedrawProjekt(ProjektInfo* project);
+/// Paints the visible views into `dc`: anew on a full-redraw request, else
+/// from the off-screen copies that are still valid.
+void PaintProjektViews(gdi::DeviceContext& dc, ProjektInfo* project, int32_t mode);
+void RedrawTrack(ProjektInfo* project, SampleInfo* track);
+void RedrawMarkers(ProjektInfo* project);
+void DrawMarkers(gdi::DeviceContext& dc, ProjektInfo* project, int32_t mode);
+void RedrawViewBars(ProjektInfo* project);
+void RedrawSelectionChanges(ProjektInfo* project);
+void RedrawObjectInView(ProjektInfo* project, SampleInfo* track, PlayListEntry* object, int32_t viewIndex);
+/// "%s %ld Hz" for wave projects, "%s" for slideshows, " %s " otherwise.
+std::string DocumentTitleOf(const ProjektInfo* project);
+void UpdateDocumentTitle(ProjektInfo* project);
+
+} // namespace vistrel
