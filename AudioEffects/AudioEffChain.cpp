@@ -123,18 +123,23 @@ uint16_t CAudioEffChain::SetStateWord(uint16_t word, bool notify)
     return result;
 }
 
+bool CAudioEffChain::SwitchMembers(bool (CAudioEffect::*set)(bool, bool, bool), bool value, bool save)
+{
+    bool all = true;
+    Lock();
+    for (CAudioEffect* m = members.GetFirst(); m && all; m = members.GetNextItem())
+        all = (m->*set)(value, false, save);
+    Unlock();
+    return all;
+}
+
 bool CAudioEffChain::SetOn(bool on, bool self, bool save)
 {
     if (self) {
         CAudioEffect::SetOn(on, false, save);
         return true;
     }
-    bool all = true;
-    Lock();
-    for (CAudioEffect* m = members.GetFirst(); m && all; m = members.GetNextItem())
-        all = m->SetOn(on, false, save);
-    Unlock();
-    return all;
+    return SwitchMembers(&CAudioEffect::SetOn, on, save);
 }
 
 bool CAudioEffChain::SetBypass(bool bypass, bool self, bool save)
@@ -143,12 +148,7 @@ bool CAudioEffChain::SetBypass(bool bypass, bool self, bool save)
         CAudioEffect::SetBypass(bypass, false, save);
         return true;
     }
-    bool all = true;
-    Lock();
-    for (CAudioEffect* m = members.GetFirst(); m && all; m = members.GetNextItem())
-        all = m->SetBypass(bypass, false, save);
-    Unlock();
-    return all;
+    return SwitchMembers(&CAudioEffect::SetBypass, bypass, save);
 }
 
 bool CAudioEffChain::RestoreOn()

@@ -105,6 +105,9 @@ protected:
     /// Stops, through `stop`, every member whose state holds `playingFlag`;
     /// the first failure, or 0.
     int32_t StopPlayingMembers(uint32_t playingFlag, int32_t (CAudioEffect::*stop)());
+    /// Switches the members one by one through `set` (SetOn or SetBypass)
+    /// until one refuses; true when none refused.
+    bool SwitchMembers(bool (CAudioEffect::*set)(bool, bool, bool), bool value, bool save);
 };
 
 /// A chain whose members are faces of one effect that processes as a whole:
