@@ -123,18 +123,23 @@ uint16_t CAudioEffChain::SetStateWord(uint16_t word, bool notify)
     return result;
 }
 
+bool CAudioEffChain::SwitchMembers(bool (CAudioEffect::*set)(bool, bool, bool), bool value, bool save)
+{
+    bool all = true;
+    Lock();
+    for (CAudioEffect* m = members.GetFirst(); m && all; m = members.GetNextItem())
+        all = (m->*set)(value, false, save);
+    Unlock();
+    return all;
+}
+
 bool CAudioEffChain::SetOn(bool on, bool self, bool save)
 {
     if (self) {
         CAudioEffect::SetOn(on, false, save);
         return true;
     }
-    bool all = true;
-    Lock();
-    for (CAudioEffect* m = members.GetFirst(); m && all; m = members.GetNextItem())
-        all = m->SetOn(on, false, save);
-    Unlock();
-    return all;
+    return SwitchMembers(&CAudioEffect::SetOn, on, save);
 }
 
 bool CAudioEffChain::SetBypass(bool bypass, bool self, bool save)
@@ -143,12 +148,7 @@ bool CAudioEffChain::SetBypass(bool bypass, bool self, bool save)
         CAudioEffect::SetBypass(bypass, false, save);
         return true;
     }
-    bool all = true;
-    Lock();
-    for (CAudioEffect* m = members.GetFirst(); m && all; m = members.GetNextItem())
-        all = m->SetBypass(bypass, false, save);
-    Unlock();
-    return all;
+    return SwitchMembers(&CAudioEffect::SetBypass, bypass, save);
 }
 
 bool CAudioEffChain::RestoreOn()
@@ -248,6 +248,24 @@ int32_t CAudioEffChain::GetProcessingWeight()
 
 // Play states
 
+void CAudioEffChain::StopFirstMembers(int32_t count, int32_t (CAudioEffect::*stop)())
+{
+    for (int32_t k = count - 1; k >= 0; --k)
+        (MemberAt(k)->*stop)();
+}
+
+int32_t CAudioEffChain::StopPlayingMembers(uint32_t playingFlag, int32_t (CAudioEffect::*stop)())
+{
+    int32_t result = 0;
+    for (CAudioEffect* m = members.GetFirst(); m; m = members.GetNextItem())
+        if (m->HasFlags(playingFlag)) {
+            int32_t const r = (m->*stop)();
+            if (result == 0)
+                result = r;
+        }
+    return result;
+}
+
 int32_t CAudioEffChain::GlobalPlayStart()
 {
     int32_t result = CAudioEffect::GlobalPlayStart();
@@ -258,8 +276,7 @@ int32_t CAudioEffChain::GlobalPlayStart()
     for (int32_t i = 0; CAudioEffect* m = MemberAt(i); ++i) {
         result = m->GlobalPlayStart();
         if (result != 0) {
-            for (int32_t k = i - 1; k >= 0; --k)
-                MemberAt(k)->GlobalPlayStop();
+            StopFirstMembers(i, &CAudioEffect::GlobalPlayStop);
             CAudioEffect::GlobalPlayStop();
             break;
         }
@@ -272,14 +289,8 @@ int32_t CAudioEffChain::GlobalPlayStart()
 int32_t CAudioEffChain::GlobalPlayStop()
 {
     EnterLock(104);
-    int32_t result = 0;
     Lock();
-    for (CAudioEffect* m = members.GetFirst(); m; m = members.GetNextItem())
-        if (m->HasFlags(EFFECT_GLOBAL_PLAYING)) {
-            int32_t const r = m->GlobalPlayStop();
-            if (result == 0)
-                result = r;
-        }
+    int32_t const result = StopPlayingMembers(EFFECT_GLOBAL_PLAYING, &CAudioEffect::GlobalPlayStop);
     Unlock();
     int32_t const own = CAudioEffect::GlobalPlayStop();
     LeaveLock(104);
@@ -306,8 +317,7 @@ int32_t CAudioEffChain::LocalPlayStart()
             }
             result = m->LocalPlayStart();
             if (result != 0) {
-                for (int32_t k = i - 1; k >= 0; --k)
-                    MemberAt(k)->LocalPlayStop();
+                StopFirstMembers(i, &CAudioEffect::LocalPlayStop);
                 CAudioEffect::LocalPlayStop();
                 break;
             }
@@ -322,14 +332,8 @@ int32_t CAudioEffChain::LocalPlayStart()
 int32_t CAudioEffChain::LocalPlayStop()
 {
     EnterLock(106);
-    int32_t result = 0;
     Lock();
-    for (CAudioEffect* m = members.GetFirst(); m; m = members.GetNextItem())
-        if (m->HasFlags(EFFECT_LOCAL_PLAYING)) {
-            int32_t const r = m->LocalPlayStop();
-            if (result == 0)
-                result = r;
-        }
+    int32_t const result = StopPlayingMembers(EFFECT_LOCAL_PLAYING, &CAudioEffect::LocalPlayStop);
     Unlock();
     CAudioEffect::LocalPlayStop();
     LeaveLock(106);

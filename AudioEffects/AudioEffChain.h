@@ -99,6 +99,15 @@ protected:
     /// Insert; true when the effect found a place.
     bool InsertPlaced(CAudioEffect* effect, CAudioEffect* anchor, bool after);
     void UnlinkAll(bool release);
+    /// Stops members count-1 down to 0 through `stop` (a start that failed
+    /// at member `count` is undone).
+    void StopFirstMembers(int32_t count, int32_t (CAudioEffect::*stop)());
+    /// Stops, through `stop`, every member whose state holds `playingFlag`;
+    /// the first failure, or 0.
+    int32_t StopPlayingMembers(uint32_t playingFlag, int32_t (CAudioEffect::*stop)());
+    /// Switches the members one by one through `set` (SetOn or SetBypass)
+    /// until one refuses; true when none refused.
+    bool SwitchMembers(bool (CAudioEffect::*set)(bool, bool, bool), bool value, bool save);
 };
 
 /// A chain whose members are faces of one effect that processes as a whole:

@@ -26,19 +26,31 @@ namespace {
 
 } // namespace
 
-CAudioParameter::CAudioParameter(int32_t typeId, int32_t id_, const char* name_, float minimum_,
-    float maximum_, float defaultValue_)
+CParameterIdentity::CParameterIdentity(int32_t typeId, int32_t id_, const char* name_)
     : name(CopyName(name_))
     , id(id_)
     , effectTypeId(typeId)
+{
+}
+
+CParameterIdentity::~CParameterIdentity() { delete[] name; }
+
+int32_t CParameterIdentity::DropUse()
+{
+    if (useCount > 0)
+        --useCount;
+    return useCount;
+}
+
+CAudioParameter::CAudioParameter(int32_t typeId, int32_t id_, const char* name_, float minimum_,
+    float maximum_, float defaultValue_)
+    : CParameterIdentity(typeId, id_, name_)
     , maximum(maximum_)
     , minimum(minimum_)
     , defaultValue(defaultValue_)
     , value(defaultValue_)
 {
 }
-
-CAudioParameter::~CAudioParameter() { delete[] name; }
 
 void CAudioParameter::SetValue(float v, bool clamp)
 {
@@ -62,18 +74,9 @@ int32_t CAudioParameter::GetInfo(float* minimumOut, float* maximumOut, float* de
     return (minimumOut || maximumOut || defaultOut) ? 1 : 0;
 }
 
-int32_t CAudioParameter::DropUse()
-{
-    if (useCount > 0)
-        --useCount;
-    return useCount;
-}
-
 CAudioParameterBuffer::CAudioParameterBuffer(int32_t typeId, int32_t id_, const char* name_,
     int32_t elementCount, int32_t elementSizeBytes, const void* defaults)
-    : name(CopyName(name_))
-    , id(id_)
-    , effectTypeId(typeId)
+    : CParameterIdentity(typeId, id_, name_)
 {
     if (elementCount <= 0 || elementSizeBytes <= 0 || elementCount > INT32_MAX / elementSizeBytes)
         return;
@@ -92,7 +95,6 @@ CAudioParameterBuffer::~CAudioParameterBuffer()
 {
     FreeEffectMemory(data, byteSize);
     FreeEffectMemory(defaultData, byteSize);
-    delete[] name;
 }
 
 int32_t CAudioParameterBuffer::SetData(const void* source, int32_t bytes)
@@ -136,13 +138,6 @@ float CAudioParameterBuffer::GetFloat(int32_t index) const
     float v;
     std::memcpy(&v, static_cast<const char*>(data) + size_t(index) * 4, 4);
     return v;
-}
-
-int32_t CAudioParameterBuffer::DropUse()
-{
-    if (useCount > 0)
-        --useCount;
-    return useCount;
 }
 
 AudioEffectPreset* CreatePreset(const char* name, const float* values, int32_t count)

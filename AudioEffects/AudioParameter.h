@@ -6,22 +6,15 @@
 
 namespace vistrel {
 
-/// One named float parameter of an effect.
-class CAudioParameter {
+/// What parameters and parameter buffers both carry: their own copy of the
+/// name, the ids, the use count and the storage slot.
+class CParameterIdentity {
 public:
-    CAudioParameter(int32_t typeId, int32_t id, const char* name, float minimum, float maximum,
-        float defaultValue);
-    ~CAudioParameter();
-    CAudioParameter(const CAudioParameter&) = delete;
-    CAudioParameter& operator=(const CAudioParameter&) = delete;
+    CParameterIdentity(int32_t typeId, int32_t id, const char* name);
+    ~CParameterIdentity();
+    CParameterIdentity(const CParameterIdentity&) = delete;
+    CParameterIdentity& operator=(const CParameterIdentity&) = delete;
 
-    /// Stores `v`; with `clamp` a value below the minimum (or not a number)
-    /// becomes the minimum and one above the maximum the maximum.
-    void SetValue(float v, bool clamp);
-    /// Each output optional; 1 when at least one was asked for.
-    int32_t GetInfo(float* minimumOut, float* maximumOut, float* defaultOut) const;
-    float GetValue() const { return value; }
-    void ResetValue() { value = defaultValue; }
     void AddUse() { ++useCount; }
     /// Decrements while above 0; the new count.
     int32_t DropUse();
@@ -31,6 +24,22 @@ public:
     int32_t effectTypeId;
     int32_t useCount = 0;
     int32_t storageSlot = -1;
+};
+
+/// One named float parameter of an effect.
+class CAudioParameter : public CParameterIdentity {
+public:
+    CAudioParameter(int32_t typeId, int32_t id, const char* name, float minimum, float maximum,
+        float defaultValue);
+
+    /// Stores `v`; with `clamp` a value below the minimum (or not a number)
+    /// becomes the minimum and one above the maximum the maximum.
+    void SetValue(float v, bool clamp);
+    /// Each output optional; 1 when at least one was asked for.
+    int32_t GetInfo(float* minimumOut, float* maximumOut, float* defaultOut) const;
+    float GetValue() const { return value; }
+    void ResetValue() { value = defaultValue; }
+
     float maximum;
     float minimum;
     float defaultValue;
@@ -38,7 +47,7 @@ public:
 };
 
 /// One named buffer of an effect; its memory is effect memory.
-class CAudioParameterBuffer {
+class CAudioParameterBuffer : public CParameterIdentity {
 public:
     /// With a non-zero count and element size the data is allocated and, when
     /// `defaults` are given, a default copy too; the data is then reset. When
@@ -46,8 +55,6 @@ public:
     CAudioParameterBuffer(int32_t typeId, int32_t id, const char* name, int32_t elementCount,
         int32_t elementSizeBytes, const void* defaults);
     virtual ~CAudioParameterBuffer();
-    CAudioParameterBuffer(const CAudioParameterBuffer&) = delete;
-    CAudioParameterBuffer& operator=(const CAudioParameterBuffer&) = delete;
 
     /// The kind of the elements as written to files (2 float).
     virtual int32_t GetElementKind() const = 0;
@@ -65,14 +72,7 @@ public:
     bool IsIndexValid(int32_t index) const { return index >= 0 && index < GetElementCount(); }
     /// The element as float, 0 for an invalid index.
     float GetFloat(int32_t index) const;
-    void AddUse() { ++useCount; }
-    int32_t DropUse();
 
-    char* name;
-    int32_t id;
-    int32_t effectTypeId;
-    int32_t useCount = 0;
-    int32_t storageSlot = -1;
     void* data = nullptr;
     void* defaultData = nullptr;
     int32_t byteSize = 0;

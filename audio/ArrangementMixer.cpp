@@ -68,6 +68,26 @@ namespace {
         return result;
     }
 
+    // The start of a block in either direction: the track peak slots
+    // cleared, the output silent and the play range computed. True when the
+    // block goes on to mix; false with `result` set when it ends here: the
+    // pass has ended already, or the play range is empty and has nothing to
+    // loop (the block stays silent and the pass ends as a one-shot pass
+    // would).
+    bool BeginMixBlock(MixCursor& cursor, MixUnit* unit, int16_t* output, int32_t n, int32_t meterSlot,
+        int32_t& result)
+    {
+        ClearTrackPeakSlots(cursor, cursor.project, meterSlot);
+        std::memset(output, 0, size_t(n) * 4);
+        bool const range = ComputeLoopRange(unit, cursor);
+        if (unit->endState == kMixEndNone && !range)
+            unit->endState = unit->masterStretchKind ? kMixEndReachedStretched : kMixEndReached;
+        else if (unit->endState == kMixEndNone)
+            return true;
+        result = Finish(cursor, unit, output, n, meterSlot, 1);
+        return false;
+    }
+
 } // namespace
 
 ArrangementMixerGlobals& MixerGlobals() { return s_globals; }
@@ -167,17 +187,8 @@ bool ComputeLoopRange(MixUnit* unit, MixCursor& cursor)
 int32_t MixBlockForward(MixCursor& cursor, MixUnit* unit, int16_t* output, int16_t* trackBuffer,
     int16_t* objectBuffer, int32_t n, int32_t meterSlot)
 {
-    ClearTrackPeakSlots(cursor, cursor.project, meterSlot);
-    std::memset(output, 0, size_t(n) * 4);
-    bool const range = ComputeLoopRange(unit, cursor);
-    if (unit->endState != kMixEndNone)
-        return Finish(cursor, unit, output, n, meterSlot, 1);
-    if (!range) {
-        // An empty play range has nothing to loop: the block stays silent
-        // and the pass ends as a one-shot pass would.
-        unit->endState = unit->masterStretchKind ? kMixEndReachedStretched : kMixEndReached;
-        return Finish(cursor, unit, output, n, meterSlot, 1);
-    }
+    if (int32_t ended = 0; !BeginMixBlock(cursor, unit, output, n, meterSlot, ended))
+        return ended;
     int32_t done = 0;
     for (;;) {
         int32_t const rem = cursor.loopEnd - cursor.position;
@@ -241,15 +252,8 @@ int32_t MixBlockForward(MixCursor& cursor, MixUnit* unit, int16_t* output, int16
 int32_t MixBlockBackward(MixCursor& cursor, MixUnit* unit, int16_t* output, int16_t* trackBuffer,
     int16_t* objectBuffer, int32_t n, int32_t meterSlot)
 {
-    ClearTrackPeakSlots(cursor, cursor.project, meterSlot);
-    std::memset(output, 0, size_t(n) * 4);
-    bool const range = ComputeLoopRange(unit, cursor);
-    if (unit->endState != kMixEndNone)
-        return Finish(cursor, unit, output, n, meterSlot, 1);
-    if (!range) {
-        unit->endState = unit->masterStretchKind ? kMixEndReachedStretched : kMixEndReached;
-        return Finish(cursor, unit, output, n, meterSlot, 1);
-    }
+    if (int32_t ended = 0; !BeginMixBlock(cursor, unit, output, n, meterSlot, ended))
+        return ended;
     int32_t const rem = cursor.position - cursor.loopStart;
     if (rem >= n) {
         QueueEvents(unit, cursor.position, n);

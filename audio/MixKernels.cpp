@@ -163,7 +163,10 @@ namespace {
     }
 #endif
 
-    void MixStereoFrames(const int16_t* src, int16_t* dst, int32_t frames, const FramePlan& plan, int32_t shift,
+    // Mixes `frames` frames of stereo (or, with Stereo false, mono shown on
+    // both sides) into the stereo destination.
+    template <bool Stereo>
+    void MixFrames(const int16_t* src, int16_t* dst, int32_t frames, const FramePlan& plan, int32_t shift,
         KernelVariant variant)
     {
         ClipCounters& clips = TheClipCounters();
@@ -174,37 +177,27 @@ namespace {
             // Two groups per pass, so that the loads of the second overlap
             // the arithmetic of the first.
             for (; i + 8 <= frames; i += 8) {
-                __m128i const a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
-                __m128i const b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 8));
+                __m128i a, b;
+                if constexpr (Stereo) {
+                    a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
+                    b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 8));
+                } else {
+                    __m128i const x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+                    a = _mm_unpacklo_epi16(x, x);
+                    b = _mm_unpackhi_epi16(x, x);
+                }
                 MixLanes(dst + 2 * i, a, lp, clips);
                 MixLanes(dst + 2 * i + 8, b, lp, clips);
             }
-            for (; i + 4 <= frames; i += 4)
-                MixLanes(dst + 2 * i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i)), lp, clips);
-        }
-#endif
-        for (; i < frames; ++i)
-            MixFrame(dst + 2 * i, src[2 * i] >> shift, src[2 * i + 1] >> shift, plan, clips);
-    }
-
-    void MixMonoFrames(const int16_t* src, int16_t* dst, int32_t frames, const FramePlan& plan, int32_t shift,
-        KernelVariant variant)
-    {
-        ClipCounters& clips = TheClipCounters();
-        int32_t i = 0;
-#ifdef VISTREL_HAVE_SSE2
-        if (UseSse2(variant)) {
-            LanePlan const lp = LanesOf(plan, shift);
-            for (; i + 8 <= frames; i += 8) {
-                __m128i const x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-                MixLanes(dst + 2 * i, _mm_unpacklo_epi16(x, x), lp, clips);
-                MixLanes(dst + 2 * i + 8, _mm_unpackhi_epi16(x, x), lp, clips);
-            }
+            if constexpr (Stereo)
+                for (; i + 4 <= frames; i += 4)
+                    MixLanes(dst + 2 * i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i)), lp, clips);
         }
 #endif
         for (; i < frames; ++i) {
-            int32_t const x = src[i] >> shift;
-            MixFrame(dst + 2 * i, x, x, plan, clips);
+            int32_t const left = (Stereo ? src[2 * i] : src[i]) >> shift;
+            int32_t const right = (Stereo ? src[2 * i + 1] : src[i]) >> shift;
+            MixFrame(dst + 2 * i, left, right, plan, clips);
         }
     }
 
@@ -277,7 +270,7 @@ void MixStereo(const int16_t* src, int16_t* dst, int32_t samples, int32_t pan, i
         plan = PlanFor(Scaled(32768 - pan), kUnity, true);
     else
         plan = PlanFor(kUnity, Scaled(pan + 32768), true);
-    MixStereoFrames(src, dst, frames, plan, shift, variant);
+    MixFrames<true>(src, dst, frames, plan, shift, variant);
 }
 
 void MixMono(const int16_t* src, int16_t* dst, int32_t samples, int32_t pan, int32_t shift,
@@ -297,7 +290,7 @@ void MixMono(const int16_t* src, int16_t* dst, int32_t samples, int32_t pan, int
         plan = PlanFor(kUnity, kNone, true);
     else
         plan = PlanFor(kUnity, Scaled(pan + 32768), true);
-    MixMonoFrames(src, dst, frames, plan, shift, variant);
+    MixFrames<false>(src, dst, frames, plan, shift, variant);
 }
 
 void RampMonoLeft(const int16_t* src, int16_t* dst, int32_t frames, int32_t g0, int32_t g1, int32_t shift) noexcept

@@ -40,6 +40,19 @@ void PrintRatio()
             s_chainSeconds / s_copySeconds);
 }
 
+// A chain of eight effects that are switched off, so that the chain's own
+// block handling is what is measured.
+CAudioEffChain* ChainOfEightInertEffects()
+{
+    auto* chain = static_cast<CAudioEffChain*>(CreateAudioEffect(1));
+    for (int i = 0; i < 8; ++i) {
+        CAudioEffect* e = CreateAudioEffect(i % 2 ? 3 : 192);
+        e->SetOn(false, false, false);
+        chain->Append(e);
+    }
+    return chain;
+}
+
 void BM_MemcpyBlock(benchmark::State& state)
 {
     Source source;
@@ -56,12 +69,7 @@ void BM_ChainOfEightInertEffects(benchmark::State& state)
 {
     Source source;
     FillSourceDescription description { { &source, nullptr, nullptr, nullptr, nullptr, nullptr } };
-    auto* chain = static_cast<CAudioEffChain*>(CreateAudioEffect(1));
-    for (int i = 0; i < 8; ++i) {
-        CAudioEffect* e = CreateAudioEffect(i % 2 ? 3 : 192);
-        e->SetOn(false, false, false);
-        chain->Append(e);
-    }
+    CAudioEffChain* chain = ChainOfEightInertEffects();
     std::vector<uint8_t> block(kBlockBytes);
     int32_t position = 0;
     for (auto _ : state) {
@@ -80,12 +88,7 @@ void BM_ChainVersusMemcpyRatio(benchmark::State& state)
 {
     Source source;
     FillSourceDescription description { { &source, nullptr, nullptr, nullptr, nullptr, nullptr } };
-    auto* chain = static_cast<CAudioEffChain*>(CreateAudioEffect(1));
-    for (int i = 0; i < 8; ++i) {
-        CAudioEffect* e = CreateAudioEffect(i % 2 ? 3 : 192);
-        e->SetOn(false, false, false);
-        chain->Append(e);
-    }
+    CAudioEffChain* chain = ChainOfEightInertEffects();
     std::vector<uint8_t> block(kBlockBytes);
     int32_t position = 0;
     double chainTime = 0, copyTime = 0;

@@ -48,6 +48,29 @@ cv::Mat Over(PackedDIB* dib)
     return cv::Mat(DIBHeight(dib), DIBWidth(dib), CV_8UC3, dib + 40, size_t(DIBRowStride(DIBWidth(dib), 24)));
 }
 
+// The pictures of a 12-megapixel to frame comparison: the source, the frame
+// our path fills and the frame OpenCV fills, with OpenCV images over the
+// source and OpenCV's frame.
+struct FramePictures {
+    DibPtr source = Picture(kSourceWidth, kSourceHeight);
+    DibPtr frame = Picture(kFrameWidth, kFrameHeight);
+    DibPtr cvFrame = Picture(kFrameWidth, kFrameHeight);
+    cv::Mat from;
+    cv::Mat to;
+
+    // False, with the benchmark marked as failed, when memory ran out.
+    bool Ready(benchmark::State& state)
+    {
+        if (!source || !frame || !cvFrame) {
+            state.SkipWithError("no memory for the pictures");
+            return false;
+        }
+        from = Over(source.get());
+        to = Over(cvFrame.get());
+        return true;
+    }
+};
+
 // Runs `ours` and `reference` in turn, reports ours as the iteration time
 // and the reference's mean time and the ratio as counters.
 template <typename Ours, typename Reference>
@@ -84,43 +107,31 @@ void SideBySide(benchmark::State& state, const Ours& ours, const Reference& refe
 
 void BilinearScale12MpToFrameVersusOpenCv(benchmark::State& state)
 {
-    DibPtr source = Picture(kSourceWidth, kSourceHeight);
-    DibPtr frame = Picture(kFrameWidth, kFrameHeight);
-    DibPtr cvFrame = Picture(kFrameWidth, kFrameHeight);
-    if (!source || !frame || !cvFrame) {
-        state.SkipWithError("no memory for the pictures");
+    FramePictures p;
+    if (!p.Ready(state))
         return;
-    }
-    cv::Mat const from = Over(source.get());
-    cv::Mat to = Over(cvFrame.get());
     SideBySide(
         state,
         [&] {
             benchmark::DoNotOptimize(
-                StretchDIB24ToRect(source.get(), frame.get(), 0, 0, kFrameWidth, kFrameHeight));
+                StretchDIB24ToRect(p.source.get(), p.frame.get(), 0, 0, kFrameWidth, kFrameHeight));
         },
-        [&] { cv::resize(from, to, to.size(), 0, 0, cv::INTER_LINEAR); });
+        [&] { cv::resize(p.from, p.to, p.to.size(), 0, 0, cv::INTER_LINEAR); });
     state.SetItemsProcessed(state.iterations() * int64_t(kFrameWidth) * kFrameHeight);
 }
 BENCHMARK(BilinearScale12MpToFrameVersusOpenCv)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void NearestScale12MpToFrameVersusOpenCv(benchmark::State& state)
 {
-    DibPtr source = Picture(kSourceWidth, kSourceHeight);
-    DibPtr frame = Picture(kFrameWidth, kFrameHeight);
-    DibPtr cvFrame = Picture(kFrameWidth, kFrameHeight);
-    if (!source || !frame || !cvFrame) {
-        state.SkipWithError("no memory for the pictures");
+    FramePictures p;
+    if (!p.Ready(state))
         return;
-    }
-    cv::Mat const from = Over(source.get());
-    cv::Mat to = Over(cvFrame.get());
     SideBySide(
         state,
         [&] {
-            benchmark::DoNotOptimize(ScaleDIBIntoRect(source.get(), frame.get(), 0, 0, kFrameWidth, kFrameHeight));
+            benchmark::DoNotOptimize(ScaleDIBIntoRect(p.source.get(), p.frame.get(), 0, 0, kFrameWidth, kFrameHeight));
         },
-        [&] { cv::resize(from, to, to.size(), 0, 0, cv::INTER_NEAREST); });
+        [&] { cv::resize(p.from, p.to, p.to.size(), 0, 0, cv::INTER_NEAREST); });
     state.SetItemsProcessed(state.iterations() * int64_t(kFrameWidth) * kFrameHeight);
 }
 BENCHMARK(NearestScale12MpToFrameVersusOpenCv)->Unit(benchmark::kMillisecond)->UseManualTime();
@@ -129,26 +140,20 @@ BENCHMARK(NearestScale12MpToFrameVersusOpenCv)->Unit(benchmark::kMillisecond)->U
 // pan-and-zoom step), against OpenCV's affine warp of the same.
 void Warp12MpIntoFrameVersusOpenCv(benchmark::State& state)
 {
-    DibPtr source = Picture(kSourceWidth, kSourceHeight);
-    DibPtr frame = Picture(kFrameWidth, kFrameHeight);
-    DibPtr cvFrame = Picture(kFrameWidth, kFrameHeight);
-    if (!source || !frame || !cvFrame) {
-        state.SkipWithError("no memory for the pictures");
+    FramePictures p;
+    if (!p.Ready(state))
         return;
-    }
     double const left = 10.25, top = 5.5, width = 1900.0, height = 1070.0;
-    cv::Mat const from = Over(source.get());
-    cv::Mat to = Over(cvFrame.get());
     cv::Matx23d const map(width / kSourceWidth, 0, left, 0, height / kSourceHeight,
                           kFrameHeight - top - height);
     SideBySide(
         state,
         [&] {
             benchmark::DoNotOptimize(
-                WarpDIBToRect(source.get(), nullptr, frame.get(), nullptr, left, top, width, height));
+                WarpDIBToRect(p.source.get(), nullptr, p.frame.get(), nullptr, left, top, width, height));
         },
         [&] {
-            cv::warpAffine(from, to, cv::Mat(map), to.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+            cv::warpAffine(p.from, p.to, cv::Mat(map), p.to.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
         });
     state.SetItemsProcessed(state.iterations() * int64_t(kFrameWidth) * kFrameHeight);
 }

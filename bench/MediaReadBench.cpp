@@ -5,6 +5,7 @@
 // PAL DV in AVI. Counters: frames per second of each side and their ratio
 // (ours / ffmpeg; above 1 means the readers are faster).
 
+#include "BenchTools.h"
 #include "media/interfaces/VideoStream.h"
 #include "media/readers/AviDVStream.h"
 #include "media/readers/QuickTimeMovie.h"
@@ -23,7 +24,6 @@ extern "C" {
 #include <random>
 #include <string>
 #include <unistd.h>
-#include <sys/wait.h>
 #include <vector>
 
 namespace {
@@ -38,22 +38,9 @@ const std::string& ClipFolder()
     static std::string folder = [] {
         std::string dir = (std::filesystem::temp_directory_path() / ("vistrel-bench-" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(dir);
-        auto make = [&](std::vector<std::string> args) {
-            pid_t const pid = fork();
-            if (pid == 0) {
-                std::vector<char*> argv;
-                for (std::string& a : args)
-                    argv.push_back(a.data());
-                argv.push_back(nullptr);
-                execvp("ffmpeg", argv.data());
-                _exit(127);
-            }
-            int status = 0;
-            waitpid(pid, &status, 0);
-        };
-        make({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25:d=2", "-c:v", "libx264",
+        bench::RunTool({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25:d=2", "-c:v", "libx264",
                "-g", "12", "-pix_fmt", "yuv420p", dir + "/hd.mov" });
-        make({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=720x576:r=25:d=2", "-c:v", "dvvideo",
+        bench::RunTool({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=720x576:r=25:d=2", "-c:v", "dvvideo",
                "-pix_fmt", "yuv420p", dir + "/pal.avi" });
         return dir;
     }();

@@ -10,6 +10,7 @@
 // The photos are made once per run with ImageMagick (plasma, 12 and 8
 // megapixels) and written by cjpeg at quality 90, baseline and progressive.
 
+#include "BenchTools.h"
 #include "engine/core/EngineState.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
@@ -28,8 +29,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,21 +47,6 @@ constexpr Photo kPhotos[] = {
     { "8mp-baseline", 3264, 2448, false },
 };
 constexpr int32_t kShownWidth = 1920, kShownHeight = 1080;
-
-bool Run(std::vector<std::string> args)
-{
-    pid_t const pid = fork();
-    if (pid == 0) {
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 std::filesystem::path PhotoFolder()
 {
@@ -89,12 +73,12 @@ std::string PhotoPath(const Photo& photo)
     if (!std::filesystem::exists(jpg)) {
         std::string const ppm = (PhotoFolder() / (std::string(photo.name) + ".ppm")).string();
         std::string const size = std::to_string(photo.width) + "x" + std::to_string(photo.height);
-        Run({ "convert", "-size", size, "-seed", "11", "plasma:", "-blur", "0x1", ppm });
+        bench::RunTool({ "convert", "-size", size, "-seed", "11", "plasma:", "-blur", "0x1", ppm });
         std::vector<std::string> args { "cjpeg", "-quality", "90" };
         if (photo.progressive)
             args.push_back("-progressive");
         args.insert(args.end(), { "-outfile", jpg.string(), ppm });
-        Run(args);
+        bench::RunTool(args);
         std::filesystem::remove(ppm);
     }
     return jpg.string();
@@ -124,15 +108,47 @@ PackedDIB* TurboJpegWhole(const std::string& path)
     return dib;
 }
 
+// The photo of the benchmark's argument, its file and its picture project
+// (null, with the benchmark marked as failed, when it cannot be had).
+struct PhotoProject {
+    const Photo& photo;
+    std::string path;
+    ProjektInfo* project;
+
+    explicit PhotoProject(benchmark::State& state)
+        : photo(kPhotos[state.range(0)])
+        , path(PhotoPath(photo))
+        , project(CreatePictureProject(path, nullptr, kPictureQuick))
+    {
+        if (!project)
+            state.SkipWithError("the photo could not be made or opened");
+    }
+    PhotoProject(const PhotoProject&) = delete;
+    PhotoProject& operator=(const PhotoProject&) = delete;
+    ~PhotoProject()
+    {
+        if (project)
+            DeleteProjekt(project);
+    }
+
+    // The mean times of both sides and their ratio (baseline / ours).
+    void Report(benchmark::State& state, double ours, double baseline, const char* baselineCounter,
+        const std::string& ratioText) const
+    {
+        state.counters["project_ms"] = ours * 1000 / double(state.iterations());
+        state.counters[baselineCounter] = baseline * 1000 / double(state.iterations());
+        state.counters["ratio"] = baseline / ours;
+        state.SetLabel(std::string(photo.name) + ", " + ratioText);
+    }
+};
+
 void WholePicture(benchmark::State& state)
 {
-    const Photo& photo = kPhotos[state.range(0)];
-    std::string const path = PhotoPath(photo);
-    ProjektInfo* project = CreatePictureProject(path, nullptr, kPictureQuick);
-    if (!project) {
-        state.SkipWithError("the photo could not be made or opened");
+    PhotoProject const p(state);
+    if (!p.project)
         return;
-    }
+    std::string const& path = p.path;
+    ProjektInfo* project = p.project;
     double ours = 0, baseline = 0;
     for (auto _ : state) {
         auto const t0 = Clock::now();
@@ -151,23 +167,17 @@ void WholePicture(benchmark::State& state)
         baseline += Seconds(t0, t1);
         ours += Seconds(t2, t3);
     }
-    DeleteProjekt(project);
-    state.counters["project_ms"] = ours * 1000 / double(state.iterations());
-    state.counters["turbojpeg_ms"] = baseline * 1000 / double(state.iterations());
-    state.counters["ratio"] = baseline / ours;
-    state.SetLabel(std::string(photo.name) + ", ratio = TurboJPEG time / project time (goal >= 0.9)");
+    p.Report(state, ours, baseline, "turbojpeg_ms", "ratio = TurboJPEG time / project time (goal >= 0.9)");
 }
 BENCHMARK(WholePicture)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 void PictureShownAt1080p(benchmark::State& state)
 {
-    const Photo& photo = kPhotos[state.range(0)];
-    std::string const path = PhotoPath(photo);
-    ProjektInfo* project = CreatePictureProject(path, nullptr, kPictureQuick);
-    if (!project) {
-        state.SkipWithError("the photo could not be made or opened");
+    PhotoProject const p(state);
+    if (!p.project)
         return;
-    }
+    std::string const& path = p.path;
+    ProjektInfo* project = p.project;
     win::RECT const frame { 0, 0, kShownWidth, kShownHeight };
     double ours = 0, baseline = 0;
     for (auto _ : state) {
@@ -199,11 +209,8 @@ void PictureShownAt1080p(benchmark::State& state)
         baseline += Seconds(t0, t1);
         ours += Seconds(t2, t3);
     }
-    DeleteProjekt(project);
-    state.counters["project_ms"] = ours * 1000 / double(state.iterations());
-    state.counters["whole_and_scale_ms"] = baseline * 1000 / double(state.iterations());
-    state.counters["ratio"] = baseline / ours;
-    state.SetLabel(std::string(photo.name) + ", ratio = (whole decode + scaling) / reduced project decode (goal >= 3)");
+    p.Report(state, ours, baseline, "whole_and_scale_ms",
+        "ratio = (whole decode + scaling) / reduced project decode (goal >= 3)");
 }
 BENCHMARK(PictureShownAt1080p)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(8);
 

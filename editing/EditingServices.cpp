@@ -2,10 +2,12 @@
 
 #include "editing/ArrangementQueries.h"
 #include "editing/Markers.h"
+#include "editing/ObjectFitting.h"
 #include "editing/RangeClipboard.h"
 #include "editing/RangeEditing.h"
 #include "editing/Ranges.h"
 #include "editing/Rud4Doc.h"
+#include "editing/Snapping.h"
 #include "engine/services/EditingService.h"
 #include "engine/services/ShellService.h"
 
@@ -78,6 +80,15 @@ namespace {
         void CloseUnusedProjekts() override { vistrel::CloseUnusedProjekts(); }
         int CloseProjekt(ProjektInfo* project) override { return vistrel::CloseProjekt(project); }
         void OpenNewDocument() override { OpenWindowlessDocument(); }
+        int32_t SnapToTimeGrid(const ProjektInfo* project, int32_t position, double mode) override
+        {
+            return project ? vistrel::SnapToTimeGrid(*project, position, mode)
+                           : SnapToFrameAtRate(kDefaultSnapRate, position, mode);
+        }
+        void FitObjectToSource(ProjektInfo* project, PlayListEntry* object) override
+        {
+            vistrel::FitObjectToSource(project, object);
+        }
     };
 
     LibraryEditingService s_service;

@@ -14,6 +14,7 @@
 #include "engine/services/EffectsService.h"
 #include "engine/services/ShellService.h"
 #include "platform/Text.h"
+#include "platform/ui/Requesters.h"
 
 #include <algorithm>
 #include <cstring>
@@ -365,6 +366,17 @@ void SetSelectedObjectsColor(ProjektInfo* project, uint32_t colour)
     OnUnprotectedTracks(project, int32_t(colour), 0, TrackOperation::SetColour);
     Shell().RedrawProjekt(project);
     CountChangeAndKeepUndo(project, true);
+}
+
+int32_t ChooseObjectColor(ProjektInfo* project)
+{
+    if (!IsSlideshow(project))
+        return 0;
+    win::COLORREF colour = 0;
+    if (!ui::ShowColorDialog(colour))
+        return 0;
+    SetSelectedObjectsColor(project, colour);
+    return 1;
 }
 
 void SetSnapOffsetAtRangeStart(ProjektInfo* project)

@@ -102,6 +102,10 @@ void ToggleSelection(ProjektInfo* project);
 /// Gives the selected objects the first colour `colour` (0x00BBGGRR);
 /// change counter + 1.
 void SetSelectedObjectsColor(ProjektInfo* project, uint32_t colour);
+/// Shows the colour dialog (opened on black) and, when the user confirms a
+/// colour, gives it to the selected objects (SetSelectedObjectsColor): 1.
+/// 0 when the dialog is cancelled, and for anything but a slideshow.
+int32_t ChooseObjectColor(ProjektInfo* project);
 /// When the marked range is empty, sets the snap offset of the selected
 /// objects to the range start; change counter + 1. Nothing otherwise.
 void SetSnapOffsetAtRangeStart(ProjektInfo* project);

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 namespace vistrel {
 
@@ -83,6 +84,24 @@ namespace {
         return true;
     }
 
+    // The rectangle to fit into (the project's or `rect`), and the picture's
+    // sides as shown: `size` chooses the width and height inside the base,
+    // which are centred in it. {-1,-1,-1,-1} without a base; the base itself
+    // when the picture's sides are unknown.
+    template <class ChooseSize>
+    win::RECT FitInside(const ProjektInfo* project, const win::RECT* rect, ChooseSize size)
+    {
+        win::RECT base;
+        if (!BaseRect(project, rect, base))
+            return { -1, -1, -1, -1 };
+        int32_t w = 0;
+        int32_t h = 0;
+        if (!FittedSides(project, w, h))
+            return base;
+        auto const [width, height] = size(base, w, h);
+        return Centred(base, width, height);
+    }
+
 } // namespace
 
 void SetPictureFrameSize(int32_t width, int32_t height)
@@ -105,48 +124,24 @@ void SetPictureDisplayOffset(int32_t x, int32_t y)
 
 win::RECT FitRectToPicture(const ProjektInfo* project, const win::RECT* rect)
 {
-    win::RECT base;
-    if (!BaseRect(project, rect, base))
-        return { -1, -1, -1, -1 };
-    int32_t w = 0;
-    int32_t h = 0;
-    if (!FittedSides(project, w, h))
-        return base;
-    int64_t const b = win::RectWidth(base);
-    int64_t const d = base.bottom - base.top;
-    int32_t width = 0;
-    int32_t height = 0;
-    if (b * h < d * w) {
-        width = int32_t(b);
-        height = int32_t(double(b) / w * h + 0.5);
-    } else {
-        height = int32_t(d);
-        width = int32_t(double(d) / h * w + 0.5);
-    }
-    return Centred(base, width, height);
+    return FitInside(project, rect, [](const win::RECT& base, int32_t w, int32_t h) {
+        int64_t const b = win::RectWidth(base);
+        int64_t const d = base.bottom - base.top;
+        if (b * h < d * w)
+            return std::pair { int32_t(b), int32_t(double(b) / w * h + 0.5) };
+        return std::pair { int32_t(double(d) / h * w + 0.5), int32_t(d) };
+    });
 }
 
 win::RECT FitPictureRect(const ProjektInfo* project, const win::RECT* rect)
 {
-    win::RECT base;
-    if (!BaseRect(project, rect, base))
-        return { -1, -1, -1, -1 };
-    int32_t w = 0;
-    int32_t h = 0;
-    if (!FittedSides(project, w, h))
-        return base;
-    double const b = win::RectWidth(base);
-    double const d = base.bottom - base.top;
-    int32_t width = 0;
-    int32_t height = 0;
-    if (d * w * s_aspectX > b * h * s_aspectY) {
-        width = int32_t(b);
-        height = int32_t(b / (w * s_aspectX) * s_aspectY * h + 0.5);
-    } else {
-        height = int32_t(d);
-        width = int32_t(w * (d / (h * s_aspectY) * s_aspectX) + 0.5);
-    }
-    return Centred(base, width, height);
+    return FitInside(project, rect, [](const win::RECT& base, int32_t w, int32_t h) {
+        double const b = win::RectWidth(base);
+        double const d = base.bottom - base.top;
+        if (d * w * s_aspectX > b * h * s_aspectY)
+            return std::pair { int32_t(b), int32_t(b / (w * s_aspectX) * s_aspectY * h + 0.5) };
+        return std::pair { int32_t(w * (d / (h * s_aspectY) * s_aspectX) + 0.5), int32_t(d) };
+    });
 }
 
 win::RECT FitPictureToFrame(const ProjektInfo* project, bool withOffset)

@@ -266,3 +266,73 @@ TEST(EffectChain, MergingTakesTheOtherChainsMembers)
     ProbeEffect absent(150);
     EXPECT_EQ(absent.CopySettingsFrom(theirs), AFX_ERR_NOT_FOUND);
 }
+
+namespace {
+
+// A member whose starts fail with a set code, or whose stops report one.
+class RefusingEffect : public ProbeEffect {
+public:
+    int32_t GlobalPlayStart() override { return refuseStart ? AFX_ERR_FAILED : ProbeEffect::GlobalPlayStart(); }
+    int32_t LocalPlayStart() override { return refuseStart ? AFX_ERR_FAILED : ProbeEffect::LocalPlayStart(); }
+    int32_t GlobalPlayStop() override
+    {
+        int32_t const r = ProbeEffect::GlobalPlayStop();
+        return stopResult != 0 ? stopResult : r;
+    }
+    int32_t LocalPlayStop() override
+    {
+        int32_t const r = ProbeEffect::LocalPlayStop();
+        return stopResult != 0 ? stopResult : r;
+    }
+    bool refuseStart = false;
+    int32_t stopResult = 0;
+};
+
+} // namespace
+
+TEST(EffectChain, AStartRefusedByAMemberStopsTheMembersBeforeIt)
+{
+    for (bool local : { false, true }) {
+        CAudioEffChain* chain = NewChain();
+        Releaser hold { chain };
+        auto* first = new ProbeEffect;
+        auto* second = new ProbeEffect;
+        auto* refusing = new RefusingEffect;
+        refusing->refuseStart = true;
+        chain->Append(first);
+        chain->Append(second);
+        chain->Append(refusing);
+        chain->SetFormat(4, 6);
+        chain->SetFormat(5, 6);
+        uint32_t const flag = local ? EFFECT_LOCAL_PLAYING : EFFECT_GLOBAL_PLAYING;
+        EXPECT_EQ(local ? chain->LocalPlayStart() : chain->GlobalPlayStart(), AFX_ERR_FAILED) << local;
+        EXPECT_FALSE(first->HasFlags(flag)) << local;
+        EXPECT_FALSE(second->HasFlags(flag)) << local;
+        EXPECT_FALSE(chain->HasFlags(flag)) << local;
+        chain->GlobalPlayStop();
+    }
+}
+
+TEST(EffectChain, StopsReachEveryPlayingMemberAndReportTheFirstFailure)
+{
+    for (bool local : { false, true }) {
+        CAudioEffChain* chain = NewChain();
+        Releaser hold { chain };
+        auto* first = new RefusingEffect;
+        auto* second = new RefusingEffect;
+        auto* third = new ProbeEffect;
+        chain->Append(first);
+        chain->Append(second);
+        chain->Append(third);
+        chain->SetFormat(4, 6);
+        chain->SetFormat(5, 6);
+        ASSERT_EQ(chain->LocalPlayStart(), 0) << local;
+        second->stopResult = AFX_ERR_FORMAT;
+        uint32_t const flag = local ? EFFECT_LOCAL_PLAYING : EFFECT_GLOBAL_PLAYING;
+        EXPECT_EQ(local ? chain->LocalPlayStop() : chain->GlobalPlayStop(), AFX_ERR_FORMAT) << local;
+        for (CAudioEffect* m : { static_cast<CAudioEffect*>(first), static_cast<CAudioEffect*>(second),
+                 static_cast<CAudioEffect*>(third) })
+            EXPECT_FALSE(m->HasFlags(flag)) << local;
+        chain->GlobalPlayStop();
+    }
+}

@@ -416,5 +416,30 @@ namespace {
         EXPECT_EQ(project->undoCount, undoBefore);
     }
 
+    TEST_F(TrackObjectsTest, ChooseObjectColorColoursTheSelectedObjectsOnlyWhenConfirmed)
+    {
+        ui::ScriptedRequesters scripted;
+        PlayListEntry* selected = Add(0, 0, 100, kEntrySelected);
+        PlayListEntry* other = Add(1, 0, 100);
+        uint32_t const otherColour = other->firstColour;
+        scripted.QueueColorDialogAnswer({ false, 0x112233 });
+        scripted.QueueColorDialogAnswer({ true, 0x445566 });
+        int32_t const changesBefore = project->changeCounter;
+        EXPECT_EQ(ChooseObjectColor(project), 0);
+        EXPECT_NE(selected->firstColour, 0x112233u);
+        EXPECT_EQ(project->changeCounter, changesBefore) << "a cancelled dialog changes nothing";
+        EXPECT_EQ(ChooseObjectColor(project), 1);
+        EXPECT_EQ(selected->firstColour, 0x445566u);
+        EXPECT_EQ(other->firstColour, otherColour);
+        EXPECT_EQ(project->changeCounter, changesBefore + 1);
+        ASSERT_EQ(scripted.Shown().size(), 2u);
+        EXPECT_EQ(scripted.Shown()[0].colour, 0u) << "the dialog opens on black";
+        // Wave projects have no objects to colour: no dialog.
+        project->kind = kProjektWave;
+        EXPECT_EQ(ChooseObjectColor(project), 0);
+        project->kind = kProjektSlideshow;
+        EXPECT_EQ(scripted.Shown().size(), 2u);
+    }
+
 } // namespace
 } // namespace vistrel

@@ -7,12 +7,15 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "engine/services/EditingService.h"
 #include "engine/services/PicturesService.h"
 #include "engine/wave/MediaOpen.h"
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -99,6 +102,98 @@ bool GetEntrySpeedLimits(const PlayListEntry* entry, double* greatest, double* l
     if (least)
         *least = low;
     return true;
+}
+
+namespace {
+
+    /// The time unit of SMPTE time code (frames at the program's frame
+    /// rate), in which positions keep to the frame grid.
+    constexpr int32_t kSmpteTimeFormat = 3;
+
+    bool IsUnitSpeed(double speed) { return std::fabs(speed - 1.0) <= kSpeedTolerance; }
+
+    // The source track's length in sample frames (both channels of a stereo
+    // track count in its length); -1 without a source track.
+    int64_t SourceFrames(const PlayListEntry& object)
+    {
+        const SampleInfo* track = object.sourceTrack;
+        return track ? track->length / std::max(track->channels, 1) : -1;
+    }
+
+} // namespace
+
+int32_t SnapEntryEnd(const ProjektInfo* project, const PlayListEntry* object, int32_t newSourceStart)
+{
+    if (!project || !object)
+        return 0;
+    double const speed = GetEntrySpeed(object);
+    int32_t const end = newSourceStart == -1
+        ? object->end
+        : int32_t(double(object->unstretchedSourceEnd) / speed + object->start - newSourceStart);
+    if (IsUnitSpeed(speed))
+        return end;
+    int32_t const onGrid = Editing().SnapToTimeGrid(project, end, 0.5);
+    if (onGrid == end)
+        return end;
+    double greatest = 0.0, least = 0.0;
+    GetEntrySpeedLimits(object, &greatest, &least);
+    double const length = double(object->unstretchedSourceEnd) - double(object->unstretchedSourceStart);
+    bool const allowed = object->start + length / greatest < onGrid && onGrid < object->start + length / least;
+    return allowed ? onGrid : end;
+}
+
+void ApplyEntrySpeed(ProjektInfo* project, PlayListEntry* object, bool snap)
+{
+    if (!project || !object)
+        return;
+    bool const smpte = project->timeFormat == kSmpteTimeFormat;
+    double speed = GetEntrySpeed(object);
+    if (!(snap && smpte)) {
+        object->loopStart = int32_t(object->unstretchedLoopStart / speed);
+        object->loopEnd = int32_t(object->unstretchedLoopEnd / speed);
+        object->sourceStart = int32_t(object->unstretchedSourceStart / speed);
+        object->sourceEnd = int32_t(object->unstretchedSourceEnd / speed);
+        object->end = object->start - object->sourceStart + object->sourceEnd;
+        if (!smpte)
+            return;
+    }
+    int64_t const frames = SourceFrames(*object);
+    if (IsUnitSpeed(speed)) {
+        object->sourceStart = object->unstretchedSourceStart;
+        object->sourceEnd = object->unstretchedSourceEnd;
+        object->end = object->start + object->sourceEnd - object->sourceStart;
+        if (!(object->flags & kEntryLoop) && object->sourceEnd == frames)
+            object->flags3 |= kEntrySourceEndIsEnd;
+        int32_t const onGrid = Editing().SnapToTimeGrid(project, object->end, 0.5);
+        if (std::abs(int64_t(onGrid) - object->end) == 1)
+            object->end = onGrid;
+        Editing().FitObjectToSource(project, object);
+        object->flags3 &= ~kEntrySourceEndIsEnd;
+        object->loopStart = object->unstretchedLoopStart;
+        object->loopEnd = object->unstretchedLoopEnd;
+        return;
+    }
+    int32_t const newSourceStart
+        = Editing().SnapToTimeGrid(project, int32_t(object->unstretchedSourceStart / speed), 0.5);
+    object->end = SnapEntryEnd(project, object, newSourceStart);
+    object->sourceStart = newSourceStart;
+    Editing().FitObjectToSource(project, object);
+    if (frames >= 0 && int64_t(object->sourceEnd * speed) > frames) {
+        double lowered = speed - kSpeedTolerance;
+        double least = 0.0;
+        GetEntrySpeedLimits(object, nullptr, &least);
+        if (lowered < least) {
+            lowered = least;
+            while (object->sourceEnd > 0 && double(object->sourceEnd) * least > double(frames)) {
+                --object->sourceEnd;
+                --object->end;
+            }
+        }
+        SetEntrySpeed(object, lowered);
+        speed = GetEntrySpeed(object);
+    }
+    object->loopStart = int32_t(object->unstretchedLoopStart / speed);
+    object->loopEnd = int32_t(object->unstretchedLoopEnd / speed);
 }
 
 void SetEntryText(PlayListEntry* entry, const char* text)

@@ -33,6 +33,23 @@ bool SetEntrySpeed(PlayListEntry* entry, double speed);
 /// and at least 0.5. False for a null object.
 bool GetEntrySpeedLimits(const PlayListEntry* entry, double* greatest, double* least);
 
+/// Recomputes the speed-dependent positions of `object` from its unstretched
+/// ones and its speed. Unless `snap` is set in the SMPTE time unit, loop and
+/// source positions become the unstretched ones / speed (truncated) and the
+/// end follows; outside the SMPTE unit that is all. In the SMPTE unit the
+/// positions are then laid on the time grid and the object is fitted to its
+/// source; a speed at which the source runs out before the source end is
+/// lowered by 0.000001 (or, at the least speed of an audio source, the end
+/// steps back). Nothing for null arguments.
+void ApplyEntrySpeed(ProjektInfo* project, PlayListEntry* object, bool snap);
+
+/// The object's end after a speed change: its end, or with `newSourceStart`
+/// other than -1 the end the unstretched source end gives from that source
+/// start. At a speed other than 1 that end moves onto the time grid when the
+/// grid end still lies strictly within the lengths the speed limits allow.
+/// 0 for null arguments.
+int32_t SnapEntryEnd(const ProjektInfo* project, const PlayListEntry* object, int32_t newSourceStart);
+
 /// Copies the text into the object's text field, at most 259 bytes cut on a
 /// character boundary; null or empty empties the field. Nothing for a null
 /// object.

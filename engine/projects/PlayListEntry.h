@@ -41,6 +41,7 @@ constexpr uint32_t kEntryNewCopy = 0x10; ///< a copy that RegroupCopies moves in
 constexpr uint32_t kEntryRedraw = 0x1000; ///< redraw, set with kEntryChanged
 constexpr uint32_t kEntryDragMark = 0x400000;
 constexpr uint32_t kEntryDuplicated = 0x800000;
+constexpr uint32_t kEntryOwnStretch = 0x1000000; ///< trims change the speed, as in the stretch mouse mode
 constexpr uint32_t kEntryPlaceholder = 0x2000000;
 constexpr uint32_t kEntryWindowsMedia = 0x4000000;
 /// State byte: handled and shown as selected without the selection flag.

@@ -78,6 +78,10 @@ int EditingService::CloseProjekt(ProjektInfo* project)
 
 void EditingService::OpenNewDocument() { }
 
+int32_t EditingService::SnapToTimeGrid(const ProjektInfo*, int32_t position, double) { return position; }
+
+void EditingService::FitObjectToSource(ProjektInfo*, PlayListEntry*) { }
+
 EditingService& Editing() { return s_editing ? *s_editing : s_defaultEditing; }
 
 void RegisterEditingService(EditingService* service) { s_editing = service; }

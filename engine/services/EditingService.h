@@ -92,6 +92,14 @@ public:
     /// documents: it closes only a wave project without view or frame that
     /// is not in use.
     virtual int CloseProjekt(ProjektInfo* project);
+    /// `position` on the project's time grid (video frames at the program's
+    /// frame rate) by the rounding mode; the default has no grid and gives
+    /// `position` back.
+    virtual int32_t SnapToTimeGrid(const ProjektInfo* project, int32_t position, double mode);
+    /// Keeps an object inside its source after a change on the frame grid:
+    /// its source start on the grid, its source end following its length and
+    /// bounded by the source's end. The default leaves the object alone.
+    virtual void FitObjectToSource(ProjektInfo* project, PlayListEntry* object);
     /// Opens a new document for the NewProjektInfo in GlobalNewProjekt;
     /// the document stores its project in GlobalCreatedProjekt. The default
     /// has no documents and creates nothing.

@@ -69,4 +69,63 @@ win::ULONG VideoStream::Release()
     return win::ULONG(left);
 }
 
+void VideoStream::ClearProbeOutputs(win::DWORD* output, win::DWORD* fileTypeId)
+{
+    if (output)
+        *output = 0;
+    if (fileTypeId)
+        *fileTypeId = 0;
+}
+
+win::HRESULT VideoStream::AnswerPlugInInfo(ImportPlugInInfo* info, const win::GUID& moduleId, const char* extensions,
+                                           const char* name)
+{
+    if (!info)
+        return win::E_POINTER;
+    FillPlugInInfo(*info, moduleId, kCapIncludeList, nullptr, extensions, name);
+    return win::S_OK;
+}
+
+win::HRESULT VideoStream::CheckTimedCall(bool pointersGiven, uint32_t needed, win::DWORD timeFormat) const
+{
+    if (!pointersGiven)
+        return win::E_POINTER;
+    if ((m_state & needed) != needed)
+        return win::OLE_E_ADVF;
+    if (timeFormat != kTimeFormatMs)
+        return kTimeFormatNotSupported;
+    return win::S_OK;
+}
+
+win::HRESULT VideoStream::AnswerInfo(VideoStreamInfo* info, uint32_t sourceKind, const win::RECT& frameRect,
+                                     double framesPerSecond) const
+{
+    if (!info)
+        return win::E_POINTER;
+    if (!(m_state & kOpen))
+        return win::OLE_E_ADVF;
+    info->sourceKind = sourceKind;
+    info->sourceFlags = 0;
+    info->frameRect = frameRect;
+    info->framesPerSecond = framesPerSecond;
+    info->reserved40 = 0;
+    return win::S_OK;
+}
+
+win::HRESULT VideoStream::EnterStarted()
+{
+    if (!(m_state & kOpen))
+        return win::OLE_E_ADVF;
+    m_state |= kStarted;
+    return win::S_OK;
+}
+
+win::HRESULT VideoStream::LeaveStarted()
+{
+    if (!(m_state & kStarted))
+        return win::OLE_E_ADVF;
+    m_state &= ~uint32_t(kStarted);
+    return win::S_OK;
+}
+
 } // namespace vistrel

@@ -183,6 +183,30 @@ protected:
     /// Further interfaces of a derived reader (without a reference), or null.
     virtual void* FindExtraInterface(win::REFIID) { return nullptr; }
 
+    /// The reader's state: open, and started (frames may be asked for).
+    enum : uint32_t { kOpen = 1, kStarted = 2 };
+    uint32_t m_state = 0;
+
+    /// Probe's outputs receive 0 first (either may be null).
+    static void ClearProbeOutputs(win::DWORD* output, win::DWORD* fileTypeId);
+    /// GetPlugInInfo of a built-in reader: E_POINTER for null, else the
+    /// record with the include list `extensions` and `name`, S_OK.
+    static win::HRESULT AnswerPlugInInfo(ImportPlugInInfo* info, const win::GUID& moduleId, const char* extensions,
+                                         const char* name);
+    /// The checks before GetFrame and GetTimeRange, in their order:
+    /// E_POINTER unless `pointersGiven`, OLE_E_ADVF unless the state holds
+    /// every bit of `needed`, kTimeFormatNotSupported for a time format other
+    /// than milliseconds; S_OK when the call may go on.
+    win::HRESULT CheckTimedCall(bool pointersGiven, uint32_t needed, win::DWORD timeFormat) const;
+    /// GetInfo's answer: E_POINTER for null, OLE_E_ADVF when not open, else
+    /// the kind, rectangle and rate written (flags and `reserved40` cleared).
+    win::HRESULT AnswerInfo(VideoStreamInfo* info, uint32_t sourceKind, const win::RECT& frameRect,
+                            double framesPerSecond) const;
+    /// Start and Stop of the state alone: OLE_E_ADVF when not open (Start)
+    /// or not started (Stop), else the started bit set or cleared, S_OK.
+    win::HRESULT EnterStarted();
+    win::HRESULT LeaveStarted();
+
 private:
     std::atomic<int32_t> m_refCount { 0 };
 };

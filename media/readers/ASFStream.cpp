@@ -21,18 +21,12 @@ IOVVideoImportPlugIn* CreateASFStream() { return CreateReaderModule<CASFStream>(
 
 win::HRESULT CASFStream::GetPlugInInfo(ImportPlugInInfo* info)
 {
-    if (!info)
-        return win::E_POINTER;
-    FillPlugInInfo(*info, kAsfImportModuleId, kCapIncludeList, nullptr, "ASF|WMV", "Internal DirectShow ASF Import");
-    return win::S_OK;
+    return AnswerPlugInInfo(info, kAsfImportModuleId, "ASF|WMV", "Internal DirectShow ASF Import");
 }
 
 win::HRESULT CASFStream::Probe(const char* fileName, win::DWORD* output, win::DWORD* fileTypeId)
 {
-    if (output)
-        *output = 0;
-    if (fileTypeId)
-        *fileTypeId = 0;
+    ClearProbeOutputs(output, fileTypeId);
     MediaFileFacts facts;
     if (!fileName || !InspectMediaFile(fileName, false, facts) || !IsAsf(facts))
         return win::E_FAIL;

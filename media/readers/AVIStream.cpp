@@ -25,18 +25,12 @@ CAVIStream::~CAVIStream()
 
 win::HRESULT CAVIStream::GetPlugInInfo(ImportPlugInInfo* info)
 {
-    if (!info)
-        return win::E_POINTER;
-    FillPlugInInfo(*info, kAviImportModuleId, kCapIncludeList, nullptr, "AVI", "Internal AVI Import");
-    return win::S_OK;
+    return AnswerPlugInInfo(info, kAviImportModuleId, "AVI", "Internal AVI Import");
 }
 
 win::HRESULT CAVIStream::Probe(const char* fileName, win::DWORD* output, win::DWORD* fileTypeId)
 {
-    if (output)
-        *output = 0;
-    if (fileTypeId)
-        *fileTypeId = 0;
+    ClearProbeOutputs(output, fileTypeId);
     MediaFileFacts facts;
     if (!fileName || !InspectMediaFile(fileName, false, facts) || !IsAviContainer(facts))
         return kProbeNo;
@@ -75,11 +69,7 @@ win::HRESULT CAVIStream::Open(const char* fileName, win::GUID outputFormat, win:
         return win::E_FAIL;
     }
     int32_t const width = m_decoder.Width(), height = m_decoder.Height();
-    m_pictureFormat = win::BITMAPINFOHEADER {};
-    m_pictureFormat.biWidth = width;
-    m_pictureFormat.biHeight = height;
-    m_pictureFormat.biBitCount = 24;
-    m_pictureFormat.biSizeImage = win::DWORD(((int64_t(width) * 3 + 3) & ~int64_t(3)) * height);
+    m_pictureFormat = Packed24BitHeader(width, height);
     m_fieldMode = (flags & kOpenFieldMode) && height > 479 ? 1 : 0;
     m_rate = m_decoder.FrameRateNum();
     m_scale = m_decoder.FrameRateDen();
@@ -111,46 +101,21 @@ win::HRESULT CAVIStream::Close()
 
 win::HRESULT CAVIStream::GetInfo(VideoStreamInfo* info)
 {
-    if (!info)
-        return win::E_POINTER;
-    if (!(m_state & kOpen))
-        return win::OLE_E_ADVF;
-    info->sourceKind = kSourceAvi;
-    info->sourceFlags = 0;
-    info->frameRect = win::RECT { 0, 0, m_pictureFormat.biWidth, m_pictureFormat.biHeight };
     double rate = m_fieldMode ? m_frameRate * 2.0 : m_frameRate;
     if (m_forcedRate > 0 && rate != 0)
         rate = m_forcedRate;
-    info->framesPerSecond = rate;
-    info->reserved40 = 0;
-    return win::S_OK;
+    return AnswerInfo(info, kSourceAvi, win::RECT { 0, 0, m_pictureFormat.biWidth, m_pictureFormat.biHeight }, rate);
 }
 
-win::HRESULT CAVIStream::Start(win::DWORD, win::DWORD, win::DWORD)
-{
-    if (!(m_state & kOpen))
-        return win::OLE_E_ADVF;
-    m_state |= kStarted;
-    return win::S_OK;
-}
+win::HRESULT CAVIStream::Start(win::DWORD, win::DWORD, win::DWORD) { return EnterStarted(); }
 
-win::HRESULT CAVIStream::Stop()
-{
-    if (!(m_state & kStarted))
-        return win::OLE_E_ADVF;
-    m_state &= ~uint32_t(kStarted);
-    return win::S_OK;
-}
+win::HRESULT CAVIStream::Stop() { return LeaveStarted(); }
 
 win::HRESULT CAVIStream::GetFrame(win::DWORD timeFormat, int64_t* time, int64_t* duration, PackedDIB** frame,
                                   win::DWORD, win::DWORD flags)
 {
-    if (!time || !frame)
-        return win::E_POINTER;
-    if (!(m_state & kStarted))
-        return win::OLE_E_ADVF;
-    if (timeFormat != kTimeFormatMs)
-        return kTimeFormatNotSupported;
+    if (win::HRESULT const hr = CheckTimedCall(time && frame, kStarted, timeFormat); hr != win::S_OK)
+        return hr;
     int64_t requested = *time;
     if (m_forcedRate > 0 && m_frameRate > -1.0) {
         auto const frameNumber = int64_t(double(requested) * m_forcedRate * 0.001);
@@ -198,12 +163,8 @@ win::HRESULT CAVIStream::ExtractAudio(const char*, win::DWORD, WorkSimpleCallbac
 
 win::HRESULT CAVIStream::GetTimeRange(win::DWORD which, win::DWORD timeFormat, int64_t* result)
 {
-    if (!result)
-        return win::E_POINTER;
-    if (!(m_state & kOpen))
-        return win::OLE_E_ADVF;
-    if (timeFormat != kTimeFormatMs)
-        return kTimeFormatNotSupported;
+    if (win::HRESULT const hr = CheckTimedCall(result != nullptr, kOpen, timeFormat); hr != win::S_OK)
+        return hr;
     int64_t value = 0;
     if (which == kRangeStart)
         value = 0;

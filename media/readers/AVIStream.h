@@ -46,11 +46,8 @@ public:
 private:
     ~CAVIStream() override;
 
-    enum : uint32_t { kOpen = 1, kStarted = 2 };
-
     int32_t m_streamCount = 0;
     int32_t m_videoIndex = 0;
-    uint32_t m_state = 0;
     int32_t m_hasAudio = 0;
     int32_t m_fieldMode = 0;
     uint32_t m_fieldOrder = 0;

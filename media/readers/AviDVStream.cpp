@@ -38,18 +38,12 @@ CAviDVStream::~CAviDVStream()
 
 win::HRESULT CAviDVStream::GetPlugInInfo(ImportPlugInInfo* info)
 {
-    if (!info)
-        return win::E_POINTER;
-    FillPlugInInfo(*info, kDvAviImportModuleId, kCapIncludeList, nullptr, "AVI", "Internal DV Avi Import");
-    return win::S_OK;
+    return AnswerPlugInInfo(info, kDvAviImportModuleId, "AVI", "Internal DV Avi Import");
 }
 
 win::HRESULT CAviDVStream::Probe(const char* fileName, win::DWORD* output, win::DWORD* fileTypeId)
 {
-    if (output)
-        *output = 0;
-    if (fileTypeId)
-        *fileTypeId = 0;
+    ClearProbeOutputs(output, fileTypeId);
     MediaFileFacts facts;
     if (!fileName || !InspectMediaFile(fileName, false, facts) || !IsAviContainer(facts))
         return kProbeNo;
@@ -98,11 +92,7 @@ win::HRESULT CAviDVStream::Open(const char* fileName, win::GUID outputFormat, wi
     win::HRESULT result = win::S_OK;
     int32_t const width = m_graph.Width(), height = m_graph.Height();
     if (outputFormat == MEDIASUBTYPE_RGB24) {
-        m_targetHeader = win::BITMAPINFOHEADER {};
-        m_targetHeader.biWidth = width;
-        m_targetHeader.biHeight = height;
-        m_targetHeader.biBitCount = 24;
-        m_targetHeader.biSizeImage = win::DWORD(DIBRowStride(width, 24) * height);
+        m_targetHeader = Packed24BitHeader(width, height);
         result = SetFormats(&m_targetHeader, &m_targetHeader, 0);
     } else if (yuy2) {
         m_sourceHeader = win::BITMAPINFOHEADER {};

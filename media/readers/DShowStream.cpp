@@ -53,16 +53,9 @@ win::HRESULT CDShowStream::Close()
 
 win::HRESULT CDShowStream::GetInfo(VideoStreamInfo* info)
 {
-    if (!info)
-        return win::E_POINTER;
-    if (!(m_state & kOpen))
-        return win::OLE_E_ADVF;
-    info->sourceKind = m_sourceKind;
-    info->sourceFlags = 0;
-    info->frameRect = win::RECT { 0, 0, win::RectWidth(m_pictureRect), win::RectHeight(m_pictureRect) };
-    info->framesPerSecond = m_framesPerSecond;
-    info->reserved40 = 0;
-    return win::S_OK;
+    return AnswerInfo(info, m_sourceKind,
+                      win::RECT { 0, 0, win::RectWidth(m_pictureRect), win::RectHeight(m_pictureRect) },
+                      m_framesPerSecond);
 }
 
 win::HRESULT CDShowStream::Start(win::DWORD, win::DWORD, win::DWORD)
@@ -78,11 +71,10 @@ win::HRESULT CDShowStream::Start(win::DWORD, win::DWORD, win::DWORD)
 
 win::HRESULT CDShowStream::Stop()
 {
-    if (!(m_state & kStarted))
-        return win::OLE_E_ADVF;
-    m_running = false;
-    m_state &= ~uint32_t(kStarted);
-    return win::S_OK;
+    win::HRESULT const hr = LeaveStarted();
+    if (hr == win::S_OK)
+        m_running = false;
+    return hr;
 }
 
 int64_t CDShowStream::FrameOfPosition(int64_t position) const
@@ -112,12 +104,8 @@ PackedDIB* CDShowStream::TakeFrame(int64_t index, int64_t& sampleStart, int64_t&
 win::HRESULT CDShowStream::GetFrame(win::DWORD timeFormat, int64_t* time, int64_t* duration, PackedDIB** frame,
                                     win::DWORD, win::DWORD flags)
 {
-    if (!time || !frame)
-        return win::E_POINTER;
-    if (!(m_state & kStarted))
-        return win::OLE_E_ADVF;
-    if (timeFormat != kTimeFormatMs)
-        return kTimeFormatNotSupported;
+    if (win::HRESULT const hr = CheckTimedCall(time && frame, kStarted, timeFormat); hr != win::S_OK)
+        return hr;
     if (!m_graph.IsOpen())
         return win::E_FAIL;
     int64_t const current = m_renderedIndex < 0 ? 0 : m_renderedIndex;
@@ -206,12 +194,8 @@ win::HRESULT CDShowStream::GetFrame(win::DWORD timeFormat, int64_t* time, int64_
 
 win::HRESULT CDShowStream::GetTimeRange(win::DWORD which, win::DWORD timeFormat, int64_t* result)
 {
-    if (!result)
-        return win::E_POINTER;
-    if (!(m_state & kOpen))
-        return win::OLE_E_ADVF;
-    if (timeFormat != kTimeFormatMs)
-        return kTimeFormatNotSupported;
+    if (win::HRESULT const hr = CheckTimedCall(result != nullptr, kOpen, timeFormat); hr != win::S_OK)
+        return hr;
     if (which == kRangeStart)
         *result = m_startPosition / 10000;
     else if (which == kRangeEnd)

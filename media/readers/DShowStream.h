@@ -42,9 +42,6 @@ protected:
     /// decodes.
     bool BuildGraph(const char* fileName, const DecoderOptions& options, GraphTimeFormat timeFormat);
 
-    enum : uint32_t { kOpen = 1, kStarted = 2 };
-
-    uint32_t m_state = 0;
     uint32_t m_sourceKind = 0;
     MediaDecoder m_graph;
     bool m_running = false;

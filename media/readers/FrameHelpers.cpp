@@ -10,6 +10,21 @@
 
 namespace vistrel {
 
+win::BITMAPINFOHEADER Packed24BitHeader(int32_t width, int32_t height)
+{
+    win::BITMAPINFOHEADER header {};
+    header.biWidth = width;
+    header.biHeight = height;
+    header.biBitCount = 24;
+    header.biSizeImage = win::DWORD(DIBRowStride(width, 24) * height);
+    return header;
+}
+
+void CopyIntoFrameBlock(PackedDIB* block, int32_t blockSize, const PackedDIB* picture)
+{
+    FastMemCopy(block, picture, std::min<size_t>(size_t(DIBSizeImage(picture)) + 40, size_t(blockSize)));
+}
+
 int32_t FieldForTime(win::DWORD timeFormat, int64_t time, double framesPerSecond, bool fieldOrder)
 {
     if (timeFormat != 2 || !(framesPerSecond >= 1.0))

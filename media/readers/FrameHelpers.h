@@ -25,6 +25,14 @@ int32_t FieldForTime(win::DWORD timeFormat, int64_t time, double framesPerSecond
 /// for a null picture or one of fewer than 400 lines.
 void KeepField(PackedDIB* picture, bool keepOdd);
 
+/// The header of a bottom-up 24-bit picture of `width` x `height` with rows
+/// padded to 4 bytes; the other fields as a fresh header holds them.
+win::BITMAPINFOHEADER Packed24BitHeader(int32_t width, int32_t height);
+
+/// Copies `picture` (header and pixels) into a reader's frame block of
+/// `blockSize` bytes, cut to the block.
+void CopyIntoFrameBlock(PackedDIB* block, int32_t blockSize, const PackedDIB* picture);
+
 /// Converts `rowCount` rows of `pairCount` YUY2 pixel pairs (Y0 U Y1 V) into
 /// blue-green-red pixels by BT.601 (studio-range YCbCr to full-range RGB,
 /// clamped). After each row `destination` moves back by `destinationStepBack`

@@ -1,7 +1,7 @@
 #include "media/readers/QuickTimeMovie.h"
 
 #include "engine/core/Memory.h"
-#include "imaging/FastMem.h"
+#include "media/readers/FrameHelpers.h"
 #include "media/readers/VideoConversion.h"
 
 #include <cmath>
@@ -18,19 +18,12 @@ CQuickTimeMovie::~CQuickTimeMovie()
 
 win::HRESULT CQuickTimeMovie::GetPlugInInfo(ImportPlugInInfo* info)
 {
-    if (!info)
-        return win::E_POINTER;
-    FillPlugInInfo(*info, kQuickTimeImportModuleId, kCapIncludeList, nullptr, "MOV|QT|DV|RAW",
-                   "Internal Quicktime Import");
-    return win::S_OK;
+    return AnswerPlugInInfo(info, kQuickTimeImportModuleId, "MOV|QT|DV|RAW", "Internal Quicktime Import");
 }
 
 win::HRESULT CQuickTimeMovie::Probe(const char* fileName, win::DWORD* output, win::DWORD* fileTypeId)
 {
-    if (output)
-        *output = 0;
-    if (fileTypeId)
-        *fileTypeId = 0;
+    ClearProbeOutputs(output, fileTypeId);
     MediaFileFacts facts;
     if (!fileName || !InspectMediaFile(fileName, true, facts) || facts.streams.empty())
         return win::E_FAIL;
@@ -54,12 +47,17 @@ win::HRESULT CQuickTimeMovie::Open(const char* fileName, win::GUID outputFormat,
     return win::S_OK;
 }
 
-win::HRESULT CQuickTimeMovie::Close()
+void CQuickTimeMovie::FreeFrameBlock()
 {
     if (m_frameBlock)
         MyGlobalFreeMem(m_frameBlock, m_frameBlockSize, kMemReaderFrame);
     m_frameBlock = nullptr;
     m_frameBlockSize = 0;
+}
+
+win::HRESULT CQuickTimeMovie::Close()
+{
+    FreeFrameBlock();
     m_movie.Close();
     m_state = 0;
     m_movieBox = win::RECT {};
@@ -70,17 +68,8 @@ win::HRESULT CQuickTimeMovie::Close()
 
 win::HRESULT CQuickTimeMovie::GetInfo(VideoStreamInfo* info)
 {
-    if (!info)
-        return win::E_POINTER;
-    if (!(m_state & kOpen))
-        return win::OLE_E_ADVF;
-    info->sourceKind = kSourceQuickTime;
-    info->sourceFlags = 0;
-    info->frameRect = m_movieBox;
     // The rest of the system expects a whole number of frames per second.
-    info->framesPerSecond = m_hasVideo ? std::round(m_movie.FrameRate()) : 0.0;
-    info->reserved40 = 0;
-    return win::S_OK;
+    return AnswerInfo(info, kSourceQuickTime, m_movieBox, m_hasVideo ? std::round(m_movie.FrameRate()) : 0.0);
 }
 
 PackedDIB* CQuickTimeMovie::FrameAt(uint32_t milliseconds)
@@ -91,8 +80,7 @@ PackedDIB* CQuickTimeMovie::FrameAt(uint32_t milliseconds)
     PackedDIB* picture = m_movie.FrameAt(int64_t(milliseconds) * num / (den * 1000));
     if (!picture)
         return nullptr;
-    size_t const bytes = std::min<size_t>(size_t(DIBSizeImage(picture)) + 40, size_t(m_frameBlockSize));
-    FastMemCopy(m_frameBlock, picture, bytes);
+    CopyIntoFrameBlock(m_frameBlock, m_frameBlockSize, picture);
     return m_frameBlock;
 }
 
@@ -109,10 +97,7 @@ win::HRESULT CQuickTimeMovie::Start(win::DWORD, win::DWORD startTimeMs, win::DWO
     m_frameBlockSize = int32_t(size);
     m_frameBlock = static_cast<PackedDIB*>(MyGlobalAllocMemPtr(m_frameBlockSize, kMemReaderFrame));
     if (!m_frameBlock || !FrameAt(startTimeMs)) {
-        if (m_frameBlock)
-            MyGlobalFreeMem(m_frameBlock, m_frameBlockSize, kMemReaderFrame);
-        m_frameBlock = nullptr;
-        m_frameBlockSize = 0;
+        FreeFrameBlock();
         return win::E_FAIL;
     }
     m_state |= kStarted;
@@ -121,24 +106,17 @@ win::HRESULT CQuickTimeMovie::Start(win::DWORD, win::DWORD startTimeMs, win::DWO
 
 win::HRESULT CQuickTimeMovie::Stop()
 {
-    if (!(m_state & kStarted))
-        return win::OLE_E_ADVF;
-    MyGlobalFreeMem(m_frameBlock, m_frameBlockSize, kMemReaderFrame);
-    m_frameBlock = nullptr;
-    m_frameBlockSize = 0;
-    m_state &= ~kStarted;
-    return win::S_OK;
+    win::HRESULT const hr = LeaveStarted();
+    if (hr == win::S_OK)
+        FreeFrameBlock();
+    return hr;
 }
 
 win::HRESULT CQuickTimeMovie::GetFrame(win::DWORD timeFormat, int64_t* time, int64_t*, PackedDIB** frame,
                                        win::DWORD, win::DWORD)
 {
-    if (!time || !frame)
-        return win::E_POINTER;
-    if (!(m_state & kStarted))
-        return win::OLE_E_ADVF;
-    if (timeFormat != kTimeFormatMs)
-        return kTimeFormatNotSupported;
+    if (win::HRESULT const hr = CheckTimedCall(time && frame, kStarted, timeFormat); hr != win::S_OK)
+        return hr;
     PackedDIB* picture = FrameAt(uint32_t(*time));
     if (!picture)
         return win::E_FAIL;
@@ -157,12 +135,8 @@ win::HRESULT CQuickTimeMovie::ExtractAudio(const char* waveName, win::DWORD, Wor
 
 win::HRESULT CQuickTimeMovie::GetTimeRange(win::DWORD which, win::DWORD timeFormat, int64_t* result)
 {
-    if (!result)
-        return win::E_POINTER;
-    if (!(m_state & kOpen))
-        return win::OLE_E_ADVF;
-    if (timeFormat != kTimeFormatMs)
-        return kTimeFormatNotSupported;
+    if (win::HRESULT const hr = CheckTimedCall(result != nullptr, kOpen, timeFormat); hr != win::S_OK)
+        return hr;
     if (which == kRangeEnd)
         *result = m_durationUs / 1000;
     else

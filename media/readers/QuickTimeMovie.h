@@ -44,9 +44,8 @@ public:
 private:
     ~CQuickTimeMovie() override;
     PackedDIB* FrameAt(uint32_t milliseconds);
+    void FreeFrameBlock();
 
-    enum : int16_t { kOpen = 1, kStarted = 2 };
-    int16_t m_state = 0;
     win::RECT m_movieBox {};
     int64_t m_durationUs = 0;
     bool m_hasVideo = false;

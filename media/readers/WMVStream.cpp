@@ -3,6 +3,7 @@
 #include "engine/core/Memory.h"
 #include "imaging/FastMem.h"
 #include "media/readers/ASFStream.h"
+#include "media/readers/FrameHelpers.h"
 #include "media/readers/VideoConversion.h"
 
 #include <chrono>
@@ -31,19 +32,12 @@ CWMVStream::~CWMVStream()
 
 win::HRESULT CWMVStream::GetPlugInInfo(ImportPlugInInfo* info)
 {
-    if (!info)
-        return win::E_POINTER;
-    FillPlugInInfo(*info, kWindowsMediaImportModuleId, kCapIncludeList, nullptr, "WMV|ASF",
-                   "Internal Windows Media Import");
-    return win::S_OK;
+    return AnswerPlugInInfo(info, kWindowsMediaImportModuleId, "WMV|ASF", "Internal Windows Media Import");
 }
 
 win::HRESULT CWMVStream::Probe(const char*, win::DWORD* output, win::DWORD* fileTypeId)
 {
-    if (output)
-        *output = 0;
-    if (fileTypeId)
-        *fileTypeId = 0;
+    ClearProbeOutputs(output, fileTypeId);
     return win::S_OK;
 }
 
@@ -105,44 +99,24 @@ win::HRESULT CWMVStream::Close()
 
 win::HRESULT CWMVStream::GetInfo(VideoStreamInfo* info)
 {
-    if (!info)
-        return win::E_POINTER;
-    if (!(m_state & kOpen))
-        return win::OLE_E_ADVF;
-    info->sourceKind = kSourceWindowsMedia;
-    info->sourceFlags = 0;
-    info->frameRect = m_frameRect;
-    info->framesPerSecond = m_framesPerSecond;
-    info->reserved40 = 0;
-    return win::S_OK;
+    return AnswerInfo(info, kSourceWindowsMedia, m_frameRect, m_framesPerSecond);
 }
 
-win::HRESULT CWMVStream::Start(win::DWORD, win::DWORD, win::DWORD)
-{
-    if (!(m_state & kOpen))
-        return win::OLE_E_ADVF;
-    m_state |= kStarted;
-    return win::S_OK;
-}
+win::HRESULT CWMVStream::Start(win::DWORD, win::DWORD, win::DWORD) { return EnterStarted(); }
 
 win::HRESULT CWMVStream::Stop()
 {
-    if (!(m_state & kStarted))
-        return win::OLE_E_ADVF;
-    m_state &= ~uint32_t(kStarted);
-    m_delivered = false;
-    return win::S_OK;
+    win::HRESULT const hr = LeaveStarted();
+    if (hr == win::S_OK)
+        m_delivered = false;
+    return hr;
 }
 
 win::HRESULT CWMVStream::GetFrame(win::DWORD timeFormat, int64_t* time, int64_t*, PackedDIB** frame, win::DWORD,
                                   win::DWORD)
 {
-    if (!time || !frame)
-        return win::E_POINTER;
-    if (!(m_state & kStarted))
-        return win::OLE_E_ADVF;
-    if (timeFormat != kTimeFormatMs)
-        return kTimeFormatNotSupported;
+    if (win::HRESULT const hr = CheckTimedCall(time && frame, kStarted, timeFormat); hr != win::S_OK)
+        return hr;
     int64_t const target = *time * 10000;
     double const ratio = m_stepCost != 0.0 ? m_seekCost / m_stepCost : 1.0;
     auto const started = std::chrono::steady_clock::now();
@@ -155,8 +129,7 @@ win::HRESULT CWMVStream::GetFrame(win::DWORD timeFormat, int64_t* time, int64_t*
     auto deliver = [&](int64_t maxForward) {
         PackedDIB* picture = m_reader.IsOpen() && m_frameBlock ? m_reader.FrameAt(index, false, maxForward) : nullptr;
         if (picture)
-            FastMemCopy(m_frameBlock, picture,
-                        std::min<size_t>(size_t(DIBSizeImage(picture)) + 40, size_t(m_frameBlockSize)));
+            CopyIntoFrameBlock(m_frameBlock, m_frameBlockSize, picture);
         return picture != nullptr;
     };
     bool const stepForward = m_delivered && target >= m_frameStep && target >= m_lastDeliveredTime
@@ -194,12 +167,8 @@ win::HRESULT CWMVStream::ExtractAudio(const char* waveName, win::DWORD, WorkSimp
 
 win::HRESULT CWMVStream::GetTimeRange(win::DWORD which, win::DWORD timeFormat, int64_t* result)
 {
-    if (!result)
-        return win::E_POINTER;
-    if (!(m_state & kOpen))
-        return win::OLE_E_ADVF;
-    if (timeFormat != kTimeFormatMs)
-        return kTimeFormatNotSupported;
+    if (win::HRESULT const hr = CheckTimedCall(result != nullptr, kOpen, timeFormat); hr != win::S_OK)
+        return hr;
     if (which == kRangeStart)
         *result = 0;
     else if (which == kRangeEnd)

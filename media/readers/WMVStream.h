@@ -49,11 +49,9 @@ public:
 private:
     ~CWMVStream() override;
 
-    enum : uint32_t { kOpen = 1, kStarted = 2 };
     int64_t m_requestedTime = 0; ///< 100 ns
     int64_t m_lastDeliveredTime = 0; ///< 100 ns
     int64_t m_duration = 0; ///< 100 ns
-    uint32_t m_state = 0;
     win::RECT m_frameRect { 0, 0, 320, 240 };
     int32_t m_framesPerSecond = 24;
     PackedDIB* m_frameBlock = nullptr;

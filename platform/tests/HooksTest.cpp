@@ -137,9 +137,9 @@ TEST(MessageWindows, PostedMessagesArriveInOrderThroughTheHooks)
 class Target : public CommandTarget {
 public:
     Target(std::string name, win::UINT handles, CommandTarget* next)
-        : m_name(std::move(name))
+        : m_next(next)
+        , m_name(std::move(name))
         , m_handles(handles)
-        , m_next(next)
     {
     }
     bool OnCmdMsg(win::UINT id, int) override

@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QColorDialog>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -224,11 +225,15 @@ TEST(Requesters, OffscreenDefaultRefusesAtOnceAndWritesTheText)
     request.title = "Import project";
     request.chosenPaths = { "stale" };
     EXPECT_FALSE(ShowFileDialog(request));
+    win::COLORREF colour = 7;
+    EXPECT_FALSE(ShowColorDialog(colour));
+    EXPECT_EQ(colour, 7u);
     std::string const err = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(request.chosenPaths.empty());
     EXPECT_NE(err.find("Cannot open file\n x.wav"), std::string::npos) << err;
     EXPECT_NE(err.find("Keep the take?"), std::string::npos) << err;
     EXPECT_NE(err.find("Import project"), std::string::npos) << err;
+    EXPECT_NE(err.find("colour dialog"), std::string::npos) << err;
 }
 
 // ---- Qt backend, driven offscreen ----
@@ -320,3 +325,45 @@ TEST(QtRequesters, CancelledFileDialogLeavesTheFilterIndex)
     EXPECT_TRUE(request.chosenPaths.empty());
     EXPECT_EQ(request.filterIndex, 1);
 }
+
+TEST(ScriptedRequesters, ColourDialogsAnswerInOrderAndAreCancelledWithoutAnswers)
+{
+    ScriptedRequesters scripted;
+    scripted.QueueColorDialogAnswer({ true, win::RGB(10, 20, 30) });
+    scripted.QueueColorDialogAnswer({ false, win::RGB(1, 2, 3) });
+    win::COLORREF colour = 0x123456;
+    EXPECT_TRUE(ShowColorDialog(colour));
+    EXPECT_EQ(colour, win::RGB(10, 20, 30));
+    EXPECT_FALSE(ShowColorDialog(colour));
+    EXPECT_FALSE(ShowColorDialog(colour)) << "no answer left";
+    EXPECT_EQ(colour, win::RGB(10, 20, 30)) << "a cancelled dialog leaves the colour";
+    ASSERT_EQ(scripted.Shown().size(), 3u);
+    EXPECT_EQ(scripted.Shown()[0].kind, RequestKind::ColorDialog);
+    EXPECT_EQ(scripted.Shown()[0].colour, 0x123456u);
+    EXPECT_EQ(scripted.Shown()[0].answer, 1);
+    EXPECT_EQ(scripted.Shown()[1].answer, 0);
+    EXPECT_EQ(scripted.PendingAnswers(), 0u);
+}
+
+TEST(QtRequesters, ColourDialogOpensOnTheColourAndGivesTheChosenOne)
+{
+    QtRequesters qt;
+    QColor opened;
+    WhenShown<QColorDialog>([&](QColorDialog* dialog) {
+        opened = dialog->currentColor();
+        dialog->setCurrentColor(QColor(200, 100, 50));
+        dialog->accept();
+    });
+    win::COLORREF colour = win::RGB(1, 2, 3);
+    ASSERT_TRUE(qt.ColorDialog(colour));
+    EXPECT_EQ(opened, QColor(1, 2, 3));
+    EXPECT_EQ(colour, win::RGB(200, 100, 50));
+
+    WhenShown<QColorDialog>([](QColorDialog* dialog) {
+        dialog->setCurrentColor(Qt::white);
+        dialog->reject();
+    });
+    EXPECT_FALSE(qt.ColorDialog(colour));
+    EXPECT_EQ(colour, win::RGB(200, 100, 50));
+}
+

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -166,6 +167,21 @@ bool QtRequesters::FileDialog(FileDialogRequest& request)
             request.filterIndex = int(chosen) + 1;
     }
     return !request.chosenPaths.empty();
+}
+
+bool QtRequesters::ColorDialog(win::COLORREF& colour)
+{
+    if (!OnUserInterfaceThread("colour dialog", std::string()))
+        return false;
+    QColorDialog dialog(QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF)),
+        DialogParent());
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    QColor const chosen = dialog.selectedColor();
+    if (!chosen.isValid())
+        return false;
+    colour = win::RGB(win::BYTE(chosen.red()), win::BYTE(chosen.green()), win::BYTE(chosen.blue()));
+    return true;
 }
 
 } // namespace ui

@@ -14,6 +14,7 @@ public:
     int Choice(const std::string& text, const std::string& caption, const std::vector<std::string>& buttons,
         int defaultButton) override;
     bool FileDialog(FileDialogRequest& request) override;
+    bool ColorDialog(win::COLORREF& colour) override;
 };
 
 } // namespace ui

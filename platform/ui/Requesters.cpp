@@ -38,11 +38,19 @@ namespace {
             request.chosenPaths.clear();
             return false;
         }
+
+        bool ColorDialog(win::COLORREF&) override
+        {
+            std::fprintf(stderr, "Vistrel colour dialog (no one to answer)\n");
+            return false;
+        }
     };
 
     std::atomic<RequesterBackend*> s_installed { nullptr };
 
 } // namespace
+
+bool RequesterBackend::ColorDialog(win::COLORREF&) { return false; }
 
 void SetRequesterBackend(RequesterBackend* backend) { s_installed.store(backend); }
 
@@ -82,5 +90,7 @@ int ShowChoice(const std::string& text, const std::string& caption, const std::v
 }
 
 bool ShowFileDialog(FileDialogRequest& request) { return CurrentRequesterBackend().FileDialog(request); }
+
+bool ShowColorDialog(win::COLORREF& colour) { return CurrentRequesterBackend().ColorDialog(colour); }
 
 } // namespace ui

@@ -1,5 +1,5 @@
 #pragma once
-// Message boxes, questions and file dialogs. In the program they are Qt
+// Message boxes, questions, file dialogs and the colour dialog. In the program they are Qt
 // dialogs; in tests a scripted backend answers from a queue, never blocks
 // and records every text shown (see ScriptedRequesters.h).
 //
@@ -81,6 +81,10 @@ public:
     /// `request.filterIndex`. On false `chosenPaths` is empty and
     /// `filterIndex` unchanged.
     virtual bool FileDialog(FileDialogRequest& request) = 0;
+    /// The colour dialog, opened on `colour` (0x00BBGGRR). Returns true when
+    /// the user confirmed a colour, which is then in `colour`; on false
+    /// `colour` is unchanged. A backend without a colour dialog answers false.
+    virtual bool ColorDialog(win::COLORREF& colour);
 };
 
 /// Installs the backend used from now on (not owned; null restores the
@@ -102,5 +106,6 @@ int ShowMessageBox(const std::string& text, const std::string& caption, win::UIN
 int ShowChoice(const std::string& text, const std::string& caption, const std::vector<std::string>& buttons,
     int defaultButton = 0);
 bool ShowFileDialog(FileDialogRequest& request);
+bool ShowColorDialog(win::COLORREF& colour);
 
 } // namespace ui

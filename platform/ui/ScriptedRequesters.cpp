@@ -21,9 +21,11 @@ void ScriptedRequesters::QueueFileDialogAnswer(FileDialogAnswer answer)
     m_fileAnswers.push_back(std::move(answer));
 }
 
+void ScriptedRequesters::QueueColorDialogAnswer(ColorDialogAnswer answer) { m_colorAnswers.push_back(answer); }
+
 size_t ScriptedRequesters::PendingAnswers() const
 {
-    return m_boxAnswers.size() + m_choiceAnswers.size() + m_fileAnswers.size();
+    return m_boxAnswers.size() + m_choiceAnswers.size() + m_fileAnswers.size() + m_colorAnswers.size();
 }
 
 int ScriptedRequesters::MessageBox(
@@ -85,6 +87,24 @@ bool ScriptedRequesters::FileDialog(FileDialogRequest& request)
             if (answer.filterIndex > 0)
                 request.filterIndex = answer.filterIndex;
         }
+    }
+    shown.answer = confirmed ? 1 : 0;
+    m_shown.push_back(std::move(shown));
+    return confirmed;
+}
+
+bool ScriptedRequesters::ColorDialog(win::COLORREF& colour)
+{
+    ShownRequest shown;
+    shown.kind = RequestKind::ColorDialog;
+    shown.colour = colour;
+    bool confirmed = false;
+    if (!m_colorAnswers.empty()) {
+        ColorDialogAnswer const answer = m_colorAnswers.front();
+        m_colorAnswers.pop_front();
+        confirmed = answer.confirmed;
+        if (confirmed)
+            colour = answer.colour & 0xFFFFFF;
     }
     shown.answer = confirmed ? 1 : 0;
     m_shown.push_back(std::move(shown));

@@ -15,7 +15,7 @@
 
 namespace ui {
 
-enum class RequestKind { MessageBox, Choice, FileDialog };
+enum class RequestKind { MessageBox, Choice, FileDialog, ColorDialog };
 
 /// One request as the code under test made it.
 struct ShownRequest {
@@ -27,7 +27,8 @@ struct ShownRequest {
     std::vector<std::string> buttons; ///< captions (questions)
     int defaultButton = 0; ///< 0-based (questions)
     FileDialogRequest fileDialog; ///< as requested, before any answer (file dialogs)
-    int answer = 0; ///< what the backend answered: the box result, the button index, or 1/0 for a file dialog
+    win::COLORREF colour = 0; ///< the colour the dialog opened on (colour dialogs)
+    int answer = 0; ///< what the backend answered: the box result, the button index, or 1/0 for a dialog
 };
 
 /// A scripted file dialog answer.
@@ -35,6 +36,12 @@ struct FileDialogAnswer {
     bool confirmed = true;
     std::vector<std::string> paths;
     int filterIndex = 0; ///< the type the user chose, 1-based; 0 keeps the request's
+};
+
+/// A scripted colour dialog answer.
+struct ColorDialogAnswer {
+    bool confirmed = true;
+    win::COLORREF colour = 0;
 };
 
 class ScriptedRequesters final : public RequesterBackend {
@@ -52,6 +59,9 @@ public:
     void QueueChoiceAnswer(int buttonIndex);
     /// Answers for the next file dialogs. With none left a dialog is cancelled.
     void QueueFileDialogAnswer(FileDialogAnswer answer);
+    /// Answers for the next colour dialogs. With none left a dialog is
+    /// cancelled.
+    void QueueColorDialogAnswer(ColorDialogAnswer answer);
 
     /// Every request so far, in the order they were made.
     const std::vector<ShownRequest>& Shown() const { return m_shown; }
@@ -62,12 +72,14 @@ public:
     int Choice(const std::string& text, const std::string& caption, const std::vector<std::string>& buttons,
         int defaultButton) override;
     bool FileDialog(FileDialogRequest& request) override;
+    bool ColorDialog(win::COLORREF& colour) override;
 
 private:
     RequesterBackend* m_previous = nullptr;
     std::deque<int> m_boxAnswers;
     std::deque<int> m_choiceAnswers;
     std::deque<FileDialogAnswer> m_fileAnswers;
+    std::deque<ColorDialogAnswer> m_colorAnswers;
     std::vector<ShownRequest> m_shown;
 };
 
