@@ -12,6 +12,8 @@
 // Thread: the user-interface thread. List changes go through the list
 // primitives; walks take no lock.
 
+#include "engine/projects/PlayListEntry.h"
+
 #include <cfloat>
 #include <cstdint>
 #include <unordered_map>
@@ -25,7 +27,6 @@ struct SampleInfo;
 /// Object flags of the drag engine (first flag word).
 constexpr uint32_t kEntryCrossfadeOut = 0x80; ///< overlaps the next object
 constexpr uint32_t kEntryCrossfadeIn = 0x100; ///< overlaps the previous object
-constexpr uint32_t kEntryOwnStretch = 0x1000000; ///< behaves as in the stretch mouse mode
 /// Third flag word.
 constexpr uint32_t kEntryFadeOutIsCrossfade = 0x1;
 constexpr uint32_t kEntryFadeInIsCrossfade = 0x2;

@@ -43,12 +43,6 @@ namespace {
     bool IsTitleEntry(const PlayListEntry* o) { return (SourceFlags(o) & kSampleTitle) != 0; }
 } // namespace
 
-std::atomic<int>& DrawingInProgress()
-{
-    static std::atomic<int> counter { 0 };
-    return counter;
-}
-
 TrackPaintCounters& PaintCounters()
 {
     static TrackPaintCounters counters;

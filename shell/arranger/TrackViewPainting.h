@@ -17,13 +17,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include "shell/MessagePump.h"
+
 #include <functional>
 #include <string>
 
 namespace vistrel {
 
-/// Paints in progress; a paint that finds it non-zero draws nothing.
-std::atomic<int>& DrawingInProgress();
+// Paints in progress: DrawingInProgress() of shell/MessagePump.h; a paint
+// that finds it non-zero draws nothing.
 
 /// Counters of the pipeline, for tests and benchmarks.
 struct TrackPaintCounters {
