@@ -210,8 +210,9 @@ namespace {
         const QColor inFrame = image.pixelColor(slideLeft + (realSkin.slideFrame.left + realSkin.slideFrame.right) / 2,
             slideTop + realSkin.slideFrame.top + 4);
         EXPECT_GT(inFrame.blue(), inFrame.red()); // the blue top of the beach gradient
-        // Two slides of 152 pixels: the second starts at 152.
-        EXPECT_EQ(SampleToViewX(5 * kRate, views[0], Project()), 152);
+        // Each slot is a slide wide plus the skin's spacing: the second
+        // starts one slot in.
+        EXPECT_EQ(SampleToViewX(5 * kRate, views[0], Project()), realSkin.slide.width() + realSkin.slideSpacing);
         ASSERT_NE(GetObjectImageCache(second), nullptr);
     }
 
