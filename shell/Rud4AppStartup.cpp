@@ -12,6 +12,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ui/QtRequesters.h"
 #include "platform/ui/Requesters.h"
+#include "shell/ArrangerHookup.h"
 #include "shell/CommandLineOpen.h"
 #include "shell/DocTemplate.h"
 #include "shell/HelpViewer.h"
@@ -182,6 +183,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     SetDocumentFrameFactory(run.docTemplate.get());
     SetMainFrame(run.frame.get());
     RegisterMainFrameStatusService(run.frame.get());
+    InstallArranger(run.frame.get());
 
     ImportController().CreateFileImportController();
     if (!CheckScreenSize(run.frame->ScreenBitsPerPixel()))
@@ -229,6 +231,7 @@ int CRud4App::ExitInstance(int loopCode)
     // A start that ended early may have left the splash up.
     CSplashWnd::HideSplash();
     SetDocumentFrameFactory(nullptr);
+    InstallArranger(nullptr);
     RegisterMainFrameStatusService(nullptr);
     SetMainFrame(nullptr);
     run.frame.reset();
