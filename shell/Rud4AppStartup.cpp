@@ -17,6 +17,7 @@
 #include "shell/DocTemplate.h"
 #include "shell/HelpViewer.h"
 #include "shell/MainFrm.h"
+#include "shell/MonitorHookup.h"
 #include "shell/NeighbourServices.h"
 #include "shell/ProgramSettingsIo.h"
 #include "shell/ProgramSettingsIoFolders.h"
@@ -184,6 +185,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     SetMainFrame(run.frame.get());
     RegisterMainFrameStatusService(run.frame.get());
     InstallArranger(run.frame.get());
+    InstallDockedMonitor(run.frame.get());
 
     ImportController().CreateFileImportController();
     if (!CheckScreenSize(run.frame->ScreenBitsPerPixel()))
@@ -232,6 +234,7 @@ int CRud4App::ExitInstance(int loopCode)
     CSplashWnd::HideSplash();
     SetDocumentFrameFactory(nullptr);
     InstallArranger(nullptr);
+    InstallDockedMonitor(nullptr);
     RegisterMainFrameStatusService(nullptr);
     SetMainFrame(nullptr);
     run.frame.reset();

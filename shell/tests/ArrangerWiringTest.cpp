@@ -28,6 +28,7 @@
 #include "shell/ScreenMetrics.h"
 #include "shell/SplashWnd.h"
 #include "shell/arranger/TrackViewPainting.h"
+#include "video/monitor/VideoMonitor.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -133,6 +134,19 @@ TEST(ArrangerInTheProgram, OpenedSlideshowIsDrawnByTheArrangerView)
                 }
             EXPECT_GT(yellow, 300);
             EXPECT_GT(orange, 20);
+            // The video monitor is docked above the project windows.
+            vistrel::CGraphics* monitor = vistrel::VideoMonitor();
+            EXPECT_NE(monitor, nullptr);
+            if (monitor) {
+                EXPECT_TRUE(monitor->IsDocked());
+                EXPECT_TRUE(monitor->isVisible());
+                EXPECT_EQ(monitor->parentWidget(), frame);
+                EXPECT_GT(monitor->height(), 0);
+                auto* child = frame->MdiClient()->ActiveChild();
+                EXPECT_EQ(frame->MdiClient()->mapTo(frame, child->geometry().topLeft()).y(),
+                    monitor->geometry().bottom() + 1)
+                    << "the project window starts below the monitor";
+            }
             EXPECT_TRUE(image.save(QString(VISTREL_SCREENSHOT_DIR) + "/main-window-slideshow.png"));
         }
         frame->close();
