@@ -19,6 +19,10 @@
 #include "shell/Rud4App.h"
 #include "shell/ScreenMetrics.h"
 #include "shell/SplashWnd.h"
+#include "shell/arranger/ObjectDrawing.h"
+#include "shell/arranger/ProjektDrawState.h"
+#include "shell/arranger/Redraw.h"
+#include "engine/samples/Tracks.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -544,8 +548,8 @@ ui::CommandTarget* CMainFrame::NextCommandTarget() const { return shell::GetRud4
 
 namespace {
 
-    // The engine's status-line calls, answered by the main window. The view
-    // calls keep the defaults until the arranger registers its own service.
+    // The engine's status-line calls, answered by the main window, and its
+    // drawing calls, answered by the arrangement drawing.
     class MainFrameStatusService final : public ShellService {
     public:
         void SetStatusText(const std::string& text) override { frame->SetStatusText(text); }
@@ -557,6 +561,18 @@ namespace {
         }
         void DrawProgressMark(int64_t position) override { frame->DrawProgressMark(position); }
         void RepaintStatusBar() override { frame->RepaintStatusArea(); }
+        void RedrawProjekt(ProjektInfo* project) override { vistrel::RedrawProjekt(project); }
+        void RedrawSelectionChanges(ProjektInfo* project) override { vistrel::RedrawSelectionChanges(project); }
+        void RedrawTrackViews(ProjektInfo* project, int32_t firstTrack, int32_t lastTrack) override
+        {
+            if (!project)
+                return;
+            for (int32_t t = std::max(firstTrack, 0); t <= lastTrack && t < project->trackCount; ++t)
+                RedrawTrack(project, TrackAt(project, t));
+        }
+        void RedrawMarkers(ProjektInfo* project) override { vistrel::RedrawMarkers(project); }
+        void FreeObjectDrawing(PlayListEntry& entry) override { FreeObjectImageCache(entry); }
+        void FreeTrackDrawing(SampleInfo& track) override { FreeTrackDrawState(track); }
         CMainFrame* frame = nullptr;
     };
     MainFrameStatusService s_statusService;

@@ -12,10 +12,12 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ui/QtRequesters.h"
 #include "platform/ui/Requesters.h"
+#include "shell/ArrangerHookup.h"
 #include "shell/CommandLineOpen.h"
 #include "shell/DocTemplate.h"
 #include "shell/HelpViewer.h"
 #include "shell/MainFrm.h"
+#include "shell/MonitorHookup.h"
 #include "shell/NeighbourServices.h"
 #include "shell/ProgramSettingsIo.h"
 #include "shell/ProgramSettingsIoFolders.h"
@@ -182,6 +184,8 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     SetDocumentFrameFactory(run.docTemplate.get());
     SetMainFrame(run.frame.get());
     RegisterMainFrameStatusService(run.frame.get());
+    InstallArranger(run.frame.get());
+    InstallDockedMonitor(run.frame.get());
 
     ImportController().CreateFileImportController();
     if (!CheckScreenSize(run.frame->ScreenBitsPerPixel()))
@@ -229,6 +233,8 @@ int CRud4App::ExitInstance(int loopCode)
     // A start that ended early may have left the splash up.
     CSplashWnd::HideSplash();
     SetDocumentFrameFactory(nullptr);
+    InstallArranger(nullptr);
+    InstallDockedMonitor(nullptr);
     RegisterMainFrameStatusService(nullptr);
     SetMainFrame(nullptr);
     run.frame.reset();

@@ -204,8 +204,6 @@ ViewRegion RegionOfView(const TrackView& view)
     return r;
 }
 
-bool IsStoryboardRow(int32_t row, const ProjektInfo* project) { return row == 0 && IsStoryboardDisplay(project); }
-
 bool IsStoryboardTrack(const SampleInfo* track, const ProjektInfo* project)
 {
     return track && IsStoryboardRow(track->trackNumber, project);

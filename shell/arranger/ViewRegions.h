@@ -11,6 +11,7 @@
 // Rounding: "nearest" is RoundToLong with halves away from zero.
 // Thread: the user-interface thread. Nothing here allocates or loads a page.
 
+#include "editing/PlaceSources.h"
 #include "editing/RangesTrackViews.h"
 
 #include <cstdint>
@@ -61,8 +62,8 @@ ViewRegion RegionOfView(const TrackView& view);
 /// True for a project shown in the storyboard display (flag 0x100 of its
 /// display type).
 bool IsStoryboardDisplay(const ProjektInfo* project);
-/// True for row 0 of a project in the storyboard display.
-bool IsStoryboardRow(int32_t row, const ProjektInfo* project);
+// IsStoryboardRow (row 0 of a project in the storyboard display) is the
+// editing's own (editing/PlaceSources.h).
 /// IsStoryboardRow of the track's number.
 bool IsStoryboardTrack(const SampleInfo* track, const ProjektInfo* project);
 /// Word A bit 0x1 or the second selection flag.

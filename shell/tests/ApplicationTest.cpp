@@ -101,7 +101,8 @@ TEST(Application, StartsWithOneSlideshowAndEndsOrderlyWhenTheMainWindowCloses)
                       auto* child = frame.MdiClient()->ActiveChild();
                       projectShownInFrame = project && child && project->frameWindow == child
                           && child->ResourceId() == 148 && child->isVisible()
-                          && child->geometry() == frame.MdiClient()->rect();
+                          && child->geometry().bottomRight() == frame.MdiClient()->rect().bottomRight()
+                          && child->geometry().left() == 0;
                       EXPECT_EQ(frame.GetWorkspace(), 0);
                       EXPECT_TRUE(frame.ToolBar()->ButtonChecked(2)) << "the slideshow workspace button is down";
                       EXPECT_TRUE(frame.TimerRunning());

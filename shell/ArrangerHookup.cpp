@@ -1,0 +1,145 @@
+#include "shell/ArrangerHookup.h"
+
+#include "editing/Rud4Doc.h"
+#include "engine/projects/ProjektInfo.h"
+#include "shell/ArrangerView.h"
+#include "shell/ArrangerViewServices.h"
+#include "shell/DocTemplate.h"
+#include "shell/MainFrm.h"
+#include "shell/NeighbourServices.h"
+#include "shell/arranger/ArrangerSkin.h"
+#include "shell/arranger/Crossfades.h"
+#include "shell/arranger/ProjektDrawState.h"
+#include "shell/arranger/Redraw.h"
+#include "shell/arranger/ViewRegions.h"
+
+#include <memory>
+
+namespace vistrel {
+
+namespace {
+
+    shell::CRud4View* ViewOf(ProjektInfo* project)
+    {
+        if (!project || !project->view)
+            return nullptr;
+        return dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+    }
+
+    // The project windows as the drawing sees them: the arranger view of each.
+    // While a view paints, the drawing gets the paint's own context: a second
+    // one could not draw on the backing image the paint holds.
+    class ViewWindows final : public ProjektWindows {
+    public:
+        gdi::DeviceContext* GetDC(ProjektInfo* project) override
+        {
+            if (paintDC && project == paintProjekt)
+                return paintDC;
+            shell::CRud4View* view = ViewOf(project);
+            return view ? view->GetDC().release() : nullptr;
+        }
+        void ReleaseDC(ProjektInfo*, gdi::DeviceContext* dc) override
+        {
+            if (dc != paintDC)
+                delete dc;
+        }
+        int ClientWidth(ProjektInfo* project) override
+        {
+            shell::CRud4View* view = ViewOf(project);
+            return view ? view->width() : 0;
+        }
+        ProjektInfo* paintProjekt = nullptr;
+        gdi::DeviceContext* paintDC = nullptr;
+        void SetTitle(ProjektInfo* project, const std::string& title) override
+        {
+            if (shell::CRud4View* view = ViewOf(project); view && view->parentWidget())
+                if (auto* frame = dynamic_cast<CRudMDIChildWnd*>(view->parentWidget()))
+                    frame->Document().SetTitle(title);
+        }
+    };
+
+    // What the arranger view asks of the drawing and the main window.
+    class ViewServices final : public shell::ArrangerViewServices {
+    public:
+        void CalcTrackCrossfades(ProjektInfo* project, SampleInfo* track) override
+        {
+            vistrel::CalcTrackCrossfades(project, track);
+        }
+        bool IsStoryboardRow(const ProjektInfo* project, const SampleInfo*, int row) override
+        {
+            return vistrel::IsStoryboardRow(row, project);
+        }
+        void PlaceViewControls(ProjektInfo* project, int view, const shell::ViewControlPlaces& places) override
+        {
+            if (view < 0 || view >= 3)
+                return;
+            ViewRegion& bar = DrawStateOf(project).overviewBar[view];
+            const win::RECT& r = places.overviewBar;
+            bar.left = r.left;
+            bar.top = r.top;
+            bar.width = r.right - r.left;
+            bar.height = r.bottom - r.top;
+        }
+        void PaintProjektViews(ProjektInfo* project, gdi::DeviceContext& dc, int mode) override
+        {
+            windows->paintProjekt = project;
+            windows->paintDC = &dc;
+            vistrel::PaintProjektViews(dc, project, mode);
+            windows->paintProjekt = nullptr;
+            windows->paintDC = nullptr;
+        }
+        void UpdateDocumentTitle(ProjektInfo* project, int) override { vistrel::UpdateDocumentTitle(project); }
+        void ArrangeChildWindows(int a, int b, int c) override
+        {
+            if (frame)
+                frame->ArrangeChildWindows(a != 0, b != 0, c != 0);
+        }
+        int GetMainWorkspace() override { return frame && frame->GetWorkspace() == 1 ? 1 : 0; }
+        double GetScreenScale() override { return frame ? frame->ScreenScaleX() : 1.0; }
+        bool RecordingActive() override { return Playback().RecordingActive(); }
+
+        CMainFrame* frame = nullptr;
+        ViewWindows* windows = nullptr;
+    };
+
+    struct Installed {
+        shell::ArrangerSkin viewSkin;
+        ArrangerDrawSkin drawSkin;
+        ViewWindows windows;
+        ViewServices services;
+    };
+    std::unique_ptr<Installed> s_installed;
+
+}  // namespace
+
+bool InstallArranger(CMainFrame* frame)
+{
+    if (!frame) {
+        SetArrangerViewFactory(nullptr);
+        shell::RegisterArrangerViewServices(nullptr);
+        RegisterProjektWindows(nullptr);
+        RegisterArrangerDrawSkin(nullptr);
+        s_installed.reset();
+        return true;
+    }
+    s_installed = std::make_unique<Installed>();
+    Installed& parts = *s_installed;
+    parts.services.frame = frame;
+    parts.services.windows = &parts.windows;
+    bool complete = shell::CutArrangerSkin(parts.viewSkin);
+    complete = LoadArrangerDrawSkin(parts.drawSkin, frame->ScreenScaleX() < 1.0) && complete;
+    parts.drawSkin.screenScale = frame->ScreenScaleX();
+    RegisterArrangerDrawSkin(&parts.drawSkin);
+    RegisterProjektWindows(&parts.windows);
+    shell::RegisterArrangerViewServices(&parts.services);
+    const shell::ArrangerSkin* skin = &parts.viewSkin;
+    SetArrangerViewFactory([skin](CRudMDIChildWnd& child, CRud4Doc& document) -> QWidget* {
+        auto* view = new shell::CRud4View(&document, skin, &child);
+        view->setGeometry(child.rect());
+        view->OnInitialUpdate();
+        return view;
+    });
+    return complete;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,163 @@
+// The arranger in the running program: a slideshow saved and loaded again
+// in the running program is shown by the arranger view, whose track views are drawn by
+// the arrangement drawing; a screenshot of the main window for a person to
+// look at.
+
+#include "controls/tests/SkinTestSupport.h"
+#include "editing/DropFiles.h"
+#include "editing/EditingServices.h"
+#include "editing/PlaceSources.h"
+#include "editing/Rud4Doc.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Lists.h"
+#include "engine/projectfile/LoadSave.h"
+#include "engine/wave/SoundImport.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
+#include "engine/services/PicturesService.h"
+#include "imaging/ImagingServices.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "shell/ArrangerView.h"
+#include "shell/DocTemplate.h"
+#include "shell/MainFrm.h"
+#include "shell/OpenFiles.h"
+#include "shell/Rud4App.h"
+#include "shell/ScreenMetrics.h"
+#include "shell/SplashWnd.h"
+#include "shell/arranger/TrackViewPainting.h"
+#include "video/monitor/VideoMonitor.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace {
+
+using vistrel::testing::ProgramHome;
+
+int CountObjects(vistrel::ProjektInfo* project)
+{
+    int count = 0;
+    for (int t = 0; t < project->trackCount; ++t)
+        for (vistrel::ListNode* n = vistrel::FirstNode(&vistrel::TrackAt(project, t)->playList); n;
+             n = vistrel::NextNode(n))
+            if (!(vistrel::AsEntry(n)->flags & vistrel::kEntryAutoMarker))
+                ++count;
+    return count;
+}
+
+// Fills `show` with two pictures on the storyboard row and a sound on the
+// second track and saves it as `path`; the number of objects it holds, -1
+// when a file could not be made or saved.
+int FillAndSaveSlideshow(vistrel::ProjektInfo* show, const std::filesystem::path& dir, const std::string& path)
+{
+    using namespace vistrel;
+    std::string const beach = (dir / "Beach.jpg").string();
+    std::string const forest = (dir / "Forest.jpg").string();
+    std::string const sound = (dir / "Waves.wav").string();
+    if (vistrel::testing::RunProgram({ "convert", "-size", "320x240", "gradient:blue-yellow", beach }) != 0
+        || vistrel::testing::RunProgram({ "convert", "-size", "320x240", "radial-gradient:orange-navy", forest }) != 0
+        || vistrel::testing::RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", sound, "synth", "6",
+               "sine", "330", "vol", "0.5" })
+            != 0)
+        return -1;
+    InsertFileAtPosition(beach, beach.c_str(), 0, kEndMark, show, kInsertAll, true, 0, 1);
+    InsertFileAtPosition(forest, forest.c_str(), 0, kEndMark, show, kInsertAll, true, 0, 1);
+    InsertFileAtPosition(sound, sound.c_str(), 1, 0, show, kInsertAll, true, 0, 1);
+    if (SaveProjektFile(show, path, 1, 0) != 1)
+        return -1;
+    show->changeCounter = 0;
+    return CountObjects(show);
+}
+
+TEST(ArrangerInTheProgram, OpenedSlideshowIsDrawnByTheArrangerView)
+{
+    ProgramHome home;
+    std::string const dsq = (home.Path() / "Holiday.dsq").string();
+
+    vistrel::ScreenInfo screen;
+    screen.width = 1280;
+    screen.height = 800;
+    screen.workArea = { 0, 0, 1280, 800 };
+    screen.bitsPerPixel = 32;
+    vistrel::SetScreenInfoForTests(&screen);
+    vistrel::CSplashWnd::ResetForTests();
+    ui::ScriptedRequesters requesters;
+    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+
+    shell::CRud4App application;
+    bool looked = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!application.LoopRunning())
+            return;
+        poll.stop();
+        vistrel::CMainFrame* frame = vistrel::GetMainFrame();
+        if (!frame)
+            return;
+        looked = true;
+        frame->setGeometry(0, 0, 1280, 800);
+        // The new slideshow of the start is filled and saved, and the file
+        // is loaded as a second slideshow, which finds its sources among
+        // the open projects.
+        EXPECT_EQ(FillAndSaveSlideshow(vistrel::GetActiveProjekt(), home.Path(), dsq), 3);
+        vistrel::ProjektInfo* project = shell::OpenSlideshow(dsq);
+        EXPECT_NE(project, nullptr);
+        EXPECT_EQ(project, vistrel::GetActiveProjekt());
+        EXPECT_NE(project, nullptr);
+        if (project) {
+            EXPECT_EQ(CountObjects(project), 3);
+            auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+            EXPECT_NE(view, nullptr) << "the project window shows the arranger view";
+            vistrel::PaintCounters() = {};
+            QImage const image = frame->grab().toImage();
+            EXPECT_GT(vistrel::PaintCounters().drawn + vistrel::PaintCounters().copied, 0)
+                << "the track views were painted";
+            // The storyboard row shows the two pictures: the beach's yellow
+            // and the forest's orange, colours nothing else on the screen has.
+            int yellow = 0, orange = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    QColor const c = image.pixelColor(x, y);
+                    if (c.red() > 220 && c.green() > 220 && c.blue() < 60)
+                        ++yellow;
+                    if (c.red() > 220 && c.green() > 100 && c.green() < 190 && c.blue() < 60)
+                        ++orange;
+                }
+            EXPECT_GT(yellow, 300);
+            EXPECT_GT(orange, 20);
+            // The video monitor is docked above the project windows.
+            vistrel::CGraphics* monitor = vistrel::VideoMonitor();
+            EXPECT_NE(monitor, nullptr);
+            if (monitor) {
+                EXPECT_TRUE(monitor->IsDocked());
+                EXPECT_TRUE(monitor->isVisible());
+                EXPECT_EQ(monitor->parentWidget(), frame);
+                EXPECT_GT(monitor->height(), 0);
+                auto* child = frame->MdiClient()->ActiveChild();
+                EXPECT_EQ(frame->MdiClient()->mapTo(frame, child->geometry().topLeft()).y(),
+                    monitor->geometry().bottom() + 1)
+                    << "the project window starts below the monitor";
+            }
+            EXPECT_TRUE(image.save(QString(VISTREL_SCREENSHOT_DIR) + "/main-window-slideshow.png"));
+        }
+        frame->close();
+    });
+    poll.start();
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    EXPECT_EQ(application.Run(*app, {}), 0);
+    vistrel::SetScreenInfoForTests(nullptr);
+    EXPECT_TRUE(looked);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+}  // namespace
