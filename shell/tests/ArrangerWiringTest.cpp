@@ -34,6 +34,9 @@
 #include "video/monitor/VideoMonitor.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -197,6 +200,56 @@ TEST(PlaybackInTheProgram, PlayControlAndTimerUseThePlaybackUnits)
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     EXPECT_EQ(application.Run(*app, {}), 0);
     EXPECT_TRUE(looked);
+}
+
+// Picture files dropped on the arranger view become objects of its project.
+TEST(ArrangerInTheProgram, DroppedFilesArePlacedOnTheProject)
+{
+    ProgramHome home;
+    std::string const beach = (home.Path() / "Beach.jpg").string();
+    std::string const forest = (home.Path() / "Forest.jpg").string();
+    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "160x120", "gradient:blue-yellow", beach }), 0);
+    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "160x120", "gradient:red-green", forest }), 0);
+    vistrel::CSplashWnd::ResetForTests();
+    ui::ScriptedRequesters requesters;
+    shell::CRud4App application;
+    int before = -1, after = -1;
+    bool accepted = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!application.LoopRunning())
+            return;
+        poll.stop();
+        vistrel::CMainFrame* frame = vistrel::GetMainFrame();
+        if (!frame)
+            return;
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        auto* view = project ? dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view)) : nullptr;
+        if (view) {
+            before = CountObjects(project);
+            QMimeData data;
+            data.setUrls({ QUrl::fromLocalFile(QString::fromStdString(beach)),
+                QUrl::fromLocalFile(QString::fromStdString(forest)) });
+            QPoint const centre = view->rect().center();
+            QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &enter);
+            accepted = enter.isAccepted();
+            QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &drop);
+            after = CountObjects(project);
+            project->changeCounter = 0;
+        }
+        frame->close();
+    });
+    poll.start();
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    EXPECT_EQ(application.Run(*app, {}), 0);
+    EXPECT_TRUE(accepted) << "the view takes file drags";
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(after, 2);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
 }
 
 }  // namespace
