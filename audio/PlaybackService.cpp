@@ -18,6 +18,8 @@ namespace {
         bool IsPlaying() override { return ThePlaybackState().playing != 0; }
         int32_t PlayPosition() override { return PlaybackUnitAt(0)->cursor; }
         void RequestPlaybackResync(ProjektInfo* project) override { vistrel::RequestPlaybackResync(project); }
+        // The playback units play a range once; a looped start plays it once too.
+        bool StartPlayback(ProjektInfo* project, bool) override { return StartProjektPlayback(project, 0) != 0; }
     };
 
 } // namespace

@@ -1,6 +1,11 @@
 #include "shell/ArrangerHookup.h"
 
+#include "editing/DropFiles.h"
+#include "editing/PlaceSources.h"
 #include "editing/Rud4Doc.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
 #include "engine/projects/ProjektInfo.h"
 #include "shell/ArrangerView.h"
 #include "shell/ArrangerViewServices.h"
@@ -13,6 +18,11 @@
 #include "shell/arranger/Redraw.h"
 #include "shell/arranger/ViewRegions.h"
 
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
 #include <memory>
 
 namespace vistrel {
@@ -102,11 +112,74 @@ namespace {
         ViewWindows* windows = nullptr;
     };
 
+    // Files dropped on the arranger view are placed one after another on the
+    // track under the drop: on the timeline from the time under the pointer,
+    // on the storyboard row behind the last slide; elsewhere on the first
+    // track behind its last object.
+    void DropFiles(ProjektInfo* project, const QList<QUrl>& urls, QPoint at)
+    {
+        int32_t track = 0;
+        int32_t position = kEndMark;
+        const int views = std::clamp(project->viewCount, 1, 3);
+        for (int v = 0; v < views; ++v)
+            for (int32_t t = project->firstVisibleTrack[v]; t < project->trackSpan[v]; ++t) {
+                SampleInfo* info = TrackAt(project, t);
+                if (!info)
+                    continue;
+                const ViewRegion region = TrackViewRegion(info, v);
+                if (at.x() < region.left || at.x() >= region.left + region.width || at.y() < region.top
+                    || at.y() >= region.top + region.height)
+                    continue;
+                track = t;
+                position = IsStoryboardTrack(info, project) ? kEndMark : ViewXToSampleClamped(at.x(), region, project);
+            }
+        for (const QUrl& url : urls) {
+            if (!url.isLocalFile())
+                continue;
+            const std::string path = url.toLocalFile().toStdString();
+            PlayListEntry* placed
+                = InsertFileAtPosition(path, path.c_str(), track, position, project, kInsertAll, true, 0, 0);
+            if (placed && position != kEndMark)
+                position = placed->end;
+        }
+    }
+
+    class FileDrop final : public QObject {
+    public:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* view = dynamic_cast<shell::CRud4View*>(watched);
+            if (!view)
+                return false;
+            switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDragMoveEvent*>(event);
+                if (!drag->mimeData() || !drag->mimeData()->hasUrls() || !view->Projekt())
+                    return false;
+                drag->acceptProposedAction();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                if (!drop->mimeData() || !drop->mimeData()->hasUrls() || !view->Projekt())
+                    return false;
+                DropFiles(view->Projekt(), drop->mimeData()->urls(), drop->position().toPoint());
+                drop->acceptProposedAction();
+                return true;
+            }
+            default:
+                return false;
+            }
+        }
+    };
+
     struct Installed {
         shell::ArrangerSkin viewSkin;
         ArrangerDrawSkin drawSkin;
         ViewWindows windows;
         ViewServices services;
+        FileDrop drop;
     };
     std::unique_ptr<Installed> s_installed;
 
@@ -133,8 +206,11 @@ bool InstallArranger(CMainFrame* frame)
     RegisterProjektWindows(&parts.windows);
     shell::RegisterArrangerViewServices(&parts.services);
     const shell::ArrangerSkin* skin = &parts.viewSkin;
-    SetArrangerViewFactory([skin](CRudMDIChildWnd& child, CRud4Doc& document) -> QWidget* {
+    FileDrop* drop = &parts.drop;
+    SetArrangerViewFactory([skin, drop](CRudMDIChildWnd& child, CRud4Doc& document) -> QWidget* {
         auto* view = new shell::CRud4View(&document, skin, &child);
+        view->setAcceptDrops(true);
+        view->installEventFilter(drop);
         view->setGeometry(child.rect());
         view->OnInitialUpdate();
         return view;

@@ -2,7 +2,8 @@
 // Puts the arranger into the running program: the project windows get the
 // arranger view, the view draws through the arrangement drawing, the drawing
 // reaches the project windows, and the engine's drawing calls reach the
-// drawing. The arranger's skin pictures live here while installed.
+// drawing. Files dropped on the view are placed on the project. The
+// arranger's skin pictures live here while installed.
 //
 // Thread: the user-interface thread.
 

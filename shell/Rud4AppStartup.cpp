@@ -18,6 +18,7 @@
 #include "shell/HelpViewer.h"
 #include "shell/MainFrm.h"
 #include "shell/MonitorHookup.h"
+#include "shell/PlaybackHookup.h"
 #include "shell/NeighbourServices.h"
 #include "shell/ProgramSettingsIo.h"
 #include "shell/ProgramSettingsIoFolders.h"
@@ -168,6 +169,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
 
     RegisterImagingServices();
     RegisterEditingServices();
+    InstallPlayback(true);
     if (!InitEngine())
         return false;
     run.engineStarted = true;
@@ -249,6 +251,7 @@ int CRud4App::ExitInstance(int loopCode)
         WriteProgramSettings(*this, "Font", run.font, run.fontAtStart);
     if (run.engineStarted)
         ExitEngine();
+    InstallPlayback(false);
     std::error_code ec;
     std::filesystem::remove(ProgramFolder() / "preview.avi", ec);
 

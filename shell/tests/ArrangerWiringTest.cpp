@@ -3,6 +3,7 @@
 // the arrangement drawing; a screenshot of the main window for a person to
 // look at.
 
+#include "audio/PlaybackUnit.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/DropFiles.h"
 #include "editing/EditingServices.h"
@@ -17,12 +18,14 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "engine/services/AudioService.h"
 #include "engine/services/PicturesService.h"
 #include "imaging/ImagingServices.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/ArrangerView.h"
 #include "shell/DocTemplate.h"
 #include "shell/MainFrm.h"
+#include "shell/NeighbourServices.h"
 #include "shell/OpenFiles.h"
 #include "shell/Rud4App.h"
 #include "shell/ScreenMetrics.h"
@@ -31,6 +34,9 @@
 #include "video/monitor/VideoMonitor.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -156,6 +162,92 @@ TEST(ArrangerInTheProgram, OpenedSlideshowIsDrawnByTheArrangerView)
     EXPECT_EQ(application.Run(*app, {}), 0);
     vistrel::SetScreenInfoForTests(nullptr);
     EXPECT_TRUE(looked);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+// The transport's play control reaches the playback units, and the main
+// window's playback bookkeeping follows their play state.
+TEST(PlaybackInTheProgram, PlayControlAndTimerUseThePlaybackUnits)
+{
+    ProgramHome home;
+    vistrel::CSplashWnd::ResetForTests();
+    ui::ScriptedRequesters requesters;
+    shell::CRud4App application;
+    bool looked = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!application.LoopRunning())
+            return;
+        poll.stop();
+        vistrel::CMainFrame* frame = vistrel::GetMainFrame();
+        if (!frame)
+            return;
+        looked = true;
+        frame->SetStatusText("Ready");
+        EXPECT_FALSE(vistrel::Audio().StartPlayback(nullptr, false)) << "no project, nothing plays";
+        EXPECT_EQ(frame->StatusText(), "Ready") << "playback is there: no word of its absence";
+        EXPECT_FALSE(vistrel::Playback().PlaybackActive());
+        vistrel::ThePlaybackState().playing = 1;
+        EXPECT_TRUE(vistrel::Playback().PlaybackActive());
+        EXPECT_TRUE(vistrel::Audio().IsPlaying());
+        vistrel::ThePlaybackState().playing = 0;
+        EXPECT_TRUE(frame->TimerRunning());
+        frame->close();
+    });
+    poll.start();
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    EXPECT_EQ(application.Run(*app, {}), 0);
+    EXPECT_TRUE(looked);
+}
+
+// Picture files dropped on the arranger view become objects of its project.
+TEST(ArrangerInTheProgram, DroppedFilesArePlacedOnTheProject)
+{
+    ProgramHome home;
+    std::string const beach = (home.Path() / "Beach.jpg").string();
+    std::string const forest = (home.Path() / "Forest.jpg").string();
+    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "160x120", "gradient:blue-yellow", beach }), 0);
+    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "160x120", "gradient:red-green", forest }), 0);
+    vistrel::CSplashWnd::ResetForTests();
+    ui::ScriptedRequesters requesters;
+    shell::CRud4App application;
+    int before = -1, after = -1;
+    bool accepted = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!application.LoopRunning())
+            return;
+        poll.stop();
+        vistrel::CMainFrame* frame = vistrel::GetMainFrame();
+        if (!frame)
+            return;
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        auto* view = project ? dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view)) : nullptr;
+        if (view) {
+            before = CountObjects(project);
+            QMimeData data;
+            data.setUrls({ QUrl::fromLocalFile(QString::fromStdString(beach)),
+                QUrl::fromLocalFile(QString::fromStdString(forest)) });
+            QPoint const centre = view->rect().center();
+            QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &enter);
+            accepted = enter.isAccepted();
+            QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &drop);
+            after = CountObjects(project);
+            project->changeCounter = 0;
+        }
+        frame->close();
+    });
+    poll.start();
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    EXPECT_EQ(application.Run(*app, {}), 0);
+    EXPECT_TRUE(accepted) << "the view takes file drags";
+    EXPECT_EQ(before, 0);
+    EXPECT_EQ(after, 2);
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
 }
