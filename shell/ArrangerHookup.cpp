@@ -16,6 +16,7 @@
 #include "shell/arranger/Crossfades.h"
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/arranger/Redraw.h"
+#include "shell/arranger/Rulers.h"
 #include "shell/arranger/ViewRegions.h"
 
 #include <QDropEvent>
@@ -180,8 +181,32 @@ namespace {
         ViewWindows windows;
         ViewServices services;
         FileDrop drop;
+        RulerSkin rulerSkin;
     };
     std::unique_ptr<Installed> s_installed;
+
+    // The band behind slideshow rulers in the panel colour with a tick-coloured
+    // edge line, and the start and end markers as tick-coloured flags.
+    void MakeRulerSkin(RulerSkin& skin)
+    {
+        const QColor panel(0x25, 0x27, 0x2B);
+        const QColor tick(0x9B, 0xA1, 0xA8);
+        for (QImage* piece : { &skin.barLeft, &skin.barMiddle, &skin.barRight }) {
+            *piece = QImage(16, 51, QImage::Format_RGB32);
+            piece->fill(panel);
+            for (int x = 0; x < piece->width(); ++x)
+                piece->setPixelColor(x, 50, tick);
+        }
+        for (QImage* marker : { &skin.startMarker, &skin.endMarker }) {
+            *marker = QImage(11, 12, QImage::Format_RGB32);
+            marker->fill(panel);
+            for (int y = 0; y < marker->height(); ++y)
+                marker->setPixelColor(marker == &skin.startMarker ? 0 : 10, y, tick);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 10 - 2 * y && x < 10; ++x)
+                    marker->setPixelColor(marker == &skin.startMarker ? 1 + x : 9 - x, y, tick);
+        }
+    }
 
 }  // namespace
 
@@ -192,6 +217,7 @@ bool InstallArranger(CMainFrame* frame)
         shell::RegisterArrangerViewServices(nullptr);
         RegisterProjektWindows(nullptr);
         RegisterArrangerDrawSkin(nullptr);
+        RegisterRulerSkin(nullptr);
         s_installed.reset();
         return true;
     }
@@ -203,6 +229,8 @@ bool InstallArranger(CMainFrame* frame)
     complete = LoadArrangerDrawSkin(parts.drawSkin, frame->ScreenScaleX() < 1.0) && complete;
     parts.drawSkin.screenScale = frame->ScreenScaleX();
     RegisterArrangerDrawSkin(&parts.drawSkin);
+    MakeRulerSkin(parts.rulerSkin);
+    RegisterRulerSkin(&parts.rulerSkin);
     RegisterProjektWindows(&parts.windows);
     shell::RegisterArrangerViewServices(&parts.services);
     const shell::ArrangerSkin* skin = &parts.viewSkin;

@@ -82,6 +82,8 @@ void CMDIClientWnd::Activate(CRudMDIChildWnd* child)
     child->show();
     child->raise();
     m_active = child;
+    if (CMainFrame* frame = GetMainFrame())
+        frame->ShowDiscProjektName();
     RedrawMainFrame();
 }
 

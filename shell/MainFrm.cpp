@@ -377,7 +377,11 @@ void CMainFrame::ShowDiscProjektName()
     if (!m_toolBar)
         return;
     std::string const path = DiscLibrary().DiscProjectPath();
-    std::string const name = std::filesystem::path(path).stem().string();
+    std::string name = std::filesystem::path(path).stem().string();
+    // Without a disc project the area names the active slideshow.
+    if (name.empty())
+        if (ProjektInfo* project = GetActiveProjekt())
+            name = std::filesystem::path(std::string(project->name)).stem().string();
     m_toolBar->SetProjectName(TableText(2108) + " " + name);
 }
 

@@ -14,10 +14,12 @@
 #include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
 #include "engine/services/MediaService.h"
+#include "engine/services/VideoService.h"
 #include "engine/wave/MediaOpen.h"
 #include "engine/wave/SoundImport.h"
 #include "platform/desktop/Volumes.h"
 #include "platform/ui/Requesters.h"
+#include "shell/MainFrm.h"
 
 #include <optional>
 #include <strings.h>
@@ -116,6 +118,11 @@ namespace {
     {
         if (project && project->view)
             Editing().UpdateProjektCaption(project);
+        // The monitor shows the frame at the cursor of the loaded slideshow.
+        if (project)
+            Video().RenderVideoFrame(project, project->markedRange.start);
+        if (CMainFrame* frame = GetMainFrame())
+            frame->ShowDiscProjektName();
     }
 
 } // namespace

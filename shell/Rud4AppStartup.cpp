@@ -8,6 +8,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Projects.h"
+#include "engine/services/VideoService.h"
 #include "imaging/ImagingServices.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/QtRequesters.h"
@@ -26,6 +27,7 @@
 #include "shell/SplashWnd.h"
 #include "shell/StartupRules.h"
 #include "shell/TerminationSignals.h"
+#include "video/FrameRenderer.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -169,6 +171,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
 
     RegisterImagingServices();
     RegisterEditingServices();
+    RegisterVideoServices();
     InstallPlayback(true);
     if (!InitEngine())
         return false;
@@ -252,6 +255,7 @@ int CRud4App::ExitInstance(int loopCode)
     if (run.engineStarted)
         ExitEngine();
     InstallPlayback(false);
+    RegisterVideoService(nullptr);
     std::error_code ec;
     std::filesystem::remove(ProgramFolder() / "preview.avi", ec);
 

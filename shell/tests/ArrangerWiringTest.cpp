@@ -152,7 +152,24 @@ TEST(ArrangerInTheProgram, OpenedSlideshowIsDrawnByTheArrangerView)
                 EXPECT_EQ(frame->MdiClient()->mapTo(frame, child->geometry().topLeft()).y(),
                     monitor->geometry().bottom() + 1)
                     << "the project window starts below the monitor";
+                // The monitor shows the frame at the cursor: the beach's
+                // gradient from blue to yellow.
+                QImage const shown = image.copy(monitor->geometry());
+                int blue = 0, beachYellow = 0;
+                for (int y = 0; y < shown.height(); ++y)
+                    for (int x = 0; x < shown.width(); ++x) {
+                        QColor const c = shown.pixelColor(x, y);
+                        if (c.blue() > 180 && c.red() < 80 && c.green() < 80)
+                            ++blue;
+                        if (c.red() > 180 && c.green() > 180 && c.blue() < 80)
+                            ++beachYellow;
+                    }
+                EXPECT_GT(blue, 200) << "the monitor shows the first picture";
+                EXPECT_GT(beachYellow, 200) << "the monitor shows the first picture";
             }
+            // The project area names the active slideshow.
+            EXPECT_NE(frame->ToolBar()->ProjectName().find("Holiday"), std::string::npos)
+                << frame->ToolBar()->ProjectName();
             EXPECT_TRUE(image.save(QString(VISTREL_SCREENSHOT_DIR) + "/main-window-slideshow.png"));
         }
         frame->close();
