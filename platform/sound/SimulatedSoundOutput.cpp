@@ -1,4 +1,5 @@
 #include "platform/sound/SimulatedSoundOutput.h"
+#include "platform/sound/RingCopy.h"
 
 #include "platform/ByteOrder.h"
 #include "platform/sound/SoundClock.h"
@@ -162,16 +163,7 @@ namespace {
         void WriteRing(int32_t offset, const void* data, int32_t bytes) override
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_ring.empty() || bytes <= 0)
-                return;
-            auto const* from = static_cast<const uint8_t*>(data);
-            size_t at = size_t(offset) % m_ring.size();
-            for (int32_t done = 0; done < bytes;) {
-                size_t const n = std::min(size_t(bytes - done), m_ring.size() - at);
-                std::memcpy(m_ring.data() + at, from + done, n);
-                done += int32_t(n);
-                at = (at + n) % m_ring.size();
-            }
+            CopyIntoRing(m_ring, offset, data, bytes);
         }
 
         bool PlayRing() override
