@@ -61,6 +61,8 @@ function(vistrel_tests name)
     target_compile_definitions(${name} PRIVATE
         VISTREL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
         VISTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    # Case names come from the suites' name generators; the printed parameter
+    # values stay out of them (they can be raw bytes, different every run).
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
