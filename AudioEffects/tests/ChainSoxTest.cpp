@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 using namespace vistrel;
 using namespace vistrel::testing;
 
@@ -47,7 +49,11 @@ class ChainSox : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_folder = std::filesystem::path(::testing::TempDir()) / "chain-sox";
+        // A folder of this test's own: ctest runs the cases of this suite as
+        // parallel processes, and each makes its own (random) noise file.
+        m_folder = std::filesystem::path(::testing::TempDir())
+            / ("chain-sox-" + std::to_string(getpid()) + "-"
+                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_folder);
         m_input = m_folder / "pink.wav";
         std::string const command = "sox -D -n -b 16 -c 2 -r 44100 '" + m_input.string() + "' synth 2 pinknoise";
