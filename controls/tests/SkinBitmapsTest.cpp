@@ -16,8 +16,7 @@ class SkinBitmaps : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testing::HaveProgram("convert"))
-            GTEST_SKIP() << "ImageMagick's convert is missing";
+        ASSERT_TRUE(testing::HaveProgram("convert")) << "ImageMagick's convert is missing: scripts/setup installs it";
         SctrlZoom() = {};
         SctrlInitBitmapCache(cache, (first.Path().string() + ";;" + second.Path().string()).c_str());
     }

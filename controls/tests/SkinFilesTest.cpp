@@ -101,8 +101,7 @@ class SkinPictures : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!testing::HaveProgram("convert"))
-            GTEST_SKIP() << "ImageMagick's convert is missing";
+        ASSERT_TRUE(testing::HaveProgram("convert")) << "ImageMagick's convert is missing: scripts/setup installs it";
         folder = home.Path() / "Bitmaps" / "Default";
         std::filesystem::create_directories(folder);
     }

@@ -49,8 +49,7 @@ CDIB Solid(int width, int height, uint8_t b, uint8_t g, uint8_t r)
 // to ImageMagick's own reading.
 TEST(CDIB, ReadBmpGivesImageMagicksPixels)
 {
-    if (!HaveTools({ "convert" }))
-        GTEST_SKIP() << "ImageMagick missing";
+    ASSERT_TRUE(HaveTools({ "convert" })) << "ImageMagick missing: scripts/setup installs it";
     TempDir dir;
     std::string const source = (dir / "s.png").string();
     ASSERT_TRUE(RunTool({ "convert", "-size", "11x6", "-seed", "9", "plasma:", source }));

@@ -142,8 +142,7 @@ TEST_F(ObjectPicturesTest, WhichEffectsNeedTheWholePicture)
 // project when its effects need it (the lock moves to the new track).
 TEST_F(ObjectPicturesTest, ObjectPictureFollowsTheObject)
 {
-    if (!HaveTools({ "convert", "cjpeg" }))
-        GTEST_SKIP() << "ImageMagick missing";
+    ASSERT_TRUE(HaveTools({ "convert", "cjpeg" })) << "ImageMagick missing: scripts/setup installs it";
     std::string const jpg = MakeHalves("h.jpg", 400, 300);
     ProjektInfo* source = CreatePictureProject(jpg, nullptr, kPictureQuick);
     ASSERT_NE(source, nullptr);
@@ -201,8 +200,7 @@ TEST_F(ObjectPicturesTest, ObjectPictureFollowsTheObject)
 // frame at their new rotation.
 TEST_F(ObjectPicturesTest, UpdateAllReloadsTheObjectsThatAskForIt)
 {
-    if (!HaveTools({ "convert" }))
-        GTEST_SKIP() << "ImageMagick missing";
+    ASSERT_TRUE(HaveTools({ "convert" })) << "ImageMagick missing: scripts/setup installs it";
     SetPictureFrameSize(20, 40);
     std::string const bmp = MakeHalves("h.bmp", 40, 20);
     ProjektInfo* asked = CreatePictureProject(bmp, nullptr, 0);
@@ -266,8 +264,7 @@ public:
 // on a copy, never on the project's thumbnail.
 TEST_F(ObjectPicturesTest, ThumbnailDrawnWithTheObjectsEffects)
 {
-    if (!HaveTools({ "convert" }))
-        GTEST_SKIP() << "ImageMagick missing";
+    ASSERT_TRUE(HaveTools({ "convert" })) << "ImageMagick missing: scripts/setup installs it";
     std::string const bmp = MakeHalves("t.bmp", 40, 20);
     ProjektInfo* source = CreatePictureProject(bmp, nullptr, 0);
     ASSERT_NE(source, nullptr);

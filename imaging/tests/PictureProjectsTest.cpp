@@ -84,8 +84,7 @@ bool HaveJpegTools() { return HaveTools({ "convert", "cjpeg", "djpeg" }); }
 // baseline and progressive form and at odd sizes (row padding).
 TEST_F(PictureProjectsTest, JpegDecodesAsDjpegDoes)
 {
-    if (!HaveJpegTools())
-        GTEST_SKIP() << "ImageMagick or libjpeg-turbo-progs missing";
+    ASSERT_TRUE(HaveJpegTools()) << "ImageMagick or libjpeg-turbo-progs missing: scripts/setup installs it";
     struct Case {
         int width, height;
         const char* option;
@@ -119,8 +118,7 @@ TEST_F(PictureProjectsTest, JpegDecodesAsDjpegDoes)
 // An embedded picture cut before its end marker gives the full picture.
 TEST_F(PictureProjectsTest, QuickOptionTakesTheEmbeddedPicture)
 {
-    if (!HaveJpegTools() || !HaveProgram("exiftool"))
-        GTEST_SKIP() << "ImageMagick, libjpeg-turbo-progs or exiftool missing";
+    ASSERT_TRUE(HaveJpegTools() && HaveProgram("exiftool")) << "ImageMagick, libjpeg-turbo-progs or exiftool missing: scripts/setup installs it";
     std::string const full = MakeJpeg("full", 320, 200);
     std::string const small = MakeJpeg("small", 40, 25);
     ASSERT_TRUE(RunTool({ "exiftool", "-q", "-overwrite_original", "-ThumbnailImage<=" + small, full }));
@@ -158,8 +156,7 @@ TEST_F(PictureProjectsTest, QuickOptionTakesTheEmbeddedPicture)
 // a top-down one load through ReadBmpPicture to ImageMagick's own reading.
 TEST_F(PictureProjectsTest, BmpFilesLoadAsImageMagickReadsThem)
 {
-    if (!HaveTools({ "convert" }))
-        GTEST_SKIP() << "ImageMagick missing";
+    ASSERT_TRUE(HaveTools({ "convert" })) << "ImageMagick missing: scripts/setup installs it";
     std::string const source = PathOf("source.png");
     ASSERT_TRUE(RunTool({ "convert", "-size", "13x7", "-seed", "3", "plasma:", source }));
     struct Case {
@@ -226,8 +223,7 @@ TEST_F(PictureProjectsTest, BmpFilesLoadAsImageMagickReadsThem)
 // never the one just decoded.
 TEST_F(PictureProjectsTest, MemoryLimitDropsTheLeastRecentlyUsed)
 {
-    if (!HaveJpegTools())
-        GTEST_SKIP() << "ImageMagick or libjpeg-turbo-progs missing";
+    ASSERT_TRUE(HaveJpegTools()) << "ImageMagick or libjpeg-turbo-progs missing: scripts/setup installs it";
     std::string const jpg = MakeJpeg("m", 256, 256);
     int32_t const pictureBytes = 40 + 256 * 256 * 3;
     SetPictureMemoryLimit(pictureBytes * 7 / 2);
@@ -269,8 +265,7 @@ TEST_F(PictureProjectsTest, MemoryLimitDropsTheLeastRecentlyUsed)
 // average, each after decoding.
 TEST_F(PictureProjectsTest, RotationAndDeinterlaceOptions)
 {
-    if (!HaveTools({ "convert" }))
-        GTEST_SKIP() << "ImageMagick missing";
+    ASSERT_TRUE(HaveTools({ "convert" })) << "ImageMagick missing: scripts/setup installs it";
     std::string const bmp = PathOf("r.bmp");
     ASSERT_TRUE(RunTool({ "convert", "-size", "5x3", "-seed", "5", "plasma:", "-type", "TrueColor", "BMP3:" + bmp }));
     struct Case {
@@ -320,8 +315,7 @@ TEST_F(PictureProjectsTest, RotationAndDeinterlaceOptions)
 // BMP header with huge sides.
 TEST_F(PictureProjectsTest, CutAndLyingFilesFail)
 {
-    if (!HaveJpegTools())
-        GTEST_SKIP() << "ImageMagick or libjpeg-turbo-progs missing";
+    ASSERT_TRUE(HaveJpegTools()) << "ImageMagick or libjpeg-turbo-progs missing: scripts/setup installs it";
     std::string const jpg = MakeJpeg("c", 120, 90, "-progressive");
     std::vector<uint8_t> const whole = ReadAllBytes(jpg);
     for (size_t length = 0; length < whole.size() - 2; length += 101) {
@@ -364,8 +358,7 @@ TEST_F(PictureProjectsTest, CutAndLyingFilesFail)
 // decoder; a BMP is known by its header whatever its name.
 TEST_F(PictureProjectsTest, ProbeGoesByHeaderThenExtension)
 {
-    if (!HaveJpegTools())
-        GTEST_SKIP() << "ImageMagick or libjpeg-turbo-progs missing";
+    ASSERT_TRUE(HaveJpegTools()) << "ImageMagick or libjpeg-turbo-progs missing: scripts/setup installs it";
     std::string const jpg = MakeJpeg("e", 16, 16);
     std::filesystem::copy_file(jpg, PathOf("e.jpeg"));
     std::filesystem::copy_file(jpg, PathOf("e.JPG"));
@@ -389,8 +382,7 @@ TEST_F(PictureProjectsTest, ProbeGoesByHeaderThenExtension)
 // shown small is decoded reduced by the decoder and scaled the rest.
 TEST_F(PictureProjectsTest, FittingAndDisplayCopies)
 {
-    if (!HaveJpegTools())
-        GTEST_SKIP() << "ImageMagick or libjpeg-turbo-progs missing";
+    ASSERT_TRUE(HaveJpegTools()) << "ImageMagick or libjpeg-turbo-progs missing: scripts/setup installs it";
     std::string const jpg = MakeJpeg("f", 400, 300);
     ProjektInfo* p = CreatePictureProject(jpg, nullptr, 0);
     ASSERT_NE(p, nullptr);

@@ -72,8 +72,7 @@ TEST(StringTable, EveryShippedFileParsesAndIsEmbedded)
 
 TEST(StringTable, TableAgreesWithPythonsReadingOfEveryFile)
 {
-    if (!vistrel::testing::HaveProgram("python3"))
-        GTEST_SKIP() << "python3 is not installed";
+    ASSERT_TRUE(vistrel::testing::HaveProgram("python3")) << "python3 is missing: scripts/setup installs it";
     // An independent reader: each entry's text decoded by Python's own
     // escape decoder, printed as "id xHEX" per line.
     const char* script = R"py(

@@ -32,8 +32,7 @@ protected:
     void SetUp() override
     {
         RenderFixture::SetUp();
-        if (!testing::HaveProgram("convert"))
-            GTEST_SKIP() << "ImageMagick's convert is not installed";
+        ASSERT_TRUE(testing::HaveProgram("convert")) << "ImageMagick's convert is missing: scripts/setup installs it";
         buffers.Resize(320, 240);
     }
 

@@ -115,8 +115,8 @@ namespace {
 
     TEST_F(MonitorScreenshot, ShowsTheRenderedFrameOfAPhotoSlideshow)
     {
-        if (testing::RunProgram({ "convert", "-version" }) != 0)
-            GTEST_SKIP() << "ImageMagick's convert is not installed";
+        ASSERT_EQ(testing::RunProgram({ "convert", "-version" }), 0)
+            << "ImageMagick's convert is missing: scripts/setup installs it";
         AddPicture(0, PictureProject("rose:", 70, 46), 0, 44100);
         MonitorSkin skin = LoadMonitorSkin(1.0);
         ASSERT_FALSE(skin.picture.isNull());
