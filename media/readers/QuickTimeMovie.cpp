@@ -1,6 +1,7 @@
 #include "media/readers/QuickTimeMovie.h"
 
 #include "engine/core/Memory.h"
+#include "media/decoding/SoundExtraction.h"
 #include "media/readers/FrameHelpers.h"
 #include "media/readers/VideoConversion.h"
 
@@ -40,6 +41,7 @@ win::HRESULT CQuickTimeMovie::Open(const char* fileName, win::GUID outputFormat,
         Close();
         return win::E_FAIL;
     }
+    m_fileName = fileName;
     m_durationUs = facts.durationUs;
     m_hasVideo = m_movie.Open(fileName);
     m_movieBox = m_hasVideo ? win::RECT { 0, 0, m_movie.Width(), m_movie.Height() } : win::RECT {};
@@ -63,6 +65,7 @@ win::HRESULT CQuickTimeMovie::Close()
     m_movieBox = win::RECT {};
     m_durationUs = 0;
     m_hasVideo = false;
+    m_fileName.clear();
     return win::S_OK;
 }
 
@@ -130,7 +133,11 @@ win::HRESULT CQuickTimeMovie::ExtractAudio(const char* waveName, win::DWORD, Wor
         return win::OLE_E_ADVF;
     if (!waveName || !progress)
         return win::E_FAIL;
-    return win::E_NOTIMPL;
+    progress->Begin("Quicktime Audio Extraction...", 0, 0x10000, 0);
+    SoundExtraction const result = ExtractSoundToWave(
+        m_fileName, waveName, [progress](int64_t fractionDone) { return win::SUCCEEDED(progress->Position(fractionDone)); });
+    progress->End();
+    return result == SoundExtraction::Written ? win::S_OK : win::E_FAIL;
 }
 
 win::HRESULT CQuickTimeMovie::GetTimeRange(win::DWORD which, win::DWORD timeFormat, int64_t* result)

@@ -7,6 +7,8 @@
 #include "media/decoding/MediaDecoder.h"
 #include "media/interfaces/VideoStream.h"
 
+#include <string>
+
 namespace vistrel {
 
 /// {9959C85D-67A9-4290-BFFD-57B4A7CD9F0B}
@@ -34,8 +36,12 @@ public:
     /// The picture at the low 32 bits of the time; past the end the last one.
     win::HRESULT GetFrame(win::DWORD timeFormat, int64_t* time, int64_t* duration, PackedDIB** frame,
                           win::DWORD reserved, win::DWORD flags) override;
-    /// Writing the movie's sound is not built yet: E_FAIL without a name or
-    /// a progress object, E_NOTIMPL otherwise.
+    /// Writes the movie's first sound track into the WAVE file `waveName`
+    /// (16-bit PCM at the track's rate, mono or stereo), reporting the
+    /// fraction done in 16.16 over the range 0 to 0x10000 under the text
+    /// "Quicktime Audio Extraction...". E_FAIL without a name or a progress
+    /// object, without a sound track, when writing fails or when the progress
+    /// object stops it (nothing is written then); S_OK when the file is complete.
     win::HRESULT ExtractAudio(const char* waveName, win::DWORD, WorkSimpleCallback* progress, win::DWORD) override;
     /// End = movie duration x 1000 / time scale, truncated.
     win::HRESULT GetTimeRange(win::DWORD which, win::DWORD timeFormat, int64_t* result) override;
@@ -46,6 +52,7 @@ private:
     PackedDIB* FrameAt(uint32_t milliseconds);
     void FreeFrameBlock();
 
+    std::string m_fileName;
     win::RECT m_movieBox {};
     int64_t m_durationUs = 0;
     bool m_hasVideo = false;
