@@ -63,6 +63,8 @@ void CAviDVStream::ReleaseGraph()
     m_convertingFromYuy2 = 0;
     m_sourceHeader = win::BITMAPINFOHEADER {};
     m_targetHeader = win::BITMAPINFOHEADER {};
+    m_copyReaders[kCopyVideo].reset();
+    m_copyReaders[kCopySound].reset();
     CDShowStream::ReleaseGraph();
 }
 
@@ -144,6 +146,66 @@ win::HRESULT CAviDVStream::GetFrame(win::DWORD timeFormat, int64_t* time, int64_
         field = chosen > 0 ? win::DWORD(chosen) : 0;
     }
     return Convert(decoded, &m_targetHeader, frame, field);
+}
+
+win::HRESULT CAviDVStream::Start(win::DWORD reserved, win::DWORD startTimeMs, win::DWORD reserved2)
+{
+    if (m_copyReaders[kCopyVideo])
+        return EnterStarted();
+    return CDShowStream::Start(reserved, startTimeMs, reserved2);
+}
+
+win::HRESULT CAviDVStream::OpenForCopy(const char* fileName, win::GUID, win::DWORD flags)
+{
+    Close();
+    if (!fileName)
+        return win::E_POINTER;
+    MediaFileFacts facts;
+    if (!InspectMediaFile(fileName, true, facts) || !IsAviContainer(facts))
+        return win::E_FAIL;
+    auto video = std::make_unique<MediaPacketReader>();
+    if (!video->Open(fileName, PacketStream::FirstVideo) || video->CodecName() != "dvvideo")
+        return win::E_FAIL;
+    const MediaStreamFacts& picture = facts.streams[size_t(video->StreamIndex())];
+    win::HRESULT result = win::S_OK;
+    if (flags) {
+        auto sound = std::make_unique<MediaPacketReader>();
+        if (sound->Open(fileName, PacketStream::FirstAudio))
+            m_copyReaders[kCopySound] = std::move(sound);
+        else
+            result = win::E_FAIL;
+    }
+    m_copyReaders[kCopyVideo] = std::move(video);
+    m_timeFormat = GraphTimeFormat::Frame;
+    AviHeaderFrameRate(fileName, &m_framesPerSecond);
+    m_pictureRect = win::RECT { 0, 0, picture.width, picture.height };
+    m_startPosition = 0;
+    m_stopPosition = facts.durationUs * 10;
+    m_stopInFrames = int64_t(double(facts.durationUs) * m_framesPerSecond / 1e6 + 0.5);
+    m_sourceKind = kSourceDvAvi;
+    m_state = kOpen;
+    return result;
+}
+
+win::HRESULT CAviDVStream::GetCopySample(win::DWORD index, CopySample* sample, win::DWORD)
+{
+    if (!sample)
+        return win::E_POINTER;
+    if (index > kCopySound || !m_copyReaders[index])
+        return win::E_FAIL;
+    MediaPacket packet;
+    int const got = m_copyReaders[index]->Next(packet);
+    if (got < 0)
+        return win::E_FAIL;
+    *sample = CopySample {};
+    if (got == 0)
+        return win::S_FALSE;
+    sample->data = packet.data;
+    sample->size = packet.size;
+    sample->startTime = packet.startTime;
+    sample->endTime = packet.endTime;
+    sample->keyFrame = packet.keyFrame ? 1 : 0;
+    return win::S_OK;
 }
 
 win::HRESULT CAviDVStream::ExtractAudio(const char* waveName, win::DWORD, WorkSimpleCallback* progress, win::DWORD)
