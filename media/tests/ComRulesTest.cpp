@@ -5,10 +5,13 @@
 #include "media/readers/AVIStream.h"
 #include "media/readers/AviDVStream.h"
 #include "media/readers/QuickTimeMovie.h"
+#include "media/readers/WMVIndexer.h"
 #include "media/readers/WMVStream.h"
 #include "media/registry/ImportModuleTable.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace vistrel {
 namespace {
@@ -82,6 +85,40 @@ namespace {
         EXPECT_EQ(reader->Close(), win::S_OK);
         reader->Release();
         plugIn->Release();
+    }
+
+    TEST(IndexerCallback, CountsFacesAndTheClosedStatus)
+    {
+        auto* callback = new CCallback();
+        IWMStatusCallback* status = nullptr;
+        ASSERT_EQ(callback->QueryInterface(IID_IWMStatusCallback, reinterpret_cast<void**>(&status)), win::S_OK);
+        EXPECT_EQ(status, static_cast<IWMStatusCallback*>(callback));
+        void* unknown = nullptr;
+        ASSERT_EQ(status->QueryInterface(win::IID_IUnknown, &unknown), win::S_OK);
+        EXPECT_EQ(unknown, static_cast<win::IUnknown*>(callback));
+        void* other = &other;
+        EXPECT_EQ(status->QueryInterface(IID_IOVVideoStream, &other), win::E_NOINTERFACE);
+        EXPECT_EQ(other, nullptr);
+        EXPECT_EQ(status->QueryInterface(IID_IWMStatusCallback, nullptr), win::E_POINTER);
+
+        win::Event closed(win::EventReset::Manual);
+        for (win::DWORD s : { 0u, 1u, 4u, 5u, 11u, 12u, 14u })
+            EXPECT_EQ(status->OnStatus(s, win::S_OK, 0, nullptr, &closed), win::S_OK);
+        EXPECT_EQ(closed.Wait(0), win::WAIT_TIMEOUT);
+        EXPECT_EQ(status->OnStatus(kWmtStatusClosed, win::S_OK, 0, nullptr, nullptr), win::S_OK);
+        EXPECT_EQ(status->OnStatus(kWmtStatusClosed, win::S_OK, 0, nullptr, &closed), win::S_OK);
+        EXPECT_EQ(closed.Wait(0), win::WAIT_OBJECT_0);
+
+        static_cast<win::IUnknown*>(unknown)->Release();
+        EXPECT_EQ(status->Release(), 1u);
+        EXPECT_EQ(callback->Release(), 0u);
+    }
+
+    TEST(IndexFile, ReportsNotAvailable)
+    {
+        EXPECT_EQ(IndexFile(nullptr), win::E_UNEXPECTED);
+        EXPECT_EQ(IndexFile(std::string(2049, 'a').c_str()), win::E_UNEXPECTED);
+        EXPECT_EQ(IndexFile("clip.wmv"), win::E_NOTIMPL);
     }
 
 } // namespace
