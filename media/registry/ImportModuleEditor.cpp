@@ -1,0 +1,102 @@
+#include "media/registry/ImportModuleEditor.h"
+
+#include "media/registry/FileImportController.h"
+
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vistrel {
+
+namespace {
+
+    /// The line's module, kept as its item data.
+    IOVVideoImportPlugIn* ModuleOf(const QListWidgetItem* item)
+    {
+        return reinterpret_cast<IOVVideoImportPlugIn*>(item->data(Qt::UserRole).value<quintptr>());
+    }
+
+} // namespace
+
+CImportModuleEditor::CImportModuleEditor(CFileImportController* controller, QWidget* parent)
+    : CMyBeautyDialog(kImportModuleEditorTemplate, parent)
+    , m_controller(controller)
+{
+    setWindowTitle("Import modules");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(12);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QString::number(kImportModuleList));
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setUniformItemSizes(true);
+    m_list->setSpacing(1);
+    layout->addWidget(m_list);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    m_ok = new QPushButton("OK", this);
+    m_ok->setDefault(true);
+    m_cancel = new QPushButton("Cancel", this);
+    for (QPushButton* b : { m_ok, m_cancel }) {
+        b->setMinimumWidth(88);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    FillList();
+    m_ok->setFocus();
+}
+
+CImportModuleEditor::~CImportModuleEditor() = default;
+
+void CImportModuleEditor::FillList()
+{
+    m_list->clear();
+    int32_t count = 0;
+    if (!m_controller || m_controller->GetCount(&count) != win::S_OK)
+        return;
+    for (int32_t i = 0; i < count; ++i) {
+        IOVVideoImportPlugIn* module = nullptr;
+        if (m_controller->GetModule(i, &module, 0) != win::S_OK || !module)
+            continue;
+        ImportPlugInInfo info;
+        module->GetPlugInInfo(&info);
+        uint32_t flags = 0;
+        m_controller->GetModuleFlags(info.moduleId, &flags);
+        auto* item = new QListWidgetItem(QString::fromUtf8(info.name ? info.name : ""), m_list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState((flags & kModuleDisabled) ? Qt::Unchecked : Qt::Checked);
+        item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(module)));
+        FreePlugInInfoStrings(info);
+    }
+}
+
+void CImportModuleEditor::OnOK()
+{
+    while (m_controller && m_list->count() > 0) {
+        std::unique_ptr<QListWidgetItem> item(m_list->takeItem(0));
+        ImportPlugInInfo info;
+        ModuleOf(item.get())->GetPlugInInfo(&info);
+        uint32_t flags = 0;
+        if (m_controller->GetModuleFlags(info.moduleId, &flags) == win::S_OK) {
+            if (item->checkState() == Qt::Checked)
+                flags &= ~kModuleDisabled;
+            else
+                flags |= kModuleDisabled;
+            m_controller->SetModuleFlags(info.moduleId, flags);
+        }
+        FreePlugInInfoStrings(info);
+    }
+    accept();
+}
+
+int ShowImportModuleEditor(QWidget* parent)
+{
+    CImportModuleEditor editor(ImportController(), parent);
+    return editor.exec() == QDialog::Accepted ? 1 : 0;
+}
+
+} // namespace vistrel
