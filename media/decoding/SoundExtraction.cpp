@@ -119,8 +119,14 @@ namespace {
                     continue;
                 if (!ok || !Receive())
                     return SoundExtraction::Failed;
-                if (m_progress && !m_progress(FractionDone(pts)))
-                    return SoundExtraction::Cancelled;
+                // Reported whenever the fraction moves, so that a stop is
+                // heard soon also in long files.
+                int64_t const done = FractionDone(pts);
+                if (m_progress && done != m_reported) {
+                    m_reported = done;
+                    if (!m_progress(done))
+                        return SoundExtraction::Cancelled;
+                }
             }
             if (avcodec_send_packet(m_codec.get(), nullptr) < 0 || !Receive() || !Flush())
                 return SoundExtraction::Failed;
@@ -228,6 +234,7 @@ namespace {
         int m_inFormat = -1;
         int m_inChannels = 0;
         uint64_t m_dataBytes = 0;
+        int64_t m_reported = -1;
     };
 
 } // namespace

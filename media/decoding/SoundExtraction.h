@@ -24,7 +24,8 @@ enum class SoundExtraction {
 /// (0x10000 = complete). Answers false to stop.
 using SoundExtractionProgress = std::function<bool(int64_t fractionDone)>;
 
-/// The fraction done 0x10000 is reported once after the last sample.
+/// The fraction done is reported whenever it moves, and 0x10000 once after
+/// the last sample.
 SoundExtraction ExtractSoundToWave(const std::string& mediaPath, const std::string& wavePath,
                                    const SoundExtractionProgress& progress = {});
 

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace vistrel {
 
 namespace {
@@ -47,6 +49,10 @@ CImportModuleEditor::CImportModuleEditor(CFileImportController* controller, QWid
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     FillList();
+    // Room for every line without scrolling.
+    int const rows = std::max(m_list->count(), 4);
+    int const rowHeight = m_list->sizeHintForRow(0) > 0 ? m_list->sizeHintForRow(0) : fontMetrics().height() + 4;
+    m_list->setMinimumSize(300, rows * (rowHeight + 2 * m_list->spacing()) + 2 * m_list->frameWidth() + 4);
     m_ok->setFocus();
 }
 

@@ -93,8 +93,8 @@ namespace {
                       expected[size_t(i)] == "Internal AVI Import" ? Qt::Unchecked : Qt::Checked)
                 << expected[size_t(i)];
 
-        editor.resize(360, 420);
         editor.show();
+        editor.adjustSize();
         editor.ModuleList()->setCurrentRow(7);
         QCoreApplication::processEvents();
         QImage const shot = editor.grab().toImage();
