@@ -170,6 +170,8 @@ namespace {
         { "MovPcmStereo", "pcm.mov", 48000, 2, { "-c:a", "pcm_s16le" }, 0 },
         { "MovAacStereo", "aac.mov", 44100, 2, { "-c:a", "aac", "-b:a", "128k" }, 0 },
         { "MpegMp2Mono", "mono.mpg", 48000, 1, { "-c:v", "mpeg2video", "-c:a", "mp2", "-f", "mpeg" }, 0 },
+        { "RawDvStereo", "sound.dv", 48000, 2,
+          { "-c:v", "dvvideo", "-s", "720x576", "-pix_fmt", "yuv420p", "-c:a", "pcm_s16le", "-f", "dv" }, 0 },
         { "MovSixChannelsMixedToStereo", "six.mov", 48000, 6, { "-c:a", "pcm_s16le" }, 1 },
     };
 
