@@ -1,15 +1,14 @@
 #include "media/tests/MediaFixtures.h"
 
+#include "engine/testing/SharedFixtureFolder.h"
 #include "imaging/PackedDIB.h"
 
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <memory>
 
 namespace vistrel::testing {
 
@@ -74,13 +73,11 @@ namespace {
 
 const std::string& MediaFixtureFolder()
 {
-    static std::unique_ptr<QTemporaryDir> dir;
-    static std::string path;
-    if (!dir) {
-        dir = std::make_unique<QTemporaryDir>();
-        path = dir->path().toStdString();
-        MakeAll(path);
-    }
+    static std::string const path = SharedFixtureFolder("media", [](const std::string& dir) {
+        MakeAll(dir);
+        return !::testing::Test::HasFatalFailure();
+    });
+    EXPECT_FALSE(path.empty()) << "the media fixtures could not be made";
     return path;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// Media files made once per test run with ffmpeg, sox and ImageMagick in a
-// temporary folder. Video frame n of the level clips is painted flat grey at
-// luma 16 + 8 (n mod 25), so the frame a reader returns can be told by its level.
+// Media files made with ffmpeg, sox and ImageMagick once per test run and
+// shared by its test processes. Video frame n of the level clips is painted
+// flat grey at luma 16 + 8 (n mod 25), so the frame a reader returns can be
+// told by its level.
 
 #include <QStringList>
 
