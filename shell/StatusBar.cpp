@@ -114,6 +114,8 @@ void CToolDialogBar::DrawStatusBackground(gdi::DeviceContext& dc, bool outline)
     }
     if (outline)
         DrawOutlineRect(dc, r.left, r.top, r.right, r.bottom, kStatusOutlineColor);
+    // The text is gone with the background: the next show draws it again.
+    m_statusDrawn = false;
 }
 
 void CToolDialogBar::DrawStatusText(bool outline)

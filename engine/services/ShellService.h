@@ -70,6 +70,9 @@ public:
     /// The cursor position over the project's view; false (nothing set)
     /// without a view.
     virtual bool ViewCursorPos(ProjektInfo* project, int32_t& x, int32_t& y);
+    /// Shows `caption` (the project's file name) in the title box of the
+    /// project's view; nothing without a view.
+    virtual void ShowProjektCaption(ProjektInfo* project, const std::string& caption);
 
     /// Releases what the arranger drew and keeps for an object (its eight
     /// cached drawings and its device-context object) or a track (its cached

@@ -4,10 +4,11 @@
 
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/core/EngineState.h"
+#include "engine/samples/VPointer.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/MainFrm.h"
 #include "shell/NumberRequesters.h"
-#include "shell/PlainToolBar.h"
+#include "shell/MainToolBar.h"
 #include "shell/ProgressMark.h"
 #include "shell/Rud4App.h"
 #include "shell/ScreenMetrics.h"
@@ -240,19 +241,19 @@ TEST(MainWindow, SmallScreenToolBarFonts)
         EXPECT_EQ(frame.geometry(), QRect(0, 0, 800, 576));
         EXPECT_EQ(frame.ProjectNameFont().family(), "Arial Black");
         EXPECT_EQ(frame.ProjectNameFont().pixelSize(), 12);
-        auto* bar = dynamic_cast<vistrel::PlainToolBar*>(frame.ToolBar());
+        auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
         ASSERT_NE(bar, nullptr);
         for (int i = 0; i < bar->ButtonCount(); ++i)
-            EXPECT_EQ(bar->Button(i)->Setup().fontHeight, 12) << i;
+            EXPECT_EQ(bar->ButtonFontHeight(i), 12) << i;
         EXPECT_EQ(bar->height(), 38) << "48 rows of the skin at 800 / 1024";
     });
     EXPECT_TRUE(looked);
     WithMainWindow(Screen(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
         EXPECT_EQ(frame.ProjectNameFont().family(), "Arial");
         EXPECT_EQ(frame.ProjectNameFont().pixelSize(), 14);
-        auto* bar = dynamic_cast<vistrel::PlainToolBar*>(frame.ToolBar());
+        auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
         ASSERT_NE(bar, nullptr);
-        EXPECT_EQ(bar->Button(0)->Setup().fontHeight, 0);
+        EXPECT_EQ(bar->ButtonFontHeight(0), 0);
     });
 }
 
@@ -260,7 +261,7 @@ TEST(MainWindow, StatusTextAndProgressMark)
 {
     ProgramHome home;
     WithMainWindow(Screen(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
-        auto* bar = dynamic_cast<vistrel::PlainToolBar*>(frame.ToolBar());
+        auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
         ASSERT_NE(bar, nullptr);
         frame.SetStatusText("Rendering");
         EXPECT_EQ(bar->StatusText(), "Rendering");
@@ -280,6 +281,57 @@ TEST(MainWindow, StatusTextAndProgressMark)
         frame.SetStatusText("Done");
         EXPECT_TRUE(bar->InvertedColumns().empty());
         engine->progressOn = 0;
+    });
+}
+
+// The tool bar is the skinned control bar: picture buttons made from the
+// skin's keys, whose clicks reach the main window's commands, and the
+// project-name static.
+TEST(MainWindow, SkinnedToolBarButtonsReachTheCommands)
+{
+    ProgramHome home;
+    bool looked = false;
+    WithMainWindow(Screen(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
+        looked = true;
+        auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->ButtonCount(), 9);
+        EXPECT_EQ(bar->Button(0)->Caption(), "File");
+        EXPECT_EQ(bar->Button(6)->Caption(), "New");
+        EXPECT_EQ(bar->Button(0)->geometry(), QRect(8, 8, 60, 32)) << "TOOLBUTTON_00 at scale 1";
+        ASSERT_NE(bar->ProjectNameStatic(), nullptr);
+        EXPECT_EQ(bar->ProjectNameStatic()->Text().toStdString(), bar->ProjectName());
+        EXPECT_EQ(bar->ProjectName().rfind("Project: ", 0), 0u) << bar->ProjectName();
+        // The active workspace's button: a click leaves it pressed.
+        EXPECT_TRUE(bar->ButtonChecked(2));
+        bar->Button(2)->sendMessage(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MAKELPARAM(5, 5));
+        bar->Button(2)->sendMessage(ui::WM_LBUTTONUP, 0, ui::MAKELPARAM(5, 5));
+        EXPECT_TRUE(bar->ButtonChecked(2));
+        EXPECT_EQ(frame.GetWorkspace(), 0);
+        // The minimize button's click minimizes the main window.
+        bar->Button(4)->sendMessage(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MAKELPARAM(5, 5));
+        bar->Button(4)->sendMessage(ui::WM_LBUTTONUP, 0, ui::MAKELPARAM(5, 5));
+        EXPECT_TRUE(frame.isMinimized());
+        frame.showNormal();
+    });
+    EXPECT_TRUE(looked);
+}
+
+// The end of a progress takes its text out of the status line.
+TEST(MainWindow, StatusTextGoesWithTheEndOfTheProgress)
+{
+    ProgramHome home;
+    WithMainWindow(Screen(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
+        auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
+        ASSERT_NE(bar, nullptr);
+        vistrel::StartProgress(0, 100, 1894, 0, 0);
+        EXPECT_EQ(frame.StatusText(), "Calculating display data");
+        EXPECT_EQ(bar->StatusText(), "Calculating display data");
+        vistrel::EndProgress();
+        EXPECT_EQ(frame.StatusText(), "");
+        EXPECT_EQ(bar->StatusText(), "");
+        frame.SetStatusText("Ready");
+        EXPECT_EQ(bar->StatusText(), "Ready");
     });
 }
 
