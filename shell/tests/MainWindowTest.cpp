@@ -4,6 +4,12 @@
 
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/core/EngineState.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/ObjectRecords.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "shell/NeighbourServices.h"
 #include "engine/samples/VPointer.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/MainFrm.h"
@@ -333,6 +339,62 @@ TEST(MainWindow, StatusTextGoesWithTheEndOfTheProgress)
         frame.SetStatusText("Ready");
         EXPECT_EQ(bar->StatusText(), "Ready");
     });
+}
+
+// Code in the program's process names an object by its id: the show call
+// previews a visual-effect object with that id in the monitor, and nothing
+// for another id or an object of another kind.
+TEST(MainWindow, ShowObjectPreviewsTheEffectObjectWithTheId)
+{
+    ProgramHome home;
+    struct Recorder : vistrel::MonitorService {
+        void PreviewTransitionInMonitor(vistrel::ProjektInfo*, vistrel::SampleInfo* track,
+                                        vistrel::PlayListEntry* object) override
+        {
+            shown.push_back({ track, object });
+        }
+        std::vector<std::pair<vistrel::SampleInfo*, vistrel::PlayListEntry*>> shown;
+    };
+    bool looked = false;
+    WithMainWindow(Screen(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        vistrel::SampleInfo* first = vistrel::TrackAt(project, 0);
+        vistrel::SampleInfo* effects = vistrel::TrackAt(project, 1);
+        ASSERT_NE(effects, nullptr);
+        looked = true;
+        int32_t const flags = effects->sampleFlags;
+        vistrel::PlayListEntry* effect = vistrel::CreatePlayListEntry(__FILE__, __LINE__, false);
+        vistrel::PlayListEntry* picture = vistrel::CreatePlayListEntry(__FILE__, __LINE__, false);
+        effect->objectId = 4711;
+        effect->sourceTrack = effects;
+        picture->objectId = 4712;
+        picture->sourceTrack = first;
+        vistrel::AddTail(&first->playList, &effect->node, &first->entryCount);
+        vistrel::AddTail(&first->playList, &picture->node, &first->entryCount);
+        effects->sampleFlags |= vistrel::kSampleVisualEffect;
+        first->sampleFlags &= ~vistrel::kSampleVisualEffect;
+
+        Recorder recorder;
+        vistrel::MonitorService* before = &vistrel::Monitor();
+        vistrel::RegisterMonitorService(&recorder);
+        frame.OnShowObject(4712);
+        frame.OnShowObject(99);
+        EXPECT_TRUE(recorder.shown.empty());
+        frame.OnShowObject(4711);
+        ASSERT_EQ(recorder.shown.size(), 1u);
+        EXPECT_EQ(recorder.shown[0].first, first);
+        EXPECT_EQ(recorder.shown[0].second, effect);
+        EXPECT_EQ(vistrel::PreviewObject(), effect);
+        vistrel::RegisterMonitorService(before);
+
+        effects->sampleFlags = flags;
+        vistrel::RemoveNode(&effect->node, &first->entryCount);
+        vistrel::RemoveNode(&picture->node, &first->entryCount);
+        vistrel::FreePlayListEntry(effect);
+        vistrel::FreePlayListEntry(picture);
+    });
+    EXPECT_TRUE(looked);
 }
 
 // Screenshots of the main window as it starts on two common screens, for a
