@@ -45,8 +45,8 @@ public:
     /// record (EngineInfo::progressStart, progressEnd). Called by the engine
     /// only while its progress flag is set.
     virtual void DrawProgressMark(int64_t position);
-    /// Redraws the status line with its plain text; this ends the progress
-    /// display.
+    /// Ends the progress display: the status line is redrawn, without the
+    /// progress's text, whose work is done.
     virtual void RepaintStatusBar();
 
     /// Arranger drawing and view calls; without a main window there is no
