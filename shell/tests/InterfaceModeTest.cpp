@@ -18,10 +18,12 @@
 #include "shell/ArrangerLayout.h"
 #include "shell/ArrangerView.h"
 #include "shell/ArrangerViewServices.h"
+#include "platform/gdi/GdiObjects.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 
 #include <memory>
 #include <vector>
@@ -164,6 +166,38 @@ namespace {
         EXPECT_EQ(project->displayType, 1);
         ToggleStoryboard(project);
         EXPECT_EQ(project->displayType, 0);
+    }
+
+    // The header on a small screen (its controls anchored further left) and
+    // the caption "Active slideshow:" before the title box: nothing covers
+    // anything in either interface.
+    TEST_F(InterfaceModeTest, SmallScreenHeaderAndCaptionLeaveEachOtherRoom)
+    {
+        struct SmallScreen : ArrangerViewServices {
+            double GetScreenScale() override { return 800.0 / 1024.0; }
+        } small;
+        for (bool smallScreen : { false, true }) {
+            RegisterArrangerViewServices(smallScreen ? &small : nullptr);
+            view = std::make_unique<CRud4View>(FindDocumentOf(project), &skin);
+            view->resize(smallScreen ? 780 : 1100, 500);
+            view->OnInitialUpdate();
+            view->show();
+            QCoreApplication::processEvents();
+            for (bool simple : { true, false }) {
+                simple ? SetSimpleInterface() : SetExpertInterface();
+                EXPECT_EQ(Overlaps(), (std::vector<std::pair<int, int>> {})) << smallScreen << simple;
+            }
+            win::RECT caption;
+            ASSERT_TRUE(GetSkinRect("ARRANGER", smallScreen ? "EDIT_MOVIE_TEXT_800x600" : "EDIT_MOVIE_TEXT", caption,
+                                    1, 1));
+            gdi::LogFont font;
+            font.faceName = "Arial";
+            font.height = smallScreen ? -14 : -16;
+            font.weight = gdi::FW_MEDIUM;
+            const int width = QFontMetrics(gdi::MakeFont(font)).horizontalAdvance(QStringLiteral("Active slideshow:"));
+            EXPECT_LT(caption.left + width, view->HeaderControl(1203)->geometry().left()) << smallScreen;
+            RegisterArrangerViewServices(nullptr);
+        }
     }
 
 } // namespace
