@@ -1,5 +1,7 @@
 #include "editing/Rud4Doc.h"
 
+#include "engine/services/ShellService.h"
+
 #include "editing/Ranges.h"
 #include "engine/core/EngineState.h"
 #include "engine/projectfile/LoadSave.h"
@@ -360,8 +362,7 @@ void UpdateProjektCaption(ProjektInfo* project)
 {
     if (!project || !project->view)
         return;
-    // FIXME: the caption goes to the view's title box ("MOVIE_TITLE_COMBO")
-    // once the arranger view exists.
+    Shell().ShowProjektCaption(project, ProjektCaptionText(project));
 }
 
 std::string DocumentTitleText(const ProjektInfo* project)

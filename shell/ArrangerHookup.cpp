@@ -3,6 +3,9 @@
 #include "editing/DropFiles.h"
 #include "editing/PlaceSources.h"
 #include "editing/Rud4Doc.h"
+#include "editing/TimeFormats.h"
+#include "audio/MixSettings.h"
+#include "engine/projects/Projects.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
@@ -10,6 +13,8 @@
 #include "shell/ArrangerView.h"
 #include "shell/ArrangerViewServices.h"
 #include "shell/DocTemplate.h"
+#include "shell/InterfaceMode.h"
+#include "shell/TransportWnd.h"
 #include "shell/MainFrm.h"
 #include "shell/NeighbourServices.h"
 #include "shell/arranger/ArrangerSkin.h"
@@ -108,6 +113,43 @@ namespace {
         int GetMainWorkspace() override { return frame && frame->GetWorkspace() == 1 ? 1 : 0; }
         double GetScreenScale() override { return frame ? frame->ScreenScaleX() : 1.0; }
         bool RecordingActive() override { return Playback().RecordingActive(); }
+        void FinishTrackViewRecord(ProjektInfo*, SampleInfo* track, int view) override
+        {
+            // A copy of another size no longer fits the track's place: the
+            // track is drawn anew.
+            const TrackDrawState* state = TrackStateOf(track);
+            if (state && !state->offscreen.isNull()
+                && (state->offscreen.width() != track->views[view][kViewWidth]
+                    || state->offscreen.height() != track->views[view][kViewHeight]))
+                SetTrackRedrawFlag(track, true);
+        }
+        void SetHandlePictures(ProjektInfo* project, const SkinPicture* pictures) override
+        {
+            ProjektDrawState& state = DrawStateOf(project);
+            for (int i = 0; i < 3; ++i)
+                state.handles[i] = pictures[i].IsEmpty() ? QImage() : pictures[i].ToImage();
+        }
+        void ShowCursorPosition(ProjektInfo* project, int32_t position) override
+        {
+            vistrel::ShowCursorPosition(project, position);
+        }
+        void ViewActivated(ProjektInfo* project, bool focus) override
+        {
+            if (focus)
+                shell::ShowTransportPosition(project, project->markedRange.start);
+            // Unless something plays, the slideshow in front is the one the
+            // mixer and playback work on.
+            if (!Playback().PlaybackActive() && project->kind == kProjektSlideshow)
+                SetMixerProjekt(project);
+            UpdateGridDisplay(project);
+        }
+        void ApplyInterfaceMode(shell::CRud4View&, bool simple) override
+        {
+            if (simple)
+                shell::SetSimpleInterface();
+            else
+                shell::SetExpertInterface();
+        }
 
         CMainFrame* frame = nullptr;
         ViewWindows* windows = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/services/EditingService.h"
 #include "platform/gdi/GdiObjects.h"
 #include "shell/ArrangerViewServices.h"
+#include "shell/InterfaceMode.h"
 #include "shell/ToolTip.h"
 
 #include <algorithm>
@@ -29,7 +30,6 @@ namespace {
     constexpr int32_t kDisplayStoryboard = 0x100;
     // Program option bits: tool tips, and the simple interface.
     constexpr int32_t kFlags2ToolTips = 0x8;
-    constexpr int32_t kFlags2SimpleInterface = 0x1000000;
     constexpr long kActiveSlideshowText = 2109;
     // The skin's text colour on its dark frame (0x00BBGGRR).
     constexpr win::COLORREF kCaptionColour = 0xEBE9E8;
@@ -41,6 +41,7 @@ namespace {
     // Play commands of the transport that the view hands to playback.
     constexpr win::UINT kLoopedPlayback = 33313;
     constexpr win::UINT kStopPlayback = 33314;
+    constexpr win::UINT kStoryboardCommand = 32949;
 
     bool IsStoryboardDisplay(const ProjektInfo* project)
     {
@@ -167,7 +168,8 @@ bool CRud4View::CreateHeader()
             QV_StaticParams params;
             params.notificationId = kTitleId;
             params.fontHeight = 12;
-            params.textColor = 0;
+            // The skin's text colour: black would not read on the dark field.
+            params.textColor = kCaptionColour;
             params.skin = &m_skin->headerU;
             params.skinLeft = r.left;
             params.skinTop = r.top;
@@ -395,6 +397,14 @@ bool CRud4View::OnCmdMsg(win::UINT id, int code)
         }
         if (id == kStopPlayback) {
             Audio().StopPlayback();
+            return true;
+        }
+        if (id == kExpertId) {
+            ToggleInterfaceMode();
+            return true;
+        }
+        if (id == kStoryboardCommand) {
+            ToggleStoryboard(project);
             return true;
         }
     }

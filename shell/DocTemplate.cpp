@@ -50,6 +50,9 @@ namespace {
         CRud4Doc& m_document;
     };
 
+    constexpr win::COLORREF kClientPanel = 0x2B2725;      // #25272B
+    constexpr win::COLORREF kClientSeparator = 0x453F3B;  // #3B3F45
+
     ViewFactory& Factory()
     {
         static ViewFactory factory;
@@ -91,7 +94,13 @@ ui::LRESULT CMDIClientWnd::WindowProc(win::UINT message, ui::WPARAM wParam, ui::
 {
     auto* dc = reinterpret_cast<gdi::DeviceContext*>(wParam);
     if (message == ui::WM_ERASEBKGND && dc) {
-        dc->FillSolidRect(GetClientRect(), 0x60564F);  // RGB(79, 86, 96)
+        // The skin's panel colour: what shows of the client area (the
+        // file manager's place beside the docked monitor while there is no
+        // file manager) is a plain panel, parted from the monitor by a line.
+        dc->FillSolidRect(GetClientRect(), kClientPanel);
+        win::RECT const monitor = Monitor().CalcDockedMonitorRect();
+        if (monitor.right > monitor.left && monitor.right < width() && !FileManager().Exists())
+            dc->FillSolidRect(monitor.right, monitor.top, 1, monitor.bottom - monitor.top, kClientSeparator);
         return 1;
     }
     if (message == ui::WM_PAINT && dc) {

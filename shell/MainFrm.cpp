@@ -12,10 +12,16 @@
 #include "engine/samples/VPointer.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/ShellService.h"
+#include "shell/ArrangerView.h"
 #include "shell/DocTemplate.h"
 #include "shell/NeighbourServices.h"
-#include "shell/PlainToolBar.h"
+#include "shell/MainToolBar.h"
 #include "shell/ProgressMark.h"
+#include "shell/TransportWnd.h"
+#include "editing/TimeFormats.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/samples/SampleInfo.h"
+#include "shell/arranger/TrackViewPainting.h"
 #include "shell/Rud4App.h"
 #include "shell/ScreenMetrics.h"
 #include "shell/SplashWnd.h"
@@ -37,6 +43,8 @@ namespace vistrel {
 namespace {
 
     CMainFrame* s_mainFrame = nullptr;
+    bool s_objectChangeInProgress = false;
+    PlayListEntry* s_previewObject = nullptr;
 
     struct ToolButtonRow {
         win::UINT command;
@@ -174,7 +182,7 @@ int CMainFrame::OnCreate()
 
 bool CMainFrame::CreateToolBar()
 {
-    auto* bar = new PlainToolBar(this);
+    auto* bar = new MainToolBar(this, float(m_scaleX), float(m_scaleY));
     m_toolBar = bar;
     bar->SetCommandHandler([this](win::UINT command) { ui::RouteCommand(this, command, 0); });
     win::RECT rect;
@@ -212,12 +220,8 @@ bool CMainFrame::CreateToolBar()
         m_projectFont.setBold(true);
     if (!GetSkinRect("MAINFRAME", "PROJECT_NAME", rect, 1, 0))
         return false;
-    bar->AddProjectName(bar->MapSkinRect(rect, m_scaleX, m_scaleY), m_projectFont, 0x00C0FF,
+    bar->AddProjectName(bar->MapSkinRect(rect, m_scaleX, m_scaleY), rect, m_projectFont, 0x00C0FF,
                         m_skin.toolBar[kBkgU].get());
-    // The status area: where the skin puts it; a skin without the key has no
-    // status area (no text and no progress mark are drawn then).
-    if (GetSkinRect("MAINFRAME", "STATUSBAR", rect, 1, 0))
-        bar->SetStatusRect(bar->MapSkinRect(rect, m_scaleX, m_scaleY));
     ShowDiscProjektName();
     return true;
 }
@@ -463,6 +467,46 @@ void CMainFrame::DoIdleWork()
     Playback().CloseIdlePlaybackUnits();
 }
 
+void CMainFrame::OnObjectChanged(int32_t objectId)
+{
+    s_objectChangeInProgress = true;
+    for (ProjektInfo* project : OpenProjekts()) {
+        int32_t const end = std::min(project->trackSpan[0], project->trackCount);
+        for (int32_t t = std::max(project->firstVisibleTrack[0], 0); t < end; ++t)
+            if (SampleInfo* track = TrackAt(project, t))
+                for (ListNode* node = FirstNode(&track->playList); node; node = NextNode(node))
+                    if (AsEntry(node)->objectId == objectId)
+                        AsEntry(node)->flags |= kEntryChanged;
+        RedrawDirtyTrackViews(project);
+    }
+    s_objectChangeInProgress = false;
+}
+
+void CMainFrame::OnShowObject(int32_t objectId)
+{
+    for (ProjektInfo* project : OpenProjekts())
+        for (int32_t t = 0; t < project->trackCount; ++t)
+            if (SampleInfo* track = TrackAt(project, t))
+                for (ListNode* node = FirstNode(&track->playList); node; node = NextNode(node)) {
+                    PlayListEntry* object = AsEntry(node);
+                    if (object->objectId == objectId && object->sourceTrack
+                        && (object->sourceTrack->sampleFlags & kSampleVisualEffect)) {
+                        s_previewObject = object;
+                        Monitor().PreviewTransitionInMonitor(project, track, object);
+                    }
+                }
+}
+
+void CMainFrame::EndStatusProgress()
+{
+    // What the progress said is done now; the line stays empty until the
+    // next text.
+    m_statusText.clear();
+    if (m_toolBar)
+        m_toolBar->ShowStatusText(m_statusText);
+    RepaintStatusArea();
+}
+
 ui::LRESULT CMainFrame::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam)
 {
     switch (message) {
@@ -564,7 +608,7 @@ namespace {
             frame->DrawPointerProgressMark(block.firstSample, pointer.progressStart, pointer.progressEnd);
         }
         void DrawProgressMark(int64_t position) override { frame->DrawProgressMark(position); }
-        void RepaintStatusBar() override { frame->RepaintStatusArea(); }
+        void RepaintStatusBar() override { frame->EndStatusProgress(); }
         void RedrawProjekt(ProjektInfo* project) override { vistrel::RedrawProjekt(project); }
         void RedrawSelectionChanges(ProjektInfo* project) override { vistrel::RedrawSelectionChanges(project); }
         void RedrawTrackViews(ProjektInfo* project, int32_t firstTrack, int32_t lastTrack) override
@@ -576,6 +620,11 @@ namespace {
         }
         void RedrawMarkers(ProjektInfo* project) override { vistrel::RedrawMarkers(project); }
         void FreeObjectDrawing(PlayListEntry& entry) override { FreeObjectImageCache(entry); }
+        void ShowProjektCaption(ProjektInfo* project, const std::string& caption) override
+        {
+            if (auto* view = project ? dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view)) : nullptr)
+                view->TitleStatic().SetText(caption);
+        }
         void FreeTrackDrawing(SampleInfo& track) override { FreeTrackDrawState(track); }
         CMainFrame* frame = nullptr;
     };
@@ -637,6 +686,19 @@ ProjektInfo* GetActiveProjekt()
             return project;
     return projects.front();
 }
+
+void ShowCursorPosition(ProjektInfo* project, int32_t position)
+{
+    if (!project)
+        return;
+    std::string const text = FormatPosition(*project, position, project->timeFormat == 6 ? 0 : 4, false);
+    shell::ShowTransportPosition(project, position);
+    shell::SetTransportPositionText(text);
+}
+
+bool ObjectChangeInProgress() { return s_objectChangeInProgress; }
+
+PlayListEntry* PreviewObject() { return s_previewObject; }
 
 bool GetExplorerFolder(std::string& folder) { return FileManager().GetFileManagerFolder(folder); }
 

@@ -22,6 +22,7 @@
 namespace vistrel {
 
 struct ProjektInfo;
+struct PlayListEntry;
 class CMDIClientWnd;
 class CRudMDIChildWnd;
 
@@ -103,6 +104,15 @@ public:
 
     void DoIdleWork();
 
+    /// Code in the program's own process tells of a changed object: every
+    /// object with the id on the visible tracks of every open project is
+    /// drawn anew. The id is taken by value.
+    void OnObjectChanged(int32_t objectId);
+    /// Shows the visual-effect object with the id in the monitor.
+    void OnShowObject(int32_t objectId);
+    /// The progress in the status line has ended: its text goes with it.
+    void EndStatusProgress();
+
     ui::LRESULT WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
     bool OnCmdMsg(win::UINT id, int code) override;
     ui::CommandTarget* NextCommandTarget() const override;
@@ -148,6 +158,13 @@ int GetMainWorkspace();
 bool SetMainWorkspace(int workspace, bool runCommand);
 /// The project commands act on (see the main window's rules); null with none.
 ProjektInfo* GetActiveProjekt();
+/// Shows `position` of `project` in the transport window (slider and time
+/// text); nothing without a project.
+void ShowCursorPosition(ProjektInfo* project, int32_t position);
+/// True while OnObjectChanged marks objects.
+bool ObjectChangeInProgress();
+/// The object whose effect the monitor previews (null: the dummy pictures).
+PlayListEntry* PreviewObject();
 /// The current folder of the file manager; false without one.
 bool GetExplorerFolder(std::string& folder);
 /// The part of `text` after `position` (from the start for a negative one)

@@ -23,6 +23,10 @@ void MonitorService::LayoutArrangementWindow(ProjektInfo*, QWidget& frame, const
 }
 void MonitorService::HideMediaPlayer() { }
 void MonitorService::CloseMediaPlayer() { }
+void MonitorService::PreviewTransitionInMonitor(ProjektInfo*, SampleInfo*, PlayListEntry*)
+{
+    ShowNotAvailable("The effect preview");
+}
 
 bool PlaybackService::PlaybackActive() { return false; }
 bool PlaybackService::RecordingActive() { return false; }

@@ -22,6 +22,8 @@ class QWidget;
 namespace vistrel {
 
 struct ProjektInfo;
+struct SampleInfo;
+struct PlayListEntry;
 
 /// "<feature> is not available yet." in a message box.
 void ShowNotAvailable(const char* feature);
@@ -44,6 +46,9 @@ public:
     virtual void LayoutArrangementWindow(ProjektInfo* project, QWidget& frame, const win::RECT& client);
     virtual void HideMediaPlayer();
     virtual void CloseMediaPlayer();
+    /// Plays the effect of the visual-effect object `object` of `track` in
+    /// the monitor (the default has no effect player and says so).
+    virtual void PreviewTransitionInMonitor(ProjektInfo* project, SampleInfo* track, PlayListEntry* object);
 };
 
 /// Playback units, recording and the sound output.

@@ -1,4 +1,5 @@
 #include "shell/OpenFiles.h"
+#include "shell/InterfaceMode.h"
 
 #include "editing/Rud4Doc.h"
 #include "engine/core/EngineState.h"
@@ -116,6 +117,7 @@ namespace {
 
     void AfterSlideshowLoaded(ProjektInfo* project)
     {
+        ApplyInterfaceModeTo(project);
         if (project && project->view)
             Editing().UpdateProjektCaption(project);
         // The monitor shows the frame at the cursor of the loaded slideshow.
@@ -210,7 +212,11 @@ ProjektInfo* OpenAnyFile(const std::string& path, int32_t loadFlag, bool report,
     }
     case kFileTypeSlideshow:
         SplitFolderAndName(path, &Settings().VipDirectory, &CurrentFileName());
-        return LoadProjekt(path, loadFlag, true);
+        {
+            ProjektInfo* project = LoadProjekt(path, loadFlag, true);
+            ApplyInterfaceModeTo(project);
+            return project;
+        }
     case kFileTypeHDProjekt:
         return OpenProjektFile(path, loadFlag, kOpenHD, win::MMIO_READWRITE);
     case kFileTypeCompressedAudio: {

@@ -114,6 +114,8 @@ void CToolDialogBar::DrawStatusBackground(gdi::DeviceContext& dc, bool outline)
     }
     if (outline)
         DrawOutlineRect(dc, r.left, r.top, r.right, r.bottom, kStatusOutlineColor);
+    // The text is gone with the background: the next show draws it again.
+    m_statusDrawn = false;
 }
 
 void CToolDialogBar::DrawStatusText(bool outline)
@@ -121,20 +123,29 @@ void CToolDialogBar::DrawStatusText(bool outline)
     if (!m_statusDisplay)
         return;
     auto dc = GetDC();
+    DrawStatusTextOn(*dc, outline);
+}
+
+void CToolDialogBar::DrawStatusTextOn(gdi::DeviceContext& dc, bool outline)
+{
+    if (!m_statusDisplay)
+        return;
     win::RECT text = m_statusRect;
     StatusTextLeft = text.left;
     text.left += kStatusInset;
     text.right -= kStatusInset;
-    DrawStatusBackground(*dc, outline);
+    // The text stands on the area's bottom, clear of the outline.
+    text.bottom -= kStatusInset;
+    DrawStatusBackground(dc, outline);
     gdi::LogFont font;
     font.height = 12;
     font.weight = gdi::FW_MEDIUM;
     font.faceName = StatusFaceName();
-    dc->SelectFont(gdi::MakeFont(font));
-    dc->SetTextColor(kStatusTextColor);
-    dc->SetBkMode(gdi::TRANSPARENT);
-    if (text.right > text.left)
-        dc->DrawText(m_statusText, text, gdi::DT_LEFT | gdi::DT_BOTTOM | gdi::DT_SINGLELINE | gdi::DT_NOPREFIX);
+    dc.SelectFont(gdi::MakeFont(font));
+    dc.SetTextColor(kStatusTextColor);
+    dc.SetBkMode(gdi::TRANSPARENT);
+    if (text.right > text.left && text.bottom > text.top)
+        dc.DrawText(m_statusText, text, gdi::DT_LEFT | gdi::DT_BOTTOM | gdi::DT_SINGLELINE | gdi::DT_NOPREFIX);
     m_statusDrawn = true;
     ++m_statusDraws;
 }
@@ -197,9 +208,14 @@ LRESULT CToolDialogBar::WindowProc(win::UINT message, WPARAM wParam, LPARAM lPar
             m_statusRect = m_statusArea;
         return 0;
     case WM_PAINT:
+        // The paint's own context: a second one could not draw on the
+        // backing image the paint holds.
         if (m_statusDisplay) {
             m_statusDrawn = false;
-            DrawStatusText(true);
+            if (auto* dc = reinterpret_cast<gdi::DeviceContext*>(wParam))
+                DrawStatusTextOn(*dc, true);
+            else
+                DrawStatusText(true);
         }
         return 0;
     case WM_LBUTTONDOWN:

@@ -87,6 +87,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void DrawStatusTextOn(gdi::DeviceContext& dc, bool outline);
+
     int m_fixedWidth = 0;
     int m_fixedHeight = 0;
     win::RECT m_statusArea {};

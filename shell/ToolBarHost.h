@@ -1,9 +1,9 @@
 #pragma once
 // Where the main window's tool bar plugs in: the bar along the top of the
 // window with the tool buttons, the project-name label and the status area.
-// The main window asks only for what it needs through this interface, so
-// that the skinned control bar, its picture buttons and its static can take
-// the place of the plain bar below without the main window changing.
+// The main window asks only for what it needs through this interface; the
+// skinned control bar (MainToolBar) answers it with its picture buttons, its
+// project-name static and its status area.
 //
 // Coordinates are the bar's own, in pixels; skin rectangles are in the
 // coordinates of the skin's background picture and are scaled by the bar.
@@ -57,13 +57,14 @@ public:
     virtual void ReleaseButton(int index) = 0;
     /// The button's rectangle on the screen; empty for a missing button.
     virtual QRect ButtonScreenRect(int index) const = 0;
-    /// The project-name label at `barRect` with its font and colour.
-    virtual bool AddProjectName(const QRect& barRect, const QFont& font, win::COLORREF color,
-                                const SkinPicture* background) = 0;
+    /// The project-name label at `barRect` with its font and colour; its
+    /// background is cut from `background` at `skinRect`.
+    virtual bool AddProjectName(const QRect& barRect, const win::RECT& skinRect, const QFont& font,
+                                win::COLORREF color, const SkinPicture* background) = 0;
     virtual void SetProjectName(const std::string& text) = 0;
     virtual std::string ProjectName() const = 0;
-    /// The status area in bar coordinates.
-    virtual void SetStatusRect(const QRect& barRect) = 0;
+    /// The status area in bar coordinates (the skin's STATUSBAR, scaled);
+    /// empty when the skin has none.
     virtual QRect StatusRect() const = 0;
     /// Redraws the status area's background; this also clears any progress
     /// columns and puts the progress start back at its left edge.

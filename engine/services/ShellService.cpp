@@ -30,6 +30,8 @@ void ShellService::DrawProgressMark(int64_t) { }
 
 void ShellService::RepaintStatusBar() { }
 
+void ShellService::ShowProjektCaption(ProjektInfo*, const std::string&) { }
+
 void ShellService::RedrawProjekt(ProjektInfo*) { }
 
 void ShellService::RedrawSelectionChanges(ProjektInfo*) { }

@@ -45,8 +45,8 @@ public:
     /// record (EngineInfo::progressStart, progressEnd). Called by the engine
     /// only while its progress flag is set.
     virtual void DrawProgressMark(int64_t position);
-    /// Redraws the status line with its plain text; this ends the progress
-    /// display.
+    /// Ends the progress display: the status line is redrawn, without the
+    /// progress's text, whose work is done.
     virtual void RepaintStatusBar();
 
     /// Arranger drawing and view calls; without a main window there is no
@@ -70,6 +70,9 @@ public:
     /// The cursor position over the project's view; false (nothing set)
     /// without a view.
     virtual bool ViewCursorPos(ProjektInfo* project, int32_t& x, int32_t& y);
+    /// Shows `caption` (the project's file name) in the title box of the
+    /// project's view; nothing without a view.
+    virtual void ShowProjektCaption(ProjektInfo* project, const std::string& caption);
 
     /// Releases what the arranger drew and keeps for an object (its eight
     /// cached drawings and its device-context object) or a track (its cached

@@ -29,7 +29,7 @@ std::vector<Entry> MakeEntries()
         std::snprintf(key, sizeof key, "TOOLBUTTON_%02d", i);
         add("MAINFRAME", key, R(buttonX[i], 8, buttonX[i] + buttonW[i], 40));
     }
-    add("MAINFRAME", "PROJECT_NAME", R(328, 12, 560, 36));
+    add("MAINFRAME", "PROJECT_NAME", R(328, 15, 560, 35));
     add("MAINFRAME", "STATUSBAR", R(568, 12, 808, 36));
 
     // The video monitor: a 400 x 312 piece; its controls in piece coordinates.
@@ -64,9 +64,9 @@ std::vector<Entry> MakeEntries()
     add("ARRANGER", "TOPEDGE_CONTROLS_BKG", R(8, 368, 1016, 404));
     // Header controls, in the coordinates of the header strip.
     add("ARRANGER", "EXPERT_BUTTON", R(940, 4, 1004, 32));
-    add("ARRANGER", "MOVIE_TITLE_COMBO", R(8, 4, 248, 32));
-    add("ARRANGER", "MOVIE_COMBO_BUTTON", R(248, 4, 276, 32));
-    add("ARRANGER", "NEW_MOVIE_BUTTON", R(284, 4, 348, 32));
+    add("ARRANGER", "MOVIE_TITLE_COMBO", R(128, 4, 288, 32));
+    add("ARRANGER", "MOVIE_COMBO_BUTTON", R(288, 4, 316, 32));
+    add("ARRANGER", "NEW_MOVIE_BUTTON", R(324, 4, 388, 32));
     add("ARRANGER", "TOOLS_BUTTON", R(872, 4, 936, 32));
     add("ARRANGER", "SOUND_BUTTON", R(836, 4, 868, 32));
     add("ARRANGER", "OPTIMIZE_BUTTON", R(800, 4, 832, 32));
@@ -77,8 +77,8 @@ std::vector<Entry> MakeEntries()
     add("ARRANGER", "REDO_BUTTON", R(620, 4, 652, 32));
     add("ARRANGER", "UNDO_BUTTON", R(584, 4, 616, 32));
     add("ARRANGER", "STORYBOARD_BUTTON", R(548, 4, 580, 32));
-    add("ARRANGER", "EDIT_MOVIE_TEXT", R(380, 4, 540, 32));
-    add("ARRANGER", "EDIT_MOVIE_TEXT_800x600", R(380, 4, 480, 32));
+    add("ARRANGER", "EDIT_MOVIE_TEXT", R(8, 4, 140, 28));
+    add("ARRANGER", "EDIT_MOVIE_TEXT_800x600", R(8, 4, 124, 28));
     add("ARRANGER", "LIGHTTRACKS", R(8, 404, 1016, 484));
     add("ARRANGER", "DARKTRACKS", R(8, 484, 1016, 564));
     add("ARRANGER", "TRANSPORTBKG", R(8, 700, 1016, 736));

@@ -53,6 +53,7 @@ struct ProjektDrawState {
     ViewRegion overviewBar[3];
     ViewRegion secondBar[3]; ///< kept, never drawn
     RulerButton buttons[3][kRulerButtonCount];
+    QImage handles[3]; ///< the 12 x 8 handle pictures cut by the arranger view
 };
 
 /// The state of `project`, made on first use; ForgetProjektDrawState drops it

@@ -10,6 +10,7 @@
 #include "editing/PlaceSources.h"
 #include "editing/Rud4Doc.h"
 #include "engine/core/EngineState.h"
+#include "engine/core/ProgramSettings.h"
 #include "engine/core/Lists.h"
 #include "engine/projectfile/LoadSave.h"
 #include "engine/wave/SoundImport.h"
@@ -24,6 +25,8 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/ArrangerView.h"
 #include "shell/DocTemplate.h"
+#include "shell/InterfaceMode.h"
+#include "editing/RangesTrackViews.h"
 #include "shell/MainFrm.h"
 #include "shell/NeighbourServices.h"
 #include "shell/OpenFiles.h"
@@ -170,7 +173,51 @@ TEST(ArrangerInTheProgram, OpenedSlideshowIsDrawnByTheArrangerView)
             // The project area names the active slideshow.
             EXPECT_NE(frame->ToolBar()->ProjectName().find("Holiday"), std::string::npos)
                 << frame->ToolBar()->ProjectName();
+            // The view's title box names the slideshow after "Active slideshow:".
+            EXPECT_EQ(view ? view->TitleStatic().Text().toStdString() : std::string(), "Holiday");
+            EXPECT_EQ(frame->StatusText(), "") << "the progress of the loading has ended";
+            // The program starts in the simple interface: the storyboard,
+            // and the "Tools" button in place of the edit buttons.
+            EXPECT_NE(vistrel::Settings().Flags2 & shell::kFlags2SimpleInterface, 0);
+            EXPECT_EQ(project->displayType, 1);
+            if (view) {
+                EXPECT_TRUE(view->HeaderControl(33819)->isVisible()) << "tools";
+                EXPECT_FALSE(view->HeaderControl(32968)->isVisible()) << "undo";
+            }
             EXPECT_TRUE(image.save(QString(VISTREL_SCREENSHOT_DIR) + "/main-window-slideshow.png"));
+            frame->setGeometry(0, 0, 1920, 1040);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(frame->grab().toImage().save(
+                QString(VISTREL_SCREENSHOT_DIR) + "/main-window-slideshow-1920x1080.png"));
+            // The expert interface shows the timeline, where the sound has
+            // its track below the pictures.
+            frame->setGeometry(0, 0, 1280, 800);
+            shell::SetExpertInterface();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(project->displayType, 0);
+            vistrel::SampleInfo* soundTrack = vistrel::TrackAt(project, 1);
+            EXPECT_NE(soundTrack, nullptr);
+            if (soundTrack) {
+                EXPECT_GT(soundTrack->views[0][vistrel::kViewHeight], 0);
+            }
+            EXPECT_TRUE(frame->grab().toImage().save(
+                QString(VISTREL_SCREENSHOT_DIR) + "/main-window-timeline.png"));
+            shell::SetSimpleInterface();
+            QCoreApplication::processEvents();
+            // An object named by its id is drawn anew: more is drawn than
+            // for an id no object has.
+            QCoreApplication::processEvents();
+            vistrel::ListNode* first = vistrel::FirstNode(&vistrel::TrackAt(project, 0)->playList);
+            if (first) {
+                vistrel::RedrawDirtyTrackViews(project);
+                vistrel::PaintCounters() = {};
+                frame->OnObjectChanged(-12345);
+                int const unknown = vistrel::PaintCounters().drawn;
+                vistrel::PaintCounters() = {};
+                frame->OnObjectChanged(vistrel::AsEntry(first)->objectId);
+                EXPECT_GT(vistrel::PaintCounters().drawn, unknown);
+                EXPECT_FALSE(vistrel::ObjectChangeInProgress());
+            }
         }
         frame->close();
     });

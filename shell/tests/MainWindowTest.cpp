@@ -4,10 +4,17 @@
 
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/core/EngineState.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/ObjectRecords.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "shell/NeighbourServices.h"
+#include "engine/samples/VPointer.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/MainFrm.h"
 #include "shell/NumberRequesters.h"
-#include "shell/PlainToolBar.h"
+#include "shell/MainToolBar.h"
 #include "shell/ProgressMark.h"
 #include "shell/Rud4App.h"
 #include "shell/ScreenMetrics.h"
@@ -240,19 +247,19 @@ TEST(MainWindow, SmallScreenToolBarFonts)
         EXPECT_EQ(frame.geometry(), QRect(0, 0, 800, 576));
         EXPECT_EQ(frame.ProjectNameFont().family(), "Arial Black");
         EXPECT_EQ(frame.ProjectNameFont().pixelSize(), 12);
-        auto* bar = dynamic_cast<vistrel::PlainToolBar*>(frame.ToolBar());
+        auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
         ASSERT_NE(bar, nullptr);
         for (int i = 0; i < bar->ButtonCount(); ++i)
-            EXPECT_EQ(bar->Button(i)->Setup().fontHeight, 12) << i;
+            EXPECT_EQ(bar->ButtonFontHeight(i), 12) << i;
         EXPECT_EQ(bar->height(), 38) << "48 rows of the skin at 800 / 1024";
     });
     EXPECT_TRUE(looked);
     WithMainWindow(Screen(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
         EXPECT_EQ(frame.ProjectNameFont().family(), "Arial");
         EXPECT_EQ(frame.ProjectNameFont().pixelSize(), 14);
-        auto* bar = dynamic_cast<vistrel::PlainToolBar*>(frame.ToolBar());
+        auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
         ASSERT_NE(bar, nullptr);
-        EXPECT_EQ(bar->Button(0)->Setup().fontHeight, 0);
+        EXPECT_EQ(bar->ButtonFontHeight(0), 0);
     });
 }
 
@@ -260,7 +267,7 @@ TEST(MainWindow, StatusTextAndProgressMark)
 {
     ProgramHome home;
     WithMainWindow(Screen(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
-        auto* bar = dynamic_cast<vistrel::PlainToolBar*>(frame.ToolBar());
+        auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
         ASSERT_NE(bar, nullptr);
         frame.SetStatusText("Rendering");
         EXPECT_EQ(bar->StatusText(), "Rendering");
@@ -281,6 +288,113 @@ TEST(MainWindow, StatusTextAndProgressMark)
         EXPECT_TRUE(bar->InvertedColumns().empty());
         engine->progressOn = 0;
     });
+}
+
+// The tool bar is the skinned control bar: picture buttons made from the
+// skin's keys, whose clicks reach the main window's commands, and the
+// project-name static.
+TEST(MainWindow, SkinnedToolBarButtonsReachTheCommands)
+{
+    ProgramHome home;
+    bool looked = false;
+    WithMainWindow(Screen(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
+        looked = true;
+        auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->ButtonCount(), 9);
+        EXPECT_EQ(bar->Button(0)->Caption(), "File");
+        EXPECT_EQ(bar->Button(6)->Caption(), "New");
+        EXPECT_EQ(bar->Button(0)->geometry(), QRect(8, 8, 60, 32)) << "TOOLBUTTON_00 at scale 1";
+        ASSERT_NE(bar->ProjectNameStatic(), nullptr);
+        EXPECT_EQ(bar->ProjectNameStatic()->Text().toStdString(), bar->ProjectName());
+        EXPECT_EQ(bar->ProjectName().rfind("Project: ", 0), 0u) << bar->ProjectName();
+        // The active workspace's button: a click leaves it pressed.
+        EXPECT_TRUE(bar->ButtonChecked(2));
+        bar->Button(2)->sendMessage(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MAKELPARAM(5, 5));
+        bar->Button(2)->sendMessage(ui::WM_LBUTTONUP, 0, ui::MAKELPARAM(5, 5));
+        EXPECT_TRUE(bar->ButtonChecked(2));
+        EXPECT_EQ(frame.GetWorkspace(), 0);
+        // The minimize button's click minimizes the main window.
+        bar->Button(4)->sendMessage(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MAKELPARAM(5, 5));
+        bar->Button(4)->sendMessage(ui::WM_LBUTTONUP, 0, ui::MAKELPARAM(5, 5));
+        EXPECT_TRUE(frame.isMinimized());
+        frame.showNormal();
+    });
+    EXPECT_TRUE(looked);
+}
+
+// The end of a progress takes its text out of the status line.
+TEST(MainWindow, StatusTextGoesWithTheEndOfTheProgress)
+{
+    ProgramHome home;
+    WithMainWindow(Screen(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
+        auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
+        ASSERT_NE(bar, nullptr);
+        vistrel::StartProgress(0, 100, 1894, 0, 0);
+        EXPECT_EQ(frame.StatusText(), "Calculating display data");
+        EXPECT_EQ(bar->StatusText(), "Calculating display data");
+        vistrel::EndProgress();
+        EXPECT_EQ(frame.StatusText(), "");
+        EXPECT_EQ(bar->StatusText(), "");
+        frame.SetStatusText("Ready");
+        EXPECT_EQ(bar->StatusText(), "Ready");
+    });
+}
+
+// Code in the program's process names an object by its id: the show call
+// previews a visual-effect object with that id in the monitor, and nothing
+// for another id or an object of another kind.
+TEST(MainWindow, ShowObjectPreviewsTheEffectObjectWithTheId)
+{
+    ProgramHome home;
+    struct Recorder : vistrel::MonitorService {
+        void PreviewTransitionInMonitor(vistrel::ProjektInfo*, vistrel::SampleInfo* track,
+                                        vistrel::PlayListEntry* object) override
+        {
+            shown.push_back({ track, object });
+        }
+        std::vector<std::pair<vistrel::SampleInfo*, vistrel::PlayListEntry*>> shown;
+    };
+    bool looked = false;
+    WithMainWindow(Screen(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        vistrel::SampleInfo* first = vistrel::TrackAt(project, 0);
+        vistrel::SampleInfo* effects = vistrel::TrackAt(project, 1);
+        ASSERT_NE(effects, nullptr);
+        looked = true;
+        int32_t const flags = effects->sampleFlags;
+        vistrel::PlayListEntry* effect = vistrel::CreatePlayListEntry(__FILE__, __LINE__, false);
+        vistrel::PlayListEntry* picture = vistrel::CreatePlayListEntry(__FILE__, __LINE__, false);
+        effect->objectId = 4711;
+        effect->sourceTrack = effects;
+        picture->objectId = 4712;
+        picture->sourceTrack = first;
+        vistrel::AddTail(&first->playList, &effect->node, &first->entryCount);
+        vistrel::AddTail(&first->playList, &picture->node, &first->entryCount);
+        effects->sampleFlags |= vistrel::kSampleVisualEffect;
+        first->sampleFlags &= ~vistrel::kSampleVisualEffect;
+
+        Recorder recorder;
+        vistrel::MonitorService* before = &vistrel::Monitor();
+        vistrel::RegisterMonitorService(&recorder);
+        frame.OnShowObject(4712);
+        frame.OnShowObject(99);
+        EXPECT_TRUE(recorder.shown.empty());
+        frame.OnShowObject(4711);
+        ASSERT_EQ(recorder.shown.size(), 1u);
+        EXPECT_EQ(recorder.shown[0].first, first);
+        EXPECT_EQ(recorder.shown[0].second, effect);
+        EXPECT_EQ(vistrel::PreviewObject(), effect);
+        vistrel::RegisterMonitorService(before);
+
+        effects->sampleFlags = flags;
+        vistrel::RemoveNode(&effect->node, &first->entryCount);
+        vistrel::RemoveNode(&picture->node, &first->entryCount);
+        vistrel::FreePlayListEntry(effect);
+        vistrel::FreePlayListEntry(picture);
+    });
+    EXPECT_TRUE(looked);
 }
 
 // Screenshots of the main window as it starts on two common screens, for a

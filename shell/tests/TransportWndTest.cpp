@@ -1,4 +1,5 @@
 #include "shell/TransportWnd.h"
+#include "shell/MainFrm.h"
 
 #include "controls/SkinFiles.h"
 #include "editing/EditingServices.h"
@@ -140,6 +141,27 @@ namespace {
         }
         SetTransportPositionText("00:00:01:00");
         EXPECT_EQ(transport->PositionText().Text(), "00:00:01:00");
+    }
+
+    // The main window's position display: the slider and the time text of
+    // the transport follow the position, in the project's time format (bars
+    // and beats counted from one at 120 beats a minute, time codes with the
+    // flags 4).
+    TEST_F(TransportWndTest, CursorPositionShowsInTheTransport)
+    {
+        CTransport* transport = ShowTransportWindow(host);
+        ASSERT_NE(transport, nullptr);
+        AddObject(0, 88200);
+        project->timeFormat = 3;
+        ShowCursorPosition(project, 44100);
+        EXPECT_EQ(transport->Slider().GetPos(), 500);
+        EXPECT_EQ(transport->PositionText().Text(), "00:00:01:00");
+        project->timeFormat = 6;
+        ShowCursorPosition(project, 88200);
+        EXPECT_EQ(transport->Slider().GetPos(), 1000);
+        EXPECT_EQ(transport->PositionText().Text(), "002:1:000");
+        ShowCursorPosition(nullptr, 0);
+        EXPECT_EQ(transport->PositionText().Text(), "002:1:000") << "no project, nothing shown";
     }
 
     TEST_F(TransportWndTest, SliderSeeksTheStartMarkerOfTheActiveProject)
