@@ -30,6 +30,9 @@ void InstallPlayback(bool on)
         RegisterPlaybackService();
         RegisterPlaybackService(&s_playback);
     } else {
+        // At shut-down nothing plays any more: the units give back their
+        // devices, buffers and preview files.
+        CloseAllPlaybackUnits();
         RegisterPlaybackService(nullptr);
         RegisterAudioService(nullptr);
     }

@@ -6,9 +6,12 @@
 
 #include "controls/tests/SkinTestSupport.h"
 #include "audio/PlaybackControl.h"
+#include "audio/PlaybackUnit.h"
 #include "engine/core/EngineState.h"
 #include "engine/wave/WaveFile.h"
 #include "platform/ui/ScriptedRequesters.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -60,7 +63,11 @@ namespace {
         EXPECT_EQ(TheProbedFile().rate, 44100);
         EXPECT_NEAR(double(TheProbedFile().length), 22052.0, 1.0) << "sample frames of 0.5 s at 44105 Hz";
         EXPECT_EQ(TheProbedFile().channels, 1);
+        // The device's reports of the buffers it gave back free them.
         StopSourcePlayback();
+        QCoreApplication::sendPostedEvents();
+        CloseAllPlaybackUnits();
+        QCoreApplication::sendPostedEvents();
         ThePreviewState() = {};
         ExitEngine();
     }
