@@ -1,0 +1,274 @@
+// Film strips of a video object made from ffmpeg's test source through the
+// import registry: the time each tile shows, the tiles' pixels against
+// ffmpeg's own frames at those times, the strip drawn again from the
+// thumbnails, the idle filling of the frame cache, a missing file and the
+// interrupt test.
+
+#include "editing/Rud4Doc.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Memory.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "imaging/ImagingServices.h"
+#include "imaging/VideoFrameCache.h"
+#include "imaging/VideoProjects.h"
+#include "media/registry/FileImportController.h"
+#include "platform/gdi/DeviceContext.h"
+#include "engine/testing/FakeSlideshow.h"
+#include "engine/testing/SampleStoreFixture.h"
+#include "video/FilmStrips.h"
+#include "video/VideoFields.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace vistrel {
+// The engine's picture service registration (its header's stream record
+// shares a name with the import framework's).
+class PicturesService;
+void RegisterPicturesService(PicturesService* service);
+} // namespace vistrel
+
+namespace vistrel::testing {
+namespace {
+
+    constexpr int kRate = 44100;
+    constexpr int kFrames = 50; // two seconds at 25 frames per second
+    constexpr int kClipSamples = 2 * kRate;
+
+    void SetSwitch(PlayListEntry& object, int key)
+    {
+        uint32_t words[4];
+        for (int i = 0; i < 4; ++i)
+            words[i] = object.effectSwitches.GetWord(i);
+        words[key / 32] |= 1u << (key % 32);
+        object.effectSwitches.Init(words[0], words[1], words[2], words[3]);
+    }
+
+    class FilmStripTest : public SampleStoreTest {
+    protected:
+        void SetUp() override
+        {
+            SampleStoreTest::SetUp();
+            slideshow = std::make_unique<FakeSlideshow>(1);
+            RegisterImagingServices();
+            CreateImportController();
+            Project()->rate = kRate;
+            Project()->length = 6 * kRate;
+            clip = PathOf("testsrc.avi");
+            // Raw pictures in AVI: the reader's frames are ffmpeg's own.
+            ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                          "testsrc=size=320x240:rate=25", "-frames:v", std::to_string(kFrames), "-c:v", "rawvideo",
+                          "-pix_fmt", "bgr24", clip, "-nostdin" }),
+                0);
+            CurrentProjekt = Project();
+            video = CreateVideoProject(clip, Project());
+            ASSERT_NE(video, nullptr);
+        }
+        void TearDown() override
+        {
+            slideshow.reset();
+            CurrentProjekt = nullptr;
+            while (Engine()->waveProjektCount)
+                DeleteProjekt(AsProjekt(FirstNode(&Engine()->waveProjekts)));
+            FreeVideoScratchPicture();
+            EXPECT_EQ(ThumbnailListCount(), 0);
+            EXPECT_EQ(MemTypeCounter(kMemVideoCache), 0);
+            EXPECT_EQ(MemTypeCounter(kMemTemporary), 0);
+            DestroyImportController();
+            RegisterPicturesService(nullptr);
+            SampleStoreTest::TearDown();
+        }
+
+        ProjektInfo* Project() { return slideshow->Project(); }
+        SampleInfo* Track(int n) { return slideshow->Track(n); }
+
+        /// The whole clip as an object on track `n` from `start`.
+        PlayListEntry* PlaceClip(int n, int32_t start)
+        {
+            PlayListEntry* o = slideshow->AddObject(n, start, start + kClipSamples);
+            o->displayEnd = o->end;
+            o->sourceStart = 0;
+            o->sourceEnd = kClipSamples;
+            o->sourceProjekt = video;
+            o->sourceTrack = FirstTrack(video);
+            o->firstColour = 0x6A5A8A;
+            o->secondColour = 0xFFB87F;
+            std::strncpy(o->name, "testsrc", sizeof o->name - 1);
+            return o;
+        }
+
+        /// Frame `n` of the clip by ffmpeg, scaled to `w` x `h`, as RGB rows.
+        std::vector<uint8_t> FfmpegFrame(int n, int w, int h)
+        {
+            std::string const out = PathOf("frame" + std::to_string(n) + ".rgb");
+            EXPECT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-i", clip, "-vf",
+                          "select=eq(n\\," + std::to_string(n) + "),scale=" + std::to_string(w) + ":"
+                              + std::to_string(h) + ":flags=area",
+                          "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", out, "-nostdin" }),
+                0);
+            return ReadBytes(out);
+        }
+
+        /// Mean absolute difference of a tile of `image` and RGB rows.
+        static double MeanDifference(const QImage& image, const QRect& tile, const std::vector<uint8_t>& rgb)
+        {
+            if (rgb.size() != size_t(tile.width() * tile.height() * 3))
+                return 255.0;
+            double sum = 0;
+            for (int y = 0; y < tile.height(); ++y)
+                for (int x = 0; x < tile.width(); ++x) {
+                    QRgb const p = image.pixel(tile.left() + x, tile.top() + y);
+                    const uint8_t* q = &rgb[size_t((y * tile.width() + x) * 3)];
+                    sum += std::abs(qRed(p) - q[0]) + std::abs(qGreen(p) - q[1]) + std::abs(qBlue(p) - q[2]);
+                }
+            return sum / (3.0 * tile.width() * tile.height());
+        }
+
+        std::unique_ptr<FakeSlideshow> slideshow;
+        std::string clip;
+        ProjektInfo* video = nullptr;
+    };
+
+    struct TileTimeCase {
+        const char* name;
+        int key; ///< effect switch, -1 none
+        double speed;
+        int64_t want[4]; ///< milliseconds of tiles 0..3 of a strip over the whole clip
+    };
+    // Tiles 97 pixels wide over 388 pixels: a quarter of the clip each.
+    const TileTimeCase kTileTimes[] = {
+        { "Plain", -1, 1.0, { 0, 500, 1000, 1500 } },
+        { "DoubleSpeed", kParamDoubleSpeed, 1.0, { 0, 1000, 2000, 3000 } },
+        { "HalfSpeed", kParamHalfSpeed, 1.0, { 0, 250, 500, 750 } },
+        // From the end of the video: its length less the position.
+        { "Reverse", kParamReversePlay, 1.0, { 2000, 1500, 1000, 500 } },
+    };
+    class FilmStripTileTimes : public FilmStripTest, public ::testing::WithParamInterface<TileTimeCase> { };
+
+    TEST_P(FilmStripTileTimes, FollowTheObjectsSpeedSwitches)
+    {
+        const TileTimeCase& c = GetParam();
+        PlayListEntry* o = PlaceClip(0, kRate);
+        if (c.key >= 0)
+            SetSwitch(*o, c.key);
+        ASSERT_EQ(FilmStripTileWidth(72, 320, 240), 97);
+        win::RECT const rect { 0, 0, 4 * 97, 72 };
+        FilmStripView const view { 0, kClipSamples, 0 };
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(FilmStripTileTime(o, view, rect, 97, i), c.want[i]) << i;
+    }
+    INSTANTIATE_TEST_SUITE_P(Strip, FilmStripTileTimes, ::testing::ValuesIn(kTileTimes),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST_F(FilmStripTest, TilesShowFfmpegsFramesAndComeFromTheThumbnailsTheSecondTime)
+    {
+        PlayListEntry* o = PlaceClip(0, 0);
+        int const tileWidth = FilmStripTileWidth(72, video->frameWidth, video->frameHeight);
+        ASSERT_EQ(tileWidth, 97);
+        constexpr int kTiles = 8;
+        win::RECT const rect { 0, 0, kTiles * tileWidth + 40, 72 };
+        FilmStripView const view { 0, int32_t(int64_t(kClipSamples) * (rect.right) / (kTiles * tileWidth)), 0 };
+        QImage first(rect.right, rect.bottom, QImage::Format_RGB32);
+        first.fill(Qt::magenta);
+        {
+            gdi::DeviceContext dc(first);
+            EXPECT_EQ(DrawVideoObjectStrip(dc, o, Track(0), view, rect), kTiles);
+        }
+        // The part narrower than a tile stays as it was.
+        EXPECT_EQ(first.pixel(rect.right - 1, 36), QColor(Qt::magenta).rgb());
+
+        // Drawn again, every tile is a kept thumbnail: nothing new is
+        // decoded, and the smaller pictures still show the same frames.
+        int32_t const kept = ThumbnailListCount();
+        EXPECT_GE(kept, 1);
+        QImage second(first.size(), QImage::Format_RGB32);
+        second.fill(Qt::magenta);
+        {
+            gdi::DeviceContext dc(second);
+            EXPECT_EQ(DrawVideoObjectStrip(dc, o, Track(0), view, rect), kTiles);
+        }
+        EXPECT_EQ(ThumbnailListCount(), kept);
+
+        for (int i = 0; i < kTiles; ++i) {
+            int64_t const ms = FilmStripTileTime(o, view, rect, tileWidth, i);
+            ASSERT_GE(ms, 0);
+            int const frame = int((ms + 1) * 25 / 1000);
+            QRect const tile(i * tileWidth, 0, tileWidth, 72);
+            std::vector<uint8_t> const own = FfmpegFrame(frame, tileWidth, 72);
+            // Ten frames away the picture is plainly another.
+            std::vector<uint8_t> const other = FfmpegFrame(frame >= 10 ? frame - 10 : frame + 10, tileWidth, 72);
+            for (const QImage* image : { &first, &second }) {
+                double const d = MeanDifference(*image, tile, own);
+                EXPECT_LT(d, 6.0) << "tile " << i << " at " << ms << " ms, frame " << frame;
+                EXPECT_GT(MeanDifference(*image, tile, other), d + 2.0) << i;
+            }
+        }
+    }
+
+    TEST_F(FilmStripTest, IdleFillsTheTwentySlotsAndTheStripTakesThem)
+    {
+        VideoFrameCache* cache = ProjektFrameCache(video);
+        ASSERT_NE(cache, nullptr);
+        int calls = 0;
+        while (FillVideoFrameCacheOnIdle())
+            ++calls;
+        EXPECT_EQ(calls, kVideoCacheSlots);
+        EXPECT_EQ(FillVideoFrameCacheOnIdle(), 0);
+
+        // A strip whose tiles lie on the slots' frames decodes nothing.
+        PlayListEntry* o = PlaceClip(0, 0);
+        int const tileWidth = 97;
+        win::RECT const rect { 0, 0, 2 * tileWidth, 72 };
+        int32_t const slotSample = int32_t(std::ceil(cache->frames[10].time * 44.1));
+        FilmStripView const view { 0, 2 * slotSample, 0 };
+        QImage image(rect.right, rect.bottom, QImage::Format_RGB32);
+        gdi::DeviceContext dc(image);
+        EXPECT_EQ(DrawVideoObjectStrip(dc, o, Track(0), view, rect), 2);
+        EXPECT_EQ(ThumbnailListCount(), 0);
+    }
+
+    TEST_F(FilmStripTest, MissingFileOrNoStreamDrawsNothing)
+    {
+        PlayListEntry* o = PlaceClip(0, 0);
+        win::RECT const rect { 0, 0, 400, 72 };
+        QImage image(rect.right, rect.bottom, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        QImage const before = image;
+        gdi::DeviceContext dc(image);
+        std::filesystem::rename(clip, clip + ".gone");
+        EXPECT_EQ(DrawVideoObjectStrip(dc, o, Track(0), { 0, kClipSamples, 0 }, rect), 0);
+        std::filesystem::rename(clip + ".gone", clip);
+        o->sourceProjekt = nullptr;
+        EXPECT_EQ(DrawVideoObjectStrip(dc, o, Track(0), { 0, kClipSamples, 0 }, rect), 0);
+        EXPECT_EQ(image, before);
+    }
+
+    bool StopAtOnce() { return true; }
+
+    TEST_F(FilmStripTest, InterruptEndsTheStripAfterItsFirstTile)
+    {
+        PlayListEntry* o = PlaceClip(0, 0);
+        win::RECT const rect { 0, 0, 4 * 97, 72 };
+        QImage image(rect.right, rect.bottom, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        gdi::DeviceContext dc(image);
+        EXPECT_EQ(DrawVideoObjectStrip(dc, o, Track(0), { 0, kClipSamples, 0 }, rect, StopAtOnce),
+            kStripInterrupted);
+        EXPECT_NE(image.pixel(10, 36), QColor(Qt::magenta).rgb());
+        EXPECT_EQ(image.pixel(97 + 10, 36), QColor(Qt::magenta).rgb());
+        // Without interruption the same call draws every tile.
+        EXPECT_EQ(DrawVideoFilmStrip(dc, video, { 0, kClipSamples, 0 }, -1, rect, o, Track(0), 72,
+                      kStripNoInterrupt, StopAtOnce),
+            4);
+    }
+
+} // namespace
+} // namespace vistrel::testing
