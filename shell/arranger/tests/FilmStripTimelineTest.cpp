@@ -1,5 +1,6 @@
 // A timeline with a video object of ffmpeg's test source, drawn through the
-// arrangement drawing with its film strip, saved for a person to look at.
+// arrangement drawing with its film strip, saved for a person to look at;
+// and the application's idle work filling the video's frame cache.
 // The import framework does not link into the shell's tests, so the frames
 // come from a small reader over the raw frames ffmpeg wrote.
 
@@ -13,6 +14,7 @@
 #include "imaging/VideoProjects.h"
 #include "imaging/VideoReader.h"
 #include "platform/gdi/DeviceContext.h"
+#include "shell/Rud4App.h"
 #include "shell/arranger/ObjectDrawing.h"
 #include "shell/arranger/tests/ArrangerTestSupport.h"
 #include "video/FilmStrips.h"
@@ -132,20 +134,45 @@ namespace {
             ArrangerTest::TearDown();
         }
 
+        /// The clip, and its frames as raw pictures for the reader.
+        void MakeClip()
+        {
+            clip = PathOf("testsrc.avi");
+            ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                          "testsrc=size=320x240:rate=25", "-frames:v", std::to_string(kFrames), "-c:v", "rawvideo",
+                          "-pix_fmt", "bgr24", clip, "-nostdin" }),
+                0);
+            ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-i", clip, "-f", "rawvideo", "-pix_fmt", "bgr24",
+                          clip + ".bgr", "-nostdin" }),
+                0);
+        }
+
         RawFramesFactory factory;
         ArrangerDrawSkin realSkin;
+        std::string clip;
     };
+
+    TEST_F(FilmStripTimelineTest, IdleWorkFillsOneCacheSlotPerCallUntilNoneIsMissing)
+    {
+        MakeClip();
+        ProjektInfo* video = CreateVideoProject(clip, Project());
+        ASSERT_NE(video, nullptr);
+        VideoFrameCache* cache = ProjektFrameCache(video);
+        ASSERT_NE(cache, nullptr);
+        shell::CRud4App app;
+        for (int call = 0; call < kVideoCacheSlots; ++call) {
+            EXPECT_TRUE(app.OnIdle(call + 1)) << call;
+            int filled = 0;
+            for (const VideoCacheSlot& slot : cache->frames)
+                filled += slot.thumbnail != nullptr;
+            EXPECT_EQ(filled, call + 1);
+        }
+        EXPECT_FALSE(app.OnIdle(kVideoCacheSlots + 1));
+    }
 
     TEST_F(FilmStripTimelineTest, VideoObjectShowsItsFilmStrip)
     {
-        std::string const clip = PathOf("testsrc.avi");
-        ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25",
-                      "-frames:v", std::to_string(kFrames), "-c:v", "rawvideo", "-pix_fmt", "bgr24", clip,
-                      "-nostdin" }),
-            0);
-        ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-i", clip, "-f", "rawvideo", "-pix_fmt", "bgr24",
-                      clip + ".bgr", "-nostdin" }),
-            0);
+        MakeClip();
         ProjektInfo* video = CreateVideoProject(clip, Project());
         ASSERT_NE(video, nullptr);
         while (FillVideoFrameCacheOnIdle()) { }
