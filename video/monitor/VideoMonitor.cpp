@@ -176,8 +176,10 @@ void CGraphics::OnSize(int32_t clientWidth, int32_t clientHeight)
             CurrentProjekt, m_lastClient.width(), m_lastClient.height(), clientWidth, clientHeight);
         FreeDecodedPictures();
         RenderCurrentFrame(CurrentProjekt);
-        SetMonitorCaption();
     }
+    // The caption follows every change of the frame size, as the window
+    // manager's size tracking refreshes it.
+    SetMonitorCaption();
     m_lastClient = client;
 }
 
@@ -320,7 +322,12 @@ void CGraphics::PaintNonClient(gdi::DeviceContext& dc)
     dc.SetBkMode(gdi::TRANSPARENT);
     dc.DrawText(windowTitle().toStdString(), win::RECT { 5, 0, width() - 25, m.top() },
         gdi::DT_SINGLELINE | gdi::DT_VCENTER | gdi::DT_END_ELLIPSIS | gdi::DT_NOPREFIX);
-    // The close button: a cross in the text colour.
+    // The close button: a cross in the text colour, on a lighter ground
+    // while it is held down.
+    if (m_closePressed) {
+        QRect const r = CloseButtonRect();
+        dc.FillSolidRect(r.left(), r.top(), r.width(), r.height(), kBorderColour);
+    }
     QRect const close = CloseButtonRect().adjusted(4, 4, -4, -4);
     QPainter& p = dc.Painter();
     p.setRenderHint(QPainter::Antialiasing);
@@ -355,7 +362,11 @@ LRESULT CGraphics::WindowProc(win::UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCLBUTTONDOWN: {
         QPoint const point = QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) - pos();
         if (CloseButtonRect().contains(point)) {
-            hide();
+            // Pressed until the button is released over it or the mouse
+            // leaves it.
+            m_closePressed = true;
+            SetCapture();
+            InvalidateNonClient();
             return 0;
         }
         break;
@@ -370,14 +381,36 @@ LRESULT CGraphics::WindowProc(win::UINT message, WPARAM wParam, LPARAM lParam)
         OnClippingButtonDown(point);
         if (m_bandActive)
             return 0;
+        if (!m_docked) {
+            // Outside the video area a floating monitor is dragged by its skin.
+            QPoint const screen = mapToGlobal(ClientToWindow(point));
+            return MessageWindow<QDialog>::WindowProc(
+                WM_NCLBUTTONDOWN, WPARAM(HTCAPTION), MAKELPARAM(screen.x(), screen.y()));
+        }
         break;
     }
     case WM_MOUSEMOVE:
+        if (m_closePressed) {
+            QPoint const point = ClientToWindow(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            if (!CloseButtonRect().contains(point)) {
+                m_closePressed = false;
+                ReleaseCapture();
+                InvalidateNonClient();
+            }
+            return 0;
+        }
         OnClippingMouseMove(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
         if (m_bandActive)
             return 0;
         break;
     case WM_LBUTTONUP:
+        if (m_closePressed) {
+            m_closePressed = false;
+            ReleaseCapture();
+            InvalidateNonClient();
+            hide();
+            return 0;
+        }
         if (m_bandActive) {
             OnClippingButtonUp(wParam);
             return 0;

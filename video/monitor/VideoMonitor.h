@@ -73,6 +73,9 @@ public:
     /// (x, y, width, height relative to the video area).
     bool BandActive() const { return m_bandActive; }
     ClippingRect Selection() const { return m_selection; }
+    /// The caption's close button, in window coordinates; held down.
+    QRect CloseButtonRect() const;
+    bool ClosePressed() const { return m_closePressed; }
 
     void PresentFrame(const PackedDIB* frame, const win::RECT& rect, ProjektInfo* sourceProject) override;
     ui::LRESULT WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
@@ -88,7 +91,6 @@ private:
     void OnSize(int32_t clientWidth, int32_t clientHeight);
     void PaintBackground(gdi::DeviceContext& dc);
     void PaintNonClient(gdi::DeviceContext& dc);
-    QRect CloseButtonRect() const;
     QRect FullScreenButtonRect() const;
     // The clipping tool (mouse messages in client coordinates).
     void OnClippingMouseMove(QPoint point);
@@ -109,6 +111,7 @@ private:
     int32_t m_y1 = 0;
     int32_t m_y2 = 0;
     bool m_bandActive = false;
+    bool m_closePressed = false; ///< the caption's close button is held down
     ClippingRect m_selection;
 };
 
