@@ -235,6 +235,52 @@ namespace {
         EXPECT_EQ(ThumbnailListCount(), 0);
     }
 
+    struct ToleranceCase {
+        const char* name;
+        int32_t mode;
+        int32_t interruptFlag;
+        int32_t decoded; ///< new thumbnails the strip adds to the list
+    };
+    const ToleranceCase kTolerances[] = {
+        // Every tile wants its own frame.
+        { "Exact", 0, kStripNoInterrupt, 1 },
+        // The quick drawing lets the middle tile take a slot's frame within
+        // a twentieth of its 40 frames; the first and last tiles stay exact.
+        { "QuickDrawing", 2, kStripNoInterrupt, 0 },
+        { "AnyCachedFrame", 0, kStripAnyCachedFrame, 0 },
+    };
+    class FilmStripTolerance : public FilmStripTest, public ::testing::WithParamInterface<ToleranceCase> { };
+
+    TEST_P(FilmStripTolerance, DecidesWhetherANearbyThumbnailWillDo)
+    {
+        const ToleranceCase& c = GetParam();
+        while (FillVideoFrameCacheOnIdle()) { }
+        VideoFrameCache* cache = ProjektFrameCache(video);
+        ASSERT_NE(cache, nullptr);
+        PlayListEntry* o = PlaceClip(0, 0);
+        // Three tiles of 0.8 s (20 frames): the first at slot 0, the middle
+        // one a frame before a slot's frame (slot 8, 841 ms), the last one
+        // kept in the thumbnail list below.
+        int32_t const middleMs = 800;
+        ASSERT_EQ(MsToStreamUnits(video, middleMs) + 1, cache->frames[8].streamTime);
+        ASSERT_EQ(MsToStreamUnits(video, middleMs) - 2, cache->frames[7].streamTime);
+        win::RECT const rect { 0, 0, 3 * 97, 72 };
+        FilmStripView const view { 0, int32_t(3 * middleMs * 44.1), c.mode };
+        // The middle tile lasts 20 frames, a twentieth of which is one.
+        int64_t const lastMs = FilmStripTileTime(o, view, rect, 97, 2);
+        ASSERT_EQ(lastMs, 1600);
+        QImage image(rect.right, rect.bottom, QImage::Format_RGB32);
+        gdi::DeviceContext dc(image);
+        // The last tile's frame is kept first, so that only the middle
+        // tile can want a new one.
+        ASSERT_NE(GetVideoFrame(video, lastMs, 0), nullptr);
+        int32_t const kept = ThumbnailListCount();
+        EXPECT_EQ(DrawVideoFilmStrip(dc, video, view, -1, rect, o, Track(0), 72, c.interruptFlag), 3);
+        EXPECT_EQ(ThumbnailListCount() - kept, c.decoded);
+    }
+    INSTANTIATE_TEST_SUITE_P(Strip, FilmStripTolerance, ::testing::ValuesIn(kTolerances),
+        [](const auto& info) { return std::string(info.param.name); });
+
     TEST_F(FilmStripTest, MissingFileOrNoStreamDrawsNothing)
     {
         PlayListEntry* o = PlaceClip(0, 0);
