@@ -143,12 +143,39 @@ int32_t DrawVideoFilmStrip(gdi::DeviceContext& dc, ProjektInfo* video, const Fil
     return drawn;
 }
 
+win::RECT StoryboardTileRect(const win::RECT& slot, int32_t frameWidth, int32_t frameHeight)
+{
+    int32_t const slotWidth = slot.right - slot.left;
+    int32_t height = slot.bottom - slot.top;
+    if (frameWidth <= 0 || frameHeight <= 0 || slotWidth <= 0 || height <= 0)
+        return {};
+    if (FilmStripTileWidth(height, frameWidth, frameHeight) > slotWidth)
+        height = int32_t(int64_t(slotWidth - 1) * frameHeight / frameWidth);
+    while (height > 0 && FilmStripTileWidth(height, frameWidth, frameHeight) > slotWidth)
+        --height;
+    if (height <= 0)
+        return {};
+    int32_t const width = FilmStripTileWidth(height, frameWidth, frameHeight);
+    int32_t const left = slot.left + (slotWidth - width) / 2;
+    int32_t const top = slot.top + (slot.bottom - slot.top - height) / 2;
+    return { left, top, left + width, top + height };
+}
+
 int32_t DrawVideoObjectStrip(gdi::DeviceContext& dc, PlayListEntry* object, SampleInfo* track,
-    const FilmStripView& view, const win::RECT& rect, StripInterruptTest interrupt)
+    const FilmStripView& view, const win::RECT& rect, StripInterruptTest interrupt, bool storyboard)
 {
     if (!object || !object->sourceProjekt)
         return 0;
-    return DrawVideoFilmStrip(dc, object->sourceProjekt, view, -1, rect, object, track, rect.bottom - rect.top,
+    win::RECT strip = rect;
+    FilmStripView shown = view;
+    if (storyboard) {
+        // One tile, of the object's first frame.
+        strip = StoryboardTileRect(rect, object->sourceProjekt->frameWidth, object->sourceProjekt->frameHeight);
+        if (strip.right <= strip.left)
+            return 0;
+        shown.last = shown.first;
+    }
+    return DrawVideoFilmStrip(dc, object->sourceProjekt, shown, -1, strip, object, track, strip.bottom - strip.top,
         kStripMayInterrupt, interrupt);
 }
 

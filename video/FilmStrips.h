@@ -69,9 +69,16 @@ int32_t DrawVideoFilmStrip(gdi::DeviceContext& dc, ProjektInfo* video, const Fil
     const win::RECT& rect, PlayListEntry* object, SampleInfo* track, int32_t tileHeight, int32_t interruptFlag,
     StripInterruptTest interrupt = nullptr);
 
+/// The rectangle of the one tile a storyboard slot shows of a video with
+/// frames of `frameWidth` x `frameHeight`: as high as `slot`, shrunk to its
+/// width when wider, centred; empty when no tile fits.
+win::RECT StoryboardTileRect(const win::RECT& slot, int32_t frameWidth, int32_t frameHeight);
+
 /// The film strip of a video object over its content rectangle, tiles as
-/// high as the rectangle. The result as DrawVideoFilmStrip's.
+/// high as the rectangle; in a storyboard slot (`storyboard`) the one tile
+/// of StoryboardTileRect. The result as DrawVideoFilmStrip's.
 int32_t DrawVideoObjectStrip(gdi::DeviceContext& dc, PlayListEntry* object, SampleInfo* track,
-    const FilmStripView& view, const win::RECT& rect, StripInterruptTest interrupt = nullptr);
+    const FilmStripView& view, const win::RECT& rect, StripInterruptTest interrupt = nullptr,
+    bool storyboard = false);
 
 } // namespace vistrel

@@ -252,7 +252,10 @@ int DrawObjectContent(gdi::DeviceContext& dc, ProjektInfo* sourceProject, Sample
             return s_drawers->filmStrip(dc, region, object, project, repetition);
         FilmStripView const strip { region.first, region.last, 0 };
         win::RECT const rect { region.left, region.top, region.left + region.width, region.top + region.height };
-        return DrawVideoObjectStrip(dc, object, nullptr, strip, rect) == kStripInterrupted ? kContentGaveUp : 0;
+        return DrawVideoObjectStrip(dc, object, nullptr, strip, rect, nullptr, IsStoryboardDisplay(project))
+                == kStripInterrupted
+            ? kContentGaveUp
+            : 0;
     }
     if (flags & kSamplePicture) {
         if (!(repetition && typeOne))

@@ -281,6 +281,55 @@ namespace {
     INSTANTIATE_TEST_SUITE_P(Strip, FilmStripTolerance, ::testing::ValuesIn(kTolerances),
         [](const auto& info) { return std::string(info.param.name); });
 
+    struct SlotCase {
+        const char* name;
+        int32_t frameWidth;
+        int32_t frameHeight;
+        win::RECT slot;
+        win::RECT want;
+    };
+    const SlotCase kSlots[] = {
+        // 55 rows give a tile of trunc(55 x 4 / 3 + 1) = 74, centred.
+        { "FourByThree", 320, 240, { 10, 20, 100, 75 }, { 18, 20, 92, 75 } },
+        // A wide video is shrunk to the slot's width: 89 x 720 / 1280 = 50
+        // rows, 89 columns, centred vertically.
+        { "Wide", 1280, 720, { 10, 20, 100, 75 }, { 10, 22, 99, 72 } },
+        { "NoRoom", 320, 240, { 10, 20, 11, 75 }, { 0, 0, 0, 0 } },
+    };
+    class StoryboardTile : public ::testing::TestWithParam<SlotCase> { };
+
+    TEST_P(StoryboardTile, FitsOneWholeTileIntoTheSlot)
+    {
+        const SlotCase& c = GetParam();
+        win::RECT const got = StoryboardTileRect(c.slot, c.frameWidth, c.frameHeight);
+        EXPECT_EQ(got.left, c.want.left);
+        EXPECT_EQ(got.top, c.want.top);
+        EXPECT_EQ(got.right, c.want.right);
+        EXPECT_EQ(got.bottom, c.want.bottom);
+    }
+    INSTANTIATE_TEST_SUITE_P(Strip, StoryboardTile, ::testing::ValuesIn(kSlots),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    TEST_F(FilmStripTest, StoryboardSlotShowsTheObjectsFirstFrameCentred)
+    {
+        PlayListEntry* o = PlaceClip(0, 0);
+        o->sourceStart = int32_t(kRate); // one second in: frame 25
+        win::RECT const slot { 0, 0, 200, 72 };
+        QImage image(slot.right, slot.bottom, QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        {
+            gdi::DeviceContext dc(image);
+            EXPECT_EQ(DrawVideoObjectStrip(dc, o, Track(0), { o->sourceStart, o->sourceStart + kClipSamples, 0 },
+                          slot, nullptr, true),
+                1);
+        }
+        win::RECT const tile = StoryboardTileRect(slot, 320, 240);
+        EXPECT_EQ(image.pixel(tile.left - 1, 36), QColor(Qt::magenta).rgb());
+        EXPECT_EQ(image.pixel(tile.right, 36), QColor(Qt::magenta).rgb());
+        QRect const drawn(tile.left, tile.top, tile.right - tile.left, tile.bottom - tile.top);
+        EXPECT_LT(MeanDifference(image, drawn, FfmpegFrame(25, drawn.width(), drawn.height())), 6.0);
+    }
+
     TEST_F(FilmStripTest, MissingFileOrNoStreamDrawsNothing)
     {
         PlayListEntry* o = PlaceClip(0, 0);

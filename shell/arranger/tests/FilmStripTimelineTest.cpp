@@ -245,5 +245,45 @@ namespace {
         EXPECT_GT(differenceTo(frame + 10), own + 2.0);
     }
 
+    TEST_F(FilmStripTimelineTest, StoryboardSlotShowsTheVideosFirstFrame)
+    {
+        MakeClip();
+        ProjektInfo* video = CreateVideoProject(clip, Project());
+        ASSERT_NE(video, nullptr);
+        PlayListEntry* o = Add(0, 0, 2 * kRate);
+        o->sourceProjekt = video;
+        o->sourceTrack = FirstTrack(video);
+        std::strncpy(o->name, "testsrc", sizeof o->name - 1);
+        Project()->displayType = 1;
+        ASSERT_TRUE(IsStoryboardDisplay(Project()));
+
+        QImage image(600, 220, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            gdi::DeviceContext dc(image);
+            int const heights[2] = { 140, 80 };
+            for (int n = 0, top = 0; n < 2; top += heights[n], ++n) {
+                ViewRegion const v = View(0, top, image.width(), heights[n], 0, 10 * kRate);
+                DrawTrackBackground(dc, Project(), Track(n), v, 0);
+                DrawTrackObjects(
+                    nullptr, v, dc, { 0, top, image.width(), top + heights[n] }, Project(), Track(n), 0, 0);
+            }
+        }
+        image.save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/arranger-storyboard-video.png"));
+        // The slide frame holds the test source's colour bars.
+        const int slideLeft = realSkin.slideSpacing / 2;
+        const int slideTop = (140 - realSkin.slide.height()) / 2;
+        int saturated = 0;
+        for (int x = slideLeft + realSkin.slideFrame.left; x < slideLeft + realSkin.slideFrame.right; ++x)
+            for (int y = slideTop + realSkin.slideFrame.top; y < slideTop + realSkin.slideFrame.bottom; ++y) {
+                QColor const c = image.pixelColor(x, y);
+                if (c.saturation() > 200 && c.value() > 150)
+                    ++saturated;
+            }
+        int const frameArea = (realSkin.slideFrame.right - realSkin.slideFrame.left)
+            * (realSkin.slideFrame.bottom - realSkin.slideFrame.top);
+        EXPECT_GT(saturated, frameArea / 4);
+    }
+
 } // namespace
 } // namespace vistrel::testing
