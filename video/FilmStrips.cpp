@@ -45,8 +45,8 @@ namespace {
 
     // One tile: with an object a copy of the frame gets the object's picture
     // effects for `objectTime` first; without one the frame is drawn as it is.
-    void DrawVideoTile(gdi::DeviceContext& dc, ProjektInfo* video, const win::RECT& tile, const PackedDIB* frame,
-        PlayListEntry* object, SampleInfo* track, int32_t objectTime)
+    void DrawVideoTile(gdi::DeviceContext& dc, ProjektInfo* video, const win::RECT& tile,
+        const PackedDIB* frame, PlayListEntry* object, SampleInfo* track, int32_t objectTime)
     {
         int32_t const w = DIBWidth(frame);
         int32_t const h = std::abs(DIBHeight(frame));
@@ -76,15 +76,17 @@ int32_t FilmStripTileWidth(int32_t tileHeight, int32_t frameWidth, int32_t frame
     return int32_t(double(tileHeight) * frameWidth / frameHeight + 1.0);
 }
 
-int64_t FilmStripTileTime(PlayListEntry* object, const FilmStripView& view, const win::RECT& rect,
-    int32_t tileWidth, int32_t index)
+int64_t FilmStripTileTime(
+    PlayListEntry* object, const FilmStripView& view, const win::RECT& rect, int32_t tileWidth, int32_t index)
 {
     if (!object)
         return -1;
     int64_t position = ApplySourceModifiers(object, PositionAtX(view, rect, rect.left + index * tileWidth));
     if (SwitchOn(*object, kParamReversePlay)) {
         const SampleInfo* source = object->sourceTrack;
-        int64_t const length = source ? source->length : object->sourceProjekt ? object->sourceProjekt->length : 0;
+        int64_t const length = source ? source->length
+            : object->sourceProjekt   ? object->sourceProjekt->length
+                                      : 0;
         position = length - position;
     }
     if (position < 0)
@@ -92,9 +94,9 @@ int64_t FilmStripTileTime(PlayListEntry* object, const FilmStripView& view, cons
     return int64_t(ProjektSamplesToMs(object->sourceProjekt, double(position)));
 }
 
-int32_t DrawVideoFilmStrip(gdi::DeviceContext& dc, ProjektInfo* video, const FilmStripView& view, int64_t fixedMs,
-    const win::RECT& rect, PlayListEntry* object, SampleInfo* track, int32_t tileHeight, int32_t interruptFlag,
-    StripInterruptTest interrupt)
+int32_t DrawVideoFilmStrip(gdi::DeviceContext& dc, ProjektInfo* video, const FilmStripView& view,
+    int64_t fixedMs, const win::RECT& rect, PlayListEntry* object, SampleInfo* track, int32_t tileHeight,
+    int32_t interruptFlag, StripInterruptTest interrupt)
 {
     VideoFrameReader* reader = ProjektVideoReader(video);
     if (!reader || SourceFileMissing(video))
@@ -134,7 +136,7 @@ int32_t DrawVideoFilmStrip(gdi::DeviceContext& dc, ProjektInfo* video, const Fil
                 frame = GetVideoFrame(video, ms, tolerance);
         }
         if (frame) {
-            DrawVideoTile(dc, video, tile, frame, fixedMs == -1 ? object : nullptr, track, objectTime);
+            DrawVideoTile(dc, video, tile, frame, object, track, objectTime);
             ++drawn;
         }
         if (interruptFlag == kStripMayInterrupt && interrupt && interrupt())
@@ -170,13 +172,14 @@ int32_t DrawVideoObjectStrip(gdi::DeviceContext& dc, PlayListEntry* object, Samp
     FilmStripView shown = view;
     if (storyboard) {
         // One tile, of the object's first frame.
-        strip = StoryboardTileRect(rect, object->sourceProjekt->frameWidth, object->sourceProjekt->frameHeight);
+        strip
+            = StoryboardTileRect(rect, object->sourceProjekt->frameWidth, object->sourceProjekt->frameHeight);
         if (strip.right <= strip.left)
             return 0;
         shown.last = shown.first;
     }
-    return DrawVideoFilmStrip(dc, object->sourceProjekt, shown, -1, strip, object, track, strip.bottom - strip.top,
-        kStripMayInterrupt, interrupt);
+    return DrawVideoFilmStrip(dc, object->sourceProjekt, shown, -1, strip, object, track,
+        strip.bottom - strip.top, kStripMayInterrupt, interrupt);
 }
 
 } // namespace vistrel

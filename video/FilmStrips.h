@@ -60,14 +60,14 @@ int64_t FilmStripTileTime(PlayListEntry* object, const FilmStripView& view, cons
 
 /// Draws the film strip of the video project `video` into `rect` of `dc`,
 /// tiles `tileHeight` high from the rectangle's top: every tile at
-/// `fixedMs` when that is not -1 (without an object its frame is drawn
-/// as it is), else at the times of `object` (`track` its track, may be
-/// null). Returns the number of tiles drawn, 0 when the project's file is
-/// missing, or kStripInterrupted when `interrupt` (looked at after each tile
-/// while `interruptFlag` is kStripMayInterrupt) ended it.
-int32_t DrawVideoFilmStrip(gdi::DeviceContext& dc, ProjektInfo* video, const FilmStripView& view, int64_t fixedMs,
-    const win::RECT& rect, PlayListEntry* object, SampleInfo* track, int32_t tileHeight, int32_t interruptFlag,
-    StripInterruptTest interrupt = nullptr);
+/// `fixedMs` when that is not -1, else at the times of `object` (`track`
+/// its track, may be null). With an object each tile gets its picture
+/// effects; without one the frame is drawn as it is. Returns the number of tiles drawn, 0 when the project's
+/// file is missing, or kStripInterrupted when `interrupt` (looked at after each tile while `interruptFlag` is
+/// kStripMayInterrupt) ended it.
+int32_t DrawVideoFilmStrip(gdi::DeviceContext& dc, ProjektInfo* video, const FilmStripView& view,
+    int64_t fixedMs, const win::RECT& rect, PlayListEntry* object, SampleInfo* track, int32_t tileHeight,
+    int32_t interruptFlag, StripInterruptTest interrupt = nullptr);
 
 /// The rectangle of the one tile a storyboard slot shows of a video with
 /// frames of `frameWidth` x `frameHeight`: as high as `slot`, shrunk to its

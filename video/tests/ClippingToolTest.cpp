@@ -53,9 +53,9 @@ namespace {
         void Mouse(QEvent::Type type, QPoint client, Qt::MouseButtons buttons,
             Qt::KeyboardModifiers modifiers = Qt::NoModifier)
         {
-            Qt::MouseButton const button
-                = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-            QMouseEvent event(type, QPointF(client), QPointF(monitor->mapToGlobal(client)), button, buttons, modifiers);
+            Qt::MouseButton const button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+            QMouseEvent event(
+                type, QPointF(client), QPointF(monitor->mapToGlobal(client)), button, buttons, modifiers);
             QApplication::sendEvent(monitor.get(), &event);
         }
 
@@ -127,7 +127,8 @@ namespace {
         ASSERT_TRUE(during.save(QString(VISTREL_SCREENSHOT_DIR) + "/video_monitor_clipping_band.png"));
         // Each edge of the band is the frame inverted; inside it the frame
         // stays as it was.
-        for (QPoint p : { QPoint(120, from.y()), QPoint(120, to.y()), QPoint(from.x(), 80), QPoint(to.x(), 80) }) {
+        for (QPoint p :
+            { QPoint(120, from.y()), QPoint(120, to.y()), QPoint(from.x(), 80), QPoint(to.x(), 80) }) {
             QRgb const was = before.pixel(p);
             QRgb const is = during.pixel(p);
             EXPECT_EQ(qRed(is), 255 - qRed(was)) << p.x() << "," << p.y();

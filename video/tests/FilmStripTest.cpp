@@ -9,14 +9,15 @@
 #include "engine/core/Memory.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/testing/FakeSlideshow.h"
+#include "engine/testing/SampleStoreFixture.h"
 #include "imaging/ImagingServices.h"
 #include "imaging/VideoFrameCache.h"
 #include "imaging/VideoProjects.h"
 #include "media/registry/FileImportController.h"
 #include "platform/gdi/DeviceContext.h"
-#include "engine/testing/FakeSlideshow.h"
-#include "engine/testing/SampleStoreFixture.h"
 #include "video/FilmStrips.h"
+#include "video/RenderServices.h"
 #include "video/VideoFields.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +66,8 @@ namespace {
             clip = PathOf("testsrc.avi");
             // Raw pictures in AVI: the reader's frames are ffmpeg's own.
             ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                          "testsrc=size=320x240:rate=25", "-frames:v", std::to_string(kFrames), "-c:v", "rawvideo",
-                          "-pix_fmt", "bgr24", clip, "-nostdin" }),
+                          "testsrc=size=320x240:rate=25", "-frames:v", std::to_string(kFrames), "-c:v",
+                          "rawvideo", "-pix_fmt", "bgr24", clip, "-nostdin" }),
                 0);
             CurrentProjekt = Project();
             video = CreateVideoProject(clip, Project());
@@ -175,7 +176,8 @@ namespace {
         ASSERT_EQ(tileWidth, 97);
         constexpr int kTiles = 8;
         win::RECT const rect { 0, 0, kTiles * tileWidth + 40, 72 };
-        FilmStripView const view { 0, int32_t(int64_t(kClipSamples) * (rect.right) / (kTiles * tileWidth)), 0 };
+        FilmStripView const view { 0, int32_t(int64_t(kClipSamples) * (rect.right) / (kTiles * tileWidth)),
+            0 };
         QImage first(rect.right, rect.bottom, QImage::Format_RGB32);
         first.fill(Qt::magenta);
         {
@@ -204,7 +206,8 @@ namespace {
             QRect const tile(i * tileWidth, 0, tileWidth, 72);
             std::vector<uint8_t> const own = FfmpegFrame(frame, tileWidth, 72);
             // Ten frames away the picture is plainly another.
-            std::vector<uint8_t> const other = FfmpegFrame(frame >= 10 ? frame - 10 : frame + 10, tileWidth, 72);
+            std::vector<uint8_t> const other
+                = FfmpegFrame(frame >= 10 ? frame - 10 : frame + 10, tileWidth, 72);
             for (const QImage* image : { &first, &second }) {
                 double const d = MeanDifference(*image, tile, own);
                 EXPECT_LT(d, 6.0) << "tile " << i << " at " << ms << " ms, frame " << frame;
@@ -319,8 +322,8 @@ namespace {
         image.fill(Qt::magenta);
         {
             gdi::DeviceContext dc(image);
-            EXPECT_EQ(DrawVideoObjectStrip(dc, o, Track(0), { o->sourceStart, o->sourceStart + kClipSamples, 0 },
-                          slot, nullptr, true),
+            EXPECT_EQ(DrawVideoObjectStrip(dc, o, Track(0),
+                          { o->sourceStart, o->sourceStart + kClipSamples, 0 }, slot, nullptr, true),
                 1);
         }
         win::RECT const tile = StoryboardTileRect(slot, 320, 240);
@@ -328,6 +331,56 @@ namespace {
         EXPECT_EQ(image.pixel(tile.right, 36), QColor(Qt::magenta).rgb());
         QRect const drawn(tile.left, tile.top, tile.right - tile.left, tile.bottom - tile.top);
         EXPECT_LT(MeanDifference(image, drawn, FfmpegFrame(25, drawn.width(), drawn.height())), 6.0);
+    }
+
+    // Picture effects that invert the layer.
+    class InvertingEffects final : public LayerEffects {
+    public:
+        void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB*, const win::RECT&, win::RECT*,
+            PlayListEntry*, SampleInfo*, int32_t, int32_t, int32_t) override
+        {
+            uint8_t* p = PackedDIBPixels(layer);
+            size_t const bytes
+                = size_t(DIBRowStride(DIBWidth(layer), 24)) * size_t(std::abs(DIBHeight(layer)));
+            for (size_t i = 0; i < bytes; ++i)
+                p[i] = uint8_t(255 - p[i]);
+            ++calls;
+        }
+        int calls = 0;
+    };
+
+    TEST_F(FilmStripTest, TilesOfAnObjectGetItsPictureEffectsOnACopy)
+    {
+        PlayListEntry* o = PlaceClip(0, 0);
+        win::RECT const rect { 0, 0, 97, 72 };
+        QRect const tile(0, 0, 97, 72);
+        std::vector<uint8_t> const reference = FfmpegFrame(0, 97, 72);
+        std::vector<uint8_t> inverted = reference;
+        for (uint8_t& b : inverted)
+            b = uint8_t(255 - b);
+        QImage image(rect.right, rect.bottom, QImage::Format_RGB32);
+        InvertingEffects effects;
+        RegisterLayerEffects(&effects);
+        {
+            gdi::DeviceContext dc(image);
+            EXPECT_EQ(DrawVideoObjectStrip(dc, o, Track(0), { 0, kClipSamples, 0 }, rect), 1);
+        }
+        EXPECT_EQ(effects.calls, 1);
+        EXPECT_LT(MeanDifference(image, tile, inverted), 6.0);
+        // The frame at a fixed time without an object is drawn as it is.
+        {
+            gdi::DeviceContext dc(image);
+            EXPECT_EQ(DrawVideoFilmStrip(dc, video, {}, 0, rect, nullptr, nullptr, 72, kStripNoInterrupt), 1);
+        }
+        EXPECT_EQ(effects.calls, 1);
+        EXPECT_LT(MeanDifference(image, tile, reference), 6.0);
+        RegisterLayerEffects(nullptr);
+        // The kept thumbnail was not touched.
+        {
+            gdi::DeviceContext dc(image);
+            EXPECT_EQ(DrawVideoObjectStrip(dc, o, Track(0), { 0, kClipSamples, 0 }, rect), 1);
+        }
+        EXPECT_LT(MeanDifference(image, tile, reference), 6.0);
     }
 
     TEST_F(FilmStripTest, MissingFileOrNoStreamDrawsNothing)

@@ -29,8 +29,8 @@ namespace {
         void Mouse(QEvent::Type type, QPoint point, Qt::MouseButtons buttons)
         {
             Qt::MouseButton const button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-            QMouseEvent event(type, QPointF(point), QPointF(monitor->mapToGlobal(point)), button, buttons,
-                Qt::NoModifier);
+            QMouseEvent event(
+                type, QPointF(point), QPointF(monitor->mapToGlobal(point)), button, buttons, Qt::NoModifier);
             QApplication::sendEvent(monitor.get(), &event);
         }
 
@@ -47,11 +47,12 @@ namespace {
         EXPECT_TRUE(monitor->isVisible());
         QApplication::processEvents();
         // The caption names the frame size the window now has.
-        EXPECT_EQ(monitor->windowTitle().toStdString(),
-            MonitorCaption(MonitorFrameWidth(), MonitorFrameHeight()));
+        EXPECT_EQ(
+            monitor->windowTitle().toStdString(), MonitorCaption(MonitorFrameWidth(), MonitorFrameHeight()));
         EXPECT_NE(MonitorFrameWidth(), kInitialMonitorFrameWidth);
         QDir().mkpath(VISTREL_SCREENSHOT_DIR);
-        EXPECT_TRUE(monitor->grab().toImage().save(QString(VISTREL_SCREENSHOT_DIR) + "/video_monitor_floating.png"));
+        EXPECT_TRUE(
+            monitor->grab().toImage().save(QString(VISTREL_SCREENSHOT_DIR) + "/video_monitor_floating.png"));
         Mouse(QEvent::MouseButtonRelease, close, Qt::NoButton);
         EXPECT_FALSE(monitor->ClosePressed());
         EXPECT_FALSE(monitor->HasCapture());

@@ -139,11 +139,11 @@ namespace {
         {
             clip = PathOf("testsrc.avi");
             ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                          "testsrc=size=320x240:rate=25", "-frames:v", std::to_string(kFrames), "-c:v", "rawvideo",
-                          "-pix_fmt", "bgr24", clip, "-nostdin" }),
+                          "testsrc=size=320x240:rate=25", "-frames:v", std::to_string(kFrames), "-c:v",
+                          "rawvideo", "-pix_fmt", "bgr24", clip, "-nostdin" }),
                 0);
-            ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-i", clip, "-f", "rawvideo", "-pix_fmt", "bgr24",
-                          clip + ".bgr", "-nostdin" }),
+            ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-i", clip, "-f", "rawvideo", "-pix_fmt",
+                          "bgr24", clip + ".bgr", "-nostdin" }),
                 0);
         }
 
@@ -193,8 +193,8 @@ namespace {
             for (int n = 0; n < 2; ++n) {
                 views[n] = View(0, n * 90, image.width(), 90, 0, 4 * kRate);
                 DrawTrackBackground(dc, Project(), Track(n), views[n], 0);
-                DrawTrackObjects(
-                    nullptr, views[n], dc, { 0, n * 90, image.width(), n * 90 + 90 }, Project(), Track(n), 0, 0);
+                DrawTrackObjects(nullptr, views[n], dc, { 0, n * 90, image.width(), n * 90 + 90 }, Project(),
+                    Track(n), 0, 0);
             }
         }
         image.save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/arranger-film-strip.png"));
@@ -202,7 +202,8 @@ namespace {
         // The object spans 0.5 s to 2.5 s of four: pixels 125 to 625. Its
         // content holds the test source's saturated colour bars.
         ViewRegion content;
-        ASSERT_TRUE(CalcViewRegion(content, views[0], o, Track(0), Project(), kRegionContent, kRegionAbsolute, 0));
+        ASSERT_TRUE(
+            CalcViewRegion(content, views[0], o, Track(0), Project(), kRegionContent, kRegionAbsolute, 0));
         EXPECT_NEAR(content.left, 125, 2);
         int saturated = 0;
         for (int x = content.left; x < content.left + content.width; ++x)
@@ -216,7 +217,8 @@ namespace {
         // is the frame at its time, as ffmpeg scales it to the tile.
         int const tileHeight = content.height;
         int const tileWidth = FilmStripTileWidth(tileHeight, 320, 240);
-        win::RECT const strip { content.left, content.top, content.left + content.width, content.top + tileHeight };
+        win::RECT const strip { content.left, content.top, content.left + content.width,
+            content.top + tileHeight };
         int64_t const ms = FilmStripTileTime(o, { content.first, content.last, 0 }, strip, tileWidth, 1);
         int const frame = int((ms + 1) * 25 / 1000);
         EXPECT_EQ(frame, 10);
@@ -269,7 +271,8 @@ namespace {
                     nullptr, v, dc, { 0, top, image.width(), top + heights[n] }, Project(), Track(n), 0, 0);
             }
         }
-        image.save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/arranger-storyboard-video.png"));
+        image.save(
+            QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/arranger-storyboard-video.png"));
         // The slide frame holds the test source's colour bars.
         const int slideLeft = realSkin.slideSpacing / 2;
         const int slideTop = (140 - realSkin.slide.height()) / 2;
