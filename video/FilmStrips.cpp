@@ -14,6 +14,7 @@
 #include "video/GraphicBuffers.h"
 #include "video/RenderServices.h"
 #include "video/SourcePosition.h"
+#include "video/StopWatch.h"
 #include "video/VideoFields.h"
 
 #include <cmath>
@@ -105,6 +106,13 @@ int32_t DrawVideoFilmStrip(gdi::DeviceContext& dc, ProjektInfo* video, const Fil
     if (tileWidth <= 0 || tileHeight <= 0)
         return 0;
     int32_t const count = std::max(0, (rect.right - rect.left) / tileWidth);
+    // The strip's own stop-watch, apart from the frame pipeline's stages.
+    static CStopWatch stripWatch("FilmStrip");
+    stripWatch.Start();
+    struct StopAtEnd {
+        CStopWatch& watch;
+        ~StopAtEnd() { watch.Stop(); }
+    } const stop { stripWatch };
     VideoReaderInfo info;
     double const framesPerSecond = reader->GetInfo(info) ? info.framesPerSecond : 0.0;
     int32_t drawn = 0;
