@@ -6,10 +6,12 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/Paths.h"
 #include "engine/core/ProgramSettings.h"
+#include "engine/projects/PlayListEntry.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/EditingService.h"
+#include "engine/services/ShellService.h"
 #include "imaging/PictureProjects.h"
 #include "imaging/VideoFrameCache.h"
 #include "imaging/VideoReader.h"
@@ -209,6 +211,23 @@ void ReleaseVideoProject(ProjektInfo* project)
     if (reader)
         reader->FreeImportProperties(project);
     CloseVideoStream(project);
+}
+
+void RedrawAllProjects()
+{
+    EngineInfo* engine = Engine();
+    if (!engine)
+        return;
+    for (ListNode* p = FirstNode(&engine->slideshows); p; p = NextNode(p)) {
+        ProjektInfo* slideshow = AsProjekt(p);
+        for (ListNode* t = FirstNode(&slideshow->tracks); t; t = NextNode(t))
+            for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n)) {
+                PlayListEntry* object = AsEntry(n);
+                if (object->sourceTrack && (object->sourceTrack->sampleFlags & kSampleWaveHeader))
+                    object->flags |= kEntryChanged;
+            }
+        Shell().RedrawProjekt(slideshow);
+    }
 }
 
 int64_t QueryVideoFileLength(const std::string& path, double* framesPerSecond)

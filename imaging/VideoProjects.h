@@ -75,6 +75,11 @@ int32_t GetMediaLengthInSamples(const std::string& path, const ProjektInfo* proj
 /// project's decoded picture or of a video project's frames, else 1.0.
 double GetProjectAspect(ProjektInfo* project);
 
+/// Marks every object of every slideshow whose source is a WAVE file (sample
+/// flag 0x20) for redraw and redraws the slideshows' views: after a change
+/// of how waveforms are shown.
+void RedrawAllProjects();
+
 /// The decode flags new streams are opened with (0 at start).
 uint32_t VideoDecodeFlags();
 void SetVideoDecodeFlags(uint32_t flags);

@@ -10,6 +10,7 @@
 #include "engine/projects/Projects.h"
 #include "engine/services/VideoService.h"
 #include "imaging/ImagingServices.h"
+#include "imaging/VideoFrameCache.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/QtRequesters.h"
 #include "platform/ui/Requesters.h"
@@ -28,6 +29,7 @@
 #include "shell/StartupRules.h"
 #include "shell/TerminationSignals.h"
 #include "video/FrameRenderer.h"
+#include "video/StopWatch.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -138,8 +140,12 @@ bool CRud4App::OnIdle(long count)
     if (count == 0)
         if (CMainFrame* frame = MainFrame())
             frame->DoIdleWork();
-    // No video frame cache is filled yet, so no more idle time is wanted.
-    return false;
+    // One cached video frame per call, while any is missing.
+    static CStopWatch fillWatch("VideoCacheFill");
+    fillWatch.Start();
+    int32_t const filled = FillVideoFrameCacheOnIdle();
+    fillWatch.Stop();
+    return filled != 0;
 }
 
 bool CRud4App::OnCmdMsg(win::UINT id, int)
@@ -252,6 +258,7 @@ int CRud4App::ExitInstance(int loopCode)
     ImportController().DestroyFileImportController();
     if (run.settingsRead)
         WriteProgramSettings(*this, "Font", run.font, run.fontAtStart);
+    FreeVideoScratchPicture();
     if (run.engineStarted)
         ExitEngine();
     InstallPlayback(false);

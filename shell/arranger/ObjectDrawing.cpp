@@ -13,6 +13,7 @@
 #include "shell/arranger/ObjectFrame.h"
 #include "shell/arranger/OrientedDC.h"
 #include "shell/arranger/WaveformDrawing.h"
+#include "video/FilmStrips.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -35,22 +36,6 @@ namespace {
     {
         const QScreen* screen = QGuiApplication::primaryScreen();
         return screen ? screen->depth() : 32;
-    }
-
-    // A placeholder film strip: dark frames with sprocket holes along the
-    // edges, until the video subsystem draws the real one.
-    void DrawFilmStripPlaceholder(gdi::DeviceContext& dc, const ViewRegion& r)
-    {
-        if (r.width <= 0 || r.height <= 0)
-            return;
-        dc.FillSolidRect(r.left, r.top, r.width, r.height, 0x201D1C);
-        const int frame = std::max(8, r.height * 4 / 3);
-        for (int x = r.left + 2; x + 4 < r.left + r.width; x += frame)
-            dc.FillSolidRect(x, r.top + 6, std::min(frame - 4, r.left + r.width - x - 2), r.height - 12, 0x453F3B);
-        for (int x = r.left + 2; x + 3 < r.left + r.width; x += 8) {
-            dc.FillSolidRect(x, r.top + 1, 4, 3, 0x8C847E);
-            dc.FillSolidRect(x, r.top + r.height - 4, 4, 3, 0x8C847E);
-        }
     }
 
     // The picture's thumbnail, scaled to the region's height (whole inside
@@ -265,8 +250,12 @@ int DrawObjectContent(gdi::DeviceContext& dc, ProjektInfo* sourceProject, Sample
             return 0;
         if (s_drawers && s_drawers->filmStrip)
             return s_drawers->filmStrip(dc, region, object, project, repetition);
-        DrawFilmStripPlaceholder(dc, region);
-        return 0;
+        FilmStripView const strip { region.first, region.last, 0 };
+        win::RECT const rect { region.left, region.top, region.left + region.width, region.top + region.height };
+        return DrawVideoObjectStrip(dc, object, nullptr, strip, rect, nullptr, IsStoryboardDisplay(project))
+                == kStripInterrupted
+            ? kContentGaveUp
+            : 0;
     }
     if (flags & kSamplePicture) {
         if (!(repetition && typeOne))

@@ -8,9 +8,10 @@
 // of track views and objects.
 //
 // The target is a track's off-screen image, in view coordinates. Content of
-// other subsystems (film strips, MIDI, visual effects, effect curves) comes
-// through ObjectContentDrawers; where none is registered a neutral
-// placeholder stands in (film strips) or nothing is drawn.
+// other subsystems (MIDI, visual effects, effect curves) comes through
+// ObjectContentDrawers; where none is registered nothing is drawn. Film
+// strips are the video subsystem's (video/FilmStrips.h) unless a drawer
+// stands in for them.
 //
 // Thread: the user-interface thread. Rendering may load sample pages and
 // decode picture thumbnails.

@@ -3,7 +3,12 @@
 #include "controls/SkinFiles.h"
 #include "controls/SkinPicture.h"
 #include "editing/Rud4Doc.h"
+#include "engine/core/EngineState.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
 #include "engine/services/AudioService.h"
+#include "engine/services/ShellService.h"
 #include "imaging/PictureProjects.h"
 #include "video/PictureClipping.h"
 
@@ -42,6 +47,19 @@ MonitorTargets s_targets;
 } // namespace
 
 CGraphics* VideoMonitor() { return s_monitor; }
+
+PlayListEntry* FindSelectedObject()
+{
+    EngineInfo* engine = Engine();
+    if (!engine)
+        return nullptr;
+    for (ListNode* p = FirstNode(&engine->slideshows); p; p = NextNode(p))
+        for (ListNode* t = FirstNode(&AsProjekt(p)->tracks); t; t = NextNode(t))
+            for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n))
+                if (AsEntry(n)->flags & kEntrySelected)
+                    return AsEntry(n);
+    return nullptr;
+}
 
 MonitorSkin LoadMonitorSkin(double scale)
 {
@@ -158,8 +176,10 @@ void CGraphics::OnSize(int32_t clientWidth, int32_t clientHeight)
             CurrentProjekt, m_lastClient.width(), m_lastClient.height(), clientWidth, clientHeight);
         FreeDecodedPictures();
         RenderCurrentFrame(CurrentProjekt);
-        SetMonitorCaption();
     }
+    // The caption follows every change of the frame size, as the window
+    // manager's size tracking refreshes it.
+    SetMonitorCaption();
     m_lastClient = client;
 }
 
@@ -199,12 +219,91 @@ void CGraphics::PaintBackground(gdi::DeviceContext& dc)
         win::CriticalSectionGuard guard(RenderLock());
         frame = FrameToQImage(Buffers().frame);
     }
-    if (frame.isNull())
+    if (!frame.isNull()) {
+        win::RECT const area = VideoArea();
+        int const w = std::min<int>(area.right - area.left, frame.width());
+        int const h = std::min<int>(area.bottom - area.top, frame.height());
+        dc.DrawImage(QRect(nc.left() + area.left, nc.top() + area.top, w, h), frame, QRect(0, 0, w, h));
+    }
+    DrawBand(dc);
+}
+
+void CGraphics::DrawBand(gdi::DeviceContext& dc)
+{
+    if (!m_bandActive)
+        return;
+    QMargins const nc = NonClientMargins();
+    int const left = std::min(m_x1, m_x2) + nc.left();
+    int const top = std::min(m_y1, m_y2) + nc.top();
+    int const right = std::max(m_x1, m_x2) + nc.left();
+    int const bottom = std::max(m_y1, m_y2) + nc.top();
+    // Inverted lines: the top and bottom edges, then the sides between them.
+    dc.BitBlt(left, top, right - left + 1, 1, dc, 0, 0, gdi::DSTINVERT);
+    if (bottom > top)
+        dc.BitBlt(left, bottom, right - left + 1, 1, dc, 0, 0, gdi::DSTINVERT);
+    if (bottom - top > 1) {
+        dc.BitBlt(left, top + 1, 1, bottom - top - 1, dc, 0, 0, gdi::DSTINVERT);
+        if (right > left)
+            dc.BitBlt(right, top + 1, 1, bottom - top - 1, dc, 0, 0, gdi::DSTINVERT);
+    }
+}
+
+void CGraphics::OnClippingMouseMove(QPoint point)
+{
+    if (PictureClippingMode != kClippingModeNone && !m_bandActive) {
+        setCursor(PictureClippingMode == kClippingModeProportional ? Qt::SizeFDiagCursor : Qt::CrossCursor);
+        Shell().SetStatusText("");
+    }
+    if (!m_bandActive)
         return;
     win::RECT const area = VideoArea();
-    int const w = std::min<int>(area.right - area.left, frame.width());
-    int const h = std::min<int>(area.bottom - area.top, frame.height());
-    dc.DrawImage(QRect(nc.left() + area.left, nc.top() + area.top, w, h), frame, QRect(0, 0, w, h));
+    m_x2 = std::clamp<int32_t>(point.x(), area.left, area.right);
+    m_y2 = std::clamp<int32_t>(point.y(), area.top, area.bottom);
+    if (PictureClippingMode == kClippingModeProportional && MonitorFrameWidth() > 0)
+        m_y2 = m_y1 + (m_x2 - m_x1) * MonitorFrameHeight() / MonitorFrameWidth();
+    // The paint erases the old band with the frame and inverts the new one.
+    Invalidate();
+}
+
+void CGraphics::OnClippingButtonDown(QPoint point)
+{
+    win::RECT const area = VideoArea();
+    if (point.x() < area.left || point.x() >= area.right || point.y() < area.top || point.y() >= area.bottom)
+        return;
+    m_x1 = m_x2 = point.x();
+    m_y1 = m_y2 = point.y();
+    m_bandActive = true;
+    SetCapture();
+    Invalidate();
+}
+
+void CGraphics::OnClippingButtonUp(WPARAM keys)
+{
+    if (!m_bandActive)
+        return;
+    ReleaseCapture();
+    m_bandActive = false;
+    Invalidate();
+    if (PictureClippingMode == kClippingModeNone)
+        return;
+    m_selection = { std::min(m_x1, m_x2) - m_margins.left, std::min(m_y1, m_y2) - m_margins.top,
+        std::abs(m_x2 - m_x1), std::abs(m_y2 - m_y1) };
+    if (PictureClippingMode == kClippingModeFree || PictureClippingMode == kClippingModeProportional)
+        SetObjectClipping(CurrentProjekt, m_selection.x, m_selection.y, m_selection.width, m_selection.height);
+    // Ctrl keeps the tool for the next drag.
+    if (!(keys & MK_CONTROL)) {
+        PictureClippingMode = kClippingModeNone;
+        setCursor(Qt::ArrowCursor);
+    }
+    RenderCurrentFrame(CurrentProjekt);
+}
+
+void CGraphics::OnClippingDoubleClick()
+{
+    ResetObjectClipping(FindSelectedObject());
+    PictureClippingMode = kClippingModeNone;
+    setCursor(Qt::ArrowCursor);
+    RenderCurrentFrame(CurrentProjekt);
 }
 
 void CGraphics::PaintNonClient(gdi::DeviceContext& dc)
@@ -223,7 +322,12 @@ void CGraphics::PaintNonClient(gdi::DeviceContext& dc)
     dc.SetBkMode(gdi::TRANSPARENT);
     dc.DrawText(windowTitle().toStdString(), win::RECT { 5, 0, width() - 25, m.top() },
         gdi::DT_SINGLELINE | gdi::DT_VCENTER | gdi::DT_END_ELLIPSIS | gdi::DT_NOPREFIX);
-    // The close button: a cross in the text colour.
+    // The close button: a cross in the text colour, on a lighter ground
+    // while it is held down.
+    if (m_closePressed) {
+        QRect const r = CloseButtonRect();
+        dc.FillSolidRect(r.left(), r.top(), r.width(), r.height(), kBorderColour);
+    }
     QRect const close = CloseButtonRect().adjusted(4, 4, -4, -4);
     QPainter& p = dc.Painter();
     p.setRenderHint(QPainter::Antialiasing);
@@ -258,7 +362,11 @@ LRESULT CGraphics::WindowProc(win::UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCLBUTTONDOWN: {
         QPoint const point = QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)) - pos();
         if (CloseButtonRect().contains(point)) {
-            hide();
+            // Pressed until the button is released over it or the mouse
+            // leaves it.
+            m_closePressed = true;
+            SetCapture();
+            InvalidateNonClient();
             return 0;
         }
         break;
@@ -270,8 +378,47 @@ LRESULT CGraphics::WindowProc(win::UINT message, WPARAM wParam, LPARAM lParam)
                 host->postMessage(WM_COMMAND, kFullScreenPlaybackCommand);
             return 0;
         }
+        OnClippingButtonDown(point);
+        if (m_bandActive)
+            return 0;
+        if (!m_docked) {
+            // Outside the video area a floating monitor is dragged by its skin.
+            QPoint const screen = mapToGlobal(ClientToWindow(point));
+            return MessageWindow<QDialog>::WindowProc(
+                WM_NCLBUTTONDOWN, WPARAM(HTCAPTION), MAKELPARAM(screen.x(), screen.y()));
+        }
         break;
     }
+    case WM_MOUSEMOVE:
+        if (m_closePressed) {
+            QPoint const point = ClientToWindow(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+            if (!CloseButtonRect().contains(point)) {
+                m_closePressed = false;
+                ReleaseCapture();
+                InvalidateNonClient();
+            }
+            return 0;
+        }
+        OnClippingMouseMove(QPoint(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        if (m_bandActive)
+            return 0;
+        break;
+    case WM_LBUTTONUP:
+        if (m_closePressed) {
+            m_closePressed = false;
+            ReleaseCapture();
+            InvalidateNonClient();
+            hide();
+            return 0;
+        }
+        if (m_bandActive) {
+            OnClippingButtonUp(wParam);
+            return 0;
+        }
+        break;
+    case WM_LBUTTONDBLCLK:
+        OnClippingDoubleClick();
+        return 0;
     default:
         break;
     }

@@ -15,11 +15,19 @@
 //   monitor->setGeometry(...);                       // docked: CalcDockedMonitorRect
 //   monitor->show();
 // The host deletes it with its own children; VideoMonitor() then gives null.
+//
+// The clipping tool: while a clipping mode is set ("Free" or "Fix
+// proportions" of the object menu) a drag with the left button in the video
+// area draws an inverted band (in the frame's proportions in the second
+// mode) and, on release, clips the selected picture and video objects of the
+// active slideshow to it; the mode then ends unless Ctrl is held. A double
+// click takes the selected object's clipping away.
 // Thread: the user-interface thread; PresentFrame runs under the render lock.
 
 #include "platform/ui/MessageWindow.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
+#include "video/PictureClipping.h"
 #include "video/monitor/MonitorGeometry.h"
 
 #include <QDialog>
@@ -61,6 +69,13 @@ public:
     win::RECT VideoArea() const;
     MonitorMargins Margins() const { return m_margins; }
     int32_t SizeMessageCount() const { return m_sizeCount; }
+    /// The clipping tool: true while a band is dragged; the last selection
+    /// (x, y, width, height relative to the video area).
+    bool BandActive() const { return m_bandActive; }
+    ClippingRect Selection() const { return m_selection; }
+    /// The caption's close button, in window coordinates; held down.
+    QRect CloseButtonRect() const;
+    bool ClosePressed() const { return m_closePressed; }
 
     void PresentFrame(const PackedDIB* frame, const win::RECT& rect, ProjektInfo* sourceProject) override;
     ui::LRESULT WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
@@ -76,8 +91,13 @@ private:
     void OnSize(int32_t clientWidth, int32_t clientHeight);
     void PaintBackground(gdi::DeviceContext& dc);
     void PaintNonClient(gdi::DeviceContext& dc);
-    QRect CloseButtonRect() const;
     QRect FullScreenButtonRect() const;
+    // The clipping tool (mouse messages in client coordinates).
+    void OnClippingMouseMove(QPoint point);
+    void OnClippingButtonDown(QPoint point);
+    void OnClippingButtonUp(ui::WPARAM keys);
+    void OnClippingDoubleClick();
+    void DrawBand(gdi::DeviceContext& dc);
 
     MonitorSkin m_skin;
     MonitorMargins m_margins = kDefaultMonitorMargins;
@@ -86,10 +106,21 @@ private:
     bool m_mediaPlaying = false;
     int32_t m_sizeCount = 0;
     QSize m_lastClient;
+    int32_t m_x1 = 0; ///< band corners in client pixels
+    int32_t m_x2 = 0;
+    int32_t m_y1 = 0;
+    int32_t m_y2 = 0;
+    bool m_bandActive = false;
+    bool m_closePressed = false; ///< the caption's close button is held down
+    ClippingRect m_selection;
 };
 
 /// The monitor, or null.
 CGraphics* VideoMonitor();
+
+/// The first selected object over all tracks of all open slideshows in list
+/// order, or null.
+PlayListEntry* FindSelectedObject();
 
 /// The screen rectangle of the docked monitor: the skin picture's size at
 /// the skin scale (an unscaled height when it rounds to 0) at `clientOrigin`
