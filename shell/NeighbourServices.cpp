@@ -38,8 +38,6 @@ bool PlaybackService::SelectOutput(bool) { return false; }
 bool PlaybackService::InitEntryPlayState() { return true; }
 void PlaybackService::FreeEntryPlayState() { }
 
-bool ImportControllerService::CreateFileImportController() { return false; }
-void ImportControllerService::DestroyFileImportController() { }
 
 bool DiscLibraryService::LoadDiscLibrary(ProjektInfo*) { return false; }
 void DiscLibraryService::UnloadDiscLibrary() { }
@@ -69,25 +67,21 @@ void FileManagerService::SetRecordingsFolder(const std::string& folder) { Settin
 namespace {
 MonitorService s_defaultMonitor;
 PlaybackService s_defaultPlayback;
-ImportControllerService s_defaultImport;
 DiscLibraryService s_defaultDisc;
 FileManagerService s_defaultFileManager;
 MonitorService* s_monitor = nullptr;
 PlaybackService* s_playback = nullptr;
-ImportControllerService* s_import = nullptr;
 DiscLibraryService* s_disc = nullptr;
 FileManagerService* s_fileManager = nullptr;
 }  // namespace
 
 MonitorService& Monitor() { return s_monitor ? *s_monitor : s_defaultMonitor; }
 PlaybackService& Playback() { return s_playback ? *s_playback : s_defaultPlayback; }
-ImportControllerService& ImportController() { return s_import ? *s_import : s_defaultImport; }
 DiscLibraryService& DiscLibrary() { return s_disc ? *s_disc : s_defaultDisc; }
 FileManagerService& FileManager() { return s_fileManager ? *s_fileManager : s_defaultFileManager; }
 
 void RegisterMonitorService(MonitorService* service) { s_monitor = service; }
 void RegisterPlaybackService(PlaybackService* service) { s_playback = service; }
-void RegisterImportControllerService(ImportControllerService* service) { s_import = service; }
 void RegisterDiscLibraryService(DiscLibraryService* service) { s_disc = service; }
 void RegisterFileManagerService(FileManagerService* service) { s_fileManager = service; }
 

@@ -1,8 +1,7 @@
 #pragma once
 // What the main window and the application object use of subsystems that
 // are not part of this program yet: the video monitor and media player, the
-// playback units and sound output, the import controller, the disc library
-// and the file manager. Each is one interface; the subsystem registers its
+// playback units and sound output, the disc library and the file manager. Each is one interface; the subsystem registers its
 // own implementation at start-up when it exists.
 //
 // Until then the defaults below stand in: they do the least their callers
@@ -70,14 +69,6 @@ public:
     virtual void FreeEntryPlayState();
 };
 
-/// The import controller and its filter modules.
-class ImportControllerService {
-public:
-    virtual ~ImportControllerService() = default;
-    /// False: there is no import controller yet.
-    virtual bool CreateFileImportController();
-    virtual void DestroyFileImportController();
-};
 
 /// The disc-authoring library and its edit page.
 class DiscLibraryService {
@@ -120,7 +111,6 @@ public:
 
 MonitorService& Monitor();
 PlaybackService& Playback();
-ImportControllerService& ImportController();
 DiscLibraryService& DiscLibrary();
 FileManagerService& FileManager();
 
@@ -128,7 +118,6 @@ FileManagerService& FileManager();
 /// restores the default.
 void RegisterMonitorService(MonitorService* service);
 void RegisterPlaybackService(PlaybackService* service);
-void RegisterImportControllerService(ImportControllerService* service);
 void RegisterDiscLibraryService(DiscLibraryService* service);
 void RegisterFileManagerService(FileManagerService* service);
 

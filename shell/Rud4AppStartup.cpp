@@ -11,6 +11,7 @@
 #include "engine/services/VideoService.h"
 #include "imaging/ImagingServices.h"
 #include "imaging/VideoFrameCache.h"
+#include "media/registry/FileImportController.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/QtRequesters.h"
 #include "platform/ui/Requesters.h"
@@ -198,7 +199,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     InstallArranger(run.frame.get());
     InstallDockedMonitor(run.frame.get());
 
-    ImportController().CreateFileImportController();
+    CreateImportController();
     if (!CheckScreenSize(run.frame->ScreenBitsPerPixel()))
         return false;
     win::RECT rect;
@@ -255,7 +256,7 @@ int CRud4App::ExitInstance(int loopCode)
     if (run.playStatePrepared)
         Playback().FreeEntryPlayState();
     Monitor().CloseMediaPlayer();
-    ImportController().DestroyFileImportController();
+    DestroyImportController();
     if (run.settingsRead)
         WriteProgramSettings(*this, "Font", run.font, run.fontAtStart);
     FreeVideoScratchPicture();
