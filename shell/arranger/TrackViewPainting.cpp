@@ -40,7 +40,8 @@ namespace {
     }
 
     bool IsEmptyEntry(const PlayListEntry* o) { return o->end <= o->start; }
-    bool IsTitleEntry(const PlayListEntry* o) { return (SourceFlags(o) & kSampleTitle) != 0; }
+    // Titles laid over the slides: they take no slot and carry no icon.
+    bool IsTitleEntry(const PlayListEntry* o) { return IsAttached(o); }
 } // namespace
 
 TrackPaintCounters& PaintCounters()

@@ -17,6 +17,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace vistrel::testing {
 namespace {
@@ -255,24 +256,31 @@ namespace {
         EXPECT_TRUE(IsTrackFlaggedForRedraw(Track(1)));
     }
 
-    // Left disabled: the icon rectangle of the hot spots is not met here yet.
-    TEST_F(RulersPaintingTest, DISABLED_TransitionIconsOfTheStoryboardRow)
+    // The storyboard row shows an icon in the gap behind every slide and, for
+    // the first slide, its incoming one at its left end; titles laid over the
+    // slides carry none.
+    TEST_F(RulersPaintingTest, TransitionIconsOfTheStoryboardRow)
     {
         Project()->displayType = 1; // storyboard
         skin.transition.fill(0xFF00FF);
         skin.transition.setPixel(8, 15, 0x00FF00u | 0xFF000000u);
+        SampleInfo pictureSource {};
+        pictureSource.sampleFlags = kSamplePicture;
         PlayListEntry* a = Picture(0, 0, 4 * kRate);
-        Picture(0, 4 * kRate, 8 * kRate);
+        PlayListEntry* b = Picture(0, 4 * kRate, 8 * kRate);
         PlayListEntry* t = Picture(0, kRate, 2 * kRate);
-        t->sourceTrack = &titleSource;
-        auto count = [](const QImage& img) {
-            int n = 0;
+        a->sourceTrack = b->sourceTrack = &pictureSource;
+        t->flags2 |= kEntryAttached;
+        auto marks = [](const QImage& img) {
+            std::vector<QPoint> at;
             for (int y = 0; y < img.height(); ++y)
                 for (int x = 0; x < img.width(); ++x)
-                    n += (img.pixel(x, y) & 0xFFFFFF) == 0x00FF00;
-            return n;
+                    if ((img.pixel(x, y) & 0xFFFFFF) == 0x00FF00)
+                        at.emplace_back(x, y);
+            return at;
         };
-        // Titles carry no icon; the first object shows two: 3 icons for 2 slides.
+        // Slots of 120 pixels; the slides' rows centred in a view 140 high
+        // (top 30), the icon 25 below that: its marked pixel at y 70.
         QImage image(600, 200, QImage::Format_RGB32);
         image.fill(0);
         const ViewRegion view = View(0, 0, 600, 140, 0, 12 * kRate);
@@ -280,14 +288,42 @@ namespace {
             gdi::DeviceContext dc(image);
             DrawTrackTransitions(view, dc, { 0, 0, 600, 140 }, Project(), Track(0));
         }
-        EXPECT_EQ(count(image), 3);
-        // An icon wholly outside the clip is left out.
-        image.fill(0);
-        {
-            gdi::DeviceContext dc(image);
-            DrawTransitionIcon(view, dc, { 500, 0, 600, 140 }, Project(), Track(0), a, false);
+        EXPECT_EQ(marks(image), (std::vector<QPoint> { { 0, 70 }, { 120, 70 }, { 240, 70 } }));
+        EXPECT_EQ(image.pixel(1, 70) & 0xFFFFFF, 0u); // the key colour stays out
+
+        struct ClipRow {
+            win::RECT clip;
+            PlayListEntry* object;
+            bool first;
+            int drawn;
+        } clips[] = {
+            { { 500, 0, 600, 140 }, a, false, 0 }, // wholly right of the clip
+            { { 0, 0, 112, 140 }, a, false, 0 }, // ends where the icon begins
+            { { 0, 0, 113, 140 }, a, false, 1 },
+            { { 128, 0, 600, 140 }, a, false, 0 }, // begins where the icon ends
+            { { 127, 0, 600, 140 }, a, false, 1 },
+            { { 0, 0, 600, 140 }, a, true, 1 },
+        };
+        for (const ClipRow& r : clips) {
+            image.fill(0);
+            {
+                gdi::DeviceContext dc(image);
+                DrawTransitionIcon(view, dc, r.clip, Project(), Track(0), r.object, r.first);
+            }
+            EXPECT_EQ(int(marks(image).size()), r.drawn) << r.clip.left << "-" << r.clip.right;
         }
-        EXPECT_EQ(count(image), 0);
+
+        // Around one slide: the first one gets both of its own; a later one
+        // its predecessor's and its own.
+        for (auto [object, expected] : { std::pair { a, std::vector<QPoint> { { 0, 70 }, { 120, 70 } } },
+                 std::pair { b, std::vector<QPoint> { { 120, 70 }, { 240, 70 } } } }) {
+            image.fill(0);
+            {
+                gdi::DeviceContext dc(image);
+                DrawObjectTransitions(view, dc, { 0, 0, 600, 140 }, Project(), Track(0), object);
+            }
+            EXPECT_EQ(marks(image), expected);
+        }
     }
 
     TEST_F(RulersPaintingTest, TitlesAndHelpers)
