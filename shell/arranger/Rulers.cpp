@@ -11,6 +11,7 @@
 #include "shell/arranger/ArrangerSkin.h"
 #include "shell/arranger/DrawingHelpers.h"
 #include "shell/arranger/OrientedDC.h"
+#include "shell/arranger/OverviewScroll.h"
 
 #include <algorithm>
 #include <cmath>
@@ -402,6 +403,11 @@ const RulerSkin* GetRulerSkin() { return g_rulerSkin; }
 
 void OverviewRange(const ProjektInfo* project, int32_t& first, int32_t& last)
 {
+    if (IsStoryboardDisplay(project)) {
+        first = -StoryboardLeadIn();
+        last = GetStoryboardWidth(project) + first;
+        return;
+    }
     first = 0;
     last = project && project->length > 0 ? project->length : 16000;
 }
@@ -441,14 +447,23 @@ win::RECT GetOverviewThumbRect(const ProjektInfo* project, const ViewRegion& bar
 {
     int32_t first = 0, last = 0;
     OverviewRange(project, first, last);
-    const int x1 = BarX(bar, first, last, std::clamp(view.first, first, last));
-    const int x2 = BarX(bar, first, last, std::clamp(view.last, first, last));
+    int32_t viewFirst = view.first;
+    int32_t viewLast = view.last;
+    if (IsStoryboardDisplay(project)) {
+        // A storyboard narrower than the view: the thumb spans the bar.
+        const int32_t inner = view.kind == kRegionView ? view.width - view.headerWidth : view.width;
+        if (GetStoryboardWidth(project) < inner)
+            return win::RECT { bar.left, bar.top, bar.left + bar.width, bar.top + bar.height };
+        StoryboardViewPixels(project, view, viewFirst, viewLast);
+    }
+    const int x1 = BarX(bar, first, last, std::clamp(viewFirst, first, last));
+    const int x2 = BarX(bar, first, last, std::clamp(viewLast, first, last));
     int left = x1;
     int width = x2 - x1;
     if (width < 20 && !exact) {
         width = 20;
-        const double span = double(last - first) - double(view.last - view.first);
-        left = span > 0 ? bar.left + Nearest(double(view.first - first) * (bar.width - 20) / span) : bar.left;
+        const double span = double(last - first) - double(viewLast - viewFirst);
+        left = span > 0 ? bar.left + Nearest(double(viewFirst - first) * (bar.width - 20) / span) : bar.left;
     }
     return win::RECT { left, bar.top, left + width, bar.top + bar.height };
 }
@@ -530,6 +545,31 @@ void DrawViewRulers(gdi::DeviceContext& dc, ProjektInfo* project)
         for (int b = 0; b < kRulerButtonCount; ++b)
             DrawRulerButton(dc, b < 4 ? state.buttons[k][b] : state.buttons[0][b]);
     }
+}
+
+void PlaceOverviewBar(ProjektInfo* project, int32_t viewIndex, const win::RECT& place)
+{
+    if (!project || viewIndex < 0 || viewIndex >= 3)
+        return;
+    ViewRegion& bar = DrawStateOf(project).overviewBar[viewIndex];
+    bar.left = place.left;
+    bar.top = place.top;
+    bar.width = place.right - place.left;
+    bar.height = place.bottom - place.top;
+}
+
+void PlaceRulerButton(ProjektInfo* project, int32_t viewIndex, int group, const win::RECT& place,
+    const QImage& normal, const QImage& pressed)
+{
+    if (!project || viewIndex < 0 || viewIndex >= 3 || group < 0 || group >= kRulerButtonCount)
+        return;
+    RulerButton& button = DrawStateOf(project).buttons[viewIndex][group];
+    button.left = place.left;
+    button.top = place.top;
+    button.width = place.right - place.left;
+    button.height = place.bottom - place.top;
+    button.releasedPicture = normal;
+    button.pressedPicture = pressed;
 }
 
 void DrawRulerButton(gdi::DeviceContext& dc, const RulerButton& button)
