@@ -42,36 +42,38 @@ namespace {
 
     int32_t Nearest(double v) { return int32_t(std::lround(v)); }
 
-    // Inverts the pixels of the line from (x1, y1) to (x2, y2), its end point
-    // left out as a line drawing does.
-    void InvertLine(gdi::DeviceContext& dc, int x1, int y1, int x2, int y2)
-    {
-        dc.Flush();
-        QImage& image = dc.Image();
-        const int dx = std::abs(x2 - x1);
-        const int dy = -std::abs(y2 - y1);
-        const int sx = x1 < x2 ? 1 : -1;
-        const int sy = y1 < y2 ? 1 : -1;
-        int err = dx + dy;
-        int x = x1;
-        int y = y1;
-        int minX = x1, maxX = x1, minY = y1, maxY = y1;
-        while (x != x2 || y != y2) {
-            if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
-                image.setPixel(x, y, image.pixel(x, y) ^ 0xFFFFFF);
-            minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y += sy;
-            }
+} // namespace
+
+void DrawInvertedLine(gdi::DeviceContext& dc, int x1, int y1, int x2, int y2)
+{
+    dc.Flush();
+    QImage& image = dc.Image();
+    const int dx = std::abs(x2 - x1);
+    const int dy = -std::abs(y2 - y1);
+    const int sx = x1 < x2 ? 1 : -1;
+    const int sy = y1 < y2 ? 1 : -1;
+    int err = dx + dy;
+    int x = x1;
+    int y = y1;
+    int minX = x1, maxX = x1, minY = y1, maxY = y1;
+    while (x != x2 || y != y2) {
+        if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
+            image.setPixel(x, y, image.pixel(x, y) ^ 0xFFFFFF);
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
         }
-        dc.MarkDrawn(QRect(minX, minY, maxX - minX + 1, maxY - minY + 1));
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
     }
+    dc.MarkDrawn(QRect(minX, minY, maxX - minX + 1, maxY - minY + 1));
+}
+
+namespace {
 
     void PlainLine(gdi::DeviceContext& dc, int x1, int y1, int x2, int y2, win::COLORREF colour, int style)
     {
@@ -661,7 +663,7 @@ void DrawCursorLineInverted(gdi::DeviceContext& dc, ProjektInfo* project, const 
     if (a < view.first || a > view.last)
         return;
     const int x = SampleToViewX(a, view, project);
-    InvertLine(dc, x, view.top, x, view.top + view.height);
+    DrawInvertedLine(dc, x, view.top, x, view.top + view.height);
 }
 
 void DrawRangeArrows(gdi::DeviceContext& dc, ProjektInfo* project, int32_t start, int32_t end)
@@ -678,9 +680,9 @@ void DrawRangeArrows(gdi::DeviceContext& dc, ProjektInfo* project, int32_t start
             if (p < view.first || p > view.last)
                 continue;
             const int x = SampleToViewX(p, view, project);
-            InvertLine(dc, x, y - 1, x - 3, y - 10);
-            InvertLine(dc, x - 3, y - 10, x + 3, y - 10);
-            InvertLine(dc, x + 3, y - 10, x, y - 1);
+            DrawInvertedLine(dc, x, y - 1, x - 3, y - 10);
+            DrawInvertedLine(dc, x - 3, y - 10, x + 3, y - 10);
+            DrawInvertedLine(dc, x + 3, y - 10, x, y - 1);
         }
     }
 }

@@ -147,6 +147,9 @@ bool IsPointInRulerButton(const RulerButton& button, int x, int y);
 /// `erase` the pixels under it restored from the track's off-screen copy.
 void DrawPositionLine(gdi::DeviceContext& dc, ProjektInfo* project, SampleInfo* track, int32_t viewIndex,
     int32_t position, bool erase, win::COLORREF colour);
+/// Inverts the pixels of the line from (x1, y1) to (x2, y2), its end point
+/// left out as a line drawing does.
+void DrawInvertedLine(gdi::DeviceContext& dc, int x1, int y1, int x2, int y2);
 /// Inverted line at a (when a = b) in the view; nothing for ranges.
 void DrawCursorLineInverted(gdi::DeviceContext& dc, ProjektInfo* project, const ViewRegion& view, int32_t a,
     int32_t b);

@@ -229,6 +229,23 @@ namespace {
         EXPECT_FALSE(IsTrackFlaggedForRedraw(Track(0)));
     }
 
+    TEST_F(RulersPaintingTest, StripsComeFromTheOffscreenCopyWhileItShowsTheView)
+    {
+        Picture(0, 0, 4 * kRate);
+        PaintProjektViews(*std::make_unique<gdi::DeviceContext>(windows.image), Project(), 1);
+        const QImage painted = windows.image;
+        for (int y = 30; y < 110; ++y)
+            windows.image.setPixel(100, y, 0xFF0000);
+        PaintCounters() = {};
+        RedrawViewStrip(Project(), Track(0), 0, 100, 101, 30, 110);
+        EXPECT_EQ(windows.image, painted);
+        EXPECT_EQ(PaintCounters().drawn, 0);
+        // A view whose range moved is painted again.
+        Track(0)->views[0][kViewFirstSample] = kRate;
+        RedrawViewStrip(Project(), Track(0), 0, 100, 101, 30, 110);
+        EXPECT_EQ(PaintCounters().drawn, 1);
+    }
+
     TEST_F(RulersPaintingTest, EmptyViewsAndNestedPaintsDrawNothing)
     {
         Picture(0, 0, 4 * kRate);
