@@ -234,12 +234,17 @@ namespace {
         Picture(0, 0, 4 * kRate);
         PaintProjektViews(*std::make_unique<gdi::DeviceContext>(windows.image), Project(), 1);
         const QImage painted = windows.image;
-        for (int y = 30; y < 110; ++y)
+        for (int y = 30; y < 110; ++y) {
             windows.image.setPixel(100, y, 0xFF0000);
+            windows.image.setPixel(200, y, 0xFF0000);
+        }
         PaintCounters() = {};
         RedrawViewStrip(Project(), Track(0), 0, 100, 101, 30, 110);
-        EXPECT_EQ(windows.image, painted);
+        // Only the strip comes back; nothing is painted or copied whole.
+        EXPECT_EQ(windows.image.pixel(100, 50), painted.pixel(100, 50));
+        EXPECT_EQ(windows.image.pixel(200, 50) & 0xFFFFFF, 0xFF0000u);
         EXPECT_EQ(PaintCounters().drawn, 0);
+        EXPECT_EQ(PaintCounters().copied, 0);
         // A view whose range moved is painted again.
         Track(0)->views[0][kViewFirstSample] = kRate;
         RedrawViewStrip(Project(), Track(0), 0, 100, 101, 30, 110);
