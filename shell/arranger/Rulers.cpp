@@ -318,7 +318,14 @@ void DrawTimeGrid(gdi::DeviceContext& dc, ProjektInfo* project, const ViewRegion
 
 void DrawViewFrame(gdi::DeviceContext& dc, const ProjektInfo* project, const ViewRegion& view)
 {
-    if (!project || project->kind == kProjektSlideshow || view.width <= 0 || view.height <= 0)
+    if (!project || project->kind == kProjektSlideshow)
+        return;
+    DrawSunkenViewFrame(dc, view);
+}
+
+void DrawSunkenViewFrame(gdi::DeviceContext& dc, const ViewRegion& view)
+{
+    if (view.width <= 0 || view.height <= 0)
         return;
     const int left = view.left - 1;
     const int top = view.top - 1;

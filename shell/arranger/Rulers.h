@@ -79,6 +79,8 @@ void DrawTimeGrid(gdi::DeviceContext& dc, ProjektInfo* project, const ViewRegion
     int32_t flags);
 /// Sunken 1-pixel frame just outside a wave project's view.
 void DrawViewFrame(gdi::DeviceContext& dc, const ProjektInfo* project, const ViewRegion& view);
+/// The same frame for any view of positive size.
+void DrawSunkenViewFrame(gdi::DeviceContext& dc, const ViewRegion& view);
 /// Stored ranges of a slideshow on the ruler line y.
 void DrawRangesOnRuler(gdi::DeviceContext& dc, ProjektInfo* project, const ViewRegion& view, int y);
 /// Time scale, ranges and the start and end markers of view `viewIndex`.
