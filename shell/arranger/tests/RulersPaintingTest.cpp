@@ -348,6 +348,39 @@ namespace {
         }
     }
 
+    TEST_F(RulersPaintingTest, TransitionIconDrawnAgainThroughTheOffscreenCopy)
+    {
+        Project()->displayType = 1; // storyboard
+        Project()->trackSpan[0] = 1;
+        skin.transition.fill(0xFF00FF);
+        skin.transition.setPixel(8, 15, 0x00FF00u | 0xFF000000u);
+        SampleInfo pictureSource {};
+        pictureSource.sampleFlags = kSamplePicture;
+        PlayListEntry* a = Picture(0, 0, 4 * kRate);
+        Picture(0, 4 * kRate, 8 * kRate)->sourceTrack = &pictureSource;
+        a->sourceTrack = &pictureSource;
+        auto marks = [&] {
+            std::vector<int> xs;
+            for (int x = 0; x < windows.image.width(); ++x)
+                if ((windows.image.pixel(x, 70) & 0xFFFFFF) == 0x00FF00)
+                    xs.push_back(x);
+            return xs;
+        };
+        PaintProjektViews(*std::make_unique<gdi::DeviceContext>(windows.image), Project(), 1);
+        EXPECT_EQ(marks(), (std::vector<int> { 40, 160, 280 }));
+        // With the copy the whole view comes back from it; without one only
+        // the icon is drawn, straight into the window.
+        windows.image.fill(0);
+        EXPECT_TRUE(RedrawTransitionIcon(a, Track(0), Project(), false));
+        EXPECT_EQ(marks(), (std::vector<int> { 40, 160, 280 }));
+        FreeTrackDrawState(*Track(0));
+        windows.image.fill(0);
+        EXPECT_TRUE(RedrawTransitionIcon(a, Track(0), Project(), false));
+        EXPECT_EQ(marks(), (std::vector<int> { 160 }));
+        windows.open = false;
+        EXPECT_FALSE(RedrawTransitionIcon(a, Track(0), Project(), false));
+    }
+
     TEST_F(RulersPaintingTest, TitlesAndHelpers)
     {
         struct TitleRow {
