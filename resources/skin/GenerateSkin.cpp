@@ -241,7 +241,8 @@ void DrawMainFramePictures(const std::filesystem::path& root)
     Save(root / "DragCursor.bmp", cursor);
     // Marker cursors: a flag on a 1-pixel staff, pointing into the range.
     // The start marker is drawn at its position, the end marker 10 pixels
-    // left of it: both staffs stand on the position.
+    // left of it: both staffs stand on the position. The flag sits low, by
+    // the track, so that the ruler's labels above it stay readable.
     for (bool end : { false, true }) {
         QImage drawn = Transparent(12, 16);
         {
@@ -250,9 +251,9 @@ void DrawMainFramePictures(const std::filesystem::path& root)
             int staff = end ? 10 : 0;
             p.fillRect(staff, 0, 1, 16, colors::Accent);
             QPainterPath flag;
-            flag.moveTo(staff + (end ? 0 : 1), 0);
-            flag.lineTo(end ? 0 : 11, 4);
-            flag.lineTo(staff + (end ? 0 : 1), 8);
+            flag.moveTo(staff + (end ? 0 : 1), 8);
+            flag.lineTo(end ? 2 : 9, 12);
+            flag.lineTo(staff + (end ? 0 : 1), 16);
             flag.closeSubpath();
             p.setPen(Qt::NoPen);
             p.setBrush(colors::Accent);

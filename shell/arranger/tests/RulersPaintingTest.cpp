@@ -2,7 +2,10 @@
 // tick steps and labels, the overview range, the image cache seen through
 // repeated paints, the re-entry guard, titles and the small helpers.
 
+#include "editing/Markers.h"
+#include "editing/Ranges.h"
 #include "editing/TimeFormats.h"
+#include "shell/arranger/ArrangerSkin.h"
 #include "engine/projects/ProjektInfo.h"
 #include "platform/gdi/DeviceContext.h"
 #include "shell/arranger/DrawingHelpers.h"
@@ -460,7 +463,7 @@ namespace {
         EXPECT_TRUE(lf.font.italic);
     }
 
-    TEST_F(RulersPaintingTest, ScreenshotOfRulersAboveATimeline)
+    TEST_F(RulersPaintingTest, LabelsAndGridOfAWaveProject)
     {
         Project()->kind = kProjektWave;
         Project()->timeFormat = kTimeFormatBarsBeats;
@@ -472,7 +475,7 @@ namespace {
         SetView(0, 40, 50, 600, 60, 0, 6 * kRate);
         windows.image.fill(0xC0C0C0);
         RedrawProjekt(Project());
-        windows.image.save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/rulers-timeline.png"));
+        windows.image.save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/rulers-wave.png"));
         // A label's black pixels above the view, the grid colour inside it.
         int black = 0;
         for (int y = 50 - 18; y < 50 - 4; ++y)
@@ -483,6 +486,73 @@ namespace {
         for (int x = 40; x < 640; ++x)
             grid += (windows.image.pixel(x, 80) & 0xFFFFFF) == 0xA0A0A0;
         EXPECT_GE(grid, 3);
+    }
+
+    // A slideshow on the timeline with the default skin: the ruler band with
+    // bar:beat labels, the start and end markers, a stored range, the grid
+    // through both tracks and the overview bar with its thumb.
+    TEST_F(RulersPaintingTest, ScreenshotOfASlideshowTimelineWithItsRulers)
+    {
+        ArrangerDrawSkin drawSkin;
+        RulerSkin rulerSkin;
+        ASSERT_TRUE(LoadArrangerDrawSkin(drawSkin, false));
+        ASSERT_TRUE(LoadRulerSkin(rulerSkin));
+        RegisterArrangerDrawSkin(&drawSkin);
+        RegisterRulerSkin(&rulerSkin);
+        Settings().DisplayFlagTable[0] = kDisplayContents | kDisplayObjectNames | kDisplayObjectColours | 0x40;
+        Project()->timeFormat = kTimeFormatBarsBeats;
+        Project()->length = 24 * kRate;
+        Project()->showGrid = 1;
+        Settings().GridColor = 0x5A544F; // a line a little lighter than the tracks
+        SetView(0, 40, 70, 720, 100, 0, 12 * kRate);
+        SetView(1, 40, 170, 720, 70, 0, 12 * kRate);
+        DrawStateOf(Project()).overviewBar[0] = View(64, 262, 629, 16, 0, 0);
+        const struct {
+            int track;
+            int32_t start, end;
+            win::COLORREF colour;
+            const char* name;
+        } objects[] = {
+            { 0, 0, 4 * kRate, 0x8A6A3C, "Beach" },
+            { 0, 4 * kRate, 8 * kRate, 0x6A3C8A, "Dusk" },
+            { 0, 8 * kRate, 12 * kRate, 0x3C6A8A, "Forest" },
+            { 1, kRate, 3 * kRate, 0x3C8A6A, "Caption" },
+        };
+        for (const auto& o : objects) {
+            PlayListEntry* placed = Picture(o.track, o.start, o.end);
+            std::strncpy(placed->name, o.name, sizeof placed->name - 1);
+            placed->firstColour = o.colour;
+        }
+        ASSERT_NE(NewCursorEntry(Project(), kRate, "S", nullptr), nullptr);
+        ASSERT_NE(NewCursorEntry(Project(), 9 * kRate, "E", nullptr), nullptr);
+        PlayListEntry* range = NewRangeEntry(Project(), 4 * kRate, 8 * kRate, 0, 0, "Chorus");
+        ASSERT_NE(range, nullptr);
+        range->firstColour = 0xFF9E4A; // the skin's accent
+        windows.image = QImage(800, 300, QImage::Format_RGB32);
+        windows.image.fill(0x201D1C);
+        RedrawProjekt(Project());
+        windows.image.save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/rulers-timeline.png"));
+
+        // The ruler band from the skin behind the strip, black labels on it,
+        // the start marker's flag at one second.
+        const QRgb face = rulerSkin.barMiddle.pixel(100, 10);
+        int faceCount = 0;
+        int black = 0;
+        for (int y = 70 - 18; y < 70; ++y)
+            for (int x = 40; x < 760; ++x) {
+                faceCount += windows.image.pixel(x, y) == face;
+                black += (windows.image.pixel(x, y) & 0xFFFFFF) == 0;
+            }
+        EXPECT_GT(faceCount, 720 * 10);
+        EXPECT_GT(black, 20);
+        const int markerX = 40 + 60;
+        EXPECT_EQ(windows.image.pixel(markerX, 70 - 18 + 12), rulerSkin.startMarker.pixel(0, 12));
+        EXPECT_EQ(windows.image.pixel(markerX + 2, 70 - 18 + 12), rulerSkin.startMarker.pixel(2, 12));
+        // The thumb covers half of the bar.
+        const win::RECT thumb = GetOverviewThumbRect(Project(), DrawStateOf(Project()).overviewBar[0],
+            TrackViewRegion(Track(0), 0), false);
+        EXPECT_EQ(thumb.right - thumb.left, 315);
+        RegisterRulerSkin(nullptr);
     }
 
 } // namespace
