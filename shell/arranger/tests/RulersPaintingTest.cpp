@@ -384,6 +384,31 @@ namespace {
         EXPECT_FALSE(RedrawTransitionIcon(a, Track(0), Project(), false));
     }
 
+    TEST_F(RulersPaintingTest, PlacedRulerButtonsShowTheirPictures)
+    {
+        QImage normal(20, 16, QImage::Format_RGB32);
+        normal.fill(0xFF0000);
+        QImage pressed = normal;
+        pressed.fill(0x00FF00);
+        PlaceRulerButton(Project(), 0, kRulerScrollLeft, { 10, 300, 30, 316 }, normal, pressed);
+        PlaceRulerButton(Project(), 0, kRulerZoomIn, { 100, 300, 120, 300 }, normal, pressed); // hidden
+        PlaceOverviewBar(Project(), 0, { 40, 320, 640, 336 });
+        const ViewRegion& bar = DrawStateOf(Project()).overviewBar[0];
+        EXPECT_EQ(bar.left, 40);
+        EXPECT_EQ(bar.top, 320);
+        EXPECT_EQ(bar.width, 600);
+        EXPECT_EQ(bar.height, 16);
+        windows.image.fill(0);
+        {
+            gdi::DeviceContext dc(windows.image);
+            DrawViewRulers(dc, Project());
+        }
+        EXPECT_EQ(windows.image.pixel(15, 305) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(windows.image.pixel(105, 305) & 0xFFFFFF, 0u);
+        ToggleRulerButton(Project(), DrawStateOf(Project()).buttons[0][kRulerScrollLeft]);
+        EXPECT_EQ(windows.image.pixel(15, 305) & 0xFFFFFF, 0x00FF00u);
+    }
+
     TEST_F(RulersPaintingTest, TitlesAndHelpers)
     {
         struct TitleRow {
