@@ -79,8 +79,9 @@ int32_t GetStoryboardScrollOffset(const ProjektInfo* project, const ViewRegion& 
 {
     if (!IsStoryboardDisplay(project) || view.first != 0)
         return 0;
+    // The view at time 0 starts the lead-in before the first slot.
     ViewRegion atZero = view;
-    atZero.scrollOffset = 0;
+    atZero.scrollOffset = StoryboardLeadIn();
     const win::RECT thumb = GetOverviewThumbRect(project, bar, atZero, true);
     return std::max(0, StoryboardLeadIn() + bar.left - thumb.left);
 }

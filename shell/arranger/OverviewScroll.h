@@ -33,8 +33,9 @@ int32_t GetStoryboardWidth(const ProjektInfo* project);
 void StoryboardViewPixels(const ProjektInfo* project, const ViewRegion& view, int32_t& start, int32_t& end);
 
 /// The storyboard scroll offset of a view scrolled to time 0: h + the bar's
-/// left - the thumb's left when that is positive, else 0; 0 for other views
-/// and outside the storyboard display.
+/// left - the left of the thumb of the view starting h pixels before the
+/// first slot, when that is positive, else 0; 0 for other views and outside
+/// the storyboard display.
 int32_t GetStoryboardScrollOffset(const ProjektInfo* project, const ViewRegion& view, const ViewRegion& bar);
 
 /// After the layout has placed view `viewIndex` of `track`: its storyboard

@@ -145,6 +145,12 @@ namespace {
         MoveOverviewThumb(Project(), 0, -120);
         EXPECT_EQ(StartPixel(), 112);
 
+        // Laid out at time 0, a view starts with the lead-in.
+        SetView(0, 40, 30, 240, 0, 6 * kRate);
+        EXPECT_EQ(GetStoryboardScrollOffset(Project(), Region(0), bar), 8);
+        SetView(0, 40, 30, 240, kRate, 6 * kRate);
+        EXPECT_EQ(GetStoryboardScrollOffset(Project(), Region(0), bar), 0);
+
         // A thumb that fills the bar changes nothing.
         const int32_t before = Region(0).first;
         ThumbRectToViewRange(Project(), 0, win::RECT { 100, 300, 580, 316 });
