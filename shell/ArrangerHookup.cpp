@@ -19,6 +19,7 @@
 #include "shell/NeighbourServices.h"
 #include "shell/arranger/ArrangerSkin.h"
 #include "shell/arranger/Crossfades.h"
+#include "shell/arranger/OverviewScroll.h"
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/arranger/Redraw.h"
 #include "shell/arranger/Rulers.h"
@@ -30,6 +31,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <tuple>
 
 namespace vistrel {
 
@@ -85,16 +87,21 @@ namespace {
         {
             return vistrel::IsStoryboardRow(row, project);
         }
+        void FinishTrackViewRecord(ProjektInfo* project, SampleInfo* track, int view) override
+        {
+            FinishTrackViewLayout(project, track, view);
+        }
         void PlaceViewControls(ProjektInfo* project, int view, const shell::ViewControlPlaces& places) override
         {
-            if (view < 0 || view >= 3)
+            PlaceOverviewBar(project, view, places.overviewBar);
+            if (!skin)
                 return;
-            ViewRegion& bar = DrawStateOf(project).overviewBar[view];
-            const win::RECT& r = places.overviewBar;
-            bar.left = r.left;
-            bar.top = r.top;
-            bar.width = r.right - r.left;
-            bar.height = r.bottom - r.top;
+            const std::tuple<int, const win::RECT&, const std::array<SkinPicture, 2>&> buttons[] = {
+                { kRulerScrollLeft, places.scrollLeft, skin->scrollLeft },
+                { kRulerScrollRight, places.scrollRight, skin->scrollRight },
+                { kRulerZoomIn, places.zoomIn, skin->zoomIn }, { kRulerZoomOut, places.zoomOut, skin->zoomOut } };
+            for (const auto& [group, place, pictures] : buttons)
+                PlaceRulerButton(project, view, group, place, pictures[0].ToImage(), pictures[1].ToImage());
         }
         void PaintProjektViews(ProjektInfo* project, gdi::DeviceContext& dc, int mode) override
         {
@@ -153,6 +160,7 @@ namespace {
 
         CMainFrame* frame = nullptr;
         ViewWindows* windows = nullptr;
+        const shell::ArrangerSkin* skin = nullptr;
     };
 
     // Files dropped on the arranger view are placed one after another on the
@@ -227,29 +235,6 @@ namespace {
     };
     std::unique_ptr<Installed> s_installed;
 
-    // The band behind slideshow rulers in the panel colour with a tick-coloured
-    // edge line, and the start and end markers as tick-coloured flags.
-    void MakeRulerSkin(RulerSkin& skin)
-    {
-        const QColor panel(0x25, 0x27, 0x2B);
-        const QColor tick(0x9B, 0xA1, 0xA8);
-        for (QImage* piece : { &skin.barLeft, &skin.barMiddle, &skin.barRight }) {
-            *piece = QImage(16, 51, QImage::Format_RGB32);
-            piece->fill(panel);
-            for (int x = 0; x < piece->width(); ++x)
-                piece->setPixelColor(x, 50, tick);
-        }
-        for (QImage* marker : { &skin.startMarker, &skin.endMarker }) {
-            *marker = QImage(11, 12, QImage::Format_RGB32);
-            marker->fill(panel);
-            for (int y = 0; y < marker->height(); ++y)
-                marker->setPixelColor(marker == &skin.startMarker ? 0 : 10, y, tick);
-            for (int y = 0; y < 5; ++y)
-                for (int x = 0; x < 10 - 2 * y && x < 10; ++x)
-                    marker->setPixelColor(marker == &skin.startMarker ? 1 + x : 9 - x, y, tick);
-        }
-    }
-
 }  // namespace
 
 bool InstallArranger(CMainFrame* frame)
@@ -267,11 +252,12 @@ bool InstallArranger(CMainFrame* frame)
     Installed& parts = *s_installed;
     parts.services.frame = frame;
     parts.services.windows = &parts.windows;
+    parts.services.skin = &parts.viewSkin;
     bool complete = shell::CutArrangerSkin(parts.viewSkin);
     complete = LoadArrangerDrawSkin(parts.drawSkin, frame->ScreenScaleX() < 1.0) && complete;
     parts.drawSkin.screenScale = frame->ScreenScaleX();
     RegisterArrangerDrawSkin(&parts.drawSkin);
-    MakeRulerSkin(parts.rulerSkin);
+    complete = LoadRulerSkin(parts.rulerSkin) && complete;
     RegisterRulerSkin(&parts.rulerSkin);
     RegisterProjektWindows(&parts.windows);
     shell::RegisterArrangerViewServices(&parts.services);

@@ -79,6 +79,8 @@ void VideoService::FreeVideoFxPlugInData(void* block) { KeptBlobs().erase(block)
 
 void VideoService::RenderVideoFrame(ProjektInfo*, int32_t) { }
 
+void VideoService::ShowObjectFrameInMonitor(PlayListEntry*, int32_t) { }
+
 void VideoService::ApplyThumbnailEffects(PlayListEntry&, uint8_t*) { }
 
 namespace {

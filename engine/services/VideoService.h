@@ -50,6 +50,10 @@ public:
     /// target (after marker and range moves when nothing plays). The default
     /// has no display target and does nothing.
     virtual void RenderVideoFrame(ProjektInfo* project, int32_t position);
+    /// Shows `object` alone in the video monitor at `sourcePosition` of its
+    /// source (while an edge of it is dragged). The default has no monitor
+    /// and does nothing.
+    virtual void ShowObjectFrameInMonitor(PlayListEntry* object, int32_t sourcePosition);
     /// Gives a title object its title record from the bytes of a "titl"
     /// chunk (at most 136) or its text from the bytes of a "ttxt" chunk
     /// (read after the record). The default keeps the bytes raw in the

@@ -47,6 +47,29 @@ void Save(const std::filesystem::path& path, const QImage& image)
     }
 }
 
+// A keyed picture from shapes drawn antialiased on a transparent canvas:
+// pixels at least half covered keep their colour at full strength, the
+// others become the key colour, so that no edge mixes with magenta.
+QImage KeyedFrom(const QImage& drawn)
+{
+    QImage argb = drawn.convertToFormat(QImage::Format_ARGB32);
+    QImage image = Canvas(argb.width(), argb.height(), colors::Key);
+    for (int y = 0; y < argb.height(); ++y)
+        for (int x = 0; x < argb.width(); ++x) {
+            const QColor c = argb.pixelColor(x, y);
+            if (c.alpha() >= 128)
+                image.setPixelColor(x, y, QColor(c.red(), c.green(), c.blue()));
+        }
+    return image;
+}
+
+QImage Transparent(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 // Dialog frames: a caption in the accent colour (its title is drawn in
 // black), 4-pixel borders in the raised grey with a 1-pixel outline.
 void DrawDialogFrame(const std::filesystem::path& root)
@@ -217,23 +240,26 @@ void DrawMainFramePictures(const std::filesystem::path& root)
     }
     Save(root / "DragCursor.bmp", cursor);
     // Marker cursors: a flag on a 1-pixel staff, pointing into the range.
+    // The start marker is drawn at its position, the end marker 10 pixels
+    // left of it: both staffs stand on the position. The flag sits low, by
+    // the track, so that the ruler's labels above it stay readable.
     for (bool end : { false, true }) {
-        QImage marker = Canvas(12, 16, colors::Key);
+        QImage drawn = Transparent(12, 16);
         {
-            QPainter p(&marker);
+            QPainter p(&drawn);
             Prepare(p);
-            int staff = end ? 11 : 0;
+            int staff = end ? 10 : 0;
             p.fillRect(staff, 0, 1, 16, colors::Accent);
             QPainterPath flag;
-            flag.moveTo(staff + (end ? 0 : 1), 0);
-            flag.lineTo(end ? 1 : 11, 4);
-            flag.lineTo(staff + (end ? 0 : 1), 8);
+            flag.moveTo(staff + (end ? 0 : 1), 8);
+            flag.lineTo(end ? 2 : 9, 12);
+            flag.lineTo(staff + (end ? 0 : 1), 16);
             flag.closeSubpath();
             p.setPen(Qt::NoPen);
             p.setBrush(colors::Accent);
             p.drawPath(flag);
         }
-        Save(root / (end ? "EndCursor.bmp" : "StartCursor.bmp"), marker);
+        Save(root / (end ? "EndCursor.bmp" : "StartCursor.bmp"), KeyedFrom(drawn));
     }
 }
 
@@ -444,16 +470,54 @@ QImage DrawStoryboardRow(bool odd)
     return image;
 }
 
+// The transition between two slides: a small raised tile with an arrow,
+// centred on the gap; the rest lets the storyboard row show.
 QImage DrawTransition(bool small)
 {
-    QImage image = Canvas(small ? 20 : 28, small ? 100 : 128, colors::Key);
-    QPainter p(&image);
+    QImage drawn = Transparent(small ? 20 : 28, small ? 100 : 128);
+    QPainter p(&drawn);
     Prepare(p);
-    QRectF cell(2, image.height() / 2.0 - 10, image.width() - 4, 20);
+    QRectF cell(2, drawn.height() / 2.0 - 10, drawn.width() - 4, 20);
     p.setPen(colors::Line);
     p.setBrush(colors::Raised);
     p.drawRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
     DrawGlyph(p, cell, Glyph::Right, colors::Muted, 10);
+    p.end();
+    return KeyedFrom(drawn);
+}
+
+// The ruler band behind a slideshow's time scale: a light ruler face that
+// the black ticks and labels read on, under a hairline. The band starts 2
+// pixels left of the window; the time scale meets the left piece from its
+// sixth column and the right piece up to its eleventh.
+QImage DrawRulerBand(int piece)
+{
+    const QColor face("#8C9299");
+    const int width = piece == 1 ? 991 : (piece == 0 ? 16 : 15);
+    QImage image = Canvas(width, 51, colors::Window);
+    const QRect body = piece == 0 ? QRect(5, 0, width - 5, 51) : (piece == 1 ? QRect(0, 0, width, 51) : QRect(0, 0, 11, 51));
+    QPainter p(&image);
+    p.fillRect(body, face);
+    p.fillRect(QRect(body.left(), 0, body.width(), 1), colors::Line);
+    p.end();
+    return image;
+}
+
+// The overview bar of a slideshow: a sunken groove, and its thumb, a raised
+// pill with an accent line. Both are stretched between their end caps.
+QImage DrawOverviewPiece(bool thumb)
+{
+    QImage image = Canvas(64, 16, colors::Panel);
+    QPainter p(&image);
+    Prepare(p);
+    p.setPen(QPen(colors::Line, 1.0));
+    p.setBrush(colors::Pressed);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 63, 15), 4, 4);
+    if (thumb) {
+        p.setBrush(colors::Hover);
+        p.drawRoundedRect(QRectF(1.5, 2.5, 61, 11), 4, 4);
+        p.fillRect(QRectF(8, 7, 48, 2), colors::Accent);
+    }
     p.end();
     return image;
 }
@@ -622,6 +686,11 @@ int main(int argc, char** argv)
     Save(folder / "fx_icon2_selected.bmp", DrawEffectIcon(true, true));
     Save(folder / "sb_row_odd.bmp", DrawStoryboardRow(true));
     Save(folder / "sb_row_even.bmp", DrawStoryboardRow(false));
+    const char* bands[] = { "ruler_bkg_left.bmp", "ruler_bkg_middle.bmp", "ruler_bkg_right.bmp" };
+    for (int piece = 0; piece < 3; ++piece)
+        Save(folder / bands[piece], DrawRulerBand(piece));
+    Save(folder / "overview_bar.bmp", DrawOverviewPiece(false));
+    Save(folder / "overview_thumb.bmp", DrawOverviewPiece(true));
     if (!WriteSurfaceIni(folder / "Surface.ini")) {
         std::fprintf(stderr, "vistrel_generate_skin: cannot write Surface.ini\n");
         return 1;

@@ -46,6 +46,8 @@ int32_t SourceFlags(const PlayListEntry* object)
 
 double ObjectSpeed(const PlayListEntry* object)
 {
+    if (!object)
+        return 1.0; // a wave project's own content plays at its rate
     const float speed = object->playState.speed;
     return speed > 0.0f && std::isfinite(speed) ? double(speed) : 1.0;
 }

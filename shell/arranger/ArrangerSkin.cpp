@@ -1,6 +1,7 @@
 #include "shell/arranger/ArrangerSkin.h"
 
 #include "controls/SkinFiles.h"
+#include "shell/arranger/Rulers.h"
 
 #include <memory>
 #include <string>
@@ -51,6 +52,26 @@ bool LoadArrangerDrawSkin(ArrangerDrawSkin& skin, bool small)
         LoadPicture(icons[i], skin.effectIcons[i]);
     LoadPicture("sb_row_odd", skin.storyboardRowOdd);
     LoadPicture("sb_row_even", skin.storyboardRowEven);
+    return ok;
+}
+
+bool LoadRulerSkin(RulerSkin& skin)
+{
+    bool ok = true;
+    const std::pair<const char*, QImage*> markers[] = { { "bitmaps\\StartCursor.bmp", &skin.startMarker },
+        { "bitmaps\\EndCursor.bmp", &skin.endMarker } };
+    for (const auto& [file, image] : markers) {
+        std::unique_ptr<SkinPicture> picture;
+        if (LoadBitmapFile(file, picture, true) && picture && !picture->IsEmpty())
+            *image = picture->ToImage().convertToFormat(QImage::Format_RGB32);
+        else
+            ok = false;
+    }
+    const std::pair<const char*, QImage*> pictures[] = { { "overview_bar", &skin.overviewBar },
+        { "overview_thumb", &skin.overviewThumb }, { "ruler_bkg_left", &skin.barLeft },
+        { "ruler_bkg_middle", &skin.barMiddle }, { "ruler_bkg_right", &skin.barRight } };
+    for (const auto& [name, image] : pictures)
+        ok = LoadPicture(name, *image) && ok;
     return ok;
 }
 

@@ -86,7 +86,10 @@ ViewRegion TrackViewRegion(const SampleInfo* track, int32_t viewIndex)
 {
     if (!track || viewIndex < 0 || viewIndex >= kTrackViewCount)
         return {};
-    return RegionOfView(track->views[viewIndex]);
+    ViewRegion region = RegionOfView(track->views[viewIndex]);
+    if (const auto* state = static_cast<const TrackDrawState*>(track->drawingContext))
+        region.scrollOffset = state->scrollOffset[viewIndex];
+    return region;
 }
 
 } // namespace vistrel

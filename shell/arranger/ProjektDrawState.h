@@ -68,6 +68,10 @@ struct TrackDrawState {
     int32_t reservedLeft = -1; ///< pixel range without position line; -1 none
     int32_t reservedRight = -1;
     int32_t lastLineX = -1; ///< x of the last drawn position line
+    /// Per view: the storyboard scroll offset (see ViewRegion::scrollOffset)
+    /// and the two update flags the layout sets when it places the view.
+    int32_t scrollOffset[kTrackViewCount] = { 0, 0, 0 };
+    bool layoutUpdated[kTrackViewCount][2] = {};
 };
 
 /// The state of `track`, made on first use; null for a null track.
@@ -113,7 +117,8 @@ private:
 /// True when the project has no arranger window (false for no project).
 bool HasNoProjektWindow(ProjektInfo* project);
 
-/// The region of view `viewIndex` of `track` (a view record of the track).
+/// The region of view `viewIndex` of `track` (a view record of the track,
+/// with the track's storyboard scroll offset of that view).
 ViewRegion TrackViewRegion(const SampleInfo* track, int32_t viewIndex);
 
 } // namespace vistrel

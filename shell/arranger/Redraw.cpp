@@ -1,6 +1,7 @@
 #include "shell/arranger/Redraw.h"
 
 #include "editing/RangesTrackViews.h"
+#include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Tracks.h"
@@ -104,6 +105,51 @@ void RedrawViewBars(ProjektInfo* project)
             for (const RulerButton& b : state.buttons[k])
                 DrawRulerButton(*dc.get(), b);
     }
+}
+
+void RedrawOverviewBar(ProjektInfo* project, SampleInfo* track, int32_t viewIndex, const ViewRegion& bar,
+    bool suppress)
+{
+    ProjektWindowDC dc(project);
+    if (dc)
+        DrawOverviewBar(*dc.get(), project, TrackViewRegion(track, viewIndex), bar, suppress);
+}
+
+void RedrawRulerButton(ProjektInfo* project, const RulerButton& button)
+{
+    ProjektWindowDC dc(project);
+    if (dc)
+        DrawRulerButton(*dc.get(), button);
+}
+
+void CopyViewStripFromOffscreen(gdi::DeviceContext& dc, ProjektInfo* project, SampleInfo* track, int32_t viewIndex,
+    int left, int right, int top, int bottom)
+{
+    if (!project || !track || viewIndex < 0 || viewIndex >= kTrackViewCount)
+        return;
+    const ViewRegion view = TrackViewRegion(track, viewIndex);
+    const TrackDrawState* state = TrackStateOf(track);
+    const int32_t* words = track->views[viewIndex];
+    const bool valid = !state->offscreen.isNull() && state->offscreen.width() == view.width
+        && state->offscreen.height() == view.height && words[kViewFirstSample] == words[kViewPreviousFirstSample]
+        && words[kViewRightSample] == words[kViewPreviousRightSample] && !state->redraw;
+    if (valid) {
+        dc.DrawImage(QRect(left, top, right - left, bottom - top), state->offscreen,
+            QRect(left - view.left, 0, right - left, bottom - top));
+        return;
+    }
+    const bool first = GetTrackNum(project, track) == project->firstVisibleTrack[0];
+    RepaintTrackView(dc, project, track, viewIndex, first, 1);
+    if (first)
+        DrawOverviewBar(dc, project, TrackViewRegion(track, 0), DrawStateOf(project).overviewBar[0], false);
+}
+
+void RedrawViewStrip(ProjektInfo* project, SampleInfo* track, int32_t viewIndex, int left, int right, int top,
+    int bottom)
+{
+    ProjektWindowDC dc(project);
+    if (dc)
+        CopyViewStripFromOffscreen(*dc.get(), project, track, viewIndex, left, right, top, bottom);
 }
 
 void RedrawSelectionChanges(ProjektInfo* project)

@@ -8,6 +8,7 @@
 // Thread: the user-interface thread.
 
 #include "platform/gdi/DeviceContext.h"
+#include "shell/arranger/ProjektDrawState.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,19 @@ void RedrawTrack(ProjektInfo* project, SampleInfo* track);
 void RedrawMarkers(ProjektInfo* project);
 void DrawMarkers(gdi::DeviceContext& dc, ProjektInfo* project, int32_t mode);
 void RedrawViewBars(ProjektInfo* project);
+/// One overview bar over view `viewIndex` of `track`, on the project window.
+void RedrawOverviewBar(ProjektInfo* project, SampleInfo* track, int32_t viewIndex, const ViewRegion& bar,
+    bool suppress);
+void RedrawRulerButton(ProjektInfo* project, const RulerButton& button);
+/// The strip [left, right) x [top, bottom) of view `viewIndex` of `track`
+/// from the track's off-screen copy while it still shows the view (same
+/// size, same range, no redraw asked); otherwise the view is painted again
+/// and, for the first visible track, view 0's overview bar with it.
+void CopyViewStripFromOffscreen(gdi::DeviceContext& dc, ProjektInfo* project, SampleInfo* track, int32_t viewIndex,
+    int left, int right, int top, int bottom);
+/// CopyViewStripFromOffscreen on the project window.
+void RedrawViewStrip(ProjektInfo* project, SampleInfo* track, int32_t viewIndex, int left, int right, int top,
+    int bottom);
 void RedrawSelectionChanges(ProjektInfo* project);
 void RedrawObjectInView(ProjektInfo* project, SampleInfo* track, PlayListEntry* object, int32_t viewIndex);
 /// "%s %ld Hz" for wave projects, "%s" for slideshows, " %s " otherwise.

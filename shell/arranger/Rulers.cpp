@@ -11,6 +11,7 @@
 #include "shell/arranger/ArrangerSkin.h"
 #include "shell/arranger/DrawingHelpers.h"
 #include "shell/arranger/OrientedDC.h"
+#include "shell/arranger/OverviewScroll.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,36 +42,38 @@ namespace {
 
     int32_t Nearest(double v) { return int32_t(std::lround(v)); }
 
-    // Inverts the pixels of the line from (x1, y1) to (x2, y2), its end point
-    // left out as a line drawing does.
-    void InvertLine(gdi::DeviceContext& dc, int x1, int y1, int x2, int y2)
-    {
-        dc.Flush();
-        QImage& image = dc.Image();
-        const int dx = std::abs(x2 - x1);
-        const int dy = -std::abs(y2 - y1);
-        const int sx = x1 < x2 ? 1 : -1;
-        const int sy = y1 < y2 ? 1 : -1;
-        int err = dx + dy;
-        int x = x1;
-        int y = y1;
-        int minX = x1, maxX = x1, minY = y1, maxY = y1;
-        while (x != x2 || y != y2) {
-            if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
-                image.setPixel(x, y, image.pixel(x, y) ^ 0xFFFFFF);
-            minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                x += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                y += sy;
-            }
+} // namespace
+
+void DrawInvertedLine(gdi::DeviceContext& dc, int x1, int y1, int x2, int y2)
+{
+    dc.Flush();
+    QImage& image = dc.Image();
+    const int dx = std::abs(x2 - x1);
+    const int dy = -std::abs(y2 - y1);
+    const int sx = x1 < x2 ? 1 : -1;
+    const int sy = y1 < y2 ? 1 : -1;
+    int err = dx + dy;
+    int x = x1;
+    int y = y1;
+    int minX = x1, maxX = x1, minY = y1, maxY = y1;
+    while (x != x2 || y != y2) {
+        if (x >= 0 && y >= 0 && x < image.width() && y < image.height())
+            image.setPixel(x, y, image.pixel(x, y) ^ 0xFFFFFF);
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
         }
-        dc.MarkDrawn(QRect(minX, minY, maxX - minX + 1, maxY - minY + 1));
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
     }
+    dc.MarkDrawn(QRect(minX, minY, maxX - minX + 1, maxY - minY + 1));
+}
+
+namespace {
 
     void PlainLine(gdi::DeviceContext& dc, int x1, int y1, int x2, int y2, win::COLORREF colour, int style)
     {
@@ -315,7 +318,14 @@ void DrawTimeGrid(gdi::DeviceContext& dc, ProjektInfo* project, const ViewRegion
 
 void DrawViewFrame(gdi::DeviceContext& dc, const ProjektInfo* project, const ViewRegion& view)
 {
-    if (!project || project->kind == kProjektSlideshow || view.width <= 0 || view.height <= 0)
+    if (!project || project->kind == kProjektSlideshow)
+        return;
+    DrawSunkenViewFrame(dc, view);
+}
+
+void DrawSunkenViewFrame(gdi::DeviceContext& dc, const ViewRegion& view)
+{
+    if (view.width <= 0 || view.height <= 0)
         return;
     const int left = view.left - 1;
     const int top = view.top - 1;
@@ -402,6 +412,11 @@ const RulerSkin* GetRulerSkin() { return g_rulerSkin; }
 
 void OverviewRange(const ProjektInfo* project, int32_t& first, int32_t& last)
 {
+    if (IsStoryboardDisplay(project)) {
+        first = -StoryboardLeadIn();
+        last = GetStoryboardWidth(project) + first;
+        return;
+    }
     first = 0;
     last = project && project->length > 0 ? project->length : 16000;
 }
@@ -441,14 +456,23 @@ win::RECT GetOverviewThumbRect(const ProjektInfo* project, const ViewRegion& bar
 {
     int32_t first = 0, last = 0;
     OverviewRange(project, first, last);
-    const int x1 = BarX(bar, first, last, std::clamp(view.first, first, last));
-    const int x2 = BarX(bar, first, last, std::clamp(view.last, first, last));
+    int32_t viewFirst = view.first;
+    int32_t viewLast = view.last;
+    if (IsStoryboardDisplay(project)) {
+        // A storyboard narrower than the view: the thumb spans the bar.
+        const int32_t inner = view.kind == kRegionView ? view.width - view.headerWidth : view.width;
+        if (GetStoryboardWidth(project) < inner)
+            return win::RECT { bar.left, bar.top, bar.left + bar.width, bar.top + bar.height };
+        StoryboardViewPixels(project, view, viewFirst, viewLast);
+    }
+    const int x1 = BarX(bar, first, last, std::clamp(viewFirst, first, last));
+    const int x2 = BarX(bar, first, last, std::clamp(viewLast, first, last));
     int left = x1;
     int width = x2 - x1;
     if (width < 20 && !exact) {
         width = 20;
-        const double span = double(last - first) - double(view.last - view.first);
-        left = span > 0 ? bar.left + Nearest(double(view.first - first) * (bar.width - 20) / span) : bar.left;
+        const double span = double(last - first) - double(viewLast - viewFirst);
+        left = span > 0 ? bar.left + Nearest(double(viewFirst - first) * (bar.width - 20) / span) : bar.left;
     }
     return win::RECT { left, bar.top, left + width, bar.top + bar.height };
 }
@@ -530,6 +554,31 @@ void DrawViewRulers(gdi::DeviceContext& dc, ProjektInfo* project)
         for (int b = 0; b < kRulerButtonCount; ++b)
             DrawRulerButton(dc, b < 4 ? state.buttons[k][b] : state.buttons[0][b]);
     }
+}
+
+void PlaceOverviewBar(ProjektInfo* project, int32_t viewIndex, const win::RECT& place)
+{
+    if (!project || viewIndex < 0 || viewIndex >= 3)
+        return;
+    ViewRegion& bar = DrawStateOf(project).overviewBar[viewIndex];
+    bar.left = place.left;
+    bar.top = place.top;
+    bar.width = place.right - place.left;
+    bar.height = place.bottom - place.top;
+}
+
+void PlaceRulerButton(ProjektInfo* project, int32_t viewIndex, int group, const win::RECT& place,
+    const QImage& normal, const QImage& pressed)
+{
+    if (!project || viewIndex < 0 || viewIndex >= 3 || group < 0 || group >= kRulerButtonCount)
+        return;
+    RulerButton& button = DrawStateOf(project).buttons[viewIndex][group];
+    button.left = place.left;
+    button.top = place.top;
+    button.width = place.right - place.left;
+    button.height = place.bottom - place.top;
+    button.releasedPicture = normal;
+    button.pressedPicture = pressed;
 }
 
 void DrawRulerButton(gdi::DeviceContext& dc, const RulerButton& button)
@@ -621,7 +670,7 @@ void DrawCursorLineInverted(gdi::DeviceContext& dc, ProjektInfo* project, const 
     if (a < view.first || a > view.last)
         return;
     const int x = SampleToViewX(a, view, project);
-    InvertLine(dc, x, view.top, x, view.top + view.height);
+    DrawInvertedLine(dc, x, view.top, x, view.top + view.height);
 }
 
 void DrawRangeArrows(gdi::DeviceContext& dc, ProjektInfo* project, int32_t start, int32_t end)
@@ -638,9 +687,9 @@ void DrawRangeArrows(gdi::DeviceContext& dc, ProjektInfo* project, int32_t start
             if (p < view.first || p > view.last)
                 continue;
             const int x = SampleToViewX(p, view, project);
-            InvertLine(dc, x, y - 1, x - 3, y - 10);
-            InvertLine(dc, x - 3, y - 10, x + 3, y - 10);
-            InvertLine(dc, x + 3, y - 10, x, y - 1);
+            DrawInvertedLine(dc, x, y - 1, x - 3, y - 10);
+            DrawInvertedLine(dc, x - 3, y - 10, x + 3, y - 10);
+            DrawInvertedLine(dc, x + 3, y - 10, x, y - 1);
         }
     }
 }

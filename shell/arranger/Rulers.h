@@ -79,6 +79,8 @@ void DrawTimeGrid(gdi::DeviceContext& dc, ProjektInfo* project, const ViewRegion
     int32_t flags);
 /// Sunken 1-pixel frame just outside a wave project's view.
 void DrawViewFrame(gdi::DeviceContext& dc, const ProjektInfo* project, const ViewRegion& view);
+/// The same frame for any view of positive size.
+void DrawSunkenViewFrame(gdi::DeviceContext& dc, const ViewRegion& view);
 /// Stored ranges of a slideshow on the ruler line y.
 void DrawRangesOnRuler(gdi::DeviceContext& dc, ProjektInfo* project, const ViewRegion& view, int y);
 /// Time scale, ranges and the start and end markers of view `viewIndex`.
@@ -95,26 +97,49 @@ struct RulerSkin {
     QImage overviewThumb;
     QImage barLeft, barMiddle, barRight; ///< the 51-pixel band behind slideshow rulers
 };
+/// Fills `skin` from the skin: the marker pictures "StartCursor.bmp" and
+/// "EndCursor.bmp" of the bitmaps folder, and "overview_bar",
+/// "overview_thumb", "ruler_bkg_left", "ruler_bkg_middle" and
+/// "ruler_bkg_right". False when one is missing (what was found stays).
+bool LoadRulerSkin(RulerSkin& skin);
 void RegisterRulerSkin(const RulerSkin* skin);
 const RulerSkin* GetRulerSkin();
 
-/// The overview range of a bar: 0 to the project length (16000 when 0).
+/// The overview range of a bar: 0 to the project length (16000 when 0); in
+/// the storyboard display the slot row's pixels, -h to the storyboard width
+/// - h (OverviewScroll.h).
 void OverviewRange(const ProjektInfo* project, int32_t& first, int32_t& last);
 /// The thumb of a wave project's bar over `view`; false when the project
 /// length is 0 (no thumb).
 bool CalcWaveOverviewThumb(const ProjektInfo* project, const ViewRegion& bar, const ViewRegion& view,
     win::RECT& thumb);
-/// The thumb on the timeline: at least 20 pixels wide unless `exact`.
+/// The thumb of a slideshow's bar over `view` (in the storyboard display
+/// over the pixels it shows; the whole bar when the storyboard is narrower
+/// than the view): at least 20 pixels wide unless `exact`.
 win::RECT GetOverviewThumbRect(const ProjektInfo* project, const ViewRegion& bar, const ViewRegion& view,
     bool exact);
-/// The view start that a moved thumb stands for (the view's first when the
-/// thumb fills the bar).
+/// The timeline view start that a moved thumb stands for (the view's first
+/// when the thumb fills the bar).
 int32_t ThumbRectToViewStart(const ProjektInfo* project, const ViewRegion& bar, const ViewRegion& view,
     const win::RECT& thumb);
 void DrawOverviewBar(gdi::DeviceContext& dc, ProjektInfo* project, const ViewRegion& view, const ViewRegion& bar,
     bool suppress);
 /// Overview bars of every view and, for slideshows, the ruler buttons.
 void DrawViewRulers(gdi::DeviceContext& dc, ProjektInfo* project);
+
+/// Ruler button groups of a view's scroll and zoom controls.
+constexpr int kRulerZoomIn = 2;
+constexpr int kRulerZoomOut = 3;
+constexpr int kRulerScrollLeft = 4;
+constexpr int kRulerScrollRight = 5;
+/// Places the overview bar of view `viewIndex` at `place` (left, top, right,
+/// bottom).
+void PlaceOverviewBar(ProjektInfo* project, int32_t viewIndex, const win::RECT& place);
+/// Places ruler button `group` of view `viewIndex` at `place` (left, top,
+/// right, bottom; a height of 0 hides it) with its normal (released) and
+/// pressed pictures.
+void PlaceRulerButton(ProjektInfo* project, int32_t viewIndex, int group, const win::RECT& place,
+    const QImage& normal, const QImage& pressed);
 
 void DrawRulerButton(gdi::DeviceContext& dc, const RulerButton& button);
 void ToggleRulerButton(ProjektInfo* project, RulerButton& button);
@@ -124,6 +149,9 @@ bool IsPointInRulerButton(const RulerButton& button, int x, int y);
 /// `erase` the pixels under it restored from the track's off-screen copy.
 void DrawPositionLine(gdi::DeviceContext& dc, ProjektInfo* project, SampleInfo* track, int32_t viewIndex,
     int32_t position, bool erase, win::COLORREF colour);
+/// Inverts the pixels of the line from (x1, y1) to (x2, y2), its end point
+/// left out as a line drawing does.
+void DrawInvertedLine(gdi::DeviceContext& dc, int x1, int y1, int x2, int y2);
 /// Inverted line at a (when a = b) in the view; nothing for ranges.
 void DrawCursorLineInverted(gdi::DeviceContext& dc, ProjektInfo* project, const ViewRegion& view, int32_t a,
     int32_t b);

@@ -40,7 +40,8 @@ namespace {
     }
 
     bool IsEmptyEntry(const PlayListEntry* o) { return o->end <= o->start; }
-    bool IsTitleEntry(const PlayListEntry* o) { return (SourceFlags(o) & kSampleTitle) != 0; }
+    // Titles laid over the slides: they take no slot and carry no icon.
+    bool IsTitleEntry(const PlayListEntry* o) { return IsAttached(o); }
 } // namespace
 
 TrackPaintCounters& PaintCounters()
@@ -295,6 +296,37 @@ void DrawObjectTransitions(const ViewRegion& view, gdi::DeviceContext& target, c
             DrawTransitionIcon(view, target, clip, project, track, previous, false);
     }
     DrawTransitionIcon(view, target, clip, project, track, object, false);
+}
+
+bool RedrawTransitionIcon(PlayListEntry* object, SampleInfo* track, ProjektInfo* project, bool first)
+{
+    if (!object || !track || !project)
+        return false;
+    ProjektWindowDC window(project);
+    if (!window)
+        return false;
+    const int32_t active = std::clamp(project->currentView, 0, kTrackViewCount - 1);
+    const ViewRegion view = TrackViewRegion(track, active);
+    if (view.width <= 0 || view.height <= 0)
+        return false;
+    TrackDrawState* state = TrackStateOf(track);
+    if (state->offscreen.isNull() || state->offscreen.width() != view.width
+        || state->offscreen.height() != view.height) {
+        const win::RECT clip { view.left, view.top, view.left + view.width, view.top + view.height };
+        DrawTransitionIcon(view, *window.get(), clip, project, track, object, first);
+        return true;
+    }
+    const ViewRegion relative = Relative(view);
+    ViewRegion inner;
+    if (!CalcViewRegion(inner, relative, nullptr, track, project, kRegionInner, kRegionAbsolute, 0))
+        return false;
+    {
+        gdi::DeviceContext off(state->offscreen);
+        const win::RECT clip { inner.left, inner.top, inner.left + inner.width, inner.top + inner.height };
+        DrawTransitionIcon(inner, off, clip, project, track, object, first);
+    }
+    BlitViewFromOffscreen(*window.get(), state->offscreen, view.left, view.top, view.width, view.height);
+    return true;
 }
 
 void SetupLogFont(LogFontRecord& out, const std::string& face, int size, int style)

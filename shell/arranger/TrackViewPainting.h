@@ -70,6 +70,12 @@ void DrawTrackTransitions(const ViewRegion& view, gdi::DeviceContext& target, co
 void DrawObjectTransitions(const ViewRegion& view, gdi::DeviceContext& target, const win::RECT& clip,
     ProjektInfo* project, SampleInfo* track, PlayListEntry* object);
 
+/// Draws one object's icon again in the track's view of the project's active
+/// view: into the track's off-screen copy (clipped to the inner area) and
+/// from there to the window, or straight into the window (clipped to the
+/// view) while the track has no copy. False without a window or view.
+bool RedrawTransitionIcon(PlayListEntry* object, SampleInfo* track, ProjektInfo* project, bool first);
+
 /// Character set, precision, quality and pitch words of a filled LOGFONT.
 struct LogFontRecord {
     gdi::LogFont font;

@@ -291,12 +291,12 @@ int32_t GetStoryboardSlotOffset(const ViewRegion& view, const ProjektInfo* proje
 
 int32_t StoryboardTimeToX(int32_t t, const ViewRegion& view, const ProjektInfo* project)
 {
-    return SlotTimeToX(t, view.left + GetStoryboardSlotOffset(view, project), view.left, project);
+    return SlotTimeToX(t, view.left + view.scrollOffset + GetStoryboardSlotOffset(view, project), view.left, project);
 }
 
 int32_t StoryboardXToTime(int32_t x, const ViewRegion& view, const ProjektInfo* project)
 {
-    return SlotXToTime(x, view.left + GetStoryboardSlotOffset(view, project), project);
+    return SlotXToTime(x, view.left + view.scrollOffset + GetStoryboardSlotOffset(view, project), project);
 }
 
 int32_t StoryboardTimeToPixel(int32_t t, const ProjektInfo* project)

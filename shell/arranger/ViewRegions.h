@@ -52,6 +52,10 @@ struct ViewRegion {
     int32_t reference = kRegionAbsolute;
     int32_t options = 0;
     int32_t headerWidth = 0; ///< of kind kRegionView
+    /// Storyboard views only: how many pixels the slot row stands right of
+    /// the view's first time, for a view that starts left of the first slot
+    /// (so that the first slide's incoming transition shows).
+    int32_t scrollOffset = 0;
 };
 
 /// The region of a track's view record (words 0 to 7, and 8 to 11 for the

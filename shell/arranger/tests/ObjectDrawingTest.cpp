@@ -11,6 +11,8 @@
 #include "shell/arranger/ObjectDrawing.h"
 #include "shell/arranger/ObjectFrame.h"
 #include "shell/arranger/ObjectHotSpots.h"
+#include "shell/arranger/OverviewScroll.h"
+#include "shell/arranger/TrackViewPainting.h"
 #include "shell/arranger/tests/ArrangerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -120,9 +122,16 @@ namespace {
             int top = 0;
             for (int n = 0; n < 2; ++n) {
                 ViewRegion v = View(0, top, image.width(), heights[n], first, last);
+                // A storyboard at its start shows the first slide's incoming
+                // transition whole.
+                if (IsStoryboardDisplay(Project()) && first == 0)
+                    v.scrollOffset = StoryboardLeadIn();
                 views[n] = v;
+                const win::RECT clip { 0, top, image.width(), top + heights[n] };
                 DrawTrackBackground(dc, Project(), Track(n), v, 0);
-                DrawTrackObjects(nullptr, v, dc, { 0, top, image.width(), top + heights[n] }, Project(), Track(n), 0, 0);
+                DrawTrackObjects(nullptr, v, dc, clip, Project(), Track(n), 0, 0);
+                if (IsStoryboardTrack(Track(n), Project()))
+                    DrawTrackTransitions(v, dc, clip, Project(), Track(n));
                 top += heights[n];
             }
         }
@@ -204,7 +213,8 @@ namespace {
             for (int x = 0; x < image.width(); ++x)
                 ASSERT_NE(image.pixel(x, y) & 0xFFFFFF, 0xFF00FFu) << x << "," << y;
         // The slot's corner shows the row background, the frame the picture.
-        const int slideLeft = realSkin.slideSpacing / 2;
+        const int lead = realSkin.transition.width() / 2;
+        const int slideLeft = lead + realSkin.slideSpacing / 2;
         const int slideTop = (140 - realSkin.slide.height()) / 2;
         EXPECT_EQ(image.pixel(slideLeft, slideTop), realSkin.storyboardRowEven.pixel(0, 0));
         const QColor inFrame = image.pixelColor(slideLeft + (realSkin.slideFrame.left + realSkin.slideFrame.right) / 2,
@@ -212,7 +222,15 @@ namespace {
         EXPECT_GT(inFrame.blue(), inFrame.red()); // the blue top of the beach gradient
         // Each slot is a slide wide plus the skin's spacing: the second
         // starts one slot in.
-        EXPECT_EQ(SampleToViewX(5 * kRate, views[0], Project()), realSkin.slide.width() + realSkin.slideSpacing);
+        EXPECT_EQ(SampleToViewX(5 * kRate, views[0], Project()), lead + realSkin.slide.width() + realSkin.slideSpacing);
+        // The transition icons stand in the gaps: the first slide's incoming
+        // one at the view's left edge, then one behind each slide.
+        const int iconY = slideTop + realSkin.transitionOffsetY + realSkin.transition.height() / 2;
+        for (int slot = 0; slot < 3; ++slot) {
+            const int centre = lead + slot * (realSkin.slide.width() + realSkin.slideSpacing);
+            EXPECT_EQ(image.pixel(centre, iconY), realSkin.transition.pixel(lead, realSkin.transition.height() / 2))
+                << slot;
+        }
         ASSERT_NE(GetObjectImageCache(second), nullptr);
     }
 

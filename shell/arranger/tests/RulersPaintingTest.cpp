@@ -2,7 +2,10 @@
 // tick steps and labels, the overview range, the image cache seen through
 // repeated paints, the re-entry guard, titles and the small helpers.
 
+#include "editing/Markers.h"
+#include "editing/Ranges.h"
 #include "editing/TimeFormats.h"
+#include "shell/arranger/ArrangerSkin.h"
 #include "engine/projects/ProjektInfo.h"
 #include "platform/gdi/DeviceContext.h"
 #include "shell/arranger/DrawingHelpers.h"
@@ -17,6 +20,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace vistrel::testing {
 namespace {
@@ -228,6 +232,28 @@ namespace {
         EXPECT_FALSE(IsTrackFlaggedForRedraw(Track(0)));
     }
 
+    TEST_F(RulersPaintingTest, StripsComeFromTheOffscreenCopyWhileItShowsTheView)
+    {
+        Picture(0, 0, 4 * kRate);
+        PaintProjektViews(*std::make_unique<gdi::DeviceContext>(windows.image), Project(), 1);
+        const QImage painted = windows.image;
+        for (int y = 30; y < 110; ++y) {
+            windows.image.setPixel(100, y, 0xFF0000);
+            windows.image.setPixel(200, y, 0xFF0000);
+        }
+        PaintCounters() = {};
+        RedrawViewStrip(Project(), Track(0), 0, 100, 101, 30, 110);
+        // Only the strip comes back; nothing is painted or copied whole.
+        EXPECT_EQ(windows.image.pixel(100, 50), painted.pixel(100, 50));
+        EXPECT_EQ(windows.image.pixel(200, 50) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(PaintCounters().drawn, 0);
+        EXPECT_EQ(PaintCounters().copied, 0);
+        // A view whose range moved is painted again.
+        Track(0)->views[0][kViewFirstSample] = kRate;
+        RedrawViewStrip(Project(), Track(0), 0, 100, 101, 30, 110);
+        EXPECT_EQ(PaintCounters().drawn, 1);
+    }
+
     TEST_F(RulersPaintingTest, EmptyViewsAndNestedPaintsDrawNothing)
     {
         Picture(0, 0, 4 * kRate);
@@ -255,24 +281,31 @@ namespace {
         EXPECT_TRUE(IsTrackFlaggedForRedraw(Track(1)));
     }
 
-    // Left disabled: the icon rectangle of the hot spots is not met here yet.
-    TEST_F(RulersPaintingTest, DISABLED_TransitionIconsOfTheStoryboardRow)
+    // The storyboard row shows an icon in the gap behind every slide and, for
+    // the first slide, its incoming one at its left end; titles laid over the
+    // slides carry none.
+    TEST_F(RulersPaintingTest, TransitionIconsOfTheStoryboardRow)
     {
         Project()->displayType = 1; // storyboard
         skin.transition.fill(0xFF00FF);
         skin.transition.setPixel(8, 15, 0x00FF00u | 0xFF000000u);
+        SampleInfo pictureSource {};
+        pictureSource.sampleFlags = kSamplePicture;
         PlayListEntry* a = Picture(0, 0, 4 * kRate);
-        Picture(0, 4 * kRate, 8 * kRate);
+        PlayListEntry* b = Picture(0, 4 * kRate, 8 * kRate);
         PlayListEntry* t = Picture(0, kRate, 2 * kRate);
-        t->sourceTrack = &titleSource;
-        auto count = [](const QImage& img) {
-            int n = 0;
+        a->sourceTrack = b->sourceTrack = &pictureSource;
+        t->flags2 |= kEntryAttached;
+        auto marks = [](const QImage& img) {
+            std::vector<QPoint> at;
             for (int y = 0; y < img.height(); ++y)
                 for (int x = 0; x < img.width(); ++x)
-                    n += (img.pixel(x, y) & 0xFFFFFF) == 0x00FF00;
-            return n;
+                    if ((img.pixel(x, y) & 0xFFFFFF) == 0x00FF00)
+                        at.emplace_back(x, y);
+            return at;
         };
-        // Titles carry no icon; the first object shows two: 3 icons for 2 slides.
+        // Slots of 120 pixels; the slides' rows centred in a view 140 high
+        // (top 30), the icon 25 below that: its marked pixel at y 70.
         QImage image(600, 200, QImage::Format_RGB32);
         image.fill(0);
         const ViewRegion view = View(0, 0, 600, 140, 0, 12 * kRate);
@@ -280,14 +313,100 @@ namespace {
             gdi::DeviceContext dc(image);
             DrawTrackTransitions(view, dc, { 0, 0, 600, 140 }, Project(), Track(0));
         }
-        EXPECT_EQ(count(image), 3);
-        // An icon wholly outside the clip is left out.
-        image.fill(0);
-        {
-            gdi::DeviceContext dc(image);
-            DrawTransitionIcon(view, dc, { 500, 0, 600, 140 }, Project(), Track(0), a, false);
+        EXPECT_EQ(marks(image), (std::vector<QPoint> { { 0, 70 }, { 120, 70 }, { 240, 70 } }));
+        EXPECT_EQ(image.pixel(1, 70) & 0xFFFFFF, 0u); // the key colour stays out
+
+        struct ClipRow {
+            win::RECT clip;
+            PlayListEntry* object;
+            bool first;
+            int drawn;
+        } clips[] = {
+            { { 500, 0, 600, 140 }, a, false, 0 }, // wholly right of the clip
+            { { 0, 0, 112, 140 }, a, false, 0 }, // ends where the icon begins
+            { { 0, 0, 113, 140 }, a, false, 1 },
+            { { 128, 0, 600, 140 }, a, false, 0 }, // begins where the icon ends
+            { { 127, 0, 600, 140 }, a, false, 1 },
+            { { 0, 0, 600, 140 }, a, true, 1 },
+        };
+        for (const ClipRow& r : clips) {
+            image.fill(0);
+            {
+                gdi::DeviceContext dc(image);
+                DrawTransitionIcon(view, dc, r.clip, Project(), Track(0), r.object, r.first);
+            }
+            EXPECT_EQ(int(marks(image).size()), r.drawn) << r.clip.left << "-" << r.clip.right;
         }
-        EXPECT_EQ(count(image), 0);
+
+        // Around one slide: the first one gets both of its own; a later one
+        // its predecessor's and its own.
+        for (auto [object, expected] : { std::pair { a, std::vector<QPoint> { { 0, 70 }, { 120, 70 } } },
+                 std::pair { b, std::vector<QPoint> { { 120, 70 }, { 240, 70 } } } }) {
+            image.fill(0);
+            {
+                gdi::DeviceContext dc(image);
+                DrawObjectTransitions(view, dc, { 0, 0, 600, 140 }, Project(), Track(0), object);
+            }
+            EXPECT_EQ(marks(image), expected);
+        }
+    }
+
+    TEST_F(RulersPaintingTest, TransitionIconDrawnAgainThroughTheOffscreenCopy)
+    {
+        Project()->displayType = 1; // storyboard
+        Project()->trackSpan[0] = 1;
+        skin.transition.fill(0xFF00FF);
+        skin.transition.setPixel(8, 15, 0x00FF00u | 0xFF000000u);
+        SampleInfo pictureSource {};
+        pictureSource.sampleFlags = kSamplePicture;
+        PlayListEntry* a = Picture(0, 0, 4 * kRate);
+        Picture(0, 4 * kRate, 8 * kRate)->sourceTrack = &pictureSource;
+        a->sourceTrack = &pictureSource;
+        auto marks = [&] {
+            std::vector<int> xs;
+            for (int x = 0; x < windows.image.width(); ++x)
+                if ((windows.image.pixel(x, 70) & 0xFFFFFF) == 0x00FF00)
+                    xs.push_back(x);
+            return xs;
+        };
+        PaintProjektViews(*std::make_unique<gdi::DeviceContext>(windows.image), Project(), 1);
+        EXPECT_EQ(marks(), (std::vector<int> { 40, 160, 280 }));
+        // With the copy the whole view comes back from it; without one only
+        // the icon is drawn, straight into the window.
+        windows.image.fill(0);
+        EXPECT_TRUE(RedrawTransitionIcon(a, Track(0), Project(), false));
+        EXPECT_EQ(marks(), (std::vector<int> { 40, 160, 280 }));
+        FreeTrackDrawState(*Track(0));
+        windows.image.fill(0);
+        EXPECT_TRUE(RedrawTransitionIcon(a, Track(0), Project(), false));
+        EXPECT_EQ(marks(), (std::vector<int> { 160 }));
+        windows.open = false;
+        EXPECT_FALSE(RedrawTransitionIcon(a, Track(0), Project(), false));
+    }
+
+    TEST_F(RulersPaintingTest, PlacedRulerButtonsShowTheirPictures)
+    {
+        QImage normal(20, 16, QImage::Format_RGB32);
+        normal.fill(0xFF0000);
+        QImage pressed = normal;
+        pressed.fill(0x00FF00);
+        PlaceRulerButton(Project(), 0, kRulerScrollLeft, { 10, 300, 30, 316 }, normal, pressed);
+        PlaceRulerButton(Project(), 0, kRulerZoomIn, { 100, 300, 120, 300 }, normal, pressed); // hidden
+        PlaceOverviewBar(Project(), 0, { 40, 320, 640, 336 });
+        const ViewRegion& bar = DrawStateOf(Project()).overviewBar[0];
+        EXPECT_EQ(bar.left, 40);
+        EXPECT_EQ(bar.top, 320);
+        EXPECT_EQ(bar.width, 600);
+        EXPECT_EQ(bar.height, 16);
+        windows.image.fill(0);
+        {
+            gdi::DeviceContext dc(windows.image);
+            DrawViewRulers(dc, Project());
+        }
+        EXPECT_EQ(windows.image.pixel(15, 305) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(windows.image.pixel(105, 305) & 0xFFFFFF, 0u);
+        ToggleRulerButton(Project(), DrawStateOf(Project()).buttons[0][kRulerScrollLeft]);
+        EXPECT_EQ(windows.image.pixel(15, 305) & 0xFFFFFF, 0x00FF00u);
     }
 
     TEST_F(RulersPaintingTest, TitlesAndHelpers)
@@ -369,7 +488,7 @@ namespace {
         EXPECT_TRUE(lf.font.italic);
     }
 
-    TEST_F(RulersPaintingTest, ScreenshotOfRulersAboveATimeline)
+    TEST_F(RulersPaintingTest, LabelsAndGridOfAWaveProject)
     {
         Project()->kind = kProjektWave;
         Project()->timeFormat = kTimeFormatBarsBeats;
@@ -381,7 +500,7 @@ namespace {
         SetView(0, 40, 50, 600, 60, 0, 6 * kRate);
         windows.image.fill(0xC0C0C0);
         RedrawProjekt(Project());
-        windows.image.save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/rulers-timeline.png"));
+        windows.image.save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/rulers-wave.png"));
         // A label's black pixels above the view, the grid colour inside it.
         int black = 0;
         for (int y = 50 - 18; y < 50 - 4; ++y)
@@ -392,6 +511,73 @@ namespace {
         for (int x = 40; x < 640; ++x)
             grid += (windows.image.pixel(x, 80) & 0xFFFFFF) == 0xA0A0A0;
         EXPECT_GE(grid, 3);
+    }
+
+    // A slideshow on the timeline with the default skin: the ruler band with
+    // bar:beat labels, the start and end markers, a stored range, the grid
+    // through both tracks and the overview bar with its thumb.
+    TEST_F(RulersPaintingTest, ScreenshotOfASlideshowTimelineWithItsRulers)
+    {
+        ArrangerDrawSkin drawSkin;
+        RulerSkin rulerSkin;
+        ASSERT_TRUE(LoadArrangerDrawSkin(drawSkin, false));
+        ASSERT_TRUE(LoadRulerSkin(rulerSkin));
+        RegisterArrangerDrawSkin(&drawSkin);
+        RegisterRulerSkin(&rulerSkin);
+        Settings().DisplayFlagTable[0] = kDisplayContents | kDisplayObjectNames | kDisplayObjectColours | 0x40;
+        Project()->timeFormat = kTimeFormatBarsBeats;
+        Project()->length = 24 * kRate;
+        Project()->showGrid = 1;
+        Settings().GridColor = 0x5A544F; // a line a little lighter than the tracks
+        SetView(0, 40, 70, 720, 100, 0, 12 * kRate);
+        SetView(1, 40, 170, 720, 70, 0, 12 * kRate);
+        DrawStateOf(Project()).overviewBar[0] = View(64, 262, 629, 16, 0, 0);
+        const struct {
+            int track;
+            int32_t start, end;
+            win::COLORREF colour;
+            const char* name;
+        } objects[] = {
+            { 0, 0, 4 * kRate, 0x8A6A3C, "Beach" },
+            { 0, 4 * kRate, 8 * kRate, 0x6A3C8A, "Dusk" },
+            { 0, 8 * kRate, 12 * kRate, 0x3C6A8A, "Forest" },
+            { 1, kRate, 3 * kRate, 0x3C8A6A, "Caption" },
+        };
+        for (const auto& o : objects) {
+            PlayListEntry* placed = Picture(o.track, o.start, o.end);
+            std::strncpy(placed->name, o.name, sizeof placed->name - 1);
+            placed->firstColour = o.colour;
+        }
+        ASSERT_NE(NewCursorEntry(Project(), kRate, "S", nullptr), nullptr);
+        ASSERT_NE(NewCursorEntry(Project(), 9 * kRate, "E", nullptr), nullptr);
+        PlayListEntry* range = NewRangeEntry(Project(), 4 * kRate, 8 * kRate, 0, 0, "Chorus");
+        ASSERT_NE(range, nullptr);
+        range->firstColour = 0xFF9E4A; // the skin's accent
+        windows.image = QImage(800, 300, QImage::Format_RGB32);
+        windows.image.fill(0x201D1C);
+        RedrawProjekt(Project());
+        windows.image.save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/rulers-timeline.png"));
+
+        // The ruler band from the skin behind the strip, black labels on it,
+        // the start marker's flag at one second.
+        const QRgb face = rulerSkin.barMiddle.pixel(100, 10);
+        int faceCount = 0;
+        int black = 0;
+        for (int y = 70 - 18; y < 70; ++y)
+            for (int x = 40; x < 760; ++x) {
+                faceCount += windows.image.pixel(x, y) == face;
+                black += (windows.image.pixel(x, y) & 0xFFFFFF) == 0;
+            }
+        EXPECT_GT(faceCount, 720 * 10);
+        EXPECT_GT(black, 20);
+        const int markerX = 40 + 60;
+        EXPECT_EQ(windows.image.pixel(markerX, 70 - 18 + 12), rulerSkin.startMarker.pixel(0, 12));
+        EXPECT_EQ(windows.image.pixel(markerX + 2, 70 - 18 + 12), rulerSkin.startMarker.pixel(2, 12));
+        // The thumb covers half of the bar.
+        const win::RECT thumb = GetOverviewThumbRect(Project(), DrawStateOf(Project()).overviewBar[0],
+            TrackViewRegion(Track(0), 0), false);
+        EXPECT_EQ(thumb.right - thumb.left, 315);
+        RegisterRulerSkin(nullptr);
     }
 
 } // namespace
