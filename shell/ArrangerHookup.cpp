@@ -90,6 +90,13 @@ namespace {
         void FinishTrackViewRecord(ProjektInfo* project, SampleInfo* track, int view) override
         {
             FinishTrackViewLayout(project, track, view);
+            // A copy of another size no longer fits the track's place: the
+            // track is drawn anew.
+            const TrackDrawState* state = TrackStateOf(track);
+            if (state && !state->offscreen.isNull()
+                && (state->offscreen.width() != track->views[view][kViewWidth]
+                    || state->offscreen.height() != track->views[view][kViewHeight]))
+                SetTrackRedrawFlag(track, true);
         }
         void PlaceViewControls(ProjektInfo* project, int view, const shell::ViewControlPlaces& places) override
         {
@@ -120,16 +127,6 @@ namespace {
         int GetMainWorkspace() override { return frame && frame->GetWorkspace() == 1 ? 1 : 0; }
         double GetScreenScale() override { return frame ? frame->ScreenScaleX() : 1.0; }
         bool RecordingActive() override { return Playback().RecordingActive(); }
-        void FinishTrackViewRecord(ProjektInfo*, SampleInfo* track, int view) override
-        {
-            // A copy of another size no longer fits the track's place: the
-            // track is drawn anew.
-            const TrackDrawState* state = TrackStateOf(track);
-            if (state && !state->offscreen.isNull()
-                && (state->offscreen.width() != track->views[view][kViewWidth]
-                    || state->offscreen.height() != track->views[view][kViewHeight]))
-                SetTrackRedrawFlag(track, true);
-        }
         void SetHandlePictures(ProjektInfo* project, const SkinPicture* pictures) override
         {
             ProjektDrawState& state = DrawStateOf(project);

@@ -3,6 +3,7 @@
 // slideshow built by hand, a registered storyboard skin of known sizes and
 // the program settings restored afterwards.
 
+#include "engine/core/Lists.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/samples/SampleInfo.h"
@@ -54,6 +55,12 @@ protected:
 
     void TearDown() override
     {
+        // The objects' sources here are stand-ins (the member below or a
+        // test's local record), never locked and possibly gone by now: the
+        // objects let go of them before they are freed.
+        for (ListNode* t = slideshow ? FirstNode(&Project()->tracks) : nullptr; t; t = NextNode(t))
+            for (ListNode* node = FirstNode(&reinterpret_cast<SampleInfo*>(t)->playList); node; node = NextNode(node))
+                reinterpret_cast<PlayListEntry*>(node)->sourceTrack = nullptr;
         slideshow.reset();
         RegisterArrangerDrawSkin(nullptr);
         Settings() = savedSettings;
