@@ -168,18 +168,19 @@ void WholePicture(benchmark::State& state)
         return;
     std::string const& path = p.path;
     ProjektInfo* project = p.project;
-    // One untimed round of each side first, so that neither pays for
-    // fresh memory the other finds warm.
-    FreeFrameDIB(TurboJpegDecode(path));
-    FreeProjectPicture(project);
-    DecodeProjectPicture(project, 0);
+    // Each side decodes once untimed right before its timed decode: the
+    // first of two decodes in a row was found up to twice as slow (memory
+    // the other side had just used), whichever side ran first.
     double ours = 0, baseline = 0;
     for (auto _ : state) {
+        FreeFrameDIB(TurboJpegDecode(path));
         auto const t0 = Clock::now();
         PackedDIB* dib = TurboJpegDecode(path);
         auto const t1 = Clock::now();
         bool const decoded = dib != nullptr;
         FreeFrameDIB(dib);
+        FreeProjectPicture(project);
+        DecodeProjectPicture(project, 0);
         FreeProjectPicture(project);
         auto const t2 = Clock::now();
         PackedDIB* ourWhole = DecodeProjectPicture(project, 0);
@@ -216,18 +217,19 @@ void PictureShownAt1080p(benchmark::State& state)
         shownH = int32_t(double(shownW) / full.width * full.height + 0.5);
     else
         shownW = int32_t(double(shownH) / full.height * full.width + 0.5);
-    // One untimed round of each side first, as above.
-    TurboJpegShown(path, false, shownW, shownH);
-    TurboJpegShown(path, true, shownW, shownH);
-    FreeProjectPicture(project);
-    FitProjectPictureToRect(project, 0, &frame, false);
+    // Each side runs once untimed right before its timed run, as above.
     double ours = 0, baseline = 0, reduced = 0;
     for (auto _ : state) {
+        TurboJpegShown(path, false, shownW, shownH);
         auto const t0 = Clock::now();
         bool const wholeScaled = TurboJpegShown(path, false, shownW, shownH);
         auto const t1 = Clock::now();
+        TurboJpegShown(path, true, shownW, shownH);
+        auto const t1b = Clock::now();
         bool const reducedScaled = TurboJpegShown(path, true, shownW, shownH);
         auto const t2 = Clock::now();
+        FreeProjectPicture(project);
+        FitProjectPictureToRect(project, 0, &frame, false);
         FreeProjectPicture(project);
         auto const t3 = Clock::now();
         PackedDIB* ourShown = FitProjectPictureToRect(project, 0, &frame, false);
@@ -238,7 +240,7 @@ void PictureShownAt1080p(benchmark::State& state)
             break;
         }
         baseline += Seconds(t0, t1);
-        reduced += Seconds(t1, t2);
+        reduced += Seconds(t1b, t2);
         ours += Seconds(t3, t4);
     }
     p.Report(state, ours, baseline, "whole_and_scale_ms",
