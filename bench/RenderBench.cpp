@@ -292,8 +292,9 @@ cv::Mat Grey(const PackedDIB* frame)
 // Markers for the pan: a white Gaussian spot (sigma 6 pixels) in the middle
 // of a black disc of radius 44, at the picture's x = 300, 600, 900 on its
 // middle row. A narrower spot measures the ripple of bilinear resampling
-// itself: at sigma 3 an exact floating-point bilinear placement of this pan
-// already deviates by 1.06 %, at sigma 6 by 0.25 %.
+// itself: worked out across one marker, an exact floating-point bilinear
+// placement of this pan already deviates by about 1.06 % at sigma 3, by
+// about 0.25 % at sigma 6.
 constexpr int kMarkers = 3;
 constexpr int32_t kMarkerX[kMarkers] = { 300, 600, 900 };
 
@@ -315,15 +316,16 @@ void DrawMarkers(PackedDIB* picture)
 }
 
 // The brightness-weighted centroid (x) of each marker in a rendered frame:
-// the brightest pixel within 40 pixels of `guess` and a window of 24 pixels
-// (4 sigma) around it, which lies inside the black disc.
-void MarkerCentroids(const cv::Mat& grey, const double (&guess)[kMarkers], double (&out)[kMarkers])
+// the brightest pixel within 40 pixels of (`guess`, `guessRow`; rows as
+// they lie in memory) and a window of 24 pixels (4 sigma) around it, which
+// lies inside the black disc.
+void MarkerCentroids(const cv::Mat& grey, const double (&guess)[kMarkers], int guessRow, double (&out)[kMarkers])
 {
     for (int m = 0; m < kMarkers; ++m) {
         int const gx = int(std::lround(guess[m]));
-        int bestX = gx, bestY = grey.rows / 2;
+        int bestX = gx, bestY = guessRow;
         double best = -1;
-        for (int y = 0; y < grey.rows; ++y)
+        for (int y = std::max(0, guessRow - 40); y < std::min(grey.rows, guessRow + 41); ++y)
             for (int x = std::max(0, gx - 40); x < std::min(grey.cols, gx + 41); ++x)
                 if (grey.at<double>(y, x) > best)
                     best = grey.at<double>(y, x), bestX = x, bestY = y;
@@ -385,14 +387,18 @@ void PanSmoothness(benchmark::State& state)
         double centres[kMarkers], guess[kMarkers];
         for (int m = 0; m < kMarkers; ++m)
             guess[m] = left + (kMarkerX[m] + 0.5) * 0.96 - 0.5;
-        MarkerCentroids(previous, guess, centres);
+        // The markers' row, counted from the bottom: the picture's middle
+        // row scaled by 648 / 900 from its top edge 54 pixels above the
+        // frame's.
+        int const row = 540 - 1 - int(std::lround(-54 + 450.5 * 0.72 - 0.5));
+        MarkerCentroids(previous, guess, row, centres);
         for (int i = 1; i <= 8; ++i) {
             cv::Mat const current = Grey(b.Render(i * kSamplesPerFrame));
             phaseShifts.push_back(cv::phaseCorrelate(previous, current, window).x);
             double next[kMarkers];
             for (int m = 0; m < kMarkers; ++m)
                 guess[m] = centres[m] - 192.0 * 900 / 65536;
-            MarkerCentroids(current, guess, next);
+            MarkerCentroids(current, guess, row, next);
             double shift = 0;
             for (int m = 0; m < kMarkers; ++m)
                 shift += (next[m] - centres[m]) / kMarkers;
