@@ -210,35 +210,34 @@ void RenderCrossFadeWithPanAndZoom(benchmark::State& state)
     }
     b.curves.base[kParamZoom] = 1000;
     b.curves.slope[kParamZoom] = 40;
-    int64_t frames = 0;
-    auto const start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        int32_t const time = 4 * kRate + int32_t(frames % 25) * kSamplesPerFrame;
-        benchmark::DoNotOptimize(b.Render(time));
-        ++frames;
-    }
-    double const renderSeconds = Seconds(start);
-
-    // The same count of frame copies and of resizes of the two picture areas.
+    // Each frame is followed by a frame copy and by resizes of the two
+    // picture areas, each timed on its own: the three share the machine's
+    // load as it comes and goes, so their ratios hold on a busy machine.
     size_t const frameBytes = size_t(b.buffers.Buffers().bufferSize);
     std::vector<uint8_t> copy(frameBytes);
-    auto const copyStart = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < frames; ++i) {
-        std::memcpy(copy.data(), b.buffers.Buffers().frame, frameBytes);
-        benchmark::ClobberMemory();
-    }
-    double const copySeconds = Seconds(copyStart);
     cv::Mat const a(1800, 2400, CV_8UC3, PackedDIBPixels(b.pictures.pictureA), size_t(DIBRowStride(2400, 24)));
     cv::Mat const bb(1800, 2400, CV_8UC3, PackedDIBPixels(b.pictures.pictureB), size_t(DIBRowStride(2400, 24)));
     cv::Mat out(1080, 1920, CV_8UC3);
-    auto const resizeStart = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < frames; ++i) {
-        int const inset = int(i % 25) * 4;
+    int64_t frames = 0;
+    double renderSeconds = 0, copySeconds = 0, resizeSeconds = 0;
+    for (auto _ : state) {
+        int32_t const time = 4 * kRate + int32_t(frames % 25) * kSamplesPerFrame;
+        auto const t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(b.Render(time));
+        auto const t1 = std::chrono::steady_clock::now();
+        std::memcpy(copy.data(), b.buffers.Buffers().frame, frameBytes);
+        benchmark::ClobberMemory();
+        auto const t2 = std::chrono::steady_clock::now();
+        int const inset = int(frames % 25) * 4;
         cv::resize(a(cv::Rect(inset, inset, 2200, 1238)), out, out.size(), 0, 0, cv::INTER_LINEAR);
         cv::resize(bb(cv::Rect(100 - inset, 100 - inset, 2200, 1238)), out, out.size(), 0, 0, cv::INTER_LINEAR);
         benchmark::ClobberMemory();
+        auto const t3 = std::chrono::steady_clock::now();
+        renderSeconds += std::chrono::duration<double>(t1 - t0).count();
+        copySeconds += std::chrono::duration<double>(t2 - t1).count();
+        resizeSeconds += std::chrono::duration<double>(t3 - t2).count();
+        ++frames;
     }
-    double const resizeSeconds = Seconds(resizeStart);
     state.counters["render_fps"] = double(frames) / renderSeconds;
     state.counters["memcpy_fps"] = double(frames) / copySeconds;
     state.counters["cv_resize_fps"] = double(frames) / resizeSeconds;
