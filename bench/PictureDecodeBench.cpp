@@ -86,8 +86,10 @@ std::string PhotoPath(const Photo& photo)
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
-// TurboJPEG alone: the file read, decoded whole into BGR bottom-up rows.
-PackedDIB* TurboJpegWhole(const std::string& path)
+// TurboJPEG alone: the file read, decoded whole (or, with a target size, at
+// the strongest of its 1/2, 1/4, 1/8 reductions still at least that size)
+// into BGR bottom-up rows.
+PackedDIB* TurboJpegDecode(const std::string& path, int32_t targetWidth = 0, int32_t targetHeight = 0)
 {
     std::vector<uint8_t> file;
     if (!ReadWholeFile(path, file))
@@ -95,17 +97,34 @@ PackedDIB* TurboJpegWhole(const std::string& path)
     tjhandle decoder = tjInitDecompress();
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
     tjDecompressHeader3(decoder, file.data(), file.size(), &width, &height, &subsampling, &colorspace);
+    JpegSize const size = ScaledJpegSize({ width, height }, JpegScaleForTarget({ width, height }, targetWidth, targetHeight));
     PackedDIB* dib = nullptr;
-    AllocFrameDIB(dib, width, height, 24);
+    AllocFrameDIB(dib, size.width, size.height, 24);
     if (dib
-        && tjDecompress2(decoder, file.data(), file.size(), PackedDIBPixels(dib), width, int(DIBRowStride(width, 24)),
-               height, TJPF_BGR, TJFLAG_BOTTOMUP)
+        && tjDecompress2(decoder, file.data(), file.size(), PackedDIBPixels(dib), size.width,
+               int(DIBRowStride(size.width, 24)), size.height, TJPF_BGR, TJFLAG_BOTTOMUP)
             != 0) {
         FreeFrameDIB(dib);
         dib = nullptr;
     }
     tjDestroy(decoder);
     return dib;
+}
+
+// TurboJPEG's decode (whole, or reduced for the shown size) followed by the
+// scaler to the shown size `shownW` x `shownH`; false when either fails.
+bool TurboJpegShown(const std::string& path, bool reduced, int32_t shownW, int32_t shownH)
+{
+    PackedDIB* decoded = reduced ? TurboJpegDecode(path, shownW, shownH) : TurboJpegDecode(path);
+    PackedDIB* shown = nullptr;
+    if (decoded)
+        AllocFrameDIB(shown, shownW, shownH, 24);
+    int const scaled = shown
+        ? ScaleDIB24(decoded, PackedDIBPixels(decoded), shown, PackedDIBPixels(shown), 0, 0, shownW, shownH)
+        : 0;
+    FreeFrameDIB(shown);
+    FreeFrameDIB(decoded);
+    return scaled != 0;
 }
 
 // The photo of the benchmark's argument, its file and its picture project
@@ -149,18 +168,24 @@ void WholePicture(benchmark::State& state)
         return;
     std::string const& path = p.path;
     ProjektInfo* project = p.project;
+    // Each side decodes once untimed right before its timed decode: the
+    // first of two decodes in a row was found up to twice as slow (memory
+    // the other side had just used), whichever side ran first.
     double ours = 0, baseline = 0;
     for (auto _ : state) {
+        FreeFrameDIB(TurboJpegDecode(path));
         auto const t0 = Clock::now();
-        PackedDIB* dib = TurboJpegWhole(path);
+        PackedDIB* dib = TurboJpegDecode(path);
         auto const t1 = Clock::now();
         bool const decoded = dib != nullptr;
         FreeFrameDIB(dib);
         FreeProjectPicture(project);
+        DecodeProjectPicture(project, 0);
+        FreeProjectPicture(project);
         auto const t2 = Clock::now();
         PackedDIB* ourWhole = DecodeProjectPicture(project, 0);
         auto const t3 = Clock::now();
-        if (!decoded || !ourWhole || DIBWidth(ourWhole) != photo.width) {
+        if (!decoded || !ourWhole || DIBWidth(ourWhole) != p.photo.width) {
             state.SkipWithError("a decode failed");
             break;
         }
@@ -171,6 +196,11 @@ void WholePicture(benchmark::State& state)
 }
 BENCHMARK(WholePicture)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(8);
 
+// Beside the baseline (whole decode and scaling) the same TurboJPEG calls
+// at the reduction the project path uses: the fastest any path that decodes
+// reduced by the decoder's own scaling and then scales can be. Its ratio to
+// the baseline ("reduced_limit_ratio") is the ceiling of "ratio": the
+// entropy decoding of the whole file is the same at every reduction.
 void PictureShownAt1080p(benchmark::State& state)
 {
     PhotoProject const p(state);
@@ -179,38 +209,44 @@ void PictureShownAt1080p(benchmark::State& state)
     std::string const& path = p.path;
     ProjektInfo* project = p.project;
     win::RECT const frame { 0, 0, kShownWidth, kShownHeight };
-    double ours = 0, baseline = 0;
+    JpegSize full;
+    if (!ReadJpegFileSize(path, full))
+        return state.SkipWithError("no JPEG size");
+    int32_t shownW = kShownWidth, shownH = kShownHeight;
+    if (int64_t(shownW) * full.height < int64_t(shownH) * full.width)
+        shownH = int32_t(double(shownW) / full.width * full.height + 0.5);
+    else
+        shownW = int32_t(double(shownH) / full.height * full.width + 0.5);
+    // Each side runs once untimed right before its timed run, as above.
+    double ours = 0, baseline = 0, reduced = 0;
     for (auto _ : state) {
+        TurboJpegShown(path, false, shownW, shownH);
         auto const t0 = Clock::now();
-        PackedDIB* whole = TurboJpegWhole(path);
-        int32_t const w = DIBWidth(whole), h = DIBHeight(whole);
-        int32_t shownW = kShownWidth, shownH = kShownHeight;
-        if (int64_t(shownW) * h < int64_t(shownH) * w)
-            shownH = int32_t(double(shownW) / w * h + 0.5);
-        else
-            shownW = int32_t(double(shownH) / h * w + 0.5);
-        PackedDIB* shown = nullptr;
-        if (whole)
-            AllocFrameDIB(shown, shownW, shownH, 24);
-        int const scaled = shown
-            ? ScaleDIB24(whole, PackedDIBPixels(whole), shown, PackedDIBPixels(shown), 0, 0, shownW, shownH)
-            : 0;
+        bool const wholeScaled = TurboJpegShown(path, false, shownW, shownH);
         auto const t1 = Clock::now();
-        FreeFrameDIB(shown);
-        FreeFrameDIB(whole);
-        FreeProjectPicture(project);
+        TurboJpegShown(path, true, shownW, shownH);
+        auto const t1b = Clock::now();
+        bool const reducedScaled = TurboJpegShown(path, true, shownW, shownH);
         auto const t2 = Clock::now();
-        PackedDIB* ourShown = FitProjectPictureToRect(project, 0, &frame, false);
+        FreeProjectPicture(project);
+        FitProjectPictureToRect(project, 0, &frame, false);
+        FreeProjectPicture(project);
         auto const t3 = Clock::now();
-        if (!scaled || !ourShown || DIBWidth(ourShown) != shownW || DIBHeight(ourShown) != shownH) {
-            state.SkipWithError("a decode failed or the two paths made pictures of different sizes");
+        PackedDIB* ourShown = FitProjectPictureToRect(project, 0, &frame, false);
+        auto const t4 = Clock::now();
+        if (!wholeScaled || !reducedScaled || !ourShown || DIBWidth(ourShown) != shownW
+            || DIBHeight(ourShown) != shownH) {
+            state.SkipWithError("a decode failed or the paths made pictures of different sizes");
             break;
         }
         baseline += Seconds(t0, t1);
-        ours += Seconds(t2, t3);
+        reduced += Seconds(t1b, t2);
+        ours += Seconds(t3, t4);
     }
     p.Report(state, ours, baseline, "whole_and_scale_ms",
         "ratio = (whole decode + scaling) / reduced project decode (goal >= 3)");
+    state.counters["turbojpeg_reduced_ms"] = reduced * 1000 / double(state.iterations());
+    state.counters["reduced_limit_ratio"] = baseline / reduced;
 }
 BENCHMARK(PictureShownAt1080p)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(8);
 

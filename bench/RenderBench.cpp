@@ -28,6 +28,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 using namespace vistrel;
@@ -80,8 +84,9 @@ public:
     double slope[84] = {};
 };
 
-// The fade step: the layer scaled by the object's fade, and the global
-// alpha set for its blend.
+// The fade step: the global alpha set for the layer's blend and the layer
+// scaled by the object's fade in place, every byte becoming byte x a / 256,
+// as the renderer's fade effect does.
 class FadeOnly : public LayerEffects {
 public:
     void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB*, const win::RECT&, win::RECT*, PlayListEntry* object,
@@ -96,15 +101,25 @@ public:
         SetGlobalAlpha(a);
         if (a >= 255)
             return;
-        // frame x a / 256, through the opaque blend of a black layer.
-        size_t const bytes = size_t(DIBRowStride(DIBWidth(layer), 24) * DIBHeight(layer));
-        if (zeros.size() < bytes)
-            zeros.assign(bytes, 0);
-        BlendRegion const r { PackedDIBPixels(layer), zeros.data(), DIBWidth(layer), DIBHeight(layer),
-            int32_t(DIBRowStride(DIBWidth(layer), 24)) };
-        OpaqueBlend(r, 255 - a);
+        ScaleBytes(PackedDIBPixels(layer), size_t(DIBRowStride(DIBWidth(layer), 24) * DIBHeight(layer)), a);
     }
-    std::vector<uint8_t> zeros;
+
+    static void ScaleBytes(uint8_t* p, size_t n, int32_t a)
+    {
+        size_t i = 0;
+#if defined(__SSE2__)
+        __m128i const zero = _mm_setzero_si128();
+        __m128i const k = _mm_set1_epi16(int16_t(a));
+        for (; i + 16 <= n; i += 16) {
+            __m128i const v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            __m128i const lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), k), 8);
+            __m128i const hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), k), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; i < n; ++i)
+            p[i] = uint8_t((p[i] * a) >> 8);
+    }
 };
 
 struct SlideshowBench {
@@ -195,35 +210,34 @@ void RenderCrossFadeWithPanAndZoom(benchmark::State& state)
     }
     b.curves.base[kParamZoom] = 1000;
     b.curves.slope[kParamZoom] = 40;
-    int64_t frames = 0;
-    auto const start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        int32_t const time = 4 * kRate + int32_t(frames % 25) * kSamplesPerFrame;
-        benchmark::DoNotOptimize(b.Render(time));
-        ++frames;
-    }
-    double const renderSeconds = Seconds(start);
-
-    // The same count of frame copies and of resizes of the two picture areas.
+    // Each frame is followed by a frame copy and by resizes of the two
+    // picture areas, each timed on its own: the three share the machine's
+    // load as it comes and goes, so their ratios hold on a busy machine.
     size_t const frameBytes = size_t(b.buffers.Buffers().bufferSize);
     std::vector<uint8_t> copy(frameBytes);
-    auto const copyStart = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < frames; ++i) {
-        std::memcpy(copy.data(), b.buffers.Buffers().frame, frameBytes);
-        benchmark::ClobberMemory();
-    }
-    double const copySeconds = Seconds(copyStart);
     cv::Mat const a(1800, 2400, CV_8UC3, PackedDIBPixels(b.pictures.pictureA), size_t(DIBRowStride(2400, 24)));
     cv::Mat const bb(1800, 2400, CV_8UC3, PackedDIBPixels(b.pictures.pictureB), size_t(DIBRowStride(2400, 24)));
     cv::Mat out(1080, 1920, CV_8UC3);
-    auto const resizeStart = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < frames; ++i) {
-        int const inset = int(i % 25) * 4;
+    int64_t frames = 0;
+    double renderSeconds = 0, copySeconds = 0, resizeSeconds = 0;
+    for (auto _ : state) {
+        int32_t const time = 4 * kRate + int32_t(frames % 25) * kSamplesPerFrame;
+        auto const t0 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(b.Render(time));
+        auto const t1 = std::chrono::steady_clock::now();
+        std::memcpy(copy.data(), b.buffers.Buffers().frame, frameBytes);
+        benchmark::ClobberMemory();
+        auto const t2 = std::chrono::steady_clock::now();
+        int const inset = int(frames % 25) * 4;
         cv::resize(a(cv::Rect(inset, inset, 2200, 1238)), out, out.size(), 0, 0, cv::INTER_LINEAR);
         cv::resize(bb(cv::Rect(100 - inset, 100 - inset, 2200, 1238)), out, out.size(), 0, 0, cv::INTER_LINEAR);
         benchmark::ClobberMemory();
+        auto const t3 = std::chrono::steady_clock::now();
+        renderSeconds += std::chrono::duration<double>(t1 - t0).count();
+        copySeconds += std::chrono::duration<double>(t2 - t1).count();
+        resizeSeconds += std::chrono::duration<double>(t3 - t2).count();
+        ++frames;
     }
-    double const resizeSeconds = Seconds(resizeStart);
     state.counters["render_fps"] = double(frames) / renderSeconds;
     state.counters["memcpy_fps"] = double(frames) / copySeconds;
     state.counters["cv_resize_fps"] = double(frames) / resizeSeconds;
@@ -274,12 +288,81 @@ cv::Mat Grey(const PackedDIB* frame)
     return result;
 }
 
-// A slow pan: a picture 1.2 times the frame, moved 3 pixels per frame.
-// Reports the largest deviation of a frame-to-frame displacement from their
-// mean, as a share of the mean (the goal is at most 1 %).
+// Markers for the pan: a white Gaussian spot (sigma 6 pixels) in the middle
+// of a black disc of radius 44, at the picture's x = 300, 600, 900 on its
+// middle row. A narrower spot measures the ripple of bilinear resampling
+// itself: worked out across one marker, an exact floating-point bilinear
+// placement of this pan already deviates by about 1.06 % at sigma 3, by
+// about 0.25 % at sigma 6.
+constexpr int kMarkers = 3;
+constexpr int32_t kMarkerX[kMarkers] = { 300, 600, 900 };
+
+void DrawMarkers(PackedDIB* picture)
+{
+    int32_t const w = DIBWidth(picture), h = DIBHeight(picture);
+    int64_t const stride = DIBRowStride(w, 24);
+    int32_t const cy = h / 2;
+    for (int32_t cx : kMarkerX)
+        for (int32_t y = cy - 44; y <= cy + 44; ++y)
+            for (int32_t x = cx - 44; x <= cx + 44; ++x) {
+                double const r2 = double(x - cx) * (x - cx) + double(y - cy) * (y - cy);
+                if (r2 > 44.0 * 44.0)
+                    continue;
+                auto const v = uint8_t(std::lround(255 * std::exp(-r2 / (2 * 6.0 * 6.0))));
+                uint8_t* p = PackedDIBPixels(picture) + int64_t(h - 1 - y) * stride + int64_t(x) * 3;
+                p[0] = p[1] = p[2] = v;
+            }
+}
+
+// The brightness-weighted centroid (x) of each marker in a rendered frame:
+// the brightest pixel within 40 pixels of (`guess`, `guessRow`; rows as
+// they lie in memory) and a window of 24 pixels (4 sigma) around it, which
+// lies inside the black disc.
+void MarkerCentroids(const cv::Mat& grey, const double (&guess)[kMarkers], int guessRow, double (&out)[kMarkers])
+{
+    for (int m = 0; m < kMarkers; ++m) {
+        int const gx = int(std::lround(guess[m]));
+        int bestX = gx, bestY = guessRow;
+        double best = -1;
+        for (int y = std::max(0, guessRow - 40); y < std::min(grey.rows, guessRow + 41); ++y)
+            for (int x = std::max(0, gx - 40); x < std::min(grey.cols, gx + 41); ++x)
+                if (grey.at<double>(y, x) > best)
+                    best = grey.at<double>(y, x), bestX = x, bestY = y;
+        double sum = 0, moment = 0;
+        for (int y = std::max(0, bestY - 24); y <= std::min(grey.rows - 1, bestY + 24); ++y)
+            for (int x = std::max(0, bestX - 24); x <= std::min(grey.cols - 1, bestX + 24); ++x) {
+                sum += grey.at<double>(y, x);
+                moment += grey.at<double>(y, x) * x;
+            }
+        out[m] = sum > 0 ? moment / sum : guess[m];
+    }
+}
+
+// The largest deviation of a frame-to-frame displacement from their mean,
+// as a share of the mean.
+double WorstDeviation(const std::vector<double>& shifts, double& mean)
+{
+    mean = 0;
+    for (double s : shifts)
+        mean += s / double(shifts.size());
+    double worst = 0;
+    for (double s : shifts)
+        worst = std::max(worst, std::abs(s - mean) / std::abs(mean));
+    return worst;
+}
+
+// A slow pan: a picture 1.2 times the frame, moved 2.64 pixels per frame (a
+// share of a pixel, so that a renderer that stepped in whole pixels would
+// move 2 or 3 and fail by far). The goal (at most 1 % deviation of a
+// frame-to-frame displacement from their mean) is judged on the marker
+// centroids. Phase correlation of the whole frames is reported beside it:
+// on bilinearly resampled frames it carries a bias that depends on the
+// sampling phase (an exact floating-point bilinear placement shows it too),
+// so it measures the measure as much as the motion.
 void PanSmoothness(benchmark::State& state)
 {
     SlideshowBench b(960, 540, 1200, 900);
+    DrawMarkers(b.pictures.pictureA);
     PlayListEntry* e = b.Add(0, b.projectA, 0, 60 * kRate);
     // Width and height 1.2 times the area: 10 x (p + 32768) / 65535 = 1.2.
     e->effectSwitches.SetBit(kParamWidth);
@@ -287,29 +370,50 @@ void PanSmoothness(benchmark::State& state)
     e->effectParameters[kParamWidth] = e->effectParameters[kParamHeight] = -24904;
     e->curveSwitches.SetBit(kParamXPos);
     e->curveSwitches.SetBit(kParamYPos);
-    // left = (W - width) g: 192 pixels of travel, g up by 1/64 per frame.
+    // left = (W - width) g: 192 pixels of travel, g up by 900 / 65536 per
+    // frame.
     b.curves.base[kParamXPos] = -4096;
-    b.curves.slope[kParamXPos] = 1024;
-    double worst = 0, mean = 0;
+    b.curves.slope[kParamXPos] = 900;
+    double worst = 0, mean = 0, phaseWorst = 0, phaseMean = 0;
     for (auto _ : state) {
-        std::vector<double> shifts;
+        std::vector<double> shifts, phaseShifts;
         cv::Mat previous = Grey(b.Render(0));
         cv::Mat window;
         cv::createHanningWindow(window, previous.size(), CV_64F);
+        // Where the markers lie in the first frame: picture x scaled by
+        // 1152 / 1200 from the picture's left edge.
+        double const left = -192.0 * (32768 - 4096) / 65536;
+        double centres[kMarkers], guess[kMarkers];
+        for (int m = 0; m < kMarkers; ++m)
+            guess[m] = left + (kMarkerX[m] + 0.5) * 0.96 - 0.5;
+        // The markers' row, counted from the bottom: the picture's middle
+        // row scaled by 648 / 900 from its top edge 54 pixels above the
+        // frame's.
+        int const row = 540 - 1 - int(std::lround(-54 + 450.5 * 0.72 - 0.5));
+        MarkerCentroids(previous, guess, row, centres);
         for (int i = 1; i <= 8; ++i) {
             cv::Mat const current = Grey(b.Render(i * kSamplesPerFrame));
-            shifts.push_back(cv::phaseCorrelate(previous, current, window).x);
+            phaseShifts.push_back(cv::phaseCorrelate(previous, current, window).x);
+            double next[kMarkers];
+            for (int m = 0; m < kMarkers; ++m)
+                guess[m] = centres[m] - 192.0 * 900 / 65536;
+            MarkerCentroids(current, guess, row, next);
+            double shift = 0;
+            for (int m = 0; m < kMarkers; ++m)
+                shift += (next[m] - centres[m]) / kMarkers;
+            shifts.push_back(shift);
+            std::copy(std::begin(next), std::end(next), std::begin(centres));
             previous = current;
         }
-        mean = 0;
-        for (double s : shifts)
-            mean += s / double(shifts.size());
-        worst = 0;
-        for (double s : shifts)
-            worst = std::max(worst, std::abs(s - mean) / std::abs(mean));
+        worst = WorstDeviation(shifts, mean);
+        phaseWorst = WorstDeviation(phaseShifts, phaseMean);
     }
+    state.counters["expected_shift_px"] = -192.0 * 900 / 65536;
     state.counters["mean_shift_px"] = mean;
     state.counters["worst_deviation_pct"] = worst * 100;
+    state.counters["phase_mean_shift_px"] = phaseMean;
+    state.counters["phase_worst_deviation_pct"] = phaseWorst * 100;
+    state.SetLabel("worst_deviation_pct: marker centroids (goal <= 1); phase_*: phase correlation, for comparison");
 }
 BENCHMARK(PanSmoothness)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -48,27 +48,45 @@ namespace {
         return 0;
     }
 
+    // The picture's size from the stream's headers, read by `decoder`.
+    bool ReadHeader(void* decoder, std::span<const uint8_t> file, JpegSize& out)
+    {
+        if (file.size() < 4 || file.size() > ULONG_MAX)
+            return false;
+        int width = 0;
+        int height = 0;
+        int subsampling = 0;
+        int colorspace = 0;
+        if (tjDecompressHeader3(decoder, file.data(), LibrarySize(file), &width, &height, &subsampling,
+                &colorspace)
+            != 0)
+            return false;
+        if (width <= 0 || height <= 0)
+            return false;
+        out = { width, height };
+        return true;
+    }
+
+    // Decodes with `decoder`, whose header read gave `full`, into rows of
+    // the scaled size.
+    bool DecodeScaled(void* decoder, std::span<const uint8_t> file, JpegSize full, JpegScale scale, uint8_t* pixels,
+        int32_t width, int32_t height, int32_t stride)
+    {
+        JpegSize const scaled = ScaledJpegSize(full, scale);
+        if (scaled.width != width || scaled.height != height)
+            return false;
+        // A warning (data cut short or damaged) ends the decode as an error.
+        int const flags = TJFLAG_BOTTOMUP | TJFLAG_STOPONWARNING;
+        return tjDecompress2(decoder, file.data(), LibrarySize(file), pixels, width, stride, height, TJPF_BGR, flags)
+            == 0;
+    }
+
 } // namespace
 
 bool ReadJpegSize(std::span<const uint8_t> file, JpegSize& out)
 {
-    if (file.size() < 4 || file.size() > ULONG_MAX)
-        return false;
     Decoder decoder = NewDecoder();
-    if (!decoder)
-        return false;
-    int width = 0;
-    int height = 0;
-    int subsampling = 0;
-    int colorspace = 0;
-    if (tjDecompressHeader3(decoder.get(), file.data(), LibrarySize(file), &width, &height, &subsampling,
-            &colorspace)
-        != 0)
-        return false;
-    if (width <= 0 || height <= 0)
-        return false;
-    out = { width, height };
-    return true;
+    return decoder && ReadHeader(decoder.get(), file, out);
 }
 
 JpegSize ScaledJpegSize(JpegSize full, JpegScale scale)
@@ -108,26 +126,18 @@ bool DecodeJpegInto(std::span<const uint8_t> file, JpegScale scale, uint8_t* pix
     if (!pixels || width <= 0 || height <= 0 || stride < 3 * int64_t(width) || file.size() > ULONG_MAX)
         return false;
     Decoder decoder = NewDecoder();
-    if (!decoder)
-        return false;
     JpegSize full;
-    if (!ReadJpegSize(file, full))
-        return false;
-    JpegSize const scaled = ScaledJpegSize(full, scale);
-    if (scaled.width != width || scaled.height != height)
-        return false;
-    // A warning (data cut short or damaged) ends the decode as an error.
-    int const flags = TJFLAG_BOTTOMUP | TJFLAG_STOPONWARNING;
-    return tjDecompress2(decoder.get(), file.data(), LibrarySize(file), pixels, width, stride, height,
-               TJPF_BGR, flags)
-        == 0;
+    return decoder && ReadHeader(decoder.get(), file, full)
+        && DecodeScaled(decoder.get(), file, full, scale, pixels, width, height, stride);
 }
 
 int32_t DecodeJpegToFrameDIB(std::span<const uint8_t> file, JpegScale scale, PackedDIB*& out)
 {
     out = nullptr;
+    // One decoder reads the headers once and decodes.
+    Decoder decoder = NewDecoder();
     JpegSize full;
-    if (!ReadJpegSize(file, full) || !JpegSizeFitsFile(file, full))
+    if (!decoder || !ReadHeader(decoder.get(), file, full) || !JpegSizeFitsFile(file, full))
         return 0;
     JpegSize const size = ScaledJpegSize(full, scale);
     PackedDIB* dib = nullptr;
@@ -136,7 +146,7 @@ int32_t DecodeJpegToFrameDIB(std::span<const uint8_t> file, JpegScale scale, Pac
         return 0;
     int32_t const stride = int32_t(DIBRowStride(size.width, 24));
     uint8_t* pixels = PackedDIBPixels(dib);
-    if (!DecodeJpegInto(file, scale, pixels, size.width, size.height, stride)) {
+    if (!DecodeScaled(decoder.get(), file, full, scale, pixels, size.width, size.height, stride)) {
         FreeFrameDIB(dib);
         return 0;
     }

@@ -150,6 +150,25 @@ namespace {
         return GetProjectPicture(project);
     }
 
+    // ReadJpegPicture on the file's bytes, read already.
+    bool ReadJpegBytes(std::span<const uint8_t> file, PackedDIB*& picture, int32_t& size, uint32_t options,
+        JpegScale scale)
+    {
+        picture = nullptr;
+        size = 0;
+        if (options & kPictureQuick) {
+            size_t offset = 0;
+            size_t length = 0;
+            if (FindEmbeddedJpeg(file, offset, length)) {
+                size = DecodeJpegToFrameDIB(file.subspan(offset, length), {}, picture);
+                if (picture)
+                    return true;
+            }
+        }
+        size = DecodeJpegToFrameDIB(file, scale, picture);
+        return picture != nullptr;
+    }
+
     PackedDIB* Decode(ProjektInfo* project, uint32_t options, int32_t targetWidth, int32_t targetHeight)
     {
         if (!project)
@@ -228,20 +247,7 @@ bool ReadJpegPicture(const std::string& path, PackedDIB*& picture, int32_t& size
     picture = nullptr;
     size = 0;
     std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file))
-        return false;
-    if (options & kPictureQuick) {
-        size_t offset = 0;
-        size_t length = 0;
-        if (FindEmbeddedJpeg(file, offset, length)) {
-            std::span<const uint8_t> const embedded(file.data() + offset, length);
-            size = DecodeJpegToFrameDIB(embedded, {}, picture);
-            if (picture)
-                return true;
-        }
-    }
-    size = DecodeJpegToFrameDIB(file, scale, picture);
-    return picture != nullptr;
+    return ReadWholeFile(path, file) && ReadJpegBytes(file, picture, size, options, scale);
 }
 
 bool ReadToolkitPicture(ProjektInfo* project, const std::string& path)
@@ -280,10 +286,15 @@ bool LoadPictureFile(ProjektInfo* project, win::HMMIO file, const std::string& p
     case PictureKind::Bmp:
         return ReadBmpPicture(project, path);
     case PictureKind::Jpeg: {
+        // The file is read once: its header gives the reduction, its bytes
+        // are decoded.
+        std::vector<uint8_t> bytes;
+        if (!ReadWholeFile(path, bytes))
+            return false;
         JpegScale scale;
         if (targetWidth > 0 && targetHeight > 0 && !(options & kPictureQuick)) {
             JpegSize full;
-            if (ReadJpegFileSize(file, path, full)) {
+            if (ReadJpegSize(bytes, full)) {
                 if ((options & kPictureRotationMask) == 0x10 || (options & kPictureRotationMask) == 0x30)
                     std::swap(targetWidth, targetHeight);
                 scale = JpegScaleForTarget(full, targetWidth, targetHeight);
@@ -293,7 +304,7 @@ bool LoadPictureFile(ProjektInfo* project, win::HMMIO file, const std::string& p
         }
         PackedDIB* picture = nullptr;
         int32_t size = 0;
-        if (!ReadJpegPicture(path, picture, size, options, scale)) {
+        if (!ReadJpegBytes(bytes, picture, size, options, scale)) {
             project->pictureFlags &= ~kPictureDisplayCopy;
             return false;
         }

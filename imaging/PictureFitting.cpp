@@ -166,7 +166,16 @@ bool MakeDisplayPicture(ProjektInfo* project, int32_t width, int32_t height, boo
     int32_t const size = AllocFrameDIB(copy, width, height, 24);
     if (!size)
         return false;
-    std::memset(PackedDIBPixels(copy), 0, size_t(size - 40));
+    // The scalers write every pixel of the rectangle, which is the whole
+    // copy: from a 24-bit picture only the row padding is cleared beforehand
+    // (the bilinear scaler draws nothing from other depths).
+    int64_t const stride = DIBRowStride(width, 24);
+    size_t const rowBytes = 3 * size_t(width);
+    if (DIBBitCount(source) != 24)
+        std::memset(PackedDIBPixels(copy), 0, size_t(size - 40));
+    else if (size_t(stride) > rowBytes)
+        for (int32_t row = 0; row < height; ++row)
+            std::memset(PackedDIBPixels(copy) + row * stride + rowBytes, 0, size_t(stride) - rowBytes);
     int const scaled = fast ? StretchDIBTo24(source, copy, 0, 0, width, height)
                             : ScaleDIB24(source, PackedDIBPixels(source), copy, PackedDIBPixels(copy), 0, 0,
                                   width, height);

@@ -10,6 +10,7 @@
 #include "imaging/ImagingServices.h"
 #include "imaging/PictureDecoding.h"
 #include "imaging/PictureFitting.h"
+#include "imaging/Scaling.h"
 #include "platform/Clock.h"
 #include "platform/ui/ScriptedRequesters.h"
 
@@ -423,4 +424,22 @@ TEST_F(PictureProjectsTest, FittingAndDisplayCopies)
     EXPECT_EQ(DIBHeight(copy), 68);
     EXPECT_EQ(MemTypeCounter(kMemFramePicture) - before, 40 + int32_t(DIBRowStride(90, 24)) * 68);
     EXPECT_EQ(FitProjectPictureToRect(p, 0, &shown, false), copy);
+
+    // That copy holds djpeg's 1/4 decode scaled by the bilinear scaler, and
+    // its row padding (270 bytes of pixels in rows of 272) is zero.
+    std::string const reduced = PathOf("f-quarter.bmp");
+    ASSERT_TRUE(RunTool({ "djpeg", "-scale", "1/4", "-bmp", "-outfile", reduced, jpg }));
+    std::vector<uint8_t> const quarter = MagickBgr(reduced, PathOf("f-quarter.bgr"));
+    ASSERT_EQ(quarter.size(), size_t(100 * 75 * 3));
+    PackedDIB* decoded = AllocClearedFrameDIB(100, 75, 24);
+    PackedDIB* expected = AllocClearedFrameDIB(90, 68, 24);
+    ASSERT_NE(decoded, nullptr);
+    ASSERT_NE(expected, nullptr);
+    for (int32_t y = 0; y < 75; ++y)
+        std::memcpy(PackedDIBPixels(decoded) + (74 - y) * DIBRowStride(100, 24), quarter.data() + y * 300, 300);
+    ASSERT_TRUE(ScaleDIB24(decoded, PackedDIBPixels(decoded), expected, PackedDIBPixels(expected), 0, 0, 90, 68));
+    size_t const imageBytes = size_t(DIBRowStride(90, 24)) * 68;
+    EXPECT_EQ(std::memcmp(PackedDIBPixels(copy), PackedDIBPixels(expected), imageBytes), 0);
+    FreeFrameDIB(decoded);
+    FreeFrameDIB(expected);
 }
