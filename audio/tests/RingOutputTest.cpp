@@ -136,6 +136,49 @@ TEST_F(RingOutputTest, FileDevicePlaysTheOfflineMixThenStopsAfterTheLastRealFram
     EXPECT_TRUE(std::all_of(got.begin() + std::ptrdiff_t(want.size()), got.end(), [](int16_t v) { return v == 0; }));
 }
 
+// On ALSA's file plugin over the null PCM, which takes frames as fast as
+// they come, the ring plays in real time and writes the offline mix.
+TEST_F(RingOutputTest, AlsaFilePcmWritesTheOfflineMixByteForByte)
+{
+    int32_t const frames = 30000;
+    Settings().StudioBufferDirectSound = 8192;
+    std::string const out = PathOf("alsa-ring.raw");
+    std::string const conf = PathOf("asound.conf");
+    {
+        std::ofstream f(conf);
+        f << "pcm.!default { type file; slave.pcm { type null }; file \"" << out << "\"; format raw }\n";
+    }
+    char const* saved = std::getenv("ALSA_CONFIG_PATH");
+    std::string const savedValue = saved ? saved : "";
+    setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+    sound::SetManualSoundClock(false);
+    UseDevices({ sound::AlsaSoundDeviceEntry("default") });
+    ProjektInfo* p = MakeMix(frames);
+    std::vector<int16_t> const want = OfflineMix(frames);
+
+    ASSERT_EQ(StartProjektPlayback(p, 0), 1);
+    // Real time: wait on the end itself, with a generous bound that only
+    // stops a hung run.
+    QDeadlineTimer const bound(60000);
+    while (ThePlaybackState().playing && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_EQ(ThePlaybackState().playing, 0);
+    CloseAllPlaybackUnits();
+    Deliver();
+    if (saved)
+        setenv("ALSA_CONFIG_PATH", savedValue.c_str(), 1);
+    else
+        unsetenv("ALSA_CONFIG_PATH");
+
+    std::vector<int16_t> const got = ReadValues<int16_t>(out);
+    ASSERT_GE(got.size(), want.size());
+    // Not the ring over and over: the mix, then the silence of at most a
+    // few rings until the stop came round.
+    EXPECT_LE(got.size(), want.size() + size_t(2 * 4 * 8192));
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
+    EXPECT_TRUE(std::all_of(got.begin() + std::ptrdiff_t(want.size()), got.end(), [](int16_t v) { return v == 0; }));
+}
+
 // The play clock counts the frames the cursor moved, across the ring's end;
 // a write position outside the ring starts again from its beginning.
 TEST_F(RingOutputTest, PlayClockFollowsTheCursorAcrossWrapsAndAStrayWritePositionRestarts)
