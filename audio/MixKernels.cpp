@@ -104,10 +104,12 @@ namespace {
 
 #ifdef VISTREL_HAVE_SSE2
     // The plan as lane words over four frames (eight 16-bit lanes, left in the
-    // even lanes): a scaled lane carries its Q15 gain and a clear unity mask,
-    // a unity lane a zero gain and a full mask, a lane that receives nothing
-    // zero in both. The contribution of a lane is then (x & unity) plus the
-    // scaled product, without a blend.
+    // even lanes). Without a scaled channel a lane's contribution is
+    // x & unity (a full mask where the channel takes x, clear where it takes
+    // nothing). With one, the other channel takes x, and every lane's
+    // contribution is x + ((x G) >> 15): G is g - 32768 in the scaled lanes,
+    // since x + floor(x (g - 32768) / 32768) = floor(x g / 32768), and 0 in
+    // the unity ones. No blend either way.
     struct LaneSetup {
         __m128i gain;
         __m128i unity;
@@ -118,16 +120,16 @@ namespace {
 
     LaneSetup LanesOf(const FramePlan& plan, int32_t shift)
     {
-        auto gainOf = [](ChannelFeed f) { return int16_t(f.feed == Feed::Scaled ? f.gain : 0); };
+        auto gainOf = [](ChannelFeed f) { return int16_t(f.feed == Feed::Scaled ? f.gain - 32768 : 0); };
         auto maskOf = [](ChannelFeed f) { return int16_t(f.feed == Feed::Unity ? -1 : 0); };
         return LaneSetup { LaneWords(gainOf(plan.left), gainOf(plan.right)),
             LaneWords(maskOf(plan.left), maskOf(plan.right)), _mm_cvtsi32_si128(shift) };
     }
 
-    // (gain x x) >> 15 on eight lanes: with the product split into its
-    // signed high and unsigned low words, the shifted product is twice the
-    // high word plus the top bit of the low word. Exact, since the gains
-    // stay below 32768 and the results fit 16 bits; a zero gain gives 0.
+    // (gain x x) >> 15 on eight lanes, modulo 2^16: with the product split
+    // into its signed high and unsigned low words, the shifted product is
+    // twice the high word plus the top bit of the low word. A zero gain
+    // gives 0.
     inline __m128i ScaleQ15(__m128i x, __m128i gain)
     {
         __m128i const lo = _mm_mullo_epi16(x, gain);
@@ -144,10 +146,10 @@ namespace {
     [[gnu::always_inline]] inline __m128i LaneContribution(__m128i x, const LaneSetup& s)
     {
         x = _mm_sra_epi16(x, s.shift);
-        __m128i c = _mm_and_si128(x, s.unity);
         if constexpr (Scaled)
-            c = _mm_add_epi16(c, ScaleQ15(x, s.gain));
-        return c;
+            return _mm_add_epi16(x, ScaleQ15(x, s.gain));
+        else
+            return _mm_and_si128(x, s.unity);
     }
 
     // Puts eight lanes of contribution into `dst`. With saturation,
@@ -227,6 +229,8 @@ namespace {
     {
         LaneSetup const setup = LanesOf(plan, shift);
         bool const scaled = plan.left.feed == Feed::Scaled || plan.right.feed == Feed::Scaled;
+        if (scaled && (plan.left.feed == Feed::None || plan.right.feed == Feed::None))
+            return 0; // no mix scales one channel and silences the other: left to the plain loop
         if (plan.firstWrite)
             return scaled ? MixLaneGroups<Stereo, true, Store::First>(src, dst, frames, setup, clips)
                           : MixLaneGroups<Stereo, false, Store::First>(src, dst, frames, setup, clips);
@@ -263,10 +267,10 @@ namespace {
     VISTREL_AVX2 [[gnu::always_inline]] inline __m256i WideContribution(__m256i x, const WideLaneSetup& s)
     {
         x = _mm256_sra_epi16(x, s.shift);
-        __m256i c = _mm256_and_si256(x, s.unity);
         if constexpr (Scaled)
-            c = _mm256_add_epi16(c, ScaleQ15Wide(x, s.gain));
-        return c;
+            return _mm256_add_epi16(x, ScaleQ15Wide(x, s.gain));
+        else
+            return _mm256_and_si256(x, s.unity);
     }
 
     template <Store S>
@@ -340,6 +344,8 @@ namespace {
     {
         LaneSetup const setup = LanesOf(plan, shift);
         bool const scaled = plan.left.feed == Feed::Scaled || plan.right.feed == Feed::Scaled;
+        if (scaled && (plan.left.feed == Feed::None || plan.right.feed == Feed::None))
+            return 0; // no mix scales one channel and silences the other: left to the plain loop
         if (plan.firstWrite)
             return scaled ? MixWideGroups<Stereo, true, Store::First>(src, dst, frames, setup, clips)
                           : MixWideGroups<Stereo, false, Store::First>(src, dst, frames, setup, clips);
