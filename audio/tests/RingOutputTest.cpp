@@ -199,6 +199,26 @@ TEST_F(RingOutputTest, PlayClockFollowsTheCursorAcrossWrapsAndAStrayWritePositio
     EXPECT_EQ(unit->ring.writePosition, unit->ring.lastPlayCursor);
 }
 
+// With the program option the ring timer draws the picture itself, from the
+// newest position event already played: every frame index once, in order,
+// and the main window's timer draws none.
+TEST_F(RingOutputTest, TimerRendersEachFrameIndexOnceWhenThePictureFollowsIt)
+{
+    Settings().Flags = kFlagPictureFromRingTimer;
+    ProjektInfo* p = MakeMix(44100);
+    ASSERT_EQ(StartProjektPlayback(p, 0), 1);
+    RunToEnd();
+    ASSERT_EQ(ThePlaybackState().playing, 0);
+    // 1 s holds the indexes 0 to 24; the last ones may come after the end.
+    ASSERT_FALSE(video.renders.empty());
+    EXPECT_EQ(video.renders.begin()->first, 0);
+    EXPECT_GE(video.renders.rbegin()->first, 23);
+    EXPECT_LE(video.renders.rbegin()->first, 24);
+    EXPECT_EQ(video.renders.size(), size_t(video.renders.rbegin()->first + 1));
+    for (auto const& [index, count] : video.renders)
+        EXPECT_EQ(count, 1) << "frame " << index;
+}
+
 // Space and Escape as the ring timer polls them.
 struct RingKeyCase {
     const char* name;
