@@ -264,7 +264,7 @@ bool IsTrackMixed(const ProjektInfo* project, const SampleInfo* track, int32_t s
 {
     if (project && project->arrangerMode == 1)
         return true;
-    return track && track->mixerSelector == selector;
+    return track && reinterpret_cast<const TrackMixSettings*>(track->mixSettings)->outputAssignment == selector;
 }
 
 } // namespace vistrel

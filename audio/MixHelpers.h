@@ -87,8 +87,8 @@ void ProcessTrackChain(ProjektInfo* project, SampleInfo& track, int32_t trackInd
 void ProcessMasterChain(int16_t* samples, int32_t frames) noexcept;
 
 /// True when `project` mixes every track (arrangement mode 1), or when the
-/// track's mixer selector is `selector`: the arrangement mixer skips the
-/// tracks of other selectors.
+/// track's mixer selector, its output key (TrackMixSettings::outputAssignment),
+/// is `selector`: the arrangement mixer skips the tracks of other keys.
 bool IsTrackMixed(const ProjektInfo* project, const SampleInfo* track, int32_t selector) noexcept;
 
 } // namespace vistrel

@@ -249,7 +249,7 @@ namespace {
     }
 
     // Arrangement mode 1 mixes every track; any other mode only the tracks
-    // whose mixer selector is the one asked for.
+    // whose output key is the selector asked for.
     TEST_F(MixChain, TrackIsMixedInModeOneOrByItsSelector)
     {
         struct Case {
@@ -272,7 +272,7 @@ namespace {
         SampleInfo& track = AddTrack(2);
         for (Case const& c : cases) {
             project->arrangerMode = c.mode;
-            track.mixerSelector = c.trackSelector;
+            TrackMix(track).outputAssignment = c.trackSelector;
             EXPECT_EQ(IsTrackMixed(project.get(), &track, c.selector), c.mixed)
                 << "mode " << c.mode << ", track selector " << c.trackSelector << ", selector " << c.selector;
         }

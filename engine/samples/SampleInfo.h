@@ -122,7 +122,6 @@ struct SampleInfo {
     char label[kTrackLabelBytes]; ///< "%2ld : " with the 1-based track number (SetTrackIndex)
     int32_t trackNumber; ///< position in the project's track list, from 0 (SetTrackIndex)
     int32_t trackFlags; ///< kTrackPresetMark; display bits of the arranger
-    int32_t mixerSelector; ///< the mixer pass that mixes this track outside arrangement mode 1 (not stored)
 };
 
 /// The track linked through `node`; null stays null.
