@@ -260,4 +260,11 @@ void ProcessMasterChain(int16_t* samples, int32_t frames) noexcept
         ReturnAuxBus(m, 1, samples, frames);
 }
 
+bool IsTrackMixed(const ProjektInfo* project, const SampleInfo* track, int32_t selector) noexcept
+{
+    if (project && project->arrangerMode == 1)
+        return true;
+    return track && reinterpret_cast<const TrackMixSettings*>(track->mixSettings)->outputAssignment == selector;
+}
+
 } // namespace vistrel

@@ -9,6 +9,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define VISTREL_HAVE_SSE2 1
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define VISTREL_HAVE_AVX2 1
+#endif
 #endif
 
 namespace vistrel {
@@ -18,7 +22,17 @@ namespace {
     bool UseSse2(KernelVariant variant)
     {
 #ifdef VISTREL_HAVE_SSE2
-        return variant == KernelVariant::Sse2;
+        return variant == KernelVariant::Sse2 || variant == KernelVariant::Avx2;
+#else
+        (void)variant;
+        return false;
+#endif
+    }
+
+    bool UseAvx2(KernelVariant variant)
+    {
+#ifdef VISTREL_HAVE_AVX2
+        return variant == KernelVariant::Avx2 && __builtin_cpu_supports("avx2");
 #else
         (void)variant;
         return false;
@@ -89,37 +103,33 @@ namespace {
     }
 
 #ifdef VISTREL_HAVE_SSE2
-    // The plan as lane masks over four frames (eight 16-bit lanes, left in the
-    // even lanes).
-    struct LanePlan {
-        __m128i gain; ///< Q15 gain of the scaled lanes
-        __m128i scaled; ///< all ones where the lane is scaled
-        __m128i none; ///< all ones where the lane receives nothing
+    // The plan as lane words over four frames (eight 16-bit lanes, left in the
+    // even lanes). Without a scaled channel a lane's contribution is
+    // x & unity (a full mask where the channel takes x, clear where it takes
+    // nothing). With one, the other channel takes x, and every lane's
+    // contribution is x + ((x G) >> 15): G is g - 32768 in the scaled lanes,
+    // since x + floor(x (g - 32768) / 32768) = floor(x g / 32768), and 0 in
+    // the unity ones. No blend either way.
+    struct LaneSetup {
+        __m128i gain;
+        __m128i unity;
         __m128i shift;
-        __m128i evenLanes;
-        bool saturate;
-        bool firstWrite;
-        bool anyScaled;
-        bool anyNone;
     };
 
     __m128i LaneWords(int16_t left, int16_t right) { return _mm_set_epi16(right, left, right, left, right, left, right, left); }
 
-    LanePlan LanesOf(const FramePlan& plan, int32_t shift)
+    LaneSetup LanesOf(const FramePlan& plan, int32_t shift)
     {
-        auto flag = [](bool on) { return int16_t(on ? -1 : 0); };
-        return LanePlan { LaneWords(int16_t(plan.left.gain), int16_t(plan.right.gain)),
-            LaneWords(flag(plan.left.feed == Feed::Scaled), flag(plan.right.feed == Feed::Scaled)),
-            LaneWords(flag(plan.left.feed == Feed::None), flag(plan.right.feed == Feed::None)),
-            _mm_cvtsi32_si128(shift), LaneWords(-1, 0), plan.saturate, plan.firstWrite,
-            plan.left.feed == Feed::Scaled || plan.right.feed == Feed::Scaled,
-            plan.left.feed == Feed::None || plan.right.feed == Feed::None };
+        auto gainOf = [](ChannelFeed f) { return int16_t(f.feed == Feed::Scaled ? f.gain - 32768 : 0); };
+        auto maskOf = [](ChannelFeed f) { return int16_t(f.feed == Feed::Unity ? -1 : 0); };
+        return LaneSetup { LaneWords(gainOf(plan.left), gainOf(plan.right)),
+            LaneWords(maskOf(plan.left), maskOf(plan.right)), _mm_cvtsi32_si128(shift) };
     }
 
-    // (gain x x) >> 15 on eight lanes: with the product split into its
-    // signed high and unsigned low words, the shifted product is twice the
-    // high word plus the top bit of the low word. Exact, since the gains
-    // stay below 32768 and the results fit 16 bits.
+    // (gain x x) >> 15 on eight lanes, modulo 2^16: with the product split
+    // into its signed high and unsigned low words, the shifted product is
+    // twice the high word plus the top bit of the low word. A zero gain
+    // gives 0.
     inline __m128i ScaleQ15(__m128i x, __m128i gain)
     {
         __m128i const lo = _mm_mullo_epi16(x, gain);
@@ -129,38 +139,223 @@ namespace {
 
     inline int CountBits(int mask) { return std::popcount(unsigned(mask)); }
 
-    // Mixes eight lanes of source `x` (already in frame order) into `dst`.
-    [[gnu::always_inline]] inline void MixLanes(int16_t* dst, __m128i x, const LanePlan& lp, ClipCounters& clips)
+    // How the contribution reaches the destination.
+    enum class Store : uint8_t { First, Saturate, Wrap };
+
+    template <bool Scaled>
+    [[gnu::always_inline]] inline __m128i LaneContribution(__m128i x, const LaneSetup& s)
     {
-        x = _mm_sra_epi16(x, lp.shift);
-        __m128i c = x;
-        if (lp.anyScaled)
-            c = _mm_or_si128(_mm_and_si128(lp.scaled, ScaleQ15(x, lp.gain)), _mm_andnot_si128(lp.scaled, x));
-        if (lp.anyNone)
-            c = _mm_andnot_si128(lp.none, c);
-        auto* p = reinterpret_cast<__m128i*>(dst);
-        if (lp.firstWrite) {
-            _mm_storeu_si128(p, c);
-            return;
-        }
-        __m128i const d = _mm_loadu_si128(p);
-        __m128i const wrapped = _mm_add_epi16(d, c);
-        if (!lp.saturate) {
-            _mm_storeu_si128(p, wrapped);
-            return;
-        }
-        __m128i const clamped = _mm_adds_epi16(d, c);
-        // A lane clamped exactly where the saturating sum differs from the
-        // wrapping one.
-        __m128i const differs = _mm_xor_si128(_mm_cmpeq_epi16(clamped, wrapped), _mm_set1_epi16(-1));
-        int const all = _mm_movemask_epi8(differs);
-        if (all) {
-            int const left = _mm_movemask_epi8(_mm_and_si128(differs, lp.evenLanes));
-            clips.left += CountBits(left) / 2;
-            clips.right += CountBits(all & ~left) / 2;
-        }
-        _mm_storeu_si128(p, clamped);
+        x = _mm_sra_epi16(x, s.shift);
+        if constexpr (Scaled)
+            return _mm_add_epi16(x, ScaleQ15(x, s.gain));
+        else
+            return _mm_and_si128(x, s.unity);
     }
+
+    // Puts eight lanes of contribution into `dst`. With saturation,
+    // `equalLanes` falls by one in every lane whose clamped sum equals the
+    // wrapped one: a lane clamped exactly where the two differ.
+    template <Store S>
+    [[gnu::always_inline]] inline void PutLanes(int16_t* dst, __m128i c, __m128i& equalLanes)
+    {
+        auto* p = reinterpret_cast<__m128i*>(dst);
+        if constexpr (S == Store::First) {
+            _mm_storeu_si128(p, c);
+        } else {
+            __m128i const d = _mm_loadu_si128(p);
+            __m128i const wrapped = _mm_add_epi16(d, c);
+            if constexpr (S == Store::Wrap) {
+                _mm_storeu_si128(p, wrapped);
+            } else {
+                __m128i const clamped = _mm_adds_epi16(d, c);
+                equalLanes = _mm_add_epi16(equalLanes, _mm_cmpeq_epi16(clamped, wrapped));
+                _mm_storeu_si128(p, clamped);
+            }
+        }
+    }
+
+    // Clamps counted in 16-bit lanes over at most this many frames at a time
+    // (each lane then sees at most 8192 groups).
+    constexpr int32_t kCountedFrames = 32768;
+
+    // Mixes whole groups of eight frames; returns the frames done. Each lane
+    // counts the groups it saw and the equal sums; what is left over are
+    // the clamps, summed per channel once per stretch.
+    template <bool Stereo, bool Scaled, Store S>
+    int32_t MixLaneGroups(const int16_t* src, int16_t* dst, int32_t frames, const LaneSetup& setup,
+        ClipCounters& clips)
+    {
+        int32_t done = 0;
+        while (frames - done >= 8) {
+            int32_t const stretch = std::min(kCountedFrames, (frames - done) & ~7);
+            __m128i equalLanes = _mm_setzero_si128();
+            const int16_t* s = Stereo ? src + 2 * done : src + done;
+            int16_t* d = dst + 2 * done;
+            for (int32_t i = 0; i < stretch; i += 8, d += 16) {
+                __m128i a, b;
+                if constexpr (Stereo) {
+                    a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                    b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8));
+                    s += 16;
+                } else {
+                    __m128i const x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+                    a = _mm_unpacklo_epi16(x, x);
+                    b = _mm_unpackhi_epi16(x, x);
+                    s += 8;
+                }
+                PutLanes<S>(d, LaneContribution<Scaled>(a, setup), equalLanes);
+                PutLanes<S>(d + 8, LaneContribution<Scaled>(b, setup), equalLanes);
+            }
+            if constexpr (S == Store::Saturate) {
+                // Every lane saw stretch / 4 sums; equalLanes holds minus the
+                // unclamped ones.
+                __m128i const clamps = _mm_add_epi16(_mm_set1_epi16(int16_t(stretch / 4)), equalLanes);
+                __m128i const left = _mm_madd_epi16(clamps, LaneWords(1, 0));
+                __m128i const right = _mm_madd_epi16(clamps, LaneWords(0, 1));
+                alignas(16) int32_t l[4], r[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(l), left);
+                _mm_store_si128(reinterpret_cast<__m128i*>(r), right);
+                clips.left += l[0] + l[1] + l[2] + l[3];
+                clips.right += r[0] + r[1] + r[2] + r[3];
+            }
+            done += stretch;
+        }
+        return done;
+    }
+
+    template <bool Stereo>
+    int32_t MixLaneGroupsFor(const int16_t* src, int16_t* dst, int32_t frames, const FramePlan& plan,
+        int32_t shift, ClipCounters& clips)
+    {
+        LaneSetup const setup = LanesOf(plan, shift);
+        bool const scaled = plan.left.feed == Feed::Scaled || plan.right.feed == Feed::Scaled;
+        if (scaled && (plan.left.feed == Feed::None || plan.right.feed == Feed::None))
+            return 0; // no mix scales one channel and silences the other: left to the plain loop
+        if (plan.firstWrite)
+            return scaled ? MixLaneGroups<Stereo, true, Store::First>(src, dst, frames, setup, clips)
+                          : MixLaneGroups<Stereo, false, Store::First>(src, dst, frames, setup, clips);
+        if (plan.saturate)
+            return scaled ? MixLaneGroups<Stereo, true, Store::Saturate>(src, dst, frames, setup, clips)
+                          : MixLaneGroups<Stereo, false, Store::Saturate>(src, dst, frames, setup, clips);
+        return scaled ? MixLaneGroups<Stereo, true, Store::Wrap>(src, dst, frames, setup, clips)
+                      : MixLaneGroups<Stereo, false, Store::Wrap>(src, dst, frames, setup, clips);
+    }
+#endif
+
+#ifdef VISTREL_HAVE_AVX2
+    // The same on sixteen lanes (eight frames) per vector; the lane words
+    // repeat the 128-bit ones in both halves, so the bytes written and the
+    // clamps counted are those of the narrower form.
+#define VISTREL_AVX2 __attribute__((target("avx2")))
+
+    struct WideLaneSetup {
+        __m256i gain;
+        __m256i unity;
+        __m128i shift;
+    };
+
+    VISTREL_AVX2 inline __m256i Widen(__m128i v) { return _mm256_broadcastsi128_si256(v); }
+
+    VISTREL_AVX2 [[gnu::always_inline]] inline __m256i ScaleQ15Wide(__m256i x, __m256i gain)
+    {
+        __m256i const lo = _mm256_mullo_epi16(x, gain);
+        __m256i const hi = _mm256_mulhi_epi16(x, gain);
+        return _mm256_add_epi16(_mm256_slli_epi16(hi, 1), _mm256_srli_epi16(lo, 15));
+    }
+
+    template <bool Scaled>
+    VISTREL_AVX2 [[gnu::always_inline]] inline __m256i WideContribution(__m256i x, const WideLaneSetup& s)
+    {
+        x = _mm256_sra_epi16(x, s.shift);
+        if constexpr (Scaled)
+            return _mm256_add_epi16(x, ScaleQ15Wide(x, s.gain));
+        else
+            return _mm256_and_si256(x, s.unity);
+    }
+
+    template <Store S>
+    VISTREL_AVX2 [[gnu::always_inline]] inline void PutWide(int16_t* dst, __m256i c, __m256i& equalLanes)
+    {
+        auto* p = reinterpret_cast<__m256i*>(dst);
+        if constexpr (S == Store::First) {
+            _mm256_storeu_si256(p, c);
+        } else {
+            __m256i const d = _mm256_loadu_si256(p);
+            __m256i const wrapped = _mm256_add_epi16(d, c);
+            if constexpr (S == Store::Wrap) {
+                _mm256_storeu_si256(p, wrapped);
+            } else {
+                __m256i const clamped = _mm256_adds_epi16(d, c);
+                equalLanes = _mm256_add_epi16(equalLanes, _mm256_cmpeq_epi16(clamped, wrapped));
+                _mm256_storeu_si256(p, clamped);
+            }
+        }
+    }
+
+    template <bool Stereo, bool Scaled, Store S>
+    VISTREL_AVX2 int32_t MixWideGroups(const int16_t* src, int16_t* dst, int32_t frames, const LaneSetup& narrow,
+        ClipCounters& clips)
+    {
+        WideLaneSetup const setup { Widen(narrow.gain), Widen(narrow.unity), narrow.shift };
+        int32_t done = 0;
+        while (frames - done >= 16) {
+            int32_t const stretch = std::min(kCountedFrames, (frames - done) & ~15);
+            __m256i equalLanes = _mm256_setzero_si256();
+            const int16_t* s = Stereo ? src + 2 * done : src + done;
+            int16_t* d = dst + 2 * done;
+            for (int32_t i = 0; i < stretch; i += 16, d += 32) {
+                __m256i a, b;
+                if constexpr (Stereo) {
+                    a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+                    b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 16));
+                    s += 32;
+                } else {
+                    // Sixteen mono samples in the order 0-3, 8-11, 4-7, 12-15,
+                    // so that the in-half unpacks give frames 0-7 and 8-15.
+                    __m256i const x = _mm256_permute4x64_epi64(
+                        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)), 0xD8);
+                    a = _mm256_unpacklo_epi16(x, x);
+                    b = _mm256_unpackhi_epi16(x, x);
+                    s += 16;
+                }
+                PutWide<S>(d, WideContribution<Scaled>(a, setup), equalLanes);
+                PutWide<S>(d + 16, WideContribution<Scaled>(b, setup), equalLanes);
+            }
+            if constexpr (S == Store::Saturate) {
+                __m256i const clamps = _mm256_add_epi16(_mm256_set1_epi16(int16_t(stretch / 8)), equalLanes);
+                __m256i const left = _mm256_madd_epi16(clamps, Widen(LaneWords(1, 0)));
+                __m256i const right = _mm256_madd_epi16(clamps, Widen(LaneWords(0, 1)));
+                alignas(32) int32_t l[8], r[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(l), left);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(r), right);
+                for (int k = 0; k < 8; ++k) {
+                    clips.left += l[k];
+                    clips.right += r[k];
+                }
+            }
+            done += stretch;
+        }
+        return done;
+    }
+
+    template <bool Stereo>
+    int32_t MixWideGroupsFor(const int16_t* src, int16_t* dst, int32_t frames, const FramePlan& plan,
+        int32_t shift, ClipCounters& clips)
+    {
+        LaneSetup const setup = LanesOf(plan, shift);
+        bool const scaled = plan.left.feed == Feed::Scaled || plan.right.feed == Feed::Scaled;
+        if (scaled && (plan.left.feed == Feed::None || plan.right.feed == Feed::None))
+            return 0; // no mix scales one channel and silences the other: left to the plain loop
+        if (plan.firstWrite)
+            return scaled ? MixWideGroups<Stereo, true, Store::First>(src, dst, frames, setup, clips)
+                          : MixWideGroups<Stereo, false, Store::First>(src, dst, frames, setup, clips);
+        if (plan.saturate)
+            return scaled ? MixWideGroups<Stereo, true, Store::Saturate>(src, dst, frames, setup, clips)
+                          : MixWideGroups<Stereo, false, Store::Saturate>(src, dst, frames, setup, clips);
+        return scaled ? MixWideGroups<Stereo, true, Store::Wrap>(src, dst, frames, setup, clips)
+                      : MixWideGroups<Stereo, false, Store::Wrap>(src, dst, frames, setup, clips);
+    }
+#undef VISTREL_AVX2
 #endif
 
     // Mixes `frames` frames of stereo (or, with Stereo false, mono shown on
@@ -171,28 +366,14 @@ namespace {
     {
         ClipCounters& clips = TheClipCounters();
         int32_t i = 0;
+#ifdef VISTREL_HAVE_AVX2
+        if (UseAvx2(variant))
+            i = MixWideGroupsFor<Stereo>(src, dst, frames, plan, shift, clips);
+#endif
 #ifdef VISTREL_HAVE_SSE2
-        if (UseSse2(variant)) {
-            LanePlan const lp = LanesOf(plan, shift);
-            // Two groups per pass, so that the loads of the second overlap
-            // the arithmetic of the first.
-            for (; i + 8 <= frames; i += 8) {
-                __m128i a, b;
-                if constexpr (Stereo) {
-                    a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i));
-                    b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i + 8));
-                } else {
-                    __m128i const x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-                    a = _mm_unpacklo_epi16(x, x);
-                    b = _mm_unpackhi_epi16(x, x);
-                }
-                MixLanes(dst + 2 * i, a, lp, clips);
-                MixLanes(dst + 2 * i + 8, b, lp, clips);
-            }
-            if constexpr (Stereo)
-                for (; i + 4 <= frames; i += 4)
-                    MixLanes(dst + 2 * i, _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 2 * i)), lp, clips);
-        }
+        // The 128-bit groups take what the wide ones left (or everything).
+        if (UseSse2(variant))
+            i += MixLaneGroupsFor<Stereo>(Stereo ? src + 2 * i : src + i, dst + 2 * i, frames - i, plan, shift, clips);
 #endif
         for (; i < frames; ++i) {
             int32_t const left = (Stereo ? src[2 * i] : src[i]) >> shift;
@@ -251,8 +432,13 @@ namespace {
 KernelVariant MixKernelVariant() noexcept
 {
 #ifdef VISTREL_HAVE_SSE2
-    if (Sse2KernelsAllowed())
+    if (Sse2KernelsAllowed()) {
+#ifdef VISTREL_HAVE_AVX2
+        if (__builtin_cpu_supports("avx2"))
+            return KernelVariant::Avx2;
+#endif
         return KernelVariant::Sse2;
+    }
 #endif
     return KernelVariant::Plain;
 }

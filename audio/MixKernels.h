@@ -12,10 +12,10 @@
 // would add, for every channel (a channel that gets nothing is stored as 0),
 // and neither wraps nor saturates.
 //
-// Kernels that take a KernelVariant come in a plain and an SSE2 form that
-// write the same bytes and count the same clips; the plain form is the
-// reference. All kernels are noexcept loops without allocation or locks, for
-// the mixing thread.
+// Kernels that take a KernelVariant come in a plain and an SSE2 form, the
+// two mixes also in an AVX2 form; all write the same bytes and count the
+// same clips, and the plain form is the reference. All kernels are noexcept
+// loops without allocation or locks, for the mixing thread.
 
 #include "imaging/PixelKernels.h"
 
@@ -23,8 +23,9 @@
 
 namespace vistrel {
 
-/// Sse2 when the fast-path option is on and the processor and the build have
-/// SSE2, else Plain; read at every call.
+/// When the fast-path option is on and the processor and the build have
+/// SSE2: Avx2 where the processor also has AVX2, else Sse2. Plain otherwise;
+/// read at every call.
 KernelVariant MixKernelVariant() noexcept;
 
 /// Mixes `samples` / 2 stereo frames of `src` into `dst` (nothing for a

@@ -1,6 +1,7 @@
-// The 16-bit mixing kernels on 1 MiB blocks, plain and SSE2, each timed side
-// by side with memcpy of the same bytes in the same loop. The reported time is
-// the kernel's; the counter "x_memcpy" is kernel time over memcpy time.
+// The 16-bit mixing kernels on 1 MiB blocks, plain, SSE2 and (where a kernel
+// has one) AVX2, each timed side by side with memcpy of the same bytes in the
+// same loop. The reported time is the kernel's; the counter "x_memcpy" is
+// kernel time over memcpy time.
 // The blocks hold music-like levels (source within a quarter of full scale,
 // destination within a half), and the destination is restored outside the
 // timed part before every run, so sums clamp as rarely as in a real mix.
@@ -79,10 +80,13 @@ void AgainstMemcpy(benchmark::State& state, const Kernel& kernel)
 
 MIX_BENCH(StereoPan0_Plain, MixStereo(b.src.data(), b.dst.data(), kSamples, 0, 0, KernelVariant::Plain));
 MIX_BENCH(StereoPan0_Sse2, MixStereo(b.src.data(), b.dst.data(), kSamples, 0, 0, KernelVariant::Sse2));
+MIX_BENCH(StereoPan0_Avx2, MixStereo(b.src.data(), b.dst.data(), kSamples, 0, 0, KernelVariant::Avx2));
 MIX_BENCH(StereoPanGain_Plain, MixStereo(b.src.data(), b.dst.data(), kSamples, 12000, 1, KernelVariant::Plain));
 MIX_BENCH(StereoPanGain_Sse2, MixStereo(b.src.data(), b.dst.data(), kSamples, 12000, 1, KernelVariant::Sse2));
+MIX_BENCH(StereoPanGain_Avx2, MixStereo(b.src.data(), b.dst.data(), kSamples, 12000, 1, KernelVariant::Avx2));
 MIX_BENCH(MonoPan_Plain, MixMono(b.src.data(), b.dst.data(), kSamples, -9000, 0, KernelVariant::Plain));
 MIX_BENCH(MonoPan_Sse2, MixMono(b.src.data(), b.dst.data(), kSamples, -9000, 0, KernelVariant::Sse2));
+MIX_BENCH(MonoPan_Avx2, MixMono(b.src.data(), b.dst.data(), kSamples, -9000, 0, KernelVariant::Avx2));
 MIX_BENCH(GainSaturateStereo_Plain, GainSaturateStereo(b.dst.data(), kSamples, 70000, KernelVariant::Plain));
 MIX_BENCH(GainSaturateStereo_Sse2, GainSaturateStereo(b.dst.data(), kSamples, 70000, KernelVariant::Sse2));
 MIX_BENCH(FoldToMono_Plain, FoldToMono(b.dst.data(), kSamples, KernelVariant::Plain));

@@ -21,7 +21,7 @@ constexpr int32_t kMaxWeight = 32767;
 bool UseSse2(KernelVariant variant)
 {
 #ifdef VISTREL_HAVE_SSE2
-    return variant == KernelVariant::Sse2;
+    return variant == KernelVariant::Sse2 || variant == KernelVariant::Avx2;
 #else
     (void)variant;
     return false;

@@ -15,7 +15,9 @@
 
 namespace vistrel {
 
-enum class KernelVariant : uint8_t { Plain, Sse2 };
+/// Avx2 is taken only by kernels that have a 256-bit form (the audio mixing
+/// loops); every other kernel treats it as Sse2.
+enum class KernelVariant : uint8_t { Plain, Sse2, Avx2 };
 
 /// Sse2 when Sse2KernelsAllowed() (the user's fast-path option is on and the
 /// processor has SSE2) and this build has SSE2; Plain otherwise. Read at

@@ -11,8 +11,13 @@
 namespace vistrel {
 namespace {
 
-    constexpr KernelVariant kVariants[] = { KernelVariant::Plain, KernelVariant::Sse2 };
-    const char* VariantName(KernelVariant v) { return v == KernelVariant::Plain ? "plain" : "sse2"; }
+    // Avx2 runs the 256-bit forms where a kernel has them and the processor
+    // can, else the SSE2 ones.
+    constexpr KernelVariant kVariants[] = { KernelVariant::Plain, KernelVariant::Sse2, KernelVariant::Avx2 };
+    const char* VariantName(KernelVariant v)
+    {
+        return v == KernelVariant::Plain ? "plain" : v == KernelVariant::Sse2 ? "sse2" : "avx2";
+    }
 
     // Clears the clip counters and the first-write switch around each test.
     class MixKernels : public ::testing::Test {
@@ -87,17 +92,19 @@ namespace {
 
     class KernelVariants : public ::testing::TestWithParam<VariantCase> { };
 
-    // Plain and SSE2 forms write the same bytes and count the same clips, at
-    // lengths that leave every tail, with and without the first-write switch.
-    TEST_P(KernelVariants, PlainAndSse2AgreeOnRandomData)
+    // Plain, SSE2 and AVX2 forms write the same bytes and count the same
+    // clips, at lengths that leave every tail, with and without the
+    // first-write switch; the longest runs count clamps over more than one
+    // stretch of the vector forms' lane counters.
+    TEST_P(KernelVariants, PlainAndVectorFormsAgreeOnRandomData)
     {
         const VariantCase& c = GetParam();
-        for (int32_t n : { 0, 1, 2, 7, 8, 9, 15, 16, 17, 31, 64, 1001, 4096 }) {
+        for (int32_t n : { 0, 1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 1001, 4096, 70001, 140000 }) {
             for (int first : { 0, 1 }) {
                 std::vector<int16_t> const src = RandomSamples(size_t(n) + 8, uint32_t(n) * 7 + 1);
                 std::vector<int16_t> const dst0 = RandomSamples(size_t(2 * n) + 8, uint32_t(n) * 11 + 3);
-                RunResult results[2];
-                for (int k = 0; k < 2; ++k) {
+                RunResult results[3];
+                for (int k = 0; k < 3; ++k) {
                     ResetClipCounters();
                     TheMixingState().firstWrite = first;
                     results[k].samples = dst0;
@@ -105,10 +112,13 @@ namespace {
                     results[k].clips = TheClipCounters();
                 }
                 SCOPED_TRACE(std::string(c.name) + " n=" + std::to_string(n) + " first=" + std::to_string(first));
-                EXPECT_EQ(results[0].samples, results[1].samples);
-                EXPECT_TRUE(results[0].clips == results[1].clips)
-                    << results[0].clips.left << "/" << results[1].clips.left << " " << results[0].clips.right << "/"
-                    << results[1].clips.right;
+                for (int k = 1; k < 3; ++k) {
+                    SCOPED_TRACE(VariantName(kVariants[k]));
+                    EXPECT_EQ(results[0].samples, results[k].samples);
+                    EXPECT_TRUE(results[0].clips == results[k].clips)
+                        << results[0].clips.left << "/" << results[k].clips.left << " " << results[0].clips.right
+                        << "/" << results[k].clips.right;
+                }
             }
         }
         TheMixingState().firstWrite = 0;

@@ -1,5 +1,6 @@
-// Playback of a slideshow on the null device, of a wave project on an ALSA
-// file PCM, the Space and Escape keys, and devices that cannot be opened.
+// Playback on the null device, of a wave project on an ALSA file PCM, the
+// Space and Escape keys, and devices that cannot be opened. The slideshow
+// drawn by the renderer while it plays: SlideshowRenderTest.cpp.
 
 #include "audio/tests/PlaybackFixture.h"
 
@@ -14,49 +15,6 @@
 #include <fstream>
 
 namespace vistrel::testing {
-
-namespace {
-
-    /// Frames per buffer of the slideshow tests ("StudioBuffer").
-    constexpr int32_t kBuffer = 8192;
-
-} // namespace
-
-TEST_F(PlaybackTest, SlideshowOnNullDevicePlaysItsFramesAndEndsInOrder)
-{
-    MakeTone(88200); // 2 s at 44100 Hz
-    ProjektInfo* p = slideshow->Project();
-    ASSERT_EQ(StartProjektPlayback(p, 0), 1);
-    EXPECT_EQ(ThePlaybackState().playing, 1);
-    // Four pre-filled buffers of 8192 frames: 16 position events each.
-    EXPECT_EQ(Engine()->positionQueueCount, 4 * 16);
-    EXPECT_EQ(requesters.Shown().size(), 0u);
-
-    PlaybackUnit* unit = PlaybackUnitAt(0);
-    std::vector<int32_t> endStates { unit->mix.endState };
-    int ticks = 0;
-    while (ThePlaybackState().playing && ticks < 500) {
-        Tick();
-        if (unit->mix.endState != endStates.back())
-            endStates.push_back(unit->mix.endState);
-        ++ticks;
-    }
-    EXPECT_EQ(ThePlaybackState().playing, 0);
-    EXPECT_EQ(endStates, (std::vector<int32_t> { 0, 1, 2, 3 }));
-    // 88200 frames + the rest of the eleventh buffer + the silent last
-    // buffer: 12 buffers of 8192 frames at 882 frames a tick.
-    EXPECT_EQ(ticks, (12 * kBuffer + 881) / 882);
-    // Frame indexes 0 to 49, each rendered exactly once: the last event of
-    // the last piece (6280 frames in sixteenths of 392) stands at 88192,
-    // short of the 2 s mark.
-    ASSERT_EQ(video.renders.size(), 50u);
-    EXPECT_EQ(video.renders.begin()->first, 0);
-    EXPECT_EQ(video.renders.rbegin()->first, 49);
-    for (auto const& [index, count] : video.renders)
-        EXPECT_EQ(count, 1) << "frame " << index;
-    EXPECT_EQ(ThePlaybackState().spaceLatch, kLatchIdle);
-    EXPECT_EQ(unit->cursor, -1);
-}
 
 TEST_F(PlaybackTest, NullDeviceSaysSoInTheStatusLine)
 {

@@ -1,5 +1,6 @@
 #include "platform/sound/AlsaSoundOutput.h"
 #include "platform/sound/RingCopy.h"
+#include "platform/sound/SoundClock.h"
 
 #include <alsa/asoundlib.h>
 
@@ -107,6 +108,13 @@ namespace {
             m_done = std::move(done);
             m_ring.assign(mode == SoundMode::Ring ? size_t(ringBytes) : 0, 0);
             m_ringPos = 0;
+            if (mode == SoundMode::Ring) {
+                int64_t const latencyFrames = int64_t(format.rate) * kLatencyUs / 1000000;
+                m_leadFrames = std::max<int64_t>(1, std::min<int64_t>(latencyFrames, ringBytes / format.FrameBytes() / 4));
+                m_sliceFrames = std::min<int64_t>(int64_t(kSliceFrames), m_leadFrames);
+            } else {
+                m_sliceFrames = int64_t(kSliceFrames);
+            }
             m_written = 0;
             m_base = 0;
             m_running = mode == SoundMode::Queued;
@@ -184,6 +192,8 @@ namespace {
                 if (m_ring.empty())
                     return false;
                 m_running = true;
+                m_anchorFrames = m_written;
+                m_anchorUs = SoundClockMicroseconds();
             }
             m_wake.notify_all();
             return true;
@@ -212,7 +222,18 @@ namespace {
             snd_pcm_sframes_t delay = 0;
             if (!m_pcm || snd_pcm_delay(m_pcm, &delay) < 0)
                 delay = 0;
-            return std::max<int64_t>(0, m_written - delay);
+            int64_t played = std::max<int64_t>(0, m_written - delay);
+            if (m_mode == SoundMode::Ring && m_running) {
+                int64_t const now = SoundClockMicroseconds();
+                if (delay > 0) {
+                    // The PCM plays at its own pace: follow it.
+                    m_anchorFrames = played;
+                    m_anchorUs = now;
+                } else {
+                    played = std::min(played, m_anchorFrames + (now - m_anchorUs) * m_format.rate / 1000000);
+                }
+            }
+            return played;
         }
 
         void Run()
@@ -246,6 +267,11 @@ namespace {
                 }
                 if (m_stop)
                     return;
+                if (m_mode == SoundMode::Ring && m_written + m_sliceFrames - PlayedFramesLocked() > m_leadFrames) {
+                    // Far enough ahead of the play cursor.
+                    m_wake.wait_for(lock, std::chrono::milliseconds(1));
+                    continue;
+                }
                 // One slice, taken under the lock and written without it.
                 void* finished = nullptr;
                 bool last = false;
@@ -260,7 +286,7 @@ namespace {
                         m_queue.pop_front();
                     }
                 } else {
-                    slice.resize(kSliceFrames * size_t(frameBytes));
+                    slice.resize(size_t(m_sliceFrames) * size_t(frameBytes));
                     for (size_t done = 0; done < slice.size();) {
                         size_t const n = std::min(slice.size() - done, m_ring.size() - m_ringPos);
                         std::memcpy(slice.data() + done, m_ring.data() + m_ringPos, n);
@@ -312,6 +338,10 @@ namespace {
         size_t m_ringPos = 0;
         int64_t m_written = 0; ///< frames handed to the PCM
         int64_t m_base = 0;
+        int64_t m_leadFrames = 0; ///< ring mode: frames the writer may be ahead of the cursor
+        int64_t m_sliceFrames = 0; ///< frames per write
+        int64_t m_anchorFrames = 0; ///< ring mode: played frames at m_anchorUs
+        int64_t m_anchorUs = 0;
     };
 
 } // namespace

@@ -5,6 +5,14 @@
 // reported done once all of it has been handed to the PCM; the position is
 // the frames handed over less the PCM's delay.
 //
+// In ring mode the writer keeps at most a quarter of the ring (and no more
+// than the PCM's latency) ahead of the play cursor, so that what it takes
+// from the ring is always what the owner refilled behind the cursor in this
+// lap. A PCM that takes frames faster than it plays them (the null plugin,
+// a file plugin over it) reports no delay: the ring then plays at the
+// format's rate on the sound clock, from the last moment the PCM itself
+// reported a delay.
+//
 // Thread: as SoundOutput.h.
 
 #include "platform/sound/SoundOutput.h"
