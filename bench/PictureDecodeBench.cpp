@@ -160,7 +160,7 @@ void WholePicture(benchmark::State& state)
         auto const t2 = Clock::now();
         PackedDIB* ourWhole = DecodeProjectPicture(project, 0);
         auto const t3 = Clock::now();
-        if (!decoded || !ourWhole || DIBWidth(ourWhole) != photo.width) {
+        if (!decoded || !ourWhole || DIBWidth(ourWhole) != p.photo.width) {
             state.SkipWithError("a decode failed");
             break;
         }
