@@ -219,6 +219,36 @@ namespace {
         EXPECT_EQ(show->changeCounter, 1) << "the drop counts as a change all the same";
     }
 
+    TEST_F(ObjectFilesTest, SoundTakeOnAStoryboardRowGoesToItsCellOnASoundTrack)
+    {
+        ProjektInfo* from = NewShow(4);
+        std::string const wav = SoxWave(dir, "cell.wav", 0.5);
+        PlayListEntry* original = InsertFileAtPosition(wav, wav.c_str(), 1, 0, from, kInsertAll, true, 0, 1);
+        ASSERT_NE(original, nullptr);
+        std::string const take = WriteFile("Cell.tak", [&](const std::string& path, win::HMMIO file) {
+            return WriteTakeFile(from, TrackAt(from, 1), original, path, file);
+        });
+
+        ProjektInfo* show = NewShow(4);
+        Settings().DisplayFlagTable[1] = 0x100; // the storyboard layout: row 0 holds cells
+        show->displayType = 1;
+        ASSERT_TRUE(IsStoryboardRow(0, show));
+        // Two cells on row 0, made straight from the source.
+        Engine()->activeSourceProjekt = original->sourceProjekt;
+        ASSERT_NE(InsertSourceObject(show, 0, 0, 0xffffff, 0, 0, nullptr, nullptr, 0), nullptr);
+        ASSERT_NE(InsertSourceObject(show, 22050, 0, 0xffffff, 0, 0, nullptr, nullptr, 0), nullptr);
+        ASSERT_EQ(TrackAt(show, 0)->entryCount, 2);
+
+        PlayListEntry* e = InsertFileAtPosition(take, nullptr, 0, 1, show, 0, true, 0, 0);
+        ASSERT_NE(e, nullptr);
+        // A sound without a video partner: to the start of cell 1, on the
+        // first sound track.
+        EXPECT_EQ(GetEntryTrackNum(show, e), 1);
+        EXPECT_EQ(e->start, 22050);
+        EXPECT_EQ(TrackAt(show, 0)->entryCount, 2);
+        EXPECT_EQ(TrackAt(show, 1)->entryCount, 1);
+    }
+
     TEST_F(ObjectFilesTest, InsertClipKeepsDistancesTracksAndLink)
     {
         ProjektInfo* from = NewShow(4);
