@@ -88,7 +88,7 @@ bool ClampInsertTracks(ProjektInfo* slideshow, const InsertClipHeader& header, i
     bool again = true;
     while (again) {
         again = false;
-        for (int32_t t = track; t < last && !again; ++t) {
+        for (int32_t t = std::max(track, 0); t < last && !again; ++t) {
             for (ListNode* n = FirstNode(&TrackAt(slideshow, t)->playList); n && !again; n = NextNode(n)) {
                 const PlayListEntry* e = AsEntry(n);
                 if (atEnd) {

@@ -144,6 +144,7 @@ namespace {
                 { { 1, 0, 3000 }, { 3, 0, 5000 } }, 0, kEndMark, 0, 3000, true },
             { "an object of no length where the clip begins", 1, 0, 1000, { { 0, 400, 400 } }, 0, 400, 0, 400,
                 false },
+            { "a track before the first walks no track", 1, 0, 1000, { { 0, 0, 500 } }, -1, 10, -1, 10, false },
         };
         for (const Row& row : rows) {
             SCOPED_TRACE(row.what);
