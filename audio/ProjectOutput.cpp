@@ -1,6 +1,7 @@
 #include "audio/ProjectOutput.h"
 
 #include "audio/ArrangementMixer.h"
+#include "audio/BufferShift.h"
 #include "audio/MixExtensions.h"
 #include "audio/MixSettings.h"
 #include "audio/MixingState.h"
@@ -244,12 +245,9 @@ int32_t FillPlaybackBuffer(PlaybackUnit* unit, int32_t finish, int32_t slotIndex
         return 0;
     if (!finish)
         return 1;
-    int32_t const shift = FirstSlideshowOutputReduction();
+    ShiftBufferSamples(unit, 0, FirstSlideshowOutputReduction());
     auto* out = reinterpret_cast<int16_t*>(send);
     int32_t const values = unit->bufferBytes / 2;
-    const int16_t* track = unit->trackBuffers[0];
-    for (int32_t i = 0; i < values; ++i)
-        out[i] = track ? int16_t(track[i] >> shift) : 0;
     if (Backward(project)) {
         if (unit->channels == 1)
             ReverseSamples16(out, values);

@@ -16,6 +16,7 @@
 
 namespace vistrel {
 
+struct InsertClipHeader;
 struct PlayListEntry;
 struct ProjektInfo;
 struct SampleInfo;
@@ -87,6 +88,11 @@ namespace projectfile {
     /// Reads one LIST "trck" into `track` (settings, kept plug-in graph and
     /// object lists). False after a short read.
     bool ReadTrack(Reader& rd, const win::MMCKINFO& list, SampleInfo& track);
+    /// Reads one LIST "objs" into `track` (see ReadObjects of
+    /// engine/projectfile/ObjectFiles.h for `position` and `insertHeader`).
+    /// The object made last, or null; `failed` is set after a short read.
+    PlayListEntry* ReadObjects(Reader& rd, const win::MMCKINFO& list, SampleInfo& track, int32_t position,
+        const InsertClipHeader* insertHeader, bool& failed);
 
     /// The wave project headers "SHDP" (`ram` false) and "SRAP" (`ram`
     /// true): make the wave project they describe. False after a short read.

@@ -1,4 +1,5 @@
 #include "engine/projectfile/LoadSaveChunks.h"
+#include "engine/projectfile/ObjectFiles.h"
 
 #include "engine/core/EngineState.h"
 #include "engine/core/Memory.h"
@@ -211,9 +212,25 @@ namespace {
         return e;
     }
 
+    // The track an object of an insert clip goes to: as far below `track`
+    // as its record's track lies below the clip's first track, within the
+    // project's tracks.
+    SampleInfo* InsertClipTrack(
+        const ProjektInfo& project, const SampleInfo& track, const InsertClipHeader& header, int32_t recordTrack)
+    {
+        int32_t number = 0;
+        for (ListNode* node = FirstNode(&project.tracks); node && node != &track.node; node = NextNode(node))
+            ++number;
+        const int64_t wanted = int64_t(number) - header.firstTrack + recordTrack;
+        const auto index = int32_t(std::clamp<int64_t>(wanted, 0, std::max(project.trackCount - 1, 0)));
+        ListNode* node = NodeAtIndex(&project.tracks, project.trackCount, index);
+        return node ? reinterpret_cast<SampleInfo*>(node) : const_cast<SampleInfo*>(&track);
+    }
+
     // One object list. Null when no object was made or the list failed;
     // `failed` tells the two apart.
-    PlayListEntry* ReadObjects(Reader& rd, const win::MMCKINFO& list, SampleInfo& track, bool& failed)
+    PlayListEntry* ReadObjectList(Reader& rd, const win::MMCKINFO& list, SampleInfo& track, int32_t position,
+        const InsertClipHeader* insertHeader, bool& failed)
     {
         PlayListEntry* e = nullptr;
         bool skipRest = false;
@@ -231,6 +248,15 @@ namespace {
                     skipRest = true;
                     return true;
                 }
+                // An object file's objects land at the position asked for;
+                // a project file's (position -1) keep their place.
+                int64_t shift = 0;
+                if (insertHeader)
+                    shift = position > 0 ? int64_t(insertHeader->start) - position : insertHeader->start;
+                else if (position >= 0)
+                    shift = r.start - position;
+                r.start -= shift;
+                r.end -= shift;
                 if (!(r.flags & kEntryLoop)) {
                     const double speed
                         = (r.speed >= kMinEntrySpeed && r.speed <= kMaxEntrySpeed) ? r.speed : 1.0;
@@ -245,7 +271,10 @@ namespace {
                     r.unstretchedLoopStart = r.loopStart;
                 if (r.unstretchedLoopEnd == -1)
                     r.unstretchedLoopEnd = r.loopEnd;
-                e = CreateObjectFromRecord(track, r, *source, rd.version);
+                SampleInfo* target = &track;
+                if (insertHeader && rd.project)
+                    target = InsertClipTrack(*rd.project, track, *insertHeader, r.trackNumber);
+                e = CreateObjectFromRecord(*target, r, *source, rd.version);
                 skipRest = e == nullptr;
                 return true;
             }
@@ -383,6 +412,12 @@ namespace {
 
 } // namespace
 
+PlayListEntry* ReadObjects(Reader& rd, const win::MMCKINFO& list, SampleInfo& track, int32_t position,
+    const InsertClipHeader* insertHeader, bool& failed)
+{
+    return ReadObjectList(rd, list, track, position, insertHeader, failed);
+}
+
 bool ReadTrack(Reader& rd, const win::MMCKINFO& list, SampleInfo& track)
 {
     auto* mix = reinterpret_cast<uint8_t*>(track.mixSettings);
@@ -404,7 +439,7 @@ bool ReadTrack(Reader& rd, const win::MMCKINFO& list, SampleInfo& track)
             return rd.Over(ck, mix + kMixEchoOffset, kEchoBytes);
         } else if (id == win::FOURCC_LIST && ck.fccType == MakeFourCC('o', 'b', 'j', 's')) {
             bool failed = false;
-            PlayListEntry* e = ReadObjects(rd, ck, track, failed);
+            PlayListEntry* e = ReadObjectList(rd, ck, track, -1, nullptr, failed);
             if (failed)
                 return false;
             if (e && e->sourceTrack && e->sourceTrack->sampleFlags == kSamplePicture

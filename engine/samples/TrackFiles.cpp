@@ -27,6 +27,8 @@ namespace {
     // The header FileSampleInfo writes: RIFF form, 16-byte "fmt " chunk,
     // "data" chunk header.
     constexpr int64_t kPlainHeaderBytes = 44;
+    /// The buffer window of a track file: eight pages of the cache.
+    constexpr win::LONG kTrackFileWindowBytes = 256 * 1024;
 
     std::string Hex(int32_t index)
     {
@@ -188,6 +190,9 @@ static bool AttachTrackFile(SampleInfo* track, const std::string& path, win::DWO
         DropExtension(track);
         return false;
     }
+    // Pages are read one after another: a wide window takes several pages
+    // per system call. Without it the file still works through the default.
+    win::mmioSetBuffer(ext->file, nullptr, kTrackFileWindowBytes, 0);
     track->sampleFlags = sampleFlags & ~kSampleOpenExisting;
     track->channels = (sampleFlags & kSampleStereo) ? 2 : 1;
     int32_t const memBytes = BitsToMemBytes(bits);

@@ -151,14 +151,16 @@ namespace detail {
 
 inline float ReadFloatSample(VPointer* pointer)
 {
-    // A pointer standing on nothing has null addresses, whose distance 0
-    // takes the full call as well.
-    if (!pointer || pointer->end - pointer->current <= pointer->step) [[unlikely]]
+    // The room for one step is checked on the addresses as numbers: a
+    // pointer standing on nothing (null addresses) takes the full call too.
+    if (!pointer
+        || reinterpret_cast<std::uintptr_t>(pointer->current) + std::uintptr_t(pointer->step)
+            >= reinterpret_cast<std::uintptr_t>(pointer->end)) [[unlikely]]
         return detail::ReadFloatSampleAndMove(pointer);
     uint8_t* const at = pointer->current;
     int32_t const step = pointer->step;
     pointer->current = at + step;
-    if (step == 2) {
+    if (step == 2) [[likely]] {
         int16_t sample;
         std::memcpy(&sample, at, 2);
         return float(sample);

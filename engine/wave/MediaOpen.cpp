@@ -15,6 +15,7 @@
 #include "engine/services/EditingService.h"
 #include "engine/services/MediaService.h"
 #include "platform/Text.h"
+#include "platform/desktop/Volumes.h"
 
 #include <sys/stat.h>
 
@@ -22,8 +23,6 @@
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <strings.h>
 
 namespace vistrel {
@@ -93,32 +92,6 @@ namespace {
     void CopyPath(char* field, size_t size, std::string_view text)
     {
         CopyTextField(field, std::min(size, kSourcePathMax + 1), text);
-    }
-
-    // The mount point and file system type that hold `path`: the longest
-    // mount point of the mount table that is a prefix of it.
-    std::string FileSystemTypeOf(const std::string& path)
-    {
-        std::error_code error;
-        std::string const absolute = std::filesystem::absolute(path, error).lexically_normal().string();
-        std::ifstream mounts("/proc/self/mounts");
-        std::string line;
-        std::string bestType;
-        size_t bestLength = 0;
-        while (std::getline(mounts, line)) {
-            std::istringstream fields(line);
-            std::string device, mountPoint, type;
-            if (!(fields >> device >> mountPoint >> type))
-                continue;
-            bool const under = absolute == mountPoint
-                || (absolute.compare(0, mountPoint.size(), mountPoint) == 0
-                    && (mountPoint.back() == '/' || absolute[mountPoint.size()] == '/'));
-            if (under && mountPoint.size() >= bestLength) {
-                bestLength = mountPoint.size();
-                bestType = type;
-            }
-        }
-        return bestType;
     }
 
     constexpr win::FOURCC kPrdlForm = win::MakeFourCC('P', 'R', 'D', 'L');
@@ -467,10 +440,7 @@ bool MakeFolderPath(const std::string& path)
 
 bool IsCdRomPath(const std::string& path)
 {
-    if (path.empty())
-        return false;
-    std::string const type = FileSystemTypeOf(path);
-    return type == "iso9660" || type == "udf";
+    return desktop::IsOpticalPath(path);
 }
 
 } // namespace vistrel

@@ -1,9 +1,10 @@
 #pragma once
 // Mounted volumes: which mounted file system holds a path, its label, and
 // whether it is an optical disc. Stands in for the drive-type and volume
-// information calls of the program's design: drives are mount points here.
+// information calls of the program's design: drives are mount points here,
+// found in the system's mount table.
 //
-// Thread: any; every call reads the system's mount table afresh.
+// Thread: any; every call reads the mount table afresh.
 
 #include <optional>
 #include <string>
@@ -23,12 +24,21 @@ struct VolumeInfo {
 /// ignored).
 bool IsOpticalFileSystem(std::string_view type);
 
-/// The mounted volume that holds `path` (which must exist), or nothing for
-/// an empty path, a path that does not exist, or one the mount table does
-/// not cover.
+/// The mounted volume that holds `path` (which must exist): the mount point
+/// of the mount table that is the longest leading part of the path, after
+/// links are resolved. Nothing for an empty path, a path that does not
+/// exist, or one the mount table does not cover.
 std::optional<VolumeInfo> FindVolume(const std::string& path);
 
-/// True when `path` lies on a mounted optical disc.
+/// True when `path` lies on a mounted optical disc. A path that does not
+/// exist yet (a file about to be written) lies on the volume of the nearest
+/// folder above it that exists.
 bool IsOpticalPath(const std::string& path);
+
+/// The mount table read by the calls above, in the form of
+/// /proc/self/mounts (device, mount point, type, ...; blanks in fields
+/// written as octal escapes). An empty name, the default, reads the
+/// system's own table; tests name a file of their own.
+void SetMountTableFile(const std::string& file);
 
 } // namespace desktop

@@ -309,10 +309,10 @@ INSTANTIATE_TEST_SUITE_P(Mmio, MmioCutFile, ::testing::ValuesIn(kCutCases),
     [](const auto& info) { return std::string(info.param.name); });
 
 // One step of the interleaving test, applied to the file and to a model.
-enum class Op { Write, Read, SeekSet, SeekCur, SeekEnd, Flush };
+enum class Op { Write, Read, SeekSet, SeekCur, SeekEnd, Flush, SetBuffer };
 struct Step {
     Op op;
-    int64_t value; ///< bytes for Write and Read, the offset for the seeks
+    int64_t value; ///< bytes for Write, Read and SetBuffer, the offset for the seeks
 };
 struct InterleaveCase {
     const char* name;
@@ -339,6 +339,11 @@ const InterleaveCase kInterleaveCases[] = {
     { "LargeReadAfterBufferedWrite",
         { { Op::Write, 3 * kBuf }, { Op::SeekSet, 10 }, { Op::Write, 5 }, { Op::SeekSet, 0 },
             { Op::Read, 2 * kBuf }, { Op::Flush, 0 }, { Op::Read, 2 * kBuf } } },
+    { "BufferResizedOverDirtyBytes",
+        { { Op::Write, 1000 }, { Op::SetBuffer, 4096 }, { Op::SeekSet, 10 }, { Op::Read, 900 },
+            { Op::Write, 5000 }, { Op::SetBuffer, 4 * kBuf }, { Op::SeekSet, 3000 }, { Op::Write, 100 },
+            { Op::SeekSet, 0 }, { Op::Read, 3 * kBuf }, { Op::SetBuffer, 1 }, { Op::SeekSet, 5 },
+            { Op::Read, 3 }, { Op::Write, 2 }, { Op::SeekSet, 0 }, { Op::Read, 7000 } } },
     { "ReadAtEndGivesNothingThenWriteAppends",
         { { Op::Write, 50 }, { Op::Read, 10 }, { Op::Write, 5 }, { Op::SeekSet, 0 }, { Op::Read, 100 } } },
 };
@@ -388,6 +393,9 @@ void RunSteps(
         }
         case Op::Flush:
             ASSERT_EQ(mmioFlush(h), MMSYSERR_NOERROR);
+            break;
+        case Op::SetBuffer:
+            ASSERT_EQ(mmioSetBuffer(h, nullptr, LONG(s.value), 0), MMSYSERR_NOERROR);
             break;
         }
     }
@@ -536,6 +544,21 @@ TEST(Mmio, OpenFlagsCreateKeepTestAndDelete)
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(mmioOpen(path.c_str(), MMIO_DELETE), nullptr);
     EXPECT_NE(MmioLastError().find("mmioOpen"), std::string::npos);
+}
+
+TEST(Mmio, SetBufferTakesOnlyABufferOfItsOwn)
+{
+    TempDir dir;
+    std::string const path = dir / "set.bin";
+    HMMIO h = mmioOpen(path.c_str(), MMIO_CREATE | MMIO_READWRITE);
+    ASSERT_NE(h, nullptr);
+    char own[16];
+    EXPECT_EQ(mmioSetBuffer(h, own, LONG(sizeof own), 0), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(mmioSetBuffer(h, nullptr, 0, 0), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(mmioSetBuffer(nullptr, nullptr, 4096, 0), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(mmioWrite(h, "abc", 3), 3);
+    EXPECT_EQ(mmioClose(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(ReadFileBytes(path), (std::vector<uint8_t> { 'a', 'b', 'c' }));
 }
 
 } // namespace

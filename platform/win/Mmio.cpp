@@ -157,7 +157,7 @@ namespace {
             if (!MoveWindow(f, f.pos, reason))
                 return done > 0 ? done : -1;
             int64_t const rest = bytes - done;
-            if (rest >= int64_t(kBufferBytes)) {
+            if (rest >= int64_t(f.buf.size())) {
                 // Large reads bypass the buffer; the empty window stays valid.
                 int64_t n = ReadAt(f, out + done, size_t(rest), f.pos);
                 if (n < 0) {
@@ -169,7 +169,7 @@ namespace {
                 f.bufStart = f.pos;
                 break;
             }
-            int64_t n = ReadAt(f, f.buf.data(), kBufferBytes, f.pos);
+            int64_t n = ReadAt(f, f.buf.data(), f.buf.size(), f.pos);
             if (n < 0) {
                 *reason = ErrnoText(errno);
                 return done > 0 ? done : -1;
@@ -186,9 +186,9 @@ namespace {
         int64_t done = 0;
         while (done < bytes) {
             int64_t const inWindow = f.pos - f.bufStart;
-            if (inWindow >= 0 && inWindow <= int64_t(f.bufValid) && inWindow < int64_t(kBufferBytes)) {
+            if (inWindow >= 0 && inWindow <= int64_t(f.bufValid) && inWindow < int64_t(f.buf.size())) {
                 auto const offset = size_t(inWindow);
-                auto const n = size_t(std::min<int64_t>(bytes - done, int64_t(kBufferBytes - offset)));
+                auto const n = size_t(std::min<int64_t>(bytes - done, int64_t(f.buf.size() - offset)));
                 std::memcpy(f.buf.data() + offset, in + done, n);
                 if (f.dirtyEnd <= f.dirtyBegin) {
                     f.dirtyBegin = offset;
@@ -205,7 +205,7 @@ namespace {
             if (!MoveWindow(f, f.pos, reason))
                 return done > 0 ? done : -1;
             int64_t const rest = bytes - done;
-            if (rest >= int64_t(kBufferBytes)) {
+            if (rest >= int64_t(f.buf.size())) {
                 size_t written = 0;
                 bool ok = WriteAllAt(f, in + done, size_t(rest), f.pos, &written);
                 done += int64_t(written);
@@ -438,6 +438,29 @@ UINT mmioFlush(HMMIO h)
         SetError("mmioFlush", h->path, reason);
         return MMIOERR_CANNOTWRITE;
     }
+    return MMSYSERR_NOERROR;
+}
+
+UINT mmioSetBuffer(HMMIO h, char* buffer, LONG bytes, UINT flags)
+{
+    (void)flags;
+    if (!IsOpenFile(h)) {
+        SetError("mmioSetBuffer", "", "no open file");
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (buffer || bytes < 1) {
+        SetError("mmioSetBuffer", h->path, "only a buffer of the layer's own, of at least one byte");
+        return MMSYSERR_INVALPARAM;
+    }
+    std::string reason;
+    if (!FlushWindow(*h, &reason)) {
+        SetError("mmioSetBuffer", h->path, reason);
+        return MMIOERR_CANNOTWRITE;
+    }
+    h->bufStart = h->pos;
+    h->bufValid = 0;
+    h->buf.assign(size_t(bytes), 0);
+    h->buf.shrink_to_fit();
     return MMSYSERR_NOERROR;
 }
 

@@ -84,7 +84,7 @@ constexpr FOURCC FOURCC_LIST = MakeFourCC('L', 'I', 'S', 'T');
 /// MMIO_WRITE or MMIO_READWRITE; MMIO_CREATE creates the file or truncates it.
 /// Without MMIO_CREATE the file must exist and is not truncated. Share flags
 /// and MMIO_ALLOCBUF are accepted and change nothing (the handle always has a
-/// 64 KiB buffer of its own). MMIO_EXIST only tests that the file exists and
+/// 64 KiB buffer of its own; mmioSetBuffer changes its size). MMIO_EXIST only tests that the file exists and
 /// can be opened with that access; MMIO_DELETE deletes the file. Both return
 /// a non-null marker on success that may only be compared with null or given
 /// to `mmioClose` (which then does nothing). MMIO_PARSE and MMIO_GETTEMP are
@@ -109,6 +109,12 @@ int64_t mmioWrite(HMMIO h, const void* buffer, int64_t bytes);
 int64_t mmioSeek(HMMIO h, int64_t offset, int origin);
 /// Writes what is buffered. Returns 0, MMIOERR_CANNOTWRITE or MMSYSERR_INVALHANDLE.
 UINT mmioFlush(HMMIO h);
+/// Gives the handle a buffer of `bytes` bytes of the layer's own (a caller's
+/// `buffer` is refused: MMSYSERR_INVALPARAM, as is a size below 1), after
+/// writing what is buffered. Reads and writes of at least the buffer's size
+/// go straight to the file. Returns 0, MMIOERR_CANNOTWRITE,
+/// MMSYSERR_INVALPARAM or MMSYSERR_INVALHANDLE; `flags` is not used.
+UINT mmioSetBuffer(HMMIO h, char* buffer, LONG bytes, UINT flags);
 
 /// Descends into the chunk at the current position (inside `parent` when given).
 /// With MMIO_FINDCHUNK, MMIO_FINDRIFF or MMIO_FINDLIST it searches forward in

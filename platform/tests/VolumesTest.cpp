@@ -1,0 +1,92 @@
+#include "platform/desktop/Volumes.h"
+
+#include "platform/testing/TestMain.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using vistrel::testing::TempDir;
+namespace fs = std::filesystem;
+
+// A mount table of our own: a disc, a DVD whose mount point has a blank, a
+// hard disk mounted inside the disc's mount point, and a folder whose name
+// only begins like the disc's.
+class VolumesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const char* folder : { "cdrom/sub", "dvd disc", "cdrom/inner", "cdromx", "plain" })
+            fs::create_directories(dir / folder);
+        const std::string root = dir.Path().string();
+        std::ofstream(dir / "mounts") << "/dev/sda1 / ext4 rw,relatime 0 0\n"
+                                      << "/dev/sr0 " << root << "/cdrom iso9660 ro,nosuid 0 0\n"
+                                      << "/dev/sr1 " << root << "/dvd\\040disc UDF ro 0 0\n"
+                                      << "/dev/sdb1 " << root << "/cdrom/inner ext4 rw 0 0\n"
+                                      << "a line the reader passes over\n";
+        desktop::SetMountTableFile((dir / "mounts").string());
+    }
+    void TearDown() override { desktop::SetMountTableFile(""); }
+
+    TempDir dir;
+};
+
+TEST_F(VolumesTest, OpticalPathsFollowTheMountTable)
+{
+    struct Row {
+        const char* path; // below the test folder
+        bool optical;
+        const char* root; // mount point below the test folder; "/" for the root
+        const char* type;
+    };
+    const Row rows[] = {
+        { "cdrom", true, "cdrom", "iso9660" },
+        { "cdrom/sub", true, "cdrom", "iso9660" },
+        { "cdrom/sub/../sub", true, "cdrom", "iso9660" },
+        { "dvd disc", true, "dvd disc", "UDF" },
+        { "cdrom/inner", false, "cdrom/inner", "ext4" },
+        { "cdromx", false, "/", "ext4" },
+        { "plain", false, "/", "ext4" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        const std::string path = (dir / row.path).string();
+        EXPECT_EQ(desktop::IsOpticalPath(path), row.optical);
+        const auto volume = desktop::FindVolume(path);
+        ASSERT_TRUE(volume.has_value());
+        EXPECT_EQ(volume->rootPath, std::string(row.root) == "/" ? "/" : (dir / row.root).string());
+        EXPECT_EQ(volume->fileSystemType, row.type);
+        EXPECT_EQ(volume->optical, row.optical);
+    }
+}
+
+TEST_F(VolumesTest, FilesNotWrittenYetLieOnTheirFolder)
+{
+    EXPECT_TRUE(desktop::IsOpticalPath((dir / "cdrom/sub/New.dsq").string()));
+    EXPECT_TRUE(desktop::IsOpticalPath((dir / "cdrom/new folder/deeper/Take.wav").string()));
+    EXPECT_FALSE(desktop::IsOpticalPath((dir / "plain/New.dsq").string()));
+    EXPECT_FALSE(desktop::IsOpticalPath(""));
+    EXPECT_FALSE(desktop::FindVolume((dir / "cdrom/missing").string()).has_value());
+}
+
+TEST_F(VolumesTest, LinksAreFollowedToTheirVolume)
+{
+    fs::create_directory_symlink(dir / "cdrom/sub", dir / "plain/link");
+    EXPECT_TRUE(desktop::IsOpticalPath((dir / "plain/link").string()));
+    EXPECT_TRUE(desktop::IsOpticalPath((dir / "plain/link/Show.dsq").string()));
+}
+
+TEST(Volumes, TheSystemTableByDefault)
+{
+    TempDir dir;
+    const auto volume = desktop::FindVolume(dir.Path().string());
+    ASSERT_TRUE(volume.has_value());
+    EXPECT_FALSE(volume->rootPath.empty());
+    EXPECT_FALSE(volume->fileSystemType.empty());
+}
+
+} // namespace
