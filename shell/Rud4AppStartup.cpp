@@ -19,6 +19,7 @@
 #include "shell/HelpViewer.h"
 #include "shell/MainFrm.h"
 #include "shell/MonitorHookup.h"
+#include "shell/OpenFiles.h"
 #include "shell/PlaybackHookup.h"
 #include "shell/NeighbourServices.h"
 #include "shell/ProgramSettingsIo.h"
@@ -172,6 +173,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     RegisterImagingServices();
     RegisterEditingServices();
     RegisterVideoServices();
+    InstallFileOpener(true);
     InstallPlayback(true);
     if (!InitEngine())
         return false;
@@ -255,6 +257,7 @@ int CRud4App::ExitInstance(int loopCode)
     if (run.engineStarted)
         ExitEngine();
     InstallPlayback(false);
+    InstallFileOpener(false);
     RegisterVideoService(nullptr);
     std::error_code ec;
     std::filesystem::remove(ProgramFolder() / "preview.avi", ec);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace desktop {
 
@@ -27,6 +28,10 @@ bool IsOpticalFileSystem(std::string_view type);
 /// an empty path, a path that does not exist, or one the mount table does
 /// not cover.
 std::optional<VolumeInfo> FindVolume(const std::string& path);
+
+/// Every mounted volume that is ready for use, in the order of the mount
+/// table: the drives of this system.
+std::vector<VolumeInfo> MountedVolumes();
 
 /// True when `path` lies on a mounted optical disc.
 bool IsOpticalPath(const std::string& path);
