@@ -6,14 +6,22 @@
 // source, and a second test process starts the program the same way (the
 // file as its argument) and reports what it found, with a screenshot.
 
+#include "audio/ArrangementMixer.h"
+#include "audio/MixUnit.h"
+#include "audio/ObjectRendering.h"
+#include "audio/PlaybackControl.h"
+#include "audio/PlaybackUnit.h"
+#include "audio/ProjectOutput.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/core/Lists.h"
+#include "engine/core/ProgramSettings.h"
 #include "engine/projectfile/LoadSave.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/services/VideoService.h"
+#include "platform/sound/SoundDevices.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/ArrangerView.h"
 #include "shell/MainFrm.h"
@@ -23,14 +31,17 @@
 #include "video/monitor/VideoMonitor.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
@@ -82,6 +93,82 @@ int CountPixels(const QImage& image, const QRect& area, const std::function<bool
         for (int x = inside.left(); x <= inside.right(); ++x)
             count += match(image.pixelColor(x, y));
     return count;
+}
+
+// The 16-bit stereo samples of a sound file as sox reads them.
+std::vector<int16_t> SoxSamples(const std::string& path)
+{
+    std::string raw;
+    if (vistrel::testing::RunProgram({ "sox", path, "-t", "s16", "-c", "2", "-" }, &raw) != 0)
+        return {};
+    std::vector<int16_t> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    return samples;
+}
+
+// The offline mix of [from, to) of the slideshow, through the arrangement
+// mixer in buffers of 4096 frames.
+std::vector<int16_t> OfflineMix(vistrel::ProjektInfo* project, int32_t from, int32_t to)
+{
+    constexpr int32_t kFrames = 4096;
+    std::vector<int16_t> output(2 * kFrames), trackBuffer(2 * kFrames), objectBuffer(2 * kFrames);
+    vistrel::MixUnit unit {};
+    unit.project = project;
+    unit.framesPerBuffer = kFrames;
+    unit.bufferBytes = 4 * kFrames;
+    unit.playMode = vistrel::kPlayModeStopAtStart;
+    unit.position = from;
+    unit.rangeStart = from;
+    unit.rangeEnd = to;
+    unit.ring[0] = output.data();
+    unit.trackBuffer = trackBuffer.data();
+    unit.objectBuffer = objectBuffer.data();
+    std::vector<int16_t> all;
+    while (int32_t(all.size() / 2) < to - from) {
+        if (vistrel::MixArrangementBuffer(&unit, -1) != 1)
+            return {};
+        all.insert(all.end(), output.begin(), output.end());
+    }
+    all.resize(size_t(2 * (to - from)));
+    return all;
+}
+
+// How far the picture shown in `area` of `screen` lies from the picture
+// file: the shown picture is the box around the area's strongly coloured
+// pixels (the monitor's frame and letterbox are grey and black, both test
+// pictures are coloured to their edges), the file is scaled to its size,
+// and the result is
+// the mean difference of the colour channels (0 to 255); 255 when nothing
+// is shown.
+double DifferenceFromPicture(const QImage& screen, const QRect& area, const std::string& path)
+{
+    const QRect inside = area.intersected(screen.rect());
+    QRect shown;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            const int high = std::max({ c.red(), c.green(), c.blue() });
+            const int low = std::min({ c.red(), c.green(), c.blue() });
+            if (high - low > 80)
+                shown |= QRect(x, y, 1, 1);
+        }
+    // The edge rows and columns of the shown picture may be blended.
+    shown.adjust(2, 2, -2, -2);
+    if (shown.width() < 16 || shown.height() < 16)
+        return 255.0;
+    const QImage picture
+        = QImage(QString::fromStdString(path))
+              .scaled(shown.width() + 4, shown.height() + 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+              .copy(2, 2, shown.width(), shown.height());
+    double sum = 0.0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor a = screen.pixelColor(shown.left() + x, shown.top() + y);
+            const QColor b = picture.pixelColor(x, y);
+            sum += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+                + std::abs(a.blue() - b.blue());
+        }
+    return sum / (3.0 * shown.width() * shown.height());
 }
 
 bool IsBeachYellow(const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() < 70; }
@@ -212,7 +299,11 @@ TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
     std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
 
     std::string before;
+    std::vector<int16_t> mixed;
+    const std::string played = (home.Path() / "played.wav").string();
     {
+        // The program plays on the file device: its one sound device.
+        vistrel::sound::SetSoundDevicesForTests({ vistrel::sound::FileSoundDeviceEntry(played) });
         ui::ScriptedRequesters requesters;
         const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
             vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
@@ -250,23 +341,64 @@ TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
             ASSERT_NE(monitor, nullptr);
             vistrel::Video().RenderVideoFrame(project, 0);
             QImage shown = frame.grab().toImage();
-            EXPECT_GT(CountPixels(shown, monitor->geometry(), IsBeachYellow), 500);
+            EXPECT_LT(DifferenceFromPicture(shown, monitor->geometry(), beach), 12.0);
             EXPECT_EQ(CountPixels(shown, monitor->geometry(), IsForestRed), 0);
             vistrel::Video().RenderVideoFrame(
                 project, int32_t((std::get<1>(objects[1]) + std::get<2>(objects[1])) / 2));
             shown = frame.grab().toImage();
-            EXPECT_GT(CountPixels(shown, monitor->geometry(), IsForestRed), 2000);
-            EXPECT_EQ(CountPixels(shown, monitor->geometry(), IsBeachYellow), 0);
+            EXPECT_LT(DifferenceFromPicture(shown, monitor->geometry(), forest), 12.0);
+            EXPECT_GT(DifferenceFromPicture(shown, monitor->geometry(), beach), 40.0);
             EXPECT_TRUE(shown.save(QString(VISTREL_SCREENSHOT_DIR) + "/main-road-dropped.png"));
+
+            // Play one second of the music on the file device: what it wrote
+            // is the offline mix of the same range.
+            ASSERT_EQ(vistrel::Settings().PlayDevice, 0);
+            const int32_t from = int32_t(std::get<1>(objects[2]));
+            const int32_t to = from + project->rate;
+            project->markedRange.start = from;
+            project->markedRange.end = to;
+            project->playbackWord |= vistrel::kPlayFlagOnce;
+            // The sound plays in the timeline (arranger) mode.
+            const int32_t mode = project->arrangerMode;
+            project->arrangerMode = 1;
+            ASSERT_NE(vistrel::StartProjektPlayback(project, 0), 0);
+
+            const QDeadlineTimer bound(60000);
+            while (!vistrel::ThePlaybackState().playing && !bound.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            while (vistrel::ThePlaybackState().playing && !bound.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            EXPECT_EQ(vistrel::ThePlaybackState().playing, 0);
+            vistrel::StopPlayback();
+            vistrel::CloseAllPlaybackUnits();
+            project->playbackWord &= ~vistrel::kPlayFlagOnce;
+            project->arrangerMode = mode;
+            mixed = OfflineMix(project, from, to);
+            vistrel::ReleaseMixReadPointers();
+            ASSERT_EQ(mixed.size(), size_t(2 * project->rate));
 
             ASSERT_EQ(vistrel::SaveProjektFile(project, dsq, 1, 0), 1);
             project->changeCounter = 0;
         });
         EXPECT_EQ(code, 0);
+        vistrel::sound::SetSoundDevicesForTests({});
         for (const ui::ShownRequest& shown : requesters.Shown())
             ADD_FAILURE() << "shown: " << shown.text;
     }
     ASSERT_FALSE(before.empty());
+
+    // The file device wrote what it played (complete once the program closed
+    // it): the offline mix of the range, then silence.
+    const std::vector<int16_t> heard = SoxSamples(played);
+    ASSERT_FALSE(mixed.empty());
+    ASSERT_GE(heard.size(), mixed.size());
+    EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), heard.begin()));
+    EXPECT_TRUE(std::all_of(
+        heard.begin() + std::ptrdiff_t(mixed.size()), heard.end(), [](int16_t v) { return v == 0; }));
+    int peak = 0;
+    for (int16_t v : mixed)
+        peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(peak, 8000) << "the music is heard";
 
     // The real program started with the file finds every source: nothing
     // is asked, and it ends cleanly when the session ends it.

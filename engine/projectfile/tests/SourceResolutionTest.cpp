@@ -279,6 +279,7 @@ namespace {
     TEST_F(SourceResolutionTest, HDEntryOpensFromTheWavSiblingInTheSlideshowsFolder)
     {
         ui::ScriptedRequesters requesters;
+        requesters.QueueChoiceAnswer(1); // Abort, should the question come
         ProjektInfo* show = Slideshow(dir / "shows");
         const std::string wav = Sox(dir / "shows/take.wav");
         SourceEntry table[] = { Entry((dir / "elsewhere").string(), "take.hdp", 0) };
