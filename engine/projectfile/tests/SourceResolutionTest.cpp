@@ -377,6 +377,34 @@ namespace {
         EXPECT_EQ(DialogFolders().rememberedMediaFolder, (dir / "found").string() + "/");
     }
 
+    // "Directory" for an HD entry asks for the HD project with its own
+    // filter, remembers the folder, and puts the HD folder setting back.
+    TEST_F(SourceResolutionTest, DirectoryOpensTheChosenHDProjectAndKeepsTheHDFolder)
+    {
+        const std::string wav = Sox(dir / "moved/voice.wav");
+        ProjektInfo* made = OpenProjektFile(wav, 1, kOpenWaveFile, win::MMIO_READ);
+        ASSERT_NE(made, nullptr);
+        DeleteProjekt(made);
+        const std::string hdp = (dir / "moved/voice.HDP").string();
+        ASSERT_TRUE(std::filesystem::exists(hdp)) << "opening the WAVE file in place wrote its HD project";
+        const std::string hdFolder = Settings().HDDirectory;
+        ui::ScriptedRequesters requesters;
+        requesters.QueueChoiceAnswer(2); // Directory
+        requesters.QueueFileDialogAnswer(ui::FileDialogAnswer { true, { hdp }, 0 });
+        DialogFolders() = ImportDialogFolders {};
+        ProjektInfo* show = Slideshow(dir / "shows");
+        SourceEntry table[] = { Entry(dir.Path().string() + "/gone", "voice.HDP", 0) };
+        EXPECT_EQ(ResolveFileTable(show, table, (dir / "shows/show.dsq").string(), 1, 0), 1);
+        EXPECT_EQ(table[0].resolved, 1);
+        ASSERT_EQ(ChoicesShown(requesters), 1u);
+        const auto& dialog = requesters.Shown().back();
+        ASSERT_EQ(dialog.kind, ui::RequestKind::FileDialog);
+        EXPECT_EQ(dialog.fileDialog.filter, TableText(1842));
+        EXPECT_EQ(dialog.fileDialog.fileName, "voice.HDP");
+        EXPECT_EQ(DialogFolders().rememberedHDFolder, (dir / "moved").string() + "/");
+        EXPECT_EQ(Settings().HDDirectory, hdFolder);
+    }
+
     // After "Abort" an entry whose source is gone is opened from the media
     // file it was made from; its files stay the user's.
     TEST_F(SourceResolutionTest, LastPassOpensTheMediaFileAfterAbort)
