@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -451,6 +452,30 @@ namespace {
             EXPECT_TRUE(AnyShown(requesters, report)) << entries;
             CloseEverything();
         }
+    }
+
+    // A folder on each drive: a Windows folder below every drive's root, a
+    // native folder below its own drive moved to every other.
+    TEST_F(SourceResolutionTest, FolderOnEachDrivePutsThePartBelowItsDriveUnderEveryRoot)
+    {
+        SetDriveRootsForTests(std::vector<std::string> { "/", "/media/cd/" });
+        struct Case {
+            const char* stored;
+            std::vector<std::string> expected;
+        };
+        const Case cases[] = {
+            { "D:\\Photos\\", { "/Photos", "/media/cd/Photos" } },
+            { "c:\\", { "/", "/media/cd/" } },
+            { "/media/cd/Photos", { "/Photos", "/media/cd/Photos" } },
+            { "/home/u/pics/", { "/home/u/pics", "/media/cd/home/u/pics" } },
+            { "/media/cdrom/x", { "/media/cdrom/x", "/media/cd/media/cdrom/x" } },
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(FolderOnEachDrive(c.stored), c.expected) << c.stored;
+        // The mounted volumes: the folder's own drive gives the folder back.
+        SetDriveRootsForTests(std::nullopt);
+        const std::vector<std::string> mounted = FolderOnEachDrive(dir.Path().string());
+        EXPECT_NE(std::find(mounted.begin(), mounted.end(), dir.Path().string()), mounted.end());
     }
 
     TEST_F(SourceResolutionTest, FilterFollowsTheExtension)
