@@ -25,7 +25,6 @@
 namespace vistrel {
 
 ProjektInfo* CurrentProjekt = nullptr;
-bool KeepSourcesOpen = false;
 int PictureClippingMode = 0;
 
 namespace {
