@@ -19,6 +19,7 @@
 #include "engine/services/MediaService.h"
 #include "engine/wave/SoundImport.h"
 #include "platform/Text.h"
+#include "platform/ui/ScriptedRequesters.h"
 
 #include <gtest/gtest.h>
 
@@ -167,10 +168,21 @@ namespace {
         std::string const take = WriteFile("Gone.tak", [&](const std::string& path, win::HMMIO file) {
             return WriteTakeFile(from, TrackAt(from, 1), original, path, file);
         });
-        // The source renamed: the table names a project nobody has open.
-        CopyTextField(original->sourceProjekt->name, sizeof original->sourceProjekt->name, "Other.wav");
+        // The source closed and its files gone (the sound, its HD project
+        // and track file): no open project and no place holds the table's
+        // entry; the question is answered Abort.
+        DeleteProjekt(from);
+        slideshows.clear();
+        while (ListNode* n = FirstNode(&Engine()->waveProjekts))
+            DeleteProjekt(AsProjekt(n));
+        for (const auto& file : fs::directory_iterator(dir))
+            if (file.path() != fs::path(take))
+                fs::remove(file.path());
+        ui::ScriptedRequesters requesters;
+        requesters.QueueChoiceAnswer(1); // Abort
         ProjektInfo* show = NewShow(4);
         EXPECT_EQ(InsertFileAtPosition(take, nullptr, 1, 0, show, 0, true, 0, 0), nullptr);
+        EXPECT_EQ(requesters.PendingAnswers(), 0u) << "the missing file is asked for";
         EXPECT_EQ(TrackAt(show, 1)->entryCount, 0);
         EXPECT_EQ(show->changeCounter, 1) << "the drop counts as a change all the same";
     }

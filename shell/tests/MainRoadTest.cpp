@@ -412,23 +412,22 @@ TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
     const std::filesystem::path report = home.Path() / "report.txt";
     const std::filesystem::path childErrors = home.Path() / "child-errors.txt";
     EXPECT_EQ(RunFreshProcess(TestProgram(),
-                  { "--gtest_also_run_disabled_tests",
-                      "--gtest_filter=MainRoad.DISABLED_StartedWithTheFileShowsItsSlideshow" },
+                  { "--gtest_filter=MainRoadChild.StartedWithTheFileShowsItsSlideshow" },
                   { { kStartFileVariable, dsq }, { kReportVariable, report.string() } }, childErrors, false),
         0)
         << ReadFile(childErrors);
     EXPECT_EQ(ReadFile(report), before);
 }
 
-// Run by the test above in a fresh process: the program started with the
-// slideshow file shows it; what it holds goes to the report file, and the
-// main window to a screenshot.
-TEST(MainRoad, DISABLED_StartedWithTheFileShowsItsSlideshow)
+// Run by the test above in a fresh process (ctest leaves the "Child"
+// suites out): the program started with the slideshow file shows it; what
+// it holds goes to the report file, and the main window to a screenshot.
+TEST(MainRoadChild, StartedWithTheFileShowsItsSlideshow)
 {
     const char* file = std::getenv(kStartFileVariable);
     const char* reportPath = std::getenv(kReportVariable);
-    ASSERT_NE(file, nullptr);
-    ASSERT_NE(reportPath, nullptr);
+    if (!file || !reportPath)
+        GTEST_SKIP() << "runs only as the fresh process of MainRoad's end-to-end test";
     ui::ScriptedRequesters requesters;
     const int code = RunProgramInProcess({ QString::fromUtf8(file) }, [&](vistrel::CMainFrame& frame) {
         shell::CRud4App* app = shell::GetRud4App();
