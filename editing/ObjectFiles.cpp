@@ -59,7 +59,7 @@ namespace {
         const ProjektInfo* source = e->sourceProjekt;
         if (!source || !e->sourceTrack || e->sourceTrack->sampleFlags != kSampleVideo)
             return;
-        VideoStreamInfo stream;
+        ProjektStreamInfo stream;
         if (!Pictures().GetVideoStreamInfo(*source, stream) || stream.rate <= 0.0)
             return;
         if (videoObjectsBefore != 0 && stream.rate <= Video().ProgramFrameRate())

@@ -342,7 +342,7 @@ PlayListEntry* InsertActiveSourceAt(const char* text, int32_t track, int32_t pos
 
     // The first video sets the frame grid.
     if (a->sampleFlags == kSampleVideo && slideshow->timeFormat == 3) {
-        VideoStreamInfo info;
+        ProjektStreamInfo info;
         if (Pictures().GetVideoStreamInfo(*a, info) && info.rate > 0.0
             && (CountVideoObjects(slideshow) == 0 || info.rate > Video().ProgramFrameRate())
             && !PathInSlideFolder(BuildPath(a->folder, a->name))) {

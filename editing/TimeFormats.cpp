@@ -306,7 +306,7 @@ VideoTime SplitVideoTime(const ProjektInfo* project, int32_t position, int32_t s
     int32_t const rate = project->rate;
     int32_t spf = samplesPerFrame;
     if (spf <= 0) {
-        VideoStreamInfo info;
+        ProjektStreamInfo info;
         double const perFrame = Pictures().GetVideoStreamInfo(*project, info) && info.rate > 0.0
             ? rate / info.rate
             : 0.0;
@@ -317,11 +317,11 @@ VideoTime SplitVideoTime(const ProjektInfo* project, int32_t position, int32_t s
     return { position / rate / 3600, position / rate / 60 % 60, position / rate % 60, position % rate / spf };
 }
 
-double MsToStreamUnits(const VideoStreamInfo& info, double ms) { return info.rate * ms * 0.001; }
+double MsToStreamUnits(const ProjektStreamInfo& info, double ms) { return info.rate * ms * 0.001; }
 
 double ProjektMsToVideoUnits(const ProjektInfo* project, double ms)
 {
-    VideoStreamInfo info;
+    ProjektStreamInfo info;
     if (!project || !Pictures().GetVideoStreamInfo(*project, info))
         return -1.0;
     return MsToStreamUnits(info, ms);

@@ -176,7 +176,7 @@ struct VideoTime {
 VideoTime SplitVideoTime(const ProjektInfo* project, int32_t position, int32_t samplesPerFrame);
 
 /// Units of a stream of `info`'s rate in `ms` milliseconds: rate x ms x 0.001.
-double MsToStreamUnits(const VideoStreamInfo& info, double ms);
+double MsToStreamUnits(const ProjektStreamInfo& info, double ms);
 /// MsToStreamUnits with the information of the project's video stream; -1
 /// without a project or a stream.
 double ProjektMsToVideoUnits(const ProjektInfo* project, double ms);

@@ -25,7 +25,7 @@ public:
         return vistrel::CreateVideoProject(path, slideshow);
     }
 
-    bool GetVideoStreamInfo(const ProjektInfo& projekt, VideoStreamInfo& info) override
+    bool GetVideoStreamInfo(const ProjektInfo& projekt, ProjektStreamInfo& info) override
     {
         VideoFrameReader* reader = ProjektVideoReader(&projekt);
         VideoReaderInfo readerInfo;
@@ -38,7 +38,7 @@ public:
 
     bool IsStillPictureStream(const ProjektInfo& projekt) override
     {
-        VideoStreamInfo info;
+        ProjektStreamInfo info;
         return GetVideoStreamInfo(projekt, info) && info.kind == 0x4000;
     }
 

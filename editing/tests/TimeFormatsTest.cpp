@@ -335,7 +335,7 @@ namespace {
     // A picture subsystem whose projects have a video stream of 30 frames
     // per second.
     struct ThirtyFramesStream : PicturesService {
-        bool GetVideoStreamInfo(const ProjektInfo&, VideoStreamInfo& info) override
+        bool GetVideoStreamInfo(const ProjektInfo&, ProjektStreamInfo& info) override
         {
             info.rate = 30.0;
             return true;
@@ -365,7 +365,7 @@ namespace {
         RegisterPicturesService(nullptr);
         project.rate = 0;
         EXPECT_EQ(SplitVideoTime(&project, 100, 0).frames, -1);
-        EXPECT_DOUBLE_EQ(MsToStreamUnits(VideoStreamInfo { 0, 25.0 }, 400.0), 10.0);
+        EXPECT_DOUBLE_EQ(MsToStreamUnits(ProjektStreamInfo { 0, 25.0 }, 400.0), 10.0);
     }
 
     struct ParentCase {

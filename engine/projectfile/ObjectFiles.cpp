@@ -49,7 +49,7 @@ namespace {
         const std::string mediaPath = source.cdFile;
         entry.mediaFolder = WithoutTrailingSeparator(GetFolderOfPath(mediaPath));
         entry.mediaName = GetFileNameOfPath(mediaPath);
-        VideoStreamInfo stream;
+        ProjektStreamInfo stream;
         if ((FirstTrackFlags(source) & kSampleVideo) && Pictures().GetVideoStreamInfo(source, stream)
             && stream.rate > 0.0)
             entry.frameRate = stream.rate;

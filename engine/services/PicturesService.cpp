@@ -18,7 +18,7 @@ void PicturesService::FastMemZero(void* address, size_t bytes) { std::memset(add
 
 bool PicturesService::IsStillPictureStream(const ProjektInfo&) { return false; }
 
-bool PicturesService::GetVideoStreamInfo(const ProjektInfo&, VideoStreamInfo&) { return false; }
+bool PicturesService::GetVideoStreamInfo(const ProjektInfo&, ProjektStreamInfo&) { return false; }
 
 ProjektInfo* PicturesService::CreateVideoProject(const std::string&, ProjektInfo*, int32_t) { return nullptr; }
 

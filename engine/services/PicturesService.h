@@ -10,7 +10,7 @@ struct ProjektInfo;
 
 /// What a video stream reports of itself: its kind word (0x4000 a still
 /// picture) and its frame rate in frames per second.
-struct VideoStreamInfo {
+struct ProjektStreamInfo {
     int32_t kind = 0;
     double rate = 0.0;
 };
@@ -33,7 +33,7 @@ public:
     /// false (info untouched) when the project has no stream, which is
     /// always so for the default.
     /// Thread: the user-interface thread.
-    virtual bool GetVideoStreamInfo(const ProjektInfo& projekt, VideoStreamInfo& info);
+    virtual bool GetVideoStreamInfo(const ProjektInfo& projekt, ProjektStreamInfo& info);
     /// The importers of video files (type 45) and pictures (type 51): a new
     /// source project for the file at `path`, to be placed into `slideshow`
     /// (may be null); `option` is the caller's picture option. Null when

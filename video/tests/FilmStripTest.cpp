@@ -11,6 +11,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/testing/FakeSlideshow.h"
 #include "engine/testing/SampleStoreFixture.h"
+#include "engine/services/PicturesService.h"
 #include "imaging/ImagingServices.h"
 #include "imaging/VideoFrameCache.h"
 #include "imaging/VideoProjects.h"
@@ -29,13 +30,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-
-namespace vistrel {
-// The engine's picture service registration (its header's stream record
-// shares a name with the import framework's).
-class PicturesService;
-void RegisterPicturesService(PicturesService* service);
-} // namespace vistrel
 
 namespace vistrel::testing {
 namespace {

@@ -9,6 +9,7 @@
 #include "engine/core/Memory.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/services/PicturesService.h"
 #include "imaging/ImagingServices.h"
 #include "imaging/VideoFrameCache.h"
 #include "imaging/VideoProjects.h"
@@ -27,11 +28,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-namespace vistrel {
-class PicturesService;
-void RegisterPicturesService(PicturesService* service);
-} // namespace vistrel
 
 namespace vistrel::testing {
 namespace {
