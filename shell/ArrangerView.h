@@ -16,6 +16,7 @@
 #include "controls/SkinPicture.h"
 #include "platform/ui/MessageWindow.h"
 #include "shell/ArrangerLayout.h"
+#include "shell/arranger/ViewBoxInput.h"
 
 #include <QWidget>
 
@@ -88,6 +89,9 @@ private:
     void OnEraseBkgnd(gdi::DeviceContext& dc);
     void OnDraw(gdi::DeviceContext& dc);
     void OnActivated(bool focus);
+    void OnLButtonDown(int x, int y);
+    void OnLButtonUp();
+    void OnMouseMove(int x, int y);
 
     vistrel::CRud4Doc* m_document;
     const ArrangerSkin* m_skin;
@@ -101,6 +105,7 @@ private:
     std::array<vistrel::QV_UniButton, 12> m_buttons;
     std::unique_ptr<vistrel::CToolTip> m_toolTip;
     std::array<vistrel::SkinPicture, 3> m_handles;
+    vistrel::ViewBoxState m_viewBox; ///< a press on an overview bar or ruler button
 };
 
 } // namespace shell
