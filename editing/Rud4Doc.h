@@ -11,6 +11,8 @@
 //
 // Thread: the user-interface thread.
 
+#include "platform/ui/CommandTarget.h"
+
 #include <string>
 
 namespace vistrel {
@@ -27,7 +29,7 @@ extern bool KeepSourcesOpen;
 /// document is constructed.
 extern int PictureClippingMode;
 
-class CRud4Doc {
+class CRud4Doc : public ui::CommandTarget {
 public:
     CRud4Doc();
     /// Saves a hard-disk wave project first, then deletes the project; after
@@ -61,6 +63,9 @@ public:
     void SetTitle(const std::string& title) { m_title = title; }
 
     ProjektInfo* Projekt() const { return m_projekt; }
+    /// The document's commands on its project: the picture clipping range
+    /// 33865 to 33869. True when handled.
+    bool OnCmdMsg(win::UINT id, int code) override;
     void* Frame() const { return m_frame; }
     /// Set by the document template before OnNewDocument.
     void SetFrame(void* frame) { m_frame = frame; }

@@ -430,6 +430,8 @@ bool CRud4View::OnCmdMsg(win::UINT id, int code)
     return MessageWindow::OnCmdMsg(id, code);
 }
 
+ui::CommandTarget* CRud4View::NextCommandTarget() const { return m_document; }
+
 ui::LRESULT CRud4View::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam)
 {
     switch (message) {

@@ -83,6 +83,8 @@ public:
 
     ui::LRESULT WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
     bool OnCmdMsg(win::UINT id, int code) override;
+    /// Commands the view does not handle go to its document.
+    ui::CommandTarget* NextCommandTarget() const override;
 
 private:
     bool CreateHeader();

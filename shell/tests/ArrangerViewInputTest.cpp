@@ -4,8 +4,10 @@
 
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/DropFiles.h"
+#include "editing/PictureClippingCommands.h"
 #include "editing/PlaceSources.h"
 #include "editing/RangesTrackViews.h"
+#include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/Projects.h"
 #include "engine/samples/SampleInfo.h"
@@ -24,6 +26,8 @@
 #include "shell/arranger/TimelineScroll.h"
 #include "shell/arranger/TrackViewPainting.h"
 #include "shell/arranger/ViewBoxInput.h"
+#include "video/PictureClipping.h"
+#include "video/monitor/MonitorGeometry.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -309,6 +313,49 @@ TEST(ArrangerViewInput, OverviewBarPagesAndDragsTheView)
         QCoreApplication::processEvents();
         std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
         EXPECT_TRUE(frame->grab().toImage().save(QString(VISTREL_SCREENSHOT_DIR) + "/arranger-overview-dragged.png"));
+    });
+}
+
+// The clipping commands of the object menu go from the view to its
+// document, which clips the focus picture in the monitor's frame.
+TEST(ArrangerViewInput, ClippingCommandsReachTheDocument)
+{
+    WithTimelineSlideshow([](vistrel::CMainFrame*, vistrel::ProjektInfo* project, shell::CRud4View* view) {
+        using namespace vistrel;
+        PlayListEntry* photo = AsEntry(FirstNode(&FirstTrack(project)->playList));
+        ASSERT_NE(photo, nullptr);
+        photo->flags |= kEntrySelected;
+        const int32_t w = MonitorFrameWidth();
+        const int32_t h = MonitorFrameHeight();
+        ASSERT_GT(w, 0);
+
+        // Without a focus object nothing is clipped, though the document
+        // takes the command.
+        EXPECT_TRUE(ui::RouteCommand(view, 33865, 0));
+        EXPECT_EQ(GetObjectClipping(*photo).width, -1);
+        EXPECT_FALSE(IsPictureClippingChecked(project, 33865)) << "unchecked without a focus object";
+
+        photo->flags3 |= kEntryFocus;
+        const int32_t changes = project->changeCounter;
+        struct Case {
+            uint32_t command;
+            double factor;
+        };
+        for (const Case c : { Case { 33865, 2.0 }, Case { 33866, 3.0 }, Case { 33869, 1.0 } }) {
+            EXPECT_TRUE(ui::RouteCommand(view, c.command, 0)) << c.command;
+            const int32_t x = int32_t((0.5 - 1.0 / (2.0 * c.factor)) * w);
+            const int32_t y = int32_t((0.5 - 1.0 / (2.0 * c.factor)) * h);
+            const ClippingRect clip = GetObjectClipping(*photo);
+            EXPECT_EQ(clip.x, x) << c.command;
+            EXPECT_EQ(clip.y, y) << c.command;
+            EXPECT_EQ(clip.width, int32_t(x + w / c.factor) - x) << c.command;
+            EXPECT_EQ(clip.height, int32_t(y + h / c.factor) - y) << c.command;
+        }
+        EXPECT_EQ(project->changeCounter, changes + 3) << "each command is a change";
+        EXPECT_TRUE(ui::RouteCommand(view, 33865, 0));
+        EXPECT_TRUE(IsPictureClippingChecked(project, 33865)) << "Zoom * 2 is checked; frame " << w << " x " << h;
+        EXPECT_FALSE(IsPictureClippingChecked(project, 33866));
+        EXPECT_FALSE(ui::RouteCommand(view, 33870, 0)) << "outside the range";
     });
 }
 
