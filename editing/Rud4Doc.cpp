@@ -26,7 +26,6 @@
 namespace vistrel {
 
 ProjektInfo* CurrentProjekt = nullptr;
-bool KeepSourcesOpen = false;
 int PictureClippingMode = 0;
 
 namespace {

@@ -11,6 +11,7 @@
 //
 // Thread: the user-interface thread.
 
+#include "engine/projectfile/SourceResolution.h"
 #include "platform/ui/CommandTarget.h"
 
 #include <string>
@@ -22,9 +23,9 @@ struct ProjektInfo;
 /// The project whose view last had the focus; cleared when a document is
 /// destroyed. Set by the shell.
 extern ProjektInfo* CurrentProjekt;
-/// While set, CloseUnusedProjekts closes nothing (a slideshow being loaded
-/// resolves its sources, or the audio capture dialog runs).
-extern bool KeepSourcesOpen;
+// KeepSourcesOpen (engine/projectfile/SourceResolution.h): while set,
+// CloseUnusedProjekts closes nothing (a slideshow being loaded resolves its
+// sources, or the audio capture dialog runs).
 /// The clipping mode of the picture clipping commands; 0 whenever a
 /// document is constructed.
 extern int PictureClippingMode;

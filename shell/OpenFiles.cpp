@@ -14,6 +14,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
+#include "engine/services/FileOpenService.h"
 #include "engine/services/MediaService.h"
 #include "engine/services/VideoService.h"
 #include "engine/wave/MediaOpen.h"
@@ -127,7 +128,23 @@ namespace {
             frame->ShowDiscProjektName();
     }
 
+    // The engine reaches OpenAnyFile through its file opening service; a
+    // source of any kind other than 0 is imported rather than opened in
+    // place.
+    class ShellFileOpener final : public FileOpenService {
+    public:
+        ProjektInfo* OpenAnyFile(const std::string& path, int32_t loadFlag, bool report, int32_t kind,
+            ProjektInfo* target, bool reuse, float tempo, int32_t options) override
+        {
+            return shell::OpenAnyFile(path, loadFlag, report, kind != 0, target, reuse, tempo, options);
+        }
+    };
+
+    ShellFileOpener s_fileOpener;
+
 } // namespace
+
+void InstallFileOpener(bool install) { RegisterFileOpenService(install ? &s_fileOpener : nullptr); }
 
 std::string& CurrentFileName()
 {

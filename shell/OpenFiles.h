@@ -75,6 +75,10 @@ vistrel::ProjektInfo* OpenSlideshowCommand(int32_t flags);
 /// file name becomes the file's. Null on failure, nothing closed then.
 vistrel::ProjektInfo* OpenSlideshow(const std::string& path);
 
+/// Makes OpenAnyFile the engine's file opener (the one the search for a
+/// slideshow's sources uses); false gives the engine its own back.
+void InstallFileOpener(bool install);
+
 /// When the folder of `project`, or else (for a file-backed first track)
 /// its source file, lies on a mounted optical disc, stores the disc's
 /// volume label as the project's CD label; otherwise the label is left.

@@ -21,6 +21,7 @@
 #include "shell/HelpViewer.h"
 #include "shell/MainFrm.h"
 #include "shell/MonitorHookup.h"
+#include "shell/OpenFiles.h"
 #include "shell/PlaybackHookup.h"
 #include "shell/NeighbourServices.h"
 #include "shell/ProgramSettingsIo.h"
@@ -179,6 +180,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     RegisterImagingServices();
     RegisterEditingServices();
     RegisterVideoServices();
+    InstallFileOpener(true);
     InstallPlayback(true);
     if (!InitEngine())
         return false;
@@ -263,6 +265,7 @@ int CRud4App::ExitInstance(int loopCode)
     if (run.engineStarted)
         ExitEngine();
     InstallPlayback(false);
+    InstallFileOpener(false);
     RegisterVideoService(nullptr);
     std::error_code ec;
     std::filesystem::remove(ProgramFolder() / "preview.avi", ec);

@@ -17,8 +17,12 @@
 #include "platform/ui/KeyTracker.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <string>
 
 namespace vistrel::testing {
 
@@ -92,10 +96,11 @@ protected:
         return ticks;
     }
 
-    /// A one-track slideshow playing a sox tone of `frames` frames once.
-    void MakeTone(int32_t frames)
+    /// A slideshow of `tracks` tracks whose first plays a sox tone of
+    /// `frames` frames once.
+    void MakeTone(int32_t frames, int tracks = 1)
     {
-        MakeSlideshow(1, frames);
+        MakeSlideshow(tracks, frames);
         ProjektInfo* p = slideshow->Project();
         p->rate = 44100;
         p->arrangerMode = 1;
@@ -105,8 +110,53 @@ protected:
         Place(0, tone, 0, frames);
     }
 
+    /// Waits until a playback in real time has ended (a loaded machine may
+    /// take far longer than the sound lasts; the bound only stops a hung
+    /// run), then closes the units and delivers their last reports.
+    static void WaitForTheEndAndClose()
+    {
+        QDeadlineTimer const bound(60000);
+        while (ThePlaybackState().playing && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        EXPECT_EQ(ThePlaybackState().playing, 0);
+        CloseAllPlaybackUnits();
+        Deliver();
+    }
+
     ProgramSettings savedSettings;
     CountingVideo video;
+};
+
+/// ALSA's default device made a file plugin over the null device for the
+/// life of the object: what is played lands raw in `out`, in real time.
+/// The sound clock follows the device.
+class AlsaFilePcm {
+public:
+    AlsaFilePcm(const std::string& conf, const std::string& out)
+    {
+        {
+            std::ofstream f(conf);
+            f << "pcm.!default { type file; slave.pcm { type null }; file \"" << out << "\"; format raw }\n";
+        }
+        const char* saved = std::getenv("ALSA_CONFIG_PATH");
+        m_had = saved != nullptr;
+        m_saved = saved ? saved : "";
+        setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+        sound::SetManualSoundClock(false);
+    }
+    ~AlsaFilePcm()
+    {
+        if (m_had)
+            setenv("ALSA_CONFIG_PATH", m_saved.c_str(), 1);
+        else
+            unsetenv("ALSA_CONFIG_PATH");
+    }
+    AlsaFilePcm(const AlsaFilePcm&) = delete;
+    AlsaFilePcm& operator=(const AlsaFilePcm&) = delete;
+
+private:
+    bool m_had = false;
+    std::string m_saved;
 };
 
 } // namespace vistrel::testing

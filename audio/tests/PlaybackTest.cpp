@@ -142,15 +142,7 @@ TEST_F(PlaybackTest, StopAtCursorWhileNotPlayingChangesNothing)
 TEST_F(PlaybackTest, WaveProjectOnAlsaFilePcmWritesTheRangeByteForByte)
 {
     std::string const out = PathOf("alsa-out.raw");
-    std::string const conf = PathOf("asound.conf");
-    {
-        std::ofstream f(conf);
-        f << "pcm.!default { type file; slave.pcm { type null }; file \"" << out << "\"; format raw }\n";
-    }
-    char const* saved = std::getenv("ALSA_CONFIG_PATH");
-    std::string const savedValue = saved ? saved : "";
-    setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
-    sound::SetManualSoundClock(false);
+    AlsaFilePcm const pcm(PathOf("asound.conf"), out);
     sound::SetSoundDevicesForTests({ sound::AlsaSoundDeviceEntry("default") });
 
     std::string const wave = SoxWave("noise.wav", 50000, { "whitenoise", "vol", "0.3" });
@@ -162,21 +154,9 @@ TEST_F(PlaybackTest, WaveProjectOnAlsaFilePcmWritesTheRangeByteForByte)
     p->playbackWord = kPlayFlagOnce;
 
     ASSERT_EQ(StartProjektPlayback(p, 0), 1);
-    // The device plays in real time; a loaded machine may take far longer
-    // than the 0.66 s of sound, so wait on the end itself, with a generous
-    // bound that only stops a hung run.
-    QDeadlineTimer const bound(60000);
-    while (ThePlaybackState().playing && !bound.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    EXPECT_EQ(ThePlaybackState().playing, 0);
-    CloseAllPlaybackUnits();
-    Deliver();
+    WaitForTheEndAndClose();
     SetPlaybackMixProjekt(nullptr);
     DeleteMasterMixSettings(*p);
-    if (saved)
-        setenv("ALSA_CONFIG_PATH", savedValue.c_str(), 1);
-    else
-        unsetenv("ALSA_CONFIG_PATH");
 
     std::vector<int16_t> const want = SoxRaw(wave, { "trim", "1000s", "29000s" });
     std::vector<int16_t> const got = ReadValues<int16_t>(out);

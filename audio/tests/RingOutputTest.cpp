@@ -60,15 +60,10 @@ protected:
     /// volume, so that the ring carries a real mix.
     ProjektInfo* MakeMix(int32_t frames)
     {
-        MakeSlideshow(2, frames);
+        MakeTone(frames, 2);
         ProjektInfo* p = slideshow->Project();
-        p->rate = 44100;
-        p->arrangerMode = 1;
-        p->playbackWord = kPlayFlagOnce;
-        SampleInfo* tone = WaveSource(SoxWave("tone.wav", frames, { "sine", "440", "vol", "0.5" }));
         SampleInfo* noise = WaveSource(SoxWave("noise.wav", frames, { "whitenoise", "vol", "0.3" }));
-        EXPECT_TRUE(tone && noise);
-        Place(0, tone, 0, frames);
+        EXPECT_NE(noise, nullptr);
         Place(1, noise, 0, frames);
         slideshow->Track(0)->pan = -12000;
         slideshow->Track(1)->volume = 20000;
@@ -143,32 +138,13 @@ TEST_F(RingOutputTest, AlsaFilePcmWritesTheOfflineMixByteForByte)
     int32_t const frames = 30000;
     Settings().StudioBufferDirectSound = 8192;
     std::string const out = PathOf("alsa-ring.raw");
-    std::string const conf = PathOf("asound.conf");
-    {
-        std::ofstream f(conf);
-        f << "pcm.!default { type file; slave.pcm { type null }; file \"" << out << "\"; format raw }\n";
-    }
-    char const* saved = std::getenv("ALSA_CONFIG_PATH");
-    std::string const savedValue = saved ? saved : "";
-    setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
-    sound::SetManualSoundClock(false);
+    AlsaFilePcm const pcm(PathOf("asound.conf"), out);
     UseDevices({ sound::AlsaSoundDeviceEntry("default") });
     ProjektInfo* p = MakeMix(frames);
     std::vector<int16_t> const want = OfflineMix(frames);
 
     ASSERT_EQ(StartProjektPlayback(p, 0), 1);
-    // Real time: wait on the end itself, with a generous bound that only
-    // stops a hung run.
-    QDeadlineTimer const bound(60000);
-    while (ThePlaybackState().playing && !bound.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    EXPECT_EQ(ThePlaybackState().playing, 0);
-    CloseAllPlaybackUnits();
-    Deliver();
-    if (saved)
-        setenv("ALSA_CONFIG_PATH", savedValue.c_str(), 1);
-    else
-        unsetenv("ALSA_CONFIG_PATH");
+    WaitForTheEndAndClose();
 
     std::vector<int16_t> const got = ReadValues<int16_t>(out);
     ASSERT_GE(got.size(), want.size());

@@ -102,14 +102,8 @@ protected:
 TEST_F(SlideshowRenderTest, TwoSecondsOnTheNullDeviceRenderEachOfFiftyFramesOnce)
 {
     int32_t const frames = 88200; // 2 s at 44100 Hz
-    MakeSlideshow(2, frames);
+    MakeTone(frames, 2);
     ProjektInfo* p = slideshow->Project();
-    p->rate = 44100;
-    p->arrangerMode = 1;
-    p->playbackWord = kPlayFlagOnce;
-    SampleInfo* tone = WaveSource(SoxWave("tone.wav", frames, { "sine", "440", "vol", "0.5" }));
-    ASSERT_NE(tone, nullptr);
-    Place(0, tone, 0, frames);
     PlayListEntry* shown = slideshow->AddObject(1, 0, frames);
     shown->sourceProjekt = RedPicture();
     shown->sourceTrack = pictureTrack.get();

@@ -3,6 +3,7 @@
 #include "editing/DropFiles.h"
 #include "editing/EditingServices.h"
 #include "editing/PlaceSources.h"
+#include "editing/tests/SlideshowPlacingFixture.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/FileIO.h"
 #include "engine/core/Lists.h"
@@ -18,6 +19,7 @@
 #include "engine/services/MediaService.h"
 #include "engine/wave/SoundImport.h"
 #include "platform/Text.h"
+#include "platform/ui/ScriptedRequesters.h"
 
 #include <gtest/gtest.h>
 
@@ -32,57 +34,14 @@ namespace {
 
     namespace fs = std::filesystem;
 
-    // A WAVE file written by sox.
+    // A mono WAVE file at 44 100 Hz written by sox.
     std::string SoxWave(const fs::path& dir, const std::string& name, double seconds)
     {
-        std::string const path = (dir / name).string();
-        std::string const cmd = "sox -q -n -r 44100 -c 1 -b 16 '" + path + "' synth " + std::to_string(seconds)
-            + " sine 440";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        return path;
+        return testing::SoxSine(dir, name, 44100, 1, seconds);
     }
 
-    class ObjectFilesTest : public ::testing::Test {
+    class ObjectFilesTest : public testing::SlideshowPlacingTest {
     protected:
-        void SetUp() override
-        {
-            ASSERT_EQ(InitEngine(), 1);
-            RegisterEditingServices();
-            dir = fs::path(std::getenv("VISTREL_HOME") ? std::getenv("VISTREL_HOME") : "/tmp")
-                / ("object-files-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-            fs::create_directories(dir);
-            saved = Settings();
-            Settings().MaxWaveLen = 100000000;
-            Settings().HDDirectory = dir.string() + "/";
-            RunTimeOptionWord() = kRunTimeFollowSourceRate;
-        }
-        void TearDown() override
-        {
-            for (ProjektInfo* p : slideshows)
-                DeleteProjekt(p);
-            while (ListNode* n = FirstNode(&Engine()->waveProjekts))
-                DeleteProjekt(AsProjekt(n));
-            Settings() = saved;
-            ExitEngine();
-            fs::remove_all(dir);
-        }
-
-        ProjektInfo* NewShow(int tracks)
-        {
-            NewProjektInfo info;
-            InitNewProjektInfo(&info);
-            info.name = "Show.DSQ";
-            info.tracks = tracks;
-            info.rate = 44100;
-            ProjektInfo* show = CreateProjekt(&info, 0);
-            EXPECT_NE(show, nullptr);
-            show->tempo = 120.0;
-            show->timeFormat = 2;
-            show->arrangerMode = 0;
-            slideshows.push_back(show);
-            return show;
-        }
-
         // An object of `source` placed directly on a track, for the tables.
         PlayListEntry* Block(ProjektInfo* show, int32_t track, int32_t start, int32_t end)
         {
@@ -114,9 +73,6 @@ namespace {
             return out;
         }
 
-        fs::path dir;
-        ProgramSettings saved;
-        std::vector<ProjektInfo*> slideshows;
     };
 
     TEST_F(ObjectFilesTest, InsertClipTrackAndPositionTable)
@@ -212,10 +168,21 @@ namespace {
         std::string const take = WriteFile("Gone.tak", [&](const std::string& path, win::HMMIO file) {
             return WriteTakeFile(from, TrackAt(from, 1), original, path, file);
         });
-        // The source renamed: the table names a project nobody has open.
-        CopyTextField(original->sourceProjekt->name, sizeof original->sourceProjekt->name, "Other.wav");
+        // The source closed and its files gone (the sound, its HD project
+        // and track file): no open project and no place holds the table's
+        // entry; the question is answered Abort.
+        DeleteProjekt(from);
+        slideshows.clear();
+        while (ListNode* n = FirstNode(&Engine()->waveProjekts))
+            DeleteProjekt(AsProjekt(n));
+        for (const auto& file : fs::directory_iterator(dir))
+            if (file.path() != fs::path(take))
+                fs::remove(file.path());
+        ui::ScriptedRequesters requesters;
+        requesters.QueueChoiceAnswer(1); // Abort
         ProjektInfo* show = NewShow(4);
         EXPECT_EQ(InsertFileAtPosition(take, nullptr, 1, 0, show, 0, true, 0, 0), nullptr);
+        EXPECT_EQ(requesters.PendingAnswers(), 0u) << "the missing file is asked for";
         EXPECT_EQ(TrackAt(show, 1)->entryCount, 0);
         EXPECT_EQ(show->changeCounter, 1) << "the drop counts as a change all the same";
     }

@@ -2,6 +2,7 @@
 #include "editing/PlaceSources.h"
 
 #include "editing/EditingServices.h"
+#include "editing/tests/SlideshowPlacingFixture.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/core/ProgramSettings.h"
@@ -29,14 +30,9 @@ namespace {
 
     namespace fs = std::filesystem;
 
-    // A WAVE file written by sox.
     std::string SoxWave(const fs::path& dir, const std::string& name, int rate, int channels, double seconds)
     {
-        std::string const path = (dir / name).string();
-        std::string const cmd = "sox -q -n -r " + std::to_string(rate) + " -c " + std::to_string(channels)
-            + " -b 16 '" + path + "' synth " + std::to_string(seconds) + " sine 440";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        return path;
+        return testing::SoxSine(dir, name, rate, channels, seconds);
     }
 
     // Appends a "tavu" chunk with `tempo` to a WAVE file and fixes the RIFF size.
@@ -62,50 +58,7 @@ namespace {
         f.write(reinterpret_cast<const char*>(&riff), 4);
     }
 
-    class PlaceSourcesTest : public ::testing::Test {
-    protected:
-        void SetUp() override
-        {
-            ASSERT_EQ(InitEngine(), 1);
-            RegisterEditingServices();
-            dir = fs::path(std::getenv("VISTREL_HOME") ? std::getenv("VISTREL_HOME") : "/tmp") / "placing";
-            fs::create_directories(dir);
-            saved = Settings();
-            Settings().MaxWaveLen = 100000000;
-            Settings().HDDirectory = dir.string() + "/";
-            RunTimeOptionWord() = kRunTimeFollowSourceRate;
-        }
-        void TearDown() override
-        {
-            for (ProjektInfo* p : slideshows)
-                DeleteProjekt(p);
-            while (ListNode* n = FirstNode(&Engine()->waveProjekts))
-                DeleteProjekt(AsProjekt(n));
-            Settings() = saved;
-            ExitEngine();
-            fs::remove_all(dir);
-        }
-
-        ProjektInfo* NewShow(int tracks, int rate = 44100)
-        {
-            NewProjektInfo info;
-            InitNewProjektInfo(&info);
-            info.name = "Show.DSQ";
-            info.tracks = tracks;
-            info.rate = rate;
-            ProjektInfo* show = CreateProjekt(&info, 0);
-            EXPECT_NE(show, nullptr);
-            show->tempo = 120.0;
-            show->timeFormat = 2;
-            show->arrangerMode = 0;
-            slideshows.push_back(show);
-            return show;
-        }
-
-        fs::path dir;
-        ProgramSettings saved;
-        std::vector<ProjektInfo*> slideshows;
-    };
+    class PlaceSourcesTest : public testing::SlideshowPlacingTest {};
 
     TEST_F(PlaceSourcesTest, TempoFromFolderNames)
     {

@@ -1,7 +1,10 @@
 #include "engine/core/Paths.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 namespace vistrel {
 
@@ -70,6 +73,22 @@ std::string GetFileNameOfPath(std::string_view path)
 }
 
 std::string GetFolderOfPath(std::string_view path) { return SplitPath(path).folder; }
+
+std::string ExistingCaseOf(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path native(path);
+    if (path.empty() || std::filesystem::exists(native, error))
+        return path;
+    const std::filesystem::path folder = native.parent_path();
+    const std::string name = native.filename().string();
+    if (name.empty() || !std::filesystem::is_directory(folder, error))
+        return path;
+    for (const auto& item : std::filesystem::directory_iterator(folder, error))
+        if (strcasecmp(item.path().filename().c_str(), name.c_str()) == 0)
+            return item.path().string();
+    return path;
+}
 
 bool IsBadFileNameChar(char c)
 {

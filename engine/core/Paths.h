@@ -43,6 +43,11 @@ std::string GetFileNameOfPath(std::string_view path);
 /// The folder with its closing '/' ("/a/" of "/a/b.wav"); empty for a bare name.
 std::string GetFolderOfPath(std::string_view path);
 
+/// `path` when it exists; otherwise the file of its folder whose name equals
+/// its name without regard to case, when there is one (files named by a
+/// system that ignores case, e.g. "x.WAV" for "x.wav"); else `path`.
+std::string ExistingCaseOf(const std::string& path);
+
 /// True for the characters a file name may not hold: control characters below
 /// 32, the delete character 127, and " * . / : < > ? \ |. Bytes 128 to 255
 /// (parts of UTF-8 characters) are allowed.

@@ -93,6 +93,10 @@ namespace projectfile {
     /// The object made last, or null; `failed` is set after a short read.
     PlayListEntry* ReadObjects(Reader& rd, const win::MMCKINFO& list, SampleInfo& track, int32_t position,
         const InsertClipHeader* insertHeader, bool& failed);
+    /// Reads the "file" entries of a LIST "phys" and resolves them for
+    /// `project` (ResolveFileTable with `option`); the media dialog folder
+    /// the resolver's imports move is put back. False after a short read.
+    bool ReadFileTable(Reader& rd, const win::MMCKINFO& list, ProjektInfo* project, int32_t option);
 
     /// The wave project headers "SHDP" (`ram` false) and "SRAP" (`ram`
     /// true): make the wave project they describe. False after a short read.

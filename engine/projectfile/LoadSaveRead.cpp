@@ -13,6 +13,7 @@
 #include "engine/projectfile/ProjectFileChunks.h"
 #include "engine/projectfile/ProjectFileChunksCarried.h"
 #include "engine/projectfile/ProjectFileFormat.h"
+#include "engine/projectfile/SourceResolution.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/RubberCurves.h"
@@ -55,36 +56,6 @@ namespace {
         while (folder.size() > 1 && folder.back() == '/')
             folder.pop_back();
         return folder;
-    }
-
-    // Matches each entry of the source table to an open wave project with
-    // the entry's folder and name; a missing one is reported.
-    // FIXME: the search in further places, the rebuild from the media file
-    // and the questions come with the source resolution.
-    void ResolveFileTable(const std::vector<SourceEntry>& table)
-    {
-        int32_t missing = -1;
-        for (size_t i = 0; i < table.size(); ++i) {
-            const SourceEntry& entry = table[i];
-            const std::string folder = NativeFolder(entry.folder);
-            bool found = false;
-            for (ListNode* node = FirstNode(&Engine()->waveProjekts); node && !found; node = NextNode(node)) {
-                auto* source = reinterpret_cast<ProjektInfo*>(node);
-                if (source->fileTableIndex >= 0 || strcasecmp(source->name, entry.name.c_str()) != 0
-                    || strcasecmp(NativeFolder(source->folder).c_str(), folder.c_str()) != 0)
-                    continue;
-                source->fileTableIndex = int32_t(i);
-                source->changeCounter = 0;
-                source->hasFileName = 1;
-                found = true;
-            }
-            if (!found)
-                missing = int32_t(i);
-        }
-        if (missing >= 0) {
-            const std::string path = BuildPath(table[size_t(missing)].folder, table[size_t(missing)].name);
-            MessageBoxText(FormatTableText(306, path.c_str()).c_str());
-        }
     }
 
     bool ReadSlideshowHeader(Reader& rd, const win::MMCKINFO& ck, int32_t windowFlag)
@@ -212,23 +183,6 @@ namespace {
         });
     }
 
-    bool ReadFileTable(Reader& rd, const win::MMCKINFO& list)
-    {
-        std::vector<SourceEntry> table;
-        const bool ok = WalkChunks(rd.file, list, [&](const win::MMCKINFO& ck) {
-            if (ck.ckid != MakeFourCC('f', 'i', 'l', 'e'))
-                return true;
-            std::vector<uint8_t> record(kSourceEntryBytes, 0);
-            if (!rd.Over(ck, record.data(), kSourceEntryBytes))
-                return false;
-            table.push_back(LoadSourceEntry(record.data()));
-            return true;
-        });
-        if (ok)
-            ResolveFileTable(table);
-        return ok;
-    }
-
     // Master records and graphs, kept raw until their subsystems read them.
     bool KeepMasterChunk(Reader& rd, const win::MMCKINFO& ck, size_t recordSize)
     {
@@ -288,7 +242,7 @@ namespace {
             if (type == MakeFourCC('c', 'r', 's', 's'))
                 return ReadMarkers(rd, ck);
             if (type == MakeFourCC('p', 'h', 'y', 's'))
-                return ReadFileTable(rd, ck);
+                return projectfile::ReadFileTable(rd, ck, rd.project, 0);
             if (type == MakeFourCC('A', 'U', 'F', 'X'))
                 return KeepMasterChunk(rd, ck, 0);
             // FIXME: object lists directly in the form belong to the object,
@@ -433,6 +387,28 @@ ProjektInfo* LoadProjekt(const std::string& path, int32_t windowFlag, bool addTo
     }
     MioClose(file);
     return project;
+}
+
+bool projectfile::ReadFileTable(Reader& rd, const win::MMCKINFO& list, ProjektInfo* project, int32_t option)
+{
+    std::vector<SourceEntry> table;
+    const bool ok = WalkChunks(rd.file, list, [&](const win::MMCKINFO& ck) {
+        if (ck.ckid != MakeFourCC('f', 'i', 'l', 'e'))
+            return true;
+        std::vector<uint8_t> record(kSourceEntryBytes, 0);
+        if (!rd.Over(ck, record.data(), kSourceEntryBytes))
+            return false;
+        table.push_back(LoadSourceEntry(record.data()));
+        return true;
+    });
+    if (!ok)
+        return false;
+    // The resolver's imports move the media dialog folder; the user's stays
+    // as it was.
+    const std::string mediaFolder = Settings().ImportDirectory1;
+    ResolveFileTable(project, table.data(), rd.path, int32_t(table.size()), option);
+    Settings().ImportDirectory1 = mediaFolder;
+    return true;
 }
 
 } // namespace vistrel

@@ -126,22 +126,7 @@ bool ReadObjectFileTable(
     Reader rd { file, path };
     rd.fileSize = win::mmioSeek(file, 0, win::MMIO_SEEK_END);
     win::mmioSeek(file, list.dwDataOffset + 4, win::MMIO_SEEK_SET);
-    std::vector<SourceEntry> table;
-    const bool ok = WalkChunks(file, list, [&](const win::MMCKINFO& ck) {
-        if (ck.ckid != MakeFourCC('f', 'i', 'l', 'e'))
-            return true;
-        std::vector<uint8_t> record(kSourceEntryBytes, 0);
-        if (!rd.Over(ck, record.data(), kSourceEntryBytes))
-            return false;
-        table.push_back(LoadSourceEntry(record.data()));
-        return true;
-    });
-    if (!ok)
-        return false;
-    const std::string importFolder = Settings().ImportDirectory1;
-    ResolveFileTable(slideshow, table, path, int32_t(table.size()), 2);
-    Settings().ImportDirectory1 = importFolder;
-    return true;
+    return projectfile::ReadFileTable(rd, list, slideshow, 2);
 }
 
 int WriteObjectFileTable(

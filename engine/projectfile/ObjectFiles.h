@@ -60,12 +60,6 @@ PlayListEntry* ReadObjects(const std::string& path, win::HMMIO file, const win::
 bool ReadObjectFileTable(const std::string& path, win::HMMIO file, const win::MMCKINFO& list,
     ProjektInfo* slideshow);
 
-/// The resolver of a project file's source table: matches each entry to an
-/// open wave project or opens it, and gives each found source the entry's
-/// index as its file table index. `option` 2 is the object-file reading.
-int ResolveFileTable(ProjektInfo* project, std::vector<SourceEntry>& table, const std::string& path,
-    int32_t count, int32_t option);
-
 /// LIST "phys" with one "file" entry per object, in their order (the same
 /// source may appear more than once); each source project gets its entry's
 /// index as its file table index and a file-backed source is marked to be

@@ -209,7 +209,8 @@ int FileSampleInfo(ProjektInfo* /*project*/, SampleInfo* track, int64_t length, 
 {
     if (!NewExtension(track, path, "Error in FileSampleInfo"))
         return 0;
-    if (!AttachTrackFile(track, path, win::MMIO_CREATE | win::MMIO_READWRITE, false, sampleFlags, bits, length))
+    if (!AttachTrackFile(
+            track, path, win::MMIO_CREATE | win::MMIO_READWRITE, false, sampleFlags, bits, length))
         return 0;
     SIExtension* ext = track->extension;
 
@@ -284,9 +285,12 @@ int FillEightBitSilence(SampleInfo* track, int64_t from, int64_t to)
     return 1;
 }
 
-int OpenFileSampleInfo(SampleInfo* track, int64_t length, int32_t bits, const std::string& path,
+int OpenFileSampleInfo(SampleInfo* track, int64_t length, int32_t bits, const std::string& named,
     int32_t sampleFlags, bool report)
 {
+    // A track file's name is derived from its project's ("x.WAV" of
+    // "x.HDP"); the file itself may have been named in another case.
+    const std::string path = ExistingCaseOf(named);
     if (!NewExtension(track, path, "No SI->si_Extension"))
         return 0;
     if (!AttachTrackFile(track, path, win::MMIO_READWRITE, report, sampleFlags, bits, length))

@@ -1,42 +1,30 @@
 #include "media/decoding/MediaDecoder.h"
 
+#include "media/decoding/FFmpegHandles.h"
 #include "platform/win/WinTypes.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
-#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 
 namespace vistrel {
 
 namespace {
 
-    void QuietLogs()
+    ffmpeg::FormatPtr OpenInput(const std::string& path)
     {
-        static std::once_flag once;
-        std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
-    }
-
-    struct FormatCloser {
-        void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-    };
-    using FormatPtr = std::unique_ptr<AVFormatContext, FormatCloser>;
-
-    FormatPtr OpenInput(const std::string& path)
-    {
-        QuietLogs();
+        ffmpeg::QuietLogs();
         AVFormatContext* context = nullptr;
         if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0)
             return nullptr;
-        return FormatPtr(context);
+        return ffmpeg::FormatPtr(context);
     }
 
     constexpr uint32_t Tag(const char* s) { return win::MakeFourCC(s[0], s[1], s[2], s[3]); }
@@ -46,7 +34,7 @@ namespace {
 bool InspectMediaFile(const std::string& path, bool readStreamInfo, MediaFileFacts& facts)
 {
     facts = MediaFileFacts {};
-    FormatPtr input = OpenInput(path);
+    ffmpeg::FormatPtr input = OpenInput(path);
     if (!input)
         return false;
     if (readStreamInfo && avformat_find_stream_info(input.get(), nullptr) < 0)
@@ -79,7 +67,7 @@ bool IsDvHandler(uint32_t codecTag)
 
 struct MediaDecoder::State {
     DecoderOptions options;
-    FormatPtr input;
+    ffmpeg::FormatPtr input;
     AVCodecContext* codec = nullptr;
     AVStream* stream = nullptr;
     int streamIndex = -1;

@@ -1,24 +1,8 @@
 #include "media/decoding/PacketReader.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/log.h>
-}
-
-#include <mutex>
+#include "media/decoding/FFmpegHandles.h"
 
 namespace vistrel {
-
-namespace {
-
-    void QuietLogs()
-    {
-        static std::once_flag once;
-        std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
-    }
-
-} // namespace
 
 struct MediaPacketReader::State {
     AVFormatContext* input = nullptr;
@@ -40,7 +24,7 @@ MediaPacketReader::~MediaPacketReader() = default;
 bool MediaPacketReader::Open(const std::string& path, PacketStream which)
 {
     Close();
-    QuietLogs();
+    ffmpeg::QuietLogs();
     auto state = std::make_unique<State>();
     if (avformat_open_input(&state->input, path.c_str(), nullptr, nullptr) < 0)
         return false;

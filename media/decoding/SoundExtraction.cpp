@@ -1,12 +1,12 @@
 #include "media/decoding/SoundExtraction.h"
 
+#include "media/decoding/FFmpegHandles.h"
 #include "platform/AtomicWrite.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/log.h>
 #include <libswresample/swresample.h>
 }
 
@@ -14,7 +14,6 @@ extern "C" {
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -22,24 +21,6 @@ namespace vistrel {
 
 namespace {
 
-    void QuietLogs()
-    {
-        static std::once_flag once;
-        std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
-    }
-
-    struct FormatCloser {
-        void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
-    };
-    struct CodecCloser {
-        void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-    };
-    struct PacketFree {
-        void operator()(AVPacket* p) const { av_packet_free(&p); }
-    };
-    struct FrameFree {
-        void operator()(AVFrame* f) const { av_frame_free(&f); }
-    };
     struct SwrFree {
         void operator()(SwrContext* s) const { swr_free(&s); }
     };
@@ -224,9 +205,9 @@ namespace {
         AVStream* m_stream;
         std::FILE* m_out;
         const SoundExtractionProgress& m_progress;
-        std::unique_ptr<AVCodecContext, CodecCloser> m_codec;
-        std::unique_ptr<AVPacket, PacketFree> m_packet;
-        std::unique_ptr<AVFrame, FrameFree> m_frame;
+        ffmpeg::CodecPtr m_codec;
+        ffmpeg::PacketPtr m_packet;
+        ffmpeg::FramePtr m_frame;
         std::unique_ptr<SwrContext, SwrFree> m_swr;
         std::vector<uint8_t> m_buffer;
         int32_t m_channels = 0;
@@ -242,11 +223,11 @@ namespace {
 SoundExtraction ExtractSoundToWave(const std::string& mediaPath, const std::string& wavePath,
                                    const SoundExtractionProgress& progress)
 {
-    QuietLogs();
+    ffmpeg::QuietLogs();
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, mediaPath.c_str(), nullptr, nullptr) < 0)
         return SoundExtraction::Failed;
-    std::unique_ptr<AVFormatContext, FormatCloser> input(raw);
+    ffmpeg::FormatPtr input(raw);
     if (avformat_find_stream_info(input.get(), nullptr) < 0)
         return SoundExtraction::Failed;
     int streamIndex = -1;

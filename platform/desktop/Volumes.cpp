@@ -111,6 +111,22 @@ std::optional<VolumeInfo> FindVolume(const std::string& path)
     return volume;
 }
 
+std::vector<VolumeInfo> MountedVolumes()
+{
+    std::vector<VolumeInfo> volumes;
+    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
+        if (!storage.isValid() || !storage.isReady())
+            continue;
+        VolumeInfo info;
+        info.rootPath = storage.rootPath().toStdString();
+        info.label = storage.name().toStdString();
+        info.fileSystemType = storage.fileSystemType().toStdString();
+        info.optical = IsOpticalFileSystem(info.fileSystemType);
+        volumes.push_back(std::move(info));
+    }
+    return volumes;
+}
+
 bool IsOpticalPath(const std::string& path)
 {
     if (path.empty())

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace desktop {
 
@@ -29,6 +30,10 @@ bool IsOpticalFileSystem(std::string_view type);
 /// links are resolved. Nothing for an empty path, a path that does not
 /// exist, or one the mount table does not cover.
 std::optional<VolumeInfo> FindVolume(const std::string& path);
+
+/// Every mounted volume that is ready for use, in the order of the mount
+/// table: the drives of this system.
+std::vector<VolumeInfo> MountedVolumes();
 
 /// True when `path` lies on a mounted optical disc. A path that does not
 /// exist yet (a file about to be written) lies on the volume of the nearest

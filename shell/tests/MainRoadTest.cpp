@@ -1,0 +1,451 @@
+// The program's main road, offscreen: start Vistrel, drop photos and a piece
+// of music from the file manager onto the storyboard, see the monitor show
+// the photos, save the slideshow, quit, and start again with the file: in a
+// fresh process the slideshow is as it was. The fresh start is checked twice:
+// the real program started with the file ends cleanly without asking for a
+// source, and a second test process starts the program the same way (the
+// file as its argument) and reports what it found, with a screenshot.
+
+#include "audio/ArrangementMixer.h"
+#include "audio/MixUnit.h"
+#include "audio/ObjectRendering.h"
+#include "audio/PlaybackControl.h"
+#include "audio/PlaybackUnit.h"
+#include "audio/ProjectOutput.h"
+#include "controls/tests/SkinTestSupport.h"
+#include "engine/core/Lists.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projectfile/LoadSave.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
+#include "engine/services/VideoService.h"
+#include "platform/sound/SoundDevices.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "shell/ArrangerView.h"
+#include "shell/MainFrm.h"
+#include "shell/Rud4App.h"
+#include "shell/ScreenMetrics.h"
+#include "shell/SplashWnd.h"
+#include "video/monitor/VideoMonitor.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using vistrel::testing::ProgramHome;
+
+// The environment that makes the second process's test run, and where it
+// writes what it found.
+constexpr const char* kStartFileVariable = "VISTREL_MAIN_ROAD_FILE";
+constexpr const char* kReportVariable = "VISTREL_MAIN_ROAD_REPORT";
+
+// One line per object of the slideshow, in track and start order: the track,
+// start, end and name; what a user checks of the storyboard and timeline.
+std::string DescribeObjects(vistrel::ProjektInfo* project)
+{
+    std::ostringstream text;
+    for (int t = 0; t < project->trackCount; ++t)
+        for (vistrel::ListNode* n = vistrel::FirstNode(&vistrel::TrackAt(project, t)->playList); n;
+             n = vistrel::NextNode(n)) {
+            const vistrel::PlayListEntry* e = vistrel::AsEntry(n);
+            if (e->flags & vistrel::kEntryAutoMarker)
+                continue;
+            text << t << ' ' << e->start << ' ' << e->end << ' ' << e->name << '\n';
+        }
+    return text.str();
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Pixels of `image` inside `area` for which `match` holds.
+int CountPixels(const QImage& image, const QRect& area, const std::function<bool(const QColor&)>& match)
+{
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            count += match(image.pixelColor(x, y));
+    return count;
+}
+
+// The 16-bit stereo samples of a sound file as sox reads them.
+std::vector<int16_t> SoxSamples(const std::string& path)
+{
+    std::string raw;
+    if (vistrel::testing::RunProgram({ "sox", path, "-t", "s16", "-c", "2", "-" }, &raw) != 0)
+        return {};
+    std::vector<int16_t> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    return samples;
+}
+
+// The offline mix of [from, to) of the slideshow, through the arrangement
+// mixer in buffers of 4096 frames.
+std::vector<int16_t> OfflineMix(vistrel::ProjektInfo* project, int32_t from, int32_t to)
+{
+    constexpr int32_t kFrames = 4096;
+    std::vector<int16_t> output(2 * kFrames), trackBuffer(2 * kFrames), objectBuffer(2 * kFrames);
+    vistrel::MixUnit unit {};
+    unit.project = project;
+    unit.framesPerBuffer = kFrames;
+    unit.bufferBytes = 4 * kFrames;
+    unit.playMode = vistrel::kPlayModeStopAtStart;
+    unit.position = from;
+    unit.rangeStart = from;
+    unit.rangeEnd = to;
+    unit.ring[0] = output.data();
+    unit.trackBuffer = trackBuffer.data();
+    unit.objectBuffer = objectBuffer.data();
+    std::vector<int16_t> all;
+    while (int32_t(all.size() / 2) < to - from) {
+        if (vistrel::MixArrangementBuffer(&unit, -1) != 1)
+            return {};
+        all.insert(all.end(), output.begin(), output.end());
+    }
+    all.resize(size_t(2 * (to - from)));
+    return all;
+}
+
+// How far the picture shown in `area` of `screen` lies from the picture
+// file: the shown picture is the box around the area's strongly coloured
+// pixels (the monitor's frame and letterbox are grey and black, both test
+// pictures are coloured to their edges), the file is scaled to its size,
+// and the result is
+// the mean difference of the colour channels (0 to 255); 255 when nothing
+// is shown.
+double DifferenceFromPicture(const QImage& screen, const QRect& area, const std::string& path)
+{
+    const QRect inside = area.intersected(screen.rect());
+    QRect shown;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = screen.pixelColor(x, y);
+            const int high = std::max({ c.red(), c.green(), c.blue() });
+            const int low = std::min({ c.red(), c.green(), c.blue() });
+            if (high - low > 80)
+                shown |= QRect(x, y, 1, 1);
+        }
+    // The edge rows and columns of the shown picture may be blended.
+    shown.adjust(2, 2, -2, -2);
+    if (shown.width() < 16 || shown.height() < 16)
+        return 255.0;
+    const QImage picture
+        = QImage(QString::fromStdString(path))
+              .scaled(shown.width() + 4, shown.height() + 4, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+              .copy(2, 2, shown.width(), shown.height());
+    double sum = 0.0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor a = screen.pixelColor(shown.left() + x, shown.top() + y);
+            const QColor b = picture.pixelColor(x, y);
+            sum += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+                + std::abs(a.blue() - b.blue());
+        }
+    return sum / (3.0 * shown.width() * shown.height());
+}
+
+bool IsBeachYellow(const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() < 70; }
+bool IsForestRed(const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
+
+// Runs the program as start-up does with `arguments`, calls `look` once its
+// message loop runs, and closes its main window after. The program's exit
+// code.
+int RunProgramInProcess(const QStringList& arguments, const std::function<void(vistrel::CMainFrame&)>& look)
+{
+    vistrel::ScreenInfo screen;
+    screen.width = 1280;
+    screen.height = 800;
+    screen.workArea = { 0, 0, 1280, 800 };
+    screen.bitsPerPixel = 32;
+    vistrel::SetScreenInfoForTests(&screen);
+    vistrel::CSplashWnd::ResetForTests();
+    shell::CRud4App application;
+    bool looked = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!application.LoopRunning())
+            return;
+        poll.stop();
+        vistrel::CMainFrame* frame = vistrel::GetMainFrame();
+        if (!frame)
+            return;
+        looked = true;
+        frame->setGeometry(0, 0, 1280, 800);
+        look(*frame);
+        frame->close();
+    });
+    poll.start();
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const int code = application.Run(*app, arguments);
+    vistrel::SetScreenInfoForTests(nullptr);
+    EXPECT_TRUE(looked);
+    return code;
+}
+
+// Drops `paths` onto the middle of the project's arranger view as a file
+// manager does: a drag entering, then the drop.
+bool DropFiles(shell::CRud4View& view, const std::vector<std::string>& paths)
+{
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : paths)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+    data.setUrls(urls);
+    const QPoint centre = view.rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &drop);
+    return drop.isAccepted();
+}
+
+// Starts `program` with `arguments` in a fresh process, offscreen, with its
+// own home folder and its standard error in `errors`; the process is asked
+// to end (SIGTERM, taken once its main window is up, after the file given
+// was opened) when `terminate` is set. Gives the exit status, -1 when it did
+// not exit normally.
+int RunFreshProcess(const std::string& program, const std::vector<std::string>& arguments,
+    const std::vector<std::pair<std::string, std::string>>& environment, const std::filesystem::path& errors,
+    bool terminate)
+{
+    vistrel::testing::TempDir home;
+    sigset_t term, before;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    if (::pthread_sigmask(SIG_BLOCK, &term, &before) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("VISTREL_HOME", home.Path().c_str(), 1);
+        for (const auto& [name, value] : environment)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0)
+            ::dup2(fd, 2);
+        if (!terminate)
+            ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        std::vector<char*> argv { const_cast<char*>(program.c_str()) };
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (pid < 0)
+        return -1;
+    if (terminate)
+        ::kill(pid, SIGTERM);
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string TestProgram()
+{
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
+{
+    ProgramHome home;
+    const std::filesystem::path media = home.Path() / "Pictures";
+    std::filesystem::create_directories(media);
+    const std::string beach = (media / "Beach.jpg").string();
+    const std::string forest = (media / "Forest.jpg").string();
+    const std::string music = (media / "Waves.wav").string();
+    ASSERT_EQ(
+        vistrel::testing::RunProgram({ "convert", "-size", "320x240", "gradient:blue-yellow", beach }), 0);
+    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "320x240", "xc:red", forest }), 0);
+    ASSERT_EQ(vistrel::testing::RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music,
+                  "synth", "6", "sine", "330", "vol", "0.5" }),
+        0);
+    const std::filesystem::path shows = home.Path() / "Slideshows";
+    std::filesystem::create_directories(shows);
+    const std::string dsq = (shows / "Holiday.dsq").string();
+    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+
+    std::string before;
+    std::vector<int16_t> mixed;
+    const std::string played = (home.Path() / "played.wav").string();
+    {
+        // The program plays on the file device: its one sound device.
+        vistrel::sound::SetSoundDevicesForTests({ vistrel::sound::FileSoundDeviceEntry(played) });
+        ui::ScriptedRequesters requesters;
+        const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+            vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+            ASSERT_NE(project, nullptr) << "the start gives a new slideshow";
+            auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+            ASSERT_NE(view, nullptr);
+            EXPECT_TRUE(DropFiles(*view, { beach, forest }));
+            EXPECT_TRUE(DropFiles(*view, { music }));
+            before = DescribeObjects(project);
+
+            // The photos lie on the storyboard track in the order dropped,
+            // each for a while; the music lasts its 6 seconds.
+            std::istringstream lines(before);
+            std::vector<std::tuple<int, int64_t, int64_t, std::string>> objects;
+            int track = 0;
+            int64_t start = 0, end = 0;
+            std::string name;
+            while (lines >> track >> start >> end >> name)
+                objects.emplace_back(track, start, end, name);
+            ASSERT_EQ(objects.size(), 3u) << before;
+            EXPECT_EQ(std::get<3>(objects[0]).rfind("Beach", 0), 0u) << std::get<3>(objects[0]);
+            EXPECT_EQ(std::get<3>(objects[1]).rfind("Forest", 0), 0u) << std::get<3>(objects[1]);
+            EXPECT_EQ(std::get<0>(objects[0]), std::get<0>(objects[1]));
+            EXPECT_EQ(std::get<1>(objects[0]), 0);
+            EXPECT_EQ(std::get<1>(objects[1]), std::get<2>(objects[0])) << "the second follows the first";
+            EXPECT_GT(std::get<2>(objects[0]), 0);
+            EXPECT_EQ(std::get<2>(objects[1]) - std::get<1>(objects[1]), std::get<2>(objects[0]));
+            EXPECT_EQ(std::get<3>(objects[2]).rfind("Waves", 0), 0u) << std::get<3>(objects[2]);
+            EXPECT_NE(std::get<0>(objects[2]), std::get<0>(objects[0])) << "the music has a track of its own";
+            EXPECT_EQ(std::get<2>(objects[2]) - std::get<1>(objects[2]), int64_t(6) * project->rate);
+
+            // The monitor shows the photo under the cursor: the beach at the
+            // start, the forest's red inside the second object.
+            vistrel::CGraphics* monitor = vistrel::VideoMonitor();
+            ASSERT_NE(monitor, nullptr);
+            vistrel::Video().RenderVideoFrame(project, 0);
+            QImage shown = frame.grab().toImage();
+            EXPECT_LT(DifferenceFromPicture(shown, monitor->geometry(), beach), 12.0);
+            EXPECT_EQ(CountPixels(shown, monitor->geometry(), IsForestRed), 0);
+            vistrel::Video().RenderVideoFrame(
+                project, int32_t((std::get<1>(objects[1]) + std::get<2>(objects[1])) / 2));
+            shown = frame.grab().toImage();
+            EXPECT_LT(DifferenceFromPicture(shown, monitor->geometry(), forest), 12.0);
+            EXPECT_GT(DifferenceFromPicture(shown, monitor->geometry(), beach), 40.0);
+            EXPECT_TRUE(shown.save(QString(VISTREL_SCREENSHOT_DIR) + "/main-road-dropped.png"));
+
+            // Play one second of the music on the file device: what it wrote
+            // is the offline mix of the same range.
+            ASSERT_EQ(vistrel::Settings().PlayDevice, 0);
+            const int32_t from = int32_t(std::get<1>(objects[2]));
+            const int32_t to = from + project->rate;
+            project->markedRange.start = from;
+            project->markedRange.end = to;
+            project->playbackWord |= vistrel::kPlayFlagOnce;
+            // The sound plays in the timeline (arranger) mode.
+            const int32_t mode = project->arrangerMode;
+            project->arrangerMode = 1;
+            ASSERT_NE(vistrel::StartProjektPlayback(project, 0), 0);
+
+            const QDeadlineTimer bound(60000);
+            while (!vistrel::ThePlaybackState().playing && !bound.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            while (vistrel::ThePlaybackState().playing && !bound.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            EXPECT_EQ(vistrel::ThePlaybackState().playing, 0);
+            vistrel::StopPlayback();
+            vistrel::CloseAllPlaybackUnits();
+            project->playbackWord &= ~vistrel::kPlayFlagOnce;
+            project->arrangerMode = mode;
+            mixed = OfflineMix(project, from, to);
+            vistrel::ReleaseMixReadPointers();
+            ASSERT_EQ(mixed.size(), size_t(2 * project->rate));
+
+            ASSERT_EQ(vistrel::SaveProjektFile(project, dsq, 1, 0), 1);
+            project->changeCounter = 0;
+        });
+        EXPECT_EQ(code, 0);
+        vistrel::sound::SetSoundDevicesForTests({});
+        for (const ui::ShownRequest& shown : requesters.Shown())
+            ADD_FAILURE() << "shown: " << shown.text;
+    }
+    ASSERT_FALSE(before.empty());
+
+    // The file device wrote what it played (complete once the program closed
+    // it): the offline mix of the range, then silence.
+    const std::vector<int16_t> heard = SoxSamples(played);
+    ASSERT_FALSE(mixed.empty());
+    ASSERT_GE(heard.size(), mixed.size());
+    EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), heard.begin()));
+    EXPECT_TRUE(std::all_of(
+        heard.begin() + std::ptrdiff_t(mixed.size()), heard.end(), [](int16_t v) { return v == 0; }));
+    int peak = 0;
+    for (int16_t v : mixed)
+        peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(peak, 8000) << "the music is heard";
+
+    // The real program started with the file finds every source: nothing
+    // is asked, and it ends cleanly when the session ends it.
+    const std::filesystem::path programErrors = home.Path() / "program-errors.txt";
+    EXPECT_EQ(RunFreshProcess(VISTREL_EXE, { dsq }, {}, programErrors, true), 0);
+    const std::string errors = ReadFile(programErrors);
+    EXPECT_EQ(errors.find("no one to answer"), std::string::npos) << errors;
+
+    // A second process starts the program the same way and reports the
+    // slideshow it shows.
+    const std::filesystem::path report = home.Path() / "report.txt";
+    const std::filesystem::path childErrors = home.Path() / "child-errors.txt";
+    EXPECT_EQ(RunFreshProcess(TestProgram(),
+                  { "--gtest_filter=MainRoadChild.StartedWithTheFileShowsItsSlideshow" },
+                  { { kStartFileVariable, dsq }, { kReportVariable, report.string() } }, childErrors, false),
+        0)
+        << ReadFile(childErrors);
+    EXPECT_EQ(ReadFile(report), before);
+}
+
+// Run by the test above in a fresh process (ctest leaves the "Child"
+// suites out): the program started with the slideshow file shows it; what
+// it holds goes to the report file, and the main window to a screenshot.
+TEST(MainRoadChild, StartedWithTheFileShowsItsSlideshow)
+{
+    const char* file = std::getenv(kStartFileVariable);
+    const char* reportPath = std::getenv(kReportVariable);
+    if (!file || !reportPath)
+        GTEST_SKIP() << "runs only as the fresh process of MainRoad's end-to-end test";
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({ QString::fromUtf8(file) }, [&](vistrel::CMainFrame& frame) {
+        shell::CRud4App* app = shell::GetRud4App();
+        vistrel::ProjektInfo* project = app ? app->CommandLineProjekt() : nullptr;
+        ASSERT_NE(project, nullptr);
+        EXPECT_EQ(project, vistrel::GetActiveProjekt());
+        std::ofstream(reportPath) << DescribeObjects(project);
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        EXPECT_NE(view, nullptr) << "the slideshow has its window";
+        const QImage image = frame.grab().toImage();
+        // The storyboard shows the beach and the forest.
+        EXPECT_GT(CountPixels(image, image.rect(), IsBeachYellow), 300);
+        EXPECT_GT(CountPixels(image, image.rect(), IsForestRed), 300);
+        EXPECT_TRUE(image.save(QString(VISTREL_SCREENSHOT_DIR) + "/started-with-slideshow.png"));
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+} // namespace
