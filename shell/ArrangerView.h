@@ -7,7 +7,10 @@
 // lays everything out again).
 //
 // The drawing inside the frame and the main window's share go through
-// ArrangerViewServices (ArrangerViewServices.h).
+// ArrangerViewServices (ArrangerViewServices.h). The left button on a
+// view's ruler buttons and overview bar zooms and scrolls the view
+// (arranger/ViewBoxInput.h); commands the view does not handle go on to its
+// document.
 //
 // Thread: the user-interface thread.
 
