@@ -1,5 +1,6 @@
 // The engine's audio service as playback answers it: whether something
-// plays, the play position, stopping, and the resync of the play range.
+// plays, the play position, starting, toggling and stopping, and the resync
+// of the play range.
 
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
@@ -20,6 +21,10 @@ namespace {
         void RequestPlaybackResync(ProjektInfo* project) override { vistrel::RequestPlaybackResync(project); }
         // The playback units play a range once; a looped start plays it once too.
         bool StartPlayback(ProjektInfo* project, bool) override { return StartProjektPlayback(project, 0) != 0; }
+        void TogglePlayback(ProjektInfo* project, int32_t holdStart) override
+        {
+            vistrel::TogglePlayback(project, holdStart);
+        }
     };
 
 } // namespace

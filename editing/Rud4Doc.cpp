@@ -2,6 +2,7 @@
 
 #include "engine/services/ShellService.h"
 
+#include "editing/PictureClippingCommands.h"
 #include "editing/Ranges.h"
 #include "engine/core/EngineState.h"
 #include "engine/projectfile/LoadSave.h"
@@ -210,6 +211,17 @@ bool CRud4Doc::OnOpenDocument(const char* path)
 }
 
 bool CRud4Doc::OnSaveDocument(const char*) { return true; }
+
+bool CRud4Doc::OnCmdMsg(win::UINT id, int)
+{
+    if (!m_projekt)
+        return false;
+    if (id >= kFirstPictureClippingCommand && id <= kLastPictureClippingCommand) {
+        PictureClippingCommand(m_projekt, id);
+        return true;
+    }
+    return false;
+}
 
 void CRud4Doc::OnCloseDocument()
 {

@@ -12,6 +12,7 @@
 // Thread: the user-interface thread.
 
 #include "engine/projectfile/SourceResolution.h"
+#include "platform/ui/CommandTarget.h"
 
 #include <string>
 
@@ -29,7 +30,7 @@ extern ProjektInfo* CurrentProjekt;
 /// document is constructed.
 extern int PictureClippingMode;
 
-class CRud4Doc {
+class CRud4Doc : public ui::CommandTarget {
 public:
     CRud4Doc();
     /// Saves a hard-disk wave project first, then deletes the project; after
@@ -63,6 +64,9 @@ public:
     void SetTitle(const std::string& title) { m_title = title; }
 
     ProjektInfo* Projekt() const { return m_projekt; }
+    /// The document's commands on its project: the picture clipping range
+    /// 33865 to 33869. True when handled.
+    bool OnCmdMsg(win::UINT id, int code) override;
     void* Frame() const { return m_frame; }
     /// Set by the document template before OnNewDocument.
     void SetFrame(void* frame) { m_frame = frame; }

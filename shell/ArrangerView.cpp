@@ -387,6 +387,25 @@ void CRud4View::OnActivated(bool focus)
     ArrangerServices().ViewActivated(project, focus);
 }
 
+void CRud4View::OnLButtonDown(int x, int y)
+{
+    SetCapture();
+    if (ProjektInfo* project = Projekt())
+        ViewBoxMouseDown(project, m_viewBox, x, y);
+}
+
+void CRud4View::OnMouseMove(int x, int y)
+{
+    if (ProjektInfo* project = Projekt(); project && m_viewBox.barDrag)
+        ViewBoxDrag(project, m_viewBox, x, y);
+}
+
+void CRud4View::OnLButtonUp()
+{
+    ReleaseCapture();
+    ViewBoxMouseUp(Projekt(), m_viewBox);
+}
+
 bool CRud4View::OnCmdMsg(win::UINT id, int code)
 {
     ProjektInfo* project = Projekt();
@@ -410,6 +429,8 @@ bool CRud4View::OnCmdMsg(win::UINT id, int code)
     }
     return MessageWindow::OnCmdMsg(id, code);
 }
+
+ui::CommandTarget* CRud4View::NextCommandTarget() const { return m_document; }
 
 ui::LRESULT CRud4View::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam)
 {
@@ -437,6 +458,15 @@ ui::LRESULT CRud4View::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPAR
     }
     case ui::WM_NCACTIVATE:
         return 1;
+    case ui::WM_LBUTTONDOWN:
+        OnLButtonDown(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam));
+        return 0;
+    case ui::WM_MOUSEMOVE:
+        OnMouseMove(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam));
+        break;
+    case ui::WM_LBUTTONUP:
+        OnLButtonUp();
+        return 0;
     default:
         break;
     }

@@ -7,7 +7,10 @@
 // lays everything out again).
 //
 // The drawing inside the frame and the main window's share go through
-// ArrangerViewServices (ArrangerViewServices.h).
+// ArrangerViewServices (ArrangerViewServices.h). The left button on a
+// view's ruler buttons and overview bar zooms and scrolls the view
+// (arranger/ViewBoxInput.h); commands the view does not handle go on to its
+// document.
 //
 // Thread: the user-interface thread.
 
@@ -16,6 +19,7 @@
 #include "controls/SkinPicture.h"
 #include "platform/ui/MessageWindow.h"
 #include "shell/ArrangerLayout.h"
+#include "shell/arranger/ViewBoxInput.h"
 
 #include <QWidget>
 
@@ -82,12 +86,17 @@ public:
 
     ui::LRESULT WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
     bool OnCmdMsg(win::UINT id, int code) override;
+    /// Commands the view does not handle go to its document.
+    ui::CommandTarget* NextCommandTarget() const override;
 
 private:
     bool CreateHeader();
     void OnEraseBkgnd(gdi::DeviceContext& dc);
     void OnDraw(gdi::DeviceContext& dc);
     void OnActivated(bool focus);
+    void OnLButtonDown(int x, int y);
+    void OnLButtonUp();
+    void OnMouseMove(int x, int y);
 
     vistrel::CRud4Doc* m_document;
     const ArrangerSkin* m_skin;
@@ -101,6 +110,7 @@ private:
     std::array<vistrel::QV_UniButton, 12> m_buttons;
     std::unique_ptr<vistrel::CToolTip> m_toolTip;
     std::array<vistrel::SkinPicture, 3> m_handles;
+    vistrel::ViewBoxState m_viewBox; ///< a press on an overview bar or ruler button
 };
 
 } // namespace shell

@@ -619,6 +619,16 @@ namespace {
                 RedrawTrack(project, TrackAt(project, t));
         }
         void RedrawMarkers(ProjektInfo* project) override { vistrel::RedrawMarkers(project); }
+        void DrawTrackView(ProjektInfo* project, SampleInfo* track, int32_t view, bool firstTrack, bool) override
+        {
+            vistrel::DrawTrackView(project, track, view, firstTrack, 0, 1);
+        }
+        void RedrawViewScrollBar(ProjektInfo* project, SampleInfo* track, int32_t view, bool vertical) override
+        {
+            // The arranger's views have an overview bar, no vertical bar.
+            if (!vertical && project && view >= 0 && view < kTrackViewCount)
+                RedrawOverviewBar(project, track, view, DrawStateOf(project).overviewBar[view], false);
+        }
         void FreeObjectDrawing(PlayListEntry& entry) override { FreeObjectImageCache(entry); }
         void ShowProjektCaption(ProjektInfo* project, const std::string& caption) override
         {

@@ -11,6 +11,7 @@
 #include "imaging/FastMem.h"
 #include "video/BlendLayer.h"
 #include "video/LayerRendering.h"
+#include "video/PictureClipping.h"
 #include "video/RenderServices.h"
 #include "video/SourcePosition.h"
 #include "video/StopWatch.h"
@@ -422,6 +423,14 @@ namespace {
 class RendererVideoService : public VideoService {
 public:
     void RenderVideoFrame(ProjektInfo* project, int32_t position) override { vistrel::RenderVideoFrame(project, position); }
+    void ApplyPictureClipping(PlayListEntry* object, ProjektInfo* project, int32_t index) override
+    {
+        OnClippingCommand(object, project, index);
+    }
+    bool IsPictureClippingActive(const PlayListEntry* object, int32_t index) override
+    {
+        return OnUpdateClippingCommand(object, index);
+    }
 };
 
 } // namespace

@@ -55,6 +55,11 @@ bool AudioService::StartPlayback(ProjektInfo*, bool)
     return false;
 }
 
+void AudioService::TogglePlayback(ProjektInfo*, int32_t)
+{
+    Shell().SetStatusText("Playback is not available yet.");
+}
+
 void AudioService::ResetPlaybackSpeed() { }
 
 void AudioService::ClearSpaceStopLatch() { }

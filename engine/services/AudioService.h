@@ -64,6 +64,11 @@ public:
     /// no playback and says so on the status line: "Playback is not
     /// available yet."
     virtual bool StartPlayback(ProjektInfo* project, bool looped);
+    /// The play/stop command of the keyboard: starts playing `project` when
+    /// nothing plays, else stops (`holdStart` as for the transport's start).
+    /// The default has no playback and says so on the status line like
+    /// StartPlayback.
+    virtual void TogglePlayback(ProjektInfo* project, int32_t holdStart);
     /// Returns the playback speed to normal (no varispeed). The default
     /// never changes the speed and does nothing.
     virtual void ResetPlaybackSpeed();

@@ -81,6 +81,10 @@ void VideoService::RenderVideoFrame(ProjektInfo*, int32_t) { }
 
 void VideoService::ShowObjectFrameInMonitor(PlayListEntry*, int32_t) { }
 
+void VideoService::ApplyPictureClipping(PlayListEntry*, ProjektInfo*, int32_t) { }
+
+bool VideoService::IsPictureClippingActive(const PlayListEntry*, int32_t) { return false; }
+
 void VideoService::ApplyThumbnailEffects(PlayListEntry&, uint8_t*) { }
 
 namespace {

@@ -54,6 +54,13 @@ public:
     /// source (while an edge of it is dragged). The default has no monitor
     /// and does nothing.
     virtual void ShowObjectFrameInMonitor(PlayListEntry* object, int32_t sourcePosition);
+    /// The monitor's picture clipping command `index` (0 zoom 2, 1 zoom 3,
+    /// 2 free, 3 fixed proportions, 4 reset) on `object` and the selected
+    /// objects of `project`. The default has no monitor and does nothing.
+    virtual void ApplyPictureClipping(PlayListEntry* object, ProjektInfo* project, int32_t index);
+    /// The check mark of clipping command `index` for `object` (false by
+    /// default).
+    virtual bool IsPictureClippingActive(const PlayListEntry* object, int32_t index);
     /// Gives a title object its title record from the bytes of a "titl"
     /// chunk (at most 136) or its text from the bytes of a "ttxt" chunk
     /// (read after the record). The default keeps the bytes raw in the

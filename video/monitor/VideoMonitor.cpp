@@ -13,6 +13,7 @@
 #include "video/PictureClipping.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <filesystem>
@@ -157,6 +158,13 @@ void CGraphics::PresentFrame(const PackedDIB*, const win::RECT&, ProjektInfo*)
 }
 
 void CGraphics::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void CGraphics::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space && event->text() == QLatin1String(" ") && CurrentProjekt)
+        Audio().TogglePlayback(CurrentProjekt, 0);
+    MessageWindow<QDialog>::keyPressEvent(event);
+}
 
 void CGraphics::OnSize(int32_t clientWidth, int32_t clientHeight)
 {

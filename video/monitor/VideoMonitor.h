@@ -8,7 +8,8 @@
 // The main window creates it and places it: docked (a child at the top
 // left of its client area, CalcDockedMonitorRect, no caption) or floating
 // (its own window with a skinned caption showing "Video (w x h)"). Enter,
-// Escape and close requests never close it; its close button hides it.
+// Escape and close requests never close it; its close button hides it. A
+// typed space plays or stops the active project.
 //
 // How a host uses it:
 //   auto* monitor = new CGraphics(mainWindow, skin); // skin: picture and scale
@@ -86,6 +87,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    /// A typed space toggles the playback of the active project.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnSize(int32_t clientWidth, int32_t clientHeight);
