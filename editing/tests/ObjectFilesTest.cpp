@@ -217,6 +217,25 @@ namespace {
         EXPECT_EQ(TrackAt(show, 1)->entryCount, 1);
     }
 
+    TEST_F(ObjectFilesTest, TheFocusedObjectLeadsAnInsertClip)
+    {
+        ProjektInfo* from = NewShow(4);
+        std::string const wav = SoxWave(dir, "lead.wav", 0.5);
+        PlayListEntry* a = InsertFileAtPosition(wav, wav.c_str(), 1, 1000, from, kInsertAll, true, 0, 1);
+        PlayListEntry* b = InsertFileAtPosition(wav, wav.c_str(), 2, 4000, from, kInsertAll, true, 0, 1);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        a->flags |= kEntrySelected;
+        b->flags |= kEntrySelected;
+        b->flags3 |= kEntryFocus;
+        WriteFile("Lead.tfx", [&](const std::string& path, win::HMMIO file) {
+            return WriteInsertClipFile(from, path, file, win::MakeFourCC('S', 'T', 'F', 'X'), "focus");
+        });
+        EXPECT_EQ(b->linkKind, 1);
+        EXPECT_EQ(a->linkKind, 0);
+        EXPECT_EQ(a->linkId, b->linkId);
+    }
+
     TEST_F(ObjectFilesTest, InsertClipKeepsDistancesTracksAndLink)
     {
         ProjektInfo* from = NewShow(4);

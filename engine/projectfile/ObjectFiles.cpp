@@ -212,7 +212,7 @@ int WriteInsertClipFile(
             return;
         objects.push_back(e);
         tracks.push_back(t);
-        if (e->flags2 & kEntryFocus)
+        if (e->flags3 & kEntryFocus)
             focus = e;
     });
     if (objects.empty())
