@@ -220,6 +220,51 @@ __attribute__((target("avx2"))) void AcrossRowAvx2(const Layout& l, const Scratc
         AcrossUnitPlain(l, row, p, out + int64_t(p) * kUnitWords);
 }
 
+// Two units of one row: 16 bytes from `a` and from `b`, shuffled and
+// weighted.
+__attribute__((target("avx2"))) inline __m256i AcrossTwoUnits256(const uint8_t* a, const uint8_t* b, __m256i order,
+    __m256i w, __m256i flip8, __m256i flip16)
+{
+    __m128i const lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    __m128i const hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    __m256i const bytes = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), order);
+    return _mm256_xor_si256(_mm256_maddubs_epi16(w, _mm256_xor_si256(bytes, flip8)), flip16);
+}
+
+// Two source rows interpolated across in one sweep, each unit's shuffle and
+// weights loaded once for both; `ahead` as above.
+__attribute__((target("avx2"))) void AcrossTwoRowsAvx2(const Layout& l, const Scratch& s, const uint8_t* rowA,
+    const uint8_t* rowB, const uint8_t* ahead, int64_t aheadStep, uint16_t* outA, uint16_t* outB)
+{
+    const int32_t* base = s.pairBase.data();
+    const uint8_t* shuffle = s.pairShuffle.data();
+    const uint8_t* weights = s.pairWeights.data();
+    __m256i const flip8 = _mm256_set1_epi8(char(0x80));
+    __m256i const flip16 = _mm256_set1_epi16(short(0x8000));
+    int32_t const units = l.units;
+    int32_t k = 0;
+    for (; k + 2 <= units; k += 2) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + base[k]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + aheadStep + base[k]), _MM_HINT_T0);
+        __m256i const order = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffle + 16 * k));
+        __m256i const w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 16 * k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(outA + int64_t(k) * kUnitWords),
+            AcrossTwoUnits256(rowA + base[k], rowA + base[k + 1], order, w, flip8, flip16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(outB + int64_t(k) * kUnitWords),
+            AcrossTwoUnits256(rowB + base[k], rowB + base[k + 1], order, w, flip8, flip16));
+    }
+    if (k < units) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outA + int64_t(k) * kUnitWords),
+            AcrossPair128(rowA, base, shuffle, weights, k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outB + int64_t(k) * kUnitWords),
+            AcrossPair128(rowB, base, shuffle, weights, k));
+    }
+    for (int32_t p : s.loosePairs) {
+        AcrossUnitPlain(l, rowA, p, outA + int64_t(p) * kUnitWords);
+        AcrossUnitPlain(l, rowB, p, outB + int64_t(p) * kUnitWords);
+    }
+}
+
 // Eight interpolated words of two rows mixed down, each to 0..255.
 __attribute__((target("ssse3"))) inline __m128i MixWords128(const uint16_t* upper, const uint16_t* lower, __m128i wu,
     __m128i wl)
@@ -570,6 +615,17 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
         // A row of weight 0 is not read: the other stands in for it.
         int32_t const upperRow = wu == 0 ? v1 : v0;
         int32_t const lowerRow = wl == 0 ? upperRow : v1;
+#if defined(VISTREL_PLACEMENT_X86)
+        // Two rows that are both new are interpolated in one sweep.
+        if (run > 0 && kernel == PlacementKernel::Avx2 && lowerRow != upperRow && s.rowIndex[0] != upperRow
+            && s.rowIndex[1] != upperRow && s.rowIndex[0] != lowerRow && s.rowIndex[1] != lowerRow) {
+            int32_t const next = std::min(lowerRow + 1, sh - 1);
+            AcrossTwoRowsAvx2(l, s, l.SourceRow(upperRow), l.SourceRow(lowerRow), l.SourceRow(next),
+                next + 1 < sh ? -l.sourceStride : 0, s.rows[0].data(), s.rows[1].data());
+            s.rowIndex[0] = upperRow;
+            s.rowIndex[1] = lowerRow;
+        }
+#endif
         const uint16_t* upper = run > 0 ? acrossRow(upperRow, lowerRow) : nullptr;
         const uint16_t* lower = run > 0 ? acrossRow(lowerRow, upperRow) : nullptr;
         const uint8_t* upperSource = l.SourceRow(upperRow);
