@@ -17,10 +17,15 @@ namespace vistrel {
 
 namespace {
 
-// An interpolated row holds eight 16-bit words per pair of destination
-// columns: blue, green, red of the first, of the second, and two unused.
-// Each word is 256 x the value across, exact (0..65280).
+// An interpolated row is made of units of eight 16-bit words, each word 256
+// x the value across, exact (0..65280). The plain form (and a vector form on
+// a strong shrink) lays out a unit per pair of destination columns: blue,
+// green, red of the first, of the second, and two unused. The vector forms
+// otherwise pack the words as the destination's bytes lie, one word per
+// byte of the run, so that a unit is eight bytes of the run; a unit whose
+// source bytes lie too far apart for one 16-byte load is worked plainly.
 constexpr int32_t kPairWords = 8;
+constexpr int32_t kUnitWords = 8;
 // Vertical weights are out of 32768.
 constexpr int32_t kVerticalOne = 32768;
 
@@ -28,10 +33,10 @@ struct Scratch {
     std::vector<int32_t> columnLeft; ///< source pixel left of the sample, per column
     std::vector<uint16_t> columnWeight; ///< weight of its right neighbour, 0..256
     std::vector<uint16_t> columnCover; ///< covered share, 0..256
-    std::vector<int32_t> pairBase; ///< byte offset of the 16 source bytes a pair reads
-    std::vector<uint8_t> pairShuffle; ///< 16 per pair: which loaded byte goes where
-    std::vector<uint8_t> pairWeights; ///< 16 per pair: the weight of each byte
-    std::vector<int32_t> loosePairs; ///< pairs whose bytes lie too far apart for one load
+    std::vector<int32_t> pairBase; ///< byte offset of the 16 source bytes a unit reads
+    std::vector<uint8_t> pairShuffle; ///< 16 per unit: which loaded byte goes where
+    std::vector<uint8_t> pairWeights; ///< 16 per unit: the weight of each byte
+    std::vector<int32_t> loosePairs; ///< units whose bytes lie too far apart for one load
     std::vector<uint16_t> rows[2];
     int32_t rowIndex[2] = { INT_MIN, INT_MIN };
 };
@@ -76,6 +81,8 @@ struct Layout {
     int32_t columns; ///< destination columns x0 .. x1 - 1
     int32_t first, last; ///< the fully covered run of columns [first, last)
     int32_t pairs; ///< pairs over [first, last)
+    bool packed; ///< rows hold one word per byte of the run, in units of eight
+    int32_t units; ///< units of eight words in a row: pairs, or eight-byte groups when packed
     const int32_t* left;
     const uint16_t* weight;
     const uint16_t* cover;
@@ -95,6 +102,16 @@ struct Layout {
     // The run column of slot `slot` (0, 1) of pair k: an odd run repeats its
     // last column.
     int32_t PairColumn(int32_t k, int slot) const { return std::min(first + 2 * k + slot, last - 1); }
+    // Where the word of run column i (first <= i < last), channel c lies in
+    // an interpolated row.
+    int64_t WordAt(int32_t i, int c) const
+    {
+        int32_t const j = i - first;
+        return packed ? int64_t(j) * 3 + c : int64_t(j / 2) * kPairWords + (j & 1) * 3 + c;
+    }
+    // The run column and channel of word `word` of a packed row; words past
+    // the run repeat its last column.
+    int32_t GroupColumn(int32_t word) const { return std::min(first + word / 3, last - 1); }
 };
 
 void AcrossPairPlain(const Layout& l, const uint8_t* row, int32_t k, uint16_t* out)
@@ -105,6 +122,23 @@ void AcrossPairPlain(const Layout& l, const uint8_t* row, int32_t k, uint16_t* o
             out[slot * 3 + c] = uint16_t(l.Across(row, i, c));
     }
     out[6] = out[7] = 0;
+}
+
+// The eight words of group k of a packed row.
+void AcrossGroupPlain(const Layout& l, const uint8_t* row, int32_t k, uint16_t* out)
+{
+    for (int j = 0; j < kUnitWords; ++j) {
+        int32_t const word = k * kUnitWords + j;
+        out[j] = uint16_t(l.Across(row, l.GroupColumn(word), word % 3));
+    }
+}
+
+void AcrossUnitPlain(const Layout& l, const uint8_t* row, int32_t k, uint16_t* out)
+{
+    if (l.packed)
+        AcrossGroupPlain(l, row, k, out);
+    else
+        AcrossPairPlain(l, row, k, out);
 }
 
 void AcrossRowPlain(const Layout& l, const uint8_t* row, uint16_t* out)
@@ -145,7 +179,7 @@ __attribute__((target("ssse3"))) void AcrossRowSsse3(const Layout& l, const Scra
     const int32_t* base = s.pairBase.data();
     const uint8_t* shuffle = s.pairShuffle.data();
     const uint8_t* weights = s.pairWeights.data();
-    int32_t const pairs = l.pairs;
+    int32_t const pairs = l.units;
     for (int32_t k = 0; k < pairs; ++k) {
         if (!(k & 1))
             _mm_prefetch(reinterpret_cast<const char*>(ahead + base[k]), _MM_HINT_T0);
@@ -153,7 +187,7 @@ __attribute__((target("ssse3"))) void AcrossRowSsse3(const Layout& l, const Scra
             AcrossPair128(row, base, shuffle, weights, k));
     }
     for (int32_t k : s.loosePairs)
-        AcrossPairPlain(l, row, k, out + int64_t(k) * kPairWords);
+        AcrossUnitPlain(l, row, k, out + int64_t(k) * kUnitWords);
 }
 
 // `ahead` is the source row likely needed next and `ahead + aheadStep` the
@@ -166,7 +200,7 @@ __attribute__((target("avx2"))) void AcrossRowAvx2(const Layout& l, const Scratc
     const uint8_t* weights = s.pairWeights.data();
     __m256i const flip8 = _mm256_set1_epi8(char(0x80));
     __m256i const flip16 = _mm256_set1_epi16(short(0x8000));
-    int32_t const pairs = l.pairs;
+    int32_t const pairs = l.units;
     int32_t k = 0;
     for (; k + 2 <= pairs; k += 2) {
         _mm_prefetch(reinterpret_cast<const char*>(ahead + base[k]), _MM_HINT_T0);
@@ -183,7 +217,52 @@ __attribute__((target("avx2"))) void AcrossRowAvx2(const Layout& l, const Scratc
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out + int64_t(k) * kPairWords),
             AcrossPair128(row, base, shuffle, weights, k));
     for (int32_t p : s.loosePairs)
-        AcrossPairPlain(l, row, p, out + int64_t(p) * kPairWords);
+        AcrossUnitPlain(l, row, p, out + int64_t(p) * kUnitWords);
+}
+
+// Two units of one row: 16 bytes from `a` and from `b`, shuffled and
+// weighted.
+__attribute__((target("avx2"))) inline __m256i AcrossTwoUnits256(const uint8_t* a, const uint8_t* b, __m256i order,
+    __m256i w, __m256i flip8, __m256i flip16)
+{
+    __m128i const lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    __m128i const hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    __m256i const bytes = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1), order);
+    return _mm256_xor_si256(_mm256_maddubs_epi16(w, _mm256_xor_si256(bytes, flip8)), flip16);
+}
+
+// Two source rows interpolated across in one sweep, each unit's shuffle and
+// weights loaded once for both; `ahead` as above.
+__attribute__((target("avx2"))) void AcrossTwoRowsAvx2(const Layout& l, const Scratch& s, const uint8_t* rowA,
+    const uint8_t* rowB, const uint8_t* ahead, int64_t aheadStep, uint16_t* outA, uint16_t* outB)
+{
+    const int32_t* base = s.pairBase.data();
+    const uint8_t* shuffle = s.pairShuffle.data();
+    const uint8_t* weights = s.pairWeights.data();
+    __m256i const flip8 = _mm256_set1_epi8(char(0x80));
+    __m256i const flip16 = _mm256_set1_epi16(short(0x8000));
+    int32_t const units = l.units;
+    int32_t k = 0;
+    for (; k + 2 <= units; k += 2) {
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + base[k]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(ahead + aheadStep + base[k]), _MM_HINT_T0);
+        __m256i const order = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(shuffle + 16 * k));
+        __m256i const w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 16 * k));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(outA + int64_t(k) * kUnitWords),
+            AcrossTwoUnits256(rowA + base[k], rowA + base[k + 1], order, w, flip8, flip16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(outB + int64_t(k) * kUnitWords),
+            AcrossTwoUnits256(rowB + base[k], rowB + base[k + 1], order, w, flip8, flip16));
+    }
+    if (k < units) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outA + int64_t(k) * kUnitWords),
+            AcrossPair128(rowA, base, shuffle, weights, k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(outB + int64_t(k) * kUnitWords),
+            AcrossPair128(rowB, base, shuffle, weights, k));
+    }
+    for (int32_t p : s.loosePairs) {
+        AcrossUnitPlain(l, rowA, p, outA + int64_t(p) * kUnitWords);
+        AcrossUnitPlain(l, rowB, p, outB + int64_t(p) * kUnitWords);
+    }
 }
 
 // Eight interpolated words of two rows mixed down, each to 0..255.
@@ -263,6 +342,50 @@ __attribute__((target("avx2"))) void MixRunAvx2(const uint16_t* upper, const uin
     MixRunPlain(upper, lower, wu, wl, d, i, n);
 }
 
+// Mixes two packed rows down into the `n` bytes of the run.
+void MixPackedPlain(const uint16_t* upper, const uint16_t* lower, uint32_t wu, uint32_t wl, uint8_t* d, int32_t from,
+    int32_t n)
+{
+    for (int32_t i = from; i < n; ++i)
+        d[i] = MixDown(upper[i], lower[i], wu, wl);
+}
+
+__attribute__((target("ssse3"))) void MixPackedSsse3(const uint16_t* upper, const uint16_t* lower, uint32_t wu,
+    uint32_t wl, uint8_t* d, int32_t n)
+{
+    __m128i const vu = _mm_set1_epi16(short(wu));
+    __m128i const vl = _mm_set1_epi16(short(wl));
+    int32_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        __m128i const px
+            = _mm_packus_epi16(MixWords128(upper + i, lower + i, vu, vl), MixWords128(upper + i + 8, lower + i + 8, vu, vl));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), px);
+    }
+    MixPackedPlain(upper, lower, wu, wl, d, i, n);
+}
+
+__attribute__((target("avx2"))) void MixPackedAvx2(const uint16_t* upper, const uint16_t* lower, uint32_t wu,
+    uint32_t wl, uint8_t* d, int32_t n)
+{
+    __m256i const vu = _mm256_set1_epi16(short(wu));
+    __m256i const vl = _mm256_set1_epi16(short(wl));
+    int32_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m256i px = _mm256_packus_epi16(MixWords256(upper + i, lower + i, vu, vl),
+            MixWords256(upper + i + 16, lower + i + 16, vu, vl));
+        px = _mm256_permute4x64_epi64(px, _MM_SHUFFLE(3, 1, 2, 0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), px);
+    }
+    if (i + 16 <= n) {
+        __m128i const px = _mm_packus_epi16(
+            MixWords128(upper + i, lower + i, _mm256_castsi256_si128(vu), _mm256_castsi256_si128(vl)),
+            MixWords128(upper + i + 8, lower + i + 8, _mm256_castsi256_si128(vu), _mm256_castsi256_si128(vl)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), px);
+        i += 16;
+    }
+    MixPackedPlain(upper, lower, wu, wl, d, i, n);
+}
+
 #endif
 
 // The shuffle and weights of each pair for the vector forms. A pair loads 16
@@ -313,6 +436,57 @@ void BuildPairTables(const Layout& l, Scratch& s)
             std::memset(weights, 0, 16);
         }
     }
+}
+
+// The shuffle and weights of each eight-byte group of a packed row: a group
+// loads 16 bytes from the left source pixel of its first word's column.
+// Returns false (tables unusable) when more than four groups and one in
+// sixteen would be left to the plain form, as on a strong shrink; a few at
+// the end of the source rows are the usual case.
+bool BuildGroupTables(const Layout& l, Scratch& s)
+{
+    Reserve(s.pairBase, size_t(l.units));
+    Reserve(s.pairShuffle, size_t(l.units) * 16);
+    Reserve(s.pairWeights, size_t(l.units) * 16);
+    s.loosePairs.clear();
+    int64_t const rowBytes = int64_t(l.sourceWidth) * 3;
+    for (int32_t k = 0; k < l.units; ++k) {
+        int32_t const base = l.left[l.GroupColumn(k * kUnitWords)] * 3;
+        uint8_t* shuffle = &s.pairShuffle[size_t(k) * 16];
+        uint8_t* weights = &s.pairWeights[size_t(k) * 16];
+        bool fits = base + 16 <= rowBytes;
+        for (int j = 0; j < kUnitWords && fits; ++j) {
+            int32_t const word = k * kUnitWords + j;
+            int32_t const i = l.GroupColumn(word);
+            int const c = word % 3;
+            int32_t const at = l.left[i] * 3 - base + c;
+            int32_t const w = l.weight[i];
+            // A weight of 0 or 256 reads one byte twice at half weight, so
+            // that every weight fits a byte.
+            int32_t leftAt = at, rightAt = at + 3, leftW = 256 - w, rightW = w;
+            if (w == 0)
+                rightAt = at, leftW = rightW = 128;
+            else if (w == 256)
+                leftAt = at + 3, leftW = rightW = 128;
+            if (rightAt > 15) {
+                fits = false;
+                break;
+            }
+            shuffle[j * 2] = uint8_t(leftAt);
+            shuffle[j * 2 + 1] = uint8_t(rightAt);
+            weights[j * 2] = uint8_t(leftW);
+            weights[j * 2 + 1] = uint8_t(rightW);
+        }
+        s.pairBase[size_t(k)] = fits ? base : 0;
+        if (!fits) {
+            s.loosePairs.push_back(k);
+            if (int64_t(s.loosePairs.size()) > 4 + l.units / 16)
+                return false;
+            std::memset(shuffle, 0x80, 16);
+            std::memset(weights, 0, 16);
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -395,10 +569,19 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
     l.last = std::max(l.first, l.cover[columns - 1] < 256 ? columns - 1 : columns);
     l.pairs = (l.last - l.first + 1) / 2;
     int32_t const run = l.last - l.first;
-    if (kernel != PlacementKernel::Plain)
-        BuildPairTables(l, s);
+    l.packed = false;
+    l.units = l.pairs;
+    if (kernel != PlacementKernel::Plain) {
+        l.packed = true;
+        l.units = (run * 3 + kUnitWords - 1) / kUnitWords;
+        if (!BuildGroupTables(l, s)) {
+            l.packed = false;
+            l.units = l.pairs;
+            BuildPairTables(l, s);
+        }
+    }
     for (std::vector<uint16_t>& r : s.rows)
-        Reserve(r, size_t(l.pairs) * kPairWords);
+        Reserve(r, size_t(l.units) * kUnitWords);
     s.rowIndex[0] = s.rowIndex[1] = INT_MIN;
 
     // The interpolated row of source row `r`, made in a slot that does not
@@ -432,13 +615,24 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
         // A row of weight 0 is not read: the other stands in for it.
         int32_t const upperRow = wu == 0 ? v1 : v0;
         int32_t const lowerRow = wl == 0 ? upperRow : v1;
+#if defined(VISTREL_PLACEMENT_X86)
+        // Two rows that are both new are interpolated in one sweep.
+        if (run > 0 && kernel == PlacementKernel::Avx2 && lowerRow != upperRow && s.rowIndex[0] != upperRow
+            && s.rowIndex[1] != upperRow && s.rowIndex[0] != lowerRow && s.rowIndex[1] != lowerRow) {
+            int32_t const next = std::min(lowerRow + 1, sh - 1);
+            AcrossTwoRowsAvx2(l, s, l.SourceRow(upperRow), l.SourceRow(lowerRow), l.SourceRow(next),
+                next + 1 < sh ? -l.sourceStride : 0, s.rows[0].data(), s.rows[1].data());
+            s.rowIndex[0] = upperRow;
+            s.rowIndex[1] = lowerRow;
+        }
+#endif
         const uint16_t* upper = run > 0 ? acrossRow(upperRow, lowerRow) : nullptr;
         const uint16_t* lower = run > 0 ? acrossRow(lowerRow, upperRow) : nullptr;
         const uint8_t* upperSource = l.SourceRow(upperRow);
         const uint8_t* lowerSource = l.SourceRow(lowerRow);
         auto value = [&](int32_t i, int c) -> int32_t {
             if (i >= l.first && i < l.last) {
-                int64_t const at = int64_t((i - l.first) / 2) * kPairWords + ((i - l.first) & 1) * 3 + c;
+                int64_t const at = l.WordAt(i, c);
                 return MixDown(upper[at], lower[at], wu, wl);
             }
             return MixDown(l.Across(upperSource, i, c), l.Across(lowerSource, i, c), wu, wl);
@@ -457,8 +651,18 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
         uint8_t* runStart = d + int64_t(l.first) * 3;
         switch (kernel) {
 #if defined(VISTREL_PLACEMENT_X86)
-        case PlacementKernel::Avx2: MixRunAvx2(upper, lower, wu, wl, runStart, run); break;
-        case PlacementKernel::Ssse3: MixRunSsse3(upper, lower, wu, wl, runStart, run); break;
+        case PlacementKernel::Avx2:
+            if (l.packed)
+                MixPackedAvx2(upper, lower, wu, wl, runStart, run * 3);
+            else
+                MixRunAvx2(upper, lower, wu, wl, runStart, run);
+            break;
+        case PlacementKernel::Ssse3:
+            if (l.packed)
+                MixPackedSsse3(upper, lower, wu, wl, runStart, run * 3);
+            else
+                MixRunSsse3(upper, lower, wu, wl, runStart, run);
+            break;
 #endif
         default: MixRunPlain(upper, lower, wu, wl, runStart, 0, run); break;
         }

@@ -53,6 +53,8 @@ const Placement kPlacements[] = {
     { "SameSizeHalfPixelOff", 61, 43, 0.5, 0.25, 61, 43 },
     { "ZoomInPastEveryEdge", 40, 30, -7.3, -5.6, 75.9, 55.2 },
     { "ZoomOutInside", 200, 150, 3.7, 2.2, 51.1, 37.9 },
+    { "ShrinkSlightly", 75, 52, 0.3, 0.6, 60.2, 41.7 },
+    { "ShrinkByAThird", 80, 57, 0.8, 0.4, 59.6, 42.3 },
     { "ShrinkMoreThanThreeTimes", 230, 170, 1.4, 1.9, 55.3, 40.2 },
     { "WideSourceNarrowRect", 400, 20, 10.1, 4.5, 9.8, 30.3 },
     { "OddRunOfColumns", 33, 17, 2.0, 3.0, 37.0, 19.0 },
