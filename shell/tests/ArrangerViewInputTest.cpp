@@ -26,12 +26,14 @@
 #include "shell/arranger/TimelineScroll.h"
 #include "shell/arranger/TrackViewPainting.h"
 #include "shell/arranger/ViewBoxInput.h"
+#include "shell/tests/ProgramInProcess.h"
 #include "video/PictureClipping.h"
 #include "video/monitor/MonitorGeometry.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -127,47 +129,27 @@ void WithTimelineSlideshow(const std::function<void(vistrel::CMainFrame*, vistre
         photos.push_back((home.Path() / ("Photo" + std::to_string(i) + ".jpg")).string());
         ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "320x240", fills[i], photos.back() }), 0);
     }
-    vistrel::ScreenInfo screen;
-    screen.width = 1280;
-    screen.height = 800;
-    screen.workArea = { 0, 0, 1280, 800 };
-    screen.bitsPerPixel = 32;
-    vistrel::SetScreenInfoForTests(&screen);
-    vistrel::CSplashWnd::ResetForTests();
     ui::ScriptedRequesters requesters;
-    shell::CRud4App application;
     bool looked = false;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!application.LoopRunning())
-            return;
-        poll.stop();
-        vistrel::CMainFrame* frame = vistrel::GetMainFrame();
+    const int code = vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         auto* view = project ? dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view)) : nullptr;
-        if (frame && view) {
-            frame->setGeometry(0, 0, 1280, 800);
-            for (const std::string& photo : photos)
-                vistrel::InsertFileAtPosition(photo, photo.c_str(), 0, vistrel::kEndMark, project, vistrel::kInsertAll,
-                    true, 0, 1);
-            shell::SetExpertInterface();
-            vistrel::ResetRangeAndViews(project);
-            vistrel::RedrawProjekt(project);
-            QCoreApplication::processEvents();
-            looked = true;
-            look(frame, project, view);
-            project->changeCounter = 0;
-            shell::SetSimpleInterface();
-        }
-        if (frame)
-            frame->close();
+        if (!view)
+            return;
+        for (const std::string& photo : photos)
+            vistrel::InsertFileAtPosition(
+                photo, photo.c_str(), 0, vistrel::kEndMark, project, vistrel::kInsertAll, true, 0, 1);
+        shell::SetExpertInterface();
+        vistrel::ResetRangeAndViews(project);
+        vistrel::RedrawProjekt(project);
+        QCoreApplication::processEvents();
+        looked = true;
+        look(&frame, project, view);
+        project->changeCounter = 0;
+        shell::SetSimpleInterface();
     });
-    poll.start();
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    EXPECT_EQ(application.Run(*app, {}), 0);
-    vistrel::SetScreenInfoForTests(nullptr);
-    EXPECT_TRUE(looked);
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(looked) << "the new slideshow has its window";
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
 }

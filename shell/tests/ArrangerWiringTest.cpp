@@ -34,6 +34,7 @@
 #include "shell/ScreenMetrics.h"
 #include "shell/SplashWnd.h"
 #include "shell/arranger/TrackViewPainting.h"
+#include "shell/tests/ProgramInProcess.h"
 #include "video/monitor/VideoMonitor.h"
 
 #include <QApplication>
@@ -41,6 +42,7 @@
 #include <QMimeData>
 #include <QUrl>
 #include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -91,29 +93,11 @@ TEST(ArrangerInTheProgram, OpenedSlideshowIsDrawnByTheArrangerView)
     ProgramHome home;
     std::string const dsq = (home.Path() / "Holiday.dsq").string();
 
-    vistrel::ScreenInfo screen;
-    screen.width = 1280;
-    screen.height = 800;
-    screen.workArea = { 0, 0, 1280, 800 };
-    screen.bitsPerPixel = 32;
-    vistrel::SetScreenInfoForTests(&screen);
-    vistrel::CSplashWnd::ResetForTests();
     ui::ScriptedRequesters requesters;
     std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
 
-    shell::CRud4App application;
-    bool looked = false;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!application.LoopRunning())
-            return;
-        poll.stop();
-        vistrel::CMainFrame* frame = vistrel::GetMainFrame();
-        if (!frame)
-            return;
-        looked = true;
-        frame->setGeometry(0, 0, 1280, 800);
+    const int code = vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& mainFrame) {
+        vistrel::CMainFrame* frame = &mainFrame;
         // The new slideshow of the start is filled and saved, and the file
         // is loaded as a second slideshow, which finds its sources among
         // the open projects.
@@ -219,13 +203,8 @@ TEST(ArrangerInTheProgram, OpenedSlideshowIsDrawnByTheArrangerView)
                 EXPECT_FALSE(vistrel::ObjectChangeInProgress());
             }
         }
-        frame->close();
     });
-    poll.start();
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    EXPECT_EQ(application.Run(*app, {}), 0);
-    vistrel::SetScreenInfoForTests(nullptr);
-    EXPECT_TRUE(looked);
+    EXPECT_EQ(code, 0);
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
 }

@@ -28,6 +28,7 @@
 #include "shell/Rud4App.h"
 #include "shell/ScreenMetrics.h"
 #include "shell/SplashWnd.h"
+#include "shell/tests/ProgramInProcess.h"
 #include "video/monitor/VideoMonitor.h"
 
 #include <QApplication>
@@ -54,6 +55,7 @@
 namespace {
 
 using vistrel::testing::ProgramHome;
+using vistrel::testing::RunProgramInProcess;
 
 // The environment that makes the second process's test run, and where it
 // writes what it found.
@@ -173,42 +175,6 @@ double DifferenceFromPicture(const QImage& screen, const QRect& area, const std:
 
 bool IsBeachYellow(const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() < 70; }
 bool IsForestRed(const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
-
-// Runs the program as start-up does with `arguments`, calls `look` once its
-// message loop runs, and closes its main window after. The program's exit
-// code.
-int RunProgramInProcess(const QStringList& arguments, const std::function<void(vistrel::CMainFrame&)>& look)
-{
-    vistrel::ScreenInfo screen;
-    screen.width = 1280;
-    screen.height = 800;
-    screen.workArea = { 0, 0, 1280, 800 };
-    screen.bitsPerPixel = 32;
-    vistrel::SetScreenInfoForTests(&screen);
-    vistrel::CSplashWnd::ResetForTests();
-    shell::CRud4App application;
-    bool looked = false;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!application.LoopRunning())
-            return;
-        poll.stop();
-        vistrel::CMainFrame* frame = vistrel::GetMainFrame();
-        if (!frame)
-            return;
-        looked = true;
-        frame->setGeometry(0, 0, 1280, 800);
-        look(*frame);
-        frame->close();
-    });
-    poll.start();
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    const int code = application.Run(*app, arguments);
-    vistrel::SetScreenInfoForTests(nullptr);
-    EXPECT_TRUE(looked);
-    return code;
-}
 
 // Drops `paths` onto the middle of the project's arranger view as a file
 // manager does: a drag entering, then the drop.

@@ -1,0 +1,50 @@
+#include "shell/tests/ProgramInProcess.h"
+
+#include "shell/MainFrm.h"
+#include "shell/Rud4App.h"
+#include "shell/ScreenMetrics.h"
+#include "shell/SplashWnd.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace vistrel::testing {
+
+int RunProgramInProcess(const QStringList& arguments, const std::function<void(CMainFrame&)>& look)
+{
+    ScreenInfo screen;
+    screen.width = 1280;
+    screen.height = 800;
+    screen.workArea = { 0, 0, 1280, 800 };
+    screen.bitsPerPixel = 32;
+    SetScreenInfoForTests(&screen);
+    CSplashWnd::ResetForTests();
+    shell::CRud4App application;
+    bool looked = false;
+    // Start-up may let events through before the loop runs; the look waits
+    // for the loop.
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!application.LoopRunning())
+            return;
+        poll.stop();
+        CMainFrame* frame = GetMainFrame();
+        if (!frame)
+            return;
+        looked = true;
+        frame->setGeometry(0, 0, 1280, 800);
+        look(*frame);
+        frame->close();
+    });
+    poll.start();
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    const int code = application.Run(*app, arguments);
+    SetScreenInfoForTests(nullptr);
+    EXPECT_TRUE(looked);
+    return code;
+}
+
+} // namespace vistrel::testing
