@@ -437,10 +437,16 @@ TEST(MainRoadChild, StartedWithTheFileShowsItsSlideshow)
         std::ofstream(reportPath) << DescribeObjects(project);
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         EXPECT_NE(view, nullptr) << "the slideshow has its window";
+        // What start-up left to the running program is done first.
+        QCoreApplication::processEvents();
         const QImage image = frame.grab().toImage();
-        // The storyboard shows the beach and the forest.
+        // The storyboard shows the beach and the forest, the monitor the
+        // beach at the cursor.
         EXPECT_GT(CountPixels(image, image.rect(), IsBeachYellow), 300);
         EXPECT_GT(CountPixels(image, image.rect(), IsForestRed), 300);
+        vistrel::CGraphics* monitor = vistrel::VideoMonitor();
+        ASSERT_NE(monitor, nullptr);
+        EXPECT_GT(CountPixels(image, monitor->geometry(), IsBeachYellow), 3000);
         EXPECT_TRUE(image.save(QString(VISTREL_SCREENSHOT_DIR) + "/started-with-slideshow.png"));
     });
     EXPECT_EQ(code, 0);
