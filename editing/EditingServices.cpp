@@ -6,6 +6,7 @@
 #include "editing/RangeClipboard.h"
 #include "editing/RangeEditing.h"
 #include "editing/Ranges.h"
+#include "editing/RangesTrackViews.h"
 #include "editing/Rud4Doc.h"
 #include "editing/Snapping.h"
 #include "engine/services/EditingService.h"
@@ -19,6 +20,7 @@ namespace {
     public:
         void ResetRangeAndViews(ProjektInfo* project) override { vistrel::ResetRangeAndViews(project); }
         void FlagActiveTrackView(ProjektInfo* project) override { vistrel::FlagActiveTrackView(project); }
+        void UpdateTrackSoloState(ProjektInfo* project) override { vistrel::UpdateTrackSoloState(project); }
         int32_t GetArrangementEnd(const ProjektInfo* project) override
         {
             return vistrel::GetArrangementEnd(project);

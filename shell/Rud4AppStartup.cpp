@@ -227,6 +227,15 @@ bool CRud4App::InitInstance(const QStringList& arguments)
         break;
     }
     run.frame->ArrangeChildWindows(true, true, true);
+    // The monitor shows the frame at the cursor of a slideshow named on the
+    // command line, as it does for one opened later: once the main window's
+    // layout has settled, which sizes (and clears) the monitor.
+    if (run.commandLineProjekt && run.commandLineProjekt->kind == kProjektSlideshow)
+        QTimer::singleShot(0, run.frame.get(), [] {
+            ProjektInfo* shown = GetActiveProjekt();
+            if (shown && shown->kind == kProjektSlideshow)
+                Video().RenderVideoFrame(shown, shown->markedRange.start);
+        });
     if (!Playback().InitEntryPlayState())
         return false;
     run.playStatePrepared = true;

@@ -345,6 +345,12 @@ ProjektInfo* ReadProjektFile(const std::string& path, win::HMMIO file, int32_t w
         ShowMMIOError(error);
         return nullptr;
     }
+    // Every track read carries state bit 0x1, the mute bit, which would keep
+    // it out of the picture and out of the mix: a slideshow's tracks take
+    // their mute and solo bits from their mixer flags, as the tracks of a
+    // slideshow made in this run have them.
+    if (rd.project && rd.project->kind == kProjektSlideshow)
+        Editing().UpdateTrackSoloState(rd.project);
     // FIXME: the video monitor is shown for a slideshow with visual objects
     // and the view gets the focus once the shell registers them.
     return rd.project;

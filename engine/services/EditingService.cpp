@@ -18,6 +18,8 @@ void EditingService::ResetRangeAndViews(ProjektInfo*) { }
 
 void EditingService::FlagActiveTrackView(ProjektInfo*) { }
 
+void EditingService::UpdateTrackSoloState(ProjektInfo*) { }
+
 int32_t EditingService::GetArrangementEnd(const ProjektInfo*) { return 0; }
 
 void EditingService::AdjustEntriesForEdit(ProjektInfo*, int32_t, int32_t, int32_t, EditKind, double) { }

@@ -34,6 +34,9 @@ public:
     virtual void ResetRangeAndViews(ProjektInfo* project);
     /// Sets word 16 of every view of every track: 1 in the active view.
     virtual void FlagActiveTrackView(ProjektInfo* project);
+    /// Sets every track's mute and solo state bits from the mute and solo
+    /// flags of its mixer settings.
+    virtual void UpdateTrackSoloState(ProjektInfo* project);
     /// The greatest end over all objects of all tracks (0 without objects).
     virtual int32_t GetArrangementEnd(const ProjektInfo* project);
     /// Makes views, stored ranges and markers follow an edit of the project

@@ -25,6 +25,7 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/ArrangerView.h"
 #include "shell/MainFrm.h"
+#include "shell/OpenFiles.h"
 #include "shell/Rud4App.h"
 #include "shell/ScreenMetrics.h"
 #include "shell/SplashWnd.h"
@@ -383,6 +384,14 @@ TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
         0)
         << ReadFile(childErrors);
     EXPECT_EQ(ReadFile(report), before);
+
+    // A third process starts the program without a file and opens the
+    // slideshow through File > Open.
+    const std::filesystem::path openErrors = home.Path() / "open-errors.txt";
+    EXPECT_EQ(RunFreshProcess(TestProgram(), { "--gtest_filter=MainRoadChild.OpenedLaterShowsItsSlideshow" },
+                  { { kStartFileVariable, dsq } }, openErrors, false),
+        0)
+        << ReadFile(openErrors);
 }
 
 // Run by the test above in a fresh process (ctest leaves the "Child"
@@ -403,15 +412,50 @@ TEST(MainRoadChild, StartedWithTheFileShowsItsSlideshow)
         std::ofstream(reportPath) << DescribeObjects(project);
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         EXPECT_NE(view, nullptr) << "the slideshow has its window";
+        // What start-up left to the running program is done first.
+        QCoreApplication::processEvents();
         const QImage image = frame.grab().toImage();
-        // The storyboard shows the beach and the forest.
+        // The storyboard shows the beach and the forest, the monitor the
+        // beach at the cursor.
         EXPECT_GT(CountPixels(image, image.rect(), IsBeachYellow), 300);
         EXPECT_GT(CountPixels(image, image.rect(), IsForestRed), 300);
+        vistrel::CGraphics* monitor = vistrel::VideoMonitor();
+        ASSERT_NE(monitor, nullptr);
+        EXPECT_GT(CountPixels(image, monitor->geometry(), IsBeachYellow), 3000);
         EXPECT_TRUE(image.save(QString(VISTREL_SCREENSHOT_DIR) + "/started-with-slideshow.png"));
     });
     EXPECT_EQ(code, 0);
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
+}
+
+// Run by MainRoad's end-to-end test in a fresh process: the program started
+// without a file opens the slideshow through File > Open, and its monitor
+// shows the picture at the cursor.
+TEST(MainRoadChild, OpenedLaterShowsItsSlideshow)
+{
+    const char* file = std::getenv(kStartFileVariable);
+    if (!file)
+        GTEST_SKIP() << "runs only as a fresh process of MainRoad's end-to-end test";
+    ui::ScriptedRequesters requesters;
+    requesters.QueueFileDialogAnswer({ true, { file }, 0 });
+    const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        vistrel::ProjektInfo* project = shell::OpenSlideshowCommand(0);
+        ASSERT_NE(project, nullptr);
+        EXPECT_EQ(project, vistrel::GetActiveProjekt());
+        QCoreApplication::processEvents();
+        const QImage image = frame.grab().toImage();
+        vistrel::CGraphics* monitor = vistrel::VideoMonitor();
+        ASSERT_NE(monitor, nullptr);
+        EXPECT_GT(CountPixels(image, monitor->geometry(), IsBeachYellow), 3000);
+        EXPECT_EQ(CountPixels(image, monitor->geometry(), IsForestRed), 0);
+        EXPECT_TRUE(image.save(QString(VISTREL_SCREENSHOT_DIR) + "/opened-later-slideshow.png"));
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(requesters.PendingAnswers(), 0u) << "the file dialog was shown";
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        if (shown.kind != ui::RequestKind::FileDialog)
+            ADD_FAILURE() << "shown: " << shown.text;
 }
 
 } // namespace

@@ -86,6 +86,17 @@ namespace {
             return range;
         }
 
+        // The states of the project's tracks when the library is asked to
+        // derive their mute and solo bits.
+        void UpdateTrackSoloState(ProjektInfo* project) override
+        {
+            std::vector<int32_t> states;
+            for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+                states.push_back(reinterpret_cast<SampleInfo*>(t)->state);
+            soloUpdates.push_back({ project, states });
+        }
+        std::vector<std::pair<ProjektInfo*, std::vector<int32_t>>> soloUpdates;
+
     private:
         static void InsertSorted(ListHeader& list, PlayListEntry* entry, int32_t& count)
         {
@@ -292,6 +303,31 @@ namespace {
                 ADD_FAILURE() << "first difference at " << i;
                 break;
             }
+    }
+
+    // Every track read carries the mute bit of its state word; once all
+    // tracks are read the editing library derives the mute and solo bits
+    // from the mixer flags, which the file keeps.
+    TEST_F(LoadSaveTest, LoadedTracksGetTheirMuteAndSoloBitsFromTheMixer)
+    {
+        ProjektInfo* show = RichSlideshow();
+        auto* second = reinterpret_cast<SampleInfo*>(NextNode(FirstNode(&show->tracks)));
+        const int32_t mixerMute = 0x2;
+        std::memcpy(second->mixSettings, &mixerMute, sizeof mixerMute);
+        const auto path = dir / "mixer.dsq";
+        ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+        editing.soloUpdates.clear();
+        ProjektInfo* loaded = Load(path);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(editing.soloUpdates.size(), 1u);
+        EXPECT_EQ(editing.soloUpdates[0].first, loaded);
+        ASSERT_EQ(editing.soloUpdates[0].second.size(), size_t(loaded->trackCount));
+        for (int32_t state : editing.soloUpdates[0].second)
+            EXPECT_EQ(state & 0x1, 0x1);
+        int32_t flags = 0;
+        auto* loadedSecond = reinterpret_cast<SampleInfo*>(NextNode(FirstNode(&loaded->tracks)));
+        std::memcpy(&flags, loadedSecond->mixSettings, sizeof flags);
+        EXPECT_EQ(flags & 0x6, mixerMute);
     }
 
     // Curve points come back in position order, whatever order the file
