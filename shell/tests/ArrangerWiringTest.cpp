@@ -31,17 +31,14 @@
 #include "shell/NeighbourServices.h"
 #include "shell/OpenFiles.h"
 #include "shell/Rud4App.h"
-#include "shell/ScreenMetrics.h"
-#include "shell/SplashWnd.h"
 #include "shell/arranger/TrackViewPainting.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "video/monitor/VideoMonitor.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -214,35 +211,19 @@ TEST(ArrangerInTheProgram, OpenedSlideshowIsDrawnByTheArrangerView)
 TEST(PlaybackInTheProgram, PlayControlAndTimerUseThePlaybackUnits)
 {
     ProgramHome home;
-    vistrel::CSplashWnd::ResetForTests();
     ui::ScriptedRequesters requesters;
-    shell::CRud4App application;
-    bool looked = false;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!application.LoopRunning())
-            return;
-        poll.stop();
-        vistrel::CMainFrame* frame = vistrel::GetMainFrame();
-        if (!frame)
-            return;
-        looked = true;
-        frame->SetStatusText("Ready");
+    const int code = vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        frame.SetStatusText("Ready");
         EXPECT_FALSE(vistrel::Audio().StartPlayback(nullptr, false)) << "no project, nothing plays";
-        EXPECT_EQ(frame->StatusText(), "Ready") << "playback is there: no word of its absence";
+        EXPECT_EQ(frame.StatusText(), "Ready") << "playback is there: no word of its absence";
         EXPECT_FALSE(vistrel::Playback().PlaybackActive());
         vistrel::ThePlaybackState().playing = 1;
         EXPECT_TRUE(vistrel::Playback().PlaybackActive());
         EXPECT_TRUE(vistrel::Audio().IsPlaying());
         vistrel::ThePlaybackState().playing = 0;
-        EXPECT_TRUE(frame->TimerRunning());
-        frame->close();
+        EXPECT_TRUE(frame.TimerRunning());
     });
-    poll.start();
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    EXPECT_EQ(application.Run(*app, {}), 0);
-    EXPECT_TRUE(looked);
+    EXPECT_EQ(code, 0);
 }
 
 // Picture files dropped on the arranger view become objects of its project.
@@ -253,41 +234,28 @@ TEST(ArrangerInTheProgram, DroppedFilesArePlacedOnTheProject)
     std::string const forest = (home.Path() / "Forest.jpg").string();
     ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "160x120", "gradient:blue-yellow", beach }), 0);
     ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "160x120", "gradient:red-green", forest }), 0);
-    vistrel::CSplashWnd::ResetForTests();
     ui::ScriptedRequesters requesters;
-    shell::CRud4App application;
     int before = -1, after = -1;
     bool accepted = false;
-    QTimer poll;
-    poll.setInterval(0);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!application.LoopRunning())
-            return;
-        poll.stop();
-        vistrel::CMainFrame* frame = vistrel::GetMainFrame();
-        if (!frame)
-            return;
+    const int code = vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         auto* view = project ? dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view)) : nullptr;
-        if (view) {
-            before = CountObjects(project);
-            QMimeData data;
-            data.setUrls({ QUrl::fromLocalFile(QString::fromStdString(beach)),
-                QUrl::fromLocalFile(QString::fromStdString(forest)) });
-            QPoint const centre = view->rect().center();
-            QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(view, &enter);
-            accepted = enter.isAccepted();
-            QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(view, &drop);
-            after = CountObjects(project);
-            project->changeCounter = 0;
-        }
-        frame->close();
+        if (!view)
+            return;
+        before = CountObjects(project);
+        QMimeData data;
+        data.setUrls({ QUrl::fromLocalFile(QString::fromStdString(beach)),
+            QUrl::fromLocalFile(QString::fromStdString(forest)) });
+        QPoint const centre = view->rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &enter);
+        accepted = enter.isAccepted();
+        QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view, &drop);
+        after = CountObjects(project);
+        project->changeCounter = 0;
     });
-    poll.start();
-    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-    EXPECT_EQ(application.Run(*app, {}), 0);
+    EXPECT_EQ(code, 0);
     EXPECT_TRUE(accepted) << "the view takes file drags";
     EXPECT_EQ(before, 0);
     EXPECT_EQ(after, 2);
