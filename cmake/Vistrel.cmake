@@ -63,9 +63,6 @@ function(vistrel_tests name)
         VISTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
     # Case names come from the suites' name generators; the printed parameter
     # values stay out of them (they can be raw bytes, different every run).
-    # Suites named "...Child" are left out: they run only as fresh processes
-    # that another test starts with an environment of its own.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        TEST_FILTER "-*Child.*"
         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

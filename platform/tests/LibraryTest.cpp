@@ -72,8 +72,7 @@ TEST(Library, NullHandlesAreRefused)
 TEST(Library, BareNameIsFoundInTheProgramFoldersBeforeTheSystemPath)
 {
     std::filesystem::path const libm = SystemLibmPath();
-    if (libm.empty())
-        GTEST_SKIP() << "libm's file is unknown";
+    ASSERT_FALSE(libm.empty()) << "the C library's libm.so.6 is not loadable";
     vistrel::testing::TempDir first;
     vistrel::testing::TempDir second;
     std::filesystem::copy_file(libm, second / "libvistrel-probe.so");

@@ -131,8 +131,7 @@ TEST(Mmio, WrittenWaveIsReadByIndependentReaders)
 
     int const walked
         = RunProgram({ "python3", std::string(VISTREL_TEST_DATA) + "/mmio-riff-walk.py", path }, &out);
-    if (walked == kPythonHasNoChunkModule)
-        GTEST_SKIP() << "this python3 has no chunk module";
+    ASSERT_NE(walked, kPythonHasNoChunkModule) << "Debian's python3, which scripts/setup installs, has the chunk module";
     ASSERT_EQ(walked, 0);
     EXPECT_EQ(out,
         "RIFF 1076 WAVE\n"

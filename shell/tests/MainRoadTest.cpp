@@ -394,15 +394,15 @@ TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
         << ReadFile(openErrors);
 }
 
-// Run by the test above in a fresh process (ctest leaves the "Child"
-// suites out): the program started with the slideshow file shows it; what
-// it holds goes to the report file, and the main window to a screenshot.
-TEST(MainRoadChild, StartedWithTheFileShowsItsSlideshow)
+// Run by the test above in a fresh process: the program started with the
+// slideshow file shows it; what it holds goes to the report file, and the
+// main window to a screenshot.
+void StartedWithTheFileShowsItsSlideshow()
 {
     const char* file = std::getenv(kStartFileVariable);
     const char* reportPath = std::getenv(kReportVariable);
-    if (!file || !reportPath)
-        GTEST_SKIP() << "runs only as the fresh process of MainRoad's end-to-end test";
+    ASSERT_NE(file, nullptr);
+    ASSERT_NE(reportPath, nullptr);
     ui::ScriptedRequesters requesters;
     const int code = RunProgramInProcess({ QString::fromUtf8(file) }, [&](vistrel::CMainFrame& frame) {
         shell::CRud4App* app = shell::GetRud4App();
@@ -432,11 +432,10 @@ TEST(MainRoadChild, StartedWithTheFileShowsItsSlideshow)
 // Run by MainRoad's end-to-end test in a fresh process: the program started
 // without a file opens the slideshow through File > Open, and its monitor
 // shows the picture at the cursor.
-TEST(MainRoadChild, OpenedLaterShowsItsSlideshow)
+void OpenedLaterShowsItsSlideshow()
 {
     const char* file = std::getenv(kStartFileVariable);
-    if (!file)
-        GTEST_SKIP() << "runs only as a fresh process of MainRoad's end-to-end test";
+    ASSERT_NE(file, nullptr);
     ui::ScriptedRequesters requesters;
     requesters.QueueFileDialogAnswer({ true, { file }, 0 });
     const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
@@ -457,5 +456,27 @@ TEST(MainRoadChild, OpenedLaterShowsItsSlideshow)
         if (shown.kind != ui::RequestKind::FileDialog)
             ADD_FAILURE() << "shown: " << shown.text;
 }
+
+// One case of the fresh processes.
+class ChildRun : public ::testing::Test {
+public:
+    explicit ChildRun(void (*body)()) : m_body(body) { }
+    void TestBody() override { m_body(); }
+
+private:
+    void (*m_body)();
+};
+
+// The fresh processes' cases exist only in the processes the end-to-end
+// test starts, which find its file in their environment.
+const bool kChildCasesRegistered = [] {
+    if (!std::getenv(kStartFileVariable))
+        return false;
+    ::testing::RegisterTest("MainRoadChild", "StartedWithTheFileShowsItsSlideshow", nullptr, nullptr, __FILE__,
+        __LINE__, [] { return new ChildRun(StartedWithTheFileShowsItsSlideshow); });
+    ::testing::RegisterTest("MainRoadChild", "OpenedLaterShowsItsSlideshow", nullptr, nullptr, __FILE__, __LINE__,
+        [] { return new ChildRun(OpenedLaterShowsItsSlideshow); });
+    return true;
+}();
 
 } // namespace
