@@ -43,21 +43,26 @@ namespace {
         MioClose(file);
         probed.typeId = format;
         probed.rate = SnapPreviewRate(probed.rate);
-        if (!ProjectPlays()) {
-            // The playback unit reads the samples from a file of its own,
-            // placed at the first sample, and closes it when it stops.
-            std::FILE* source = std::fopen(path.c_str(), "rb");
-            if (source && std::fseek(source, long(dataStart), SEEK_SET) == 0) {
-                std::FILE* const sources[1] = { source };
-                StartSourcePlayback(nullptr, GetMainWindowHandle(), kPlayWaveFiles, probed.channels, probed.bits,
-                                    sources, 1, probed.rate, int32_t(probed.length));
-            } else if (source) {
-                std::fclose(source);
-            }
-        }
+        int64_t const bytes = probed.length;
         int32_t const frameBytes = std::max(1, probed.bytesPerSample * probed.channels);
         probed.length /= frameBytes;
-        return true;
+        // While a project plays, the preview leaves its sound alone.
+        if (ProjectPlays())
+            return true;
+        // The playback unit reads the samples from a file of its own, placed
+        // at the first sample, and closes it when it stops. A preview that
+        // cannot start (the device said why) is no preview.
+        std::FILE* source = std::fopen(path.c_str(), "rb");
+        if (!source)
+            return false;
+        if (std::fseek(source, long(dataStart), SEEK_SET) != 0) {
+            std::fclose(source);
+            return false;
+        }
+        std::FILE* const sources[1] = { source };
+        return StartSourcePlayback(nullptr, GetMainWindowHandle(), kPlayWaveFiles, probed.channels, probed.bits,
+                   sources, 1, probed.rate, int32_t(bytes))
+            != 0;
     }
 
 }  // namespace
