@@ -1,4 +1,4 @@
-#include "shell/Rud4App.h"
+#include "shell/app/Rud4App.h"
 
 #include <QApplication>
 

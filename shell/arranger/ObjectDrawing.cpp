@@ -11,7 +11,7 @@
 #include "shell/arranger/Crossfades.h"
 #include "shell/arranger/DrawingHelpers.h"
 #include "shell/arranger/ObjectFrame.h"
-#include "shell/arranger/OrientedDC.h"
+#include "shell/arranger/ArrangementDC.h"
 #include "shell/arranger/WaveformDrawing.h"
 #include "video/FilmStrips.h"
 

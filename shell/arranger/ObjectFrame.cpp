@@ -6,7 +6,7 @@
 #include "shell/arranger/ArrangerFlags.h"
 #include "shell/arranger/ArrangerSkin.h"
 #include "shell/arranger/DrawingHelpers.h"
-#include "shell/arranger/OrientedDC.h"
+#include "shell/arranger/ArrangementDC.h"
 #include "shell/arranger/VolumeLine.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "engine/services/VideoService.h"
 #include "shell/arranger/ArrangerSkin.h"
 #include "shell/arranger/DrawingHelpers.h"
-#include "shell/arranger/OrientedDC.h"
+#include "shell/arranger/ArrangementDC.h"
 #include "shell/arranger/OverviewScroll.h"
 
 #include <algorithm>

@@ -17,7 +17,7 @@
 
 #include <atomic>
 #include <cstdint>
-#include "shell/MessagePump.h"
+#include "shell/app/MessagePump.h"
 
 #include <functional>
 #include <string>

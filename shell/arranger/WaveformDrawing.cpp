@@ -3,7 +3,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/VPointer.h"
-#include "shell/arranger/OrientedDC.h"
+#include "shell/arranger/ArrangementDC.h"
 
 #include <algorithm>
 #include <cmath>

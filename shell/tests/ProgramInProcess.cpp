@@ -1,9 +1,9 @@
 #include "shell/tests/ProgramInProcess.h"
 
-#include "shell/MainFrm.h"
-#include "shell/Rud4App.h"
-#include "shell/ScreenMetrics.h"
-#include "shell/SplashWnd.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/app/Rud4App.h"
+#include "shell/mainframe/ScreenMetrics.h"
+#include "shell/mainframe/SplashWnd.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -15,7 +15,7 @@
 #include "imaging/VideoProjects.h"
 #include "imaging/VideoReader.h"
 #include "platform/gdi/DeviceContext.h"
-#include "shell/Rud4App.h"
+#include "shell/app/Rud4App.h"
 #include "shell/arranger/ObjectDrawing.h"
 #include "shell/arranger/tests/ArrangerTestSupport.h"
 #include "video/FilmStrips.h"

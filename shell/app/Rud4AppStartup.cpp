@@ -1,0 +1,309 @@
+// The application object's run: start-up in its fixed order, the message
+// loop with idle work and context help, and shut-down in its fixed order.
+
+#include "shell/app/Rud4App.h"
+
+#include "editing/EditingServices.h"
+#include "editing/Rud4Doc.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/Projects.h"
+#include "engine/services/VideoService.h"
+#include "imaging/ImagingServices.h"
+#include "imaging/VideoFrameCache.h"
+#include "media/registry/FileImportController.h"
+#include "platform/ProgramFolder.h"
+#include "platform/ui/QtRequesters.h"
+#include "platform/ui/Requesters.h"
+#include "shell/services/ArrangerInstallation.h"
+#include "shell/app/CommandLineOpen.h"
+#include "shell/documents/DocTemplate.h"
+#include "shell/app/HelpViewer.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/services/DockedMonitorInstallation.h"
+#include "shell/documents/OpenFiles.h"
+#include "shell/services/PlaybackInstallation.h"
+#include "shell/services/SubsystemServices.h"
+#include "shell/settings/ProgramSettingsIo.h"
+#include "shell/settings/ProgramSettingsIoFolders.h"
+#include "shell/mainframe/ScreenMetrics.h"
+#include "shell/mainframe/SplashWnd.h"
+#include "shell/app/StartAndIdleRules.h"
+#include "shell/app/TerminationSignals.h"
+#include "video/FrameRenderer.h"
+#include "video/StopWatch.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace shell {
+
+using namespace vistrel;
+
+namespace {
+CRud4App* s_running = nullptr;
+}  // namespace
+
+/// What one run of the program holds between InitInstance and ExitInstance.
+struct CRud4App::Running : QObject {
+    explicit Running(CRud4App& app)
+        : m_app(app)
+    {
+        idle.setInterval(0);
+        QObject::connect(&idle, &QTimer::timeout, [this] {
+            if (!m_app.OnIdle(idleCount++))
+                idle.stop();
+        });
+    }
+
+    // Input and our own messages restart the idle work; the timers and the
+    // cursor's motion over a window do not.
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (IsIdleRestartEvent(event->type()))
+            m_app.RequestIdle();
+        return false;
+    }
+
+    CRud4App& m_app;
+    std::unique_ptr<ui::QtRequesters> requesters;
+    std::unique_ptr<CMainFrame> frame;
+    std::unique_ptr<CRudMultiDocTemplate> docTemplate;
+    ProjektInfo* commandLineProjekt = nullptr;
+    FontDescription font;
+    FontDescription fontAtStart;
+    bool engineStarted = false;
+    bool settingsRead = false;
+    bool playStatePrepared = false;
+    QTimer idle;
+    long idleCount = 0;
+};
+
+CRud4App::CRud4App()
+    : m_iniFilePath(vistrel::ProgramIniPath().string())
+{
+}
+
+CRud4App::CRud4App(std::string iniFilePath)
+    : m_iniFilePath(std::move(iniFilePath))
+{
+}
+
+CRud4App::~CRud4App()
+{
+    if (s_running == this)
+        s_running = nullptr;
+}
+
+CRud4App* GetRud4App() { return s_running; }
+
+bool LeaveHelpMode()
+{
+    CRud4App* app = GetRud4App();
+    return app && app->LeaveHelpMode();
+}
+
+bool CRud4App::LeaveHelpMode()
+{
+    if (!m_helpMode)
+        return false;
+    m_helpMode = false;
+    return true;
+}
+
+void CRud4App::WinHelp(uint32_t data, uint32_t command)
+{
+    uint32_t const remapped = RemapHelpData(data);
+    Help().ShowHelp(remapped, command);
+    if (HelpKeepsHelpMode(remapped))
+        m_helpMode = true;
+}
+
+CMainFrame* CRud4App::MainFrame() const { return m_run ? m_run->frame.get() : nullptr; }
+ProjektInfo* CRud4App::CommandLineProjekt() const { return m_run ? m_run->commandLineProjekt : nullptr; }
+
+void CRud4App::RequestIdle()
+{
+    if (!m_run)
+        return;
+    m_run->idleCount = 0;
+    if (!m_run->idle.isActive())
+        m_run->idle.start();
+}
+
+bool CRud4App::IdlePending() const { return m_run && m_run->idle.isActive(); }
+
+bool CRud4App::OnIdle(long count)
+{
+    if (Playback().PlaybackActive() || Playback().RecordingActive())
+        return false;
+    if (count == 0)
+        if (CMainFrame* frame = MainFrame())
+            frame->DoIdleWork();
+    // One cached video frame per call, while any is missing.
+    static CStopWatch fillWatch("VideoCacheFill");
+    fillWatch.Start();
+    int32_t const filled = FillVideoFrameCacheOnIdle();
+    fillWatch.Stop();
+    return filled != 0;
+}
+
+bool CRud4App::OnCmdMsg(win::UINT id, int)
+{
+    switch (id) {
+    case 57602:  // close file
+        return true;
+    case 57600:  // new file
+    case 57648:  // new window
+        if (::shell::LeaveHelpMode())
+            return true;
+        NewSlideshow(0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool CRud4App::InitInstance(const QStringList& arguments)
+{
+    m_run = std::make_unique<Running>(*this);
+    s_running = this;
+    Running& run = *m_run;
+    if (ui::CanAskUser() && !ui::InstalledRequesterBackend()) {
+        run.requesters = std::make_unique<ui::QtRequesters>();
+        ui::SetRequesterBackend(run.requesters.get());
+    }
+    CSplashWnd::EnableSplash(ShowSplashFor(arguments));
+
+    RegisterImagingServices();
+    RegisterEditingServices();
+    RegisterVideoServices();
+    InstallFileOpener(true);
+    InstallPlayback(true);
+    if (!InitEngine())
+        return false;
+    run.engineStarted = true;
+    GlobalNewProjekt = nullptr;
+    ReadProgramSettings(*this, "Font", run.font);
+    run.fontAtStart = run.font;
+    run.settingsRead = true;
+
+    run.docTemplate = std::make_unique<CRudMultiDocTemplate>(nullptr);
+    run.frame = std::make_unique<CMainFrame>();
+    if (run.frame->OnCreate() != 0 || !run.frame->SkinComplete())
+        return false;
+    run.docTemplate->SetClient(run.frame->MdiClient());
+    SetDocumentFrameFactory(run.docTemplate.get());
+    SetMainFrame(run.frame.get());
+    RegisterMainFrameStatusService(run.frame.get());
+    InstallArranger(run.frame.get());
+    InstallDockedMonitor(run.frame.get());
+
+    CreateImportController();
+    if (!CheckScreenSize(run.frame->ScreenBitsPerPixel()))
+        return false;
+    win::RECT rect;
+    int width = 0, height = 0;
+    GetStartWindowRect(rect, width, height);
+    run.frame->SetMinTrackSize(QSize(width, height));
+    run.frame->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    run.frame->show();
+
+    FileManager().ShowFileManager(*run.frame);
+    Monitor().ToggleVideoMonitor(false);
+    Playback().SelectOutput((Settings().Flags2 & 0x20) != 0);
+    WriteIniInt("Special", "NormalAbort", 0);
+
+    switch (CommandLineActionOf(arguments)) {
+    case CommandLineAction::NewSlideshow:
+        run.commandLineProjekt = NewSlideshow(0);
+        break;
+    case CommandLineAction::Nothing:
+        break;
+    case CommandLineAction::OpenFile:
+        run.commandLineProjekt = OpenCommandLineFile(arguments.front().toStdString());
+        break;
+    }
+    run.frame->ArrangeChildWindows(true, true, true);
+    // The monitor shows the frame at the cursor of a slideshow named on the
+    // command line, as it does for one opened later: once the main window's
+    // layout has settled, which sizes (and clears) the monitor.
+    if (run.commandLineProjekt && run.commandLineProjekt->kind == kProjektSlideshow)
+        QTimer::singleShot(0, run.frame.get(), [] {
+            ProjektInfo* shown = GetActiveProjekt();
+            if (shown && shown->kind == kProjektSlideshow)
+                Video().RenderVideoFrame(shown, shown->markedRange.start);
+        });
+    if (!Playback().InitEntryPlayState())
+        return false;
+    run.playStatePrepared = true;
+    SetMainWorkspace(0, true);
+    DiscLibrary().LoadDiscLibrary(run.commandLineProjekt);
+    CheckTempFolderSpace();
+    return true;
+}
+
+int CRud4App::ExitInstance(int loopCode)
+{
+    if (!m_run)
+        return loopCode;
+    Running& run = *m_run;
+    // What is still open is closed while its windows exist.
+    if (run.engineStarted)
+        CloseAllProjekts();
+    // A start that ended early may have left the splash up.
+    CSplashWnd::HideSplash();
+    SetDocumentFrameFactory(nullptr);
+    InstallArranger(nullptr);
+    InstallDockedMonitor(nullptr);
+    RegisterMainFrameStatusService(nullptr);
+    SetMainFrame(nullptr);
+    run.frame.reset();
+    run.docTemplate.reset();
+
+    DiscLibrary().UnloadDiscLibrary();
+    if (run.playStatePrepared)
+        Playback().FreeEntryPlayState();
+    Monitor().CloseMediaPlayer();
+    DestroyImportController();
+    if (run.settingsRead)
+        WriteProgramSettings(*this, "Font", run.font, run.fontAtStart);
+    FreeVideoScratchPicture();
+    if (run.engineStarted)
+        ExitEngine();
+    InstallPlayback(false);
+    InstallFileOpener(false);
+    RegisterVideoService(nullptr);
+    std::error_code ec;
+    std::filesystem::remove(ProgramFolder() / "preview.avi", ec);
+
+    if (run.requesters && ui::InstalledRequesterBackend() == run.requesters.get())
+        ui::SetRequesterBackend(nullptr);
+    m_run.reset();
+    if (s_running == this)
+        s_running = nullptr;
+    return loopCode;
+}
+
+int CRud4App::Run(QApplication& app, const QStringList& arguments)
+{
+    if (!InitInstance(arguments)) {
+        ExitInstance(1);
+        return 1;
+    }
+    app.setQuitOnLastWindowClosed(true);
+    app.installEventFilter(m_run.get());
+    RequestIdle();
+    // The session's request to end is taken once there is a main window to
+    // close; a signal sent earlier waits, blocked, until then.
+    TerminationSignals termination;
+    m_loopRunning = true;
+    int const code = app.exec();
+    m_loopRunning = false;
+    app.removeEventFilter(m_run.get());
+    return ExitInstance(code);
+}
+
+}  // namespace shell

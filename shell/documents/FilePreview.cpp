@@ -1,0 +1,135 @@
+#include "shell/documents/FilePreview.h"
+
+#include "audio/PlaybackControl.h"
+#include "audio/PlaybackUnit.h"
+#include "engine/core/FileIO.h"
+#include "engine/wave/SoundImport.h"
+#include "engine/wave/WaveFile.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/services/SubsystemServices.h"
+
+#include <cstdio>
+
+namespace vistrel {
+
+namespace {
+
+    constexpr int32_t kTypeWave = 40;
+    constexpr int32_t kTypeCompressedAudio = 105;
+
+    bool ProjectPlays()
+    {
+        PlaybackUnit* unit = PlaybackUnitAt(0);
+        return Playback().PlaybackActive() && unit && unit->playMode == kPlayProject;
+    }
+
+    bool PreviewWave(std::string path)
+    {
+        ProbedFile& probed = TheProbedFile();
+        win::HMMIO file = MioOpen(path, 0, true);
+        // A file that does not open was reported by MioOpen; nothing plays.
+        if (!file)
+            return false;
+        if (ProbeWaveFile(file) != kTypeWave) {
+            MioClose(file);
+            return false;
+        }
+        int32_t const format = WavePreviewFormat(probed.channels, probed.bits);
+        if (format < 0) {
+            MioClose(file);
+            return false;
+        }
+        int64_t const dataStart = MioSeek(file, 0, SEEK_CUR);
+        MioClose(file);
+        probed.typeId = format;
+        probed.rate = SnapPreviewRate(probed.rate);
+        int64_t const bytes = probed.length;
+        int32_t const frameBytes = std::max(1, probed.bytesPerSample * probed.channels);
+        probed.length /= frameBytes;
+        // While a project plays, the preview leaves its sound alone.
+        if (ProjectPlays())
+            return true;
+        // The playback unit reads the samples from a file of its own, placed
+        // at the first sample, and closes it when it stops. A preview that
+        // cannot start (the device said why) is no preview.
+        std::FILE* source = std::fopen(path.c_str(), "rb");
+        if (!source)
+            return false;
+        if (std::fseek(source, long(dataStart), SEEK_SET) != 0) {
+            std::fclose(source);
+            return false;
+        }
+        std::FILE* const sources[1] = { source };
+        return StartSourcePlayback(nullptr, GetMainWindowHandle(), kPlayWaveFiles, probed.channels, probed.bits,
+                   sources, 1, probed.rate, int32_t(bytes))
+            != 0;
+    }
+
+}  // namespace
+
+PreviewState& ThePreviewState()
+{
+    static PreviewState state;
+    return state;
+}
+
+int32_t WavePreviewFormat(int32_t channels, int32_t bits)
+{
+    if (bits > 16)
+        return -1;
+    if (channels == 1)
+        return bits == 16 ? 11 : bits == 8 ? 17 : kTypeWave;
+    if (channels == 2)
+        return bits == 16 ? 10 : bits == 8 ? 16 : kTypeWave;
+    return kTypeWave;
+}
+
+int32_t SnapPreviewRate(int32_t rate)
+{
+    for (int32_t snapped : { 44100, 48000, 22050, 24000 })
+        if (rate >= snapped - 10 && rate <= snapped + 10)
+            return snapped;
+    return rate;
+}
+
+bool PreviewFile(const std::string& path)
+{
+    PreviewState& state = ThePreviewState();
+    Monitor().HideMediaPlayer();
+    bool const wasPreviewing = Playback().PlaybackActive();
+    if (!ProjectPlays()) {
+        if (state.previewPlaybackState == 1)
+            StopSourcePlayback();
+        if (state.previewPlaybackState == 1 || state.previewPlaybackState == 2)
+            state.previewPlaybackState = 0;
+        state.startTime = 0;
+        if (Playback().PlaybackActive())
+            StopSourcePlayback();
+    }
+    if (path == state.lastPreviewFile && wasPreviewing) {
+        state.lastPreviewFile.clear();
+        return true;
+    }
+    ProbedFile& probed = TheProbedFile();
+    probed.channels = 1;
+    probed.bits = 16;
+    probed.bytesPerSample = 2;
+    probed.rate = 44100;
+    probed.typeId = 0;
+    probed.length = 44100;
+    state.lastPreviewFile = path;
+    int32_t const type = GetFileTypeId(path);
+    switch (type) {
+    case kTypeWave:
+        return PreviewWave(path);
+    case 45: case 48: case 49: case 50: case 51: case 103: case 104: case kTypeCompressedAudio: case 111: case 202:
+        // The players of these kinds (media, MIDI, pictures, object files,
+        // effects, titles) are not in the program yet.
+        ShowNotAvailable("The preview of this kind of file");
+        return false;
+    default:
+        return true;
+    }
+}
+
+}  // namespace vistrel

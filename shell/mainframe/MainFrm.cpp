@@ -1,0 +1,726 @@
+#include "shell/mainframe/MainFrm.h"
+
+#include "controls/BeautyDialog.h"
+#include "controls/SkinFiles.h"
+#include "editing/Rud4Doc.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Messages.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/Projects.h"
+#include "engine/samples/BlockEntry.h"
+#include "engine/samples/VPointer.h"
+#include "engine/services/AudioService.h"
+#include "engine/services/ShellService.h"
+#include "shell/arranger/ArrangerView.h"
+#include "shell/documents/DocTemplate.h"
+#include "shell/services/SubsystemServices.h"
+#include "shell/mainframe/MainToolBar.h"
+#include "shell/mainframe/StatusProgressColumns.h"
+#include "shell/arranger/TransportWnd.h"
+#include "editing/TimeFormats.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/samples/SampleInfo.h"
+#include "shell/arranger/TrackViewPainting.h"
+#include "shell/app/Rud4App.h"
+#include "shell/mainframe/ScreenMetrics.h"
+#include "shell/mainframe/SplashWnd.h"
+#include "shell/arranger/ObjectDrawing.h"
+#include "shell/arranger/ProjektDrawState.h"
+#include "shell/arranger/Redraw.h"
+#include "engine/samples/Tracks.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <strings.h>
+
+namespace vistrel {
+
+namespace {
+
+    CMainFrame* s_mainFrame = nullptr;
+    bool s_objectChangeInProgress = false;
+    PlayListEntry* s_previewObject = nullptr;
+
+    struct ToolButtonRow {
+        win::UINT command;
+        long caption;  // 0: none
+        bool toggle;
+    };
+    const ToolButtonRow kToolButtons[9] = {
+        { cmd::FileMenu, 2103, false },        { cmd::HelpMenu, 2104, false },
+        { cmd::SlideshowWorkspace, 0, true },  { cmd::DiscWorkspace, 0, true },
+        { cmd::Minimize, 0, false },           { cmd::Close, 0, false },
+        { cmd::NewDiscProject, 2105, false },  { cmd::LoadDiscProject, 2106, false },
+        { cmd::SaveDiscProject, 2107, false },
+    };
+
+    int RoundToInt(double v) { return int(std::lround(v)); }
+
+    std::vector<ProjektInfo*> OpenProjekts()
+    {
+        std::vector<ProjektInfo*> projects;
+        const EngineInfo* engine = Engine();
+        if (!engine)
+            return projects;
+        for (const ListHeader* list : { &engine->waveProjekts, &engine->slideshows })
+            for (ListNode* node = FirstNode(list); node; node = NextNode(node))
+                projects.push_back(reinterpret_cast<ProjektInfo*>(node));
+        return projects;
+    }
+
+    bool IsClipboardProjekt(const ProjektInfo* project) { return strcasecmp(project->name, "VirtClip") == 0; }
+
+}  // namespace
+
+CMainFrame::CMainFrame()
+    : ui::MessageWindow<QWidget>(nullptr, Qt::Window | Qt::FramelessWindowHint)
+{
+    setWindowTitle(QStringLiteral("Vistrel"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    GetScreenScale(m_scaleX, m_scaleY);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(20);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { OnTimer(); });
+}
+
+CMainFrame::~CMainFrame()
+{
+    m_timer.stop();
+    if (s_mainFrame == this)
+        s_mainFrame = nullptr;
+    if (GetDialogFrameSkin() == &m_skin.dialog)
+        SetDialogFrameSkin(nullptr);
+    if (GetMainFrameSkin() == &m_skin)
+        SetMainFrameSkin(nullptr);
+}
+
+bool CMainFrame::LoadSkinBitmap(const char* name, SkinPicturePtr& picture)
+{
+    m_skinComplete = LoadBitmapFile(name, picture, true);
+    return m_skinComplete;
+}
+
+void CMainFrame::SetMinTrackSize(QSize size)
+{
+    m_minTrackSize = size;
+    setMinimumSize(size);
+}
+
+bool CMainFrame::LoadExplorerPictures()
+{
+    const char* const names[5] = { "bitmaps\\DirViewBkg.bmp", "bitmaps\\ListViewBkgStd.bmp",
+                                   "bitmaps\\ListViewBkgSP.bmp", "bitmaps\\ListViewHeaderStd.bmp",
+                                   "bitmaps\\ListViewHeaderSP.bmp" };
+    for (int i = 0; i < 5; ++i)
+        if (!LoadSkinBitmap(names[i], m_skin.explorer[size_t(i)]))
+            return false;
+    return true;
+}
+
+int CMainFrame::OnCreate()
+{
+    // The program folder's skin is filled from the shipped one when missing.
+    SkinFolder();
+    CSplashWnd::ShowSplash(this);
+    m_timer.start();
+    m_mdiClient = new CMDIClientWnd(this);
+    m_bitsPerPixel = CurrentScreenInfo().bitsPerPixel;
+
+    DialogFrameSkin& dialog = m_skin.dialog;
+    for (auto [name, picture] : { std::pair { "bitmaps\\DefaultDlgTitle.bmp", &dialog.title },
+                                  std::pair { "bitmaps\\DefaultDlgClose.bmp", &dialog.close },
+                                  std::pair { "bitmaps\\DefaultDlgCloseDn.bmp", &dialog.closePressed },
+                                  std::pair { "bitmaps\\DefaultDlgL.bmp", &dialog.left },
+                                  std::pair { "bitmaps\\DefaultDlgR.bmp", &dialog.right },
+                                  std::pair { "bitmaps\\DefaultDlgB.bmp", &dialog.bottom } })
+        if (!LoadSkinBitmap(name, *picture))
+            return 0;
+    SetDialogFrameSkin(&dialog);
+
+    Backgrounds backgrounds;
+    for (int i = 0; i < 4; ++i)
+        if (!LoadSkinBitmap(kBackgroundFiles[i], backgrounds[size_t(i)]))
+            return -1;
+    if (!LoadExplorerPictures() || !CutBackgroundPieces(m_skin, backgrounds) || !CutArrangerPieces(m_skin, backgrounds))
+        return -1;
+    for (SkinPicturePtr& background : backgrounds)
+        background.reset();
+
+    for (auto [name, picture] : { std::pair { "bitmaps\\FL_SELECTED_VFX_UP.bmp", &m_skin.effectFlags[0] },
+                                  std::pair { "bitmaps\\FL_UNSELECTED_VFX_UP.bmp", &m_skin.effectFlags[1] },
+                                  std::pair { "bitmaps\\FL_SELECTED_VFX_DOWN.bmp", &m_skin.effectFlags[2] },
+                                  std::pair { "bitmaps\\FL_UNSELECTED_VFX_DOWN.bmp", &m_skin.effectFlags[3] },
+                                  std::pair { "bitmaps\\object.bmp", &m_skin.object[0] },
+                                  std::pair { "bitmaps\\object.bmp", &m_skin.object[1] },
+                                  std::pair { "bitmaps\\DragObject.bmp", &m_skin.dragObject },
+                                  std::pair { "bitmaps\\DragCursor.bmp", &m_skin.dragCursor },
+                                  std::pair { "bitmaps\\EndCursor.bmp", &m_skin.endCursor },
+                                  std::pair { "bitmaps\\StartCursor.bmp", &m_skin.startCursor } })
+        if (!LoadSkinBitmap(name, *picture))
+            return 0;
+    SetMainFrameSkin(&m_skin);
+
+    if (!LoadStoryboardSkin(m_storyboard, m_scaleX < 1.0))
+        return -1;
+
+    if (!CreateToolBar()) {
+        LayoutParts();
+        return 0;
+    }
+    LayoutParts();
+    if (Settings().Flags2 & 0x08)
+        m_toolTips = true;
+    if (CSplashWnd::SplashWindow())
+        CSplashWnd::HideSplash();
+    return 0;
+}
+
+bool CMainFrame::CreateToolBar()
+{
+    auto* bar = new MainToolBar(this, float(m_scaleX), float(m_scaleY));
+    m_toolBar = bar;
+    bar->SetCommandHandler([this](win::UINT command) { ui::RouteCommand(this, command, 0); });
+    win::RECT rect;
+    if (!GetSkinRect("MAINFRAME", "TOOLBAR_BKG", rect, 1, 0))
+        return false;
+    bar->SetSkin(m_skin.toolBar[kBkgB].get(), RoundToInt((rect.bottom - rect.top) * m_scaleY), 4, 4);
+    bool const small = m_scaleX < 1.0;
+    for (int i = 0; i < 9; ++i) {
+        char key[32];
+        std::snprintf(key, sizeof key, "TOOLBUTTON_%02d", i);
+        if (!GetSkinRect("MAINFRAME", key, rect, 1, 0))
+            return false;
+        const ToolButtonRow& row = kToolButtons[i];
+        ToolButtonSetup setup;
+        setup.command = row.command;
+        setup.caption = row.caption ? TableText(row.caption) : std::string();
+        setup.toggle = row.toggle;
+        setup.skinRect = rect;
+        setup.up = m_skin.toolBar[kBkgU].get();
+        setup.pressed = m_skin.toolBar[kBkgS].get();
+        setup.hover = m_skin.toolBar[kBkgH].get();
+        if (row.command == cmd::NewDiscProject || row.command == cmd::LoadDiscProject
+            || row.command == cmd::SaveDiscProject) {
+            setup.textColor = 0xFFFFFF;
+            setup.captionOffsetX = 1;
+        }
+        if (small)
+            setup.fontHeight = 12;
+        if (!bar->AddButton(i, setup, bar->MapSkinRect(rect, m_scaleX, m_scaleY)))
+            return false;
+    }
+    m_projectFont = QFont(small ? QStringLiteral("Arial Black") : QStringLiteral("Arial"));
+    m_projectFont.setPixelSize(small ? 12 : 14);
+    if (!small)
+        m_projectFont.setBold(true);
+    if (!GetSkinRect("MAINFRAME", "PROJECT_NAME", rect, 1, 0))
+        return false;
+    bar->AddProjectName(bar->MapSkinRect(rect, m_scaleX, m_scaleY), rect, m_projectFont, 0x00C0FF,
+                        m_skin.toolBar[kBkgU].get());
+    ShowDiscProjektName();
+    return true;
+}
+
+void CMainFrame::LayoutParts()
+{
+    int top = 0;
+    if (m_toolBar) {
+        m_toolBar->Window()->setGeometry(0, 0, width(), m_toolBar->Window()->height());
+        top = m_toolBar->Window()->height();
+    }
+    if (m_mdiClient)
+        m_mdiClient->setGeometry(0, top, width(), std::max(0, height() - top));
+}
+
+bool CMainFrame::SetWorkspace(int workspace, bool runCommand)
+{
+    if (workspace < 0 || workspace > 1)
+        return false;
+    if (runCommand) {
+        OnWorkspaceButton(win::UINT(cmd::SlideshowWorkspace + workspace));
+        if (m_toolBar)
+            m_toolBar->SetButtonCheck(2 + workspace, true);
+    } else {
+        m_workspace = workspace;
+    }
+    return true;
+}
+
+void CMainFrame::OnWorkspaceButton(win::UINT command)
+{
+    int const w = int(command) - int(cmd::SlideshowWorkspace);
+    if (w == m_workspace) {
+        if (m_toolBar)
+            m_toolBar->SetButtonCheck(2 + w, true);
+        return;
+    }
+    ProjektInfo* project = GetActiveProjekt();
+    if ((m_workspace == 0 || m_workspace == 1) && m_toolBar)
+        m_toolBar->SetButtonCheck(2 + m_workspace, false);
+    if (m_workspace == 1)
+        DiscLibrary().HideDiscEditTab(project);
+    if (w == 0 || w == 1)
+        m_workspace = w;
+    if (w == 0) {
+        ArrangeChildWindows(true, true, true);
+        if (QWidget* monitor = Monitor().MonitorWindow())
+            monitor->show();
+    } else if (w == 1) {
+        if (Playback().PlaybackActive())
+            Playback().StopPlayback();
+        if (QWidget* monitor = Monitor().MonitorWindow())
+            monitor->hide();
+        if (project)
+            DiscLibrary().ShowDiscEditTab(project);
+    }
+}
+
+void CMainFrame::OnMenuButton(win::UINT command)
+{
+    // The skinned menus come with the menu control; until then the buttons
+    // only show that they were pressed.
+    int const button = command == cmd::FileMenu ? 0 : 1;
+    if (!m_toolBar)
+        return;
+    m_toolBar->PressButton(button);
+    ShowNotAvailable("This menu");
+    m_toolBar->ReleaseButton(button);
+}
+
+void CMainFrame::OnMinimize()
+{
+    bool const disc = m_workspace == 1;
+    if (disc)
+        SetWorkspace(0, false);
+    showMinimized();
+    if (disc)
+        SetWorkspace(1, false);
+}
+
+void CMainFrame::OnNewSlideshow()
+{
+    if (DiscLibrary().GetReusableSingleProject())
+        for (ProjektInfo* project : OpenProjekts())
+            if (project->frameWindow)
+                CloseProjekt(project);
+    NewSlideshow(0);
+    RedrawMainFrame();
+}
+
+void CMainFrame::OnDeleteSlideshow()
+{
+    std::string path;
+    std::string folder = Settings().ProjectPath;
+    std::string name = Settings().ProjectName;
+    // The delete question and the deleting of a slideshow's files come with
+    // the small editing dialogs.
+    if (FileDialogById(path, 251, &folder, &name, 1844, 0x1800))
+        ShowNotAvailable("Deleting a slideshow");
+    RedrawMainFrame();
+}
+
+bool CMainFrame::OnClose()
+{
+    Playback().RememberMixerWindowPlacement();
+    Audio().CloseRecorderForProjekt(nullptr);
+    if (m_workspace == 1)
+        SetWorkspace(0, true);
+    DiscLibrary().CloseDiscEditTab();
+    bool const closed = CloseAllProjekts();
+    return closed;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_closing || OnClose()) {
+        m_closing = true;
+        m_timer.stop();
+        event->accept();
+        // The main window's end is the program's end, whatever other
+        // windows are still up.
+        if (GetMainFrame() == this)
+            QCoreApplication::quit();
+    } else {
+        event->ignore();
+    }
+}
+
+void CMainFrame::OnTimer()
+{
+    if (Playback().PlaybackActive())
+        Playback().OnMainTimer();
+}
+
+void CMainFrame::ArrangeChildWindows(bool arrangeProjects, bool, bool layoutMonitor)
+{
+    LayoutParts();
+    if (m_workspace != 1) {
+        if (layoutMonitor)
+            Monitor().LayoutDockedMonitor(*this);
+    }
+    if (FileManager().Exists())
+        FileManager().LayoutFileManager(*this);
+    if (arrangeProjects && m_workspace != 1 && m_mdiClient) {
+        win::RECT const monitor = Monitor().CalcDockedMonitorRect();
+        win::RECT client { 0, monitor.bottom, m_mdiClient->width(), m_mdiClient->height() };
+        for (ProjektInfo* project : OpenProjekts())
+            if (auto* frame = static_cast<CRudMDIChildWnd*>(project->frameWindow))
+                Monitor().LayoutArrangementWindow(project, *frame, client);
+    }
+    DiscLibrary().PlaceDiscEditHost(*this, m_toolBar ? m_toolBar->Window()->height() : 0, m_workspace == 1);
+    ShowDiscProjektName();
+}
+
+void CMainFrame::ShowDiscProjektName()
+{
+    if (!m_toolBar)
+        return;
+    std::string const path = DiscLibrary().DiscProjectPath();
+    std::string name = std::filesystem::path(path).stem().string();
+    // Without a disc project the area names the active slideshow.
+    if (name.empty())
+        if (ProjektInfo* project = GetActiveProjekt())
+            name = std::filesystem::path(std::string(project->name)).stem().string();
+    m_toolBar->SetProjectName(TableText(2108) + " " + name);
+}
+
+ProjektInfo* CMainFrame::GetActiveChildProjekt() const
+{
+    std::vector<ProjektInfo*> const projects = OpenProjekts();
+    if (projects.empty() || !m_mdiClient || !m_mdiClient->ActiveChild())
+        return nullptr;
+    QWidget* view = m_mdiClient->ActiveChild()->View();
+    for (ProjektInfo* project : projects)
+        if (!IsClipboardProjekt(project) && view && project->view == view)
+            return project;
+    return nullptr;
+}
+
+void CMainFrame::SetStatusText(const std::string& text)
+{
+    if (text == m_statusText)
+        return;
+    m_statusText = text.substr(0, 1023);
+    if (m_toolBar) {
+        m_toolBar->DrawStatusBackground();
+        m_lastProgressColumn = m_toolBar->StatusRect().left();
+        m_toolBar->ShowStatusText(m_statusText);
+    }
+}
+
+void CMainFrame::SetStatusTextId(long id)
+{
+    RepaintStatusArea();
+    m_statusText = TableText(id).substr(0, 1023);
+    if (m_toolBar)
+        m_toolBar->ShowStatusText(m_statusText);
+}
+
+void CMainFrame::RepaintStatusArea()
+{
+    if (!m_toolBar)
+        return;
+    m_toolBar->DrawStatusBackground();
+    m_lastProgressColumn = m_toolBar->StatusRect().left();
+}
+
+void CMainFrame::DrawProgressMark(int64_t position)
+{
+    const EngineInfo* engine = Engine();
+    if (!engine || !engine->progressOn || !m_toolBar)
+        return;
+    QRect const r = m_toolBar->StatusRect();
+    if (!r.isValid())
+        return;
+    std::optional<int> const x
+        = ProgressColumn(position, engine->progressStart, engine->progressEnd, r.left(), r.right() + 1);
+    if (!x)
+        return;
+    for (int c : ColumnsToInvert(*x, m_lastProgressColumn))
+        m_toolBar->InvertColumn(c, r.top() + 1, r.bottom());
+    m_lastProgressColumn = *x;
+}
+
+void CMainFrame::DrawPointerProgressMark(int64_t position, int64_t start, int64_t end)
+{
+    const EngineInfo* engine = Engine();
+    if (!engine || !engine->progressOn || !m_toolBar)
+        return;
+    QRect const r = m_toolBar->StatusRect();
+    if (!r.isValid())
+        return;
+    std::optional<int> const x = PointerProgressColumn(position, start, end, r.left(), r.right() + 1);
+    if (!x)
+        return;
+    for (int c : ColumnsToInvert(*x, m_lastProgressColumn))
+        m_toolBar->InvertColumn(c, r.top() + 1, r.bottom());
+    m_lastProgressColumn = *x;
+}
+
+void CMainFrame::DoIdleWork()
+{
+    Playback().CloseIdlePlaybackUnits();
+}
+
+void CMainFrame::OnObjectChanged(int32_t objectId)
+{
+    s_objectChangeInProgress = true;
+    for (ProjektInfo* project : OpenProjekts()) {
+        int32_t const end = std::min(project->trackSpan[0], project->trackCount);
+        for (int32_t t = std::max(project->firstVisibleTrack[0], 0); t < end; ++t)
+            if (SampleInfo* track = TrackAt(project, t))
+                for (ListNode* node = FirstNode(&track->playList); node; node = NextNode(node))
+                    if (AsEntry(node)->objectId == objectId)
+                        AsEntry(node)->flags |= kEntryChanged;
+        RedrawDirtyTrackViews(project);
+    }
+    s_objectChangeInProgress = false;
+}
+
+void CMainFrame::OnShowObject(int32_t objectId)
+{
+    for (ProjektInfo* project : OpenProjekts())
+        for (int32_t t = 0; t < project->trackCount; ++t)
+            if (SampleInfo* track = TrackAt(project, t))
+                for (ListNode* node = FirstNode(&track->playList); node; node = NextNode(node)) {
+                    PlayListEntry* object = AsEntry(node);
+                    if (object->objectId == objectId && object->sourceTrack
+                        && (object->sourceTrack->sampleFlags & kSampleVisualEffect)) {
+                        s_previewObject = object;
+                        Monitor().PreviewTransitionInMonitor(project, track, object);
+                    }
+                }
+}
+
+void CMainFrame::EndStatusProgress()
+{
+    // What the progress said is done now; the line stays empty until the
+    // next text.
+    m_statusText.clear();
+    if (m_toolBar)
+        m_toolBar->ShowStatusText(m_statusText);
+    RepaintStatusArea();
+}
+
+ui::LRESULT CMainFrame::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam)
+{
+    switch (message) {
+    case ui::WM_SIZE:
+        ArrangeChildWindows(true, true, true);
+        return 0;
+    case ui::WM_NCACTIVATE:
+        RedrawMainFrame();
+        return 1;
+    case ui::WM_USER:
+        return 0;
+    case kMsgProgressColumn:
+        DrawProgressMark(int64_t(wParam));
+        return 0;
+    case ui::WM_ERASEBKGND:
+        if (auto* dc = reinterpret_cast<gdi::DeviceContext*>(wParam))
+            dc->FillSolidRect(GetClientRect(), ViewBackgroundColor());
+        return 1;
+    default:
+        break;
+    }
+    return MessageTarget::WindowProc(message, wParam, lParam);
+}
+
+bool CMainFrame::OnCmdMsg(win::UINT id, int)
+{
+    switch (id) {
+    case cmd::FileMenu:
+    case 368:
+    case 369:
+    case 370:
+    case cmd::HelpMenu:
+        OnMenuButton(id);
+        return true;
+    case cmd::Minimize:
+        OnMinimize();
+        return true;
+    case cmd::Close:
+        close();
+        return true;
+    case cmd::NewDiscProject:
+        DiscLibrary().NewDiscProject(1, "New");
+        RedrawMainFrame();
+        return true;
+    case cmd::LoadDiscProject:
+        DiscLibrary().LoadDiscProject();
+        ShowDiscProjektName();
+        RedrawMainFrame();
+        return true;
+    case cmd::SaveDiscProject:
+    case cmd::SaveDiscProjectAs:
+        DiscLibrary().SaveDiscProject(id == cmd::SaveDiscProjectAs ? 1 : 0);
+        ShowDiscProjektName();
+        RedrawMainFrame();
+        return true;
+    case cmd::DeleteDiscProject:
+        DiscLibrary().DeleteDiscProject();
+        RedrawMainFrame();
+        return true;
+    case cmd::NewSlideshow:
+        OnNewSlideshow();
+        return true;
+    case cmd::DeleteSlideshow:
+        OnDeleteSlideshow();
+        return true;
+    case 33534: case 33532: case 33531: case 33540: case 34018: case 33712: case 33722:
+        FileManager().SendListCommand(id, false);
+        return true;
+    case 33700:
+        FileManager().SendListCommand(id, true);
+        return true;
+    case 33662: case 34017: case 33914:
+        return true;
+    default:
+        break;
+    }
+    if (id >= 1063 && id <= 1072) {
+        OnWorkspaceButton(id);
+        return true;
+    }
+    if (id >= 482 && id <= 489)
+        return true;
+    return false;
+}
+
+ui::CommandTarget* CMainFrame::NextCommandTarget() const { return shell::GetRud4App(); }
+
+namespace {
+
+    // The engine's status-line calls, answered by the main window, and its
+    // drawing calls, answered by the arrangement drawing.
+    class MainFrameStatusService final : public ShellService {
+    public:
+        void SetStatusText(const std::string& text) override { frame->SetStatusText(text); }
+        void FocusMainWindow() override { frame->setFocus(); }
+        void StartStatusProgress(int32_t textId, int32_t, int32_t) override { frame->SetStatusTextId(textId); }
+        void DrawPointerProgress(const VPointer& pointer, const BlockEntry& block) override
+        {
+            frame->DrawPointerProgressMark(block.firstSample, pointer.progressStart, pointer.progressEnd);
+        }
+        void DrawProgressMark(int64_t position) override { frame->DrawProgressMark(position); }
+        void RepaintStatusBar() override { frame->EndStatusProgress(); }
+        void RedrawProjekt(ProjektInfo* project) override { vistrel::RedrawProjekt(project); }
+        void RedrawSelectionChanges(ProjektInfo* project) override { vistrel::RedrawSelectionChanges(project); }
+        void RedrawTrackViews(ProjektInfo* project, int32_t firstTrack, int32_t lastTrack) override
+        {
+            if (!project)
+                return;
+            for (int32_t t = std::max(firstTrack, 0); t <= lastTrack && t < project->trackCount; ++t)
+                RedrawTrack(project, TrackAt(project, t));
+        }
+        void RedrawMarkers(ProjektInfo* project) override { vistrel::RedrawMarkers(project); }
+        void DrawTrackView(ProjektInfo* project, SampleInfo* track, int32_t view, bool firstTrack, bool) override
+        {
+            vistrel::DrawTrackView(project, track, view, firstTrack, 0, 1);
+        }
+        void RedrawViewScrollBar(ProjektInfo* project, SampleInfo* track, int32_t view, bool vertical) override
+        {
+            // The arranger's views have an overview bar, no vertical bar.
+            if (!vertical && project && view >= 0 && view < kTrackViewCount)
+                RedrawOverviewBar(project, track, view, DrawStateOf(project).overviewBar[view], false);
+        }
+        void FreeObjectDrawing(PlayListEntry& entry) override { FreeObjectImageCache(entry); }
+        void ShowProjektCaption(ProjektInfo* project, const std::string& caption) override
+        {
+            if (auto* view = project ? dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view)) : nullptr)
+                view->TitleStatic().SetText(caption);
+        }
+        void FreeTrackDrawing(SampleInfo& track) override { FreeTrackDrawState(track); }
+        CMainFrame* frame = nullptr;
+    };
+    MainFrameStatusService s_statusService;
+
+}  // namespace
+
+void RegisterMainFrameStatusService(CMainFrame* frame)
+{
+    s_statusService.frame = frame;
+    RegisterShellService(frame ? &s_statusService : nullptr);
+}
+
+CMainFrame* GetMainFrame() { return s_mainFrame; }
+void SetMainFrame(CMainFrame* frame) { s_mainFrame = frame; }
+QWidget* GetMainWindowHandle() { return s_mainFrame; }
+
+QWidget* GetActiveArrangerView()
+{
+    CMainFrame* frame = GetMainFrame();
+    if (!frame || !frame->MdiClient() || !frame->MdiClient()->ActiveChild())
+        return nullptr;
+    return frame->MdiClient()->ActiveChild()->View();
+}
+
+void RedrawMainFrame()
+{
+    CMainFrame* frame = GetMainFrame();
+    if (frame && frame->ToolBar())
+        frame->ToolBar()->Window()->repaint();
+}
+
+int GetMainWorkspace()
+{
+    CMainFrame* frame = GetMainFrame();
+    return frame ? frame->GetWorkspace() : 0;
+}
+
+bool SetMainWorkspace(int workspace, bool runCommand)
+{
+    CMainFrame* frame = GetMainFrame();
+    if ((workspace != 0 && workspace != 1) || !frame)
+        return false;
+    return frame->SetWorkspace(workspace, runCommand);
+}
+
+ProjektInfo* GetActiveProjekt()
+{
+    if (CMainFrame* frame = GetMainFrame())
+        if (ProjektInfo* project = frame->GetActiveChildProjekt())
+            return project;
+    std::vector<ProjektInfo*> const projects = OpenProjekts();
+    if (projects.empty())
+        return nullptr;
+    if (projects.size() == 1)
+        return projects.front();
+    for (ProjektInfo* project : projects)
+        if (project->view && !IsClipboardProjekt(project))
+            return project;
+    return projects.front();
+}
+
+void ShowCursorPosition(ProjektInfo* project, int32_t position)
+{
+    if (!project)
+        return;
+    std::string const text = FormatPosition(*project, position, project->timeFormat == 6 ? 0 : 4, false);
+    shell::ShowTransportPosition(project, position);
+    shell::SetTransportPositionText(text);
+}
+
+bool ObjectChangeInProgress() { return s_objectChangeInProgress; }
+
+PlayListEntry* PreviewObject() { return s_previewObject; }
+
+bool GetExplorerFolder(std::string& folder) { return FileManager().GetFileManagerFolder(folder); }
+
+int NextTextPart(const char* text, std::string& part, int position)
+{
+    int i = position < 0 ? 0 : position + 1;
+    part.clear();
+    while (text[i] != '\0' && text[i] != '\n') {
+        part += text[i];
+        ++i;
+    }
+    return i;
+}
+
+}  // namespace vistrel

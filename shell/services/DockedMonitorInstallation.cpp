@@ -1,0 +1,61 @@
+#include "shell/services/DockedMonitorInstallation.h"
+
+#include "shell/documents/DocTemplate.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/services/SubsystemServices.h"
+#include "video/monitor/VideoMonitor.h"
+
+namespace vistrel {
+
+namespace {
+
+    class DockedMonitor final : public MonitorService {
+    public:
+        bool ToggleVideoMonitor(bool toggle) override
+        {
+            if (CGraphics* monitor = VideoMonitor()) {
+                if (toggle)
+                    monitor->setVisible(!monitor->isVisible());
+                return true;
+            }
+            if (!frame)
+                return false;
+            skin = LoadMonitorSkin(frame->ScreenScaleX());
+            auto* monitor = new CGraphics(frame, skin);
+            monitor->SetDocked(true);
+            LayoutDockedMonitor(*frame);
+            monitor->show();
+            return true;
+        }
+        QWidget* MonitorWindow() override { return VideoMonitor(); }
+        void LayoutDockedMonitor(QWidget&) override
+        {
+            CGraphics* monitor = VideoMonitor();
+            if (!monitor || !monitor->IsDocked() || !frame || !frame->MdiClient())
+                return;
+            win::RECT const r = vistrel::CalcDockedMonitorRect(skin, frame->MdiClient()->pos(), 0);
+            monitor->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+            monitor->raise();
+        }
+        win::RECT CalcDockedMonitorRect() override
+        {
+            CGraphics* monitor = VideoMonitor();
+            if (!monitor || !monitor->IsDocked() || monitor->isHidden())
+                return {};
+            return vistrel::CalcDockedMonitorRect(skin, QPoint(0, 0), 0);
+        }
+
+        CMainFrame* frame = nullptr;
+        MonitorSkin skin;
+    };
+    DockedMonitor s_monitor;
+
+}  // namespace
+
+void InstallDockedMonitor(CMainFrame* frame)
+{
+    s_monitor.frame = frame;
+    RegisterMonitorService(frame ? &s_monitor : nullptr);
+}
+
+}  // namespace vistrel

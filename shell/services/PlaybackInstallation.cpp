@@ -1,0 +1,41 @@
+#include "shell/services/PlaybackInstallation.h"
+
+#include "audio/PlaybackControl.h"
+#include "audio/PlaybackUnit.h"
+#include "engine/services/AudioService.h"
+#include "platform/sound/SoundDevices.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/services/SubsystemServices.h"
+
+namespace vistrel {
+
+namespace {
+
+    class UnitPlayback final : public PlaybackService {
+    public:
+        bool PlaybackActive() override { return ThePlaybackState().playing != 0; }
+        /// The play display: position events, play cursor, frames and meters.
+        void OnMainTimer() override { DrainPlaybackQueues(GetActiveProjekt()); }
+        void StopPlayback() override { vistrel::StopPlayback(); }
+        /// The sound devices are the output; false without any.
+        bool SelectOutput(bool) override { return !sound::SoundDevices().empty(); }
+    };
+    UnitPlayback s_playback;
+
+}  // namespace
+
+void InstallPlayback(bool on)
+{
+    if (on) {
+        RegisterPlaybackService();
+        RegisterPlaybackService(&s_playback);
+    } else {
+        // At shut-down nothing plays any more: the units give back their
+        // devices, buffers and preview files.
+        CloseAllPlaybackUnits();
+        RegisterPlaybackService(nullptr);
+        RegisterAudioService(nullptr);
+    }
+}
+
+}  // namespace vistrel

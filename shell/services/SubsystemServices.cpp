@@ -1,0 +1,88 @@
+#include "shell/services/SubsystemServices.h"
+
+#include "engine/core/Messages.h"
+#include "engine/core/ProgramSettings.h"
+
+#include <QWidget>
+
+namespace vistrel {
+
+void ShowNotAvailable(const char* feature)
+{
+    std::string const text = std::string(feature) + " is not available yet.";
+    MessageBoxText(text.c_str());
+}
+
+bool MonitorService::ToggleVideoMonitor(bool) { return false; }
+QWidget* MonitorService::MonitorWindow() { return nullptr; }
+void MonitorService::LayoutDockedMonitor(QWidget&) { }
+win::RECT MonitorService::CalcDockedMonitorRect() { return {}; }
+void MonitorService::LayoutArrangementWindow(ProjektInfo*, QWidget& frame, const win::RECT& client)
+{
+    frame.setGeometry(client.left, client.top, client.right - client.left, client.bottom - client.top);
+}
+void MonitorService::HideMediaPlayer() { }
+void MonitorService::CloseMediaPlayer() { }
+void MonitorService::PreviewTransitionInMonitor(ProjektInfo*, SampleInfo*, PlayListEntry*)
+{
+    ShowNotAvailable("The effect preview");
+}
+
+bool PlaybackService::PlaybackActive() { return false; }
+bool PlaybackService::RecordingActive() { return false; }
+void PlaybackService::OnMainTimer() { }
+void PlaybackService::CloseIdlePlaybackUnits() { }
+void PlaybackService::StopPlayback() { }
+void PlaybackService::RememberMixerWindowPlacement() { }
+bool PlaybackService::SelectOutput(bool) { return false; }
+bool PlaybackService::InitEntryPlayState() { return true; }
+void PlaybackService::FreeEntryPlayState() { }
+
+
+bool DiscLibraryService::LoadDiscLibrary(ProjektInfo*) { return false; }
+void DiscLibraryService::UnloadDiscLibrary() { }
+bool DiscLibraryService::IsAvailable() { return false; }
+void DiscLibraryService::ShowDiscEditTab(ProjektInfo*) { ShowNotAvailable("Disc authoring"); }
+void DiscLibraryService::HideDiscEditTab(ProjektInfo*) { }
+void DiscLibraryService::CloseDiscEditTab() { }
+void DiscLibraryService::PlaceDiscEditHost(QWidget&, int, bool) { }
+std::string DiscLibraryService::DiscProjectPath() { return {}; }
+bool DiscLibraryService::GetReusableSingleProject() { return false; }
+void DiscLibraryService::NewDiscProject(int, const char*) { ShowNotAvailable("Disc authoring"); }
+void DiscLibraryService::LoadDiscProject() { ShowNotAvailable("Disc authoring"); }
+void DiscLibraryService::SaveDiscProject(int) { ShowNotAvailable("Disc authoring"); }
+void DiscLibraryService::DeleteDiscProject() { ShowNotAvailable("Disc authoring"); }
+
+bool FileManagerService::ShowFileManager(QWidget&) { return false; }
+bool FileManagerService::Exists() { return false; }
+void FileManagerService::LayoutFileManager(QWidget&) { }
+bool FileManagerService::GetFileManagerFolder(std::string&) { return false; }
+bool FileManagerService::SendListCommand(win::UINT, bool)
+{
+    ShowNotAvailable("The file manager");
+    return false;
+}
+void FileManagerService::SetRecordingsFolder(const std::string& folder) { Settings().CaptureDirectory = folder; }
+
+namespace {
+MonitorService s_defaultMonitor;
+PlaybackService s_defaultPlayback;
+DiscLibraryService s_defaultDisc;
+FileManagerService s_defaultFileManager;
+MonitorService* s_monitor = nullptr;
+PlaybackService* s_playback = nullptr;
+DiscLibraryService* s_disc = nullptr;
+FileManagerService* s_fileManager = nullptr;
+}  // namespace
+
+MonitorService& Monitor() { return s_monitor ? *s_monitor : s_defaultMonitor; }
+PlaybackService& Playback() { return s_playback ? *s_playback : s_defaultPlayback; }
+DiscLibraryService& DiscLibrary() { return s_disc ? *s_disc : s_defaultDisc; }
+FileManagerService& FileManager() { return s_fileManager ? *s_fileManager : s_defaultFileManager; }
+
+void RegisterMonitorService(MonitorService* service) { s_monitor = service; }
+void RegisterPlaybackService(PlaybackService* service) { s_playback = service; }
+void RegisterDiscLibraryService(DiscLibraryService* service) { s_disc = service; }
+void RegisterFileManagerService(FileManagerService* service) { s_fileManager = service; }
+
+}  // namespace vistrel
