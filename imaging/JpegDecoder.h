@@ -1,12 +1,17 @@
 #pragma once
 // The JPEG layer: decoding JPEG files held in memory into 24-bit packed frame
-// pictures through libjpeg-turbo's TurboJPEG interface, whole or reduced by
-// the decoder's own 1/2, 1/4 and 1/8 scaling, and the scan for the small
-// picture a camera embeds in its files.
+// pictures through libjpeg-turbo's IJG interface, whole or reduced by the
+// decoder's own 1/2, 1/4 and 1/8 scaling, and the scan for the small picture
+// a camera embeds in its files.
 //
-// Failures are results, never jumps: the library reports its errors through
-// return codes, and a warning (a file cut short, damaged data) fails the
-// decode as an error does.
+// Pictures come out as they are meant to be seen: a CMYK or YCCK picture is
+// turned into RGB as djpeg turns it, and a picture whose Exif data gives an
+// orientation is turned and mirrored by it (a portrait photo stored on its
+// side stands upright); sizes given out are those of the turned picture.
+//
+// Failures are results, never jumps: an error of the decoder, or a file that
+// ends before its picture does, fails the decode. Warnings about damage the
+// decoder steps over (stray bytes before a marker, for one) do not.
 // Thread: any; every call uses its own decoder instance.
 
 #include "imaging/PackedDIB.h"
@@ -18,7 +23,7 @@
 
 namespace vistrel {
 
-/// Width and height of a JPEG picture as its frame header gives them.
+/// Width and height of a JPEG picture.
 struct JpegSize {
     int32_t width = 0;
     int32_t height = 0;
@@ -31,9 +36,19 @@ struct JpegScale {
     int32_t denominator = 1;
 };
 
-/// Reads the picture's size from the file's bytes. False when the decoder
-/// does not recognise a JPEG stream or a side is 0.
+/// Reads the picture's size from the file's bytes, with the sides exchanged
+/// when its orientation turns it a quarter. False when the decoder does not
+/// recognise a JPEG stream or a side is 0.
 [[nodiscard]] bool ReadJpegSize(std::span<const uint8_t> file, JpegSize& out);
+
+/// The orientation the file's Exif data gives (1-8, as Exif numbers them:
+/// 1 upright, 3 a half turn, 6 and 8 quarter turns, 2, 4, 5 and 7 mirrored);
+/// 1 when it gives none or an undefined one.
+int32_t ReadJpegOrientation(std::span<const uint8_t> file);
+
+/// The sides of a picture stored at `stored` once turned to `orientation`:
+/// exchanged for orientations 5 to 8.
+JpegSize OrientedJpegSize(JpegSize stored, int32_t orientation);
 
 /// The size a picture of `full` has when decoded at `scale`.
 JpegSize ScaledJpegSize(JpegSize full, JpegScale scale);
@@ -50,15 +65,21 @@ JpegScale JpegScaleForTarget(JpegSize full, int32_t targetWidth, int32_t targetH
 bool JpegSizeFitsFile(std::span<const uint8_t> file, JpegSize size);
 
 /// Decodes the file at `scale` into a new 24-bit type-17 packed picture
-/// (blue, green, red, rows bottom-up, padded to 4 bytes). Returns its byte
-/// size (40 + image size) with `out` set, or 0 with `out` null when the file
-/// is not a JPEG, fails JpegSizeFitsFile, is damaged or cut short, or memory
-/// runs out.
+/// (blue, green, red, rows bottom-up, padded to 4 bytes), turned to the
+/// file's orientation. Returns its byte size (40 + image size) with `out`
+/// set, or 0 with `out` null when the file is not a JPEG, fails
+/// JpegSizeFitsFile, fails to decode or is cut short, or memory runs out.
 int32_t DecodeJpegToFrameDIB(std::span<const uint8_t> file, JpegScale scale, PackedDIB*& out);
 
-/// Decodes into existing pixel rows: `pixels` holds |height| rows of `stride`
-/// bytes; the picture's size must equal ScaledJpegSize at `scale`. Rows are
-/// written bottom-up. False on any decoder error or warning.
+/// The same, turned to `orientation` instead (the small picture a camera
+/// embeds is stored as the file's own picture is and takes its orientation).
+int32_t DecodeJpegToFrameDIB(
+    std::span<const uint8_t> file, JpegScale scale, int32_t orientation, PackedDIB*& out);
+
+/// Decodes into existing pixel rows, turned to the file's orientation:
+/// `pixels` holds `height` rows of `stride` bytes; `width` x `height` must be
+/// the picture's ReadJpegSize at `scale`. Rows are written bottom-up. False
+/// when the decode fails or the file is cut short.
 [[nodiscard]] bool DecodeJpegInto(std::span<const uint8_t> file, JpegScale scale, uint8_t* pixels,
     int32_t width, int32_t height, int32_t stride);
 

@@ -33,6 +33,8 @@ namespace {
     constexpr int64_t kJpegProbeBytes = 65536;
     constexpr int32_t kThumbnailHeight = 72;
     constexpr int32_t kPictureLengthMs = 10000;
+    // A picture file the JPEG layer or the picture loader cannot read.
+    constexpr const char* kReadErrorText = "Error Reading Input File";
 
     void ShowGraphicError(int32_t code)
     {
@@ -160,7 +162,9 @@ namespace {
             size_t offset = 0;
             size_t length = 0;
             if (FindEmbeddedJpeg(file, offset, length)) {
-                size = DecodeJpegToFrameDIB(file.subspan(offset, length), {}, picture);
+                // Stored as the file's own picture is: it takes the file's
+                // orientation.
+                size = DecodeJpegToFrameDIB(file.subspan(offset, length), {}, ReadJpegOrientation(file), picture);
                 if (picture)
                     return true;
             }
@@ -256,7 +260,7 @@ bool ReadToolkitPicture(ProjektInfo* project, const std::string& path)
         return false;
     ToolkitBitmap bitmap;
     if (LoadPictureBitmap(path, bitmap) != ToolkitStatus::Success) {
-        MessageBoxText("Error Reading Input File");
+        MessageBoxText(kReadErrorText);
         return false;
     }
     bool loaded = SetViewPerspective(bitmap, ViewPerspective::BottomLeft) == ToolkitStatus::Success;
@@ -289,8 +293,10 @@ bool LoadPictureFile(ProjektInfo* project, win::HMMIO file, const std::string& p
         // The file is read once: its header gives the reduction, its bytes
         // are decoded.
         std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(path, bytes))
+        if (!ReadWholeFile(path, bytes)) {
+            MessageBoxText(kReadErrorText);
             return false;
+        }
         JpegScale scale;
         if (targetWidth > 0 && targetHeight > 0 && !(options & kPictureQuick)) {
             JpegSize full;
@@ -306,6 +312,7 @@ bool LoadPictureFile(ProjektInfo* project, win::HMMIO file, const std::string& p
         int32_t size = 0;
         if (!ReadJpegBytes(bytes, picture, size, options, scale)) {
             project->pictureFlags &= ~kPictureDisplayCopy;
+            MessageBoxText(kReadErrorText);
             return false;
         }
         SetProjectPicture(project, picture, size);

@@ -45,8 +45,9 @@ PictureKind ProbePictureFile(win::HMMIO file, const std::string& path);
 /// false.
 bool ReadBmpPicture(ProjektInfo* project, const std::string& path);
 
-/// Decodes the JPEG file into a new picture. With kPictureQuick the small
-/// picture embedded in the file is tried first. `scale` reduces the full
+/// Decodes the JPEG file into a new picture, turned to the file's Exif
+/// orientation. With kPictureQuick the small picture embedded in the file is
+/// tried first (turned to the same orientation). `scale` reduces the full
 /// decode (the embedded picture is taken as it is). Shows nothing on
 /// failure. `size` is the picture's byte size.
 bool ReadJpegPicture(const std::string& path, PackedDIB*& picture, int32_t& size, uint32_t options,
@@ -59,7 +60,9 @@ bool ReadToolkitPicture(ProjektInfo* project, const std::string& path);
 
 /// Probes and reads the file into the project by its kind; false for a file
 /// that is no picture or fails to decode. A JPEG is decoded reduced to at
-/// least `targetWidth` x `targetHeight` when a target is given (both above 0).
+/// least `targetWidth` x `targetHeight` when a target is given (both above 0);
+/// one that cannot be read or decoded (damaged, cut short) shows "Error
+/// Reading Input File", as the picture loader does.
 bool LoadPictureFile(ProjektInfo* project, win::HMMIO file, const std::string& path, uint32_t options,
     int32_t targetWidth = 0, int32_t targetHeight = 0);
 
