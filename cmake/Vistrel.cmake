@@ -40,16 +40,20 @@ function(vistrel_library name)
     endif()
 endfunction()
 
-# vistrel_tests(NAME DEPS ...) builds one GoogleTest program NAME from every
-# .cpp in the calling folder's tests/, and in the tests/ of its sub-folders,
-# and registers its cases with CTest.
+# vistrel_tests(NAME [SHARDS n] DEPS ...) builds one GoogleTest program NAME from
+# every .cpp in the calling folder's tests/, and in the tests/ of its
+# sub-folders, and registers it with CTest as n shards (4 unless given): each
+# shard is one process that runs every n-th case (GoogleTest's sharding), so
+# that a run starts a few processes per program instead of one per case. A
+# failing shard prints only its failures (--gtest_brief); run the program
+# with --gtest_filter to single out a case.
 # The shared test main (an offscreen QApplication, a temporary program folder
 # when none is set) comes from the vistrel_testmain library.
 function(vistrel_tests name)
     if(NOT VISTREL_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     list(FILTER sources INCLUDE REGEX "/tests/")
@@ -61,8 +65,21 @@ function(vistrel_tests name)
     target_compile_definitions(${name} PRIVATE
         VISTREL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
         VISTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-    # Case names come from the suites' name generators; the printed parameter
-    # values stay out of them (they can be raw bytes, different every run).
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    # Line tables are all a failure report needs of the test bodies; the
+    # fuller debug information of the product code stays.
+    if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+        target_compile_options(${name} PRIVATE -g1)
+    endif()
+    set(shards 4)
+    if(ARG_SHARDS)
+        set(shards ${ARG_SHARDS})
+    endif()
+    math(EXPR last "${shards} - 1")
+    foreach(i RANGE ${last})
+        math(EXPR number "${i} + 1")
+        set(test "${name}[${number}/${shards}]")
+        add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
+        set_tests_properties(${test} PROPERTIES ENVIRONMENT
+            "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+    endforeach()
 endfunction()

@@ -215,6 +215,10 @@ int RunFreshProcess(const std::string& program, const std::vector<std::string>& 
     if (pid == 0) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         ::setenv("VISTREL_HOME", home.Path().c_str(), 1);
+        // A fresh process runs the case it is given whatever shard of the
+        // suite started it.
+        ::unsetenv("GTEST_TOTAL_SHARDS");
+        ::unsetenv("GTEST_SHARD_INDEX");
         for (const auto& [name, value] : environment)
             ::setenv(name.c_str(), value.c_str(), 1);
         const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
