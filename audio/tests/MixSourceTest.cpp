@@ -20,6 +20,7 @@
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/samples/Tracks.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
 
@@ -205,11 +206,53 @@ TEST_F(MixSourceTest, ClosingSeventyPlayedSourcesOneAfterAnotherShowsNothing)
         ASSERT_EQ(StartProjektPlayback(show, 0), 1);
         RunToEnd();
         ASSERT_EQ(ThePlaybackState().playing, 0);
+        // Stopped, the mixer holds no pointer on the source.
+        ASSERT_EQ(e->sourceTrack->pointerCount, 0);
         // The object goes, then its source.
         RemoveObjectFromTrack(TrackAt(show, 1), e);
         DeleteProjekt(source);
         ASSERT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
     }
+}
+
+// The same with each source mixed offline, as an export mixes it, without
+// playback that stops: closing the source lets go of the mixer's pointer on
+// its track first.
+TEST_F(MixSourceTest, ClosingSeventySourcesMixedOfflineShowsNothing)
+{
+    NewShow();
+    int32_t const frames = 3000;
+    std::string const wave = Wave("tone.wav", frames, 16, { "sine", "440", "vol", "0.5" });
+    for (int i = 0; i < 70; ++i) {
+        SCOPED_TRACE(i);
+        PlayListEntry* e = Drop(wave, 1, 0);
+        ASSERT_NE(e, nullptr);
+        ProjektInfo* source = e->sourceProjekt;
+        OfflineMix(frames, 1024);
+        ASSERT_EQ(e->sourceTrack->pointerCount, 1);
+        RemoveObjectFromTrack(TrackAt(show, 1), e);
+        DeleteProjekt(source);
+        ASSERT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
+    }
+}
+
+// A source track deleted on its own (as a track is removed from its project)
+// after a mix: the mixer lets go of it first, so its pages are written back
+// and given up without a word.
+TEST_F(MixSourceTest, DeletingAMixedSourceTrackShowsNothing)
+{
+    NewShow();
+    int32_t const frames = 3000;
+    PlayListEntry* e = Drop(Wave("tone.wav", frames, 16, { "sine", "440" }), 1, 0);
+    ASSERT_NE(e, nullptr);
+    ProjektInfo* source = e->sourceProjekt;
+    OfflineMix(frames, 1024);
+    ASSERT_EQ(e->sourceTrack->pointerCount, 1);
+    RemoveObjectFromTrack(TrackAt(show, 1), e);
+    SampleInfo* track = AsTrack(RemHead(&source->tracks, &source->trackCount));
+    DeleteOneSample(source, track);
+    EXPECT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
+    ReleaseMixReadPointers(); // nothing left to free: the pointer went with the track
 }
 
 // A row of the model table: a source of `sourceFrames` frames with `bits`
