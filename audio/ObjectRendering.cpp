@@ -10,6 +10,7 @@
 #include "audio/SampleConversions.h"
 #include "audio/SampleWidths.h"
 #include "audio/TrackMixing.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/ObjectPlayState.h"
 #include "engine/projects/PlayListEntry.h"
@@ -25,40 +26,51 @@ namespace vistrel {
 
 namespace {
 
-    // One read pointer per source track, kept between blocks.
-    struct ReadPointerSlot {
-        SampleInfo* track = nullptr;
-        VPointer* pointer = nullptr;
-    };
+    // The mixer's read pointers, kept between blocks: at most one on each
+    // source track. A track's pointer is found through the track's own
+    // pointer list, never by the track's address, so a track made where a
+    // freed one lay never meets a pointer of the old one.
     constexpr int kReadPointerSlots = 64;
-    std::array<ReadPointerSlot, kReadPointerSlots> s_pointers;
+    std::array<VPointer*, kReadPointerSlots> s_pointers {};
     int s_nextEvicted = 0;
 
     // Float track data on its way to 16 bits.
     constexpr int32_t kFloatScratchValues = 16384;
     std::array<float, kFloatScratchValues> s_floatScratch;
 
+    VPointer** SlotOf(const VPointer* pointer)
+    {
+        auto* slot = std::find(s_pointers.begin(), s_pointers.end(), pointer);
+        return slot == s_pointers.end() ? nullptr : &*slot;
+    }
+
+    // The mixer's pointer standing on `track`, in the slot that holds it.
+    VPointer** MixPointerSlot(SampleInfo* track)
+    {
+        for (ListNode* n = FirstNode(&track->pointers); n; n = NextNode(n))
+            if (VPointer** slot = SlotOf(reinterpret_cast<VPointer*>(n)))
+                return slot;
+        return nullptr;
+    }
+
+    void FreeSlot(VPointer*& slot)
+    {
+        FreeVPointer(slot, __FILE__, __LINE__);
+        slot = nullptr;
+    }
+
     VPointer* PointerFor(SampleInfo* track, int64_t position)
     {
-        for (ReadPointerSlot& slot : s_pointers)
-            if (slot.track == track)
-                return MovePointer(slot.pointer, position) ? slot.pointer : nullptr;
-        ReadPointerSlot* slot = nullptr;
-        for (ReadPointerSlot& s : s_pointers)
-            if (!s.track) {
-                slot = &s;
-                break;
-            }
+        if (VPointer** slot = MixPointerSlot(track))
+            return MovePointer(*slot, position) ? *slot : nullptr;
+        VPointer** slot = SlotOf(nullptr);
         if (!slot) {
             slot = &s_pointers[size_t(s_nextEvicted)];
             s_nextEvicted = (s_nextEvicted + 1) % kReadPointerSlots;
-            FreeVPointer(slot->pointer, __FILE__, __LINE__);
-            *slot = {};
+            FreeSlot(*slot);
         }
-        VPointer* pointer = CreateSamplePointer(track, position, kPointerRead, __FILE__, __LINE__);
-        if (pointer)
-            *slot = { track, pointer };
-        return pointer;
+        *slot = CreateSamplePointer(track, position, kPointerRead, __FILE__, __LINE__);
+        return *slot;
     }
 
     CAudioEffect* ObjectEffect(const PlayListEntry& object, int32_t i)
@@ -145,10 +157,18 @@ namespace {
 
 void ReleaseMixReadPointers()
 {
-    for (ReadPointerSlot& slot : s_pointers) {
-        FreeVPointer(slot.pointer, __FILE__, __LINE__);
-        slot = {};
-    }
+    win::CriticalSectionGuard lock(EngineLock());
+    for (VPointer*& slot : s_pointers)
+        FreeSlot(slot);
+}
+
+void ReleaseMixReadPointers(SampleInfo* track)
+{
+    if (!track)
+        return;
+    win::CriticalSectionGuard lock(EngineLock());
+    while (VPointer** slot = MixPointerSlot(track))
+        FreeSlot(*slot);
 }
 
 int32_t ReadTrackSamples(SampleInfo* sourceTrack, int16_t* buffer, int64_t sourceValuePosition, int32_t valueOffset,
@@ -156,27 +176,37 @@ int32_t ReadTrackSamples(SampleInfo* sourceTrack, int16_t* buffer, int64_t sourc
 {
     if (values <= 0)
         return 1;
-    if (!sourceTrack || sourceValuePosition < 0 || sourceValuePosition + values > sourceTrack->length)
+    if (!sourceTrack || sourceValuePosition < 0)
         return 0;
+    int16_t* out = buffer + valueOffset;
+    // Past the source's end there is nothing to read: silence.
+    int32_t const available = int32_t(std::clamp<int64_t>(sourceTrack->length - sourceValuePosition, 0, values));
+    std::fill(out + available, out + values, int16_t(0));
+    if (available == 0)
+        return 1;
     VPointer* pointer = PointerFor(sourceTrack, sourceValuePosition);
     if (!pointer)
         return 0;
-    int16_t* out = buffer + valueOffset;
+    // A run that ends on the track's last sample leaves the pointer there
+    // with one overrun counted; the reads here never go past the end, so
+    // that count is no read error (a loop up to the end would pile it up).
+    int32_t const errors = pointer->errorCount;
     if (sourceTrack->memBytesPerSample == 4) {
-        for (int32_t done = 0; done < values;) {
-            int32_t const n = std::min(values - done, kFloatScratchValues);
+        for (int32_t done = 0; done < available;) {
+            int32_t const n = std::min(available - done, kFloatScratchValues);
             if (ReadFloatSamples(pointer, s_floatScratch.data(), n) != n)
                 return 0;
             FloatTo16(out + done, s_floatScratch.data(), n);
             done += n;
         }
-        return 1;
+    } else {
+        if (ReadShortSamples(pointer, out, available) != available)
+            return 0;
+        if (sourceTrack->memBytesPerSample == 1)
+            for (int32_t i = 0; i < available; ++i)
+                out[i] = int16_t(out[i] * 256);
     }
-    if (ReadShortSamples(pointer, out, values) != values)
-        return 0;
-    if (sourceTrack->memBytesPerSample == 1)
-        for (int32_t i = 0; i < values; ++i)
-            out[i] = int16_t(out[i] * 256);
+    pointer->errorCount = errors;
     return 1;
 }
 

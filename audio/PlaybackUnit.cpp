@@ -688,6 +688,7 @@ void CloseIdlePlaybackUnits()
 void EndPlayback(ProjektInfo* project)
 {
     StopPlaybackUnit(&s_units[0]);
+    ReleaseMixReadPointers();
     s_state.playing = 0;
     NotifyPlayState(project, kPlayStateStop);
 }
