@@ -214,6 +214,37 @@ namespace {
     INSTANTIATE_TEST_SUITE_P(Media, SlideFolderLength, ::testing::ValuesIn(kLengths),
         [](const auto& info) { return std::string(info.param.name); });
 
+    struct ShownSizeCase {
+        const char* name;
+        const char* fixture;
+        int32_t width;
+        int32_t height;
+    };
+    const ShownSizeCase kShownSizes[] = {
+        { "HdvOfWidePixelsIsSixteenByNine", "hdv.mov", 1920, 1080 },
+        { "PhoneVideoStandsUpright", "rotated90.mp4", 64, 96 },
+        { "M4vOpens", "colour.m4v", 128, 96 },
+    };
+    class ShownVideoProject : public VideoProjects, public ::testing::WithParamInterface<ShownSizeCase> { };
+
+    TEST_P(ShownVideoProject, TakesTheFrameBoxAsShownAndThumbnailsOfItsAspect)
+    {
+        const ShownSizeCase& c = GetParam();
+        ProjektInfo* video = CreateVideoProject(testing::Fixture(c.fixture), nullptr);
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->frameWidth, c.width);
+        EXPECT_EQ(video->frameHeight, c.height);
+        EXPECT_DOUBLE_EQ(GetProjectAspect(video), double(c.width) / c.height);
+        ASSERT_EQ(FillVideoFrameCacheOnIdle(), 1);
+        const VideoCacheSlot& slot = ProjektFrameCache(video)->frames[0];
+        ASSERT_NE(slot.thumbnail, nullptr);
+        EXPECT_EQ(slot.height, 72);
+        // width / height x 72 + 0.1, truncated.
+        EXPECT_EQ(slot.width, int32_t(double(c.width) / c.height * 72 + 0.1));
+    }
+    INSTANTIATE_TEST_SUITE_P(Media, ShownVideoProject, ::testing::ValuesIn(kShownSizes),
+        [](const auto& info) { return std::string(info.param.name); });
+
     TEST_F(VideoProjects, FileNoReaderTakesMakesNoProject)
     {
         std::filesystem::path const text = dir / "notes.avi";
