@@ -230,6 +230,7 @@ ProjektInfo* CreateProjekt(NewProjektInfo* info, int32_t flags)
     project->tempo = 120.0;
     project->tickBase = 96;
     project->playbackWord = 1;
+    project->playbackArrangementMode = 1;
     for (int v = 0; v < kProjektViewCount; ++v)
         project->trackSpan[v] = info->tracks;
     project->fileTableIndex = -1;
