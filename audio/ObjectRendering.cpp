@@ -6,6 +6,7 @@
 #include "audio/MixExtensions.h"
 #include "audio/MixUnit.h"
 #include "audio/ObjectCurves.h"
+#include "audio/ObjectResampling.h"
 #include "audio/ObjectShaping.h"
 #include "audio/SampleConversions.h"
 #include "audio/SampleWidths.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace vistrel {
@@ -142,8 +144,13 @@ namespace {
         return (int64_t(track.volume) + 32768) * object.volume / 65535;
     }
 
-    // Objects have no balance of their own in the project record yet.
-    float ObjectBalance(const PlayListEntry&) { return 0.0f; }
+    // The balance as it came from a file may be anything: a value that is
+    // no number counts as the centre, and the range is kept to -1..1.
+    float ObjectBalance(const PlayListEntry& object)
+    {
+        float const b = object.balance;
+        return std::isnan(b) ? 0.0f : std::clamp(b, -1.0f, 1.0f);
+    }
 
     struct ObjectFill {
         MixUnit* unit;
@@ -224,7 +231,7 @@ int32_t ObjectTailLength(const PlayListEntry&)
 
 int32_t AudibleEnd(const PlayListEntry& object, const SampleInfo&)
 {
-    int32_t end = object.end;
+    int32_t end = object.displayEnd;
     if (ListNode* next = NextNode(&object.node)) {
         auto* following = reinterpret_cast<const PlayListEntry*>(next);
         if (following->start < end && !(following->flags & kEntryOverlappable))
@@ -275,9 +282,14 @@ int32_t ReadObjectSource(MixUnit* unit, MixCursor& cursor, PlayListEntry& object
             ObjectEffectFill);
         if (!readSource)
             std::memset(D, 0, size_t(count) * 4);
+    } else if (object.playState.stretchKind == 1) {
+        if (!readSource)
+            std::memset(D, 0, size_t(count) * 4);
+        else if (!ResampleObjectSource(object, D, count, timelinePosition))
+            return 0;
     } else {
-        // A stretched or resampled object plays at speed 1 from its source
-        // unless a stretch engine takes its play state (MixExtensions.h).
+        // A stretched object plays at speed 1 from its source unless a
+        // stretch engine takes its play state (MixExtensions.h).
         int32_t const p = object.sourceStart - object.start + timelinePosition;
         if (!ReadSourceFrames(object, D, count, p, readSource))
             return 0;
@@ -307,7 +319,8 @@ int32_t MixObject(MixUnit* unit, MixCursor& cursor, PlayListEntry& object, Sampl
     if (!ObjectSourceIsAudio(object))
         return 1;
     ProjektInfo* project = cursor.project;
-    int32_t const S = object.start, E0 = object.end, FI = object.fadeIn, FO = object.fadeOut;
+    // The effective end and fades, as the track's crossfades left them.
+    int32_t const S = object.start, E0 = object.displayEnd, FI = object.drawnFadeIn, FO = object.drawnFadeOut;
     int32_t const blockEnd = position + frames;
     int32_t const tail = ObjectTailLength(object);
     int32_t const A = AudibleEnd(object, track);

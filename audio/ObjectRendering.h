@@ -51,8 +51,9 @@ int32_t ReadTrackSamples(SampleInfo* sourceTrack, int16_t* buffer, int64_t sourc
 int32_t ObjectEffectFill(EffectFillRecord* request);
 int32_t ObjectSourceFill(EffectFillRecord* request);
 
-/// The object's audible end: its end, cut at the next object's start unless
-/// that one may overlap it, plus the tail length with an active tail effect.
+/// The object's audible end: its effective end (as the track's crossfades
+/// left it), cut at the next object's start unless that one may overlap it,
+/// plus the tail length with an active tail effect.
 int32_t AudibleEnd(const PlayListEntry& object, const SampleInfo& track);
 /// The tail length the object has now (0 without an active tail effect).
 int32_t ObjectTailLength(const PlayListEntry& object);
