@@ -284,14 +284,20 @@ BENCHMARK(WholeMixdownVersusSox)->Iterations(6)->UseManualTime()->Unit(benchmark
 void MixdownParts(benchmark::State& state)
 {
     MixFiles const& f = Files();
-    double readWall = 0, openWall = 0, renderWall = 0, renderCpu = 0, closeWall = 0, warmRenderWall = 0;
+    // One untimed job first: the first opening of each source builds its
+    // overview file, which later openings find.
+    if (!VistrelMixdown(f))
+        return state.SkipWithError("a mixdown failed");
+    double readWall = 0, openWall = 0, openCpu = 0, renderWall = 0, renderCpu = 0, closeWall = 0, warmRenderWall = 0;
     for (auto _ : state) {
         f.DropAll();
         readWall += bench::Timed([&] { ReadAll(f); }).wall;
         f.DropAll();
         Job job;
         bool ok = true;
-        openWall += bench::Timed([&] { ok = job.Open(f); }).wall;
+        bench::Timing const open = bench::Timed([&] { ok = job.Open(f); });
+        openWall += open.wall;
+        openCpu += open.cpu;
         bench::Timing const render = bench::Timed([&] { ok = ok && job.Render(f); });
         renderWall += render.wall;
         renderCpu += render.cpu;
@@ -305,13 +311,15 @@ void MixdownParts(benchmark::State& state)
     double const n = double(state.iterations());
     state.counters["cold_read_s"] = readWall / n;
     state.counters["open_s"] = openWall / n;
+    state.counters["open_cpu_s"] = openCpu / n;
     state.counters["render_cold_s"] = renderWall / n;
     state.counters["render_cold_cpu_s"] = renderCpu / n;
     state.counters["render_warm_s"] = warmRenderWall / n;
     state.counters["close_s"] = closeWall / n;
-    std::printf("\nmixdown parts (mean of %d): read() of the 8 files cold %.3f s; open %.3f s, render cold %.3f s "
-                "(cpu %.3f), render warm %.3f s, close %.3f s\n",
-        int(n), readWall / n, openWall / n, renderWall / n, renderCpu / n, warmRenderWall / n, closeWall / n);
+    std::printf("\nmixdown parts (mean of %d): read() of the 8 files cold %.3f s; open %.3f s (cpu %.3f), render "
+                "%.3f s (cpu %.3f), render again %.3f s, close %.3f s\n",
+        int(n), readWall / n, openWall / n, openCpu / n, renderWall / n, renderCpu / n, warmRenderWall / n,
+        closeWall / n);
 }
 BENCHMARK(MixdownParts)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
