@@ -1,5 +1,9 @@
 #include "audio/MixExtensions.h"
 
+#include "engine/core/Lists.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/samples/SampleInfo.h"
+
 namespace vistrel {
 
 namespace {
@@ -7,7 +11,17 @@ namespace {
     MixExtensions* s_registered = nullptr;
 }
 
-void MixExtensions::CalcTrackCrossfades(ProjektInfo*, SampleInfo*) { }
+void MixExtensions::CalcTrackCrossfades(ProjektInfo*, SampleInfo* track)
+{
+    if (!track)
+        return;
+    for (ListNode* n = FirstNode(&track->playList); n; n = NextNode(n)) {
+        auto* object = reinterpret_cast<PlayListEntry*>(n);
+        object->displayEnd = object->end;
+        object->drawnFadeIn = object->fadeIn;
+        object->drawnFadeOut = object->fadeOut;
+    }
+}
 
 bool MixExtensions::StretchBlock(EntryPlayState*) { return false; }
 

@@ -21,8 +21,10 @@ class MixExtensions {
 public:
     virtual ~MixExtensions() = default;
     /// Brings every object's effective end and fades on `track` up to date
-    /// from its own fades and its overlaps. The default leaves each object's
-    /// own end and fades as its effective ones (no crossfades are computed).
+    /// from its own fades and its overlaps (the arranger registers its
+    /// computation). The default makes each object's own end and fades its
+    /// effective ones: no crossfades are computed, overlapping objects sound
+    /// over each other.
     virtual void CalcTrackCrossfades(ProjektInfo* project, SampleInfo* track);
     /// Renders one request of a stretched (play state kind other than 0 and
     /// 1) or resampled (kind 1) object or master through the stretch engine

@@ -262,7 +262,7 @@ void ProcessMasterChain(int16_t* samples, int32_t frames) noexcept
 
 bool IsTrackMixed(const ProjektInfo* project, const SampleInfo* track, int32_t selector) noexcept
 {
-    if (project && project->arrangerMode == 1)
+    if (project && project->playbackArrangementMode == 1)
         return true;
     return track && reinterpret_cast<const TrackMixSettings*>(track->mixSettings)->outputAssignment == selector;
 }

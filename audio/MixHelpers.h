@@ -86,9 +86,10 @@ void ProcessTrackChain(ProjektInfo* project, SampleInfo& track, int32_t trackInd
 /// into the mix saturating, the bus cleared).
 void ProcessMasterChain(int16_t* samples, int32_t frames) noexcept;
 
-/// True when `project` mixes every track (arrangement mode 1), or when the
-/// track's mixer selector, its output key (TrackMixSettings::outputAssignment),
-/// is `selector`: the arrangement mixer skips the tracks of other keys.
+/// True when `project` mixes every track (its playback arrangement mode is 1,
+/// whatever the arranger's layout), or when the track's mixer selector, its
+/// output key (TrackMixSettings::outputAssignment), is `selector`: the
+/// arrangement mixer skips the tracks of other keys.
 bool IsTrackMixed(const ProjektInfo* project, const SampleInfo* track, int32_t selector) noexcept;
 
 } // namespace vistrel

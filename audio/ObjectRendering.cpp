@@ -6,10 +6,12 @@
 #include "audio/MixExtensions.h"
 #include "audio/MixUnit.h"
 #include "audio/ObjectCurves.h"
+#include "audio/ObjectResampling.h"
 #include "audio/ObjectShaping.h"
 #include "audio/SampleConversions.h"
 #include "audio/SampleWidths.h"
 #include "audio/TrackMixing.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/ObjectPlayState.h"
 #include "engine/projects/PlayListEntry.h"
@@ -19,46 +21,58 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace vistrel {
 
 namespace {
 
-    // One read pointer per source track, kept between blocks.
-    struct ReadPointerSlot {
-        SampleInfo* track = nullptr;
-        VPointer* pointer = nullptr;
-    };
+    // The mixer's read pointers, kept between blocks: at most one on each
+    // source track. A track's pointer is found through the track's own
+    // pointer list, never by the track's address, so a track made where a
+    // freed one lay never meets a pointer of the old one.
     constexpr int kReadPointerSlots = 64;
-    std::array<ReadPointerSlot, kReadPointerSlots> s_pointers;
+    std::array<VPointer*, kReadPointerSlots> s_pointers {};
     int s_nextEvicted = 0;
 
     // Float track data on its way to 16 bits.
     constexpr int32_t kFloatScratchValues = 16384;
     std::array<float, kFloatScratchValues> s_floatScratch;
 
+    VPointer** SlotOf(const VPointer* pointer)
+    {
+        auto* slot = std::find(s_pointers.begin(), s_pointers.end(), pointer);
+        return slot == s_pointers.end() ? nullptr : &*slot;
+    }
+
+    // The mixer's pointer standing on `track`, in the slot that holds it.
+    VPointer** MixPointerSlot(SampleInfo* track)
+    {
+        for (ListNode* n = FirstNode(&track->pointers); n; n = NextNode(n))
+            if (VPointer** slot = SlotOf(reinterpret_cast<VPointer*>(n)))
+                return slot;
+        return nullptr;
+    }
+
+    void FreeSlot(VPointer*& slot)
+    {
+        FreeVPointer(slot, __FILE__, __LINE__);
+        slot = nullptr;
+    }
+
     VPointer* PointerFor(SampleInfo* track, int64_t position)
     {
-        for (ReadPointerSlot& slot : s_pointers)
-            if (slot.track == track)
-                return MovePointer(slot.pointer, position) ? slot.pointer : nullptr;
-        ReadPointerSlot* slot = nullptr;
-        for (ReadPointerSlot& s : s_pointers)
-            if (!s.track) {
-                slot = &s;
-                break;
-            }
+        if (VPointer** slot = MixPointerSlot(track))
+            return MovePointer(*slot, position) ? *slot : nullptr;
+        VPointer** slot = SlotOf(nullptr);
         if (!slot) {
             slot = &s_pointers[size_t(s_nextEvicted)];
             s_nextEvicted = (s_nextEvicted + 1) % kReadPointerSlots;
-            FreeVPointer(slot->pointer, __FILE__, __LINE__);
-            *slot = {};
+            FreeSlot(*slot);
         }
-        VPointer* pointer = CreateSamplePointer(track, position, kPointerRead, __FILE__, __LINE__);
-        if (pointer)
-            *slot = { track, pointer };
-        return pointer;
+        *slot = CreateSamplePointer(track, position, kPointerRead, __FILE__, __LINE__);
+        return *slot;
     }
 
     CAudioEffect* ObjectEffect(const PlayListEntry& object, int32_t i)
@@ -130,8 +144,13 @@ namespace {
         return (int64_t(track.volume) + 32768) * object.volume / 65535;
     }
 
-    // Objects have no balance of their own in the project record yet.
-    float ObjectBalance(const PlayListEntry&) { return 0.0f; }
+    // The balance as it came from a file may be anything: a value that is
+    // no number counts as the centre, and the range is kept to -1..1.
+    float ObjectBalance(const PlayListEntry& object)
+    {
+        float const b = object.balance;
+        return std::isnan(b) ? 0.0f : std::clamp(b, -1.0f, 1.0f);
+    }
 
     struct ObjectFill {
         MixUnit* unit;
@@ -145,10 +164,18 @@ namespace {
 
 void ReleaseMixReadPointers()
 {
-    for (ReadPointerSlot& slot : s_pointers) {
-        FreeVPointer(slot.pointer, __FILE__, __LINE__);
-        slot = {};
-    }
+    win::CriticalSectionGuard lock(EngineLock());
+    for (VPointer*& slot : s_pointers)
+        FreeSlot(slot);
+}
+
+void ReleaseMixReadPointers(SampleInfo* track)
+{
+    if (!track)
+        return;
+    win::CriticalSectionGuard lock(EngineLock());
+    while (VPointer** slot = MixPointerSlot(track))
+        FreeSlot(*slot);
 }
 
 int32_t ReadTrackSamples(SampleInfo* sourceTrack, int16_t* buffer, int64_t sourceValuePosition, int32_t valueOffset,
@@ -156,27 +183,37 @@ int32_t ReadTrackSamples(SampleInfo* sourceTrack, int16_t* buffer, int64_t sourc
 {
     if (values <= 0)
         return 1;
-    if (!sourceTrack || sourceValuePosition < 0 || sourceValuePosition + values > sourceTrack->length)
+    if (!sourceTrack || sourceValuePosition < 0)
         return 0;
+    int16_t* out = buffer + valueOffset;
+    // Past the source's end there is nothing to read: silence.
+    int32_t const available = int32_t(std::clamp<int64_t>(sourceTrack->length - sourceValuePosition, 0, values));
+    std::fill(out + available, out + values, int16_t(0));
+    if (available == 0)
+        return 1;
     VPointer* pointer = PointerFor(sourceTrack, sourceValuePosition);
     if (!pointer)
         return 0;
-    int16_t* out = buffer + valueOffset;
+    // A run that ends on the track's last sample leaves the pointer there
+    // with one overrun counted; the reads here never go past the end, so
+    // that count is no read error (a loop up to the end would pile it up).
+    int32_t const errors = pointer->errorCount;
     if (sourceTrack->memBytesPerSample == 4) {
-        for (int32_t done = 0; done < values;) {
-            int32_t const n = std::min(values - done, kFloatScratchValues);
+        for (int32_t done = 0; done < available;) {
+            int32_t const n = std::min(available - done, kFloatScratchValues);
             if (ReadFloatSamples(pointer, s_floatScratch.data(), n) != n)
                 return 0;
             FloatTo16(out + done, s_floatScratch.data(), n);
             done += n;
         }
-        return 1;
+    } else {
+        if (ReadShortSamples(pointer, out, available) != available)
+            return 0;
+        if (sourceTrack->memBytesPerSample == 1)
+            for (int32_t i = 0; i < available; ++i)
+                out[i] = int16_t(out[i] * 256);
     }
-    if (ReadShortSamples(pointer, out, values) != values)
-        return 0;
-    if (sourceTrack->memBytesPerSample == 1)
-        for (int32_t i = 0; i < values; ++i)
-            out[i] = int16_t(out[i] * 256);
+    pointer->errorCount = errors;
     return 1;
 }
 
@@ -194,7 +231,7 @@ int32_t ObjectTailLength(const PlayListEntry&)
 
 int32_t AudibleEnd(const PlayListEntry& object, const SampleInfo&)
 {
-    int32_t end = object.end;
+    int32_t end = object.displayEnd;
     if (ListNode* next = NextNode(&object.node)) {
         auto* following = reinterpret_cast<const PlayListEntry*>(next);
         if (following->start < end && !(following->flags & kEntryOverlappable))
@@ -245,9 +282,14 @@ int32_t ReadObjectSource(MixUnit* unit, MixCursor& cursor, PlayListEntry& object
             ObjectEffectFill);
         if (!readSource)
             std::memset(D, 0, size_t(count) * 4);
+    } else if (object.playState.stretchKind == 1) {
+        if (!readSource)
+            std::memset(D, 0, size_t(count) * 4);
+        else if (!ResampleObjectSource(object, D, count, timelinePosition))
+            return 0;
     } else {
-        // A stretched or resampled object plays at speed 1 from its source
-        // unless a stretch engine takes its play state (MixExtensions.h).
+        // A stretched object plays at speed 1 from its source unless a
+        // stretch engine takes its play state (MixExtensions.h).
         int32_t const p = object.sourceStart - object.start + timelinePosition;
         if (!ReadSourceFrames(object, D, count, p, readSource))
             return 0;
@@ -277,7 +319,8 @@ int32_t MixObject(MixUnit* unit, MixCursor& cursor, PlayListEntry& object, Sampl
     if (!ObjectSourceIsAudio(object))
         return 1;
     ProjektInfo* project = cursor.project;
-    int32_t const S = object.start, E0 = object.end, FI = object.fadeIn, FO = object.fadeOut;
+    // The effective end and fades, as the track's crossfades left them.
+    int32_t const S = object.start, E0 = object.displayEnd, FI = object.drawnFadeIn, FO = object.drawnFadeOut;
     int32_t const blockEnd = position + frames;
     int32_t const tail = ObjectTailLength(object);
     int32_t const A = AudibleEnd(object, track);

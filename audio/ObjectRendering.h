@@ -7,8 +7,8 @@
 //
 // Thread: the mixing thread, one mix at a time. Reads go through one read
 // pointer per source track, made at the source's first read and kept until
-// ReleaseMixReadPointers (playback stops, or a track is about to change);
-// nothing else allocates per block.
+// ReleaseMixReadPointers: when playback stops, and for one track before the
+// track is deleted. Nothing else allocates per block.
 
 #include <cstdint>
 
@@ -41,8 +41,9 @@ int32_t ReadObjectSource(MixUnit* unit, MixCursor& cursor, PlayListEntry& object
     int16_t* objectBuffer, int32_t count, int32_t timelinePosition, int32_t bufferFrame, bool readSource);
 
 /// Reads `values` values of `sourceTrack` from value position
-/// `sourceValuePosition` as 16 bits into `buffer` + `valueOffset`. 0 when the
-/// track cannot give them all.
+/// `sourceValuePosition` as 16 bits into `buffer` + `valueOffset`; the values
+/// past the track's end are silence. 0 for a negative position or when a
+/// block of the track cannot be read.
 int32_t ReadTrackSamples(SampleInfo* sourceTrack, int16_t* buffer, int64_t sourceValuePosition, int32_t valueOffset,
     int32_t values);
 
@@ -50,8 +51,9 @@ int32_t ReadTrackSamples(SampleInfo* sourceTrack, int16_t* buffer, int64_t sourc
 int32_t ObjectEffectFill(EffectFillRecord* request);
 int32_t ObjectSourceFill(EffectFillRecord* request);
 
-/// The object's audible end: its end, cut at the next object's start unless
-/// that one may overlap it, plus the tail length with an active tail effect.
+/// The object's audible end: its effective end (as the track's crossfades
+/// left it), cut at the next object's start unless that one may overlap it,
+/// plus the tail length with an active tail effect.
 int32_t AudibleEnd(const PlayListEntry& object, const SampleInfo& track);
 /// The tail length the object has now (0 without an active tail effect).
 int32_t ObjectTailLength(const PlayListEntry& object);
@@ -63,7 +65,10 @@ void StopAllObjectEffects(ProjektInfo* project);
 /// Effects stopped, the master stretcher and the objects' play states freed.
 void ResetPlaybackStates(MixUnit* unit, ProjektInfo* project);
 
-/// Frees the mixer's read pointers. Thread: while nothing mixes.
+/// Frees the mixer's read pointers, all of them or those standing on
+/// `track`. Takes the engine lock, so a mix on the sound thread is not cut
+/// short.
 void ReleaseMixReadPointers();
+void ReleaseMixReadPointers(SampleInfo* track);
 
 } // namespace vistrel

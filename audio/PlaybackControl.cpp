@@ -78,8 +78,10 @@ int32_t StartProjektPlayback(ProjektInfo* project, int32_t holdStart)
         EmptyQueue(&engine->peakQueue, &engine->peakQueueCount);
     }
     ThePlayClock().endPosition = -1;
-    if (project->arrangerMode != 1 && project->kind == kProjektSlideshow)
-        return project->arrangerMode - 1;
+    // The playback's arrangement mode, not the arranger's layout: a slideshow
+    // shown as a storyboard plays like one shown as a timeline.
+    if (project->playbackArrangementMode != 1 && project->kind == kProjektSlideshow)
+        return project->playbackArrangementMode - 1;
     PlaybackUnit* unit = PlaybackUnitAt(0);
     state.lastFrameIndex = -1;
     if (!PreparePlaybackUnit(unit, project, Settings().PlayDevice, nullptr))

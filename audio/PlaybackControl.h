@@ -26,6 +26,8 @@ constexpr int32_t kFlagAutoscroll = 0x1;
 constexpr int32_t kFlagFastAutoscroll = 0x2;
 
 /// Nonzero when playback runs (or is held with `holdStart`); 0 on failure.
+/// A slideshow whose playback arrangement mode is not 1 does not play (the
+/// mode - 1 is returned); the arranger's layout plays no part.
 int32_t StartProjektPlayback(ProjektInfo* project, int32_t holdStart);
 int32_t StartSourcePlayback(ProjektInfo* project, void* callbackWindow, int32_t playMode, int32_t channels,
     int32_t bitsPerSample, std::FILE* const* sourceFiles, int32_t sourceCount, int32_t sampleRate,

@@ -2,6 +2,7 @@
 // plays, the play position, starting, toggling and stopping, and the resync
 // of the play range.
 
+#include "audio/ObjectRendering.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
@@ -16,6 +17,7 @@ namespace {
     public:
         int32_t CountWaveOutDevices() override { return int32_t(sound::SoundDevices().size()); }
         void StopPlayback() override { vistrel::StopPlayback(); }
+        void ReleaseTrackReadPointers(SampleInfo* track) override { ReleaseMixReadPointers(track); }
         bool IsPlaying() override { return ThePlaybackState().playing != 0; }
         int32_t PlayPosition() override { return PlaybackUnitAt(0)->cursor; }
         void RequestPlaybackResync(ProjektInfo* project) override { vistrel::RequestPlaybackResync(project); }

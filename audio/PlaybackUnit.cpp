@@ -551,7 +551,10 @@ void WaveOutDone(sound::SoundOutput* waveOut, WaveHeader* header)
 
     ProjektInfo* project = unit->mix.project;
     bool freeAtEnd = false;
-    if (instance->lastBuffer) {
+    // A fill that failed raised the stop request without sending a buffer
+    // marked last: the last buffer back from the device ends the playback.
+    bool const lastBack = s_state.stopRequest && unit->buffersAtDevice <= 0;
+    if (instance->lastBuffer || lastBack) {
         unit->mix.endState = kEndLastBufferBack;
         s_state.stopRequest = 1;
         EndPlayback(project);
@@ -595,7 +598,14 @@ void WaveOutDone(sound::SoundOutput* waveOut, WaveHeader* header)
     header->flags &= ~kHeaderAtDevice;
     if (s_state.resyncRequest && unit->waveOut)
         unit->waveOut->Reset(); // every written buffer comes back, each refilled in turn
-    SendOneBuffer(header);
+    if (!SendOneBuffer(header) && s_state.stopRequest && unit->buffersAtDevice <= 0) {
+        // The fill failed and no other buffer is out to come back and end
+        // the playback: it ends here (the unit frees the unsent header).
+        unit->mix.endState = kEndLastBufferBack;
+        EndPlayback(project);
+        s_state.spaceLatch = kLatchIdle;
+        return;
+    }
     int32_t done = 1;
     for (int32_t i = 0; i < unit->bufferCount; ++i)
         if (unit->headers[i] && (unit->headers[i]->flags & kHeaderDone))
@@ -688,6 +698,7 @@ void CloseIdlePlaybackUnits()
 void EndPlayback(ProjektInfo* project)
 {
     StopPlaybackUnit(&s_units[0]);
+    ReleaseMixReadPointers();
     s_state.playing = 0;
     NotifyPlayState(project, kPlayStateStop);
 }

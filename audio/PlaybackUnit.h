@@ -211,7 +211,9 @@ int32_t StartPlaybackUnit(PlaybackUnit* unit);
 int32_t RunPlaybackUnit(PlaybackUnit* unit);
 /// Fills the header's slot and hands it to the device.
 int32_t SendOneBuffer(WaveHeader* header);
-/// The device played `header`'s buffer (on the user-interface thread).
+/// The device played `header`'s buffer (on the user-interface thread). The
+/// buffer marked last, or the last one back after a stop request (a fill
+/// that failed), ends the playback (EndPlayback).
 void WaveOutDone(sound::SoundOutput* waveOut, WaveHeader* header);
 void StopPlaybackUnit(PlaybackUnit* unit);
 void ClosePlaybackUnit(PlaybackUnit* unit);

@@ -93,7 +93,7 @@ int32_t ObjectCoversBlock(const MixCursor& cursor, PlayListEntry& o, SampleInfo&
 {
     (void)cursor;
     int32_t const blockEnd = position + frames;
-    int32_t const start = o.start, fadeIn = o.fadeIn, fadeOut = o.fadeOut, oEnd = o.end;
+    int32_t const start = o.start, fadeIn = o.drawnFadeIn, fadeOut = o.drawnFadeOut, oEnd = o.displayEnd;
     int32_t const end = AudibleEnd(o, track);
     if (blockEnd < start || end < position)
         return 0;

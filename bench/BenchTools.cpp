@@ -1,16 +1,29 @@
 #include "BenchTools.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace vistrel::bench {
 
-bool RunTool(std::vector<std::string> args)
+namespace {
+
+bool Run(std::vector<std::string>& args, bool quiet)
 {
     if (args.empty())
         return false;
     pid_t const pid = fork();
     if (pid == 0) {
+        if (quiet) {
+            int const null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -20,6 +33,97 @@ bool RunTool(std::vector<std::string> args)
     }
     int status = 0;
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double Clock(clockid_t id)
+{
+    timespec t {};
+    clock_gettime(id, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    size_t const n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+} // namespace
+
+bool RunTool(std::vector<std::string> args) { return Run(args, false); }
+bool RunToolQuietly(std::vector<std::string> args) { return Run(args, true); }
+
+double WallSeconds() { return Clock(CLOCK_MONOTONIC); }
+double ThreadCpuSeconds() { return Clock(CLOCK_THREAD_CPUTIME_ID); }
+
+double ChildrenCpuSeconds()
+{
+    rusage u {};
+    getrusage(RUSAGE_CHILDREN, &u);
+    auto const seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+    return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
+void Pairs::Add(Timing ours, Timing baseline)
+{
+    m_ours.push_back(ours);
+    m_baseline.push_back(baseline);
+}
+
+double Pairs::WallRatio() const
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < m_ours.size(); ++i)
+        if (m_ours[i].wall > 0)
+            r.push_back(m_baseline[i].wall / m_ours[i].wall);
+    return Median(r);
+}
+
+double Pairs::CpuRatio() const
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < m_ours.size(); ++i)
+        if (m_ours[i].cpu > 0)
+            r.push_back(m_baseline[i].cpu / m_ours[i].cpu);
+    return Median(r);
+}
+
+Timing Pairs::OursMedian() const
+{
+    std::vector<double> w, c;
+    for (const Timing& t : m_ours)
+        w.push_back(t.wall), c.push_back(t.cpu);
+    return { Median(w), Median(c) };
+}
+
+Timing Pairs::BaselineMedian() const
+{
+    std::vector<double> w, c;
+    for (const Timing& t : m_baseline)
+        w.push_back(t.wall), c.push_back(t.cpu);
+    return { Median(w), Median(c) };
+}
+
+std::string Pairs::Describe() const
+{
+    double lowWall = 1e300, highWall = 0, lowCpu = 1e300, highCpu = 0;
+    for (size_t i = 0; i < m_ours.size(); ++i) {
+        if (m_ours[i].wall > 0) {
+            lowWall = std::min(lowWall, m_baseline[i].wall / m_ours[i].wall);
+            highWall = std::max(highWall, m_baseline[i].wall / m_ours[i].wall);
+        }
+        if (m_ours[i].cpu > 0) {
+            lowCpu = std::min(lowCpu, m_baseline[i].cpu / m_ours[i].cpu);
+            highCpu = std::max(highCpu, m_baseline[i].cpu / m_ours[i].cpu);
+        }
+    }
+    char text[200];
+    std::snprintf(text, sizeof text, "wall %.2fx (%.2f..%.2f), cpu %.2fx (%.2f..%.2f) over %d pairs", WallRatio(),
+        lowWall, highWall, CpuRatio(), lowCpu, highCpu, Count());
+    return text;
 }
 
 } // namespace vistrel::bench

@@ -1,5 +1,7 @@
 #pragma once
-// Helpers the benchmark programs share.
+// Helpers the benchmark programs share: running outside tools, the clocks,
+// and paired timing (the program's path and its baseline in turn, A, B, A,
+// B, so that the load of a shared machine falls on both alike).
 
 #include <string>
 #include <vector>
@@ -9,5 +11,52 @@ namespace vistrel::bench {
 /// Runs the program `args[0]` (found on the PATH) with `args` and waits for
 /// it; true when it ran and exited with 0.
 bool RunTool(std::vector<std::string> args);
+
+/// The same with its standard output and error discarded.
+bool RunToolQuietly(std::vector<std::string> args);
+
+/// Seconds on the monotonic wall clock.
+double WallSeconds();
+/// CPU seconds of the calling thread.
+double ThreadCpuSeconds();
+/// CPU seconds (user and system) of the children waited for so far.
+double ChildrenCpuSeconds();
+
+/// The time of one timed run.
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+/// Times `work` on the calling thread: wall clock and the thread's CPU
+/// clock (plus the CPU of any child process it waited for).
+template <typename Work> Timing Timed(Work&& work)
+{
+    double const w0 = WallSeconds(), c0 = ThreadCpuSeconds(), k0 = ChildrenCpuSeconds();
+    work();
+    double const k1 = ChildrenCpuSeconds(), c1 = ThreadCpuSeconds(), w1 = WallSeconds();
+    return { w1 - w0, (c1 - c0) + (k1 - k0) };
+}
+
+/// The pairs of a paired comparison: each pair is one run of the program's
+/// path (A) and one of its baseline (B), taken right after each other.
+class Pairs {
+public:
+    void Add(Timing ours, Timing baseline);
+    int Count() const { return int(m_ours.size()); }
+    /// The median over the pairs of baseline time / our time: above 1 we
+    /// are faster. By wall clock and by CPU clock.
+    double WallRatio() const;
+    double CpuRatio() const;
+    /// The median of our and of the baseline's times.
+    Timing OursMedian() const;
+    Timing BaselineMedian() const;
+    /// "wall 2.31x (2.10..2.52), cpu 2.40x (...)": the medians and the
+    /// lowest and highest ratios of the pairs.
+    std::string Describe() const;
+
+private:
+    std::vector<Timing> m_ours, m_baseline;
+};
 
 } // namespace vistrel::bench

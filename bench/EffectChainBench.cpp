@@ -30,15 +30,19 @@ int32_t FillFromSource(EffectFillRecord* record)
     return 1;
 }
 
-double s_chainSeconds = 0;
-double s_copySeconds = 0;
-
-void PrintRatio()
-{
-    if (s_chainSeconds > 0 && s_copySeconds > 0)
-        std::printf("chain of 8 inert effects / memcpy of the block: %.2fx (goal <= 2x)\n",
-            s_chainSeconds / s_copySeconds);
-}
+// The ratio of the last (longest) sizing pass, printed once when the program
+// ends.
+struct FinalRatio {
+    double chainSeconds = 0;
+    double copySeconds = 0;
+    ~FinalRatio()
+    {
+        if (chainSeconds > 0 && copySeconds > 0)
+            std::printf("chain of 8 inert effects / memcpy of the block: %.2fx (goal <= 2x)\n",
+                chainSeconds / copySeconds);
+    }
+};
+FinalRatio s_final;
 
 // A chain of eight effects that are switched off, so that the chain's own
 // block handling is what is measured.
@@ -112,10 +116,9 @@ void BM_ChainVersusMemcpyRatio(benchmark::State& state)
         copyTime += std::chrono::duration<double>(t2 - t1).count();
     }
     chain->Release();
-    s_chainSeconds = chainTime;
-    s_copySeconds = copyTime;
+    s_final.chainSeconds = chainTime;
+    s_final.copySeconds = copyTime;
     state.counters["ratio"] = copyTime > 0 ? chainTime / copyTime : 0;
-    PrintRatio();
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // Each benchmark times its path and the reference in turn on the same data,
 // iteration by iteration, so that a busy machine slows both alike; the time
 // shown is our path's, the counters give the reference's time and the ratio
-// (ours / reference: below 1 is faster).
+// (ours / reference: below 1 is faster) by wall clock and by the thread's CPU
+// clock. OpenCV works on one thread, as our paths do.
 
+#include "BenchTools.h"
 #include "imaging/FastMem.h"
 #include "imaging/PackedDIB.h"
 #include "imaging/Scaling.h"
@@ -76,32 +78,38 @@ struct FramePictures {
 template <typename Ours, typename Reference>
 void SideBySide(benchmark::State& state, const Ours& ours, const Reference& reference)
 {
+    cv::setNumThreads(1);
     auto timed = [](const auto& work) {
-        Clock::time_point const start = Clock::now();
-        work();
-        benchmark::ClobberMemory();
-        return std::chrono::duration<double>(Clock::now() - start).count();
+        return bench::Timed([&] {
+            work();
+            benchmark::ClobberMemory();
+        });
     };
-    double oursSeconds = 0, referenceSeconds = 0;
+    double oursSeconds = 0, referenceSeconds = 0, oursCpu = 0, referenceCpu = 0;
     bool oursFirst = true;
     for (auto _ : state) {
         // Each goes first every other time, so that neither always finds
         // the data warm in the cache.
-        double mine = 0;
+        bench::Timing mine, theirs;
         if (oursFirst) {
             mine = timed(ours);
-            referenceSeconds += timed(reference);
+            theirs = timed(reference);
         } else {
-            referenceSeconds += timed(reference);
+            theirs = timed(reference);
             mine = timed(ours);
         }
         oursFirst = !oursFirst;
-        oursSeconds += mine;
-        state.SetIterationTime(mine);
+        oursSeconds += mine.wall;
+        oursCpu += mine.cpu;
+        referenceSeconds += theirs.wall;
+        referenceCpu += theirs.cpu;
+        state.SetIterationTime(mine.wall);
     }
     if (state.iterations() > 0 && referenceSeconds > 0) {
         state.counters["reference_ms"] = 1000.0 * referenceSeconds / double(state.iterations());
         state.counters["ratio"] = oursSeconds / referenceSeconds;
+        if (referenceCpu > 0)
+            state.counters["cpu_ratio"] = oursCpu / referenceCpu;
     }
 }
 
@@ -158,6 +166,39 @@ void Warp12MpIntoFrameVersusOpenCv(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(kFrameWidth) * kFrameHeight);
 }
 BENCHMARK(Warp12MpIntoFrameVersusOpenCv)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The same placement with an alpha plane (as the renderer places a keyed
+// layer), against OpenCV's warp of the picture and of the plane.
+void WarpWithPlaneIntoFrameVersusOpenCv(benchmark::State& state)
+{
+    FramePictures p;
+    DibPtr plane = Picture(kSourceWidth, kSourceHeight, 8);
+    DibPtr framePlane = Picture(kFrameWidth, kFrameHeight, 8);
+    DibPtr cvFramePlane = Picture(kFrameWidth, kFrameHeight, 8);
+    if (!p.Ready(state))
+        return;
+    if (!plane || !framePlane || !cvFramePlane)
+        return state.SkipWithError("no memory for the planes");
+    cv::Mat const planeFrom(kSourceHeight, kSourceWidth, CV_8UC1, plane.get() + 40,
+        size_t(DIBRowStride(kSourceWidth, 8)));
+    cv::Mat planeTo(kFrameHeight, kFrameWidth, CV_8UC1, cvFramePlane.get() + 40, size_t(DIBRowStride(kFrameWidth, 8)));
+    double const left = -30.75, top = -12.5, width = 2000.0, height = 1125.0;
+    cv::Matx23d const map(width / kSourceWidth, 0, left, 0, height / kSourceHeight,
+                          kFrameHeight - top - height);
+    SideBySide(
+        state,
+        [&] {
+            benchmark::DoNotOptimize(WarpDIBToRect(p.source.get(), plane.get(), p.frame.get(), framePlane.get(),
+                left, top, width, height));
+        },
+        [&] {
+            cv::warpAffine(p.from, p.to, cv::Mat(map), p.to.size(), cv::INTER_LINEAR, cv::BORDER_TRANSPARENT);
+            cv::warpAffine(planeFrom, planeTo, cv::Mat(map), planeTo.size(), cv::INTER_LINEAR,
+                cv::BORDER_TRANSPARENT);
+        });
+    state.SetItemsProcessed(state.iterations() * int64_t(kFrameWidth) * kFrameHeight);
+}
+BENCHMARK(WarpWithPlaneIntoFrameVersusOpenCv)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // FastMemCopy against the C library's memcpy, and the streaming path on its
 // own against memcpy, per block size: FastMemCopy takes the faster of the

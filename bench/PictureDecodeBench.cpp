@@ -7,8 +7,11 @@
 // row whose decode fails, on either side, is reported as an error instead of
 // a time.
 //
-// The photos are made once per run with ImageMagick (plasma, 12 and 8
-// megapixels) and written by cjpeg at quality 90, baseline and progressive.
+// The pictures are real photographs and a large painted picture from the
+// Debian package mate-backgrounds (scripts/setup installs it): baseline JPEGs
+// with 4:2:2 and 4:2:0 chroma, and progressive ones of 8 and 18 megapixels.
+// Memory comes from the allocator as the program has it (no tuning here), so
+// both sides pay for fresh pages alike.
 
 #include "BenchTools.h"
 #include "engine/core/EngineState.h"
@@ -25,7 +28,6 @@
 #include <turbojpeg.h>
 
 #include <chrono>
-#include <malloc.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -38,50 +40,24 @@ using Clock = std::chrono::steady_clock;
 
 struct Photo {
     const char* name;
-    int width, height;
-    bool progressive;
+    const char* path;
 };
 constexpr Photo kPhotos[] = {
-    { "12mp-baseline", 4000, 3000, false },
-    { "12mp-progressive", 4000, 3000, true },
-    { "8mp-baseline", 3264, 2448, false },
+    { "wood-5mp-baseline-422", "/usr/share/backgrounds/mate/nature/Wood.jpg" },
+    { "ladybird-4mp-baseline-420", "/usr/share/backgrounds/mate/nature/LadyBird.jpg" },
+    { "elephants-8mp-progressive", "/usr/share/backgrounds/mate/abstract/Elephants_3840x2160.jpg" },
+    { "elephants-18mp-progressive", "/usr/share/backgrounds/mate/abstract/Elephants_5640x3172.jpg" },
 };
 constexpr int32_t kShownWidth = 1920, kShownHeight = 1080;
 
-std::filesystem::path PhotoFolder()
+void StartEngine()
 {
-    static std::filesystem::path folder = [] {
-        std::filesystem::path f = std::filesystem::temp_directory_path() / "vistrel-picture-bench";
-        std::filesystem::create_directories(f);
+    static bool const started = [] {
         InitEngine();
         RegisterImagingServices();
-        // Large blocks come from the heap and are used again once freed, for
-        // every photo size alike. With glibc's moving mmap threshold an 8 MP
-        // picture (24 MB) was reused warm while a 12 MP one (36 MB, above the
-        // threshold's ceiling) came fresh from the kernel on every decode, so
-        // rows of different sizes paid page faults on different sides.
-        mallopt(M_MMAP_THRESHOLD, 256 << 20);
-        mallopt(M_TRIM_THRESHOLD, 1 << 30);
-        return f;
+        return true;
     }();
-    return folder;
-}
-
-std::string PhotoPath(const Photo& photo)
-{
-    std::filesystem::path const jpg = PhotoFolder() / (std::string(photo.name) + ".jpg");
-    if (!std::filesystem::exists(jpg)) {
-        std::string const ppm = (PhotoFolder() / (std::string(photo.name) + ".ppm")).string();
-        std::string const size = std::to_string(photo.width) + "x" + std::to_string(photo.height);
-        bench::RunTool({ "convert", "-size", size, "-seed", "11", "plasma:", "-blur", "0x1", ppm });
-        std::vector<std::string> args { "cjpeg", "-quality", "90" };
-        if (photo.progressive)
-            args.push_back("-progressive");
-        args.insert(args.end(), { "-outfile", jpg.string(), ppm });
-        bench::RunTool(args);
-        std::filesystem::remove(ppm);
-    }
-    return jpg.string();
+    (void)started;
 }
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
@@ -132,15 +108,21 @@ bool TurboJpegShown(const std::string& path, bool reduced, int32_t shownW, int32
 struct PhotoProject {
     const Photo& photo;
     std::string path;
-    ProjektInfo* project;
+    JpegSize size {};
+    ProjektInfo* project = nullptr;
 
     explicit PhotoProject(benchmark::State& state)
         : photo(kPhotos[state.range(0)])
-        , path(PhotoPath(photo))
-        , project(CreatePictureProject(path, nullptr, kPictureQuick))
+        , path(photo.path)
     {
+        StartEngine();
+        if (!std::filesystem::exists(path) || !ReadJpegFileSize(path, size)) {
+            state.SkipWithError("the photograph is missing: run scripts/setup (package mate-backgrounds)");
+            return;
+        }
+        project = CreatePictureProject(path, nullptr, kPictureQuick);
         if (!project)
-            state.SkipWithError("the photo could not be made or opened");
+            state.SkipWithError("the photograph could not be opened as a picture project");
     }
     PhotoProject(const PhotoProject&) = delete;
     PhotoProject& operator=(const PhotoProject&) = delete;
@@ -171,30 +153,37 @@ void WholePicture(benchmark::State& state)
     // Each side decodes once untimed right before its timed decode: the
     // first of two decodes in a row was found up to twice as slow (memory
     // the other side had just used), whichever side ran first.
-    double ours = 0, baseline = 0;
+    double ours = 0, baseline = 0, oursCpu = 0, baselineCpu = 0;
     for (auto _ : state) {
         FreeFrameDIB(TurboJpegDecode(path));
+        double const c0 = bench::ThreadCpuSeconds();
         auto const t0 = Clock::now();
         PackedDIB* dib = TurboJpegDecode(path);
         auto const t1 = Clock::now();
+        double const c1 = bench::ThreadCpuSeconds();
         bool const decoded = dib != nullptr;
         FreeFrameDIB(dib);
         FreeProjectPicture(project);
         DecodeProjectPicture(project, 0);
         FreeProjectPicture(project);
+        double const c2 = bench::ThreadCpuSeconds();
         auto const t2 = Clock::now();
         PackedDIB* ourWhole = DecodeProjectPicture(project, 0);
         auto const t3 = Clock::now();
-        if (!decoded || !ourWhole || DIBWidth(ourWhole) != p.photo.width) {
+        double const c3 = bench::ThreadCpuSeconds();
+        if (!decoded || !ourWhole || DIBWidth(ourWhole) != p.size.width) {
             state.SkipWithError("a decode failed");
             break;
         }
         baseline += Seconds(t0, t1);
         ours += Seconds(t2, t3);
+        baselineCpu += c1 - c0;
+        oursCpu += c3 - c2;
     }
     p.Report(state, ours, baseline, "turbojpeg_ms", "ratio = TurboJPEG time / project time (goal >= 0.9)");
+    state.counters["cpu_ratio"] = baselineCpu / oursCpu;
 }
-BENCHMARK(WholePicture)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(WholePicture)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 // Beside the baseline (whole decode and scaling) the same TurboJPEG calls
 // at the reduction the project path uses: the fastest any path that decodes
@@ -209,21 +198,21 @@ void PictureShownAt1080p(benchmark::State& state)
     std::string const& path = p.path;
     ProjektInfo* project = p.project;
     win::RECT const frame { 0, 0, kShownWidth, kShownHeight };
-    JpegSize full;
-    if (!ReadJpegFileSize(path, full))
-        return state.SkipWithError("no JPEG size");
+    JpegSize const full = p.size;
     int32_t shownW = kShownWidth, shownH = kShownHeight;
     if (int64_t(shownW) * full.height < int64_t(shownH) * full.width)
         shownH = int32_t(double(shownW) / full.width * full.height + 0.5);
     else
         shownW = int32_t(double(shownH) / full.height * full.width + 0.5);
     // Each side runs once untimed right before its timed run, as above.
-    double ours = 0, baseline = 0, reduced = 0;
+    double ours = 0, baseline = 0, reduced = 0, oursCpu = 0, baselineCpu = 0;
     for (auto _ : state) {
         TurboJpegShown(path, false, shownW, shownH);
+        double const c0 = bench::ThreadCpuSeconds();
         auto const t0 = Clock::now();
         bool const wholeScaled = TurboJpegShown(path, false, shownW, shownH);
         auto const t1 = Clock::now();
+        double const c1 = bench::ThreadCpuSeconds();
         TurboJpegShown(path, true, shownW, shownH);
         auto const t1b = Clock::now();
         bool const reducedScaled = TurboJpegShown(path, true, shownW, shownH);
@@ -231,9 +220,11 @@ void PictureShownAt1080p(benchmark::State& state)
         FreeProjectPicture(project);
         FitProjectPictureToRect(project, 0, &frame, false);
         FreeProjectPicture(project);
+        double const c3 = bench::ThreadCpuSeconds();
         auto const t3 = Clock::now();
         PackedDIB* ourShown = FitProjectPictureToRect(project, 0, &frame, false);
         auto const t4 = Clock::now();
+        double const c4 = bench::ThreadCpuSeconds();
         if (!wholeScaled || !reducedScaled || !ourShown || DIBWidth(ourShown) != shownW
             || DIBHeight(ourShown) != shownH) {
             state.SkipWithError("a decode failed or the paths made pictures of different sizes");
@@ -242,12 +233,15 @@ void PictureShownAt1080p(benchmark::State& state)
         baseline += Seconds(t0, t1);
         reduced += Seconds(t1b, t2);
         ours += Seconds(t3, t4);
+        baselineCpu += c1 - c0;
+        oursCpu += c4 - c3;
     }
     p.Report(state, ours, baseline, "whole_and_scale_ms",
         "ratio = (whole decode + scaling) / reduced project decode (goal >= 3)");
     state.counters["turbojpeg_reduced_ms"] = reduced * 1000 / double(state.iterations());
     state.counters["reduced_limit_ratio"] = baseline / reduced;
+    state.counters["cpu_ratio"] = baselineCpu / oursCpu;
 }
-BENCHMARK(PictureShownAt1080p)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(PictureShownAt1080p)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(8);
 
 } // namespace

@@ -1,21 +1,27 @@
-// The frame renderer on a two-photo slideshow: a 1920 x 1080 cross-fade of
-// two pictures that pan and zoom, against a plain memcpy of a frame and
+// The frame renderer on a two-photo slideshow: a 1920 x 1080 frame where two
+// pictures overlap, each panned and zoomed by its own automation curves,
+// through the program's own path (curves read by the render host's default,
+// no layer effects registered), against a plain memcpy of a frame and
 // OpenCV's resize of the same picture areas, in the same run; and the
 // smoothness of a slow pan, measured by phase correlation of the rendered
 // frames.
+//
+// The overlap is not faded: the program registers no picture effects yet,
+// so the second layer is blended opaque over the first. Goal: 200 frames
+// per second on one core (by the thread's CPU clock).
 
+#include "BenchTools.h"
 #include "engine/core/EngineState.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/projects/RubberCurves.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/testing/FakeSlideshow.h"
-#include "video/BlendKernels.h"
-#include "video/BlendLayer.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
 #include "video/RenderServices.h"
 #include "video/SourcePosition.h"
-#include "video/SubPixelPlacement.h"
+#include "imaging/SubPixelPlacement.h"
 #include "video/VideoFields.h"
 
 #include <benchmark/benchmark.h>
@@ -23,14 +29,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -71,56 +73,23 @@ public:
     PackedDIB* pictureB = nullptr;
 };
 
-// Curves as straight lines over time, per key: value = base + slope x frames.
-class LinearCurves : public RenderHost {
+// The render host of the program in all but one point: the sources have no
+// files on disk, so they are reported present. Curve values come from the
+// objects' own curves (the host's default).
+class SourcesPresent : public RenderHost {
 public:
-    int32_t CurveValue(PlayListEntry& object, int key, int32_t time) override
-    {
-        double const frames = double(time - object.start) / kSamplesPerFrame;
-        return int32_t(std::clamp(base[key] + slope[key] * frames, -32768.0, 32767.0));
-    }
     bool SourceFileExists(ProjektInfo*) override { return true; }
-    double base[84] = {};
-    double slope[84] = {};
 };
 
-// The fade step: the global alpha set for the layer's blend and the layer
-// scaled by the object's fade in place, every byte becoming byte x a / 256,
-// as the renderer's fade effect does.
-class FadeOnly : public LayerEffects {
-public:
-    void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB*, const win::RECT&, win::RECT*, PlayListEntry* object,
-        SampleInfo*, int32_t time, int32_t, int32_t) override
-    {
-        double x = 1.0;
-        if (object->fadeIn > 0 && time < object->start + object->fadeIn)
-            x = double(time - object->start) / object->fadeIn;
-        else if (object->fadeOut > 0 && time > EffectiveEnd(object) - object->fadeOut)
-            x = double(EffectiveEnd(object) - time) / object->fadeOut;
-        int32_t const a = std::clamp(int32_t(x * 256), 0, 255);
-        SetGlobalAlpha(a);
-        if (a >= 255)
-            return;
-        ScaleBytes(PackedDIBPixels(layer), size_t(DIBRowStride(DIBWidth(layer), 24) * DIBHeight(layer)), a);
-    }
-
-    static void ScaleBytes(uint8_t* p, size_t n, int32_t a)
-    {
-        size_t i = 0;
-#if defined(__SSE2__)
-        __m128i const zero = _mm_setzero_si128();
-        __m128i const k = _mm_set1_epi16(int16_t(a));
-        for (; i + 16 <= n; i += 16) {
-            __m128i const v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            __m128i const lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), k), 8);
-            __m128i const hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), k), 8);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
-        }
-#endif
-        for (; i < n; ++i)
-            p[i] = uint8_t((p[i] * a) >> 8);
-    }
-};
+// A straight curve for `key` over the object: `from` at its start, `to` at
+// its end (positions in source samples).
+void LineCurve(PlayListEntry* object, int key, int32_t from, int32_t to)
+{
+    RubberCurve* curve = FindRubberCurve(object, key, true);
+    AppendRubberPoint(curve, object->sourceStart, from, 0, 0.0);
+    AppendRubberPoint(curve, object->sourceStart + (object->end - object->start), to, 0, 1.0);
+    object->curveSwitches.SetBit(key);
+}
 
 struct SlideshowBench {
     SlideshowBench(int32_t width, int32_t height, int32_t photoWidth, int32_t photoHeight)
@@ -133,8 +102,7 @@ struct SlideshowBench {
         projectB = NewSource();
         pictures.a = projectA;
         RegisterPictureSource(&pictures);
-        RegisterRenderHost(&curves);
-        RegisterLayerEffects(&fades);
+        RegisterRenderHost(&host);
         slideshow = new testing::FakeSlideshow(2);
         buffers.Resize(width, height);
     }
@@ -142,7 +110,6 @@ struct SlideshowBench {
     {
         RegisterPictureSource(nullptr);
         RegisterRenderHost(nullptr);
-        RegisterLayerEffects(nullptr);
         delete slideshow;
         for (auto& [p, t] : sources) {
             MyGlobalFreeMem(t, int32_t(sizeof(SampleInfo)), kMemSampleInfo);
@@ -180,8 +147,7 @@ struct SlideshowBench {
     }
 
     ReadyPictures pictures;
-    LinearCurves curves;
-    FadeOnly fades;
+    SourcesPresent host;
     ProjektInfo* projectA = nullptr;
     ProjektInfo* projectB = nullptr;
     std::vector<std::pair<ProjektInfo*, SampleInfo*>> sources;
@@ -189,66 +155,95 @@ struct SlideshowBench {
     CGraphicBuffers buffers;
 };
 
-double Seconds(std::chrono::steady_clock::time_point since)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
 // Two photos (display copies of 2400 x 1800) on two tracks, overlapping by
-// one second; the first pans right and zooms in, the second pans left and
-// zooms out. Frames are taken from the cross-fade.
-void RenderCrossFadeWithPanAndZoom(benchmark::State& state)
+// one second; the first pans right and down while it grows, the second pans
+// left and up while it shrinks (width and height curves for the zoom, X and
+// Y position curves for the pan). Frames are taken from the overlap, where
+// both layers are placed. Each frame is paired with a frame copy and with
+// OpenCV's resizes of two picture areas of the same size (one thread), the
+// order turning every frame; wall and CPU clock of each are kept.
+void RenderOverlapWithPanAndZoom(benchmark::State& state)
 {
     SlideshowBench b(1920, 1080, 2400, 1800);
     PlayListEntry* first = b.Add(0, b.projectA, 0, 5 * kRate);
     PlayListEntry* second = b.Add(1, b.projectB, 4 * kRate, 9 * kRate);
-    first->fadeOut = kRate;
-    second->fadeIn = kRate;
-    for (PlayListEntry* e : { first, second }) {
-        e->curveSwitches.SetBit(kParamZoom);
-        e->curveSwitches.SetBit(kParamXPos);
-    }
-    b.curves.base[kParamZoom] = 1000;
-    b.curves.slope[kParamZoom] = 40;
-    // Each frame is followed by a frame copy and by resizes of the two
-    // picture areas, each timed on its own: the three share the machine's
-    // load as it comes and goes, so their ratios hold on a busy machine.
+    // Zoom factors 1.0 to about 1.3 (curve values 0 to 9000).
+    LineCurve(first, kParamWidth, 0, 9000);
+    LineCurve(first, kParamHeight, 0, 9000);
+    LineCurve(first, kParamXPos, -24000, 24000);
+    LineCurve(first, kParamYPos, -12000, 12000);
+    LineCurve(second, kParamWidth, 9000, 2000);
+    LineCurve(second, kParamHeight, 9000, 2000);
+    LineCurve(second, kParamXPos, 24000, -24000);
+    LineCurve(second, kParamYPos, 12000, -12000);
+
     size_t const frameBytes = size_t(b.buffers.Buffers().bufferSize);
     std::vector<uint8_t> copy(frameBytes);
     cv::Mat const a(1800, 2400, CV_8UC3, PackedDIBPixels(b.pictures.pictureA), size_t(DIBRowStride(2400, 24)));
     cv::Mat const bb(1800, 2400, CV_8UC3, PackedDIBPixels(b.pictures.pictureB), size_t(DIBRowStride(2400, 24)));
     cv::Mat out(1080, 1920, CV_8UC3);
+    bench::Pairs withCopy, withOpenCv;
     int64_t frames = 0;
-    double renderSeconds = 0, copySeconds = 0, resizeSeconds = 0;
+    // The pan must move: the frames of the overlap differ.
+    uint64_t firstSum = 0;
+    bool moved = false;
     for (auto _ : state) {
         int32_t const time = 4 * kRate + int32_t(frames % 25) * kSamplesPerFrame;
-        auto const t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(b.Render(time));
-        auto const t1 = std::chrono::steady_clock::now();
-        std::memcpy(copy.data(), b.buffers.Buffers().frame, frameBytes);
-        benchmark::ClobberMemory();
-        auto const t2 = std::chrono::steady_clock::now();
         int const inset = int(frames % 25) * 4;
-        cv::resize(a(cv::Rect(inset, inset, 2200, 1238)), out, out.size(), 0, 0, cv::INTER_LINEAR);
-        cv::resize(bb(cv::Rect(100 - inset, 100 - inset, 2200, 1238)), out, out.size(), 0, 0, cv::INTER_LINEAR);
-        benchmark::ClobberMemory();
-        auto const t3 = std::chrono::steady_clock::now();
-        renderSeconds += std::chrono::duration<double>(t1 - t0).count();
-        copySeconds += std::chrono::duration<double>(t2 - t1).count();
-        resizeSeconds += std::chrono::duration<double>(t3 - t2).count();
+        auto render = [&] { benchmark::DoNotOptimize(b.Render(time)); };
+        auto memcpyFrame = [&] {
+            std::memcpy(copy.data(), b.buffers.Buffers().frame, frameBytes);
+            benchmark::ClobberMemory();
+        };
+        auto openCv = [&] {
+            cv::resize(a(cv::Rect(inset, inset, 2200, 1238)), out, out.size(), 0, 0, cv::INTER_LINEAR);
+            cv::resize(bb(cv::Rect(100 - inset, 100 - inset, 2200, 1238)), out, out.size(), 0, 0, cv::INTER_LINEAR);
+            benchmark::ClobberMemory();
+        };
+        bench::Timing ours, c, o;
+        if (frames % 2 == 0) {
+            ours = bench::Timed(render);
+            c = bench::Timed(memcpyFrame);
+            o = bench::Timed(openCv);
+        } else {
+            o = bench::Timed(openCv);
+            c = bench::Timed(memcpyFrame);
+            ours = bench::Timed(render);
+        }
+        withCopy.Add(ours, c);
+        withOpenCv.Add(ours, o);
+        state.SetIterationTime(ours.wall);
+        uint64_t sum = 0;
+        const uint8_t* px = PackedDIBPixels(b.buffers.Buffers().frame);
+        for (size_t i = 0; i < frameBytes; i += 4099)
+            sum = sum * 31 + px[i];
+        if (frames == 0)
+            firstSum = sum;
+        else if (sum != firstSum)
+            moved = true;
         ++frames;
     }
-    state.counters["render_fps"] = double(frames) / renderSeconds;
-    state.counters["memcpy_fps"] = double(frames) / copySeconds;
-    state.counters["cv_resize_fps"] = double(frames) / resizeSeconds;
-    state.counters["render_vs_memcpy"] = copySeconds / renderSeconds;
-    state.counters["render_vs_cv_resize"] = resizeSeconds / renderSeconds;
+    if (frames > 1 && !moved) {
+        state.SkipWithError("the rendered frames did not change: no pan or zoom");
+        return;
+    }
+    bench::Timing const mine = withCopy.OursMedian();
+    state.counters["render_fps_wall"] = 1 / mine.wall;
+    state.counters["render_fps_cpu"] = 1 / mine.cpu;
+    state.counters["memcpy_over_render_wall"] = withCopy.WallRatio();
+    state.counters["cv_over_render_wall"] = withOpenCv.WallRatio();
+    state.counters["cv_over_render_cpu"] = withOpenCv.CpuRatio();
+    std::printf("\nrender (pan and zoom from curves, no fade): %.0f frames/s by CPU clock, %.0f by wall clock "
+                "(goal >= 200 on one core)\n  memcpy time / render time: %s\n  OpenCV resizes time / render "
+                "time: %s\n",
+        1 / mine.cpu, 1 / mine.wall, withCopy.Describe().c_str(), withOpenCv.Describe().c_str());
 }
-BENCHMARK(RenderCrossFadeWithPanAndZoom)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(RenderOverlapWithPanAndZoom)->Unit(benchmark::kMillisecond)->Iterations(250)->UseManualTime();
 
 // The placement alone: a 2400 x 1800 photo panned across a 1920 x 1080
 // layer, by the fastest form this processor runs against the plain form,
-// the same placements in the same run.
+// the same placements paired in the same run (the order turning every
+// placement).
 void PlaceSubPixelFastAgainstPlain(benchmark::State& state)
 {
     PackedDIB* photo = MakePhoto(2400, 1800, 1);
@@ -256,27 +251,33 @@ void PlaceSubPixelFastAgainstPlain(benchmark::State& state)
     AllocFrameDIB(layer, 1920, 1080, 24);
     PlacementKernel const fast = BestPlacementKernel();
     auto place = [&](PlacementKernel kernel, int64_t i) {
-        double const shift = double(i % 25) * 3.37;
-        PlaceSubPixel(photo, layer, -100.25 - shift, -60.5 - shift * 0.5, 2100.3, 1181.4, kernel);
-        benchmark::ClobberMemory();
+        return bench::Timed([&] {
+            double const shift = double(i % 25) * 3.37;
+            PlaceSubPixel(photo, layer, -100.25 - shift, -60.5 - shift * 0.5, 2100.3, 1181.4, kernel);
+            benchmark::ClobberMemory();
+        });
     };
+    bench::Pairs pairs;
     int64_t count = 0;
-    auto const start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        place(fast, count++);
-    double const fastSeconds = Seconds(start);
-    auto const plainStart = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < count; ++i)
-        place(PlacementKernel::Plain, i);
-    double const plainSeconds = Seconds(plainStart);
+    for (auto _ : state) {
+        bench::Timing f, p;
+        if (count % 2 == 0)
+            f = place(fast, count), p = place(PlacementKernel::Plain, count);
+        else
+            p = place(PlacementKernel::Plain, count), f = place(fast, count);
+        pairs.Add(f, p);
+        state.SetIterationTime(f.wall);
+        ++count;
+    }
     state.counters["kernel"] = double(int(fast));
-    state.counters["fast_fps"] = double(count) / fastSeconds;
-    state.counters["plain_fps"] = double(count) / plainSeconds;
-    state.counters["fast_vs_plain"] = plainSeconds / fastSeconds;
+    state.counters["fast_fps_cpu"] = 1 / pairs.OursMedian().cpu;
+    state.counters["plain_fps_cpu"] = 1 / pairs.BaselineMedian().cpu;
+    state.counters["fast_vs_plain_cpu"] = pairs.CpuRatio();
+    state.counters["fast_vs_plain_wall"] = pairs.WallRatio();
     FreeFrameDIB(layer);
     FreeFrameDIB(photo);
 }
-BENCHMARK(PlaceSubPixelFastAgainstPlain)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(PlaceSubPixelFastAgainstPlain)->Unit(benchmark::kMillisecond)->Iterations(200)->UseManualTime();
 
 cv::Mat Grey(const PackedDIB* frame)
 {
@@ -368,12 +369,13 @@ void PanSmoothness(benchmark::State& state)
     e->effectSwitches.SetBit(kParamWidth);
     e->effectSwitches.SetBit(kParamHeight);
     e->effectParameters[kParamWidth] = e->effectParameters[kParamHeight] = -24904;
-    e->curveSwitches.SetBit(kParamXPos);
-    e->curveSwitches.SetBit(kParamYPos);
     // left = (W - width) g: 192 pixels of travel, g up by 900 / 65536 per
     // frame.
-    b.curves.base[kParamXPos] = -4096;
-    b.curves.slope[kParamXPos] = 900;
+    RubberCurve* x = FindRubberCurve(e, kParamXPos, true);
+    AppendRubberPoint(x, 0, -4096, 0, 0.0);
+    AppendRubberPoint(x, 40 * kSamplesPerFrame, -4096 + 40 * 900, 0, 40.0 / (60 * 25));
+    e->curveSwitches.SetBit(kParamXPos);
+    LineCurve(e, kParamYPos, 0, 0);
     double worst = 0, mean = 0, phaseWorst = 0, phaseMean = 0;
     for (auto _ : state) {
         std::vector<double> shifts, phaseShifts;

@@ -5,11 +5,14 @@
 //   run short     ReadShortSamples the same way.
 // Every variant sums the samples into eight independent accumulators in the
 // same order, so that the read path, not a chain of additions, sets the
-// speed, and all four sums must agree bit for bit. Each pass is timed on its
-// own; the best pass of each variant gives its throughput, and the ratios to
-// read() are reported as counters and printed. Goals: run >= 0.9, per-sample
-// >= 0.5.
+// speed, and all four sums must agree bit for bit. The passes are paired:
+// every round runs read() and the three variants right after each other (the
+// order turning from round to round), each timed by wall clock and by the
+// thread's CPU clock; a variant's ratio is the median over the rounds of
+// read() time / its time, printed by both clocks. Goals: run >= 0.9,
+// per-sample >= 0.5.
 
+#include "BenchTools.h"
 #include "engine/core/EngineState.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
@@ -22,7 +25,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -94,10 +96,6 @@ struct Sums {
     bool operator==(const Sums& other) const { return std::memcmp(s.data(), other.s.data(), sizeof s) == 0; }
 };
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
 Sums PlainRead(const std::string& path)
 {
     static std::vector<int16_t> buffer(kReadBytes / 2);
@@ -158,27 +156,35 @@ void SampleAccessVsRead(benchmark::State& state)
         return;
     }
     PlainRead(path); // the file in the system's cache
-    double best[4] = { 1e9, 1e9, 1e9, 1e9 };
+    vistrel::bench::Pairs pairs[3]; // per-sample, run float, run short, each against read()
     bool same = true;
+    int round = 0;
     for (auto _ : state) {
-        Clock::time_point t = Clock::now();
-        Sums const base = PlainRead(path);
-        best[0] = std::min(best[0], Seconds(t));
-
-        t = Clock::now();
-        Sums const single = PerSample(track);
-        best[1] = std::min(best[1], Seconds(t));
-
-        t = Clock::now();
-        Sums const floats = Runs<float>(track, vistrel::ReadFloatSamples);
-        best[2] = std::min(best[2], Seconds(t));
-
-        t = Clock::now();
-        Sums const shorts = Runs<int16_t>(track, vistrel::ReadShortSamples);
-        best[3] = std::min(best[3], Seconds(t));
-
-        benchmark::DoNotOptimize(base.s.data());
-        same = same && base == single && base == floats && base == shorts;
+        Sums sums[4];
+        vistrel::bench::Timing times[4];
+        auto run = [&](int k) {
+            times[k] = vistrel::bench::Timed([&] {
+                switch (k) {
+                case 0: sums[0] = PlainRead(path); break;
+                case 1: sums[1] = PerSample(track); break;
+                case 2: sums[2] = Runs<float>(track, vistrel::ReadFloatSamples); break;
+                default: sums[3] = Runs<int16_t>(track, vistrel::ReadShortSamples); break;
+                }
+            });
+        };
+        // read(), A, B, C then C, B, A, read(): each variant sits as near to
+        // the baseline on one round as it sits far on the next.
+        if (round % 2 == 0)
+            for (int k = 0; k < 4; ++k)
+                run(k);
+        else
+            for (int k = 3; k >= 0; --k)
+                run(k);
+        ++round;
+        for (int k = 0; k < 3; ++k)
+            pairs[k].Add(times[k + 1], times[0]);
+        benchmark::DoNotOptimize(sums[0].s.data());
+        same = same && sums[0] == sums[1] && sums[0] == sums[2] && sums[0] == sums[3];
     }
     vistrel::DeleteSample(nullptr, track);
     vistrel::ExitEngine();
@@ -187,16 +193,17 @@ void SampleAccessVsRead(benchmark::State& state)
         return;
     }
     auto const rate = [](double seconds) { return double(kTrackBytes) / seconds / 1e9; };
-    state.counters["read_GBps"] = rate(best[0]);
-    state.counters["sample_GBps"] = rate(best[1]);
-    state.counters["runf_GBps"] = rate(best[2]);
-    state.counters["runs_GBps"] = rate(best[3]);
-    state.counters["sample/read"] = best[0] / best[1];
-    state.counters["runf/read"] = best[0] / best[2];
-    state.counters["runs/read"] = best[0] / best[3];
-    std::printf("sample store vs read(): per-sample %.2f (goal 0.5), run float %.2f, run short %.2f (goal 0.9)\n",
-        best[0] / best[1], best[0] / best[2], best[0] / best[3]);
+    state.counters["read_GBps"] = rate(pairs[0].BaselineMedian().wall);
+    state.counters["sample_GBps"] = rate(pairs[0].OursMedian().wall);
+    state.counters["runf_GBps"] = rate(pairs[1].OursMedian().wall);
+    state.counters["runs_GBps"] = rate(pairs[2].OursMedian().wall);
+    state.counters["sample/read"] = pairs[0].CpuRatio();
+    state.counters["runf/read"] = pairs[1].CpuRatio();
+    state.counters["runs/read"] = pairs[2].CpuRatio();
+    std::printf("sample store vs read(), read() time / variant time:\n"
+                "  per-sample (goal 0.5): %s\n  run float (goal 0.9): %s\n  run short (goal 0.9): %s\n",
+        pairs[0].Describe().c_str(), pairs[1].Describe().c_str(), pairs[2].Describe().c_str());
 }
-BENCHMARK(SampleAccessVsRead)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(SampleAccessVsRead)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

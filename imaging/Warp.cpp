@@ -1,6 +1,7 @@
 #include "imaging/Warp.h"
 
 #include "imaging/ImageProc.h"
+#include "imaging/SubPixelPlacement.h"
 #include "platform/ByteOrder.h"
 
 namespace vistrel {
@@ -64,24 +65,33 @@ int ResizeDIBIpl(const PackedDIB* source, const PackedDIB* sourcePlane, PackedDI
 int WarpDIBToRect(const PackedDIB* source, const PackedDIB* sourcePlane, PackedDIB* destination,
                   PackedDIB* destinationPlane, double left, double top, double width, double height)
 {
+    // The quadrangle of the placement is always an upright rectangle (its
+    // top-down top edge is memory row H - top), so the affine warp is a
+    // scale and a shift: the sub-pixel placement does it with the same
+    // linear interpolation and smoothed edges, on one thread without the
+    // library's temporary images.
     cv::Mat const from = OverSource(source);
     cv::Mat to = MatOverDIB(destination);
-    if (from.empty() || to.empty() || !(width > 0) || !(height > 0))
+    if (from.empty() || to.empty() || from.channels() != to.channels() || !(width > 0) || !(height > 0))
         return 0;
-    // The rectangle in memory rows: its top-down top edge is row H - top.
-    double const H = to.rows;
-    cv::Point2d const quad[4] = { { left, H - top - height },
-                                  { left + width, H - top - height },
-                                  { left + width, H - top },
-                                  { left, H - top } };
-    cv::Matx23d const map = AffineForQuad(from.cols, from.rows, quad);
-    bool ok = WarpAffineSmooth(from, to, map);
-    if (ok && sourcePlane && destinationPlane) {
-        cv::Mat const planeFrom = OverSource(sourcePlane);
-        cv::Mat planeTo = MatOverDIB(destinationPlane);
-        ok = planeFrom.channels() == 1 && planeTo.channels() == 1 && planeFrom.size() == from.size() &&
-             planeTo.size() == to.size() && WarpAffineSmooth(planeFrom, planeTo, map);
+    PixelRows planeFrom, planeTo;
+    bool const withPlane = sourcePlane && destinationPlane;
+    if (withPlane) {
+        cv::Mat const pf = OverSource(sourcePlane);
+        cv::Mat const pt = MatOverDIB(destinationPlane);
+        if (pf.channels() != 1 || pt.channels() != 1 || pf.size() != from.size() || pt.size() != to.size())
+            return 0;
+        planeFrom = { pf.data, pf.cols, pf.rows, int64_t(pf.step), 1 };
+        planeTo = { pt.data, pt.cols, pt.rows, int64_t(pt.step), 1 };
     }
+    bool const packed24 = from.channels() == 3 && from.data == PackedDIBPixels(source) &&
+                          to.data == PackedDIBPixels(destination);
+    int ok = packed24 ? PlaceSubPixel(source, destination, left, top, width, height)
+                      : PlaceSubPixelRows({ from.data, from.cols, from.rows, int64_t(from.step), from.channels() },
+                                          { to.data, to.cols, to.rows, int64_t(to.step), to.channels() }, left,
+                                          top, width, height);
+    if (ok && withPlane)
+        ok = PlaceSubPixelRows(planeFrom, planeTo, left, top, width, height);
     return ok ? 1 : 0;
 }
 

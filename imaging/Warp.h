@@ -31,9 +31,11 @@ int ResizeDIBIpl(const PackedDIB* source, const PackedDIB* sourcePlane, PackedDI
 /// Places the whole source (and, when both are given, its plane into the
 /// destination plane) into the rectangle at `left`, `top` (top-down, from
 /// the destination's top left) of `width` x `height` pixels, with sub-pixel
-/// position, linear interpolation and smoothed edges (ImageProc.h's
-/// WarpAffineSmooth). Returns 1, or 0 for bad arguments or when a library
-/// step failed (what was written stays).
+/// position, linear interpolation and smoothed edges (the sub-pixel
+/// placement of SubPixelPlacement.h: a pixel the rectangle covers in part
+/// takes the covered share over what it held). Both 24-bit, both 32-bit
+/// (four channels alike) or both 8-bit; planes 8-bit of their pictures'
+/// sizes. Returns 1, or 0 for bad arguments (nothing written).
 int WarpDIBToRect(const PackedDIB* source, const PackedDIB* sourcePlane, PackedDIB* destination,
                   PackedDIB* destinationPlane, double left, double top, double width, double height);
 

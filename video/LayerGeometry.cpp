@@ -8,7 +8,7 @@
 #include "imaging/Warp.h"
 #include "video/BlendLayer.h"
 #include "video/RenderServices.h"
-#include "video/SubPixelPlacement.h"
+#include "imaging/SubPixelPlacement.h"
 #include "video/VideoFields.h"
 
 #include <algorithm>

@@ -248,33 +248,40 @@ namespace {
         EXPECT_EQ(FallbackMasterMix().masterGainLeft, 1.0f);
     }
 
-    // Arrangement mode 1 mixes every track; any other mode only the tracks
-    // whose output key is the selector asked for.
+    // Playback arrangement mode 1 mixes every track; any other mode only the
+    // tracks whose output key is the selector asked for. The arranger's
+    // layout (timeline 0, storyboard 2 and 3) has no say.
     TEST_F(MixChain, TrackIsMixedInModeOneOrByItsSelector)
     {
         struct Case {
             int32_t mode;
+            int32_t layout;
             int32_t trackSelector;
             int32_t selector;
             bool mixed;
         };
         Case const cases[] = {
-            { 1, 0, 0, true },
-            { 1, 3, 0, true },
-            { 1, -1, 7, true },
-            { 0, 0, 0, true },
-            { 0, 2, 2, true },
-            { 0, 2, 3, false },
-            { 2, 0, 1, false },
-            { 3, -1, -1, true },
-            { 3, 1, -1, false },
+            { 1, 0, 0, 0, true },
+            { 1, 0, 3, 0, true },
+            { 1, 0, -1, 7, true },
+            { 1, 3, 3, 0, true },
+            { 1, 2, -1, 7, true },
+            { 0, 0, 0, 0, true },
+            { 0, 0, 2, 2, true },
+            { 0, 0, 2, 3, false },
+            { 0, 1, 2, 3, false },
+            { 2, 0, 0, 1, false },
+            { 3, 3, -1, -1, true },
+            { 3, 1, 1, -1, false },
         };
         SampleInfo& track = AddTrack(2);
         for (Case const& c : cases) {
-            project->arrangerMode = c.mode;
+            project->playbackArrangementMode = c.mode;
+            project->arrangerMode = c.layout;
             TrackMix(track).outputAssignment = c.trackSelector;
             EXPECT_EQ(IsTrackMixed(project.get(), &track, c.selector), c.mixed)
-                << "mode " << c.mode << ", track selector " << c.trackSelector << ", selector " << c.selector;
+                << "mode " << c.mode << ", layout " << c.layout << ", track selector " << c.trackSelector
+                << ", selector " << c.selector;
         }
     }
 

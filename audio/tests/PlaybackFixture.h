@@ -97,13 +97,14 @@ protected:
     }
 
     /// A slideshow of `tracks` tracks whose first plays a sox tone of
-    /// `frames` frames once.
+    /// `frames` frames once, in the storyboard layout of a new slideshow.
     void MakeTone(int32_t frames, int tracks = 1)
     {
         MakeSlideshow(tracks, frames);
         ProjektInfo* p = slideshow->Project();
         p->rate = 44100;
-        p->arrangerMode = 1;
+        // Shown as a storyboard, the layout every new slideshow starts in.
+        p->arrangerMode = Engine()->defaultArrangerMode;
         p->playbackWord = kPlayFlagOnce;
         SampleInfo* tone = WaveSource(SoxWave("tone.wav", frames, { "sine", "440", "vol", "0.5" }));
         ASSERT_NE(tone, nullptr);

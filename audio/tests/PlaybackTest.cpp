@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 namespace vistrel::testing {
@@ -125,6 +126,36 @@ TEST_F(PlaybackTest, ToggleAfterNaturalEndStartsAgainAndToggleWhilePlayingStops)
     TogglePlayback(p, 0);
     EXPECT_EQ(ThePlaybackState().playing, 0);
     EXPECT_EQ(ThePlaybackState().spaceLatch, kLatchIdle);
+}
+
+// The track file is cut under a playing slideshow: once a fill cannot read
+// its source (the read error is shown), the playback ends as soon as the
+// buffers still at the device are back, well within a second of sound, and
+// the Space latch is at rest, so the next toggle starts afresh.
+TEST_F(PlaybackTest, SourceCutWhilePlayingEndsThePlayback)
+{
+    MakeTone(400000);
+    ProjektInfo* p = slideshow->Project();
+    TogglePlayback(p, 0);
+    ASSERT_EQ(ThePlaybackState().playing, 1);
+    Tick(400);
+    ASSERT_EQ(ThePlaybackState().playing, 1);
+    std::filesystem::resize_file(PathOf("tone.wav"), 44);
+
+    // What the store had read before the cut still plays.
+    for (int ticks = 0; ThePlaybackState().playing && !Reported("Read error") && ticks < 500; ++ticks)
+        Tick();
+    ASSERT_TRUE(Reported("Read error")) << "the cut is reported";
+    int const ticks = RunToEnd(50);
+    EXPECT_EQ(ThePlaybackState().playing, 0) << "still playing one second of sound after the read error";
+    EXPECT_LT(ticks, 50);
+    PlaybackUnit* unit = PlaybackUnitAt(0);
+    EXPECT_EQ(unit->state, kUnitStopped);
+    EXPECT_EQ(unit->cursor, -1);
+    EXPECT_EQ(ThePlaybackState().spaceLatch, kLatchIdle);
+    Tick();
+    EXPECT_EQ(ThePlaybackState().playing, 0);
+    EXPECT_EQ(unit->buffersAtDevice, 0);
 }
 
 TEST_F(PlaybackTest, StopAtCursorWhileNotPlayingChangesNothing)

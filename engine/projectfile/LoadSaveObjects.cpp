@@ -26,6 +26,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -200,7 +201,7 @@ namespace {
         e->lastWords[0] = r.lastWords[0];
         e->lastWords[1] = r.lastWords[1];
         LockSample(e->sourceTrack);
-        e->volumeSpare = r.volumeSpare;
+        e->balance = std::bit_cast<float>(r.volumeSpare);
         e->tempoWord = r.tempoWord;
         e->rangeWords[0] = r.rangeWords[0];
         e->rangeWords[1] = r.rangeWords[1];

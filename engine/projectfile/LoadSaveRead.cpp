@@ -33,6 +33,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -130,7 +131,7 @@ namespace {
                 rd.project, int32_t(r.start), int32_t(r.end), r.lowerBound, r.upperBound, r.name.c_str());
             if (e) {
                 e->firstColour = r.firstColour;
-                e->volumeSpare = r.volumeSpare;
+                e->balance = std::bit_cast<float>(r.volumeSpare);
                 e->tempoWord = r.tempoWord;
                 e->rangeWords[0] = r.rangeWords[0];
                 e->rangeWords[1] = r.rangeWords[1];

@@ -28,6 +28,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -131,7 +132,7 @@ namespace {
         o.fadeIn = e.fadeIn;
         o.fadeOut = e.fadeOut;
         o.volume = e.volume;
-        o.volumeSpare = e.volumeSpare;
+        o.volumeSpare = std::bit_cast<int32_t>(e.balance);
         o.loopStart = e.loopStart;
         o.loopEnd = e.loopEnd;
         o.fadeWord = e.fadeWord;
@@ -261,7 +262,7 @@ namespace projectfile {
             r.upperBound = e->upperBound;
             r.firstColour = e->firstColour;
             r.name = std::string(e->name, strnlen(e->name, sizeof e->name));
-            r.volumeSpare = e->volumeSpare;
+            r.volumeSpare = std::bit_cast<int32_t>(e->balance);
             r.tempoWord = e->tempoWord;
             r.rangeWords[0] = e->rangeWords[0];
             r.rangeWords[1] = e->rangeWords[1];

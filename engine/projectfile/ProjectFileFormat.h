@@ -153,7 +153,7 @@ struct ObjectRecord {
     int64_t fadeIn = 0;
     int64_t fadeOut = 0;
     int32_t volume = 0;
-    int32_t volumeSpare = 0;
+    int32_t volumeSpare = 0; ///< the object's balance (float bits)
     int32_t loopStart = 0;
     int32_t loopEnd = 0;
     int32_t fadeWord = 0;

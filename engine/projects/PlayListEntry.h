@@ -133,7 +133,7 @@ struct PlayListEntry {
     int32_t fadeIn; ///< samples
     int32_t fadeOut; ///< samples
     int32_t volume; ///< linear gain, 65535 unity
-    int32_t volumeSpare; ///< carried by the project file
+    float balance; ///< -1 left only .. 1 right only; the project file carries its bits as the word after the volume
     int32_t loopStart; ///< source positions
     int32_t loopEnd;
     int32_t fadeWord;

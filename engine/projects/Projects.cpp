@@ -16,6 +16,7 @@
 #include "engine/samples/TrackFiles.h"
 #include "engine/samples/Tracks.h"
 #include "engine/projects/Undo.h"
+#include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
@@ -229,6 +230,7 @@ ProjektInfo* CreateProjekt(NewProjektInfo* info, int32_t flags)
     project->tempo = 120.0;
     project->tickBase = 96;
     project->playbackWord = 1;
+    project->playbackArrangementMode = 1;
     for (int v = 0; v < kProjektViewCount; ++v)
         project->trackSpan[v] = info->tracks;
     project->fileTableIndex = -1;
@@ -328,6 +330,10 @@ void DeleteProjekt(ProjektInfo* project)
     // through their subsystems' services once those subsystems create them;
     // nothing creates them yet.
     Pictures().ReleaseProjektPictures(*project);
+    // The mixer's read pointers hold pages of the tracks: they go before the
+    // pages are written back (by the save below) and the tracks are freed.
+    for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node))
+        Audio().ReleaseTrackReadPointers(AsTrack(node));
     const int32_t trackCount = project->trackCount;
     if (project->kind == kProjektWave && (project->sampleFlags & kSampleInFile) && trackCount > 0)
         Editing().SaveProjekt(project, 0);

@@ -170,7 +170,13 @@ struct ProjektInfo {
     int32_t soundtrackEnd;
     void* storedBlocks[kProjektStoredBlockCount]; ///< 268-byte "mpri" blocks (memory type 12)
     void* importProperties; ///< video import properties of a video source
+    /// The arranger's layout of a slideshow: 0 the timeline, 2 and 3 the
+    /// storyboard layouts; stored in the project file's header.
     int32_t arrangerMode;
+    /// How playback mixes the project: 1 (every project from its creation)
+    /// plays every track; another value plays nothing. Not the arranger's
+    /// layout above, and never stored.
+    int32_t playbackArrangementMode;
     int32_t wordE; ///< project words carried by the project file
     int32_t wordF;
     int32_t wordG;

@@ -13,6 +13,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/TrackFiles.h"
+#include "engine/services/AudioService.h"
 #include "engine/services/ShellService.h"
 
 #include <algorithm>
@@ -416,6 +417,9 @@ void DeleteSample(ProjektInfo* project, SampleInfo* track)
         InternalError("No SampleInfo in DeleteSample", __FILE__, __LINE__);
         return;
     }
+    // The mixer keeps read pointers between blocks; none may outlive the
+    // track or hold one of its pages while they are written back.
+    Audio().ReleaseTrackReadPointers(track);
     if (IsFileTrack(track)) {
         if (project && (project->projektFlags & kProjektNoWriteBack)) {
             DiscardAllPagesForSI(track);

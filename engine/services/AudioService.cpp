@@ -30,6 +30,8 @@ void AudioService::BuildMixerTrackControls(ProjektInfo*) { }
 
 void AudioService::FreeTrackMixBuffers(SampleInfo*) { }
 
+void AudioService::ReleaseTrackReadPointers(SampleInfo*) { }
+
 void AudioService::DefaultTrackMixSettings(std::byte* settings)
 {
     std::memset(settings, 0, size_t(kTrackMixSettingsBytes));

@@ -38,6 +38,11 @@ public:
     /// Releases the mix buffers of a track that is about to be deleted. The
     /// default mixes nothing and does nothing.
     virtual void FreeTrackMixBuffers(SampleInfo* track);
+    /// Lets go of `track` before its pages are written back for good and it
+    /// is deleted (with its project or alone): the mixer's read pointers that
+    /// stand on it are freed, so that none holds one of its pages or outlives
+    /// it. The default mixes nothing and does nothing.
+    virtual void ReleaseTrackReadPointers(SampleInfo* track);
     /// Fills `settings` (kTrackMixSettingsBytes bytes) with the default mixer
     /// settings of a new track. The default block is all zeros.
     virtual void DefaultTrackMixSettings(std::byte* settings);

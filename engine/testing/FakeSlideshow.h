@@ -23,6 +23,8 @@ public:
         m_project
             = static_cast<ProjektInfo*>(MyGlobalAllocMemPtr(int32_t(sizeof(ProjektInfo)), kMemProjektInfo));
         m_project->kind = kProjektSlideshow;
+        // Every project record plays all its tracks from its creation on.
+        m_project->playbackArrangementMode = 1;
         NewList(&m_project->tracks, &m_project->trackCount);
         NewList(&m_project->markers, &m_project->markerCount);
         NewList(&m_project->ranges, &m_project->rangeCount);

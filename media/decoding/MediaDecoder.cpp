@@ -1,5 +1,6 @@
 #include "media/decoding/MediaDecoder.h"
 
+#include "media/decoding/DisplayShape.h"
 #include "media/decoding/FFmpegHandles.h"
 #include "platform/win/WinTypes.h"
 
@@ -80,6 +81,8 @@ struct MediaDecoder::State {
     bool endOfStream = false;
     bool drained = false;
     SwsContext* scaler = nullptr;
+    DisplayShape shape; ///< the identity unless options.asShown
+    std::vector<uint8_t> unturned; ///< the scaled picture before its turn
     PackedDIB* picture = nullptr;
     size_t pictureBytes = 0;
     int64_t pictureIndex = -1;
@@ -101,6 +104,8 @@ struct MediaDecoder::State {
         delete[] picture;
         picture = nullptr;
         pictureBytes = 0;
+        shape = DisplayShape {};
+        std::vector<uint8_t>().swap(unturned);
         input.reset();
         stream = nullptr;
         streamIndex = -1;
@@ -190,6 +195,19 @@ struct MediaDecoder::State {
         return av_seek_frame(input.get(), streamIndex, startPts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0;
     }
 
+    /// Goes back to the first packet of the file: by byte position where
+    /// the container allows it (that never lands late), else by the first
+    /// time stamp. False when the container refuses.
+    bool SeekToStart()
+    {
+        ++seeks;
+        Forget();
+        avcodec_flush_buffers(codec);
+        if (!(input->iformat->flags & AVFMT_NO_BYTE_SEEK) && av_seek_frame(input.get(), -1, 0, AVSEEK_FLAG_BYTE) >= 0)
+            return true;
+        return av_seek_frame(input.get(), streamIndex, startPts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0;
+    }
+
     /// Index of the key frame at or before `index` by the container's
     /// index, or -1 when it has none.
     int64_t KeyFrameAtOrBefore(int64_t index) const
@@ -218,8 +236,12 @@ struct MediaDecoder::State {
     bool Convert()
     {
         AVFrame* f = shown;
-        int const width = f->width, height = f->height;
         bool const bgr = options.layout == FrameLayout::Bgr24BottomUp;
+        int32_t const scaledWidth = bgr ? AspectWidth(f->width, shape) : f->width;
+        int32_t const scaledHeight = f->height;
+        int32_t width = scaledWidth, height = scaledHeight;
+        if (bgr)
+            ShownSize(f->width, f->height, shape, width, height);
         int const bits = bgr ? 24 : 16;
         int64_t const stride = DIBRowStride(width, bits);
         size_t const bytes = 40 + size_t(stride) * size_t(height);
@@ -238,15 +260,41 @@ struct MediaDecoder::State {
         h.biSizeImage = win::DWORD(stride * height);
         win::StoreBitmapInfoHeader(h, picture);
         AVPixelFormat const target = bgr ? AV_PIX_FMT_BGR24 : AV_PIX_FMT_YUYV422;
-        scaler = sws_getCachedContext(scaler, width, height, AVPixelFormat(f->format), width, height, target,
-                                      SWS_BILINEAR, nullptr, nullptr, nullptr);
+        scaler = sws_getCachedContext(scaler, f->width, f->height, AVPixelFormat(f->format), scaledWidth,
+                                      scaledHeight, target, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler)
             return false;
         uint8_t* rows = picture + 40;
+        if (bgr && shape.turn != 0) {
+            // Scaled top-down first, then turned row by row into the picture.
+            int64_t const unturnedStride = int64_t(scaledWidth) * 3;
+            unturned.resize(size_t(unturnedStride) * size_t(scaledHeight));
+            uint8_t* dst[4] = { unturned.data(), nullptr, nullptr, nullptr };
+            int dstStride[4] = { int(unturnedStride), 0, 0, 0 };
+            sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+            TurnIntoBottomUp(unturned.data(), scaledWidth, scaledHeight, unturnedStride, shape.turn, rows, stride);
+            return true;
+        }
         uint8_t* dst[4] = { bgr ? rows + stride * (height - 1) : rows, nullptr, nullptr, nullptr };
         int dstStride[4] = { int(bgr ? -stride : stride), 0, 0, 0 };
-        sws_scale(scaler, f->data, f->linesize, 0, height, dst, dstStride);
+        sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
         return true;
+    }
+
+    /// The pixel aspect and turn of the stream, from the container and the
+    /// codec parameters.
+    void ReadShape()
+    {
+        shape = DisplayShape {};
+        AVRational const aspect = av_guess_sample_aspect_ratio(input.get(), stream, nullptr);
+        if (aspect.num > 0 && aspect.den > 0) {
+            shape.aspectNum = aspect.num;
+            shape.aspectDen = aspect.den;
+        }
+        size_t size = 0;
+        const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+        if (matrix && size >= 9 * sizeof(int32_t))
+            shape.turn = QuarterTurnOfMatrix(reinterpret_cast<const int32_t*>(matrix));
     }
 
 };
@@ -261,6 +309,8 @@ MediaDecoder::~MediaDecoder() = default;
 bool MediaDecoder::Open(const std::string& path, const DecoderOptions& options)
 {
     Close();
+    if (options.asShown && options.layout != FrameLayout::Bgr24BottomUp)
+        return false;
     m->options = options;
     m->input = OpenInput(path);
     if (!m->input || avformat_find_stream_info(m->input.get(), nullptr) < 0) {
@@ -274,6 +324,8 @@ bool MediaDecoder::Open(const std::string& path, const DecoderOptions& options)
         return false;
     }
     m->stream = m->input->streams[m->streamIndex];
+    if (options.asShown)
+        m->ReadShape();
     // Only the video stream is read; the demuxer skips the others' packets.
     for (unsigned i = 0; i < m->input->nb_streams; ++i)
         if (int(i) != m->streamIndex)
@@ -408,15 +460,14 @@ PackedDIB* MediaDecoder::FrameAt(int64_t index, bool keyFrame, int64_t maxForwar
         return nullptr;
     m->DecodeUpTo(index);
     // A seek that landed after the target (a container without an index
-    // may do so) goes back further once, then from the start.
-    if (!forward && m->HaveShown() && m->shownIndex > index && index > 0) {
-        for (int64_t back : { int64_t(std::ceil(av_q2d(m->rate) * 2)), index }) {
-            if (!m->SeekTo(std::max<int64_t>(index - back, 0)))
-                break;
+    // may do so) goes back further once, then to the start of the file's
+    // data: an MPEG program stream asked for its first time stamp may land
+    // on its second group of pictures.
+    if (!forward && m->HaveShown() && m->shownIndex > index) {
+        if (index > 0 && m->SeekTo(std::max<int64_t>(index - int64_t(std::ceil(av_q2d(m->rate) * 2)), 0)))
             m->DecodeUpTo(index);
-            if (m->HaveShown() && m->shownIndex <= index)
-                break;
-        }
+        if (m->HaveShown() && m->shownIndex > index && m->SeekToStart())
+            m->DecodeUpTo(index);
     }
     if (!m->HaveShown())
         return nullptr;

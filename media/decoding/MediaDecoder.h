@@ -62,6 +62,10 @@ struct DecoderOptions {
     /// threads hold frames back and must be drained at every seek, which
     /// costs more than they give for reads by time.
     int32_t threads = 1;
+    /// Bgr24BottomUp only: hand out the picture as it is shown, scaled to
+    /// the width its pixel aspect gives and turned upright by its display
+    /// matrix (media/decoding/DisplayShape.h). Open refuses it with YUY2.
+    bool asShown = false;
 };
 
 class MediaDecoder {
@@ -77,7 +81,8 @@ public:
     void Close();
     bool IsOpen() const;
 
-    /// Picture size as decoded (after any low-resolution step).
+    /// Picture size as handed out (after any low-resolution step, and as
+    /// shown with `asShown`).
     int32_t Width() const;
     int32_t Height() const;
     /// Frames per second of the video stream; 0 when unknown.

@@ -2,6 +2,7 @@
 
 #include "media/readers/FrameHelpers.h"
 #include "media/readers/FrameReadLock.h"
+#include "media/readers/TransitionFrameRate.h"
 
 #include <cmath>
 
@@ -64,7 +65,14 @@ win::HRESULT CAVIStream::Open(const char* fileName, win::GUID outputFormat, win:
             m_hasAudio = 1;
         }
     }
-    if (!foundVideo || !m_decoder.Open(fileName)) {
+    if (!foundVideo) {
+        Close();
+        return win::E_FAIL;
+    }
+    // A transition video shows one of its frames per frame of the slideshow.
+    if (IsInTransitionFolder(fileName))
+        m_forcedRate = TransitionFrameRate();
+    if (!m_decoder.Open(fileName)) {
         Close();
         return win::E_FAIL;
     }

@@ -4,6 +4,11 @@
 // by time. DV inside AVI is refused with kProbeDvMaterial so that the DV
 // reader takes it. Frame n covers n x 1000 x scale / rate .. (n + 1) x ...
 // milliseconds; the caller's time is never changed.
+//
+// A transition video (a file in the transitions folder) is mapped onto a
+// forced rate, TransitionFrameRate at its opening: its frame n is shown
+// from n x 1000 / forced rate milliseconds, GetInfo reports the forced rate
+// and its time range shrinks or grows by file rate / forced rate.
 
 #include "media/decoding/MediaDecoder.h"
 #include "media/interfaces/VideoStream.h"
@@ -38,10 +43,6 @@ public:
     win::HRESULT ExtractAudio(const char*, win::DWORD, WorkSimpleCallback*, win::DWORD) override;
     win::HRESULT GetTimeRange(win::DWORD which, win::DWORD timeFormat, int64_t* result) override;
     win::HRESULT GetPlugInInfo(ImportPlugInInfo* info) override;
-
-    /// Maps the file's frames onto `framesPerSecond` (transition videos);
-    /// 0 or less switches the mapping off.
-    void SetForcedRate(double framesPerSecond) { m_forcedRate = framesPerSecond > 0 ? framesPerSecond : -1.0; }
 
 private:
     ~CAVIStream() override;

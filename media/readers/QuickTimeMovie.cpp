@@ -19,7 +19,7 @@ CQuickTimeMovie::~CQuickTimeMovie()
 
 win::HRESULT CQuickTimeMovie::GetPlugInInfo(ImportPlugInInfo* info)
 {
-    return AnswerPlugInInfo(info, kQuickTimeImportModuleId, "MOV|QT|DV|RAW", "Internal Quicktime Import");
+    return AnswerPlugInInfo(info, kQuickTimeImportModuleId, "MOV|QT|DV|RAW|MP4|M4V", "Internal Quicktime Import");
 }
 
 win::HRESULT CQuickTimeMovie::Probe(const char* fileName, win::DWORD* output, win::DWORD* fileTypeId)
@@ -43,7 +43,11 @@ win::HRESULT CQuickTimeMovie::Open(const char* fileName, win::GUID outputFormat,
     }
     m_fileName = fileName;
     m_durationUs = facts.durationUs;
-    m_hasVideo = m_movie.Open(fileName);
+    // The movie box is the picture as shown: its pixels' aspect applied and
+    // turned upright as its display matrix says.
+    DecoderOptions options;
+    options.asShown = true;
+    m_hasVideo = m_movie.Open(fileName, options);
     m_movieBox = m_hasVideo ? win::RECT { 0, 0, m_movie.Width(), m_movie.Height() } : win::RECT {};
     m_state = kOpen;
     return win::S_OK;

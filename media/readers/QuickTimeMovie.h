@@ -1,7 +1,9 @@
 #pragma once
 // The movie reader, registry module "Internal Quicktime Import": any file the
-// media libraries open as a movie (".mov", ".qt", raw DV, MPEG ...). The
-// picture at a time is the frame the movie shows at that time; the caller's
+// media libraries open as a movie (".mov", ".qt", ".mp4", ".m4v", raw DV,
+// MPEG ...). The picture at a time is the frame the movie shows at that
+// time, as it is shown: widened or narrowed by its pixel aspect and turned
+// upright by its display matrix; the movie box has that size. The caller's
 // time is never changed and no duration is written.
 
 #include "media/decoding/MediaDecoder.h"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -31,6 +32,40 @@ namespace {
     }
 
     QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+    // ffmpeg's testsrc2: coloured, with nothing in it that a mirror, a turn
+    // or a swap of red and blue leaves as it was, and moving from frame to
+    // frame.
+    void MakeColourClips(const std::string& dir)
+    {
+        auto at = [&](const char* name) { return Q(dir + "/" + name); };
+        auto colourClip = [&](const char* size, const char* seconds, QStringList codec, const char* name) {
+            QStringList a { "-f", "lavfi", "-i", QString("testsrc2=size=%1:rate=25:duration=%2").arg(size, seconds) };
+            a += codec;
+            a << at(name);
+            Make(a);
+        };
+        QStringList const h264 { "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "5" };
+        colourClip("128x96", "1", { "-c:v", "mpeg4", "-q:v", "2", "-g", "5", "-pix_fmt", "yuv420p" }, "colour.avi");
+        colourClip("128x96", "1", { "-c:v", "mjpeg", "-q:v", "2", "-pix_fmt", "yuvj420p" }, "colour.mov");
+        colourClip("128x96", "1", { "-c:v", "wmv2", "-q:v", "2", "-pix_fmt", "yuv420p" }, "colour.asf");
+        colourClip("128x96", "1", { "-c:v", "mpeg2video", "-b:v", "2M", "-minrate", "2M", "-maxrate", "2M", "-bufsize",
+                                    "1M", "-g", "6", "-pix_fmt", "yuv420p" }, "colour.mpg");
+        colourClip("720x576", "0.4", { "-c:v", "dvvideo", "-pix_fmt", "yuv420p" }, "colourdv.avi");
+        colourClip("128x96", "1", h264, "colour.mp4");
+        // An ".m4v" as the iTunes store sells them: H.264 in an MP4 container.
+        colourClip("128x96", "1", h264 + QStringList { "-f", "mp4" }, "colour.m4v");
+        // HDV: 1440 x 1080 stored, pixels 4:3 wide, shown 16:9.
+        colourClip("1440x1080", "0.2", { "-vf", "setsar=4/3", "-c:v", "mpeg2video", "-q:v", "4", "-pix_fmt", "yuv420p" },
+                   "hdv.mov");
+        // A phone's video: stored lying on its side (96 x 64), with a
+        // display matrix that turns it upright. ffmpeg 5.1 writes the matrix
+        // from the "rotate" tag only when it copies the stream.
+        colourClip("96x64", "1", h264, "lying.mp4");
+        for (const char* turn : { "90", "180", "270" })
+            Make({ "-i", at("lying.mp4"), "-c", "copy", "-metadata:s:v:0", QString("rotate=%1").arg(turn),
+                   at((std::string("rotated") + turn + ".mp4").c_str()) });
+    }
 
     void MakeAll(const std::string& dir)
     {
@@ -65,6 +100,7 @@ namespace {
                                       at("float.wav"), "synth", "0.1", "sine", "440" })
                          .empty());
         std::filesystem::copy_file(dir + "/tone.wav", dir + "/tone");
+        MakeColourClips(dir);
         for (const char* picture : { "picture.bmp", "picture.jpg", "picture.gif" })
             ASSERT_FALSE(RunTool("convert", { "-size", "16x16", "xc:red", at(picture) }).empty());
     }
@@ -93,6 +129,54 @@ int64_t ProbeDurationMs(const std::string& path, bool container)
     a += { "-of", "default=nw=1:nk=1", Q(path) };
     std::string const out = RunTool("ffprobe", a);
     return out.empty() ? -1 : int64_t(std::stod(out) * 1000.0);
+}
+
+std::vector<uint8_t> FfmpegFrameBgr(const std::string& path, int64_t index, int32_t width, int32_t height)
+{
+    QProcess process;
+    process.start("ffmpeg", { "-v", "error", "-nostdin", "-i", Q(path), "-vf",
+                              QString("select=eq(n\\,%1),scale=%2:%3:flags=bilinear").arg(index).arg(width).arg(height),
+                              "-frames:v", "1", "-sws_flags", "bilinear", "-f", "rawvideo", "-pix_fmt", "bgr24", "-" });
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return {};
+    QByteArray const bytes = process.readAllStandardOutput();
+    if (bytes.size() != qsizetype(width) * height * 3)
+        return {};
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+PictureDifference CompareWithReference(const uint8_t* dib, const std::vector<uint8_t>& reference)
+{
+    PictureDifference d;
+    int64_t const width = DIBWidth(dib), height = DIBHeight(dib);
+    if (DIBBitCount(dib) != 24 || size_t(width * height * 3) != reference.size() || width <= 0 || height <= 0)
+        return d;
+    int64_t const stride = DIBRowStride(width, 24);
+    const uint8_t* bits = dib + 40;
+    auto diff = [&](int64_t x, int64_t y, int c) {
+        // Memory row height - 1 - y holds picture row y.
+        return std::abs(int(bits[(height - 1 - y) * stride + x * 3 + c]) - int(reference[size_t((y * width + x) * 3 + c)]));
+    };
+    double sum = 0;
+    for (int64_t y = 0; y < height; ++y)
+        for (int64_t x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c)
+                sum += diff(x, y, c);
+    d.mean = sum / double(width * height * 3);
+    // Blocks of 8 x 8 pixels: a wrong corner or a shifted edge shows here
+    // even when the whole picture's mean hides it.
+    d.worstBlock = 0;
+    for (int64_t by = 0; by < height; by += 8)
+        for (int64_t bx = 0; bx < width; bx += 8) {
+            double block = 0;
+            int64_t count = 0;
+            for (int64_t y = by; y < std::min(by + 8, height); ++y)
+                for (int64_t x = bx; x < std::min(bx + 8, width); ++x, ++count)
+                    for (int c = 0; c < 3; ++c)
+                        block += diff(x, y, c);
+            d.worstBlock = std::max(d.worstBlock, block / double(count * 3));
+        }
+    return d;
 }
 
 int64_t FrameOfLevel(const uint8_t* dib)

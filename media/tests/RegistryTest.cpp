@@ -33,6 +33,10 @@ namespace {
         { "Avi", "clip.avi", 0, 45, kAvi },
         { "DvInAviReachesDvReader", "dv.avi", 0, 45, kDv },
         { "Mov", "clip.mov", 0, 45, kMovie },
+        { "Mp4", "colour.mp4", 0, 45, kMovie },
+        { "M4v", "colour.m4v", 0, 45, kMovie },
+        { "Mp4ByExtension", "colour.mp4", 1, 45, kMovie },
+        { "MissingM4vByExtension", "/nowhere/movie.m4v", 1, 45, kMovie },
         { "Asf", "clip.asf", 0, 45, kWindowsMedia },
         { "MpegIsCompressedMedia", "clip.mpg", 0, 105, kDirectShow },
         { "WaveFull", "tone.wav", 0, 40, kRiff },
@@ -72,7 +76,7 @@ namespace {
     {
         CreateImportController();
         EXPECT_EQ(BuildImportFilter(1913), "Slideshows and video files|*.dsq;*.OVV;*.AVI;*.WMV;*.ASF;*.AVI;*.MOV;*.QT;"
-                                           "*.DV;*.RAW|All files (*.*)|*.*||");
+                                           "*.DV;*.RAW;*.MP4;*.M4V|All files (*.*)|*.*||");
         EXPECT_EQ(BuildImportFilter(1914), "Audio files|*.WAV;*.CDA;*.AIFF;*.AIF;*.AIFC;*.MP3;*.WMA;*.MPG;*.MPA;"
                                            "*.M2A;*.M1A|All files (*.*)|*.*||");
         DestroyImportController();

@@ -195,23 +195,60 @@ namespace {
         Settings().SlideDirectory = (dir / "Slides").string() + "/";
         std::string const inside = MakeClip(dir / "Slides" / "clip.avi", c.rate, c.frames);
         std::string const outside = MakeClip(dir / "Other" / "clip.avi", c.rate, c.frames);
+        // An AVI in the slide folder is a transition video: it plays one
+        // frame per frame of the program (25 frames per second), so its
+        // time range is its frames at that rate.
         double fps = 0.0;
         int64_t const ms = QueryVideoFileLength(inside, &fps);
-        ASSERT_EQ(ms, ProbeDurationMs(inside, false));
-        EXPECT_NEAR(fps, c.framesPerSecond, 1e-6);
+        int64_t const probed = ProbeDurationMs(inside, false);
+        EXPECT_NEAR(fps, 25.0, 1e-9);
+        ASSERT_EQ(ms, int64_t(double(probed) * c.framesPerSecond / 25.0));
+        double outsideFps = 0.0;
+        int64_t const outsideMs = QueryVideoFileLength(outside, &outsideFps);
+        ASSERT_EQ(outsideMs, probed);
+        EXPECT_NEAR(outsideFps, c.framesPerSecond, 1e-6);
 
         double const perFrame = 44100.0 / fps;
         int32_t const inLength = GetVideoLengthInSamples(inside, nullptr);
         int32_t const outLength = GetVideoLengthInSamples(outside, nullptr);
-        EXPECT_EQ(outLength, int32_t(std::ceil(ms * 44.1 - 1e-9)));
+        EXPECT_EQ(outLength, int32_t(std::ceil(outsideMs * 44.1 - 1e-9)));
         double const frames = inLength / perFrame;
         EXPECT_NEAR(frames, std::round(frames), 1.0 / perFrame) << inLength;
-        EXPECT_GE(inLength, outLength);
-        if (c.framesPerSecond == 25.0) {
-            EXPECT_EQ(inLength % 1764, 0);
-        }
+        EXPECT_GE(inLength, int32_t(std::ceil(ms * 44.1 - 1e-9)));
+        EXPECT_EQ(inLength % 1764, 0);
     }
     INSTANTIATE_TEST_SUITE_P(Media, SlideFolderLength, ::testing::ValuesIn(kLengths),
+        [](const auto& info) { return std::string(info.param.name); });
+
+    struct ShownSizeCase {
+        const char* name;
+        const char* fixture;
+        int32_t width;
+        int32_t height;
+    };
+    const ShownSizeCase kShownSizes[] = {
+        { "HdvOfWidePixelsIsSixteenByNine", "hdv.mov", 1920, 1080 },
+        { "PhoneVideoStandsUpright", "rotated90.mp4", 64, 96 },
+        { "M4vOpens", "colour.m4v", 128, 96 },
+    };
+    class ShownVideoProject : public VideoProjects, public ::testing::WithParamInterface<ShownSizeCase> { };
+
+    TEST_P(ShownVideoProject, TakesTheFrameBoxAsShownAndThumbnailsOfItsAspect)
+    {
+        const ShownSizeCase& c = GetParam();
+        ProjektInfo* video = CreateVideoProject(testing::Fixture(c.fixture), nullptr);
+        ASSERT_NE(video, nullptr);
+        EXPECT_EQ(video->frameWidth, c.width);
+        EXPECT_EQ(video->frameHeight, c.height);
+        EXPECT_DOUBLE_EQ(GetProjectAspect(video), double(c.width) / c.height);
+        ASSERT_EQ(FillVideoFrameCacheOnIdle(), 1);
+        const VideoCacheSlot& slot = ProjektFrameCache(video)->frames[0];
+        ASSERT_NE(slot.thumbnail, nullptr);
+        EXPECT_EQ(slot.height, 72);
+        // width / height x 72 + 0.1, truncated.
+        EXPECT_EQ(slot.width, int32_t(double(c.width) / c.height * 72 + 0.1));
+    }
+    INSTANTIATE_TEST_SUITE_P(Media, ShownVideoProject, ::testing::ValuesIn(kShownSizes),
         [](const auto& info) { return std::string(info.param.name); });
 
     TEST_F(VideoProjects, FileNoReaderTakesMakesNoProject)

@@ -19,6 +19,7 @@
 #include "shell/services/SubsystemServices.h"
 #include "shell/arranger/ArrangerSkin.h"
 #include "shell/arranger/Crossfades.h"
+#include "shell/arranger/MixCrossfades.h"
 #include "shell/arranger/OverviewScroll.h"
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/arranger/Redraw.h"
@@ -242,6 +243,7 @@ bool InstallArranger(CMainFrame* frame)
         RegisterProjektWindows(nullptr);
         RegisterArrangerDrawSkin(nullptr);
         RegisterRulerSkin(nullptr);
+        InstallMixCrossfades(false);
         s_installed.reset();
         return true;
     }
@@ -258,6 +260,7 @@ bool InstallArranger(CMainFrame* frame)
     RegisterRulerSkin(&parts.rulerSkin);
     RegisterProjektWindows(&parts.windows);
     shell::RegisterArrangerViewServices(&parts.services);
+    InstallMixCrossfades(true);
     const shell::ArrangerSkin* skin = &parts.viewSkin;
     FileDrop* drop = &parts.drop;
     SetArrangerViewFactory([skin, drop](CRudMDIChildWnd& child, CRud4Doc& document) -> QWidget* {

@@ -62,6 +62,8 @@ using vistrel::testing::RunProgramInProcess;
 // writes what it found.
 constexpr const char* kStartFileVariable = "VISTREL_MAIN_ROAD_FILE";
 constexpr const char* kReportVariable = "VISTREL_MAIN_ROAD_REPORT";
+// The file the second and third processes' file sound device writes.
+constexpr const char* kPlayedVariable = "VISTREL_MAIN_ROAD_PLAYED";
 
 // One line per object of the slideshow, in track and start order: the track,
 // start, end and name; what a user checks of the storyboard and timeline.
@@ -134,6 +136,71 @@ std::vector<int16_t> OfflineMix(vistrel::ProjektInfo* project, int32_t from, int
     }
     all.resize(size_t(2 * (to - from)));
     return all;
+}
+
+// The start of the music object (the one whose name begins with "Waves").
+int32_t MusicStart(vistrel::ProjektInfo* project)
+{
+    for (int t = 0; t < project->trackCount; ++t)
+        for (vistrel::ListNode* n = vistrel::FirstNode(&vistrel::TrackAt(project, t)->playList); n;
+             n = vistrel::NextNode(n)) {
+            const vistrel::PlayListEntry* e = vistrel::AsEntry(n);
+            if (!(e->flags & vistrel::kEntryAutoMarker) && std::string(e->name).rfind("Waves", 0) == 0)
+                return e->start;
+        }
+    return -1;
+}
+
+// Plays one second of the music once, started by `start` as a user starts
+// it, on the file device that writes `played`: the device wrote the offline
+// mix of the same range, then silence. The slideshow stays in the
+// storyboard the whole time.
+void ExpectPlaysTheOfflineMix(vistrel::ProjektInfo* project, const std::string& played,
+    const std::function<void()>& start, const std::string& how)
+{
+    SCOPED_TRACE(how);
+    ASSERT_EQ(vistrel::Settings().PlayDevice, 0);
+    const int32_t layout = project->arrangerMode;
+    const int32_t from = MusicStart(project);
+    ASSERT_GE(from, 0);
+    const int32_t to = from + project->rate;
+    project->markedRange.start = from;
+    project->markedRange.end = to;
+    project->playbackWord |= vistrel::kPlayFlagOnce;
+    std::filesystem::remove(played);
+
+    start();
+    EXPECT_EQ(vistrel::ThePlaybackState().playing, 1) << "nothing plays";
+    const QDeadlineTimer bound(60000);
+    while (vistrel::ThePlaybackState().playing && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_EQ(vistrel::ThePlaybackState().playing, 0);
+    vistrel::StopPlayback();
+    vistrel::CloseAllPlaybackUnits();
+    project->playbackWord &= ~vistrel::kPlayFlagOnce;
+    EXPECT_EQ(project->arrangerMode, layout);
+
+    const std::vector<int16_t> mixed = OfflineMix(project, from, to);
+    vistrel::ReleaseMixReadPointers();
+    ASSERT_EQ(mixed.size(), size_t(2 * project->rate));
+    int peak = 0;
+    for (int16_t v : mixed)
+        peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(peak, 8000) << "the music is heard";
+    const std::vector<int16_t> heard = SoxSamples(played);
+    ASSERT_GE(heard.size(), mixed.size()) << "the device wrote " << heard.size() / 2 << " frames";
+    EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), heard.begin()));
+    EXPECT_TRUE(std::all_of(
+        heard.begin() + std::ptrdiff_t(mixed.size()), heard.end(), [](int16_t v) { return v == 0; }));
+}
+
+// Plays the slideshow as it is shown, in the storyboard, through the start
+// that Space and the transport's play command use.
+void ExpectStoryboardPlays(vistrel::ProjektInfo* project, const std::string& played)
+{
+    EXPECT_GE(project->arrangerMode, 2) << "the slideshow shows its storyboard";
+    ExpectPlaysTheOfflineMix(
+        project, played, [project] { vistrel::StartProjektPlayback(project, 0); }, "the play start");
 }
 
 // How far the picture shown in `area` of `screen` lies from the picture
@@ -270,7 +337,6 @@ TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
     std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
 
     std::string before;
-    std::vector<int16_t> mixed;
     const std::string played = (home.Path() / "played.wav").string();
     {
         // The program plays on the file device: its one sound device.
@@ -321,32 +387,9 @@ TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
             EXPECT_GT(DifferenceFromPicture(shown, monitor->geometry(), beach), 40.0);
             EXPECT_TRUE(shown.save(QString(VISTREL_SCREENSHOT_DIR) + "/main-road-dropped.png"));
 
-            // Play one second of the music on the file device: what it wrote
-            // is the offline mix of the same range.
-            ASSERT_EQ(vistrel::Settings().PlayDevice, 0);
-            const int32_t from = int32_t(std::get<1>(objects[2]));
-            const int32_t to = from + project->rate;
-            project->markedRange.start = from;
-            project->markedRange.end = to;
-            project->playbackWord |= vistrel::kPlayFlagOnce;
-            // The sound plays in the timeline (arranger) mode.
-            const int32_t mode = project->arrangerMode;
-            project->arrangerMode = 1;
-            ASSERT_NE(vistrel::StartProjektPlayback(project, 0), 0);
-
-            const QDeadlineTimer bound(60000);
-            while (!vistrel::ThePlaybackState().playing && !bound.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-            while (vistrel::ThePlaybackState().playing && !bound.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-            EXPECT_EQ(vistrel::ThePlaybackState().playing, 0);
-            vistrel::StopPlayback();
-            vistrel::CloseAllPlaybackUnits();
-            project->playbackWord &= ~vistrel::kPlayFlagOnce;
-            project->arrangerMode = mode;
-            mixed = OfflineMix(project, from, to);
-            vistrel::ReleaseMixReadPointers();
-            ASSERT_EQ(mixed.size(), size_t(2 * project->rate));
+            // A new slideshow plays as it is shown, from the storyboard.
+            EXPECT_EQ(project->arrangerMode, 3);
+            ExpectStoryboardPlays(project, played);
 
             ASSERT_EQ(vistrel::SaveProjektFile(project, dsq, 1, 0), 1);
             project->changeCounter = 0;
@@ -357,19 +400,6 @@ TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
             ADD_FAILURE() << "shown: " << shown.text;
     }
     ASSERT_FALSE(before.empty());
-
-    // The file device wrote what it played (complete once the program closed
-    // it): the offline mix of the range, then silence.
-    const std::vector<int16_t> heard = SoxSamples(played);
-    ASSERT_FALSE(mixed.empty());
-    ASSERT_GE(heard.size(), mixed.size());
-    EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), heard.begin()));
-    EXPECT_TRUE(std::all_of(
-        heard.begin() + std::ptrdiff_t(mixed.size()), heard.end(), [](int16_t v) { return v == 0; }));
-    int peak = 0;
-    for (int16_t v : mixed)
-        peak = std::max(peak, std::abs(int(v)));
-    EXPECT_GT(peak, 8000) << "the music is heard";
 
     // The real program started with the file finds every source: nothing
     // is asked, and it ends cleanly when the session ends it.
@@ -384,7 +414,9 @@ TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
     const std::filesystem::path childErrors = home.Path() / "child-errors.txt";
     EXPECT_EQ(RunFreshProcess(TestProgram(),
                   { "--gtest_filter=MainRoadChild.StartedWithTheFileShowsItsSlideshow" },
-                  { { kStartFileVariable, dsq }, { kReportVariable, report.string() } }, childErrors, false),
+                  { { kStartFileVariable, dsq }, { kReportVariable, report.string() },
+                      { kPlayedVariable, (home.Path() / "played-started.wav").string() } },
+                  childErrors, false),
         0)
         << ReadFile(childErrors);
     EXPECT_EQ(ReadFile(report), before);
@@ -393,20 +425,25 @@ TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
     // slideshow through File > Open.
     const std::filesystem::path openErrors = home.Path() / "open-errors.txt";
     EXPECT_EQ(RunFreshProcess(TestProgram(), { "--gtest_filter=MainRoadChild.OpenedLaterShowsItsSlideshow" },
-                  { { kStartFileVariable, dsq } }, openErrors, false),
+                  { { kStartFileVariable, dsq }, { kPlayedVariable, (home.Path() / "played-opened.wav").string() } },
+                  openErrors, false),
         0)
         << ReadFile(openErrors);
 }
 
 // Run by the test above in a fresh process: the program started with the
 // slideshow file shows it; what it holds goes to the report file, and the
-// main window to a screenshot.
+// main window to a screenshot. It plays from the storyboard on the file
+// sound device.
 void StartedWithTheFileShowsItsSlideshow()
 {
     const char* file = std::getenv(kStartFileVariable);
     const char* reportPath = std::getenv(kReportVariable);
+    const char* played = std::getenv(kPlayedVariable);
     ASSERT_NE(file, nullptr);
     ASSERT_NE(reportPath, nullptr);
+    ASSERT_NE(played, nullptr);
+    vistrel::sound::SetSoundDevicesForTests({ vistrel::sound::FileSoundDeviceEntry(played) });
     ui::ScriptedRequesters requesters;
     const int code = RunProgramInProcess({ QString::fromUtf8(file) }, [&](vistrel::CMainFrame& frame) {
         shell::CRud4App* app = shell::GetRud4App();
@@ -427,19 +464,24 @@ void StartedWithTheFileShowsItsSlideshow()
         ASSERT_NE(monitor, nullptr);
         EXPECT_GT(CountPixels(image, monitor->geometry(), IsBeachYellow), 3000);
         EXPECT_TRUE(image.save(QString(VISTREL_SCREENSHOT_DIR) + "/started-with-slideshow.png"));
+        ExpectStoryboardPlays(project, played);
     });
     EXPECT_EQ(code, 0);
+    vistrel::sound::SetSoundDevicesForTests({});
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
 }
 
 // Run by MainRoad's end-to-end test in a fresh process: the program started
 // without a file opens the slideshow through File > Open, and its monitor
-// shows the picture at the cursor.
+// shows the picture at the cursor. It plays as the one started with the file.
 void OpenedLaterShowsItsSlideshow()
 {
     const char* file = std::getenv(kStartFileVariable);
+    const char* played = std::getenv(kPlayedVariable);
     ASSERT_NE(file, nullptr);
+    ASSERT_NE(played, nullptr);
+    vistrel::sound::SetSoundDevicesForTests({ vistrel::sound::FileSoundDeviceEntry(played) });
     ui::ScriptedRequesters requesters;
     requesters.QueueFileDialogAnswer({ true, { file }, 0 });
     const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
@@ -453,8 +495,10 @@ void OpenedLaterShowsItsSlideshow()
         EXPECT_GT(CountPixels(image, monitor->geometry(), IsBeachYellow), 3000);
         EXPECT_EQ(CountPixels(image, monitor->geometry(), IsForestRed), 0);
         EXPECT_TRUE(image.save(QString(VISTREL_SCREENSHOT_DIR) + "/opened-later-slideshow.png"));
+        ExpectStoryboardPlays(project, played);
     });
     EXPECT_EQ(code, 0);
+    vistrel::sound::SetSoundDevicesForTests({});
     EXPECT_EQ(requesters.PendingAnswers(), 0u) << "the file dialog was shown";
     for (const ui::ShownRequest& shown : requesters.Shown())
         if (shown.kind != ui::RequestKind::FileDialog)

@@ -305,6 +305,34 @@ namespace {
             }
     }
 
+    // The header's arranger-mode word keeps the arranger's layout; playback
+    // mixes every track of a slideshow, new or loaded, whatever layout the
+    // file stored, and nothing of that is written.
+    TEST_F(LoadSaveTest, LoadedSlideshowPlaysEveryTrackWhateverLayoutItsHeaderStored)
+    {
+        ProjektInfo* show = Slideshow(2);
+        ASSERT_NE(show, nullptr);
+        EXPECT_EQ(show->arrangerMode, 3) << "a new slideshow shows its storyboard";
+        EXPECT_EQ(show->playbackArrangementMode, 1);
+        for (int32_t layout : { 0, 1, 2, 3 }) {
+            show->arrangerMode = layout;
+            const auto path = dir / ("layout" + std::to_string(layout) + ".dsq");
+            ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+            const auto bytes = ReadBytes(path);
+            const char id[] = { 'S', 'V', 'I', 'P' };
+            const auto header = std::search(bytes.begin(), bytes.end(), std::begin(id), std::end(id));
+            ASSERT_LE(header + 8 + 40, bytes.end());
+            const auto at = header + 8 + 36;
+            const int32_t word = int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16
+                | uint32_t(at[3]) << 24);
+            EXPECT_EQ(word, layout);
+            ProjektInfo* loaded = Load(path);
+            ASSERT_NE(loaded, nullptr);
+            EXPECT_EQ(loaded->arrangerMode, layout);
+            EXPECT_EQ(loaded->playbackArrangementMode, 1) << "layout " << layout;
+        }
+    }
+
     // Every track read carries the mute bit of its state word; once all
     // tracks are read the editing library derives the mute and solo bits
     // from the mixer flags, which the file keeps.

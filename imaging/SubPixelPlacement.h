@@ -31,6 +31,25 @@ PlacementKernel BestPlacementKernel() noexcept;
 /// True when this processor can run `kernel`.
 bool PlacementKernelRunnable(PlacementKernel kernel) noexcept;
 
+/// Rows of pixels to place from or into: `channels` bytes per pixel (1, 3
+/// or 4, each channel treated alike), `height` rows bottom-up in memory,
+/// `stride` bytes apart.
+struct PixelRows {
+    uint8_t* bits = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    int64_t stride = 0;
+    int32_t channels = 0;
+};
+
+/// The plain form of the placement for rows of any channel count (alpha
+/// planes, 32-bit pictures): on 3 channels it writes the bytes PlaceSubPixel
+/// writes, and on one channel of a picture's plane the same geometry and
+/// weights. Returns 1, or 0 for bad arguments or differing channel counts
+/// (nothing written).
+int PlaceSubPixelRows(const PixelRows& source, const PixelRows& destination, double left, double top, double width,
+    double height);
+
 /// Places the whole 24-bit `source` into `destination` (24-bit) at
 /// (`left`, `top`), `width` x `height` in top-down destination pixels.
 /// Returns 1, or 0 for bad arguments (nothing written). A kernel this

@@ -1,4 +1,4 @@
-#include "video/SubPixelPlacement.h"
+#include "imaging/SubPixelPlacement.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +88,26 @@ TEST_P(SubPixelPlacementTable, VectorFormsEqualThePlainForm)
                     ASSERT_EQ(vector.At(x, y, c), plain.At(x, y, c))
                         << "kernel " << int(kernel) << " at " << x << "," << y << " channel " << c;
     }
+}
+
+// The placement of plain rows (planes, 32-bit pictures) writes on three
+// channels the bytes of the picture placement.
+TEST_P(SubPixelPlacementTable, RowsFormEqualsThePlainForm)
+{
+    Placement const p = GetParam();
+    Picture source(p.sourceWidth, p.sourceHeight);
+    source.Fill(13);
+    Picture plain(61, 43), rows(61, 43);
+    plain.Fill(17);
+    rows.Fill(17);
+    ASSERT_EQ(PlaceSubPixel(source.dib, plain.dib, p.left, p.top, p.width, p.height, PlacementKernel::Plain), 1);
+    PixelRows const from { source.Bits(), source.Width(), source.Height(), DIBRowStride(source.Width(), 24), 3 };
+    PixelRows const to { rows.Bits(), 61, 43, DIBRowStride(61, 24), 3 };
+    ASSERT_EQ(PlaceSubPixelRows(from, to, p.left, p.top, p.width, p.height), 1);
+    for (int32_t y = 0; y < 43; ++y)
+        for (int32_t x = 0; x < 61; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(rows.At(x, y, c), plain.At(x, y, c)) << "at " << x << "," << y << " channel " << c;
 }
 
 // Inside the rectangle each pixel is the bilinear sample of the source at

@@ -1,4 +1,4 @@
-#include "video/SubPixelPlacement.h"
+#include "imaging/SubPixelPlacement.h"
 
 #include "imaging/ProcessorFeatures.h"
 
@@ -675,6 +675,111 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
             edge(0);
         for (int32_t i = l.last; i < columns; ++i)
             edge(i);
+    }
+    return 1;
+}
+
+int PlaceSubPixelRows(const PixelRows& source, const PixelRows& destination, double left, double top, double width,
+    double height)
+{
+    int32_t const ch = source.channels;
+    int32_t const sw = source.width, sh = source.height, dw = destination.width, dh = destination.height;
+    if (!source.bits || !destination.bits || ch < 1 || ch > 4 || destination.channels != ch || sw <= 0 || sh <= 0
+        || dw <= 0 || dh <= 0 || source.stride < int64_t(sw) * ch || destination.stride < int64_t(dw) * ch
+        || !(width > 0) || !(height > 0) || !std::isfinite(left) || !std::isfinite(top) || !std::isfinite(width)
+        || !std::isfinite(height))
+        return 0;
+    double const right = left + width, bottom = top + height;
+    int32_t const x0 = int32_t(std::max(0.0, std::floor(left)));
+    int32_t const x1 = int32_t(std::min(double(dw), std::ceil(right)));
+    int32_t const y0 = int32_t(std::max(0.0, std::floor(top)));
+    int32_t const y1 = int32_t(std::min(double(dh), std::ceil(bottom)));
+    if (x1 <= x0 || y1 <= y0)
+        return 1;
+    double const scaleX = sw / width, scaleY = sh / height;
+
+    // The same column tables as PlaceSubPixel, as byte offsets of the two
+    // source pixels each column mixes.
+    thread_local std::vector<int32_t> leftAt, rightAt;
+    thread_local std::vector<uint16_t> weights, covers;
+    thread_local std::vector<uint16_t> across[2];
+    int32_t const columns = x1 - x0;
+    Reserve(leftAt, size_t(columns));
+    Reserve(rightAt, size_t(columns));
+    Reserve(weights, size_t(columns));
+    Reserve(covers, size_t(columns));
+    for (int32_t i = 0; i < columns; ++i) {
+        int32_t const x = x0 + i;
+        double const u = std::clamp((x + 0.5 - left) * scaleX - 0.5, 0.0, double(sw - 1));
+        int32_t const u0 = std::min(int32_t(u), sw - 1);
+        leftAt[size_t(i)] = u0 * ch;
+        rightAt[size_t(i)] = std::min(u0 + 1, sw - 1) * ch;
+        weights[size_t(i)] = uint16_t(std::lround((u - u0) * 256.0));
+        covers[size_t(i)] = Cover(x, left, right);
+    }
+    size_t const words = size_t(columns) * size_t(ch);
+    for (std::vector<uint16_t>& r : across)
+        Reserve(r, words);
+    int32_t held[2] = { INT_MIN, INT_MIN };
+
+    // 256 x the value across of every column of top-down source row `r`, in
+    // a slot that does not hold row `keep`.
+    auto acrossRow = [&](int32_t r, int32_t keep) -> const uint16_t* {
+        for (int slot = 0; slot < 2; ++slot)
+            if (held[slot] == r)
+                return across[slot].data();
+        int const slot = held[0] == keep ? 1 : 0;
+        uint16_t* out = across[slot].data();
+        const uint8_t* row = source.bits + int64_t(sh - 1 - r) * source.stride;
+        const int32_t* la = leftAt.data();
+        const int32_t* ra = rightAt.data();
+        const uint16_t* w = weights.data();
+        if (ch == 1) {
+            for (int32_t i = 0; i < columns; ++i)
+                out[i] = uint16_t((256 - w[i]) * row[la[i]] + w[i] * row[ra[i]]);
+        } else {
+            for (int32_t i = 0; i < columns; ++i)
+                for (int32_t c = 0; c < ch; ++c)
+                    out[i * ch + c] = uint16_t((256 - w[i]) * row[la[i] + c] + w[i] * row[ra[i] + c]);
+        }
+        held[slot] = r;
+        return out;
+    };
+
+    for (int32_t y = y0; y < y1; ++y) {
+        double const v = std::clamp((y + 0.5 - top) * scaleY - 0.5, 0.0, double(sh - 1));
+        int32_t const v0 = std::min(int32_t(v), sh - 1);
+        int32_t const v1 = std::min(v0 + 1, sh - 1);
+        uint32_t const wl = v1 == v0 ? 0 : uint32_t(std::lround((v - v0) * kVerticalOne));
+        uint32_t const wu = kVerticalOne - wl;
+        int32_t const upperRow = wu == 0 ? v1 : v0;
+        int32_t const lowerRow = wl == 0 ? upperRow : v1;
+        const uint16_t* upper = acrossRow(upperRow, lowerRow);
+        const uint16_t* lower = acrossRow(lowerRow, upperRow);
+        uint16_t const coverY = Cover(y, top, bottom);
+        uint8_t* d = destination.bits + int64_t(dh - 1 - y) * destination.stride + int64_t(x0) * ch;
+        auto blend = [&](int32_t i) {
+            int32_t const cover = coverY < 256 ? (covers[size_t(i)] * coverY + 128) >> 8 : covers[size_t(i)];
+            for (int32_t c = 0; c < ch; ++c) {
+                size_t const k = size_t(i) * size_t(ch) + size_t(c);
+                d[k] = CoverBlend(MixDown(upper[k], lower[k], wu, wl), d[k], cover);
+            }
+        };
+        if (coverY < 256) {
+            for (int32_t i = 0; i < columns; ++i)
+                blend(i);
+            continue;
+        }
+        // The fully covered run straight, the partly covered edge columns
+        // blended.
+        int32_t const first = covers[0] < 256 ? 1 : 0;
+        int32_t const last = std::max(first, covers[size_t(columns - 1)] < 256 ? columns - 1 : columns);
+        for (size_t k = size_t(first) * size_t(ch); k < size_t(last) * size_t(ch); ++k)
+            d[k] = MixDown(upper[k], lower[k], wu, wl);
+        for (int32_t i = 0; i < first; ++i)
+            blend(i);
+        for (int32_t i = last; i < columns; ++i)
+            blend(i);
     }
     return 1;
 }

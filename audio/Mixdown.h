@@ -1,0 +1,42 @@
+#pragma once
+// Offline mixdown: a project's range rendered through playback unit 0
+// without a device, as fast as it can be mixed, into an open RIFF WAVE file
+// (RenderProjektRange) or into a new wave file with its metadata
+// (MixdownProjektToWave). Blocks are one video frame of audio long, so that
+// the effect states move as they do in a picture export.
+//
+// Thread: the user-interface thread; the render holds unit 0 for the
+// duration of one call and closes it at the end.
+
+#include "platform/win/Mmio.h"
+
+#include <cstdint>
+#include <string>
+
+namespace vistrel {
+
+struct ProjektInfo;
+
+/// Renders `project` into `file` (its "data" chunk open): mode -1 renders
+/// from 0 to min(project length, `maxLength`), any other mode the marked
+/// range. 16-bit stereo, or the left channel only with `mono`. The play
+/// flags, the marked range and the buffer-length settings are restored
+/// afterwards. 1, or 0 without a project, for an empty range or when unit
+/// 0 cannot be prepared; a failed fill or a short write ends the render
+/// early (what was written stays) and still gives 1.
+int32_t RenderProjektRange(ProjektInfo* project, win::HMMIO file, const char* fileName, int32_t maxLength,
+    bool mono, int32_t mode);
+
+/// Creates the wave file `fileName` (PCM, 1 or 2 channels, the project's
+/// rate, 16 bits), renders into its "data" chunk with RenderProjektRange and
+/// writes the project's wave metadata after it. 1, or 0 when the file
+/// cannot be created or a chunk or the format record cannot be written
+/// (reported; the file is closed).
+int32_t MixdownProjektToWave(ProjektInfo* project, const std::string& fileName, int32_t maxLength, bool mono,
+    int32_t mode);
+
+/// Keeps the left sample of each of `bytes` / 4 stereo frames, packed to
+/// the start of `buffer`.
+void TakeLeftChannel(int16_t* buffer, int32_t bytes);
+
+} // namespace vistrel

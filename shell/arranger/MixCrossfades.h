@@ -1,0 +1,14 @@
+#pragma once
+// The arranger's crossfade computation handed to the arrangement mixer, so
+// that objects sound with the same effective ends and fades as they are
+// drawn: an object cut by the next one stops where that one starts, and a
+// crossfading pair fades over its overlap.
+//
+// Thread: the user-interface thread, while nothing mixes.
+
+namespace vistrel {
+
+/// Registers (true) or takes back (false) the mixer's crossfade computation.
+void InstallMixCrossfades(bool install);
+
+} // namespace vistrel
