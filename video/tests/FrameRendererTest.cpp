@@ -245,6 +245,41 @@ TEST_F(FrameRendererTest, GeometryOfPositionZoomAndRotation)
     EXPECT_DOUBLE_EQ(g.left, 0);
     EXPECT_TRUE(g.animated);
 
+    // Vertically the switch counts upward from below the area: at -32768
+    // the picture lies just below it, at 16384 three quarters of the way
+    // up; a curve places it inside the area, top edge at -32768. A
+    // picture half as high (height curve at -16384) tells the formulas
+    // apart.
+    e->curveSwitches.Init(0, 0, 0, 0);
+    e->effectParameters[kParamXPos] = 0;
+    const struct {
+        int32_t y;
+        bool curve;
+        bool half;
+        double top;
+    } vertical[] = {
+        { -32768, false, false, 240 }, // 240 - 480 x 0
+        { 16384, false, false, -120 }, // 240 - 480 x 0.75
+        { 16384, false, true, -30 }, // 240 - 360 x 0.75
+        { -16384, false, true, 150 }, // 240 - 360 x 0.25
+        { -32768, true, true, 0 }, // (240 - 120) x 0
+        { -16384, true, true, 30 }, // (240 - 120) x 0.25
+        { 16384, true, true, 90 }, // (240 - 120) x 0.75
+    };
+    for (const auto& row : vertical) {
+        e->curveSwitches.Init(0, 0, 0, 0);
+        e->effectParameters[kParamYPos] = row.y;
+        curves.values[kParamYPos] = row.y;
+        if (row.curve)
+            e->curveSwitches.SetBit(kParamYPos);
+        curves.values[kParamHeight] = -16384;
+        if (row.half)
+            e->curveSwitches.SetBit(kParamHeight);
+        g = ComputeGeometry(*e, nullptr, 0, area);
+        EXPECT_DOUBLE_EQ(g.height, row.half ? 120 : 240) << row.y;
+        EXPECT_DOUBLE_EQ(g.top, row.top) << row.y << (row.curve ? " curve" : " switch");
+    }
+
     EXPECT_NEAR(CurveFactor(32767), 10.0, 0.01);
     EXPECT_DOUBLE_EQ(CurveFactor(-32768), 0.0);
 
