@@ -302,6 +302,59 @@ TEST_F(FrameRendererTest, GeometryOfPositionZoomAndRotation)
     RegisterRenderHost(nullptr);
 }
 
+// Titles placed a quarter of the way down the area's height plus their own.
+class QuarterDownPlacement : public MediaFrameSource {
+public:
+    bool TitlePlacement(PlayListEntry*, double& horizontal, double& vertical, double& opacity) override
+    {
+        horizontal = 0.5;
+        vertical = 0.25;
+        opacity = 65535.0;
+        return true;
+    }
+};
+
+// A title 80 rows high in an area of 240 (H' = 320): its top is H - v H',
+// moved along the object from v to 1 - v when animated; the "Y-pos." switch
+// bends it through -80 (at 32767), the unchanged top (at -1) and H'.
+TEST_F(FrameRendererTest, VerticalPlacementOfATitle)
+{
+    QuarterDownPlacement placement;
+    RegisterMediaFrameSource(&placement);
+    CGraphicBuffers small;
+    small.Resize(160, 80);
+    const PackedDIB* picture = small.Buffers().layer;
+    PlayListEntry* e = AddPicture(0, PictureProject("xc:white", 8, 8, kSampleTitle), 0, 44100);
+    win::RECT const area { 0, 0, 320, 240 };
+    LayerGeometry g = ComputeGeometry(*e, nullptr, 0, area, picture);
+    EXPECT_DOUBLE_EQ(g.height, 80);
+    EXPECT_DOUBLE_EQ(g.top, 160); // 240 - 0.25 x 320
+    EXPECT_FALSE(g.animated);
+    e->titleWord = 0x20;
+    g = ComputeGeometry(*e, nullptr, 22050, area, picture);
+    EXPECT_DOUBLE_EQ(g.top, 80); // halfway from 0.25 to 0.75
+    EXPECT_TRUE(g.animated);
+    g = ComputeGeometry(*e, nullptr, 44100, area, picture);
+    EXPECT_DOUBLE_EQ(g.top, 0);
+    e->titleWord = 0;
+    e->effectSwitches.SetBit(kParamYPos);
+    const struct {
+        int32_t y;
+        double top;
+    } rows[] = {
+        { 32767, -80 }, // g = 0
+        { -1, 160 }, // g = 0.5
+        { 16383, 50 }, // g = 0.25: 0.25 x (0.25 x -160 + 560) - 80
+        { -16385, 250 }, // g = 0.75: 0.75 x (0.75 x -160 + 560) - 80
+    };
+    for (const auto& row : rows) {
+        e->effectParameters[kParamYPos] = row.y;
+        g = ComputeGeometry(*e, nullptr, 0, area, picture);
+        EXPECT_DOUBLE_EQ(g.top, row.top) << row.y;
+    }
+    RegisterMediaFrameSource(nullptr);
+}
+
 TEST_F(FrameRendererTest, ThinFittedBordersFillTheWholeArea)
 {
     // 330 x 240 fitted into 320 x 240 leaves borders of 3 rows, thinner
