@@ -190,6 +190,9 @@ struct PlayListEntry {
     // object (copied with it) but not part of any chunk of the project file.
     uint8_t pictureFlags; ///< kEntryPicture* bits
     uint8_t scalingByte; ///< kEntryScaling* bits
+    /// Balance of a sound object between the channels: -1 left, 0 centre,
+    /// 1 right. Kept in memory with the object like the picture state.
+    float pan;
 };
 
 /// The object, marker or range linked through `node`; null stays null.

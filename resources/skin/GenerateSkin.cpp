@@ -486,13 +486,13 @@ QImage DrawTransition(bool small)
     return KeyedFrom(drawn);
 }
 
-// The ruler band behind a slideshow's time scale: a light ruler face that
-// the black ticks and labels read on, under a hairline. The band starts 2
-// pixels left of the window; the time scale meets the left piece from its
-// sixth column and the right piece up to its eleventh.
+// The ruler band behind a slideshow's time scale: a recessed dark face
+// that the light ticks and labels read on, under a hairline. The band
+// starts 2 pixels left of the window; the time scale meets the left piece
+// from its sixth column and the right piece up to its eleventh.
 QImage DrawRulerBand(int piece)
 {
-    const QColor face("#8C9299");
+    const QColor face = colors::Pressed;
     const int width = piece == 1 ? 991 : (piece == 0 ? 16 : 15);
     QImage image = Canvas(width, 51, colors::Window);
     const QRect body = piece == 0 ? QRect(5, 0, width - 5, 51) : (piece == 1 ? QRect(0, 0, width, 51) : QRect(0, 0, 11, 51));

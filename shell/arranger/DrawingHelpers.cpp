@@ -110,7 +110,7 @@ namespace {
 } // namespace
 
 int DrawFittedLabel(gdi::DeviceContext& dc, int x, int y, const std::string& text, int width, bool rightAligned,
-    int* height)
+    int* height, win::COLORREF colour)
 {
     if (height)
         *height = 0;
@@ -123,7 +123,7 @@ int DrawFittedLabel(gdi::DeviceContext& dc, int x, int y, const std::string& tex
         drawn = size.cx;
         if (height)
             *height = size.cy;
-        const win::COLORREF savedColour = dc.SetTextColor(0);
+        const win::COLORREF savedColour = dc.SetTextColor(colour);
         const int savedMode = dc.SetBkMode(gdi::TRANSPARENT);
         dc.TextOut(rightAligned ? x + 1 - size.cx : x + 1, y + 1, shown);
         dc.SetBkMode(savedMode);

@@ -36,12 +36,12 @@ const QFont& RulerTextFont();
 /// Width of `text` in the ruler font.
 int GetAppFontTextWidth(const std::string& text);
 
-/// Draws `text` cut from its end until it is narrower than `width`, in black
-/// with a transparent background at (x + 1, y + 1) (right-aligned at x + 1
-/// with `rightAligned`). Returns the width drawn (0 when nothing fits) and
-/// the text height through `height`.
+/// Draws `text` cut from its end until it is narrower than `width`, in
+/// `colour` (black unless given) with a transparent background at (x + 1,
+/// y + 1) (right-aligned at x + 1 with `rightAligned`). Returns the width
+/// drawn (0 when nothing fits) and the text height through `height`.
 int DrawFittedLabel(gdi::DeviceContext& dc, int x, int y, const std::string& text, int width, bool rightAligned,
-    int* height = nullptr);
+    int* height = nullptr, win::COLORREF colour = 0);
 /// The rectangle (right and bottom exclusive) filled and outlined in `colour`.
 void FillColoredRect(gdi::DeviceContext& dc, int left, int top, int right, int bottom, win::COLORREF colour);
 

@@ -120,7 +120,10 @@ void FreeObjectImageCache(PlayListEntry& object)
 
 void RegisterObjectContentDrawers(const ObjectContentDrawers* drawers) { s_drawers = drawers; }
 
-win::COLORREF GetSlideshowTrackColor(int32_t visibleNumber) { return visibleNumber % 2 ? 0x877467 : 0x60564F; }
+win::COLORREF GetSlideshowTrackColor(int32_t visibleNumber)
+{
+    return visibleNumber % 2 ? kSlideshowTrackOdd : kSlideshowTrackEven;
+}
 
 void FillViewBackground(gdi::DeviceContext& dc, const ViewRegion& view, win::COLORREF colour)
 {

@@ -81,7 +81,11 @@ int DrawObjectContent(gdi::DeviceContext& dc, ProjektInfo* sourceProject, Sample
     const ViewRegion& region, PlayListEntry* object, win::COLORREF waveColour, bool repetition,
     int32_t displayFlags, const ProjektInfo* project);
 
-/// Track colours of a slideshow: odd visible numbers 0x877467, even 0x60564F.
+/// Track colours of a slideshow, two dark greys of the skin a step apart
+/// (#2A2C30 for odd visible numbers, #25272B for even ones) so that the
+/// objects carry the colour and the rows still alternate.
+constexpr win::COLORREF kSlideshowTrackOdd = 0x302C2A;
+constexpr win::COLORREF kSlideshowTrackEven = 0x2B2725;
 win::COLORREF GetSlideshowTrackColor(int32_t visibleNumber);
 /// The background of a track view: a slideshow's track colour, the
 /// storyboard row's skin picture, else `colour`.

@@ -140,10 +140,7 @@ void CalcObjectHotSpots(ObjectHotSpots& out, const PlayListEntry* object, const 
         volume = Rect(vx - 6, top, vx + 6, top + 8);
         if ((Settings().ArrangerModeFlags & kArrangerPanLine) && !logLine
             && (SourceFlags(object) & kAudioSourceFlags)) {
-            // FIXME: the pan value lives with the audio mixing; until it is
-            // reachable here the handle stands at the centre value.
-            const double pan = 0.0;
-            const int32_t y = RegionValueToY(view, int32_t(pan * 10922.667)) + dy;
+            const int32_t y = RegionValueToY(view, int32_t(double(object->pan) * 10922.667)) + dy;
             volume.top = y - 4;
             volume.bottom = y + 4;
         } else if (logLine) {

@@ -88,6 +88,18 @@ namespace {
     }
 
     win::COLORREF GridColour() { return win::COLORREF(Settings().GridColor) & 0xFFFFFF; }
+
+    // Ticks and labels of the ruler strip.
+    struct RulerInk {
+        win::COLORREF tick;
+        win::COLORREF label;
+    };
+    RulerInk RulerInkOf(const ProjektInfo* project)
+    {
+        if (project && project->kind == kProjektSlideshow)
+            return { kRulerTickColour, kRulerLabelColour };
+        return { 0, 0 };
+    }
 } // namespace
 
 win::COLORREF& WaveContentColor()
@@ -279,6 +291,7 @@ void DrawTimeGrid(gdi::DeviceContext& dc, ProjektInfo* project, const ViewRegion
     const ViewTicks ticks = CalcViewTicks(project, view, fps);
     const bool storyboard = IsStoryboardDisplay(project);
     const int pen = gdi::PS_SOLID;
+    const RulerInk ink = RulerInkOf(project);
     bool stripDrawn = false;
     if (drawRuler && !(flags & kGridNoStrip) && (project->kind != kProjektSlideshow || view.top != 0)) {
         const win::RECT strip = GetRulerRect(project, view);
@@ -290,12 +303,14 @@ void DrawTimeGrid(gdi::DeviceContext& dc, ProjektInfo* project, const ViewRegion
             FillColoredRect(off, 0, 0, off.Width(), off.Height(), WaveContentColor());
         }
         if (!storyboard && ticks.valid) {
-            for (int k = 0; k < ticks.minorCount; ++k) {
-                const int length = k == 0 ? 1 : 3;
+            // The finest step first, 1 pixel long; then the coarser one (when
+            // there are two), 3 pixels long, over it where the two meet.
+            for (int k = ticks.minorCount - 1; k >= 0; --k) {
+                const int length = k == ticks.minorCount - 1 ? 1 : 3;
                 for (double t = ticks.firstMinor[k]; ticks.minorStep[k] > 0 && t <= view.last;
                      t += ticks.minorStep[k]) {
                     const int x = SampleToViewX(int32_t(t), view, project) - strip.left;
-                    PlainLine(off, x, view.top - 1 - strip.top, x, view.top - 1 - length - strip.top, 0, pen);
+                    PlainLine(off, x, view.top - 1 - strip.top, x, view.top - 1 - length - strip.top, ink.tick, pen);
                 }
             }
         }
@@ -312,7 +327,7 @@ void DrawTimeGrid(gdi::DeviceContext& dc, ProjektInfo* project, const ViewRegion
             PlainLine(dc, x, view.top, x, view.top + view.height, GridColour(), pen);
         if (stripDrawn)
             DrawFittedLabel(dc, x, view.top - 18, FormatTickLabel(project, view, ticks, t, fps),
-                view.left + view.width - x - 2, false);
+                view.left + view.width - x - 2, false, nullptr, ink.label);
     }
 }
 

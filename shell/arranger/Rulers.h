@@ -32,6 +32,10 @@ constexpr int32_t kGridNoStrip = 0x40;
 win::COLORREF& WaveContentColor();
 /// The colour of the position line (red).
 win::COLORREF& PositionLineColor();
+/// Ticks and labels on the dark ruler band of slideshows (wave projects'
+/// light strips take black): the skin's muted grey and text colour.
+constexpr win::COLORREF kRulerTickColour = 0xA8A19B;
+constexpr win::COLORREF kRulerLabelColour = 0xEBE9E8;
 
 /// The step tables of one project, in milliseconds (samples for format 1).
 struct TickTables {

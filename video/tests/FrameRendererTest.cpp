@@ -245,6 +245,41 @@ TEST_F(FrameRendererTest, GeometryOfPositionZoomAndRotation)
     EXPECT_DOUBLE_EQ(g.left, 0);
     EXPECT_TRUE(g.animated);
 
+    // Vertically the switch counts upward from below the area: at -32768
+    // the picture lies just below it, at 16384 three quarters of the way
+    // up; a curve places it inside the area, top edge at -32768. A
+    // picture half as high (height curve at -16384) tells the formulas
+    // apart.
+    e->curveSwitches.Init(0, 0, 0, 0);
+    e->effectParameters[kParamXPos] = 0;
+    const struct {
+        int32_t y;
+        bool curve;
+        bool half;
+        double top;
+    } vertical[] = {
+        { -32768, false, false, 240 }, // 240 - 480 x 0
+        { 16384, false, false, -120 }, // 240 - 480 x 0.75
+        { 16384, false, true, -30 }, // 240 - 360 x 0.75
+        { -16384, false, true, 150 }, // 240 - 360 x 0.25
+        { -32768, true, true, 0 }, // (240 - 120) x 0
+        { -16384, true, true, 30 }, // (240 - 120) x 0.25
+        { 16384, true, true, 90 }, // (240 - 120) x 0.75
+    };
+    for (const auto& row : vertical) {
+        e->curveSwitches.Init(0, 0, 0, 0);
+        e->effectParameters[kParamYPos] = row.y;
+        curves.values[kParamYPos] = row.y;
+        if (row.curve)
+            e->curveSwitches.SetBit(kParamYPos);
+        curves.values[kParamHeight] = -16384;
+        if (row.half)
+            e->curveSwitches.SetBit(kParamHeight);
+        g = ComputeGeometry(*e, nullptr, 0, area);
+        EXPECT_DOUBLE_EQ(g.height, row.half ? 120 : 240) << row.y;
+        EXPECT_DOUBLE_EQ(g.top, row.top) << row.y << (row.curve ? " curve" : " switch");
+    }
+
     EXPECT_NEAR(CurveFactor(32767), 10.0, 0.01);
     EXPECT_DOUBLE_EQ(CurveFactor(-32768), 0.0);
 
@@ -265,6 +300,59 @@ TEST_F(FrameRendererTest, GeometryOfPositionZoomAndRotation)
     EXPECT_EQ(PixelAt(buffers.Buffers().layer, 160, 120), kRed);
     EXPECT_EQ(PixelAt(buffers.Buffers().layer, 20, 120), kBlack);
     RegisterRenderHost(nullptr);
+}
+
+// Titles placed a quarter of the way down the area's height plus their own.
+class QuarterDownPlacement : public MediaFrameSource {
+public:
+    bool TitlePlacement(PlayListEntry*, double& horizontal, double& vertical, double& opacity) override
+    {
+        horizontal = 0.5;
+        vertical = 0.25;
+        opacity = 65535.0;
+        return true;
+    }
+};
+
+// A title 80 rows high in an area of 240 (H' = 320): its top is H - v H',
+// moved along the object from v to 1 - v when animated; the "Y-pos." switch
+// bends it through -80 (at 32767), the unchanged top (at -1) and H'.
+TEST_F(FrameRendererTest, VerticalPlacementOfATitle)
+{
+    QuarterDownPlacement placement;
+    RegisterMediaFrameSource(&placement);
+    CGraphicBuffers small;
+    small.Resize(160, 80);
+    const PackedDIB* picture = small.Buffers().layer;
+    PlayListEntry* e = AddPicture(0, PictureProject("xc:white", 8, 8, kSampleTitle), 0, 44100);
+    win::RECT const area { 0, 0, 320, 240 };
+    LayerGeometry g = ComputeGeometry(*e, nullptr, 0, area, picture);
+    EXPECT_DOUBLE_EQ(g.height, 80);
+    EXPECT_DOUBLE_EQ(g.top, 160); // 240 - 0.25 x 320
+    EXPECT_FALSE(g.animated);
+    e->titleWord = 0x20;
+    g = ComputeGeometry(*e, nullptr, 22050, area, picture);
+    EXPECT_DOUBLE_EQ(g.top, 80); // halfway from 0.25 to 0.75
+    EXPECT_TRUE(g.animated);
+    g = ComputeGeometry(*e, nullptr, 44100, area, picture);
+    EXPECT_DOUBLE_EQ(g.top, 0);
+    e->titleWord = 0;
+    e->effectSwitches.SetBit(kParamYPos);
+    const struct {
+        int32_t y;
+        double top;
+    } rows[] = {
+        { 32767, -80 }, // g = 0
+        { -1, 160 }, // g = 0.5
+        { 16383, 50 }, // g = 0.25: 0.25 x (0.25 x -160 + 560) - 80
+        { -16385, 250 }, // g = 0.75: 0.75 x (0.75 x -160 + 560) - 80
+    };
+    for (const auto& row : rows) {
+        e->effectParameters[kParamYPos] = row.y;
+        g = ComputeGeometry(*e, nullptr, 0, area, picture);
+        EXPECT_DOUBLE_EQ(g.top, row.top) << row.y;
+    }
+    RegisterMediaFrameSource(nullptr);
 }
 
 TEST_F(FrameRendererTest, ThinFittedBordersFillTheWholeArea)

@@ -102,6 +102,15 @@ namespace {
         // volume handle fills the gap between the fade handles.
         { "NarrowEdgesInTheBottomStrip", 1000, 1300, 0, 0, { 100, 88, 112, 100 }, { 118, 88, 130, 100 },
             { 112, 0, 118, 8 }, { 100, 0, 112, 8 }, { 118, 0, 130, 8 }, kNone },
+        // The boundaries: 25 pixels is the narrowest with hot spots, 36 the
+        // widest with its edge handles in the bottom strip, 37 the first
+        // with full-height ones.
+        { "Exactly25Pixels", 1000, 1250, 0, 0, { 100, 88, 112, 100 }, { 113, 88, 125, 100 }, { 112, 0, 113, 8 },
+            { 100, 0, 112, 8 }, { 113, 0, 125, 8 }, kNone },
+        { "Exactly36Pixels", 1000, 1360, 0, 0, { 100, 88, 112, 100 }, { 124, 88, 136, 100 }, { 112, 0, 124, 8 },
+            { 100, 0, 112, 8 }, { 124, 0, 136, 8 }, kNone },
+        { "Exactly37PixelsFullHeightEdges", 1000, 1370, 0, 0, { 100, 0, 112, 100 }, { 125, 0, 137, 100 },
+            { 113, 0, 125, 8 }, { 100, 0, 112, 8 }, { 125, 0, 137, 8 }, kNone },
         { "WideWithFades", 2000, 6000, 1000, 1000, { 200, 0, 212, 100 }, { 588, 0, 600, 100 },
             { 394, 0, 406, 8 }, { 300, 0, 312, 8 }, { 488, 0, 500, 8 }, { 568, 88, 588, 100 } },
         // Crossing fade handles: no volume handle, and the handle of the
@@ -164,6 +173,42 @@ namespace {
         ExpectRect(hs.rect[kHotVolume], kNone, "volume");
         ExpectRect(hs.rect[kHotFadeIn], kNone, "fade-in");
         ExpectRect(hs.rect[kHotEndEdge], { 388, 0, 400, 100 }, "end edge");
+    }
+
+    // With the pan line on, the volume handle of a sound stands at the
+    // height of its pan (scaled by 10922.667 onto the view's values, 32767
+    // at the top and -32768 at the bottom of 100 rows); other sources keep
+    // it at the top.
+    TEST_F(ArrangerTest, PanHandleFollowsTheObjectsPan)
+    {
+        Settings().ArrangerModeFlags |= kArrangerPanLine;
+        PlayListEntry* o = Add(0, 2000, 6000);
+        CalcTrackCrossfades(Project(), Track(0));
+        const ViewRegion view = View(0, 0, 1000, 100, 0, 10000);
+        ViewRegion region = view;
+        region.reference = kRegionAbsolute;
+        const struct {
+            float pan;
+            int32_t y;
+        } rows[] = {
+            { 0.0f, 49 }, // (32767 - 0) x 100 / 65535
+            { 1.0f, 33 }, // (32767 - 10922) x 100 / 65535
+            { 0.5f, 41 }, // (32767 - 5461) x 100 / 65535
+            { -1.0f, 66 }, // (32767 + 10922) x 100 / 65535
+        };
+        ObjectHotSpots hs;
+        for (const auto& row : rows) {
+            o->pan = row.pan;
+            CalcObjectHotSpots(hs, o, region, view, Track(0), Project());
+            ExpectRect(hs.rect[kHotVolume], { 394, row.y - 4, 406, row.y + 4 }, "volume");
+        }
+        // A picture has no pan line.
+        SampleInfo picture {};
+        picture.sampleFlags = kSamplePicture;
+        o->sourceTrack = &picture;
+        CalcObjectHotSpots(hs, o, region, view, Track(0), Project());
+        ExpectRect(hs.rect[kHotVolume], { 394, 0, 406, 8 }, "volume of a picture");
+        o->sourceTrack = &audio;
     }
 
     TEST_F(ArrangerTest, StoryboardSlotsCarryTheSkinButtonsAndTheTransitionBetweenSlides)

@@ -200,6 +200,39 @@ namespace {
         EXPECT_EQ(GetObjectImageCache(second)->renders, 2);
     }
 
+    // Scrolling by the same width: an object that starts left of the view
+    // shows another part of itself and renders again, though its start and
+    // its visible width stay; one that starts inside the view keeps its
+    // image. Either way the window shows what a paint from nothing shows.
+    TEST_F(ObjectDrawingTest, ScrollingRendersObjectsThatStartLeftOfTheView)
+    {
+        BuildShow();
+        QImage image(800, 180, QImage::Format_RGB32);
+        // The first picture (0 to 5 s) and the sound (0.5 to 5.5 s) cover
+        // the whole view both times.
+        Paint(image, 90, 90, kRate, 4 * kRate);
+        ASSERT_NE(GetObjectImageCache(first), nullptr);
+        EXPECT_EQ(GetObjectImageCache(first)->renders, 1);
+        EXPECT_EQ(GetObjectImageCache(sound)->renders, 1);
+        Paint(image, 90, 90, kRate + kRate / 2, 4 * kRate + kRate / 2);
+        EXPECT_EQ(GetObjectImageCache(first)->renders, 2);
+        EXPECT_EQ(GetObjectImageCache(sound)->renders, 2);
+        for (PlayListEntry* o : { first, sound })
+            FreeObjectImageCache(*o);
+        QImage fresh(800, 180, QImage::Format_RGB32);
+        fresh.fill(Qt::black);
+        Paint(fresh, 90, 90, kRate + kRate / 2, 4 * kRate + kRate / 2);
+        EXPECT_EQ(image, fresh);
+
+        // The second picture (5 to 9 s) lies wholly inside both views, 100
+        // pixels apart, so that it keeps its width.
+        Paint(image, 90, 90, 4 * kRate, 10 * kRate);
+        ASSERT_NE(GetObjectImageCache(second), nullptr);
+        EXPECT_EQ(GetObjectImageCache(second)->renders, 1);
+        Paint(image, 90, 90, 4 * kRate + kRate * 3 / 4, 10 * kRate + kRate * 3 / 4);
+        EXPECT_EQ(GetObjectImageCache(second)->renders, 1);
+    }
+
     TEST_F(ObjectDrawingTest, StoryboardSlotsAreCopiedWithMagentaAsTransparentColour)
     {
         BuildShow();

@@ -19,7 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <cmath>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace vistrel::testing {
@@ -170,6 +173,112 @@ namespace {
             DrawTimeGrid(dc, Project(), View(40, 60, 600, 80, 0, 12 * kRate), false, 0);
         }
         EXPECT_NE(image, before);
+    }
+
+    // The ruler strip and the grid, pixel by pixel, against the step tables
+    // for a few zooms and time formats: the major step is the first table
+    // step wider than the text of the view's last position and a "0", the
+    // two below it are the minor steps. From a view starting at a position
+    // that every step divides, the ticks of step m stand at m, 2m, ...; the
+    // finest minor step ticks 1 pixel just above the view, the other minor
+    // step 3 pixels, and each major step draws a grid line through it. A
+    // wave project's strip ends above the view's frame line, which takes
+    // the row just above the view: there only the upper 2 pixels of the
+    // longer ticks show.
+    TEST_F(RulersPaintingTest, TicksAndGridLinesStandAtTheTableSteps)
+    {
+        const double samples[] = { 1, 2, 5, 10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000,
+            100000, 200000, 500000 };
+        const double a = 2000; // one bar at 120 beats per minute, in ms
+        const double bars[] = { a / 16, a / 8, a / 4, a / 2, a, 2 * a, 4 * a, 8 * a, 16 * a, 32 * a, 64 * a,
+            256 * a, 512 * a };
+        const double frame = 40; // ms at 25 frames per second
+        const double timeCode[] = { frame, 5 * frame, 1000, 2000, 5000, 10000, 30000, 60000, 120000, 300000,
+            600000, 3600000 };
+        struct Row {
+            int32_t kind;
+            int32_t format;
+            int32_t first, last;
+        } rows[] = {
+            { kProjektWave, kTimeFormatSamples, 0, 60000 },
+            { kProjektWave, kTimeFormatSamples, 1000000, 1006000 },
+            { kProjektWave, kTimeFormatSmpte, 0, 60 * kRate },
+            { kProjektSlideshow, kTimeFormatBarsBeats, 0, 12 * kRate },
+            { kProjektSlideshow, kTimeFormatBarsBeats, 0, 3 * kRate },
+            { kProjektSlideshow, kTimeFormatSmpte, 0, 10 * kRate },
+        };
+        ASSERT_EQ(ProgramFramesPerSecond(), 25.0);
+        Settings().GridColor = 0x00FF00;
+        constexpr int kLeft = 40, kTop = 60, kWidth = 600, kHeight = 80;
+        for (const Row& r : rows) {
+            SCOPED_TRACE(std::to_string(r.format) + " from " + std::to_string(r.first) + " to "
+                + std::to_string(r.last));
+            Project()->kind = r.kind;
+            Project()->timeFormat = r.format;
+            const ViewRegion view = View(kLeft, kTop, kWidth, kHeight, r.first, r.last);
+            // The steps in samples, from the tables as listed.
+            std::vector<double> table;
+            if (r.format == kTimeFormatSamples)
+                table.assign(std::begin(samples), std::end(samples));
+            for (double ms : r.format == kTimeFormatBarsBeats ? std::vector<double>(std::begin(bars), std::end(bars))
+                     : r.format == kTimeFormatSmpte           ? std::vector<double>(std::begin(timeCode), std::end(timeCode))
+                                                              : std::vector<double> {})
+                table.push_back(ms * kRate / 1000);
+            const double span = r.last - r.first;
+            const double minimum = GetAppFontTextWidth(FormatPositionAs(r.format, *Project(), r.last, 0, false) + "0")
+                * span / kWidth;
+            size_t i = 0;
+            while (table[i] <= minimum)
+                ++i;
+            ASSERT_GE(i, 2u);
+            const double major = table[i], coarse = table[i - 1], fine = table[i - 2];
+            auto columns = [&](double step) {
+                std::set<int> xs;
+                for (double t = r.first + step; t <= r.last; t += step)
+                    xs.insert(kLeft + int(std::lround((double(int32_t(t)) - r.first) * kWidth / span)));
+                return xs;
+            };
+
+            QImage image(700, 200, QImage::Format_RGB32);
+            image.fill(0x123456);
+            {
+                gdi::DeviceContext dc(image);
+                DrawTimeGrid(dc, Project(), view, true, 0);
+            }
+            const bool slideshow = r.kind == kProjektSlideshow;
+            const QRgb tick = slideshow ? qRgb(0x9B, 0xA1, 0xA8) : qRgb(0, 0, 0);
+            const std::set<int> coarseTicks = columns(coarse);
+            const std::set<int> fineTicks = columns(fine);
+            const std::set<int> majorTicks = columns(major);
+            const int below = slideshow ? kTop - 1 : kTop - 2; // the strip's lowest row
+            int mismatches = 0;
+            for (int x = kLeft; x <= kLeft + kWidth; ++x) {
+                int length = 0;
+                while (length < 3 && (image.pixel(x, below - length) | 0xFF000000) == tick)
+                    ++length;
+                const int want = coarseTicks.count(x) ? (slideshow ? 3 : 2) : (fineTicks.count(x) && slideshow ? 1 : 0);
+                if (length != want && ++mismatches <= 5)
+                    ADD_FAILURE() << "tick at x " << x << " is " << length << " pixels long, want " << want;
+                if (!slideshow && (image.pixel(x, kTop - 1) & 0xFFFFFF) != 0x123456 && ++mismatches <= 5)
+                    ADD_FAILURE() << "the frame row is drawn at x " << x;
+                const bool grid = (image.pixel(x, kTop + kHeight / 2) & 0xFFFFFF) == 0x00FF00;
+                if (grid != (majorTicks.count(x) > 0) && ++mismatches <= 5)
+                    ADD_FAILURE() << "grid line at x " << x << ": " << grid;
+            }
+            EXPECT_EQ(mismatches, 0);
+            EXPECT_GE(majorTicks.size(), 2u);
+            for (int x : majorTicks) {
+                EXPECT_EQ(image.pixel(x, kTop) & 0xFFFFFF, 0x00FF00u) << x;
+                EXPECT_EQ(image.pixel(x, kTop + kHeight - 1) & 0xFFFFFF, 0x00FF00u) << x;
+            }
+            // The labels read on the strip: black on a wave project's light
+            // strip, the skin's text colour on a slideshow's dark band.
+            int ink = 0;
+            for (int y = kTop - 17; y < kTop - 4; ++y)
+                for (int x = kLeft; x < kLeft + kWidth; ++x)
+                    ink += slideshow ? qGray(image.pixel(x, y)) > 0xC0 : qGray(image.pixel(x, y)) < 0x40;
+            EXPECT_GT(ink, 10);
+        }
     }
 
     TEST_F(RulersPaintingTest, OverviewRangeOfAnEmptyProjectAndThumbs)
@@ -557,19 +666,24 @@ namespace {
         windows.image.fill(0x201D1C);
         RedrawProjekt(Project());
         windows.image.save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/rulers-timeline.png"));
+        // The ruler's left part four times enlarged, to see the ticks.
+        windows.image.copy(30, 40, 260, 40)
+            .scaled(1040, 160)
+            .save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/rulers-timeline-ticks-4x.png"));
 
-        // The ruler band from the skin behind the strip, black labels on it,
-        // the start marker's flag at one second.
+        // The dark ruler band from the skin behind the strip, light labels
+        // on it, the start marker's flag at one second.
         const QRgb face = rulerSkin.barMiddle.pixel(100, 10);
+        EXPECT_LT(qGray(face), 0x40);
         int faceCount = 0;
-        int black = 0;
+        int light = 0;
         for (int y = 70 - 18; y < 70; ++y)
             for (int x = 40; x < 760; ++x) {
                 faceCount += windows.image.pixel(x, y) == face;
-                black += (windows.image.pixel(x, y) & 0xFFFFFF) == 0;
+                light += qGray(windows.image.pixel(x, y)) > 0xC0;
             }
         EXPECT_GT(faceCount, 720 * 10);
-        EXPECT_GT(black, 20);
+        EXPECT_GT(light, 20);
         const int markerX = 40 + 60;
         EXPECT_EQ(windows.image.pixel(markerX, 70 - 18 + 12), rulerSkin.startMarker.pixel(0, 12));
         EXPECT_EQ(windows.image.pixel(markerX + 2, 70 - 18 + 12), rulerSkin.startMarker.pixel(2, 12));

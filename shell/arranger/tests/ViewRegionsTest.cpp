@@ -44,6 +44,13 @@ namespace {
         { "ScrolledSecondSlotEnd", 1500, 3000, 100 },
         { "ScrolledIntoGap", 3500, 4000, 10 }, // offset -240
         { "ScrolledBeforeView", 3500, 500, -170 },
+        // Pixels that do not divide evenly round to the nearest.
+        { "InexactInFirstSlot", 0, 333, 50 }, // 10 + 39.96
+        { "InexactJustBeforeTheGap", 0, 2999, 250 }, // 130 + 119.94
+        { "InexactInLastSlot", 0, 4499, 370 }, // 250 + 119.76
+        { "InexactScrolledTime", 1500, 1510, 11 }, // -20 + 30.6
+        { "ScrolledToAnInexactTime", 1333, 1333, 10 }, // offset -19.98 - 120
+        { "InexactOffsetSlotMiddle", 1333, 2000, 50 }, // -10 + 60
     };
     class StoryboardSlots : public StoryboardMapping, public ::testing::WithParamInterface<SlotCase> {};
 
