@@ -6,6 +6,7 @@
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
+#include "audio/Varispeed.h"
 #include "engine/services/AudioService.h"
 #include "platform/sound/SoundDevices.h"
 
@@ -27,6 +28,9 @@ namespace {
         {
             vistrel::TogglePlayback(project, holdStart);
         }
+        void ResetPlaybackSpeed() override { ResetVarispeed(); }
+        float PlaybackSpeedFactor() override { return vistrel::PlaybackSpeedFactor(); }
+        bool VarispeedActive() override { return vistrel::VarispeedActive(); }
     };
 
 } // namespace

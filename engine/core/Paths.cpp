@@ -66,6 +66,8 @@ std::string BuildPath(std::string_view folder, std::string_view name)
     return path;
 }
 
+std::string JoinPath(std::string_view folder, std::string_view name) { return BuildPath(folder, name); }
+
 std::string GetFileNameOfPath(std::string_view path)
 {
     PathParts const parts = SplitPath(path);

@@ -36,6 +36,9 @@ PathParts SplitFolderPath(std::string_view folder);
 /// The folder, a '/' unless the folder already ends with one (an empty folder
 /// gives just the '/'), then the name.
 std::string BuildPath(std::string_view folder, std::string_view name);
+/// The same join under the name the file and project code use: JoinPath
+/// ("", "a.wav") gives "/a.wav".
+std::string JoinPath(std::string_view folder, std::string_view name);
 
 /// The name with its extension ("b.wav" of "/a/b.wav").
 std::string GetFileNameOfPath(std::string_view path);

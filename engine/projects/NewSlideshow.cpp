@@ -6,6 +6,7 @@
 #include "engine/core/ProgramSettings.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/projects/Undo.h"
+#include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
 #include "engine/services/VideoService.h"
 
@@ -117,9 +118,7 @@ std::string GridModeText(int32_t mode)
 
 std::string TempoText(const ProjektInfo* project)
 {
-    // FIXME: with varispeed on, the tempo is multiplied by the playback speed
-    // factor of audio playback; without playback the factor is 1.0.
-    const double speedFactor = 1.0;
+    const double speedFactor = Audio().VarispeedActive() ? double(Audio().PlaybackSpeedFactor()) : 1.0;
     char text[32];
     std::snprintf(text, sizeof text, "%3ld BPM", long(project->tempo * speedFactor));
     return text;
@@ -204,9 +203,10 @@ ProjektInfo* NewSlideshow(int32_t finishFlags)
         }
         FinishNewSlideshow(project, finishFlags);
     }
-    // FIXME: the playback speed factor (1.0), varispeed (off) and the mixer's
-    // speed fader are reset here, and the main window's menu bar redrawn,
-    // once audio playback and the shell register their services.
+    Audio().ResetPlaybackSpeed();
+    // FIXME: the mixer's speed fader is refreshed here, and the main window's
+    // menu bar redrawn, once the mixer window and the shell register their
+    // services.
     return project;
 }
 

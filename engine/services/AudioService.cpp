@@ -63,6 +63,8 @@ void AudioService::TogglePlayback(ProjektInfo*, int32_t)
 }
 
 void AudioService::ResetPlaybackSpeed() { }
+float AudioService::PlaybackSpeedFactor() { return 1.0f; }
+bool AudioService::VarispeedActive() { return false; }
 
 void AudioService::ClearSpaceStopLatch() { }
 

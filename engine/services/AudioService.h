@@ -77,6 +77,12 @@ public:
     /// Returns the playback speed to normal (no varispeed). The default
     /// never changes the speed and does nothing.
     virtual void ResetPlaybackSpeed();
+    /// The playback speed factor (1.0 normal speed). The default never
+    /// changes the speed: 1.0.
+    virtual float PlaybackSpeedFactor();
+    /// Whether varispeed is on, so that tempo texts show the tempo times the
+    /// speed factor. The default: never.
+    virtual bool VarispeedActive();
     /// Forgets that a key press stopped playback, so that the next toggle is
     /// not swallowed. The default never stops on a key and does nothing.
     virtual void ClearSpaceStopLatch();

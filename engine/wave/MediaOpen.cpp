@@ -180,7 +180,7 @@ ProjektInfo* OpenFileAsProjekt(const std::string& path, int32_t /*importFlag*/, 
         if (!project)
             return nullptr;
         project->projektFlags |= kProjektUserFiles;
-        project = MatchTempoAndKey(slideshow, project, tempo);
+        project = AdaptLoopToProjekt(slideshow, project, tempo);
         CopyPath(project->cdFile, sizeof project->cdFile, path);
         CopyPath(project->mediaFile, sizeof project->mediaFile, path);
         return project;
@@ -192,7 +192,7 @@ ProjektInfo* OpenFileAsProjekt(const std::string& path, int32_t /*importFlag*/, 
         if (::stat(stored.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
             if (ProjektInfo* project = OpenProjektFile(stored, 1, kOpenHD, win::MMIO_READ)) {
                 project->projektFlags |= kProjektUserFiles;
-                project = MatchTempoAndKey(slideshow, project, tempo);
+                project = AdaptLoopToProjekt(slideshow, project, tempo);
                 CopyPath(project->mediaFile, sizeof project->mediaFile, path);
                 return project;
             }

@@ -201,7 +201,7 @@ namespace {
             }
             project->changeCounter = 0;
         }
-        project = MatchTempoAndKey(slideshow, project, tempo);
+        project = AdaptLoopToProjekt(slideshow, project, tempo);
         SaveWaveProjektIfFlagged(project);
         return project;
     }
@@ -293,7 +293,7 @@ ProjektInfo* ImportFileAsProjekt(
             BuildProjektPeaks(project);
             SampleInfo* first = FirstTrack(project);
             if (first && (first->sampleFlags & (kSampleInMemory | kSampleInFile | kSampleWaveHeader)))
-                project = MatchTempoAndKey(slideshow, project, tempo);
+                project = AdaptLoopToProjekt(slideshow, project, tempo);
             if (first && (first->sampleFlags & kSampleInMemory))
                 ++project->changeCounter;
         }
@@ -464,7 +464,7 @@ ProjektInfo* OpenPreviewProjekt(const std::string& path, bool reuse)
     return project;
 }
 
-ProjektInfo* MatchTempoAndKey(ProjektInfo* /*slideshow*/, ProjektInfo* project, double /*tempo*/)
+ProjektInfo* AdaptLoopToProjekt(ProjektInfo* /*slideshow*/, ProjektInfo* project, float /*tempo*/)
 {
     // A loop is adapted by a time stretch and a resample into new projects,
     // which only audio processing can make; until it exists the loop is

@@ -74,7 +74,7 @@ ProjektInfo* OpenPreviewProjekt(const std::string& path, bool reuse);
 /// The project to place into `slideshow` for the imported `project` at the
 /// slideshow tempo `tempo`: `project` itself unless a loop's tempo or key
 /// must be adapted and a processed copy could be made.
-ProjektInfo* MatchTempoAndKey(ProjektInfo* slideshow, ProjektInfo* project, double tempo);
+ProjektInfo* AdaptLoopToProjekt(ProjektInfo* slideshow, ProjektInfo* project, float tempo);
 
 /// Saves a wave project under its own folder and name. True on success.
 bool SaveProjektInPlace(ProjektInfo* project);

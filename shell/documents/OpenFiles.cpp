@@ -246,7 +246,7 @@ ProjektInfo* OpenAnyFile(const std::string& path, int32_t loadFlag, bool report,
                 if (ProjektInfo* stored = OpenProjektFile(copy, 0, kOpenHD, win::MMIO_READWRITE)) {
                     stored->projektFlags |= kProjektUserFiles;
                     ProjektInfo* adapted
-                        = MatchTempoAndKey(target, stored, target ? target->tempo : kDefaultTempo);
+                        = AdaptLoopToProjekt(target, stored, float(target ? target->tempo : kDefaultTempo));
                     CopyText(adapted->mediaFile, sizeof adapted->mediaFile, path);
                     return adapted;
                 }

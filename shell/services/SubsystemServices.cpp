@@ -37,6 +37,7 @@ void PlaybackService::RememberMixerWindowPlacement() { }
 bool PlaybackService::SelectOutput(bool) { return false; }
 bool PlaybackService::InitEntryPlayState() { return true; }
 void PlaybackService::FreeEntryPlayState() { }
+void PlaybackService::StopMidiFile() { }
 
 
 bool DiscLibraryService::LoadDiscLibrary(ProjektInfo*) { return false; }
@@ -47,6 +48,7 @@ void DiscLibraryService::HideDiscEditTab(ProjektInfo*) { }
 void DiscLibraryService::CloseDiscEditTab() { }
 void DiscLibraryService::PlaceDiscEditHost(QWidget&, int, bool) { }
 std::string DiscLibraryService::DiscProjectPath() { return {}; }
+ProjektInfo* DiscLibraryService::DiscProject() { return nullptr; }
 bool DiscLibraryService::GetReusableSingleProject() { return false; }
 void DiscLibraryService::NewDiscProject(int, const char*) { ShowNotAvailable("Disc authoring"); }
 void DiscLibraryService::LoadDiscProject() { ShowNotAvailable("Disc authoring"); }
@@ -57,6 +59,7 @@ bool FileManagerService::ShowFileManager(QWidget&) { return false; }
 bool FileManagerService::Exists() { return false; }
 void FileManagerService::LayoutFileManager(QWidget&) { }
 bool FileManagerService::GetFileManagerFolder(std::string&) { return false; }
+QWidget* FileManagerService::ActiveInputFrame() { return nullptr; }
 bool FileManagerService::SendListCommand(win::UINT, bool)
 {
     ShowNotAvailable("The file manager");

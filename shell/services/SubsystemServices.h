@@ -67,6 +67,9 @@ public:
     virtual bool SelectOutput(bool directSound);
     virtual bool InitEntryPlayState();
     virtual void FreeEntryPlayState();
+    /// Stops the MIDI file playback and forgets the file's name. The default
+    /// has no MIDI player, so nothing plays and nothing is stopped.
+    virtual void StopMidiFile();
 };
 
 
@@ -84,6 +87,9 @@ public:
     virtual void PlaceDiscEditHost(QWidget& mainFrame, int toolBarHeight, bool show);
     /// The disc project's path; empty without one.
     virtual std::string DiscProjectPath();
+    /// The disc project (kind 4) bound to the library; null without one
+    /// (the default: there is no library to bind one).
+    virtual ProjektInfo* DiscProject();
     /// Whether a single project may be reused for a new slideshow.
     virtual bool GetReusableSingleProject();
     virtual void NewDiscProject(int flag, const char* name);
@@ -102,6 +108,9 @@ public:
     virtual void LayoutFileManager(QWidget& mainFrame);
     /// The current folder; false without a file manager.
     virtual bool GetFileManagerFolder(std::string& folder);
+    /// The file manager's frame window; null while it is not open (the
+    /// default: there is no file manager).
+    virtual QWidget* ActiveInputFrame();
     /// Sends a list command (0x40C with the command id) to the file list or
     /// the frame; false when there is no file manager to take it.
     virtual bool SendListCommand(win::UINT command, bool toFrame);

@@ -1,0 +1,35 @@
+#pragma once
+// Services of the main window that other windows ask for: the object the
+// commands act on, the disc project and its path, the file manager's frame
+// and stopping a MIDI file preview. Each is safe to call without a main
+// window or without the subsystem it asks; the answer is then null, the
+// "no disc project" text, or nothing done.
+//
+// Thread: the user-interface thread.
+
+#include <string>
+
+class QWidget;
+
+namespace vistrel {
+
+struct PlayListEntry;
+struct ProjektInfo;
+
+/// The object commands act on in `project`: the object with the focus,
+/// else the selected object; null for no project or no such object.
+PlayListEntry* GetCurrentObject(const ProjektInfo* project);
+
+/// The disc project bound to the disc-authoring library; null without one.
+ProjektInfo* GetDiscProject();
+/// The path of `project` when it is a disc project, else
+/// "-- NO DISC PROJECT --".
+std::string GetDiscProjectPath(const ProjektInfo* project);
+
+/// The file manager's frame window; null while it is not open.
+QWidget* GetActiveInputFrame();
+
+/// Stops the MIDI file playback and forgets the file's name.
+void StopMidiFile();
+
+} // namespace vistrel
