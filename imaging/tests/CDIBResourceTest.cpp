@@ -106,6 +106,23 @@ TEST_F(BitmapResource, LoadsEveryDepthWithItsColoursAsImageMagickReadsIt)
         EXPECT_EQ(dib.GetTotalSize(), dib.GetStride() * 7 + 4 * int32_t(colours) + 44);
         EXPECT_EQ(Bgr(dib), MagickBgr(bmp, dir / "dump.bgr"));
     }
+    // An 8-bit resource that names no colour count has all 256: the table of
+    // the 100-colour one filled up with unused entries.
+    std::vector<uint8_t> const palette = ResourceOf(dir / "b8.bmp");
+    uint32_t const named = LoadLe32(palette.data() + 32);
+    ASSERT_GT(named, 0u);
+    std::vector<uint8_t> full(palette.begin(), palette.begin() + 40 + 4 * std::ptrdiff_t(named));
+    full.resize(40 + 4 * 256, 0);
+    full.insert(full.end(), palette.begin() + 40 + 4 * std::ptrdiff_t(named), palette.end());
+    StoreLe32(full.data() + 32, 0);
+    res::AddBitmapResource("Full", full);
+    CDIB all;
+    ASSERT_EQ(all.LoadResource("Full"), 1);
+    EXPECT_EQ(all.GetNumColors(), 256);
+    EXPECT_EQ(LoadLe32(all.Block() + 32), 256u);
+    EXPECT_EQ(Bgr(all), MagickBgr(dir / "b8.bmp", dir / "dump.bgr"));
+    res::RemoveBitmapResource("Full");
+
     // Names as Windows compares them; a number is "#" and its digits.
     EXPECT_EQ(res::BitmapResourceName(478), "#478");
     CDIB again;

@@ -187,6 +187,12 @@ print('|'.join(out))
         EXPECT_EQ(ReadBytes(companion), written);
         EXPECT_EQ(SaveAvdFile(again, clip, VideoImportPropertiesChunk(again)), 1);
         EXPECT_EQ(ReadBytes(companion), written);
+
+        // The range fields are 64 bits wide, sign-extended.
+        again->soundtrackStart = -441;
+        EXPECT_EQ(SaveAvdFile(again, clip, VideoImportPropertiesChunk(again)), 1);
+        EXPECT_EQ(DescribeWithPython(companion.string()).substr(0, 5 + (dir / "music.wav").string().size() + 11),
+            "HOAN " + (dir / "music.wav").string() + " -441 30000");
     }
 
     TEST_F(VideoCompanionFile, ADamagedFileGivesTheWholeRecordsBeforeTheDamage)
@@ -238,17 +244,25 @@ print('|'.join(out))
             "HOAN " + (dir / "music.wav").string() + " 1000 30000|LIST:crss|crsr 4410 S|vdpr 1472");
     }
 
-    TEST_F(VideoCompanionFile, APropertiesChunkOfExactlyTheRecordHasNoSettingsBlock)
+    TEST_F(VideoCompanionFile, StoredPropertiesOpenTheVideoAndAChunkOfJustTheRecordHasNoSettingsBlock)
     {
-        // The record names a settings block of 64 bytes the chunk does not carry.
+        // A record of the large class with handling flags 8 (what the reader
+        // would not choose for this small clip), naming a settings block of
+        // 64 bytes that the chunk does not carry.
         std::vector<uint8_t> body(kImportPropertiesRecordBytes, 0);
         body[4] = 0xC0;
         body[5] = 0x05;
+        body[324] = 2;
+        body[328] = 8;
         body[1456] = 64;
         ASSERT_EQ(SaveAvdFile(nullptr, clip, body), 1);
         EXPECT_EQ(testing::TopLevelChunks(companion.string()), "vdpr");
         ProjektInfo* video = CreateVideoProject(clip, nullptr);
         ASSERT_NE(video, nullptr);
+        int32_t sourceClass = 0, handling = 0;
+        ASSERT_TRUE(ProjektVideoReader(video)->ImportPropertyFlags(video, sourceClass, handling));
+        EXPECT_EQ(sourceClass, 2);
+        EXPECT_EQ(handling, 8);
         std::vector<uint8_t> const taken = VideoImportPropertiesChunk(video);
         ASSERT_EQ(taken.size(), kImportPropertiesRecordBytes);
         EXPECT_EQ(taken[1456], 0);

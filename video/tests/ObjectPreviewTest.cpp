@@ -151,6 +151,19 @@ namespace {
         EXPECT_EQ(show->undoCount, 4);
     }
 
+    TEST_F(ObjectPreview, RotateWithoutAMonitorLeavesThePictureToBeDecodedTurned)
+    {
+        ProjektInfo* picture = DecodedPicture({ "-size", "20x20", "xc:red", "xc:blue", "+append" }, "ab.png");
+        ASSERT_NE(picture, nullptr);
+        PlayListEntry* object = Place(picture, 0, 0, 44100);
+        monitor.reset();
+        ASSERT_NE(picture->picture, nullptr);
+        RotatePictureObject(object, Slideshow().Project());
+        EXPECT_EQ(picture->picture, nullptr);
+        EXPECT_EQ(object->pictureFlags & kEntryPictureRotationMask, 1);
+        EXPECT_EQ(Slideshow().Project()->undoCount, 1);
+    }
+
     TEST_F(ObjectPreview, RotateLeavesObjectsOfOtherMediaAlone)
     {
         ProjektInfo* picture = DecodedPicture({ "-size", "20x20", "xc:red" }, "red.png");

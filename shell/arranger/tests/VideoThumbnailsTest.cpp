@@ -165,11 +165,12 @@ namespace {
 
     TEST_F(VideoThumbnailsTest, AnObjectStartingLeftOfTheViewKeepsTheTileThatStillReachesIn)
     {
-        PlayListEntry* o = AddVideo(kRate, 4 * kRate);
+        // From 1.1 s, between two ticks.
+        PlayListEntry* o = AddVideo(kRate + kRate / 10, 4 * kRate);
         int const tile = TilePixels(SetFirstView(0, 8 * kRate), o);
         double const perPixel = double(8 * kRate) / kStripViewWidth;
         // The view starts half a tile after the object.
-        int32_t const first = kRate + int32_t(tile * perPixel / 2);
+        int32_t const first = o->start + int32_t(tile * perPixel / 2);
         ViewRegion const view = SetFirstView(first, first + 8 * kRate);
         PlanVideoThumbnails(Project(), Track(0));
         ASSERT_GE(TileCount(o), 1);
