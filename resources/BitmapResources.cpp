@@ -11,7 +11,8 @@ namespace {
     struct NoCaseLess {
         bool operator()(const std::string& a, const std::string& b) const
         {
-            return QByteArray::fromStdString(a).compare(QByteArray::fromStdString(b), Qt::CaseInsensitive) < 0;
+            return QByteArray::fromStdString(a).compare(QByteArray::fromStdString(b), Qt::CaseInsensitive)
+                < 0;
         }
     };
 

@@ -47,13 +47,15 @@ namespace {
     {
         if (!project)
             return AvdPathOf(path);
-        return AvdPathOf(BuildPath(project->folder, std::string(project->name, strnlen(project->name, sizeof project->name))));
+        return AvdPathOf(BuildPath(
+            project->folder, std::string(project->name, strnlen(project->name, sizeof project->name))));
     }
 
     bool WriteLink(const ProjektInfo& project, Writer& w)
     {
         uint8_t record[kHoanBytes] = {};
-        std::string const linked(project.soundtrackPath, strnlen(project.soundtrackPath, sizeof project.soundtrackPath));
+        std::string const linked(
+            project.soundtrackPath, strnlen(project.soundtrackPath, sizeof project.soundtrackPath));
         CopyTextField(reinterpret_cast<char*>(record), kHoanPathBytes, linked);
         PutI64(record, kHoanStart, int64_t(project.soundtrackStart));
         PutI64(record, kHoanEnd, int64_t(project.soundtrackEnd));
@@ -102,8 +104,8 @@ namespace {
             project->projektFlags |= kProjektSoundtrackStored;
         }
         for (const Companion::Marker& m : in.markers) {
-            PlayListEntry* marker
-                = Editing().NewCursorEntry(project, int32_t(m.record.position), m.record.name.c_str(), nullptr);
+            PlayListEntry* marker = Editing().NewCursorEntry(
+                project, int32_t(m.record.position), m.record.name.c_str(), nullptr);
             if (!marker)
                 continue;
             marker->flags = uint32_t(m.record.flags);
@@ -172,6 +174,8 @@ int32_t ReadAvdFile(ProjektInfo* project, const std::string& path, std::vector<u
 {
     if (!project && (path.empty() || !properties))
         return 0;
+    if (properties)
+        properties->clear();
     std::string const source = CompanionPath(project, path);
     std::error_code code;
     if (!std::filesystem::is_regular_file(source, code))
@@ -213,11 +217,8 @@ int32_t ReadAvdFile(ProjektInfo* project, const std::string& path, std::vector<u
     // marker or a record cut short is left out), so that writing the
     // companion again keeps it.
     Commit(project, in);
-    if (properties) {
-        properties->clear();
-        if (in.properties)
-            *properties = std::move(*in.properties);
-    }
+    if (properties && in.properties)
+        *properties = std::move(*in.properties);
     return ok ? 1 : 0;
 }
 

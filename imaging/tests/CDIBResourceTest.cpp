@@ -131,10 +131,11 @@ TEST_F(BitmapResource, LoadsEveryDepthWithItsColoursAsImageMagickReadsIt)
 
 TEST_F(BitmapResource, AMissingOrDamagedResourceLeavesThePictureAsItWas)
 {
-    std::vector<uint8_t> const whole = ResourceOf(Write("BMP3:b24.bmp", { "-compress", "None", "-type", "TrueColor" }));
+    std::vector<uint8_t> const whole
+        = ResourceOf(Write("BMP3:b24.bmp", { "-compress", "None", "-type", "TrueColor" }));
     res::AddBitmapResource("Short", std::vector<uint8_t>(whole.begin(), whole.end() - 1));
-    res::AddBitmapResource("Rle", ResourceOf(Write("BMP3:rle.bmp", { "-type", "Palette", "-colors", "16",
-                                                                     "-compress", "RLE" })));
+    res::AddBitmapResource("Rle",
+        ResourceOf(Write("BMP3:rle.bmp", { "-type", "Palette", "-colors", "16", "-compress", "RLE" })));
     CDIB dib;
     ASSERT_EQ(dib.Create(3, 2, 24, 0), 1);
     const uint8_t* before = dib.Block();
@@ -148,7 +149,8 @@ TEST_F(BitmapResource, AMissingOrDamagedResourceLeavesThePictureAsItWas)
 
 TEST_F(BitmapResource, DrawOnScreenShowsColourPicturesAsTheyAreAndIndexedOnesInGrey)
 {
-    res::AddBitmapResource("#478", ResourceOf(Write("BMP3:b24.bmp", { "-compress", "None", "-type", "TrueColor" })));
+    res::AddBitmapResource(
+        "#478", ResourceOf(Write("BMP3:b24.bmp", { "-compress", "None", "-type", "TrueColor" })));
     res::AddBitmapResource("Palette",
         ResourceOf(Write("BMP3:b8.bmp", { "-compress", "None", "-type", "Palette", "-colors", "100" })));
     CDIB colour;

@@ -18,8 +18,8 @@
 #include "imaging/VideoReader.h"
 #include "media/registry/FileImportController.h"
 #include "media/tests/MediaFixtures.h"
-#include "platform/testing/TestMain.h"
 #include "platform/Text.h"
+#include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 
 #include <gtest/gtest.h>
@@ -98,8 +98,9 @@ print('|'.join(out))
             CreateImportController();
             clip = (dir / "testsrc.avi").string();
             companion = dir / "testsrc.avd";
-            RunTool("ffmpeg", { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25",
-                                  "-frames:v", "25", "-c:v", "mpeg4", QString::fromStdString(clip), "-nostdin" });
+            RunTool("ffmpeg",
+                { "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25", "-frames:v", "25",
+                    "-c:v", "mpeg4", QString::fromStdString(clip), "-nostdin" });
             ASSERT_TRUE(std::filesystem::exists(clip));
         }
         void TearDown() override
@@ -159,7 +160,8 @@ print('|'.join(out))
         ProjektInfo* video = VideoWithMarkersAndLink();
         ASSERT_NE(video, nullptr);
         EXPECT_EQ(DescribeWithPython(companion.string()),
-            "HOAN " + (dir / "music.wav").string() + " 1000 30000|LIST:crss|crsr 4410 S|crsr 22050 Chapter one|vdpr 1472");
+            "HOAN " + (dir / "music.wav").string()
+                + " 1000 30000|LIST:crss|crsr 4410 S|crsr 22050 Chapter one|vdpr 1472");
         int32_t firstClass = 0, firstFlags = 0;
         ASSERT_TRUE(ProjektVideoReader(video)->ImportPropertyFlags(video, firstClass, firstFlags));
         std::vector<uint8_t> const written = ReadBytes(companion);
@@ -191,7 +193,8 @@ print('|'.join(out))
         // The range fields are 64 bits wide, sign-extended.
         again->soundtrackStart = -441;
         EXPECT_EQ(SaveAvdFile(again, clip, VideoImportPropertiesChunk(again)), 1);
-        EXPECT_EQ(DescribeWithPython(companion.string()).substr(0, 5 + (dir / "music.wav").string().size() + 11),
+        EXPECT_EQ(
+            DescribeWithPython(companion.string()).substr(0, 5 + (dir / "music.wav").string().size() + 11),
             "HOAN " + (dir / "music.wav").string() + " -441 30000");
     }
 
@@ -236,7 +239,8 @@ print('|'.join(out))
         // Opened as a video, the damaged file is written anew, keeping the
         // markers read whole before the damage (here the first one).
         size_t const afterFirstMarker = whole.size() - 1472 - 8 - 120 / 2;
-        WriteBytes(companion, std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(afterFirstMarker)));
+        WriteBytes(
+            companion, std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(afterFirstMarker)));
         ProjektInfo* again = CreateVideoProject(clip, nullptr);
         ASSERT_NE(again, nullptr);
         EXPECT_EQ(again->markerCount, 1);

@@ -1,8 +1,8 @@
 #include "platform/ui/ScreenSurface.h"
 
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScreen>
 #include <QWidget>
@@ -15,7 +15,7 @@ namespace {
     public:
         explicit ScreenWindow(const QRect& geometry)
             : QWidget(nullptr,
-                  Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowTransparentForInput)
+                Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::Tool | Qt::WindowTransparentForInput)
             , m_image(geometry.size(), QImage::Format_ARGB32_Premultiplied)
         {
             setAttribute(Qt::WA_TranslucentBackground);

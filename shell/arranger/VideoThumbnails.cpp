@@ -20,7 +20,8 @@ namespace {
 
     bool IsVideoObject(const PlayListEntry* object)
     {
-        return object->sourceTrack && (object->sourceTrack->sampleFlags & kSampleVideo) && object->sourceProjekt;
+        return object->sourceTrack && (object->sourceTrack->sampleFlags & kSampleVideo)
+            && object->sourceProjekt;
     }
 
     int32_t TrackIndexOf(const ProjektInfo* project, const SampleInfo* track)
@@ -91,7 +92,8 @@ namespace {
             add(object->start, TileMs(object, object->start));
         else if (object->start + tileSamples > v.first)
             add(object->start, TileMs(object, object->start));
-        else if (spacing > 0 && firstTick - spacing >= object->start && firstTick - spacing + tileSamples > v.first)
+        else if (spacing > 0 && firstTick - spacing >= object->start
+            && firstTick - spacing + tileSamples > v.first)
             add(firstTick - spacing, TileMs(object, int32_t(firstTick - spacing)));
 
         // A tile on every tick of the visible span, once the object is two tiles long.
@@ -123,8 +125,8 @@ namespace {
                 && ObjectSourcePosition(object, effectiveEnd) == object->loopEnd - object->loopStart;
             if (onFrame || loopEnd)
                 ms -= 1;
-            for (int dropped = 0; dropped < 2 && tiles.size() > 1 && tiles.back().time + tileSamples > lastStart;
-                 ++dropped)
+            for (int dropped = 0;
+                 dropped < 2 && tiles.size() > 1 && tiles.back().time + tileSamples > lastStart; ++dropped)
                 tiles.pop_back();
             if (int(tiles.size()) == kEntryThumbnailCount)
                 tiles.pop_back();
@@ -153,12 +155,13 @@ double GetWidestThumbnailSamples(const ProjektInfo* project, const ViewRegion& v
         return 0.0;
     int32_t widest = 0;
     for (const ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
-        for (const ListNode* n = FirstNode(&reinterpret_cast<const SampleInfo*>(t)->playList); n; n = NextNode(n)) {
+        for (const ListNode* n = FirstNode(&reinterpret_cast<const SampleInfo*>(t)->playList); n;
+             n = NextNode(n)) {
             const PlayListEntry* object = AsEntry(n);
             if (IsVideoObject(object))
                 widest = std::max(widest,
-                    ThumbnailWidthPixels(object->sourceProjekt->frameWidth, object->sourceProjekt->frameHeight,
-                        view.height));
+                    ThumbnailWidthPixels(
+                        object->sourceProjekt->frameWidth, object->sourceProjekt->frameHeight, view.height));
         }
     if (widest <= 0)
         return 0.0;

@@ -2,6 +2,7 @@
 // ruler's major ticks of the track's first view, with a clip of ffmpeg's
 // test source read through the import framework, and drawn from the plan.
 
+#include "shell/arranger/VideoThumbnails.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Rud4Doc.h"
 #include "editing/TimeFormats.h"
@@ -16,7 +17,6 @@
 #include "platform/gdi/DeviceContext.h"
 #include "shell/arranger/ObjectDrawing.h"
 #include "shell/arranger/Rulers.h"
-#include "shell/arranger/VideoThumbnails.h"
 #include "shell/arranger/tests/ArrangerTestSupport.h"
 #include "video/FilmStrips.h"
 #include "video/SourcePosition.h"
@@ -53,8 +53,9 @@ namespace {
             Project()->trackSpan[0] = 2;
             CurrentProjekt = Project();
             clip = PathOf("testsrc.avi");
-            ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25",
-                          "-frames:v", "100", "-c:v", "mpeg4", "-q:v", "2", clip, "-nostdin" }),
+            ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                          "testsrc=size=160x120:rate=25", "-frames:v", "100", "-c:v", "mpeg4", "-q:v", "2",
+                          clip, "-nostdin" }),
                 0);
             video = CreateVideoProject(clip, Project());
             ASSERT_NE(video, nullptr);
@@ -110,7 +111,8 @@ namespace {
         int TilePixels(const ViewRegion& view, const PlayListEntry* o)
         {
             ViewRegion region;
-            EXPECT_TRUE(CalcViewRegion(region, view, o, Track(0), Project(), kRegionObject, kRegionAbsolute, 0));
+            EXPECT_TRUE(
+                CalcViewRegion(region, view, o, Track(0), Project(), kRegionObject, kRegionAbsolute, 0));
             return ThumbnailWidthPixels(160, 120, region.height);
         }
 
@@ -147,7 +149,8 @@ namespace {
             double const ticksIn = (time - ticks.firstMajor) / ticks.majorStep;
             EXPECT_NEAR(ticksIn, std::round(ticksIn), 1.0 / ticks.majorStep * perPixel) << i;
             EXPECT_GE(time, o->start + tile * perPixel - perPixel) << i;
-            int32_t const tick = int32_t(std::lround(ticks.firstMajor + std::round(ticksIn) * ticks.majorStep));
+            int32_t const tick
+                = int32_t(std::lround(ticks.firstMajor + std::round(ticksIn) * ticks.majorStep));
             int64_t const ms = int64_t(ProjektSamplesToMs(video, ObjectSourcePosition(o, tick)));
             EXPECT_EQ(o->thumbnailMs[i], ms + 1) << i;
         }
@@ -213,15 +216,18 @@ namespace {
         image.fill(Qt::black);
         {
             gdi::DeviceContext dc(image);
-            DrawTrackObjects(nullptr, view, dc, { 0, 0, kStripViewWidth, kStripViewHeight }, Project(), Track(0), 0, 0);
+            DrawTrackObjects(
+                nullptr, view, dc, { 0, 0, kStripViewWidth, kStripViewHeight }, Project(), Track(0), 0, 0);
         }
         QDir().mkpath(VISTREL_SCREENSHOT_DIR);
-        image.save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/arranger-planned-strip.png"));
+        image.save(
+            QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/arranger-planned-strip.png"));
         ASSERT_TRUE(HasThumbnailPlanFor(o, view));
         ASSERT_GE(TileCount(o), 3);
 
         ViewRegion content;
-        ASSERT_TRUE(CalcViewRegion(content, view, o, Track(0), Project(), kRegionContent, kRegionAbsolute, 0));
+        ASSERT_TRUE(
+            CalcViewRegion(content, view, o, Track(0), Project(), kRegionContent, kRegionAbsolute, 0));
         int const tileHeight = content.height;
         int const tileWidth = FilmStripTileWidth(tileHeight, 160, 120);
         // The second tile: the frame of its planned time, as ffmpeg scales it.
