@@ -14,6 +14,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/ObjectPlayState.h"
+#include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
@@ -142,14 +143,6 @@ namespace {
     int64_t ObjectGain(const SampleInfo& track, const PlayListEntry& object)
     {
         return (int64_t(track.volume) + 32768) * object.volume / 65535;
-    }
-
-    // The balance as it came from a file may be anything: a value that is
-    // no number counts as the centre, and the range is kept to -1..1.
-    float ObjectBalance(const PlayListEntry& object)
-    {
-        float const b = object.balance;
-        return std::isnan(b) ? 0.0f : std::clamp(b, -1.0f, 1.0f);
     }
 
     struct ObjectFill {
@@ -339,7 +332,7 @@ int32_t MixObject(MixUnit* unit, MixCursor& cursor, PlayListEntry& object, Sampl
             if (!(object.flags3 & kEntryNoFadeInShape))
                 ApplyFadeIn(objectBuffer, 2 * f, object, track, 2 * FI, 2 * std::max(0, a - S), 2 * (b - a));
             ApplyConstantGain(objectBuffer, 2 * f, 2 * (b - a), trackGain);
-            ApplyBalance(ObjectBalance(object), objectBuffer, b - a, 2 * f);
+            ApplyBalance(EntryBalance(object), objectBuffer, b - a, 2 * f);
             AddPiece(project, track, objectBuffer, trackBuffer, f, b - a);
         }
     }
@@ -354,7 +347,7 @@ int32_t MixObject(MixUnit* unit, MixCursor& cursor, PlayListEntry& object, Sampl
             int32_t const span = object.end - object.fadeOut - object.fadeIn - S;
             if (!ApplyObjectCurves(objectBuffer, 2 * f, b - a, c, c + (b - a), span, track, object))
                 ApplyConstantGain(objectBuffer, 2 * f, 2 * (b - a), ObjectGain(track, object));
-            ApplyBalance(ObjectBalance(object), objectBuffer, b - a, 2 * f);
+            ApplyBalance(EntryBalance(object), objectBuffer, b - a, 2 * f);
             if (track.channels == 2 && IsRubberCurveOn(object, kCurvePanorama))
                 ApplyPanCurve(objectBuffer, 2 * f, trackBuffer, 2 * f, c, c + (b - a), span, track, object,
                     HeadroomShift(project), 2);
@@ -375,7 +368,7 @@ int32_t MixObject(MixUnit* unit, MixCursor& cursor, PlayListEntry& object, Sampl
                         2 * (b - a));
             }
             ApplyConstantGain(objectBuffer, 2 * f, 2 * (b - a), trackGain);
-            ApplyBalance(ObjectBalance(object), objectBuffer, b - a, 2 * f);
+            ApplyBalance(EntryBalance(object), objectBuffer, b - a, 2 * f);
             AddPiece(project, track, objectBuffer, trackBuffer, f, b - a);
         }
     }
@@ -387,7 +380,7 @@ int32_t MixObject(MixUnit* unit, MixCursor& cursor, PlayListEntry& object, Sampl
             if (!ReadObjectSource(unit, cursor, object, track, objectBuffer, b - a, a, f, false))
                 return 0;
             ApplyConstantGain(objectBuffer, 2 * f, 2 * (b - a), ObjectGain(track, object));
-            ApplyBalance(ObjectBalance(object), objectBuffer, b - a, 2 * f);
+            ApplyBalance(EntryBalance(object), objectBuffer, b - a, 2 * f);
             AddObjectToTrack(objectBuffer, 2 * f, trackBuffer, 2 * f, 2 * (b - a), track.pan, HeadroomShift(project));
         }
     }

@@ -9,9 +9,14 @@
 #include "imaging/Scaling.h"
 #include "imaging/Warp.h"
 #include "platform/ByteOrder.h"
+#include "platform/ui/ScreenSurface.h"
 #include "platform/win/Library.h"
+#include "resources/BitmapResources.h"
 
+#include <algorithm>
 #include <climits>
+#include <memory>
+#include <span>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -274,6 +279,66 @@ int32_t CDIB::DrawPart(win::HDC dc, int x, int y, int width, int height, int sou
 {
     return DrawDIBits(dc, x, y, width, height, sourceX, sourceY, whole ? GetWidth() : width,
         whole ? GetHeight() : height);
+}
+
+int32_t CDIB::LoadResource(const std::string& name)
+{
+    std::span<const uint8_t> const bytes = res::FindBitmapResource(name);
+    if (bytes.size() < 12)
+        return 0;
+    uint32_t const headerSize = LoadLe32(bytes.data());
+    bool const core = headerSize == 12;
+    if (!core && (headerSize != 40 || bytes.size() < 40))
+        return 0;
+    int32_t const width = core ? LoadLe16(bytes.data() + 4) : int32_t(LoadLe32(bytes.data() + 4));
+    int32_t const height = core ? LoadLe16(bytes.data() + 6) : int32_t(LoadLe32(bytes.data() + 8));
+    int32_t const bits = LoadLe16(bytes.data() + (core ? 10 : 14));
+    // Compressed and bit-field pictures have no place in the block's layout.
+    if (!core && LoadLe32(bytes.data() + 16) != 0)
+        return 0;
+    if (width <= 0 || height <= 0 || (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32))
+        return 0;
+    // The colour count as GetNumColors reads it from the resource's header.
+    uint32_t const used = core ? 0 : LoadLe32(bytes.data() + 32);
+    int32_t const colors = used ? int32_t(std::min<uint32_t>(used, 257)) : bits == 1 ? 2 : bits == 4 ? 16 : bits == 8 ? 256 : 0;
+    size_t const entryBytes = core ? 3 : 4;
+    size_t const pixelOffset = headerSize + entryBytes * size_t(colors);
+    size_t const imageBytes = size_t(StrideOf(width, bits)) * size_t(height);
+    if (colors > 256 || bytes.size() < pixelOffset + imageBytes)
+        return 0;
+    if (!Create(width, height, bits, colors))
+        return 0;
+    if (!core) {
+        // The resource's header, but with the layout of our block: its
+        // size, image size and colour count stay the ones Create wrote.
+        uint8_t kept[12];
+        std::memcpy(kept, m_block + 20, 4);
+        std::memcpy(kept + 4, m_block + 32, 4);
+        std::memcpy(m_block, bytes.data(), 40);
+        std::memcpy(m_block + 20, kept, 4);
+        std::memcpy(m_block + 32, kept + 4, 4);
+    }
+    for (int32_t i = 0; i < colors; ++i) {
+        const uint8_t* entry = bytes.data() + headerSize + entryBytes * size_t(i);
+        uint8_t* out = m_block + 40 + 4 * size_t(i);
+        out[0] = entry[0];
+        out[1] = entry[1];
+        out[2] = entry[2];
+        out[3] = core ? 0 : entry[3];
+    }
+    std::memcpy(Pixels(), bytes.data() + pixelOffset, imageBytes);
+    return 1;
+}
+
+void CDIB::DrawOnScreen(int x, int y)
+{
+    std::unique_ptr<gdi::DeviceContext> screen = ui::GetScreenDC();
+    if (!screen)
+        return;
+    if (GetBitCount() == 8)
+        DrawGrey(screen.get(), x, y);
+    else
+        Draw(screen.get(), x, y);
 }
 
 int32_t CDIB::Draw(win::HDC dc, int x, int y)

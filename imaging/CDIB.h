@@ -54,6 +54,14 @@ public:
     /// system's validated BMP reader; top-down rows are stored bottom-up,
     /// bit-field pictures become 24 bits. 1, or 0 with the object empty.
     virtual int32_t ReadBMP(win::HMMIO file);
+    /// Loads the program's bitmap resource `name` ("#478" for a number;
+    /// resources/BitmapResources.h): a picture of its width, height, depth
+    /// and colour count with its header, colour table and pixel rows. An
+    /// OS/2 core header becomes a 40-byte one with 4-byte colours. 1, or 0
+    /// (picture as it was) when the resource is missing, is no uncompressed
+    /// bottom-up picture, is shorter than its header says, or memory runs
+    /// out.
+    virtual int32_t LoadResource(const std::string& name);
     virtual int32_t ReadJPEG(const std::string& path);
     virtual int32_t AppendRows(const uint8_t* header, const uint8_t* pixels);
     virtual int32_t Append(const CDIB* other);
@@ -71,6 +79,10 @@ public:
     virtual void DrawKeyed(win::HDC dc, int x, int y, int sourceX, int sourceY, int sourceWidth, int sourceHeight,
         win::COLORREF key);
     virtual void DrawGrey(win::HDC dc, int x, int y);
+    /// Draws the picture 1:1 at (x, y) of the screen (platform/ui/
+    /// ScreenSurface.h): an 8-bit picture in grey (DrawGrey), others as they
+    /// are (Draw). Nothing without a screen.
+    virtual void DrawOnScreen(int x, int y);
     virtual void ConvertColors(int32_t kind);
 
     /// The block (null when empty) and its pixel rows.

@@ -75,8 +75,17 @@ namespace {
             return true;
         }
         JpegSize size;
-        if (!ReadJpegFileSize(project->mediaFile, size))
-            return false;
+        if (!ReadJpegFileSize(project->mediaFile, size)) {
+            // Other files are always decoded whole, so the frame size of the
+            // last decode with these options is the whole picture's even
+            // while a display copy is held; without it the file would be
+            // decoded again on every fit, freeing the copy a caller holds.
+            if (project->frameWidth <= 0 || project->frameHeight <= 0 || project->pictureOptions != options)
+                return false;
+            w = project->frameWidth;
+            h = project->frameHeight;
+            return true;
+        }
         uint32_t const rotation = options & kPictureRotationMask;
         bool const quarter = rotation == 0x10 || rotation == 0x30;
         w = quarter ? size.height : size.width;

@@ -6,6 +6,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/Paths.h"
 #include "engine/core/ProgramSettings.h"
+#include "engine/projectfile/AvdFile.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
@@ -21,7 +22,9 @@
 #include <strings.h>
 
 #include <cmath>
+#include <filesystem>
 #include <mutex>
+#include <vector>
 
 namespace vistrel {
 
@@ -100,6 +103,11 @@ ProjektInfo* CreateVideoProject(const std::string& path, ProjektInfo* reference)
     ProjektInfo* project = CreateProjekt(&info, 0);
     if (!project)
         return nullptr;
+    // What the program learnt about this video before: its markers, its
+    // companion link and the import properties the reader is opened with.
+    std::vector<uint8_t> properties;
+    if (ReadAvdFile(project, path, &properties) && !properties.empty())
+        TakeVideoImportPropertiesChunk(project, properties);
     if (!OpenVideoStream(reference, project, path)) {
         DeleteProjekt(project);
         return nullptr;
@@ -144,11 +152,12 @@ int32_t OpenVideoStream(ProjektInfo* reference, ProjektInfo* video, const std::s
             Editing().AdjustEntriesForEdit(video, oldLength, oldLength, samples, EditKind::Insert, 0.0);
         }
     }
-    // FIXME: refreshed properties belong in the video's ".avd" companion
-    // file, which the project model does not write yet; they live with the
-    // project until then.
-    reader->RefreshImportProperties(video);
+    bool const learnt = reader->RefreshImportProperties(video);
     SetReader(video, reader.release());
+    if (learnt) {
+        std::vector<uint8_t> const properties = VideoImportPropertiesChunk(video);
+        SaveAvdFile(video, path, properties);
+    }
     return 1;
 }
 
@@ -210,6 +219,8 @@ void ReleaseVideoProject(ProjektInfo* project)
     DeleteVideoFrameCache(project);
     if (reader)
         reader->FreeImportProperties(project);
+    else
+        FreeVideoImportProperties(project);
     CloseVideoStream(project);
 }
 
@@ -233,12 +244,37 @@ void RedrawAllProjects()
 int64_t QueryVideoFileLength(const std::string& path, double* framesPerSecond)
 {
     std::unique_ptr<VideoFrameReader> reader = CreateVideoReader(path);
-    if (!reader || !reader->Open(path, 0, nullptr, 0.0))
+    if (!reader)
         return -1;
+    // The reader takes stored properties from a project only; a bare record
+    // on the heap stands in for one (ProjektInfo is too large for the stack).
+    auto holder = std::make_unique<ProjektInfo>();
+    struct FreeAtEnd {
+        VideoFrameReader& reader;
+        ProjektInfo* holder;
+        ~FreeAtEnd() { reader.FreeImportProperties(holder); }
+    } const freeAtEnd { *reader, holder.get() };
+    std::vector<uint8_t> stored;
+    bool const companion = ReadAvdFile(nullptr, path, &stored) == 1;
+    bool const useStored = !stored.empty() && TakeVideoImportPropertiesChunk(holder.get(), stored);
+    if (!reader->Open(path, 0, useStored ? holder.get() : nullptr, 0.0))
+        return -1;
+    if (!useStored && reader->RefreshImportProperties(holder.get())) {
+        // Only a settings block is worth a file of its own here, and never
+        // over a companion file that exists: that one may hold the markers
+        // of a video project, which this bare file would drop.
+        std::vector<uint8_t> const learnt = VideoImportPropertiesChunk(holder.get());
+        std::error_code code;
+        if (!companion && learnt.size() > kImportPropertiesRecordBytes
+            && !std::filesystem::exists(AvdPathOf(path), code))
+            SaveAvdFile(nullptr, path, learnt);
+    }
     VideoReaderInfo info;
     if (framesPerSecond) {
-        if (!reader->GetInfo(info))
+        if (!reader->GetInfo(info)) {
+            reader->Close();
             return -1;
+        }
         *framesPerSecond = info.framesPerSecond;
     }
     int64_t endMs = -1;

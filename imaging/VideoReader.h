@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace vistrel {
 
@@ -62,12 +64,31 @@ public:
     /// A new, unopened reader from the import module that takes the file at
     /// `path`, or null when no module does.
     virtual std::unique_ptr<VideoFrameReader> CreateReader(const std::string& path) = 0;
+    /// The body of the "vdpr" chunk of the video's companion file for the
+    /// import properties of `video`: the record, then its settings block.
+    /// Empty when it has none (always so for the default: a factory whose
+    /// readers keep no import properties).
+    virtual std::vector<uint8_t> ImportPropertiesChunk(const ProjektInfo* video);
+    /// Replaces the import properties of `video` by those of a "vdpr" body.
+    /// False, nothing changed, when they were not taken (the default takes
+    /// none).
+    virtual bool TakeImportPropertiesChunk(ProjektInfo* video, std::span<const uint8_t> chunk);
+    /// Frees the import properties of `video`; the default has none to free.
+    virtual void FreeImportProperties(ProjektInfo* video);
 };
+
+/// Bytes of the import properties record at the start of a "vdpr" body; a
+/// longer body carries a settings block after it.
+constexpr size_t kImportPropertiesRecordBytes = 1472;
 
 /// Registers `factory` (not owned; it must outlive its registration). Null
 /// removes it.
 void RegisterVideoReaderFactory(VideoReaderFactory* factory);
 /// A new reader for `path`, or null (no factory, or no module takes it).
 std::unique_ptr<VideoFrameReader> CreateVideoReader(const std::string& path);
+/// The registered factory's import-property calls (nothing without one).
+std::vector<uint8_t> VideoImportPropertiesChunk(const ProjektInfo* video);
+bool TakeVideoImportPropertiesChunk(ProjektInfo* video, std::span<const uint8_t> chunk);
+void FreeVideoImportProperties(ProjektInfo* video);
 
 } // namespace vistrel

@@ -153,6 +153,50 @@ int32_t DrawVideoFilmStrip(gdi::DeviceContext& dc, ProjektInfo* video, const Fil
     return drawn;
 }
 
+int32_t DrawPlannedFilmStrip(gdi::DeviceContext& dc, PlayListEntry* object, SampleInfo* track, int32_t originX,
+    const win::RECT& rect, int32_t mode, StripInterruptTest interrupt)
+{
+    ProjektInfo* video = object ? object->sourceProjekt : nullptr;
+    VideoFrameReader* reader = ProjektVideoReader(video);
+    if (!reader || SourceFileMissing(video))
+        return 0;
+    int32_t const tileHeight = rect.bottom - rect.top;
+    int32_t const tileWidth = FilmStripTileWidth(tileHeight, video->frameWidth, video->frameHeight);
+    if (tileWidth <= 0 || tileHeight <= 0)
+        return 0;
+    VideoReaderInfo info;
+    double const framesPerSecond = reader->GetInfo(info) ? info.framesPerSecond : 0.0;
+    int32_t count = 0;
+    while (count < kEntryThumbnailCount && object->thumbnailX[count] != kNoThumbnailX)
+        ++count;
+    int32_t drawn = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        int64_t const ms = object->thumbnailMs[i] - 1;
+        if (ms < 0)
+            continue;
+        win::RECT const tile { originX + object->thumbnailX[i], rect.top, originX + object->thumbnailX[i] + tileWidth,
+            rect.bottom };
+        int64_t tolerance = 0;
+        if (mode == 2 && i > 0 && i < count - 1 && framesPerSecond > 0.0) {
+            double const tileMs = i + 1 < count ? double(object->thumbnailMs[i + 1] - object->thumbnailMs[i]) : 0.0;
+            double const tileFrames = tileMs * framesPerSecond / 1000.0;
+            if (tileFrames > 1.0)
+                tolerance = int64_t(tileFrames / 20.0);
+        }
+        const PackedDIB* frame = FindCachedFrame(video, MsToStreamUnits(video, ms), tolerance);
+        if (!frame)
+            frame = GetVideoFrame(video, ms, tolerance);
+        if (frame) {
+            int32_t const objectTime = int32_t(ProjektMsToSamples(video, double(ms))) - object->sourceStart;
+            DrawVideoTile(dc, video, tile, frame, object, track, objectTime);
+            ++drawn;
+        }
+        if (interrupt && interrupt())
+            return kStripInterrupted;
+    }
+    return drawn;
+}
+
 win::RECT StoryboardTileRect(const win::RECT& slot, int32_t frameWidth, int32_t frameHeight)
 {
     int32_t const slotWidth = slot.right - slot.left;

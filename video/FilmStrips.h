@@ -69,6 +69,15 @@ int32_t DrawVideoFilmStrip(gdi::DeviceContext& dc, ProjektInfo* video, const Fil
     int64_t fixedMs, const win::RECT& rect, PlayListEntry* object, SampleInfo* track, int32_t tileHeight,
     int32_t interruptFlag, StripInterruptTest interrupt = nullptr);
 
+/// Draws the tiles planned for `object` (its thumbnail fields): tile i at x
+/// = `originX` + its planned offset, from `rect`'s top, as high as `rect`,
+/// showing the video at its planned time (taken from the thumbnails when
+/// one lies within a twentieth of a tile's frames in the quick drawing mode
+/// 2, else decoded); each with the object's picture effects. Tiles before
+/// the video's start are left out. The result as DrawVideoFilmStrip's.
+int32_t DrawPlannedFilmStrip(gdi::DeviceContext& dc, PlayListEntry* object, SampleInfo* track, int32_t originX,
+    const win::RECT& rect, int32_t mode, StripInterruptTest interrupt = nullptr);
+
 /// The rectangle of the one tile a storyboard slot shows of a video with
 /// frames of `frameWidth` x `frameHeight`: as high as `slot`, shrunk to its
 /// width when wider, centred; empty when no tile fits.

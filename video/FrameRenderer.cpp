@@ -7,8 +7,12 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "engine/projects/Undo.h"
+#include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
 #include "imaging/FastMem.h"
+#include "imaging/ObjectPictures.h"
+#include "imaging/PictureProjects.h"
 #include "video/BlendLayer.h"
 #include "video/LayerRendering.h"
 #include "video/PictureClipping.h"
@@ -16,6 +20,7 @@
 #include "video/SourcePosition.h"
 #include "video/StopWatch.h"
 #include "video/VideoFields.h"
+#include "video/monitor/VideoMonitor.h"
 
 #include <cstdio>
 #include <cstring>
@@ -406,6 +411,21 @@ void DrawObjectPicture(PlayListEntry* object, int32_t position, FramePresenter* 
         presenter->PresentFrame(buffers.frame, rect, object->sourceProjekt);
 }
 
+void RotatePictureObject(PlayListEntry* object, ProjektInfo* project)
+{
+    if (!object || !(Kind(object) & (kSampleVideo | kSamplePicture)))
+        return;
+    RotateObjectClockwise(object);
+    FreeProjectPicture(object->sourceProjekt);
+    RenderVideoFrame(project, object->start);
+    object->flags |= kEntryChanged;
+    Shell().RedrawDirtyTrackViews(project);
+    if (project) {
+        CreateUndoProjekt(project);
+        ++project->changeCounter;
+    }
+}
+
 QImage FrameToQImage(const PackedDIB* frame)
 {
     if (!frame || DIBBitCount(frame) != 24 || DIBWidth(frame) <= 0 || DIBHeight(frame) <= 0)
@@ -423,6 +443,10 @@ namespace {
 class RendererVideoService : public VideoService {
 public:
     void RenderVideoFrame(ProjektInfo* project, int32_t position) override { vistrel::RenderVideoFrame(project, position); }
+    void ShowObjectFrameInMonitor(PlayListEntry* object, int32_t sourcePosition) override
+    {
+        DrawObjectPreview(object, sourcePosition, 0);
+    }
     void ApplyPictureClipping(PlayListEntry* object, ProjektInfo* project, int32_t index) override
     {
         OnClippingCommand(object, project, index);

@@ -99,6 +99,14 @@ PlayListEntry* ComposeLayers(LayerList& list, int32_t time, const win::RECT& are
 void DrawObjectPicture(PlayListEntry* object, int32_t position, FramePresenter* presenter, const win::RECT& rect,
     const FrameBuffers& buffers, int32_t flags);
 
+/// The rotate command of picture and video objects: for an object whose
+/// source is a video or a picture, turns its picture a quarter turn
+/// clockwise, frees the source's decoded picture so that it is decoded again
+/// turned, renders `project` at the object's start, marks the object for
+/// redraw and redraws the project's dirty track views, takes an undo copy
+/// and counts the change. Nothing for other objects.
+void RotatePictureObject(PlayListEntry* object, ProjektInfo* project);
+
 bool IsVisualObject(const PlayListEntry* object);
 bool HasTransition(const PlayListEntry* object);
 PlayListEntry* FindVisualObjectByGroup(int32_t groupId);

@@ -1,5 +1,7 @@
 #include "video/RenderServices.h"
 
+#include "imaging/ObjectPictures.h"
+
 #include "imaging/VideoFrameCache.h"
 #include "imaging/VideoProjects.h"
 
@@ -65,16 +67,21 @@ std::string ProjektSourcePath(const ProjektInfo* project)
     return path.string();
 }
 
-const PackedDIB* PictureSource::ObjectPicture(ProjektInfo* project, PlayListEntry*, const win::RECT& area,
+const PackedDIB* PictureSource::ObjectPicture(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
     bool exporting)
 {
     if (!project)
         return nullptr;
     // A picture project of the engine holds its own decoded copy, reduced to
     // the size it is shown at (a JPEG decoded reduced by the decoder); the
-    // preview scales it the fast way, an export smoothly.
-    if (IsPictureProjekt(project))
-        return FitProjectPictureToRect(project, project->pictureOptions, &area, !exporting);
+    // preview scales it the fast way, an export smoothly. The object's own
+    // rotation and de-interlacing replace the project's.
+    if (IsPictureProjekt(project)) {
+        uint32_t options = project->pictureOptions;
+        if (object)
+            options = (options & ~(kPictureRotationMask | kPictureDeinterlace)) | DecodeOptionsFromObject(object);
+        return FitProjectPictureToRect(project, options, &area, !exporting);
+    }
     std::string const path = ProjektSourcePath(project);
     KeptPicture& kept = KeptPictures()[project];
     if (kept.picture && kept.path == path)

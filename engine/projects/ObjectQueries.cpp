@@ -5,6 +5,8 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace vistrel {
@@ -67,6 +69,12 @@ namespace {
     }
 
 } // namespace
+
+float EntryBalance(const PlayListEntry& entry)
+{
+    float const b = entry.balance;
+    return std::isnan(b) ? 0.0f : std::clamp(b, -1.0f, 1.0f);
+}
 
 int32_t EntrySourceKind(const PlayListEntry* entry)
 {

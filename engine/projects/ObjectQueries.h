@@ -14,6 +14,11 @@ struct PlayListEntry;
 struct ProjektInfo;
 struct SampleInfo;
 
+/// The object's balance as the mixer and the arranger use it: the stored
+/// value may be anything a file held, so a value that is no number counts as
+/// the centre and the range is kept to -1..1.
+float EntryBalance(const PlayListEntry& entry);
+
 /// The kind of an object's source: the sample flags of its source track, 0
 /// without one.
 int32_t EntrySourceKind(const PlayListEntry* entry);

@@ -5,6 +5,7 @@
 #include "engine/core/FlagSet.h"
 #include "engine/core/Lists.h"
 
+#include <climits>
 #include <cstdint>
 
 namespace vistrel {
@@ -69,6 +70,9 @@ constexpr int kEntryMarkerTextBytes = 22;
 constexpr int kEntryDrawingCount = 8;
 constexpr int kEntryPictureSettingCount = 21;
 constexpr int kEffectParameterCount = 84;
+/// Tiles of an object's film-strip plan, and the x of an unused one.
+constexpr int kEntryThumbnailCount = 32;
+constexpr int32_t kNoThumbnailX = INT32_MIN;
 /// The auxiliary record: its size and the memory type it is allocated with.
 constexpr int32_t kEntryAuxRecordBytes = 48;
 constexpr int32_t kEntryAuxRecordMemType = 12;
@@ -190,9 +194,19 @@ struct PlayListEntry {
     // object (copied with it) but not part of any chunk of the project file.
     uint8_t pictureFlags; ///< kEntryPicture* bits
     uint8_t scalingByte; ///< kEntryScaling* bits
-    /// Balance of a sound object between the channels: -1 left, 0 centre,
-    /// 1 right. Kept in memory with the object like the picture state.
-    float pan;
+    // The arranger's plan of a video object's film-strip tiles in the first
+    // view of its track (not saved): the tick spacing and phase (samples)
+    // the tiles follow, the view's sample span and pixel width it was made
+    // for, and up to kEntryThumbnailCount tiles, each an x offset in pixels
+    // from the object's visible start and a video time in milliseconds + 1.
+    // Unused tiles hold kNoThumbnailX and -1.
+    int32_t thumbnailSpacing;
+    int32_t thumbnailPhase;
+    int32_t thumbnailViewFirst;
+    int32_t thumbnailViewLast;
+    int32_t thumbnailViewWidth;
+    int32_t thumbnailX[kEntryThumbnailCount];
+    int64_t thumbnailMs[kEntryThumbnailCount];
 };
 
 /// The object, marker or range linked through `node`; null stays null.

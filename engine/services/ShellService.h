@@ -54,6 +54,10 @@ public:
     virtual void RedrawProjekt(ProjektInfo* project);
     virtual void RedrawSelectionChanges(ProjektInfo* project);
     virtual void RedrawTrackViews(ProjektInfo* project, int32_t firstTrack, int32_t lastTrack);
+    /// Repaints the views of the project's visible tracks that hold an
+    /// object flagged for redraw (kEntryNeedsRedraw) or are flagged
+    /// themselves.
+    virtual void RedrawDirtyTrackViews(ProjektInfo* project);
     virtual void RedrawMarkers(ProjektInfo* project);
     virtual void ScrollViewToPos(
         ProjektInfo* project, int32_t view, int32_t position, int32_t edge, int32_t margin, bool redraw);

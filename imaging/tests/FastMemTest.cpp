@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <typeinfo>
@@ -79,10 +80,36 @@ TEST(FastMem, CopyAndZeroEqualMemcpyAndMemsetWithTheOptionOnAndOff)
     }
 }
 
-TEST(FastMem, ZeroOfANullBlockDoesNothing)
+// A null block is refused before anything is written: with the fast path on
+// and off, at a streaming size and a small one, and at the very end of the
+// address space. Run in a child process, so that a store through the null
+// pointer ends the child with a signal (or the sanitizer's report) and shows
+// as a failed expectation here instead of taking the whole test program down.
+TEST(FastMemDeathTest, ZeroOfANullBlockDoesNothing)
 {
-    FastPathOption option(true);
-    FastMemZero(nullptr, kFastMemStreamingBytes);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            for (bool optionOn : { true, false }) {
+                FastPathOption option(optionOn);
+                for (size_t size : { size_t(1), size_t(63), kFastMemStreamingBytes, kFastMemStreamingBytes + 17 })
+                    FastMemZero(nullptr, size);
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A count of 0 writes nothing, not even at a valid address.
+TEST(FastMem, ZeroOfNoBytesLeavesTheBlockAlone)
+{
+    for (bool optionOn : { true, false }) {
+        FastPathOption option(optionOn);
+        std::vector<uint8_t> bytes = Pattern(kGuard, 3);
+        std::vector<uint8_t> const before = bytes;
+        FastMemZero(bytes.data() + 1, 0);
+        EXPECT_TRUE(bytes == before);
+    }
 }
 
 TEST(ImagingServices, RegisteredPicturesServiceClearsWithFastMemZero)

@@ -141,6 +141,33 @@ namespace {
                 return nullptr;
             return std::make_unique<StreamReader>(static_cast<IOVVideoStream*>(stream));
         }
+
+        std::vector<uint8_t> ImportPropertiesChunk(const ProjektInfo* video) override
+        {
+            auto* record = video ? static_cast<const VideoImportProperties*>(video->importProperties) : nullptr;
+            return record ? VideoImportPropertiesChunk(*record) : std::vector<uint8_t> {};
+        }
+
+        bool TakeImportPropertiesChunk(ProjektInfo* video, std::span<const uint8_t> chunk) override
+        {
+            if (!video)
+                return false;
+            VideoImportProperties* record = ReadVideoImportPropertiesChunk(chunk);
+            if (!record)
+                return false;
+            FreeImportProperties(video);
+            video->importProperties = record;
+            return true;
+        }
+
+        void FreeImportProperties(ProjektInfo* video) override
+        {
+            if (!video)
+                return;
+            auto* record = static_cast<VideoImportProperties*>(video->importProperties);
+            DeleteVideoImportProperties(&record);
+            video->importProperties = nullptr;
+        }
     };
 
     RegistryReaderFactory s_factory;

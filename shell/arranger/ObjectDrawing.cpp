@@ -1,4 +1,5 @@
 #include "shell/arranger/ObjectDrawing.h"
+#include "shell/arranger/VideoThumbnails.h"
 
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -253,8 +254,16 @@ int DrawObjectContent(gdi::DeviceContext& dc, ProjektInfo* sourceProject, Sample
             return 0;
         if (s_drawers && s_drawers->filmStrip)
             return s_drawers->filmStrip(dc, region, object, project, repetition);
-        FilmStripView const strip { region.first, region.last, 0 };
         win::RECT const rect { region.left, region.top, region.left + region.width, region.top + region.height };
+        if (object && (region.options & kRegionThumbnailPlan)) {
+            // The plan covers the whole visible span, loop repetitions included.
+            if (repetition)
+                return 0;
+            return DrawPlannedFilmStrip(dc, object, nullptr, region.left, rect, 0) == kStripInterrupted
+                ? kContentGaveUp
+                : 0;
+        }
+        FilmStripView const strip { region.first, region.last, 0 };
         return DrawVideoObjectStrip(dc, object, nullptr, strip, rect, nullptr, IsStoryboardDisplay(project))
                 == kStripInterrupted
             ? kContentGaveUp
@@ -299,6 +308,8 @@ int RenderObject(const ViewRegion& view, gdi::DeviceContext& objectDC, const Vie
         | (storyboardRow ? kRegionUnclipped : 0);
     if (!CalcViewRegion(content, view, object, track, project, kRegionContent, kRegionRelativeToObject, options))
         return 0;
+    if (!storyboardRow && HasThumbnailPlanFor(object, view))
+        content.options |= kRegionThumbnailPlan;
     const int32_t display = DisplayFlags(project);
     const win::COLORREF wave = display & kDisplayContents ? object->secondColour : kNoColour;
     const win::COLORREF fill = display & kDisplayObjectColours ? object->firstColour : kNoColour;
@@ -352,6 +363,7 @@ void DrawTrackObjects(const QImage* window, const ViewRegion& view, gdi::DeviceC
     if (!project || !track || clip.bottom - clip.top < 7)
         return;
     CalcTrackCrossfades(project, track);
+    PlanVideoThumbnails(project, track);
     const bool storyboardRow = IsStoryboardTrack(track, project);
     const int32_t regionOptions = storyboardRow ? kRegionUnclipped : 0;
     for (PlayListEntry* o = FirstObject(track); o; o = NextObject(o)) {

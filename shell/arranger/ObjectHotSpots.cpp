@@ -1,6 +1,7 @@
 #include "shell/arranger/ObjectHotSpots.h"
 
 #include "engine/core/ProgramSettings.h"
+#include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
@@ -140,7 +141,7 @@ void CalcObjectHotSpots(ObjectHotSpots& out, const PlayListEntry* object, const 
         volume = Rect(vx - 6, top, vx + 6, top + 8);
         if ((Settings().ArrangerModeFlags & kArrangerPanLine) && !logLine
             && (SourceFlags(object) & kAudioSourceFlags)) {
-            const int32_t y = RegionValueToY(view, int32_t(double(object->pan) * 10922.667)) + dy;
+            const int32_t y = RegionValueToY(view, int32_t(double(EntryBalance(*object)) * 10922.667)) + dy;
             volume.top = y - 4;
             volume.bottom = y + 4;
         } else if (logLine) {

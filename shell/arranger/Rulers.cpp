@@ -1,4 +1,5 @@
 #include "shell/arranger/Rulers.h"
+#include "shell/arranger/VideoThumbnails.h"
 
 #include "controls/BeautyDialog.h"
 #include "editing/Markers.h"
@@ -206,7 +207,10 @@ ViewTicks CalcViewTicks(const ProjektInfo* project, const ViewRegion& view, doub
     if (!ticks.valid || view.width <= 0)
         return ticks;
     const std::string widest = FormatPositionAs(project->timeFormat, *project, view.last, 0, false) + "0";
-    const double minimum = double(GetAppFontTextWidth(widest)) * double(view.last - view.first) / view.width;
+    // Ticks far enough apart for the text of the last position, and for
+    // the film-strip tiles that sit on them.
+    const double minimum = std::max(double(GetAppFontTextWidth(widest)) * double(view.last - view.first) / view.width,
+        GetWidestThumbnailSamples(project, view));
     FindTickStep(project, tables, minimum, ticks.majorStep, ticks.index);
     ticks.firstMajor = FindFirstTick(project, tables, view.first, ticks.majorStep);
     for (int k = 0; k < 2 && ticks.index - 1 - k >= 0; ++k) {

@@ -35,6 +35,9 @@ constexpr int32_t kRegionRelativeToObject = 3;
 constexpr int32_t kRegionNoVolume = 0x1; ///< the object region ignores the volume line
 constexpr int32_t kRegionUnclipped = 0x2; ///< the object's span is not clipped to the view
 constexpr int32_t kRegionKeepLabel = 0x4; ///< the content region keeps the label strip
+/// A content region whose object's film strip follows its tile plan
+/// (VideoThumbnails.h): the object is drawn in the view the plan was made for.
+constexpr int32_t kRegionThumbnailPlan = 0x8;
 
 /// Height of the label strip at the bottom of a timeline object.
 constexpr int32_t kLabelStripHeight = 12;

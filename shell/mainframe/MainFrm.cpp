@@ -613,6 +613,7 @@ namespace {
         void RepaintStatusBar() override { frame->EndStatusProgress(); }
         void RedrawProjekt(ProjektInfo* project) override { vistrel::RedrawProjekt(project); }
         void RedrawSelectionChanges(ProjektInfo* project) override { vistrel::RedrawSelectionChanges(project); }
+        void RedrawDirtyTrackViews(ProjektInfo* project) override { vistrel::RedrawDirtyTrackViews(project); }
         void RedrawTrackViews(ProjektInfo* project, int32_t firstTrack, int32_t lastTrack) override
         {
             if (!project)

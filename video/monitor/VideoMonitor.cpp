@@ -62,6 +62,32 @@ PlayListEntry* FindSelectedObject()
     return nullptr;
 }
 
+void DrawObjectPreview(PlayListEntry* object, int32_t position, int32_t flags)
+{
+    win::CriticalSectionGuard guard(RenderLock());
+    CGraphics* monitor = VideoMonitor();
+    if (!monitor)
+        return;
+    DrawObjectPicture(object, position, monitor, monitor->VideoArea(), monitor->Buffers(), flags);
+}
+
+namespace {
+
+// The first selected object of the project's tracks, in track and list
+// order, or null.
+PlayListEntry* SelectedObjectOf(ProjektInfo* project)
+{
+    if (!project)
+        return nullptr;
+    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+        for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n))
+            if (AsEntry(n)->flags & kEntrySelected)
+                return AsEntry(n);
+    return nullptr;
+}
+
+} // namespace
+
 MonitorSkin LoadMonitorSkin(double scale)
 {
     MonitorSkin skin;
@@ -183,7 +209,12 @@ void CGraphics::OnSize(int32_t clientWidth, int32_t clientHeight)
         RescaleObjectClippings(
             CurrentProjekt, m_lastClient.width(), m_lastClient.height(), clientWidth, clientHeight);
         FreeDecodedPictures();
-        RenderCurrentFrame(CurrentProjekt);
+        // A selected object is shown alone, at its first frame; else the
+        // frame at the play cursor.
+        if (PlayListEntry* selected = SelectedObjectOf(CurrentProjekt))
+            DrawObjectPreview(selected, selected->sourceStart, 0);
+        else
+            RenderCurrentFrame(CurrentProjekt);
     }
     // The caption follows every change of the frame size, as the window
     // manager's size tracking refreshes it.

@@ -125,6 +125,12 @@ CGraphics* VideoMonitor();
 /// order, or null.
 PlayListEntry* FindSelectedObject();
 
+/// Draws the picture of `object` alone into the monitor (while titles and
+/// objects are edited): under the render lock, into the monitor's frame
+/// buffer and video area, through DrawObjectPicture at the source position
+/// `position` with `flags`. Nothing without a monitor.
+void DrawObjectPreview(PlayListEntry* object, int32_t position, int32_t flags);
+
 /// The screen rectangle of the docked monitor: the skin picture's size at
 /// the skin scale (an unscaled height when it rounds to 0) at `clientOrigin`
 /// moved down by `topBarHeight`.

@@ -198,7 +198,7 @@ namespace {
         };
         ObjectHotSpots hs;
         for (const auto& row : rows) {
-            o->pan = row.pan;
+            o->balance = row.pan;
             CalcObjectHotSpots(hs, o, region, view, Track(0), Project());
             ExpectRect(hs.rect[kHotVolume], { 394, row.y - 4, 406, row.y + 4 }, "volume");
         }
