@@ -10,6 +10,7 @@
 #include "imaging/Warp.h"
 #include "platform/ByteOrder.h"
 #include "platform/win/Library.h"
+#include "resources/BitmapResources.h"
 
 #include <climits>
 #include <cstdlib>
@@ -162,6 +163,18 @@ int32_t CDIB::ReadBMP(win::HMMIO file)
     std::vector<uint8_t> data(static_cast<size_t>(bytes));
     if (MioRead(file, data.data(), bytes, "", false) != bytes)
         return 0;
+    return TakeBmpFile(data);
+}
+
+int32_t CDIB::LoadFromResource(uint32_t id)
+{
+    Free();
+    const std::vector<uint8_t>* resource = res::FindBitmapResource(id);
+    return resource ? TakeBmpFile(*resource) : 0;
+}
+
+int32_t CDIB::TakeBmpFile(const std::vector<uint8_t>& data)
+{
     BmpPicture bmp;
     if (ReadBmp(data, bmp) != BmpStatus::Ok)
         return 0;
