@@ -1,6 +1,9 @@
 #include "controls/QV_Fader.h"
 
 #include "controls/SkinFiles.h"
+#include "platform/ui/VirtualKeys.h"
+
+#include <QKeyEvent>
 
 #include <QPalette>
 
@@ -67,6 +70,52 @@ void QV_Fader::Create(int id, int maximum, int defaultPosition, int position, Me
     }
     UpdateThumbPixel();
     Invalidate();
+}
+
+bool QV_Fader::CreateFromResources(int id, int maximum, int defaultPosition, int, int position,
+                                   MessageTarget* owner, uint32_t thumbResource, uint32_t defaultThumbResource,
+                                   uint32_t backgroundResource, uint32_t flags, uint32_t, int)
+{
+    m_id = id;
+    m_owner = owner;
+    m_flags = flags;
+    m_horizontal = (flags & kFaderHorizontal) != 0;
+    m_maximum = maximum;
+    m_minimum = 0;
+    m_defaultPosition = defaultPosition;
+    m_position = position;
+    m_rememberedPosition = position;
+    m_background = SkinPicture();
+    m_thumb = SkinPicture();
+    m_defaultThumb = SkinPicture();
+    if (backgroundResource) {
+        if (!LoadPictureFromResource(m_background, backgroundResource))
+            return false;
+        if (flags & kFaderSizeToBackground)
+            resize(m_background.GetWidth(), m_background.GetHeight());
+    }
+    if (thumbResource && !LoadPictureFromResource(m_thumb, thumbResource))
+        return false;
+    if (defaultThumbResource && !LoadPictureFromResource(m_defaultThumb, defaultThumbResource))
+        return false;
+    const bool sizedByPicture = m_horizontal || (flags & kFaderThumbFromPicture);
+    if (sizedByPicture && !m_defaultThumb.IsEmpty()) {
+        m_thumbWidth = m_defaultThumb.GetWidth();
+        m_thumbHeight = m_defaultThumb.GetHeight();
+    } else if (m_horizontal) {
+        m_thumbWidth = 30;
+        m_thumbHeight = 18;
+    } else if (flags & kFaderThumbFromPicture) {
+        m_thumbWidth = 18;
+        m_thumbHeight = 40;
+    } else {
+        m_thumbWidth = 10;
+        m_thumbHeight = 20;
+    }
+    m_page = 10;
+    UpdateThumbPixel();
+    Invalidate();
+    return true;
 }
 
 FaderTravel QV_Fader::Travel() const
@@ -281,6 +330,16 @@ LRESULT QV_Fader::WindowProc(win::UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDBLCLK:
         OnDoubleClick(wParam, lParam);
         return 0;
+    case WM_KEYDOWN:
+        // A held key's repeats (previous state set) stay here.
+        if (!(lParam & kKeyWasDown))
+            if (MessageTarget* parent = ParentTarget())
+                parent->sendMessage(WM_KEYDOWN, wParam, lParam);
+        return 0;
+    case WM_KEYUP:
+        if (MessageTarget* parent = ParentTarget())
+            parent->sendMessage(WM_KEYUP, wParam, lParam);
+        return 0;
     default:
         return MessageWindow<QWidget>::WindowProc(message, wParam, lParam);
     }
@@ -380,6 +439,27 @@ void QV_Fader::DrawFader(gdi::DeviceContext& paint)
         }
     }
     paint.BitBlt(0, 0, r.right, r.bottom, dc, 0, 0, gdi::SRCCOPY);
+}
+
+void QV_Fader::keyPressEvent(QKeyEvent* event)
+{
+    const int32_t key = ui::VirtualKeyFromQt(event->key());
+    if (key < 0) {
+        MessageWindow<QWidget>::keyPressEvent(event);
+        return;
+    }
+    WindowProc(WM_KEYDOWN, WPARAM(key), ui::KeyMessageLParam(event, true));
+}
+
+void QV_Fader::keyReleaseEvent(QKeyEvent* event)
+{
+    const int32_t key = ui::VirtualKeyFromQt(event->key());
+    // Qt reports a held key as release and press pairs; only the last release counts.
+    if (key < 0 || event->isAutoRepeat()) {
+        MessageWindow<QWidget>::keyReleaseEvent(event);
+        return;
+    }
+    WindowProc(WM_KEYUP, WPARAM(key), ui::KeyMessageLParam(event, false));
 }
 
 }  // namespace vistrel

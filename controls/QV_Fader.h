@@ -32,6 +32,8 @@ enum FaderFlags : uint32_t {
     kFaderStepNotify = 0x20,
     kFaderThreePartBar = 0x40,
     kFaderNoDoubleClick = 0x80,
+    kFaderSizeToBackground = 0x400, ///< creation from resources only
+    kFaderThumbFromPicture = 0x1000, ///< creation from resources only, vertical faders
     kFaderSmoothThumb = 0x2000,
     kFaderSystemColors = 0x4000,
     kFaderDefaultMark = 0x8000,
@@ -56,6 +58,20 @@ public:
     void Create(int id, int maximum, int defaultPosition, int position, ui::MessageTarget* owner,
                 const SkinPicture* background, const SkinPicture* thumb, uint32_t flags, int left, int top, int right,
                 int bottom, int thumbWidth, int thumbHeight);
+
+    /// Records the same values as Create; each non-zero resource id is
+    /// loaded into its picture (background, thumb, default-position thumb)
+    /// from the program's bitmap resources. With kFaderSizeToBackground and
+    /// a background the window takes the background's size. Thumb size:
+    /// horizontal, the default-position picture's size, else 30 x 18;
+    /// vertical with kFaderThumbFromPicture the same, else 18 x 40; vertical
+    /// without it 10 x 20. Page 10. Returns false at the first picture that
+    /// does not load (the rest is skipped). The two stored values and the
+    /// further resource are taken but have no effect.
+    bool CreateFromResources(int id, int maximum, int defaultPosition, int storedValue, int position,
+                             ui::MessageTarget* owner, uint32_t thumbResource, uint32_t defaultThumbResource,
+                             uint32_t backgroundResource, uint32_t flags, uint32_t furtherResource,
+                             int furtherStoredValue);
 
     /// Ignored while dragging unless `force`, outside the range, or when
     /// equal to the current position; otherwise stores it, repaints and,
@@ -84,6 +100,12 @@ public:
     win::RECT ThumbRect() const;
 
     ui::LRESULT WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
+
+protected:
+    /// Keys reach the window procedure as WM_KEYDOWN / WM_KEYUP, which hands
+    /// them on to the parent.
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     void DrawFader(gdi::DeviceContext& dc);

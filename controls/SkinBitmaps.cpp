@@ -1,5 +1,6 @@
 #include "controls/SkinBitmaps.h"
 
+#include "controls/DibHelpers.h"
 #include "controls/SkinDibFile.h"
 #include "engine/core/Messages.h"
 #include "platform/gdi/DibImage.h"
@@ -147,16 +148,21 @@ int32_t SctrlLoadBitmapFile(SctrlBitmap& bitmap, const std::string& path)
     std::vector<uint8_t> info;
     size_t bitsOffset = 0;
     if (!ReadDibInfo(file, info, bitsOffset)) {
-        std::string text = CutText(path + " is not a Legitimate DIB File!", 127);
-        ui::ShowMessageBox(text, "", ui::MB_OK | ui::MB_ICONWARNING);
+        WarningBoxF("%s is not a Legitimate DIB File!", path.c_str());
         return 0;
     }
-    win::BITMAPINFOHEADER h = win::LoadBitmapInfoHeader(info.data());
+    win::BITMAPINFOHEADER h;
+    ReadDibHeader(info, h);
     bitmap.header = info;
     bitmap.width = h.biWidth;
     bitmap.height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
-    // The palette a 256-colour display would need is not made: nothing here
-    // draws through one.
+    // The palette is made only to find the images it cannot be made for (16
+    // and 32 bits without a colour table): nothing here draws through one.
+    if (!CreateDibPalette(info)) {
+        MessageBoxText("CreatePalette() Failed");
+        bitmap.header.clear();
+        return 0;
+    }
     bitmap.kind = kSctrlBitmapOpaque;
     std::vector<uint8_t> dib;
     if (OpenDibFile(path, dib)) {

@@ -137,6 +137,12 @@ bool ReadBmpPicture(SkinPicture& picture, const std::filesystem::path& path)
     return read && TakePicture(picture, dib);
 }
 
+bool LoadPictureFromResource(SkinPicture& picture, uint32_t id)
+{
+    CDIB dib;
+    return dib.LoadFromResource(id) == 1 && TakePicture(picture, dib);
+}
+
 bool ReadJpegPicture(SkinPicture& picture, const std::filesystem::path& path)
 {
     CDIB dib;

@@ -66,6 +66,10 @@ private:
 /// `picture` unchanged, when it cannot be read.
 bool ReadBmpPicture(SkinPicture& picture, const std::filesystem::path& path);
 
+/// Reads the program's bitmap resource `id` as ReadBmpPicture reads a file.
+/// False, with `picture` unchanged, when it is missing or cannot be read.
+bool LoadPictureFromResource(SkinPicture& picture, uint32_t id);
+
 /// Decodes a JPEG file into a 24-bit `picture`. False, with `picture`
 /// unchanged, when it cannot be decoded.
 bool ReadJpegPicture(SkinPicture& picture, const std::filesystem::path& path);

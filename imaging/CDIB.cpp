@@ -167,6 +167,17 @@ int32_t CDIB::ReadBMP(win::HMMIO file)
     std::vector<uint8_t> data(static_cast<size_t>(bytes));
     if (MioRead(file, data.data(), bytes, "", false) != bytes)
         return 0;
+    return TakeBmpFile(data);
+}
+
+int32_t CDIB::LoadFromResource(uint32_t id)
+{
+    Free();
+    return LoadResource(res::BitmapResourceName(id));
+}
+
+int32_t CDIB::TakeBmpFile(const std::vector<uint8_t>& data)
+{
     BmpPicture bmp;
     if (ReadBmp(data, bmp) != BmpStatus::Ok)
         return 0;

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vistrel {
 
@@ -63,6 +64,10 @@ public:
     /// out.
     virtual int32_t LoadResource(const std::string& name);
     virtual int32_t ReadJPEG(const std::string& path);
+    /// Reads the program's bitmap resource `id` (resources/BitmapResources.h)
+    /// as ReadBMP reads a file. 1, or 0 with the object empty when the
+    /// resource is missing or the picture cannot be made.
+    int32_t LoadFromResource(uint32_t id);
     virtual int32_t AppendRows(const uint8_t* header, const uint8_t* pixels);
     virtual int32_t Append(const CDIB* other);
     virtual int32_t Resize(int32_t width, int32_t height);
@@ -90,6 +95,8 @@ public:
     uint8_t* Pixels() const;
 
 private:
+    int32_t TakeBmpFile(const std::vector<uint8_t>& data);
+
     uint8_t* m_block = nullptr;
     CSystemDrawCapabilities* m_caps = nullptr;
 };

@@ -92,6 +92,8 @@ int GetAppFontTextWidth(const std::string& text)
     return dc.GetTextExtent(text).cx;
 }
 
+int GetProjektTextWidth(const ProjektInfo*, const std::string& text) { return GetAppFontTextWidth(text); }
+
 namespace {
     // The longest head of `text` narrower than `width` in the selected font;
     // never half a UTF-8 character.

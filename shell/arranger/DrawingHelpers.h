@@ -17,6 +17,8 @@
 
 namespace vistrel {
 
+struct ProjektInfo;
+
 /// Colour key of skin pictures: magenta pixels are transparent.
 constexpr win::COLORREF kKeyColour = 0xFF00FF;
 
@@ -35,6 +37,10 @@ const QFont& ObjectLabelFont();
 const QFont& RulerTextFont();
 /// Width of `text` in the ruler font.
 int GetAppFontTextWidth(const std::string& text);
+/// Width of `text` in the same font on the arranger window of `project`. The
+/// width depends on the font alone, so a project without a window (or no
+/// project) measures the same as one with a window.
+int GetProjektTextWidth(const ProjektInfo* project, const std::string& text);
 
 /// Draws `text` cut from its end until it is narrower than `width`, in
 /// `colour` (black unless given) with a transparent background at (x + 1,
