@@ -1,0 +1,16 @@
+#pragma once
+// The look of the program's plain dialogs (pickers, file dialogs, progress
+// and small editing dialogs): the dark surfaces, text colours and accent of
+// the default skin, and its sans-serif face. Skinned dialogs with painted
+// frames use BeautyDialog.h instead.
+//
+// Thread: the user-interface thread.
+
+class QWidget;
+
+namespace vistrel {
+
+/// Gives `dialog` and its children the skin's palette and font.
+void ApplyPlainDialogLook(QWidget& dialog);
+
+} // namespace vistrel

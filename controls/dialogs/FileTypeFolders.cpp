@@ -1,0 +1,91 @@
+#include "controls/dialogs/FileTypeFolders.h"
+
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/wave/MediaOpen.h"
+
+#include <map>
+
+namespace vistrel {
+
+namespace {
+
+    std::string& ResultBuffer()
+    {
+        static std::string buffer;
+        return buffer;
+    }
+
+    // The slideshows' own recordings folders. The project record has no
+    // field for it, so it is kept here by slideshow.
+    std::map<const ProjektInfo*, std::string>& RecordingsFolders()
+    {
+        static std::map<const ProjektInfo*, std::string> folders;
+        return folders;
+    }
+
+    bool In(int k, int low, int high) { return k >= low && k <= high; }
+
+    bool IsSlideshowFolderKind(int k) { return k == 0 || In(k, 12, 18) || In(k, 20, 38) || k == 41; }
+
+    bool IsSourceFolderKind(int k) { return k == 0 || k == 13 || k == 14 || k == 20 || k == 21 || In(k, 23, 32); }
+
+} // namespace
+
+const std::string* SlideshowRecordingsFolder(const ProjektInfo* slideshow)
+{
+    auto const found = RecordingsFolders().find(slideshow);
+    return found == RecordingsFolders().end() ? nullptr : &found->second;
+}
+
+void ForgetSlideshowRecordingsFolder(const ProjektInfo* slideshow) { RecordingsFolders().erase(slideshow); }
+
+const std::string& GetFileTypeFolder(int k, const ProjektInfo* project, const char* fallback)
+{
+    std::string& result = ResultBuffer();
+    if (project && (IsVirtualProjekt(project) || IsWaveProjekt(project))) {
+        if (IsVirtualProjekt(project)) {
+            if (IsSlideshowFolderKind(k))
+                return result = project->folder;
+            if (k == 43) {
+                const std::string* own = SlideshowRecordingsFolder(project);
+                return result = own ? *own : std::string(project->folder);
+            }
+        } else if (IsSourceFolderKind(k)) {
+            if (const ProjektInfo* user = FindProjektUsingSource(project))
+                return result = user->folder;
+        }
+    }
+    if (fallback)
+        return result = fallback;
+    const ProgramSettings& settings = Settings();
+    if (k == 0 || In(k, 12, 18) || In(k, 20, 29))
+        return result = settings.HDDirectory;
+    if (In(k, 33, 42))
+        return result = settings.VipDirectory;
+    if (k == 43)
+        return result = settings.CaptureDirectory;
+    return result;
+}
+
+void SetFileTypeFolder(int k, const ProjektInfo* project, const char* folder)
+{
+    std::string const value = folder ? folder : "";
+    bool const isSlideshow = project && IsVirtualProjekt(project);
+    const ProjektInfo* slideshow = isSlideshow ? project : project ? FindProjektUsingSource(project) : nullptr;
+    ProgramSettings& settings = Settings();
+    if (In(k, 12, 18) || In(k, 20, 28)) {
+        if (!slideshow)
+            settings.HDDirectory = value;
+    } else if (In(k, 33, 42)) {
+        if (!slideshow)
+            settings.VipDirectory = value;
+    } else if (k == 43) {
+        if (!slideshow || !isSlideshow)
+            settings.CaptureDirectory = value;
+        else
+            RecordingsFolders()[project] = value;
+    }
+}
+
+} // namespace vistrel
