@@ -4,7 +4,8 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/wave/MediaOpen.h"
 
-#include <map>
+#include <algorithm>
+#include <cstring>
 
 namespace vistrel {
 
@@ -16,12 +17,12 @@ namespace {
         return buffer;
     }
 
-    // The slideshows' own recordings folders. The project record has no
-    // field for it, so it is kept here by slideshow.
-    std::map<const ProjektInfo*, std::string>& RecordingsFolders()
+    template <size_t N>
+    void CopyText(char (&to)[N], const std::string& text)
     {
-        static std::map<const ProjektInfo*, std::string> folders;
-        return folders;
+        size_t const n = std::min(text.size(), N - 1);
+        std::memcpy(to, text.data(), n);
+        to[n] = 0;
     }
 
     bool In(int k, int low, int high) { return k >= low && k <= high; }
@@ -32,13 +33,10 @@ namespace {
 
 } // namespace
 
-const std::string* SlideshowRecordingsFolder(const ProjektInfo* slideshow)
+const char* SlideshowRecordingsFolder(const ProjektInfo* slideshow)
 {
-    auto const found = RecordingsFolders().find(slideshow);
-    return found == RecordingsFolders().end() ? nullptr : &found->second;
+    return slideshow && slideshow->recordingsFolder[0] ? slideshow->recordingsFolder : nullptr;
 }
-
-void ForgetSlideshowRecordingsFolder(const ProjektInfo* slideshow) { RecordingsFolders().erase(slideshow); }
 
 const std::string& GetFileTypeFolder(int k, const ProjektInfo* project, const char* fallback)
 {
@@ -48,8 +46,8 @@ const std::string& GetFileTypeFolder(int k, const ProjektInfo* project, const ch
             if (IsSlideshowFolderKind(k))
                 return result = project->folder;
             if (k == 43) {
-                const std::string* own = SlideshowRecordingsFolder(project);
-                return result = own ? *own : std::string(project->folder);
+                const char* own = SlideshowRecordingsFolder(project);
+                return result = own ? own : project->folder;
             }
         } else if (IsSourceFolderKind(k)) {
             if (const ProjektInfo* user = FindProjektUsingSource(project))
@@ -68,7 +66,7 @@ const std::string& GetFileTypeFolder(int k, const ProjektInfo* project, const ch
     return result;
 }
 
-void SetFileTypeFolder(int k, const ProjektInfo* project, const char* folder)
+void SetFileTypeFolder(int k, ProjektInfo* project, const char* folder)
 {
     std::string const value = folder ? folder : "";
     bool const isSlideshow = project && IsVirtualProjekt(project);
@@ -84,7 +82,7 @@ void SetFileTypeFolder(int k, const ProjektInfo* project, const char* folder)
         if (!slideshow || !isSlideshow)
             settings.CaptureDirectory = value;
         else
-            RecordingsFolders()[project] = value;
+            CopyText(project->recordingsFolder, value);
     }
 }
 

@@ -28,12 +28,9 @@ const std::string& GetFileTypeFolder(int kind, const ProjektInfo* project, const
 /// GetFileTypeFolder would read it back: in the settings when no slideshow
 /// is involved, in the slideshow's own recordings folder for kind 43;
 /// otherwise nothing.
-void SetFileTypeFolder(int kind, const ProjektInfo* project, const char* folder);
+void SetFileTypeFolder(int kind, ProjektInfo* project, const char* folder);
 
 /// The recordings folder of `slideshow`, or null when it has none.
-const std::string* SlideshowRecordingsFolder(const ProjektInfo* slideshow);
-
-/// Forgets the recordings folder of a slideshow that goes.
-void ForgetSlideshowRecordingsFolder(const ProjektInfo* slideshow);
+const char* SlideshowRecordingsFolder(const ProjektInfo* slideshow);
 
 } // namespace vistrel

@@ -230,6 +230,9 @@ struct ProjektInfo {
     /// The volume label of the optical disc that holds the project's source
     /// (ReadCdVolumeLabel of the shell); empty when none was read.
     char cdVolumeLabel[kProjektPathBytes];
+    /// A slideshow's own recordings folder, made on demand by the file
+    /// dialogs; empty while it has none (its folder serves then).
+    char recordingsFolder[kProjektPathBytes];
 };
 
 /// One entry of the track preset table: four 32-bit words.

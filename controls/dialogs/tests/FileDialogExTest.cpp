@@ -162,7 +162,6 @@ TEST_F(FileDialogs, StoredFoldersGoWhereTheyAreReadBack)
     EXPECT_EQ(Settings().CaptureDirectory, "/recordings/");
     SetFileTypeFolder(43, nullptr, nullptr);
     EXPECT_EQ(Settings().CaptureDirectory, "");
-    ForgetSlideshowRecordingsFolder(show);
     DeleteProjekt(show);
 }
 
