@@ -4,6 +4,7 @@
 #include "engine/projectfile/ProjectFileChunks.h"
 #include "engine/projectfile/ProjectFileFormat.h"
 #include "engine/projects/PlayListEntry.h"
+#include "engine/projects/RubberCurves.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/EffectsService.h"
 #include "engine/services/VideoService.h"
@@ -129,6 +130,15 @@ namespace {
             return true;
         }
 
+        // A curve key of the file, as this version numbers them; -1 when it
+        // names no effect parameter.
+        int32_t CurveKey(int32_t key) const
+        {
+            if (HasOldCurveKeys(m_version))
+                key = ConvertOldCurveKey(key);
+            return key >= 0 && key < kEffectParameterCount ? key : -1;
+        }
+
         // The chunks of an object preset's object list, applied to the object.
         bool ObjectChunk(const win::MMCKINFO& ck)
         {
@@ -170,6 +180,31 @@ namespace {
                 if (!Over(ck, record, sizeof record))
                     return false;
                 Video().ReadTitleRecord(e, record);
+            } else if (ck.ckid == MakeFourCC('o', 'r', 'u', 'l')) {
+                uint8_t record[kCurveRecordBytes];
+                StoreCurveRecord(CurveRecord { 0, -1 }, record);
+                if (!Over(ck, record, sizeof record))
+                    return false;
+                CurveRecord const r = LoadCurveRecord(record);
+                int32_t const key = CurveKey(r.key);
+                if (key < 0)
+                    return true;
+                // The curve starts afresh, with the file's word.
+                DeleteRubberCurve(&e, key);
+                if (RubberCurve* curve = NewRubberCurve(&e, key))
+                    curve->furtherWord = r.furtherWord;
+            } else if (ck.ckid == MakeFourCC('o', 'r', 'u', 'p')) {
+                uint8_t record[kCurvePointBytes];
+                StoreCurvePointRecord(CurvePointRecord {}, record);
+                if (!Over(ck, record, sizeof record))
+                    return false;
+                CurvePointRecord const p = LoadCurvePointRecord(record);
+                int32_t const key = CurveKey(p.key);
+                if (key < 0)
+                    return true;
+                AppendRubberPoint(FindRubberCurve(&e, key, true), int32_t(p.position), p.value, p.state,
+                    p.relativePosition > 0.0 ? p.relativePosition : -1.0);
+                e.flags |= kEntryChanged;
             } else if (ck.ckid == win::FOURCC_LIST && ck.fccType == MakeFourCC('A', 'U', 'F', 'X')) {
                 if (m_kind != PresetKind::Audio || !IsSoundSource(m_object))
                     return true;

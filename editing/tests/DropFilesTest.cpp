@@ -12,6 +12,8 @@
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/ObjectRecords.h"
 #include "engine/projects/PlayListEntry.h"
+#include "engine/projects/RubberCurves.h"
+#include "engine/projects/RubberListEntry.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/services/MediaService.h"
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vistrel {
@@ -90,6 +93,23 @@ namespace {
             StoreObjectRecord(record, object);
             win::mmioWrite(file, object, sizeof object);
             win::mmioAscend(file, &objc, 0);
+            // One automation curve of parameter 5 with one point.
+            uint8_t curve[kCurveRecordBytes];
+            StoreCurveRecord(CurveRecord { 5, 0 }, curve);
+            uint8_t point[kCurvePointBytes];
+            CurvePointRecord p;
+            p.position = 100;
+            p.value = 4242;
+            p.key = 5;
+            StoreCurvePointRecord(p, point);
+            for (auto [id, bytes, size] : { std::tuple { "orul", curve, sizeof curve },
+                     std::tuple { "orup", point, sizeof point } }) {
+                win::MMCKINFO c {};
+                c.ckid = win::MakeFourCC(id[0], id[1], id[2], id[3]);
+                win::mmioCreateChunk(file, &c, 0);
+                win::mmioWrite(file, bytes, int64_t(size));
+                win::mmioAscend(file, &c, 0);
+            }
             win::mmioAscend(file, &list, 0);
         }
         win::mmioAscend(file, &form, 0);
@@ -253,6 +273,17 @@ namespace {
             }
             EXPECT_EQ(picture->fadeIn, c.fadedIn == Target::Picture ? 777 : 0);
             EXPECT_EQ(sound->fadeIn, c.fadedIn == Target::Sound ? 777 : 0);
+            for (PlayListEntry* e : { picture, sound }) {
+                const RubberCurve* curve = FindRubberCurve(e, 5, false);
+                bool const applied = (e == picture) == (c.fadedIn == Target::Picture) && c.fadedIn != Target::None;
+                EXPECT_EQ(curve != nullptr, applied);
+                if (curve && applied) {
+                    ASSERT_EQ(curve->pointCount, 1);
+                    const auto* only = reinterpret_cast<const RubberListEntry*>(FirstNode(&curve->points));
+                    EXPECT_EQ(only->position, 100);
+                    EXPECT_EQ(only->value, 4242);
+                }
+            }
             EXPECT_EQ(views.commands, c.command ? std::vector<int32_t> { 33315 } : std::vector<int32_t> {});
             EXPECT_EQ(Engine()->recordingWord & 1, c.command ? 1 : 0);
             EXPECT_EQ(ObjectCount(show), objects) << "no object was added";
