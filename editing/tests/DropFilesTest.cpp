@@ -291,5 +291,44 @@ namespace {
         Settings().Flags2 = flags2;
     }
 
+    // On a storyboard row a drop names a cell: the slides in order, an
+    // attached object (a title over a slide) passed over, the last slide for
+    // any cell at or behind the end.
+    TEST_F(DropFilesTest, StoryboardCellsNameTheirSlides)
+    {
+        ProjektInfo* show = NewShow(4);
+        show->displayType = 1;
+        Settings().DisplayFlagTable[1] |= 0x100;
+        PlayListEntry* slides[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            PlayListEntry* e = CreatePlayListEntry(__FILE__, __LINE__, false);
+            e->start = i * 1000;
+            e->end = e->displayEnd = i * 1000 + 1000;
+            e->sourceTrack = &pictureSource;
+            LockSample(&pictureSource);
+            InsertObjectSorted(e, TrackAt(show, 0), false);
+            slides[i] = e;
+        }
+        slides[2]->flags2 |= kEntryAttached; // lies over slide 1
+        struct Cell {
+            int32_t index;
+            PlayListEntry* want;
+            bool atEnd;
+        } const cells[] = {
+            { -1, slides[0], false },
+            { 0, slides[0], false },
+            { 1, slides[1], false },
+            { 2, slides[3], false },
+            { 4, slides[3], true },
+            { 9, slides[3], true },
+        };
+        for (const Cell& c : cells) {
+            bool atEnd = !c.atEnd;
+            EXPECT_EQ(GetStoryboardEntry(show, c.index, 0, &atEnd), c.want) << c.index;
+            EXPECT_EQ(atEnd, c.atEnd) << c.index;
+        }
+        EXPECT_EQ(GetStoryboardAudioEntry(show, 1, 0, nullptr), nullptr) << "a picture has no sound";
+    }
+
 } // namespace
 } // namespace vistrel
