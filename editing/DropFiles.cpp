@@ -2,22 +2,33 @@
 
 #include "editing/MoveEntries.h"
 #include "editing/ObjectFiles.h"
+#include "editing/Markers.h"
 #include "editing/PlaceSources.h"
+#include "editing/PresetFiles.h"
+#include "editing/RangeEditing.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/FileIO.h"
+#include "engine/core/Messages.h"
+#include "engine/core/ProgramSettings.h"
 #include "engine/core/Paths.h"
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
+#include "engine/projects/RubberCurves.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/MediaService.h"
+#include "engine/services/ShellService.h"
+#include "engine/services/VideoService.h"
 #include "engine/wave/MediaOpen.h"
 #include "engine/wave/SoundImport.h"
+#include "engine/wave/WaveFile.h"
 #include "platform/Text.h"
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace vistrel {
@@ -115,20 +126,179 @@ namespace {
 
     bool IsTfxFile(const std::string& path) { return strcasecmp(SplitPath(path).extension.c_str(), ".tfx") == 0; }
 
+    constexpr int32_t kVisualSources = kSampleVideo | kSamplePicture | kSampleTitle | kSampleVisualEffect;
+    constexpr int32_t kPictureSources = kSampleVideo | kSamplePicture | kSampleTitle;
+    constexpr uint32_t kFirstCellTransition = 0x80000000u;
+    constexpr uint32_t kSlideFolderVideo = 0x40000000u;
+    constexpr int32_t kRecordAudioCommand = 33315;
+    constexpr int32_t kFlags2CdTrackRecords = 0x10;
+
+    int32_t SourceKind(const PlayListEntry* object)
+    {
+        return object && object->sourceTrack ? object->sourceTrack->sampleFlags : 0;
+    }
+
+    // The first object of track `track` that lies at `position` (from its
+    // start up to its display end).
+    PlayListEntry* FindObjectAt(const ProjektInfo* slideshow, int32_t position, int32_t track)
+    {
+        ListNode* node = NodeAtIndex(&slideshow->tracks, slideshow->trackCount, track);
+        if (!node)
+            return nullptr;
+        for (ListNode* e = FirstNode(&reinterpret_cast<SampleInfo*>(node)->playList); e; e = NextNode(e))
+            if (AsEntry(e)->start <= position && position < AsEntry(e)->displayEnd)
+                return AsEntry(e);
+        return nullptr;
+    }
+
+    // A transition file, a visual-effect plug-in file or a slide-folder
+    // media file dropped at `position`: applied to the object it falls
+    // on. False when it cannot be, and the file is then placed as any other.
+    bool DropTransition(const std::string& path, int32_t typeId, int32_t track, int32_t position, int32_t lookup,
+        ProjektInfo* slideshow)
+    {
+        PlayListEntry* target = nullptr;
+        bool firstCell = false;
+        if (IsStoryboardLayout(slideshow)) {
+            bool atEnd = false;
+            PlayListEntry* cell = GetStoryboardEntry(slideshow, lookup, track, &atEnd);
+            if (cell) {
+                target = atEnd ? cell : PrevEntry(cell);
+                if (!target) {
+                    target = cell;
+                    firstCell = true;
+                }
+            }
+        } else {
+            target = FindEntryNearEnd(slideshow, track, position);
+        }
+        if (!target)
+            return false;
+        int32_t const kind = SourceKind(target);
+        if (!(kind & kVisualSources) || (kind & kSampleVisualEffect) || (target->flags4 & kSlideFolderVideo))
+            return false;
+        const PlayListEntry* next = NextEntry(target);
+        int64_t const end = target->displayEnd;
+        int64_t const nextStart = next ? next->start : end;
+        if (end < position || position + GetProbedFileLength() < nextStart)
+            return false;
+        if (firstCell)
+            target->flags3 |= kFirstCellTransition;
+        int32_t const length = Video().ApplyTransitionFile(slideshow, target, path, typeId);
+        if (length < 0) {
+            target->flags3 &= ~kFirstCellTransition;
+            return false;
+        }
+        // The start marker one second before the transition begins.
+        MoveCursorEntry(slideshow, "S", firstCell ? 0 : target->end - slideshow->rate - length, 0, false, false);
+        ++slideshow->changeCounter;
+        target->flags3 &= ~kFirstCellTransition;
+        return true;
+    }
+
+    // An effect preset dropped on an object: applied to the fitting object
+    // under the drop, else message `missingText`.
+    void DropPreset(const std::string& path, int32_t typeId, int32_t track, int32_t lookup, ProjektInfo* slideshow)
+    {
+        win::HMMIO file = MioOpenCopy(path, win::MMIO_READ, true);
+        if (!file)
+            return;
+        PlayListEntry* target = nullptr;
+        if (typeId == kFileTypeVideoPreset) {
+            target = GetStoryboardEntry(slideshow, lookup, track, nullptr);
+            if (!(SourceKind(target) & kPictureSources))
+                target = nullptr;
+        } else {
+            target = GetStoryboardAudioEntry(slideshow, lookup, track, nullptr);
+        }
+        if (target) {
+            if (typeId == kFileTypeOldEffectPreset)
+                for (int32_t key : { 69, 70, 71 })
+                    DeleteRubberCurve(target, key);
+            ApplyPresetToEntry(path, file, target);
+            ++slideshow->changeCounter;
+        } else {
+            MessageBoxId(typeId == kFileTypeVideoPreset ? 2564 : 2563, 0);
+        }
+        MioClose(file);
+    }
+
 } // namespace
+
+PlayListEntry* GetStoryboardEntry(ProjektInfo* slideshow, int32_t index, int32_t track, bool* atEnd)
+{
+    if (atEnd)
+        *atEnd = false;
+    if (!slideshow)
+        return nullptr;
+    if (!IsStoryboardRow(track, slideshow))
+        return FindObjectAt(slideshow, index, track);
+    ListNode* node = NodeAtIndex(&slideshow->tracks, slideshow->trackCount, track);
+    const SampleInfo* row = node ? reinterpret_cast<const SampleInfo*>(node) : nullptr;
+    PlayListEntry* first = row ? FirstTrackEntry(row) : nullptr;
+    if (!first)
+        return nullptr;
+    int32_t const count = row->entryCount;
+    if (index <= 0 || (index == 1 && (first->flags2 & kEntryAttached)))
+        return first;
+    if (index >= count || (index == count - 1 && (GetLastEntryOfTrack(slideshow, track)->flags2 & kEntryAttached))) {
+        PlayListEntry* last = GetLastEntryOfTrack(slideshow, track);
+        if (atEnd)
+            *atEnd = true;
+        return (last->flags2 & kEntryAttached) && PrevEntry(last) ? PrevEntry(last) : last;
+    }
+    PlayListEntry* e = first;
+    for (int32_t i = 0; i < index && e; ++i)
+        e = NextEntry(e);
+    if (e && (e->flags2 & kEntryAttached) && NextEntry(e))
+        e = NextEntry(e);
+    return e;
+}
+
+PlayListEntry* GetStoryboardAudioEntry(ProjektInfo* slideshow, int32_t index, int32_t track, bool* atEnd)
+{
+    PlayListEntry* e = GetStoryboardEntry(slideshow, index, track, atEnd);
+    if (e && IsStoryboardRow(track, slideshow)) {
+        ListNode* node = NodeAtIndex(&slideshow->tracks, slideshow->trackCount, track + 1);
+        e = node ? FindGroupAudioEntry(e, reinterpret_cast<const SampleInfo*>(node)) : nullptr;
+    }
+    return e && (SourceKind(e) & kSoundSources) ? e : nullptr;
+}
 
 PlayListEntry* InsertFileAtPosition(const std::string& path, const char* text, int32_t track, int32_t position,
     ProjektInfo* slideshow, int32_t insertionFlags, bool mayReuse, uint32_t secondFlags, int32_t options)
 {
     if (!slideshow)
         return nullptr;
-    switch (GetFileTypeId(path)) {
+    int32_t lookup = position;
+    if (position == kEndMark)
+        lookup = std::max(GetTrackEndAt(slideshow, track), slideshow->markedRange.start);
+    int32_t const typeId = GetFileTypeId(path);
+    switch (typeId) {
+    case kFileTypeMedia:
     case kFileTypeVideoEffectPlugIn:
     case kFileTypeTransition:
+        // Of the media files only those of the slide folder are transitions.
+        if (typeId == kFileTypeMedia && !PathInSlideFolder(path))
+            break;
         // A transition dropped behind the last object has nothing to join.
         if (position == kEndMark)
             return nullptr;
+        if (DropTransition(path, typeId, track, position, lookup, slideshow))
+            return nullptr;
         break;
+    case kFileTypeCdTrack:
+        if (Settings().Flags2 & kFlags2CdTrackRecords) {
+            Engine()->recordingWord |= 0x1;
+            Shell().SendViewCommand(slideshow, kRecordAudioCommand);
+            return nullptr;
+        }
+        break;
+    case kFileTypeAudioPreset:
+    case kFileTypeVideoPreset:
+    case kFileTypeOldEffectPreset:
+        DropPreset(path, typeId, track, lookup, slideshow);
+        return nullptr;
     case kFileTypeTake:
         return InsertObjectFileAt(path, track, position, slideshow, insertionFlags, secondFlags);
     case kFileTypeTitlePreset:

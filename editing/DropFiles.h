@@ -31,4 +31,16 @@ constexpr int32_t kDropImportKind2 = 0x1;
 PlayListEntry* InsertFileAtPosition(const std::string& path, const char* text, int32_t track, int32_t position,
     ProjektInfo* slideshow, int32_t insertionFlags, bool mayReuse, uint32_t secondFlags, int32_t options);
 
+/// The object a drop at `index` of `track` falls on. Off a storyboard row
+/// the object of the track at that position; on the row `index` is a cell
+/// index: the first object for an index not above 0 (or 1 when the first
+/// object is attached), the last one (its predecessor when it is attached)
+/// for an index at or beyond the count (or one less when the last is
+/// attached), with `atEnd` (may be null) set; otherwise the object `index`
+/// steps after the first, or the one after it when that one is attached.
+PlayListEntry* GetStoryboardEntry(ProjektInfo* slideshow, int32_t index, int32_t track, bool* atEnd);
+/// GetStoryboardEntry; on a storyboard row its soundtrack partner on the
+/// next track. The object only when its source is sound.
+PlayListEntry* GetStoryboardAudioEntry(ProjektInfo* slideshow, int32_t index, int32_t track, bool* atEnd);
+
 } // namespace vistrel

@@ -2,7 +2,11 @@
 // What every fuzz target shares: a private folder for the input files and
 // the program folder, the input written there as a file (the readers read
 // files), and requesters that answer at once and record nothing beyond one
-// input.
+// input. No one answers a fuzz run: its targets make their requesters with
+// Unanswered::Closed, so that a question (such as the Retry/Abort/Directory
+// one of a missing source) is closed and never asked again for ever. The
+// seeds name their sources by Windows paths that exist nowhere, never by a
+// folder of some test run.
 
 #include "engine/core/EngineState.h"
 #include "engine/core/ProgramSettings.h"

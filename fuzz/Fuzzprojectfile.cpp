@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     vistrel::RegisterEditingService(&documents);
     vistrel::Settings().Flags &= ~vistrel::kOptionHalfRate;
     std::string const path = vistrel::fuzz::WriteInput("input.dsq", data, size);
-    ui::ScriptedRequesters requesters;
+    ui::ScriptedRequesters requesters(ui::Unanswered::Closed);
     if (win::HMMIO file = vistrel::MioOpenCopy(path, win::MMIO_READ, false)) {
         vistrel::ReadProjektFile(path, file, 1);
         vistrel::MioClose(file);

@@ -29,7 +29,7 @@ void Walk(win::HMMIO file, win::MMCKINFO* parent, int depth)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string const path = vistrel::fuzz::WriteInput("input.riff", data, size);
-    ui::ScriptedRequesters requesters;
+    ui::ScriptedRequesters requesters(ui::Unanswered::Closed);
     win::HMMIO file = win::mmioOpen(path.c_str(), win::MMIO_READ);
     if (!file)
         return 0;

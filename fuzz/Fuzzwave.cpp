@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     vistrel::fuzz::EnsureEngine();
     std::string const path = vistrel::fuzz::WriteInput("input.wav", data, size);
-    ui::ScriptedRequesters requesters;
+    ui::ScriptedRequesters requesters(ui::Unanswered::Closed);
     int const mode = int(size % 3);
     vistrel::Settings().MaxWaveLen = mode == 1 ? 64 : 1 << 24;
     vistrel::ProjektInfo* project = mode == 2

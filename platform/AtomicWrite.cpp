@@ -47,17 +47,33 @@ std::string HiddenName(const std::filesystem::path& target, const std::string& s
     return name;
 }
 
+TemporaryCreatedObserver s_temporaryCreated = nullptr;
+
 }  // namespace
 
-std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& target)
+void SetTemporaryCreatedObserver(TemporaryCreatedObserver observer) { s_temporaryCreated = observer; }
+
+int CreateOpenTemporaryBeside(const std::filesystem::path& target, std::filesystem::path* temporary)
 {
     std::filesystem::path const folder = target.has_parent_path() ? target.parent_path() : ".";
     std::string name = (folder / HiddenName(target, ".XXXXXX")).string();
     int const fd = ::mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0)
+        return -1;
+    *temporary = name;
+    if (s_temporaryCreated)
+        s_temporaryCreated(*temporary);
+    return fd;
+}
+
+std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& target)
+{
+    std::filesystem::path temporary;
+    int const fd = CreateOpenTemporaryBeside(target, &temporary);
+    if (fd < 0)
         return {};
     ::close(fd);
-    return name;
+    return temporary;
 }
 
 bool ReplaceWithTemporary(const std::filesystem::path& temporary, const std::filesystem::path& target)

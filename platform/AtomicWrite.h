@@ -18,6 +18,19 @@ namespace vistrel {
 /// ReplaceWithTemporary. Empty on failure.
 [[nodiscard]] std::filesystem::path CreateTemporaryBeside(const std::filesystem::path& target);
 
+/// As CreateTemporaryBeside, but the file stays open: gives its descriptor
+/// (read and write, close-on-exec; the caller's to close) and its name in
+/// `temporary`, or -1 on failure. A writer that writes through the
+/// descriptor never opens the name again, so nothing planted at the name
+/// in the meantime is ever written.
+[[nodiscard]] int CreateOpenTemporaryBeside(const std::filesystem::path& target, std::filesystem::path* temporary);
+
+/// Called with the name of every temporary file the two functions above
+/// make, right after it is made; for tests that play the part of another
+/// program touching the folder. Null: none.
+using TemporaryCreatedObserver = void (*)(const std::filesystem::path& temporary);
+void SetTemporaryCreatedObserver(TemporaryCreatedObserver observer);
+
 /// Completes a file made by CreateTemporaryBeside and written and closed
 /// since: gives it the permission bits of an existing `target` (a new one
 /// gets 0666 less the umask), flushes it to disk and renames it over

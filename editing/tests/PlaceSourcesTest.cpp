@@ -13,6 +13,8 @@
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/core/Paths.h"
+#include "engine/services/TempoService.h"
 #include "engine/wave/MediaOpen.h"
 #include "engine/wave/WaveMetadata.h"
 
@@ -109,6 +111,35 @@ namespace {
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(GetEntryTrackNum(show, f), 4);
         EXPECT_NEAR(GetEntrySpeed(e), 1.0, 1e-9);
+    }
+
+    // An object's file path: its own text first, then its source's file,
+    // then nothing.
+    TEST_F(PlaceSourcesTest, ObjectNameIsItsOwnTextElseItsSourcesFile)
+    {
+        ProjektInfo* show = NewShow(4);
+        std::string const wav = SoxWave(dir, "tone.wav", 44100, 1, 0.5);
+        PlayListEntry* named = InsertFileAtPosition(wav, "Alpha", 1, 0, show, kInsertAll, true, 0, 1);
+        PlayListEntry* plain = InsertFileAtPosition(wav, nullptr, 2, 0, show, kInsertAll, true, 0, 1);
+        ASSERT_NE(named, nullptr);
+        ASSERT_NE(plain, nullptr);
+        const ProjektInfo* source = plain->sourceProjekt;
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(source->name[0], '\0');
+        PlayListEntry* loose = CreatePlayListEntry(__FILE__, __LINE__, false);
+        struct Case {
+            const char* what;
+            const PlayListEntry* object;
+            std::string want;
+        } const cases[] = {
+            { "own text", named, "Alpha" },
+            { "source's file", plain, BuildPath(source->folder, source->name) },
+            { "no text, no source", loose, "" },
+            { "no object", nullptr, "" },
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(Tempo().GetObjectName(c.object), c.want) << c.what;
+        FreePlayListEntry(loose);
     }
 
     TEST_F(PlaceSourcesTest, FirstSoundSetsTempoGridAndSnap)

@@ -140,6 +140,18 @@ win::HMMIO MioOpen(std::string& path, win::DWORD flags, bool report)
     return handle;
 }
 
+win::HMMIO MioOpenDescriptor(int fd, const std::string& path, win::DWORD flags, bool report)
+{
+    win::HMMIO handle = win::mmioOpenDescriptor(fd, path.c_str(), flags);
+    if (!handle) {
+        if (report)
+            ShowCannotOpen(path);
+        return nullptr;
+    }
+    ++s_openFiles;
+    return handle;
+}
+
 win::HMMIO MioOpenCopy(const std::string& path, win::DWORD flags, bool report)
 {
     std::string copy = path;

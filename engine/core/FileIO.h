@@ -37,6 +37,12 @@ win::HMMIO MioOpen(std::string& path, win::DWORD flags, bool report);
 /// MioOpen on a copy of `path`, so that the caller's text stays as it was.
 win::HMMIO MioOpenCopy(const std::string& path, win::DWORD flags, bool report);
 
+/// Opens the file this program has just made and holds open as `fd` (taken
+/// over, closed on failure) with the RIFF access flags `flags`, without
+/// looking up its name `path` again. With `report` a failure shows text
+/// 1800. Gives the handle or null; the open raises the open-file count.
+win::HMMIO MioOpenDescriptor(int fd, const std::string& path, win::DWORD flags, bool report);
+
 /// Closes `handle` and lowers the open-file count. A null handle reports the
 /// internal error "No FileHandle in Close". Gives 0 or the MMIOERR code of a
 /// failed close (what was buffered may then be lost).

@@ -507,16 +507,18 @@ int SaveProjektFile(ProjektInfo* project, const std::string& path, int force, in
     if (wave && (project->sampleFlags & kSampleInFile) && !WriteAllPagesForProjekt(project))
         return 0;
     // Written beside the target and renamed over it only when complete.
-    const std::filesystem::path temporary = CreateTemporaryBeside(path);
-    if (temporary.empty()) {
+    std::filesystem::path temporary;
+    int const fd = CreateOpenTemporaryBeside(path, &temporary);
+    if (fd < 0) {
         MessageBoxText(FormatTableText(1800, path.c_str()).c_str());
         return 0;
     }
-    // The file exists now, made by us: it is opened, not created again.
-    std::string name = temporary.string();
-    win::HMMIO file = MioOpen(name, win::MMIO_READWRITE, true);
+    // Written through the descriptor of the file we made, never reopened by
+    // its name, where another program may have put something else.
+    win::HMMIO file = MioOpenDescriptor(fd, temporary.string(), win::MMIO_READWRITE, true);
     if (!file) {
-        std::filesystem::remove(temporary);
+        std::error_code code;
+        std::filesystem::remove(temporary, code);
         return 0;
     }
     int result = 0;

@@ -59,6 +59,8 @@ void ShellService::FreeObjectDrawing(PlayListEntry&) { }
 
 void ShellService::FreeTrackDrawing(SampleInfo&) { }
 
+void ShellService::SendViewCommand(ProjektInfo*, int32_t) { }
+
 ShellService& Shell() { return s_shell ? *s_shell : s_defaultShell; }
 
 void RegisterShellService(ShellService* service) { s_shell = service; }

@@ -85,6 +85,10 @@ public:
     /// have nothing to release.
     virtual void FreeObjectDrawing(PlayListEntry& entry);
     virtual void FreeTrackDrawing(SampleInfo& track);
+    /// Sends the menu command `command` to the view window of `project`, as
+    /// its menu would. The default has no windows and so no view to send it
+    /// to.
+    virtual void SendViewCommand(ProjektInfo* project, int32_t command);
 };
 
 /// The registered service, or the default.

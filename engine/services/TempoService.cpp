@@ -1,6 +1,7 @@
 #include "engine/services/TempoService.h"
 
 #include "engine/core/Lists.h"
+#include "engine/core/Paths.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 
@@ -43,6 +44,18 @@ void TempoService::MakeUniqueRangeName(const ProjektInfo* project, char* name, s
         if (!HasRangeNamed(project, name))
             return;
     }
+}
+
+std::string TempoService::GetObjectName(const PlayListEntry* object)
+{
+    if (!object)
+        return {};
+    if (object->text[0])
+        return object->text;
+    const ProjektInfo* source = object->sourceProjekt;
+    if (source && source->name[0])
+        return source->folder[0] ? BuildPath(source->folder, source->name) : std::string(source->name);
+    return {};
 }
 
 TempoService& Tempo() { return s_tempoService ? *s_tempoService : s_defaultTempo; }

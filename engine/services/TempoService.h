@@ -2,9 +2,11 @@
 // What the engine needs of the tempo detection, song wizard and audio tools subsystem.
 
 #include <cstddef>
+#include <string>
 
 namespace vistrel {
 
+struct PlayListEntry;
 struct ProjektInfo;
 
 /// What the engine needs of the tempo detection, song wizard and audio tools
@@ -25,6 +27,11 @@ public:
     /// "%s %d" with 2, 3, ... up to 99 until no stored range has it. The
     /// default does exactly that.
     virtual void MakeUniqueRangeName(const ProjektInfo* project, char* name, size_t size);
+    /// The file path of `object`: its own text when that is not empty, else
+    /// the file path (folder and name) of its source project when it has
+    /// one with a name, else the empty text; empty for null. The default
+    /// does exactly that.
+    virtual std::string GetObjectName(const PlayListEntry* object);
 };
 
 /// The registered service, or the default.

@@ -87,6 +87,8 @@ bool VideoService::IsPictureClippingActive(const PlayListEntry*, int32_t) { retu
 
 void VideoService::ApplyThumbnailEffects(PlayListEntry&, uint8_t*) { }
 
+int32_t VideoService::ApplyTransitionFile(ProjektInfo*, PlayListEntry*, const std::string&, int32_t) { return -1; }
+
 namespace {
 
     constexpr win::FOURCC kTitleId = win::MakeFourCC('t', 'i', 't', 'l');

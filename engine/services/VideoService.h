@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vistrel {
@@ -85,6 +86,16 @@ public:
     /// an object's thumbnail. The default applies none: the thumbnail is
     /// drawn as decoded.
     virtual void ApplyThumbnailEffects(PlayListEntry& object, uint8_t* picture);
+    /// Applies the transition of the file `path` (file type `typeId`: 204 a
+    /// transition file, 104 a visual-effect plug-in file, 45 a media file of
+    /// the slide folder) to `target` of `slideshow`, as a drop on the object
+    /// does: a transition file is read into the object, any other file
+    /// becomes a transition of kind 7 of the object's current length. Gives
+    /// the transition's length in samples, or -1 when it could not be
+    /// applied. Until the transitions of that subsystem exist none can be:
+    /// the default gives -1, and the drop then goes on as for any media file.
+    virtual int32_t ApplyTransitionFile(ProjektInfo* slideshow, PlayListEntry* target, const std::string& path,
+        int32_t typeId);
 };
 
 /// The registered service, or the default.

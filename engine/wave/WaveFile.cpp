@@ -252,16 +252,19 @@ int SaveProjektAsWave(const std::string& path, ProjektInfo* project)
         return 0;
     }
     WriteAllPagesForProjekt(project);
-    std::filesystem::path const temporary = CreateTemporaryBeside(path);
-    if (temporary.empty()) {
+    std::filesystem::path temporary;
+    int const fd = CreateOpenTemporaryBeside(path, &temporary);
+    if (fd < 0) {
         MessageBoxText(FormatTableText(1800, path.c_str()).c_str());
         return 0;
     }
-    // The file exists now, made by us: it is opened, not created again.
-    std::string name = temporary.string();
-    win::HMMIO file = MioOpen(name, win::MMIO_READWRITE, true);
+    // Written through the descriptor of the file we made, never reopened by
+    // its name, where another program may have put something else.
+    std::string const name = temporary.string();
+    win::HMMIO file = MioOpenDescriptor(fd, name, win::MMIO_READWRITE, true);
     if (!file) {
-        std::filesystem::remove(temporary);
+        std::error_code error;
+        std::filesystem::remove(temporary, error);
         return 0;
     }
     int ok = WriteWaveForm(project, file, name.c_str());

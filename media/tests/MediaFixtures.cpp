@@ -99,6 +99,10 @@ namespace {
         ASSERT_FALSE(RunTool("sox", { "-n", "-r", "44100", "-c", "1", "-e", "floating-point", "-b", "32",
                                       at("float.wav"), "synth", "0.1", "sine", "440" })
                          .empty());
+        // sox writes a WAVE of more than 16 bits in the extensible format.
+        ASSERT_FALSE(RunTool("sox", { "-n", "-c", "1", "-b", "24", at("tone24.wav"), "synth", "0.1", "sine",
+                                      "440" })
+                         .empty());
         std::filesystem::copy_file(dir + "/tone.wav", dir + "/tone");
         MakeColourClips(dir);
         for (const char* picture : { "picture.bmp", "picture.jpg", "picture.gif" })

@@ -40,6 +40,7 @@ namespace {
         { "Asf", "clip.asf", 0, 45, kWindowsMedia },
         { "MpegIsCompressedMedia", "clip.mpg", 0, 105, kDirectShow },
         { "WaveFull", "tone.wav", 0, 40, kRiff },
+        { "ExtensibleWave24Full", "tone24.wav", 0, 40, kRiff },
         { "WaveByExtensionIsNotMatched", "tone.wav", 1, 0, nullptr },
         { "Bmp", "picture.bmp", 0, 51, kBitmap },
         { "Jpeg", "picture.jpg", 0, 51, kBitmap },

@@ -307,6 +307,36 @@ TEST_P(MmioCutFile, IsReportedNotMisread)
 INSTANTIATE_TEST_SUITE_P(Mmio, MmioCutFile, ::testing::ValuesIn(kCutCases),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A file cut by another program while it is open: the bytes the read
+// window held from beyond the new end are gone, so a read there ends short
+// (as a read of the file does), and the end of the file is the new one.
+TEST(Mmio, FileCutWhileOpenReadsShortPastItsNewEnd)
+{
+    TempDir dir;
+    std::string const path = dir / "track.S0";
+    std::vector<uint8_t> bytes(360448);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + 1);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    HMMIO h = mmioOpen(path.c_str(), MMIO_READWRITE);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(mmioSetBuffer(h, nullptr, 256 * 1024, 0), MMSYSERR_NOERROR);
+    std::vector<uint8_t> page(32768);
+    ASSERT_EQ(mmioSeek(h, 98304, MMIO_SEEK_SET), 98304);
+    ASSERT_EQ(mmioRead(h, page.data(), 32768), 32768) << "the window now holds 98304 up to the end";
+    std::filesystem::resize_file(path, 300000);
+
+    ASSERT_EQ(mmioSeek(h, 327680, MMIO_SEEK_SET), 327680);
+    EXPECT_EQ(mmioRead(h, page.data(), 32768), 0);
+    ASSERT_EQ(mmioSeek(h, 294912, MMIO_SEEK_SET), 294912);
+    EXPECT_EQ(mmioRead(h, page.data(), 32768), 300000 - 294912);
+    EXPECT_EQ(page[0], bytes[294912]) << "what is left below the cut reads as before";
+    EXPECT_EQ(mmioSeek(h, 0, MMIO_SEEK_END), 300000);
+    EXPECT_EQ(mmioClose(h), MMSYSERR_NOERROR);
+    EXPECT_EQ(std::filesystem::file_size(path), 300000u);
+}
+
 // One step of the interleaving test, applied to the file and to a model.
 enum class Op { Write, Read, SeekSet, SeekCur, SeekEnd, Flush, SetBuffer };
 struct Step {

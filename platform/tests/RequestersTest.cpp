@@ -165,6 +165,16 @@ TEST(ScriptedRequesters, AnswersInOrderAndRecordsEveryRequest)
     EXPECT_EQ(shown[3].text, "Second");
 }
 
+TEST(ScriptedRequesters, WithNoUserToAnswerAQuestionIsClosedOnceItsAnswersRunOut)
+{
+    ScriptedRequesters scripted(Unanswered::Closed);
+    scripted.QueueChoiceAnswer(1);
+    EXPECT_EQ(ShowChoice("Q", "", { "Retry", "Abort", "Directory" }, 0), 1);
+    EXPECT_EQ(ShowChoice("Q", "", { "Retry", "Abort", "Directory" }, 0), -1);
+    EXPECT_EQ(scripted.Shown().back().answer, -1);
+    EXPECT_EQ(ShowMessageBox("Box", "", MB_YESNO | MB_DEFBUTTON2), IDNO) << "boxes keep their default";
+}
+
 TEST(ScriptedRequesters, WithoutAnswersEveryRequestTakesItsDefault)
 {
     ScriptedRequesters scripted;

@@ -4,8 +4,9 @@
 
 namespace ui {
 
-ScriptedRequesters::ScriptedRequesters()
+ScriptedRequesters::ScriptedRequesters(Unanswered unanswered)
     : m_previous(InstalledRequesterBackend())
+    , m_unanswered(unanswered)
 {
     SetRequesterBackend(this);
 }
@@ -51,7 +52,7 @@ int ScriptedRequesters::Choice(const std::string& text, const std::string& capti
     const std::vector<std::string>& buttons, int defaultButton)
 {
     bool const defaultValid = defaultButton >= 0 && size_t(defaultButton) < buttons.size();
-    int answer = defaultValid ? defaultButton : -1;
+    int answer = defaultValid && m_unanswered == Unanswered::Default ? defaultButton : -1;
     if (!m_choiceAnswers.empty()) {
         answer = m_choiceAnswers.front();
         m_choiceAnswers.pop_front();

@@ -44,9 +44,15 @@ struct ColorDialogAnswer {
     win::COLORREF colour = 0;
 };
 
+/// What a question answers when no answer is queued for it.
+enum class Unanswered {
+    Default, ///< its default button, as a user pressing Enter
+    Closed, ///< closed without a choice (-1): a run with no user to answer, such as a fuzz run
+};
+
 class ScriptedRequesters final : public RequesterBackend {
 public:
-    ScriptedRequesters();
+    explicit ScriptedRequesters(Unanswered unanswered = Unanswered::Default);
     ~ScriptedRequesters() override;
     ScriptedRequesters(const ScriptedRequesters&) = delete;
     ScriptedRequesters& operator=(const ScriptedRequesters&) = delete;
@@ -55,7 +61,8 @@ public:
     /// none left a box answers its default button.
     void QueueBoxAnswer(int result);
     /// Answers for the next questions: 0-based button indices, -1 for closed
-    /// without a choice. With none left a question answers its default.
+    /// without a choice. With none left a question answers as the
+    /// constructor was told: its default, or closed.
     void QueueChoiceAnswer(int buttonIndex);
     /// Answers for the next file dialogs. With none left a dialog is cancelled.
     void QueueFileDialogAnswer(FileDialogAnswer answer);
@@ -76,6 +83,7 @@ public:
 
 private:
     RequesterBackend* m_previous = nullptr;
+    Unanswered m_unanswered = Unanswered::Default;
     std::deque<int> m_boxAnswers;
     std::deque<int> m_choiceAnswers;
     std::deque<FileDialogAnswer> m_fileAnswers;

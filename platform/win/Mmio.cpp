@@ -140,6 +140,30 @@ namespace {
         return true;
     }
 
+    // Another program may cut the file while it is open. What the window
+    // holds from beyond the new end is then no longer in the file: the size
+    // is taken afresh and the clean part of the window past it dropped, so
+    // that a read there ends short as a read of the file itself does. Bytes
+    // still to be written are ours and stay; a clean gap before them reads
+    // as the hole that writing them leaves.
+    void FitWindowToFile(MmioFile& f)
+    {
+        struct stat st { };
+        if (fstat(f.fd, &st) != 0)
+            return;
+        f.diskSize = int64_t(st.st_size);
+        int64_t const onDisk = std::max<int64_t>(f.diskSize - f.bufStart, 0);
+        if (onDisk >= int64_t(f.bufValid))
+            return;
+        if (f.dirtyEnd > f.dirtyBegin) {
+            if (onDisk < int64_t(f.dirtyBegin))
+                std::memset(f.buf.data() + onDisk, 0, f.dirtyBegin - size_t(onDisk));
+            f.bufValid = std::max(size_t(onDisk), f.dirtyEnd);
+        } else {
+            f.bufValid = size_t(onDisk);
+        }
+    }
+
     int64_t ReadBuffered(MmioFile& f, uint8_t* out, int64_t bytes, std::string* reason)
     {
         int64_t done = 0;
@@ -259,6 +283,18 @@ namespace {
         return "a chunk header";
     }
 
+    HMMIO AdoptFile(int fd, const std::string& name, DWORD access, const struct stat& st)
+    {
+        auto* f = new MmioFile;
+        f->fd = fd;
+        f->path = name;
+        f->canRead = access != MMIO_WRITE;
+        f->canWrite = access != MMIO_READ;
+        f->buf.resize(kBufferBytes);
+        f->diskSize = int64_t(st.st_size);
+        return f;
+    }
+
 } // namespace
 
 HMMIO mmioOpen(const char* path, DWORD flags)
@@ -317,14 +353,29 @@ HMMIO mmioOpen(const char* path, DWORD flags)
         return &Marker();
     }
 
-    auto* f = new MmioFile;
-    f->fd = fd;
-    f->path = name;
-    f->canRead = access != MMIO_WRITE;
-    f->canWrite = access != MMIO_READ;
-    f->buf.resize(kBufferBytes);
-    f->diskSize = int64_t(st.st_size);
-    return f;
+    return AdoptFile(fd, name, access, st);
+}
+
+HMMIO mmioOpenDescriptor(int fd, const char* path, DWORD flags)
+{
+    static const char kOp[] = "mmioOpenDescriptor";
+    std::string const name = path ? path : "";
+    DWORD const access = flags & 0x3;
+    struct stat st { };
+    std::string refusal;
+    if (fd < 0)
+        refusal = "no open file";
+    else if (flags & ~DWORD(0x3) || (access != MMIO_READ && access != MMIO_WRITE && access != MMIO_READWRITE))
+        refusal = "only the access flags are accepted";
+    else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        refusal = "not a regular file";
+    if (!refusal.empty()) {
+        SetError(kOp, name, refusal);
+        if (fd >= 0)
+            close(fd);
+        return nullptr;
+    }
+    return AdoptFile(fd, name, access, st);
 }
 
 UINT mmioClose(HMMIO h)
@@ -377,6 +428,7 @@ int64_t mmioRead(HMMIO h, void* buffer, int64_t bytes)
     if (!CanTransfer(h, kOp, buffer, bytes, h && h->canRead, "file is open for writing only"))
         return -1;
     std::string reason;
+    FitWindowToFile(*h);
     int64_t n = ReadBuffered(*h, static_cast<uint8_t*>(buffer), bytes, &reason);
     if (!reason.empty())
         SetError(kOp, h->path, reason);
@@ -411,6 +463,7 @@ int64_t mmioSeek(HMMIO h, int64_t offset, int origin)
         base = h->pos;
         break;
     case MMIO_SEEK_END:
+        FitWindowToFile(*h);
         base = LogicalSize(*h);
         break;
     default:
@@ -480,6 +533,7 @@ UINT mmioDescend(HMMIO h, MMCKINFO* ck, const MMCKINFO* parent, UINT flags)
         return MMIOERR_CANNOTREAD;
     }
     MmioFile& f = *h;
+    FitWindowToFile(f);
     FOURCC const wantId = (flags & MMIO_FINDRIFF) ? FOURCC_RIFF
         : (flags & MMIO_FINDLIST)                 ? FOURCC_LIST
                                                   : ck->ckid;

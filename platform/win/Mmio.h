@@ -90,6 +90,12 @@ constexpr FOURCC FOURCC_LIST = MakeFourCC('L', 'I', 'S', 'T');
 /// to `mmioClose` (which then does nothing). MMIO_PARSE and MMIO_GETTEMP are
 /// refused. Returns null on failure; `MmioLastError` then says why.
 HMMIO mmioOpen(const char* path, DWORD flags);
+/// Takes over `fd`, an open descriptor of the regular file `path` (the name
+/// is only for messages), with the access of MMIO_READ, MMIO_WRITE or
+/// MMIO_READWRITE, which the descriptor must allow; other flags are refused.
+/// For a file this program has just made, so that it is never looked up by
+/// its name again. Returns null on failure (the descriptor is closed then).
+HMMIO mmioOpenDescriptor(int fd, const char* path, DWORD flags);
 /// Closes the file, flushing what is buffered, and releases the handle even
 /// when that fails. Returns 0, MMIOERR_CANNOTWRITE (the buffer could not be
 /// written), MMIOERR_CANNOTCLOSE or MMSYSERR_INVALHANDLE (null handle).

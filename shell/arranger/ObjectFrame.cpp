@@ -3,6 +3,7 @@
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/services/TempoService.h"
 #include "shell/arranger/ArrangerFlags.h"
 #include "shell/arranger/ArrangerSkin.h"
 #include "shell/arranger/DrawingHelpers.h"
@@ -109,10 +110,11 @@ std::string ObjectLabelText(const ProjektInfo* project, const PlayListEntry* obj
     const bool effect = (SourceFlags(object) & kSampleVisualEffect) != 0;
     std::string text;
     if (display & kDisplaySourceNames) {
+        // The object's own file first, then its source's.
         if (effect)
             text = object->name;
-        else if (object->sourceProjekt)
-            text = BaseName(object->sourceProjekt->name);
+        else
+            text = BaseName(Tempo().GetObjectName(object).c_str());
         text += " ";
     }
     if (display & kDisplayObjectNames) {

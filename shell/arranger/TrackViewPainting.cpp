@@ -7,6 +7,7 @@
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/services/TempoService.h"
 #include "shell/arranger/ArrangerFlags.h"
 #include "shell/arranger/ArrangerSkin.h"
 #include "shell/arranger/DrawingHelpers.h"
@@ -200,12 +201,6 @@ namespace {
         return p.parent_path().filename().string();
     }
 
-    std::string ObjectSourcePath(const PlayListEntry* o)
-    {
-        if (o->sourceProjekt && o->sourceProjekt->mediaFile[0])
-            return o->sourceProjekt->mediaFile;
-        return o->name;
-    }
 } // namespace
 
 void RefreshTrackLabel(ProjektInfo* project, SampleInfo* track)
@@ -222,7 +217,7 @@ void RefreshTrackLabel(ProjektInfo* project, SampleInfo* track)
         track->trackNumber = number;
         return;
     }
-    const std::string text = PathDisplayName(ObjectSourcePath(first)).substr(0, 259);
+    const std::string text = PathDisplayName(Tempo().GetObjectName(first)).substr(0, 259);
     if (!text.empty() && std::strstr(track->label, text.c_str()))
         return;
     SetTrackIndex(track, visible, false);

@@ -27,6 +27,7 @@
 #include "engine/services/EffectsService.h"
 #include "engine/services/PublishingService.h"
 #include "engine/services/VideoService.h"
+#include "platform/AtomicWrite.h"
 #include "platform/Clock.h"
 #include "platform/testing/TestMain.h"
 #include "engine/testing/ChunkWalk.h"
@@ -508,6 +509,34 @@ namespace {
         auto* first = reinterpret_cast<SampleInfo*>(FirstNode(&loaded->tracks));
         EXPECT_EQ(first->entryCount, 0);
         EXPECT_EQ(reinterpret_cast<SampleInfo*>(NextNode(&first->node))->entryCount, 1);
+    }
+
+    // Another program that swaps the save's temporary file for a link the
+    // moment it appears: the save never writes the link's target and never
+    // renames the link over the slideshow.
+    std::filesystem::path s_plantedVictim;
+    void PlantLinkAtTemporary(const std::filesystem::path& temporary)
+    {
+        const std::filesystem::path link = temporary.string() + ".link";
+        std::filesystem::create_symlink(s_plantedVictim, link);
+        std::filesystem::rename(link, temporary);
+    }
+
+    TEST_F(LoadSaveTest, SaveDoesNotFollowALinkPlantedAtItsTemporaryName)
+    {
+        ProjektInfo* show = RichSlideshow();
+        const auto path = dir / "show.dsq";
+        ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+        const auto before = ReadBytes(path);
+        s_plantedVictim = dir / "victim.txt";
+        WriteBytes(s_plantedVictim, { 'v' });
+        SetTemporaryCreatedObserver(PlantLinkAtTemporary);
+        const int saved = SaveProjektFile(show, path.string(), 0, 0);
+        SetTemporaryCreatedObserver(nullptr);
+        EXPECT_EQ(ReadBytes(s_plantedVictim), (std::vector<uint8_t> { 'v' }));
+        EXPECT_FALSE(std::filesystem::is_symlink(path));
+        EXPECT_EQ(saved, 0) << "the name no longer holds what was written";
+        EXPECT_EQ(ReadBytes(path), before);
     }
 
     TEST_F(LoadSaveTest, FailedSaveKeepsThePreviousFile)

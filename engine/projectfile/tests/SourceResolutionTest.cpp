@@ -251,6 +251,22 @@ namespace {
         EXPECT_TRUE(AnyShown(requesters, "Cannot find file:\n'" + d + "/stored/voice.hdp'"));
     }
 
+    // With no user to answer, the question is asked once and closed, which
+    // aborts: the resolution ends with the entry left missing.
+    TEST_F(SourceResolutionTest, WithNoUserToAnswerTheQuestionIsAskedOnceAndAborts)
+    {
+        ui::ScriptedRequesters requesters(ui::Unanswered::Closed);
+        RecordingOpener opener;
+        opener.open = false;
+        SetDriveRootsForTests(std::vector<std::string> { "/" });
+        ProjektInfo* show = Slideshow(dir / "shows");
+        SourceEntry table[] = { Entry("C:\\Shows", "voice.wav", 1) };
+        EXPECT_EQ(ResolveFileTable(show, table, (dir / "shows/show.dsq").string(), 1, 0), 1);
+        EXPECT_EQ(ChoicesShown(requesters), 1u);
+        EXPECT_EQ(table[0].resolved, 0);
+        EXPECT_FALSE(KeepSourcesOpen);
+    }
+
     // A picture is never matched to an open wave project of its name (its
     // file is opened afresh, without sharing); a wave entry is.
     TEST_F(SourceResolutionTest, PictureEntryIsNeverSharedAndWaveEntryIs)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -240,6 +241,44 @@ namespace {
         }
         EXPECT_EQ(track->pointerCount, 0);
         DeleteSample(nullptr, track);
+    }
+
+    // A track file cut by another program while it is open: the pages past
+    // the cut are read from the file, not from what the read window held of
+    // it before, so they fail to read; and since they never load, writing
+    // the loaded pages back leaves the file at its cut size.
+    TEST_F(SampleStoreTest, TrackFileCutWhileOpenReadsAsAFailedReadAndDoesNotGrow)
+    {
+        constexpr int64_t kPageSamples = 16384; // 32768 bytes of 16-bit mono
+        std::string const path = PathOf("cut.S0");
+        std::vector<uint8_t> bytes(11 * 32768);
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = uint8_t(i * 7 + 1);
+        testing::WriteBytes(path, bytes);
+        SampleInfo* track = CreateSample(nullptr, 11 * kPageSamples, 16,
+            kSampleInFile | kSampleOpenExisting | kSampleKeepFile | kSampleMono, path, true);
+        ASSERT_NE(track, nullptr);
+        // Page 3 brings pages 3 to 10 into the window.
+        VPointer* p = CreateShortPointer(track, 3 * kPageSamples, kPointerRead, __FILE__, __LINE__);
+        ASSERT_NE(p, nullptr);
+        FreeVPointer(p, __FILE__, __LINE__);
+        std::filesystem::resize_file(path, 300000);
+
+        EXPECT_EQ(CreateShortPointer(track, 10 * kPageSamples, kPointerRead, __FILE__, __LINE__), nullptr);
+        EXPECT_TRUE(Reported("Read error"));
+        for (int64_t page = 4; page <= 10; ++page) {
+            VPointer* w = CreateShortPointer(track, page * kPageSamples, kPointerWrite, __FILE__, __LINE__);
+            EXPECT_EQ(w != nullptr, page < 9) << page; // page 9 is cut in two
+            if (w) {
+                WriteFloatSample(w, 0.5f);
+                FreeVPointer(w, __FILE__, __LINE__);
+            }
+        }
+        EXPECT_EQ(WriteAllPagesForSI(nullptr, track), 1);
+        EXPECT_EQ(std::filesystem::file_size(path), 300000u);
+        ASSERT_EQ(FreeAllPagesForSI(track), 1);
+        DeleteSample(nullptr, track);
+        EXPECT_EQ(std::filesystem::file_size(path), 300000u);
     }
 
     // Makes `count` adjoining idle dirty pages of `track` holding blocks

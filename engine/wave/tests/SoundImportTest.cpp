@@ -426,6 +426,52 @@ namespace {
         EXPECT_EQ(GetFileTypeIdChecked(PathOf("missing.wav")), kFileTypeMedia);
     }
 
+    // WAVE files in the extensible format, as sox writes every WAVE of more
+    // than 16 bits and libsndfile writes on request: the probe takes each one
+    // the import reads, without a message, by content and by name.
+    TEST_F(SoundImportTest, ExtensibleWavesAreRecognisedByTheProbe)
+    {
+        struct Case {
+            const char* name;
+            int channels;
+            int bits;
+            int sndfileFormat; ///< 0: written by sox
+        } const cases[] = {
+            { "sox24mono.wav", 1, 24, 0 },
+            { "sox24stereo.wav", 2, 24, 0 },
+            { "sox32stereo.wav", 2, 32, 0 },
+            { "wavex16.wav", 2, 16, SF_FORMAT_WAVEX | SF_FORMAT_PCM_16 },
+            { "wavexfloat.wav", 1, 32, SF_FORMAT_WAVEX | SF_FORMAT_FLOAT },
+        };
+        for (const Case& c : cases) {
+            std::string path;
+            if (c.sndfileFormat == 0) {
+                path = SoxWave(c.name, c.channels, c.bits, "signed-integer");
+            } else {
+                path = PathOf(c.name);
+                SF_INFO format {};
+                format.samplerate = 44100;
+                format.channels = c.channels;
+                format.format = c.sndfileFormat;
+                SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &format);
+                ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+                std::vector<float> frames(size_t(4410 * c.channels), 0.25f);
+                sf_writef_float(file, frames.data(), 4410);
+                sf_close(file);
+            }
+            std::vector<uint8_t> const bytes = ReadBytes(path);
+            ASSERT_GT(bytes.size(), 22u);
+            ASSERT_EQ(LoadLe16(&bytes[20]), 0xFFFE) << c.name << ": the file is extensible";
+            size_t const shownBefore = requesters.Shown().size();
+            EXPECT_EQ(GetFileTypeId(path), kFileTypeWave) << c.name;
+            EXPECT_EQ(GetFileTypeIdChecked(path), kFileTypeWave) << c.name;
+            EXPECT_EQ(requesters.Shown().size(), shownBefore) << c.name;
+            ProjektInfo* project = Import(path);
+            ASSERT_NE(project, nullptr) << c.name;
+            EXPECT_EQ(FirstTrack(project)->channels, c.channels) << c.name;
+        }
+    }
+
     TEST_F(SoundImportTest, InfoTextsOfTheFileComeWithTheImport)
     {
         std::string const plain = SoxWave("plain.wav", 2, 16, "signed-integer", "0.05");

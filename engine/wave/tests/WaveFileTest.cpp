@@ -10,6 +10,8 @@
 #include "engine/testing/WaveFileFixture.h"
 #include "platform/ByteOrder.h"
 
+#include "platform/AtomicWrite.h"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -405,6 +407,35 @@ namespace {
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
         // The target, the victim and the three links: no temporary file left.
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 5);
+    }
+
+    // Another program that swaps the save's own temporary file for a link
+    // the moment it appears: the save writes the file it made, never the
+    // link's target, and a link is never renamed over the WAVE.
+    std::string s_plantedVictim;
+    void PlantLinkAtTemporary(const std::filesystem::path& temporary)
+    {
+        std::filesystem::path const link = temporary.string() + ".link";
+        std::filesystem::create_symlink(s_plantedVictim, link);
+        std::filesystem::rename(link, temporary);
+    }
+
+    TEST_F(WaveFileTest, SaveDoesNotFollowALinkPlantedAtItsTemporaryName)
+    {
+        std::string const wav = PathOf("Take.WAV");
+        testing::WriteBytes(wav, { 'o', 'l', 'd' });
+        s_plantedVictim = PathOf("victim.txt");
+        testing::WriteBytes(s_plantedVictim, { 'v' });
+        ProjektInfo* project = MemoryProjekt(100, 16, false);
+        SetTemporaryCreatedObserver(PlantLinkAtTemporary);
+        int const saved = SaveProjektAsWave(wav, project);
+        SetTemporaryCreatedObserver(nullptr);
+        EXPECT_EQ(testing::ReadBytes(s_plantedVictim), (std::vector<uint8_t> { 'v' }));
+        EXPECT_FALSE(std::filesystem::is_symlink(wav));
+        EXPECT_EQ(saved, 0) << "the name no longer holds what was written";
+        EXPECT_EQ(testing::ReadBytes(wav), (std::vector<uint8_t> { 'o', 'l', 'd' }));
+        // The target and the victim: neither the link nor a temporary file is left.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 2);
     }
 
     // A sox-made 24-bit stereo WAVE (extensible format) with a chunk of

@@ -2,11 +2,14 @@
 // a sound and a title, from real files (ImageMagick, sox) and the default
 // skin; the image cache; the keyed storyboard slots.
 
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/Objects.h"
 #include "engine/projects/Projects.h"
 #include "engine/wave/SoundImport.h"
 #include "imaging/PictureDecoding.h"
 #include "imaging/PictureProjects.h"
 #include "platform/gdi/DeviceContext.h"
+#include "shell/arranger/ArrangerFlags.h"
 #include "shell/arranger/DrawingHelpers.h"
 #include "shell/arranger/ObjectDrawing.h"
 #include "shell/arranger/ObjectFrame.h"
@@ -144,6 +147,23 @@ namespace {
         PlayListEntry* sound = nullptr;
         ViewRegion views[2];
     };
+
+    // A label that starts with the source's name shows the object's own
+    // file first, and the file of its source only when it has none.
+    TEST_F(ObjectDrawingTest, LabelShowsTheObjectsOwnFileBeforeItsSources)
+    {
+        ProjektInfo* voice = Sound();
+        ASSERT_NE(voice, nullptr);
+        PlayListEntry* o = Place(1, voice, FirstTrack(voice), 0, kRate, 0x705030, "Voice");
+        const int32_t kept = Settings().DisplayFlagTable[Project()->displayType];
+        Settings().DisplayFlagTable[Project()->displayType] = kDisplaySourceNames;
+        EXPECT_EQ(ObjectLabelText(Project(), o), "voice.HDP ");
+        SetEntryText(o, "/shows/Alpha");
+        EXPECT_EQ(ObjectLabelText(Project(), o), "Alpha ");
+        Settings().DisplayFlagTable[Project()->displayType] = kDisplaySourceNames | kDisplayObjectNames;
+        EXPECT_EQ(ObjectLabelText(Project(), o), "Alpha Voice ");
+        Settings().DisplayFlagTable[Project()->displayType] = kept;
+    }
 
     TEST_F(ObjectDrawingTest, TimelineOfPictureSoundAndTitle)
     {

@@ -6,6 +6,7 @@
 #include "editing/Ranges.h"
 #include "editing/TimeFormats.h"
 #include "shell/arranger/ArrangerSkin.h"
+#include "engine/projects/Objects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "platform/gdi/DeviceContext.h"
 #include "shell/arranger/DrawingHelpers.h"
@@ -543,13 +544,24 @@ namespace {
         EXPECT_STREQ(Track(1)->label, " 2 : ");
         PlayListEntry* o = Picture(0, 0, kRate);
         ProjektInfo source {};
-        std::strcpy(source.mediaFile, "/pics/A very long holiday folder name/img1.jpg");
+        std::strcpy(source.folder, "/pics/A very long holiday folder name/");
+        std::strcpy(source.name, "img1.jpg");
         o->sourceProjekt = &source;
         RefreshTrackLabel(Project(), Track(0));
         EXPECT_STREQ(Track(0)->label, " 1 : A very long holiday ");
-        std::strcpy(source.mediaFile, "/pics/Show.syn");
+        std::strcpy(source.folder, "/pics/");
+        std::strcpy(source.name, "Show.syn");
         RefreshTrackLabel(Project(), Track(0));
         EXPECT_STREQ(Track(0)->label, " 1 : Show");
+        // The object's own file comes before its source's.
+        SetEntryText(o, "/pics/Alpha/a.jpg");
+        std::strcpy(source.folder, "/hd/");
+        std::strcpy(source.name, "rc_src1.HDP");
+        RefreshTrackLabel(Project(), Track(0));
+        EXPECT_STREQ(Track(0)->label, " 1 : Alpha");
+        SetEntryText(o, nullptr);
+        RefreshTrackLabel(Project(), Track(0));
+        EXPECT_STREQ(Track(0)->label, " 1 : hd");
         o->sourceProjekt = nullptr;
 
         struct MixRow {
