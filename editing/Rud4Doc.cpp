@@ -2,7 +2,7 @@
 
 #include "engine/services/ShellService.h"
 
-#include "editing/PictureClippingCommands.h"
+#include "editing/DocumentCommands.h"
 #include "editing/Ranges.h"
 #include "engine/core/EngineState.h"
 #include "engine/projectfile/LoadSave.h"
@@ -214,13 +214,7 @@ bool CRud4Doc::OnSaveDocument(const char*) { return true; }
 
 bool CRud4Doc::OnCmdMsg(win::UINT id, int)
 {
-    if (!m_projekt)
-        return false;
-    if (id >= kFirstPictureClippingCommand && id <= kLastPictureClippingCommand) {
-        PictureClippingCommand(m_projekt, id);
-        return true;
-    }
-    return false;
+    return DispatchDocumentCommand(*this, id);
 }
 
 void CRud4Doc::OnCloseDocument()

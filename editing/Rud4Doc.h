@@ -64,8 +64,8 @@ public:
     void SetTitle(const std::string& title) { m_title = title; }
 
     ProjektInfo* Projekt() const { return m_projekt; }
-    /// The document's commands on its project: the picture clipping range
-    /// 33865 to 33869. True when handled.
+    /// The document's commands on its project, through its command table
+    /// (DocumentCommands.h). True when the table holds the id.
     bool OnCmdMsg(win::UINT id, int code) override;
     void* Frame() const { return m_frame; }
     /// Set by the document template before OnNewDocument.

@@ -337,7 +337,7 @@ TEST(ArrangerViewInput, ClippingCommandsReachTheDocument)
         EXPECT_TRUE(ui::RouteCommand(view, 33865, 0));
         EXPECT_TRUE(IsPictureClippingChecked(project, 33865)) << "Zoom * 2 is checked; frame " << w << " x " << h;
         EXPECT_FALSE(IsPictureClippingChecked(project, 33866));
-        EXPECT_FALSE(ui::RouteCommand(view, 33870, 0)) << "outside the range";
+        EXPECT_FALSE(ui::RouteCommand(view, 40000, 0)) << "no window of the route knows this id";
     });
 }
 

@@ -1,0 +1,677 @@
+#include "editing/DocumentCommands.h"
+
+#include "editing/DocumentWindowService.h"
+#include "editing/PictureClippingCommands.h"
+#include "editing/RasterCommands.h"
+#include "editing/Rud4Doc.h"
+#include "editing/SelectionCommands.h"
+#include "editing/TrackObjects.h"
+#include "engine/core/Messages.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/ObjectQueries.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/projects/Undo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/services/ShellService.h"
+#include "engine/services/VideoService.h"
+#include "engine/wave/HalveRate.h"
+
+#include <vector>
+
+namespace vistrel {
+
+namespace {
+
+    constexpr int32_t kMenuStateSwitch = 0x80;
+    constexpr long kOnlySlideshows = 1835;
+    constexpr long kOnlyWaveProjekts = 1834;
+    // The text of the read-only refusal has no string-table entry.
+    constexpr const char* kReadOnlyText = "This project is write-protected and cannot be changed.";
+
+    // What a command without a handler is waiting for.
+    constexpr const char* kOfflineAudio = "Offline audio processing is not available yet.";
+    constexpr const char* kAudioPresets = "Quick audio effect presets are not available yet.";
+    constexpr const char* kPictureEffects = "Picture effect commands are not available yet.";
+    constexpr const char* kMarkerCommands = "Marker and position commands are not available yet.";
+    constexpr const char* kEmail = "Sending a slideshow by e-mail is not available yet.";
+    constexpr const char* kSlideshowOps = "Slideshow operations are not available yet.";
+    constexpr const char* kRangeEditing = "Range editing is not available yet.";
+    constexpr const char* kStoryboardClipboard = "The storyboard clipboard is not available yet.";
+    constexpr const char* kSaving = "Saving under a new name is not available yet.";
+    constexpr const char* kZoom = "This zoom or scroll command is not available yet.";
+    constexpr const char* kWindowCommands = "This window command is not available yet.";
+    constexpr const char* kDialogs = "This dialog is not available yet.";
+    constexpr const char* kEffects = "Effect files and editors are not available yet.";
+    constexpr const char* kExport = "Exporting is not available yet.";
+    constexpr const char* kRecording = "Recording is not available yet.";
+    constexpr const char* kStereoSplit = "Splitting stereo into mono objects is not available yet.";
+    constexpr const char* kTitles = "Titles are not available yet.";
+
+    bool HelpGate() { return DocumentWindows().LeaveHelpMode(); }
+
+    bool IsWaveWithLength(const ProjektInfo* p)
+    {
+        return p && p->kind == kProjektWave && p->length > 0
+            && !((p->sampleFlags & kSampleInFile) && (p->projektFlags & kProjektReadOnly));
+    }
+
+    template <typename F> bool AnySelected(const ProjektInfo* p, F&& test)
+    {
+        if (!p || p->kind != kProjektSlideshow)
+            return false;
+        for (ListNode* t = FirstNode(&p->tracks); t; t = NextNode(t))
+            for (ListNode* e = FirstNode(&reinterpret_cast<SampleInfo*>(t)->playList); e; e = NextNode(e)) {
+                const PlayListEntry* entry = AsEntry(e);
+                if ((entry->flags & kEntrySelected) && entry->sourceTrack && test(entry->sourceTrack->sampleFlags))
+                    return true;
+            }
+        return false;
+    }
+
+    // Handlers.
+    void Nothing(CRud4Doc&, ProjektInfo*, uint32_t) { NoOperation(); }
+
+    void Undo(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        if (HelpGate())
+            return;
+        if (id == 32968)
+            UndoProjekt(p);
+        else
+            RedoProjekt(p);
+        DocumentWindows().RedrawProjektWindow(p);
+        Shell().RedrawProjekt(p);
+    }
+
+    void Duplicate(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        if (!HelpGate())
+            DuplicateSelectedObjects(p);
+    }
+
+    void SelectAll(CRud4Doc&, ProjektInfo* p, uint32_t) { RequireSlideshow(p); }
+
+    void TrackOperationCommand(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        if (!RequireSlideshow(p))
+            return;
+        switch (id) {
+        case 32815:
+            LockSelectedObjects(p);
+            break;
+        case 32817:
+            UnlockSelectedObjects(p);
+            break;
+        case 32818:
+            if (!HasMarkedRange(p))
+                SetSnapOffsetAtRangeStart(p);
+            break;
+        case 32819:
+            DeleteSelectedObjects(p, true);
+            CreateUndoProjekt(p);
+            break;
+        case 32864:
+            DeleteSelectedObjects(p, false);
+            CreateUndoProjekt(p);
+            break;
+        case 32939:
+            DuplicateObjectsInPlace(p, TrackOperation::DuplicateSelected);
+            break;
+        case 32941:
+            ToggleSelection(p);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void ObjectColour(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        if (RequireSlideshow(p))
+            ChooseObjectColor(p);
+    }
+
+    void HalveRate(CRud4Doc&, ProjektInfo* p, uint32_t) { HalveSampleRate(p); }
+
+    void ClearUndo(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        if (RequireSlideshow(p))
+            ClearUndoList(p);
+    }
+
+    void LoadSlideshow(CRud4Doc&, ProjektInfo*, uint32_t id)
+    {
+        if (HelpGate())
+            return;
+        DocumentWindows().OpenSlideshowCommand(id == 33071 ? 0 : 1);
+        DocumentWindows().RedrawMainFrame();
+    }
+
+    void RemoveSlideshow(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        CloseProjekt(p);
+        DocumentWindows().RedrawMainFrame();
+    }
+
+    void PictureClipping(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureClippingCommand(p, id); }
+    void SplitAtStart(CRud4Doc&, ProjektInfo* p, uint32_t) { SplitSelectedAtStart(p); }
+    void SplitAtEnd(CRud4Doc&, ProjektInfo* p, uint32_t) { SplitSelectedAtEnd(p); }
+    void OwnStretch(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleOwnStretch(p); }
+    void Fades(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleObjectFades(p); }
+    void Pairs(CRud4Doc&, ProjektInfo* p, uint32_t id) { SetPairPositions(p, id); }
+    void Pitch(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepPitch(p, id == 33592 ? 1 : -1); }
+
+    void Units(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        static constexpr struct {
+            uint32_t id;
+            int32_t code;
+        } kCodes[] = { { 32884, 1 }, { 32885, 2 }, { 32889, 6 }, { 32886, 12 }, { 32887, 13 }, { 32888, 16 } };
+        for (const auto& c : kCodes)
+            if (c.id == id)
+                SetTimeFormatFromMenu(p, c.code);
+    }
+    void Tempo(CRud4Doc&, ProjektInfo* p, uint32_t id) { SetTempoCommand(p, id); }
+    void TempoStep(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepTempo(p, id == 33302 ? 1 : -1); }
+    void Raster(CRud4Doc&, ProjektInfo* p, uint32_t id) { SetRaster(p, int32_t(id - 33451)); }
+    void RasterStep(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepRaster(p, id == 33304 ? 1 : -1); }
+    void GridOff(CRud4Doc&, ProjektInfo* p, uint32_t) { SetGridSwitch(p, 0); }
+    void GridOn(CRud4Doc&, ProjektInfo* p, uint32_t) { SetGridSwitch(p, 1); }
+    void GridToggle(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleGridSwitch(p); }
+    void TransportDisplay(CRud4Doc&, ProjektInfo* p, uint32_t) { UpdateGridDisplay(p); }
+    void SecondDisplaySwitch(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        if (p)
+            p->secondDisplaySwitch = p->secondDisplaySwitch ? 0 : 1;
+    }
+
+    // Update rules.
+    void EditableRange(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s) { s.enabled = HasEditableRange(p); }
+    void MarkedRange(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s) { s.enabled = HasMarkedRange(p); }
+    void WaveWithLength(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s) { s.enabled = IsWaveWithLength(p); }
+    void HalveRule(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
+    {
+        if (p && p->kind == kProjektWave)
+            s.enabled = IsWaveWithLength(p);
+    }
+    void SlideshowOnly(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
+    {
+        s.enabled = p && p->kind == kProjektSlideshow;
+    }
+    void HasMarkers(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s) { s.enabled = p && p->markerCount > 0; }
+    void AudioSelected(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
+    {
+        s.enabled = AnySelected(p, [](int32_t f) { return (f & 3) && !(f & kSampleMidi); });
+    }
+    void MidiSelected(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
+    {
+        s.enabled = AnySelected(p, [](int32_t f) { return (f & kSampleMidi) != 0; });
+    }
+    void PictureFrameSelected(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
+    {
+        s.enabled = AnySelected(p, [](int32_t f) { return (f & kSamplePicture) != 0; });
+    }
+    void PairRule(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
+    {
+        s.enabled = AnySelected(p, [](int32_t f) { return (f & 3) != 0; });
+    }
+    void StereoRule(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s) { s.enabled = CanSplitStereo(p); }
+    void UndoRule(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
+    {
+        s.enabled = p && p->redoCount + 1 < p->undoCount;
+    }
+    void RedoRule(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s) { s.enabled = p && p->redoCount > 0; }
+    void Enable(CRud4Doc&, ProjektInfo*, uint32_t, CommandState& s) { s.enabled = true; }
+    void GridOffCheck(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
+    {
+        s.check = p && p->gridSwitch == 0 ? 1 : 0;
+    }
+    void GridOnCheck(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
+    {
+        s.check = p && p->gridSwitch != 0 ? 1 : 0;
+    }
+    void SecondDisplayCheck(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
+    {
+        s.check = p && p->secondDisplaySwitch == 1 ? 1 : 0;
+    }
+    void UnitsCheck(CRud4Doc&, ProjektInfo* p, uint32_t id, CommandState& s)
+    {
+        s.check = IsTimeFormatChecked(p, id) ? 1 : 0;
+    }
+    void TempoCheck(CRud4Doc&, ProjektInfo* p, uint32_t id, CommandState& s)
+    {
+        s.check = IsTempoChecked(p, id) ? 1 : 0;
+    }
+    void RasterCheck(CRud4Doc&, ProjektInfo* p, uint32_t id, CommandState& s)
+    {
+        s.check = IsRasterChecked(p, id) ? 1 : 0;
+    }
+    void FiveFrames(CRud4Doc&, ProjektInfo*, uint32_t, CommandState& s)
+    {
+        s.enabled = Video().SmpteFrameRate() > 10.0;
+    }
+    void OwnStretchRule(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
+    {
+        s.enabled = GetFirstSelectedObject(p) != nullptr;
+        s.check = IsOwnStretchChecked(p) ? 1 : 0;
+    }
+    void SplitRule(CRud4Doc&, ProjektInfo* p, uint32_t id, CommandState& s)
+    {
+        s.enabled = p && CanSplitSelectedAt(p, id == 33470 ? p->markedRange.start : p->markedRange.end);
+    }
+    void FadesRule(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
+    {
+        s.check = IsObjectFadesChecked(p) ? 1 : 0;
+    }
+    void ClippingRule(CRud4Doc&, ProjektInfo* p, uint32_t id, CommandState& s)
+    {
+        s.check = IsPictureClippingChecked(p, id) ? 1 : 0;
+    }
+
+    // The commands, in the order the document's table keeps them.
+    const std::vector<DocumentCommandEntry>& Commands()
+    {
+        static const std::vector<DocumentCommandEntry> table = {
+            // File and project commands.
+            { 33070, 33070, nullptr, kSaving },
+            { 33071, 33071, LoadSlideshow, nullptr },
+            { 33842, 33842, LoadSlideshow, nullptr },
+            { 33072, 33072, nullptr, kSaving },
+            { 57603, 57603, nullptr, kSaving },
+            { 57604, 57604, nullptr, kSaving },
+            { 33600, 33600, nullptr, kSaving },
+            { 33807, 33807, RemoveSlideshow, nullptr },
+            { 57612, 57612, nullptr, kEmail },
+            { 33808, 33808, nullptr, kSlideshowOps },
+            { 33818, 33818, nullptr, kSlideshowOps },
+            { 24000, 24099, nullptr, kWindowCommands },
+            { 33574, 33574, nullptr, kDialogs },
+            { 33019, 33019, nullptr, kDialogs },
+            { 33057, 33057, nullptr, kDialogs },
+            { 33584, 33584, nullptr, kExport },
+            { 33611, 33611, nullptr, kExport },
+            { 33791, 33791, nullptr, kExport },
+            { 33612, 33612, nullptr, kExport },
+            { 33609, 33609, nullptr, kDialogs },
+            { 33685, 33685, nullptr, kWindowCommands },
+            { 33639, 33639, nullptr, kDialogs },
+            { 33480, 33480, nullptr, kDialogs },
+            { 33520, 33520, nullptr, kDialogs },
+            { 33061, 33061, nullptr, kDialogs },
+            { 33596, 33596, nullptr, kDialogs },
+            { 22758, 22758, Nothing, nullptr },
+            { 33701, 33703, nullptr, kWindowCommands },
+            { 33597, 33597, nullptr, kDialogs },
+            // Edit commands.
+            { 32968, 32969, Undo, nullptr },
+            { 33077, 33077, Duplicate, nullptr },
+            { 33076, 33076, nullptr, kStoryboardClipboard },
+            { 32940, 32940, SelectAll, nullptr },
+            { 32942, 32942, nullptr, kRangeEditing },
+            { 33809, 33811, nullptr, kRangeEditing },
+            { 33812, 33814, nullptr, kStoryboardClipboard },
+            { 33864, 33864, nullptr, kStoryboardClipboard },
+            { 57635, 57635, nullptr, kRangeEditing },
+            { 57634, 57634, nullptr, kRangeEditing },
+            { 32804, 32804, nullptr, kRangeEditing },
+            { 57637, 57637, nullptr, kRangeEditing },
+            { 32806, 32806, nullptr, kRangeEditing },
+            { 32812, 32813, nullptr, kRangeEditing },
+            { 33267, 33267, nullptr, kEffects },
+            { 33564, 33564, nullptr, kRangeEditing },
+            { 32973, 32973, nullptr, kDialogs },
+            { 33046, 33046, ClearUndo, nullptr },
+            // Range and track operations of the arranger's buttons.
+            { 32810, 32811, nullptr, kRangeEditing },
+            { 32814, 32814, nullptr, kRangeEditing },
+            { 32815, 32815, TrackOperationCommand, nullptr },
+            { 32817, 32819, TrackOperationCommand, nullptr },
+            { 32864, 32864, TrackOperationCommand, nullptr },
+            { 32939, 32939, TrackOperationCommand, nullptr },
+            { 32941, 32941, TrackOperationCommand, nullptr },
+            { 32910, 32910, ObjectColour, nullptr },
+            { 32933, 32933, ObjectColour, nullptr },
+            { 32929, 32929, nullptr, kRangeEditing },
+            { 32867, 32869, nullptr, kOfflineAudio },
+            { 32871, 32871, nullptr, kOfflineAudio },
+            { 32873, 32873, nullptr, kOfflineAudio },
+            { 32934, 32934, nullptr, kOfflineAudio },
+            { 32952, 32952, HalveRate, nullptr },
+            // Effect commands.
+            { 33641, 33641, nullptr, kPictureEffects },
+            { 33658, 33658, nullptr, kEffects },
+            { 33622, 33622, nullptr, kEffects },
+            { 33505, 33505, nullptr, kPictureEffects },
+            { 33354, 33354, nullptr, kEffects },
+            { 33195, 33195, nullptr, kDialogs },
+            { 33747, 33747, nullptr, kTitles },
+            { 33755, 33756, nullptr, kEffects },
+            { 33536, 33536, nullptr, kPictureEffects },
+            { 33642, 33642, nullptr, kPictureEffects },
+            { 33649, 33649, nullptr, kEffects },
+            { 33651, 33652, nullptr, kEffects },
+            { 33865, 33869, PictureClipping, nullptr },
+            { 33880, 33889, nullptr, kPictureEffects },
+            { 33763, 33770, nullptr, kPictureEffects },
+            { 33530, 33530, Fades, nullptr },
+            { 33125, 33125, nullptr, kOfflineAudio },
+            { 3020, 3028, nullptr, kOfflineAudio },
+            { 3030, 3032, nullptr, kOfflineAudio },
+            { 33107, 33118, nullptr, kOfflineAudio },
+            { 33133, 33135, nullptr, kOfflineAudio },
+            { 33104, 33104, nullptr, kOfflineAudio },
+            { 33137, 33137, nullptr, kOfflineAudio },
+            { 33136, 33136, nullptr, kOfflineAudio },
+            { 33138, 33138, nullptr, kOfflineAudio },
+            { 33124, 33124, nullptr, kOfflineAudio },
+            { 33507, 33508, nullptr, kOfflineAudio },
+            { 33589, 33589, nullptr, kStereoSplit },
+            { 33771, 33779, nullptr, kAudioPresets },
+            { 33619, 33621, nullptr, kEffects },
+            { 33657, 33657, nullptr, kDialogs },
+            { 33736, 33736, nullptr, kDialogs },
+            { 33738, 33738, nullptr, kDialogs },
+            { 33356, 33356, nullptr, kDialogs },
+            { 33737, 33737, nullptr, kEffects },
+            { 33659, 33660, nullptr, kWindowCommands },
+            { 22767, 22768, nullptr, kWindowCommands },
+            { 33745, 33746, nullptr, kWindowCommands },
+            // Transition commands.
+            { 34600, 34999, nullptr, kSlideshowOps },
+            { 33870, 33871, nullptr, kSlideshowOps },
+            { 33873, 33873, nullptr, kSlideshowOps },
+            { 33872, 33872, nullptr, kDialogs },
+            { 33694, 33694, nullptr, kEffects },
+            { 59141, 59141, nullptr, kSlideshowOps },
+            // Window, view and interface commands.
+            { 33271, 33271, nullptr, kWindowCommands },
+            { 33301, 33301, TransportDisplay, nullptr },
+            { 33587, 33587, nullptr, kWindowCommands },
+            { 59399, 59399, nullptr, kWindowCommands },
+            { 33798, 33798, nullptr, kWindowCommands },
+            { 33588, 33588, nullptr, kWindowCommands },
+            { 33578, 33578, nullptr, kWindowCommands },
+            { 33079, 33079, nullptr, kZoom },
+            { 33799, 33799, nullptr, kWindowCommands },
+            { 33789, 33789, nullptr, kWindowCommands },
+            { 33473, 33473, nullptr, kWindowCommands },
+            { 33576, 33576, nullptr, kWindowCommands },
+            { 33489, 33489, nullptr, kWindowCommands },
+            { 33504, 33504, nullptr, kWindowCommands },
+            { 33565, 33565, nullptr, kWindowCommands },
+            { 33321, 33321, nullptr, kWindowCommands },
+            { 33816, 33817, nullptr, kWindowCommands },
+            { 33788, 33788, nullptr, kWindowCommands },
+            { 33819, 33819, nullptr, kWindowCommands },
+            { 33002, 33002, nullptr, kWindowCommands },
+            { 33040, 33040, nullptr, kWindowCommands },
+            { 33617, 33617, nullptr, kWindowCommands },
+            { 32881, 32881, SecondDisplaySwitch, nullptr },
+            { 33022, 33022, nullptr, kWindowCommands },
+            { 33041, 33041, nullptr, kWindowCommands },
+            { 33129, 33129, nullptr, kDialogs },
+            { 33000, 33000, nullptr, kDialogs },
+            { 33733, 33733, Nothing, nullptr },
+            // Playback and recording.
+            { 33014, 33014, nullptr, kRecording },
+            { 33037, 33037, nullptr, kRecording },
+            { 33640, 33640, nullptr, kRecording },
+            { 32902, 32902, nullptr, kRecording },
+            { 33315, 33315, nullptr, kRecording },
+            { 33613, 33613, nullptr, kRecording },
+            { 33575, 33575, nullptr, kRecording },
+            { 33697, 33697, nullptr, kRecording },
+            { 33533, 33533, nullptr, kRecording },
+            // Position and marker commands.
+            { 32779, 32785, nullptr, kMarkerCommands },
+            { 33024, 33036, nullptr, kMarkerCommands },
+            { 33067, 33068, nullptr, kMarkerCommands },
+            { 33063, 33063, nullptr, kMarkerCommands },
+            { 33310, 33312, nullptr, kMarkerCommands },
+            { 33316, 33316, nullptr, kMarkerCommands },
+            { 33394, 33395, nullptr, kMarkerCommands },
+            { 33466, 33467, nullptr, kMarkerCommands },
+            { 33646, 33646, nullptr, kMarkerCommands },
+            { 33650, 33650, nullptr, kMarkerCommands },
+            { 33653, 33653, nullptr, kMarkerCommands },
+            // Zoom and scroll.
+            { 32768, 32778, nullptr, kZoom },
+            { 32976, 32979, nullptr, kZoom },
+            { 33461, 33463, nullptr, kZoom },
+            { 33465, 33465, nullptr, kZoom },
+            { 33637, 33638, nullptr, kZoom },
+            { 33643, 33644, nullptr, kZoom },
+            { 33654, 33656, nullptr, kZoom },
+            // Tempo, raster and units.
+            { 32884, 32889, Units, nullptr },
+            { 32944, 32944, GridOff, nullptr },
+            { 33299, 33299, GridOff, nullptr },
+            { 33047, 33047, GridOn, nullptr },
+            { 33048, 33048, GridToggle, nullptr },
+            { 33302, 33303, TempoStep, nullptr },
+            { 33304, 33305, RasterStep, nullptr },
+            { 33435, 33450, Tempo, nullptr },
+            { 33451, 33459, Raster, nullptr },
+            // Object commands on the selection.
+            { 33398, 33398, OwnStretch, nullptr },
+            { 33470, 33470, SplitAtStart, nullptr },
+            { 33471, 33471, SplitAtEnd, nullptr },
+            { 33556, 33560, Pairs, nullptr },
+            { 33592, 33593, Pitch, nullptr },
+            // Commands that do nothing while a document is active.
+            { 1054, 1054, Nothing, nullptr },
+            { 1073, 1073, Nothing, nullptr },
+            { 22756, 22756, Nothing, nullptr },
+            { 22769, 22769, Nothing, nullptr },
+            { 32954, 32954, Nothing, nullptr },
+            { 32992, 32993, Nothing, nullptr },
+            { 33015, 33015, Nothing, nullptr },
+            { 33020, 33020, Nothing, nullptr },
+            { 33053, 33053, Nothing, nullptr },
+            { 33208, 33208, Nothing, nullptr },
+            { 33278, 33297, Nothing, nullptr },
+            { 33306, 33306, Nothing, nullptr },
+            { 33308, 33309, Nothing, nullptr },
+            { 33355, 33355, Nothing, nullptr },
+            { 33365, 33365, Nothing, nullptr },
+            { 33370, 33370, Nothing, nullptr },
+            { 33396, 33396, Nothing, nullptr },
+            { 33509, 33509, Nothing, nullptr },
+            { 33518, 33518, Nothing, nullptr },
+            { 33521, 33522, Nothing, nullptr },
+            { 33571, 33573, Nothing, nullptr },
+            { 33579, 33579, Nothing, nullptr },
+            { 33583, 33583, Nothing, nullptr },
+            { 33590, 33590, Nothing, nullptr },
+            { 33599, 33599, Nothing, nullptr },
+            { 33601, 33605, Nothing, nullptr },
+            { 33614, 33615, Nothing, nullptr },
+            { 33623, 33636, Nothing, nullptr },
+            { 33645, 33645, Nothing, nullptr },
+            { 33661, 33661, Nothing, nullptr },
+            { 33687, 33693, Nothing, nullptr },
+            { 33695, 33695, Nothing, nullptr },
+            { 33698, 33698, Nothing, nullptr },
+            { 33706, 33706, Nothing, nullptr },
+            { 33710, 33711, Nothing, nullptr },
+            { 33734, 33735, Nothing, nullptr },
+            { 33739, 33744, Nothing, nullptr },
+            { 33748, 33748, Nothing, nullptr },
+            { 33790, 33790, Nothing, nullptr },
+            { 33796, 33797, Nothing, nullptr },
+            { 33800, 33801, Nothing, nullptr },
+            { 33820, 33820, Nothing, nullptr },
+            { 33841, 33841, Nothing, nullptr },
+            { 33843, 33843, Nothing, nullptr },
+            { 33862, 33862, Nothing, nullptr },
+            { 33874, 33879, Nothing, nullptr },
+            { 33905, 33905, Nothing, nullptr },
+            { 34148, 34148, Nothing, nullptr },
+            { 35300, 35300, Nothing, nullptr },
+            { 33610, 33610, Nothing, nullptr },
+        };
+        return table;
+    }
+
+    const std::vector<DocumentUpdateEntry>& Updates()
+    {
+        static const std::vector<DocumentUpdateEntry> table = {
+            { 57635, 57635, EditableRange, true },
+            { 32804, 32804, EditableRange, true },
+            { 32806, 32806, EditableRange, true },
+            { 57634, 57634, MarkedRange, true },
+            { 33063, 33063, MarkedRange, true },
+            { 32867, 32869, WaveWithLength, true },
+            { 32871, 32871, WaveWithLength, true },
+            { 32873, 32873, WaveWithLength, true },
+            { 32929, 32929, WaveWithLength, true },
+            { 32934, 32934, WaveWithLength, true },
+            { 33053, 33053, WaveWithLength, true },
+            { 32952, 32952, HalveRule, false },
+            { 32810, 32815, SlideshowOnly, true },
+            { 32817, 32819, SlideshowOnly, true },
+            { 32864, 32864, SlideshowOnly, true },
+            { 32910, 32910, SlideshowOnly, true },
+            { 32933, 32933, SlideshowOnly, true },
+            { 32939, 32942, SlideshowOnly, true },
+            { 32976, 32977, SlideshowOnly, true },
+            { 32993, 32993, SlideshowOnly, true },
+            { 33015, 33015, SlideshowOnly, true },
+            { 33046, 33046, SlideshowOnly, true },
+            { 33061, 33061, SlideshowOnly, true },
+            { 32978, 32979, HasMarkers, true },
+            { 3020, 3028, AudioSelected, true },
+            { 3030, 3032, AudioSelected, true },
+            { 33104, 33104, AudioSelected, true },
+            { 33107, 33118, AudioSelected, true },
+            { 33124, 33125, AudioSelected, true },
+            { 33133, 33135, AudioSelected, true },
+            { 33137, 33137, AudioSelected, true },
+            { 33356, 33356, AudioSelected, true },
+            { 33507, 33508, AudioSelected, true },
+            { 33136, 33136, MidiSelected, true },
+            { 33138, 33138, MidiSelected, true },
+            { 33354, 33354, PictureFrameSelected, true },
+            { 33556, 33560, PairRule, true },
+            { 33589, 33589, StereoRule, true },
+            { 32968, 32968, UndoRule, false },
+            { 32969, 32969, RedoRule, false },
+            { 33572, 33573, Enable, false },
+            { 32944, 32944, GridOffCheck, false },
+            { 32945, 32945, GridOnCheck, false },
+            { 33047, 33048, GridOnCheck, false },
+            { 32881, 32881, SecondDisplayCheck, false },
+            { 32884, 32889, UnitsCheck, false },
+            { 33435, 33450, TempoCheck, false },
+            { 33451, 33459, RasterCheck, false },
+            { 33637, 33637, FiveFrames, false },
+            { 33398, 33398, OwnStretchRule, false },
+            { 33470, 33471, SplitRule, false },
+            { 33530, 33530, FadesRule, false },
+            { 33865, 33869, ClippingRule, false },
+        };
+        return table;
+    }
+
+    template <typename Entry> const Entry* FindIn(const std::vector<Entry>& table, uint32_t id)
+    {
+        for (const Entry& entry : table)
+            if (id >= entry.first && id <= entry.last)
+                return &entry;
+        return nullptr;
+    }
+
+} // namespace
+
+void NoOperation() { }
+
+bool MenuStateSwitchOn() { return (Settings().Flags & kMenuStateSwitch) != 0; }
+
+bool RequireSlideshow(const ProjektInfo* project)
+{
+    if (project && project->kind == kProjektSlideshow)
+        return true;
+    MessageBoxId(kOnlySlideshows, 0);
+    return false;
+}
+
+bool RequireUnlockedWaveProjekt(const ProjektInfo* project)
+{
+    if (!project || project->kind != kProjektWave) {
+        MessageBoxId(kOnlyWaveProjekts, 0);
+        return false;
+    }
+    if (project->projektFlags & kProjektReadOnly) {
+        MessageBoxText(kReadOnlyText);
+        return false;
+    }
+    return true;
+}
+
+bool RequireUnlockedProjekt(const ProjektInfo* project)
+{
+    if (!project)
+        return false;
+    if (project->projektFlags & kProjektReadOnly) {
+        MessageBoxText(kReadOnlyText);
+        return false;
+    }
+    return true;
+}
+
+bool HasMarkedRange(const ProjektInfo* project)
+{
+    return project && project->markedRange.start != project->markedRange.end;
+}
+
+bool HasEditableRange(const ProjektInfo* project)
+{
+    return project && !(project->projektFlags & kProjektReadOnly) && HasMarkedRange(project);
+}
+
+const DocumentCommandEntry* FindDocumentCommand(uint32_t id) { return FindIn(Commands(), id); }
+
+const DocumentUpdateEntry* FindDocumentUpdate(uint32_t id) { return FindIn(Updates(), id); }
+
+void ApplyDocumentUpdateRule(CRud4Doc& document, uint32_t id, CommandState& state)
+{
+    const DocumentUpdateEntry* update = FindDocumentUpdate(id);
+    if (update && (!update->switched || MenuStateSwitchOn()))
+        update->rule(document, document.Projekt(), id, state);
+}
+
+CommandState QueryDocumentCommand(CRud4Doc& document, uint32_t id)
+{
+    CommandState state;
+    ApplyDocumentUpdateRule(document, id, state);
+    const DocumentCommandEntry* command = FindDocumentCommand(id);
+    if (command && !command->handler) {
+        state.enabled = false;
+        state.reason = command->unavailable ? command->unavailable : "";
+    }
+    return state;
+}
+
+bool DispatchDocumentCommand(CRud4Doc& document, uint32_t id)
+{
+    const DocumentCommandEntry* command = FindDocumentCommand(id);
+    if (!command)
+        return false;
+    if (!document.Projekt())
+        return true;
+    if (!QueryDocumentCommand(document, id).enabled)
+        return true;
+    command->handler(document, document.Projekt(), id);
+    return true;
+}
+
+void ForEachDocumentCommandId(void (*visit)(uint32_t id, void* context), void* context)
+{
+    for (const DocumentCommandEntry& entry : Commands())
+        for (uint32_t id = entry.first; id <= entry.last; ++id)
+            visit(id, context);
+}
+
+} // namespace vistrel

@@ -1,0 +1,83 @@
+#pragma once
+// What the document's commands need of the windows: the help mode, the
+// main window's redraws, the arranger view's zoom and scroll operations,
+// the layout of the main window's children and the interface switches.
+//
+// The shell registers its implementation at start-up. Until it does, there
+// is no window: the default leaves help mode off, redraws and moves
+// nothing, measures every text and label as 0 pixels wide and reports that
+// neither the video monitor nor the media pool exists.
+//
+// Thread: the user-interface thread.
+
+#include <cstdint>
+#include <string>
+
+namespace vistrel {
+
+struct ProjektInfo;
+
+class DocumentWindowService {
+public:
+    virtual ~DocumentWindowService() = default;
+
+    /// True when the context-help flag was set; the flag is cleared.
+    virtual bool LeaveHelpMode() { return false; }
+    virtual void RedrawMainFrame() { }
+    virtual void RedrawProjektWindow(ProjektInfo*) { }
+    virtual void RedrawDirtyTrackViews(ProjektInfo*) { }
+    /// The file commands of the shell: open a slideshow (0 the open
+    /// dialog, 1 the second entry), the system information.
+    virtual void OpenSlideshowCommand(int) { }
+    virtual void FocusProjektView(ProjektInfo*) { }
+    /// The tempo dialog with the present tempo; false when cancelled (or
+    /// without a window).
+    virtual bool AskTempo(ProjektInfo*, double& /*tempo*/) { return false; }
+    /// Hides the transport's speed factor and moves the mixer's speed fader
+    /// back to the normal speed.
+    virtual void ResetShownSpeedFactor() { }
+
+    // Zoom and scroll of the project's arranger view.
+    virtual void ZoomToWholeProjekt(ProjektInfo*) { }
+    virtual void ZoomInView(ProjektInfo*) { }
+    virtual void ZoomOutView(ProjektInfo*) { }
+    virtual void ShowSelection(ProjektInfo*) { }
+    virtual void ScrollPageLeft(ProjektInfo*) { }
+    virtual void ScrollPageRight(ProjektInfo*) { }
+    virtual void ScrollByPercent(ProjektInfo*, int32_t /*percent*/, int32_t /*growth*/) { }
+    virtual void ScrollToPrevObjectEdge(ProjektInfo*) { }
+    virtual void ScrollToNextObjectEdge(ProjektInfo*) { }
+    /// The current view shows `span` samples around its cursor.
+    virtual void ShowSpanAtCursor(ProjektInfo*, int32_t /*span*/) { }
+    /// Widest object label of the project in pixels; 0 without labels.
+    virtual int32_t WidestObjectLabel(ProjektInfo*) { return 0; }
+    /// Width of `text` in pixels in the project's view.
+    virtual int32_t TextWidth(ProjektInfo*, const std::string&) { return 0; }
+    /// False when the object region of the current view cannot be computed.
+    virtual bool CanCalcViewRegion(ProjektInfo*) { return false; }
+    /// Below 1.0 when the screen is smaller than the skin's design size.
+    virtual double ScreenScale() { return 1.0; }
+
+    // Child windows of the main window.
+    virtual bool HasMonitorWindow() { return false; }
+    virtual bool HasMediaPool() { return false; }
+    virtual void ShowMonitorWindow(bool) { }
+    virtual void ShowMediaPool(bool) { }
+    /// Gives the media pool and the monitor the style and place of the
+    /// standard layout (`standard`) or of the full-size arranger.
+    virtual void PlaceChildWindowsFor(bool /*standard*/) { }
+    /// Lays out the project's arrangement window again.
+    virtual void LayoutArrangementWindow(ProjektInfo*) { }
+    virtual void ArrangeChildWindows() { }
+
+    // Interface switches of the shell.
+    virtual void ToggleStoryboard(ProjektInfo*) { }
+    virtual void ToggleInterfaceMode() { }
+    virtual void ApplyTooltips(bool) { }
+};
+
+DocumentWindowService& DocumentWindows();
+/// Registers `service` (not owned); null restores the default.
+void RegisterDocumentWindowService(DocumentWindowService* service);
+
+} // namespace vistrel

@@ -1,0 +1,384 @@
+#include "editing/DocumentCommands.h"
+
+#include "editing/DocumentWindowService.h"
+#include "editing/DropFiles.h"
+#include "editing/EditingServices.h"
+#include "editing/ObjectDrag.h"
+#include "editing/PlaceSources.h"
+#include "editing/RasterCommands.h"
+#include "editing/TrackObjects.h"
+#include "editing/Rud4Doc.h"
+#include "editing/SelectionCommands.h"
+#include "editing/tests/SlideshowPlacingFixture.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/ObjectQueries.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/Undo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/services/EditingService.h"
+#include "engine/services/VideoService.h"
+#include "platform/ui/ScriptedRequesters.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace vistrel {
+namespace {
+
+    // Counts what the commands ask of the windows.
+    class CountingWindows : public DocumentWindowService {
+    public:
+        bool LeaveHelpMode() override
+        {
+            const bool was = helpMode;
+            helpMode = false;
+            return was;
+        }
+        void RedrawProjektWindow(ProjektInfo*) override { ++redraws; }
+        bool helpMode = false;
+        int redraws = 0;
+    };
+
+    class DocumentCommandsTest : public testing::SlideshowPlacingTest {
+    protected:
+        void SetUp() override
+        {
+            SlideshowPlacingTest::SetUp();
+            Settings().UndoOptions = 1;
+            Settings().UndoDepth = 10;
+            Settings().Flags = 0x2000183;
+            RegisterDocumentWindowService(&windows);
+            savedRate = Video().SmpteFrameRate();
+        }
+        void TearDown() override
+        {
+            RegisterDocumentWindowService(nullptr);
+            Video().SetSmpteFrameRate(savedRate);
+            DragState().mouseMode = 0;
+            CurrentProjekt = nullptr;
+            // Closing asks nothing about the changes the tests made.
+            for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
+                AsProjekt(n)->changeCounter = 0;
+            EXPECT_TRUE(CloseAllProjekts());
+            SlideshowPlacingTest::TearDown();
+        }
+
+        // A slideshow in a document, as the user makes it.
+        CRud4Doc* OpenDocument(int tracks = 4)
+        {
+            NewProjektInfo info;
+            InitNewProjektInfo(&info);
+            info.name = "Doc.DSQ";
+            info.tracks = tracks;
+            GlobalNewProjekt = &info;
+            Editing().OpenNewDocument();
+            ProjektInfo* project = GlobalCreatedProjekt;
+            GlobalNewProjekt = nullptr;
+            GlobalCreatedProjekt = nullptr;
+            EXPECT_NE(project, nullptr);
+            project->tempo = 120.0;
+            CreateUndoProjekt(project);
+            return FindDocumentOf(project);
+        }
+
+        PlayListEntry* PlaceSound(ProjektInfo* show, int channels, int track, int32_t position, double seconds)
+        {
+            const std::string wav = testing::SoxSine(
+                dir, "s" + std::to_string(channels) + "-" + std::to_string(serial++) + ".wav", 44100, channels,
+                seconds);
+            PlayListEntry* e = InsertFileAtPosition(wav, wav.c_str(), track, position, show, kInsertAll, true, 0, 1);
+            EXPECT_NE(e, nullptr);
+            return e;
+        }
+
+        static void Select(ProjektInfo* show, std::initializer_list<PlayListEntry*> objects)
+        {
+            DeselectObjectsInRange(show, 0, INT32_MAX);
+            for (PlayListEntry* e : objects)
+                e->flags |= kEntrySelected;
+        }
+
+        CountingWindows windows;
+        ui::ScriptedRequesters requesters;
+        double savedRate = 25.0;
+        int serial = 0;
+    };
+
+    TEST_F(DocumentCommandsTest, EveryTableIdReachesItsHandlerOrSaysWhyItIsNotOffered)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ASSERT_NE(doc, nullptr);
+        std::vector<uint32_t> ids;
+        ForEachDocumentCommandId([](uint32_t id, void* c) { static_cast<std::vector<uint32_t>*>(c)->push_back(id); },
+            &ids);
+        EXPECT_GT(ids.size(), 377u);
+        std::set<uint32_t> seen;
+        for (uint32_t id : ids) {
+            EXPECT_TRUE(seen.insert(id).second) << "bound twice: " << id;
+            const DocumentCommandEntry* entry = FindDocumentCommand(id);
+            ASSERT_NE(entry, nullptr) << id;
+            if (!entry->handler) {
+                ASSERT_NE(entry->unavailable, nullptr) << id;
+                const CommandState state = QueryDocumentCommand(*doc, id);
+                EXPECT_FALSE(state.enabled) << id;
+                EXPECT_EQ(state.reason, entry->unavailable) << id;
+            }
+        }
+        // Ids outside the table are not the document's.
+        EXPECT_FALSE(doc->OnCmdMsg(33526, 0));
+        EXPECT_EQ(FindDocumentCommand(33526), nullptr);
+    }
+
+    TEST_F(DocumentCommandsTest, TheEmptyListDoesNothing)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        PlayListEntry* e = PlaceSound(show, 1, 1, 0, 0.5);
+        Select(show, { e });
+        const int32_t changes = show->changeCounter;
+        const int32_t undo = show->undoCount;
+        for (uint32_t id : { 1054u, 1073u, 22756u, 32954u, 33278u, 33297u, 33603u, 33739u, 35300u, 33610u }) {
+            EXPECT_EQ(FindDocumentCommand(id)->handler != nullptr, true) << id;
+            EXPECT_TRUE(doc->OnCmdMsg(id, 0)) << id;
+        }
+        EXPECT_EQ(show->changeCounter, changes);
+        EXPECT_EQ(show->undoCount, undo);
+        EXPECT_EQ(e->flags & kEntrySelected, kEntrySelected);
+        EXPECT_TRUE(requesters.Shown().empty());
+    }
+
+    TEST_F(DocumentCommandsTest, UndoFollowsItsRuleAndTheHelpGate)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        EXPECT_FALSE(QueryDocumentCommand(*doc, 32968).enabled);
+        PlayListEntry* e = PlaceSound(show, 1, 1, 0, 0.5);
+        ASSERT_NE(e, nullptr);
+        CreateUndoProjekt(show);
+        ASSERT_EQ(CountProjektObjects(show), 1);
+        EXPECT_TRUE(QueryDocumentCommand(*doc, 32968).enabled);
+        EXPECT_FALSE(QueryDocumentCommand(*doc, 32969).enabled);
+
+        windows.helpMode = true;
+        EXPECT_TRUE(doc->OnCmdMsg(32968, 0));
+        EXPECT_EQ(CountProjektObjects(show), 1) << "the help-mode click only leaves help mode";
+        EXPECT_TRUE(doc->OnCmdMsg(32968, 0));
+        EXPECT_EQ(CountProjektObjects(show), 0);
+        EXPECT_EQ(windows.redraws, 1);
+        EXPECT_TRUE(QueryDocumentCommand(*doc, 32969).enabled);
+        EXPECT_TRUE(doc->OnCmdMsg(32969, 0));
+        EXPECT_EQ(CountProjektObjects(show), 1);
+    }
+
+    TEST_F(DocumentCommandsTest, RangeRulesActOnlyWhileTheMenuStateSwitchIsSet)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        show->markedRange.start = show->markedRange.end = 1000;
+        auto rule = [&](uint32_t id) {
+            CommandState state;
+            ApplyDocumentUpdateRule(*doc, id, state);
+            return state.enabled;
+        };
+        // Range "Cut" without a range.
+        EXPECT_FALSE(rule(57635));
+        Settings().Flags &= ~0x80;
+        EXPECT_TRUE(rule(57635));
+        Settings().Flags |= 0x80;
+        show->markedRange.end = 2000;
+        EXPECT_TRUE(rule(57635));
+        show->projektFlags |= kProjektReadOnly;
+        EXPECT_FALSE(rule(57635));
+        EXPECT_TRUE(rule(57634)) << "copying from a read-only project is allowed";
+        // A rule without the switch acts either way.
+        Settings().Flags &= ~0x80;
+        EXPECT_FALSE(rule(32968));
+        // The range cut itself is not offered yet: its item says so.
+        EXPECT_FALSE(QueryDocumentCommand(*doc, 57635).enabled);
+        EXPECT_FALSE(QueryDocumentCommand(*doc, 57635).reason.empty());
+    }
+
+    TEST_F(DocumentCommandsTest, DisabledCommandsAreNotCarriedOut)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        PlayListEntry* e = PlaceSound(show, 1, 1, 0, 0.5);
+        Select(show, { e });
+        show->markedRange.start = e->start;
+        show->markedRange.end = e->end;
+        // Neither range edge lies inside the object: both splits are disabled.
+        EXPECT_FALSE(QueryDocumentCommand(*doc, 33470).enabled);
+        EXPECT_TRUE(doc->OnCmdMsg(33470, 0));
+        EXPECT_EQ(CountProjektObjects(show), 1);
+        show->markedRange.start = 5000;
+        EXPECT_TRUE(QueryDocumentCommand(*doc, 33470).enabled);
+        EXPECT_TRUE(doc->OnCmdMsg(33470, 0));
+        EXPECT_EQ(CountProjektObjects(show), 2);
+        EXPECT_GT(show->changeCounter, 0) << "a split is a change that saving keeps";
+    }
+
+    TEST_F(DocumentCommandsTest, UnitsTempoAndRaster)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        Video().SetSmpteFrameRate(30.0);
+        // "SMPTE 25" stores 13 as it is and leaves the frame rate alone.
+        EXPECT_TRUE(doc->OnCmdMsg(32887, 0));
+        EXPECT_EQ(show->timeFormat, 13);
+        EXPECT_EQ(Video().SmpteFrameRate(), 30.0);
+        EXPECT_EQ(QueryDocumentCommand(*doc, 32887).check, 0);
+        // A format 13 from elsewhere (a loaded file) is SMPTE at 25 and checked.
+        SetTimeFormat(show, 13);
+        EXPECT_EQ(show->timeFormat, 3);
+        EXPECT_EQ(QueryDocumentCommand(*doc, 32887).check, 1);
+
+        show->tempo = 200.0;
+        EXPECT_TRUE(doc->OnCmdMsg(33302, 0));
+        EXPECT_EQ(show->tempo, 200.0);
+        show->tempo = 60.0;
+        EXPECT_TRUE(doc->OnCmdMsg(33303, 0));
+        EXPECT_EQ(show->tempo, 60.0);
+        show->tempo = 195.0;
+        EXPECT_TRUE(doc->OnCmdMsg(33302, 0));
+        EXPECT_EQ(show->tempo, 205.0);
+        show->tempo = 65.0;
+        EXPECT_TRUE(doc->OnCmdMsg(33303, 0));
+        EXPECT_EQ(show->tempo, 55.0);
+
+        EXPECT_TRUE(doc->OnCmdMsg(33441, 0));
+        EXPECT_EQ(show->tempo, 120.0);
+        EXPECT_EQ(QueryDocumentCommand(*doc, 33441).check, 1);
+        EXPECT_EQ(QueryDocumentCommand(*doc, 33440).check, 0);
+        show->tempo = 120.5;
+        EXPECT_EQ(QueryDocumentCommand(*doc, 33441).check, 0);
+
+        // "1/4 Bar": division 4, bars and beats, the musical grid.
+        show->tempo = 120.0;
+        EXPECT_TRUE(doc->OnCmdMsg(33453, 0));
+        EXPECT_EQ(show->gridDivision, 4);
+        EXPECT_EQ(show->timeFormat, 6);
+        EXPECT_EQ(show->gridLength, 44100.0 * 240 / (4 * 120.0));
+        EXPECT_EQ(QueryDocumentCommand(*doc, 33453).check, 1);
+        // A division of 3 has no item.
+        show->gridDivision = 3;
+        for (uint32_t id = 33451; id <= 33459; ++id)
+            EXPECT_EQ(QueryDocumentCommand(*doc, id).check, 0) << id;
+        // "SMPTE" always sets 25 frames per second.
+        Video().SetSmpteFrameRate(30.0);
+        EXPECT_TRUE(doc->OnCmdMsg(33458, 0));
+        EXPECT_EQ(Video().SmpteFrameRate(), 25.0);
+        EXPECT_EQ(show->gridLength, 44100.0 / 25.0);
+    }
+
+    TEST_F(DocumentCommandsTest, DuplicateUsesAFifthOfTheLongestLength)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        PlayListEntry* e = PlaceSound(show, 1, 1, 1000, 0.5);
+        // The longest selected length is 4 samples: the copies lie on the originals.
+        e->end = e->start + 4;
+        Select(show, { e });
+        const int32_t undo = show->undoCount;
+        EXPECT_TRUE(doc->OnCmdMsg(33077, 0));
+        ASSERT_EQ(CountProjektObjects(show), 2);
+        PlayListEntry* copy = nullptr;
+        for (ListNode* n = FirstNode(&TrackAt(show, 1)->playList); n; n = NextNode(n))
+            if (AsEntry(n) != e)
+                copy = AsEntry(n);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->start, e->start);
+        EXPECT_EQ(copy->end, e->end);
+        EXPECT_TRUE(copy->flags & kEntrySelected);
+        EXPECT_FALSE(e->flags & kEntrySelected);
+        EXPECT_EQ(show->undoCount, undo + 1);
+        EXPECT_GT(show->changeCounter, 0);
+
+        // 22050 samples: the copy lies 4410 later.
+        e->end = e->start + 22050;
+        Select(show, { e });
+        EXPECT_TRUE(doc->OnCmdMsg(33077, 0));
+        PlayListEntry* last = GetFirstSelectedObject(show);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->start, e->start + 4410);
+    }
+
+    TEST_F(DocumentCommandsTest, PitchStepsStopAtTwelveSemitones)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        PlayListEntry* e = PlaceSound(show, 1, 1, 0, 0.5);
+        Select(show, { e });
+        // Outside the stretch mouse mode nothing happens.
+        EXPECT_TRUE(doc->OnCmdMsg(33592, 0));
+        EXPECT_EQ(e->playState.pitch, 0.0f);
+        DragState().mouseMode = kMouseModeStretch;
+        show->changeCounter = 0;
+        for (int i = 0; i < 14; ++i)
+            doc->OnCmdMsg(33592, 0);
+        EXPECT_EQ(e->playState.pitch, 12.0f);
+        EXPECT_NE(e->playState.stretchKind, 0);
+        EXPECT_GT(show->changeCounter, 0);
+        for (int i = 0; i < 30; ++i)
+            doc->OnCmdMsg(33593, 0);
+        EXPECT_EQ(e->playState.pitch, -12.0f);
+    }
+
+    TEST_F(DocumentCommandsTest, FadesAndPairPositionsCountAsChanges)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        PlayListEntry* a = PlaceSound(show, 1, 1, 0, 0.5);
+        PlayListEntry* b = PlaceSound(show, 1, 2, 0, 0.5);
+        Select(show, { a, b });
+        show->changeCounter = 0;
+        EXPECT_TRUE(doc->OnCmdMsg(33556, 0));
+        EXPECT_EQ(PairPosition(*a), 1.0f);
+        EXPECT_EQ(PairPosition(*b), 0.0f);
+        EXPECT_GT(show->changeCounter, 0);
+
+        a->flags3 |= kEntryFocus;
+        a->fadeIn = 0;
+        a->fadeOut = 300;
+        show->changeCounter = 0;
+        EXPECT_TRUE(doc->OnCmdMsg(33530, 0));
+        EXPECT_EQ(a->fadeIn, 0);
+        EXPECT_EQ(a->fadeOut, 0);
+        EXPECT_GT(show->changeCounter, 0);
+        EXPECT_EQ(QueryDocumentCommand(*doc, 33530).check, 0);
+    }
+
+    TEST_F(DocumentCommandsTest, StereoSplitTakesTheFirstSelectedStereoObject)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        PlayListEntry* mono = PlaceSound(show, 1, 1, 0, 0.5);
+        PlayListEntry* stereo = PlaceSound(show, 2, 2, 0, 0.5);
+        Select(show, { mono });
+        EXPECT_FALSE(CanSplitStereo(show));
+        Select(show, { mono, stereo });
+        EXPECT_EQ(FirstSelectedStereoObject(show), stereo);
+        EXPECT_TRUE(CanSplitStereo(show));
+    }
+
+    TEST_F(DocumentCommandsTest, ASubtitleLengthensAShorterPicture)
+    {
+        PlayListEntry picture {};
+        PlayListEntry subtitle {};
+        picture.start = subtitle.start = 1000;
+        picture.end = 1000 + 44100;
+        // 4 x 720 / 60 = 48 seconds.
+        const int32_t seconds = SubtitleSeconds(0x10, 60, 720);
+        EXPECT_EQ(seconds, 48);
+        FitSubtitleLength(picture, subtitle, 0x10, seconds, 44100);
+        EXPECT_EQ(subtitle.end, 1000 + 48 * 44100);
+        EXPECT_EQ(picture.end, subtitle.end);
+        EXPECT_EQ(SubtitleSeconds(0x10, 0, 720), 4) << "a size of 0 is never divided by";
+        EXPECT_EQ(SubtitleSeconds(0, 400, 100), 4);
+    }
+
+} // namespace
+} // namespace vistrel
