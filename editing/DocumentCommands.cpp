@@ -1,3 +1,4 @@
+#include "editing/ArrangementQueries.h"
 #include "editing/DocumentCommands.h"
 
 #include "editing/DocumentWindowService.h"
@@ -254,7 +255,7 @@ namespace {
     }
     void OwnStretchRule(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
     {
-        s.enabled = GetFirstSelectedObject(p) != nullptr;
+        s.enabled = GetSelectedObject(p, nullptr) != nullptr;
         s.check = IsOwnStretchChecked(p) ? 1 : 0;
     }
     void SplitRule(CRud4Doc&, ProjektInfo* p, uint32_t id, CommandState& s)

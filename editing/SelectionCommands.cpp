@@ -1,5 +1,7 @@
 #include "editing/SelectionCommands.h"
 
+#include "editing/ArrangementQueries.h"
+
 #include "editing/DocumentWindowService.h"
 #include "editing/ObjectCopies.h"
 #include "editing/ObjectDrag.h"
@@ -68,24 +70,13 @@ namespace {
 
 } // namespace
 
-PlayListEntry* GetFirstSelectedObject(const ProjektInfo* project)
-{
-    if (!project)
-        return nullptr;
-    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
-        for (ListNode* e = FirstNode(&reinterpret_cast<SampleInfo*>(t)->playList); e; e = NextNode(e))
-            if (AsEntry(e)->flags & kEntrySelected)
-                return AsEntry(e);
-    return nullptr;
-}
-
 PlayListEntry* GetCurrentObject(const ProjektInfo* project)
 {
     if (!project)
         return nullptr;
     if (PlayListEntry* focus = FindFocusObject(project))
         return focus;
-    return GetFirstSelectedObject(project);
+    return GetSelectedObject(project, nullptr);
 }
 
 int32_t LongestSelectedLength(const ProjektInfo* project)
@@ -127,7 +118,7 @@ bool DuplicateObject(SampleInfo* track, PlayListEntry* object, int32_t offset)
 
 int DuplicateSelectedObjects(ProjektInfo* project)
 {
-    if (!GetFirstSelectedObject(project))
+    if (!GetSelectedObject(project, nullptr))
         return 0;
     const int32_t offset = LongestSelectedLength(project) / 5;
     bool failed = false;
@@ -184,7 +175,7 @@ bool CanSplitSelectedAt(const ProjektInfo* project, int32_t position)
 
 void ToggleOwnStretch(ProjektInfo* project)
 {
-    PlayListEntry* first = GetFirstSelectedObject(project);
+    PlayListEntry* first = GetSelectedObject(project, nullptr);
     if (!first)
         return;
     const bool on = !(first->flags & kEntryOwnStretch);
@@ -201,7 +192,7 @@ void ToggleOwnStretch(ProjektInfo* project)
 
 bool IsOwnStretchChecked(const ProjektInfo* project)
 {
-    const PlayListEntry* first = GetFirstSelectedObject(project);
+    const PlayListEntry* first = GetSelectedObject(project, nullptr);
     return first && (first->flags & kEntryOwnStretch);
 }
 
@@ -287,7 +278,7 @@ void StepPitch(ProjektInfo* project, int32_t step)
 {
     if (!(DragState().mouseMode & kMouseModeStretch))
         return;
-    PlayListEntry* object = GetFirstSelectedObject(project);
+    PlayListEntry* object = GetSelectedObject(project, nullptr);
     if (!object)
         return;
     if (object->playState.stretchKind == 0)

@@ -17,9 +17,6 @@ struct PlayListEntry;
 struct ProjektInfo;
 struct SampleInfo;
 
-/// The first object with the selection bit, tracks in order, objects in
-/// list order; null when none is selected.
-PlayListEntry* GetFirstSelectedObject(const ProjektInfo* project);
 /// The focus object, else the first selected object; null for no project.
 PlayListEntry* GetCurrentObject(const ProjektInfo* project);
 /// The greatest end - start over the selected objects; 0 when none.

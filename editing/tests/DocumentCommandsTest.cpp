@@ -1,3 +1,4 @@
+#include "editing/ArrangementQueries.h"
 #include "editing/DocumentCommands.h"
 
 #include "editing/DocumentWindowService.h"
@@ -301,7 +302,7 @@ namespace {
         e->end = e->start + 22050;
         Select(show, { e });
         EXPECT_TRUE(doc->OnCmdMsg(33077, 0));
-        PlayListEntry* last = GetFirstSelectedObject(show);
+        PlayListEntry* last = GetSelectedObject(show, nullptr);
         ASSERT_NE(last, nullptr);
         EXPECT_EQ(last->start, e->start + 4410);
     }

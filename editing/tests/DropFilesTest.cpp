@@ -266,8 +266,9 @@ namespace {
                 EXPECT_EQ(texts, std::vector<std::string> { TableText(c.message) });
             } else if (c.message < 0) {
                 EXPECT_EQ(texts.size(), 1u);
-                if (!texts.empty())
+                if (!texts.empty()) {
                     EXPECT_NE(texts[0].find("cannot be read"), std::string::npos) << texts[0];
+                }
             } else {
                 EXPECT_TRUE(texts.empty()) << texts.front();
             }

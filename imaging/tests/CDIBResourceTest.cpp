@@ -100,8 +100,9 @@ TEST_F(BitmapResource, LoadsEveryDepthWithItsColoursAsImageMagickReadsIt)
         // after its colours.
         uint32_t const named = LoadLe32(resource.data()) == 40 ? LoadLe32(resource.data() + 32) : 0;
         uint32_t const colours = named ? named : c.bits == 8 ? 256 : c.bits == 1 ? 2 : 0;
-        if (c.colours)
+        if (c.colours) {
             EXPECT_EQ(dib.GetNumColors(), int32_t(colours));
+        }
         EXPECT_EQ(LoadLe32(dib.Block() + 32), colours);
         EXPECT_EQ(dib.GetTotalSize(), dib.GetStride() * 7 + 4 * int32_t(colours) + 44);
         EXPECT_EQ(Bgr(dib), MagickBgr(bmp, dir / "dump.bgr"));

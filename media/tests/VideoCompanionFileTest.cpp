@@ -224,15 +224,17 @@ print('|'.join(out))
             // Whole records only: each marker as written or not at all, the
             // properties whole or not at all.
             EXPECT_LE(bare->markerCount, 2);
-            if (PlayListEntry* s = FindCursorEntry(bare, "S"))
+            if (PlayListEntry* s = FindCursorEntry(bare, "S")) {
                 EXPECT_EQ(s->start, 4410);
+            }
             if (PlayListEntry* chapter = FindCursorEntry(bare, "Chapter one")) {
                 EXPECT_EQ(chapter->start, 22050);
                 EXPECT_STREQ(chapter->markerText, "intro");
             }
             EXPECT_TRUE(properties.empty() || properties.size() == kImportPropertiesRecordBytes);
-            if (bare->projektFlags & kProjektSoundtrackStored)
+            if (bare->projektFlags & kProjektSoundtrackStored) {
                 EXPECT_EQ(bare->soundtrackEnd, 30000);
+            }
             DeleteProjekt(bare);
         }
 

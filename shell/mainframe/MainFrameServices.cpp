@@ -8,15 +8,6 @@
 
 namespace vistrel {
 
-PlayListEntry* GetCurrentObject(const ProjektInfo* project)
-{
-    if (!project)
-        return nullptr;
-    if (PlayListEntry* focus = FindFocusObject(project))
-        return focus;
-    return GetSelectedObject(project, nullptr);
-}
-
 ProjektInfo* GetDiscProject() { return DiscLibrary().DiscProject(); }
 
 std::string GetDiscProjectPath(const ProjektInfo* project)

@@ -16,9 +16,8 @@ namespace vistrel {
 struct PlayListEntry;
 struct ProjektInfo;
 
-/// The object commands act on in `project`: the object with the focus,
-/// else the selected object; null for no project or no such object.
-PlayListEntry* GetCurrentObject(const ProjektInfo* project);
+// GetCurrentObject, the object commands act on, is the editing library's
+// (editing/SelectionCommands.h).
 
 /// The disc project bound to the disc-authoring library; null without one.
 ProjektInfo* GetDiscProject();

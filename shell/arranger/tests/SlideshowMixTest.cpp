@@ -141,8 +141,9 @@ protected:
         show->snapMode = 0;
         PlayListEntry* e = InsertFileAtPosition(path, path.c_str(), kTrack, position, show, kInsertAll, true, 0, 1);
         EXPECT_NE(e, nullptr);
-        if (e)
+        if (e) {
             EXPECT_EQ(e->start, position);
+        }
         show->gridSwitch = 0;
         show->snapMode = 0;
         return e;

@@ -2,6 +2,7 @@
 // answers.
 
 #include "shell/mainframe/MainFrameServices.h"
+#include "editing/SelectionCommands.h"
 
 #include <gtest/gtest.h>
 
