@@ -34,9 +34,8 @@ QV_Fader::QV_Fader(QWidget* parent)
 
 QV_Fader::~QV_Fader() = default;
 
-void QV_Fader::Create(int id, int maximum, int defaultPosition, int position, MessageTarget* owner,
-                      const SkinPicture* background, const SkinPicture* thumb, uint32_t flags, int left, int top,
-                      int right, int bottom, int thumbWidth, int thumbHeight)
+void QV_Fader::ResetFields(int id, int maximum, int defaultPosition, int position, MessageTarget* owner,
+                           uint32_t flags)
 {
     m_id = id;
     m_owner = owner;
@@ -50,6 +49,13 @@ void QV_Fader::Create(int id, int maximum, int defaultPosition, int position, Me
     m_background = SkinPicture();
     m_thumb = SkinPicture();
     m_defaultThumb = SkinPicture();
+}
+
+void QV_Fader::Create(int id, int maximum, int defaultPosition, int position, MessageTarget* owner,
+                      const SkinPicture* background, const SkinPicture* thumb, uint32_t flags, int left, int top,
+                      int right, int bottom, int thumbWidth, int thumbHeight)
+{
+    ResetFields(id, maximum, defaultPosition, position, owner, flags);
     if (background) {
         ExtractDibRect(&m_background, background, left, top, right, bottom);
         if (thumb) {
@@ -76,18 +82,7 @@ bool QV_Fader::CreateFromResources(int id, int maximum, int defaultPosition, int
                                    MessageTarget* owner, uint32_t thumbResource, uint32_t defaultThumbResource,
                                    uint32_t backgroundResource, uint32_t flags, uint32_t, int)
 {
-    m_id = id;
-    m_owner = owner;
-    m_flags = flags;
-    m_horizontal = (flags & kFaderHorizontal) != 0;
-    m_maximum = maximum;
-    m_minimum = 0;
-    m_defaultPosition = defaultPosition;
-    m_position = position;
-    m_rememberedPosition = position;
-    m_background = SkinPicture();
-    m_thumb = SkinPicture();
-    m_defaultThumb = SkinPicture();
+    ResetFields(id, maximum, defaultPosition, position, owner, flags);
     if (backgroundResource) {
         if (!LoadPictureFromResource(m_background, backgroundResource))
             return false;

@@ -108,6 +108,9 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
+    /// The values both ways of creating record; the pictures emptied.
+    void ResetFields(int id, int maximum, int defaultPosition, int position, ui::MessageTarget* owner,
+                     uint32_t flags);
     void DrawFader(gdi::DeviceContext& dc);
     void DrawSystemBackground(gdi::DeviceContext& dc, const win::RECT& d, const win::RECT& thumb);
     void DrawBarThumb(gdi::DeviceContext& dc, const win::RECT& client, const win::RECT& thumb);
