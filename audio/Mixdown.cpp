@@ -3,6 +3,7 @@
 #include "audio/ObjectRendering.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
+#include "controls/dialogs/ProgressDlg.h"
 #include "engine/core/FileIO.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ProjektInfo.h"
@@ -12,7 +13,10 @@
 #include "engine/wave/WaveMetadata.h"
 #include "platform/ByteOrder.h"
 
+#include <QApplication>
+
 #include <algorithm>
+#include <memory>
 
 namespace vistrel {
 
@@ -47,6 +51,41 @@ struct SavedPlayState {
     int32_t studioBufferDirectSound;
 };
 
+// The caller's progress, or a window of the render's own where one can be
+// shown (never without an application with windows, as in a benchmark).
+class MixdownProgress {
+public:
+    explicit MixdownProgress(CUserInterfaceCallback* progress)
+        : m_progress(progress)
+    {
+        if (!m_progress && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            m_own = std::make_unique<CProgressDlg1>();
+            m_progress = m_own.get();
+        }
+    }
+    ~MixdownProgress()
+    {
+        if (m_started)
+            m_progress->End();
+    }
+    void Begin(int32_t steps)
+    {
+        if (m_progress)
+            m_started = m_progress->Begin("Mixdown...", 0, steps) == win::S_OK;
+    }
+    void Step(int32_t step)
+    {
+        if (m_started)
+            m_progress->SetPos(step);
+    }
+    bool Cancelled() { return m_started && !m_progress->KeepGoing(); }
+
+private:
+    CUserInterfaceCallback* m_progress;
+    std::unique_ptr<CProgressDlg1> m_own;
+    bool m_started = false;
+};
+
 int32_t Failed(win::UINT error)
 {
     ShowMMIOError(error);
@@ -65,7 +104,7 @@ void TakeLeftChannel(int16_t* buffer, int32_t bytes)
 }
 
 int32_t RenderProjektRange(ProjektInfo* project, win::HMMIO file, const char* fileName, int32_t maxLength,
-    bool mono, int32_t mode)
+    bool mono, int32_t mode, CUserInterfaceCallback* progress)
 {
     if (!project)
         return 0;
@@ -111,8 +150,12 @@ int32_t RenderProjektRange(ProjektInfo* project, win::HMMIO file, const char* fi
     if (unit->speedFactor == 0.0f)
         unit->speedFactor = 1.0f;
 
-    int32_t const perBuffer = unit->mix.framesPerBuffer;
-    for (int64_t t = int64_t(n / double(unit->speedFactor)); t > 0 && !state.stopRequest; t -= perBuffer) {
+    int32_t const perBuffer = std::max(1, unit->mix.framesPerBuffer);
+    int64_t const total = int64_t(n / double(unit->speedFactor));
+    MixdownProgress shown(progress);
+    shown.Begin(int32_t(std::min<int64_t>(total / perBuffer, INT32_MAX)));
+    int32_t step = 0;
+    for (int64_t t = total; t > 0 && !state.stopRequest; t -= perBuffer) {
         int32_t const u = int32_t(std::min<int64_t>(t, perBuffer));
         if (!UpdatePlaybackRange(unit) || !FillPlaybackBuffer(unit, 1, -1)) {
             state.stopRequest = 1;
@@ -126,6 +169,9 @@ int32_t RenderProjektRange(ProjektInfo* project, win::HMMIO file, const char* fi
         }
         if (MioWrite(file, send, bytes, fileName, true) != bytes)
             state.stopRequest = 1;
+        shown.Step(++step);
+        if (shown.Cancelled())
+            state.stopRequest = 1;
     }
 
     StopObjectStates(project);
@@ -138,7 +184,7 @@ int32_t RenderProjektRange(ProjektInfo* project, win::HMMIO file, const char* fi
 }
 
 int32_t MixdownProjektToWave(ProjektInfo* project, const std::string& fileName, int32_t maxLength, bool mono,
-    int32_t mode)
+    int32_t mode, CUserInterfaceCallback* progress)
 {
     if (!project)
         return 0;
@@ -178,7 +224,7 @@ int32_t MixdownProjektToWave(ProjektInfo* project, const std::string& fileName, 
     data.ckid = kDataChunkId;
     if (win::UINT error = win::mmioCreateChunk(file, &data, 0))
         return fail(error);
-    RenderProjektRange(project, file, path.c_str(), maxLength, mono, mode);
+    RenderProjektRange(project, file, path.c_str(), maxLength, mono, mode, progress);
     if (win::UINT error = win::mmioAscend(file, &data, 0))
         return fail(error);
     if (!WriteWaveMetadata(project, file, path.c_str(), true))

@@ -5,6 +5,10 @@
 // (MixdownProjektToWave). Blocks are one video frame of audio long, so that
 // the effect states move as they do in a picture export.
 //
+// Progress: "Mixdown..." in blocks, through the progress interface the
+// caller hands in, or a progress window of the render's own; Cancel there
+// ends the render early, as a failed fill does.
+//
 // Thread: the user-interface thread; the render holds unit 0 for the
 // duration of one call and closes it at the end.
 
@@ -16,24 +20,27 @@
 namespace vistrel {
 
 struct ProjektInfo;
+class CUserInterfaceCallback;
 
 /// Renders `project` into `file` (its "data" chunk open): mode -1 renders
 /// from 0 to min(project length, `maxLength`), any other mode the marked
 /// range. 16-bit stereo, or the left channel only with `mono`. The play
-/// flags, the marked range and the buffer-length settings are restored
-/// afterwards. 1, or 0 without a project, for an empty range or when unit
-/// 0 cannot be prepared; a failed fill or a short write ends the render
-/// early (what was written stays) and still gives 1.
+/// flags, the marked range (all eight words) and the buffer-length settings
+/// are restored afterwards. 1, or 0 without a project, for an empty range or
+/// when unit 0 cannot be prepared; a failed fill, a short write or Cancel
+/// ends the render early (what was written stays) and still gives 1.
+/// `progress` (not owned) shows the progress; null: a progress window of
+/// the render's own while an application with windows runs, else none.
 int32_t RenderProjektRange(ProjektInfo* project, win::HMMIO file, const char* fileName, int32_t maxLength,
-    bool mono, int32_t mode);
+    bool mono, int32_t mode, CUserInterfaceCallback* progress = nullptr);
 
 /// Creates the wave file `fileName` (PCM, 1 or 2 channels, the project's
 /// rate, 16 bits), renders into its "data" chunk with RenderProjektRange and
 /// writes the project's wave metadata after it. 1, or 0 when the file
 /// cannot be created or a chunk or the format record cannot be written
-/// (reported; the file is closed).
+/// (reported; the file is closed). `progress` as for RenderProjektRange.
 int32_t MixdownProjektToWave(ProjektInfo* project, const std::string& fileName, int32_t maxLength, bool mono,
-    int32_t mode);
+    int32_t mode, CUserInterfaceCallback* progress = nullptr);
 
 /// Keeps the left sample of each of `bytes` / 4 stereo frames, packed to
 /// the start of `buffer`.

@@ -1,5 +1,6 @@
 #include "audio/PlaybackControl.h"
 
+#include "audio/MixToFile.h"
 #include "audio/PeakMetering.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
@@ -86,6 +87,10 @@ int32_t StartProjektPlayback(ProjektInfo* project, int32_t holdStart)
     state.lastFrameIndex = -1;
     if (!PreparePlaybackUnit(unit, project, Settings().PlayDevice, nullptr))
         return 0;
+    if (project->kind == kProjektSlideshow && (project->projektFlags & kProjektMixToFile)) {
+        if (int32_t const opened = OpenMixToFile(project, unit))
+            return opened;
+    }
     if (!StartPlaybackUnit(unit))
         return 0;
     if (holdStart)

@@ -1,5 +1,6 @@
 #include "audio/PlaybackUnit.h"
 
+#include "audio/MixToFile.h"
 #include "audio/MixSettings.h"
 #include "audio/ObjectRendering.h"
 #include "audio/PlaybackControl.h"
@@ -488,6 +489,7 @@ int32_t SendOneBuffer(WaveHeader* header)
             s_state.stopRequest = 1;
             return 0;
         }
+        WriteMixToFile(unit, header->data, header->bufferLength);
         unit->mix.samplesSent += unit->mix.framesPerBuffer;
         break;
     case kPlayWaveFiles:
@@ -615,8 +617,12 @@ void WaveOutDone(sound::SoundOutput* waveOut, WaveHeader* header)
 
 void StopPlaybackUnit(PlaybackUnit* unit)
 {
-    if (!unit || !s_state.playing)
+    if (!unit)
         return;
+    if (!s_state.playing) {
+        CloseMixToFile(unit);
+        return;
+    }
     StopObjectStates(unit->mix.project);
     if (unit->ring.ringFlag)
         StopDirectSound(unit);
@@ -640,6 +646,7 @@ void StopPlaybackUnit(PlaybackUnit* unit)
         unit->mix.project->playbackWord &= ~kPlayFlagPreview;
     }
     unit->state = kUnitStopped;
+    CloseMixToFile(unit);
 }
 
 void ClosePlaybackUnit(PlaybackUnit* unit)

@@ -17,6 +17,7 @@
 
 #include "audio/MixUnit.h"
 #include "platform/sound/SoundOutput.h"
+#include "platform/win/Mmio.h"
 #include "platform/win/WinTypes.h"
 
 #include <atomic>
@@ -146,6 +147,11 @@ struct PlaybackUnit {
     RingUnitFields ring;
     float speedFactor = 1.0f;
     int32_t scanDirection = 0;
+    /// The mix written while playing (MixToFile.h): the open file and its
+    /// RIFF and data chunks.
+    win::HMMIO mixFile = nullptr;
+    win::MMCKINFO mixRiffChunk {};
+    win::MMCKINFO mixDataChunk {};
 };
 
 /// The play clock.

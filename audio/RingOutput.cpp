@@ -1,5 +1,6 @@
 #include "audio/RingOutput.h"
 
+#include "audio/MixToFile.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/PeakMetering.h"
@@ -295,6 +296,8 @@ void FillDirectSoundBlock(PlaybackUnit* unit, int32_t bytes)
             std::memset(send, 0, size_t(bytes));
         } else if (!UpdatePlaybackRange(unit) || !FillPlaybackBuffer(unit, 1, -1)) {
             state.stopRequest = 1;
+        } else {
+            WriteMixToFile(unit, send, bytes);
         }
         break;
     default:

@@ -3,6 +3,7 @@
 
 #include "audio/Mixdown.h"
 #include "audio/tests/PlaybackFixture.h"
+#include "controls/dialogs/UserInterfaceCallback.h"
 #include "engine/core/FileIO.h"
 #include "platform/ByteOrder.h"
 
@@ -136,6 +137,118 @@ TEST_F(Mixdown, MarkedRangeAndEmptyRange)
     std::string samples;
     EXPECT_EQ(RunProgram({ "soxi", "-s", emptyPath }, &samples), 0);
     EXPECT_EQ(std::stoi(samples), 0);
+}
+
+// soxi, an outside reader, sees what the file claims: 16 bits, two channels,
+// the project's rate and exactly the rendered range.
+TEST_F(Mixdown, SoxiReadsFormatAndLength)
+{
+    int32_t const frames = 20000;
+    MakeTwoTracks(frames);
+    ProjektInfo* p = slideshow->Project();
+    p->rate = 48000;
+    std::string const out = PathOf("soxi.wav");
+    ASSERT_EQ(MixdownProjektToWave(p, out, 15000, false, -1), 1);
+    auto soxi = [&](const char* option) {
+        std::string text;
+        EXPECT_EQ(RunProgram({ "soxi", option, out }, &text), 0);
+        return std::stol(text);
+    };
+    EXPECT_EQ(soxi("-b"), 16);
+    EXPECT_EQ(soxi("-c"), 2);
+    EXPECT_EQ(soxi("-r"), 48000);
+    EXPECT_EQ(soxi("-s"), 15000);
+}
+
+// The mono file is sox's own first channel of the stereo file.
+TEST_F(Mixdown, MonoFileIsSoxsRemixOfTheFirstChannel)
+{
+    int32_t const frames = 11000;
+    MakeTwoTracks(frames);
+    ProjektInfo* p = slideshow->Project();
+    std::string const stereo = PathOf("stereo.wav"), mono = PathOf("mono.wav"), left = PathOf("left.wav");
+    ASSERT_EQ(MixdownProjektToWave(p, stereo, frames, false, -1), 1);
+    ASSERT_EQ(MixdownProjektToWave(p, mono, frames, true, -1), 1);
+    ASSERT_EQ(RunProgram({ "sox", stereo, left, "remix", "1" }), 0);
+    std::vector<int16_t> const ours = SoxRaw(mono), theirs = SoxRaw(left);
+    ASSERT_EQ(ours.size(), size_t(frames));
+    EXPECT_EQ(ours, theirs);
+}
+
+// Every word of the marked range is the project's own again after a render
+// that set the range to the whole project.
+TEST_F(Mixdown, MarkedRangeWordsAreRestored)
+{
+    MakeTwoTracks(6000);
+    ProjektInfo* p = slideshow->Project();
+    p->markedRange = BlockRange { 100, 900, 32767, -32768, { 7, 8 }, 0, 1 };
+    BlockRange const before = p->markedRange;
+    ASSERT_EQ(MixdownProjektToWave(p, PathOf("words.wav"), 6000, false, -1), 1);
+    EXPECT_EQ(std::memcmp(&p->markedRange, &before, sizeof before), 0);
+}
+
+// Records what a render tells the progress interface; answers "stop" after
+// `stopAfter` positions.
+class RecordingProgress : public CUserInterfaceCallback {
+public:
+    win::HRESULT SetText(const char*) override { return win::S_OK; }
+    win::HRESULT Begin(const char* text, int32_t lower, int32_t upper) override
+    {
+        title = text ? text : "";
+        range = { lower, upper };
+        return win::S_OK;
+    }
+    win::HRESULT SetPos(int32_t position) override
+    {
+        positions.push_back(position);
+        return win::S_OK;
+    }
+    win::HRESULT End() override
+    {
+        ++ends;
+        return win::S_OK;
+    }
+    win::HRESULT EndJob() override { return End(); }
+    int KeepGoing() override { return int(positions.size()) < stopAfter ? 1 : 0; }
+    win::HRESULT ShowError(const char*) override { return win::S_OK; }
+    win::HRESULT Notify(int32_t, int32_t, int32_t) override { return win::S_OK; }
+
+    std::string title;
+    std::pair<int32_t, int32_t> range;
+    std::vector<int32_t> positions;
+    int ends = 0;
+    int stopAfter = 1 << 30;
+};
+
+// "Mixdown..." over one step per block of one video frame (1764 frames at
+// 44100 Hz and 25 frames per second), ended once.
+TEST_F(Mixdown, ProgressCountsTheBlocks)
+{
+    int32_t const frames = 17640;
+    MakeTwoTracks(frames);
+    RecordingProgress progress;
+    ASSERT_EQ(MixdownProjektToWave(slideshow->Project(), PathOf("p.wav"), frames, false, -1, &progress), 1);
+    EXPECT_EQ(progress.title, "Mixdown...");
+    EXPECT_EQ(progress.range, std::make_pair(0, 10));
+    EXPECT_EQ(progress.positions.size(), 10u);
+    EXPECT_EQ(progress.positions.back(), 10);
+    EXPECT_EQ(progress.ends, 1);
+}
+
+// Cancel ends the render after the block in hand; the file holds the blocks
+// written and is closed properly.
+TEST_F(Mixdown, CancelKeepsWhatWasWritten)
+{
+    int32_t const frames = 17640;
+    MakeTwoTracks(frames);
+    RecordingProgress progress;
+    progress.stopAfter = 3;
+    std::string const out = PathOf("cancel.wav");
+    ASSERT_EQ(MixdownProjektToWave(slideshow->Project(), out, frames, false, -1, &progress), 1);
+    std::string samples;
+    EXPECT_EQ(RunProgram({ "soxi", "-s", out }, &samples), 0);
+    EXPECT_EQ(std::stoi(samples), 3 * 1764);
+    EXPECT_EQ(progress.ends, 1);
 }
 
 TEST(TakeLeftChannel, PacksTheLeftSamples)
