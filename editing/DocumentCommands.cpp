@@ -4,6 +4,7 @@
 #include "editing/DocumentWindowService.h"
 #include "editing/PictureClippingCommands.h"
 #include "editing/RasterCommands.h"
+#include "editing/SaveProjektAs.h"
 #include "editing/Rud4Doc.h"
 #include "editing/SelectionCommands.h"
 #include "editing/TrackObjects.h"
@@ -41,7 +42,6 @@ namespace {
     constexpr const char* kSlideshowOps = "Slideshow operations are not available yet.";
     constexpr const char* kRangeEditing = "Range editing is not available yet.";
     constexpr const char* kStoryboardClipboard = "The storyboard clipboard is not available yet.";
-    constexpr const char* kSaving = "Saving under a new name is not available yet.";
     constexpr const char* kWindowCommands = "This window command is not available yet.";
     constexpr const char* kDialogs = "This dialog is not available yet.";
     constexpr const char* kEffects = "Effect files and editors are not available yet.";
@@ -164,6 +164,7 @@ namespace {
     void Pairs(CRud4Doc&, ProjektInfo* p, uint32_t id) { SetPairPositions(p, id); }
     void Pitch(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepPitch(p, id == 33592 ? 1 : -1); }
 
+    void Save(CRud4Doc&, ProjektInfo* p, uint32_t id) { SaveCommand(p, id); }
     void Zoom(CRud4Doc&, ProjektInfo* p, uint32_t id) { ZoomCommand(p, id); }
 
     void Units(CRud4Doc&, ProjektInfo* p, uint32_t id)
@@ -278,13 +279,13 @@ namespace {
     {
         static const std::vector<DocumentCommandEntry> table = {
             // File and project commands.
-            { 33070, 33070, nullptr, kSaving },
+            { 33070, 33070, Save, nullptr },
             { 33071, 33071, LoadSlideshow, nullptr },
             { 33842, 33842, LoadSlideshow, nullptr },
-            { 33072, 33072, nullptr, kSaving },
-            { 57603, 57603, nullptr, kSaving },
-            { 57604, 57604, nullptr, kSaving },
-            { 33600, 33600, nullptr, kSaving },
+            { 33072, 33072, Save, nullptr },
+            { 57603, 57603, Save, nullptr },
+            { 57604, 57604, Save, nullptr },
+            { 33600, 33600, Save, nullptr },
             { 33807, 33807, RemoveSlideshow, nullptr },
             { 57612, 57612, nullptr, kEmail },
             { 33808, 33808, nullptr, kSlideshowOps },

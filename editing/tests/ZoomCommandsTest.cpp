@@ -49,7 +49,8 @@ namespace {
 
     class ZoomShell : public ShellService {
     public:
-        void ScrollViewToPos(ProjektInfo*, int32_t view, int32_t position, int32_t edge, int32_t, bool) override
+        void ScrollViewToPos(
+            ProjektInfo*, int32_t view, int32_t position, int32_t edge, int32_t, bool) override
         {
             scrolls.push_back({ view, position, edge });
         }
