@@ -4,9 +4,11 @@
 #include "editing/DocumentWindowService.h"
 #include "editing/PictureClippingCommands.h"
 #include "editing/RasterCommands.h"
+#include "editing/SaveProjektAs.h"
 #include "editing/Rud4Doc.h"
 #include "editing/SelectionCommands.h"
 #include "editing/TrackObjects.h"
+#include "editing/ZoomCommands.h"
 #include "engine/core/Messages.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ObjectQueries.h"
@@ -40,8 +42,6 @@ namespace {
     constexpr const char* kSlideshowOps = "Slideshow operations are not available yet.";
     constexpr const char* kRangeEditing = "Range editing is not available yet.";
     constexpr const char* kStoryboardClipboard = "The storyboard clipboard is not available yet.";
-    constexpr const char* kSaving = "Saving under a new name is not available yet.";
-    constexpr const char* kZoom = "This zoom or scroll command is not available yet.";
     constexpr const char* kWindowCommands = "This window command is not available yet.";
     constexpr const char* kDialogs = "This dialog is not available yet.";
     constexpr const char* kEffects = "Effect files and editors are not available yet.";
@@ -164,6 +164,9 @@ namespace {
     void Pairs(CRud4Doc&, ProjektInfo* p, uint32_t id) { SetPairPositions(p, id); }
     void Pitch(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepPitch(p, id == 33592 ? 1 : -1); }
 
+    void Save(CRud4Doc&, ProjektInfo* p, uint32_t id) { SaveCommand(p, id); }
+    void Zoom(CRud4Doc&, ProjektInfo* p, uint32_t id) { ZoomCommand(p, id); }
+
     void Units(CRud4Doc&, ProjektInfo* p, uint32_t id)
     {
         static constexpr struct {
@@ -276,13 +279,13 @@ namespace {
     {
         static const std::vector<DocumentCommandEntry> table = {
             // File and project commands.
-            { 33070, 33070, nullptr, kSaving },
+            { 33070, 33070, Save, nullptr },
             { 33071, 33071, LoadSlideshow, nullptr },
             { 33842, 33842, LoadSlideshow, nullptr },
-            { 33072, 33072, nullptr, kSaving },
-            { 57603, 57603, nullptr, kSaving },
-            { 57604, 57604, nullptr, kSaving },
-            { 33600, 33600, nullptr, kSaving },
+            { 33072, 33072, Save, nullptr },
+            { 57603, 57603, Save, nullptr },
+            { 57604, 57604, Save, nullptr },
+            { 33600, 33600, Save, nullptr },
             { 33807, 33807, RemoveSlideshow, nullptr },
             { 57612, 57612, nullptr, kEmail },
             { 33808, 33808, nullptr, kSlideshowOps },
@@ -394,7 +397,7 @@ namespace {
             { 33798, 33798, nullptr, kWindowCommands },
             { 33588, 33588, nullptr, kWindowCommands },
             { 33578, 33578, nullptr, kWindowCommands },
-            { 33079, 33079, nullptr, kZoom },
+            { 33079, 33079, Zoom, nullptr },
             { 33799, 33799, nullptr, kWindowCommands },
             { 33789, 33789, nullptr, kWindowCommands },
             { 33473, 33473, nullptr, kWindowCommands },
@@ -438,13 +441,13 @@ namespace {
             { 33650, 33650, nullptr, kMarkerCommands },
             { 33653, 33653, nullptr, kMarkerCommands },
             // Zoom and scroll.
-            { 32768, 32778, nullptr, kZoom },
-            { 32976, 32979, nullptr, kZoom },
-            { 33461, 33463, nullptr, kZoom },
-            { 33465, 33465, nullptr, kZoom },
-            { 33637, 33638, nullptr, kZoom },
-            { 33643, 33644, nullptr, kZoom },
-            { 33654, 33656, nullptr, kZoom },
+            { 32768, 32778, Zoom, nullptr },
+            { 32976, 32979, Zoom, nullptr },
+            { 33461, 33463, Zoom, nullptr },
+            { 33465, 33465, Zoom, nullptr },
+            { 33637, 33638, Zoom, nullptr },
+            { 33643, 33644, Zoom, nullptr },
+            { 33654, 33656, Zoom, nullptr },
             // Tempo, raster and units.
             { 32884, 32889, Units, nullptr },
             { 32944, 32944, GridOff, nullptr },

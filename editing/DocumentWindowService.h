@@ -29,6 +29,8 @@ public:
     /// The file commands of the shell: open a slideshow (0 the open
     /// dialog, 1 the second entry), the system information.
     virtual void OpenSlideshowCommand(int) { }
+    /// Adds a saved project's path to the application's recent-file list.
+    virtual void AddToRecentFileList(const std::string&) { }
     virtual void FocusProjektView(ProjektInfo*) { }
     /// The tempo dialog with the present tempo; false when cancelled (or
     /// without a window).

@@ -4,6 +4,7 @@
 
 #include "editing/DocumentCommands.h"
 #include "editing/Ranges.h"
+#include "editing/SaveProjektAs.h"
 #include "engine/core/EngineState.h"
 #include "engine/projectfile/LoadSave.h"
 #include "engine/core/Messages.h"
@@ -36,10 +37,6 @@ namespace {
     // Buttons of the close question.
     constexpr int kSaveAnswer = 1;
     constexpr int kCancelAnswer = 2;
-    // Title and filters of the save dialog.
-    constexpr long kSaveAsTitle = 1873;
-    constexpr long kRamProjektFilter = 1843;
-    constexpr long kSlideshowFilter = 1844;
 
     DocumentFrameFactory* s_frameFactory = nullptr;
 
@@ -85,53 +82,6 @@ namespace {
         for (ListNode* node = FirstNode(&list); node; node = NextNode(node))
             projects.push_back(reinterpret_cast<ProjektInfo*>(node));
         return projects;
-    }
-
-    // Asks for a file name with the save dialog and saves the project under
-    // it: a slideshow or a wave project held in memory (a hard-disk project
-    // is saved in place, never asked). The chosen name always carries the
-    // extension of the project's kind. A cancelled dialog or a failed save
-    // leaves the project under its old name and folder.
-    bool SaveProjektUnderChosenName(ProjektInfo* project)
-    {
-        long filter = 0;
-        void (*setExtension)(std::string&, bool) = nullptr;
-        if (project->kind == kProjektSlideshow) {
-            filter = kSlideshowFilter;
-            setExtension = SetExtDSQ;
-        } else if (project->kind == kProjektWave && !(project->sampleFlags & (kSampleInFile | kSampleMidi))) {
-            filter = kRamProjektFilter;
-            setExtension = SetExtRAP;
-        } else {
-            return false;
-        }
-        std::string folder = project->folder;
-        std::string name = project->name;
-        std::string path;
-        // The dialog itself asks before an existing file is replaced.
-        if (!FileDialogById(path, kSaveAsTitle, &folder, &name, filter, ui::OFN_OVERWRITEPROMPT))
-            return false;
-        setExtension(name, true);
-
-        const std::string oldName = project->name;
-        const std::string oldFolder = project->folder;
-        RenameProjekt(project, name.c_str());
-        CopyTextField(project->folder, sizeof project->folder, folder.c_str());
-        if (SaveProjekt(project, 0))
-            return true;
-        RenameProjekt(project, oldName.c_str());
-        CopyTextField(project->folder, sizeof project->folder, oldFolder.c_str());
-        return false;
-    }
-
-    // The save command of the file commands: the project is written to its
-    // file and counts as unchanged afterwards; one that never had a file
-    // name is asked for one first.
-    bool SaveProjektCommand(ProjektInfo* project)
-    {
-        if (!project->hasFileName)
-            return SaveProjektUnderChosenName(project);
-        return SaveProjekt(project, 0);
     }
 
     bool SaveSlideshowFile(ProjektInfo* project, int mode)

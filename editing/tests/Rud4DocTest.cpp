@@ -305,7 +305,8 @@ namespace {
             EXPECT_EQ(dialog.fileDialog.fileName, "New01.DSQ");
             EXPECT_EQ(dialog.fileDialog.folder, "/nonexistent/start");
             EXPECT_NE(dialog.fileDialog.filter.find("*.dsq"), std::string::npos);
-            EXPECT_TRUE(dialog.fileDialog.flags & ui::OFN_OVERWRITEPROMPT);
+            // The program asks before it overwrites (ConfirmOverwrite), not the dialog.
+            EXPECT_FALSE(dialog.fileDialog.flags & ui::OFN_OVERWRITEPROMPT);
             if (row.file) {
                 // The written file is a project file of the RIFF form "PRDL".
                 std::string out;
