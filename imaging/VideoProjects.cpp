@@ -117,6 +117,32 @@ ProjektInfo* CreateVideoProject(const std::string& path, ProjektInfo* reference)
     return project;
 }
 
+bool OpenStreamRGB24(VideoFrameReader& reader, const std::string& path, uint32_t flags, ProjektInfo* video,
+    const ProjektInfo* reference, VideoReaderInfo* info)
+{
+    double referenceFps = 0.0;
+    if (reference) {
+        VideoReaderInfo referenceInfo;
+        if (VideoFrameReader* other = ProjektVideoReader(reference); other && other->GetInfo(referenceInfo))
+            referenceFps = referenceInfo.framesPerSecond;
+    }
+    // The readers decode to 24-bit RGB; opening also starts the stream.
+    if (!reader.Open(path, flags, video, referenceFps))
+        return false;
+    VideoReaderInfo got;
+    if (!reader.GetInfo(got)) {
+        reader.Close();
+        return false;
+    }
+    if (video) {
+        video->frameWidth = got.width;
+        video->frameHeight = got.height;
+    }
+    if (info)
+        *info = got;
+    return true;
+}
+
 int32_t OpenVideoStream(ProjektInfo* reference, ProjektInfo* video, const std::string& path)
 {
     if (!video)
@@ -125,21 +151,8 @@ int32_t OpenVideoStream(ProjektInfo* reference, ProjektInfo* video, const std::s
     std::unique_ptr<VideoFrameReader> reader = CreateVideoReader(path);
     if (!reader)
         return 0;
-    double referenceFps = 0.0;
-    if (reference) {
-        VideoReaderInfo referenceInfo;
-        if (VideoFrameReader* other = ProjektVideoReader(reference); other && other->GetInfo(referenceInfo))
-            referenceFps = referenceInfo.framesPerSecond;
-    }
-    if (!reader->Open(path, s_decodeFlags, video, referenceFps))
+    if (!OpenStreamRGB24(*reader, path, s_decodeFlags, video, reference))
         return 0;
-    VideoReaderInfo info;
-    if (!reader->GetInfo(info)) {
-        reader->Close();
-        return 0;
-    }
-    video->frameWidth = info.width;
-    video->frameHeight = info.height;
 
     int64_t endMs = 0;
     if (reader->TimeRangeEndMs(endMs)) {
@@ -203,8 +216,9 @@ bool ReopenVideoStreams(ProjektInfo* reference, uint32_t flags, int32_t mask)
                 projectFlags &= ~0x190u;
         }
         reader->Close();
-        reader->Open(project->mediaFile, projectFlags, project, 0.0);
-        (void)reference;
+        // A stream that no longer opens is left closed; its frames are then
+        // not drawn, as for a file that went missing.
+        OpenStreamRGB24(*reader, project->mediaFile, projectFlags, project, reference);
         FreeVideoFrameCache(project);
         reopened = true;
     }
@@ -257,7 +271,8 @@ int64_t QueryVideoFileLength(const std::string& path, double* framesPerSecond)
     std::vector<uint8_t> stored;
     bool const companion = ReadAvdFile(nullptr, path, &stored) == 1;
     bool const useStored = !stored.empty() && TakeVideoImportPropertiesChunk(holder.get(), stored);
-    if (!reader->Open(path, 0, useStored ? holder.get() : nullptr, 0.0))
+    VideoReaderInfo info;
+    if (!OpenStreamRGB24(*reader, path, 0, useStored ? holder.get() : nullptr, nullptr, &info))
         return -1;
     if (!useStored && reader->RefreshImportProperties(holder.get())) {
         // Only a settings block is worth a file of its own here, and never
@@ -269,14 +284,8 @@ int64_t QueryVideoFileLength(const std::string& path, double* framesPerSecond)
             && !std::filesystem::exists(AvdPathOf(path), code))
             SaveAvdFile(nullptr, path, learnt);
     }
-    VideoReaderInfo info;
-    if (framesPerSecond) {
-        if (!reader->GetInfo(info)) {
-            reader->Close();
-            return -1;
-        }
+    if (framesPerSecond)
         *framesPerSecond = info.framesPerSecond;
-    }
     int64_t endMs = -1;
     bool const known = reader->TimeRangeEndMs(endMs);
     reader->Close();

@@ -25,6 +25,7 @@ namespace vistrel {
 
 struct ProjektInfo;
 class VideoFrameReader;
+struct VideoReaderInfo;
 
 /// True for a project whose first track has sample flag 0x10.
 bool IsVideoProjekt(const ProjektInfo* project);
@@ -38,6 +39,15 @@ VideoFrameReader* ProjektVideoReader(const ProjektInfo* project);
 /// started and its cache targets set. Null (nothing left behind) when the
 /// project cannot be made or no reader opens the file.
 ProjektInfo* CreateVideoProject(const std::string& path, ProjektInfo* reference);
+
+/// Opens `reader` for the file at `path` as 24-bit RGB frames with the decode
+/// `flags`, handing it the import properties of `video` (none when null) and
+/// the frame rate of `reference`'s stream (none when null or closed). On
+/// success the stream runs, `video` (when given) takes the frame size and
+/// `info` (when given) the stream's information. False, with the reader
+/// closed, when it does not open or cannot tell its information.
+bool OpenStreamRGB24(VideoFrameReader& reader, const std::string& path, uint32_t flags, ProjektInfo* video,
+    const ProjektInfo* reference, VideoReaderInfo* info = nullptr);
 
 /// Opens the stream of `video` for `path` (closing any previous one), with
 /// the frame rate of `reference` handed to the reader; stores the frame

@@ -197,22 +197,53 @@ int32_t DrawPlannedFilmStrip(gdi::DeviceContext& dc, PlayListEntry* object, Samp
     return drawn;
 }
 
+namespace {
+
+    // The tallest picture whose width (widthOf(height)) fits into `region`,
+    // no taller than the region and centred in it: narrower pictures are
+    // centred across, shrunk ones (a whole region wide) down. Empty when
+    // none fits.
+    template <class WidthOf> win::RECT FitPictureIntoRegion(const win::RECT& region, int32_t height, WidthOf widthOf)
+    {
+        int32_t const regionWidth = region.right - region.left;
+        if (regionWidth <= 0 || height <= 0)
+            return {};
+        if (int32_t const full = widthOf(height); full > regionWidth) {
+            // From the proportional guess to the exact height; the width
+            // grows with the height.
+            height = int32_t(int64_t(height) * regionWidth / full);
+            while (height > 0 && widthOf(height) > regionWidth)
+                --height;
+            while (widthOf(height + 1) <= regionWidth)
+                ++height;
+        }
+        int32_t const width = height > 0 ? widthOf(height) : 0;
+        if (width <= 0)
+            return {};
+        int32_t const left = region.left + (regionWidth - width) / 2;
+        int32_t const top = region.top + (region.bottom - region.top - height) / 2;
+        return { left, top, left + width, top + height };
+    }
+
+} // namespace
+
+win::RECT ObjectPictureRect(const win::RECT& region, double aspect, bool storyboard, int32_t viewHeight)
+{
+    int32_t const height = viewHeight > 0 ? viewHeight : region.bottom - region.top;
+    if (!(aspect > 0.0) || height <= 0)
+        return {};
+    auto const widthOf = [aspect](int32_t h) { return int32_t(h * aspect); };
+    if (storyboard)
+        return FitPictureIntoRegion(region, height, widthOf);
+    return { region.left, region.top, region.left + widthOf(height), region.top + height };
+}
+
 win::RECT StoryboardTileRect(const win::RECT& slot, int32_t frameWidth, int32_t frameHeight)
 {
-    int32_t const slotWidth = slot.right - slot.left;
-    int32_t height = slot.bottom - slot.top;
-    if (frameWidth <= 0 || frameHeight <= 0 || slotWidth <= 0 || height <= 0)
+    if (frameWidth <= 0 || frameHeight <= 0)
         return {};
-    if (FilmStripTileWidth(height, frameWidth, frameHeight) > slotWidth)
-        height = int32_t(int64_t(slotWidth - 1) * frameHeight / frameWidth);
-    while (height > 0 && FilmStripTileWidth(height, frameWidth, frameHeight) > slotWidth)
-        --height;
-    if (height <= 0)
-        return {};
-    int32_t const width = FilmStripTileWidth(height, frameWidth, frameHeight);
-    int32_t const left = slot.left + (slotWidth - width) / 2;
-    int32_t const top = slot.top + (slot.bottom - slot.top - height) / 2;
-    return { left, top, left + width, top + height };
+    return FitPictureIntoRegion(slot, slot.bottom - slot.top,
+        [frameWidth, frameHeight](int32_t h) { return FilmStripTileWidth(h, frameWidth, frameHeight); });
 }
 
 int32_t DrawVideoObjectStrip(gdi::DeviceContext& dc, PlayListEntry* object, SampleInfo* track,

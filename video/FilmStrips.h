@@ -78,6 +78,15 @@ int32_t DrawVideoFilmStrip(gdi::DeviceContext& dc, ProjektInfo* video, const Fil
 int32_t DrawPlannedFilmStrip(gdi::DeviceContext& dc, PlayListEntry* object, SampleInfo* track, int32_t originX,
     const win::RECT& rect, int32_t mode, StripInterruptTest interrupt = nullptr);
 
+/// Where a picture or video object's picture of `aspect` (width / height,
+/// GetProjectAspect) goes inside its `region`: as high as the region (or as
+/// `viewHeight` when the arranger gives the object's own view height, > 0)
+/// and trunc(height x aspect) wide, at the region's top left. On the
+/// storyboard row (`storyboard`) it stays whole inside the region: a wider
+/// picture is shrunk to the tallest whose width fits and centred down, a
+/// narrower one centred across. Empty for an aspect or height of 0 or less.
+win::RECT ObjectPictureRect(const win::RECT& region, double aspect, bool storyboard, int32_t viewHeight = 0);
+
 /// The rectangle of the one tile a storyboard slot shows of a video with
 /// frames of `frameWidth` x `frameHeight`: as high as `slot`, shrunk to its
 /// width when wider, centred; empty when no tile fits.

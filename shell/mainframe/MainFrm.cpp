@@ -17,6 +17,7 @@
 #include "shell/services/SubsystemServices.h"
 #include "shell/mainframe/MainToolBar.h"
 #include "shell/mainframe/StatusProgressColumns.h"
+#include "shell/mainframe/TitleRichEdit.h"
 #include "shell/arranger/TransportWnd.h"
 #include "editing/TimeFormats.h"
 #include "engine/projects/PlayListEntry.h"
@@ -166,6 +167,8 @@ int CMainFrame::OnCreate()
     SetMainFrameSkin(&m_skin);
 
     if (!LoadStoryboardSkin(m_storyboard, m_scaleX < 1.0))
+        return -1;
+    if (!CreateTitleRichEdit(this))
         return -1;
 
     if (!CreateToolBar()) {

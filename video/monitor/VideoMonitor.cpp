@@ -11,6 +11,7 @@
 #include "engine/services/ShellService.h"
 #include "imaging/PictureProjects.h"
 #include "video/PictureClipping.h"
+#include "video/Titles.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -208,6 +209,7 @@ void CGraphics::OnSize(int32_t clientWidth, int32_t clientHeight)
     if (m_sizeCount >= 3 && m_lastClient.isValid()) {
         RescaleObjectClippings(
             CurrentProjekt, m_lastClient.width(), m_lastClient.height(), clientWidth, clientHeight);
+        RerenderTitles(MonitorFrameWidth(), MonitorFrameHeight());
         FreeDecodedPictures();
         // A selected object is shown alone, at its first frame; else the
         // frame at the play cursor.

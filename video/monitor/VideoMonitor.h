@@ -62,6 +62,8 @@ public:
     void SetDocked(bool docked);
     bool IsDocked() const { return m_docked; }
     void SetFixedSize(bool on);
+    bool IsFixedSize() const { return m_fixedSize; }
+    const MonitorSkin& Skin() const { return m_skin; }
     /// Sets the caption text "Video (%ld x %ld)" of the frame size.
     void SetMonitorCaption();
     /// Clears the frame buffer to black and shows it.
