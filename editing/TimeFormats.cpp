@@ -6,6 +6,7 @@
 #include "engine/services/PicturesService.h"
 #include "engine/services/VideoService.h"
 
+#include <array>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -25,6 +26,54 @@ namespace {
         int const length = std::vsnprintf(text, sizeof text, format, args);
         va_end(args);
         return length < 0 ? std::string() : std::string(text);
+    }
+
+    // Fills `format` (a grouped-number format of GroupedNumberFormats) with
+    // the groups, highest first: "%ld" takes the first, each "%03ld" the next
+    // as three digits, "%%" is a '%'. The numbers never go through printf
+    // with a format that came from outside.
+    std::string FillGroups(const std::string& format, const uint64_t* groups, int used)
+    {
+        std::string text;
+        int next = used - 1;
+        for (size_t i = 0; i < format.size(); ++i) {
+            if (format.compare(i, 3, "%ld") == 0 && next >= 0) {
+                text += std::to_string(groups[next--]);
+                i += 2;
+            } else if (format.compare(i, 5, "%03ld") == 0 && next >= 0) {
+                text += Printf("%03llu", static_cast<unsigned long long>(groups[next--]));
+                i += 4;
+            } else if (format.compare(i, 2, "%%") == 0) {
+                text += '%';
+                i += 1;
+            } else {
+                text += format[i];
+            }
+        }
+        return text;
+    }
+
+    // True when `format` holds "%ld" and then groups - 1 times "%03ld", with
+    // no other conversion than "%%".
+    bool IsGroupedFormat(const std::string& format, int groups)
+    {
+        int seen = 0;
+        for (size_t i = 0; i < format.size(); ++i) {
+            if (format[i] != '%')
+                continue;
+            if (format.compare(i, 2, "%%") == 0) {
+                i += 1;
+            } else if (seen == 0 && format.compare(i, 3, "%ld") == 0) {
+                ++seen;
+                i += 2;
+            } else if (seen > 0 && format.compare(i, 5, "%03ld") == 0) {
+                ++seen;
+                i += 4;
+            } else {
+                return false;
+            }
+        }
+        return seen == groups;
     }
 
     // The groups of a magnitude, lowest first, with the top group holding the
@@ -47,10 +96,9 @@ namespace {
             }
         }
         std::string text = negative ? "-" : "";
-        text += Printf("%llu", static_cast<unsigned long long>(groups[used - 1]));
-        for (int i = used - 2; i >= 0; --i)
-            text += Printf(".%03llu", static_cast<unsigned long long>(groups[i]));
-        return text;
+        if (used == 1)
+            return text + std::to_string(groups[0]);
+        return text + FillGroups(GroupedNumberFormats()[size_t(used - 2)], groups, used);
     }
 
     uint64_t Magnitude(int64_t n) { return n < 0 ? 0 - static_cast<uint64_t>(n) : static_cast<uint64_t>(n); }
@@ -92,6 +140,21 @@ TimeBase TimeBaseOf(const ProjektInfo& project, int32_t rate)
     base.ticksPerBeat = project.tickBase;
     base.frameRate = Video().ProgramFrameRate();
     return base;
+}
+
+std::array<std::string, 4>& GroupedNumberFormats()
+{
+    static std::array<std::string, 4> formats { "%ld.%03ld", "%ld.%03ld.%03ld", "%ld.%03ld.%03ld.%03ld",
+        "%ld.%03ld.%03ld.%03ld.%03ld" };
+    return formats;
+}
+
+bool SetGroupedNumberFormat(int groups, const std::string& format)
+{
+    if (groups < 2 || groups > 5 || !IsGroupedFormat(format, groups))
+        return false;
+    GroupedNumberFormats()[size_t(groups - 2)] = format;
+    return true;
 }
 
 std::string FormatNumberGrouped(int32_t n) { return Grouped(Magnitude(n), n < 0, 4); }

@@ -16,6 +16,7 @@
 
 #include "engine/services/PicturesService.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -57,6 +58,16 @@ struct TimeBase {
 /// beat) at the program's frame rate. A `rate` other than 0 replaces the
 /// project's rate.
 TimeBase TimeBaseOf(const ProjektInfo& project, int32_t rate = 0);
+
+/// The formats of grouped numbers for two to five groups of digits, built
+/// in as "%ld.%03ld" ... "%ld.%03ld.%03ld.%03ld.%03ld"; start-up replaces
+/// them from the string table (61400..61403). The grouping fills them in
+/// itself: "%ld" takes the highest group, each "%03ld" the next one.
+std::array<std::string, 4>& GroupedNumberFormats();
+/// Replaces the format of `groups` (2..5) groups when `format` has exactly
+/// their conversions ("%ld", then "%03ld" for each further group; "%%" is
+/// allowed); false, with the format kept, otherwise.
+bool SetGroupedNumberFormat(int groups, const std::string& format);
 
 /// `n` grouped by thousands with '.': "1.234.567"; the shortest form that
 /// shows the highest non-zero group. A negative number gets one leading '-'.

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <sstream>
 #include <string>
@@ -405,6 +406,48 @@ namespace {
     }
     INSTANTIATE_TEST_SUITE_P(TimeFormats, ParentFolderTable, ::testing::ValuesIn(kParentCases),
         [](const auto& info) { return std::string(info.param.name); });
+
+    // The grouped-number formats come from the string table at start-up: a
+    // format is taken only with the conversions of its place, and the numbers
+    // are filled in by the grouping, never by printf.
+    TEST(GroupedNumberFormats, TakesFormatsWithTheirConversionsOnly)
+    {
+        const std::array<std::string, 4> builtIn = GroupedNumberFormats();
+        struct Row {
+            int groups;
+            const char* format;
+            bool taken;
+        } const rows[] = {
+            { 2, "%ld,%03ld", true },
+            { 3, "%ld'%03ld'%03ld", true },
+            { 4, "%ld %03ld %03ld %03ld", true },
+            { 5, "%ld.%03ld.%03ld.%03ld.%03ld %%", true },
+            { 2, "%ld.%03ld.%03ld", false },
+            { 3, "%s.%03ld.%03ld", false },
+            { 2, "%ld.%n", false },
+            { 2, "%03ld.%ld", false },
+            { 1, "%ld", false },
+            { 6, "%ld.%03ld.%03ld.%03ld.%03ld.%03ld", false },
+        };
+        for (const Row& row : rows) {
+            GroupedNumberFormats() = builtIn;
+            EXPECT_EQ(SetGroupedNumberFormat(row.groups, row.format), row.taken) << row.format;
+            if (row.taken)
+                EXPECT_EQ(GroupedNumberFormats()[size_t(row.groups - 2)], row.format);
+            else
+                EXPECT_EQ(GroupedNumberFormats(), builtIn) << row.format;
+        }
+        GroupedNumberFormats() = builtIn;
+        ASSERT_TRUE(SetGroupedNumberFormat(2, "%ld,%03ld"));
+        ASSERT_TRUE(SetGroupedNumberFormat(3, "%ld'%03ld'%03ld"));
+        ASSERT_TRUE(SetGroupedNumberFormat(5, "%ld %03ld %03ld %03ld %03ld%%"));
+        EXPECT_EQ(FormatNumberGrouped(999), "999");
+        EXPECT_EQ(FormatNumberGrouped(1005), "1,005");
+        EXPECT_EQ(FormatNumberGrouped(-1234567), "-1'234'567");
+        EXPECT_EQ(FormatNumberGrouped64(234000000000567LL), "234 000 000 000 567%");
+        GroupedNumberFormats() = builtIn;
+        EXPECT_EQ(FormatNumberGrouped(1234567), "1.234.567");
+    }
 
 } // namespace
 } // namespace vistrel

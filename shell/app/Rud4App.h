@@ -122,6 +122,15 @@ private:
 /// The running application object (the one whose Run is going on), or null.
 CRud4App* GetRud4App();
 
+/// The clipboard format registered at start-up for the name "FileName", in
+/// which the file manager hands over the names of dragged files; 0 before.
+uint32_t FileNameClipboardFormat();
+
+/// Replaces the built-in formats of grouped numbers by the string table's
+/// 61400..61403 (two to five groups), each one that exists, is not empty and
+/// has the conversions of its place (editing/TimeFormats.h).
+void LoadGroupedNumberFormats();
+
 /// The first call of every command handler: true (and the help mode left)
 /// when the command was picked in context-help mode.
 bool LeaveHelpMode();

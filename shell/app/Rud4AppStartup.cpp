@@ -5,6 +5,7 @@
 
 #include "editing/EditingServices.h"
 #include "editing/Rud4Doc.h"
+#include "editing/TimeFormats.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Projects.h"
@@ -12,7 +13,9 @@
 #include "imaging/ImagingServices.h"
 #include "imaging/VideoFrameCache.h"
 #include "media/registry/FileImportController.h"
+#include "resources/StringTable.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ui/ClipboardFormats.h"
 #include "platform/ui/QtRequesters.h"
 #include "platform/ui/Requesters.h"
 #include "shell/services/ArrangerInstallation.h"
@@ -37,6 +40,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <optional>
 
 namespace shell {
 
@@ -98,6 +102,19 @@ CRud4App::~CRud4App()
 }
 
 CRud4App* GetRud4App() { return s_running; }
+
+namespace {
+uint32_t s_fileNameFormat = 0;
+}  // namespace
+
+uint32_t FileNameClipboardFormat() { return s_fileNameFormat; }
+
+void LoadGroupedNumberFormats()
+{
+    for (int groups = 2; groups <= 5; ++groups)
+        if (std::optional<std::string> text = res::LoadString(uint32_t(61398 + groups)); text && !text->empty())
+            SetGroupedNumberFormat(groups, *text);
+}
 
 bool LeaveHelpMode()
 {
@@ -176,6 +193,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
         ui::SetRequesterBackend(run.requesters.get());
     }
     CSplashWnd::EnableSplash(ShowSplashFor(arguments));
+    s_fileNameFormat = ui::RegisterClipboardFormat("FileName");
 
     RegisterImagingServices();
     RegisterEditingServices();
@@ -242,6 +260,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     SetMainWorkspace(0, true);
     DiscLibrary().LoadDiscLibrary(run.commandLineProjekt);
     CheckTempFolderSpace();
+    LoadGroupedNumberFormats();
     return true;
 }
 
