@@ -1,0 +1,396 @@
+#include "media/writers/AviFileWriter.h"
+
+#include "engine/core/Messages.h"
+#include "media/decoding/FFmpegHandles.h"
+#include "media/writers/VideoExportSettings.h"
+#include "platform/AtomicWrite.h"
+#include "platform/ui/Requesters.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace vistrel {
+
+namespace {
+
+constexpr uint32_t kYuy2 = 0x32595559; // "YUY2"
+constexpr long kMsgCannotUseCompressor = 314;
+
+struct AviOutput {
+    AVFormatContext* format = nullptr;
+    AVStream* video = nullptr;
+    AVStream* audio = nullptr;
+    ffmpeg::CodecPtr encoder;
+    SwsContext* scaler = nullptr;
+    ffmpeg::FramePtr frame;
+    ffmpeg::PacketPtr packet;
+    AVPixelFormat inputFormat = AV_PIX_FMT_NONE;
+    int32_t inputWidth = 0;
+    int32_t inputHeight = 0;
+    bool headerWritten = false;
+    bool failed = false;
+    int32_t framesSinceKey = -1;
+    std::filesystem::path target;
+    std::filesystem::path temporary;
+};
+
+AviOutput s_out;
+AviCompressorSettings s_settings;
+
+void MessageCannotUse()
+{
+    MessageBoxId(kMsgCannotUseCompressor, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+}
+
+// Frees everything of the open file; the temporary file is removed when
+// `removeFile` is set.
+void ReleaseOutput(bool removeFile)
+{
+    if (s_out.format) {
+        if (s_out.format->pb)
+            avio_closep(&s_out.format->pb);
+        avformat_free_context(s_out.format);
+    }
+    sws_freeContext(s_out.scaler);
+    if (removeFile && !s_out.temporary.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(s_out.temporary, ignored);
+    }
+    s_out = AviOutput {};
+}
+
+AVPixelFormat EncoderPixelFormat(const AviCompressorInfo& info)
+{
+    std::string const name = info.encoderName;
+    if (name == "mjpeg")
+        return AV_PIX_FMT_YUVJ420P;
+    if (name == "ffv1")
+        return AV_PIX_FMT_BGR0;
+    if (name == "huffyuv")
+        return AV_PIX_FMT_RGB24;
+    if (name == "rawvideo")
+        return AV_PIX_FMT_BGR24;
+    if (name == "msvideo1")
+        return AV_PIX_FMT_RGB555LE;
+    return AV_PIX_FMT_YUV420P;
+}
+
+AVPixelFormat InputPixelFormat(const win::BITMAPINFOHEADER& h)
+{
+    if (h.biCompression == win::BI_RGB && h.biBitCount == 24)
+        return AV_PIX_FMT_BGR24;
+    if (h.biCompression == kYuy2 && h.biBitCount == 16)
+        return AV_PIX_FMT_YUYV422;
+    return AV_PIX_FMT_NONE;
+}
+
+bool EnsureHeader()
+{
+    if (s_out.headerWritten)
+        return true;
+    if (s_out.failed || !s_out.format)
+        return false;
+    if (avformat_write_header(s_out.format, nullptr) < 0) {
+        s_out.failed = true;
+        return false;
+    }
+    s_out.headerWritten = true;
+    return true;
+}
+
+// Moves every packet the encoder has ready into the file.
+bool DrainEncoder(int32_t* bytesWritten)
+{
+    AVCodecContext* enc = s_out.encoder.get();
+    for (;;) {
+        int const r = avcodec_receive_packet(enc, s_out.packet.get());
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return true;
+        if (r < 0)
+            return false;
+        AVPacket* p = s_out.packet.get();
+        int const size = p->size;
+        p->stream_index = s_out.video->index;
+        av_packet_rescale_ts(p, enc->time_base, s_out.video->time_base);
+        if (av_interleaved_write_frame(s_out.format, p) < 0)
+            return false;
+        if (bytesWritten)
+            *bytesWritten += size;
+    }
+}
+
+} // namespace
+
+const AviCompressorSettings& CurrentAviCompressorSettings()
+{
+    return s_settings;
+}
+
+bool IsAviOpen()
+{
+    return s_out.format != nullptr;
+}
+
+int32_t InitCompressorSettings(const win::BITMAPINFOHEADER* frameFormat, AviCompressor* compressor,
+                               AviCompressorSettings* settings)
+{
+    if (!frameFormat || !compressor || !settings)
+        return 0;
+    *settings = AviCompressorSettings {};
+    settings->valid = 1;
+    if (InputPixelFormat(*frameFormat) == AV_PIX_FMT_NONE || frameFormat->biWidth <= 0
+        || frameFormat->biHeight == 0) {
+        MessageCannotUse();
+        return 0;
+    }
+    if (!compressor->info)
+        return 0;
+    std::memcpy(settings->handler, compressor->info->handler, 5);
+    settings->compressor = compressor;
+    settings->keyFrameInterval
+        = (compressor->info->flags & VIDCF_TEMPORAL) ? ExportSettings().keyFrameInterval : 0;
+    settings->quality = (compressor->info->flags & VIDCF_QUALITY) ? compressor->quality : -1;
+    return 1;
+}
+
+int32_t OpenAviVideo(const win::BITMAPINFOHEADER& frameFormat, const char* fileName, int64_t samplesPerFrame,
+                     AviCompressor* compressor)
+{
+    (void)samplesPerFrame;
+    ffmpeg::QuietLogs();
+    if (IsAviOpen())
+        CloseAvi();
+    s_out = AviOutput {};
+    s_settings = AviCompressorSettings {};
+    if (!fileName || !*fileName) {
+        MessageBoxText("Error creating new AVI file.");
+        return 0;
+    }
+    s_out.target = fileName;
+    s_out.temporary = CreateTemporaryBeside(s_out.target);
+    if (s_out.temporary.empty()
+        || avformat_alloc_output_context2(&s_out.format, av_guess_format("avi", nullptr, nullptr), nullptr,
+                                          s_out.temporary.c_str())
+            < 0
+        || avio_open(&s_out.format->pb, s_out.temporary.c_str(), AVIO_FLAG_WRITE) < 0) {
+        MessageBoxText("Error creating new AVI file.");
+        ReleaseOutput(true);
+        return 0;
+    }
+
+    if (!InitCompressorSettings(&frameFormat, compressor, &s_settings)) {
+        ReleaseOutput(true);
+        return 0;
+    }
+    if (std::strcmp(s_settings.handler, "msvc") == 0) {
+        MessageCannotUse();
+        ReleaseOutput(true);
+        return 0;
+    }
+
+    VideoExportSettings const& settings = ExportSettings();
+    int const rate100 = static_cast<int>(settings.framesPerSecond * 100.0);
+    if (rate100 <= 0) {
+        MessageCannotUse();
+        ReleaseOutput(true);
+        return 0;
+    }
+    AviCompressorInfo const& info = *compressor->info;
+    const AVCodec* codec = avcodec_find_encoder_by_name(info.encoderName);
+    s_out.encoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (!s_out.encoder) {
+        MessageCannotUse();
+        ReleaseOutput(true);
+        return 0;
+    }
+    AVCodecContext* enc = s_out.encoder.get();
+    s_out.inputFormat = InputPixelFormat(frameFormat);
+    s_out.inputWidth = frameFormat.biWidth;
+    s_out.inputHeight = std::abs(frameFormat.biHeight);
+    enc->width = s_out.inputWidth;
+    enc->height = s_out.inputHeight;
+    enc->pix_fmt = EncoderPixelFormat(info);
+    enc->time_base = AVRational { 100, rate100 };
+    enc->framerate = AVRational { rate100, 100 };
+    enc->max_b_frames = 0;
+    enc->gop_size = s_settings.keyFrameInterval > 0 ? s_settings.keyFrameInterval : 600;
+    enc->thread_count = 0;
+    enc->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (info.flags & VIDCF_QUALITY) {
+        enc->flags |= AV_CODEC_FLAG_QSCALE;
+        enc->global_quality = FF_QP2LAMBDA * QualityToQuantiser(s_settings.quality);
+    }
+    if (std::strcmp(info.handler, "dib ") != 0)
+        enc->codec_tag = MKTAG(std::toupper(info.handler[0]), std::toupper(info.handler[1]),
+                               std::toupper(info.handler[2]), std::toupper(info.handler[3]));
+    if (s_out.format->oformat->flags & AVFMT_GLOBALHEADER)
+        enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    AVDictionary* options = nullptr;
+    // Key frames come only where they are asked for, never at scene changes.
+    av_dict_set(&options, "sc_threshold", "1000000000", 0);
+    int const opened = avcodec_open2(enc, codec, &options);
+    av_dict_free(&options);
+    if (opened < 0) {
+        MessageCannotUse();
+        ReleaseOutput(true);
+        return 0;
+    }
+
+    s_out.video = avformat_new_stream(s_out.format, nullptr);
+    if (!s_out.video || avcodec_parameters_from_context(s_out.video->codecpar, enc) < 0) {
+        ReleaseOutput(true);
+        return 0;
+    }
+    s_out.video->time_base = enc->time_base;
+    s_out.video->avg_frame_rate = enc->framerate;
+
+    s_out.scaler = sws_getContext(s_out.inputWidth, s_out.inputHeight, s_out.inputFormat, enc->width, enc->height,
+                                  enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    s_out.frame.reset(av_frame_alloc());
+    s_out.packet.reset(av_packet_alloc());
+    if (!s_out.scaler || !s_out.frame || !s_out.packet) {
+        CloseAvi();
+        MessageCannotUse();
+        return 0;
+    }
+    s_out.frame->format = enc->pix_fmt;
+    s_out.frame->width = enc->width;
+    s_out.frame->height = enc->height;
+    if (av_frame_get_buffer(s_out.frame.get(), 0) < 0) {
+        CloseAvi();
+        MessageCannotUse();
+        return 0;
+    }
+    return 1;
+}
+
+int32_t CreateAviAudioStream(const WAVEFORMATEX& format, int64_t lengthValue)
+{
+    (void)lengthValue;
+    if (!s_out.format || s_out.headerWritten || s_out.audio || format.nChannels == 0
+        || format.nSamplesPerSec == 0) {
+        MessageBoxText("Error creating new video stream.");
+        return 0;
+    }
+    AVStream* st = avformat_new_stream(s_out.format, nullptr);
+    if (!st) {
+        MessageBoxText("Error creating new video stream.");
+        return 0;
+    }
+    AVCodecParameters* par = st->codecpar;
+    par->codec_type = AVMEDIA_TYPE_AUDIO;
+    par->codec_id = AV_CODEC_ID_PCM_S16LE;
+    par->sample_rate = static_cast<int>(format.nSamplesPerSec);
+    av_channel_layout_default(&par->ch_layout, format.nChannels);
+    par->bits_per_coded_sample = 16;
+    par->block_align = 2 * format.nChannels;
+    par->bit_rate = int64_t(par->block_align) * par->sample_rate * 8;
+    st->time_base = AVRational { 1, par->sample_rate };
+    s_out.audio = st;
+    return 1;
+}
+
+int32_t WriteAviVideoFrame(const PackedDIB* frame, int64_t frameNumber, bool forceKey, int32_t* bytesWritten)
+{
+    if (!s_out.encoder || !frame || !EnsureHeader())
+        return 0;
+    if (DIBWidth(frame) != s_out.inputWidth || std::abs(DIBHeight(frame)) != s_out.inputHeight)
+        return 0;
+    bool requestKey = false;
+    if (s_settings.keyFrameInterval > 0
+        && (s_out.framesSinceKey < 0 || s_out.framesSinceKey == s_settings.keyFrameInterval || forceKey))
+        requestKey = true;
+    if (requestKey)
+        s_out.framesSinceKey = 0;
+
+    AVFrame* f = s_out.frame.get();
+    if (av_frame_make_writable(f) < 0)
+        return 0;
+    int const height = s_out.inputHeight;
+    const uint8_t* bits = DIBBits(frame);
+    const uint8_t* src[4] = {};
+    int srcStride[4] = {};
+    if (s_out.inputFormat == AV_PIX_FMT_BGR24) {
+        int const stride = static_cast<int>(DIBRowStride(s_out.inputWidth, 24));
+        if (DIBHeight(frame) > 0) {
+            // Bottom-up rows: start at the top row and step backwards.
+            src[0] = bits + int64_t(stride) * (height - 1);
+            srcStride[0] = -stride;
+        } else {
+            src[0] = bits;
+            srcStride[0] = stride;
+        }
+    } else {
+        src[0] = bits;
+        srcStride[0] = static_cast<int>(DIBRowStride(s_out.inputWidth, 16));
+    }
+    sws_scale(s_out.scaler, src, srcStride, 0, height, f->data, f->linesize);
+    f->pts = frameNumber;
+    f->pict_type = requestKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (s_out.encoder->flags & AV_CODEC_FLAG_QSCALE)
+        f->quality = s_out.encoder->global_quality;
+    if (avcodec_send_frame(s_out.encoder.get(), f) < 0 || !DrainEncoder(bytesWritten)) {
+        s_out.failed = true;
+        return 0;
+    }
+    ++s_out.framesSinceKey;
+    return 1;
+}
+
+int32_t WriteAviAudio(int64_t position, int32_t count, const int16_t* samples, int32_t* bytesWritten,
+                      int32_t channels)
+{
+    if (!samples || !bytesWritten)
+        return 0;
+    if (!s_out.audio || count < 0 || channels <= 0 || !EnsureHeader())
+        return 0;
+    int64_t const bytes = int64_t(count) * channels * 2;
+    if (bytes > INT32_MAX)
+        return 0;
+    ffmpeg::PacketPtr packet(av_packet_alloc());
+    if (!packet || av_new_packet(packet.get(), static_cast<int>(bytes)) < 0)
+        return 0;
+    std::memcpy(packet->data, samples, static_cast<size_t>(bytes));
+    packet->stream_index = s_out.audio->index;
+    packet->pts = packet->dts = position;
+    packet->duration = count;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    if (av_interleaved_write_frame(s_out.format, packet.get()) < 0) {
+        s_out.failed = true;
+        return 0;
+    }
+    *bytesWritten = static_cast<int32_t>(bytes);
+    return 1;
+}
+
+int32_t CloseAvi()
+{
+    if (!s_out.format)
+        return 0;
+    // A file whose frames failed part-way is still completed: what was
+    // written stays readable. Only a file that cannot be completed goes.
+    bool const headerOk = EnsureHeader();
+    bool encoderOk = s_out.encoder != nullptr && !s_out.failed;
+    if (s_out.encoder && headerOk)
+        encoderOk = avcodec_send_frame(s_out.encoder.get(), nullptr) >= 0 && DrainEncoder(nullptr) && encoderOk;
+    bool fileOk = headerOk && av_write_trailer(s_out.format) >= 0;
+    if (s_out.format->pb && avio_closep(&s_out.format->pb) < 0)
+        fileOk = false;
+    if (fileOk && ReplaceWithTemporary(s_out.temporary, s_out.target))
+        s_out.temporary.clear();
+    else
+        fileOk = false;
+    ReleaseOutput(true);
+    s_settings.compressor = nullptr;
+    return encoderOk && fileOk ? 1 : 0;
+}
+
+} // namespace vistrel

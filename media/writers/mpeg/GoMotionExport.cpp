@@ -1,0 +1,407 @@
+#include "media/writers/mpeg/GoMotionExport.h"
+
+#include "media/helpers/TVNorm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vistrel {
+
+namespace {
+
+enum class Preset { None, Dvd, Svcd, Vcd };
+
+// The preset table: one column per disc kind.
+struct PresetValues {
+    int32_t w0, w4, formatCode, w16, w20, w24, w28, w32, w48, audioRate, bitRateMode, w64, w68, w72, w76, w80, w84,
+        w120;
+};
+constexpr PresetValues kDvd { 15, 3, 8, 7456000, 18, 4, 8, 2, 9, 48000, 2, 5, 3, 7456000, 7000000, 7000000, 3000000, 1 };
+constexpr PresetValues kSvcd { 12, 3, 4, 2520000, 16, 4, 8, 2, 5, 44100, 2, 5, 3, 2520000, 1500000, 2500000, 1000000, 1 };
+constexpr PresetValues kVcd { 15, 3, 2, 1150000, 16, 4, 8, 8, 6, 44100, 1, 5, 3, 7456000, 7000000, 7000000, 3000000, 0 };
+
+void FillPreset(MpegParams& p, const PresetValues& v, bool ntsc)
+{
+    p.Set(0, v.w0);
+    p.Set(4, v.w4);
+    p.Set(8, v.formatCode);
+    p.Set(12, ntsc ? 4 : 3);
+    p.Set(16, v.w16);
+    p.Set(20, v.w20);
+    p.Set(24, v.w24);
+    p.Set(28, v.w28);
+    p.Set(32, v.w32);
+    p.Set(36, ntsc ? 2 : 1);
+    p.Set(44, 1);
+    p.Set(48, v.w48);
+    p.Set(52, v.audioRate);
+    p.Set(56, 0);
+    p.Set(60, v.bitRateMode);
+    p.Set(64, v.w64);
+    p.Set(68, v.w68);
+    p.Set(72, v.w72);
+    p.Set(76, v.w76);
+    p.Set(80, v.w80);
+    p.Set(84, v.w84);
+    p.Set(88, 999999999);
+    p.Set(92, 1);
+    p.Set(96, 48);
+    p.Set(100, 48);
+    p.Set(104, 32);
+    p.Set(108, 32);
+    p.Set(120, v.w120);
+    p.SetFloat(156, 30.0f);
+}
+
+bool IsDiscCode(int32_t code)
+{
+    return code == 2 || code == 4 || code == 8;
+}
+
+float RateOfCode(int32_t code)
+{
+    switch (code) {
+    case 1:
+        return 23.97f;
+    case 2:
+        return 24.0f;
+    case 4:
+        return 29.97f;
+    case 5:
+        return 30.0f;
+    default:
+        return 25.0f;
+    }
+}
+
+double FramePeriodOfCode(int32_t code)
+{
+    switch (code) {
+    case 1:
+        return 0.041718815;
+    case 2:
+        return 0.041666668;
+    case 4:
+        return 0.033366702;
+    case 5:
+        return 0.033333335;
+    default:
+        return 0.04;
+    }
+}
+
+// Where the current bit rate of `p` lives.
+size_t BitRateOffset(const MpegParams& p)
+{
+    if (p.Get(60) == 1)
+        return 16;
+    return p.Get(64) <= 2 ? 76 : 80;
+}
+
+uint8_t Clamp(int v, int lo, int hi)
+{
+    return static_cast<uint8_t>(std::clamp(v, lo, hi));
+}
+
+} // namespace
+
+GoMotionExport::GoMotionExport()
+{
+    m_context = GoMotionCreateContext();
+    if (m_context) {
+        m_registryInfo.Set(100, 1);
+        m_registryInfo.Set(104, 1);
+        m_registryInfo.Set(108, 1);
+        SetRegistryNames("Orvel AG", "Halvane");
+        GetParams(&m_params, &m_audioParams, m_registryInfo);
+    }
+}
+
+GoMotionExport::~GoMotionExport()
+{
+    if (m_open)
+        Close();
+    GoMotionDeleteContext(m_context);
+}
+
+void GoMotionExport::ChooseFrameSize()
+{
+    bool const ntscRate = m_params.Get(12) == 4;
+    switch (m_params.Get(8)) {
+    case 2:
+    case 5:
+        m_width = 352;
+        m_height = ntscRate ? 240 : 288;
+        break;
+    case 4:
+        m_width = 480;
+        m_height = ntscRate ? 480 : 576;
+        break;
+    case 8:
+        m_width = 720;
+        m_height = ntscRate ? 480 : 576;
+        break;
+    default:
+        break;
+    }
+    m_framesPerSecond = RateOfCode(m_params.Get(12));
+}
+
+win::HRESULT GoMotionExport::Configure(void*, int32_t, int32_t silent, int32_t flags, ExportSettingsBlob*)
+{
+    bool const ntsc = GetDefaultTVNorm() != 0;
+    int32_t const smallHeight = ntsc ? 240 : 288;
+    int32_t const largeHeight = ntsc ? 480 : 576;
+
+    if (flags & kMpegFlagSettingsDialog) {
+        // FIXME: the export settings dialog of the MPEG writer is not built
+        // yet; asking for it is answered as a cancel.
+        return kConfigureCancelled;
+    }
+
+    bool const variant = (flags & kMpegFlagVariant) != 0;
+    if (variant) {
+        if (IsDiscCode(m_params.Get(8))) {
+            m_savedParams = m_params;
+            m_savedAudioParams = m_audioParams;
+        }
+    } else if (IsDiscCode(m_savedParams.Get(8))) {
+        SetParams(&m_savedParams, &m_savedAudioParams);
+        GetParams(&m_savedParams, &m_savedAudioParams, m_registryInfo);
+        m_savedParams = MpegParams {};
+        m_savedAudioParams = MpegAudioParams {};
+    }
+
+    GetParams(&m_params, &m_audioParams, m_registryInfo);
+    MpegParams work;
+    MpegAudioParams audioWork = m_audioParams;
+    if (variant || (flags & kMpegFlagVcd)) {
+        audioWork.Set(0, 0);
+        audioWork.Set(4, 0);
+    }
+    m_params.Set(12, ntsc ? 4 : 3);
+    m_params.Set(36, ntsc ? 2 : 1);
+    work.Set(12, m_params.Get(12));
+    work.Set(36, m_params.Get(36));
+
+    int32_t const code = m_params.Get(8);
+    Preset preset = Preset::None;
+    if ((flags & kMpegFlagDvd) && (code != 8 || variant))
+        preset = Preset::Dvd;
+    else if ((flags & kMpegFlagVcd) && (code != 2 || variant))
+        preset = Preset::Vcd;
+    else if ((flags & kMpegFlagSvcd) && (code != 4 || variant))
+        preset = Preset::Svcd;
+
+    if (preset != Preset::None) {
+        PresetValues const& v = preset == Preset::Dvd ? kDvd : preset == Preset::Vcd ? kVcd : kSvcd;
+        FillPreset(work, v, ntsc);
+        if (variant) {
+            work.Set(8, preset == Preset::Vcd ? 1 : 0);
+            work.Set(88, 1);
+        } else {
+            audioWork.Set(0, 2);
+        }
+        audioWork.Set(8, 1000);
+        bool const small = work.Get(8) == 1 || work.Get(8) == 2;
+        work.Set(124, small ? 352 : 720);
+        work.Set(128, small ? smallHeight : largeHeight);
+        SetParams(&work, &audioWork);
+    } else {
+        bool const small = code == 1 || code == 2;
+        m_params.Set(124, small ? 352 : 720);
+        m_params.Set(128, small ? smallHeight : largeHeight);
+        SetParams(&m_params, &audioWork);
+    }
+    GetParams(&m_params, &m_audioParams, m_registryInfo);
+
+    if (!silent) {
+        MpegEncoderSettings s;
+        s.flags = flags;
+        size_t const offset = BitRateOffset(m_params);
+        s.bitRate = m_params.Get(offset) / 1000;
+        s.quality = m_params.Get(20);
+        if (preset == Preset::Dvd || (flags & kMpegFlagDvd)) {
+            s.bitRateMin = 4000, s.bitRateMax = 7455, s.bitRateDefault = 5728, s.qualityDefault = 18;
+        } else if (flags & kMpegFlagVcd) {
+            s.bitRateMin = 1000, s.bitRateMax = 1150, s.bitRateDefault = 1150, s.qualityDefault = 16;
+        } else {
+            s.bitRateMin = 1000, s.bitRateMax = 2519, s.bitRateDefault = 2519, s.qualityDefault = 16;
+        }
+        s.qualityMin = 0;
+        s.qualityMax = 31;
+        s.exporter = this;
+        if (ShowMPEGEncoderConfig(&s)) {
+            GetParams(&m_params, &m_audioParams, m_registryInfo);
+            m_params.Set(20, s.quality);
+            m_params.Set(offset, s.bitRate * 1000);
+            SetParams(&m_params, &m_audioParams);
+            GetParams(&m_params, &m_audioParams, m_registryInfo);
+        }
+    }
+    ChooseFrameSize();
+    return win::S_OK;
+}
+
+win::HRESULT GoMotionExport::GetFormats(ExportVideoInfo* info, void* audioFormat, ExportSettingsBlob* settings)
+{
+    if (info) {
+        *info = ExportVideoInfo {};
+        info->descriptor = 32;
+        info->outputKind = 4;
+        info->frameRect = { 0, 0, m_width, m_height };
+        info->framesPerSecond = m_framesPerSecond;
+        info->frameMode = m_settingsInfo.frameRect.right != 0 ? m_settingsInfo.frameMode : (m_height < 480 ? 1 : 0);
+    }
+    if (audioFormat) {
+        WAVEFORMATEX f;
+        f.wFormatTag = 1;
+        f.nChannels = 2;
+        f.nSamplesPerSec = static_cast<uint32_t>(m_params.Get(52));
+        f.wBitsPerSample = 16;
+        f.nBlockAlign = 4;
+        f.nAvgBytesPerSec = f.nSamplesPerSec * 4;
+        f.cbSize = 18;
+        std::memset(audioFormat, 0, 20);
+        std::memcpy(audioFormat, &f, sizeof f);
+    }
+    if (settings && settings->data && settings->size == 220)
+        std::memcpy(settings->data, m_params.words, 220);
+    return win::S_OK;
+}
+
+win::HRESULT GoMotionExport::Open(const char* fileName, const win::BITMAPINFOHEADER* frameFormat, int64_t,
+                                  const WAVEFORMATEX* audioFormat, int32_t)
+{
+    if (!m_context || m_open || !fileName || !frameFormat)
+        return win::E_FAIL;
+    m_frameCount = 0;
+    m_audioBytesTotal = 0;
+    m_statistics = MpegStatistics {};
+    m_outputName = fileName;
+    int32_t const rateCode = m_params.Get(12);
+    m_bytesPerFrame = audioFormat ? static_cast<int64_t>(audioFormat->nAvgBytesPerSec * FramePeriodOfCode(rateCode)) : 0;
+    m_framesPerSecond = RateOfCode(rateCode);
+    if (frameFormat->biCompression == 0x32595559) {
+        FreePackedDIB(m_conversionFrame, 12);
+        m_conversionFrame = nullptr;
+        if (!AllocPackedDIB(m_conversionFrame, frameFormat->biWidth, std::abs(frameFormat->biHeight), 16, 12))
+            return win::E_FAIL;
+        uint8_t header[win::kBitmapInfoHeaderBytes];
+        win::StoreBitmapInfoHeader(*frameFormat, header);
+        std::memcpy(m_conversionFrame, header, sizeof header);
+    }
+    if (audioFormat)
+        m_params.Set(44, audioFormat->nChannels == 1 ? 0 : 1);
+    MpegOpenRecord record;
+    record.frameFormat = frameFormat;
+    record.audioFormat = audioFormat;
+    record.hasAudio = audioFormat ? 1 : 0;
+    record.fileName = m_outputName.c_str();
+    record.audioWord4 = m_audioParams.Get(4);
+    record.audioWord0 = m_audioParams.Get(0);
+    int32_t result = OpenGoMotionEncoderEx(m_context, &record, &m_params);
+    if (result == 0) {
+        MpegParams scratch;
+        if (GetGoMotionParamsEx(m_context, &scratch) == kMpegEncoderFailed)
+            result = kMpegEncoderFailed;
+    }
+    if (result == kMpegEncoderFailed) {
+        CloseGoMotionEncoder(m_context);
+        FreePackedDIB(m_conversionFrame, 12);
+        m_conversionFrame = nullptr;
+        return win::E_FAIL;
+    }
+    m_open = true;
+    return win::S_OK;
+}
+
+win::HRESULT GoMotionExport::Close()
+{
+    if (m_open)
+        CloseGoMotionEncoder(m_context);
+    m_open = false;
+    FreePackedDIB(m_conversionFrame, 12);
+    m_conversionFrame = nullptr;
+    return win::S_OK;
+}
+
+win::HRESULT GoMotionExport::WriteVideoFrame(int32_t, int64_t, const PackedDIB* frame, int32_t* bytesWritten)
+{
+    if (!frame)
+        return win::E_FAIL;
+    const uint8_t* bits = DIBBits(frame);
+    if (m_conversionFrame && DIBCompression(frame) == 0) {
+        int32_t const w = std::min(DIBWidth(frame), DIBWidth(m_conversionFrame));
+        int32_t const h = std::min(std::abs(DIBHeight(frame)), std::abs(DIBHeight(m_conversionFrame)));
+        Rgb24ToYuy2(bits, PackedDIBPixels(m_conversionFrame), w, h);
+        bits = PackedDIBPixels(m_conversionFrame);
+    }
+    int32_t const result = CompressVideoFrame(m_context, bits, 0, &m_statistics);
+    ++m_frameCount;
+    if (bytesWritten)
+        *bytesWritten = 0;
+    return result >= 0 ? win::S_OK : win::E_FAIL;
+}
+
+win::HRESULT GoMotionExport::WriteAudio(int32_t, int64_t, const int16_t* samples, int32_t sampleCount,
+                                        int32_t* bytesWritten)
+{
+    if (samples) {
+        MpegAudioRecord audio;
+        audio.samples = samples;
+        audio.byteCount = sampleCount * 4;
+        CompressAudioFrame(m_context, &audio, &m_statistics);
+        m_audioBytesTotal += audio.byteCount;
+        if (m_bytesPerFrame > 0)
+            m_statistics.audioFrames = static_cast<int32_t>(m_audioBytesTotal / m_bytesPerFrame);
+    }
+    if (bytesWritten)
+        *bytesWritten = 0;
+    return win::S_OK;
+}
+
+win::HRESULT GoMotionExport::OpenAdvancedSettings(MpegEncoderSettings* settings)
+{
+    if (!settings)
+        return win::E_FAIL;
+    return win::E_ABORT;
+}
+
+IOVVideoExport* CreateGoMotionExport()
+{
+    return new GoMotionExport;
+}
+
+void Rgb24ToYuy2(const uint8_t* rgb, uint8_t* yuy2, int32_t width, int32_t height)
+{
+    int64_t const srcStride = DIBRowStride(width, 24);
+    int64_t const dstStride = DIBRowStride(width, 16);
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t* s = rgb + (height - 1 - row) * srcStride;
+        uint8_t* d = yuy2 + row * dstStride;
+        for (int32_t x = 0; x + 1 < width; x += 2, s += 6, d += 4) {
+            int const b0 = s[0], g0 = s[1], r0 = s[2], b1 = s[3], g1 = s[4], r1 = s[5];
+            int const y0 = ((16829 * r0 + 33039 * g0 + 6416 * b0 + 32768) >> 16) + 16;
+            int const y1 = ((16829 * r1 + 33039 * g1 + 6416 * b1 + 32768) >> 16) + 16;
+            // Chroma of the pair from its summed blue and red against its luma.
+            double const ySum = (y0 - 16 + y1 - 16) * 255.0 / 219.0;
+            double const u = 128 + 0.5643 * ((b0 + b1) - ySum) * 224.0 / 255.0 / 2.0;
+            double const v = 128 + 0.7133 * ((r0 + r1) - ySum) * 224.0 / 255.0 / 2.0;
+            d[0] = static_cast<uint8_t>(y0);
+            d[1] = Clamp(static_cast<int>(std::lround(u)), 16, 240);
+            d[2] = static_cast<uint8_t>(y1);
+            d[3] = Clamp(static_cast<int>(std::lround(v)), 16, 240);
+        }
+    }
+}
+
+int32_t ShowMPEGEncoderConfig(MpegEncoderSettings* settings)
+{
+    // FIXME: the bit-rate dialog is not built yet; it answers as cancelled.
+    (void)settings;
+    return 0;
+}
+
+} // namespace vistrel

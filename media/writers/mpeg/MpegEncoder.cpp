@@ -1,0 +1,360 @@
+#include "media/writers/mpeg/MpegEncoder.h"
+
+#include "imaging/PackedDIB.h"
+#include "media/decoding/FFmpegHandles.h"
+#include "platform/AtomicWrite.h"
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace vistrel {
+
+namespace {
+
+constexpr uint32_t kYuy2 = 0x32595559;
+constexpr int64_t kAudioBitRate = 224000;
+
+AVRational FrameRateOfCode(int32_t code)
+{
+    switch (code) {
+    case 1:
+        return { 24000, 1001 };
+    case 2:
+        return { 24, 1 };
+    case 4:
+        return { 30000, 1001 };
+    case 5:
+        return { 30, 1 };
+    default:
+        return { 25, 1 };
+    }
+}
+
+const char* MuxerOfFormatCode(int32_t code)
+{
+    switch (code) {
+    case 1:
+        return "mpeg";
+    case 2:
+        return "vcd";
+    case 4:
+        return "svcd";
+    case 8:
+        return "dvd";
+    default:
+        return "vob";
+    }
+}
+
+} // namespace
+
+struct MpegEncoderContext {
+    AVFormatContext* format = nullptr;
+    AVStream* video = nullptr;
+    AVStream* audio = nullptr;
+    ffmpeg::CodecPtr videoEncoder;
+    ffmpeg::CodecPtr audioEncoder;
+    SwsContext* scaler = nullptr;
+    AVAudioFifo* fifo = nullptr;
+    ffmpeg::FramePtr videoFrame;
+    ffmpeg::FramePtr audioFrame;
+    ffmpeg::PacketPtr packet;
+    AVPixelFormat inputFormat = AV_PIX_FMT_NONE;
+    int32_t inputWidth = 0;
+    int32_t inputHeight = 0;
+    bool inputBottomUp = false;
+    int64_t framesIn = 0;
+    int64_t samplesOut = 0;
+    bool open = false;
+    bool failed = false;
+    MpegParams params;
+    std::filesystem::path target;
+    std::filesystem::path temporary;
+};
+
+namespace {
+
+void Release(MpegEncoderContext& c, bool removeFile)
+{
+    if (c.format) {
+        if (c.format->pb)
+            avio_closep(&c.format->pb);
+        avformat_free_context(c.format);
+        c.format = nullptr;
+    }
+    sws_freeContext(c.scaler);
+    c.scaler = nullptr;
+    if (c.fifo)
+        av_audio_fifo_free(c.fifo);
+    c.fifo = nullptr;
+    c.videoEncoder.reset();
+    c.audioEncoder.reset();
+    c.videoFrame.reset();
+    c.audioFrame.reset();
+    c.packet.reset();
+    c.video = c.audio = nullptr;
+    if (removeFile && !c.temporary.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(c.temporary, ignored);
+    }
+    c.temporary.clear();
+    c.open = false;
+}
+
+bool Drain(MpegEncoderContext& c, AVCodecContext* enc, AVStream* st, int64_t* bytes)
+{
+    for (;;) {
+        int const r = avcodec_receive_packet(enc, c.packet.get());
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return true;
+        if (r < 0)
+            return false;
+        AVPacket* p = c.packet.get();
+        if (bytes)
+            *bytes += p->size;
+        p->stream_index = st->index;
+        av_packet_rescale_ts(p, enc->time_base, st->time_base);
+        if (av_interleaved_write_frame(c.format, p) < 0)
+            return false;
+    }
+}
+
+bool EncodeAudioFrames(MpegEncoderContext& c, bool flush)
+{
+    AVCodecContext* enc = c.audioEncoder.get();
+    int const frameSize = enc->frame_size;
+    while (av_audio_fifo_size(c.fifo) >= frameSize || (flush && av_audio_fifo_size(c.fifo) > 0)) {
+        AVFrame* f = c.audioFrame.get();
+        if (av_frame_make_writable(f) < 0)
+            return false;
+        int const got = av_audio_fifo_read(c.fifo, reinterpret_cast<void**>(f->data), frameSize);
+        if (got < frameSize) // the last frame is padded with silence
+            std::memset(f->data[0] + size_t(got) * 4, 0, size_t(frameSize - got) * 4);
+        f->pts = c.samplesOut;
+        c.samplesOut += frameSize;
+        if (avcodec_send_frame(enc, f) < 0 || !Drain(c, enc, c.audio, nullptr))
+            return false;
+    }
+    return true;
+}
+
+bool OpenVideo(MpegEncoderContext& c, const MpegParams& p)
+{
+    int32_t const formatCode = p.Get(8);
+    bool const mpeg1 = formatCode == 1 || formatCode == 2;
+    const AVCodec* codec = avcodec_find_encoder(mpeg1 ? AV_CODEC_ID_MPEG1VIDEO : AV_CODEC_ID_MPEG2VIDEO);
+    c.videoEncoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (!c.videoEncoder)
+        return false;
+    AVCodecContext* enc = c.videoEncoder.get();
+    // The disc formats have their own frame sizes (SVCD is 480 wide);
+    // offsets 124 and 128 give the size of the others.
+    bool const ntscRate = p.Get(12) == 4;
+    switch (formatCode) {
+    case 2:
+        enc->width = 352, enc->height = ntscRate ? 240 : 288;
+        break;
+    case 4:
+        enc->width = 480, enc->height = ntscRate ? 480 : 576;
+        break;
+    case 8:
+        enc->width = 720, enc->height = ntscRate ? 480 : 576;
+        break;
+    default:
+        enc->width = p.Get(124), enc->height = p.Get(128);
+        break;
+    }
+    enc->pix_fmt = AV_PIX_FMT_YUV420P;
+    AVRational const rate = FrameRateOfCode(p.Get(12));
+    enc->framerate = rate;
+    enc->time_base = av_inv_q(rate);
+    enc->gop_size = p.Get(0) > 0 ? p.Get(0) : 12;
+    enc->max_b_frames = p.Get(4) > 1 ? p.Get(4) - 1 : 0;
+    enc->thread_count = 0;
+    enc->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
+    if (p.Get(60) == 2) {
+        enc->bit_rate = p.Get(64) <= 2 ? p.Get(76) : p.Get(80);
+        enc->rc_max_rate = p.Get(72) > enc->bit_rate ? p.Get(72) : enc->bit_rate;
+        enc->rc_buffer_size = 224 * 1024 * 8;
+    } else {
+        enc->bit_rate = p.Get(16);
+        enc->rc_min_rate = enc->rc_max_rate = enc->bit_rate;
+        enc->rc_buffer_size = mpeg1 ? 40 * 1024 * 8 : 224 * 1024 * 8;
+    }
+    if (enc->bit_rate <= 0 || enc->width <= 0 || enc->height <= 0)
+        return false;
+    if (avcodec_open2(enc, codec, nullptr) < 0)
+        return false;
+    c.video = avformat_new_stream(c.format, nullptr);
+    if (!c.video || avcodec_parameters_from_context(c.video->codecpar, enc) < 0)
+        return false;
+    c.video->time_base = enc->time_base;
+    c.scaler = sws_getContext(c.inputWidth, c.inputHeight, c.inputFormat, enc->width, enc->height, enc->pix_fmt,
+                              SWS_BICUBIC, nullptr, nullptr, nullptr);
+    c.videoFrame.reset(av_frame_alloc());
+    if (!c.scaler || !c.videoFrame)
+        return false;
+    c.videoFrame->format = enc->pix_fmt;
+    c.videoFrame->width = enc->width;
+    c.videoFrame->height = enc->height;
+    return av_frame_get_buffer(c.videoFrame.get(), 0) >= 0;
+}
+
+bool OpenAudio(MpegEncoderContext& c, const MpegParams& p)
+{
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MP2);
+    c.audioEncoder.reset(codec ? avcodec_alloc_context3(codec) : nullptr);
+    if (!c.audioEncoder)
+        return false;
+    AVCodecContext* enc = c.audioEncoder.get();
+    enc->sample_rate = p.Get(52);
+    enc->sample_fmt = AV_SAMPLE_FMT_S16;
+    av_channel_layout_default(&enc->ch_layout, 2);
+    enc->bit_rate = kAudioBitRate;
+    enc->time_base = { 1, enc->sample_rate };
+    if (enc->sample_rate <= 0 || avcodec_open2(enc, codec, nullptr) < 0)
+        return false;
+    c.audio = avformat_new_stream(c.format, nullptr);
+    if (!c.audio || avcodec_parameters_from_context(c.audio->codecpar, enc) < 0)
+        return false;
+    c.audio->time_base = enc->time_base;
+    c.fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_S16, 2, enc->frame_size * 4);
+    c.audioFrame.reset(av_frame_alloc());
+    if (!c.fifo || !c.audioFrame)
+        return false;
+    c.audioFrame->format = enc->sample_fmt;
+    c.audioFrame->nb_samples = enc->frame_size;
+    c.audioFrame->sample_rate = enc->sample_rate;
+    av_channel_layout_copy(&c.audioFrame->ch_layout, &enc->ch_layout);
+    return av_frame_get_buffer(c.audioFrame.get(), 0) >= 0;
+}
+
+} // namespace
+
+MpegEncoderContext* GoMotionCreateContext()
+{
+    ffmpeg::QuietLogs();
+    return new MpegEncoderContext;
+}
+
+void GoMotionDeleteContext(MpegEncoderContext* context)
+{
+    if (!context)
+        return;
+    if (context->open)
+        CloseGoMotionEncoder(context);
+    delete context;
+}
+
+int32_t OpenGoMotionEncoderEx(MpegEncoderContext* context, const MpegOpenRecord* record, const MpegParams* params)
+{
+    if (!context || !record || !params || !record->frameFormat || !record->fileName || context->open)
+        return kMpegEncoderFailed;
+    MpegEncoderContext& c = *context;
+    win::BITMAPINFOHEADER const& h = *record->frameFormat;
+    if (h.biCompression == kYuy2 && h.biBitCount == 16)
+        c.inputFormat = AV_PIX_FMT_YUYV422;
+    else if (h.biCompression == win::BI_RGB && h.biBitCount == 24)
+        c.inputFormat = AV_PIX_FMT_BGR24;
+    else
+        return kMpegEncoderFailed;
+    c.inputWidth = h.biWidth;
+    c.inputHeight = std::abs(h.biHeight);
+    c.inputBottomUp = c.inputFormat == AV_PIX_FMT_BGR24 && h.biHeight > 0;
+    c.params = *params;
+    c.framesIn = c.samplesOut = 0;
+    c.failed = false;
+    c.target = record->fileName;
+    c.temporary = CreateTemporaryBeside(c.target);
+    c.packet.reset(av_packet_alloc());
+    if (c.temporary.empty() || !c.packet || c.inputWidth <= 0 || c.inputHeight <= 0
+        || avformat_alloc_output_context2(&c.format, nullptr, MuxerOfFormatCode(params->Get(8)),
+                                          c.temporary.c_str())
+            < 0
+        || !OpenVideo(c, *params) || ((record->hasAudio && record->audioFormat) && !OpenAudio(c, *params))
+        || avio_open(&c.format->pb, c.temporary.c_str(), AVIO_FLAG_WRITE) < 0
+        || avformat_write_header(c.format, nullptr) < 0) {
+        Release(c, true);
+        return kMpegEncoderFailed;
+    }
+    c.open = true;
+    return 0;
+}
+
+int32_t GetGoMotionParamsEx(MpegEncoderContext* context, MpegParams* params)
+{
+    if (!context || !context->open || !params)
+        return kMpegEncoderFailed;
+    *params = context->params;
+    return 0;
+}
+
+void CloseGoMotionEncoder(MpegEncoderContext* context)
+{
+    if (!context || !context->open)
+        return;
+    MpegEncoderContext& c = *context;
+    bool ok = !c.failed;
+    if (c.audioEncoder) {
+        ok = EncodeAudioFrames(c, true) && ok;
+        ok = avcodec_send_frame(c.audioEncoder.get(), nullptr) >= 0 && Drain(c, c.audioEncoder.get(), c.audio, nullptr)
+            && ok;
+    }
+    ok = avcodec_send_frame(c.videoEncoder.get(), nullptr) >= 0
+        && Drain(c, c.videoEncoder.get(), c.video, nullptr) && ok;
+    bool fileOk = av_write_trailer(c.format) >= 0;
+    if (avio_closep(&c.format->pb) < 0)
+        fileOk = false;
+    if (fileOk && ReplaceWithTemporary(c.temporary, c.target))
+        c.temporary.clear();
+    Release(c, true);
+}
+
+int32_t CompressVideoFrame(MpegEncoderContext* context, const uint8_t* bits, int32_t, MpegStatistics* statistics)
+{
+    if (!context || !context->open || !bits)
+        return -1;
+    MpegEncoderContext& c = *context;
+    AVFrame* f = c.videoFrame.get();
+    if (av_frame_make_writable(f) < 0)
+        return -1;
+    const uint8_t* src[4] = {};
+    int stride[4] = {};
+    int const bitCount = c.inputFormat == AV_PIX_FMT_BGR24 ? 24 : 16;
+    int const rowBytes = static_cast<int>(DIBRowStride(c.inputWidth, bitCount));
+    if (c.inputBottomUp) {
+        src[0] = bits + int64_t(rowBytes) * (c.inputHeight - 1);
+        stride[0] = -rowBytes;
+    } else {
+        src[0] = bits;
+        stride[0] = rowBytes;
+    }
+    sws_scale(c.scaler, src, stride, 0, c.inputHeight, f->data, f->linesize);
+    f->pts = c.framesIn++;
+    int64_t bytes = 0;
+    if (avcodec_send_frame(c.videoEncoder.get(), f) < 0 || !Drain(c, c.videoEncoder.get(), c.video, &bytes)) {
+        c.failed = true;
+        return -1;
+    }
+    if (statistics)
+        statistics->videoBytes += bytes;
+    return 0;
+}
+
+void CompressAudioFrame(MpegEncoderContext* context, MpegAudioRecord* audio, MpegStatistics*)
+{
+    if (!context || !context->open || !context->audioEncoder || !audio || !audio->samples || audio->byteCount <= 0)
+        return;
+    MpegEncoderContext& c = *context;
+    void* planes[1] = { const_cast<int16_t*>(audio->samples) };
+    if (av_audio_fifo_write(c.fifo, planes, audio->byteCount / 4) < 0 || !EncodeAudioFrames(c, false))
+        c.failed = true;
+}
+
+} // namespace vistrel
