@@ -21,6 +21,7 @@
 #include <cmath>
 #include <filesystem>
 #include <unordered_map>
+#include <atomic>
 
 namespace vistrel {
 
@@ -55,6 +56,7 @@ PictureSource* s_pictures = nullptr;
 MediaFrameSource* s_frames = nullptr;
 LayerEffects* s_effects = nullptr;
 RenderHost* s_host = nullptr;
+std::atomic<bool> s_exportRendering { false };
 
 } // namespace
 
@@ -192,7 +194,7 @@ int32_t RenderHost::SnapToFrameGrid(ProjektInfo* project, int32_t position)
     return int32_t(std::floor(position / samplesPerFrame + 0.5) * samplesPerFrame);
 }
 
-bool RenderHost::Exporting() { return false; }
+bool RenderHost::Exporting() { return ExportRendering(); }
 bool RenderHost::Playing() { return false; }
 
 bool RenderHost::SourceFileExists(ProjektInfo* project)
@@ -209,6 +211,9 @@ void RegisterPictureSource(PictureSource* source) { s_pictures = source; }
 void RegisterMediaFrameSource(MediaFrameSource* source) { s_frames = source; }
 void RegisterLayerEffects(LayerEffects* effects) { s_effects = effects; }
 void RegisterRenderHost(RenderHost* host) { s_host = host; }
+
+void SetExportRendering(bool exporting) { s_exportRendering = exporting; }
+bool ExportRendering() { return s_exportRendering; }
 
 VideoRenderSettings& RenderSettings()
 {

@@ -108,7 +108,7 @@ public:
     /// `position` snapped to the project's frame grid (nearest frame
     /// boundary at the program frame rate).
     virtual int32_t SnapToFrameGrid(ProjektInfo* project, int32_t position);
-    /// True while an export runs. Default false.
+    /// True while an export runs. Default: the export-rendering flag.
     virtual bool Exporting();
     /// True while playback runs. Default false.
     virtual bool Playing();
@@ -142,6 +142,11 @@ VideoRenderSettings& RenderSettings();
 void LoadVideoRenderSettings();
 /// Stores the horizontal and vertical pixel-aspect factors.
 void SetPictureAspectScale(double horizontal, double vertical);
+
+/// The export-rendering flag: set by the export while it composes frames
+/// for a file; the default host's Exporting answers it.
+void SetExportRendering(bool exporting);
+bool ExportRendering();
 
 /// The path of a project's source file: its folder and name.
 std::string ProjektSourcePath(const ProjektInfo* project);

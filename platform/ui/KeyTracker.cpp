@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <array>
 #include <atomic>
@@ -11,6 +12,7 @@ namespace ui {
 namespace {
 
     std::array<std::atomic<bool>, 256> s_down {};
+    std::array<std::atomic<bool>, 256> s_pressed {};
 
     int32_t VirtualKeyOf(int qtKey)
     {
@@ -36,10 +38,17 @@ namespace {
             case QEvent::KeyRelease: {
                 auto* key = static_cast<QKeyEvent*>(event);
                 int32_t const vk = VirtualKeyOf(key->key());
-                if (vk >= 0 && !key->isAutoRepeat())
+                if (vk >= 0 && !key->isAutoRepeat()) {
                     s_down[size_t(vk)] = event->type() == QEvent::KeyPress;
+                    if (event->type() == QEvent::KeyPress)
+                        s_pressed[size_t(vk)] = true;
+                }
                 break;
             }
+            case QEvent::MouseButtonPress:
+                if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+                    s_pressed[VK_RBUTTON] = true;
+                break;
             case QEvent::ApplicationDeactivate:
                 ReleaseAllKeys();
                 break;
@@ -68,15 +77,28 @@ bool IsKeyDown(int32_t virtualKey)
     return s_down[size_t(virtualKey)];
 }
 
+bool KeyPressedSinceLastPoll(int32_t virtualKey)
+{
+    if (virtualKey < 0 || virtualKey >= int32_t(s_down.size()))
+        return false;
+    bool const pressed = s_pressed[size_t(virtualKey)].exchange(false);
+    return pressed || s_down[size_t(virtualKey)];
+}
+
 void SetKeyDownForTests(int32_t virtualKey, bool down)
 {
-    if (virtualKey >= 0 && virtualKey < int32_t(s_down.size()))
+    if (virtualKey >= 0 && virtualKey < int32_t(s_down.size())) {
         s_down[size_t(virtualKey)] = down;
+        if (down)
+            s_pressed[size_t(virtualKey)] = true;
+    }
 }
 
 void ReleaseAllKeys()
 {
     for (auto& key : s_down)
+        key = false;
+    for (auto& key : s_pressed)
         key = false;
 }
 

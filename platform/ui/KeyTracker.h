@@ -1,6 +1,7 @@
 #pragma once
 // The application-wide key tracker: which keys are held down right now, as
-// seen by the windows of this program. It stands in for asking the system
+// seen by the windows of this program, and which were pressed since a long
+// job last asked (a press and release between two polls is not lost). It stands in for asking the system
 // for a key's state at any moment (playback polls Escape and Space while it
 // runs). An event filter on the application records presses and releases;
 // tests set key states directly.
@@ -13,6 +14,7 @@
 namespace ui {
 
 /// Virtual key codes used with the tracker (Windows values).
+constexpr int32_t VK_RBUTTON = 0x02;
 constexpr int32_t VK_SPACE = 0x20;
 constexpr int32_t VK_ESCAPE = 0x1B;
 
@@ -20,6 +22,9 @@ constexpr int32_t VK_ESCAPE = 0x1B;
 void InstallKeyTracker();
 /// True while the key is held down.
 bool IsKeyDown(int32_t virtualKey);
+/// True when the key is down or was pressed since the last call for it;
+/// clears the pressed mark. Escape, Space and the right mouse button.
+bool KeyPressedSinceLastPoll(int32_t virtualKey);
 /// Sets a key's state as a press or release would (tests).
 void SetKeyDownForTests(int32_t virtualKey, bool down);
 /// Releases every key (tests, and when the program loses the focus).

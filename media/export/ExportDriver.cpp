@@ -1,0 +1,198 @@
+#include "media/export/ExportDriver.h"
+
+#include "audio/PlaybackControl.h"
+#include "audio/PlaybackUnit.h"
+#include "audio/ProjectOutput.h"
+#include "editing/ArrangementQueries.h"
+#include "editing/DocumentCommands.h"
+#include "engine/core/Messages.h"
+#include "engine/core/Paths.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/ProjektInfo.h"
+#include "imaging/PictureProjects.h"
+#include "media/export/BMPSeriesExport.h"
+#include "media/export/ExportRenderLoop.h"
+#include "media/export/ExportStaging.h"
+#include "media/helpers/MediaHelpers.h"
+#include "resources/StringTable.h"
+#include "video/RenderServices.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vistrel {
+
+namespace {
+
+    constexpr long kTitleExportSlideshow = 323;
+    constexpr long kTextFileExists = 2073;
+    constexpr long kButtonOverwrite = 2074;
+    constexpr long kButtonCancel = 1948;
+    constexpr int32_t kFrameModeFlags = 0x8000 | 0x10000 | 0x20000;
+    constexpr int32_t kOutputKindStop = 0x2000;
+
+    std::string WithExtension(const std::string& path, const char* extension)
+    {
+        PathParts parts = SplitPath(path);
+        parts.extension = extension ? extension : "";
+        return MakePath(parts);
+    }
+
+    // The save dialog until the user chose a name that is new or may be
+    // overwritten; empty when cancelled.
+    std::string AskOutputName(ProjektInfo* project, int32_t filterId, const char* extension)
+    {
+        std::string folder = Settings().ExportDirectory;
+        for (;;) {
+            std::string name = WithExtension(project->name, extension);
+            std::string chosen;
+            if (!FileDialogById(chosen, kTitleExportSlideshow, &folder, &name, filterId, 0))
+                return {};
+            chosen = WithExtension(chosen, extension);
+            if (!std::filesystem::exists(chosen))
+                return chosen;
+            std::string const format = res::StringOrError(uint32_t(kTextFileExists));
+            std::vector<char> text(format.size() + chosen.size() + 1);
+            std::snprintf(text.data(), text.size(), format.c_str(), chosen.c_str());
+            if (TwoRequesterText(text.data(), kButtonOverwrite, kButtonCancel) == 1)
+                return chosen;
+        }
+    }
+
+    struct JobBuffers {
+        std::vector<uint8_t> frame24, work24a, work24b, mask8, yuy2, field;
+    };
+
+} // namespace
+
+win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, int32_t filterId,
+    const char* extension, const char* audioExtension, int32_t silent, int32_t writerFlags,
+    ExportVideoInfo* infoOut, ExportSettingsFactory settingsFactory, char* fixedName, int32_t marker, int32_t,
+    IOVUserInterfaceCallback* callback)
+{
+    if (!RequireSlideshow(project))
+        return win::E_FAIL;
+    if (ThePlaybackState().playing) {
+        StopPlayback();
+        return win::E_FAIL;
+    }
+    IOVVideoExport* writer = factory ? factory() : nullptr;
+    if (!writer)
+        return win::E_FAIL;
+
+    ExportSettingsBlob* settings = settingsFactory ? settingsFactory() : nullptr;
+    std::filesystem::path privateFolder;
+    win::HRESULT result = writer->Configure(project, int32_t(sizeof(ProjektInfo)), silent, writerFlags, settings);
+    ExportVideoInfo info;
+    WAVEFORMATEX audioFormat;
+    if (result == win::S_OK) {
+        project->projektFlags &= ~kFrameModeFlags;
+        writer->GetFormats(&info, &audioFormat, nullptr);
+        if (infoOut)
+            *infoOut = info;
+        if (info.outputKind == kOutputKindStop)
+            result = 1;
+    }
+    if (result == win::S_OK) {
+        project->projektFlags |= info.frameMode == 0 ? 0x8000 : info.frameMode == 1 ? 0x10000 : 0x20000;
+        FreeDecodedPictures();
+        int32_t const width = info.frameRect.right - info.frameRect.left;
+        int32_t const height = info.frameRect.bottom - info.frameRect.top;
+        if (width == 480 && (height == 576 || height == 480) && info.outputKind == 4)
+            SetPictureAspectScale(0.67, 1.0);
+
+        std::string output;
+        if (fixedName) {
+            output = WithExtension(fixedName, extension);
+            if (std::filesystem::exists(output))
+                std::strcpy(fixedName, "Exists!");
+        } else if (info.outputFlags & 0x10) {
+            privateFolder = CreatePrivateTempFolder();
+            if (!privateFolder.empty())
+                output = (privateFolder / "tempsmrt.avi").string();
+        } else {
+            output = AskOutputName(project, filterId, (info.outputFlags & 0x80) ? audioExtension : extension);
+            if (output.empty())
+                result = 1;
+        }
+
+        if (result == win::S_OK && !output.empty() && width > 0 && height > 0) {
+            int32_t screenSaver = 0;
+            KeepSystemAwake(&screenSaver);
+            int32_t const end = GetArrangementEnd(project);
+            if (end > 0) {
+                std::vector<char> fileName(kExportFileNameBytes, '\0');
+                std::strncpy(fileName.data(), output.c_str(), fileName.size() - 1);
+                VideoExportJob job;
+                job.project = project;
+                job.fileName = fileName.data();
+                job.timeFormat = int32_t(kTimeFormatFrameOrSample);
+                job.start = 0;
+                job.length = end;
+                job.flags = (Settings().Flags & kFlagMonoOutput) ? kJobMono : 0;
+                job.callback = callback;
+                job.sizeLimit = UINT64_MAX;
+                job.writer = writer;
+                job.size24 = ExportBuffer24Bytes(width, height);
+                job.size8 = ExportBuffer8Bytes(width, height);
+                job.sizeYuy2 = ExportBufferYuy2Bytes(width, height);
+                JobBuffers buffers;
+                buffers.frame24.resize(size_t(job.size24));
+                buffers.work24a.resize(size_t(job.size24));
+                buffers.work24b.resize(size_t(job.size24));
+                buffers.mask8.resize(size_t(job.size8));
+                buffers.yuy2.resize(size_t(job.sizeYuy2));
+                job.frame24 = buffers.frame24.data();
+                job.work24a = buffers.work24a.data();
+                job.work24b = buffers.work24b.data();
+                job.mask8 = buffers.mask8.data();
+                job.frameYuy2 = buffers.yuy2.data();
+                if (info.frameMode == 0 && project->kind != kProjektWave) {
+                    buffers.field.resize(size_t(job.size24));
+                    job.fieldBuffer = buffers.field.data();
+                }
+                if (info.outputFlags & 0x4)
+                    job.flags |= kJobNoAudio;
+                if (marker)
+                    job.flags |= kJobMarker;
+                if (!(job.flags & kJobNoAudio) && audioFormat.cbSize > 0)
+                    job.audioFormat = &audioFormat;
+                if (info.outputFlags & 0x2) {
+                    job.pass = 1;
+                    ExportRenderLoop(&job);
+                    job.flags |= kJobFinalPass;
+                    job.pass = 2;
+                    ExportRenderLoop(&job);
+                } else {
+                    job.flags |= kJobFinalPass;
+                    job.pass = 0;
+                    ExportRenderLoop(&job);
+                }
+            }
+            AllowSystemSleep(screenSaver);
+        }
+    }
+
+    if (settings) {
+        delete[] static_cast<uint8_t*>(settings->data);
+        delete settings;
+    }
+    writer->Release();
+    if (!privateFolder.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(privateFolder, error);
+    }
+    SetPictureAspectScale(1.0, 1.0);
+    return result;
+}
+
+win::HRESULT ExportBitmapSeries(ProjektInfo* project, IOVUserInterfaceCallback* callback)
+{
+    return ExportSlideshow(project, &CreateBitmapSeriesExporter, 185, ".bmp", ".bmp", 0, 0, nullptr, nullptr,
+        nullptr, 1, 0, callback);
+}
+
+} // namespace vistrel

@@ -1,0 +1,83 @@
+#include "media/export/ExportStaging.h"
+
+#include <cstdlib>
+#include <system_error>
+#include <vector>
+
+namespace vistrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+    // mkdtemp makes the folder with mode 0700 under a name of its own.
+    fs::path MakeUniqueFolder(const fs::path& parent, const std::string& prefix)
+    {
+        std::string pattern = (parent / (prefix + "XXXXXX")).string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (!mkdtemp(buffer.data()))
+            return {};
+        return fs::path(buffer.data());
+    }
+
+} // namespace
+
+bool CreateExportStaging(ExportStaging& staging, const std::string& target)
+{
+    DiscardExportStaging(staging);
+    fs::path const path(target);
+    fs::path parent = path.parent_path();
+    if (parent.empty())
+        parent = ".";
+    fs::path folder = MakeUniqueFolder(parent, "." + path.filename().string() + ".export-");
+    if (folder.empty())
+        return false;
+    staging.folder = folder;
+    staging.targetFolder = parent;
+    return true;
+}
+
+std::string StagedPathOf(const ExportStaging& staging, const std::string& target)
+{
+    return (staging.folder / fs::path(target).filename()).string();
+}
+
+bool PublishExportStaging(ExportStaging& staging)
+{
+    if (staging.folder.empty())
+        return false;
+    bool ok = true;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(staging.folder, error)) {
+        std::error_code moveError;
+        fs::rename(entry.path(), staging.targetFolder / entry.path().filename(), moveError);
+        if (moveError)
+            ok = false;
+    }
+    if (error)
+        ok = false;
+    DiscardExportStaging(staging);
+    return ok;
+}
+
+void DiscardExportStaging(ExportStaging& staging)
+{
+    if (!staging.folder.empty()) {
+        std::error_code error;
+        fs::remove_all(staging.folder, error);
+    }
+    staging.folder.clear();
+    staging.targetFolder.clear();
+}
+
+fs::path CreatePrivateTempFolder()
+{
+    std::error_code error;
+    fs::path const temp = fs::temp_directory_path(error);
+    if (error)
+        return {};
+    return MakeUniqueFolder(temp, "vistrel-export-");
+}
+
+} // namespace vistrel
