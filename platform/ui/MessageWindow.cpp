@@ -1,6 +1,9 @@
 #include "platform/ui/MessageWindow.h"
 
+#include "platform/ui/KeyTracker.h"
+
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -164,6 +167,10 @@ LRESULT MessageTarget::DefWindowProc(win::UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_COMMAND:
         return RouteCommand(this, win::UINT(LOWORD(wParam)), HIWORD(wParam)) ? 1 : 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        m_keyLeft = true;
+        return 0;
     default:
         return 0;
     }
@@ -186,6 +193,12 @@ bool MessageTarget::HandleEvent(QEvent* event)
         }
         break;
     }
+    case QEvent::FocusIn:
+        sendMessage(WM_SETFOCUS);
+        break;
+    case QEvent::FocusOut:
+        sendMessage(WM_KILLFOCUS);
+        break;
     case QEvent::EnabledChange:
         if (!m_self.isEnabled() && m_active) {
             m_active = false;
@@ -282,6 +295,43 @@ bool MessageTarget::HandleMouse(QMouseEvent* event)
     default:
         return false;
     }
+}
+
+bool MessageTarget::HandleKey(QKeyEvent* event)
+{
+    const bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
+    const int32_t vk = VirtualKeyOf(event->key(), keypad);
+    if (vk < 0)
+        return false;
+    const bool down = event->type() == QEvent::KeyPress;
+    uint32_t flags = 1;
+    switch (vk) {
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_END:
+    case VK_HOME:
+    case VK_LEFT:
+    case VK_UP:
+    case VK_RIGHT:
+    case VK_DOWN:
+    case VK_INSERT:
+    case VK_DELETE:
+        if (!keypad)
+            flags |= 1u << 24;
+        break;
+    default:
+        break;
+    }
+    if (!down || event->isAutoRepeat())
+        flags |= 1u << 30;
+    if (!down)
+        flags |= 1u << 31;
+    m_keyLeft = false;
+    sendMessage(down ? WM_KEYDOWN : WM_KEYUP, WPARAM(vk), LPARAM(flags));
+    if (m_keyLeft)
+        return false;
+    event->accept();
+    return true;
 }
 
 }  // namespace ui

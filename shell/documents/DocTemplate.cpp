@@ -85,6 +85,14 @@ void CMDIClientWnd::Activate(CRudMDIChildWnd* child)
     child->show();
     child->raise();
     m_active = child;
+    // The active project window's view has the keyboard, and its project
+    // is the one the user works on: the view's focus says so too, but a
+    // window that is not active (offscreen, or behind another program)
+    // gets no focus event.
+    if (ProjektInfo* project = child->Document().Projekt())
+        CurrentProjekt = project;
+    if (QWidget* view = child->View())
+        view->setFocus(Qt::OtherFocusReason);
     if (CMainFrame* frame = GetMainFrame())
         frame->ShowDiscProjektName();
     RedrawMainFrame();
