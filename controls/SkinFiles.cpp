@@ -49,6 +49,12 @@ long ReadNumber(const std::string& text)
     return long(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
+SkinRectObserver& RectObserver()
+{
+    static SkinRectObserver observer;
+    return observer;
+}
+
 void ShowMissingFile(const std::string& path)
 {
     std::string text = FormatTableText(2239, path.c_str());
@@ -110,10 +116,15 @@ bool ReadIniRect(const std::string& file, const char* section, const char* key, 
     return true;
 }
 
+void SetSkinRectObserver(SkinRectObserver observer) { RectObserver() = std::move(observer); }
+
 bool ReadSkinRect(const char* section, const char* key, win::RECT& rect)
 {
     std::string file = (SkinFolder() / "Surface.ini").string();
-    if (ReadIniRect(file, section, key, rect))
+    bool const found = ReadIniRect(file, section, key, rect);
+    if (const SkinRectObserver& observer = RectObserver())
+        observer(section, key, found);
+    if (found)
         return true;
     rect = { 0, 0, 1, 1 };
     return false;

@@ -19,6 +19,7 @@
 #include "platform/win/WinTypes.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,11 @@ std::filesystem::path ShippedSkinRoot();
 bool ReadIniRect(const std::string& file, const char* section, const char* key, win::RECT& rect);
 /// ReadIniRect on the layout file; on failure the rectangle is 0,0,1,1.
 bool ReadSkinRect(const char* section, const char* key, win::RECT& rect);
+/// Is told of every rectangle asked of the layout file: its section, its
+/// key and whether it was found. Lets a skin be checked against what the
+/// windows really read; an empty observer ends the watching.
+using SkinRectObserver = std::function<void(const char* section, const char* key, bool found)>;
+void SetSkinRectObserver(SkinRectObserver observer);
 /// 1 when the key was found (rect filled, moved by the section's offset when
 /// `applySectionOffset` is set, the offset is not 0,0 and the bottom is above
 /// 0), 0 when not (rect 0,0,1,1). `reserved` has no effect; callers pass 1.

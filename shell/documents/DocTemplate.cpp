@@ -6,8 +6,6 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
 
-#include <QFont>
-#include <QPainter>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -15,40 +13,6 @@
 namespace vistrel {
 
 namespace {
-
-    // The stand-in view: the project's background with a plain note that the
-    // arranger view is not available yet.
-    class PlainProjectView final : public QWidget {
-    public:
-        PlainProjectView(QWidget* parent, CRud4Doc& document)
-            : QWidget(parent)
-            , m_document(document)
-        {
-            setAttribute(Qt::WA_OpaquePaintEvent);
-        }
-
-    protected:
-        void paintEvent(QPaintEvent*) override
-        {
-            QPainter p(this);
-            p.fillRect(rect(), QColor("#1C1D20"));
-            p.setRenderHint(QPainter::TextAntialiasing);
-            QFont font("Liberation Sans");
-            font.setPixelSize(13);
-            font.setBold(true);
-            p.setFont(font);
-            p.setPen(QColor("#E8E9EB"));
-            std::string const title = m_document.GetTitle();
-            p.drawText(rect().adjusted(16, 12, -16, 0), Qt::AlignLeft | Qt::AlignTop, QString::fromStdString(title));
-            font.setBold(false);
-            p.setFont(font);
-            p.setPen(QColor("#5E636A"));
-            p.drawText(rect(), Qt::AlignCenter, QStringLiteral("The arranger view is not available yet."));
-        }
-
-    private:
-        CRud4Doc& m_document;
-    };
 
     constexpr win::COLORREF kClientPanel = 0x2B2725;      // #25272B
     constexpr win::COLORREF kClientSeparator = 0x453F3B;  // #3B3F45
@@ -229,7 +193,7 @@ void CRudMultiDocTemplate::InitialUpdateFrame(CRud4Doc& document)
     if (!frame)
         return;
     ViewFactory& factory = Factory();
-    QWidget* view = factory ? factory(*frame, document) : new PlainProjectView(frame, document);
+    QWidget* view = factory ? factory(*frame, document) : nullptr;
     frame->SetView(view);
     if (view)
         view->show();

@@ -74,9 +74,9 @@ private:
     bool m_minimized = false;
 };
 
-/// Makes a project's view inside its frame. The arranger view registers its
-/// own; until then a plain view stands in that says the arranger view is not
-/// available yet.
+/// Makes a project's view inside its frame: the arranger view, registered
+/// when the arranger is installed in the main window. Without one a frame
+/// gets no view.
 using ViewFactory = std::function<QWidget*(CRudMDIChildWnd& frame, CRud4Doc& document)>;
 void SetArrangerViewFactory(ViewFactory factory);
 

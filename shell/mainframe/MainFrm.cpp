@@ -267,9 +267,11 @@ void CMainFrame::OnWorkspaceButton(win::UINT command)
     if (w == 0 || w == 1)
         m_workspace = w;
     if (w == 0) {
-        ArrangeChildWindows(true, true, true);
+        // The monitor comes back before the project windows are placed: they
+        // go below it, as they were before the disc workspace hid it.
         if (QWidget* monitor = Monitor().MonitorWindow())
             monitor->show();
+        ArrangeChildWindows(true, true, true);
     } else if (w == 1) {
         if (Playback().PlaybackActive())
             Playback().StopPlayback();

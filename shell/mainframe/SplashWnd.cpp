@@ -1,9 +1,7 @@
 #include "shell/mainframe/SplashWnd.h"
 
 #include "controls/SkinFiles.h"
-
-#include <QGuiApplication>
-#include <QScreen>
+#include "shell/mainframe/ScreenMetrics.h"
 
 namespace vistrel {
 
@@ -66,9 +64,11 @@ bool CSplashWnd::Create(QWidget* mainFrame)
     if (!LoadBitmapFile("bitmaps\\SplashScreen.bmp", m_picture, true) || !m_picture || m_picture->IsEmpty())
         return false;
     setFixedSize(m_picture->GetWidth(), m_picture->GetHeight());
-    // The owner is not shown yet: the splash centres on the screen.
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->geometry().center() - rect().center());
+    // The owner is not shown yet: the splash centres on the screen the
+    // program starts on (its work area, as a window without a visible owner
+    // is centred).
+    win::RECT const work = CurrentScreenInfo().workArea;
+    move(work.left + (work.right - work.left - width()) / 2, work.top + (work.bottom - work.top - height()) / 2);
     show();
     return true;
 }

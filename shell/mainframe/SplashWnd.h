@@ -1,8 +1,8 @@
 #pragma once
 // The splash window: the skin picture "bitmaps\SplashScreen.bmp" shown while
-// the main window is being created, centred on the screen. It is made at
-// most once per program run, and only when enabled (the command line can
-// switch it off).
+// the main window is being created, centred on the screen's work area. It is
+// made at most once per program run, and only when enabled (the command line
+// can switch it off).
 //
 // Thread: the user-interface thread.
 
@@ -32,8 +32,8 @@ public:
     static void ResetForTests();
 
     /// Loads the picture (a missing file shows message 2239) and shows a
-    /// frameless window of its size centred on the screen. False without a
-    /// picture.
+    /// frameless window of its size centred on the screen's work area. False
+    /// without a picture.
     bool Create(QWidget* mainFrame);
     const SkinPicture* Picture() const { return m_picture.get(); }
 

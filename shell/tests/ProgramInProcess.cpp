@@ -19,6 +19,12 @@ int RunProgramInProcess(const QStringList& arguments, const std::function<void(C
     screen.height = 800;
     screen.workArea = { 0, 0, 1280, 800 };
     screen.bitsPerPixel = 32;
+    return RunProgramInProcess(screen, arguments, look);
+}
+
+int RunProgramInProcess(const ScreenInfo& screen, const QStringList& arguments,
+                        const std::function<void(CMainFrame&)>& look)
+{
     SetScreenInfoForTests(&screen);
     CSplashWnd::ResetForTests();
     shell::CRud4App application;
@@ -35,7 +41,8 @@ int RunProgramInProcess(const QStringList& arguments, const std::function<void(C
         if (!frame)
             return;
         looked = true;
-        frame->setGeometry(0, 0, 1280, 800);
+        win::RECT const work = screen.workArea;
+        frame->setGeometry(work.left, work.top, work.right - work.left, work.bottom - work.top);
         look(*frame);
         frame->close();
     });

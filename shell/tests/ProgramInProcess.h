@@ -1,6 +1,6 @@
 #pragma once
 // The program run in the test's own process, as start-up runs it, on a
-// screen of 1280 x 800.
+// screen of 1280 x 800 or on a screen the test gives.
 
 #include <QStringList>
 
@@ -8,6 +8,7 @@
 
 namespace vistrel {
 class CMainFrame;
+struct ScreenInfo;
 }
 
 namespace vistrel::testing {
@@ -17,5 +18,9 @@ namespace vistrel::testing {
 /// window after. The program's exit code; a loop that never ran to the
 /// look fails the test.
 int RunProgramInProcess(const QStringList& arguments, const std::function<void(CMainFrame&)>& look);
+/// The same on `screen`: the main window takes the screen's work area
+/// before the look.
+int RunProgramInProcess(const ScreenInfo& screen, const QStringList& arguments,
+                        const std::function<void(CMainFrame&)>& look);
 
 } // namespace vistrel::testing

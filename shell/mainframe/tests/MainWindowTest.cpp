@@ -13,6 +13,8 @@
 #include "engine/samples/VPointer.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/documents/DocTemplate.h"
+#include "shell/arranger/ArrangerView.h"
 #include "shell/documents/NumberRequesters.h"
 #include "shell/mainframe/MainToolBar.h"
 #include "shell/mainframe/StatusProgressColumns.h"
@@ -23,6 +25,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -397,31 +400,132 @@ TEST(MainWindow, ShowObjectPreviewsTheEffectObjectWithTheId)
     EXPECT_TRUE(looked);
 }
 
-// Screenshots of the main window as it starts on two common screens, for a
-// person to look at.
-TEST(MainWindow, ScreenshotsAtTwoScreenSizes)
+// Where each part of the main window stands: the window, its tool bar and
+// client area, the docked monitor and every project window with its view
+// (client-area coordinates for those), and whether each is shown.
+struct Part {
+    std::string name;
+    QRect geometry;
+    bool visible;
+    bool operator==(const Part&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Part& part)
+{
+    const QRect& r = part.geometry;
+    return out << part.name << (part.visible ? "" : " (hidden)") << " " << r.x() << "," << r.y() << " " << r.width()
+               << "x" << r.height();
+}
+
+std::vector<Part> PartsOf(vistrel::CMainFrame& frame)
+{
+    std::vector<Part> parts;
+    parts.push_back({ "tool bar", frame.ToolBar()->Window()->geometry(), frame.ToolBar()->Window()->isVisible() });
+    parts.push_back({ "client", frame.MdiClient()->geometry(), frame.MdiClient()->isVisible() });
+    if (QWidget* monitor = vistrel::Monitor().MonitorWindow())
+        parts.push_back({ "monitor", monitor->geometry(), monitor->isVisible() });
+    for (vistrel::CRudMDIChildWnd* child : frame.MdiClient()->Children()) {
+        parts.push_back({ "project window", child->geometry(), child->isVisible() });
+        if (child->View())
+            parts.push_back({ "view", child->View()->geometry(), child->View()->isVisible() });
+    }
+    return parts;
+}
+
+// What the window system does when the user drags the window to a size or
+// maximises it: it gives the window a new geometry, and the program hears
+// of it only through the resize.
+void ResizeByWindowSystem(vistrel::CMainFrame& frame, const QRect& geometry)
+{
+    ASSERT_NE(frame.windowHandle(), nullptr);
+    frame.windowHandle()->setGeometry(geometry);
+    QCoreApplication::processEvents();
+}
+
+void SaveScreenshot(vistrel::CMainFrame& frame, const std::string& name)
+{
+    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+    QImage const image = frame.grab().toImage();
+    std::string const file = name + "-" + std::to_string(image.width()) + "x" + std::to_string(image.height()) + ".png";
+    EXPECT_TRUE(image.save(QString(VISTREL_SCREENSHOT_DIR) + "/" + QString::fromStdString(file))) << file;
+}
+
+// The main window starts at its start rectangle on each screen; maximised
+// by the window system it fills the screen, and every part follows: the
+// tool bar spans the width, the client area takes the rest, the monitor
+// stays docked at the client's top left and the project window fills the
+// client below the monitor.
+TEST(MainWindow, FillsTheScreenItIsGiven)
 {
     ProgramHome home;
-    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-    struct Shot {
-        const char* file;
-        vistrel::ScreenInfo screen;
-        bool fill;
-    };
-    const Shot shots[] = {
-        { "mainwindow-1280x800.png", Screen(1280, 800, { 0, 0, 1280, 800 }), false },
-        { "mainwindow-1920x1080.png", Screen(1920, 1080, { 0, 0, 1920, 1040 }), false },
-        { "mainwindow-1920x1080-maximized.png", Screen(1920, 1080, { 0, 0, 1920, 1040 }), true },
-    };
-    for (const Shot& shot : shots) {
-        WithMainWindow(shot.screen, [&](vistrel::CMainFrame& frame) {
-            if (shot.fill)
-                frame.setGeometry(0, 0, 1920, 1040);
+    for (QSize const size : { QSize(1280, 800), QSize(1920, 1080) }) {
+        SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+        vistrel::ScreenInfo const screen = Screen(size.width(), size.height(), { 0, 0, size.width(), size.height() });
+        bool looked = false;
+        WithMainWindow(screen, [&](vistrel::CMainFrame& frame) {
+            looked = true;
+            win::RECT start;
+            int width = 0, height = 0;
+            vistrel::StartWindowRectOf(screen, start, width, height);
+            EXPECT_EQ(frame.geometry(), QRect(start.left, start.top, width, height));
             frame.SetStatusText("Ready");
-            QImage const image = frame.grab().toImage();
-            EXPECT_TRUE(image.save(QString(VISTREL_SCREENSHOT_DIR) + "/" + shot.file)) << shot.file;
+            SaveScreenshot(frame, "mainwindow-start-on-" + std::to_string(size.width()) + "x"
+                                      + std::to_string(size.height()));
+
+            ResizeByWindowSystem(frame, QRect(QPoint(0, 0), size));
+            EXPECT_EQ(frame.geometry(), QRect(QPoint(0, 0), size));
+            int const bar = frame.ToolBar()->Window()->height();
+            EXPECT_GT(bar, 0);
+            EXPECT_EQ(frame.ToolBar()->Window()->geometry(), QRect(0, 0, size.width(), bar));
+            QRect const client(0, bar, size.width(), size.height() - bar);
+            EXPECT_EQ(frame.MdiClient()->geometry(), client);
+            QWidget* monitor = vistrel::Monitor().MonitorWindow();
+            ASSERT_NE(monitor, nullptr);
+            EXPECT_TRUE(monitor->isVisible());
+            EXPECT_EQ(monitor->geometry().topLeft(), client.topLeft()) << "docked at the client's top left";
+            int const below = monitor->geometry().bottom() + 1 - client.top();
+            ASSERT_FALSE(frame.MdiClient()->Children().empty());
+            for (vistrel::CRudMDIChildWnd* child : frame.MdiClient()->Children()) {
+                EXPECT_EQ(child->geometry(), QRect(0, below, client.width(), client.height() - below));
+                EXPECT_NE(dynamic_cast<shell::CRud4View*>(child->View()), nullptr) << "the arranger view";
+                ASSERT_NE(child->View(), nullptr);
+                EXPECT_EQ(child->View()->geometry(), child->rect());
+            }
+            SaveScreenshot(frame, "mainwindow");
+            EXPECT_EQ(frame.grab().size(), size);
         });
+        EXPECT_TRUE(looked);
     }
+}
+
+// Over to the disc workspace and back by the tool buttons: the slideshow
+// workspace stands exactly as it stood, the monitor docked above the
+// project window.
+TEST(MainWindow, WorkspaceRoundTripRestoresTheSlideshowLayout)
+{
+    ProgramHome home;
+    bool looked = false;
+    WithMainWindow(Screen(1920, 1080, { 0, 0, 1920, 1080 }), [&](vistrel::CMainFrame& frame) {
+        looked = true;
+        ResizeByWindowSystem(frame, QRect(0, 0, 1920, 1080));
+        auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
+        ASSERT_NE(bar, nullptr);
+        auto click = [&](int button) {
+            bar->Button(button)->sendMessage(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MAKELPARAM(5, 5));
+            bar->Button(button)->sendMessage(ui::WM_LBUTTONUP, 0, ui::MAKELPARAM(5, 5));
+            QCoreApplication::processEvents();
+        };
+        std::vector<Part> const before = PartsOf(frame);
+        click(3);
+        EXPECT_EQ(frame.GetWorkspace(), 1);
+        EXPECT_FALSE(vistrel::Monitor().MonitorWindow()->isVisible()) << "the disc workspace hides the monitor";
+        click(2);
+        EXPECT_EQ(frame.GetWorkspace(), 0);
+        EXPECT_TRUE(bar->ButtonChecked(2));
+        EXPECT_FALSE(bar->ButtonChecked(3));
+        EXPECT_EQ(PartsOf(frame), before);
+        SaveScreenshot(frame, "mainwindow-after-disc-workspace");
+    });
+    EXPECT_TRUE(looked);
 }
 
 }  // namespace
