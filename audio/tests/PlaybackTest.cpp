@@ -158,6 +158,37 @@ TEST_F(PlaybackTest, SourceCutWhilePlayingEndsThePlayback)
     EXPECT_EQ(unit->buffersAtDevice, 0);
 }
 
+// Closing the unit closes its device, which gives back every buffer it
+// holds; the unit takes those reports at once, so no header waits for an
+// event loop that may not run again (the program is ending): the unit has
+// every buffer back as soon as it is closed, stopped first or still playing.
+class CloseWithoutLoop : public PlaybackTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloseWithoutLoop, HasEveryBufferBack)
+{
+    bool const stopFirst = GetParam();
+    MakeTone(400000);
+    ProjektInfo* p = slideshow->Project();
+    TogglePlayback(p, 0);
+    ASSERT_EQ(ThePlaybackState().playing, 1);
+    Tick(400);
+    PlaybackUnit* unit = PlaybackUnitAt(0);
+    ASSERT_EQ(ThePlaybackState().playing, 1);
+    ASSERT_EQ(unit->buffersAtDevice, Settings().PlayBufferNumber);
+    if (stopFirst) {
+        TogglePlayback(p, 0);
+        ASSERT_EQ(ThePlaybackState().playing, 0);
+    }
+    CloseAllPlaybackUnits();
+    EXPECT_EQ(unit->buffersAtDevice, 0);
+    EXPECT_EQ(unit->state, kUnitClosed);
+    for (int32_t i = 0; i < kUnitSlots; ++i)
+        EXPECT_EQ(unit->headers[i], nullptr) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Playback, CloseWithoutLoop, ::testing::Bool(),
+    [](const auto& info) { return info.param ? std::string("StoppedFirst") : std::string("WhilePlaying"); });
+
 TEST_F(PlaybackTest, StopAtCursorWhileNotPlayingChangesNothing)
 {
     MakeTone(20000);
