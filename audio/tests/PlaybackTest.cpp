@@ -189,6 +189,38 @@ TEST_P(CloseWithoutLoop, HasEveryBufferBack)
 INSTANTIATE_TEST_SUITE_P(Playback, CloseWithoutLoop, ::testing::Bool(),
     [](const auto& info) { return info.param ? std::string("StoppedFirst") : std::string("WhilePlaying"); });
 
+// A marked range played looped, on the file device: each pass is the range
+// from its start, sample for sample, though the range's end falls inside a
+// buffer and the tone does not repeat where the range ends.
+TEST_F(PlaybackTest, LoopedRangeStartsOverExactlyOnTheFileDevice)
+{
+    std::string const wave = PathOf("loop.wav");
+    sound::SetSoundDevicesForTests({ sound::FileSoundDeviceEntry(wave) });
+    MakeTone(100000);
+    ProjektInfo* p = slideshow->Project();
+    p->playbackWord = 0; // the marked range, looped
+    p->markedRange.start = 5000;
+    p->markedRange.end = 25000;
+    int32_t const range = 20000;
+    TogglePlayback(p, 0);
+    ASSERT_EQ(ThePlaybackState().playing, 1);
+    for (int ticks = 0; ThePlayClock().playedSamples < 3 * range && ticks < 1000; ++ticks)
+        Tick();
+    ASSERT_EQ(ThePlaybackState().playing, 1) << "the loop ended by itself";
+    TogglePlayback(p, 0);
+    ASSERT_EQ(ThePlaybackState().playing, 0);
+    CloseAllPlaybackUnits();
+    Deliver();
+
+    std::vector<int16_t> const once = SoxRaw(PathOf("tone.wav"), { "trim", "5000s", "20000s" });
+    ASSERT_EQ(once.size(), size_t(2 * range));
+    std::vector<int16_t> const got = SoxRaw(wave);
+    ASSERT_GE(got.size(), 3 * once.size());
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_TRUE(std::equal(once.begin(), once.end(), got.begin() + std::ptrdiff_t(pass * once.size())))
+            << "pass " << pass;
+}
+
 TEST_F(PlaybackTest, StopAtCursorWhileNotPlayingChangesNothing)
 {
     MakeTone(20000);

@@ -114,9 +114,18 @@ std::vector<int16_t> SoxSamples(const std::string& path)
 }
 
 // The offline mix of [from, to) of the slideshow, through the arrangement
-// mixer in buffers of 4096 frames.
+// mixer in buffers of 4096 frames. The mixer plays the project's marked
+// range: [from, to) is marked while it mixes.
 std::vector<int16_t> OfflineMix(vistrel::ProjektInfo* project, int32_t from, int32_t to)
 {
+    const vistrel::BlockRange marked = project->markedRange;
+    project->markedRange.start = from;
+    project->markedRange.end = to;
+    struct Restore {
+        vistrel::ProjektInfo* project;
+        vistrel::BlockRange marked;
+        ~Restore() { project->markedRange = marked; }
+    } const restore { project, marked };
     constexpr int32_t kFrames = 4096;
     std::vector<int16_t> output(2 * kFrames), trackBuffer(2 * kFrames), objectBuffer(2 * kFrames);
     vistrel::MixUnit unit {};
@@ -156,8 +165,8 @@ int32_t MusicStart(vistrel::ProjektInfo* project)
 // Plays one second of the music, started by `start` as a user starts it, on
 // the file device that writes `played`: the device wrote the offline mix of
 // the same range first. Played once, silence follows and playback ends by
-// itself; played looped, the range starts over until `stop` ends it. The
-// slideshow stays in the storyboard the whole time.
+// itself; played looped, the slideshow plays on as a whole until `stop`
+// ends it. The slideshow stays in the storyboard the whole time.
 void ExpectPlaysTheOfflineMix(vistrel::ProjektInfo* project, const std::string& played,
     const std::function<void()>& start, const std::string& how, const std::function<void()>& stop = {})
 {
@@ -207,15 +216,17 @@ void ExpectPlaysTheOfflineMix(vistrel::ProjektInfo* project, const std::string& 
         EXPECT_TRUE(std::all_of(rest, heard.end(), [](int16_t v) { return v == 0; }));
         return;
     }
-    // Looped: the range begins again right after its end. The second pass
-    // comes out of a source read on from where the first ended, not opened
-    // afresh, and differs from the offline mix by a few steps of rounding.
-    const std::ptrdiff_t again = 2 * (project->rate / 5);
-    ASSERT_GE(heard.end() - rest, again) << "the loop did not start over";
-    int most = 0;
-    for (std::ptrdiff_t i = 0; i < again; ++i)
-        most = std::max(most, std::abs(int(mixed[size_t(i)]) - int(rest[i])));
-    EXPECT_LE(most, 64) << "the second pass is not the range from its start";
+    // Looped from the transport: a slideshow plays as a whole while its
+    // play flags say so, as they do from its making, so the sound goes on
+    // past the marked range's end (the whole slideshow is the loop) exactly
+    // as the offline mix has it there.
+    EXPECT_EQ(project->playbackWord & vistrel::kPlayFlagWhole, vistrel::kPlayFlagWhole);
+    const int32_t more = project->rate / 5;
+    ASSERT_GE(heard.end() - rest, 2 * more) << "the playback stopped at the range's end";
+    const std::vector<int16_t> after = OfflineMix(project, to, to + more);
+    vistrel::ReleaseMixReadPointers();
+    ASSERT_EQ(after.size(), size_t(2 * more));
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), rest)) << "the sound after the range's end is not the slideshow's";
 }
 
 // Presses `key` as the keyboard does: the press and the release go to
