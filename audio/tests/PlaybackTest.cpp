@@ -128,6 +128,39 @@ TEST_F(PlaybackTest, ToggleAfterNaturalEndStartsAgainAndToggleWhilePlayingStops)
     EXPECT_EQ(ThePlaybackState().spaceLatch, kLatchIdle);
 }
 
+// Playback stopped otherwise than by a toggle: by the stop command (the
+// transport's stop), or a file preview stopped. The next toggle (Space)
+// starts the slideshow at once.
+class StoppedOtherwise : public PlaybackTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoppedOtherwise, NextToggleStarts)
+{
+    bool const preview = GetParam();
+    MakeTone(400000);
+    ProjektInfo* p = slideshow->Project();
+    if (preview) {
+        std::FILE* file = std::fopen(PathOf("tone.wav").c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        std::fseek(file, 44, SEEK_SET);
+        ASSERT_EQ(StartSourcePlayback(nullptr, nullptr, kPlayWaveFiles, 2, 16, &file, 1, 44100, 400000), 1);
+    } else {
+        ASSERT_EQ(StartProjektPlayback(p, 0), 1);
+    }
+    ASSERT_EQ(ThePlaybackState().playing, 1);
+    Tick(400);
+    if (preview)
+        StopSourcePlayback();
+    else
+        StopPlayback();
+    ASSERT_EQ(ThePlaybackState().playing, 0);
+    Tick();
+    TogglePlayback(p, 0);
+    EXPECT_EQ(ThePlaybackState().playing, 1) << "the first Space after the stop did nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Playback, StoppedOtherwise, ::testing::Bool(),
+    [](const auto& info) { return info.param ? std::string("PreviewStopped") : std::string("StopCommand"); });
+
 // The track file is cut under a playing slideshow: once a fill cannot read
 // its source (the read error is shown), the playback ends as soon as the
 // buffers still at the device are back, well within a second of sound, and

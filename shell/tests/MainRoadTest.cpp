@@ -184,12 +184,17 @@ void ExpectPlaysTheOfflineMix(vistrel::ProjektInfo* project, const std::string& 
 
     start();
     EXPECT_EQ(vistrel::ThePlaybackState().playing, 1) << "nothing plays";
+    // What is checked after the range when it plays on.
+    const int32_t more = project->rate / 5;
     if (stop) {
-        // The range and a half, then the user stops it.
-        const QDeadlineTimer heard(1500);
-        while (vistrel::ThePlaybackState().playing && !heard.hasExpired())
+        // The user stops it once the device has played the range and what
+        // follows (a loaded machine may take far longer than the sound
+        // lasts; the bound only stops a hung run).
+        const QDeadlineTimer bound(60000);
+        while (vistrel::ThePlaybackState().playing && vistrel::ThePlayClock().playedSamples < (to - from) + more
+            && !bound.hasExpired())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        EXPECT_EQ(vistrel::ThePlaybackState().playing, 1) << "the loop ended by itself";
+        EXPECT_EQ(vistrel::ThePlaybackState().playing, 1) << "the playback ended by itself";
         stop();
     }
     const QDeadlineTimer bound(60000);
@@ -221,7 +226,6 @@ void ExpectPlaysTheOfflineMix(vistrel::ProjektInfo* project, const std::string& 
     // past the marked range's end (the whole slideshow is the loop) exactly
     // as the offline mix has it there.
     EXPECT_EQ(project->playbackWord & vistrel::kPlayFlagWhole, vistrel::kPlayFlagWhole);
-    const int32_t more = project->rate / 5;
     ASSERT_GE(heard.end() - rest, 2 * more) << "the playback stopped at the range's end";
     const std::vector<int16_t> after = OfflineMix(project, to, to + more);
     vistrel::ReleaseMixReadPointers();
@@ -471,6 +475,10 @@ TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
             EXPECT_EQ(transport->geometry().left(), monitor->geometry().left());
             EXPECT_EQ(transport->geometry().top(), monitor->geometry().bottom() + 1);
             EXPECT_EQ(transport->ControlCount(), 4);
+            // The project window lies below the transport, uncovered.
+            auto* projectWindow = static_cast<QWidget*>(project->frameWindow);
+            ASSERT_NE(projectWindow, nullptr);
+            EXPECT_EQ(projectWindow->mapTo(&frame, QPoint(0, 0)).y(), transport->geometry().bottom() + 1);
             QCoreApplication::processEvents();
             EXPECT_TRUE(transport->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/main-road-transport.png"));
             EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/main-road-with-transport.png"));
