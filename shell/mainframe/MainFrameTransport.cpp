@@ -58,4 +58,11 @@ shell::CTransport* ShowMainTransportWindow(CMainFrame* frame)
     return shell::ShowTransportWindow(s_host);
 }
 
+int MainTransportHeight(const CMainFrame* frame)
+{
+    if (!frame || s_host.frame != frame || s_host.skin.background.IsEmpty())
+        return 0;
+    return int(s_host.skin.background.GetHeight() * s_host.ScaleY() + 0.5);
+}
+
 }  // namespace vistrel

@@ -20,4 +20,9 @@ class CMainFrame;
 /// when there is none (no frame, or its set-up failed).
 shell::CTransport* ShowMainTransportWindow(CMainFrame* frame);
 
+/// The height the transport takes below the docked monitor of `frame`: its
+/// background piece's height at the screen's y scale, rounded; 0 while
+/// `frame` has no transport piece.
+int MainTransportHeight(const CMainFrame* frame);
+
 }  // namespace vistrel
