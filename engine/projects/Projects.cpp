@@ -334,6 +334,7 @@ void DeleteProjekt(ProjektInfo* project)
     // pages are written back (by the save below) and the tracks are freed.
     for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node))
         Audio().ReleaseTrackReadPointers(AsTrack(node));
+    Audio().ForgetProjekt(project);
     const int32_t trackCount = project->trackCount;
     if (project->kind == kProjektWave && (project->sampleFlags & kSampleInFile) && trackCount > 0)
         Editing().SaveProjekt(project, 0);

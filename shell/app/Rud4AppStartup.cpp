@@ -22,6 +22,7 @@
 #include "shell/app/CommandLineOpen.h"
 #include "shell/documents/DocTemplate.h"
 #include "shell/app/HelpViewer.h"
+#include "shell/mainframe/MainFrameTransport.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/DockedMonitorInstallation.h"
 #include "shell/documents/OpenFiles.h"
@@ -233,6 +234,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     Monitor().ToggleVideoMonitor(false);
     Playback().SelectOutput((Settings().Flags2 & 0x20) != 0);
     WriteIniInt("Special", "NormalAbort", 0);
+    ShowMainTransportWindow(run.frame.get());
 
     switch (CommandLineActionOf(arguments)) {
     case CommandLineAction::NewSlideshow:

@@ -94,6 +94,15 @@ private:
     void OnEraseBkgnd(gdi::DeviceContext& dc);
     void OnDraw(gdi::DeviceContext& dc);
     void OnActivated(bool focus);
+    /// A key down (virtual key, the key flags of the message's high word);
+    /// true when the view took the key.
+    bool OnKeyDown(int key, uint32_t flags);
+    /// Space, and Up without Ctrl, start or stop playback unless repeated.
+    /// True for the keys it owns.
+    bool PlaybackKeys(vistrel::ProjektInfo* project, int key, uint32_t flags);
+    /// The looped playback command: plays the range from the start marker
+    /// over and over; while something plays it stops at the play cursor.
+    void LoopedPlayback(vistrel::ProjektInfo* project);
     void OnLButtonDown(int x, int y);
     void OnLButtonUp();
     void OnMouseMove(int x, int y);

@@ -1,4 +1,5 @@
 #include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainFrameTransport.h"
 
 #include "controls/BeautyDialog.h"
 #include "controls/SkinFiles.h"
@@ -372,7 +373,11 @@ void CMainFrame::ArrangeChildWindows(bool arrangeProjects, bool, bool layoutMoni
         FileManager().LayoutFileManager(*this);
     if (arrangeProjects && m_workspace != 1 && m_mdiClient) {
         win::RECT const monitor = Monitor().CalcDockedMonitorRect();
-        win::RECT client { 0, monitor.bottom, m_mdiClient->width(), m_mdiClient->height() };
+        // Below the docked monitor lies the transport: the project windows
+        // start below both.
+        bool const docked = monitor.bottom > monitor.top;
+        int const top = docked ? monitor.bottom + MainTransportHeight(this) : 0;
+        win::RECT client { 0, top, m_mdiClient->width(), m_mdiClient->height() };
         for (ProjektInfo* project : OpenProjekts())
             if (auto* frame = static_cast<CRudMDIChildWnd*>(project->frameWindow))
                 Monitor().LayoutArrangementWindow(project, *frame, client);
