@@ -5,6 +5,7 @@
 #include "editing/PictureClippingCommands.h"
 #include "editing/PictureEffectCommands.h"
 #include "editing/RubberCurveEditing.h"
+#include "editing/VideoFrameStep.h"
 #include "editing/RasterCommands.h"
 #include "editing/SaveProjektAs.h"
 #include "editing/Rud4Doc.h"
@@ -163,6 +164,7 @@ namespace {
     void PictureEffectToggle(CRud4Doc&, ProjektInfo* p, uint32_t id) { TogglePictureEffect(p, id); }
     void PictureMovement(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureMovementCommand(p, id); }
     void VolumeCurve(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleVolumeCurve(p); }
+    void VideoFrameStepCommand(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepStartByVideoFrame(p, id == 33395 ? 1 : -1); }
     void SplitAtStart(CRud4Doc&, ProjektInfo* p, uint32_t) { SplitSelectedAtStart(p); }
     void SplitAtEnd(CRud4Doc&, ProjektInfo* p, uint32_t) { SplitSelectedAtEnd(p); }
     void OwnStretch(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleOwnStretch(p); }
@@ -450,7 +452,7 @@ namespace {
             { 33063, 33063, nullptr, kMarkerCommands },
             { 33310, 33312, nullptr, kMarkerCommands },
             { 33316, 33316, nullptr, kMarkerCommands },
-            { 33394, 33395, nullptr, kMarkerCommands },
+            { 33394, 33395, VideoFrameStepCommand, nullptr },
             { 33466, 33467, nullptr, kMarkerCommands },
             { 33646, 33646, nullptr, kMarkerCommands },
             { 33650, 33650, nullptr, kMarkerCommands },

@@ -6,6 +6,8 @@
 #include "editing/EffectParameters.h"
 #include "editing/PictureEffectCommands.h"
 #include "editing/RubberCurveEditing.h"
+#include "editing/VideoFrameStep.h"
+#include "editing/Markers.h"
 #include "editing/EditingServices.h"
 #include "editing/ObjectDrag.h"
 #include "editing/PlaceSources.h"
@@ -25,6 +27,7 @@
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/EditingService.h"
+#include "engine/services/PicturesService.h"
 #include "engine/services/VideoService.h"
 #include "platform/ui/ScriptedRequesters.h"
 
@@ -482,6 +485,44 @@ namespace {
         EXPECT_TRUE(doc->OnCmdMsg(33882, 0));
         EXPECT_TRUE(IsRubberCurveOn(e, 8));
         EXPECT_GT(show->undoCount, undoBefore);
+    }
+
+    // A video source that reports 25 frames per second.
+    class TwentyFiveFrames : public PicturesService {
+    public:
+        bool GetVideoStreamInfo(const ProjektInfo&, ProjektStreamInfo& info) override
+        {
+            info.rate = 25.0;
+            return true;
+        }
+    };
+
+    TEST_F(PictureCommandsTest, VideoFrameStepsStopAtZeroAndFollowDoubleSpeed)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        show->markedRange.start = 100;
+        if (!FindCursorEntry(show, "S"))
+            NewCursorEntry(show, 100, "S", nullptr);
+        EXPECT_TRUE(doc->OnCmdMsg(33394, 0)); // back by 44100 / 25 = 1764
+        EXPECT_EQ(show->markedRange.start, 0);
+        EXPECT_EQ(GetCursorEntryPos(show, "S"), 0);
+        EXPECT_TRUE(doc->OnCmdMsg(33395, 0));
+        EXPECT_EQ(show->markedRange.start, 1764);
+        EXPECT_EQ(GetCursorEntryPos(show, "S"), 1764);
+
+        TwentyFiveFrames video;
+        RegisterPicturesService(&video);
+        ProjektInfo source {};
+        PlayListEntry* e = PlacePicture(show, kSampleVideo);
+        e->sourceProjekt = &source;
+        EXPECT_EQ(VideoFrameStep(show, e), 1764);
+        SetObjectEffectOn(e, 57); // "Douple Speed"
+        EXPECT_EQ(VideoFrameStep(show, e), 882);
+        EXPECT_TRUE(doc->OnCmdMsg(33395, 0));
+        EXPECT_EQ(show->markedRange.start, 1764 + 882);
+        e->sourceProjekt = nullptr;
+        RegisterPicturesService(nullptr);
     }
 
 } // namespace
