@@ -3,6 +3,9 @@
 
 #include "editing/DocumentWindowService.h"
 #include "editing/PictureClippingCommands.h"
+#include "editing/PictureEffectCommands.h"
+#include "editing/RubberCurveEditing.h"
+#include "editing/VideoFrameStep.h"
 #include "editing/RasterCommands.h"
 #include "editing/SaveProjektAs.h"
 #include "editing/Rud4Doc.h"
@@ -157,6 +160,11 @@ namespace {
     }
 
     void PictureClipping(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureClippingCommand(p, id); }
+    void ResetVideoEffects(CRud4Doc&, ProjektInfo* p, uint32_t) { ResetPictureEffects(p, false); }
+    void PictureEffectToggle(CRud4Doc&, ProjektInfo* p, uint32_t id) { TogglePictureEffect(p, id); }
+    void PictureMovement(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureMovementCommand(p, id); }
+    void VolumeCurve(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleVolumeCurve(p); }
+    void VideoFrameStepCommand(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepStartByVideoFrame(p, id == 33395 ? 1 : -1); }
     void SplitAtStart(CRud4Doc&, ProjektInfo* p, uint32_t) { SplitSelectedAtStart(p); }
     void SplitAtEnd(CRud4Doc&, ProjektInfo* p, uint32_t) { SplitSelectedAtEnd(p); }
     void OwnStretch(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleOwnStretch(p); }
@@ -273,6 +281,14 @@ namespace {
     {
         s.check = IsPictureClippingChecked(p, id) ? 1 : 0;
     }
+    void ResetEffectsRule(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
+    {
+        s.enabled = CanResetPictureEffects(p);
+    }
+    void PictureEffectRule(CRud4Doc&, ProjektInfo* p, uint32_t id, CommandState& s)
+    {
+        s.check = IsPictureEffectChecked(p, id) ? 1 : 0;
+    }
 
     // The commands, in the order the document's table keeps them.
     const std::vector<DocumentCommandEntry>& Commands()
@@ -347,18 +363,19 @@ namespace {
             { 33641, 33641, nullptr, kPictureEffects },
             { 33658, 33658, nullptr, kEffects },
             { 33622, 33622, nullptr, kEffects },
-            { 33505, 33505, nullptr, kPictureEffects },
+            { 33505, 33505, ResetVideoEffects, nullptr },
             { 33354, 33354, nullptr, kEffects },
             { 33195, 33195, nullptr, kDialogs },
             { 33747, 33747, nullptr, kTitles },
-            { 33755, 33756, nullptr, kEffects },
+            { 33755, 33755, nullptr, kEffects },
+            { 33756, 33756, VolumeCurve, nullptr },
             { 33536, 33536, nullptr, kPictureEffects },
             { 33642, 33642, nullptr, kPictureEffects },
             { 33649, 33649, nullptr, kEffects },
             { 33651, 33652, nullptr, kEffects },
             { 33865, 33869, PictureClipping, nullptr },
-            { 33880, 33889, nullptr, kPictureEffects },
-            { 33763, 33770, nullptr, kPictureEffects },
+            { 33880, 33899, PictureMovement, nullptr },
+            { 33763, 33770, PictureEffectToggle, nullptr },
             { 33530, 33530, Fades, nullptr },
             { 33125, 33125, nullptr, kOfflineAudio },
             { 3020, 3028, nullptr, kOfflineAudio },
@@ -435,7 +452,7 @@ namespace {
             { 33063, 33063, nullptr, kMarkerCommands },
             { 33310, 33312, nullptr, kMarkerCommands },
             { 33316, 33316, nullptr, kMarkerCommands },
-            { 33394, 33395, nullptr, kMarkerCommands },
+            { 33394, 33395, VideoFrameStepCommand, nullptr },
             { 33466, 33467, nullptr, kMarkerCommands },
             { 33646, 33646, nullptr, kMarkerCommands },
             { 33650, 33650, nullptr, kMarkerCommands },
@@ -575,6 +592,8 @@ namespace {
             { 33470, 33471, SplitRule, false },
             { 33530, 33530, FadesRule, false },
             { 33865, 33869, ClippingRule, false },
+            { 33505, 33505, ResetEffectsRule, false },
+            { 33763, 33770, PictureEffectRule, false },
         };
         return table;
     }

@@ -1,5 +1,6 @@
 #include "video/RenderServices.h"
 
+#include "editing/RubberCurveEditing.h"
 #include "imaging/ObjectPictures.h"
 
 #include "imaging/VideoFrameCache.h"
@@ -8,8 +9,6 @@
 #include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
-#include "engine/projects/RubberCurves.h"
-#include "engine/projects/RubberListEntry.h"
 #include "engine/services/VideoService.h"
 #include "imaging/PictureFitting.h"
 #include "imaging/PictureLoader.h"
@@ -164,22 +163,7 @@ void LayerEffects::ReleaseTransitionState(SampleInfo*, int32_t, bool) {}
 
 int32_t RenderHost::CurveValue(PlayListEntry& object, int key, int32_t time)
 {
-    RubberCurve* curve = FindRubberCurve(&object, key, false);
-    if (!curve)
-        return 0;
-    int64_t const position = int64_t(object.sourceStart) + time - object.start;
-    const RubberListEntry* previous = nullptr;
-    for (ListNode* n = FirstNode(&curve->points); n; n = NextNode(n)) {
-        const auto* point = reinterpret_cast<const RubberListEntry*>(n);
-        if (point->position >= position) {
-            if (!previous || point->position == previous->position)
-                return point->value;
-            double const t = double(position - previous->position) / double(point->position - previous->position);
-            return int32_t(std::lround(previous->value + t * (point->value - previous->value)));
-        }
-        previous = point;
-    }
-    return previous ? previous->value : 0;
+    return GetRubberValueAt(&object, time, key);
 }
 
 void RenderHost::CalcTrackCrossfades(SampleInfo*) {}

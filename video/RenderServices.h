@@ -96,9 +96,9 @@ class RenderHost {
 public:
     virtual ~RenderHost() = default;
     /// The value (-32768..32767) of the object's curve for parameter `key`
-    /// at project time `time`. The default interpolates linearly between the
-    /// curve's points (positions in source samples: source start plus the
-    /// offset into the object), holding the end values; 0 without points.
+    /// at project time `time`. The default is the arrangement's own curve
+    /// lookup (GetRubberValueAt): linear between the points, the end values
+    /// held, the parameter's default without points.
     virtual int32_t CurveValue(PlayListEntry& object, int key, int32_t time);
     /// Recomputes the track's automatic fades from its overlaps. Default:
     /// the fades stay as stored.
