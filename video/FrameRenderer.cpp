@@ -1,4 +1,5 @@
 #include "video/FrameRenderer.h"
+#include "video/transitions/TransitionDrop.h"
 
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
@@ -454,6 +455,11 @@ public:
     bool IsPictureClippingActive(const PlayListEntry* object, int32_t index) override
     {
         return OnUpdateClippingCommand(object, index);
+    }
+    int32_t ApplyTransitionFile(ProjektInfo* slideshow, PlayListEntry* target, const std::string& path,
+        int32_t typeId) override
+    {
+        return ApplyDroppedTransitionFile(slideshow, target, path, typeId);
     }
 };
 
