@@ -1,6 +1,8 @@
 #include "media/ovv/JpegVideoStream.h"
 
 #include "media/ovv/tests/OvvTestFiles.h"
+#include "media/registry/FileImportController.h"
+#include "platform/com/Guid.h"
 #include "platform/ByteOrder.h"
 #include "platform/testing/TestMain.h"
 
@@ -203,6 +205,34 @@ namespace {
         std::vector<uint8_t> const bytes = ReadBytes(path);
         EXPECT_EQ(LoadLe64(&bytes[kFrameCountAt]), 1u);
         EXPECT_EQ(TableAt(bytes) + 16, bytes.size());
+    }
+
+    TEST(JpegVideoStream, RegistryHandsOwnFormatFilesToThisReader)
+    {
+        testing::TempDir dir;
+        std::string const path = (dir / "r.ovv").string();
+        ASSERT_TRUE(ovvtest::WriteNumberedFrames(path, { 0, 1 }));
+        CreateImportController();
+        win::GUID id;
+        EXPECT_EQ(ImportController()->FindModuleForFile(path.c_str(), &id, 0), 45);
+        EXPECT_EQ(win::GuidToString(id), "{4D50CF6F-1664-46D9-B3AB-DC3267F3A024}");
+        DestroyImportController();
+    }
+
+    TEST(JpegVideoStream, MaskedFramesAreUnmasked)
+    {
+        // Written by an outside script: two 16 x 8 frames, every whole word
+        // stored XOR 0x5A5AA5A5, a masking record before the frame list.
+        std::string const path = std::string(VISTREL_SOURCE_DIR) + "/fuzz/seeds/ovv/masked.ovv";
+        Reader reader(path);
+        ASSERT_EQ(reader.stream->Start(2, 0, 0), win::S_OK);
+        VideoStreamInfo info;
+        ASSERT_EQ(reader.stream->GetInfo(&info), win::S_OK);
+        EXPECT_EQ(info.sourceFlags, 0x100u);
+        EXPECT_NEAR(reader.Red(0), 200, 8);
+        EXPECT_NEAR(reader.Red(40), 10, 8);
+        EXPECT_NEAR(reader.Red(0), 200, 8) << "read again: unmasked from the file's bytes, not twice";
+        reader.stream->Stop();
     }
 
 } // namespace
