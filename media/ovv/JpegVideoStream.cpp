@@ -235,9 +235,14 @@ win::HRESULT CJpegVideoStream::Stop()
     return win::S_OK;
 }
 
-int64_t CJpegVideoStream::EndTime() const
+bool CJpegVideoStream::EndTime(int64_t& out) const
 {
-    return int64_t(double(m_header.frameCount) / m_header.framesPerSecond * 1000.0);
+    // A rate the file gives may put the end beyond any time there is.
+    double const end = double(m_header.frameCount) / m_header.framesPerSecond * 1000.0;
+    if (!(end >= 0.0 && end < 9.2e18))
+        return false;
+    out = int64_t(end);
+    return true;
 }
 
 win::HRESULT CJpegVideoStream::GetTimeRange(win::DWORD which, win::DWORD timeFormat, int64_t* result)
@@ -252,10 +257,8 @@ win::HRESULT CJpegVideoStream::GetTimeRange(win::DWORD which, win::DWORD timeFor
         *result = 0;
         return win::S_OK;
     }
-    if (which == kRangeEnd) {
-        *result = EndTime();
-        return win::S_OK;
-    }
+    if (which == kRangeEnd)
+        return EndTime(*result) ? win::S_OK : win::E_FAIL;
     return win::E_FAIL;
 }
 
@@ -303,7 +306,8 @@ win::HRESULT CJpegVideoStream::GetFrame(win::DWORD timeFormat, int64_t* time, in
     if (!(position >= 0.0) || position >= double(UINT64_MAX))
         return win::E_FAIL;
     uint64_t number = uint64_t(position);
-    if (number == m_header.frameCount && *time == EndTime() && number > 0)
+    int64_t end = 0;
+    if (number == m_header.frameCount && EndTime(end) && *time == end && number > 0)
         number = m_header.frameCount - 1;
     if (number >= m_header.frameCount)
         return win::E_FAIL;

@@ -75,7 +75,8 @@ private:
     /// Reads the chunk of slot `slot` (or the nearest earlier non-empty one)
     /// into the frame buffer; its JPEG bytes in `jpeg` and `jpegBytes`.
     bool ReadFrameChunk(uint64_t slot, const uint8_t*& jpeg, uint64_t& jpegBytes);
-    int64_t EndTime() const;
+    /// The end in milliseconds; false when it lies beyond 64 bits.
+    bool EndTime(int64_t& out) const;
 
     bool m_fieldMode = false;
     std::string m_fileName;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -86,6 +87,28 @@ namespace {
         EXPECT_EQ(reader.stream->Stop(), win::S_OK);
         EXPECT_EQ(reader.Red(0, &result), -1);
         EXPECT_EQ(result, win::OLE_E_ADVF) << "released at the last stop";
+    }
+
+    TEST(JpegVideoStream, ARateThatPutsTheEndBeyondAnyTimeFails)
+    {
+        // Found by the fuzz target: 1e-300 frames per second.
+        testing::TempDir dir;
+        std::string const path = (dir / "slow.ovv").string();
+        ASSERT_TRUE(ovvtest::WriteNumberedFrames(path, { 0, 1 }));
+        std::vector<uint8_t> bytes = ReadBytes(path);
+        double const rate = 1e-300;
+        uint64_t bits;
+        std::memcpy(&bits, &rate, 8);
+        StoreLe64(&bytes[40 + 40], bits);
+        WriteBytes(path, bytes);
+        Reader reader(path);
+        int64_t end = 0;
+        EXPECT_EQ(reader.stream->GetTimeRange(2, 2, &end), win::E_FAIL);
+        ASSERT_EQ(reader.stream->Start(2, 0, 0), win::S_OK);
+        win::HRESULT result = win::S_OK;
+        EXPECT_NEAR(reader.Red(0, &result), RedOf(0), 8);
+        EXPECT_NEAR(reader.Red(int64_t(1) << 62, &result), RedOf(0), 8) << "still within the first frame";
+        reader.stream->Stop();
     }
 
     TEST(JpegVideoStream, RepeatSlotsShowTheFrameBefore)
