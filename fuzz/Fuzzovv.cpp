@@ -24,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         double const rate = reader->Header().framesPerSecond;
         uint64_t const slots = std::min<uint64_t>(reader->Header().frameCount, 256);
         for (uint64_t k = 0; k <= slots; ++k) {
-            int64_t time = int64_t(double(k) * 1000.0 / rate);
+            double const at = double(k) * 1000.0 / rate;
+            if (!(at >= 0.0 && at < 9.2e18))
+                break;
+            int64_t time = int64_t(at);
             vistrel::PackedDIB* frame = nullptr;
             reader->GetFrame(vistrel::kTimeFormatMs, &time, nullptr, &frame, 0, 0);
         }
