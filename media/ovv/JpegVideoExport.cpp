@@ -1,6 +1,12 @@
 #include "media/ovv/JpegVideoExport.h"
 
+#include "engine/core/FileIO.h"
 #include "engine/core/Paths.h"
+#include "engine/projectfile/LoadSave.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/services/EditingService.h"
+#include "engine/wave/SoundImport.h"
+#include "media/wave/ACMExport.h"
 #include "platform/AtomicWrite.h"
 #include "platform/ByteOrder.h"
 
@@ -26,7 +32,8 @@ namespace {
 } // namespace
 
 CJpegVideoExport::CJpegVideoExport(uint32_t headerFlags)
-    : m_headerFlags(headerFlags)
+    : m_audio(CreateACMExporter())
+    , m_headerFlags(headerFlags)
 {
 }
 
@@ -331,11 +338,38 @@ win::HRESULT CJpegVideoExport::Close()
     }
     m_temporaryName.clear();
     if (m_audio && !m_noAudio) {
+        std::string wave;
+        GetACMExportFileName(m_audio, &wave);
         win::HRESULT const audio = m_audio->Close();
         if (result == win::S_OK)
             result = audio;
+        if (audio == win::S_OK && m_audio->TargetFormat().wFormatTag == 1)
+            WriteSoundtrackProjekt(wave);
     }
     return result;
+}
+
+void CJpegVideoExport::WriteSoundtrackProjekt(const std::string& wave) const
+{
+    // An HD project beside the sound that names the video, so that the
+    // sound opens as the soundtrack of this video.
+    ProjektInfo* project = OpenPreviewProjekt(wave, false);
+    if (!project)
+        return;
+    std::string const video = m_fileName.string();
+    std::memset(project->soundtrackPath, 0, sizeof project->soundtrackPath);
+    std::memcpy(project->soundtrackPath, video.data(), std::min(video.size(), sizeof project->soundtrackPath - 1));
+    project->projektFlags |= kProjektHoldsSoundtrack | kProjektUserFiles;
+    std::string hdp = wave;
+    SetExtHDP(hdp, true);
+    if (win::HMMIO file = MioOpen(hdp, win::MMIO_CREATE | win::MMIO_READWRITE, true)) {
+        int32_t const flags = project->projektFlags;
+        project->projektFlags &= ~kProjektReadOnly;
+        WriteHDProjekt(project, hdp, file, 0);
+        project->projektFlags = flags;
+        MioClose(file);
+    }
+    Editing().CloseProjekt(project);
 }
 
 void CJpegVideoExport::CloseFiles()

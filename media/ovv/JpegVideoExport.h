@@ -8,9 +8,10 @@
 // gives up trailing frames until the frame table fits in their place and
 // cuts the file after the table, so that what was written still plays.
 //
-// The sound of an export goes to a wave file beside the video through an
-// audio writer; this writer has none yet (see m_audio), so an export of this
-// kind is video only.
+// The sound of an export goes to a wave file beside the video, named like
+// it with ".WAV", through the compressed wave writer (16-bit PCM unless
+// another format was chosen); a PCM sound file gets an HD project file
+// ".HDP" that names the video, so that it opens as the video's soundtrack.
 // Thread: the render loop's (the user-interface thread).
 
 #include "media/interfaces/ExportInterfaces.h"
@@ -24,6 +25,8 @@
 #include <vector>
 
 namespace vistrel {
+
+class CACMExport;
 
 /// Open's answer when the file cannot be made (E_ACCESSDENIED).
 constexpr win::HRESULT kAccessDenied = win::HRESULT(0x80070005u);
@@ -76,6 +79,7 @@ protected:
 
 private:
     void DropSlotsForFrameTable();
+    void WriteSoundtrackProjekt(const std::string& wave) const;
 
     enum : uint32_t { kConfigured = 1, kOpen = 2, kConfiguredToo = 8 };
     uint32_t m_stateFlags = 0;
@@ -97,7 +101,7 @@ private:
     OvvChunk m_frameList;
     JpegCodecState m_codec;
     bool m_writeFailed = false;
-    IOVVideoExport* m_audio = nullptr; ///< the wave writer of the sound; none yet
+    CACMExport* m_audio = nullptr; ///< the wave writer of the sound, one reference
     uint32_t m_headerFlags = 0;
     bool m_noAudio = false;
 };

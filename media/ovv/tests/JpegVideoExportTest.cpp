@@ -2,6 +2,8 @@
 
 #include "media/ovv/JpegVideoStream.h"
 #include "media/ovv/tests/OvvTestFiles.h"
+#include "engine/core/EngineState.h"
+#include "engine/wave/MediaOpen.h"
 #include "platform/ByteOrder.h"
 #include "platform/testing/TestMain.h"
 
@@ -195,6 +197,54 @@ namespace {
         EXPECT_EQ(reader->GetFrame(2, &beyond, nullptr, &none, 0, 0), win::E_FAIL);
         reader->Stop();
         reader->Release();
+    }
+
+    TEST(JpegVideoExport, SoundGoesToAWaveFileWithItsSoundtrackProject)
+    {
+        ASSERT_EQ(InitEngine(), 1);
+        testing::TempDir dir;
+        std::string const path = (dir / "show.ovv").string();
+        CJpegVideoExport* writer = ovvtest::ConfiguredWriter(32, 32, 25.0);
+        ASSERT_NE(writer, nullptr);
+        WAVEFORMATEX pcm;
+        pcm.wFormatTag = 1;
+        pcm.nChannels = 2;
+        pcm.nSamplesPerSec = 44100;
+        pcm.nBlockAlign = 4;
+        pcm.nAvgBytesPerSec = 44100 * 4;
+        pcm.wBitsPerSample = 16;
+        ASSERT_EQ(writer->SetAudioFormat(&pcm, 0), win::S_OK);
+        ASSERT_EQ(writer->Open(path.c_str(), nullptr, 0, &pcm, 0), win::S_OK);
+        std::vector<int16_t> block(1764 * 2, 1000);
+        PackedDIB* frame = ovvtest::SolidFrame(32, 32, 9, 9, 9);
+        for (int k = 0; k < 25; ++k) {
+            EXPECT_EQ(writer->WriteVideoFrame(4, k, frame, nullptr), win::S_OK);
+            int32_t taken = 0;
+            EXPECT_EQ(writer->WriteAudio(4, k * 1764, block.data(), 1764, &taken), win::S_OK);
+            EXPECT_EQ(taken, 1764 * 4);
+        }
+        FreeFrameDIB(frame);
+        EXPECT_EQ(writer->Close(), win::S_OK);
+        writer->Release();
+
+        std::string const wave = (dir / "show.WAV").string();
+        std::string out;
+        ASSERT_EQ(testing::RunProgram({ "ffprobe", "-v", "error", "-show_entries",
+                                          "stream=codec_name,sample_rate,channels:stream=duration_ts", "-of",
+                                          "csv=p=0", wave },
+                      &out),
+            0);
+        EXPECT_EQ(out, "pcm_s16le,44100,2,44100\n") << "one second of sound";
+        EXPECT_EQ(ReadHDProjektHeader((dir / "show.HDP").string()), 1) << "the project names the video";
+        ExitEngine();
+    }
+
+    TEST(JpegVideoExport, WithoutSoundNoWaveFileAndNoProject)
+    {
+        testing::TempDir dir;
+        ASSERT_TRUE(ovvtest::WriteNumberedFrames((dir / "silent.ovv").string(), { 0, 1 }));
+        EXPECT_FALSE(std::filesystem::exists(dir / "silent.WAV"));
+        EXPECT_FALSE(std::filesystem::exists(dir / "silent.HDP"));
     }
 
 } // namespace
