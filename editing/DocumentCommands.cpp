@@ -7,6 +7,7 @@
 #include "editing/Rud4Doc.h"
 #include "editing/SelectionCommands.h"
 #include "editing/TrackObjects.h"
+#include "editing/WindowCommands.h"
 #include "engine/core/Messages.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ObjectQueries.h"
@@ -303,7 +304,7 @@ namespace {
             { 33061, 33061, nullptr, kDialogs },
             { 33596, 33596, nullptr, kDialogs },
             { 22758, 22758, Nothing, nullptr },
-            { 33701, 33703, nullptr, kWindowCommands },
+            { 33701, 33703, WebLinkCommand, nullptr },
             { 33597, 33597, nullptr, kDialogs },
             // Edit commands.
             { 32968, 32969, Undo, nullptr },
@@ -389,17 +390,17 @@ namespace {
             // Window, view and interface commands.
             { 33271, 33271, nullptr, kWindowCommands },
             { 33301, 33301, TransportDisplay, nullptr },
-            { 33587, 33587, nullptr, kWindowCommands },
-            { 59399, 59399, nullptr, kWindowCommands },
-            { 33798, 33798, nullptr, kWindowCommands },
-            { 33588, 33588, nullptr, kWindowCommands },
+            { 33587, 33587, WindowLayoutCommand, nullptr },
+            { 59399, 59399, WindowLayoutCommand, nullptr },
+            { 33798, 33798, WindowLayoutCommand, nullptr },
+            { 33588, 33588, WindowLayoutCommand, nullptr },
             { 33578, 33578, nullptr, kWindowCommands },
             { 33079, 33079, nullptr, kZoom },
-            { 33799, 33799, nullptr, kWindowCommands },
-            { 33789, 33789, nullptr, kWindowCommands },
-            { 33473, 33473, nullptr, kWindowCommands },
-            { 33576, 33576, nullptr, kWindowCommands },
-            { 33489, 33489, nullptr, kWindowCommands },
+            { 33799, 33799, InterfaceCommand, nullptr },
+            { 33789, 33789, InterfaceCommand, nullptr },
+            { 33473, 33473, InterfaceCommand, nullptr },
+            { 33576, 33576, InterfaceCommand, nullptr },
+            { 33489, 33489, InterfaceCommand, nullptr },
             { 33504, 33504, nullptr, kWindowCommands },
             { 33565, 33565, nullptr, kWindowCommands },
             { 33321, 33321, nullptr, kWindowCommands },
@@ -572,6 +573,14 @@ namespace {
             { 33470, 33471, SplitRule, false },
             { 33530, 33530, FadesRule, false },
             { 33865, 33869, ClippingRule, false },
+            { 33587, 33587, WindowLayoutRule, false },
+            { 59399, 59399, WindowLayoutRule, false },
+            { 33588, 33588, WindowLayoutRule, false },
+            { 33789, 33789, InterfaceRule, false },
+            { 33473, 33473, InterfaceRule, false },
+            { 33576, 33576, InterfaceRule, false },
+            { 33489, 33489, InterfaceRule, false },
+            { 33701, 33703, WebLinkRule, false },
         };
         return table;
     }
