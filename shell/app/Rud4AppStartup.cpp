@@ -21,6 +21,7 @@
 #include "shell/app/HelpViewer.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/DockedMonitorInstallation.h"
+#include "shell/services/DocumentWindowInstallation.h"
 #include "shell/documents/OpenFiles.h"
 #include "shell/services/PlaybackInstallation.h"
 #include "shell/services/SubsystemServices.h"
@@ -200,6 +201,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     RegisterMainFrameStatusService(run.frame.get());
     InstallArranger(run.frame.get());
     InstallDockedMonitor(run.frame.get());
+    InstallDocumentWindows(run.frame.get());
 
     CreateImportController();
     if (!CheckScreenSize(run.frame->ScreenBitsPerPixel()))
@@ -256,6 +258,7 @@ int CRud4App::ExitInstance(int loopCode)
     // A start that ended early may have left the splash up.
     CSplashWnd::HideSplash();
     SetDocumentFrameFactory(nullptr);
+    InstallDocumentWindows(nullptr);
     InstallArranger(nullptr);
     InstallDockedMonitor(nullptr);
     RegisterMainFrameStatusService(nullptr);
