@@ -11,6 +11,7 @@
 #include "editing/Rud4Doc.h"
 #include "editing/SelectionCommands.h"
 #include "editing/TrackObjects.h"
+#include "editing/WindowCommands.h"
 #include "editing/ZoomCommands.h"
 #include "engine/core/Messages.h"
 #include "engine/core/ProgramSettings.h"
@@ -322,7 +323,7 @@ namespace {
             { 33061, 33061, nullptr, kDialogs },
             { 33596, 33596, nullptr, kDialogs },
             { 22758, 22758, Nothing, nullptr },
-            { 33701, 33703, nullptr, kWindowCommands },
+            { 33701, 33703, WebLinkCommand, nullptr },
             { 33597, 33597, nullptr, kDialogs },
             // Edit commands.
             { 32968, 32969, Undo, nullptr },
@@ -409,17 +410,17 @@ namespace {
             // Window, view and interface commands.
             { 33271, 33271, nullptr, kWindowCommands },
             { 33301, 33301, TransportDisplay, nullptr },
-            { 33587, 33587, nullptr, kWindowCommands },
-            { 59399, 59399, nullptr, kWindowCommands },
-            { 33798, 33798, nullptr, kWindowCommands },
-            { 33588, 33588, nullptr, kWindowCommands },
+            { 33587, 33587, WindowLayoutCommand, nullptr },
+            { 59399, 59399, WindowLayoutCommand, nullptr },
+            { 33798, 33798, WindowLayoutCommand, nullptr },
+            { 33588, 33588, WindowLayoutCommand, nullptr },
             { 33578, 33578, nullptr, kWindowCommands },
             { 33079, 33079, Zoom, nullptr },
-            { 33799, 33799, nullptr, kWindowCommands },
-            { 33789, 33789, nullptr, kWindowCommands },
-            { 33473, 33473, nullptr, kWindowCommands },
-            { 33576, 33576, nullptr, kWindowCommands },
-            { 33489, 33489, nullptr, kWindowCommands },
+            { 33799, 33799, InterfaceCommand, nullptr },
+            { 33789, 33789, InterfaceCommand, nullptr },
+            { 33473, 33473, InterfaceCommand, nullptr },
+            { 33576, 33576, InterfaceCommand, nullptr },
+            { 33489, 33489, InterfaceCommand, nullptr },
             { 33504, 33504, nullptr, kWindowCommands },
             { 33565, 33565, nullptr, kWindowCommands },
             { 33321, 33321, nullptr, kWindowCommands },
@@ -594,6 +595,14 @@ namespace {
             { 33865, 33869, ClippingRule, false },
             { 33505, 33505, ResetEffectsRule, false },
             { 33763, 33770, PictureEffectRule, false },
+            { 33587, 33587, WindowLayoutRule, false },
+            { 59399, 59399, WindowLayoutRule, false },
+            { 33588, 33588, WindowLayoutRule, false },
+            { 33789, 33789, InterfaceRule, false },
+            { 33473, 33473, InterfaceRule, false },
+            { 33576, 33576, InterfaceRule, false },
+            { 33489, 33489, InterfaceRule, false },
+            { 33701, 33703, WebLinkRule, false },
         };
         return table;
     }

@@ -25,6 +25,7 @@
 #include "shell/mainframe/MainFrameTransport.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/DockedMonitorInstallation.h"
+#include "shell/services/DocumentWindowInstallation.h"
 #include "shell/documents/OpenFiles.h"
 #include "shell/services/PlaybackInstallation.h"
 #include "shell/services/SubsystemServices.h"
@@ -219,6 +220,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     RegisterMainFrameStatusService(run.frame.get());
     InstallArranger(run.frame.get());
     InstallDockedMonitor(run.frame.get());
+    InstallDocumentWindows(run.frame.get());
 
     CreateImportController();
     if (!CheckScreenSize(run.frame->ScreenBitsPerPixel()))
@@ -277,6 +279,7 @@ int CRud4App::ExitInstance(int loopCode)
     // A start that ended early may have left the splash up.
     CSplashWnd::HideSplash();
     SetDocumentFrameFactory(nullptr);
+    InstallDocumentWindows(nullptr);
     InstallArranger(nullptr);
     InstallDockedMonitor(nullptr);
     RegisterMainFrameStatusService(nullptr);

@@ -80,6 +80,13 @@ public:
     bool SetWorkspace(int workspace, bool runCommand);
     void OnWorkspaceButton(win::UINT command);
     void OnMenuButton(win::UINT command);
+    /// Shows menu resource `menuId` as the skinned menu below `rect` (screen
+    /// coordinates; at its right edge when right aligned), each item in the
+    /// state its command has now, and carries out the chosen command. The
+    /// command chosen, 0 for none.
+    uint32_t ShowToolMenu(uint32_t menuId, const QRect& rect, bool rightAligned);
+    /// Switches the main window's tooltips.
+    void SetToolTips(bool on);
     void OnMinimize();
     void OnNewSlideshow();
     void OnDeleteSlideshow();
