@@ -49,7 +49,8 @@ protected:
 
     /// A title object of the first track of a slideshow (a real one, with
     /// undo) whose source is a new title project for `path` (may be empty).
-    PlayListEntry* AddTitle(const std::string& path = std::string(), int32_t start = 0, int32_t end = 44100)
+    PlayListEntry* AddTitle(
+        const std::string& path = std::string(), int32_t start = 0, int32_t end = 44100, int trackIndex = 0)
     {
         ProjektInfo* project = CreateTitleProject(path, m_show);
         EXPECT_NE(project, nullptr);
@@ -57,7 +58,9 @@ protected:
         PlayListEntry* e = CreatePlayListEntry(__FILE__, __LINE__, false);
         e->start = start;
         e->end = end;
-        SampleInfo* track = FirstTrack(m_show);
+        auto* track = AsTrack(FirstNode(&m_show->tracks));
+        for (int k = 0; k < trackIndex; ++k)
+            track = AsTrack(NextNode(&track->node));
         AddTail(&track->playList, &e->node, &track->entryCount);
         e->sourceProjekt = project;
         e->sourceTrack = FirstTrack(project);
