@@ -1,5 +1,6 @@
 #include "video/FrameRenderer.h"
 #include "video/transitions/TransitionDrop.h"
+#include "video/titles/TitleService.h"
 
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
@@ -441,7 +442,7 @@ QImage FrameToQImage(const PackedDIB* frame)
 
 namespace {
 
-class RendererVideoService : public VideoService {
+class RendererVideoService : public TitleVideoService {
 public:
     void RenderVideoFrame(ProjektInfo* project, int32_t position) override { vistrel::RenderVideoFrame(project, position); }
     void ShowObjectFrameInMonitor(PlayListEntry* object, int32_t sourcePosition) override

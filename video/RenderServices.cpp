@@ -1,4 +1,5 @@
 #include "video/RenderServices.h"
+#include "video/titles/TitleRecord.h"
 
 #include "editing/RubberCurveEditing.h"
 #include "imaging/ObjectPictures.h"
@@ -9,6 +10,9 @@
 #include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/projects/RubberCurves.h"
+#include "engine/projects/RubberListEntry.h"
+#include "engine/samples/SampleInfo.h"
 #include "engine/services/VideoService.h"
 #include "imaging/PictureFitting.h"
 #include "imaging/PictureLoader.h"
@@ -93,7 +97,13 @@ const PackedDIB* PictureSource::ObjectPicture(ProjektInfo* project, PlayListEntr
     return kept.picture;
 }
 
-const PackedDIB* PictureSource::AlphaPlane(ProjektInfo*) { return nullptr; }
+const PackedDIB* PictureSource::AlphaPlane(ProjektInfo* project)
+{
+    // A title project keeps the opacity of its rendered text.
+    if (project && (project->sampleFlags & kSampleTitle))
+        return static_cast<const PackedDIB*>(project->alphaPlane);
+    return nullptr;
+}
 
 bool PictureSource::AlphaPlaneFromFile(ProjektInfo*) { return false; }
 
@@ -135,13 +145,23 @@ PackedDIB* MediaFrameSource::VideoFrame(ProjektInfo* project, int64_t ms, bool)
 }
 
 bool MediaFrameSource::HasVideoStream(ProjektInfo* project) { return ProjektVideoReader(project) != nullptr; }
-PackedDIB* MediaFrameSource::TitlePicture(ProjektInfo*, PlayListEntry*) { return nullptr; }
+PackedDIB* MediaFrameSource::TitlePicture(ProjektInfo* project, PlayListEntry*)
+{
+    if (!project || !(project->sampleFlags & kSampleTitle))
+        return nullptr;
+    return static_cast<PackedDIB*>(project->picture);
+}
 
-bool MediaFrameSource::TitlePlacement(PlayListEntry*, double& horizontal, double& vertical, double& opacity)
+bool MediaFrameSource::TitlePlacement(PlayListEntry* object, double& horizontal, double& vertical, double& opacity)
 {
     horizontal = vertical = 0.5;
     opacity = 65535.0;
-    return false;
+    const TitleRecord* record = TitleOf(object);
+    if (!record)
+        return false;
+    horizontal = 1.0 - record->placementX;
+    vertical = record->placementY;
+    return true;
 }
 
 void LayerEffects::ApplyObjectPictureEffects(

@@ -35,7 +35,8 @@ public:
     virtual const PackedDIB* ObjectPicture(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
         bool exporting);
     /// The project's 8-bit alpha plane, of the picture's size, or null; and
-    /// whether it came with the picture file. The default has none.
+    /// whether it came with the picture file. The default gives a title
+    /// project's plane (the opacity of its rendered text) and none else.
     virtual const PackedDIB* AlphaPlane(ProjektInfo* project);
     virtual bool AlphaPlaneFromFile(ProjektInfo* project);
     /// The picture fitted into `area` keeping its proportions (with the
@@ -56,12 +57,13 @@ public:
     virtual PackedDIB* VideoFrame(ProjektInfo* project, int64_t ms, bool exporting);
     /// True when the project has an open video stream.
     virtual bool HasVideoStream(ProjektInfo* project);
-    /// The rendered picture of a title object, or null. Default null, so a
-    /// title leaves its layer as it was.
+    /// The rendered picture of a title object, or null. The default gives
+    /// the picture the title rendering left in the title project.
     virtual PackedDIB* TitlePicture(ProjektInfo* project, PlayListEntry* object);
     /// The title's horizontal and vertical placement (0..1) and opacity
-    /// (0..65535 scale). Default: centred (0.5, 0.5), opaque; false when the
-    /// object has no title record.
+    /// (0..65535 scale). The default takes the placement from the title
+    /// record (horizontal 1 - placementX) and gives it opaque; centred and
+    /// false when the object has no title record.
     virtual bool TitlePlacement(PlayListEntry* object, double& horizontal, double& vertical, double& opacity);
 };
 
