@@ -1,4 +1,5 @@
 #include "video/FrameRenderer.h"
+#include "video/transitions/StoryboardTransitionCopies.h"
 #include "video/transitions/TransitionDrop.h"
 
 #include "engine/core/EngineState.h"
@@ -469,6 +470,7 @@ void RegisterVideoServices()
 {
     static RendererVideoService service;
     RegisterVideoService(&service);
+    RegisterStoryboardTransitionCopies();
 }
 
 } // namespace vistrel
