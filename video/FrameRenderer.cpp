@@ -1,4 +1,5 @@
 #include "video/FrameRenderer.h"
+#include "video/transitions/StoryboardTransitionCopies.h"
 #include "video/transitions/TransitionDrop.h"
 #include "video/titles/TitleService.h"
 
@@ -470,6 +471,7 @@ void RegisterVideoServices()
 {
     static RendererVideoService service;
     RegisterVideoService(&service);
+    RegisterStoryboardTransitionCopies();
 }
 
 } // namespace vistrel
