@@ -183,4 +183,10 @@ bool IsFolderAccessible(const std::string& path)
     }
 }
 
+void GetLogicalDriveRoots(std::vector<std::string>& roots)
+{
+    for (const desktop::VolumeInfo& volume : desktop::MountedVolumes())
+        roots.push_back(volume.rootPath);
+}
+
 } // namespace vistrel

@@ -77,4 +77,8 @@ bool PathExists(const std::string& path);
 /// process's current folder.
 bool IsFolderAccessible(const std::string& path);
 
+/// Appends the root of every drive to `roots`: the mount points of the
+/// mounted volumes, in the order of the mount table.
+void GetLogicalDriveRoots(std::vector<std::string>& roots);
+
 } // namespace vistrel
