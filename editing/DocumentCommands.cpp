@@ -6,6 +6,11 @@
 #include "editing/PictureEffectCommands.h"
 #include "editing/RubberCurveEditing.h"
 #include "editing/VideoFrameStep.h"
+#include "editing/Markers.h"
+#include "editing/PositionCommands.h"
+#include "editing/Ranges.h"
+#include "editing/Snapping.h"
+#include "editing/TimeFormats.h"
 #include "editing/RasterCommands.h"
 #include "editing/SaveProjektAs.h"
 #include "editing/Rud4Doc.h"
@@ -21,6 +26,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/services/AudioService.h"
 #include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
 #include "engine/wave/HalveRate.h"
@@ -41,7 +47,6 @@ namespace {
     constexpr const char* kOfflineAudio = "Offline audio processing is not available yet.";
     constexpr const char* kAudioPresets = "Quick audio effect presets are not available yet.";
     constexpr const char* kPictureEffects = "Picture effect commands are not available yet.";
-    constexpr const char* kMarkerCommands = "Marker and position commands are not available yet.";
     constexpr const char* kEmail = "Sending a slideshow by e-mail is not available yet.";
     constexpr const char* kSlideshowOps = "Slideshow operations are not available yet.";
     constexpr const char* kRangeEditing = "Range editing is not available yet.";
@@ -166,6 +171,76 @@ namespace {
     void PictureMovement(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureMovementCommand(p, id); }
     void VolumeCurve(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleVolumeCurve(p); }
     void VideoFrameStepCommand(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepStartByVideoFrame(p, id == 33395 ? 1 : -1); }
+    void StartToBeginning(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        StartMarkerToBeginning(p);
+        if (p)
+            Video().RenderVideoFrame(p, p->markedRange.start);
+    }
+    void EndToEnd(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        EndMarkerToEnd(p);
+        if (p)
+            Video().RenderVideoFrame(p, p->markedRange.end - 45);
+    }
+    void StartToZero(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        if (!HelpGate())
+            StartMarkerToZero(p);
+    }
+    void EndToArrangementEnd(CRud4Doc&, ProjektInfo* p, uint32_t) { EndMarkerToArrangementEnd(p); }
+    void StartMarkerGridStep(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        if (HelpGate() || !p)
+            return;
+        int32_t const steps = p->timeFormat == kTimeFormatBarsBeats ? 4 : 5;
+        StepCursorOnGrid(p, "S", id == 33311 ? steps : -steps, GetGridFactor(*p), 0, false, false);
+        DocumentWindows().ShowTransportPosition(p, p->markedRange.start);
+    }
+    void StartMarkerRasterStep(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        if (!Audio().IsPlaying())
+            StepCursorByRaster(p, "S", 1, 10);
+    }
+    void StartMarkerRulerStep(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        if (!Audio().IsPlaying())
+            StepCursorByRulerUnit(p, "S", id == 33650 ? 1 : -1, 10);
+    }
+    void RangeMarkers(CRud4Doc&, ProjektInfo* p, uint32_t) { CreateRangeMarkers(p); }
+    void NumberedMarker(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        int32_t const n = id == 33036 ? 7 : id <= 33031 ? int32_t(id - 33026) + 1 : int32_t(id - 33033) + 8;
+        SetCursorEntry(p, n, true);
+    }
+    void RangeMoveCommand(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        static constexpr struct {
+            uint32_t id;
+            bool right;
+            RangeMove kind;
+            int32_t amount;
+        } kMoves[] = {
+            { 32779, false, RangeMove::Mirror, 0 },
+            { 32780, true, RangeMove::Mirror, 0 },
+            { 32781, true, RangeMove::All, 0 },
+            { 32782, false, RangeMove::ToEnds, 0 },
+            { 32783, true, RangeMove::ToEnds, 0 },
+            { 32784, false, RangeMove::Shift, -1 },
+            { 32785, true, RangeMove::Shift, 1 },
+            { 33067, false, RangeMove::Shift, -20 },
+            { 33068, true, RangeMove::Shift, 20 },
+            { 33024, false, RangeMove::Collapse, 0 },
+            { 33025, true, RangeMove::Collapse, 0 },
+        };
+        for (const auto& m : kMoves)
+            if (m.id == id) {
+                if (m.right)
+                    MoveRangeRight(p, m.kind, m.amount);
+                else
+                    MoveRangeLeft(p, m.kind, m.amount);
+            }
+    }
     void SplitAtStart(CRud4Doc&, ProjektInfo* p, uint32_t) { SplitSelectedAtStart(p); }
     void SplitAtEnd(CRud4Doc&, ProjektInfo* p, uint32_t) { SplitSelectedAtEnd(p); }
     void OwnStretch(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleOwnStretch(p); }
@@ -447,17 +522,22 @@ namespace {
             { 33697, 33697, nullptr, kRecording },
             { 33533, 33533, nullptr, kRecording },
             // Position and marker commands.
-            { 32779, 32785, nullptr, kMarkerCommands },
-            { 33024, 33036, nullptr, kMarkerCommands },
-            { 33067, 33068, nullptr, kMarkerCommands },
-            { 33063, 33063, nullptr, kMarkerCommands },
-            { 33310, 33312, nullptr, kMarkerCommands },
-            { 33316, 33316, nullptr, kMarkerCommands },
+            { 32779, 32785, RangeMoveCommand, nullptr },
+            { 33024, 33025, RangeMoveCommand, nullptr },
+            { 33026, 33031, NumberedMarker, nullptr },
+            { 33032, 33032, Nothing, nullptr },
+            { 33033, 33036, NumberedMarker, nullptr },
+            { 33067, 33068, RangeMoveCommand, nullptr },
+            { 33063, 33063, RangeMarkers, nullptr },
+            { 33310, 33310, StartToZero, nullptr },
+            { 33311, 33312, StartMarkerGridStep, nullptr },
+            { 33316, 33316, EndToArrangementEnd, nullptr },
             { 33394, 33395, VideoFrameStepCommand, nullptr },
-            { 33466, 33467, nullptr, kMarkerCommands },
-            { 33646, 33646, nullptr, kMarkerCommands },
-            { 33650, 33650, nullptr, kMarkerCommands },
-            { 33653, 33653, nullptr, kMarkerCommands },
+            { 33466, 33466, StartToBeginning, nullptr },
+            { 33467, 33467, EndToEnd, nullptr },
+            { 33646, 33646, StartMarkerRasterStep, nullptr },
+            { 33650, 33650, StartMarkerRulerStep, nullptr },
+            { 33653, 33653, StartMarkerRulerStep, nullptr },
             // Zoom and scroll.
             { 32768, 32778, Zoom, nullptr },
             { 32976, 32979, Zoom, nullptr },

@@ -52,6 +52,8 @@ public:
     virtual void ScrollToNextObjectEdge(ProjektInfo*) { }
     /// The current view shows `span` samples around its cursor.
     virtual void ShowSpanAtCursor(ProjektInfo*, int32_t /*span*/) { }
+    /// Shows `position` in the transport window's position display.
+    virtual void ShowTransportPosition(ProjektInfo*, int32_t /*position*/) { }
     /// Widest object label of the project in pixels; 0 without labels.
     virtual int32_t WidestObjectLabel(ProjektInfo*) { return 0; }
     /// Width of `text` in pixels in the project's view.

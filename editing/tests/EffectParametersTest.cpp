@@ -69,8 +69,8 @@ TEST(EffectParameterTables, KeysRowsAndDefaults)
     EXPECT_EQ(RubberParamTable()[20].colour, win::RGB(128, 128, 255));
 }
 
-// Object creation gives every value its table B default: the engine's
-// creation and the table agree for all 84 keys.
+// Object creation gives every value its table B default, and a reset gives
+// back the same values: both read the one table, for all 84 keys.
 TEST(EffectParameterTables, NewObjectsStartWithTheTableBDefaults)
 {
     ASSERT_EQ(InitEngine(), 1);

@@ -3,6 +3,7 @@
 #include "engine/core/Memory.h"
 #include "engine/core/Messages.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/EffectParameterTables.h"
 #include "engine/projects/ObjectPlayState.h"
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/Objects.h"
@@ -47,7 +48,7 @@ namespace {
         entry.activeCurve = -1;
         entry.stretchLink = -1;
         for (int32_t key = 0; key < kEffectParameterCount; ++key)
-            entry.effectParameters[key] = EffectParameterDefault(key);
+            entry.effectParameters[key] = StaticParamDefault(key);
         entry.colourTable = nullptr;
         entry.objectId = NewUniqueObjectId();
         entry.linkId = 0;

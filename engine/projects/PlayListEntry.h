@@ -187,6 +187,7 @@ struct PlayListEntry {
     uint8_t stateByte; ///< kEntryState* bits
     int32_t markerKind; ///< of a marker: 1 start, 2 end, 4 and 5 fixed, 6 chapter
     int32_t markerMs[2]; ///< of a marker other than "S" and "E": its position in milliseconds, both equal
+    int32_t markerSavedPosition; ///< of "S" and "E": the position before a position command moved it
     int32_t cueId; ///< of a marker or stored range: its cue point id in a WAVE file
     int32_t drawnFadeIn; ///< fade-in as drawn, after crossfades with the neighbours (the arranger's)
     int32_t drawnFadeOut; ///< fade-out as drawn
