@@ -24,6 +24,9 @@
 #include "video/StopWatch.h"
 #include "video/VideoFields.h"
 #include "video/monitor/VideoMonitor.h"
+#include "video/transitions/PlugInTransition.h"
+#include "video/transitions/VideoEffectPlugIn.h"
+#include "video/transitions/VideoFxHost.h"
 
 #include <cstdio>
 #include <cstring>
@@ -189,8 +192,10 @@ bool CollectFrameLayers(ProjektInfo* project, int32_t time, LayerList* list)
         if (included) {
             RenderHostService().CalcTrackCrossfades(track);
             bool any = false;
-            for (PlayListEntry* e = FirstTrackEntry(track); e; e = NextEntry(e))
-                if (e->start <= time && time < e->end) {
+            // Every node: the attached transition objects that the play
+            // list walk skips are layers too.
+            for (ListNode* n = FirstNode(&track->playList); n; n = NextNode(n))
+                if (PlayListEntry* e = AsEntry(n); e->start <= time && time < e->end) {
                     list->push_back({ track, index, e, nullptr });
                     any = true;
                 }
@@ -463,6 +468,36 @@ public:
     {
         return ApplyDroppedTransitionFile(slideshow, target, path, typeId);
     }
+    void InitVideoFxCall(void* block) override
+    {
+        if (block)
+            vistrel::InitVideoFxCall(*static_cast<VideoFxCall*>(block));
+    }
+    void CopyVideoFxPlugInData(void* destination, const void* source) override
+    {
+        if (destination && source)
+            CopyInstanceData(*static_cast<VideoFxCall*>(destination), *static_cast<const VideoFxCall*>(source));
+    }
+    void ReadVideoFxPlugInData(void* block, std::span<const uint8_t> blob) override
+    {
+        if (block)
+            SetInstanceData(*static_cast<VideoFxCall*>(block), blob);
+    }
+    std::vector<uint8_t> VideoFxPlugInDataBytes(const void* block) override
+    {
+        return block ? InstanceDataBytes(*static_cast<const VideoFxCall*>(block)) : std::vector<uint8_t>();
+    }
+    void FreeVideoFxPlugInData(void* block) override
+    {
+        if (block)
+            FreeInstanceData(*static_cast<VideoFxCall*>(block));
+    }
+    void ReleaseVideoFxObject(PlayListEntry& entry) override { ReleaseObjectEffectPlugIn(entry); }
+    ProjektInfo* LoadVideoEffectPlugIn(const std::string& path, ProjektInfo* slideshow) override
+    {
+        return vistrel::LoadVideoEffectPlugIn(path, slideshow);
+    }
+    void ReleaseVideoEffectProjekt(ProjektInfo& project) override { vistrel::ReleaseVideoEffectProjekt(project); }
 };
 
 } // namespace
@@ -472,6 +507,7 @@ void RegisterVideoServices()
     static RendererVideoService service;
     RegisterVideoService(&service);
     RegisterStoryboardTransitionCopies();
+    RegisterPlugInLayerEffects();
 }
 
 } // namespace vistrel

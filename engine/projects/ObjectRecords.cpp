@@ -76,8 +76,8 @@ void FreePlayListEntry(PlayListEntry* entry)
     }
     Shell().FreeObjectDrawing(*entry);
     if (entry->pictureBlock) {
-        // FIXME: the effect source's own data (released through its source
-        // project's callback) comes with the visual-effect work.
+        // The plug-in hears of the release while its data is still there.
+        Video().ReleaseVideoFxObject(*entry);
         Video().FreeVideoFxPlugInData(entry->pictureBlock);
         MyGlobalFreeMem(entry->pictureBlock, kEntryPictureBlockBytes, kMemPictureBlock);
         entry->pictureBlock = nullptr;

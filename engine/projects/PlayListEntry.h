@@ -78,7 +78,7 @@ constexpr int32_t kEntryAuxRecordBytes = 48;
 constexpr int32_t kEntryAuxRecordMemType = 12;
 /// The visual-effect call record (memory type 22) and the colour table
 /// (memory type 38).
-constexpr int32_t kEntryPictureBlockBytes = 88;
+constexpr int32_t kEntryPictureBlockBytes = 128;
 constexpr int32_t kEntryColourTableBytes = 768;
 
 /// The refill callback of a play state: called with the state when its
