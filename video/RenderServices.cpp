@@ -20,6 +20,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/win/Profile.h"
 #include "video/BlendLayer.h"
+#include "video/effects/ObjectPictureEffects.h"
 
 #include <cmath>
 #include <filesystem>
@@ -164,10 +165,12 @@ bool MediaFrameSource::TitlePlacement(PlayListEntry* object, double& horizontal,
     return true;
 }
 
-void LayerEffects::ApplyObjectPictureEffects(
-    PackedDIB*, PackedDIB*, const win::RECT&, win::RECT*, PlayListEntry*, SampleInfo*, int32_t, int32_t, int32_t)
+bool MediaFrameSource::SetTitleOpacity(PlayListEntry*, double) { return false; }
+
+void LayerEffects::ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area,
+    win::RECT* clip, PlayListEntry* object, SampleInfo* track, int32_t time, int32_t layerIndex, int32_t flags)
 {
-    SetGlobalAlpha(255);
+    vistrel::ApplyObjectPictureEffects(layer, mask, area, clip, object, track, time, layerIndex, flags);
 }
 
 bool LayerEffects::BuildPictureKeyMask(PlayListEntry*, const PackedDIB*, PackedDIB*) { return false; }

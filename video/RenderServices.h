@@ -65,6 +65,10 @@ public:
     /// record (horizontal 1 - placementX) and gives it opaque; centred and
     /// false when the object has no title record.
     virtual bool TitlePlacement(PlayListEntry* object, double& horizontal, double& vertical, double& opacity);
+    /// Sets the opacity (0..65535 scale) of the object's title record, which
+    /// the title blends read; the fade of a title goes there instead of into
+    /// its pixels. Default false: no title record is kept.
+    virtual bool SetTitleOpacity(PlayListEntry* object, double opacity);
 };
 
 /// Picture effects on a rendered layer, key masks and transitions.
@@ -72,8 +76,8 @@ class LayerEffects {
 public:
     virtual ~LayerEffects() = default;
     /// Runs the object's picture effects on the layer and sets the global
-    /// blend alpha for its blend (the fade). The default applies no effect
-    /// and sets the global alpha to 255, so the layer blends unfaded.
+    /// blend alpha for its blend (the fade). The default is the program's
+    /// own (ApplyObjectPictureEffects of video/effects).
     virtual void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area,
         win::RECT* clip, PlayListEntry* object, SampleInfo* track, int32_t time, int32_t layerIndex, int32_t flags);
     /// Builds the object's key mask from its source picture into `mask`.
