@@ -406,11 +406,4 @@ void Rgb24ToYuy2(const uint8_t* rgb, uint8_t* yuy2, int32_t width, int32_t heigh
     }
 }
 
-int32_t ShowMPEGEncoderConfig(MpegEncoderSettings* settings)
-{
-    // FIXME: the bit-rate dialog is not built yet; it answers as cancelled.
-    (void)settings;
-    return 0;
-}
-
 } // namespace vistrel
