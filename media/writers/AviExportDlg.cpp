@@ -495,7 +495,8 @@ void CAviExportDlg::ChooseAudioEncoder()
         return;
     char description[260] = {};
     ExportSettingsBlob blob { description, int32_t(sizeof description) };
-    m_audioWriter->Configure(nullptr, 0, 0, 0, &blob);
+    if (m_audioWriter->Configure(nullptr, 0, 0, 0, &blob) != win::S_OK)
+        return;
     description[sizeof description - 1] = 0;
     static_cast<QLabel*>(Control(kAudioDescription))->setText(QString::fromUtf8(description));
 }
