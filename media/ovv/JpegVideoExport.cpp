@@ -7,6 +7,8 @@
 #include "engine/services/EditingService.h"
 #include "engine/wave/SoundImport.h"
 #include "media/wave/ACMExport.h"
+#include "media/writers/AviExportDlg.h"
+#include "media/writers/VideoExportSettings.h"
 #include "platform/AtomicWrite.h"
 #include "platform/ByteOrder.h"
 
@@ -50,7 +52,7 @@ CJpegVideoExport::~CJpegVideoExport()
 
 IOVVideoExport* CreateJpegVideoExporter() { return new CJpegVideoExport(0); }
 
-win::HRESULT CJpegVideoExport::Configure(void*, int32_t, int32_t silent, int32_t, ExportSettingsBlob* settings)
+win::HRESULT CJpegVideoExport::Configure(void* context, int32_t, int32_t silent, int32_t, ExportSettingsBlob* settings)
 {
     if (m_stateFlags & kConfigured)
         return win::E_FAIL;
@@ -65,9 +67,33 @@ win::HRESULT CJpegVideoExport::Configure(void*, int32_t, int32_t silent, int32_t
         pcm.wBitsPerSample = 16;
         m_audio->Configure(&pcm, int32_t(sizeof pcm), 1, 0, nullptr);
     }
-    if (!(silent && settings && settings->data && settings->size == int32_t(kOvvHeaderRecordBytes)))
-        return win::E_FAIL;
-    OvvHeader header = LoadOvvHeader(static_cast<const uint8_t*>(settings->data), kOvvHeaderRecordBytes);
+    OvvHeader header;
+    if (silent && settings && settings->data && settings->size == int32_t(kOvvHeaderRecordBytes)) {
+        header = LoadOvvHeader(static_cast<const uint8_t*>(settings->data), kOvvHeaderRecordBytes);
+    } else {
+        auto* project = static_cast<ProjektInfo*>(context);
+        win::RECT source {};
+        if (GetSourceVideoInfo(project, &source, nullptr, nullptr)) {
+            header.sourceWidth = source.right - source.left;
+            header.sourceHeight = source.bottom - source.top;
+        }
+        bool noAudio = false;
+        if (!ShowOwnFormatExportSettings(project, m_audio, &noAudio))
+            return win::E_FAIL;
+        m_noAudio = noAudio;
+        ExportVideoInfo info;
+        int32_t quality = 75;
+        FillVideoInfoFromSettings(&info, &quality);
+        header.tableOffset = 16;
+        header.frameCount = 0;
+        header.largestFrame = 0;
+        header.quality = uint32_t(quality);
+        header.reserved32 = 1;
+        header.framesPerSecond = info.framesPerSecond;
+        header.width = uint32_t(info.frameRect.right - info.frameRect.left);
+        header.height = uint32_t(info.frameRect.bottom - info.frameRect.top);
+        m_frameMode = info.frameMode;
+    }
     if (header.width == 0 || header.height == 0 || !(header.framesPerSecond > 0.0)
         || !std::isfinite(header.framesPerSecond))
         return win::E_FAIL;

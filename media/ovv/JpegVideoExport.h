@@ -37,8 +37,9 @@ public:
     explicit CJpegVideoExport(uint32_t headerFlags = 0);
 
     /// Silent with a 72-byte settings blob (a header record as GetFormats
-    /// gives it): the blob's header is taken. Other configurations need the
-    /// own-format settings dialog, which is not there yet: E_FAIL.
+    /// gives it): the blob's header is taken. Otherwise the own-format
+    /// settings dialog for the project `context` sets size, rate, quality,
+    /// frame mode and whether sound is written; cancelling it gives E_FAIL.
     /// E_FAIL too when already configured.
     win::HRESULT Configure(void* context, int32_t contextSize, int32_t silent, int32_t writerFlags,
                            ExportSettingsBlob* settings) override;

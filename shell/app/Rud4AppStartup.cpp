@@ -13,6 +13,7 @@
 #include "imaging/ImagingServices.h"
 #include "imaging/VideoFrameCache.h"
 #include "media/registry/FileImportController.h"
+#include "media/writers/AviExportDlg.h"
 #include "resources/StringTable.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/ClipboardFormats.h"
@@ -223,6 +224,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     InstallDocumentWindows(run.frame.get());
 
     CreateImportController();
+    RegisterExportSettingsDialogs();
     if (!CheckScreenSize(run.frame->ScreenBitsPerPixel()))
         return false;
     win::RECT rect;
