@@ -1,5 +1,6 @@
 #include "video/FrameRenderer.h"
 #include "video/transitions/TransitionDrop.h"
+#include "video/monitor/MediaPreview.h"
 #include "video/titles/TitleService.h"
 
 #include "engine/core/EngineState.h"
@@ -462,6 +463,7 @@ public:
     {
         return ApplyDroppedTransitionFile(slideshow, target, path, typeId);
     }
+    void PreviewSelectedObject(ProjektInfo* project) override { vistrel::PreviewSelectedObject(project); }
 };
 
 } // namespace
