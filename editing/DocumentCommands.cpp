@@ -170,6 +170,7 @@ namespace {
     void PictureEffectToggle(CRud4Doc&, ProjektInfo* p, uint32_t id) { TogglePictureEffect(p, id); }
     void PictureMovement(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureMovementCommand(p, id); }
     void VolumeCurve(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleVolumeCurve(p); }
+    void PreviewSelected(CRud4Doc&, ProjektInfo* p, uint32_t) { Video().PreviewSelectedObject(p); }
     void VideoFrameStepCommand(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepStartByVideoFrame(p, id == 33395 ? 1 : -1); }
     void StartToBeginning(CRud4Doc&, ProjektInfo* p, uint32_t)
     {
@@ -498,7 +499,7 @@ namespace {
             { 33489, 33489, InterfaceCommand, nullptr },
             { 33504, 33504, nullptr, kWindowCommands },
             { 33565, 33565, nullptr, kWindowCommands },
-            { 33321, 33321, nullptr, kWindowCommands },
+            { 33321, 33321, PreviewSelected, nullptr },
             { 33816, 33817, nullptr, kWindowCommands },
             { 33788, 33788, nullptr, kWindowCommands },
             { 33819, 33819, nullptr, kWindowCommands },

@@ -1,6 +1,7 @@
 #include "video/FrameRenderer.h"
 #include "video/transitions/StoryboardTransitionCopies.h"
 #include "video/transitions/TransitionDrop.h"
+#include "video/monitor/MediaPreview.h"
 #include "video/titles/TitleService.h"
 
 #include "engine/core/EngineState.h"
@@ -498,6 +499,7 @@ public:
         return vistrel::LoadVideoEffectPlugIn(path, slideshow);
     }
     void ReleaseVideoEffectProjekt(ProjektInfo& project) override { vistrel::ReleaseVideoEffectProjekt(project); }
+    void PreviewSelectedObject(ProjektInfo* project) override { vistrel::PreviewSelectedObject(project); }
 };
 
 } // namespace

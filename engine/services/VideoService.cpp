@@ -159,4 +159,6 @@ VideoService& Video() { return s_videoService ? *s_videoService : s_defaultVideo
 
 void RegisterVideoService(VideoService* service) { s_videoService = service; }
 
+void VideoService::PreviewSelectedObject(ProjektInfo*) { }
+
 } // namespace vistrel

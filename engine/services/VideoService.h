@@ -106,6 +106,10 @@ public:
     /// the default gives -1, and the drop then goes on as for any media file.
     virtual int32_t ApplyTransitionFile(ProjektInfo* slideshow, PlayListEntry* target, const std::string& path,
         int32_t typeId);
+    /// The single-object preview of the monitor (command 33321) on the
+    /// selected object of `project`. Until the monitor exists there is
+    /// nothing to preview in: the default does nothing.
+    virtual void PreviewSelectedObject(ProjektInfo* project);
 };
 
 /// The registered service, or the default.
