@@ -1,4 +1,6 @@
 #include "shell/mainframe/MainFrm.h"
+
+#include "video/monitor/MediaPreview.h"
 #include "shell/mainframe/MainFrameTransport.h"
 
 #include "controls/BeautyDialog.h"
@@ -49,7 +51,6 @@ namespace {
 
     CMainFrame* s_mainFrame = nullptr;
     bool s_objectChangeInProgress = false;
-    PlayListEntry* s_previewObject = nullptr;
 
     struct ToolButtonRow {
         win::UINT command;
@@ -547,7 +548,7 @@ void CMainFrame::OnShowObject(int32_t objectId)
                     PlayListEntry* object = AsEntry(node);
                     if (object->objectId == objectId && object->sourceTrack
                         && (object->sourceTrack->sampleFlags & kSampleVisualEffect)) {
-                        s_previewObject = object;
+                        PreviewObject() = object;
                         Monitor().PreviewTransitionInMonitor(project, track, object);
                     }
                 }
@@ -764,8 +765,6 @@ void ShowCursorPosition(ProjektInfo* project, int32_t position)
 }
 
 bool ObjectChangeInProgress() { return s_objectChangeInProgress; }
-
-PlayListEntry* PreviewObject() { return s_previewObject; }
 
 bool GetExplorerFolder(std::string& folder) { return FileManager().GetFileManagerFolder(folder); }
 

@@ -170,8 +170,8 @@ ProjektInfo* GetActiveProjekt();
 void ShowCursorPosition(ProjektInfo* project, int32_t position);
 /// True while OnObjectChanged marks objects.
 bool ObjectChangeInProgress();
-/// The object whose effect the monitor previews (null: the dummy pictures).
-PlayListEntry* PreviewObject();
+// PreviewObject, the object whose effect the monitor previews, is the
+// monitor's (video/monitor/MediaPreview.h).
 /// The current folder of the file manager; false without one.
 bool GetExplorerFolder(std::string& folder);
 /// The part of `text` after `position` (from the start for a negative one)

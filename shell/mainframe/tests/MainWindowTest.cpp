@@ -21,6 +21,7 @@
 #include "shell/mainframe/StatusProgressColumns.h"
 #include "shell/app/Rud4App.h"
 #include "shell/mainframe/ScreenMetrics.h"
+#include "video/monitor/MediaPreview.h"
 #include "shell/mainframe/SplashWnd.h"
 #include "shell/app/StartAndIdleRules.h"
 
