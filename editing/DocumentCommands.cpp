@@ -15,6 +15,7 @@
 #include "editing/SaveProjektAs.h"
 #include "editing/Rud4Doc.h"
 #include "editing/SelectionCommands.h"
+#include "editing/StoryboardMoves.h"
 #include "editing/TrackObjects.h"
 #include "editing/WindowCommands.h"
 #include "editing/ZoomCommands.h"
@@ -166,6 +167,16 @@ namespace {
     }
 
     void PictureClipping(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureClippingCommand(p, id); }
+    void StoryboardClipboardCommand(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        if (id == 33812)
+            CutStoryboardObject(p);
+        else if (id == 33813)
+            CopyStoryboardObject(p);
+        else
+            PasteStoryboardObjects(p);
+    }
+    void JoinWithNext(CRud4Doc&, ProjektInfo* p, uint32_t) { JoinWithNextObject(p); }
     void ResetVideoEffects(CRud4Doc&, ProjektInfo* p, uint32_t) { ResetPictureEffects(p, false); }
     void PictureEffectToggle(CRud4Doc&, ProjektInfo* p, uint32_t id) { TogglePictureEffect(p, id); }
     void PictureMovement(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureMovementCommand(p, id); }
@@ -354,6 +365,8 @@ namespace {
     {
         s.check = IsObjectFadesChecked(p) ? 1 : 0;
     }
+    void PasteStoryboardRule(CRud4Doc&, ProjektInfo*, uint32_t, CommandState& s) { s.enabled = CanPasteStoryboard(); }
+    void JoinWithNextRule(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s) { s.enabled = CanJoinWithNext(p); }
     void ClippingRule(CRud4Doc&, ProjektInfo* p, uint32_t id, CommandState& s)
     {
         s.check = IsPictureClippingChecked(p, id) ? 1 : 0;
@@ -408,8 +421,8 @@ namespace {
             { 32940, 32940, SelectAll, nullptr },
             { 32942, 32942, nullptr, kRangeEditing },
             { 33809, 33811, nullptr, kRangeEditing },
-            { 33812, 33814, nullptr, kStoryboardClipboard },
-            { 33864, 33864, nullptr, kStoryboardClipboard },
+            { 33812, 33814, StoryboardClipboardCommand, nullptr },
+            { 33864, 33864, JoinWithNext, nullptr },
             { 57635, 57635, nullptr, kRangeEditing },
             { 57634, 57634, nullptr, kRangeEditing },
             { 32804, 32804, nullptr, kRangeEditing },
@@ -674,6 +687,8 @@ namespace {
             { 33470, 33471, SplitRule, false },
             { 33530, 33530, FadesRule, false },
             { 33865, 33869, ClippingRule, false },
+            { 33814, 33814, PasteStoryboardRule, false },
+            { 33864, 33864, JoinWithNextRule, false },
             { 33505, 33505, ResetEffectsRule, false },
             { 33763, 33770, PictureEffectRule, false },
             { 33587, 33587, WindowLayoutRule, false },

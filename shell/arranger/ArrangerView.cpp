@@ -4,6 +4,7 @@
 #include "audio/ProjectOutput.h"
 #include "controls/SkinFiles.h"
 #include "editing/Markers.h"
+#include "editing/ObjectMouse.h"
 #include "editing/RangeEditing.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Rud4Doc.h"
@@ -19,6 +20,7 @@
 #include "platform/gdi/GdiObjects.h"
 #include "platform/ui/KeyTracker.h"
 #include "shell/arranger/ArrangerViewServices.h"
+#include "shell/arranger/StoryboardLayoutAdapter.h"
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/ToolTip.h"
 
@@ -123,6 +125,7 @@ CRud4View::CRud4View(CRud4Doc* document, const ArrangerSkin* skin, QWidget* pare
     : m_document(document)
     , m_skin(skin)
 {
+    RegisterArrangerStoryboardLayout();
     if (parent)
         setParent(parent);
     m_expert.setParent(this);
@@ -382,6 +385,7 @@ void CRud4View::OnDraw(gdi::DeviceContext& dc)
     project->view = this;
     LayoutTrackViews();
     services.PaintProjektViews(project, dc, 1);
+    DrawStoryboardDragFeedback(dc, project);
     services.UpdateDocumentTitle(project, 1);
     if (services.RecordingActive())
         project->projektFlags |= 0x2;
@@ -403,23 +407,41 @@ void CRud4View::OnActivated(bool focus)
     ArrangerServices().ViewActivated(project, focus);
 }
 
-void CRud4View::OnLButtonDown(int x, int y)
+void CRud4View::OnLButtonDown(int x, int y, int flags)
 {
     SetCapture();
-    if (ProjektInfo* project = Projekt())
-        ViewBoxMouseDown(project, m_viewBox, x, y);
+    ProjektInfo* project = Projekt();
+    m_objectPress = false;
+    if (!project || ViewBoxMouseDown(project, m_viewBox, x, y))
+        return;
+    // Below the rulers and bars the press belongs to the objects.
+    if (project->kind == kProjektSlideshow) {
+        m_objectPress = true;
+        ObjectMouseDown(project, x, y, flags);
+    }
 }
 
-void CRud4View::OnMouseMove(int x, int y)
+void CRud4View::OnMouseMove(int x, int y, int flags)
 {
-    if (ProjektInfo* project = Projekt(); project && m_viewBox.barDrag)
+    ProjektInfo* project = Projekt();
+    if (!project)
+        return;
+    if (m_viewBox.barDrag) {
         ViewBoxDrag(project, m_viewBox, x, y);
+        return;
+    }
+    if (m_objectPress)
+        ObjectMouseMove(project, x, y, flags, (flags & ui::MK_LBUTTON) != 0, (flags & (ui::MK_LBUTTON | ui::MK_RBUTTON)) != 0);
 }
 
-void CRud4View::OnLButtonUp()
+void CRud4View::OnLButtonUp(int x, int y, int flags)
 {
     ReleaseCapture();
     ViewBoxMouseUp(Projekt(), m_viewBox);
+    if (m_objectPress) {
+        m_objectPress = false;
+        ObjectMouseUp(Projekt(), x, y, flags);
+    }
 }
 
 bool CRud4View::PlaybackKeys(ProjektInfo* project, int key, uint32_t flags)
@@ -512,13 +534,13 @@ ui::LRESULT CRud4View::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPAR
             return 0;
         break;
     case ui::WM_LBUTTONDOWN:
-        OnLButtonDown(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam));
+        OnLButtonDown(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam), int(wParam));
         return 0;
     case ui::WM_MOUSEMOVE:
-        OnMouseMove(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam));
+        OnMouseMove(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam), int(wParam));
         break;
     case ui::WM_LBUTTONUP:
-        OnLButtonUp();
+        OnLButtonUp(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam), int(wParam));
         return 0;
     default:
         break;
