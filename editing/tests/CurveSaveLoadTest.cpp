@@ -51,17 +51,26 @@ namespace {
             return e;
         }
 
-        // The object of `show` that starts at `start` on the same track as
-        // `like`.
+        // The object of `show` that stands where `like` stands in `from`: on
+        // the track of the same number, at the same place in the track's
+        // object list. The file keeps the objects of a track in list order,
+        // and the placing may put both sounds at the same start.
         static PlayListEntry* ObjectLike(ProjektInfo* show, const ProjektInfo* from, const PlayListEntry* like)
         {
             int32_t index = 0;
-            for (ListNode* t = FirstNode(&from->tracks); t; t = NextNode(t), ++index)
-                for (ListNode* o = FirstNode(&AsTrack(t)->playList); o; o = NextNode(o))
-                    if (AsEntry(o) == like)
-                        for (ListNode* r = FirstNode(&TrackAt(show, index)->playList); r; r = NextNode(r))
-                            if (AsEntry(r)->start == like->start)
-                                return AsEntry(r);
+            for (ListNode* t = FirstNode(&from->tracks); t; t = NextNode(t), ++index) {
+                int32_t place = 0;
+                for (ListNode* o = FirstNode(&AsTrack(t)->playList); o; o = NextNode(o), ++place)
+                    if (AsEntry(o) == like) {
+                        SampleInfo* track = TrackAt(show, index);
+                        if (!track || track->entryCount != AsTrack(t)->entryCount)
+                            return nullptr;
+                        ListNode* r = FirstNode(&track->playList);
+                        for (int32_t i = 0; r && i < place; ++i)
+                            r = NextNode(r);
+                        return r ? AsEntry(r) : nullptr;
+                    }
+            }
             return nullptr;
         }
 
@@ -71,11 +80,7 @@ namespace {
 
     // Curves drawn by hand, made by the generator and scanned from the sound
     // are saved, read back as they were and saved again to the same bytes.
-    // FIXME: disabled until the fault it shows is mended: the first sound
-    // object, with a volume and a panorama curve, comes back from the file
-    // with one curve and both curve switches off (the generated curve of the
-    // second object comes back whole).
-    TEST_F(CurveSaveLoadTest, DISABLED_SaveLoadSaveOfCurvesGivesTheSameBytes)
+    TEST_F(CurveSaveLoadTest, SaveLoadSaveOfCurvesGivesTheSameBytes)
     {
         ProjektInfo* show = NewSlideshow(0);
         ASSERT_NE(show, nullptr);
@@ -122,6 +127,7 @@ namespace {
         for (const auto& shown : requesters.Shown())
             ADD_FAILURE() << "asked: " << shown.text;
         ASSERT_TRUE(voiceRead && musicRead);
+        ASSERT_NE(voiceRead, musicRead);
         EXPECT_TRUE(IsRubberCurveOn(voiceRead, 0));
         EXPECT_TRUE(IsRubberCurveOn(voiceRead, 30));
         EXPECT_TRUE(IsRubberCurveOn(musicRead, 8));
