@@ -415,21 +415,10 @@ ProjektInfo* CreatePictureProject(const std::string& path, ProjektInfo* referenc
 {
     std::string const name = GetFileNameOfPath(path);
     std::string const folder = GetFolderOfPath(path);
-    NewProjektInfo info;
-    InitNewProjektInfo(&info);
-    info.length = DefaultPictureLength(reference);
-    info.bits = 16;
-    info.sampleFlags = kPictureSampleFlag;
-    info.tracks = 1;
-    info.kind = kProjektWave;
-    info.rate = reference ? reference->rate : 44100;
-    info.name = name.c_str();
-    info.folder = folder.c_str();
-    ProjektInfo* project = CreateProjekt(&info, 0);
+    ProjektInfo* project = CreateStillMediaProjekt(name, folder, DefaultPictureLength(reference), kPictureSampleFlag,
+                                                   reference ? reference->rate : 44100, path);
     if (!project)
         return nullptr;
-    project->aspect = 1.0;
-    CopyTextField(project->mediaFile, sizeof project->mediaFile, path);
     if (!DecodeProjectPicture(project, options)) {
         DeleteProjekt(project);
         return nullptr;

@@ -196,6 +196,27 @@ ProjektInfo* FindWaveProjektByFile(const NewProjektInfo* info)
     return nullptr;
 }
 
+ProjektInfo* CreateStillMediaProjekt(const std::string& name, const std::string& folder, int32_t length,
+                                     int32_t sampleFlags, int32_t rate, const std::string& mediaPath)
+{
+    NewProjektInfo info;
+    InitNewProjektInfo(&info);
+    info.length = length;
+    info.bits = 16;
+    info.sampleFlags = sampleFlags;
+    info.tracks = 1;
+    info.kind = kProjektWave;
+    info.rate = rate;
+    info.name = name.c_str();
+    info.folder = folder.c_str();
+    ProjektInfo* project = CreateProjekt(&info, 0);
+    if (!project)
+        return nullptr;
+    project->aspect = 1.0;
+    CopyTextField(project->mediaFile, sizeof project->mediaFile, mediaPath);
+    return project;
+}
+
 ProjektInfo* CreateProjekt(NewProjektInfo* info, int32_t flags)
 {
     const bool slideshow = info->kind == kProjektSlideshow;

@@ -62,6 +62,13 @@ int32_t DefaultTrackPresetIndex();
 /// and its track count at most kMaxSlideshowTracks.
 ProjektInfo* CreateProjekt(NewProjektInfo* info, int32_t flags);
 
+/// The one-track, 16-bit wave project that stands for a still medium (a
+/// picture or a title): `length` samples at `rate`, the track's sample flags
+/// `sampleFlags`, named `name` in `folder`, aspect 1.0, with `mediaPath` as
+/// its media file. Null after CreateProjekt reported the failure.
+ProjektInfo* CreateStillMediaProjekt(const std::string& name, const std::string& folder, int32_t length,
+                                     int32_t sampleFlags, int32_t rate, const std::string& mediaPath);
+
 /// Releases everything the project owns, unlinks it from its engine list and
 /// frees it; the track files of an HD project are deleted unless they
 /// belong to the user. Null reports "No PI in DeleteProjekt".

@@ -57,22 +57,8 @@ ProjektInfo* CreateTitleProject(const std::string& path, ProjektInfo* asking)
     std::string const name = path.empty() ? std::string() : GetFileNameOfPath(path);
     std::string const folder = path.empty() ? (asking ? std::string(asking->folder) : std::string())
                                             : GetFolderOfPath(path);
-    NewProjektInfo info;
-    InitNewProjektInfo(&info);
-    info.length = DefaultTitleLength(asking);
-    info.bits = 16;
-    info.sampleFlags = kSampleTitle;
-    info.tracks = 1;
-    info.kind = kProjektWave;
-    info.rate = asking ? asking->rate : 44100;
-    info.name = name.c_str();
-    info.folder = folder.c_str();
-    ProjektInfo* project = CreateProjekt(&info, 0);
-    if (!project)
-        return nullptr;
-    project->aspect = 1.0;
-    CopyTextField(project->mediaFile, sizeof project->mediaFile, path);
-    return project;
+    return CreateStillMediaProjekt(name, folder, DefaultTitleLength(asking), kSampleTitle,
+                                   asking ? asking->rate : 44100, path);
 }
 
 std::string TitleProjectPath(const ProjektInfo* project)
