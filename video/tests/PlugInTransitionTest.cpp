@@ -24,9 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 namespace vistrel {
 namespace {
@@ -140,6 +143,14 @@ namespace {
         Picture("rgb(0,0,100)", 50 * kFrame, 100 * kFrame);
         PlayListEntry* attached = ApplyPlugIn(a, "ResultInB.vfx", 20 * kFrame);
         ASSERT_NE(attached, nullptr);
+        // B as it shows on its own, after the transition: every placed
+        // picture has its row-pair smoothing on, which leaves a flat
+        // picture at 255/256 of its value.
+        PackedDIB* alone = Compose(attached->end + kFrame);
+        ASSERT_NE(alone, nullptr);
+        EXPECT_EQ(PixelAt(alone, 3, 3), (std::array { 100 * 255 / 256, 0, 0 }));
+        std::vector<std::array<int, 3>> const b { PixelAt(alone, 0, 0), PixelAt(alone, kWidth - 1, kHeight - 1),
+            PixelAt(alone, kWidth / 2, kHeight / 2) };
         int32_t* renders = PlugInSymbol<int32_t>("ResultInB.vfx", "g_renderCount");
         ASSERT_NE(renders, nullptr);
         int32_t const before = *renders;
@@ -147,12 +158,54 @@ namespace {
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(*renders, before + 1);
         // An attached transition object runs with direction 1.
-        for (auto [x, y] : { std::pair { 0, 0 }, { kWidth - 1, kHeight - 1 }, { kWidth / 2, kHeight / 2 } }) {
-            auto const pixel = PixelAt(frame, x, y);
-            EXPECT_EQ(pixel[0], 100);
-            EXPECT_EQ(pixel[1], 0);
-            EXPECT_EQ(pixel[2], 0);
-        }
+        EXPECT_EQ(PixelAt(frame, 0, 0), b[0]);
+        EXPECT_EQ(PixelAt(frame, kWidth - 1, kHeight - 1), b[1]);
+        EXPECT_EQ(PixelAt(frame, kWidth / 2, kHeight / 2), b[2]);
+    }
+
+    // The layer's level after the fade and the row-pair smoothing that every
+    // placed picture has on: a = trunc(x / 256) below 255 scales the bytes,
+    // then a flat picture keeps 255/256.
+    int FadedAndSmoothed(int value, double x)
+    {
+        int const a = std::min(255, int(x / 256));
+        return (a < 255 ? value * a >> 8 : value) * 255 / 256;
+    }
+
+    TEST_F(PlugInTransition, APlugInInPlaceOfACrossfadeMixesTheNeighboursUnfaded)
+    {
+        PlayListEntry* a = Picture("rgb(200,0,0)", 0, 50 * kFrame);
+        PlayListEntry* b = Picture("rgb(0,0,100)", 50 * kFrame, 100 * kFrame);
+        int32_t const length = 20 * kFrame;
+
+        // Two overlapping pictures without a transition object: their fades
+        // are the crossfade, and the second layer is added to the first.
+        CTransitionInfo crossfade;
+        ASSERT_TRUE(crossfade.SetKind(kTransitionCrossfade, ""));
+        ASSERT_TRUE(crossfade.ApplyToObject(a, length, false));
+        ASSERT_EQ(b->start, a->end - length);
+        ASSERT_EQ(a->fadeOut, length);
+        ASSERT_EQ(b->fadeIn, length);
+        int32_t const time = b->start + length / 4;
+        PackedDIB* frame = Compose(time);
+        ASSERT_NE(frame, nullptr);
+        int const red = FadedAndSmoothed(200, 0.75 * 65535);
+        int const blue = FadedAndSmoothed(100, 0.25 * 65535);
+        ASSERT_EQ(red, 148);
+        ASSERT_EQ(blue, 23);
+        EXPECT_EQ(PixelAt(frame, kWidth / 2, kHeight / 2), (std::array { blue, 0, red }));
+
+        // A plug-in transition in its place takes the fades away: the
+        // plug-in gets A and B at their full level, and this one answers B.
+        PlayListEntry* attached = ApplyPlugIn(a, "ResultInB.vfx", length);
+        ASSERT_NE(attached, nullptr);
+        ASSERT_EQ(attached->start, b->start);
+        EXPECT_EQ(a->fadeOut, 0);
+        EXPECT_EQ(b->fadeIn, 0);
+        frame = Compose(time);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(PixelAt(frame, kWidth / 2, kHeight / 2), (std::array { FadedAndSmoothed(100, 65535), 0, 0 }));
+        EXPECT_EQ(PixelAt(frame, 0, 0), (std::array { 99, 0, 0 }));
     }
 
     TEST_F(PlugInTransition, DeletingTheObjectSendsReleaseWhileItsInstanceDataIsThere)
