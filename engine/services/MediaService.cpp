@@ -1,6 +1,7 @@
 #include "engine/services/MediaService.h"
 
 #include "engine/core/FileIO.h"
+#include "engine/core/Messages.h"
 #include "engine/core/Paths.h"
 #include "engine/wave/WaveFile.h"
 #include "platform/win/Mmio.h"
@@ -162,6 +163,12 @@ int32_t MediaService::FindModuleForFile(const std::string& path, bool byExtensio
 ProjektInfo* MediaService::ImportMediaFile(int32_t, const MediaImportRequest&, int32_t*, int32_t*)
 {
     return nullptr;
+}
+
+int32_t MediaService::RunExportCommand(ProjektInfo*, uint32_t)
+{
+    MessageBoxText("Exporting is not available yet.");
+    return int32_t(0x80004005u);
 }
 
 MediaService& Media() { return s_mediaService ? *s_mediaService : s_defaultMedia; }

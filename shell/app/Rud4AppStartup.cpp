@@ -13,6 +13,7 @@
 #include "imaging/ImagingServices.h"
 #include "imaging/VideoFrameCache.h"
 #include "media/registry/FileImportController.h"
+#include "media/registry/RegistryMediaService.h"
 #include "resources/StringTable.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/ClipboardFormats.h"
@@ -198,6 +199,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     RegisterImagingServices();
     RegisterEditingServices();
     RegisterVideoServices();
+    RegisterRegistryMediaService();
     InstallFileOpener(true);
     InstallPlayback(true);
     if (!InitEngine())
@@ -287,6 +289,7 @@ int CRud4App::ExitInstance(int loopCode)
         Playback().FreeEntryPlayState();
     Monitor().CloseMediaPlayer();
     DestroyImportController();
+    UnregisterRegistryMediaService();
     if (run.settingsRead)
         WriteProgramSettings(*this, "Font", run.font, run.fontAtStart);
     FreeVideoScratchPicture();
