@@ -62,6 +62,16 @@ namespace {
         return taken;
     }
 
+    // The latch is at rest while nothing plays. A playback that ended by a
+    // stop command or a preview's stop leaves the latch it set at its
+    // start; taken as it stands, that latch would make the user's next
+    // toggle only stop what no longer plays.
+    void SettleSpaceLatch(PlaybackState& state)
+    {
+        if (state.spaceLatch == kLatchStarted && !state.playing)
+            state.spaceLatch = kLatchIdle;
+    }
+
 } // namespace
 
 int32_t StartProjektPlayback(ProjektInfo* project, int32_t holdStart)
@@ -147,6 +157,7 @@ int32_t StopPlayback()
 void TogglePlayback(ProjektInfo* project, int32_t holdStart)
 {
     PlaybackState& state = ThePlaybackState();
+    SettleSpaceLatch(state);
     switch (state.spaceLatch) {
     case kLatchStarted:
         StopPlayback();
@@ -175,6 +186,7 @@ void ToggleDspPreviewPlayback(ProjektInfo* project, int32_t selectAll)
         state.spaceLatch = kLatchIdle;
         return;
     }
+    SettleSpaceLatch(state);
     if (state.spaceLatch == kLatchStarted) {
         StopPlayback();
         state.spaceLatch = kLatchIdle;

@@ -2,6 +2,7 @@
 // plays, the play position, starting, toggling and stopping, and the resync
 // of the play range.
 
+#include "audio/MixSettings.h"
 #include "audio/ObjectRendering.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
@@ -19,6 +20,14 @@ namespace {
         int32_t CountWaveOutDevices() override { return int32_t(sound::SoundDevices().size()); }
         void StopPlayback() override { vistrel::StopPlayback(); }
         void ReleaseTrackReadPointers(SampleInfo* track) override { ReleaseMixReadPointers(track); }
+        void ForgetProjekt(ProjektInfo* project) override
+        {
+            if (!project)
+                return;
+            DeleteMasterMixSettings(*project);
+            if (ThePlaybackState().currentProject == project)
+                ThePlaybackState().currentProject = nullptr;
+        }
         bool IsPlaying() override { return ThePlaybackState().playing != 0; }
         int32_t PlayPosition() override { return PlaybackUnitAt(0)->cursor; }
         void RequestPlaybackResync(ProjektInfo* project) override { vistrel::RequestPlaybackResync(project); }

@@ -73,6 +73,17 @@ namespace {
 
     PlaybackEventReceiver* s_receiver = nullptr;
 
+    // Hands the reports of played buffers that wait in the event queue to
+    // WaveOutDone now. A closed device has reported every buffer it held,
+    // but its reports wait for the event loop, which may never run again
+    // (the program is ending): the headers marked to be freed on return
+    // would stay allocated.
+    void DeliverWaveReports()
+    {
+        if (s_receiver && QCoreApplication::instance())
+            QCoreApplication::sendPostedEvents(s_receiver, WaveDoneEvent::Type());
+    }
+
     void PostWaveDone(sound::SoundOutput* output, void* cookie)
     {
         auto* header = static_cast<WaveHeader*>(cookie);
@@ -668,6 +679,11 @@ void ClosePlaybackUnit(PlaybackUnit* unit)
             FreeSlot(header, instance);
         unit->instances[i] = nullptr;
         unit->headers[i] = nullptr;
+    }
+    // The device is closed and has reported every buffer: the reports free
+    // the headers now, before their send buffers go.
+    DeliverWaveReports();
+    for (int32_t i = 0; i < kUnitSlots; ++i) {
         FreeBuffer(unit->sendBuffers[i]);
         FreeBuffer(unit->spareBuffers[i]);
     }

@@ -3,11 +3,21 @@
 
 #include "editing/DocumentWindowService.h"
 #include "editing/PictureClippingCommands.h"
+#include "editing/PictureEffectCommands.h"
+#include "editing/RubberCurveEditing.h"
+#include "editing/VideoFrameStep.h"
+#include "editing/Markers.h"
+#include "editing/PositionCommands.h"
+#include "editing/Ranges.h"
+#include "editing/Snapping.h"
+#include "editing/TimeFormats.h"
 #include "editing/RasterCommands.h"
 #include "editing/SaveProjektAs.h"
 #include "editing/Rud4Doc.h"
 #include "editing/SelectionCommands.h"
+#include "editing/StoryboardMoves.h"
 #include "editing/TrackObjects.h"
+#include "editing/WindowCommands.h"
 #include "editing/ZoomCommands.h"
 #include "engine/core/Messages.h"
 #include "engine/core/ProgramSettings.h"
@@ -18,6 +28,7 @@
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/MediaService.h"
+#include "engine/services/AudioService.h"
 #include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
 #include "engine/wave/HalveRate.h"
@@ -38,7 +49,6 @@ namespace {
     constexpr const char* kOfflineAudio = "Offline audio processing is not available yet.";
     constexpr const char* kAudioPresets = "Quick audio effect presets are not available yet.";
     constexpr const char* kPictureEffects = "Picture effect commands are not available yet.";
-    constexpr const char* kMarkerCommands = "Marker and position commands are not available yet.";
     constexpr const char* kEmail = "Sending a slideshow by e-mail is not available yet.";
     constexpr const char* kSlideshowOps = "Slideshow operations are not available yet.";
     constexpr const char* kRangeEditing = "Range editing is not available yet.";
@@ -160,6 +170,92 @@ namespace {
     }
 
     void PictureClipping(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureClippingCommand(p, id); }
+    void StoryboardClipboardCommand(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        if (id == 33812)
+            CutStoryboardObject(p);
+        else if (id == 33813)
+            CopyStoryboardObject(p);
+        else
+            PasteStoryboardObjects(p);
+    }
+    void JoinWithNext(CRud4Doc&, ProjektInfo* p, uint32_t) { JoinWithNextObject(p); }
+    void ResetVideoEffects(CRud4Doc&, ProjektInfo* p, uint32_t) { ResetPictureEffects(p, false); }
+    void PictureEffectToggle(CRud4Doc&, ProjektInfo* p, uint32_t id) { TogglePictureEffect(p, id); }
+    void PictureMovement(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureMovementCommand(p, id); }
+    void VolumeCurve(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleVolumeCurve(p); }
+    void PreviewSelected(CRud4Doc&, ProjektInfo* p, uint32_t) { Video().PreviewSelectedObject(p); }
+    void VideoFrameStepCommand(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepStartByVideoFrame(p, id == 33395 ? 1 : -1); }
+    void StartToBeginning(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        StartMarkerToBeginning(p);
+        if (p)
+            Video().RenderVideoFrame(p, p->markedRange.start);
+    }
+    void EndToEnd(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        EndMarkerToEnd(p);
+        if (p)
+            Video().RenderVideoFrame(p, p->markedRange.end - 45);
+    }
+    void StartToZero(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        if (!HelpGate())
+            StartMarkerToZero(p);
+    }
+    void EndToArrangementEnd(CRud4Doc&, ProjektInfo* p, uint32_t) { EndMarkerToArrangementEnd(p); }
+    void StartMarkerGridStep(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        if (HelpGate() || !p)
+            return;
+        int32_t const steps = p->timeFormat == kTimeFormatBarsBeats ? 4 : 5;
+        StepCursorOnGrid(p, "S", id == 33311 ? steps : -steps, GetGridFactor(*p), 0, false, false);
+        DocumentWindows().ShowTransportPosition(p, p->markedRange.start);
+    }
+    void StartMarkerRasterStep(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        if (!Audio().IsPlaying())
+            StepCursorByRaster(p, "S", 1, 10);
+    }
+    void StartMarkerRulerStep(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        if (!Audio().IsPlaying())
+            StepCursorByRulerUnit(p, "S", id == 33650 ? 1 : -1, 10);
+    }
+    void RangeMarkers(CRud4Doc&, ProjektInfo* p, uint32_t) { CreateRangeMarkers(p); }
+    void NumberedMarker(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        int32_t const n = id == 33036 ? 7 : id <= 33031 ? int32_t(id - 33026) + 1 : int32_t(id - 33033) + 8;
+        SetCursorEntry(p, n, true);
+    }
+    void RangeMoveCommand(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        static constexpr struct {
+            uint32_t id;
+            bool right;
+            RangeMove kind;
+            int32_t amount;
+        } kMoves[] = {
+            { 32779, false, RangeMove::Mirror, 0 },
+            { 32780, true, RangeMove::Mirror, 0 },
+            { 32781, true, RangeMove::All, 0 },
+            { 32782, false, RangeMove::ToEnds, 0 },
+            { 32783, true, RangeMove::ToEnds, 0 },
+            { 32784, false, RangeMove::Shift, -1 },
+            { 32785, true, RangeMove::Shift, 1 },
+            { 33067, false, RangeMove::Shift, -20 },
+            { 33068, true, RangeMove::Shift, 20 },
+            { 33024, false, RangeMove::Collapse, 0 },
+            { 33025, true, RangeMove::Collapse, 0 },
+        };
+        for (const auto& m : kMoves)
+            if (m.id == id) {
+                if (m.right)
+                    MoveRangeRight(p, m.kind, m.amount);
+                else
+                    MoveRangeLeft(p, m.kind, m.amount);
+            }
+    }
     void SplitAtStart(CRud4Doc&, ProjektInfo* p, uint32_t) { SplitSelectedAtStart(p); }
     void SplitAtEnd(CRud4Doc&, ProjektInfo* p, uint32_t) { SplitSelectedAtEnd(p); }
     void OwnStretch(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleOwnStretch(p); }
@@ -272,9 +368,19 @@ namespace {
     {
         s.check = IsObjectFadesChecked(p) ? 1 : 0;
     }
+    void PasteStoryboardRule(CRud4Doc&, ProjektInfo*, uint32_t, CommandState& s) { s.enabled = CanPasteStoryboard(); }
+    void JoinWithNextRule(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s) { s.enabled = CanJoinWithNext(p); }
     void ClippingRule(CRud4Doc&, ProjektInfo* p, uint32_t id, CommandState& s)
     {
         s.check = IsPictureClippingChecked(p, id) ? 1 : 0;
+    }
+    void ResetEffectsRule(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
+    {
+        s.enabled = CanResetPictureEffects(p);
+    }
+    void PictureEffectRule(CRud4Doc&, ProjektInfo* p, uint32_t id, CommandState& s)
+    {
+        s.check = IsPictureEffectChecked(p, id) ? 1 : 0;
     }
 
     // The commands, in the order the document's table keeps them.
@@ -311,7 +417,7 @@ namespace {
             { 33061, 33061, nullptr, kDialogs },
             { 33596, 33596, nullptr, kDialogs },
             { 22758, 22758, Nothing, nullptr },
-            { 33701, 33703, nullptr, kWindowCommands },
+            { 33701, 33703, WebLinkCommand, nullptr },
             { 33597, 33597, nullptr, kDialogs },
             // Edit commands.
             { 32968, 32969, Undo, nullptr },
@@ -320,8 +426,8 @@ namespace {
             { 32940, 32940, SelectAll, nullptr },
             { 32942, 32942, nullptr, kRangeEditing },
             { 33809, 33811, nullptr, kRangeEditing },
-            { 33812, 33814, nullptr, kStoryboardClipboard },
-            { 33864, 33864, nullptr, kStoryboardClipboard },
+            { 33812, 33814, StoryboardClipboardCommand, nullptr },
+            { 33864, 33864, JoinWithNext, nullptr },
             { 57635, 57635, nullptr, kRangeEditing },
             { 57634, 57634, nullptr, kRangeEditing },
             { 32804, 32804, nullptr, kRangeEditing },
@@ -352,18 +458,19 @@ namespace {
             { 33641, 33641, nullptr, kPictureEffects },
             { 33658, 33658, nullptr, kEffects },
             { 33622, 33622, nullptr, kEffects },
-            { 33505, 33505, nullptr, kPictureEffects },
+            { 33505, 33505, ResetVideoEffects, nullptr },
             { 33354, 33354, nullptr, kEffects },
             { 33195, 33195, nullptr, kDialogs },
             { 33747, 33747, nullptr, kTitles },
-            { 33755, 33756, nullptr, kEffects },
+            { 33755, 33755, nullptr, kEffects },
+            { 33756, 33756, VolumeCurve, nullptr },
             { 33536, 33536, nullptr, kPictureEffects },
             { 33642, 33642, nullptr, kPictureEffects },
             { 33649, 33649, nullptr, kEffects },
             { 33651, 33652, nullptr, kEffects },
             { 33865, 33869, PictureClipping, nullptr },
-            { 33880, 33889, nullptr, kPictureEffects },
-            { 33763, 33770, nullptr, kPictureEffects },
+            { 33880, 33899, PictureMovement, nullptr },
+            { 33763, 33770, PictureEffectToggle, nullptr },
             { 33530, 33530, Fades, nullptr },
             { 33125, 33125, nullptr, kOfflineAudio },
             { 3020, 3028, nullptr, kOfflineAudio },
@@ -397,20 +504,20 @@ namespace {
             // Window, view and interface commands.
             { 33271, 33271, nullptr, kWindowCommands },
             { 33301, 33301, TransportDisplay, nullptr },
-            { 33587, 33587, nullptr, kWindowCommands },
-            { 59399, 59399, nullptr, kWindowCommands },
-            { 33798, 33798, nullptr, kWindowCommands },
-            { 33588, 33588, nullptr, kWindowCommands },
+            { 33587, 33587, WindowLayoutCommand, nullptr },
+            { 59399, 59399, WindowLayoutCommand, nullptr },
+            { 33798, 33798, WindowLayoutCommand, nullptr },
+            { 33588, 33588, WindowLayoutCommand, nullptr },
             { 33578, 33578, nullptr, kWindowCommands },
             { 33079, 33079, Zoom, nullptr },
-            { 33799, 33799, nullptr, kWindowCommands },
-            { 33789, 33789, nullptr, kWindowCommands },
-            { 33473, 33473, nullptr, kWindowCommands },
-            { 33576, 33576, nullptr, kWindowCommands },
-            { 33489, 33489, nullptr, kWindowCommands },
+            { 33799, 33799, InterfaceCommand, nullptr },
+            { 33789, 33789, InterfaceCommand, nullptr },
+            { 33473, 33473, InterfaceCommand, nullptr },
+            { 33576, 33576, InterfaceCommand, nullptr },
+            { 33489, 33489, InterfaceCommand, nullptr },
             { 33504, 33504, nullptr, kWindowCommands },
             { 33565, 33565, nullptr, kWindowCommands },
-            { 33321, 33321, nullptr, kWindowCommands },
+            { 33321, 33321, PreviewSelected, nullptr },
             { 33816, 33817, nullptr, kWindowCommands },
             { 33788, 33788, nullptr, kWindowCommands },
             { 33819, 33819, nullptr, kWindowCommands },
@@ -434,17 +541,22 @@ namespace {
             { 33697, 33697, nullptr, kRecording },
             { 33533, 33533, nullptr, kRecording },
             // Position and marker commands.
-            { 32779, 32785, nullptr, kMarkerCommands },
-            { 33024, 33036, nullptr, kMarkerCommands },
-            { 33067, 33068, nullptr, kMarkerCommands },
-            { 33063, 33063, nullptr, kMarkerCommands },
-            { 33310, 33312, nullptr, kMarkerCommands },
-            { 33316, 33316, nullptr, kMarkerCommands },
-            { 33394, 33395, nullptr, kMarkerCommands },
-            { 33466, 33467, nullptr, kMarkerCommands },
-            { 33646, 33646, nullptr, kMarkerCommands },
-            { 33650, 33650, nullptr, kMarkerCommands },
-            { 33653, 33653, nullptr, kMarkerCommands },
+            { 32779, 32785, RangeMoveCommand, nullptr },
+            { 33024, 33025, RangeMoveCommand, nullptr },
+            { 33026, 33031, NumberedMarker, nullptr },
+            { 33032, 33032, Nothing, nullptr },
+            { 33033, 33036, NumberedMarker, nullptr },
+            { 33067, 33068, RangeMoveCommand, nullptr },
+            { 33063, 33063, RangeMarkers, nullptr },
+            { 33310, 33310, StartToZero, nullptr },
+            { 33311, 33312, StartMarkerGridStep, nullptr },
+            { 33316, 33316, EndToArrangementEnd, nullptr },
+            { 33394, 33395, VideoFrameStepCommand, nullptr },
+            { 33466, 33466, StartToBeginning, nullptr },
+            { 33467, 33467, EndToEnd, nullptr },
+            { 33646, 33646, StartMarkerRasterStep, nullptr },
+            { 33650, 33650, StartMarkerRulerStep, nullptr },
+            { 33653, 33653, StartMarkerRulerStep, nullptr },
             // Zoom and scroll.
             { 32768, 32778, Zoom, nullptr },
             { 32976, 32979, Zoom, nullptr },
@@ -579,6 +691,18 @@ namespace {
             { 33470, 33471, SplitRule, false },
             { 33530, 33530, FadesRule, false },
             { 33865, 33869, ClippingRule, false },
+            { 33814, 33814, PasteStoryboardRule, false },
+            { 33864, 33864, JoinWithNextRule, false },
+            { 33505, 33505, ResetEffectsRule, false },
+            { 33763, 33770, PictureEffectRule, false },
+            { 33587, 33587, WindowLayoutRule, false },
+            { 59399, 59399, WindowLayoutRule, false },
+            { 33588, 33588, WindowLayoutRule, false },
+            { 33789, 33789, InterfaceRule, false },
+            { 33473, 33473, InterfaceRule, false },
+            { 33576, 33576, InterfaceRule, false },
+            { 33489, 33489, InterfaceRule, false },
+            { 33701, 33703, WebLinkRule, false },
         };
         return table;
     }

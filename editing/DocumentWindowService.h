@@ -5,8 +5,9 @@
 //
 // The shell registers its implementation at start-up. Until it does, there
 // is no window: the default leaves help mode off, redraws and moves
-// nothing, measures every text and label as 0 pixels wide and reports that
-// neither the video monitor nor the media pool exists.
+// nothing, measures every text and label as 0 pixels wide, reports that
+// neither the video monitor nor the media pool exists, has no sound output
+// to choose and opens no web page.
 //
 // Thread: the user-interface thread.
 
@@ -51,6 +52,8 @@ public:
     virtual void ScrollToNextObjectEdge(ProjektInfo*) { }
     /// The current view shows `span` samples around its cursor.
     virtual void ShowSpanAtCursor(ProjektInfo*, int32_t /*span*/) { }
+    /// Shows `position` in the transport window's position display.
+    virtual void ShowTransportPosition(ProjektInfo*, int32_t /*position*/) { }
     /// Widest object label of the project in pixels; 0 without labels.
     virtual int32_t WidestObjectLabel(ProjektInfo*) { return 0; }
     /// Width of `text` in pixels in the project's view.
@@ -76,6 +79,21 @@ public:
     virtual void ToggleStoryboard(ProjektInfo*) { }
     virtual void ToggleInterfaceMode() { }
     virtual void ApplyTooltips(bool) { }
+    /// The project commands act on when a command has none; null without one.
+    virtual ProjektInfo* ActiveProjekt() { return nullptr; }
+    /// Chooses the direct sound output (true) or the wave output; false when
+    /// there is no sound output to choose.
+    virtual bool SelectSoundOutput(bool /*direct*/) { return false; }
+
+    // Web links.
+    /// Whether web pages can be opened at all (not without a desktop).
+    virtual bool CanOpenWebAddresses() { return false; }
+    /// Opens an http or https address in the desktop's browser; false for
+    /// any other address or when nothing could be started.
+    virtual bool OpenWebAddress(const std::string&) { return false; }
+    /// The skin description file whose section "WEB" names the web links;
+    /// empty without a skin.
+    virtual std::string SkinDescriptionFile() { return {}; }
 };
 
 DocumentWindowService& DocumentWindows();

@@ -207,6 +207,7 @@ void CreateRangeMarkers(ProjektInfo* project)
         return;
     NewCursorEntry(project, project->markedRange.start, "S", nullptr);
     NewCursorEntry(project, project->markedRange.end, "E", nullptr);
+    ++project->changeCounter;
     Shell().RedrawMarkers(project);
 }
 
@@ -223,12 +224,15 @@ void SetCursorEntry(ProjektInfo* project, int32_t n, bool atPlayPosition)
         name = AskMarkerName(kMarkerNameTextId, 0).value_or(std::string());
     if (PlayListEntry* marker = FindCursorEntry(project, name.c_str())) {
         marker->flags &= ~kEntryAutoMarker;
+        if (marker->start != position)
+            ++project->changeCounter;
         SetCursorEntryPos(project, marker, position);
         // The "Sc" rule holds for an existing marker as well.
         if (!IsNamedSc(marker->name))
             project->currentMarker = marker;
     } else if (PlayListEntry* created = NewCursorEntry(project, position, name.c_str(), nullptr)) {
         created->markerKind = kMarkerKindNumbered;
+        ++project->changeCounter;
     }
     Shell().RedrawMarkers(project);
     if (fromRange)

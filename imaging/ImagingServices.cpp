@@ -2,6 +2,7 @@
 
 #include "engine/services/PicturesService.h"
 #include "imaging/FastMem.h"
+#include "imaging/ObjectPictures.h"
 #include "imaging/PictureDecoding.h"
 #include "imaging/PictureProjects.h"
 #include "imaging/VideoProjects.h"
@@ -47,6 +48,8 @@ public:
         vistrel::ReleaseVideoProject(&projekt);
         vistrel::ReleaseProjektPictures(&projekt);
     }
+
+    void ReloadObjectPicture(PlayListEntry& object) override { vistrel::ReloadObjectPicture(&object); }
 };
 
 }  // namespace

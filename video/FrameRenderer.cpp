@@ -1,4 +1,8 @@
 #include "video/FrameRenderer.h"
+#include "video/transitions/StoryboardTransitionCopies.h"
+#include "video/transitions/TransitionDrop.h"
+#include "video/monitor/MediaPreview.h"
+#include "video/titles/TitleService.h"
 
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
@@ -21,6 +25,9 @@
 #include "video/StopWatch.h"
 #include "video/VideoFields.h"
 #include "video/monitor/VideoMonitor.h"
+#include "video/transitions/PlugInTransition.h"
+#include "video/transitions/VideoEffectPlugIn.h"
+#include "video/transitions/VideoFxHost.h"
 
 #include <cstdio>
 #include <cstring>
@@ -186,8 +193,10 @@ bool CollectFrameLayers(ProjektInfo* project, int32_t time, LayerList* list)
         if (included) {
             RenderHostService().CalcTrackCrossfades(track);
             bool any = false;
-            for (PlayListEntry* e = FirstTrackEntry(track); e; e = NextEntry(e))
-                if (e->start <= time && time < e->end) {
+            // Every node: the attached transition objects that the play
+            // list walk skips are layers too.
+            for (ListNode* n = FirstNode(&track->playList); n; n = NextNode(n))
+                if (PlayListEntry* e = AsEntry(n); e->start <= time && time < e->end) {
                     list->push_back({ track, index, e, nullptr });
                     any = true;
                 }
@@ -440,7 +449,7 @@ QImage FrameToQImage(const PackedDIB* frame)
 
 namespace {
 
-class RendererVideoService : public VideoService {
+class RendererVideoService : public TitleVideoService {
 public:
     void RenderVideoFrame(ProjektInfo* project, int32_t position) override { vistrel::RenderVideoFrame(project, position); }
     void ShowObjectFrameInMonitor(PlayListEntry* object, int32_t sourcePosition) override
@@ -455,6 +464,42 @@ public:
     {
         return OnUpdateClippingCommand(object, index);
     }
+    int32_t ApplyTransitionFile(ProjektInfo* slideshow, PlayListEntry* target, const std::string& path,
+        int32_t typeId) override
+    {
+        return ApplyDroppedTransitionFile(slideshow, target, path, typeId);
+    }
+    void InitVideoFxCall(void* block) override
+    {
+        if (block)
+            vistrel::InitVideoFxCall(*static_cast<VideoFxCall*>(block));
+    }
+    void CopyVideoFxPlugInData(void* destination, const void* source) override
+    {
+        if (destination && source)
+            CopyInstanceData(*static_cast<VideoFxCall*>(destination), *static_cast<const VideoFxCall*>(source));
+    }
+    void ReadVideoFxPlugInData(void* block, std::span<const uint8_t> blob) override
+    {
+        if (block)
+            SetInstanceData(*static_cast<VideoFxCall*>(block), blob);
+    }
+    std::vector<uint8_t> VideoFxPlugInDataBytes(const void* block) override
+    {
+        return block ? InstanceDataBytes(*static_cast<const VideoFxCall*>(block)) : std::vector<uint8_t>();
+    }
+    void FreeVideoFxPlugInData(void* block) override
+    {
+        if (block)
+            FreeInstanceData(*static_cast<VideoFxCall*>(block));
+    }
+    void ReleaseVideoFxObject(PlayListEntry& entry) override { ReleaseObjectEffectPlugIn(entry); }
+    ProjektInfo* LoadVideoEffectPlugIn(const std::string& path, ProjektInfo* slideshow) override
+    {
+        return vistrel::LoadVideoEffectPlugIn(path, slideshow);
+    }
+    void ReleaseVideoEffectProjekt(ProjektInfo& project) override { vistrel::ReleaseVideoEffectProjekt(project); }
+    void PreviewSelectedObject(ProjektInfo* project) override { vistrel::PreviewSelectedObject(project); }
 };
 
 } // namespace
@@ -463,6 +508,8 @@ void RegisterVideoServices()
 {
     static RendererVideoService service;
     RegisterVideoService(&service);
+    RegisterStoryboardTransitionCopies();
+    RegisterPlugInLayerEffects();
 }
 
 } // namespace vistrel

@@ -1,5 +1,7 @@
 #include "video/RenderServices.h"
+#include "video/titles/TitleRecord.h"
 
+#include "editing/RubberCurveEditing.h"
 #include "imaging/ObjectPictures.h"
 
 #include "imaging/VideoFrameCache.h"
@@ -10,6 +12,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/RubberCurves.h"
 #include "engine/projects/RubberListEntry.h"
+#include "engine/samples/SampleInfo.h"
 #include "engine/services/VideoService.h"
 #include "imaging/PictureFitting.h"
 #include "imaging/PictureLoader.h"
@@ -17,6 +20,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/win/Profile.h"
 #include "video/BlendLayer.h"
+#include "video/effects/ObjectPictureEffects.h"
 
 #include <cmath>
 #include <filesystem>
@@ -94,7 +98,13 @@ const PackedDIB* PictureSource::ObjectPicture(ProjektInfo* project, PlayListEntr
     return kept.picture;
 }
 
-const PackedDIB* PictureSource::AlphaPlane(ProjektInfo*) { return nullptr; }
+const PackedDIB* PictureSource::AlphaPlane(ProjektInfo* project)
+{
+    // A title project keeps the opacity of its rendered text.
+    if (project && (project->sampleFlags & kSampleTitle))
+        return static_cast<const PackedDIB*>(project->alphaPlane);
+    return nullptr;
+}
 
 bool PictureSource::AlphaPlaneFromFile(ProjektInfo*) { return false; }
 
@@ -136,19 +146,31 @@ PackedDIB* MediaFrameSource::VideoFrame(ProjektInfo* project, int64_t ms, bool)
 }
 
 bool MediaFrameSource::HasVideoStream(ProjektInfo* project) { return ProjektVideoReader(project) != nullptr; }
-PackedDIB* MediaFrameSource::TitlePicture(ProjektInfo*, PlayListEntry*) { return nullptr; }
+PackedDIB* MediaFrameSource::TitlePicture(ProjektInfo* project, PlayListEntry*)
+{
+    if (!project || !(project->sampleFlags & kSampleTitle))
+        return nullptr;
+    return static_cast<PackedDIB*>(project->picture);
+}
 
-bool MediaFrameSource::TitlePlacement(PlayListEntry*, double& horizontal, double& vertical, double& opacity)
+bool MediaFrameSource::TitlePlacement(PlayListEntry* object, double& horizontal, double& vertical, double& opacity)
 {
     horizontal = vertical = 0.5;
     opacity = 65535.0;
-    return false;
+    const TitleRecord* record = TitleOf(object);
+    if (!record)
+        return false;
+    horizontal = 1.0 - record->placementX;
+    vertical = record->placementY;
+    return true;
 }
 
-void LayerEffects::ApplyObjectPictureEffects(
-    PackedDIB*, PackedDIB*, const win::RECT&, win::RECT*, PlayListEntry*, SampleInfo*, int32_t, int32_t, int32_t)
+bool MediaFrameSource::SetTitleOpacity(PlayListEntry*, double) { return false; }
+
+void LayerEffects::ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area,
+    win::RECT* clip, PlayListEntry* object, SampleInfo* track, int32_t time, int32_t layerIndex, int32_t flags)
 {
-    SetGlobalAlpha(255);
+    vistrel::ApplyObjectPictureEffects(layer, mask, area, clip, object, track, time, layerIndex, flags);
 }
 
 bool LayerEffects::BuildPictureKeyMask(PlayListEntry*, const PackedDIB*, PackedDIB*) { return false; }
@@ -164,22 +186,7 @@ void LayerEffects::ReleaseTransitionState(SampleInfo*, int32_t, bool) {}
 
 int32_t RenderHost::CurveValue(PlayListEntry& object, int key, int32_t time)
 {
-    RubberCurve* curve = FindRubberCurve(&object, key, false);
-    if (!curve)
-        return 0;
-    int64_t const position = int64_t(object.sourceStart) + time - object.start;
-    const RubberListEntry* previous = nullptr;
-    for (ListNode* n = FirstNode(&curve->points); n; n = NextNode(n)) {
-        const auto* point = reinterpret_cast<const RubberListEntry*>(n);
-        if (point->position >= position) {
-            if (!previous || point->position == previous->position)
-                return point->value;
-            double const t = double(position - previous->position) / double(point->position - previous->position);
-            return int32_t(std::lround(previous->value + t * (point->value - previous->value)));
-        }
-        previous = point;
-    }
-    return previous ? previous->value : 0;
+    return GetRubberValueAt(&object, time, key);
 }
 
 void RenderHost::CalcTrackCrossfades(SampleInfo*) {}

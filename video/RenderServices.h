@@ -35,7 +35,8 @@ public:
     virtual const PackedDIB* ObjectPicture(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
         bool exporting);
     /// The project's 8-bit alpha plane, of the picture's size, or null; and
-    /// whether it came with the picture file. The default has none.
+    /// whether it came with the picture file. The default gives a title
+    /// project's plane (the opacity of its rendered text) and none else.
     virtual const PackedDIB* AlphaPlane(ProjektInfo* project);
     virtual bool AlphaPlaneFromFile(ProjektInfo* project);
     /// The picture fitted into `area` keeping its proportions (with the
@@ -56,13 +57,18 @@ public:
     virtual PackedDIB* VideoFrame(ProjektInfo* project, int64_t ms, bool exporting);
     /// True when the project has an open video stream.
     virtual bool HasVideoStream(ProjektInfo* project);
-    /// The rendered picture of a title object, or null. Default null, so a
-    /// title leaves its layer as it was.
+    /// The rendered picture of a title object, or null. The default gives
+    /// the picture the title rendering left in the title project.
     virtual PackedDIB* TitlePicture(ProjektInfo* project, PlayListEntry* object);
     /// The title's horizontal and vertical placement (0..1) and opacity
-    /// (0..65535 scale). Default: centred (0.5, 0.5), opaque; false when the
-    /// object has no title record.
+    /// (0..65535 scale). The default takes the placement from the title
+    /// record (horizontal 1 - placementX) and gives it opaque; centred and
+    /// false when the object has no title record.
     virtual bool TitlePlacement(PlayListEntry* object, double& horizontal, double& vertical, double& opacity);
+    /// Sets the opacity (0..65535 scale) of the object's title record, which
+    /// the title blends read; the fade of a title goes there instead of into
+    /// its pixels. Default false: no title record is kept.
+    virtual bool SetTitleOpacity(PlayListEntry* object, double opacity);
 };
 
 /// Picture effects on a rendered layer, key masks and transitions.
@@ -70,8 +76,8 @@ class LayerEffects {
 public:
     virtual ~LayerEffects() = default;
     /// Runs the object's picture effects on the layer and sets the global
-    /// blend alpha for its blend (the fade). The default applies no effect
-    /// and sets the global alpha to 255, so the layer blends unfaded.
+    /// blend alpha for its blend (the fade). The default is the program's
+    /// own (ApplyObjectPictureEffects of video/effects).
     virtual void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area,
         win::RECT* clip, PlayListEntry* object, SampleInfo* track, int32_t time, int32_t layerIndex, int32_t flags);
     /// Builds the object's key mask from its source picture into `mask`.
@@ -96,9 +102,9 @@ class RenderHost {
 public:
     virtual ~RenderHost() = default;
     /// The value (-32768..32767) of the object's curve for parameter `key`
-    /// at project time `time`. The default interpolates linearly between the
-    /// curve's points (positions in source samples: source start plus the
-    /// offset into the object), holding the end values; 0 without points.
+    /// at project time `time`. The default is the arrangement's own curve
+    /// lookup (GetRubberValueAt): linear between the points, the end values
+    /// held, the parameter's default without points.
     virtual int32_t CurveValue(PlayListEntry& object, int key, int32_t time);
     /// Recomputes the track's automatic fades from its overlaps. Default:
     /// the fades stay as stored.

@@ -1,11 +1,7 @@
 #pragma once
-// The entry points of the titles: loading a title object's text from its
-// file and rendering every title again for a new frame size.
-//
-// Titles (their records, files, editor and rendering) are not part of the
-// program yet. Until they are, these entry points do the one thing that is
-// safe for their callers: nothing. No title is loaded and no title picture
-// is made; the callers then go on as with a title that gave no picture.
+// The entry points of the titles that other parts of the program call:
+// loading a title object's text and settings from its file, and rendering
+// every title again for a new frame size.
 // Thread: the user-interface thread.
 
 #include <cstdint>
@@ -14,14 +10,23 @@ namespace vistrel {
 
 struct PlayListEntry;
 
-/// Gives `object` (whose source is a title project) the title of its file and
-/// renders it. For now: loads nothing, leaves `object` as it is and returns 0
-/// (no picture made).
+/// Gives `object` (whose source is a title project) a new title record
+/// filled from the project's title file by its kind and renders it at the
+/// monitor's size. A title preset (".tpt") brings text, placement, key
+/// colour, layout and effects and the result is that of the rendering; an
+/// object-preset title (".tfx") gives 0; a rich-text file (".ttl", ".rtf")
+/// becomes the title's text (a file that cannot be read or is damaged
+/// leaves the record without text, with a message for a damaged one), the
+/// object is switched to a white background and the result is the object's
+/// new video flag word. Any other file leaves the record without text, also
+/// on white.
 int32_t LoadTitleFile(PlayListEntry* object);
 
-/// Renders again every title of every open slideshow that was rendered for
-/// another frame size than `frameWidth` x `frameHeight` (0 or less: the
-/// monitor's). For now: there are no rendered titles, so nothing happens.
+/// Renders again every title of every open slideshow whose rendered size
+/// differs from `frameWidth` x `frameHeight` (0 or less: the monitor's),
+/// and takes an undo copy of each slideshow. When the height is at least
+/// the width (half-width formats such as 352 x 576) a title is rendered at
+/// twice the width and halved.
 void RerenderTitles(int32_t frameWidth, int32_t frameHeight);
 
 } // namespace vistrel

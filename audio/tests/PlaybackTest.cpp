@@ -128,6 +128,39 @@ TEST_F(PlaybackTest, ToggleAfterNaturalEndStartsAgainAndToggleWhilePlayingStops)
     EXPECT_EQ(ThePlaybackState().spaceLatch, kLatchIdle);
 }
 
+// Playback stopped otherwise than by a toggle: by the stop command (the
+// transport's stop), or a file preview stopped. The next toggle (Space)
+// starts the slideshow at once.
+class StoppedOtherwise : public PlaybackTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(StoppedOtherwise, NextToggleStarts)
+{
+    bool const preview = GetParam();
+    MakeTone(400000);
+    ProjektInfo* p = slideshow->Project();
+    if (preview) {
+        std::FILE* file = std::fopen(PathOf("tone.wav").c_str(), "rb");
+        ASSERT_NE(file, nullptr);
+        std::fseek(file, 44, SEEK_SET);
+        ASSERT_EQ(StartSourcePlayback(nullptr, nullptr, kPlayWaveFiles, 2, 16, &file, 1, 44100, 400000), 1);
+    } else {
+        ASSERT_EQ(StartProjektPlayback(p, 0), 1);
+    }
+    ASSERT_EQ(ThePlaybackState().playing, 1);
+    Tick(400);
+    if (preview)
+        StopSourcePlayback();
+    else
+        StopPlayback();
+    ASSERT_EQ(ThePlaybackState().playing, 0);
+    Tick();
+    TogglePlayback(p, 0);
+    EXPECT_EQ(ThePlaybackState().playing, 1) << "the first Space after the stop did nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Playback, StoppedOtherwise, ::testing::Bool(),
+    [](const auto& info) { return info.param ? std::string("PreviewStopped") : std::string("StopCommand"); });
+
 // The track file is cut under a playing slideshow: once a fill cannot read
 // its source (the read error is shown), the playback ends as soon as the
 // buffers still at the device are back, well within a second of sound, and
@@ -156,6 +189,69 @@ TEST_F(PlaybackTest, SourceCutWhilePlayingEndsThePlayback)
     Tick();
     EXPECT_EQ(ThePlaybackState().playing, 0);
     EXPECT_EQ(unit->buffersAtDevice, 0);
+}
+
+// Closing the unit closes its device, which gives back every buffer it
+// holds; the unit takes those reports at once, so no header waits for an
+// event loop that may not run again (the program is ending): the unit has
+// every buffer back as soon as it is closed, stopped first or still playing.
+class CloseWithoutLoop : public PlaybackTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CloseWithoutLoop, HasEveryBufferBack)
+{
+    bool const stopFirst = GetParam();
+    MakeTone(400000);
+    ProjektInfo* p = slideshow->Project();
+    TogglePlayback(p, 0);
+    ASSERT_EQ(ThePlaybackState().playing, 1);
+    Tick(400);
+    PlaybackUnit* unit = PlaybackUnitAt(0);
+    ASSERT_EQ(ThePlaybackState().playing, 1);
+    ASSERT_EQ(unit->buffersAtDevice, Settings().PlayBufferNumber);
+    if (stopFirst) {
+        TogglePlayback(p, 0);
+        ASSERT_EQ(ThePlaybackState().playing, 0);
+    }
+    CloseAllPlaybackUnits();
+    EXPECT_EQ(unit->buffersAtDevice, 0);
+    EXPECT_EQ(unit->state, kUnitClosed);
+    for (int32_t i = 0; i < kUnitSlots; ++i)
+        EXPECT_EQ(unit->headers[i], nullptr) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Playback, CloseWithoutLoop, ::testing::Bool(),
+    [](const auto& info) { return info.param ? std::string("StoppedFirst") : std::string("WhilePlaying"); });
+
+// A marked range played looped, on the file device: each pass is the range
+// from its start, sample for sample, though the range's end falls inside a
+// buffer and the tone does not repeat where the range ends.
+TEST_F(PlaybackTest, LoopedRangeStartsOverExactlyOnTheFileDevice)
+{
+    std::string const wave = PathOf("loop.wav");
+    sound::SetSoundDevicesForTests({ sound::FileSoundDeviceEntry(wave) });
+    MakeTone(100000);
+    ProjektInfo* p = slideshow->Project();
+    p->playbackWord = 0; // the marked range, looped
+    p->markedRange.start = 5000;
+    p->markedRange.end = 25000;
+    int32_t const range = 20000;
+    TogglePlayback(p, 0);
+    ASSERT_EQ(ThePlaybackState().playing, 1);
+    for (int ticks = 0; ThePlayClock().playedSamples < 3 * range && ticks < 1000; ++ticks)
+        Tick();
+    ASSERT_EQ(ThePlaybackState().playing, 1) << "the loop ended by itself";
+    TogglePlayback(p, 0);
+    ASSERT_EQ(ThePlaybackState().playing, 0);
+    CloseAllPlaybackUnits();
+    Deliver();
+
+    std::vector<int16_t> const once = SoxRaw(PathOf("tone.wav"), { "trim", "5000s", "20000s" });
+    ASSERT_EQ(once.size(), size_t(2 * range));
+    std::vector<int16_t> const got = SoxRaw(wave);
+    ASSERT_GE(got.size(), 3 * once.size());
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_TRUE(std::equal(once.begin(), once.end(), got.begin() + std::ptrdiff_t(pass * once.size())))
+            << "pass " << pass;
 }
 
 TEST_F(PlaybackTest, StopAtCursorWhileNotPlayingChangesNothing)

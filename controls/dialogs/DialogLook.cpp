@@ -1,5 +1,7 @@
 #include "controls/dialogs/DialogLook.h"
 
+#include "controls/BeautyDialog.h"
+
 #include <QColor>
 #include <QFont>
 #include <QPalette>
@@ -41,6 +43,13 @@ void ApplyPlainDialogLook(QWidget& dialog)
     QFont font(QStringLiteral("Liberation Sans"));
     font.setPointSize(9);
     dialog.setFont(font);
+}
+
+void ApplySkinnedDialogLook(QWidget& dialog)
+{
+    DialogBackColor() = 0x2B2725; // #25272B, the panel colour
+    ViewBackgroundColor() = 0x201D1C; // #1C1D20
+    ApplyPlainDialogLook(dialog);
 }
 
 } // namespace vistrel

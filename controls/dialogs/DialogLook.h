@@ -13,4 +13,10 @@ namespace vistrel {
 /// Gives `dialog` and its children the skin's palette and font.
 void ApplyPlainDialogLook(QWidget& dialog);
 
+/// The same for a skinned dialog (BeautyDialog.h) while it lives: its
+/// painted client background and the view colour become the skin's panel
+/// and window colours (the skinned dialog puts the previous ones back when
+/// it goes).
+void ApplySkinnedDialogLook(QWidget& dialog);
+
 } // namespace vistrel

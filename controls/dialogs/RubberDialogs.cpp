@@ -1,5 +1,6 @@
 #include "controls/dialogs/RubberDialogs.h"
 
+#include "controls/dialogs/DialogFields.h"
 #include "controls/dialogs/DialogLook.h"
 #include "controls/dialogs/DialogRun.h"
 #include "platform/ui/Requesters.h"
@@ -32,22 +33,9 @@ namespace {
         return ok ? std::optional<int>(value) : std::nullopt;
     }
 
-    // The range check of a dialog field: the message names the range and
-    // the field gets the focus back.
     bool CheckRange(QLineEdit* edit, int minimum, int maximum, const QString& caption, int& value)
     {
-        std::optional<int> const v = IntegerOf(edit);
-        if (!v || *v < minimum || *v > maximum) {
-            ui::ShowMessageBox(
-                v ? "Please enter an integer between " + std::to_string(minimum) + " and " + std::to_string(maximum) + "."
-                  : std::string("Please enter an integer."),
-                caption.toStdString(), ui::MB_OK | ui::MB_ICONEXCLAMATION);
-            edit->setFocus();
-            edit->selectAll();
-            return false;
-        }
-        value = *v;
-        return true;
+        return CheckIntegerField(edit, minimum, maximum, caption, value);
     }
 
 } // namespace

@@ -3,6 +3,11 @@
 
 #include "editing/DocumentWindowService.h"
 #include "editing/DropFiles.h"
+#include "editing/EffectParameters.h"
+#include "editing/PictureEffectCommands.h"
+#include "editing/RubberCurveEditing.h"
+#include "editing/VideoFrameStep.h"
+#include "editing/Markers.h"
 #include "editing/EditingServices.h"
 #include "editing/ObjectDrag.h"
 #include "editing/PlaceSources.h"
@@ -14,11 +19,15 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ObjectQueries.h"
+#include "engine/projects/ObjectRecords.h"
+#include "engine/projects/Objects.h"
+#include "engine/projects/RubberCurves.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/EditingService.h"
+#include "engine/services/PicturesService.h"
 #include "engine/services/VideoService.h"
 #include "platform/ui/ScriptedRequesters.h"
 
@@ -379,6 +388,141 @@ namespace {
         EXPECT_EQ(picture.end, subtitle.end);
         EXPECT_EQ(SubtitleSeconds(0x10, 0, 720), 4) << "a size of 0 is never divided by";
         EXPECT_EQ(SubtitleSeconds(0, 400, 100), 4);
+    }
+
+
+    // A picture object of a hand-made picture source on track 0, with the
+    // focus, as a click in the arranger leaves it.
+    class PictureCommandsTest : public DocumentCommandsTest {
+    protected:
+        PlayListEntry* PlacePicture(ProjektInfo* show, int32_t sampleFlags = kSamplePicture)
+        {
+            pictureSource.sampleFlags = sampleFlags;
+            pictureSource.channels = 1;
+            pictureSource.length = 10;
+            PlayListEntry* e = CreatePlayListEntry(__FILE__, __LINE__, false);
+            e->start = 0;
+            e->end = e->displayEnd = 44100;
+            e->sourceStart = 0;
+            e->sourceEnd = 44100;
+            e->sourceTrack = &pictureSource;
+            LockSample(&pictureSource);
+            InsertObjectSorted(e, TrackAt(show, 0), false);
+            e->flags3 |= kEntryFocus;
+            return e;
+        }
+        SampleInfo pictureSource {};
+    };
+
+    TEST_F(PictureCommandsTest, SymmetryEffectsActAsRadioButtonsThatSwitchOff)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        PlayListEntry* e = PlacePicture(show);
+        show->changeCounter = 0;
+        int32_t const undoBefore = show->undoCount;
+        EXPECT_TRUE(doc->OnCmdMsg(33765, 0)); // "Kaleidoscope"
+        EXPECT_TRUE(IsObjectEffectOn(e, 44));
+        EXPECT_EQ(QueryDocumentCommand(*doc, 33765).check, 1);
+        EXPECT_GT(show->changeCounter, 0);
+        EXPECT_GT(show->undoCount, undoBefore);
+        EXPECT_TRUE(doc->OnCmdMsg(33765, 0));
+        EXPECT_FALSE(IsObjectEffectOn(e, 44));
+        EXPECT_EQ(QueryDocumentCommand(*doc, 33765).check, 0);
+        EXPECT_TRUE(doc->OnCmdMsg(33765, 0));
+        EXPECT_TRUE(doc->OnCmdMsg(33763, 0)); // "Mirror vertical" clears "Kaleidoscope"
+        EXPECT_FALSE(IsObjectEffectOn(e, 44));
+        EXPECT_TRUE(IsObjectEffectOn(e, 42));
+        EXPECT_TRUE(doc->OnCmdMsg(33768, 0)); // another group: the mirror stays
+        EXPECT_TRUE(IsObjectEffectOn(e, 42));
+        EXPECT_TRUE(IsObjectEffectOn(e, 33));
+        // Reset clears the switches and restores the defaults.
+        e->flags |= kEntrySelected;
+        e->effectParameters[8] = 0;
+        EXPECT_TRUE(QueryDocumentCommand(*doc, 33505).enabled);
+        EXPECT_TRUE(doc->OnCmdMsg(33505, 0));
+        EXPECT_FALSE(IsObjectEffectOn(e, 42));
+        EXPECT_EQ(e->effectParameters[8], -26214);
+        EXPECT_FALSE(QueryDocumentCommand(*doc, 33505).enabled);
+    }
+
+    TEST_F(PictureCommandsTest, ResettingATitleKeepsItsTitleBits)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        PlayListEntry* title = PlacePicture(show, kSampleTitle);
+        title->flags |= kEntrySelected;
+        title->flags4 = 0xffffffff;
+        ResetPictureEffects(show, true);
+        EXPECT_EQ(title->flags4, 0xffffffffu) << "keep switches leaves the word";
+        ResetPictureEffects(show, false);
+        EXPECT_EQ(title->flags4, 0xd0006000u);
+        pictureSource.sampleFlags = kSamplePicture;
+        title->flags4 = 0xffffffff;
+        ResetPictureEffects(show, false);
+        EXPECT_EQ(title->flags4, 0u);
+    }
+
+    TEST_F(PictureCommandsTest, ZoomInReplacesTheCurvesWithOneZoomCurve)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        PlayListEntry* e = PlacePicture(show);
+        SetRubberCurveOn(e, 6);
+        AddRubberPoint(e, 6, 100, 5);
+        show->changeCounter = 0;
+        EXPECT_TRUE(doc->OnCmdMsg(33889, 0)); // "Zoom in"
+        EXPECT_EQ(FindRubberCurve(e, 6, false), nullptr);
+        EXPECT_FALSE(IsRubberCurveOn(e, 6));
+        ASSERT_TRUE(IsRubberCurveOn(e, 8));
+        EXPECT_EQ(GetRubberStartValue(e, 8), 0);
+        EXPECT_EQ(GetRubberEndValue(e, 8), 16383);
+        EXPECT_EQ(GetRubberValueAt(e, 22050, 8), 8191);
+        EXPECT_GT(show->changeCounter, 0);
+        // Without a focus object only an undo copy is taken.
+        e->flags3 &= ~kEntryFocus;
+        int32_t const undoBefore = show->undoCount;
+        EXPECT_TRUE(doc->OnCmdMsg(33882, 0));
+        EXPECT_TRUE(IsRubberCurveOn(e, 8));
+        EXPECT_GT(show->undoCount, undoBefore);
+    }
+
+    // A video source that reports 25 frames per second.
+    class TwentyFiveFrames : public PicturesService {
+    public:
+        bool GetVideoStreamInfo(const ProjektInfo&, ProjektStreamInfo& info) override
+        {
+            info.rate = 25.0;
+            return true;
+        }
+    };
+
+    TEST_F(PictureCommandsTest, VideoFrameStepsStopAtZeroAndFollowDoubleSpeed)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        show->markedRange.start = 100;
+        if (!FindCursorEntry(show, "S"))
+            NewCursorEntry(show, 100, "S", nullptr);
+        EXPECT_TRUE(doc->OnCmdMsg(33394, 0)); // back by 44100 / 25 = 1764
+        EXPECT_EQ(show->markedRange.start, 0);
+        EXPECT_EQ(GetCursorEntryPos(show, "S"), 0);
+        EXPECT_TRUE(doc->OnCmdMsg(33395, 0));
+        EXPECT_EQ(show->markedRange.start, 1764);
+        EXPECT_EQ(GetCursorEntryPos(show, "S"), 1764);
+
+        TwentyFiveFrames video;
+        RegisterPicturesService(&video);
+        ProjektInfo source {};
+        PlayListEntry* e = PlacePicture(show, kSampleVideo);
+        e->sourceProjekt = &source;
+        EXPECT_EQ(VideoFrameStep(show, e), 1764);
+        SetObjectEffectOn(e, 57); // "Douple Speed"
+        EXPECT_EQ(VideoFrameStep(show, e), 882);
+        EXPECT_TRUE(doc->OnCmdMsg(33395, 0));
+        EXPECT_EQ(show->markedRange.start, 1764 + 882);
+        e->sourceProjekt = nullptr;
+        RegisterPicturesService(nullptr);
     }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "engine/core/Memory.h"
 #include "engine/core/Messages.h"
 #include "engine/core/Pools.h"
+#include "engine/projects/EffectParameterTables.h"
 #include "engine/projects/ObjectPlayState.h"
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/Objects.h"
@@ -47,7 +48,7 @@ namespace {
         entry.activeCurve = -1;
         entry.stretchLink = -1;
         for (int32_t key = 0; key < kEffectParameterCount; ++key)
-            entry.effectParameters[key] = EffectParameterDefault(key);
+            entry.effectParameters[key] = StaticParamDefault(key);
         entry.colourTable = nullptr;
         entry.objectId = NewUniqueObjectId();
         entry.linkId = 0;
@@ -75,8 +76,8 @@ void FreePlayListEntry(PlayListEntry* entry)
     }
     Shell().FreeObjectDrawing(*entry);
     if (entry->pictureBlock) {
-        // FIXME: the effect source's own data (released through its source
-        // project's callback) comes with the visual-effect work.
+        // The plug-in hears of the release while its data is still there.
+        Video().ReleaseVideoFxObject(*entry);
         Video().FreeVideoFxPlugInData(entry->pictureBlock);
         MyGlobalFreeMem(entry->pictureBlock, kEntryPictureBlockBytes, kMemPictureBlock);
         entry->pictureBlock = nullptr;

@@ -49,30 +49,6 @@ namespace {
         }
     }
 
-    // Static effect rows whose default is not 0.
-    struct ParameterDefault {
-        int32_t key;
-        int32_t value;
-    };
-
-    // Size factor 1 ("Zoom", "Width", "Height") and the switches that start
-    // at the bottom of their range.
-    constexpr ParameterDefault kParameterDefaults[] = {
-        { 8, -26214 },
-        { 9, -26214 },
-        { 10, -26214 },
-        { 47, -32768 },
-        { 29, -32768 },
-        { 30, -32768 },
-        { 31, -32768 },
-        { 32, -32768 },
-        { 33, -32768 },
-        { 34, -32768 },
-        { 35, -32768 },
-        { 62, -32768 },
-        { 74, -32768 },
-    };
-
 } // namespace
 
 double GetEntrySpeed(const PlayListEntry* entry) { return entry ? double(entry->playState.speed) : 1.0; }
@@ -343,15 +319,6 @@ int32_t SetProjektHasFileName(ProjektInfo* project, int32_t value)
         return 0;
     project->hasFileName = value;
     return value;
-}
-
-int32_t EffectParameterDefault(int32_t key)
-{
-    for (ParameterDefault const& row : kParameterDefaults) {
-        if (row.key == key)
-            return row.value;
-    }
-    return 0;
 }
 
 void RemoveObjectFromTrack(SampleInfo* track, PlayListEntry* entry)

@@ -113,8 +113,4 @@ int32_t SetProjektHasFileName(ProjektInfo* project, int32_t value);
 /// when either is null.
 void RemoveObjectFromTrack(SampleInfo* track, PlayListEntry* entry);
 
-/// The creation value of effect parameter `key`: the default of the key's
-/// static effect row, 0 for keys without one (and outside 0 to 83).
-int32_t EffectParameterDefault(int32_t key);
-
 } // namespace vistrel

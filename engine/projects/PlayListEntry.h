@@ -78,7 +78,7 @@ constexpr int32_t kEntryAuxRecordBytes = 48;
 constexpr int32_t kEntryAuxRecordMemType = 12;
 /// The visual-effect call record (memory type 22) and the colour table
 /// (memory type 38).
-constexpr int32_t kEntryPictureBlockBytes = 88;
+constexpr int32_t kEntryPictureBlockBytes = 128;
 constexpr int32_t kEntryColourTableBytes = 768;
 
 /// The refill callback of a play state: called with the state when its
@@ -187,6 +187,7 @@ struct PlayListEntry {
     uint8_t stateByte; ///< kEntryState* bits
     int32_t markerKind; ///< of a marker: 1 start, 2 end, 4 and 5 fixed, 6 chapter
     int32_t markerMs[2]; ///< of a marker other than "S" and "E": its position in milliseconds, both equal
+    int32_t markerSavedPosition; ///< of "S" and "E": the position before a position command moved it
     int32_t cueId; ///< of a marker or stored range: its cue point id in a WAVE file
     int32_t drawnFadeIn; ///< fade-in as drawn, after crossfades with the neighbours (the arranger's)
     int32_t drawnFadeOut; ///< fade-out as drawn

@@ -1,6 +1,7 @@
 #include "engine/projects/Projects.h"
 
 #include "engine/services/PicturesService.h"
+#include "engine/services/VideoService.h"
 
 #include "engine/core/EngineState.h"
 #include "engine/projectfile/LoadSave.h"
@@ -330,10 +331,12 @@ void DeleteProjekt(ProjektInfo* project)
     // through their subsystems' services once those subsystems create them;
     // nothing creates them yet.
     Pictures().ReleaseProjektPictures(*project);
+    Video().ReleaseVideoEffectProjekt(*project);
     // The mixer's read pointers hold pages of the tracks: they go before the
     // pages are written back (by the save below) and the tracks are freed.
     for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node))
         Audio().ReleaseTrackReadPointers(AsTrack(node));
+    Audio().ForgetProjekt(project);
     const int32_t trackCount = project->trackCount;
     if (project->kind == kProjektWave && (project->sampleFlags & kSampleInFile) && trackCount > 0)
         Editing().SaveProjekt(project, 0);

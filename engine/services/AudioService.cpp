@@ -32,6 +32,8 @@ void AudioService::FreeTrackMixBuffers(SampleInfo*) { }
 
 void AudioService::ReleaseTrackReadPointers(SampleInfo*) { }
 
+void AudioService::ForgetProjekt(ProjektInfo*) { }
+
 void AudioService::DefaultTrackMixSettings(std::byte* settings)
 {
     std::memset(settings, 0, size_t(kTrackMixSettingsBytes));

@@ -43,6 +43,10 @@ public:
     /// stand on it are freed, so that none holds one of its pages or outlives
     /// it. The default mixes nothing and does nothing.
     virtual void ReleaseTrackReadPointers(SampleInfo* track);
+    /// Lets go of `project`, which is being freed: the mixer's current master
+    /// block falls back to its own, and neither the mixer nor playback keeps
+    /// a pointer to the project. The default mixes nothing and does nothing.
+    virtual void ForgetProjekt(ProjektInfo* project);
     /// Fills `settings` (kTrackMixSettingsBytes bytes) with the default mixer
     /// settings of a new track. The default block is all zeros.
     virtual void DefaultTrackMixSettings(std::byte* settings);

@@ -1,4 +1,5 @@
 #include "engine/services/MediaService.h"
+#include "engine/services/VideoService.h"
 
 #include "engine/core/FileIO.h"
 #include "engine/core/Messages.h"
@@ -160,8 +161,12 @@ int32_t MediaService::FindModuleForFile(const std::string& path, bool byExtensio
     return named && named->probe == Probe::None ? named->typeId : kFileTypeUnknown;
 }
 
-ProjektInfo* MediaService::ImportMediaFile(int32_t, const MediaImportRequest&, int32_t*, int32_t*)
+ProjektInfo* MediaService::ImportMediaFile(int32_t typeId, const MediaImportRequest& request, int32_t*, int32_t*)
 {
+    // A plug-in file becomes its source project through the video
+    // subsystem, which owns the plug-in interface.
+    if (typeId == kFileTypeVideoEffectPlugIn)
+        return Video().LoadVideoEffectPlugIn(request.path, request.slideshow);
     return nullptr;
 }
 

@@ -1,5 +1,7 @@
 #include "engine/services/PicturesService.h"
 
+#include "engine/projects/PlayListEntry.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -25,6 +27,8 @@ ProjektInfo* PicturesService::CreateVideoProject(const std::string&, ProjektInfo
 ProjektInfo* PicturesService::CreatePictureProject(const std::string&, ProjektInfo*, int32_t) { return nullptr; }
 
 void PicturesService::ReleaseProjektPictures(ProjektInfo&) { }
+
+void PicturesService::ReloadObjectPicture(PlayListEntry& object) { object.stateByte |= kEntryStateReloadPicture; }
 
 PicturesService& Pictures()
 {

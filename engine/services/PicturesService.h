@@ -6,6 +6,7 @@
 #include <string>
 
 namespace vistrel {
+struct PlayListEntry;
 struct ProjektInfo;
 
 /// What a video stream reports of itself: its kind word (0x4000 a still
@@ -47,6 +48,12 @@ public:
     /// default frees nothing: without the subsystem nothing was made.
     /// Thread: the user-interface thread.
     virtual void ReleaseProjektPictures(ProjektInfo& projekt);
+    /// Decodes the picture of the picture object `object` again with its
+    /// decode options (after its size curves were switched on or off). The
+    /// default cannot decode: it marks the object's state byte
+    /// (kEntryStateReloadPicture) so that the picture subsystem does it.
+    /// Thread: the user-interface thread.
+    virtual void ReloadObjectPicture(PlayListEntry& object);
 };
 
 /// The registered service, or the default.

@@ -77,6 +77,12 @@ std::vector<uint8_t> VideoService::VideoFxPlugInDataBytes(const void* block)
 
 void VideoService::FreeVideoFxPlugInData(void* block) { KeptBlobs().erase(block); }
 
+void VideoService::ReleaseVideoFxObject(PlayListEntry&) { }
+
+ProjektInfo* VideoService::LoadVideoEffectPlugIn(const std::string&, ProjektInfo*) { return nullptr; }
+
+void VideoService::ReleaseVideoEffectProjekt(ProjektInfo&) { }
+
 void VideoService::RenderVideoFrame(ProjektInfo*, int32_t) { }
 
 void VideoService::ShowObjectFrameInMonitor(PlayListEntry*, int32_t) { }
@@ -152,5 +158,7 @@ void VideoService::SetSmpteFrameRate(double framesPerSecond) { s_smpteFrameRate 
 VideoService& Video() { return s_videoService ? *s_videoService : s_defaultVideo; }
 
 void RegisterVideoService(VideoService* service) { s_videoService = service; }
+
+void VideoService::PreviewSelectedObject(ProjektInfo*) { }
 
 } // namespace vistrel

@@ -47,6 +47,16 @@ public:
     /// Frees the plug-in data blob of the call record `block` before the
     /// record itself is freed; nothing when it has none.
     virtual void FreeVideoFxPlugInData(void* block);
+    /// Tells the plug-in of a visual-effect object that the object is being
+    /// deleted, before its plug-in data and call record are freed. The
+    /// default has no plug-ins and does nothing.
+    virtual void ReleaseVideoFxObject(PlayListEntry& entry);
+    /// Loads the visual-effect plug-in file `path` as a source project for
+    /// `slideshow` (or none). The default has no plug-ins and gives null.
+    virtual ProjektInfo* LoadVideoEffectPlugIn(const std::string& path, ProjektInfo* slideshow);
+    /// Releases what a visual-effect source project holds of its plug-in
+    /// (from DeleteProjekt). The default has none.
+    virtual void ReleaseVideoEffectProjekt(ProjektInfo& project);
     /// Renders the project's frame at `position` onto the current display
     /// target (after marker and range moves when nothing plays). The default
     /// has no display target and does nothing.
@@ -96,6 +106,10 @@ public:
     /// the default gives -1, and the drop then goes on as for any media file.
     virtual int32_t ApplyTransitionFile(ProjektInfo* slideshow, PlayListEntry* target, const std::string& path,
         int32_t typeId);
+    /// The single-object preview of the monitor (command 33321) on the
+    /// selected object of `project`. Until the monitor exists there is
+    /// nothing to preview in: the default does nothing.
+    virtual void PreviewSelectedObject(ProjektInfo* project);
 };
 
 /// The registered service, or the default.

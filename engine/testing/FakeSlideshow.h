@@ -32,6 +32,7 @@ public:
             auto* track
                 = static_cast<SampleInfo*>(MyGlobalAllocMemPtr(int32_t(sizeof(SampleInfo)), kMemSampleInfo));
             NewList(&track->playList, &track->entryCount);
+            track->volume = 32767; // the full level, as a new track has
             AddTail(&m_project->tracks, &track->node, &m_project->trackCount);
             m_tracks.push_back(track);
         }

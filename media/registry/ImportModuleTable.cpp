@@ -1,6 +1,7 @@
 #include "media/registry/ImportModuleTable.h"
 
 #include "engine/services/MediaService.h"
+#include "media/ovv/JpegVideoStream.h"
 #include "media/readers/AVIStream.h"
 #include "media/readers/AviDVStream.h"
 #include "media/readers/QuickTimeMovie.h"
@@ -27,8 +28,6 @@ namespace {
     constexpr InternalProbes D(ProbeName p) { return InternalProbes { nullptr, nullptr, nullptr, p }; }
     constexpr InternalProbes kNoProbe {};
 
-    // The own Motion-JPEG reader takes its row's place once it is built;
-    // until then the row only describes the ".ovv" files and recognises none.
     const ImportModuleRow kRows[] = {
         { "Internal PRDL Import", Id(0x035144AF, 0xBFFC, 0x49F8, { 0x9A, 0xB5, 0x9F, 0x42, 0xA0, 0xAC, 0x0D, 0x40 }),
           nullptr, "AVI", 6, B(ProbePrdlFileId), 0, nullptr },
@@ -38,8 +37,8 @@ namespace {
           "VFX", nullptr, 5, A(IsVideoEffectPlugIn), kFileTypeVideoEffectPlugIn, nullptr },
         { "external module", CLSID_ExternalImportModule, nullptr, nullptr, 0, kNoProbe, 0,
           CreateExternalImportModule },
-        { "Internal OVV Import", Id(0x4D50CF6F, 0x1664, 0x46D9, { 0xB3, 0xAB, 0xDC, 0x32, 0x67, 0xF3, 0xA0, 0x24 }),
-          "OVV", nullptr, 1, kNoProbe, 0, nullptr },
+        { "Internal OVV Import", kOvvImportModuleId, "OVV", nullptr, 1, kNoProbe, 0,
+          CreateReaderModule<CJpegVideoStream> },
         { "Internal TTL Import", Id(0x7E940442, 0x81EE, 0x42F0, { 0xA8, 0x19, 0xDD, 0xC5, 0x25, 0xC0, 0x44, 0x50 }),
           nullptr, nullptr, 4, A(IsTitleFile), kFileTypeTitle, nullptr },
         { "Internal TPT Import", Id(0x61ADFE4C, 0x324C, 0x4C84, { 0xB2, 0x55, 0xD4, 0x33, 0x4B, 0x45, 0x01, 0xB2 }),

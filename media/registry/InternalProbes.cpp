@@ -1,5 +1,7 @@
 #include "media/registry/InternalProbes.h"
 
+#include "platform/elf/DynamicSymbols.h"
+
 #include "engine/services/MediaService.h"
 #include "engine/wave/WaveFile.h"
 #include "media/decoding/MediaDecoder.h"
@@ -44,14 +46,9 @@ bool IsTitlePresetFile(win::HMMIO, const char* name) { return ExtensionIs(name, 
 
 bool IsVideoEffectPlugIn(win::HMMIO, const char* name)
 {
-    if (!name)
-        return false;
-    win::HMODULE module = win::LoadLibrary(name);
-    if (!module)
-        return false;
-    bool const found = win::GetProcAddress(module, "xEffect") != nullptr;
-    win::FreeLibrary(module);
-    return found;
+    // Read, never loaded: loading runs the library's initialisers, and a
+    // probe is asked about any file a user drops or a transition file names.
+    return name && elf::FileExportsSymbol(name, "xEffect");
 }
 
 bool ProbeMidiFile(win::HMMIO file, const char*)

@@ -10,8 +10,8 @@ namespace vistrel {
 bool IsTitleFile(win::HMMIO file, const char* name);
 /// Title presets: ".tpt" (kind 1) and ".tfx" (kind 2).
 bool IsTitlePresetFile(win::HMMIO file, const char* name);
-/// A shared library that exports "xEffect". The file is loaded to find out,
-/// as the effect code loads it to use it.
+/// A shared library that exports "xEffect", found by reading its dynamic
+/// symbol table: the file is never loaded to find out.
 bool IsVideoEffectPlugIn(win::HMMIO file, const char* name);
 /// A Standard MIDI File: the first four bytes are "MThd".
 bool ProbeMidiFile(win::HMMIO file, const char* name);

@@ -2,6 +2,7 @@
 // the standard failures.
 
 #include "media/readers/ASFStream.h"
+#include "media/ovv/JpegVideoStream.h"
 #include "media/readers/AVIStream.h"
 #include "media/readers/AviDVStream.h"
 #include "media/readers/QuickTimeMovie.h"
@@ -31,7 +32,7 @@ namespace {
     const FactoryCase kFactories[] = {
         { "Avi", CreateReaderModule<CAVIStream> }, { "Dv", CreateReaderModule<CAviDVStream> },
         { "Movie", CreateReaderModule<CQuickTimeMovie> }, { "WindowsMedia", CreateReaderModule<CWMVStream> },
-        { "Asf", CreateASFStream }, { "Internal", MakeInternal },
+        { "Asf", CreateASFStream }, { "Internal", MakeInternal }, { "Ovv", CreateReaderModule<CJpegVideoStream> },
     };
 
     class ComRules : public ::testing::TestWithParam<FactoryCase> { };

@@ -14,16 +14,11 @@ namespace {
     std::array<std::atomic<bool>, 256> s_down {};
     std::array<std::atomic<bool>, 256> s_pressed {};
 
-    int32_t VirtualKeyOf(int qtKey)
+    // The keys the tracker follows.
+    int32_t TrackedKeyOf(int qtKey)
     {
-        switch (qtKey) {
-        case Qt::Key_Space:
-            return VK_SPACE;
-        case Qt::Key_Escape:
-            return VK_ESCAPE;
-        default:
-            return -1;
-        }
+        const int32_t vk = VirtualKeyFromQt(qtKey);
+        return vk == VK_SPACE || vk == VK_ESCAPE ? vk : -1;
     }
 
     class KeyFilter : public QObject {
@@ -37,7 +32,7 @@ namespace {
             case QEvent::KeyPress:
             case QEvent::KeyRelease: {
                 auto* key = static_cast<QKeyEvent*>(event);
-                int32_t const vk = VirtualKeyOf(key->key());
+                int32_t const vk = TrackedKeyOf(key->key());
                 if (vk >= 0 && !key->isAutoRepeat()) {
                     s_down[size_t(vk)] = event->type() == QEvent::KeyPress;
                     if (event->type() == QEvent::KeyPress)

@@ -9,14 +9,11 @@
 // Thread: any for IsKeyDown; installing and the test setters on the
 // user-interface thread.
 
+#include "platform/ui/VirtualKeys.h"
+
 #include <cstdint>
 
 namespace ui {
-
-/// Virtual key codes used with the tracker (Windows values).
-constexpr int32_t VK_RBUTTON = 0x02;
-constexpr int32_t VK_SPACE = 0x20;
-constexpr int32_t VK_ESCAPE = 0x1B;
 
 /// Installs the filter on the application (once; nothing without one).
 void InstallKeyTracker();

@@ -1,6 +1,10 @@
 #include "platform/ui/MessageWindow.h"
 
+#include "platform/ui/KeyTracker.h"
+#include "platform/ui/VirtualKeys.h"
+
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -164,6 +168,10 @@ LRESULT MessageTarget::DefWindowProc(win::UINT message, WPARAM wParam, LPARAM lP
         return 0;
     case WM_COMMAND:
         return RouteCommand(this, win::UINT(LOWORD(wParam)), HIWORD(wParam)) ? 1 : 0;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        m_keyLeft = true;
+        return 0;
     default:
         return 0;
     }
@@ -186,6 +194,12 @@ bool MessageTarget::HandleEvent(QEvent* event)
         }
         break;
     }
+    case QEvent::FocusIn:
+        sendMessage(WM_SETFOCUS);
+        break;
+    case QEvent::FocusOut:
+        sendMessage(WM_KILLFOCUS);
+        break;
     case QEvent::EnabledChange:
         if (!m_self.isEnabled() && m_active) {
             m_active = false;
@@ -282,6 +296,22 @@ bool MessageTarget::HandleMouse(QMouseEvent* event)
     default:
         return false;
     }
+}
+
+bool MessageTarget::HandleKey(QKeyEvent* event)
+{
+    const bool keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
+    const int32_t vk = VirtualKeyFromQt(event->key(), keypad);
+    if (vk < 0)
+        return false;
+    const bool down = event->type() == QEvent::KeyPress;
+    const LPARAM flags = KeyMessageLParam(event, down);
+    m_keyLeft = false;
+    sendMessage(down ? WM_KEYDOWN : WM_KEYUP, WPARAM(vk), LPARAM(flags));
+    if (m_keyLeft)
+        return false;
+    event->accept();
+    return true;
 }
 
 }  // namespace ui

@@ -8,7 +8,12 @@
 // answers them in `WindowProc`; what it leaves goes to `DefWindowProc`.
 // Qt's own input, paint, activation and close events are turned into the
 // numbered messages (WM_LBUTTONDOWN, WM_NCPAINT, WM_NCACTIVATE, ...), with
-// mouse positions in client coordinates.
+// mouse positions in client coordinates. Key presses and releases come as
+// WM_KEYDOWN and WM_KEYUP (the virtual key in wParam; in lParam the repeat
+// count 1, bit 24 for the extended keys, bit 30 when the key was already
+// down, bit 31 on release); a key the window leaves to DefWindowProc takes
+// Qt's own course (a dialog's Escape, the parent's turn). Getting and
+// losing the keyboard focus come as WM_SETFOCUS and WM_KILLFOCUS.
 //
 // Client area. A window may keep a non-client border of its own (a frameless
 // skinned dialog draws caption and borders itself): `SetNonClientMargins`
@@ -38,6 +43,7 @@
 
 #include <memory>
 
+class QKeyEvent;
 class QMouseEvent;
 class QPaintEvent;
 class QResizeEvent;
@@ -112,6 +118,8 @@ public:
     void HandlePaint(QPaintEvent* event);
     void HandleResize(QResizeEvent* event);
     bool HandleMouse(QMouseEvent* event);
+    /// True when the window took the key (did not leave it to DefWindowProc).
+    bool HandleKey(QKeyEvent* event);
 
 private:
     QWidget& m_self;
@@ -123,6 +131,7 @@ private:
     bool m_active = false;
     bool m_painting = false;
     bool m_destroyed = false;
+    bool m_keyLeft = false;
     QPoint m_dragOffset;
     bool m_ownDrag = false;
 };
@@ -170,6 +179,16 @@ protected:
     {
         if (!HandleMouse(event))
             Base::mouseDoubleClickEvent(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!HandleKey(event))
+            Base::keyPressEvent(event);
+    }
+    void keyReleaseEvent(QKeyEvent* event) override
+    {
+        if (!HandleKey(event))
+            Base::keyReleaseEvent(event);
     }
 };
 

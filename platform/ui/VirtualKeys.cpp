@@ -27,8 +27,10 @@ constexpr KeyPair kKeys[] = {
 
 }  // namespace
 
-int32_t VirtualKeyFromQt(int qtKey)
+int32_t VirtualKeyFromQt(int qtKey, bool keypad)
 {
+    if (keypad && qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+        return VK_NUMPAD0 + (qtKey - Qt::Key_0);
     if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
         return int32_t(qtKey);  // Qt's codes of these are their ASCII characters, as the virtual keys are
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
@@ -43,8 +45,9 @@ LPARAM KeyMessageLParam(const QKeyEvent* event, bool press)
 {
     LPARAM data = 1;
     data |= LPARAM(event->nativeScanCode() & 0xFF) << 16;
+    bool const keypad = (event->modifiers() & Qt::KeypadModifier) != 0;
     for (const KeyPair& pair : kKeys)
-        if (pair.qt == event->key() && pair.extended)
+        if (pair.qt == event->key() && pair.extended && (!keypad || pair.qt == Qt::Key_Enter))
             data |= kKeyExtended;
     if (press) {
         if (event->isAutoRepeat())

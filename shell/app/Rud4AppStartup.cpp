@@ -14,6 +14,7 @@
 #include "imaging/VideoFrameCache.h"
 #include "media/registry/FileImportController.h"
 #include "media/registry/RegistryMediaService.h"
+#include "media/writers/AviExportDlg.h"
 #include "resources/StringTable.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/ClipboardFormats.h"
@@ -23,8 +24,10 @@
 #include "shell/app/CommandLineOpen.h"
 #include "shell/documents/DocTemplate.h"
 #include "shell/app/HelpViewer.h"
+#include "shell/mainframe/MainFrameTransport.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/DockedMonitorInstallation.h"
+#include "shell/services/DocumentWindowInstallation.h"
 #include "shell/documents/OpenFiles.h"
 #include "shell/services/PlaybackInstallation.h"
 #include "shell/services/SubsystemServices.h"
@@ -220,8 +223,10 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     RegisterMainFrameStatusService(run.frame.get());
     InstallArranger(run.frame.get());
     InstallDockedMonitor(run.frame.get());
+    InstallDocumentWindows(run.frame.get());
 
     CreateImportController();
+    RegisterExportSettingsDialogs();
     if (!CheckScreenSize(run.frame->ScreenBitsPerPixel()))
         return false;
     win::RECT rect;
@@ -235,6 +240,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     Monitor().ToggleVideoMonitor(false);
     Playback().SelectOutput((Settings().Flags2 & 0x20) != 0);
     WriteIniInt("Special", "NormalAbort", 0);
+    ShowMainTransportWindow(run.frame.get());
 
     switch (CommandLineActionOf(arguments)) {
     case CommandLineAction::NewSlideshow:
@@ -277,6 +283,7 @@ int CRud4App::ExitInstance(int loopCode)
     // A start that ended early may have left the splash up.
     CSplashWnd::HideSplash();
     SetDocumentFrameFactory(nullptr);
+    InstallDocumentWindows(nullptr);
     InstallArranger(nullptr);
     InstallDockedMonitor(nullptr);
     RegisterMainFrameStatusService(nullptr);

@@ -1,6 +1,10 @@
 #include "shell/arranger/ArrangerView.h"
 
+#include "audio/PlaybackControl.h"
+#include "audio/ProjectOutput.h"
 #include "controls/SkinFiles.h"
+#include "editing/Markers.h"
+#include "editing/ObjectMouse.h"
 #include "editing/RangeEditing.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Rud4Doc.h"
@@ -8,14 +12,19 @@
 #include "engine/core/Lists.h"
 #include "engine/core/Messages.h"
 #include "engine/core/ProgramSettings.h"
+#include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
 #include "platform/gdi/GdiObjects.h"
+#include "platform/ui/KeyTracker.h"
 #include "shell/arranger/ArrangerViewServices.h"
+#include "shell/arranger/StoryboardLayoutAdapter.h"
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/ToolTip.h"
+
+#include <QGuiApplication>
 
 #include <algorithm>
 
@@ -42,6 +51,8 @@ namespace {
     constexpr win::UINT kLoopedPlayback = 33313;
     constexpr win::UINT kStopPlayback = 33314;
     constexpr win::UINT kStoryboardCommand = 32949;
+    // The key flags' bit of a key that was already down (a repeat).
+    constexpr uint32_t kKeyRepeatFlag = 0x4000;
 
     bool IsStoryboardDisplay(const ProjektInfo* project)
     {
@@ -114,10 +125,14 @@ CRud4View::CRud4View(CRud4Doc* document, const ArrangerSkin* skin, QWidget* pare
     : m_document(document)
     , m_skin(skin)
 {
+    RegisterArrangerStoryboardLayout();
     if (parent)
         setParent(parent);
     m_expert.setParent(this);
     m_title.setParent(this);
+    // A click or the project window's activation gives the view the
+    // keyboard.
+    setFocusPolicy(Qt::StrongFocus);
     m_expert.hide();
     m_title.hide();
     for (auto& button : m_buttons) {
@@ -370,6 +385,7 @@ void CRud4View::OnDraw(gdi::DeviceContext& dc)
     project->view = this;
     LayoutTrackViews();
     services.PaintProjektViews(project, dc, 1);
+    DrawStoryboardDragFeedback(dc, project);
     services.UpdateDocumentTitle(project, 1);
     if (services.RecordingActive())
         project->projektFlags |= 0x2;
@@ -382,40 +398,95 @@ void CRud4View::OnActivated(bool focus)
         return;
     if (project->kind == kProjektWave && Engine())
         Engine()->activeSourceProjekt = project;
-    if (focus)
+    if (focus) {
+        // The project whose view has the keyboard is the one the user works
+        // on (the monitor's Space plays it).
+        CurrentProjekt = project;
         ArrangerServices().UpdateDocumentTitle(project, 0);
+    }
     ArrangerServices().ViewActivated(project, focus);
 }
 
-void CRud4View::OnLButtonDown(int x, int y)
+void CRud4View::OnLButtonDown(int x, int y, int flags)
 {
     SetCapture();
-    if (ProjektInfo* project = Projekt())
-        ViewBoxMouseDown(project, m_viewBox, x, y);
+    ProjektInfo* project = Projekt();
+    m_objectPress = false;
+    if (!project || ViewBoxMouseDown(project, m_viewBox, x, y))
+        return;
+    // Below the rulers and bars the press belongs to the objects.
+    if (project->kind == kProjektSlideshow) {
+        m_objectPress = true;
+        ObjectMouseDown(project, x, y, flags);
+    }
 }
 
-void CRud4View::OnMouseMove(int x, int y)
+void CRud4View::OnMouseMove(int x, int y, int flags)
 {
-    if (ProjektInfo* project = Projekt(); project && m_viewBox.barDrag)
+    ProjektInfo* project = Projekt();
+    if (!project)
+        return;
+    if (m_viewBox.barDrag) {
         ViewBoxDrag(project, m_viewBox, x, y);
+        return;
+    }
+    if (m_objectPress)
+        ObjectMouseMove(project, x, y, flags, (flags & ui::MK_LBUTTON) != 0, (flags & (ui::MK_LBUTTON | ui::MK_RBUTTON)) != 0);
 }
 
-void CRud4View::OnLButtonUp()
+void CRud4View::OnLButtonUp(int x, int y, int flags)
 {
     ReleaseCapture();
     ViewBoxMouseUp(Projekt(), m_viewBox);
+    if (m_objectPress) {
+        m_objectPress = false;
+        ObjectMouseUp(Projekt(), x, y, flags);
+    }
+}
+
+bool CRud4View::PlaybackKeys(ProjektInfo* project, int key, uint32_t flags)
+{
+    const bool repeat = (flags & kKeyRepeatFlag) != 0;
+    const bool ctrl = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+    if (key == ui::VK_SPACE || (key == ui::VK_UP && !ctrl)) {
+        if (!repeat)
+            Audio().TogglePlayback(project, 0);
+        return true;
+    }
+    return false;
+}
+
+bool CRud4View::OnKeyDown(int key, uint32_t flags)
+{
+    ProjektInfo* project = Projekt();
+    return project && PlaybackKeys(project, key, flags);
+}
+
+void CRud4View::LoopedPlayback(ProjektInfo* project)
+{
+    if (!project || Audio().IsPlaying()) {
+        StopPlaybackAtCursor(project, 0);
+        Audio().StopPlayback();
+        return;
+    }
+    project->playbackWord &= ~(kPlayFlagOnce | kPlayFlagLeadIn);
+    const PlayListEntry* start = FindCursorEntry(project, "S");
+    project->markedRange.start = start ? start->start : 0;
+    Audio().StartPlayback(project, true);
 }
 
 bool CRud4View::OnCmdMsg(win::UINT id, int code)
 {
     ProjektInfo* project = Projekt();
+    if (code == QVN_CLICKED && id == kLoopedPlayback) {
+        LoopedPlayback(project);
+        return true;
+    }
     if (project && code == QVN_CLICKED) {
-        if (id == kLoopedPlayback) {
-            Audio().StartPlayback(project, true);
-            return true;
-        }
         if (id == kStopPlayback) {
             Audio().StopPlayback();
+            if (const PlayListEntry* start = FindCursorEntry(project, "S"))
+                ArrangerServices().ShowCursorPosition(project, start->start);
             return true;
         }
         if (id == kExpertId) {
@@ -458,14 +529,18 @@ ui::LRESULT CRud4View::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPAR
     }
     case ui::WM_NCACTIVATE:
         return 1;
+    case ui::WM_KEYDOWN:
+        if (OnKeyDown(int(wParam), uint32_t(ui::HIWORD(uintptr_t(lParam)))))
+            return 0;
+        break;
     case ui::WM_LBUTTONDOWN:
-        OnLButtonDown(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam));
+        OnLButtonDown(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam), int(wParam));
         return 0;
     case ui::WM_MOUSEMOVE:
-        OnMouseMove(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam));
+        OnMouseMove(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam), int(wParam));
         break;
     case ui::WM_LBUTTONUP:
-        OnLButtonUp();
+        OnLButtonUp(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam), int(wParam));
         return 0;
     default:
         break;

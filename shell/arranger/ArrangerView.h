@@ -94,9 +94,20 @@ private:
     void OnEraseBkgnd(gdi::DeviceContext& dc);
     void OnDraw(gdi::DeviceContext& dc);
     void OnActivated(bool focus);
-    void OnLButtonDown(int x, int y);
-    void OnLButtonUp();
-    void OnMouseMove(int x, int y);
+    /// A key down (virtual key, the key flags of the message's high word);
+    /// true when the view took the key.
+    bool OnKeyDown(int key, uint32_t flags);
+    /// Space, and Up without Ctrl, start or stop playback unless repeated.
+    /// True for the keys it owns.
+    bool PlaybackKeys(vistrel::ProjektInfo* project, int key, uint32_t flags);
+    /// The looped playback command: plays the range from the start marker
+    /// over and over; while something plays it stops at the play cursor.
+    void LoopedPlayback(vistrel::ProjektInfo* project);
+    /// The left button and the mouse (flags: the MK_ bits): the ruler
+    /// buttons and overview bars first, then the objects (ObjectMouse.h).
+    void OnLButtonDown(int x, int y, int flags);
+    void OnLButtonUp(int x, int y, int flags);
+    void OnMouseMove(int x, int y, int flags);
 
     vistrel::CRud4Doc* m_document;
     const ArrangerSkin* m_skin;
@@ -111,6 +122,7 @@ private:
     std::unique_ptr<vistrel::CToolTip> m_toolTip;
     std::array<vistrel::SkinPicture, 3> m_handles;
     vistrel::ViewBoxState m_viewBox; ///< a press on an overview bar or ruler button
+    bool m_objectPress = false; ///< the left button went down in the object area
 };
 
 } // namespace shell

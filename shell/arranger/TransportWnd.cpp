@@ -226,6 +226,11 @@ ui::LRESULT CTransport::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPA
     return MessageWindow::WindowProc(message, wParam, lParam);
 }
 
+bool CTransport::OnCmdMsg(win::UINT id, int code)
+{
+    return code == QVN_CLICKED && m_host.RouteCommand(id);
+}
+
 CTransport* TransportWindow() { return s_transport; }
 
 CTransport* ShowTransportWindow(TransportHost& host)

@@ -78,6 +78,9 @@ public:
     virtual void SetStatusText(const std::string& text) = 0;
     /// Hides a help picture that a control showed.
     virtual void HideHelpPicture() { }
+    /// Carries out the command of a button along the main window's command
+    /// route; true when someone handled it. Without a route nothing does.
+    virtual bool RouteCommand(win::UINT) { return false; }
 };
 
 /// The status text and the tooltip of control `id`: its string-table text
@@ -114,6 +117,8 @@ public:
     void WatchForTips(QWidget& control, int id);
 
     ui::LRESULT WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
+    /// A click on a button goes to the main window's command route.
+    bool OnCmdMsg(win::UINT id, int code) override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -6,6 +6,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
 
+#include <QMetaObject>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -37,8 +38,24 @@ void CMDIClientWnd::AddChild(CRudMDIChildWnd* child) { m_children.push_back(chil
 void CMDIClientWnd::RemoveChild(CRudMDIChildWnd* child)
 {
     m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
-    if (m_active == child)
-        m_active = m_children.empty() ? nullptr : m_children.back();
+    if (m_active != child)
+        return;
+    // The next project window becomes the active one, and its project the
+    // one the user works on; with none left there is no current project.
+    // The closing window's document clears the current project as it goes,
+    // after its window: the next window is activated once it has gone.
+    m_active = nullptr;
+    if (m_children.empty()) {
+        CurrentProjekt = nullptr;
+        return;
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_active && !m_children.empty())
+                Activate(m_children.back());
+        },
+        Qt::QueuedConnection);
 }
 
 void CMDIClientWnd::Activate(CRudMDIChildWnd* child)
@@ -49,6 +66,14 @@ void CMDIClientWnd::Activate(CRudMDIChildWnd* child)
     child->show();
     child->raise();
     m_active = child;
+    // The active project window's view has the keyboard, and its project
+    // is the one the user works on: the view's focus says so too, but a
+    // window that is not active (offscreen, or behind another program)
+    // gets no focus event.
+    if (ProjektInfo* project = child->Document().Projekt())
+        CurrentProjekt = project;
+    if (QWidget* view = child->View())
+        view->setFocus(Qt::OtherFocusReason);
     if (CMainFrame* frame = GetMainFrame())
         frame->ShowDiscProjektName();
     RedrawMainFrame();
@@ -115,7 +140,9 @@ CRudMDIChildWnd::CRudMDIChildWnd(CMDIClientWnd* client, CRud4Doc& document, int 
     , m_document(document)
     , m_resourceId(resourceId)
 {
-    setMinimumSize(kMinTrackSize);
+    // kMinTrackSize limits sizing by the user, and a project window has no
+    // border to size it by: the main window places it, also where less room
+    // is left (below the monitor and the transport of a small main window).
     if (m_client)
         m_client->AddChild(this);
 }

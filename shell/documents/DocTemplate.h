@@ -58,6 +58,7 @@ public:
     void SetMinimizedFrame(bool minimized) { m_minimized = minimized; }
     QWidget* View() const { return m_view; }
     void SetView(QWidget* view);
+    /// The smallest size the user could drag the window to.
     static constexpr QSize kMinTrackSize { 360, 270 };
 
     ui::LRESULT WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;

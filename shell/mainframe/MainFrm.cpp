@@ -1,5 +1,8 @@
 #include "shell/mainframe/MainFrm.h"
 
+#include "video/monitor/MediaPreview.h"
+#include "shell/mainframe/MainFrameTransport.h"
+
 #include "controls/BeautyDialog.h"
 #include "controls/SkinFiles.h"
 #include "editing/Rud4Doc.h"
@@ -15,7 +18,10 @@
 #include "shell/arranger/ArrangerView.h"
 #include "shell/documents/DocTemplate.h"
 #include "shell/services/SubsystemServices.h"
+#include "shell/mainframe/MainMenus.h"
 #include "shell/mainframe/MainToolBar.h"
+#include "controls/TU_Menu.h"
+#include "resources/MainMenus.h"
 #include "shell/mainframe/StatusProgressColumns.h"
 #include "shell/mainframe/TitleRichEdit.h"
 #include "shell/arranger/TransportWnd.h"
@@ -45,7 +51,6 @@ namespace {
 
     CMainFrame* s_mainFrame = nullptr;
     bool s_objectChangeInProgress = false;
-    PlayListEntry* s_previewObject = nullptr;
 
     struct ToolButtonRow {
         win::UINT command;
@@ -287,14 +292,57 @@ void CMainFrame::OnWorkspaceButton(win::UINT command)
 
 void CMainFrame::OnMenuButton(win::UINT command)
 {
-    // The skinned menus come with the menu control; until then the buttons
-    // only show that they were pressed.
-    int const button = command == cmd::FileMenu ? 0 : 1;
-    if (!m_toolBar)
+    struct MenuButton {
+        win::UINT command;
+        uint32_t menu;
+        int button;
+    };
+    static constexpr MenuButton kMenus[] = {
+        { cmd::FileMenu, res::kFileMenu, 0 }, { 368, res::kEditMenu, 1 }, { 369, res::kEffectsMenu, 2 },
+        { 370, res::kViewMenu, 3 },           { cmd::HelpMenu, res::kHelpMenu, 1 },
+    };
+    const MenuButton* row = nullptr;
+    for (const MenuButton& m : kMenus)
+        if (m.command == command)
+            row = &m;
+    if (!row || !m_toolBar || row->button >= m_toolBar->ButtonCount())
         return;
-    m_toolBar->PressButton(button);
-    ShowNotAvailable("This menu");
-    m_toolBar->ReleaseButton(button);
+    m_toolBar->PressButton(row->button);
+    ShowToolMenu(row->menu, m_toolBar->ButtonScreenRect(row->button), false);
+    m_toolBar->ReleaseButton(row->button);
+}
+
+uint32_t CMainFrame::ShowToolMenu(uint32_t menuId, const QRect& rect, bool rightAligned)
+{
+    TU_Menu menu;
+    // The program's skin: raised-control items, the accent for the selected
+    // one, the text colour on both.
+    menu.SetBackColors(win::RGB(0x30, 0x33, 0x38), win::RGB(0x4A, 0x9E, 0xFF));
+    menu.SetTextColors(win::RGB(0xE8, 0xE9, 0xEB), win::RGB(0xFF, 0xFF, 0xFF));
+    if (!menu.LoadMenuFiltered(menuId, "bitmaps\\menu.bmp", 2))
+        return 0;
+    gdi::LogFont font;
+    font.height = -11;
+    font.weight = gdi::FW_NORMAL;
+    font.faceName = "Arial";
+    menu.SetFont(font);
+    menu.SetFontHeights(11, 11);
+    ApplyCommandStates(menu);
+    win::UINT flags = TPM_RIGHTBUTTON;
+    int x = rect.left();
+    if (rightAligned) {
+        flags |= 0x8;  // TPM_RIGHTALIGN
+        x = rect.right() + 1;
+    }
+    uint32_t const chosen = menu.TrackPopupMenu(flags, x, rect.bottom() + 1, nullptr);
+    if (chosen)
+        RouteMainCommand(*this, chosen, 0);
+    return chosen;
+}
+
+void CMainFrame::SetToolTips(bool on)
+{
+    m_toolTips = on;
 }
 
 void CMainFrame::OnMinimize()
@@ -372,7 +420,11 @@ void CMainFrame::ArrangeChildWindows(bool arrangeProjects, bool, bool layoutMoni
         FileManager().LayoutFileManager(*this);
     if (arrangeProjects && m_workspace != 1 && m_mdiClient) {
         win::RECT const monitor = Monitor().CalcDockedMonitorRect();
-        win::RECT client { 0, monitor.bottom, m_mdiClient->width(), m_mdiClient->height() };
+        // Below the docked monitor lies the transport: the project windows
+        // start below both.
+        bool const docked = monitor.bottom > monitor.top;
+        int const top = docked ? monitor.bottom + MainTransportHeight(this) : 0;
+        win::RECT client { 0, top, m_mdiClient->width(), m_mdiClient->height() };
         for (ProjektInfo* project : OpenProjekts())
             if (auto* frame = static_cast<CRudMDIChildWnd*>(project->frameWindow))
                 Monitor().LayoutArrangementWindow(project, *frame, client);
@@ -496,7 +548,7 @@ void CMainFrame::OnShowObject(int32_t objectId)
                     PlayListEntry* object = AsEntry(node);
                     if (object->objectId == objectId && object->sourceTrack
                         && (object->sourceTrack->sampleFlags & kSampleVisualEffect)) {
-                        s_previewObject = object;
+                        PreviewObject() = object;
                         Monitor().PreviewTransitionInMonitor(project, track, object);
                     }
                 }
@@ -713,8 +765,6 @@ void ShowCursorPosition(ProjektInfo* project, int32_t position)
 }
 
 bool ObjectChangeInProgress() { return s_objectChangeInProgress; }
-
-PlayListEntry* PreviewObject() { return s_previewObject; }
 
 bool GetExplorerFolder(std::string& folder) { return FileManager().GetFileManagerFolder(folder); }
 

@@ -80,6 +80,13 @@ public:
     bool SetWorkspace(int workspace, bool runCommand);
     void OnWorkspaceButton(win::UINT command);
     void OnMenuButton(win::UINT command);
+    /// Shows menu resource `menuId` as the skinned menu below `rect` (screen
+    /// coordinates; at its right edge when right aligned), each item in the
+    /// state its command has now, and carries out the chosen command. The
+    /// command chosen, 0 for none.
+    uint32_t ShowToolMenu(uint32_t menuId, const QRect& rect, bool rightAligned);
+    /// Switches the main window's tooltips.
+    void SetToolTips(bool on);
     void OnMinimize();
     void OnNewSlideshow();
     void OnDeleteSlideshow();
@@ -163,8 +170,8 @@ ProjektInfo* GetActiveProjekt();
 void ShowCursorPosition(ProjektInfo* project, int32_t position);
 /// True while OnObjectChanged marks objects.
 bool ObjectChangeInProgress();
-/// The object whose effect the monitor previews (null: the dummy pictures).
-PlayListEntry* PreviewObject();
+// PreviewObject, the object whose effect the monitor previews, is the
+// monitor's (video/monitor/MediaPreview.h).
 /// The current folder of the file manager; false without one.
 bool GetExplorerFolder(std::string& folder);
 /// The part of `text` after `position` (from the start for a negative one)

@@ -1,5 +1,7 @@
 #include "shell/services/ArrangerInstallation.h"
 
+#include "engine/projects/Undo.h"
+
 #include "editing/DropFiles.h"
 #include "editing/PlaceSources.h"
 #include "editing/Rud4Doc.h"
@@ -182,15 +184,21 @@ namespace {
                 track = t;
                 position = IsStoryboardTrack(info, project) ? kEndMark : ViewXToSampleClamped(at.x(), region, project);
             }
+        bool changed = false;
         for (const QUrl& url : urls) {
             if (!url.isLocalFile())
                 continue;
             const std::string path = url.toLocalFile().toStdString();
             PlayListEntry* placed
                 = InsertFileAtPosition(path, path.c_str(), track, position, project, kInsertAll, true, 0, 0);
+            changed = changed || placed;
             if (placed && position != kEndMark)
                 position = placed->end;
         }
+        // A drop is one change: one undo copy takes all it placed, so that
+        // Undo takes the drop back as a whole.
+        if (changed)
+            CreateUndoProjekt(project);
     }
 
     class FileDrop final : public QObject {

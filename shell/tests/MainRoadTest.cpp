@@ -24,6 +24,7 @@
 #include "platform/sound/SoundDevices.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/TransportWnd.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/documents/OpenFiles.h"
 #include "shell/app/Rud4App.h"
@@ -36,6 +37,7 @@
 #include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -112,9 +114,18 @@ std::vector<int16_t> SoxSamples(const std::string& path)
 }
 
 // The offline mix of [from, to) of the slideshow, through the arrangement
-// mixer in buffers of 4096 frames.
+// mixer in buffers of 4096 frames. The mixer plays the project's marked
+// range: [from, to) is marked while it mixes.
 std::vector<int16_t> OfflineMix(vistrel::ProjektInfo* project, int32_t from, int32_t to)
 {
+    const vistrel::BlockRange marked = project->markedRange;
+    project->markedRange.start = from;
+    project->markedRange.end = to;
+    struct Restore {
+        vistrel::ProjektInfo* project;
+        vistrel::BlockRange marked;
+        ~Restore() { project->markedRange = marked; }
+    } const restore { project, marked };
     constexpr int32_t kFrames = 4096;
     std::vector<int16_t> output(2 * kFrames), trackBuffer(2 * kFrames), objectBuffer(2 * kFrames);
     vistrel::MixUnit unit {};
@@ -151,12 +162,13 @@ int32_t MusicStart(vistrel::ProjektInfo* project)
     return -1;
 }
 
-// Plays one second of the music once, started by `start` as a user starts
-// it, on the file device that writes `played`: the device wrote the offline
-// mix of the same range, then silence. The slideshow stays in the
-// storyboard the whole time.
+// Plays one second of the music, started by `start` as a user starts it, on
+// the file device that writes `played`: the device wrote the offline mix of
+// the same range first. Played once, silence follows and playback ends by
+// itself; played looped, the slideshow plays on as a whole until `stop`
+// ends it. The slideshow stays in the storyboard the whole time.
 void ExpectPlaysTheOfflineMix(vistrel::ProjektInfo* project, const std::string& played,
-    const std::function<void()>& start, const std::string& how)
+    const std::function<void()>& start, const std::string& how, const std::function<void()>& stop = {})
 {
     SCOPED_TRACE(how);
     ASSERT_EQ(vistrel::Settings().PlayDevice, 0);
@@ -166,11 +178,25 @@ void ExpectPlaysTheOfflineMix(vistrel::ProjektInfo* project, const std::string& 
     const int32_t to = from + project->rate;
     project->markedRange.start = from;
     project->markedRange.end = to;
-    project->playbackWord |= vistrel::kPlayFlagOnce;
+    if (!stop)
+        project->playbackWord |= vistrel::kPlayFlagOnce;
     std::filesystem::remove(played);
 
     start();
     EXPECT_EQ(vistrel::ThePlaybackState().playing, 1) << "nothing plays";
+    // What is checked after the range when it plays on.
+    const int32_t more = project->rate / 5;
+    if (stop) {
+        // The user stops it once the device has played the range and what
+        // follows (a loaded machine may take far longer than the sound
+        // lasts; the bound only stops a hung run).
+        const QDeadlineTimer bound(60000);
+        while (vistrel::ThePlaybackState().playing && vistrel::ThePlayClock().playedSamples < (to - from) + more
+            && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        EXPECT_EQ(vistrel::ThePlaybackState().playing, 1) << "the playback ended by itself";
+        stop();
+    }
     const QDeadlineTimer bound(60000);
     while (vistrel::ThePlaybackState().playing && !bound.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
@@ -190,17 +216,72 @@ void ExpectPlaysTheOfflineMix(vistrel::ProjektInfo* project, const std::string& 
     const std::vector<int16_t> heard = SoxSamples(played);
     ASSERT_GE(heard.size(), mixed.size()) << "the device wrote " << heard.size() / 2 << " frames";
     EXPECT_TRUE(std::equal(mixed.begin(), mixed.end(), heard.begin()));
-    EXPECT_TRUE(std::all_of(
-        heard.begin() + std::ptrdiff_t(mixed.size()), heard.end(), [](int16_t v) { return v == 0; }));
+    const auto rest = heard.begin() + std::ptrdiff_t(mixed.size());
+    if (!stop) {
+        EXPECT_TRUE(std::all_of(rest, heard.end(), [](int16_t v) { return v == 0; }));
+        return;
+    }
+    // Looped from the transport: a slideshow plays as a whole while its
+    // play flags say so, as they do from its making, so the sound goes on
+    // past the marked range's end (the whole slideshow is the loop) exactly
+    // as the offline mix has it there.
+    EXPECT_EQ(project->playbackWord & vistrel::kPlayFlagWhole, vistrel::kPlayFlagWhole);
+    ASSERT_GE(heard.end() - rest, 2 * more) << "the playback stopped at the range's end";
+    const std::vector<int16_t> after = OfflineMix(project, to, to + more);
+    vistrel::ReleaseMixReadPointers();
+    ASSERT_EQ(after.size(), size_t(2 * more));
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), rest)) << "the sound after the range's end is not the slideshow's";
 }
 
-// Plays the slideshow as it is shown, in the storyboard, through the start
-// that Space and the transport's play command use.
-void ExpectStoryboardPlays(vistrel::ProjektInfo* project, const std::string& played)
+// Presses `key` as the keyboard does: the press and the release go to
+// `window`.
+void PressKey(QWidget* window, Qt::Key key)
+{
+    ASSERT_NE(window, nullptr);
+    QTest::keyClick(window, key);
+}
+
+// Plays the slideshow as it is shown, in the storyboard, the three ways a
+// user starts it: Space in the monitor, Space in the storyboard with the
+// keyboard there, and the transport's play button (looped, until its stop
+// button).
+void ExpectStoryboardPlays(vistrel::CMainFrame& frame, vistrel::ProjektInfo* project, const std::string& played)
 {
     EXPECT_GE(project->arrangerMode, 2) << "the slideshow shows its storyboard";
+    auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+    ASSERT_NE(view, nullptr);
+    vistrel::CGraphics* monitor = vistrel::VideoMonitor();
+    ASSERT_NE(monitor, nullptr);
     ExpectPlaysTheOfflineMix(
-        project, played, [project] { vistrel::StartProjektPlayback(project, 0); }, "the play start");
+        project, played, [monitor] { PressKey(monitor, Qt::Key_Space); }, "Space in the monitor");
+
+    // The main window comes to the front: the keyboard is in the active
+    // project window's view.
+    frame.activateWindow();
+    QApplication::setActiveWindow(&frame);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), view) << "the storyboard has the keyboard";
+    ExpectPlaysTheOfflineMix(
+        project, played, [] { PressKey(QApplication::focusWidget(), Qt::Key_Space); }, "Space in the storyboard");
+
+    shell::CTransport* transport = shell::TransportWindow();
+    ASSERT_NE(transport, nullptr) << "start-up shows the transport";
+    ASSERT_TRUE(transport->isVisible());
+    // The transport's slider at its start puts the start marker where the
+    // music begins: the looped range runs from there.
+    ASSERT_EQ(MusicStart(project), 0);
+    vistrel::QV_UniButton& play = transport->Button(3);
+    vistrel::QV_UniButton& stop = transport->Button(4);
+    ASSERT_TRUE(play.isVisible());
+    ASSERT_TRUE(stop.isVisible());
+    ExpectPlaysTheOfflineMix(
+        project, played,
+        [&] {
+            transport->sendMessage(vistrel::UM_FADER_HCHANGED, shell::kTransportSliderId, 0);
+            transport->sendMessage(vistrel::UM_FADER_DRAGEND, shell::kTransportSliderId, 0);
+            QTest::mouseClick(&play, Qt::LeftButton, {}, play.rect().center());
+        },
+        "the transport's play", [&] { QTest::mouseClick(&stop, Qt::LeftButton, {}, stop.rect().center()); });
 }
 
 // How far the picture shown in `area` of `screen` lies from the picture
@@ -389,7 +470,22 @@ TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
 
             // A new slideshow plays as it is shown, from the storyboard.
             EXPECT_EQ(project->arrangerMode, 3);
-            ExpectStoryboardPlays(project, played);
+            ExpectStoryboardPlays(frame, project, played);
+
+            // The transport lies below the monitor, finished: its buttons,
+            // the cut button, the position label, slider and text.
+            shell::CTransport* transport = shell::TransportWindow();
+            ASSERT_NE(transport, nullptr);
+            EXPECT_EQ(transport->geometry().left(), monitor->geometry().left());
+            EXPECT_EQ(transport->geometry().top(), monitor->geometry().bottom() + 1);
+            EXPECT_EQ(transport->ControlCount(), 4);
+            // The project window lies below the transport, uncovered.
+            auto* projectWindow = static_cast<QWidget*>(project->frameWindow);
+            ASSERT_NE(projectWindow, nullptr);
+            EXPECT_EQ(projectWindow->mapTo(&frame, QPoint(0, 0)).y(), transport->geometry().bottom() + 1);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(transport->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/main-road-transport.png"));
+            EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/main-road-with-transport.png"));
 
             ASSERT_EQ(vistrel::SaveProjektFile(project, dsq, 1, 0), 1);
             project->changeCounter = 0;
@@ -464,7 +560,7 @@ void StartedWithTheFileShowsItsSlideshow()
         ASSERT_NE(monitor, nullptr);
         EXPECT_GT(CountPixels(image, monitor->geometry(), IsBeachYellow), 3000);
         EXPECT_TRUE(image.save(QString(VISTREL_SCREENSHOT_DIR) + "/started-with-slideshow.png"));
-        ExpectStoryboardPlays(project, played);
+        ExpectStoryboardPlays(frame, project, played);
     });
     EXPECT_EQ(code, 0);
     vistrel::sound::SetSoundDevicesForTests({});
@@ -495,7 +591,7 @@ void OpenedLaterShowsItsSlideshow()
         EXPECT_GT(CountPixels(image, monitor->geometry(), IsBeachYellow), 3000);
         EXPECT_EQ(CountPixels(image, monitor->geometry(), IsForestRed), 0);
         EXPECT_TRUE(image.save(QString(VISTREL_SCREENSHOT_DIR) + "/opened-later-slideshow.png"));
-        ExpectStoryboardPlays(project, played);
+        ExpectStoryboardPlays(frame, project, played);
     });
     EXPECT_EQ(code, 0);
     vistrel::sound::SetSoundDevicesForTests({});

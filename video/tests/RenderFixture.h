@@ -42,13 +42,15 @@ protected:
 
     /// Writes a picture with ImageMagick (`spec` such as "xc:red") and makes
     /// a picture source project for it.
-    ProjektInfo* PictureProject(const std::string& spec, int width, int height, int32_t sampleFlags = kSamplePicture)
+    ProjektInfo* PictureProject(const std::string& spec, int width, int height, int32_t sampleFlags = kSamplePicture,
+        const std::vector<std::string>& drawing = {})
     {
         std::string const name = "p" + std::to_string(m_sources.size()) + ".png";
         std::string const size = std::to_string(width) + "x" + std::to_string(height);
-        EXPECT_EQ(RunProgram({ "convert", "-size", size, spec, "-depth", "8", "-type", "TrueColor",
-                      "PNG24:" + (m_dir / name).string() }),
-            0);
+        std::vector<std::string> args { "convert", "-size", size, spec };
+        args.insert(args.end(), drawing.begin(), drawing.end());
+        args.insert(args.end(), { "-depth", "8", "-type", "TrueColor", "PNG24:" + (m_dir / name).string() });
+        EXPECT_EQ(RunProgram(args), 0);
         auto* project = static_cast<ProjektInfo*>(MyGlobalAllocMemPtr(int32_t(sizeof(ProjektInfo)), kMemProjektInfo));
         auto* track = static_cast<SampleInfo*>(MyGlobalAllocMemPtr(int32_t(sizeof(SampleInfo)), kMemSampleInfo));
         std::strncpy(project->folder, m_dir.Path().c_str(), sizeof project->folder - 1);

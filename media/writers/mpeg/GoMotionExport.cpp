@@ -1,6 +1,8 @@
 #include "media/writers/mpeg/GoMotionExport.h"
 
 #include "media/helpers/TVNorm.h"
+#include "media/writers/AviExportDlg.h"
+#include "media/writers/VideoExportSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,16 +150,23 @@ void GoMotionExport::ChooseFrameSize()
     m_framesPerSecond = RateOfCode(m_params.Get(12));
 }
 
-win::HRESULT GoMotionExport::Configure(void*, int32_t, int32_t silent, int32_t flags, ExportSettingsBlob*)
+win::HRESULT GoMotionExport::Configure(void* context, int32_t, int32_t silent, int32_t flags, ExportSettingsBlob*)
 {
     bool const ntsc = GetDefaultTVNorm() != 0;
     int32_t const smallHeight = ntsc ? 240 : 288;
     int32_t const largeHeight = ntsc ? 480 : 576;
 
     if (flags & kMpegFlagSettingsDialog) {
-        // FIXME: the export settings dialog of the MPEG writer is not built
-        // yet; asking for it is answered as a cancel.
-        return kConfigureCancelled;
+        if (!ShowMpegExportSettings(static_cast<ProjektInfo*>(context)))
+            return kConfigureCancelled;
+        m_settingsInfo = ExportVideoInfo {};
+        FillVideoInfoFromSettings(&m_settingsInfo, nullptr);
+        m_width = m_settingsInfo.frameRect.right - m_settingsInfo.frameRect.left;
+        m_height = m_settingsInfo.frameRect.bottom - m_settingsInfo.frameRect.top;
+        DisplayAdvancedPropPage(0);
+        GetParams(&m_params, &m_audioParams, m_registryInfo);
+        ChooseFrameSize();
+        return win::S_OK;
     }
 
     bool const variant = (flags & kMpegFlagVariant) != 0;
@@ -395,13 +404,6 @@ void Rgb24ToYuy2(const uint8_t* rgb, uint8_t* yuy2, int32_t width, int32_t heigh
             d[3] = Clamp(static_cast<int>(std::lround(v)), 16, 240);
         }
     }
-}
-
-int32_t ShowMPEGEncoderConfig(MpegEncoderSettings* settings)
-{
-    // FIXME: the bit-rate dialog is not built yet; it answers as cancelled.
-    (void)settings;
-    return 0;
 }
 
 } // namespace vistrel

@@ -27,6 +27,7 @@
 #include "shell/documents/DocTemplate.h"
 #include "shell/mainframe/InterfaceMode.h"
 #include "editing/RangesTrackViews.h"
+#include "shell/mainframe/MainFrameTransport.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
 #include "shell/documents/OpenFiles.h"
@@ -134,8 +135,8 @@ TEST(ArrangerInTheProgram, OpenedSlideshowIsDrawnByTheArrangerView)
                 EXPECT_GT(monitor->height(), 0);
                 auto* child = frame->MdiClient()->ActiveChild();
                 EXPECT_EQ(frame->MdiClient()->mapTo(frame, child->geometry().topLeft()).y(),
-                    monitor->geometry().bottom() + 1)
-                    << "the project window starts below the monitor";
+                    monitor->geometry().bottom() + 1 + vistrel::MainTransportHeight(frame))
+                    << "the project window starts below the monitor and the transport";
                 // The monitor shows the frame at the cursor: the beach's
                 // gradient from blue to yellow.
                 QImage const shown = image.copy(monitor->geometry());

@@ -12,6 +12,7 @@
 #include "shell/services/SubsystemServices.h"
 #include "engine/samples/VPointer.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "shell/mainframe/MainFrameTransport.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/documents/DocTemplate.h"
 #include "shell/arranger/ArrangerView.h"
@@ -20,6 +21,7 @@
 #include "shell/mainframe/StatusProgressColumns.h"
 #include "shell/app/Rud4App.h"
 #include "shell/mainframe/ScreenMetrics.h"
+#include "video/monitor/MediaPreview.h"
 #include "shell/mainframe/SplashWnd.h"
 #include "shell/app/StartAndIdleRules.h"
 
@@ -482,7 +484,8 @@ TEST(MainWindow, FillsTheScreenItIsGiven)
             ASSERT_NE(monitor, nullptr);
             EXPECT_TRUE(monitor->isVisible());
             EXPECT_EQ(monitor->geometry().topLeft(), client.topLeft()) << "docked at the client's top left";
-            int const below = monitor->geometry().bottom() + 1 - client.top();
+            // Below the monitor lies the transport, then the project windows.
+            int const below = monitor->geometry().bottom() + 1 - client.top() + vistrel::MainTransportHeight(&frame);
             ASSERT_FALSE(frame.MdiClient()->Children().empty());
             for (vistrel::CRudMDIChildWnd* child : frame.MdiClient()->Children()) {
                 EXPECT_EQ(child->geometry(), QRect(0, below, client.width(), client.height() - below));

@@ -1,0 +1,328 @@
+#include "editing/ObjectMouse.h"
+
+#include "editing/MouseHandler.h"
+#include "editing/RangesTrackViews.h"
+#include "editing/Snapping.h"
+#include "editing/TrackObjects.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/ObjectQueries.h"
+#include "engine/projects/Objects.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/Undo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
+#include "engine/services/ShellService.h"
+
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace vistrel {
+
+namespace {
+
+    ObjectMouseState s_mouse;
+
+    bool Contains(const win::RECT& r, int32_t x, int32_t y)
+    {
+        // Hot spots contain their right and bottom edges.
+        return r.left >= 0 && x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+    }
+
+    bool IsTransitionObject(const PlayListEntry* e) { return e && (e->flags2 & kEntryAttached); }
+
+    void ReleaseTool()
+    {
+        if (s_mouse.storyboardTool) {
+            s_mouse.storyboardTool->Release();
+            s_mouse.storyboardTool = nullptr;
+        }
+    }
+
+    void DeselectAll(ProjektInfo* project)
+    {
+        DeselectObjectsInRange(project, 0, std::max(project->length, GetProjektLength(project)) + 1);
+    }
+
+    // The edit a press on the hot spots chooses; false for the storyboard's
+    // buttons and marks, which run their own commands.
+    bool ChooseEdit(const ObjectHotSpotRects& spots, int32_t x, int32_t y, DragEdit& edit)
+    {
+        edit = DragEdit::Move;
+        for (int spot : { kSpotTransition, kSpotRotateButton, kSpotTime, kSpotTitleButton, kSpotEffectIcon })
+            if (Contains(spots[size_t(spot)], x, y))
+                return false;
+        if (Contains(spots[kSpotFadeIn], x, y))
+            edit = DragEdit::FadeIn;
+        else if (Contains(spots[kSpotFadeOut], x, y))
+            edit = DragEdit::FadeOut;
+        else if (Contains(spots[kSpotStartEdge], x, y))
+            edit = DragEdit::TrimStart;
+        else if (Contains(spots[kSpotEndEdge], x, y))
+            edit = DragEdit::TrimEnd;
+        else if (Contains(spots[kSpotVolume], x, y))
+            edit = DragEdit::Volume;
+        else if (Contains(spots[kSpotEffectsButton], x, y))
+            return false;
+        return true;
+    }
+
+    int32_t* ViewOfTrack(ProjektInfo* project, SampleInfo* track)
+    {
+        return track ? GetTrackViewOf(project, track) : nullptr;
+    }
+
+} // namespace
+
+ObjectMouseState& ObjectMouse() { return s_mouse; }
+
+void SetFocusObject(ProjektInfo* project, PlayListEntry* object, bool redraw)
+{
+    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+        for (ListNode* n = FirstNode(&reinterpret_cast<SampleInfo*>(t)->playList); n; n = NextNode(n)) {
+            PlayListEntry* e = AsEntry(n);
+            if ((e->flags3 & kEntryFocus) && e != object) {
+                e->flags3 &= ~kEntryFocus;
+                if (redraw)
+                    e->flags |= kEntryChanged;
+            }
+        }
+    if (object) {
+        object->flags3 |= kEntryFocus;
+        if (redraw)
+            object->flags |= kEntryChanged;
+    }
+}
+
+int32_t FadeInEdgePosition(const PlayListEntry* object)
+{
+    const ListNode* prev = PrevNode(&object->node);
+    if (prev && IsTransitionObject(AsEntry(prev)))
+        return AsEntry(prev)->end;
+    return object->start + object->fadeIn;
+}
+
+int32_t FadeOutEdgePosition(const PlayListEntry* object)
+{
+    const ListNode* next = NextNode(&object->node);
+    if (next && IsTransitionObject(AsEntry(next)))
+        return AsEntry(next)->start;
+    return object->end - object->fadeOut;
+}
+
+void UpdateSelectedTrackSpan(ProjektInfo* project)
+{
+    s_mouse.firstSelectedTrack = project->trackCount;
+    s_mouse.lastSelectedTrack = -1;
+    int32_t index = 0;
+    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t), ++index)
+        for (ListNode* n = FirstNode(&reinterpret_cast<SampleInfo*>(t)->playList); n; n = NextNode(n))
+            if (AsEntry(n)->flags & kEntrySelected) {
+                s_mouse.firstSelectedTrack = std::min(s_mouse.firstSelectedTrack, index);
+                s_mouse.lastSelectedTrack = std::max(s_mouse.lastSelectedTrack, index);
+                break;
+            }
+}
+
+void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
+{
+    if (!project)
+        return;
+    s_mouse.grabbed = nullptr;
+    s_mouse.copied = false;
+    s_mouse.moved = false;
+    ReleaseTool();
+    StoryboardLayoutService& layout = StoryboardLayout();
+
+    const int32_t trackIndex = TrackAtPoint(project, x, y);
+    s_mouse.dragTrack = s_mouse.pressTrack = trackIndex;
+    SampleInfo* track = TrackAt(project, trackIndex);
+    if (!track) {
+        DeselectAll(project);
+        Shell().RedrawSelectionChanges(project);
+        s_mouse.dragActive = false;
+        return;
+    }
+
+    PlayListEntry* hit = nullptr;
+    ObjectHotSpotRects spots;
+    for (ListNode* n = NodeAtIndex(&track->playList, track->entryCount, track->entryCount - 1); n; n = PrevNode(n))
+        if (layout.HitTestObject(project, track, AsEntry(n), x, y, spots)) {
+            hit = AsEntry(n);
+            break;
+        }
+    const bool storyboard = layout.IsStoryboardDisplay(project);
+    if (hit) {
+        s_mouse.lastSample = layout.SampleAtX(project, track, x);
+        SetFocusObject(project, hit, true);
+        DragEdit edit = DragEdit::Move;
+        const bool drag = ChooseEdit(spots, x, y, edit);
+        if (layout.ObjectPixelWidth(project, track, hit) < kMinEditWidth)
+            edit = DragEdit::Move;
+        if (!(hit->flags & kEntrySelected))
+            DeselectAll(project);
+        ShowObjectSourceRange(hit->sourceProjekt, hit);
+        hit->flags = (hit->flags | kEntrySelected | kEntryChanged) & ~0x2u;
+        if (hit->groupId)
+            for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+                TrackObjectOperation(reinterpret_cast<SampleInfo*>(t), hit->groupId, 0, TrackOperation::SelectGroup);
+        s_mouse.edit = edit;
+        DragState().edit = edit;
+        if (!storyboard)
+            BeginObjectDrag(project, hit, s_mouse.lastSample, trackIndex, flags);
+        ValidateCrossfadeFlags(project);
+        Shell().RedrawSelectionChanges(project);
+        s_mouse.grabbed = hit;
+        CaptureDragSpeeds(project, hit);
+        switch (edit) {
+        case DragEdit::FadeIn:
+            s_mouse.anchor = FadeInEdgePosition(hit);
+            break;
+        case DragEdit::FadeOut:
+            s_mouse.anchor = FadeOutEdgePosition(hit);
+            break;
+        case DragEdit::TrimEnd:
+            s_mouse.anchor = hit->end;
+            break;
+        default:
+            s_mouse.anchor = hit->start;
+            break;
+        }
+        s_mouse.dragActive = drag;
+        s_mouse.dragProject = s_mouse.pressProject = project;
+        s_mouse.pressX = x;
+        s_mouse.pressY = y;
+        if (!drag) {
+            // The storyboard's buttons and marks open their menus and
+            // dialogs; the press ends here.
+            if (!storyboard)
+                EndObjectDrag(project, true);
+            return;
+        }
+    }
+    if (storyboard) {
+        CStoryBoardMouseHandler* tool = CreateStoryboardTool(project);
+        s_mouse.storyboardTool = tool;
+        const bool took = tool && tool->OnButtonDown(project, hit, static_cast<QWidget*>(project->view), x, y);
+        if (hit || took)
+            return;
+        ReleaseTool();
+    }
+    if (!hit) {
+        if (!(flags & kMouseShift))
+            DeselectAll(project);
+        Shell().RedrawSelectionChanges(project);
+        s_mouse.dragActive = false;
+    }
+}
+
+int32_t ObjectMouseMove(ProjektInfo* project, int32_t x, int32_t y, int32_t flags, bool leftDown, bool anyDown)
+{
+    if (!project || project->kind != kProjektSlideshow)
+        return 2;
+    if (s_mouse.storyboardTool
+        && s_mouse.storyboardTool->OnMouseMove(project, s_mouse.grabbed, static_cast<QWidget*>(project->view),
+            flags | (leftDown ? kMouseLeftButton : 0), x, y, anyDown))
+        return 0;
+    if (!s_mouse.dragActive || s_mouse.dragTrack < 0 || !anyDown || !s_mouse.grabbed)
+        return 0;
+    StoryboardLayoutService& layout = StoryboardLayout();
+    const bool storyboard = layout.IsStoryboardDisplay(project);
+    const int32_t under = TrackAtPoint(project, x, y);
+    SampleInfo* track = TrackAt(project, under >= 0 ? under : s_mouse.dragTrack);
+    PlayListEntry reference = *s_mouse.grabbed;
+
+    int32_t change = 0;
+    if (s_mouse.edit == DragEdit::Move && under >= 0 && !storyboard && project->arrangerMode != 2
+        && project->arrangerMode != 3)
+        change = under - s_mouse.dragTrack;
+    UpdateSelectedTrackSpan(project);
+    change = std::max(change, -s_mouse.firstSelectedTrack);
+    change = std::min(change, project->trackCount - 1 - s_mouse.lastSelectedTrack);
+
+    if ((flags & kMouseCtrl) && !s_mouse.copied) {
+        if (s_mouse.edit != DragEdit::Move)
+            return 0;
+        if (std::abs(x - s_mouse.pressX) <= kCopyThreshold && std::abs(y - s_mouse.pressY) <= kCopyThreshold)
+            return 0;
+        if (s_mouse.grabbed->flags & kEntrySelected) {
+            const TrackOperation code = (DragState().mouseMode & (kMouseModeLinkNeighbours | kMouseModeLinkAll))
+                ? TrackOperation::DuplicateDragMarked
+                : TrackOperation::DuplicateSelected;
+            for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+                TrackObjectOperation(reinterpret_cast<SampleInfo*>(t), 0, 0, code);
+            s_mouse.copied = true;
+            if (ListNode* copy = NextNode(&s_mouse.grabbed->node))
+                s_mouse.grabbed = AsEntry(copy);
+        } else {
+            s_mouse.grabbed->flags |= kEntrySelected | kEntryChanged;
+            return 0;
+        }
+    }
+    if (DragState().mouseMode & kMouseModeLinkNeighbours)
+        change = 0;
+    UpdateSelectedTrackSpan(project);
+
+    const int32_t sample = layout.SampleAtX(project, track, x);
+    PlayListEntry* grabbed = s_mouse.grabbed;
+    s_mouse.anchor += sample - s_mouse.lastSample;
+    const int32_t* view = ViewOfTrack(project, track);
+    const int32_t offset = s_mouse.edit == DragEdit::Move ? grabbed->snapOffset : 0;
+    const int32_t snapped = SnapToViewGrid(project, view, s_mouse.anchor + offset, 0.5, 0) - offset;
+    int32_t distance = 0;
+    switch (s_mouse.edit) {
+    case DragEdit::FadeIn:
+        distance = s_mouse.anchor - FadeInEdgePosition(grabbed);
+        break;
+    case DragEdit::FadeOut:
+        distance = s_mouse.anchor - FadeOutEdgePosition(grabbed);
+        break;
+    case DragEdit::TrimEnd:
+        distance = snapped - grabbed->end;
+        break;
+    case DragEdit::Volume:
+        distance = 0;
+        break;
+    default:
+        distance = snapped - grabbed->start;
+        break;
+    }
+    if (flags & kMouseShift)
+        distance = 0;
+    ApplyObjectDrag(s_mouse.dragProject, project, distance, change, &reference, grabbed, false);
+    s_mouse.dragTrack += change;
+    s_mouse.moved = true;
+    s_mouse.lastSample = sample;
+    s_mouse.dragProject = project;
+    Shell().RedrawDirtyTrackViews(project);
+    return 0;
+}
+
+void ObjectMouseUp(ProjektInfo* project, int32_t x, int32_t y, int32_t)
+{
+    if (!project)
+        return;
+    if (s_mouse.storyboardTool) {
+        s_mouse.storyboardTool->OnButtonUp(project, s_mouse.grabbed, static_cast<QWidget*>(project->view), x, y);
+        ReleaseTool();
+    }
+    if (!s_mouse.dragActive)
+        return;
+    if (!StoryboardLayout().IsStoryboardDisplay(project))
+        EndObjectDrag(project, true);
+    if (s_mouse.moved) {
+        ValidateCrossfadeFlags(project);
+        UpdateProjektLength(project, false);
+        Shell().RedrawProjekt(project);
+        ++project->changeCounter;
+        RemoveEmptyEntries(project);
+        CreateUndoProjekt(project);
+    }
+    s_mouse.dragActive = false;
+    s_mouse.moved = false;
+}
+
+} // namespace vistrel

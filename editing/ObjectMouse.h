@@ -1,0 +1,70 @@
+#pragma once
+// The mouse in the object area of a slideshow's arranger (timeline or
+// storyboard): what a press hits on an object and which edit follows, each
+// drag step (snapping, copy on Ctrl, track change, auto-scroll), and what
+// the release finishes (project length, undo copy). In the storyboard the
+// press goes on to the storyboard mouse tool (MouseHandler.h), which moves
+// whole slides. The drag engine itself is ObjectDrag.h.
+//
+// Points are the view window's client pixels; flags are the mouse flags
+// (left button 0x1, right button 0x2, Shift 0x4, Ctrl 0x8). One set of
+// mouse state for the whole program.
+//
+// Thread: the user-interface thread.
+
+#include "editing/ObjectDrag.h"
+#include "editing/StoryboardLayout.h"
+
+#include <cstdint>
+
+namespace vistrel {
+
+class IMouseHandler;
+struct PlayListEntry;
+struct ProjektInfo;
+
+constexpr int32_t kMouseShift = 0x4;
+constexpr int32_t kMouseCtrl = 0x8;
+/// A Ctrl-drag makes its copy only once the mouse left this many pixels
+/// around the press in x or y.
+constexpr int32_t kCopyThreshold = 5;
+/// Objects narrower than this (in pixels) are only moved, never trimmed.
+constexpr int32_t kMinEditWidth = 12;
+
+/// The program's object mouse state.
+struct ObjectMouseState {
+    bool dragActive = false;
+    bool moved = false;
+    int32_t dragTrack = -1;
+    int32_t pressTrack = -1;
+    int32_t pressX = 0;
+    int32_t pressY = 0;
+    int32_t lastSample = 0;
+    int32_t anchor = 0;
+    PlayListEntry* grabbed = nullptr;
+    ProjektInfo* dragProject = nullptr;
+    ProjektInfo* pressProject = nullptr;
+    DragEdit edit = DragEdit::Move;
+    bool copied = false;
+    int32_t firstSelectedTrack = 0;
+    int32_t lastSelectedTrack = 0;
+    IMouseHandler* storyboardTool = nullptr;
+};
+ObjectMouseState& ObjectMouse();
+
+void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags);
+/// 2 for a project that is not a slideshow, else 0.
+int32_t ObjectMouseMove(ProjektInfo* project, int32_t x, int32_t y, int32_t flags, bool leftDown, bool anyDown);
+void ObjectMouseUp(ProjektInfo* project, int32_t x, int32_t y, int32_t flags);
+
+/// The object carrying the focus flag, and setting it (the previous one
+/// loses it; with `redraw` both are flagged changed).
+void SetFocusObject(ProjektInfo* project, PlayListEntry* object, bool redraw);
+/// Start + displayed fade-in, or the end of a transition object right
+/// before it; end - fade-out, or the start of one right after it.
+int32_t FadeInEdgePosition(const PlayListEntry* object);
+int32_t FadeOutEdgePosition(const PlayListEntry* object);
+/// The first and last track holding a selected object.
+void UpdateSelectedTrackSpan(ProjektInfo* project);
+
+} // namespace vistrel

@@ -1,0 +1,121 @@
+#include "explorer/FileListLocation.h"
+
+#include "explorer/ChangeThreads.h"
+#include "explorer/FileOperations.h"
+
+#include "platform/ui/MessageWindow.h"
+
+#include <dirent.h>
+
+namespace vistrel {
+
+namespace {
+    constexpr int kRefreshDelayMs = 250;
+    constexpr int kAccessRetryMs = 350;
+}
+
+FileListLocation::FileListLocation(SpecialFolders folders, QObject* parent)
+    : QObject(parent)
+    , m_folders(std::move(folders))
+{
+    // Precise timers: a coarse one may fire up to 5% early.
+    m_refreshTimer.setTimerType(Qt::PreciseTimer);
+    m_refreshTimer.setSingleShot(true);
+    m_refreshTimer.setInterval(kRefreshDelayMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &FileListLocation::RefreshList);
+    m_accessTimer.setTimerType(Qt::PreciseTimer);
+    m_accessTimer.setSingleShot(true);
+    m_accessTimer.setInterval(kAccessRetryMs);
+    connect(&m_accessTimer, &QTimer::timeout, this, &FileListLocation::OnAccessTimer);
+}
+
+FileListLocation::~FileListLocation() = default;
+
+void FileListLocation::ListFolder(const xAppPath& location)
+{
+    if (!m_currentFolder.IsEmpty() && m_currentFolder == location)
+        return;
+    xAppPath filled = location;
+    if (!FillList(filled) && !filled.IsSpecialRoot()) {
+        if (filled.IsDriveRoot()) {
+            if (!IsFolderAccessible(filled.Path())) {
+                filled = GetCurrentDriveRoot();
+                FillList(filled);
+            }
+        } else if (m_firstListing || m_currentFolder.IsEmpty()) {
+            filled = GetCurrentDriveRoot();
+            FillList(filled);
+        } else {
+            filled = m_currentFolder;
+            if (!FillList(filled)) {
+                filled = GetCurrentDriveRoot();
+                FillList(filled);
+            }
+        }
+    }
+    m_currentFolder = filled;
+    m_changeThread.reset();
+    if (m_currentFolder.IsFixedDrive()) {
+        auto watcher = std::make_unique<xItemChangeThread>(m_currentFolder.Path(), this, 0);
+        if (watcher->IsWatching())
+            m_changeThread = std::move(watcher);
+    }
+    m_firstListing = false;
+}
+
+bool FileListLocation::FillList(const xAppPath& location)
+{
+    m_rows.clear();
+    if (location.IsSpecialRoot() || !location.IsLocal())
+        return false;
+    const auto patterns = GetListPatterns(location, std::string(), false, m_folders);
+    if (!ListLocalFolder(location, patterns, m_folders, m_rows)) {
+        m_rows.clear();
+        return false;
+    }
+    SortListRows(m_rows, SortNameUp);
+    emit Filled();
+    return true;
+}
+
+void FileListLocation::RefreshList()
+{
+    m_refreshTimer.stop();
+    if (FillList(m_currentFolder))
+        return;
+    m_changeThread.reset();
+    if (m_currentFolder.IsLocal())
+        m_accessTimer.start();
+}
+
+void FileListLocation::OnAccessTimer()
+{
+    if (!LocationExists(m_currentFolder))
+        ListFolder(GetCurrentDriveRoot());
+}
+
+bool FileListLocation::LocationExists(const xAppPath& location)
+{
+    if (location.IsDriveRoot())
+        return true;
+    DIR* dir = opendir(location.Path().c_str());
+    if (!dir)
+        return false;
+    closedir(dir);
+    return true;
+}
+
+bool FileListLocation::event(QEvent* event)
+{
+    if (event->type() == ui::MessageEvent::EventType()) {
+        auto* message = static_cast<ui::MessageEvent*>(event);
+        if (message->message == kItemChangeMessage) {
+            // Every change restarts the wait, so a burst gives one refresh.
+            m_refreshTimer.start();
+            return true;
+        }
+    }
+    return QObject::event(event);
+}
+
+} // namespace vistrel

@@ -1,0 +1,76 @@
+#pragma once
+// The location the file list shows and how the list follows it on disk:
+// listing a location with its fall-backs, the rows of the listing, and the
+// folder watcher whose change messages (32878) are coalesced into one
+// refresh 250 ms after the last of a burst. A shown folder that vanishes
+// is tested again 350 ms after the failed refresh and replaced by the
+// root of the current drive.
+//
+// The file list window owns one and hands it the locations to show; the
+// rows are read after each `Filled`.
+//
+// Thread: the user-interface thread; the watcher only posts to it.
+
+#include "explorer/AppPath.h"
+#include "explorer/FileTypes.h"
+#include "explorer/FolderListing.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+
+namespace vistrel {
+
+class xItemChangeThread;
+
+class FileListLocation : public QObject {
+    Q_OBJECT
+public:
+    explicit FileListLocation(SpecialFolders folders, QObject* parent = nullptr);
+    ~FileListLocation() override;
+
+    /// Shows `location`: nothing when it is already shown. When it cannot
+    /// be read: an accessible drive root is shown empty; another drive
+    /// root, and any location on the first listing, give way to the root
+    /// of the current drive; later the previous location stays (and when
+    /// that too cannot be read, the current drive root is shown). A named
+    /// root is accepted whatever its filling gave. The location shown gets
+    /// a watcher when it lies on a fixed or RAM drive.
+    void ListFolder(const xAppPath& location);
+    /// Empties and refills the rows for `location` (sorted by name)
+    /// without changing the location shown; false when it cannot be read.
+    bool FillList(const xAppPath& location);
+    /// Refills the location shown. When that fails the watcher ends and a
+    /// local location is tested again 350 ms later.
+    void RefreshList();
+    /// A drive root always exists; another location when its folder can
+    /// be read.
+    static bool LocationExists(const xAppPath& location);
+
+    const xAppPath& CurrentFolder() const { return m_currentFolder; }
+    const ListRows& Rows() const { return m_rows; }
+    /// Whether a watcher follows the location shown.
+    bool IsWatching() const { return m_changeThread != nullptr; }
+
+signals:
+    /// After every filling that succeeded (a listing or a refresh).
+    void Filled();
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void OnAccessTimer();
+
+    SpecialFolders m_folders;
+    xAppPath m_currentFolder;
+    ListRows m_rows;
+    bool m_firstListing = true;
+    std::unique_ptr<xItemChangeThread> m_changeThread;
+    QTimer m_refreshTimer;
+    QTimer m_accessTimer;
+};
+
+} // namespace vistrel

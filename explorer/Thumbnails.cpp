@@ -1,0 +1,133 @@
+#include "explorer/Thumbnails.h"
+
+#include "explorer/ListImages.h"
+#include "explorer/TakeThumbnail.h"
+#include "imaging/JpegDecoder.h"
+
+#include <QImageReader>
+#include <QPainter>
+
+#include <filesystem>
+#include <vector>
+
+namespace vistrel {
+
+namespace {
+
+    constexpr int kPictureWidth = 48;
+    constexpr int kPictureHeight = 36;
+
+    bool IsJpegData(const std::vector<uint8_t>& bytes)
+    {
+        return bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+    }
+
+    QImage DecodeReducedJpeg(const std::vector<uint8_t>& bytes, QSize target)
+    {
+        JpegSize full;
+        if (!ReadJpegSize(bytes, full) || !JpegSizeFitsFile(bytes, full))
+            return {};
+        const JpegScale scale = JpegScaleForTarget(full, target.width(), target.height());
+        const JpegSize size = ScaledJpegSize(full, scale);
+        const int32_t stride = int32_t(DIBRowStride(size.width, 24));
+        std::vector<uint8_t> rows(size_t(stride) * size_t(size.height));
+        if (!DecodeJpegInto(bytes, scale, rows.data(), size.width, size.height, stride))
+            return {};
+        QImage picture(size.width, size.height, QImage::Format_RGB32);
+        for (int y = 0; y < size.height; ++y) {
+            // Rows come bottom-up, blue first.
+            const uint8_t* src = rows.data() + size_t(stride) * size_t(size.height - 1 - y);
+            auto* dst = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < size.width; ++x, src += 3)
+                dst[x] = qRgb(src[2], src[1], src[0]);
+        }
+        return picture;
+    }
+
+    bool FileExists(const std::string& path)
+    {
+        std::error_code error;
+        return std::filesystem::is_regular_file(path, error);
+    }
+
+} // namespace
+
+QRect ThumbnailPictureRect(QSize cell)
+{
+    const int width = std::min(cell.width(), kPictureWidth);
+    const int height = std::min(cell.height(), kPictureHeight);
+    return QRect((cell.width() - width) / 2, (cell.height() - height) / 2, width, height);
+}
+
+QImage LoadReducedPicture(const std::string& path, QSize target)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeFile(path, bytes))
+        return {};
+    if (IsJpegData(bytes))
+        return DecodeReducedJpeg(bytes, target);
+    QImageReader reader(QString::fromStdString(path));
+    reader.setAutoTransform(true);
+    if (reader.canRead() && target.isValid())
+        reader.setScaledSize(target);
+    QImage picture = reader.read();
+    return picture.isNull() ? QImage() : picture.convertToFormat(QImage::Format_RGB32);
+}
+
+QImage DrawPictureThumbnail(const QImage& picture, QSize cell)
+{
+    QImage image(cell, QImage::Format_RGB32);
+    image.fill(kThumbnailFill);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(ThumbnailPictureRect(cell), picture);
+    return image;
+}
+
+int ThumbnailFromPicture(const std::string& path, QSize cell, QImage& out)
+{
+    if (cell.isEmpty())
+        return NoThumbnail;
+    if (!FileExists(path))
+        return ThumbnailNoProject;
+    const QImage picture = LoadReducedPicture(path, ThumbnailPictureRect(cell).size());
+    if (picture.isNull())
+        return ThumbnailNoPicture;
+    out = DrawPictureThumbnail(picture, cell);
+    return ThumbnailMade;
+}
+
+int MakeThumbnail(const std::string& path, int type, QSize cell, QImage& out)
+{
+    // FIXME: video files (35..93) get their thumbnail from the frame in the
+    // middle of the stream (at most 1 s in), through a video project; until
+    // the explorer reads video they keep the fixed image.
+    if (type >= 98 && type <= 127)
+        return ThumbnailFromPicture(path, cell, out);
+    if (HasSidePicture(type)) {
+        const std::string side = MakeSidePath(path, "Icons", "jpg");
+        if (FileExists(side))
+            return ThumbnailFromPicture(side, cell, out);
+        const size_t slash = path.find_last_of('/');
+        const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+        const std::string fallback = MakeSidePath(folder + "_default_", "Icons", "jpg");
+        if (FileExists(fallback))
+            return ThumbnailFromPicture(fallback, cell, out);
+        return NoThumbnail;
+    }
+    if (type == 187) {
+        if (cell.isEmpty())
+            return NoThumbnail;
+        QImage stored;
+        if (!ReadTakeThumbnail(path, stored))
+            return NoThumbnail;
+        QImage image(cell, QImage::Format_RGB32);
+        image.fill(kThumbnailFill);
+        QPainter(&image).drawImage(QRect(0, 0, kPictureWidth, kPictureHeight), stored);
+        out = image;
+        return ThumbnailMade;
+    }
+    return NoThumbnail;
+}
+
+} // namespace vistrel

@@ -1,0 +1,61 @@
+#pragma once
+// Thumbnails of the file list's Large icons view: the picture a file shows
+// in its cell, made from the file itself (pictures), from a side picture
+// beside it (effect and title files) or from the thumbnail a take file
+// stores. A cell is filled green (0x00FF00) and the picture stretched into
+// a rectangle of at most 48 x 36 centred in it; a take's stored thumbnail
+// goes to 0, 0, 48, 36.
+//
+// Pictures are decoded reduced: a JPEG by the decoder's own 1/2, 1/4 or
+// 1/8 scaling to the smallest size that still covers the rectangle, other
+// formats by the picture loader straight to the rectangle's size.
+//
+// Thread: any; nothing here touches a window, so the list runs it on a
+// worker (ThumbnailCache.h).
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include <string>
+
+namespace vistrel {
+
+/// Result codes of the thumbnail steps.
+enum ThumbnailResult : int {
+    ThumbnailMade = 0,
+    ThumbnailNoProject = 1, ///< the file did not open
+    ThumbnailNoLength = 2, ///< the media stream gave no length
+    ThumbnailNoPicture = 4, ///< the file gave no picture
+    NoThumbnail = 8, ///< no drawing surface, no source, or not a thumbnail type
+};
+
+/// The colour a cell is filled with before its picture is drawn.
+constexpr QRgb kThumbnailFill = qRgb(0, 255, 0);
+
+/// Where a picture goes in a cell of `cell`: min(width, 48) x
+/// min(height, 36), centred (offsets truncated).
+QRect ThumbnailPictureRect(QSize cell);
+
+/// The picture of the file at `path`, decoded reduced so that it still
+/// covers `target`; a null image when the file is no picture the program
+/// reads.
+QImage LoadReducedPicture(const std::string& path, QSize target);
+
+/// A cell of `cell` filled green with `picture` stretched into
+/// `ThumbnailPictureRect`.
+QImage DrawPictureThumbnail(const QImage& picture, QSize cell);
+
+/// The thumbnail of the picture file at `path` in `out`: ThumbnailMade,
+/// ThumbnailNoProject when it cannot be opened, ThumbnailNoPicture when it
+/// does not decode; NoThumbnail for an empty cell.
+int ThumbnailFromPicture(const std::string& path, QSize cell, QImage& out);
+
+/// The thumbnail of a file of list `type` in `out` (result codes as
+/// above): pictures (98..127) from themselves; files with side pictures
+/// from "Icons/<name>.jpg" beside them or else "Icons/_default_.jpg"; takes
+/// (187) from their stored thumbnail; every other type NoThumbnail. `out`
+/// is set only on ThumbnailMade.
+int MakeThumbnail(const std::string& path, int type, QSize cell, QImage& out);
+
+} // namespace vistrel

@@ -1,0 +1,111 @@
+#include "resources/MainMenus.h"
+
+#include "resources/MenuResources.h"
+
+namespace res {
+
+void RegisterMainWindowMenus()
+{
+    RegisterMenuResource({ kFileMenu,
+                           { MenuPopup("&File",
+                                       {
+                                           MenuCommand(33070, "New slideshow\tCtrl + N"),
+                                           MenuCommand(33071, "Load slideshow...\tCtrl + O"),
+                                           MenuCommand(33072, "Save slideshow...\tCtrl + S"),
+                                           MenuCommand(33807, "Remove slideshow...\tShift + O"),
+                                           MenuCommand(33861, "Delete slideshow..."),
+                                           MenuSeparator(),
+                                           MenuCommand(33574, "Slideshow properties...\tE"),
+                                           MenuCommand(33019, "Slideshow information...\tCtrl + J"),
+                                           MenuCommand(33808, "Split slideshow\tAlt + T"),
+                                           MenuCommand(57612, "E-mail slideshow...\tShift + U"),
+                                           MenuSeparator(),
+                                           MenuCommand(33611, "Video as ORVEL video...\tAlt + D"),
+                                           MenuCommand(33791, "Video als Folge von Einzelbildern..."),
+                                           MenuCommand(33685, "Fullscreen playback...\t Ctrl + H"),
+                                           MenuCommand(33639, "Full screen playback options..."),
+                                           MenuSeparator(),
+                                           MenuCommand(33520, "Audio / video settings...\tA"),
+                                           MenuCommand(33480, "CD-ROM configuration..."),
+                                           MenuCommand(33596, "Internet connection\tCtrl + W"),
+                                           MenuCommand(33597, "Web publishing area..."),
+                                       }) } });
+
+    RegisterMenuResource({ kHelpMenu,
+                           { MenuPopup("&Help",
+                                       {
+                                           MenuCommand(57670, "Help"),
+                                           MenuCommand(57666, "Help topics"),
+                                           MenuSeparator(),
+                                           MenuCommand(33701, "Orvel on the web"),
+                                           MenuCommand(33702, "Brevant on the web"),
+                                           MenuCommand(33703, "Velnet on the web"),
+                                           MenuSeparator(),
+                                           MenuCommand(33057, "System information...\tCtrl + I"),
+                                       }) } });
+
+    RegisterMenuResource({ kEditMenu,
+                           { MenuPopup("&Edit",
+                                       {
+                                           MenuCommand(32968, "Undo\tCtrl + Z"),
+                                           MenuCommand(32969, "Redo\tCtrl + Y"),
+                                           MenuSeparator(),
+                                           MenuCommand(33812, "Cut\tShift + Del"),
+                                           MenuCommand(33813, "Copy\tCtrl + Insert"),
+                                           MenuCommand(33814, "Paste\tShift + Insert"),
+                                           MenuCommand(33076, "Delete objects\tDel"),
+                                           MenuCommand(33077, "Duplicate objects\tCtrl + D"),
+                                           MenuCommand(32940, "Select all objects\tCtrl + A"),
+                                           MenuSeparator(),
+                                           MenuCommand(32942, "Cut objects\tT"),
+                                           MenuCommand(32812, "Group\tCtrl + L"),
+                                           MenuCommand(32813, "Ungroup\tCtrl + M"),
+                                           MenuSeparator(),
+                                           MenuCommand(33267, "Save objects as takes...\tCtrl + F"),
+                                           MenuCommand(32973, "Object properties...\tCtrl + E"),
+                                       }) } });
+
+    RegisterMenuResource({ kEffectsMenu,
+                           { MenuPopup("E&ffects",
+                                       {
+                                           MenuCommand(33536, "Title editor...\tAlt + Shift + T"),
+                                           MenuCommand(33641, "Picture restoration...\tShift + X"),
+                                           MenuCommand(33505, "Reset video effects\tShift + C"),
+                                           MenuCommand(33658, "Load video effects..."),
+                                           MenuCommand(33622, "Save video effects..."),
+                                           MenuSeparator(),
+                                           MenuCommand(33530, "Fade in and out\tShift + F"),
+                                           MenuCommand(33621, "Reset audio effects\tShift + D"),
+                                           MenuCommand(33619, "Save audio effects..."),
+                                           MenuCommand(33620, "Load audio effects..."),
+                                           MenuSeparator(),
+                                           MenuPopup("Effect library",
+                                                     {
+                                                         MenuCommand(33659, "Video effects\tCtrl + Alt + V"),
+                                                         MenuCommand(33660, "Audio effects\tCtrl + Alt + A"),
+                                                         MenuCommand(22767, "Slide effects\tCtrl + Alt + B"),
+                                                         MenuCommand(22768, "Title effects\tCtrl + Alt + T"),
+                                                         MenuCommand(33745, "Video Mix FX\tCtrl + Alt + W"),
+                                                         MenuCommand(33746, "Visuals\tCtrl + Alt + U"),
+                                                     }),
+                                       }) } });
+
+    RegisterMenuResource({ kViewMenu,
+                           { MenuPopup("&View",
+                                       {
+                                           MenuCommand(33587, "Full-size Arranger\tL"),
+                                           MenuCommand(59399, "Video monitor\tV"),
+                                           MenuCommand(33588, "Media Pool\tF"),
+                                           MenuCommand(33271, "Mixer\tM"),
+                                           MenuSeparator(),
+                                           MenuCommand(33578, "Show slideshow overview\tShift + A"),
+                                           MenuCommand(33576, "Show time\tCtrl + Shift + I"),
+                                           MenuCommand(33789, "Extended object representation"),
+                                           MenuCommand(33079, "Optimize slideshow view\tShift + B"),
+                                           MenuSeparator(),
+                                           MenuCommand(33473, "Display tool tips"),
+                                           MenuCommand(33489, "DirectSound output"),
+                                       }) } });
+}
+
+}  // namespace res

@@ -1,0 +1,159 @@
+#include "shell/arranger/StoryboardLayoutAdapter.h"
+
+#include "editing/RangesTrackViews.h"
+#include "engine/projects/ObjectQueries.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/Tracks.h"
+#include "platform/ui/MessageWindow.h"
+#include "shell/arranger/ArrangerSkin.h"
+#include "shell/arranger/ObjectHotSpots.h"
+#include "shell/arranger/StoryboardSkin.h"
+#include "shell/arranger/ViewRegions.h"
+
+#include <QWidget>
+
+#include <map>
+
+namespace vistrel {
+
+namespace {
+
+    struct Feedback {
+        win::RECT image {};
+        InsertionMark mark;
+        bool withMark = false;
+    };
+    std::map<const ProjektInfo*, Feedback> s_feedback;
+
+    bool ViewRegionOf(const ProjektInfo* project, const SampleInfo* track, ViewRegion& out)
+    {
+        const int32_t* view = track ? GetTrackViewOf(project, const_cast<SampleInfo*>(track)) : nullptr;
+        if (!view)
+            return false;
+        out = RegionOfView(*reinterpret_cast<const TrackView*>(view));
+        out.reference = kRegionAbsolute;
+        return out.width > 0 && out.height > 0;
+    }
+
+    void Repaint(ProjektInfo* project)
+    {
+        if (auto* target = dynamic_cast<ui::MessageTarget*>(static_cast<QWidget*>(project->view)))
+            target->Invalidate();
+    }
+
+    class Layout final : public StoryboardLayoutService {
+    public:
+        bool IsStoryboardDisplay(const ProjektInfo* project) override { return vistrel::IsStoryboardDisplay(project); }
+        bool IsStoryboardTrack(const SampleInfo* track, const ProjektInfo* project) override
+        {
+            return vistrel::IsStoryboardTrack(track, project);
+        }
+        bool ObjectRect(const ProjektInfo* project, const SampleInfo* track, const PlayListEntry* object,
+            win::RECT& out) override
+        {
+            ViewRegion view, region;
+            if (!ViewRegionOf(project, track, view)
+                || !CalcViewRegion(region, view, object, track, project, kRegionObject, kRegionAbsolute, 0))
+                return false;
+            out = { region.left, region.top, region.left + region.width, region.top + region.height };
+            return true;
+        }
+        bool TrackViewRect(const ProjektInfo* project, const SampleInfo* track, win::RECT& out) override
+        {
+            ViewRegion view;
+            if (!ViewRegionOf(project, track, view))
+                return false;
+            out = { view.left, view.top, view.left + view.width, view.top + view.height };
+            return true;
+        }
+        bool HitTestObject(const ProjektInfo* project, const SampleInfo* track, const PlayListEntry* object,
+            int32_t x, int32_t y, ObjectHotSpotRects& spots) override
+        {
+            ViewRegion view;
+            if (!ViewRegionOf(project, track, view))
+                return false;
+            const bool storyboardRow = vistrel::IsStoryboardTrack(track, project);
+            if (storyboardRow && (object->flags2 & kEntryAttached))
+                return false;
+            ObjectHotSpots hs;
+            CalcObjectHotSpots(hs, object, view, view, track, project);
+            for (int i = 0; i < kSpotCount; ++i)
+                spots[size_t(i)] = hs.rect[i];
+            const win::RECT& mark = hs.rect[kHotTransition];
+            const auto inside = [&](const win::RECT& r, int32_t dx) {
+                return IsRectSet(r) && x >= r.left + dx && x < r.right + dx && y >= r.top && y < r.bottom;
+            };
+            if (inside(mark, 0))
+                return true;
+            if (inside(mark, -GetStoryboardSlotWidth(true)))
+                return PrevEntry(object) == nullptr;
+            ViewRegion region;
+            if (!CalcViewRegion(region, view, object, track, project, kRegionObject, kRegionAbsolute, 0))
+                return false;
+            return x >= region.left && x < region.left + region.width && y >= view.top && y < view.top + view.height;
+        }
+        int32_t ObjectPixelWidth(const ProjektInfo* project, const SampleInfo* track, const PlayListEntry* object) override
+        {
+            const int32_t* view = track ? GetTrackViewOf(project, const_cast<SampleInfo*>(track)) : nullptr;
+            if (!view)
+                return 0;
+            return SamplesToPixels(*reinterpret_cast<const TrackView*>(view), object->displayEnd - object->start);
+        }
+        int32_t SampleAtX(const ProjektInfo* project, const SampleInfo* track, int32_t x) override
+        {
+            ViewRegion view;
+            return ViewRegionOf(project, track, view) ? ViewXToSample(x, view, project) : 0;
+        }
+        StoryboardDragMetrics DragMetrics() override
+        {
+            StoryboardDragMetrics m;
+            StoryboardSkin* skin = GetStoryboardSkin();
+            if (!skin || !skin->dragSlide || !skin->slide)
+                return m;
+            m.dragWidth = skin->dragSlide->GetWidth();
+            m.dragHeight = skin->dragSlide->GetHeight();
+            m.slideHeight = skin->slide->GetHeight();
+            m.dragOffsetY = skin->dragOffsetY;
+            // The transition mark as the hot spots and the drawing place it.
+            if (const ArrangerDrawSkin* draw = GetArrangerDrawSkin()) {
+                m.transitionTop = draw->transitionOffsetY;
+                m.transitionHeight = draw->transition.height();
+            }
+            m.slotWidth = GetStoryboardSlotWidth(true);
+            return m;
+        }
+        void ShowDragFeedback(ProjektInfo* project, const PlayListEntry*, const win::RECT& image,
+            const InsertionMark& mark, bool withMark) override
+        {
+            s_feedback[project] = Feedback { image, mark, withMark };
+            Repaint(project);
+        }
+        void HideDragFeedback(ProjektInfo* project) override
+        {
+            if (s_feedback.erase(project))
+                Repaint(project);
+        }
+    };
+
+    Layout s_layout;
+
+} // namespace
+
+void RegisterArrangerStoryboardLayout() { RegisterStoryboardLayoutService(&s_layout); }
+
+bool HasStoryboardDragFeedback(const ProjektInfo* project) { return s_feedback.count(project) != 0; }
+
+void DrawStoryboardDragFeedback(gdi::DeviceContext& dc, const ProjektInfo* project)
+{
+    const auto found = s_feedback.find(project);
+    if (found == s_feedback.end())
+        return;
+    const Feedback& f = found->second;
+    if (SkinPicture* picture = GetStoryboardDragPicture(); picture && f.image.right > f.image.left)
+        picture->Draw(dc, f.image.left, f.image.top);
+    if (f.withMark)
+        DrawInsertionMark(dc, f.mark);
+}
+
+} // namespace vistrel

@@ -1,0 +1,321 @@
+// Slides moved, trimmed and copied with the mouse in the running program:
+// a slideshow of three photos, pressed, dragged and released with real
+// mouse events on its arranger view, in the storyboard and on the timeline;
+// undo after each edit gives back the saved slideshow byte for byte.
+
+#include "controls/tests/SkinTestSupport.h"
+#include "editing/DropFiles.h"
+#include "editing/Markers.h"
+#include "editing/PlaceSources.h"
+#include "editing/RangesTrackViews.h"
+#include "editing/StoryboardLayout.h"
+#include "engine/projectfile/LoadSave.h"
+#include "engine/projects/Objects.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/Undo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/ProjektDrawState.h"
+#include "shell/arranger/Redraw.h"
+#include "shell/arranger/Rulers.h"
+#include "shell/arranger/StoryboardLayoutAdapter.h"
+#include "shell/mainframe/InterfaceMode.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/tests/ProgramInProcess.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vistrel::testing::ProgramHome;
+using namespace vistrel;
+
+void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers keys)
+{
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, keys);
+    QCoreApplication::sendEvent(view, &event);
+}
+
+// Press, three steps and a release, as a hand moves; `during` runs before
+// the release.
+void Drag(QWidget* view, QPoint from, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier,
+    const std::function<void()>& during = {})
+{
+    Mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton, keys);
+    const QPoint step = (to - from) / 3;
+    Mouse(view, QEvent::MouseMove, from + step, Qt::LeftButton, keys);
+    Mouse(view, QEvent::MouseMove, from + 2 * step, Qt::LeftButton, keys);
+    Mouse(view, QEvent::MouseMove, to, Qt::LeftButton, keys);
+    if (during)
+        during();
+    Mouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton, keys);
+}
+
+std::vector<PlayListEntry*> Slides(ProjektInfo* project)
+{
+    std::vector<PlayListEntry*> out;
+    for (PlayListEntry* e = FirstTrackEntry(FirstTrack(project)); e; e = NextEntry(e))
+        out.push_back(e);
+    return out;
+}
+
+win::RECT SlideRect(ProjektInfo* project, PlayListEntry* slide)
+{
+    win::RECT r {};
+    EXPECT_TRUE(StoryboardLayout().ObjectRect(project, FirstTrack(project), slide, r));
+    return r;
+}
+
+std::string Saved(ProjektInfo* project, const std::filesystem::path& path)
+{
+    EXPECT_EQ(SaveProjektFile(project, path.string(), 1, 0), 1);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Runs `look` with the program's new slideshow holding three photos; in the
+// storyboard display when `storyboard`.
+void WithSlideshow(bool storyboard,
+    const std::function<void(ProjektInfo*, shell::CRud4View*, const std::filesystem::path&)>& look)
+{
+    ProgramHome home;
+    std::vector<std::string> photos;
+    const char* fills[] = { "gradient:blue-yellow", "radial-gradient:orange-navy", "gradient:red-green" };
+    for (int i = 0; i < 3; ++i) {
+        photos.push_back((home.Path() / ("Photo" + std::to_string(i) + ".jpg")).string());
+        ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "320x240", fills[i], photos.back() }), 0);
+    }
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    const int code = vistrel::testing::RunProgramInProcess({}, [&](CMainFrame&) {
+        ProjektInfo* project = GetActiveProjekt();
+        auto* view = project ? dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view)) : nullptr;
+        if (!view)
+            return;
+        for (const std::string& photo : photos)
+            InsertFileAtPosition(photo, photo.c_str(), 0, kEndMark, project, kInsertAll, true, 0, 1);
+        shell::SetExpertInterface();
+        if (storyboard != StoryboardLayout().IsStoryboardDisplay(project))
+            shell::ToggleStoryboard(project);
+        ResetRangeAndViews(project);
+        RedrawProjekt(project);
+        CreateUndoProjekt(project);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(StoryboardLayout().IsStoryboardDisplay(project), storyboard);
+        looked = true;
+        look(project, view, home.Path());
+        project->changeCounter = 0;
+        shell::SetSimpleInterface();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(looked) << "the new slideshow has its window";
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+QPoint Centre(const win::RECT& r) { return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 }; }
+
+TEST(StoryboardMouse, ReleasingASlideMovesItToTheSlotUnderIt)
+{
+    WithSlideshow(true, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path&) {
+        std::vector<PlayListEntry*> s = Slides(project);
+        ASSERT_EQ(s.size(), 3u);
+        const win::RECT a = SlideRect(project, s[0]), b = SlideRect(project, s[1]), c = SlideRect(project, s[2]);
+        ASSERT_LT(a.right, c.left + 1);
+        const int y = (b.top + b.bottom) / 2;
+        const int w = b.right - b.left;
+        struct Case {
+            const char* what;
+            int x; // release x for slide B
+            std::vector<int> order; // of the original slides afterwards
+        };
+        // The release's slot is that of the drag image's centre, which
+        // follows the mouse.
+        const Case cases[] = {
+            { "on its own place", b.left + w / 4, { 0, 1, 2 } },
+            { "one place to its right", b.right - w / 4, { 0, 1, 2 } },
+            { "behind C", c.right - w / 4, { 0, 2, 1 } },
+        };
+        for (const Case& k : cases) {
+            std::vector<PlayListEntry*> before = Slides(project);
+            const win::RECT from = SlideRect(project, before[1]);
+            Drag(view, QPoint(from.left + w / 2 + 3, y), QPoint(k.x, y));
+            const std::vector<PlayListEntry*> after = Slides(project);
+            ASSERT_EQ(after.size(), 3u) << k.what;
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_EQ(after[i], before[size_t(k.order[i])]) << k.what << " slot " << i;
+            EXPECT_EQ(after[0]->start, 0) << k.what;
+            EXPECT_EQ(after[1]->start, after[0]->end) << k.what << ": joined";
+            EXPECT_EQ(after[2]->start, after[1]->end) << k.what;
+            // Back as it was for the next case.
+            if (after != before)
+                ASSERT_EQ(UndoProjekt(project), 0);
+        }
+        (void)a;
+    });
+}
+
+TEST(StoryboardMouse, ClickWithoutMovingOnlyMovesTheStartMarker)
+{
+    WithSlideshow(true, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path&) {
+        const std::vector<PlayListEntry*> s = Slides(project);
+        ASSERT_EQ(s.size(), 3u);
+        const int changes = project->changeCounter;
+        const QPoint at = Centre(SlideRect(project, s[2]));
+        Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::NoModifier);
+        Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton, Qt::NoModifier);
+        EXPECT_EQ(Slides(project), s) << "nothing moved";
+        EXPECT_EQ(GetCursorEntryPos(project, "S"), GetObjectCuePosition(s[2]));
+        EXPECT_NE(GetObjectCuePosition(s[2]), 0);
+        EXPECT_EQ(project->changeCounter, changes);
+    });
+}
+
+TEST(StoryboardMouse, DragReordersTwoSlidesAndUndoGivesTheSlideshowBack)
+{
+    WithSlideshow(true, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path& home) {
+        const std::vector<PlayListEntry*> s = Slides(project);
+        ASSERT_EQ(s.size(), 3u);
+        const std::string before = Saved(project, home / "before.dsq");
+        const win::RECT a = SlideRect(project, s[0]), b = SlideRect(project, s[1]);
+        const int y = (a.top + a.bottom) / 2;
+        bool redMark = false;
+        // B in front of A.
+        Drag(view, QPoint((b.left + b.right) / 2, y), QPoint(a.left + (a.right - a.left) / 4, y), Qt::NoModifier,
+            [&] {
+                QCoreApplication::processEvents();
+                ASSERT_TRUE(HasStoryboardDragFeedback(project)) << "the drag shows its image";
+                const QImage shot = view->BackingImage().convertToFormat(QImage::Format_RGB32);
+                std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+                EXPECT_TRUE(shot.save(QString(VISTREL_SCREENSHOT_DIR) + "/storyboard-drag.png"));
+                // The mark of slot 0 at the left of A's slot: the two
+                // triangles and the line between them.
+                win::RECT mark {};
+                ASSERT_TRUE(InsertionMarkRect(mark, project, FirstTrack(project), s[1], 0));
+                EXPECT_EQ(mark.left, a.left);
+                const auto isRed = [&](int x, int yy) { return shot.pixel(x, yy) == qRgb(255, 0, 0); };
+                // The line stands outside the band of the transition mark
+                // (with this skin the band is as high as the slide).
+                const StoryboardDragMetrics m = StoryboardLayout().DragMetrics();
+                const int gapTop = mark.top + m.transitionTop, gapBottom = gapTop + m.transitionHeight;
+                int line = 0, outside = 0;
+                for (int yy = mark.top + 3; yy < mark.bottom - 3; ++yy)
+                    if (yy < gapTop || yy >= gapBottom) {
+                        ++outside;
+                        line += isRed(mark.left, yy) ? 1 : 0;
+                    }
+                EXPECT_EQ(line, outside);
+                const bool triangles = isRed(mark.left - 3, mark.top + 1) && isRed(mark.left + 3, mark.top + 1)
+                    && isRed(mark.left, mark.top + 4) && isRed(mark.left - 3, mark.bottom - 1)
+                    && isRed(mark.left + 3, mark.bottom - 1) && isRed(mark.left, mark.bottom - 5);
+                redMark = triangles;
+            });
+        EXPECT_TRUE(redMark) << "the red insertion mark stands at A's left edge";
+        EXPECT_FALSE(HasStoryboardDragFeedback(project)) << "the release takes the image away";
+        const std::vector<PlayListEntry*> after = Slides(project);
+        ASSERT_EQ(after.size(), 3u);
+        EXPECT_EQ(after[0], s[1]);
+        EXPECT_EQ(after[1], s[0]);
+        EXPECT_EQ(after[2], s[2]);
+        EXPECT_EQ(after[0]->start, 0);
+        const std::string moved = Saved(project, home / "moved.dsq");
+        EXPECT_NE(moved, before);
+        ASSERT_EQ(UndoProjekt(project), 0);
+        EXPECT_EQ(Saved(project, home / "undone.dsq"), before);
+    });
+}
+
+// The end handle and the middle of the first slide on the timeline.
+struct TimelineSpots {
+    ObjectHotSpotRects spots;
+    win::RECT body;
+};
+TimelineSpots SpotsOf(ProjektInfo* project, PlayListEntry* slide)
+{
+    TimelineSpots out {};
+    StoryboardLayout().ObjectRect(project, FirstTrack(project), slide, out.body);
+    const QPoint c = Centre(out.body);
+    EXPECT_TRUE(StoryboardLayout().HitTestObject(project, FirstTrack(project), slide, c.x(), c.y(), out.spots));
+    return out;
+}
+
+TEST(ArrangerObjectMouse, EndHandleChangesTheSlidesDurationAndUndoGivesItBack)
+{
+    WithSlideshow(false, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path& home) {
+        PlayListEntry* first = Slides(project)[0];
+        const int32_t start = first->start, end = first->end;
+        const TimelineSpots t = SpotsOf(project, first);
+        const win::RECT& handle = t.spots[kSpotEndEdge];
+        ASSERT_GE(handle.left, 0) << "the slide has its end handle";
+        const std::string before = Saved(project, home / "before.dsq");
+        const QPoint grab = Centre(handle);
+        Drag(view, grab, grab - QPoint(60, 0));
+        EXPECT_EQ(first->start, start) << "the start stays";
+        EXPECT_LT(first->end, end) << "the slide is shorter";
+        EXPECT_NE(Saved(project, home / "trimmed.dsq"), before);
+        ASSERT_EQ(UndoProjekt(project), 0);
+        EXPECT_EQ(Saved(project, home / "undone.dsq"), before);
+    });
+}
+
+TEST(ArrangerObjectMouse, NarrowSlideIsOnlyMovedNeverTrimmed)
+{
+    WithSlideshow(false, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path&) {
+        // Zoomed out with the ruler's button until the first slide is 10
+        // pixels wide or less.
+        RulerButton* buttons = DrawStateOf(project).buttons[0];
+        PlayListEntry* first = Slides(project)[0];
+        win::RECT body {};
+        for (int i = 0; i < 12; ++i) {
+            StoryboardLayout().ObjectRect(project, FirstTrack(project), first, body);
+            if (body.right - body.left <= 10)
+                break;
+            const QPoint zoomOut(buttons[kRulerZoomOut].left + buttons[kRulerZoomOut].width / 2,
+                buttons[kRulerZoomOut].top + buttons[kRulerZoomOut].height / 2);
+            Mouse(view, QEvent::MouseButtonPress, zoomOut, Qt::LeftButton, Qt::NoModifier);
+            Mouse(view, QEvent::MouseButtonRelease, zoomOut, Qt::NoButton, Qt::NoModifier);
+        }
+        ASSERT_LE(body.right - body.left, 10);
+        ASSERT_GT(body.right - body.left, 2);
+        PlayListEntry* last = Slides(project)[2];
+        const int32_t length = last->end - last->start;
+        win::RECT r {};
+        StoryboardLayout().ObjectRect(project, FirstTrack(project), last, r);
+        // At the slide's right edge, where a wide slide has its end handle.
+        const QPoint grab(r.right - 1, (r.top + r.bottom) / 2);
+        Drag(view, grab, grab + QPoint(8, 0));
+        EXPECT_EQ(last->end - last->start, length) << "the length stays";
+    });
+}
+
+TEST(ArrangerObjectMouse, CtrlDragCopiesOnlyBeyondFivePixels)
+{
+    WithSlideshow(false, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path&) {
+        PlayListEntry* first = Slides(project)[0];
+        const QPoint c = Centre(SpotsOf(project, first).body);
+        const int32_t count = FirstTrack(project)->entryCount;
+        Drag(view, c, c + QPoint(5, 4), Qt::ControlModifier);
+        EXPECT_EQ(FirstTrack(project)->entryCount, count) << "within 5 pixels: no copy";
+        Drag(view, c, c + QPoint(40, 0), Qt::ControlModifier);
+        EXPECT_EQ(FirstTrack(project)->entryCount, count + 1) << "beyond: a copy";
+    });
+}
+
+} // namespace

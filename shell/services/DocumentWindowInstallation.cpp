@@ -1,0 +1,120 @@
+#include "shell/services/DocumentWindowInstallation.h"
+
+#include "controls/SkinFiles.h"
+#include "editing/DocumentWindowService.h"
+#include "engine/projects/ProjektInfo.h"
+#include "shell/app/Rud4App.h"
+#include "shell/arranger/Redraw.h"
+#include "shell/arranger/TimelineScroll.h"
+#include "shell/arranger/TrackViewPainting.h"
+#include "shell/documents/OpenFiles.h"
+#include "shell/mainframe/InterfaceMode.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainMenus.h"
+#include "shell/mainframe/ScreenMetrics.h"
+#include "shell/services/SubsystemServices.h"
+#include "video/monitor/VideoMonitor.h"
+
+#include <QProcess>
+#include <QUrl>
+
+namespace vistrel {
+
+namespace {
+
+    class MainFrameWindows final : public DocumentWindowService {
+    public:
+        bool LeaveHelpMode() override { return shell::LeaveHelpMode(); }
+        void RedrawMainFrame() override { vistrel::RedrawMainFrame(); }
+        void RedrawProjektWindow(ProjektInfo* project) override { RedrawProjekt(project); }
+        void RedrawDirtyTrackViews(ProjektInfo* project) override { vistrel::RedrawDirtyTrackViews(project); }
+        void OpenSlideshowCommand(int flags) override { shell::OpenSlideshowCommand(flags); }
+        void FocusProjektView(ProjektInfo* project) override
+        {
+            if (auto* view = project ? static_cast<QWidget*>(project->view) : nullptr)
+                view->setFocus();
+        }
+        void ZoomInView(ProjektInfo* project) override { vistrel::ZoomInView(project, true); }
+        void ZoomOutView(ProjektInfo* project) override { vistrel::ZoomOutView(project, true); }
+        void ScrollPageLeft(ProjektInfo* project) override { vistrel::ScrollPageLeft(project, 1); }
+        void ScrollPageRight(ProjektInfo* project) override { vistrel::ScrollPageRight(project, 1); }
+        double ScreenScale() override
+        {
+            double x = 1.0, y = 1.0;
+            GetScreenScale(x, y);
+            return x;
+        }
+
+        bool HasMonitorWindow() override { return Monitor().MonitorWindow() != nullptr; }
+        bool HasMediaPool() override { return FileManager().ActiveInputFrame() != nullptr; }
+        void ShowMonitorWindow(bool show) override
+        {
+            if (QWidget* monitor = Monitor().MonitorWindow())
+                monitor->setVisible(show);
+        }
+        void ShowMediaPool(bool show) override
+        {
+            if (QWidget* pool = FileManager().ActiveInputFrame())
+                pool->setVisible(show);
+        }
+        void PlaceChildWindowsFor(bool standard) override
+        {
+            CGraphics* monitor = VideoMonitor();
+            if (!monitor || monitor->IsDocked() == standard)
+                return;
+            if (standard) {
+                monitor->setParent(frame);
+                monitor->SetDocked(true);
+                Monitor().LayoutDockedMonitor(*frame);
+                return;
+            }
+            // The monitor floats over the arranger, a little below and right
+            // of where it was docked, its picture area kept.
+            QRect const old(monitor->mapToGlobal(QPoint(0, 0)), monitor->size());
+            monitor->SetDocked(false);
+            QMargins const frameMargins = monitor->NonClientMargins();
+            monitor->setGeometry(old.left() + 50, old.top() + 130,
+                                 old.width() + frameMargins.left() + frameMargins.right(),
+                                 old.height() + frameMargins.top() + frameMargins.bottom());
+        }
+        void LayoutArrangementWindow(ProjektInfo*) override { ArrangeChildWindows(); }
+        void ArrangeChildWindows() override
+        {
+            if (frame)
+                frame->ArrangeChildWindows(true, true, true);
+        }
+
+        void ToggleStoryboard(ProjektInfo* project) override { shell::ToggleStoryboard(project); }
+        void ToggleInterfaceMode() override { shell::ToggleInterfaceMode(); }
+        void ApplyTooltips(bool on) override
+        {
+            if (frame)
+                frame->SetToolTips(on);
+        }
+        ProjektInfo* ActiveProjekt() override { return GetActiveProjekt(); }
+        bool SelectSoundOutput(bool direct) override { return Playback().SelectOutput(direct); }
+
+        bool CanOpenWebAddresses() override { return true; }
+        bool OpenWebAddress(const std::string& address) override
+        {
+            QUrl const url(QString::fromStdString(address), QUrl::StrictMode);
+            if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
+                return false;
+            return QProcess::startDetached(QStringLiteral("xdg-open"), { url.toString() });
+        }
+        std::string SkinDescriptionFile() override { return (SkinFolder() / "Surface.ini").string(); }
+
+        CMainFrame* frame = nullptr;
+    };
+    MainFrameWindows s_windows;
+
+}  // namespace
+
+void InstallDocumentWindows(CMainFrame* frame)
+{
+    s_windows.frame = frame;
+    RegisterDocumentWindowService(frame ? &s_windows : nullptr);
+    InstallMainMenus(frame);
+}
+
+}  // namespace vistrel

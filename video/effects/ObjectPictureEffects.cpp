@@ -1,0 +1,165 @@
+#include "video/effects/ObjectPictureEffects.h"
+
+#include "engine/core/FlagSet.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/samples/SampleInfo.h"
+#include "video/BlendLayer.h"
+#include "video/RenderServices.h"
+#include "video/SourcePosition.h"
+#include "video/VideoFields.h"
+#include "video/effects/ColourControl.h"
+#include "video/effects/PixelEffects.h"
+
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
+namespace vistrel {
+namespace {
+
+CFlagSet MakeSet(std::initializer_list<std::pair<int, int>> ranges)
+{
+    CFlagSet set;
+    for (auto [first, last] : ranges)
+        for (int k = first; k <= last; ++k)
+            set.SetBit(k);
+    return set;
+}
+
+// The copy of the layer for "Blend the original with a static effect",
+// grown to the largest layer and kept.
+std::vector<uint8_t> s_originalCopy;
+
+} // namespace
+
+const CFlagSet& VideoEffectSet()
+{
+    static CFlagSet const set = MakeSet({ { 78, 79 }, { 12, 15 }, { 65, 68 }, { 47, 47 }, { 75, 76 }, { 16, 22 },
+        { 59, 60 }, { 72, 74 }, { 77, 77 }, { 23, 27 }, { 64, 64 }, { 28, 41 }, { 62, 62 }, { 42, 46 },
+        { 48, 51 } });
+    return set;
+}
+
+const CFlagSet& SpatialEffectSet()
+{
+    static CFlagSet const set = MakeSet(
+        { { 16, 18 }, { 19, 22 }, { 59, 59 }, { 42, 46 }, { 24, 24 }, { 26, 26 }, { 72, 73 } });
+    return set;
+}
+
+bool IsEffectRendered(const PlayListEntry* object, const SampleInfo* track, const CFlagSet& set)
+{
+    if (track && track->effectSwitches.Intersects(set))
+        return true;
+    return object && (object->effectSwitches.Intersects(set) || object->curveSwitches.Intersects(set));
+}
+
+int32_t EffectCurve(PlayListEntry& object, int key, int32_t time)
+{
+    return RenderHostService().CurveValue(object, key, time);
+}
+
+int32_t EffectValue(PlayListEntry& object, int key, int32_t time, bool& on)
+{
+    bool const switchOn = SwitchOn(object, key);
+    bool const curveOn = CurveOn(object, key);
+    on = switchOn || curveOn;
+    int64_t v = switchOn ? object.effectParameters[key] : 0;
+    if (curveOn)
+        v += EffectCurve(object, key, time);
+    return int32_t(std::clamp<int64_t>(v, -32768, 32767));
+}
+
+std::recursive_mutex& EffectLock()
+{
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+double FadeLevel(PlayListEntry* object, SampleInfo* track, int32_t time)
+{
+    double x = 65535;
+    if (object) {
+        x = object->volume;
+        if (SwitchOn(*object, kParamVideoLevel))
+            x = (object->effectParameters[kParamVideoLevel] + 32767.0) * x / 65535;
+        if (CurveOn(*object, kParamVideoLevel))
+            x = (EffectCurve(*object, kParamVideoLevel, time) + 32768.0) * x / 65535;
+    }
+    if (track)
+        x = (track->volume + 32768.0) * x / 65535;
+    if (object) {
+        int32_t const start = object->start;
+        int32_t const end = EffectiveEnd(object);
+        if (object->fadeIn > 0 && time >= start && time < start + object->fadeIn)
+            x = double(time - start) / object->fadeIn * x;
+        else if (object->fadeOut > 0 && time > end - object->fadeOut && time < end)
+            x = double(end - time) / object->fadeOut * x;
+    }
+    return x;
+}
+
+void DoFade(PackedDIB* layer, PlayListEntry* object, SampleInfo* track, int32_t time)
+{
+    double const x = FadeLevel(object, track, time);
+    int32_t const a = std::min(255, int32_t(x / 256));
+    SetGlobalAlpha(a);
+    // A title carries its fade in its record, which the title blends read.
+    if (object && SourceKind(object) == kSampleTitle && object->titleData
+        && MediaFrames().SetTitleOpacity(object, x))
+        return;
+    ScaleByFactor(layer, a);
+}
+
+void ScaleByFactor(PackedDIB* layer, int32_t a)
+{
+    if (!layer || a >= 255 || DIBBitCount(layer) != 24)
+        return;
+    a = std::max(a, 0);
+    uint8_t* bits = PackedDIBPixels(layer);
+    size_t const bytes = size_t(DIBRowStride(DIBWidth(layer), 24) * std::max(DIBHeight(layer), 0));
+    for (size_t i = 0; i < bytes; ++i)
+        bits[i] = uint8_t(bits[i] * a >> 8);
+}
+
+void BlendWithCopy(PackedDIB* layer, const uint8_t* copy, PlayListEntry* object, int32_t time)
+{
+    if (!layer || !copy || !object)
+        return;
+    int32_t const v = std::min(EffectCurve(*object, kParamBlendOriginal, time), 32767);
+    int32_t const d = (v + 32768) / 2;
+    uint8_t* bits = PackedDIBPixels(layer);
+    size_t const bytes = size_t(DIBRowStride(DIBWidth(layer), 24) * std::max(DIBHeight(layer), 0));
+    for (size_t i = 0; i < bytes; ++i)
+        bits[i] = uint8_t((copy[i] * (32767 - d) + bits[i] * d) / 32768);
+}
+
+void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT&, win::RECT*,
+    PlayListEntry* object, SampleInfo* track, int32_t time, int32_t, int32_t flags)
+{
+    if (!layer || DIBBitCount(layer) != 24)
+        return;
+    if (object && (IsEffectRendered(object, track, VideoEffectSet()) || KeyedOnMask(*object))) {
+        size_t const bytes = size_t(DIBRowStride(DIBWidth(layer), 24) * std::max(DIBHeight(layer), 0));
+        bool const blendOriginal = CurveOn(*object, kParamBlendOriginal);
+        if (blendOriginal) {
+            if (s_originalCopy.size() < bytes)
+                s_originalCopy.resize(bytes);
+            std::memcpy(s_originalCopy.data(), PackedDIBPixels(layer), bytes);
+        }
+        DoColorControl(layer, mask, object, track, time);
+        PaletteAndGreyscale(layer, object);
+        InvertAndShift(layer, object);
+        QuantizeColours(layer, object);
+        if (blendOriginal)
+            BlendWithCopy(layer, s_originalCopy.data(), object, time);
+    }
+    if (!(flags & 1))
+        DoFade(layer, object, track, time);
+    if (object && SwitchOn(*object, kParamRowPairSmoothing))
+        RowPairSmoothing(layer);
+}
+
+} // namespace vistrel

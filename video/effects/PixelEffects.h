@@ -1,0 +1,31 @@
+#pragma once
+// The per-pixel effects of the object picture effects that need no
+// neighbours: greyscale, inversion, channel shifts, quantising and the
+// row-pair smoothing, each on a 24-bit layer in place. Thread: the
+// renderer's; nothing here locks or allocates.
+
+#include "imaging/PackedDIB.h"
+
+namespace vistrel {
+
+struct PlayListEntry;
+
+/// With the object's greyscale flag: every pixel's channels become their
+/// mean (B + G + R) / 3.
+void PaletteAndGreyscale(PackedDIB* layer, PlayListEntry* object);
+
+/// "Inverse", "Colour Shift 1", "Colour Shift 2" and "Colour Shift 3", in
+/// this order, each when its switch is on.
+void InvertAndShift(PackedDIB* layer, PlayListEntry* object);
+
+/// "Quantize weak" (b AND 224) + 31, "Quantize medium" (b AND 192) + 63 and
+/// "Quantize strong" (255 from 128 up, else 0), in this order.
+void QuantizeColours(PackedDIB* layer, PlayListEntry* object);
+
+/// Draws each row pair (2k, 2k + 1) together where the two differ: d =
+/// min(127, (|dB| + |dG| + |dR|) x 128 / 256), the lower row's channels
+/// become (d x upper + (255 - d) x lower) / 256 and then the upper row's
+/// (d x lower + (255 - d) x upper) / 256 with the new lower value.
+void RowPairSmoothing(PackedDIB* layer);
+
+} // namespace vistrel

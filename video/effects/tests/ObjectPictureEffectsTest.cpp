@@ -1,0 +1,268 @@
+// The object picture effects on a rendered layer: the fade, the title fade,
+// the pixel effects, the colour control, and effects on a photo against
+// ImageMagick.
+
+#include "video/effects/ObjectPictureEffects.h"
+
+#include "imaging/tests/PictureTestSupport.h"
+#include "video/BlendLayer.h"
+#include "video/VideoFields.h"
+#include "video/effects/ColourControl.h"
+#include "video/effects/PixelEffects.h"
+#include "video/tests/RenderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vistrel {
+namespace {
+
+using namespace vistrel::testing;
+
+struct LayerDeleter {
+    void operator()(PackedDIB* p) const { FreeFrameDIB(p); }
+};
+using Layer = std::unique_ptr<PackedDIB, LayerDeleter>;
+
+Layer FilledLayer(int width, int height, uint8_t b, uint8_t g, uint8_t r)
+{
+    PackedDIB* dib = nullptr;
+    AllocFrameDIB(dib, width, height, 24);
+    FillDIB24(dib, b, g, r);
+    return Layer(dib);
+}
+
+class ObjectEffects : public RenderFixture {
+protected:
+    PlayListEntry* Object(int32_t start = 0, int32_t end = 44100 * 4)
+    {
+        return Slideshow().AddObject(0, start, end);
+    }
+    SampleInfo* Track() { return Slideshow().Track(0); }
+    static void On(PlayListEntry* object, int key, int32_t value = 0)
+    {
+        object->effectSwitches.SetBit(key);
+        object->effectParameters[key] = value;
+    }
+    void Apply(PackedDIB* layer, PlayListEntry* object, int32_t time, int32_t flags = 0)
+    {
+        win::RECT const area { 0, 0, DIBWidth(layer), DIBHeight(layer) };
+        RenderEffects().ApplyObjectPictureEffects(layer, nullptr, area, nullptr, object, Track(), time, 1, flags);
+    }
+};
+
+TEST_F(ObjectEffects, HalfwayThroughAOneSecondFadeInHalvesTheLayer)
+{
+    PlayListEntry* object = Object(44100);
+    object->fadeIn = 44100;
+    Layer layer = FilledLayer(5, 3, 200, 100, 7);
+    Apply(layer.get(), object, 44100 + 22050);
+    EXPECT_EQ(GlobalAlpha(), 127);
+    EXPECT_EQ(PixelAt(layer.get(), 4, 2), (std::array<int, 3> { 200 * 127 / 256, 100 * 127 / 256, 7 * 127 / 256 }));
+
+    // After the fade the layer is left at full level.
+    Layer full = FilledLayer(5, 3, 200, 100, 7);
+    Apply(full.get(), object, 44100 * 3);
+    EXPECT_EQ(GlobalAlpha(), 255);
+    EXPECT_EQ(PixelAt(full.get(), 0, 0), (std::array<int, 3> { 200, 100, 7 }));
+
+    // Flags bit 0: no fade at all.
+    Layer unfaded = FilledLayer(5, 3, 200, 100, 7);
+    Apply(unfaded.get(), object, 44100 + 22050, 1);
+    EXPECT_EQ(PixelAt(unfaded.get(), 0, 0), (std::array<int, 3> { 200, 100, 7 }));
+}
+
+TEST_F(ObjectEffects, FadeLevelFollowsVideoLevelTrackLevelAndFadeOut)
+{
+    PlayListEntry* object = Object(0, 44100);
+    EXPECT_DOUBLE_EQ(FadeLevel(object, Track(), 100), 65535);
+    On(object, kParamVideoLevel, 32767);
+    EXPECT_DOUBLE_EQ(FadeLevel(object, Track(), 100), 65534);
+    object->effectSwitches.Init(0, 0, 0, 0);
+    object->fadeOut = 4410;
+    EXPECT_NEAR(FadeLevel(object, Track(), 44100 - 441), 6553.5, 1e-6);
+    Track()->volume = 0; // half level
+    EXPECT_NEAR(FadeLevel(object, Track(), 100), 32768, 1e-6);
+}
+
+// A title's record takes the fade; its pixels stay.
+class TitleRecords : public MediaFrameSource {
+public:
+    bool SetTitleOpacity(PlayListEntry*, double value) override
+    {
+        opacity = value;
+        return true;
+    }
+    double opacity = -1;
+};
+
+TEST_F(ObjectEffects, ATitleIsNotScaledItsRecordCarriesTheFade)
+{
+    ProjektInfo* title = PictureProject("xc:white", 4, 4, kSampleTitle);
+    PlayListEntry* object = AddPicture(0, title, 0, 88200);
+    object->fadeIn = 44100;
+    alignas(8) static std::byte record[136];
+    object->titleData = reinterpret_cast<TitleRecord*>(record);
+    TitleRecords records;
+    RegisterMediaFrameSource(&records);
+    Layer layer = FilledLayer(4, 4, 90, 90, 90);
+    Apply(layer.get(), object, 22050);
+    RegisterMediaFrameSource(nullptr);
+    object->titleData = nullptr;
+    EXPECT_NEAR(records.opacity, 32767.5, 1e-6);
+    EXPECT_EQ(GlobalAlpha(), 127);
+    EXPECT_EQ(PixelAt(layer.get(), 1, 1), (std::array<int, 3> { 90, 90, 90 }));
+}
+
+TEST_F(ObjectEffects, QuantizeStrongAndColourShifts)
+{
+    PlayListEntry* object = Object();
+    On(object, kParamQuantizeStrong);
+    PackedDIB* dib = nullptr;
+    AllocFrameDIB(dib, 256, 1, 24);
+    Layer ramp(dib);
+    for (int i = 0; i < 256; ++i)
+        std::fill_n(PackedDIBPixels(dib) + 3 * i, 3, uint8_t(i));
+    Apply(ramp.get(), object, 0);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(PixelAt(ramp.get(), i, 0)[1], i >= 128 ? 255 : 0) << i;
+
+    struct Case {
+        int key;
+        std::array<int, 3> bgr;
+    };
+    for (Case c : { Case { kParamColourShift1, { 0, 255, 0 } }, Case { kParamColourShift2, { 255, 0, 0 } } }) {
+        PlayListEntry* shifted = Object();
+        On(shifted, c.key);
+        Layer red = FilledLayer(3, 2, 0, 0, 255);
+        Apply(red.get(), shifted, 0);
+        EXPECT_EQ(PixelAt(red.get(), 2, 1), c.bgr) << c.key;
+    }
+}
+
+TEST_F(ObjectEffects, GreyscaleAndColourBalance)
+{
+    PlayListEntry* object = Object();
+    object->flags4 |= kVideoGreyscale;
+    Layer layer = FilledLayer(3, 3, 30, 60, 120);
+    PaletteAndGreyscale(layer.get(), object);
+    EXPECT_EQ(PixelAt(layer.get(), 0, 0), (std::array<int, 3> { 70, 70, 70 }));
+
+    // Red alone at +1: red gets offset 220 and scale 35, then the luminance
+    // is put back through green.
+    PlayListEntry* balanced = Object();
+    On(balanced, kParamRed, 32767);
+    Layer grey = FilledLayer(2, 2, 100, 100, 100);
+    ColourBalance(grey.get(), balanced, 0);
+    auto const p = PixelAt(grey.get(), 1, 1);
+    EXPECT_GT(p[2], p[1]);
+    double const luma = 0.587 * p[1] + 0.299 * p[2] + 0.114 * p[0];
+    EXPECT_NEAR(luma, 100, 1.5);
+}
+
+TEST_F(ObjectEffects, ColourSelectionKeepsTheChangeOnlyOnSelectedColours)
+{
+    PlayListEntry* object = Object();
+    On(object, kParamBrightness, -16384); // halves every byte
+    std::vector<uint8_t> table(768, 0);
+    table[255] = 255; // red 255 selected
+    for (int i = 0; i < 256; ++i)
+        table[256 + i] = table[512 + i] = 255;
+    object->colourTable = table.data();
+    Layer layer = FilledLayer(4, 2, 0, 0, 255);
+    // The left half is grey: not selected, so it returns unchanged.
+    for (int y = 0; y < 2; ++y)
+        std::fill_n(PackedDIBPixels(layer.get()) + y * DIBRowStride(4, 24), 6, uint8_t(200));
+    DoColorControl(layer.get(), nullptr, object, Track(), 0);
+    object->colourTable = nullptr;
+    EXPECT_EQ(PixelAt(layer.get(), 0, 0), (std::array<int, 3> { 200, 200, 200 }));
+    EXPECT_EQ(PixelAt(layer.get(), 3, 0), (std::array<int, 3> { 0, 0, 127 }));
+}
+
+TEST_F(ObjectEffects, RowPairSmoothingDrawsDifferingRowsTogether)
+{
+    Layer layer = FilledLayer(2, 2, 0, 0, 0);
+    std::fill_n(PackedDIBPixels(layer.get()), 6, uint8_t(200)); // stored row 0 (the pair's upper)
+    RowPairSmoothing(layer.get());
+    // d = min(127, 600 x 128 / 256) = 127; the lower row first, then the
+    // upper one from the lower's new value.
+    int const lower = (127 * 200 + 128 * 0) / 256;
+    int const upper = (127 * lower + 128 * 200) / 256;
+    EXPECT_EQ(PackedDIBPixels(layer.get())[0], upper);
+    EXPECT_EQ(PackedDIBPixels(layer.get())[DIBRowStride(2, 24)], lower);
+}
+
+class ObjectEffectsPhoto : public ObjectEffects {
+protected:
+    void SetUp() override
+    {
+        ObjectEffects::SetUp();
+        ASSERT_TRUE(HaveTools({ "convert" }));
+        source = (m_dir / "rose.png").string();
+        ASSERT_TRUE(RunTool({ "convert", "rose:", source }));
+        std::vector<uint8_t> const bgr = MagickBgr(source, m_dir / "rose.bgr");
+        ASSERT_EQ(bgr.size(), 70u * 46 * 3);
+        PackedDIB* dib = nullptr;
+        AllocFrameDIB(dib, 70, 46, 24);
+        photo.reset(dib);
+        for (int y = 0; y < 46; ++y)
+            std::copy_n(bgr.data() + 3 * 70 * y, 3 * 70, PackedDIBPixels(dib) + (45 - y) * DIBRowStride(70, 24));
+    }
+    std::vector<uint8_t> Magick(const std::vector<std::string>& operation)
+    {
+        std::vector<std::string> args { "convert", source };
+        args.insert(args.end(), operation.begin(), operation.end());
+        args.push_back("png:" + (m_dir / "out.png").string());
+        EXPECT_TRUE(RunTool(args));
+        return MagickBgr(m_dir / "out.png", m_dir / "out.bgr");
+    }
+    int MaxDifference(const std::vector<uint8_t>& expected)
+    {
+        std::vector<uint8_t> const got = TopDownBgr(photo.get(), PackedDIBPixels(photo.get()));
+        EXPECT_EQ(got.size(), expected.size());
+        int worst = 0;
+        for (size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
+            worst = std::max(worst, std::abs(int(got[i]) - int(expected[i])));
+        return worst;
+    }
+    std::string source;
+    Layer photo;
+};
+
+TEST_F(ObjectEffectsPhoto, InverseMatchesNegate)
+{
+    PlayListEntry* object = Object();
+    On(object, kParamInverse);
+    Apply(photo.get(), object, 0);
+    EXPECT_EQ(MaxDifference(Magick({ "-negate" })), 0);
+}
+
+TEST_F(ObjectEffectsPhoto, QuantizeStrongMatchesThreshold)
+{
+    PlayListEntry* object = Object();
+    On(object, kParamQuantizeStrong);
+    Apply(photo.get(), object, 0);
+    EXPECT_EQ(MaxDifference(Magick({ "-channel", "RGB", "-threshold", "50%" })), 0);
+}
+
+TEST_F(ObjectEffectsPhoto, DarkeningBrightnessMatchesMultiply)
+{
+    PlayListEntry* object = Object();
+    On(object, kParamBrightness, -8192); // factor 0.75
+    Apply(photo.get(), object, 0);
+    EXPECT_LE(MaxDifference(Magick({ "-evaluate", "multiply", "0.75" })), 1);
+}
+
+TEST_F(ObjectEffectsPhoto, FadeMatchesMultiply)
+{
+    PlayListEntry* object = Object(0, 44100 * 2);
+    object->fadeIn = 44100;
+    Apply(photo.get(), object, 11025); // x = 16383.75, a = 63
+    EXPECT_EQ(GlobalAlpha(), 63);
+    EXPECT_LE(MaxDifference(Magick({ "-evaluate", "multiply", std::to_string(63.0 / 256) })), 1);
+}
+
+} // namespace
+} // namespace vistrel

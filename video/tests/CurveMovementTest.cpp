@@ -1,0 +1,123 @@
+// Pictures moved by their curves, measured in rendered frames: the curves
+// are read through the arrangement's own lookup (no render host of the
+// test's), so the frames show what the user's curves say.
+
+#include "editing/EffectParameters.h"
+#include "editing/RubberCurveEditing.h"
+#include "video/FrameRenderer.h"
+#include "video/tests/RenderFixture.h"
+
+#include <cmath>
+
+namespace vistrel {
+namespace {
+
+using testing::PixelAt;
+using testing::RenderFixture;
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr int32_t kLength = 44100;
+
+class CurveMovementTest : public RenderFixture {
+protected:
+    void SetUp() override
+    {
+        RenderFixture::SetUp();
+        ASSERT_TRUE(testing::HaveProgram("convert")) << "ImageMagick's convert is missing: scripts/setup installs it";
+        buffers.Resize(kWidth, kHeight);
+    }
+
+    PackedDIB* Compose(int32_t time)
+    {
+        return ComposeFrame(Slideshow().Project(), time, nullptr, { 0, 0, kWidth, kHeight }, buffers.Buffers(), nullptr);
+    }
+
+    // The white of row y (or column x), in pixels, and its centre.
+    static double WhiteAcrossRow(const PackedDIB* frame, int y, double* centre)
+    {
+        double sum = 0, moment = 0;
+        for (int x = 0; x < kWidth; ++x) {
+            double const w = PixelAt(frame, x, y)[2] / 255.0;
+            sum += w;
+            moment += w * (x + 0.5);
+        }
+        if (centre)
+            *centre = sum > 0 ? moment / sum : 0;
+        return sum;
+    }
+    static double WhiteDownColumn(const PackedDIB* frame, int x)
+    {
+        double sum = 0;
+        for (int y = 0; y < kHeight; ++y)
+            sum += PixelAt(frame, x, y)[2] / 255.0;
+        return sum;
+    }
+
+    // The curve's value at `time` as its two points say: linear from the
+    // source start to the source end, truncated toward zero.
+    static int32_t Linear(int32_t from, int32_t to, int32_t time)
+    {
+        return int32_t(std::trunc(from + double(to - from) * time / kLength));
+    }
+
+    // The zoom factor of a curve value with the largest zoom of 10.
+    static double ZoomFactor(int32_t v)
+    {
+        return v > 0 ? 1 + v / 32768.0 + 8.0 * v * v / 1073741824.0 : 1 + v / 32768.0;
+    }
+
+    CGraphicBuffers buffers;
+};
+
+// A black picture with a white rectangle of 160 x 120 in its middle. Zoom
+// curve 0 (factor 1) to 6396 (factor 1.5); the zoom curve centres the
+// picture, whatever its X curve says.
+TEST_F(CurveMovementTest, ZoomCurveScalesThePictureAtEveryTime)
+{
+    ProjektInfo* source = PictureProject(
+        "xc:black", kWidth, kHeight, kSamplePicture, { "-fill", "white", "-draw", "rectangle 80,60 239,179" });
+    PlayListEntry* e = AddPicture(0, source, 0, kLength);
+    int32_t const v15 = 6396;
+    ASSERT_NEAR(ZoomFactor(v15), 1.5, 0.0002);
+    SetRubberCurveOn(e, 8);
+    AddRubberPoint(e, 8, e->sourceStart, 0);
+    AddRubberPoint(e, 8, e->sourceEnd, v15);
+    SetRubberCurveOn(e, 6);
+    AddRubberPoint(e, 6, e->sourceStart, -32768);
+    AddRubberPoint(e, 6, e->sourceEnd, 32767);
+    for (int32_t time : { 0, 11025, 22050, 33075, 44099 }) {
+        double const z = ZoomFactor(Linear(0, v15, time));
+        const PackedDIB* frame = Compose(time);
+        double centre = 0;
+        EXPECT_NEAR(WhiteAcrossRow(frame, kHeight / 2, &centre), 160 * z, 0.5) << time;
+        EXPECT_NEAR(centre, kWidth / 2.0, 0.5) << time;
+        EXPECT_NEAR(WhiteDownColumn(frame, kWidth / 2), 120 * z, 0.5) << time;
+    }
+}
+
+// A white picture at half size (static zoom) moved by its X curve from the
+// left edge (-32768) to the right edge (32767): left = (320 - 160) x k with
+// k = (v + 32768) / 65536.
+TEST_F(CurveMovementTest, XCurveMovesThePictureAtEveryTime)
+{
+    ProjektInfo* source = PictureProject("xc:white", kWidth, kHeight);
+    PlayListEntry* e = AddPicture(0, source, 0, kLength);
+    SetObjectEffectOn(e, 8);
+    e->effectParameters[8] = -29491; // factor 10 x 3277 / 65535, about 0.5
+    double const width = kWidth * 10.0 * (e->effectParameters[8] + 32768.0) / 65535.0;
+    SetRubberCurveOn(e, 6);
+    AddRubberPoint(e, 6, e->sourceStart, -32768);
+    AddRubberPoint(e, 6, e->sourceEnd, 32767);
+    for (int32_t time : { 0, 11025, 22050, 33075, 44099 }) {
+        double const k = (Linear(-32768, 32767, time) + 32768) / 65536.0;
+        double const left = (kWidth - width) * k;
+        const PackedDIB* frame = Compose(time);
+        double centre = 0;
+        EXPECT_NEAR(WhiteAcrossRow(frame, kHeight / 2, &centre), width, 0.5) << time;
+        EXPECT_NEAR(centre, left + width / 2, 0.5) << time;
+    }
+}
+
+} // namespace
+} // namespace vistrel

@@ -1,0 +1,198 @@
+// Plug-in transitions through the loader: a plug-in file of the transition
+// folder applied between two pictures becomes an attached object whose
+// plug-in mixes the rendered frames, hears of its object's deletion while
+// its instance data is still there, and keeps that data with the object.
+
+#include "editing/PlaceSources.h"
+#include "editing/tests/SlideshowPlacingFixture.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/Objects.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
+#include "engine/services/VideoService.h"
+#include "engine/wave/MediaOpen.h"
+#include "imaging/ImagingServices.h"
+#include "media/registry/FileImportController.h"
+#include "platform/testing/TestMain.h"
+#include "platform/win/Library.h"
+#include "video/FrameRenderer.h"
+#include "video/GraphicBuffers.h"
+#include "video/tests/RenderFixture.h"
+#include "video/transitions/TransitionInfo.h"
+#include "video/transitions/VideoEffectPlugIn.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace vistrel {
+namespace {
+
+    namespace fs = std::filesystem;
+    using testing::PixelAt;
+
+    constexpr int32_t kFrame = 1764; // samples of one frame at 44100 Hz and 25 frames per second
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+
+    class PlugInTransition : public testing::SlideshowPlacingTest {
+    protected:
+        void SetUp() override
+        {
+            SlideshowPlacingTest::SetUp();
+            RegisterImagingServices();
+            RegisterVideoServices();
+            CreateImportController();
+            Settings().SlideDirectory = (dir / "Plugins").string() + "/";
+            fs::create_directories(dir / "Plugins");
+            for (const char* name : { "CrossFade.vfx", "ResultInB.vfx" })
+                fs::copy_file(fs::path(VISTREL_TEST_PLUGIN_DIR) / name, dir / "Plugins" / name);
+            show = NewShow(2);
+            buffers = std::make_unique<CGraphicBuffers>();
+            buffers->Resize(kWidth, kHeight);
+        }
+
+        void TearDown() override
+        {
+            buffers.reset();
+            DestroyImportController();
+            SlideshowPlacingTest::TearDown();
+        }
+
+        PlayListEntry* Picture(const char* colour, int32_t start, int32_t end)
+        {
+            std::string const path = (dir / ("p" + std::to_string(count++) + ".png")).string();
+            EXPECT_EQ(testing::RunProgram({ "convert", "-size", "64x48", std::string("xc:") + colour, "-depth", "8",
+                          "-type", "TrueColor", "PNG24:" + path }),
+                0);
+            ProjektInfo* source = LoadMediaFile(path, show, false, 0);
+            EXPECT_NE(source, nullptr);
+            PlayListEntry* object = InsertProjektAt(source, path.c_str(), 0, start, show, 0, 0, 0);
+            EXPECT_NE(object, nullptr);
+            object->end = end;
+            object->displayEnd = end;
+            object->sourceEnd = object->sourceStart + end - start;
+            return object;
+        }
+
+        // The attached transition object after `a`, applied as the user's
+        // menu or drop does.
+        PlayListEntry* ApplyPlugIn(PlayListEntry* a, const char* file, int32_t length)
+        {
+            CTransitionInfo info;
+            EXPECT_TRUE(info.SetKind(kTransitionPlugIn, (dir / "Plugins" / file).string()));
+            EXPECT_TRUE(info.ApplyToObject(a, length, false));
+            // The play list walk skips attached objects; the node after `a` is it.
+            PlayListEntry* attached = AsEntry(NextNode(&a->node));
+            EXPECT_TRUE(attached && (attached->flags2 & 0x10000));
+            return attached;
+        }
+
+        PackedDIB* Compose(int32_t time)
+        {
+            return ComposeFrame(show, time, nullptr, { 0, 0, kWidth, kHeight }, buffers->Buffers(), nullptr);
+        }
+
+        // A symbol of the plug-in library the program loaded (the same
+        // library, loaded once more by path, counted and given back).
+        template <typename T> T* PlugInSymbol(const char* file, const char* name)
+        {
+            win::HMODULE module = win::LoadLibrary((dir / "Plugins" / file).string().c_str());
+            EXPECT_NE(module, nullptr);
+            auto* symbol = reinterpret_cast<T*>(win::GetProcAddress(module, name));
+            win::FreeLibrary(module);
+            return symbol;
+        }
+
+        ProjektInfo* show = nullptr;
+        std::unique_ptr<CGraphicBuffers> buffers;
+        int count = 0;
+    };
+
+    TEST_F(PlugInTransition, ACrossFadeByPositionMixesThePicturesThroughTheLoadedPlugIn)
+    {
+        PlayListEntry* a = Picture("rgb(200,0,0)", 0, 50 * kFrame);
+        PlayListEntry* b = Picture("rgb(0,0,100)", 50 * kFrame, 100 * kFrame);
+        PlayListEntry* attached = ApplyPlugIn(a, "CrossFade.vfx", 20 * kFrame);
+        ASSERT_NE(attached, nullptr);
+        ASSERT_NE(PlugInEntryOf(attached->sourceProjekt), nullptr);
+        int32_t const start = attached->start;
+        int32_t const length = attached->end - attached->start;
+        ASSERT_EQ(start, b->start);
+        // A quarter of the way: three quarters red, a quarter blue.
+        PackedDIB* frame = Compose(start + length / 4);
+        ASSERT_NE(frame, nullptr);
+        auto const pixel = PixelAt(frame, kWidth / 2, kHeight / 2);
+        EXPECT_NEAR(pixel[2], 150, 2);
+        EXPECT_NEAR(pixel[0], 25, 2);
+        frame = Compose(start + length / 2);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_NEAR(PixelAt(frame, 3, 3)[2], 100, 2);
+        EXPECT_NEAR(PixelAt(frame, 3, 3)[0], 50, 2);
+    }
+
+    TEST_F(PlugInTransition, ResultFlagTwoWithDirectionOneLeavesTheFrameEqualToB)
+    {
+        PlayListEntry* a = Picture("rgb(200,0,0)", 0, 50 * kFrame);
+        Picture("rgb(0,0,100)", 50 * kFrame, 100 * kFrame);
+        PlayListEntry* attached = ApplyPlugIn(a, "ResultInB.vfx", 20 * kFrame);
+        ASSERT_NE(attached, nullptr);
+        int32_t* renders = PlugInSymbol<int32_t>("ResultInB.vfx", "g_renderCount");
+        ASSERT_NE(renders, nullptr);
+        int32_t const before = *renders;
+        PackedDIB* frame = Compose(attached->start + kFrame);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(*renders, before + 1);
+        // An attached transition object runs with direction 1.
+        for (auto [x, y] : { std::pair { 0, 0 }, { kWidth - 1, kHeight - 1 }, { kWidth / 2, kHeight / 2 } }) {
+            auto const pixel = PixelAt(frame, x, y);
+            EXPECT_EQ(pixel[0], 100);
+            EXPECT_EQ(pixel[1], 0);
+            EXPECT_EQ(pixel[2], 0);
+        }
+    }
+
+    TEST_F(PlugInTransition, DeletingTheObjectSendsReleaseWhileItsInstanceDataIsThere)
+    {
+        PlayListEntry* a = Picture("rgb(200,0,0)", 0, 50 * kFrame);
+        Picture("rgb(0,0,100)", 50 * kFrame, 100 * kFrame);
+        PlayListEntry* attached = ApplyPlugIn(a, "ResultInB.vfx", 20 * kFrame);
+        ASSERT_NE(attached, nullptr);
+        // The settings command creates the instance data through the host.
+        ASSERT_TRUE(RunObjectEffectPlugIn(attached));
+        auto* call = static_cast<VideoFxCall*>(attached->pictureBlock);
+        ASSERT_NE(call, nullptr);
+        ASSERT_EQ(ReadUInt32LE(call->instanceData), 12u);
+        // The project file keeps the data with the object.
+        EXPECT_EQ(Video().VideoFxPlugInDataBytes(call).size(), 12u);
+
+        int32_t* releases = PlugInSymbol<int32_t>("ResultInB.vfx", "g_releaseCount");
+        int32_t* mark = PlugInSymbol<int32_t>("ResultInB.vfx", "g_markSeenOnRelease");
+        ASSERT_TRUE(releases && mark);
+        *mark = 0;
+        int32_t const before = *releases;
+        // A crossfade in its place deletes the plug-in object.
+        CTransitionInfo crossfade;
+        ASSERT_TRUE(crossfade.SetKind(kTransitionCrossfade, ""));
+        ASSERT_TRUE(crossfade.ApplyToObject(a, 10 * kFrame, false));
+        EXPECT_FALSE(NextNode(&a->node) && (AsEntry(NextNode(&a->node))->flags2 & 0x10000));
+        EXPECT_EQ(*releases, before + 1);
+        EXPECT_EQ(uint32_t(*mark), 0x5A17C0DEu);
+    }
+
+    TEST_F(PlugInTransition, APlugInOutsideTheTransitionFolderIsNotLoaded)
+    {
+        fs::create_directories(dir / "Plugins" / "sub");
+        fs::copy_file(dir / "Plugins" / "CrossFade.vfx", dir / "Plugins" / "sub" / "CrossFade.vfx");
+        EXPECT_EQ(LoadVideoEffectPlugIn((dir / "Plugins" / "sub" / "CrossFade.vfx").string(), show), nullptr);
+        ProjektInfo* project = LoadVideoEffectPlugIn((dir / "Plugins" / "CrossFade.vfx").string(), show);
+        ASSERT_NE(project, nullptr);
+        EXPECT_NE(PlugInEntryOf(project), nullptr);
+        DeleteProjekt(project);
+    }
+
+} // namespace
+} // namespace vistrel
