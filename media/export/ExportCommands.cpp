@@ -4,7 +4,6 @@
 #include "media/export/ExportDriver.h"
 #include "media/export/ExportProgress.h"
 #include "media/writers/AVIExport.h"
-#include "media/writers/VideoExportSettings.h"
 #include "media/writers/mpeg/GoMotionExport.h"
 
 namespace vistrel {
@@ -13,18 +12,6 @@ namespace {
 
     constexpr int32_t kFilterMpeg = 175;
     constexpr int32_t kFilterAvi = 178;
-
-    // The AVI writer's settings as they stand, for a configuration without
-    // its dialog.
-    ExportSettingsBlob* CurrentAviSettings()
-    {
-        auto* blob = new ExportSettingsBlob;
-        auto* bytes = new uint8_t[kVideoExportSettingsBytes];
-        EncodeVideoExportSettings(ExportSettings(), bytes);
-        blob->data = bytes;
-        blob->size = kVideoExportSettingsBytes;
-        return blob;
-    }
 
 } // namespace
 
@@ -36,10 +23,9 @@ win::HRESULT RunExportCommand(ProjektInfo* project, uint32_t commandId)
     case kCmdExportBitmapSeries:
         return ExportBitmapSeries(project, &progress);
     case kCmdExportAvi:
-        // The settings dialog of the AVI writer is not there yet: the export
-        // takes the stored settings.
-        return ExportSlideshow(project, &CreateAviExporter, kFilterAvi, ".avi", ".wav", 1, 0, nullptr,
-            &CurrentAviSettings, nullptr, 1, 0, &progress);
+        // Not silent: the writer asks for its settings in its dialog.
+        return ExportSlideshow(project, &CreateAviExporter, kFilterAvi, ".avi", ".wav", 0, 0, nullptr, nullptr,
+            nullptr, 1, 0, &progress);
     case kCmdExportMpeg:
         return ExportSlideshow(project, &CreateGoMotionExport, kFilterMpeg, ".mpg", ".mpg", 0, kMpegFlagDvd,
             nullptr, nullptr, nullptr, 1, 0, &progress);

@@ -14,8 +14,8 @@ struct ProjektInfo;
 
 /// "Video als Folge von Einzelbildern...": the bitmap-series writer.
 constexpr uint32_t kCmdExportBitmapSeries = 33791;
-/// "Video as DV-AVI...": the AVI writer with the stored video export
-/// settings.
+/// "Video as DV-AVI...": the AVI writer, configured in its video export
+/// settings dialog.
 constexpr uint32_t kCmdExportAvi = 33599;
 /// "Video as MPEG video...": the MPEG writer with the DVD preset.
 constexpr uint32_t kCmdExportMpeg = 33618;

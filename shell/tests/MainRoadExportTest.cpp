@@ -1,22 +1,25 @@
 // The main road on to an exported film, offscreen: start Vistrel, drop
 // photos and a piece of music onto the storyboard, then export the slideshow
 // as the "Export slideshow" menu does (the command routed to the document,
-// the file named in the save dialog) to a DVD MPEG-2 file and to an AVI
-// file. ffprobe and ffmpeg read both back: their streams, frame sizes and
-// rates, a length equal to the slideshow's, the picture at 3 s as the
-// renderer draws it, and the AVI's sound as the offline mix. The export shows
-// its progress window.
+// the writer's settings confirmed in its dialog, the file named in the save
+// dialog) to a DVD MPEG-2 file and to an AVI file. ffprobe and ffmpeg read
+// both back: their streams, frame sizes and rates, a length equal to the
+// slideshow's, the picture at 3 s as the renderer draws it, and the AVI's
+// sound as the offline mix. The export shows its progress window.
 
 #include "audio/ArrangementMixer.h"
 #include "audio/MixUnit.h"
 #include "audio/ObjectRendering.h"
 #include "audio/ProjectOutput.h"
+#include "controls/dialogs/DialogRun.h"
 #include "controls/dialogs/ProgressDlg.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ArrangementQueries.h"
 #include "editing/Rud4Doc.h"
 #include "engine/projects/ProjektInfo.h"
 #include "imaging/PackedDIB.h"
+#include "media/writers/AviExportDlg.h"
+#include "media/writers/mpeg/MPEGEncoderConfig.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
@@ -25,7 +28,9 @@
 #include "video/GraphicBuffers.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QDropEvent>
+#include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QTimer>
@@ -66,6 +71,44 @@ bool DropFiles(shell::CRud4View& view, const std::vector<std::string>& paths)
     QCoreApplication::sendEvent(&view, &drop);
     return drop.isAccepted();
 }
+
+// Answers the writers' settings dialogs as a user does: the MPEG encoder
+// settings with OK as proposed; the AVI video export settings with 320 x 240
+// at 25 frames/s and the MPEG-4 Part 2 compressor, then OK. Counts what it
+// answered; any other dialog is cancelled.
+struct SettingsAnswers {
+    int mpeg = 0;
+    int avi = 0;
+
+    int operator()(QDialog& shown)
+    {
+        shown.show();
+        QApplication::processEvents();
+        if (dynamic_cast<vistrel::CMPEGEncoderConfig*>(&shown)) {
+            ++mpeg;
+            static_cast<QDialog&>(shown).accept();
+        } else if (auto* dialog = dynamic_cast<vistrel::CAviExportDlg*>(&shown)) {
+            ++avi;
+            auto click = [&](int id) { static_cast<QAbstractButton*>(dialog->Control(id))->click(); };
+            click(vistrel::kSize320);
+            click(vistrel::kRate25);
+            auto* list = static_cast<QListWidget*>(dialog->Control(vistrel::kCompressorList));
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->text() == "MPEG-4 Part 2")
+                    list->setCurrentRow(i);
+            click(1);
+        } else {
+            ADD_FAILURE() << "an unexpected dialog: " << shown.windowTitle().toStdString();
+            shown.reject();
+        }
+        return shown.isVisible() ? int(QDialog::Rejected) : shown.result();
+    }
+};
+
+struct DialogRunnerScope {
+    explicit DialogRunnerScope(vistrel::DialogRunner runner) { vistrel::SetDialogRunner(std::move(runner)); }
+    ~DialogRunnerScope() { vistrel::SetDialogRunner(nullptr); }
+};
 
 // The offline mix of [from, to) through the arrangement mixer.
 std::vector<int16_t> OfflineMix(vistrel::ProjektInfo* project, int32_t from, int32_t to)
@@ -210,6 +253,8 @@ TEST(MainRoadExport, DroppedPhotosAndMusicExportToDvdMpegAndAvi)
     requesters.QueueFileDialogAnswer({ true, { (films / "Holiday").string() }, 0 });
     requesters.QueueFileDialogAnswer({ true, { avi }, 0 });
     int progressSeen = 0;
+    SettingsAnswers answers;
+    DialogRunnerScope runner([&](QDialog& dialog) { return answers(dialog); });
     const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
@@ -237,9 +282,11 @@ TEST(MainRoadExport, DroppedPhotosAndMusicExportToDvdMpegAndAvi)
         watch.start(20);
 
         EXPECT_TRUE(document->OnCmdMsg(kExportMpeg, 0));
+        EXPECT_EQ(answers.mpeg, 1) << "the DVD export asked for its encoder settings";
         const int afterDvd = progressSeen;
         EXPECT_GT(afterDvd, 0) << "the DVD export showed its progress";
         EXPECT_TRUE(document->OnCmdMsg(kExportAvi, 0));
+        EXPECT_EQ(answers.avi, 1) << "the AVI export asked for its settings";
         EXPECT_GT(progressSeen, afterDvd) << "the AVI export showed its progress";
         watch.stop();
 
