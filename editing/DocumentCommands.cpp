@@ -27,6 +27,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/services/MediaService.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
@@ -83,6 +84,8 @@ namespace {
 
     // Handlers.
     void Nothing(CRud4Doc&, ProjektInfo*, uint32_t) { NoOperation(); }
+
+    void Export(CRud4Doc&, ProjektInfo* p, uint32_t id) { Media().RunExportCommand(p, id); }
 
     void Undo(CRud4Doc&, ProjektInfo* p, uint32_t id)
     {
@@ -402,7 +405,9 @@ namespace {
             { 33057, 33057, nullptr, kDialogs },
             { 33584, 33584, nullptr, kExport },
             { 33611, 33611, nullptr, kExport },
-            { 33791, 33791, nullptr, kExport },
+            { 33791, 33791, Export, nullptr },
+            { 33599, 33599, Export, nullptr },
+            { 33618, 33618, Export, nullptr },
             { 33612, 33612, nullptr, kExport },
             { 33609, 33609, nullptr, kDialogs },
             { 33685, 33685, nullptr, kWindowCommands },
@@ -601,7 +606,6 @@ namespace {
             { 33579, 33579, Nothing, nullptr },
             { 33583, 33583, Nothing, nullptr },
             { 33590, 33590, Nothing, nullptr },
-            { 33599, 33599, Nothing, nullptr },
             { 33601, 33605, Nothing, nullptr },
             { 33614, 33615, Nothing, nullptr },
             { 33623, 33636, Nothing, nullptr },

@@ -2,6 +2,7 @@
 #include "engine/services/VideoService.h"
 
 #include "engine/core/FileIO.h"
+#include "engine/core/Messages.h"
 #include "engine/core/Paths.h"
 #include "engine/wave/WaveFile.h"
 #include "platform/win/Mmio.h"
@@ -167,6 +168,12 @@ ProjektInfo* MediaService::ImportMediaFile(int32_t typeId, const MediaImportRequ
     if (typeId == kFileTypeVideoEffectPlugIn)
         return Video().LoadVideoEffectPlugIn(request.path, request.slideshow);
     return nullptr;
+}
+
+int32_t MediaService::RunExportCommand(ProjektInfo*, uint32_t)
+{
+    MessageBoxText("Exporting is not available yet.");
+    return int32_t(0x80004005u);
 }
 
 MediaService& Media() { return s_mediaService ? *s_mediaService : s_defaultMedia; }

@@ -74,6 +74,13 @@ public:
     /// null when nothing was imported.
     virtual ProjektInfo* ImportMediaFile(
         int32_t typeId, const MediaImportRequest& request, int32_t* length, int32_t* channels);
+
+    /// Carries out the export command `commandId` (a menu command of the
+    /// "Export slideshow" menu) on `project`: the export asks for the file
+    /// and shows its own progress and messages. The export's result (0
+    /// exported, 1 cancelled, else a failure). The default has no writers:
+    /// it says so in a message box and gives E_FAIL (0x80004005).
+    virtual int32_t RunExportCommand(ProjektInfo* project, uint32_t commandId);
 };
 
 /// The registered service, or the default.

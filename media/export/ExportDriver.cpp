@@ -14,6 +14,7 @@
 #include "media/export/ExportRenderLoop.h"
 #include "media/export/ExportStaging.h"
 #include "media/helpers/MediaHelpers.h"
+#include "media/writers/ExportSizeLimit.h"
 #include "resources/StringTable.h"
 #include "video/RenderServices.h"
 
@@ -62,6 +63,14 @@ namespace {
         }
     }
 
+    // The audio format buffer of GetFormats: the format and two bytes that
+    // carry nothing.
+    struct AudioFormatBuffer {
+        WAVEFORMATEX format;
+        uint8_t unused[2] = {};
+    };
+    static_assert(sizeof(AudioFormatBuffer) == 20);
+
     struct JobBuffers {
         std::vector<uint8_t> frame24, work24a, work24b, mask8, yuy2, field;
     };
@@ -87,10 +96,11 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
     std::filesystem::path privateFolder;
     win::HRESULT result = writer->Configure(project, int32_t(sizeof(ProjektInfo)), silent, writerFlags, settings);
     ExportVideoInfo info;
-    WAVEFORMATEX audioFormat;
+    AudioFormatBuffer audioBuffer;
+    WAVEFORMATEX& audioFormat = audioBuffer.format;
     if (result == win::S_OK) {
         project->projektFlags &= ~kFrameModeFlags;
-        writer->GetFormats(&info, &audioFormat, nullptr);
+        writer->GetFormats(&info, &audioBuffer, nullptr);
         if (infoOut)
             *infoOut = info;
         if (info.outputKind == kOutputKindStop)
@@ -134,7 +144,7 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
                 job.length = end;
                 job.flags = (Settings().Flags & kFlagMonoOutput) ? kJobMono : 0;
                 job.callback = callback;
-                job.sizeLimit = UINT64_MAX;
+                job.sizeLimit = GetMaxExportFileSize(fileName.data());
                 job.writer = writer;
                 job.size24 = ExportBuffer24Bytes(width, height);
                 job.size8 = ExportBuffer8Bytes(width, height);

@@ -1,6 +1,7 @@
 #include "media/registry/RegistryMediaService.h"
 
 #include "engine/services/MediaService.h"
+#include "media/export/ExportCommands.h"
 #include "media/registry/FileImportController.h"
 
 namespace vistrel {
@@ -15,6 +16,10 @@ namespace {
             if (!controller)
                 return MediaService::FindModuleForFile(path, byExtension);
             return controller->FindModuleForFile(path.c_str(), nullptr, byExtension ? kFindByExtension : 0);
+        }
+        int32_t RunExportCommand(ProjektInfo* project, uint32_t commandId) override
+        {
+            return vistrel::RunExportCommand(project, commandId);
         }
     };
 

@@ -83,13 +83,18 @@ AVPixelFormat EncoderPixelFormat(const AviCompressorInfo& info)
     return AV_PIX_FMT_YUV420P;
 }
 
-AVPixelFormat InputPixelFormat(const win::BITMAPINFOHEADER& h)
+AVPixelFormat InputPixelFormat(uint32_t compression, int32_t bitCount)
 {
-    if (h.biCompression == win::BI_RGB && h.biBitCount == 24)
+    if (compression == win::BI_RGB && bitCount == 24)
         return AV_PIX_FMT_BGR24;
-    if (h.biCompression == kYuy2 && h.biBitCount == 16)
+    if (compression == kYuy2 && bitCount == 16)
         return AV_PIX_FMT_YUYV422;
     return AV_PIX_FMT_NONE;
+}
+
+AVPixelFormat InputPixelFormat(const win::BITMAPINFOHEADER& h)
+{
+    return InputPixelFormat(h.biCompression, h.biBitCount);
 }
 
 bool EnsureHeader()
@@ -304,6 +309,22 @@ int32_t WriteAviVideoFrame(const PackedDIB* frame, int64_t frameNumber, bool for
         return 0;
     if (DIBWidth(frame) != s_out.inputWidth || std::abs(DIBHeight(frame)) != s_out.inputHeight)
         return 0;
+    // Each frame is read in the format its own header states, as a
+    // compressor reads it: the file may have been opened for YUY2 frames and
+    // be handed 24-bit ones (or the other way round, frame by frame).
+    AVPixelFormat const frameFormat = InputPixelFormat(DIBCompression(frame), DIBBitCount(frame));
+    if (frameFormat == AV_PIX_FMT_NONE)
+        return 0;
+    if (frameFormat != s_out.inputFormat) {
+        s_out.scaler = sws_getCachedContext(s_out.scaler, s_out.inputWidth, s_out.inputHeight, frameFormat,
+                                            s_out.encoder->width, s_out.encoder->height, s_out.encoder->pix_fmt,
+                                            SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!s_out.scaler) {
+            s_out.failed = true;
+            return 0;
+        }
+        s_out.inputFormat = frameFormat;
+    }
     bool requestKey = false;
     if (s_settings.keyFrameInterval > 0
         && (s_out.framesSinceKey < 0 || s_out.framesSinceKey == s_settings.keyFrameInterval || forceKey))

@@ -8,8 +8,10 @@
 // The width, height, rate, key-frame interval and quality come from the
 // shared export settings (VideoExportSettings.h) when the file is opened.
 //
-// Input frames are packed pictures in the format given to OpenAviVideo:
-// 24-bit RGB rows bottom-up, or 16-bit YUY2 rows top-down.
+// Input frames are packed pictures, 24-bit RGB rows bottom-up or 16-bit
+// YUY2 rows top-down. Each frame is read in the format of its own header,
+// whatever format the file was opened with: the render loop opens for YUY2
+// and hands over its 24-bit composed frames.
 //
 // Thread: the user-interface thread; the state is shared by all callers,
 // one file at a time. The encoder runs its own frame threads.
@@ -45,7 +47,8 @@ int32_t OpenAviVideo(const win::BITMAPINFOHEADER& frameFormat, const char* fileN
 /// creating new video stream." when the stream cannot be made.
 int32_t CreateAviAudioStream(const WAVEFORMATEX& format, int64_t lengthValue);
 
-/// Compresses and writes one frame. A key frame is asked for when the
+/// Compresses and writes one frame, read in the format its header states
+/// (of the opened size; another size or format is refused). A key frame is asked for when the
 /// key-frame interval is above 0 and this is the first frame, the interval
 /// is reached or `forceKey` is set. Compressed bytes that reached the file
 /// are added to `*bytesWritten` when given. 1 or 0.

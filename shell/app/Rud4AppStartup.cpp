@@ -13,6 +13,7 @@
 #include "imaging/ImagingServices.h"
 #include "imaging/VideoFrameCache.h"
 #include "media/registry/FileImportController.h"
+#include "media/registry/RegistryMediaService.h"
 #include "media/writers/AviExportDlg.h"
 #include "resources/StringTable.h"
 #include "platform/ProgramFolder.h"
@@ -201,6 +202,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     RegisterImagingServices();
     RegisterEditingServices();
     RegisterVideoServices();
+    RegisterRegistryMediaService();
     InstallFileOpener(true);
     InstallPlayback(true);
     if (!InitEngine())
@@ -294,6 +296,7 @@ int CRud4App::ExitInstance(int loopCode)
         Playback().FreeEntryPlayState();
     Monitor().CloseMediaPlayer();
     DestroyImportController();
+    UnregisterRegistryMediaService();
     if (run.settingsRead)
         WriteProgramSettings(*this, "Font", run.font, run.fontAtStart);
     FreeVideoScratchPicture();

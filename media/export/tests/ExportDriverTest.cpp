@@ -1,13 +1,21 @@
 // The export driver with the bitmap-series writer: a fixed output name that
 // exists is taken into the job before the caller's buffer gets its marker.
+// The driver gives the job the size limit of the output's volume.
 
 #include "media/export/tests/ExportFixture.h"
 
 #include "media/export/BMPSeriesExport.h"
 #include "media/export/ExportDriver.h"
+#include "media/writers/ExportSizeLimit.h"
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
 
 namespace vistrel::testing {
 namespace {
@@ -60,6 +68,78 @@ TEST_F(ExportDriver_, WithoutItsSettingsDialogTheWriterReportsCancellation)
                   nullptr, name, 1, 0, nullptr),
         1);
     EXPECT_FALSE(fs::exists(PathOf("show00000.bmp")));
+}
+
+// A writer whose every frame reports the largest byte count a frame can, so
+// that a file grows past a volume's limit within a few frames.
+class HugeFrameWriter final : public RecordingWriter {
+public:
+    HugeFrameWriter()
+        : RecordingWriter(VideoInfo(32, 24, 25.0))
+    {
+    }
+    win::HRESULT WriteVideoFrame(int32_t format, int64_t time, const PackedDIB* frame, int32_t* bytes) override
+    {
+        RecordingWriter::WriteVideoFrame(format, time, frame, bytes);
+        *bytes = INT32_MAX;
+        return 0;
+    }
+};
+
+HugeFrameWriter* s_hugeWriter = nullptr;
+IOVVideoExport* TakeHugeWriter() { return std::exchange(s_hugeWriter, nullptr); }
+
+// The file names a ten-frame export to "show.avi" opens when every file is
+// split once it grew past `limit`: the frame that finds the file too long
+// still goes into it, then the next part opens.
+std::vector<std::string> PartsUnder(uint64_t limit)
+{
+    std::vector<std::string> parts { "show.avi" };
+    uint64_t length = 0;
+    for (int frame = 0; frame < 10; ++frame) {
+        bool const split = length > limit;
+        length += uint64_t(INT32_MAX) + 1764 * 4; // the frame and its sound
+        if (split) {
+            length = 0;
+            parts.push_back("show_" + std::to_string(parts.size() + 1) + ".avi");
+        }
+    }
+    return parts;
+}
+
+TEST_F(ExportDriver_, TheJobTakesTheSizeLimitOfTheOutputsVolume)
+{
+    // /dev/shm is a tmpfs, whose limit (2139095040 bytes) one such frame
+    // passes; the test folder's volume may allow far more.
+    fs::path const shm = fs::path("/dev/shm") / ("vistrel-limit-" + std::to_string(getpid()));
+    ASSERT_TRUE(fs::create_directory(shm));
+    struct Removed {
+        fs::path folder;
+        ~Removed() { fs::remove_all(folder); }
+    } removed { shm };
+    MakeShow(kTwoSecondsForDriver);
+    for (const fs::path& folder : { shm, fs::path(dir.Path()) }) {
+        SCOPED_TRACE(folder.string());
+        std::string const output = (folder / "show.avi").string();
+        uint64_t const limit = GetMaxExportFileSize(output.c_str());
+        if (folder == shm)
+            ASSERT_LT(limit, uint64_t(INT32_MAX)) << "a tmpfs";
+        auto* writer = new HugeFrameWriter;
+        writer->AddRef(); // kept past the driver's release
+        s_hugeWriter = writer;
+        char name[kExportFileNameBytes] = {};
+        std::strncpy(name, output.c_str(), sizeof name - 1);
+        EXPECT_EQ(ExportSlideshow(slideshow->Project(), &TakeHugeWriter, 178, ".avi", ".wav", 0, 0, nullptr,
+                      nullptr, name, 1, 0, nullptr),
+            0);
+        EXPECT_EQ(writer->frameTimes.size(), 10u);
+        std::vector<std::string> opened;
+        for (const std::string& call : writer->calls)
+            if (call.rfind("open ", 0) == 0)
+                opened.push_back(fs::path(call.substr(5)).filename().string());
+        EXPECT_EQ(opened, PartsUnder(limit));
+        writer->Release();
+    }
 }
 
 } // namespace

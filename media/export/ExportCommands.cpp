@@ -1,0 +1,37 @@
+#include "media/export/ExportCommands.h"
+
+#include "controls/dialogs/ProgressDlg.h"
+#include "media/export/ExportDriver.h"
+#include "media/export/ExportProgress.h"
+#include "media/writers/AVIExport.h"
+#include "media/writers/mpeg/GoMotionExport.h"
+
+namespace vistrel {
+
+namespace {
+
+    constexpr int32_t kFilterMpeg = 175;
+    constexpr int32_t kFilterAvi = 178;
+
+} // namespace
+
+win::HRESULT RunExportCommand(ProjektInfo* project, uint32_t commandId)
+{
+    CProgressDlg1 window;
+    CExportProgress progress(window);
+    switch (commandId) {
+    case kCmdExportBitmapSeries:
+        return ExportBitmapSeries(project, &progress);
+    case kCmdExportAvi:
+        // Not silent: the writer asks for its settings in its dialog.
+        return ExportSlideshow(project, &CreateAviExporter, kFilterAvi, ".avi", ".wav", 0, 0, nullptr, nullptr,
+            nullptr, 1, 0, &progress);
+    case kCmdExportMpeg:
+        return ExportSlideshow(project, &CreateGoMotionExport, kFilterMpeg, ".mpg", ".mpg", 0, kMpegFlagDvd,
+            nullptr, nullptr, nullptr, 1, 0, &progress);
+    default:
+        return win::E_FAIL;
+    }
+}
+
+} // namespace vistrel

@@ -1,0 +1,27 @@
+#pragma once
+// The export commands of the document: each runs the export driver with its
+// writer and shows the export's progress in a progress window with Cancel.
+//
+// Thread: the user-interface thread.
+
+#include "platform/win/WinTypes.h"
+
+#include <cstdint>
+
+namespace vistrel {
+
+struct ProjektInfo;
+
+/// "Video als Folge von Einzelbildern...": the bitmap-series writer.
+constexpr uint32_t kCmdExportBitmapSeries = 33791;
+/// "Video as DV-AVI...": the AVI writer, configured in its video export
+/// settings dialog.
+constexpr uint32_t kCmdExportAvi = 33599;
+/// "Video as MPEG video...": the MPEG writer with the DVD preset.
+constexpr uint32_t kCmdExportMpeg = 33618;
+
+/// Runs the export command `commandId` on `project`. The export driver's
+/// result; E_FAIL for a command that is not an export command.
+win::HRESULT RunExportCommand(ProjektInfo* project, uint32_t commandId);
+
+} // namespace vistrel

@@ -1,0 +1,42 @@
+#include "media/export/ExportProgress.h"
+
+#include "controls/dialogs/UserInterfaceCallback.h"
+#include "engine/core/Messages.h"
+
+namespace vistrel {
+
+win::HRESULT CExportProgress::SetStatusText(const char* text, int32_t)
+{
+    if (!text)
+        return win::E_POINTER;
+    m_window.SetText(text);
+    return win::S_OK;
+}
+
+win::HRESULT CExportProgress::BeginProgress(const char* text, int32_t start, int32_t end)
+{
+    return m_window.Begin(text, start, end);
+}
+
+win::HRESULT CExportProgress::SetProgress(int32_t position)
+{
+    m_window.SetPos(position);
+    return win::S_OK;
+}
+
+win::HRESULT CExportProgress::EndProgress()
+{
+    m_window.End();
+    return win::S_OK;
+}
+
+win::HRESULT CExportProgress::IsCancelled() { return m_window.KeepGoing() ? 0 : 1; }
+
+win::HRESULT CExportProgress::ShowMessage(const char* text, int32_t)
+{
+    if (text)
+        MessageBoxText(text);
+    return win::S_OK;
+}
+
+} // namespace vistrel

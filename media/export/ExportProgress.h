@@ -1,0 +1,41 @@
+#pragma once
+// The progress callback of an export started by a menu command: what the
+// render loop reports goes to a progress window (bar, percentage, time
+// left, Cancel), and Cancel in that window stops the export after the frame
+// being written.
+//
+// Thread: the user-interface thread.
+
+#include "media/interfaces/ExportInterfaces.h"
+
+namespace vistrel {
+
+class CUserInterfaceCallback;
+
+/// Uncounted (AddRef 2, Release 1): it lives as long as the export that
+/// uses it, and `window` at least as long.
+class CExportProgress final : public UserInterfaceCallbackBase {
+public:
+    explicit CExportProgress(CUserInterfaceCallback& window)
+        : m_window(window)
+    {
+    }
+    ~CExportProgress() = default;
+
+    /// The text becomes the window's title; null E_POINTER.
+    win::HRESULT SetStatusText(const char* text, int32_t reserved) override;
+    /// Opens the window over start..end with the text (when given) as title.
+    win::HRESULT BeginProgress(const char* text, int32_t start, int32_t end) override;
+    win::HRESULT SetProgress(int32_t position) override;
+    /// Closes the window.
+    win::HRESULT EndProgress() override;
+    /// 1 once Cancel was pressed since the last question, else 0.
+    win::HRESULT IsCancelled() override;
+    /// A non-null text goes to a message box.
+    win::HRESULT ShowMessage(const char* text, int32_t reserved) override;
+
+private:
+    CUserInterfaceCallback& m_window;
+};
+
+} // namespace vistrel

@@ -1,0 +1,72 @@
+// The progress window of a menu export: the render loop's progress shows in
+// it, and its Cancel button stops the export after the frame being written.
+
+#include "controls/dialogs/ProgressDlg.h"
+#include "media/export/ExportProgress.h"
+#include "media/export/tests/ExportFixture.h"
+
+#include <QProgressBar>
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace vistrel::testing {
+namespace {
+
+using ExportProgress_ = ExportTest;
+
+TEST_F(ExportProgress_, TheLoopShowsTheWindowAndCancelStopsIt)
+{
+    MakeShow(44100 / 5); // five frames at 25 per second
+    RecordingWriter* recorder = new RecordingWriter(VideoInfo(32, 24, 25.0));
+    CProgressDlg1 window;
+    CExportProgress progress(window);
+    VideoExportJob& j = Job(recorder, PathOf("show.avi"), 32, 24);
+    j.callback = &progress;
+
+    // Once the window shows, the user presses Cancel.
+    bool shown = false;
+    int maximum = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (shown || !window.WindowExists() || !window.isVisible())
+            return;
+        shown = true;
+        maximum = window.Bar()->maximum();
+        window.findChild<QPushButton*>(QStringLiteral("2"))->click();
+    });
+    watch.start(0);
+    EXPECT_EQ(ExportRenderLoop(&j), -1);
+    watch.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(maximum, 5);
+    EXPECT_EQ(recorder->frameTimes.size(), 1u) << "stopped after the frame being written";
+    QApplication::processEvents();
+    EXPECT_FALSE(window.isVisible()) << "the end of the export closes the window";
+    recorder->Release();
+}
+
+TEST(ExportProgress, StatusTextGoesToTheTitleAndTheInterfaceAnswers)
+{
+    CProgressDlg1 window;
+    CExportProgress progress(window);
+    EXPECT_EQ(progress.BeginProgress(nullptr, 0, 10), win::S_OK);
+    EXPECT_EQ(progress.SetStatusText(nullptr, 0), win::E_POINTER);
+    EXPECT_EQ(progress.SetStatusText("Writing Holiday.avi", 0), win::S_OK);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Writing Holiday.avi"));
+    progress.SetProgress(4);
+    EXPECT_EQ(window.Bar()->value(), 4);
+    EXPECT_EQ(progress.IsCancelled(), 0);
+
+    void* face = nullptr;
+    EXPECT_EQ(progress.QueryInterface(IID_IOVUserInterfaceCallback, &face), win::S_OK);
+    EXPECT_EQ(face, static_cast<IOVUserInterfaceCallback*>(&progress));
+    EXPECT_EQ(progress.AddRef(), 2u);
+    EXPECT_EQ(progress.Release(), 1u);
+    EXPECT_EQ(progress.Reserved10(0, 0, 0), win::E_NOTIMPL);
+    progress.EndProgress();
+}
+
+} // namespace
+} // namespace vistrel::testing
