@@ -1,7 +1,12 @@
 #include "shell/arranger/TimelineScroll.h"
 
+#include "editing/Markers.h"
 #include "editing/RangesTrackViews.h"
+#include "editing/TimeFormats.h"
+#include "engine/core/Lists.h"
 #include "engine/core/Messages.h"
+#include "engine/projects/ObjectQueries.h"
+#include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
@@ -10,8 +15,10 @@
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/arranger/Redraw.h"
 #include "shell/arranger/ViewRegions.h"
+#include "shell/arranger/ArrangerView.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace vistrel {
 
@@ -24,9 +31,21 @@ namespace {
 
     // The first track's record of the current view takes the range of
     // `view` (a record of another track), and every track gets it.
+    // The view index of the record `view` of one of the project's tracks;
+    // the current view for any other record.
+    int32_t ViewIndexOf(const ProjektInfo* project, const int32_t* view)
+    {
+        if (view)
+            for (const ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+                for (int32_t v = 0; v < kTrackViewCount; ++v)
+                    if (AsTrack(t)->views[v] == view)
+                        return v;
+        return CurrentViewIndex(project);
+    }
+
     void ApplyToTracks(ProjektInfo* project, const int32_t* view)
     {
-        const int32_t current = CurrentViewIndex(project);
+        const int32_t current = ViewIndexOf(project, view);
         int32_t* first = FirstTrack(project)->views[current];
         if (view && view != first)
             for (int w = kViewTopValue; w <= kViewRightSample; ++w)
@@ -47,6 +66,84 @@ namespace {
     {
         view[kViewFirstSample] = int32_t(first);
         view[kViewRightSample] = int32_t(last);
+    }
+
+    int64_t CentreOf(const int32_t* view)
+    {
+        return view[kViewFirstSample] + (int64_t(view[kViewRightSample]) - view[kViewFirstSample]) / 2;
+    }
+
+    int32_t ToPosition(int64_t position) { return int32_t(std::clamp<int64_t>(position, INT32_MIN, INT32_MAX)); }
+
+    // The last edge of `entry` before `c`: its end, the end of its fade-in
+    // or its start; -1 when none lies before c.
+    int64_t EdgeBefore(const PlayListEntry& entry, int64_t c)
+    {
+        if (entry.end < c)
+            return entry.end;
+        if (int64_t(entry.start) + entry.fadeIn < c)
+            return int64_t(entry.start) + entry.fadeIn;
+        if (entry.start < c)
+            return entry.start;
+        return -1;
+    }
+
+    // The first edge of `entry` after `c`, or -1.
+    int64_t EdgeAfter(const PlayListEntry& entry, int64_t c)
+    {
+        if (entry.start > c)
+            return entry.start;
+        if (int64_t(entry.start) + entry.fadeIn > c)
+            return int64_t(entry.start) + entry.fadeIn;
+        if (entry.end > c)
+            return entry.end;
+        return -1;
+    }
+
+    // The smallest distance from `c` to an object edge before (or after) it
+    // over all tracks, taking on each track the first object met from the
+    // end (or the start) that has such an edge; 0 without one.
+    int64_t DistanceToObjectEdge(const ProjektInfo* project, int64_t c, bool before)
+    {
+        int64_t best = 0;
+        for (const ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
+            const ListHeader* list = &AsTrack(t)->playList;
+            int64_t distance = 0;
+            if (before) {
+                const SampleInfo* track = AsTrack(t);
+                for (const ListNode* n = NodeAtIndex(list, track->entryCount, track->entryCount - 1); n;
+                     n = PrevNode(n))
+                    if (const int64_t edge = EdgeBefore(*AsEntry(n), c); edge >= 0) {
+                        distance = c - edge;
+                        break;
+                    }
+            } else {
+                for (const ListNode* n = FirstNode(list); n; n = NextNode(n))
+                    if (const int64_t edge = EdgeAfter(*AsEntry(n), c); edge >= 0) {
+                        distance = edge - c;
+                        break;
+                    }
+            }
+            if (distance > 0 && distance < project->length && (best == 0 || distance < best))
+                best = distance;
+        }
+        return best;
+    }
+
+    int32_t VisibleTracks(const ProjektInfo* project, int32_t view)
+    {
+        return project->trackSpan[view] - project->firstVisibleTrack[view];
+    }
+
+    void RepaintTrackBlock(ProjektInfo* project, int32_t paintMode)
+    {
+        DrawStateOf(project).fullRedraw = true;
+        auto* window = static_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        if (!window)
+            return;
+        window->LayoutTrackViews();
+        if (const auto dc = window->GetDC())
+            PaintProjektViews(*dc, project, paintMode);
     }
 
 } // namespace
@@ -229,6 +326,340 @@ void ZoomOutView(ProjektInfo* project, bool redraw)
         SetProjektLength(project, last);
     if (redraw)
         Redraw(project, 2);
+}
+
+void ShowPosAtLeft(ProjektInfo* project, int32_t* view, int32_t position)
+{
+    ScrollViewToPos(project, view, position, 0, 0, 1);
+}
+
+void ShowPosAtRight(ProjektInfo* project, int32_t* view, int32_t position)
+{
+    ScrollViewToPos(project, view, position, 2, 0, 1);
+}
+
+void ScrollHalfPageLeft(ProjektInfo* project) { ScrollCurrentViewByPercent(project, -50, 0, 1); }
+
+void ScrollHalfPageRight(ProjektInfo* project) { ScrollCurrentViewByPercent(project, 50, kScrollGrow, 1); }
+
+void ScrollToProjektStart(ProjektInfo* project)
+{
+    if (project)
+        ScrollViewToPos(project, CurrentRecord(project), 0, 0, 0, 1);
+}
+
+void ScrollToProjektEnd(ProjektInfo* project)
+{
+    if (project)
+        ScrollViewToPos(project, CurrentRecord(project), project->length, 2, 0, 1);
+}
+
+void ScrollToPrevObjectEdge(ProjektInfo* project)
+{
+    int32_t* view = project ? CurrentRecord(project) : nullptr;
+    if (!view)
+        return;
+    const int64_t c = CentreOf(view);
+    ScrollViewToPos(project, view, ToPosition(c - DistanceToObjectEdge(project, c, true)), 1, 0, 1);
+}
+
+void ScrollToNextObjectEdge(ProjektInfo* project)
+{
+    int32_t* view = project ? CurrentRecord(project) : nullptr;
+    if (!view)
+        return;
+    const int64_t c = CentreOf(view);
+    ScrollViewToPos(project, view, ToPosition(c + DistanceToObjectEdge(project, c, false)), 1, 0, 1);
+}
+
+void ScrollToStartMarker(ProjektInfo* project)
+{
+    if (project)
+        ScrollViewToPos(project, CurrentRecord(project), FindCursorEntry(project, "S") ? GetCursorEntryPos(project, "S") : 0,
+            1, 0, 1);
+}
+
+void ScrollToEndMarker(ProjektInfo* project)
+{
+    if (project)
+        ScrollViewToPos(project, CurrentRecord(project), FindCursorEntry(project, "E") ? GetCursorEntryPos(project, "E") : 0,
+            1, 0, 1);
+}
+
+bool ShowSpan(ProjektInfo* project, int32_t* view, int64_t span, int64_t cursor, bool redraw)
+{
+    if (!project || !view || !FirstTrack(project) || span <= 0)
+        return false;
+    int64_t first = 0, last = 0;
+    if (span > project->length && project->kind != kProjektWave) {
+        // The view follows only a length the project took.
+        if (!SetProjektLength(project, span))
+            return false;
+        first = 0;
+        last = span;
+    } else {
+        const int64_t b = view[kViewFirstSample];
+        const int64_t c = view[kViewRightSample];
+        const int64_t half = span / 2;
+        const int64_t k = cursor >= b && cursor <= c ? cursor : b + (c - b) / 2;
+        first = k - half;
+        last = k + half;
+        if (first < 0) {
+            first = 0;
+            last = span;
+        }
+        if (last > project->length) {
+            // A wave project never grows: its view stops at its end.
+            last = project->length;
+            first = std::max<int64_t>(0, last - span);
+        }
+    }
+    SetRange(view, first, last);
+    ApplyToTracks(project, view);
+    if (redraw)
+        Redraw(project, 1);
+    return true;
+}
+
+bool ShowSpanAtCursor(ProjektInfo* project, int32_t* view, int64_t span, bool redraw)
+{
+    return project && ShowSpan(project, view, span, project->markedRange.start, redraw);
+}
+
+bool ShowSpanSeconds(ProjektInfo* project, double seconds, bool redraw)
+{
+    if (!project)
+        return false;
+    return ShowSpanAtCursor(project, CurrentRecord(project), int64_t(project->rate * seconds), redraw);
+}
+
+void ShowSelection(ProjektInfo* project, bool redraw)
+{
+    int32_t* view = project ? CurrentRecord(project) : nullptr;
+    if (!view)
+        return;
+    if (project->markedRange.start == project->markedRange.end) {
+        ScrollViewToPos(project, view, project->markedRange.start, 1, 0, 1);
+        return;
+    }
+    SetRange(view, project->markedRange.start, project->markedRange.end);
+    if (redraw) {
+        ApplyToTracks(project, view);
+        Redraw(project, 1);
+    }
+}
+
+void ZoomToWholeProjekt(ProjektInfo* project, bool redraw)
+{
+    if (!project || !FirstTrack(project))
+        return;
+    SetRange(FirstTrack(project)->views[CurrentViewIndex(project)], 0, project->length);
+    ApplyToTracks(project, nullptr);
+    if (redraw)
+        Redraw(project, 1);
+}
+
+void ZoomToWholeSlideshow(ProjektInfo* project, bool redraw)
+{
+    if (!project || !FirstTrack(project))
+        return;
+    SetRange(FirstTrack(project)->views[CurrentViewIndex(project)], 0, GetProjektLength(project));
+    ApplyToTracks(project, nullptr);
+    if (redraw)
+        Redraw(project, 1);
+}
+
+void ScrollTracksUp(ProjektInfo* project, int32_t paintMode)
+{
+    if (!project || !FirstTrack(project))
+        return;
+    const int32_t v = CurrentViewIndex(project);
+    if (project->kind == kProjektWave) {
+        int32_t* view = FirstTrack(project)->views[v];
+        const int64_t top = view[kViewTopValue];
+        const int64_t s = top - view[kViewBottomValue];
+        const int64_t upper = FirstTrack(project)->maxValue;
+        if (top < upper - s) {
+            view[kViewTopValue] = int32_t(top + s);
+            view[kViewBottomValue] = int32_t(top);
+        } else {
+            view[kViewBottomValue] = int32_t(upper - s);
+            view[kViewTopValue] = int32_t(upper);
+        }
+        ApplyToTracks(project, nullptr);
+        Redraw(project, 1);
+        return;
+    }
+    const int32_t n = VisibleTracks(project, v);
+    if (project->firstVisibleTrack[v] > n) {
+        project->firstVisibleTrack[v] -= n;
+        project->trackSpan[v] -= n;
+    } else {
+        project->firstVisibleTrack[v] = 0;
+        project->trackSpan[v] = n;
+    }
+    RepaintTrackBlock(project, paintMode);
+}
+
+void ScrollTracksDown(ProjektInfo* project, int32_t paintMode)
+{
+    if (!project || !FirstTrack(project))
+        return;
+    const int32_t v = CurrentViewIndex(project);
+    if (project->kind == kProjektWave) {
+        int32_t* view = FirstTrack(project)->views[v];
+        const int64_t bottom = view[kViewBottomValue];
+        const int64_t s = int64_t(view[kViewTopValue]) - bottom;
+        const int64_t lower = FirstTrack(project)->minValue;
+        if (bottom - lower < s) {
+            view[kViewBottomValue] = int32_t(lower);
+            view[kViewTopValue] = int32_t(lower + s);
+        } else {
+            view[kViewBottomValue] = int32_t(bottom - s);
+            view[kViewTopValue] = int32_t(bottom);
+        }
+        ApplyToTracks(project, nullptr);
+        Redraw(project, 1);
+        return;
+    }
+    const int32_t n = VisibleTracks(project, v);
+    if (project->trackSpan[v] + n < project->trackCount) {
+        project->firstVisibleTrack[v] += n;
+        project->trackSpan[v] += n;
+    } else {
+        project->firstVisibleTrack[v] = std::max(0, project->trackCount - n);
+        project->trackSpan[v] = project->trackCount;
+    }
+    RepaintTrackBlock(project, paintMode);
+}
+
+void ZoomTracksIn(ProjektInfo* project)
+{
+    if (!project || !FirstTrack(project))
+        return;
+    const int32_t v = CurrentViewIndex(project);
+    if (project->kind == kProjektWave) {
+        int32_t* view = FirstTrack(project)->views[v];
+        const int64_t q = (int64_t(view[kViewTopValue]) - view[kViewBottomValue]) / 4;
+        view[kViewTopValue] -= int32_t(q);
+        view[kViewBottomValue] += int32_t(q);
+        ApplyToTracks(project, nullptr);
+        Redraw(project, 1);
+        return;
+    }
+    const int32_t n = VisibleTracks(project, v);
+    if (n < 2)
+        return;
+    project->trackSpan[v] -= n >= 9 ? 4 : n >= 3 ? 2 : 1;
+    RedrawProjekt(project);
+}
+
+void ZoomTracksOut(ProjektInfo* project)
+{
+    if (!project || !FirstTrack(project))
+        return;
+    const int32_t v = CurrentViewIndex(project);
+    if (project->kind == kProjektWave) {
+        SampleInfo* track = FirstTrack(project);
+        int32_t* view = track->views[v];
+        const int64_t top = view[kViewTopValue];
+        const int64_t bottom = view[kViewBottomValue];
+        const int64_t h = (top - bottom) / 2;
+        view[kViewTopValue] = int32_t(std::min<int64_t>(top + h, track->maxValue));
+        view[kViewBottomValue] = int32_t(std::max<int64_t>(bottom - h, track->minValue));
+        ApplyToTracks(project, nullptr);
+        Redraw(project, 1);
+        return;
+    }
+    const int32_t n = VisibleTracks(project, v);
+    const int32_t more = n == 1 ? 1 : n < 8 ? 2 : 4;
+    // The view must keep at least the minimum track height for each track.
+    if (auto* window = static_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view))) {
+        const win::RECT& rect = window->ViewRects()[size_t(v)];
+        if ((rect.bottom - rect.top) / (n + more) < window->MinimumTrackHeight())
+            return;
+    }
+    int32_t end = project->trackSpan[v] + more;
+    if (end > project->trackCount) {
+        const int32_t excess = end - project->trackCount;
+        end = project->trackCount;
+        project->firstVisibleTrack[v] = std::max(0, project->firstVisibleTrack[v] - excess);
+    }
+    project->trackSpan[v] = end;
+    RedrawProjekt(project);
+}
+
+bool CanCalcCurrentViewRegion(ProjektInfo* project)
+{
+    const int32_t* view = project ? CurrentRecord(project) : nullptr;
+    if (!view)
+        return false;
+    ViewRegion region;
+    return CalcViewRegion(region, RegionOfView(*reinterpret_cast<const TrackView*>(view)), nullptr, nullptr, project,
+        1, 2, 0);
+}
+
+void FocusViewOnOverviewArea(ProjektInfo* project, const std::vector<const int32_t*>& overviews, int32_t x1,
+    int32_t y1, int32_t x2, int32_t y2)
+{
+    if (!project || !FirstTrack(project))
+        return;
+    const auto trackAt = [&](int32_t x, int32_t y, int32_t widen) {
+        for (size_t t = 0; t < overviews.size(); ++t) {
+            const int32_t* o = overviews[t];
+            if (o && x >= o[kViewLeft] - widen && x <= o[kViewLeft] + o[kViewWidth] + widen
+                && y >= o[kViewTop] - widen && y <= o[kViewTop] + o[kViewHeight] + widen)
+                return int32_t(t);
+        }
+        return int32_t(-1);
+    };
+    const int32_t i = trackAt(x1, y1, 1);
+    const int32_t j = trackAt(x2, y2, 0);
+    if (i < 0 || j < 0)
+        return;
+    int32_t* view = FirstTrack(project)->views[0];
+    int32_t first = project->firstVisibleTrack[0];
+    int32_t end = project->trackSpan[0];
+    if (std::abs(x2 - x1) > 2 || std::abs(y2 - y1) > 2) {
+        const auto& from = *reinterpret_cast<const TrackView*>(overviews[size_t(i)]);
+        const auto& to = *reinterpret_cast<const TrackView*>(overviews[size_t(j)]);
+        SetRange(view, XToSample(from, std::min(x1, x2)), XToSample(to, std::max(x1, x2)));
+        first = std::min(i, j);
+        end = std::max(i, j) + 1;
+    } else {
+        const int64_t a = XToSample(*reinterpret_cast<const TrackView*>(overviews[size_t(i)]), x1);
+        const int64_t w = int64_t(view[kViewRightSample]) - view[kViewFirstSample];
+        int64_t from = a - w / 2;
+        int64_t to = a + w / 2;
+        if (from < 0) {
+            from = 0;
+            to = w;
+        }
+        if (to > project->length) {
+            from = project->length - w;
+            to = project->length;
+        }
+        SetRange(view, from, to);
+        const int32_t n = end - first;
+        first = i - n / 2;
+        end = i + n / 2;
+        if (first < 0) {
+            first = 0;
+            end = n;
+        }
+        if (end > project->trackCount) {
+            first = project->trackCount - n;
+            end = project->trackCount;
+        }
+    }
+    CopyViewLayoutToTracks(project, 0);
+    if (first == project->firstVisibleTrack[0] && end == project->trackSpan[0]) {
+        Redraw(project, 1);
+        return;
+    }
+    project->firstVisibleTrack[0] = first;
+    project->trackSpan[0] = end;
+    RedrawProjekt(project);
 }
 
 } // namespace vistrel

@@ -35,6 +35,7 @@
 #include "shell/arranger/ObjectDrawing.h"
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/arranger/Redraw.h"
+#include "shell/arranger/TimelineScroll.h"
 #include "engine/samples/Tracks.h"
 
 #include <QCloseEvent>
@@ -677,6 +678,15 @@ namespace {
                 RedrawTrack(project, TrackAt(project, t));
         }
         void RedrawMarkers(ProjektInfo* project) override { vistrel::RedrawMarkers(project); }
+        void ScrollViewToPos(
+            ProjektInfo* project, int32_t view, int32_t position, int32_t edge, int32_t growth, bool redraw) override
+        {
+            if (!project || view < 0 || view >= kTrackViewCount)
+                return;
+            if (SampleInfo* track = TrackAt(project, project->firstVisibleTrack[view]))
+                vistrel::ScrollViewToPos(project, track->views[view], std::max(position, 0), edge,
+                    redraw ? growth : growth | kScrollNoRedraw, 1);
+        }
         void DrawTrackView(ProjektInfo* project, SampleInfo* track, int32_t view, bool firstTrack, bool) override
         {
             vistrel::DrawTrackView(project, track, view, firstTrack, 0, 1);

@@ -38,6 +38,21 @@ namespace {
         void ZoomOutView(ProjektInfo* project) override { vistrel::ZoomOutView(project, true); }
         void ScrollPageLeft(ProjektInfo* project) override { vistrel::ScrollPageLeft(project, 1); }
         void ScrollPageRight(ProjektInfo* project) override { vistrel::ScrollPageRight(project, 1); }
+        void ZoomToWholeProjekt(ProjektInfo* project) override { vistrel::ZoomToWholeProjekt(project, true); }
+        void ShowSelection(ProjektInfo* project) override { vistrel::ShowSelection(project, true); }
+        void ScrollByPercent(ProjektInfo* project, int32_t percent, int32_t growth) override
+        {
+            ScrollCurrentViewByPercent(project, percent, growth, 1);
+        }
+        void ScrollToPrevObjectEdge(ProjektInfo* project) override { vistrel::ScrollToPrevObjectEdge(project); }
+        void ScrollToNextObjectEdge(ProjektInfo* project) override { vistrel::ScrollToNextObjectEdge(project); }
+        void ShowSpanAtCursor(ProjektInfo* project, int32_t span) override
+        {
+            if (project && FirstTrack(project))
+                vistrel::ShowSpanAtCursor(
+                    project, FirstTrack(project)->views[CurrentViewIndex(project)], span, true);
+        }
+        bool CanCalcViewRegion(ProjektInfo* project) override { return CanCalcCurrentViewRegion(project); }
         double ScreenScale() override
         {
             double x = 1.0, y = 1.0;
