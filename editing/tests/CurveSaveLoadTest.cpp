@@ -1,4 +1,5 @@
 #include "editing/CurveGenerator.h"
+#include "engine/testing/FrozenClock.h"
 #include "editing/DropFiles.h"
 #include "editing/EffectParameters.h"
 #include "editing/PlaceSources.h"
@@ -114,6 +115,8 @@ namespace {
         for (int32_t t : { 66150, 80000, 100000, 150000 })
             values.push_back(GetRubberValueAt(music, t, 8));
 
+        // Both saves carry the same time.
+        vistrel::testing::FrozenClock clock;
         const auto first = dir / "curves.dsq";
         const auto second = dir / "curves-again.dsq";
         ASSERT_EQ(SaveProjektFile(show, first.string(), 0, 0), 1);

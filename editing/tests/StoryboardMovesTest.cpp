@@ -3,6 +3,7 @@
 // through the commands, and saved before and after to show what an undo
 // gives back.
 
+#include "engine/testing/FrozenClock.h"
 #include "editing/StoryboardMoves.h"
 
 #include "editing/DropFiles.h"
@@ -86,6 +87,7 @@ namespace {
         std::string Saved(ProjektInfo* show, const std::string& name)
         {
             const std::string path = (dir / name).string();
+            vistrel::testing::FrozenClock clock;
             EXPECT_EQ(SaveProjektFile(show, path, 1, 0), 1);
             std::ifstream in(path, std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});

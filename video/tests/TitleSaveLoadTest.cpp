@@ -1,5 +1,6 @@
 #include "video/tests/TitleFixture.h"
 
+#include "engine/testing/FrozenClock.h"
 #include "engine/projectfile/LoadSave.h"
 #include "engine/services/EditingService.h"
 #include "video/Titles.h"
@@ -61,6 +62,8 @@ TEST_F(TitleSaveLoadTest, TwoTitlesSaveLoadAndSaveToTheSameBytes)
     TitleOf(second)->flags |= kTitleShadowOn;
     TitleOf(second)->shadowDx = 3;
     TitleOf(second)->shadowDy = 2;
+    // Both saves carry the same time.
+    vistrel::testing::FrozenClock clock;
     std::string const path1 = (m_dir / "one.dsq").string();
     std::string const path2 = (m_dir / "two.dsq").string();
     ASSERT_EQ(SaveProjektFile(m_show, path1, 0, 0), 1);

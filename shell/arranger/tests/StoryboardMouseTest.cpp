@@ -3,6 +3,7 @@
 // mouse events on its arranger view, in the storyboard and on the timeline;
 // undo after each edit gives back the saved slideshow byte for byte.
 
+#include "engine/testing/FrozenClock.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/DropFiles.h"
 #include "editing/Markers.h"
@@ -83,6 +84,7 @@ win::RECT SlideRect(ProjektInfo* project, PlayListEntry* slide)
 
 std::string Saved(ProjektInfo* project, const std::filesystem::path& path)
 {
+    vistrel::testing::FrozenClock clock;
     EXPECT_EQ(SaveProjektFile(project, path.string(), 1, 0), 1);
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
