@@ -185,6 +185,7 @@ namespace {
     void PictureMovement(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureMovementCommand(p, id); }
     void VolumeCurve(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleVolumeCurve(p); }
     void PreviewSelected(CRud4Doc&, ProjektInfo* p, uint32_t) { Video().PreviewSelectedObject(p); }
+    void TransitionCommand(CRud4Doc&, ProjektInfo* p, uint32_t id) { Video().TransitionCommand(p, FindFocusObject(p), id); }
     void VideoFrameStepCommand(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepStartByVideoFrame(p, id == 33395 ? 1 : -1); }
     void StartToBeginning(CRud4Doc&, ProjektInfo* p, uint32_t)
     {
@@ -495,8 +496,8 @@ namespace {
             { 22767, 22768, nullptr, kWindowCommands },
             { 33745, 33746, nullptr, kWindowCommands },
             // Transition commands.
-            { 34600, 34999, nullptr, kSlideshowOps },
-            { 33870, 33871, nullptr, kSlideshowOps },
+            { 34600, 34999, TransitionCommand, nullptr },
+            { 33870, 33871, TransitionCommand, nullptr },
             { 33873, 33873, nullptr, kSlideshowOps },
             { 33872, 33872, nullptr, kDialogs },
             { 33694, 33694, nullptr, kEffects },

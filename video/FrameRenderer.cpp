@@ -1,5 +1,6 @@
 #include "video/FrameRenderer.h"
 #include "video/transitions/StoryboardTransitionCopies.h"
+#include "video/transitions/TransitionCommands.h"
 #include "video/transitions/TransitionDrop.h"
 #include "video/monitor/MediaPreview.h"
 #include "video/titles/TitleService.h"
@@ -500,6 +501,10 @@ public:
     }
     void ReleaseVideoEffectProjekt(ProjektInfo& project) override { vistrel::ReleaseVideoEffectProjekt(project); }
     void PreviewSelectedObject(ProjektInfo* project) override { vistrel::PreviewSelectedObject(project); }
+    bool TransitionCommand(ProjektInfo* slideshow, PlayListEntry* object, uint32_t id) override
+    {
+        return RunTransitionCommand(slideshow, object, id);
+    }
 };
 
 } // namespace

@@ -160,5 +160,6 @@ VideoService& Video() { return s_videoService ? *s_videoService : s_defaultVideo
 void RegisterVideoService(VideoService* service) { s_videoService = service; }
 
 void VideoService::PreviewSelectedObject(ProjektInfo*) { }
+bool VideoService::TransitionCommand(ProjektInfo*, PlayListEntry*, uint32_t) { return false; }
 
 } // namespace vistrel

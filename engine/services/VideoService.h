@@ -110,6 +110,11 @@ public:
     /// selected object of `project`. Until the monitor exists there is
     /// nothing to preview in: the default does nothing.
     virtual void PreviewSelectedObject(ProjektInfo* project);
+    /// The document's transition command `id` (34600 + menu index, 33870
+    /// copy to all, 33871 random transitions) on `object` (the document's
+    /// current object) of `slideshow`. Until the transitions exist there are
+    /// none to choose: the default does nothing and gives false.
+    virtual bool TransitionCommand(ProjektInfo* slideshow, PlayListEntry* object, uint32_t id);
 };
 
 /// The registered service, or the default.

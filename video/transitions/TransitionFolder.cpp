@@ -1,6 +1,7 @@
 #include "video/transitions/TransitionFolder.h"
 
 #include "engine/core/ProgramSettings.h"
+#include "video/transitions/ShippedTransitions.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -42,6 +43,8 @@ std::string TransitionFolder()
     std::string folder = Settings().SlideDirectory;
     if (folder.size() < 2 || folder.size() > 259)
         return {};
+    // A new program folder's transition folder gets the shipped transitions.
+    FillTransitionFolder();
     while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
         folder.pop_back();
     return folder;
