@@ -1,0 +1,57 @@
+#pragma once
+// Full-screen playback of a slideshow: the monitor is given the display
+// mode's frame size, a full-screen window covers the chosen screen, and the
+// slideshow plays with its sound. The sound's play position is the clock:
+// each turn renders the frame at the next frame time, waits until the sound
+// reaches it and shows it; frames whose successor is already due are
+// skipped, never shown late. Escape ends the playback; the main window is
+// given back when the window closes.
+//
+// The display mode comes from the program profile, section "Setup":
+// "DDExclSurfaceWidth" (320), "DDExclSurfaceHeight" (240),
+// "DDExclSurfaceBpp" (32).
+//
+// Thread: the user-interface thread, in loops of its own that deliver the
+// application's events while they wait.
+
+#include "video/fullscreen/FullScreenWindow.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vistrel {
+
+struct ProjektInfo;
+
+/// The project flag set for the time of a full-screen playback.
+constexpr int32_t kProjektFullScreenPlaying = 0x8;
+
+/// The mode stored in the profile (defaults where a key is missing).
+FullScreenMode StoredFullScreenMode();
+
+/// Gives the monitor the mode's frame size in fixed-size mode and opens the
+/// full-screen window. 0 on success with the window in `window`; non-zero
+/// when the monitor could not take the size (its message was shown) or
+/// there is no monitor.
+int32_t OpenFullScreenDisplay(std::unique_ptr<FullScreenWindow>& window);
+
+/// Delivers the application's pending events (played buffers, paints, the
+/// full-screen window's keys).
+void PumpPlaybackMessages();
+
+/// Marks every object of `project` changed, so that the arranger redraws it.
+void MarkProjectObjectsForRedraw(ProjektInfo* project);
+
+/// Plays the marked range of `project` full screen, as described above.
+/// Shows the first frame for 2 s before the sound starts. Returns when the
+/// range end is reached, Escape was pressed or the playback stopped.
+void PlaySlideshowFullScreen(ProjektInfo* project);
+
+/// Frames skipped by the last full-screen playback.
+int32_t FullScreenDroppedFrames();
+
+/// Waits `ms` milliseconds of the sound clock, delivering events; a manual
+/// sound clock is advanced instead of waited for.
+void WaitOnSoundClock(int32_t ms);
+
+} // namespace vistrel
