@@ -211,7 +211,9 @@ void BlurKernelFilter(cv::Mat& image, int32_t v)
     int32_t const n = g / 25000 * 2 + 3;
     double const c = (g % 25000) * 0.00004 / (n * n);
     double const d = (1 - (4 * n - 4) * c) / ((n - 2) * (n - 2));
-    cv::Mat kernel(n, n, CV_64F, cv::Scalar(c));
+    double weights[7 * 7];
+    cv::Mat kernel(n, n, CV_64F, weights); // over the stack array: nothing allocated
+    kernel.setTo(c);
     kernel(cv::Rect(1, 1, n - 2, n - 2)).setTo(d);
     // Zero outside the picture, then divided by the share of the kernel that
     // lay inside: the kernel renormalised to a sum of 1 at the edges.
