@@ -8,6 +8,11 @@
 #include "video/SourcePosition.h"
 #include "video/VideoFields.h"
 #include "video/effects/ColourControl.h"
+#include "video/effects/FrameHistoryEffects.h"
+#include "video/effects/KeyMask.h"
+#include "video/effects/SpatialEffects.h"
+#include "video/effects/StaticEffects.h"
+#include "video/LayerGeometry.h"
 #include "video/effects/PixelEffects.h"
 
 #include <algorithm>
@@ -136,8 +141,8 @@ void BlendWithCopy(PackedDIB* layer, const uint8_t* copy, PlayListEntry* object,
         bits[i] = uint8_t((copy[i] * (32767 - d) + bits[i] * d) / 32768);
 }
 
-void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT&, win::RECT*,
-    PlayListEntry* object, SampleInfo* track, int32_t time, int32_t, int32_t flags)
+void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area, win::RECT* clip,
+    PlayListEntry* object, SampleInfo* track, int32_t time, int32_t layerIndex, int32_t flags)
 {
     if (!layer || DIBBitCount(layer) != 24)
         return;
@@ -149,10 +154,23 @@ void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::REC
                 s_originalCopy.resize(bytes);
             std::memcpy(s_originalCopy.data(), PackedDIBPixels(layer), bytes);
         }
+        // The mask is moved with the layer only when it belongs to the
+        // picture (its alpha plane) or was built from it this frame.
+        bool const maskTakesPart = mask
+            && (UsesAlphaPlane(*object, true) || (SecondVideoFlags(*object) & kVideoMaskBuilt));
+        if (IsEffectRendered(object, track, SpatialEffectSet()))
+            StaticEffectGroup(layer, maskTakesPart ? mask : nullptr, object, area, clip, time);
+        if (layerIndex >= 2 && mask && KeyedOnMask(*object))
+            BuildKeyMask(mask, PackedDIBPixels(mask), layer, PackedDIBPixels(layer), *object);
+        {
+            std::lock_guard lock(EffectLock());
+            DifferenceColouring(layer, object);
+        }
         DoColorControl(layer, mask, object, track, time);
         PaletteAndGreyscale(layer, object);
         InvertAndShift(layer, object);
         QuantizeColours(layer, object);
+        ContourFilters(layer, object);
         if (blendOriginal)
             BlendWithCopy(layer, s_originalCopy.data(), object, time);
     }

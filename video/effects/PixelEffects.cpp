@@ -1,5 +1,6 @@
 #include "video/effects/PixelEffects.h"
 
+#include "imaging/PalEffect.h"
 #include "imaging/PixelKernels.h"
 #include "video/VideoFields.h"
 #include "video/effects/ObjectPictureEffects.h"
@@ -29,7 +30,14 @@ bool LayerRows(PackedDIB* layer, Rows& rows)
 void PaletteAndGreyscale(PackedDIB* layer, PlayListEntry* object)
 {
     Rows r;
-    if (!object || !LayerRows(layer, r) || !(VideoFlags(*object) & kVideoGreyscale))
+    if (!object || !LayerRows(layer, r))
+        return;
+    CPalEffect* palette = GlobalPalEffect();
+    if (SwitchOn(*object, kParamPalette) && palette) {
+        palette->SetRow(CPalEffect::RowForParameter(object->effectParameters[kParamPalette]));
+        palette->Apply(r.bits, r.stride, r.width, r.height);
+    }
+    if (!(VideoFlags(*object) & kVideoGreyscale))
         return;
     for (int32_t y = 0; y < r.height; ++y) {
         uint8_t* p = r.bits + y * r.stride;

@@ -10,8 +10,9 @@ namespace vistrel {
 
 struct PlayListEntry;
 
-/// With the object's greyscale flag: every pixel's channels become their
-/// mean (B + G + R) / 3.
+/// With "Palette" on, recolours the layer through the global palette table's
+/// row for its value; then, with the object's greyscale flag, every pixel's
+/// channels become their mean (B + G + R) / 3.
 void PaletteAndGreyscale(PackedDIB* layer, PlayListEntry* object);
 
 /// "Inverse", "Colour Shift 1", "Colour Shift 2" and "Colour Shift 3", in

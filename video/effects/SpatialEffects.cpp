@@ -1,0 +1,340 @@
+#include "video/effects/SpatialEffects.h"
+
+#include "imaging/ImageProc.h"
+#include "imaging/PictureEffects.h"
+#include "imaging/PictureLoader.h"
+#include "imaging/PixelKernels.h"
+#include "imaging/WarpMaps.h"
+#include "video/LayerGeometry.h"
+#include "video/VideoFields.h"
+#include "video/effects/ObjectPictureEffects.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace vistrel {
+namespace {
+
+struct WarpMapSet {
+    NoiseTable noise;
+    CIplExplodeMaps sand { noise };
+    CIplBonusMaps lense;
+    CIplFisheyeMaps fishEye;
+    CIplWhirlpoolMaps whirlpool;
+};
+
+WarpMapSet& WarpMapInstances()
+{
+    static WarpMapSet maps;
+    return maps;
+}
+
+// The clone of a layer or mask for the effects that read one picture and
+// write another; grown once and kept.
+cv::Mat s_clone, s_maskClone, s_filterSum, s_weightSum, s_ones, s_floatImage;
+
+cv::Mat PlaneMat(PackedDIB* mask)
+{
+    return mask ? MatOverDIB(mask) : cv::Mat();
+}
+
+int32_t Value(PlayListEntry& object, int key, int32_t time, bool& on)
+{
+    return EffectValue(object, key, time, on);
+}
+
+// Copies `image` into the kept scratch and hands the scratch back.
+cv::Mat& CloneInto(cv::Mat& scratch, const cv::Mat& image)
+{
+    image.copyTo(scratch);
+    return scratch;
+}
+
+void Remap(cv::Mat& layer, cv::Mat& plane, CIplEffectMaps& maps, bool clear)
+{
+    for (cv::Mat* image : { &layer, &plane }) {
+        if (image->empty())
+            continue;
+        cv::Mat& clone = CloneInto(image == &layer ? s_clone : s_maskClone, *image);
+        if (clear)
+            image->setTo(0);
+        RemapNearest(clone, *image, maps.MapX(), maps.MapY());
+    }
+}
+
+void Morph(cv::Mat& layer, cv::Mat& plane, int32_t v, bool dilate)
+{
+    int32_t const n = v / 4096;
+    if (n < -6)
+        return;
+    for (cv::Mat* image : { &layer, &plane })
+        if (!image->empty())
+            dilate ? DilateInPlace(*image, n + 7) : ErodeInPlace(*image, n + 7);
+}
+
+int32_t SelectiveThreshold(const PlayListEntry& object)
+{
+    return std::max(1, (std::clamp(object.effectParameters[kParamSelectiveFilter], -32768, 32767) + 32768) / 257);
+}
+
+// The selective smoothing of radius 3 and 4 (and of any radius where the
+// processor kernel is not used): the window clipped at the border, every
+// pixel written.
+void SelectiveSmoothPlain(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int64_t stride,
+    int32_t t, int32_t r)
+{
+    int64_t const b = int64_t((2 * r + 1) * (2 * r + 1) - 1) * t;
+    int64_t const scale = 65536 / b;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int32_t const centre = src[y * stride + 3 * x + c];
+                int64_t weights = 0, weighted = 0;
+                for (int32_t dy = std::max(-r, -y); dy <= std::min(r, height - 1 - y); ++dy)
+                    for (int32_t dx = std::max(-r, -x); dx <= std::min(r, width - 1 - x); ++dx) {
+                        if (!dx && !dy)
+                            continue;
+                        int32_t const n = src[(y + dy) * stride + 3 * (x + dx) + c];
+                        int32_t const w = std::max(0, t - std::abs(centre - n));
+                        weights += w;
+                        weighted += int64_t(w) * n;
+                    }
+                int64_t const value = ((weighted + (b - weights) * centre) * scale) / 65536;
+                dst[y * stride + 3 * x + c] = uint8_t(std::min<int64_t>(255, value));
+            }
+}
+
+// The layer's bytes, rows padded as in the layer, for the filters that read
+// an unchanged copy; grown once and kept.
+std::vector<uint8_t> s_layerCopy;
+
+void KeepLayerCopy(const PackedDIB* layer, size_t bytes)
+{
+    if (s_layerCopy.size() < bytes)
+        s_layerCopy.resize(bytes);
+    std::memcpy(s_layerCopy.data(), PackedDIBPixels(layer), bytes);
+}
+
+// `header` gives the size of both row sets.
+void SelectiveSmoothRows(const PackedDIB* header, const uint8_t* src, uint8_t* dst, int32_t t, int32_t r)
+{
+    int32_t const width = DIBWidth(header), height = DIBHeight(header);
+    if (r <= 2 && PixelKernelVariant() != KernelVariant::Plain && width > 2 * r && height > 2 * r) {
+        // The kernel writes all but the border of width r, which keeps the
+        // source's pixels.
+        if (src != dst)
+            std::memcpy(dst, src, size_t(DIBRowStride(width, 24) * height));
+        SelectiveSmooth24(header, src, header, dst, t, r);
+        return;
+    }
+    SelectiveSmoothPlain(src, dst, width, height, DIBRowStride(width, 24), t, r);
+}
+
+void EdgeSharpenRows(const PackedDIB* header, const uint8_t* src, uint8_t* dst, int32_t threshold, int32_t strength)
+{
+    int32_t const width = DIBWidth(header), height = DIBHeight(header);
+    int64_t const stride = DIBRowStride(width, 24);
+    double const neighbourWeight = -(strength - 1) / 8.0;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                int32_t const centre = src[y * stride + 3 * x + c];
+                int32_t differences = 0, neighbours = 0;
+                for (int32_t dy = std::max(-1, -y); dy <= std::min(1, height - 1 - y); ++dy)
+                    for (int32_t dx = std::max(-1, -x); dx <= std::min(1, width - 1 - x); ++dx) {
+                        if (!dx && !dy)
+                            continue;
+                        int32_t const n = src[(y + dy) * stride + 3 * (x + dx) + c];
+                        differences += std::abs(centre - n);
+                        neighbours += n;
+                    }
+                uint8_t out = uint8_t(centre);
+                if (differences >= 8 * threshold)
+                    out = uint8_t(std::clamp(strength * centre + neighbourWeight * neighbours, 0.0, 255.0));
+                dst[y * stride + 3 * x + c] = out;
+            }
+}
+
+} // namespace
+
+void WarpAndMorph(PackedDIB* layer, PackedDIB* mask, PlayListEntry* object, int32_t time)
+{
+    if (!layer || !object || DIBBitCount(layer) != 24)
+        return;
+    std::lock_guard lock(EffectLock());
+    cv::Mat image = MatOverDIB(layer);
+    cv::Mat plane = PlaneMat(mask);
+    if (image.empty())
+        return;
+    int32_t const width = image.cols, height = image.rows;
+    WarpMapSet& maps = WarpMapInstances();
+    bool on = false;
+    int32_t v = Value(*object, kParamDilate, time, on);
+    if (on)
+        Morph(image, plane, v, true);
+    v = Value(*object, kParamErosion, time, on);
+    if (on)
+        Morph(image, plane, v, false);
+    v = Value(*object, kParamSand, time, on);
+    if (on) {
+        maps.sand.BuildIfChanged(width, height, (v + 32768) / 4369);
+        Remap(image, plane, maps.sand, false);
+    }
+    v = Value(*object, kParamLense, time, on);
+    if (on) {
+        maps.lense.BuildIfChanged(width, height, int32_t(int64_t(40000 - v) * height / 65536));
+        Remap(image, plane, maps.lense, true);
+    }
+    v = Value(*object, kParamFishEye, time, on);
+    if (on) {
+        maps.fishEye.BuildIfChanged(width, height, v / 2048 + 16);
+        Remap(image, plane, maps.fishEye, true);
+    }
+    v = Value(*object, kParamWhirlpool, time, on);
+    if (on) {
+        maps.whirlpool.BuildIfChanged(width, height, v);
+        Remap(image, plane, maps.whirlpool, true);
+    }
+}
+
+void BlurKernelFilter(cv::Mat& image, int32_t v)
+{
+    if (image.empty())
+        return;
+    int32_t const g = std::clamp(v, -32768, 32767) + 32768;
+    int32_t const n = g / 25000 * 2 + 3;
+    double const c = (g % 25000) * 0.00004 / (n * n);
+    double const d = (1 - (4 * n - 4) * c) / ((n - 2) * (n - 2));
+    double weights[7 * 7];
+    cv::Mat kernel(n, n, CV_64F, weights); // over the stack array: nothing allocated
+    kernel.setTo(c);
+    kernel(cv::Rect(1, 1, n - 2, n - 2)).setTo(d);
+    // Zero outside the picture, then divided by the share of the kernel that
+    // lay inside: the kernel renormalised to a sum of 1 at the edges.
+    image.convertTo(s_floatImage, CV_32F);
+    cv::filter2D(s_floatImage, s_filterSum, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
+    s_ones.create(image.rows, image.cols, CV_32F);
+    s_ones.setTo(1);
+    cv::filter2D(s_ones, s_weightSum, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
+    for (int32_t y = 0; y < image.rows; ++y) {
+        const float* sum = s_filterSum.ptr<float>(y);
+        const float* weight = s_weightSum.ptr<float>(y);
+        uint8_t* out = image.ptr<uint8_t>(y);
+        int const channels = image.channels();
+        for (int32_t x = 0; x < image.cols; ++x)
+            for (int ch = 0; ch < channels; ++ch)
+                out[x * channels + ch] = cv::saturate_cast<uint8_t>(sum[x * channels + ch] / weight[x]);
+    }
+}
+
+void SelectiveSmooth(const PackedDIB* source, PackedDIB* destination, int32_t threshold, int32_t radius)
+{
+    if (!source || !destination || DIBBitCount(source) != 24 || DIBBitCount(destination) != 24
+        || DIBWidth(source) != DIBWidth(destination) || DIBHeight(source) != DIBHeight(destination))
+        return;
+    SelectiveSmoothRows(destination, PackedDIBPixels(source), PackedDIBPixels(destination), threshold, radius);
+}
+
+void EdgeSharpen(const PackedDIB* source, PackedDIB* destination, int32_t threshold, int32_t strength)
+{
+    if (!source || !destination || strength < 1 || DIBBitCount(source) != 24 || DIBBitCount(destination) != 24
+        || DIBWidth(source) != DIBWidth(destination) || DIBHeight(source) != DIBHeight(destination))
+        return;
+    EdgeSharpenRows(destination, PackedDIBPixels(source), PackedDIBPixels(destination), threshold, strength);
+}
+
+void BlurAndSoften(PackedDIB* layer, PackedDIB* mask, PlayListEntry* object, int32_t time)
+{
+    if (!layer || !object || DIBBitCount(layer) != 24)
+        return;
+    bool const selective = SwitchOn(*object, kParamSelectiveFilter);
+    std::lock_guard lock(EffectLock());
+    cv::Mat image = MatOverDIB(layer);
+    cv::Mat plane = PlaneMat(mask);
+    if (image.empty())
+        return;
+    size_t const bytes = size_t(DIBRowStride(image.cols, 24) * image.rows);
+    bool on = false;
+    int32_t v = Value(*object, kParamBlur, time, on);
+    if (on) {
+        if (!selective) {
+            BlurKernelFilter(image, v);
+            BlurKernelFilter(plane, v);
+        } else if (v >= -32767) {
+            int32_t const radius = std::min(v + 32768, 65535) * 3 / 65535 + 1;
+            KeepLayerCopy(layer, bytes);
+            SelectiveSmoothRows(layer, s_layerCopy.data(), PackedDIBPixels(layer), SelectiveThreshold(*object), radius);
+        }
+    }
+    v = Value(*object, kParamSoften, time, on);
+    if (on && v >= -32767) {
+        int32_t const g = std::min(v, 32767) + 32768;
+        if (selective) {
+            KeepLayerCopy(layer, bytes);
+            EdgeSharpenRows(layer, s_layerCopy.data(), PackedDIBPixels(layer), SelectiveThreshold(*object), g / 21845 + 1);
+        } else {
+            int32_t const k = g / 683;
+            int32_t const h = k % 8;
+            int32_t const outer = -(k - h) / 8;
+            int32_t const kernel[9] = { outer, outer, outer, outer, k - h + 32, outer, outer, outer, outer };
+            for (cv::Mat* target : { &image, &plane }) {
+                if (target->empty())
+                    continue;
+                cv::Mat& clone = CloneInto(target == &image ? s_clone : s_maskClone, *target);
+                Convolve3x3Shift(clone, *target, kernel, 5);
+            }
+        }
+    }
+}
+
+void ContourFilters(PackedDIB* layer, PlayListEntry* object)
+{
+    if (!layer || !object || DIBBitCount(layer) != 24)
+        return;
+    std::lock_guard lock(EffectLock());
+    cv::Mat image = MatOverDIB(layer);
+    if (image.empty())
+        return;
+    struct Filter {
+        int key;
+        FixedFilter filter;
+    };
+    for (Filter f : { Filter { kParamContour3x3, FixedFilter::Laplacian3x3 },
+             Filter { kParamContour5x5, FixedFilter::Laplacian5x5 },
+             Filter { kParamContourHorizontal, FixedFilter::SobelHorizontal },
+             Filter { kParamContourVertical, FixedFilter::SobelVertical } })
+        if (SwitchOn(*object, f.key)) {
+            image.copyTo(s_clone);
+            ApplyFixedFilter(s_clone, image, f.filter);
+        }
+}
+
+void MosaicEffect(PackedDIB* layer, PackedDIB* mask, PlayListEntry* object, int32_t time)
+{
+    if (!layer || !object || DIBBitCount(layer) != 24)
+        return;
+    bool on = false;
+    int32_t const v = Value(*object, kParamMosaic, time, on);
+    if (!on)
+        return;
+    int32_t const tile = v * 25 / 32768 + 25;
+    if (tile <= 0)
+        return;
+    std::lock_guard lock(EffectLock());
+    bool const withAlpha = mask && UsesAlphaPlane(*object, true);
+    const uint8_t* planeHeader = withAlpha ? mask : nullptr;
+    uint8_t* planePixels = withAlpha ? PackedDIBPixels(mask) : nullptr;
+    ToolkitBitmapPtr bitmap = DIBToLeadBitmap(layer, PackedDIBPixels(layer), planeHeader, planePixels, withAlpha);
+    if (!bitmap)
+        return;
+    (void)MosaicBitmap(*bitmap, tile);
+    LeadBitmapToDIB(PackedDIBPixels(layer), planeHeader, planePixels, std::move(bitmap));
+}
+
+} // namespace vistrel
