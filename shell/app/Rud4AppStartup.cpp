@@ -11,6 +11,7 @@
 #include "engine/projects/Projects.h"
 #include "engine/services/VideoService.h"
 #include "imaging/ImagingServices.h"
+#include "imaging/PalEffect.h"
 #include "imaging/VideoFrameCache.h"
 #include "media/registry/FileImportController.h"
 #include "media/registry/RegistryMediaService.h"
@@ -200,6 +201,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     s_fileNameFormat = ui::RegisterClipboardFormat("FileName");
 
     RegisterImagingServices();
+    CreateGlobalPalEffect();
     RegisterEditingServices();
     RegisterVideoServices();
     RegisterRegistryMediaService();
@@ -300,6 +302,7 @@ int CRud4App::ExitInstance(int loopCode)
     if (run.settingsRead)
         WriteProgramSettings(*this, "Font", run.font, run.fontAtStart);
     FreeVideoScratchPicture();
+    DeleteGlobalPalEffect();
     if (run.engineStarted)
         ExitEngine();
     InstallPlayback(false);
