@@ -17,6 +17,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
+#include "engine/services/VideoService.h"
 #include "platform/gdi/GdiObjects.h"
 #include "platform/ui/KeyTracker.h"
 #include "shell/arranger/ArrangerViewServices.h"
@@ -485,8 +486,12 @@ bool CRud4View::OnCmdMsg(win::UINT id, int code)
     if (project && code == QVN_CLICKED) {
         if (id == kStopPlayback) {
             Audio().StopPlayback();
-            if (const PlayListEntry* start = FindCursorEntry(project, "S"))
+            // The view returns to the start marker: the transport shows its
+            // position and the monitor its frame, as after a stop by Space.
+            if (const PlayListEntry* start = FindCursorEntry(project, "S")) {
                 ArrangerServices().ShowCursorPosition(project, start->start);
+                Video().RenderVideoFrame(project, start->start);
+            }
             return true;
         }
         if (id == kExpertId) {

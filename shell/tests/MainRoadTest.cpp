@@ -31,6 +31,8 @@
 #include "shell/mainframe/ScreenMetrics.h"
 #include "shell/mainframe/SplashWnd.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "video/FrameRenderer.h"
+#include "video/GraphicBuffers.h"
 #include "video/monitor/VideoMonitor.h"
 
 #include <QApplication>
@@ -43,6 +45,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -162,6 +165,42 @@ int32_t MusicStart(vistrel::ProjektInfo* project)
     return -1;
 }
 
+// The time of the last frame the play display rendered.
+int32_t LastPlayedTime(vistrel::ProjektInfo* project)
+{
+    const int32_t frame = vistrel::ThePlaybackState().lastFrameIndex;
+    return int32_t(std::ceil(double(frame) * project->rate / vistrel::Video().ProgramFrameRate()));
+}
+
+// The monitor, as it paints now, shows the frame the renderer composes for
+// the slideshow at `time`: its video area and the renderer's frame differ by
+// little (mean difference of the colour channels, 0 to 255).
+void ExpectMonitorShowsFrameAt(vistrel::ProjektInfo* project, int32_t time, const std::string& how)
+{
+    SCOPED_TRACE(how + ": the monitor at " + std::to_string(time));
+    vistrel::CGraphics* monitor = vistrel::VideoMonitor();
+    ASSERT_NE(monitor, nullptr);
+    QCoreApplication::processEvents();
+    const QImage shown = monitor->grab().toImage();
+    const win::RECT area = monitor->VideoArea();
+    const QPoint origin = QPoint(area.left, area.top)
+        + QPoint(monitor->NonClientMargins().left(), monitor->NonClientMargins().top());
+    vistrel::CGraphicBuffers renderer;
+    renderer.Resize(area.right - area.left, area.bottom - area.top);
+    const QImage expected = vistrel::FrameToQImage(vistrel::ComposeFrame(
+        project, time, nullptr, { 0, 0, area.right - area.left, area.bottom - area.top }, renderer.Buffers(), nullptr));
+    ASSERT_FALSE(expected.isNull());
+    ASSERT_TRUE(shown.rect().contains(QRect(origin, expected.size())));
+    double sum = 0.0;
+    for (int y = 0; y < expected.height(); ++y)
+        for (int x = 0; x < expected.width(); ++x) {
+            const QColor a = shown.pixelColor(origin + QPoint(x, y));
+            const QColor b = expected.pixelColor(x, y);
+            sum += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+        }
+    EXPECT_LT(sum / (3.0 * expected.width() * expected.height()), 4.0);
+}
+
 // Plays one second of the music, started by `start` as a user starts it, on
 // the file device that writes `played`: the device wrote the offline mix of
 // the same range first. Played once, silence follows and playback ends by
@@ -201,6 +240,8 @@ void ExpectPlaysTheOfflineMix(vistrel::ProjektInfo* project, const std::string& 
     while (vistrel::ThePlaybackState().playing && !bound.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
     EXPECT_EQ(vistrel::ThePlaybackState().playing, 0);
+    // The monitor shows the frame where the playback left the cursor.
+    ExpectMonitorShowsFrameAt(project, stop ? project->markedRange.start : LastPlayedTime(project), how);
     vistrel::StopPlayback();
     vistrel::CloseAllPlaybackUnits();
     project->playbackWord &= ~vistrel::kPlayFlagOnce;
@@ -241,10 +282,14 @@ void PressKey(QWidget* window, Qt::Key key)
     QTest::keyClick(window, key);
 }
 
-// Plays the slideshow as it is shown, in the storyboard, the three ways a
-// user starts it: Space in the monitor, Space in the storyboard with the
-// keyboard there, and the transport's play button (looped, until its stop
-// button).
+// Plays the slideshow as it is shown, in the storyboard, the ways a user
+// starts and stops it: Space in the monitor and Space in the storyboard with
+// the keyboard there (each once, to the range's end), Space in the
+// storyboard again (looped, until Space), and the transport's play button
+// (looped, until its stop button). Before each stop the user drags the
+// transport's slider onto the second photo: the start marker, the cursor,
+// moves there while the first photo plays, and the stop shows the cursor's
+// frame.
 void ExpectStoryboardPlays(vistrel::CMainFrame& frame, vistrel::ProjektInfo* project, const std::string& played)
 {
     EXPECT_GE(project->arrangerMode, 2) << "the slideshow shows its storyboard";
@@ -252,6 +297,18 @@ void ExpectStoryboardPlays(vistrel::CMainFrame& frame, vistrel::ProjektInfo* pro
     ASSERT_NE(view, nullptr);
     vistrel::CGraphics* monitor = vistrel::VideoMonitor();
     ASSERT_NE(monitor, nullptr);
+    shell::CTransport* transport = shell::TransportWindow();
+    ASSERT_NE(transport, nullptr) << "start-up shows the transport";
+    ASSERT_TRUE(transport->isVisible());
+    // The slider dragged to `value` (0 to 1000 over the arrangement) and let
+    // go there.
+    const auto drag = [transport](int value) {
+        transport->sendMessage(vistrel::UM_FADER_HCHANGED, shell::kTransportSliderId, value);
+        transport->sendMessage(vistrel::UM_FADER_DRAGEND, shell::kTransportSliderId, value);
+    };
+    // Three quarters of the arrangement lie inside the second photo.
+    constexpr int kOnSecondPhoto = 750;
+
     ExpectPlaysTheOfflineMix(
         project, played, [monitor] { PressKey(monitor, Qt::Key_Space); }, "Space in the monitor");
 
@@ -263,10 +320,14 @@ void ExpectStoryboardPlays(vistrel::CMainFrame& frame, vistrel::ProjektInfo* pro
     EXPECT_EQ(QApplication::focusWidget(), view) << "the storyboard has the keyboard";
     ExpectPlaysTheOfflineMix(
         project, played, [] { PressKey(QApplication::focusWidget(), Qt::Key_Space); }, "Space in the storyboard");
+    ExpectPlaysTheOfflineMix(
+        project, played, [] { PressKey(QApplication::focusWidget(), Qt::Key_Space); },
+        "Space in the storyboard, looped",
+        [&] {
+            drag(kOnSecondPhoto);
+            PressKey(QApplication::focusWidget(), Qt::Key_Space);
+        });
 
-    shell::CTransport* transport = shell::TransportWindow();
-    ASSERT_NE(transport, nullptr) << "start-up shows the transport";
-    ASSERT_TRUE(transport->isVisible());
     // The transport's slider at its start puts the start marker where the
     // music begins: the looped range runs from there.
     ASSERT_EQ(MusicStart(project), 0);
@@ -277,11 +338,18 @@ void ExpectStoryboardPlays(vistrel::CMainFrame& frame, vistrel::ProjektInfo* pro
     ExpectPlaysTheOfflineMix(
         project, played,
         [&] {
-            transport->sendMessage(vistrel::UM_FADER_HCHANGED, shell::kTransportSliderId, 0);
-            transport->sendMessage(vistrel::UM_FADER_DRAGEND, shell::kTransportSliderId, 0);
+            drag(0);
+            ASSERT_EQ(MusicStart(project), project->markedRange.start);
             QTest::mouseClick(&play, Qt::LeftButton, {}, play.rect().center());
         },
-        "the transport's play", [&] { QTest::mouseClick(&stop, Qt::LeftButton, {}, stop.rect().center()); });
+        "the transport's play",
+        [&] {
+            drag(kOnSecondPhoto);
+            QTest::mouseClick(&stop, Qt::LeftButton, {}, stop.rect().center());
+        });
+    // Back to the start, where the slideshow is saved.
+    drag(0);
+    EXPECT_EQ(project->markedRange.start, 0);
 }
 
 // How far the picture shown in `area` of `screen` lies from the picture

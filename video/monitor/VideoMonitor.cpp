@@ -252,8 +252,10 @@ void CGraphics::PaintBackground(gdi::DeviceContext& dc)
     } else {
         dc.FillSolidRect(nc.left(), nc.top(), client.right, client.bottom, kCaptionColour);
     }
-    bool const rendererPaints = Audio().IsPlaying();
-    if (m_mediaPlaying || rendererPaints)
+    // The renderer's frames, during playback too, reach the window through
+    // this paint (PresentFrame asks for it): the frame buffer holds the
+    // frame last rendered, and it stays shown once playback ends.
+    if (m_mediaPlaying)
         return;
     QImage frame;
     {
