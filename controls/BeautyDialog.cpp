@@ -1,13 +1,8 @@
 #include "controls/BeautyDialog.h"
 
 #include "controls/DialogFrameSkin.h"
+#include "controls/DialogSkin.h"
 #include "platform/ui/SystemMetrics.h"
-
-#include <QLineEdit>
-#include <QListWidget>
-#include <QPalette>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 
 namespace vistrel {
 
@@ -84,10 +79,15 @@ ui::LRESULT CBeautyDialog::OnCaptionRequest(ui::WPARAM active, ui::LPARAM reques
     gdi::DeviceContext& dc = *request->dc;
     const int w = request->width, h = request->height, f = FrameWidth();
     const DialogFrameSkin* skin = GetDialogFrameSkin();
-    if (skin && skin->title) {
+    const bool pictured = skin && skin->title;
+    if (pictured) {
         const SkinPicture& title = *skin->title;
         dc.SetStretchBltMode(gdi::HALFTONE);
         title.StretchDraw(dc, 0, 0, w, h, f, 0, title.GetWidth() - 2 * f, title.GetHeight() - f);
+    } else {
+        // No frame pictures lent (a skin without them): a plain caption in
+        // the skin's colours rather than an empty one.
+        dc.FillSolidRect(0, 0, w, h, kDialogCaptionColor);
     }
     if (HasCloseButton() && skin && skin->close)
         skin->close->StretchDraw(dc, w - skin->close->GetWidth(), 0, skin->close->GetWidth(), skin->close->GetHeight(),
@@ -105,7 +105,8 @@ ui::LRESULT CBeautyDialog::OnCaptionRequest(ui::WPARAM active, ui::LPARAM reques
         m_titleFont = gdi::MakeFont(title);
     }
     dc.SelectFont(*m_titleFont);
-    dc.SetTextColor(0x000000);
+    // Dark on the title picture, light on the plain caption.
+    dc.SetTextColor(pictured ? 0x000000 : kDialogTextColor);
     dc.SetBkMode(gdi::TRANSPARENT);
     dc.DrawText(windowTitle().toStdString(), win::RECT { 5, 0, w - 25, h },
                 gdi::DT_LEFT | gdi::DT_VCENTER | gdi::DT_SINGLELINE | gdi::DT_END_ELLIPSIS | gdi::DT_NOPREFIX);
@@ -115,8 +116,10 @@ ui::LRESULT CBeautyDialog::OnCaptionRequest(ui::WPARAM active, ui::LPARAM reques
 void CBeautyDialog::OnNcPaint()
 {
     const DialogFrameSkin* skin = GetDialogFrameSkin();
-    if (!skin || !skin->title || !skin->left || !skin->right || !skin->bottom)
+    if (!skin || !skin->title || !skin->left || !skin->right || !skin->bottom) {
+        PaintPlainFrame();
         return;
+    }
     auto dc = GetDC();
     dc->SetStretchBltMode(gdi::HALFTONE);
     const int f = FrameWidth(), c = CaptionHeight(), W = width(), H = height();
@@ -132,6 +135,38 @@ void CBeautyDialog::OnNcPaint()
                              skin->left->GetHeight());
     skin->bottom->StretchDraw(*dc, f - 1, H - f, W - 2 * f + 2, f, 0, 0, skin->bottom->GetWidth(),
                               skin->bottom->GetHeight());
+}
+
+void CBeautyDialog::PaintPlainFrame()
+{
+    auto dc = GetDC();
+    const QMargins frame = NonClientMargins();
+    const int W = width(), H = height();
+    dc->FillSolidRect(0, 0, W, frame.top(), kDialogCaptionColor);
+    dc->FillSolidRect(0, 0, frame.left(), H, kDialogCaptionColor);
+    dc->FillSolidRect(W - frame.right(), 0, frame.right(), H, kDialogCaptionColor);
+    dc->FillSolidRect(0, H - frame.bottom(), W, frame.bottom(), kDialogCaptionColor);
+    Draw3DFrame(dc.get(), 0, 0, W - 1, H - 1, kDialogLineColor, kDialogLineColor, false);
+}
+
+void CBeautyDialog::PlaceControlsInClient()
+{
+    const QPoint origin = ClientToWindow(QPoint(0, 0));
+    QRect controls;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isWindow())
+            continue;
+        controls |= child->geometry();
+        child->move(child->pos() + origin);
+    }
+    if (controls.isEmpty())
+        return;
+    // The client keeps the margin the controls leave at its top left on its
+    // right and bottom too.
+    const QMargins frame = NonClientMargins();
+    const QSize needed(controls.right() + 1 + controls.left() + frame.left() + frame.right(),
+                       controls.bottom() + 1 + controls.top() + frame.top() + frame.bottom());
+    resize(size().expandedTo(needed));
 }
 
 bool CBeautyDialog::InCloseButton(QPoint screen, const SkinPicture* face) const
@@ -205,18 +240,11 @@ CMyBeautyDialog::CMyBeautyDialog(int templateId, QWidget* parent)
     , m_savedBack(DialogBackColor())
     , m_savedDark(ViewBackgroundColor())
 {
-    DialogBackColor() = 0xA19894;
-    ViewBackgroundColor() = 0x585351;
-    // Edit fields and lists: white text on the view colour; everything else
-    // black text on the dialog colour.
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, gdi::ToQColor(DialogBackColor()));
-    palette.setColor(QPalette::WindowText, Qt::black);
-    palette.setColor(QPalette::ButtonText, Qt::black);
-    palette.setColor(QPalette::Button, gdi::ToQColor(DialogBackColor()));
-    palette.setColor(QPalette::Base, gdi::ToQColor(ViewBackgroundColor()));
-    palette.setColor(QPalette::Text, Qt::white);
-    setPalette(palette);
+    // The skin's panel colour for the client, its window colour for edit
+    // fields, lists and views; light text on both.
+    DialogBackColor() = kDialogPanelColor;
+    ViewBackgroundColor() = kDialogViewColor;
+    ApplyDialogSkin(*this);
 }
 
 CMyBeautyDialog::~CMyBeautyDialog()

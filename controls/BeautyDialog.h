@@ -1,8 +1,11 @@
 #pragma once
 // The skinned dialog base: a frameless dialog whose borders and caption are
 // painted from the dialog frame pictures (DialogFrameSkin.h), with the window
-// title in Arial and a close button of its own. `CMyBeautyDialog` adds the
-// dark dialog colours for the client area and for edit and list controls.
+// title in Arial and a close button of its own (a plain frame and caption in
+// the skin's colours when no frame pictures are lent). `CMyBeautyDialog`
+// adds the dialog look of the skin (DialogSkin.h): the dark panel colour for
+// the client area, the window colour for edit and list controls, light text,
+// the accent and check boxes and radio buttons that show on the panel.
 // `Draw3DFrame` is the small two-colour frame many panels draw.
 //
 // F below is the frame width, C the caption height (platform/ui/SystemMetrics.h).
@@ -39,6 +42,11 @@ public:
     ui::LRESULT WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
 
 protected:
+    /// For dialogs that place their controls in client coordinates: moves
+    /// them below the caption and inside the border, and grows the window
+    /// to hold them with the margin they keep at the top left.
+    void PlaceControlsInClient();
+
     ui::LRESULT OnCaptionRequest(ui::WPARAM active, ui::LPARAM request);
     void OnNcPaint();
     bool OnNcLButtonDown(int hitTest, QPoint screen);
@@ -46,6 +54,8 @@ protected:
     void OnLButtonUp();
 
 private:
+    /// The frame and caption ground when no frame pictures are lent.
+    void PaintPlainFrame();
     bool InCloseButton(QPoint screen, const SkinPicture* face) const;
     void DrawCloseFace(const SkinPicture* face);
 

@@ -1,12 +1,16 @@
 #include "controls/BeautyDialog.h"
 
 #include "controls/DialogFrameSkin.h"
+#include "controls/DialogSkin.h"
+#include "controls/dialogs/DialogLook.h"
 #include "controls/SkinFiles.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/ui/SystemMetrics.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -95,8 +99,8 @@ TEST_F(SkinnedDialog, ShowsCaptionAndCloseWhereTheyBelongAndCloseNeedsARelease)
         for (int y = f; y < f + 24; ++y)
             dark += qGray(shot.pixel(x, y)) < 60;
     EXPECT_GT(dark, 20) << "the title is drawn";
-    // The client area has the dialog colour.
-    EXPECT_EQ(shot.pixelColor(f + 4, dialog.height() - f - 4), gdi::ToQColor(0xA19894));
+    // The client area has the skin's panel colour.
+    EXPECT_EQ(shot.pixelColor(f + 4, dialog.height() - f - 4), gdi::ToQColor(kDialogPanelColor));
 
     // Press on close, move off, release: the dialog stays.
     const QPoint onClose = closeAt + QPoint(12, 10);
@@ -137,15 +141,92 @@ TEST_F(SkinnedDialog, ColouredDialogsSetAndRestoreTheInterfaceColours)
     ASSERT_EQ(DialogBackColor(), 0xC0C0C0u);
     {
         CMyBeautyDialog outer(200, nullptr);
-        EXPECT_EQ(DialogBackColor(), 0xA19894u);
-        EXPECT_EQ(ViewBackgroundColor(), 0x585351u);
+        EXPECT_EQ(DialogBackColor(), kDialogPanelColor);
+        EXPECT_EQ(ViewBackgroundColor(), kDialogViewColor);
         {
             CMyBeautyDialog inner(201, nullptr);
         }
-        EXPECT_EQ(DialogBackColor(), 0xA19894u);
+        EXPECT_EQ(DialogBackColor(), kDialogPanelColor);
     }
     EXPECT_EQ(DialogBackColor(), 0xC0C0C0u);
     EXPECT_EQ(ViewBackgroundColor(), 0xC0C0C0u);
+}
+
+// Pixels of `shot` inside `area` at least `contrast` grey levels brighter
+// than the panel.
+int StandOut(const QImage& shot, QRect area, int contrast)
+{
+    const int panel = qGray(gdi::ToQColor(kDialogPanelColor).rgb());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += qGray(shot.pixel(x, y)) - panel >= contrast;
+    return count;
+}
+
+// A skinned dialog with controls placed in client coordinates.
+class PlacedDialog : public CMyBeautyDialog {
+public:
+    PlacedDialog()
+        : CMyBeautyDialog(200, nullptr)
+    {
+        resize(200, 100);
+        new QCheckBox("Loop", this); // made before the controls are placed
+        findChild<QCheckBox*>()->setGeometry(8, 8, 120, 20);
+        auto* radio = new QRadioButton("Once", this);
+        radio->setGeometry(8, 36, 120, 20);
+        auto* ticked = new QCheckBox("Smooth", this);
+        ticked->setGeometry(8, 64, 120, 20);
+        ticked->setChecked(true);
+        PlaceControlsInClient();
+    }
+};
+
+TEST(DialogSkin, UntickedBoxesShowOnThePanelOfEveryDialogAndTickedOnesInTheAccent)
+{
+    const int f = ui::GetSystemMetrics(ui::SM_CXDLGFRAME);
+    const int c = ui::GetSystemMetrics(ui::SM_CYCAPTION);
+    PlacedDialog skinned;
+    QDialog plain;
+    plain.resize(200, 100);
+    ApplyPlainDialogLook(plain);
+    for (QDialog* dialog : { static_cast<QDialog*>(&skinned), &plain }) {
+        // A control made after the look was given gets it too.
+        auto* late = new QRadioButton("Later", dialog);
+        late->move(140, 40);
+        dialog->show();
+        QCoreApplication::processEvents();
+        QImage shot = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
+            QRect indicator(button->mapTo(dialog, QPoint(0, 0)), QSize(button->height(), button->height()));
+            SCOPED_TRACE(button->text().toStdString());
+            EXPECT_GT(StandOut(shot, indicator, 80), 8) << "the box shows on the panel";
+            int accent = 0;
+            for (int y = indicator.top(); y <= indicator.bottom(); ++y)
+                for (int x = indicator.left(); x <= indicator.right(); ++x)
+                    accent += shot.pixelColor(x, y) == QColor(0x4A, 0x9E, 0xFF);
+            EXPECT_EQ(accent > 4, button->isChecked());
+        }
+    }
+    // The controls sit below the caption, inside the border.
+    EXPECT_EQ(skinned.findChild<QCheckBox*>()->pos(), QPoint(f + 8, f + c + 8));
+    EXPECT_GE(skinned.height(), f + c + 84 + 8 + f);
+}
+
+TEST(DialogSkin, WithoutFramePicturesTheCaptionIsPlainWithALightTitle)
+{
+    ASSERT_EQ(GetDialogFrameSkin(), nullptr);
+    const int f = ui::GetSystemMetrics(ui::SM_CXDLGFRAME);
+    const int c = ui::GetSystemMetrics(ui::SM_CYCAPTION);
+    CMyBeautyDialog dialog(200, nullptr);
+    dialog.setWindowTitle("Title editor");
+    dialog.resize(240, 120);
+    dialog.show();
+    QCoreApplication::processEvents();
+    QImage shot = dialog.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shot.pixelColor(dialog.width() - 30, f + 2), gdi::ToQColor(kDialogCaptionColor));
+    EXPECT_EQ(shot.pixelColor(0, dialog.height() / 2), gdi::ToQColor(kDialogLineColor));
+    EXPECT_GT(StandOut(shot, QRect(f + 5, f, 100, c), 120), 20) << "the title is drawn light";
 }
 
 // A window that counts the caption pictures it is asked for.

@@ -237,6 +237,7 @@ void CVideoTitle::Layout()
     cancel->setObjectName("2");
     cancel->setGeometry(260, 483, 85, 22);
     QObject::connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    PlaceControlsInClient();
 }
 
 win::COLORREF CVideoTitle::KeyBackground() const
