@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <string>
 
 namespace {
 
@@ -471,8 +472,9 @@ QImage DrawStoryboardRow(bool odd)
 }
 
 // The transition between two slides: a small raised tile with an arrow,
-// centred on the gap; the rest lets the storyboard row show.
-QImage DrawTransition(bool small)
+// centred on the gap; the rest lets the storyboard row show. With a picture
+// the tile shows it inside its outline instead of the arrow.
+QImage DrawTransition(bool small, const QImage& picture = {})
 {
     QImage drawn = Transparent(small ? 20 : 28, small ? 100 : 128);
     QPainter p(&drawn);
@@ -481,9 +483,68 @@ QImage DrawTransition(bool small)
     p.setPen(colors::Line);
     p.setBrush(colors::Raised);
     p.drawRoundedRect(cell.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    DrawGlyph(p, cell, Glyph::Right, colors::Muted, 10);
+    if (picture.isNull())
+        DrawGlyph(p, cell, Glyph::Right, colors::Muted, 10);
     p.end();
-    return KeyedFrom(drawn);
+    QImage tile = KeyedFrom(drawn);
+    if (!picture.isNull()) {
+        // Square corners inside the outline: no pixel mixes with the key.
+        QPainter q(&tile);
+        q.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        q.drawImage(cell.toRect().adjusted(1, 1, -1, -1), picture);
+    }
+    return tile;
+}
+
+// The two pictures a transition's icon shows it between (the plug-ins mix
+// them for their icons), and the black one: calm fields in two clearly
+// different tones with one simple shape each, so that a mix, a wipe or a
+// fade between them reads at icon size.
+constexpr int kDummyWidth = 160, kDummyHeight = 120;
+const QColor kDummyAmber("#E3B341");
+
+QImage DrawDummy(bool second)
+{
+    QImage image = Canvas(kDummyWidth, kDummyHeight, second ? kDummyAmber : colors::Accent);
+    QPainter p(&image);
+    Prepare(p);
+    p.setPen(Qt::NoPen);
+    if (second) {
+        // A low hill across the bottom.
+        p.setBrush(kDummyAmber.darker(140));
+        QPainterPath hill;
+        hill.moveTo(0, kDummyHeight);
+        hill.lineTo(0, 84);
+        hill.quadTo(80, 40, kDummyWidth, 84);
+        hill.lineTo(kDummyWidth, kDummyHeight);
+        hill.closeSubpath();
+        p.drawPath(hill);
+    } else {
+        // A pale sun, upper left.
+        p.setBrush(colors::Wave.lighter(115));
+        p.drawEllipse(QPointF(56, 48), 28, 28);
+    }
+    p.end();
+    return image;
+}
+
+// What a built-in transition shows halfway: the mix of the two pictures,
+// black (through black), or one picture half faded from or to black.
+QImage HalfwayPicture(const char* name, const QImage& a, const QImage& b)
+{
+    QImage image = Canvas(kDummyWidth, kDummyHeight, Qt::black);
+    QPainter p(&image);
+    const std::string kind = name;
+    if (kind == "crossfade") {
+        p.drawImage(0, 0, a);
+        p.setOpacity(0.5);
+        p.drawImage(0, 0, b);
+    } else if (kind == "fadein" || kind == "fadeout") {
+        p.setOpacity(0.5);
+        p.drawImage(0, 0, kind == "fadein" ? b : a);
+    }
+    p.end();
+    return image;
 }
 
 // The ruler band behind a slideshow's time scale: a recessed dark face
@@ -678,6 +739,14 @@ int main(int argc, char** argv)
         Save(folder / ("sb_slide_dragdrop" + suffix + ".bmp"), DrawSlide(small, 2));
         Save(folder / ("sb_transition_default" + suffix + ".bmp"), DrawTransition(small));
     }
+    const QImage dummyA = DrawDummy(false), dummyB = DrawDummy(true);
+    Save(root / "Dummy_A.bmp", dummyA);
+    Save(root / "Dummy_B.bmp", dummyB);
+    Save(root / "Black.bmp", Canvas(kDummyWidth, kDummyHeight, Qt::black));
+    for (const char* name : { "crossfade", "thrublack", "fadein", "fadeout" })
+        for (bool small : { false, true })
+            Save(folder / ("sb_transition_" + std::string(name) + (small ? "800" : "") + ".bmp"),
+                DrawTransition(small, HalfwayPicture(name, dummyA, dummyB)));
     DrawFaders(folder);
     DrawButtons(folder);
     Save(folder / "fx_icon.bmp", DrawEffectIcon(false, false));

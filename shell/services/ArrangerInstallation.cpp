@@ -26,6 +26,10 @@
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/arranger/Redraw.h"
 #include "shell/arranger/Rulers.h"
+#include "shell/arranger/StoryboardSkin.h"
+#include "shell/arranger/TrackViewPainting.h"
+#include "video/transitions/TransitionIcons.h"
+#include "controls/SkinPicture.h"
 #include "shell/arranger/ViewRegions.h"
 
 #include <QDropEvent>
@@ -252,6 +256,7 @@ bool InstallArranger(CMainFrame* frame)
         RegisterArrangerDrawSkin(nullptr);
         RegisterRulerSkin(nullptr);
         InstallMixCrossfades(false);
+        RegisterTransitionPictureFinder(nullptr);
         s_installed.reset();
         return true;
     }
@@ -269,6 +274,16 @@ bool InstallArranger(CMainFrame* frame)
     RegisterProjektWindows(&parts.windows);
     shell::RegisterArrangerViewServices(&parts.services);
     InstallMixCrossfades(true);
+    // Each transition icon shows its transition's own picture; a plug-in's
+    // is made again while an object's settings change.
+    const ArrangerDrawSkin* drawSkin = &parts.drawSkin;
+    RegisterTransitionPictureFinder([drawSkin](ProjektInfo*, PlayListEntry* object, bool first) {
+        auto named = [drawSkin](const std::string& name) {
+            SkinPicture* picture = GetTransitionPicture(name.c_str());
+            return picture ? picture->ToImage() : drawSkin->transition;
+        };
+        return TransitionIconPicture(object, first, drawSkin->transition, named, ObjectChangeInProgress());
+    });
     const shell::ArrangerSkin* skin = &parts.viewSkin;
     FileDrop* drop = &parts.drop;
     SetArrangerViewFactory([skin, drop](CRudMDIChildWnd& child, CRud4Doc& document) -> QWidget* {
