@@ -207,10 +207,12 @@ void ToggleDspPreviewPlayback(ProjektInfo* project, int32_t selectAll)
 
 void NotifyPlayState(ProjektInfo* project, int32_t kind)
 {
-    // The transport window and the disc-authoring host register through the
-    // shell; what is told here is the meters' reset at a stop.
-    if (kind == kPlayStateStop)
+    if (kind == kPlayStateStart) {
+        Shell().CheckTransportPlay();
+    } else if (kind == kPlayStateStop) {
         ResetPlaybackMeters(project, false);
+        Shell().CheckTransportStop();
+    }
 }
 
 void DrainPlaybackQueues(ProjektInfo* mainWindowProject)

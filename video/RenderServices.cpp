@@ -13,6 +13,7 @@
 #include "engine/projects/RubberCurves.h"
 #include "engine/projects/RubberListEntry.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
 #include "imaging/PictureFitting.h"
 #include "imaging/PictureLoader.h"
@@ -190,7 +191,10 @@ int32_t RenderHost::CurveValue(PlayListEntry& object, int key, int32_t time)
 }
 
 void RenderHost::CalcTrackCrossfades(SampleInfo*) {}
-void RenderHost::UpdateTransportDisplay(ProjektInfo*, int32_t) {}
+void RenderHost::UpdateTransportDisplay(ProjektInfo* project, int32_t time)
+{
+    Shell().UpdateTransportDisplay(project, time);
+}
 
 int32_t RenderHost::SnapToFrameGrid(ProjektInfo* project, int32_t position)
 {

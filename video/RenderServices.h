@@ -109,7 +109,8 @@ public:
     /// Recomputes the track's automatic fades from its overlaps. Default:
     /// the fades stay as stored.
     virtual void CalcTrackCrossfades(SampleInfo* track);
-    /// Shows `time` in the transport display. Default: nothing.
+    /// Shows `time` in the transport display. Default: the shell's
+    /// transport window (ShellService::UpdateTransportDisplay).
     virtual void UpdateTransportDisplay(ProjektInfo* project, int32_t time);
     /// `position` snapped to the project's frame grid (nearest frame
     /// boundary at the program frame rate).

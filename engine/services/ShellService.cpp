@@ -61,6 +61,12 @@ void ShellService::FreeTrackDrawing(SampleInfo&) { }
 
 void ShellService::SendViewCommand(ProjektInfo*, int32_t) { }
 
+void ShellService::UpdateTransportDisplay(ProjektInfo*, int32_t) { }
+
+void ShellService::CheckTransportPlay() { }
+
+void ShellService::CheckTransportStop() { }
+
 ShellService& Shell() { return s_shell ? *s_shell : s_defaultShell; }
 
 void RegisterShellService(ShellService* service) { s_shell = service; }

@@ -89,6 +89,16 @@ public:
     /// its menu would. The default has no windows and so no view to send it
     /// to.
     virtual void SendViewCommand(ProjektInfo* project, int32_t command);
+
+    /// The transport window: shows `position` of `project` in its position
+    /// text (the project's time format) and on its slider; and sets its play
+    /// and stop buttons at a start (play pressed, stop released) and at a
+    /// stop (play released, stop pressed). The default has no transport
+    /// window, so nothing is shown. UpdateTransportDisplay may be called from
+    /// any thread that renders a frame.
+    virtual void UpdateTransportDisplay(ProjektInfo* project, int32_t position);
+    virtual void CheckTransportPlay();
+    virtual void CheckTransportStop();
 };
 
 /// The registered service, or the default.

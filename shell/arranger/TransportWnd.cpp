@@ -288,6 +288,22 @@ void SetTransportPositionText(const std::string& text)
         transport->PositionText().SetText(text);
 }
 
+void CheckTransportPlay()
+{
+    if (CTransport* transport = s_transport) {
+        transport->Button(kTransportPlayButton).Press();
+        transport->Button(kTransportStopButton).Release();
+    }
+}
+
+void CheckTransportStop()
+{
+    if (CTransport* transport = s_transport) {
+        transport->Button(kTransportPlayButton).Release();
+        transport->Button(kTransportStopButton).Press();
+    }
+}
+
 void SeekFromTransport(int value, bool dragEnd)
 {
     CTransport* transport = s_transport;

@@ -32,6 +32,11 @@ struct ProjektInfo;
 
 namespace shell {
 
+/// The transport buttons by their place: looped play (33313) and stop
+/// (33314).
+constexpr int kTransportPlayButton = 3;
+constexpr int kTransportStopButton = 4;
+
 /// Control ids of the transport window (fixed numbers).
 constexpr int kTransportCutButtonId = 33816;
 constexpr int kTransportLabelId = 1200;
@@ -159,6 +164,12 @@ void ShowTransportPosition(const vistrel::ProjektInfo* project, int32_t position
 
 /// Writes the formatted position into the position text.
 void SetTransportPositionText(const std::string& text);
+
+/// Play and stop as the transport shows them: at a start the play button
+/// looks pressed and the stop button released, at a stop the other way
+/// round. Nothing without the window.
+void CheckTransportPlay();
+void CheckTransportStop();
 
 /// The slider's seek: moves the active child project's start marker to
 /// `value` thousandths of its arrangement; `dragEnd` scrolls the view to it

@@ -40,7 +40,9 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -704,6 +706,26 @@ namespace {
                 view->TitleStatic().SetText(caption);
         }
         void FreeTrackDrawing(SampleInfo& track) override { FreeTrackDrawState(track); }
+        void UpdateTransportDisplay(ProjektInfo* project, int32_t position) override
+        {
+            if (QThread::currentThread() == qApp->thread()) {
+                ShowCursorPosition(project, position);
+                return;
+            }
+            // A frame rendered on another thread (the sound timer's) is shown
+            // once the window's thread runs again, if its project is still
+            // open then.
+            QMetaObject::invokeMethod(
+                qApp,
+                [project, position] {
+                    const std::vector<ProjektInfo*> open = OpenProjekts();
+                    if (std::find(open.begin(), open.end(), project) != open.end())
+                        ShowCursorPosition(project, position);
+                },
+                Qt::QueuedConnection);
+        }
+        void CheckTransportPlay() override { shell::CheckTransportPlay(); }
+        void CheckTransportStop() override { shell::CheckTransportStop(); }
         CMainFrame* frame = nullptr;
     };
     MainFrameStatusService s_statusService;

@@ -12,6 +12,7 @@
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
+#include "editing/ArrangementQueries.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/core/Lists.h"
 #include "engine/core/ProgramSettings.h"
@@ -47,11 +48,13 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
@@ -201,6 +204,43 @@ void ExpectMonitorShowsFrameAt(vistrel::ProjektInfo* project, int32_t time, cons
     EXPECT_LT(sum / (3.0 * expected.width() * expected.height()), 4.0);
 }
 
+// A position of the slideshow as the transport writes it: hours, minutes,
+// seconds and frames at the program's frame rate, two digits each.
+std::string TimeCode(vistrel::ProjektInfo* project, int32_t position)
+{
+    const int fps = int(std::lround(vistrel::Video().ProgramFrameRate()));
+    const int64_t seconds = position / project->rate;
+    const int64_t frames = int64_t(position % project->rate) * fps / project->rate;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d:%02d", int(seconds / 3600), int(seconds / 60 % 60),
+        int(seconds % 60), int(frames));
+    return text;
+}
+
+// The transport shows `position` of the slideshow: its text the time code,
+// its slider the thousandths of the arrangement.
+void ExpectTransportShows(vistrel::ProjektInfo* project, int32_t position, const std::string& how)
+{
+    SCOPED_TRACE(how + ": the transport at " + std::to_string(position));
+    shell::CTransport* transport = shell::TransportWindow();
+    ASSERT_NE(transport, nullptr);
+    const int32_t end = vistrel::GetArrangementEnd(project);
+    ASSERT_GT(end, 0);
+    EXPECT_EQ(transport->PositionText().Text().toStdString(), TimeCode(project, position));
+    EXPECT_EQ(transport->Slider().GetPos(), int(position * 1000.0 / end));
+}
+
+// The transport's play button looks pressed while something plays, its stop
+// button once it stopped.
+void ExpectTransportButtons(bool playing, const std::string& how)
+{
+    SCOPED_TRACE(how + (playing ? ": playing" : ": stopped"));
+    shell::CTransport* transport = shell::TransportWindow();
+    ASSERT_NE(transport, nullptr);
+    EXPECT_EQ(transport->Button(3).LooksPressed(), playing) << "the play button";
+    EXPECT_EQ(transport->Button(4).LooksPressed(), !playing) << "the stop button";
+}
+
 // Plays one second of the music, started by `start` as a user starts it, on
 // the file device that writes `played`: the device wrote the offline mix of
 // the same range first. Played once, silence follows and playback ends by
@@ -221,8 +261,18 @@ void ExpectPlaysTheOfflineMix(vistrel::ProjektInfo* project, const std::string& 
         project->playbackWord |= vistrel::kPlayFlagOnce;
     std::filesystem::remove(played);
 
+    // What the transport shows while it plays: the position moves on.
+    std::set<std::string> texts;
+    std::set<int> sliders;
+    const auto watch = [&texts, &sliders] {
+        if (shell::CTransport* transport = shell::TransportWindow()) {
+            texts.insert(transport->PositionText().Text().toStdString());
+            sliders.insert(transport->Slider().GetPos());
+        }
+    };
     start();
     EXPECT_EQ(vistrel::ThePlaybackState().playing, 1) << "nothing plays";
+    ExpectTransportButtons(true, how);
     // What is checked after the range when it plays on.
     const int32_t more = project->rate / 5;
     if (stop) {
@@ -231,15 +281,25 @@ void ExpectPlaysTheOfflineMix(vistrel::ProjektInfo* project, const std::string& 
         // lasts; the bound only stops a hung run).
         const QDeadlineTimer bound(60000);
         while (vistrel::ThePlaybackState().playing && vistrel::ThePlayClock().playedSamples < (to - from) + more
-            && !bound.hasExpired())
+            && !bound.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            watch();
+        }
         EXPECT_EQ(vistrel::ThePlaybackState().playing, 1) << "the playback ended by itself";
         stop();
     }
     const QDeadlineTimer bound(60000);
-    while (vistrel::ThePlaybackState().playing && !bound.hasExpired())
+    while (vistrel::ThePlaybackState().playing && !bound.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        watch();
+    }
     EXPECT_EQ(vistrel::ThePlaybackState().playing, 0);
+    EXPECT_GE(texts.size(), 2u) << "the position text stood still while playing";
+    EXPECT_GE(sliders.size(), 2u) << "the slider stood still while playing";
+    ExpectTransportButtons(false, how);
+    // A stop returns the transport to the start marker.
+    if (stop)
+        ExpectTransportShows(project, project->markedRange.start, how + ", stopped");
     // The monitor shows the frame where the playback left the cursor.
     ExpectMonitorShowsFrameAt(project, stop ? project->markedRange.start : LastPlayedTime(project), how);
     vistrel::StopPlayback();
@@ -347,9 +407,12 @@ void ExpectStoryboardPlays(vistrel::CMainFrame& frame, vistrel::ProjektInfo* pro
             drag(kOnSecondPhoto);
             QTest::mouseClick(&stop, Qt::LeftButton, {}, stop.rect().center());
         });
-    // Back to the start, where the slideshow is saved.
+    // Back to the start, where the slideshow is saved: the transport follows
+    // the start marker there.
     drag(0);
     EXPECT_EQ(project->markedRange.start, 0);
+    ExpectTransportShows(project, 0, "the slider dragged back to the start");
+    ExpectTransportButtons(false, "the slider dragged back to the start");
 }
 
 // How far the picture shown in `area` of `screen` lies from the picture

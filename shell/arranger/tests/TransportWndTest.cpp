@@ -164,6 +164,30 @@ namespace {
         EXPECT_EQ(transport->PositionText().Text(), "002:1:000") << "no project, nothing shown";
     }
 
+    // A start presses the play button (looped playback) and releases stop; a
+    // stop the other way round. Without the window nothing happens.
+    TEST_F(TransportWndTest, PlayAndStopShowOnTheButtons)
+    {
+        CheckTransportPlay();
+        CheckTransportStop();
+        CTransport* transport = ShowTransportWindow(host);
+        ASSERT_NE(transport, nullptr);
+        QV_UniButton& play = transport->Button(kTransportPlayButton);
+        QV_UniButton& stop = transport->Button(kTransportStopButton);
+        EXPECT_EQ(play.toolTip(), "Looped Playback (Spacebar)");
+        EXPECT_EQ(stop.toolTip(), "Stop (Spacebar)");
+        EXPECT_FALSE(play.LooksPressed());
+        EXPECT_FALSE(stop.LooksPressed());
+        CheckTransportPlay();
+        EXPECT_TRUE(play.LooksPressed());
+        EXPECT_FALSE(stop.LooksPressed());
+        CheckTransportStop();
+        EXPECT_FALSE(play.LooksPressed());
+        EXPECT_TRUE(stop.LooksPressed());
+        for (int i : { 0, 1, 2, 5 })
+            EXPECT_FALSE(transport->Button(i).LooksPressed()) << i;
+    }
+
     TEST_F(TransportWndTest, SliderSeeksTheStartMarkerOfTheActiveProject)
     {
         CTransport* transport = ShowTransportWindow(host);
