@@ -319,15 +319,19 @@ QImage DrawBackground(ButtonState state)
     QRectF transport = Rect("TRANSPORT_CONTROL", "TRANSPORT_CONTROL_BKG");
     p.fillRect(transport, colors::Panel);
     p.fillRect(QRectF(transport.left(), transport.bottom(), transport.width(), 1), colors::Line);
-    const Glyph transportGlyphs[6] = { Glyph::ToStart, Glyph::Forward, Glyph::Rewind, Glyph::Loop, Glyph::Stop,
-                                       Glyph::Play };
+    // 33310..33315: start marker to the beginning, forward, rewind, play
+    // (looped between the markers), stop, record audio. Play is the accent.
+    const Glyph transportGlyphs[6] = { Glyph::ToStart, Glyph::Forward, Glyph::Rewind, Glyph::Play, Glyph::Stop,
+                                       Glyph::Record };
+    constexpr int kPlayButton = 3;
     for (int i = 0; i < 6; ++i) {
         char key[32];
         std::snprintf(key, sizeof key, "TRANSP_BUTTON_%d", i);
         QRectF r = Inside(transport, Rect("TRANSPORT_CONTROL", key));
-        DrawButtonFace(p, r, state, i == 5);
+        DrawButtonFace(p, r, state, i == kPlayButton);
         if (state != ButtonState::Base)
-            DrawGlyph(p, r, transportGlyphs[i], i == 5 && state != ButtonState::Pressed ? colors::Accent : colors::Text, 20);
+            DrawGlyph(p, r, transportGlyphs[i],
+                      i == kPlayButton && state != ButtonState::Pressed ? colors::Accent : colors::Text, 20);
     }
     QRectF cut = Inside(transport, Rect("TRANSPORT_CONTROL", "CUT_BUTTON"));
     DrawButtonFace(p, cut, state);
