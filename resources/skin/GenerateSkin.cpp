@@ -590,6 +590,66 @@ QImage DrawOverviewPiece(bool thumb)
 // Fader tracks (a 4-pixel line in the separator colour on the panel) and
 // their thumbs (round-cornered, the accent one marking the default
 // position; the magenta corners are left out when drawn).
+// The file manager's frame: the top bar with the parent-folder button (its
+// normal, hover and pressed faces in three pictures of the whole bar) and
+// the recessed path display, the bottom and side edges, and the track and
+// thumb pictures of its scroll bars. The frame is 864 x 300 as drawn (its
+// size beside the monitor of a 1280 x 800 main window): the top (28), side
+// (260) and bottom (12) heights add up to it.
+void DrawFileManagerFrame(const std::filesystem::path& root)
+{
+    constexpr int kWidth = 864, kTop = 28, kSide = 260, kBottom = 12, kEdge = 8;
+    const QRectF button(8, 4, 24, 20);
+    const QRectF path(36, 4, 820, 20);
+    const struct { const char* name; ButtonState state; } tops[] = {
+        { "InputTop.bmp", ButtonState::Normal },
+        { "FilemanagerTopH.bmp", ButtonState::Hover },
+        { "FilemanagerTopD.bmp", ButtonState::Pressed },
+    };
+    for (const auto& top : tops) {
+        QImage image = Canvas(kWidth, kTop, colors::Panel);
+        {
+            QPainter p(&image);
+            Prepare(p);
+            p.fillRect(QRectF(0, kTop - 1, kWidth, 1), colors::Line);
+            DrawButtonFace(p, button, top.state);
+            DrawGlyph(p, button, Glyph::Folder, colors::Text, 14);
+            // An up arrow on the folder: the parent folder.
+            QPen pen(colors::Accent, 1.5);
+            p.setPen(pen);
+            QPointF const c = button.center() + QPointF(4, -2);
+            p.drawLine(c + QPointF(0, 4), c + QPointF(0, -3));
+            p.drawLine(c + QPointF(-2.5, -0.5), c + QPointF(0, -3));
+            p.drawLine(c + QPointF(2.5, -0.5), c + QPointF(0, -3));
+            p.setPen(colors::Line);
+            p.setBrush(colors::Pressed);
+            p.drawRoundedRect(path.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+        }
+        Save(root / top.name, image);
+    }
+    QImage bottom = Canvas(kWidth, kBottom, colors::Panel);
+    QPainter(&bottom).fillRect(QRectF(0, 0, kWidth, 1), colors::Line);
+    Save(root / "InputBottomU.bmp", bottom);
+    QImage bottomTrack = Canvas(kWidth, kBottom, colors::Panel);
+    QPainter(&bottomTrack).fillRect(QRectF(0, 4, kWidth, 4), colors::Line);
+    Save(root / "InputBottomH.bmp", bottomTrack);
+    QImage bottomThumb = Canvas(kWidth, kBottom, colors::Panel);
+    QPainter(&bottomThumb).fillRect(QRectF(0, 3, kWidth, 6), colors::Hover);
+    Save(root / "InputBottomD.bmp", bottomThumb);
+    for (const char* prefix : { "filemanagerleft", "InputRight" }) {
+        bool const left = prefix[0] == 'f';
+        QImage edge = Canvas(kEdge, kSide, colors::Panel);
+        QPainter(&edge).fillRect(QRectF(left ? kEdge - 1 : 0, 0, 1, kSide), colors::Line);
+        Save(root / (std::string(prefix) + (left ? "u.bmp" : "U.bmp")), edge);
+        QImage track = Canvas(kEdge, kSide, colors::Panel);
+        QPainter(&track).fillRect(QRectF(2, 0, 4, kSide), colors::Line);
+        Save(root / (std::string(left ? "FilemanagerLeft" : "InputRight") + "H.bmp"), track);
+        QImage thumb = Canvas(kEdge, kSide, colors::Panel);
+        QPainter(&thumb).fillRect(QRectF(1, 0, 6, kSide), colors::Hover);
+        Save(root / (std::string(left ? "filemanagerLeft" : "InputRight") + "D.bmp"), thumb);
+    }
+}
+
 void DrawFaders(const std::filesystem::path& folder)
 {
     QImage tracks = Canvas(160, 136, colors::Panel);
@@ -729,6 +789,7 @@ int main(int argc, char** argv)
     DrawDialogFrame(root);
     DrawSplash(root);
     DrawMainFramePictures(root);
+    DrawFileManagerFrame(root);
     Save(root / "object.bmp", DrawObjectPicture());
     const std::pair<const char*, ButtonState> backgrounds[] = { { "MainFrameBkg.bmp", ButtonState::Base },
                                                                 { "MainFrameBkgU.bmp", ButtonState::Normal },

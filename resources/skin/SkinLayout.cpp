@@ -117,13 +117,21 @@ std::vector<Entry> MakeEntries()
     storyboardExtras("ARRANGEMENT_OBJECT_800x600", true);
 
     // The file manager beside the monitor.
+    // Its frame: a top bar of 864 x 28 with the parent button and the path
+    // display, edges of 8 pixels at the sides and 12 at the bottom.
     add("INPUT_SECTION", "INPUT_SCROLLBAR_0", R(0, 0, 12, 200));
     add("INPUT_SECTION", "INPUT_SCROLLBAR_1", R(0, 0, 12, 200));
     add("INPUT_SECTION", "INPUT_SCROLLBAR_3", R(0, 0, 200, 12));
-    add("INPUT_SECTION", "FILEMANAGER_PATHDISPL", R(36, 4, 380, 24));
+    add("INPUT_SECTION", "FILEMANAGER_PATHDISPL", R(36, 4, 856, 24));
+    add("INPUT_SECTION", "FILEMANAGER_PATHDSP_CLR", R(232, 233, 235, 0));
+    add("INPUT_SECTION", "FILEMANAGER_PARENT", R(8, 4, 32, 24));
+    add("INPUT_SECTION", "LV_ICON_SPACING", R(40, 36, 0, 0));
+    add("INPUT_SECTION", "LV_COLOR_BKG", R(28, 29, 32, 0));
+    add("INPUT_SECTION", "LV_COLOR_TEXT", R(232, 233, 235, 0));
+    add("INPUT_SECTION", "LV_COLOR_TEXTSEL", R(255, 255, 255, 0));
     add("INPUT_SECTION", "DIR_BKG", R(0, 0, 200, 300));
     add("INPUT_SECTION", "LIST_BKG", R(0, 0, 400, 300));
-    add("INPUT_SECTION", "LV_ICON_SIZE", R(16, 16, 0, 0));
+    add("INPUT_SECTION", "LV_ICON_SIZE", R(48, 36, 0, 0));
     add("INPUT_SECTION", "LV_LICONOFFSET", R(4, 0, 0, 0));
     add("INPUT_SECTION", "LV_LTEXTOFFSET", R(24, 0, 0, 0));
     add("INPUT_SECTION", "LV_ITEM_HEIGHT", R(20, 0, 0, 0));

@@ -28,6 +28,7 @@
 #include "shell/mainframe/MainFrameTransport.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/DockedMonitorInstallation.h"
+#include "shell/services/FileManagerInstallation.h"
 #include "shell/services/DocumentWindowInstallation.h"
 #include "shell/documents/OpenFiles.h"
 #include "shell/services/PlaybackInstallation.h"
@@ -226,6 +227,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     InstallArranger(run.frame.get());
     InstallDockedMonitor(run.frame.get());
     InstallDocumentWindows(run.frame.get());
+    InstallFileManager(this, run.frame.get());
 
     CreateImportController();
     RegisterExportSettingsDialogs();
@@ -285,6 +287,7 @@ int CRud4App::ExitInstance(int loopCode)
     // A start that ended early may have left the splash up.
     CSplashWnd::HideSplash();
     SetDocumentFrameFactory(nullptr);
+    InstallFileManager(nullptr, nullptr);
     InstallDocumentWindows(nullptr);
     InstallArranger(nullptr);
     InstallDockedMonitor(nullptr);

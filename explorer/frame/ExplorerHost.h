@@ -1,0 +1,58 @@
+#pragma once
+// What the explorer's windows need of the program around them: the ini
+// file, the skin pictures named relative to the program folder, the main
+// window with its docked monitor and layout, the program's folders, and the
+// arrangement that files are put on. The program registers one host at
+// start-up; without one no explorer frame can be made.
+//
+// Thread: the user-interface thread.
+
+#include "explorer/FileTypes.h"
+#include "platform/win/WinTypes.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace vistrel {
+
+class SkinPicture;
+
+class ExplorerHost {
+public:
+    virtual ~ExplorerHost() = default;
+
+    virtual int GetIniInt(const char* section, const char* key, int defaultValue) = 0;
+    virtual std::string GetIniString(const char* section, const char* key, const char* defaultText) = 0;
+    virtual void WriteIniInt(const char* section, const char* key, int value) = 0;
+    virtual void WriteIniString(const char* section, const char* key, const char* text) = 0;
+
+    /// A picture named relative to the program folder ("bitmaps\X.bmp");
+    /// false (the missing file reported to the user) when it cannot be read.
+    virtual bool LoadSkinBitmap(const char* name, std::unique_ptr<SkinPicture>& picture) = 0;
+
+    /// The main window the frames are placed in; null before it exists.
+    virtual QWidget* MainWindow() = 0;
+    /// The area of the main window the frame layout divides, and the docked
+    /// monitor inside it, both in the main window's coordinates; the
+    /// monitor is empty when none is docked.
+    virtual win::RECT MainWindowArea() = 0;
+    virtual win::RECT DockedMonitorRect() = 0;
+    /// The main window's layout word (kStandardWindowLayout: standard).
+    virtual int WindowLayout() = 0;
+
+    /// The program's folders: section "Paths" of the ini file.
+    virtual SpecialFolders Folders() = 0;
+    virtual std::string ExportDirectory() = 0;
+    virtual std::string BorderDirectory() = 0;
+};
+
+/// The registered host (not owned; it must outlive its registration); null
+/// takes it back.
+void RegisterExplorerHost(ExplorerHost* host);
+/// Null while none is registered.
+ExplorerHost* GetExplorerHost();
+
+} // namespace vistrel

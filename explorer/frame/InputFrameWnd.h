@@ -1,0 +1,134 @@
+#pragma once
+// The skinned explorer frame and the registry of explorer frames. A frame
+// is a frameless window of its own with four edge bars painted from skin
+// pictures, its client area the pane host (ResourceDisplay.h). Only one
+// frame exists, the file manager, in registry slot 0; every query for the
+// slots 1 to 3 answers "none".
+//
+// In the standard layout the frame is placed inside the main window, right
+// of the docked video monitor and as high as it (FramePlacement.h).
+//
+// Thread: the user-interface thread.
+
+#include "controls/SkinPicture.h"
+#include "explorer/AppPath.h"
+#include "explorer/frame/FramePlacement.h"
+#include "platform/ui/MessageWindow.h"
+
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <string>
+
+namespace vistrel {
+
+class CResourceDisplay;
+class QV_UniButton;
+
+/// The skin pictures of a frame, four per edge.
+enum FrameSkinSlot : int {
+    TopBackground, TopHover, TopPressed, TopAlternative,
+    BottomBackground, BottomTrack, BottomThumb, BottomAlternative,
+    LeftBackground, LeftTrack, LeftThumb, LeftAlternative,
+    RightBackground, RightTrack, RightThumb, RightAlternative,
+};
+
+class CInputFrameWnd : public ui::MessageWindow<QWidget> {
+public:
+    explicit CInputFrameWnd(QWidget* parent = nullptr);
+    ~CInputFrameWnd() override;
+
+    /// Loads the skin, builds the pane host and the frame's controls; false
+    /// (nothing usable) when a picture is missing or the panes cannot be
+    /// built.
+    virtual bool OnCreateClient(int frameIndex);
+    /// Computes the placement and moves the frame there.
+    void PlaceBesideMainWindow();
+    /// The placement rectangle and scale from the main window's layout
+    /// now; false before the main window and the pictures exist.
+    bool ComputeFramePlacement();
+    const FramePlacement& Placement() const { return m_placement; }
+
+    CResourceDisplay* PaneHost() const { return m_paneHost; }
+    /// The folder the file list shows; false without a list pane.
+    bool GetCurrentFolder(xAppPath& out) const;
+    /// Shows `path` in the file list.
+    void ShowFolder(const std::string& path);
+    /// Puts the right pane's folder into the path display.
+    virtual void UpdatePathDisplay() { }
+    /// The rectangle of the pane host inside the frame.
+    QRect ClientRect() const;
+
+    bool OnCmdMsg(win::UINT id, int code) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    /// Loads the frame's pictures into the slots; false when one is missing.
+    virtual bool LoadFrameBitmaps() = 0;
+    /// Lays out the frame's own controls on the edge bars.
+    virtual void LayoutControls() { }
+
+    const SkinPicture* Picture(FrameSkinSlot slot) const { return m_pictures[size_t(slot)].get(); }
+    std::array<std::unique_ptr<SkinPicture>, 16> m_pictures;
+    bool m_allEdgeBitmaps = false;
+    CResourceDisplay* m_paneHost = nullptr;
+    FramePlacement m_placement;
+
+private:
+    int TopHeight() const;
+    int BottomHeight() const;
+    int LeftWidth() const;
+    int RightWidth() const;
+};
+
+/// The file manager: the explorer frame with a path display and a parent
+/// folder button on its top bar.
+class CFileManager final : public CInputFrameWnd {
+public:
+    explicit CFileManager(QWidget* parent = nullptr);
+    ~CFileManager() override;
+
+    bool OnCreateClient(int frameIndex) override;
+    void UpdatePathDisplay() override;
+    const std::string& PathDisplayText() const { return m_pathText; }
+    QV_UniButton* ParentButton() const { return m_parentButton; }
+
+protected:
+    bool LoadFrameBitmaps() override;
+    void LayoutControls() override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QV_UniButton* m_parentButton = nullptr;
+    win::RECT m_pathRect {};
+    win::RECT m_parentRect {};
+    QColor m_pathColour { 0xE8, 0xE9, 0xEB };
+    std::string m_pathText;
+};
+
+/// The command of the parent-folder button.
+constexpr win::UINT kParentFolderCommand = 1449;
+
+// The registry of explorer frames.
+
+/// The file manager for index 0 while it exists; null otherwise.
+CInputFrameWnd* GetInputFrame(int index);
+/// 0 to 3 for a frame in the registry, -1 for any other pointer or null.
+int GetInputFrameIndex(const CInputFrameWnd* frame);
+/// The frame of the current input index (always 0): the file manager.
+CInputFrameWnd* GetCurrentInputFrame();
+/// Makes the file manager (hidden) in slot 0 as a child of the host's main
+/// window; false (slot 0 empty) when it cannot be made.
+bool CreateFileManager();
+/// CreateFileManager, then places and shows it.
+bool ShowFileManager();
+/// Destroys the file manager (its panes write their state); slot 0 empties.
+void DestroyFileManager();
+void PlaceInputFrame(int index);
+void ShowInputFrame(int index, bool show);
+/// The current frame shows `path`; the index selects nothing.
+void ShowFolderInFileManager(int index, const std::string& path);
+
+} // namespace vistrel

@@ -1,0 +1,232 @@
+#include "explorer/list/AppListView.h"
+
+#include "controls/SkinFiles.h"
+#include "explorer/FileListLocation.h"
+#include "explorer/FolderListing.h"
+#include "explorer/ItemKinds.h"
+#include "explorer/frame/ExplorerHost.h"
+#include "explorer/frame/FramePlacement.h"
+#include "explorer/list/FileListModel.h"
+
+#include <QHeaderView>
+#include <QListView>
+#include <QStackedLayout>
+#include <QTreeView>
+
+namespace vistrel {
+
+const char* const kFolderViewKeys[10] = { "Default View", "View for AFX Directory", "View for IFX Directory",
+    "View for Synth Directory", "View for Takes Directory", "View for Slides Directory",
+    "View for Titles Directory", "View for Border Directory", "View for 3DAFX Directory",
+    "View for Visuals Directory" };
+
+const char* const kColumnWidthKeys[3] = { "Width of Column 1", "Width of Column 2", "Width of Column 3" };
+
+namespace {
+
+    bool SkinRect(const char* key, win::RECT& rect)
+    {
+        return GetSkinRect("INPUT_SECTION", key, rect, 1, 0) != 0;
+    }
+
+    QString Rgb(const win::RECT& r)
+    {
+        return QStringLiteral("rgb(%1,%2,%3)").arg(r.left).arg(r.top).arg(r.right);
+    }
+
+} // namespace
+
+CAppListView::CAppListView(const std::string& section, float scaleX, float scaleY, QWidget* parent)
+    : QWidget(parent)
+    , m_section(section)
+    , m_scaleX(scaleX)
+    , m_scaleY(scaleY)
+{
+    m_folderViews.fill(1);
+    ExplorerHost* host = GetExplorerHost();
+    win::RECT r;
+    if (SkinRect("LV_ICON_SIZE", r))
+        m_iconSize = QSize(r.left, r.top);
+    if (SkinRect("LV_ICON_SPACING", r))
+        m_iconSpacing = m_iconSize + QSize(r.left, r.top);
+
+    // Remembered views and the Details column widths.
+    static const int kDefaultWidths[3] = { 200, 60, 118 };
+    for (size_t i = 0; i < 10; ++i)
+        m_folderViews[i] = host ? host->GetIniInt(m_section.c_str(), kFolderViewKeys[i], 1) : 1;
+    for (size_t i = 0; i < 3; ++i) {
+        int const fallback = int(float(kDefaultWidths[i]) * m_scaleX);
+        m_columnWidths[i] = host ? host->GetIniInt(m_section.c_str(), kColumnWidthKeys[i], fallback) : fallback;
+    }
+    m_viewMode = m_folderViews[0];
+    if (m_viewMode < 0 || m_viewMode > 2)
+        m_viewMode = 1;
+
+    m_location = new FileListLocation(host ? host->Folders() : SpecialFolders {}, this);
+    m_model = new FileListModel(*m_location, m_iconSize, this);
+    m_model->SetViewMode(m_viewMode);
+
+    m_icons = new QListView(this);
+    m_icons->setModel(m_model);
+    m_icons->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_icons->setDragEnabled(true);
+    m_icons->setResizeMode(QListView::Adjust);
+    m_icons->setUniformItemSizes(true);
+    m_icons->setFrameShape(QFrame::NoFrame);
+    m_details = new QTreeView(this);
+    m_details->setModel(m_model);
+    m_details->setSelectionModel(m_icons->selectionModel());
+    m_details->setRootIsDecorated(false);
+    m_details->setItemsExpandable(false);
+    m_details->setUniformRowHeights(true);
+    m_details->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_details->setDragEnabled(true);
+    m_details->setFrameShape(QFrame::NoFrame);
+    m_details->header()->setStretchLastSection(false);
+    for (int c = 0; c < 3; ++c)
+        m_details->setColumnWidth(c, m_columnWidths[size_t(c)]);
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_icons);
+    m_stack->addWidget(m_details);
+    ApplyStyle();
+    SetViewMode(m_viewMode);
+
+    for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(m_icons), static_cast<QAbstractItemView*>(m_details) })
+        connect(view, &QAbstractItemView::activated, this, &CAppListView::OnActivated);
+    connect(m_location, &FileListLocation::Filled, this, [this] {
+        if (m_location->Rows().empty())
+            return;
+        ActiveView()->scrollToTop();
+    });
+}
+
+CAppListView::~CAppListView()
+{
+    if (m_viewMode == ViewDetails)
+        StoreColumnWidths();
+    if (ExplorerHost* host = GetExplorerHost()) {
+        for (size_t i = 0; i < 10; ++i)
+            if (m_folderViews[i] != 1)
+                host->WriteIniInt(m_section.c_str(), kFolderViewKeys[i], m_folderViews[i]);
+        for (size_t i = 0; i < 3; ++i)
+            if (m_columnWidths[i] != 0)
+                host->WriteIniInt(m_section.c_str(), kColumnWidthKeys[i], m_columnWidths[i]);
+    }
+}
+
+void CAppListView::ApplyStyle()
+{
+    win::RECT back { 28, 29, 32, 0 }, text { 232, 233, 235, 0 }, selected { 255, 255, 255, 0 };
+    SkinRect("LV_COLOR_BKG", back);
+    SkinRect("LV_COLOR_TEXT", text);
+    SkinRect("LV_COLOR_TEXTSEL", selected);
+    win::RECT fontHeight { 12, 0, 0, 0 };
+    SkinRect("LV_FONTHEIGHT", fontHeight);
+    int const pixels = std::max(9, int(float(fontHeight.left) * m_scaleY + 0.5f));
+    setStyleSheet(QStringLiteral(
+        "QListView, QTreeView { background: %1; color: %2; border: none; font-family: 'Liberation Sans';"
+        " font-size: %4px; outline: 0; }"
+        "QListView::item:selected, QTreeView::item:selected { background: #2F7FE0; color: %3; }"
+        "QListView::item:hover, QTreeView::item:hover { background: #3A3E44; }"
+        "QHeaderView::section { background: #25272B; color: #E8E9EB; border: none;"
+        " border-right: 1px solid #3B3F45; border-bottom: 1px solid #3B3F45; padding: 2px 6px;"
+        " font-family: 'Liberation Sans'; font-weight: bold; font-size: %4px; }"
+        "QScrollBar { background: #1C1D20; width: 10px; height: 10px; }"
+        "QScrollBar::handle { background: #3A3E44; border-radius: 4px; min-height: 20px; min-width: 20px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }")
+                      .arg(Rgb(back), Rgb(text), Rgb(selected))
+                      .arg(pixels));
+}
+
+void CAppListView::SetViewMode(int viewMode)
+{
+    if (viewMode < 0 || viewMode > 2)
+        return;
+    if (m_viewMode == ViewDetails && viewMode != ViewDetails)
+        StoreColumnWidths();
+    m_viewMode = viewMode;
+    m_folderViews[0] = viewMode;
+    m_model->SetViewMode(viewMode);
+    if (viewMode == ViewDetails) {
+        for (int c = 0; c < 3; ++c)
+            m_details->setColumnWidth(c, m_columnWidths[size_t(c)]);
+        m_stack->setCurrentWidget(m_details);
+        return;
+    }
+    if (viewMode == ViewLargeIcons) {
+        m_icons->setViewMode(QListView::IconMode);
+        m_icons->setFlow(QListView::LeftToRight);
+        m_icons->setWrapping(true);
+        m_icons->setIconSize(m_iconSize);
+        m_icons->setGridSize(m_iconSpacing);
+        m_icons->setWordWrap(true);
+        m_icons->setTextElideMode(Qt::ElideRight);
+    } else {
+        m_icons->setViewMode(QListView::ListMode);
+        m_icons->setFlow(QListView::TopToBottom);
+        m_icons->setWrapping(true);
+        m_icons->setIconSize(QSize(16, 16));
+        m_icons->setGridSize(QSize());
+    }
+    m_icons->setMovement(QListView::Static);
+    m_icons->setDragEnabled(true);
+    m_stack->setCurrentWidget(m_icons);
+}
+
+void CAppListView::StoreColumnWidths()
+{
+    for (int c = 0; c < 3; ++c) {
+        int const width = m_details->columnWidth(c);
+        if (width != 0)
+            m_columnWidths[size_t(c)] = width;
+    }
+}
+
+QAbstractItemView* CAppListView::ActiveView() const
+{
+    return m_viewMode == ViewDetails ? static_cast<QAbstractItemView*>(m_details) : m_icons;
+}
+
+void CAppListView::ListFolder(const xAppPath& location)
+{
+    xAppPath const before = m_location->CurrentFolder();
+    m_location->ListFolder(location);
+    if (!(m_location->CurrentFolder() == before))
+        emit LocationChanged();
+}
+
+void CAppListView::GoToParent()
+{
+    xAppPath const current = m_location->CurrentFolder();
+    if (current.IsEmpty())
+        return;
+    xAppPath parent = current.GetParent();
+    if (parent.Path().empty() || parent == current)
+        return;
+    ListFolder(parent);
+}
+
+const xAppPath& CAppListView::CurrentFolder() const { return m_location->CurrentFolder(); }
+
+std::vector<std::string> CAppListView::SelectedPaths() const
+{
+    std::vector<std::string> paths;
+    QModelIndexList rows = m_icons->selectionModel()->selectedRows(0);
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : rows)
+        if (const ListedItem* item = m_model->Item(index))
+            paths.push_back(item->GetPath());
+    return paths;
+}
+
+void CAppListView::OnActivated(const QModelIndex& index)
+{
+    const ListedItem* item = m_model->Item(index);
+    if (!item)
+        return;
+    if (IsFolderKind(item->Kind()) || item->Kind() == 1)
+        ListFolder(xAppPath(StripTrailingBackslash(item->GetPath()), CurrentFolder().Kind()));
+}
+
+} // namespace vistrel

@@ -1,0 +1,159 @@
+#include "explorer/list/FileListModel.h"
+
+#include "explorer/FileListLocation.h"
+#include "explorer/FileTypes.h"
+#include "explorer/ItemKinds.h"
+#include "explorer/ListImages.h"
+#include "explorer/ThumbnailCache.h"
+#include "explorer/list/ListIcons.h"
+#include "resources/StringTable.h"
+
+namespace vistrel {
+
+FileListModel::FileListModel(FileListLocation& location, QSize cell, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_location(location)
+    , m_thumbnails(new ThumbnailCache(this))
+    , m_cell(cell)
+{
+    connect(&m_location, &FileListLocation::Filled, this, &FileListModel::OnFilled);
+    connect(m_thumbnails, &ThumbnailCache::ThumbnailReady, this, &FileListModel::OnThumbnail);
+}
+
+FileListModel::~FileListModel() = default;
+
+const ListedItem* FileListModel::Item(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() < 0 || size_t(index.row()) >= m_location.Rows().size())
+        return nullptr;
+    return m_location.Rows()[size_t(index.row())].get();
+}
+
+QModelIndex FileListModel::IndexOfPath(const std::string& path) const
+{
+    const ListRows& rows = m_location.Rows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i]->GetPath() == path)
+            return index(int(i), 0);
+    return {};
+}
+
+void FileListModel::SetViewMode(int viewMode)
+{
+    if (viewMode == m_viewMode)
+        return;
+    beginResetModel();
+    m_viewMode = viewMode;
+    endResetModel();
+    RequestThumbnails();
+}
+
+int FileListModel::PendingThumbnails() const { return m_thumbnails->PendingCount(); }
+
+void FileListModel::OnFilled()
+{
+    m_thumbnails->CancelPending();
+    beginResetModel();
+    m_thumbnailOf.clear();
+    endResetModel();
+    RequestThumbnails();
+}
+
+void FileListModel::RequestThumbnails()
+{
+    if (m_viewMode != ViewLargeIcons)
+        return;
+    for (const auto& row : m_location.Rows()) {
+        if (!IsFileKind(row->Kind()))
+            continue;
+        int const type = GetFileTypeCode(row->GetFileName());
+        if (!IsThumbnailListType(type))
+            continue;
+        std::string const path = row->GetPath();
+        if (std::optional<QImage> kept = m_thumbnails->Cached(path, type, m_cell)) {
+            if (!kept->isNull())
+                m_thumbnailOf[path] = QPixmap::fromImage(*kept);
+        } else {
+            m_thumbnails->Request(path, type, m_cell);
+        }
+    }
+}
+
+void FileListModel::OnThumbnail(const QString& path, const QImage& image)
+{
+    std::string const key = path.toStdString();
+    m_thumbnailOf[key] = QPixmap::fromImage(image);
+    QModelIndex const at = IndexOfPath(key);
+    if (at.isValid())
+        emit dataChanged(at, at, { Qt::DecorationRole });
+}
+
+int FileListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_location.Rows().size());
+}
+
+int FileListModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QIcon FileListModel::TypeIcon(const ListedItem& item, bool large) const
+{
+    int const type = IsFileKind(item.Kind()) ? GetFileTypeCode(item.GetFileName()) : -1;
+    ListIconGroup const group = ListIconGroupOf(item.Kind(), type);
+    auto key = std::make_pair(int(group), large);
+    auto found = m_typeIcons.find(key);
+    if (found == m_typeIcons.end())
+        found = m_typeIcons.emplace(key, QIcon(DrawListIcon(group, large ? m_cell : QSize(16, 16)))).first;
+    return found->second;
+}
+
+QVariant FileListModel::data(const QModelIndex& index, int role) const
+{
+    const ListedItem* item = Item(index);
+    if (!item)
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        if (role == Qt::ToolTipRole)
+            return QString::fromStdString(item->GetPath());
+        if (index.column() == 0 && !item->GetFindData())
+            return QString::fromStdString(item->Label());
+        return QString::fromStdString(GetCellText(*item, index.column(), m_viewMode));
+    case Qt::DecorationRole: {
+        if (index.column() != 0)
+            return {};
+        bool const large = m_viewMode == ViewLargeIcons;
+        if (large) {
+            auto found = m_thumbnailOf.find(item->GetPath());
+            if (found != m_thumbnailOf.end())
+                return QIcon(found->second);
+        }
+        return TypeIcon(*item, large);
+    }
+    case Qt::TextAlignmentRole:
+        if (index.column() == 2)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    case Qt::UserRole:
+        return QString::fromStdString(item->GetPath());
+    default:
+        return {};
+    }
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 2)
+        return {};
+    static const uint32_t kTitles[] = { 2263, 2264, 2265 };  // "Name", "Type", "Size"
+    return QString::fromStdString(res::StringOrError(kTitles[section]));
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const
+{
+    if (!Item(index))
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+}
+
+} // namespace vistrel

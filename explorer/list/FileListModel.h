@@ -1,0 +1,66 @@
+#pragma once
+// The rows of the file list as a Qt item model, for the list's views: the
+// Large icons and List views read column 0, Details reads the three
+// columns Name, Type and Size. In Large icons view a picture, video or
+// effect file shows its thumbnail once the thumbnail cache has made it (a
+// type picture until then); every other row shows the picture of its kind.
+//
+// Thread: the user-interface thread.
+
+#include <QAbstractTableModel>
+#include <QIcon>
+#include <QPixmap>
+#include <QSize>
+
+#include <map>
+#include <string>
+
+namespace vistrel {
+
+class FileListLocation;
+class ListedItem;
+class ThumbnailCache;
+
+/// The view modes of the file list (persisted in the ini file).
+enum ListViewMode : int { ViewDetails = 0, ViewLargeIcons = 1, ViewList = 2 };
+
+class FileListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    /// Shows the rows of `location` (not owned; it outlives the model) with
+    /// thumbnail cells of `cell`.
+    FileListModel(FileListLocation& location, QSize cell, QObject* parent = nullptr);
+    ~FileListModel() override;
+
+    /// The row's item; null outside the rows.
+    const ListedItem* Item(const QModelIndex& index) const;
+    /// The index of the row whose path is `path`; invalid when none.
+    QModelIndex IndexOfPath(const std::string& path) const;
+
+    void SetViewMode(int viewMode);
+    int ViewMode() const { return m_viewMode; }
+    QSize Cell() const { return m_cell; }
+    /// Thumbnails asked for and not yet delivered.
+    int PendingThumbnails() const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    void OnFilled();
+    void RequestThumbnails();
+    void OnThumbnail(const QString& path, const QImage& image);
+    QIcon TypeIcon(const ListedItem& item, bool large) const;
+
+    FileListLocation& m_location;
+    ThumbnailCache* m_thumbnails;
+    QSize m_cell;
+    int m_viewMode = ViewLargeIcons;
+    std::map<std::string, QPixmap> m_thumbnailOf;
+    mutable std::map<std::pair<int, bool>, QIcon> m_typeIcons;
+};
+
+} // namespace vistrel

@@ -1,0 +1,162 @@
+#include "shell/services/FileManagerInstallation.h"
+
+#include "engine/core/ProgramSettings.h"
+#include "explorer/frame/ExplorerHost.h"
+#include "explorer/frame/InputFrameWnd.h"
+#include "shell/app/Rud4App.h"
+#include "shell/documents/DocTemplate.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/services/SubsystemServices.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+
+namespace vistrel {
+
+namespace {
+
+    class FileManagerInstallation final : public QObject, public FileManagerService, public ExplorerHost {
+    public:
+        // The file manager service.
+        bool ShowFileManager(QWidget&) override
+        {
+            if (!vistrel::ShowFileManager())
+                return false;
+            // The monitor opens right after: follow it from then on.
+            QTimer::singleShot(0, this, [this] { FollowMonitor(); });
+            return true;
+        }
+        bool Exists() override { return GetInputFrame(0) != nullptr; }
+        void LayoutFileManager(QWidget&) override
+        {
+            FollowMonitor();
+        }
+        bool GetFileManagerFolder(std::string& folder) override
+        {
+            xAppPath path;
+            CInputFrameWnd* frame = GetCurrentInputFrame();
+            if (!frame || !frame->GetCurrentFolder(path))
+                return false;
+            folder = path.Path();
+            return true;
+        }
+        QWidget* ActiveInputFrame() override { return GetCurrentInputFrame(); }
+
+        // The explorer's host.
+        int GetIniInt(const char* section, const char* key, int defaultValue) override
+        {
+            return app->GetIniInt(section, key, defaultValue);
+        }
+        std::string GetIniString(const char* section, const char* key, const char* defaultText) override
+        {
+            char buffer[261] = {};
+            app->GetIniText(section, key, defaultText, buffer, sizeof buffer);
+            return buffer;
+        }
+        void WriteIniInt(const char* section, const char* key, int value) override
+        {
+            app->WriteIniInt(section, key, value);
+        }
+        void WriteIniString(const char* section, const char* key, const char* text) override
+        {
+            app->WriteIniString(section, key, text);
+        }
+        bool LoadSkinBitmap(const char* name, std::unique_ptr<SkinPicture>& picture) override
+        {
+            return frame && frame->LoadSkinBitmap(name, picture);
+        }
+        QWidget* MainWindow() override { return frame; }
+        win::RECT MainWindowArea() override
+        {
+            if (!frame || !frame->MdiClient())
+                return {};
+            QRect const client = frame->MdiClient()->geometry();
+            return { client.left(), client.top(), client.left() + client.width(), client.top() + client.height() };
+        }
+        win::RECT DockedMonitorRect() override
+        {
+            win::RECT r = Monitor().CalcDockedMonitorRect();
+            if (frame && frame->MdiClient() && r.right > r.left) {
+                QPoint const origin = frame->MdiClient()->pos();
+                r = { r.left + origin.x(), r.top + origin.y(), r.right + origin.x(), r.bottom + origin.y() };
+            }
+            return r;
+        }
+        int WindowLayout() override { return kStandardWindowLayout; }
+        SpecialFolders Folders() override
+        {
+            const ProgramSettings& s = Settings();
+            auto folder = [](std::string path) {
+                if (!path.empty() && path.back() != '/' && path.back() != '\\')
+                    path += '/';
+                return path;
+            };
+            return { folder(s.AFXDirectory), folder(s.IFXDirectory), folder(s.TakeDirectory),
+                folder(s.SlideDirectory), folder(s.TitleDirectory), folder(s.BorderDirectory),
+                folder(s.VisualsDirectory) };
+        }
+        std::string ExportDirectory() override { return Settings().ExportDirectory; }
+        std::string BorderDirectory() override { return Settings().BorderDirectory; }
+
+        shell::CRud4App* app = nullptr;
+        CMainFrame* frame = nullptr;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::Show:
+            case QEvent::Hide:
+                PlaceInputFrame(0);
+                break;
+            default:
+                break;
+            }
+            return QObject::eventFilter(watched, event);
+        }
+
+    private:
+        // Places the frame beside the monitor and keeps it there whenever
+        // the monitor moves, changes size, shows or hides.
+        void FollowMonitor()
+        {
+            QWidget* monitor = Monitor().MonitorWindow();
+            if (monitor != m_watched) {
+                if (m_watched)
+                    m_watched->removeEventFilter(this);
+                m_watched = monitor;
+                if (monitor)
+                    monitor->installEventFilter(this);
+            }
+            PlaceInputFrame(0);
+        }
+
+        QPointer<QWidget> m_watched;
+    };
+
+    FileManagerInstallation* s_installation = nullptr;
+
+} // namespace
+
+void InstallFileManager(shell::CRud4App* app, CMainFrame* frame)
+{
+    if (!app || !frame) {
+        DestroyFileManager();
+        RegisterFileManagerService(nullptr);
+        RegisterExplorerHost(nullptr);
+        delete s_installation;
+        s_installation = nullptr;
+        return;
+    }
+    if (!s_installation)
+        s_installation = new FileManagerInstallation;
+    s_installation->app = app;
+    s_installation->frame = frame;
+    RegisterExplorerHost(s_installation);
+    RegisterFileManagerService(s_installation);
+}
+
+} // namespace vistrel

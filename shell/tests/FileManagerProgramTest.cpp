@@ -1,0 +1,124 @@
+// The file manager as the program starts it: beside the docked monitor,
+// bookmark bar left and file list right, its state in the ini file after a
+// clean exit, and a folder of photos shown as thumbnails.
+
+#include "controls/tests/SkinTestSupport.h"
+#include "explorer/FileListLocation.h"
+#include "explorer/frame/DirectoryView.h"
+#include "explorer/frame/InputFrameWnd.h"
+#include "explorer/frame/ResourceDisplay.h"
+#include "explorer/list/AppListView.h"
+#include "explorer/list/FileListModel.h"
+#include "platform/ProgramFolder.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "platform/win/Profile.h"
+#include "shell/documents/DocTemplate.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/services/SubsystemServices.h"
+#include "shell/tests/ProgramInProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QIcon>
+
+#include <filesystem>
+
+namespace {
+
+using vistrel::testing::ProgramHome;
+
+std::string IniText(const char* section, const char* key)
+{
+    char buffer[300] = {};
+    win::GetPrivateProfileString(section, key, "<missing>", buffer, sizeof buffer,
+        vistrel::ProgramIniPath().string().c_str());
+    return buffer;
+}
+
+TEST(FileManagerProgram, StandsBesideTheMonitorWithBookmarksLeftAndTheListRight)
+{
+    ProgramHome home;
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        QApplication::processEvents();
+        vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_TRUE(vistrel::FileManager().Exists());
+        EXPECT_TRUE(manager->isVisible());
+        EXPECT_EQ(vistrel::GetInputFrame(1), nullptr);
+        EXPECT_EQ(vistrel::GetInputFrameIndex(manager), 0);
+        vistrel::CResourceDisplay* panes = manager->PaneHost();
+        ASSERT_NE(panes, nullptr);
+        EXPECT_NE(qobject_cast<vistrel::CDirectoryView*>(panes->Pane(0)), nullptr);
+        EXPECT_NE(qobject_cast<vistrel::CAppListView*>(panes->Pane(1)), nullptr);
+        // Right of the docked monitor, as high as it, to the client's right edge.
+        win::RECT monitor = vistrel::Monitor().CalcDockedMonitorRect();
+        ASSERT_GT(monitor.right, monitor.left);
+        QPoint const origin = frame.MdiClient()->pos();
+        QRect const placed = manager->geometry();
+        EXPECT_EQ(placed.left(), monitor.right + origin.x());
+        EXPECT_EQ(placed.top(), monitor.top + origin.y());
+        EXPECT_EQ(placed.height(), monitor.bottom - monitor.top);
+        EXPECT_EQ(placed.left() + placed.width(), origin.x() + frame.MdiClient()->width());
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(vistrel::GetInputFrame(0), nullptr);
+    EXPECT_EQ(IniText("Input Section 0", "LeftPane"), "2");
+    EXPECT_EQ(IniText("Input Section 0", "RightPane"), "1");
+    EXPECT_NE(IniText("Input Section 0", "RightPanePath"), "<missing>");
+    EXPECT_NE(IniText("Input Section 0", "LeftPanePath"), "<missing>");
+    for (const char* key : vistrel::kColumnWidthKeys)
+        EXPECT_NE(IniText("Input Section 0", key), "<missing>") << key;
+    // Views that stayed Large icons are not written.
+    for (const char* key : vistrel::kFolderViewKeys)
+        EXPECT_EQ(IniText("Input Section 0", key), "<missing>") << key;
+}
+
+TEST(FileManagerProgram, ShowsAFolderOfPhotosAsThumbnails)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    std::filesystem::create_directories(photos);
+    const char* const kPictures[][2] = { { "Beach.jpg", "gradient:#2F7FE0-#F4D35E" },
+        { "Forest.jpg", "gradient:#1B5E20-#A5D6A7" }, { "Sunset.jpg", "gradient:#E5484D-#F9A03F" },
+        { "Harbour.jpg", "plasma:#4A9EFF-#1C1D20" }, { "Meadow.jpg", "radial-gradient:#E3B341-#3FB950" },
+        { "Snow.jpg", "gradient:#FFFFFF-#9BA1A8" } };
+    for (const auto& picture : kPictures)
+        ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-seed", "7", "-size", "320x240", picture[1],
+                      (photos / picture[0]).string() }), 0);
+    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+    ui::ScriptedRequesters requesters;
+    int thumbnails = 0;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        vistrel::ShowFolderInFileManager(0, photos.string());
+        vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
+        ASSERT_NE(manager, nullptr);
+        vistrel::CAppListView* list = manager->PaneHost()->GetListPane();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->CurrentFolder().Path(), photos.string());
+        QDeadlineTimer deadline(20000);
+        while (list->Model().PendingThumbnails() > 0 && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QApplication::processEvents();
+        vistrel::FileListModel& model = list->Model();
+        ASSERT_EQ(model.rowCount(), 6);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            QIcon const icon = model.data(model.index(row, 0), Qt::DecorationRole).value<QIcon>();
+            // A thumbnail covers its cell; the type pictures leave the
+            // cell's corners transparent.
+            QImage const image = icon.pixmap(model.Cell()).toImage();
+            if (!image.isNull() && image.pixelColor(0, 0).alpha() == 255)
+                ++thumbnails;
+        }
+        EXPECT_EQ(static_cast<vistrel::CFileManager*>(manager)->PathDisplayText(), photos.string());
+        EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-photos.png"));
+    }), 0);
+    EXPECT_EQ(thumbnails, 6);
+}
+
+} // namespace
