@@ -32,6 +32,8 @@
 #include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
 #include "engine/wave/HalveRate.h"
+#include "platform/ProgramFolder.h"
+#include "platform/win/Profile.h"
 
 #include <vector>
 
@@ -42,6 +44,7 @@ namespace {
     constexpr int32_t kMenuStateSwitch = 0x80;
     constexpr long kOnlySlideshows = 1835;
     constexpr long kOnlyWaveProjekts = 1834;
+    constexpr long kNoVisualObjects = 2095;
     // The text of the read-only refusal has no string-table entry.
     constexpr const char* kReadOnlyText = "This project is write-protected and cannot be changed.";
 
@@ -185,6 +188,27 @@ namespace {
     void PictureMovement(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureMovementCommand(p, id); }
     void VolumeCurve(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleVolumeCurve(p); }
     void PreviewSelected(CRud4Doc&, ProjektInfo* p, uint32_t) { Video().PreviewSelectedObject(p); }
+    // Full-screen playback needs something to see; the display mode is
+    // chosen first when none has been stored. The monitor comes back with
+    // its frame, docked in the main window again.
+    void FullScreenPlayback(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        if (!FindFirstVisualEntry(p)) {
+            MessageBoxId(kNoVisualObjects, 0);
+            return;
+        }
+        std::string const ini = ProgramIniPath().string();
+        if (win::GetPrivateProfileInt("Setup", "DDExclSurfaceWidth", -1, ini.c_str()) == -1
+            && Video().SetupFullScreenDisplay() == 0)
+            return;
+        Video().PlaySlideshowFullScreen(p);
+        DocumentWindows().ArrangeChildWindows();
+    }
+    void FullScreenOptions(CRud4Doc&, ProjektInfo*, uint32_t)
+    {
+        if (Video().SetupFullScreenDisplay() < 0)
+            MessageBoxText(kDialogs);
+    }
     void TransitionCommand(CRud4Doc&, ProjektInfo* p, uint32_t id) { Video().TransitionCommand(p, FindFocusObject(p), id); }
     void VideoFrameStepCommand(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepStartByVideoFrame(p, id == 33395 ? 1 : -1); }
     void StartToBeginning(CRud4Doc&, ProjektInfo* p, uint32_t)
@@ -411,8 +435,8 @@ namespace {
             { 33618, 33618, Export, nullptr },
             { 33612, 33612, nullptr, kExport },
             { 33609, 33609, nullptr, kDialogs },
-            { 33685, 33685, nullptr, kWindowCommands },
-            { 33639, 33639, nullptr, kDialogs },
+            { 33685, 33685, FullScreenPlayback, nullptr },
+            { 33639, 33639, FullScreenOptions, nullptr },
             { 33480, 33480, nullptr, kDialogs },
             { 33520, 33520, nullptr, kDialogs },
             { 33061, 33061, nullptr, kDialogs },

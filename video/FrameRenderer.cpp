@@ -1,4 +1,5 @@
 #include "video/FrameRenderer.h"
+#include "video/fullscreen/FullScreenPlayer.h"
 #include "video/transitions/StoryboardTransitionCopies.h"
 #include "video/transitions/TransitionCommands.h"
 #include "video/transitions/TransitionDrop.h"
@@ -504,6 +505,11 @@ public:
     bool TransitionCommand(ProjektInfo* slideshow, PlayListEntry* object, uint32_t id) override
     {
         return RunTransitionCommand(slideshow, object, id);
+    }
+    void PlaySlideshowFullScreen(ProjektInfo* project) override
+    {
+        vistrel::PlaySlideshowFullScreen(project);
+        GiveMonitorItsFrameBack();
     }
 };
 

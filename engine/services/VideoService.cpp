@@ -161,5 +161,7 @@ void RegisterVideoService(VideoService* service) { s_videoService = service; }
 
 void VideoService::PreviewSelectedObject(ProjektInfo*) { }
 bool VideoService::TransitionCommand(ProjektInfo*, PlayListEntry*, uint32_t) { return false; }
+void VideoService::PlaySlideshowFullScreen(ProjektInfo*) { }
+int32_t VideoService::SetupFullScreenDisplay() { return -1; }
 
 } // namespace vistrel

@@ -115,6 +115,16 @@ public:
     /// current object) of `slideshow`. Until the transitions exist there are
     /// none to choose: the default does nothing and gives false.
     virtual bool TransitionCommand(ProjektInfo* slideshow, PlayListEntry* object, uint32_t id);
+    /// Plays the marked range of `project` on the whole screen with its
+    /// sound, then gives the monitor its 360 x 288 frame back (out of its
+    /// fixed-size mode). Until the renderer registers its own there is no
+    /// full-screen display: the default does nothing.
+    virtual void PlaySlideshowFullScreen(ProjektInfo* project);
+    /// Lets the user choose the screen and display mode of full-screen
+    /// playback and stores them in the program profile: 1 chosen, 0
+    /// cancelled. Until that choice exists the default does nothing and
+    /// gives -1: the stored mode, or 320 x 240 at 32 bits, stands.
+    virtual int32_t SetupFullScreenDisplay();
 };
 
 /// The registered service, or the default.

@@ -17,7 +17,8 @@
 #include "video/monitor/MonitorResize.h"
 #include "video/monitor/VideoMonitor.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QPointer>
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,16 @@ namespace vistrel {
 namespace {
 
     int32_t s_droppedFrames = 0;
+
+    // The monitor changes its window style with the mode; a shown monitor
+    // stays shown.
+    void SetMonitorFixedSize(CGraphics& monitor, bool on)
+    {
+        bool const shown = monitor.isVisible();
+        monitor.SetFixedSize(on);
+        if (shown)
+            monitor.show();
+    }
 
     // One poll of a wait: the events that came in, then one millisecond of
     // the sound clock.
@@ -58,7 +69,7 @@ int32_t OpenFullScreenDisplay(std::unique_ptr<FullScreenWindow>& window)
     CGraphics* monitor = VideoMonitor();
     if (!monitor)
         return 1;
-    monitor->SetFixedSize(true);
+    SetMonitorFixedSize(*monitor, true);
     // The renderer renders monitor frames; they must match the display.
     if (!ResizeMonitorToFrame(mode.width, mode.height, true))
         return 1;
@@ -81,6 +92,15 @@ void MarkProjectObjectsForRedraw(ProjektInfo* project)
             AsEntry(e)->flags |= kEntryChanged;
 }
 
+void GiveMonitorItsFrameBack()
+{
+    CGraphics* monitor = VideoMonitor();
+    if (!monitor)
+        return;
+    SetMonitorFixedSize(*monitor, false);
+    ResizeMonitorToFrame(360, 288, true);
+}
+
 int32_t FullScreenDroppedFrames() { return s_droppedFrames; }
 
 void WaitOnSoundClock(int32_t ms)
@@ -93,6 +113,9 @@ void WaitOnSoundClock(int32_t ms)
 void PlaySlideshowFullScreen(ProjektInfo* project)
 {
     std::unique_ptr<FullScreenWindow> window;
+    // The window that had the keyboard gets it back when the screen is
+    // given back.
+    QPointer<QWidget> const previous = QApplication::activeWindow();
     if (!project || OpenFullScreenDisplay(window) != 0)
         return;
     PlaybackState& state = ThePlaybackState();
@@ -140,11 +163,23 @@ void PlaySlideshowFullScreen(ProjektInfo* project)
         if (!(end > nextFrameTime))
             reachedEnd = true;
     }
+    if (reachedEnd) {
+        // The last frame is shown while its sound is still on the way: the
+        // range is heard to its end before the playback stops.
+        int64_t const toPlay = int64_t(end) - project->markedRange.start;
+        int64_t const bound = sound::SoundClockMs() + 1000 + int64_t(frameLength * 1000.0 / std::max(1, project->rate));
+        while (!stopNow() && ThePlayClock().playedSamples < toPlay && sound::SoundClockMs() < bound)
+            PollOnce();
+    }
     if (reachedEnd && state.stopRequest == 0)
         PlaybackUnitAt(0)->stopCause = kStopEndReachedFullScreen;
     window->close();
     PumpPlaybackMessages();
     window.reset();
+    if (previous) {
+        previous->raise();
+        previous->activateWindow();
+    }
 
     state.fullScreenPlaying = false;
     if (state.playing)

@@ -47,6 +47,10 @@ void MarkProjectObjectsForRedraw(ProjektInfo* project);
 /// range end is reached, Escape was pressed or the playback stopped.
 void PlaySlideshowFullScreen(ProjektInfo* project);
 
+/// After a full-screen playback: the monitor leaves its fixed-size mode and
+/// gets its 360 x 288 frame back. Nothing without a monitor.
+void GiveMonitorItsFrameBack();
+
 /// Frames skipped by the last full-screen playback.
 int32_t FullScreenDroppedFrames();
 
