@@ -8,6 +8,11 @@
 #include "explorer/list/ListIcons.h"
 #include "resources/StringTable.h"
 
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
+
 namespace vistrel {
 
 FileListModel::FileListModel(FileListLocation& location, QSize cell, QObject* parent)
@@ -151,9 +156,47 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const
 {
-    if (!Item(index))
+    const ListedItem* item = Item(index);
+    if (!item)
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    // Only files and folders can be dragged; the drive, network and
+    // connection rows cannot.
+    if (IsFileKind(item->Kind()) || IsFolderKind(item->Kind()))
+        flags |= Qt::ItemIsDragEnabled;
+    return flags;
 }
+
+QStringList FileListModel::mimeTypes() const { return { QStringLiteral("text/uri-list") }; }
+
+QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const
+{
+    // The views hand one index per selected cell (three per row in Details),
+    // in the order of selecting.
+    std::vector<int> rows;
+    for (const QModelIndex& index : indexes)
+        if (Item(index))
+            rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<QUrl> urls;
+    for (int row : rows) {
+        const ListedItem* item = Item(index(row, 0));
+        if (!IsFileKind(item->Kind()) && !IsFolderKind(item->Kind()))
+            continue;
+        QString const path = QString::fromStdString(item->GetPath());
+        if (path.startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive))
+            urls.push_back(QUrl(path));
+        else
+            urls.push_back(QUrl::fromLocalFile(path));
+    }
+    if (urls.isEmpty())
+        return nullptr;
+    auto* data = new QMimeData;
+    data->setUrls(urls);
+    return data;
+}
+
+Qt::DropActions FileListModel::supportedDragActions() const { return Qt::CopyAction; }
 
 } // namespace vistrel

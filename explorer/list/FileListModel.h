@@ -4,6 +4,8 @@
 // columns Name, Type and Size. In Large icons view a picture, video or
 // effect file shows its thumbnail once the thumbnail cache has made it (a
 // type picture until then); every other row shows the picture of its kind.
+// File and folder rows can be dragged out of the list as a URI list, which
+// the arranger view takes as files dropped onto it.
 //
 // Thread: the user-interface thread.
 
@@ -48,6 +50,12 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    /// A drag out of the list carries a URI list.
+    QStringList mimeTypes() const override;
+    /// The files and folders of `indexes` as a URI list, each row once, in
+    /// the list's order; null when none of them is a file or a folder.
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
 
 private:
     void OnFilled();

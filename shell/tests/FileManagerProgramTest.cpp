@@ -1,18 +1,27 @@
 // The file manager as the program starts it: beside the docked monitor,
 // bookmark bar left and file list right, its state in the ini file after a
-// clean exit, and a folder of photos shown as thumbnails.
+// clean exit, a folder of photos shown as thumbnails, and photos dragged
+// from its list onto the storyboard.
 
 #include "controls/tests/SkinTestSupport.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
 #include "explorer/FileListLocation.h"
 #include "explorer/frame/DirectoryView.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
 #include "explorer/list/FileListModel.h"
+#include "imaging/PictureProjects.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"
+#include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/ProjektDrawState.h"
+#include "shell/arranger/ViewRegions.h"
 #include "shell/documents/DocTemplate.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
@@ -22,9 +31,15 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDropEvent>
 #include <QIcon>
+#include <QItemSelectionModel>
+#include <QListView>
+#include <QMimeData>
+#include <QUrl>
 
 #include <filesystem>
+#include <memory>
 
 namespace {
 
@@ -119,6 +134,91 @@ TEST(FileManagerProgram, ShowsAFolderOfPhotosAsThumbnails)
         EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-photos.png"));
     }), 0);
     EXPECT_EQ(thumbnails, 6);
+}
+
+TEST(FileManagerProgram, PhotosDraggedFromTheListLandOnTheStoryboardInListOrder)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    std::filesystem::create_directories(photos);
+    const char* const kPictures[][2] = { { "Beach.jpg", "gradient:#2F7FE0-#F4D35E" },
+        { "Forest.jpg", "gradient:#1B5E20-#A5D6A7" }, { "Meadow.jpg", "radial-gradient:#E3B341-#3FB950" } };
+    for (const auto& picture : kPictures)
+        ASSERT_EQ(vistrel::testing::RunProgram(
+                      { "convert", "-size", "320x240", picture[1], (photos / picture[0]).string() }),
+            0);
+    ui::ScriptedRequesters requesters;
+    bool dropped = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr) << "the start gives a new slideshow";
+        auto* arranger = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(arranger, nullptr);
+        vistrel::ShowFolderInFileManager(0, photos.string());
+        vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
+        ASSERT_NE(manager, nullptr);
+        vistrel::CAppListView* list = manager->PaneHost()->GetListPane();
+        ASSERT_NE(list, nullptr);
+        vistrel::FileListModel& model = list->Model();
+        ASSERT_EQ(model.rowCount(), 3);
+
+        // The user clicks the meadow, then Ctrl-clicks the beach.
+        QAbstractItemView* view = list->ActiveView();
+        QModelIndex const beach = model.IndexOfPath((photos / "Beach.jpg").string());
+        QModelIndex const meadow = model.IndexOfPath((photos / "Meadow.jpg").string());
+        ASSERT_TRUE(beach.isValid() && meadow.isValid());
+        EXPECT_TRUE(view->dragEnabled());
+        EXPECT_TRUE(model.flags(beach) & Qt::ItemIsDragEnabled);
+        view->selectionModel()->select(meadow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view->selectionModel()->select(beach, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+        // What the view's drag would carry: the list's data for the selection.
+        EXPECT_TRUE(model.mimeTypes().contains(QStringLiteral("text/uri-list")));
+        std::unique_ptr<QMimeData> data(model.mimeData(view->selectionModel()->selectedIndexes()));
+        ASSERT_NE(data, nullptr);
+        ASSERT_EQ(data->urls().size(), 2);
+        EXPECT_EQ(data->urls()[0].toLocalFile().toStdString(), (photos / "Beach.jpg").string());
+        EXPECT_EQ(data->urls()[1].toLocalFile().toStdString(), (photos / "Meadow.jpg").string());
+
+        // Dragged over the storyboard row and dropped there.
+        vistrel::SampleInfo* storyboard = nullptr;
+        for (int t = 0; t < project->trackCount && !storyboard; ++t)
+            if (vistrel::IsStoryboardTrack(vistrel::TrackAt(project, t), project))
+                storyboard = vistrel::TrackAt(project, t);
+        ASSERT_NE(storyboard, nullptr);
+        vistrel::ViewRegion const region = vistrel::TrackViewRegion(storyboard, 0);
+        ASSERT_GT(region.width, 0);
+        ASSERT_GT(region.height, 0);
+        QPoint const over(region.left + region.width / 2, region.top + region.height / 2);
+        QDragEnterEvent enter(over, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(arranger, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+        QDragMoveEvent move(over, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(arranger, &move);
+        ASSERT_TRUE(move.isAccepted());
+        QDropEvent drop(QPointF(over), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(arranger, &drop);
+        EXPECT_TRUE(drop.isAccepted());
+
+        // Two picture objects on the storyboard, the beach first.
+        std::vector<const vistrel::PlayListEntry*> placed;
+        for (vistrel::ListNode* n = vistrel::FirstNode(&storyboard->playList); n; n = vistrel::NextNode(n)) {
+            const vistrel::PlayListEntry* entry = vistrel::AsEntry(n);
+            if (!(entry->flags & vistrel::kEntryAutoMarker))
+                placed.push_back(entry);
+        }
+        ASSERT_EQ(placed.size(), 2u);
+        EXPECT_EQ(std::string(placed[0]->name).rfind("Beach", 0), 0u) << placed[0]->name;
+        EXPECT_EQ(std::string(placed[1]->name).rfind("Meadow", 0), 0u) << placed[1]->name;
+        for (const vistrel::PlayListEntry* entry : placed)
+            EXPECT_TRUE(vistrel::IsPictureProjekt(entry->sourceProjekt)) << entry->name;
+        EXPECT_EQ(placed[1]->start, placed[0]->end) << "the second follows the first";
+        dropped = true;
+        // The slideshow is left without asking to save it (unanswered, the
+        // question would keep the program open).
+        project->changeCounter = 0;
+    }), 0);
+    EXPECT_TRUE(dropped);
 }
 
 } // namespace
