@@ -14,7 +14,12 @@
 #include "shell/arranger/Crossfades.h"
 #include "shell/arranger/ViewRegions.h"
 
+#include <QImage>
+
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vistrel::testing {
 
@@ -95,6 +100,31 @@ protected:
         v.first = first;
         v.last = last;
         return v;
+    }
+
+    // The mean difference (0..255 per channel) between the tile drawn at
+    // (left, top) of `image` and frame `n` of `clip` as ffmpeg scales it to
+    // the tile's size; 255 when ffmpeg gives nothing.
+    double TileDifferenceToFrame(const QImage& image, int left, int top, int tileWidth, int tileHeight,
+        const std::string& clip, int n) const
+    {
+        std::string const scaled = PathOf("frame" + std::to_string(n) + ".rgb");
+        EXPECT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-i", clip, "-vf",
+                      "select=eq(n\\," + std::to_string(n) + "),scale=" + std::to_string(tileWidth) + ":"
+                          + std::to_string(tileHeight) + ":flags=area",
+                      "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", scaled, "-nostdin" }),
+            0);
+        std::vector<uint8_t> const rgb = ReadBytes(scaled);
+        if (rgb.size() != size_t(tileWidth * tileHeight * 3))
+            return 255.0;
+        double sum = 0;
+        for (int y = 0; y < tileHeight; ++y)
+            for (int x = 0; x < tileWidth; ++x) {
+                QRgb const p = image.pixel(left + x, top + y);
+                const uint8_t* q = &rgb[size_t((y * tileWidth + x) * 3)];
+                sum += std::abs(qRed(p) - q[0]) + std::abs(qGreen(p) - q[1]) + std::abs(qBlue(p) - q[2]);
+            }
+        return sum / (3.0 * tileWidth * tileHeight);
     }
 
     ProgramSettings savedSettings;

@@ -220,23 +220,7 @@ namespace {
         EXPECT_EQ(frame, 10);
         // The thumbnail (72 rows) is stretched to the tile: edges blur.
         auto differenceTo = [&](int n) {
-            std::string const scaled = PathOf("frame" + std::to_string(n) + ".rgb");
-            EXPECT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-i", clip, "-vf",
-                          "select=eq(n\\," + std::to_string(n) + "),scale=" + std::to_string(tileWidth) + ":"
-                              + std::to_string(tileHeight) + ":flags=area",
-                          "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", scaled, "-nostdin" }),
-                0);
-            std::vector<uint8_t> const rgb = ReadBytes(scaled);
-            if (rgb.size() != size_t(tileWidth * tileHeight * 3))
-                return 255.0;
-            double sum = 0;
-            for (int y = 0; y < tileHeight; ++y)
-                for (int x = 0; x < tileWidth; ++x) {
-                    QRgb const p = image.pixel(content.left + tileWidth + x, content.top + y);
-                    const uint8_t* q = &rgb[size_t((y * tileWidth + x) * 3)];
-                    sum += std::abs(qRed(p) - q[0]) + std::abs(qGreen(p) - q[1]) + std::abs(qBlue(p) - q[2]);
-                }
-            return sum / (3.0 * tileWidth * tileHeight);
+            return TileDifferenceToFrame(image, content.left + tileWidth, content.top, tileWidth, tileHeight, clip, n);
         };
         double const own = differenceTo(frame);
         EXPECT_LT(own, 12.0);
