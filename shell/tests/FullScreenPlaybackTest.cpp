@@ -19,6 +19,7 @@
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
+#include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "video/fullscreen/FullScreenPlayer.h"
 #include "video/monitor/MonitorGeometry.h"
@@ -42,68 +43,12 @@
 
 namespace {
 
+using vistrel::testing::DropFiles;
+using vistrel::testing::OfflineMix;
+using vistrel::testing::SoxSamples;
+
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgramInProcess;
-
-bool DropFiles(shell::CRud4View& view, const std::vector<std::string>& paths)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const std::string& path : paths)
-        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
-    data.setUrls(urls);
-    const QPoint centre = view.rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &drop);
-    return drop.isAccepted();
-}
-
-// The 16-bit stereo samples of a sound file as sox reads them.
-std::vector<int16_t> SoxSamples(const std::string& path)
-{
-    std::string raw;
-    if (vistrel::testing::RunProgram({ "sox", path, "-t", "s16", "-c", "2", "-" }, &raw) != 0)
-        return {};
-    std::vector<int16_t> samples(raw.size() / 2);
-    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
-    return samples;
-}
-
-// The offline mix of [from, to) of the slideshow through the arrangement
-// mixer, with [from, to) marked while it mixes.
-std::vector<int16_t> OfflineMix(vistrel::ProjektInfo* project, int32_t from, int32_t to)
-{
-    const vistrel::BlockRange marked = project->markedRange;
-    project->markedRange.start = from;
-    project->markedRange.end = to;
-    constexpr int32_t kFrames = 4096;
-    std::vector<int16_t> output(2 * kFrames), trackBuffer(2 * kFrames), objectBuffer(2 * kFrames);
-    vistrel::MixUnit unit {};
-    unit.project = project;
-    unit.framesPerBuffer = kFrames;
-    unit.bufferBytes = 4 * kFrames;
-    unit.playMode = vistrel::kPlayModeStopAtStart;
-    unit.position = from;
-    unit.rangeStart = from;
-    unit.rangeEnd = to;
-    unit.ring[0] = output.data();
-    unit.trackBuffer = trackBuffer.data();
-    unit.objectBuffer = objectBuffer.data();
-    std::vector<int16_t> all;
-    while (int32_t(all.size() / 2) < to - from) {
-        if (vistrel::MixArrangementBuffer(&unit, -1) != 1)
-            break;
-        all.insert(all.end(), output.begin(), output.end());
-    }
-    project->markedRange = marked;
-    vistrel::ReleaseMixReadPointers();
-    all.resize(std::min(all.size(), size_t(2 * (to - from))));
-    return all;
-}
 
 vistrel::FullScreenWindow* OpenFullScreenWindow()
 {

@@ -23,6 +23,7 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
@@ -47,30 +48,16 @@
 
 namespace {
 
+using vistrel::testing::DropFiles;
+using vistrel::testing::OfflineMix;
+using vistrel::testing::SoxSamples;
+
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
 
 constexpr uint32_t kExportAvi = 33599;
 constexpr uint32_t kExportMpeg = 33618;
-
-// Drops `paths` onto the middle of the arranger view as a file manager does.
-bool DropFiles(shell::CRud4View& view, const std::vector<std::string>& paths)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const std::string& path : paths)
-        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
-    data.setUrls(urls);
-    const QPoint centre = view.rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &drop);
-    return drop.isAccepted();
-}
 
 // Answers the writers' settings dialogs as a user does: the MPEG encoder
 // settings with OK as proposed; the AVI video export settings with 320 x 240
@@ -109,33 +96,6 @@ struct DialogRunnerScope {
     explicit DialogRunnerScope(vistrel::DialogRunner runner) { vistrel::SetDialogRunner(std::move(runner)); }
     ~DialogRunnerScope() { vistrel::SetDialogRunner(nullptr); }
 };
-
-// The offline mix of [from, to) through the arrangement mixer.
-std::vector<int16_t> OfflineMix(vistrel::ProjektInfo* project, int32_t from, int32_t to)
-{
-    constexpr int32_t kFrames = 4096;
-    std::vector<int16_t> output(2 * kFrames), trackBuffer(2 * kFrames), objectBuffer(2 * kFrames);
-    vistrel::MixUnit unit {};
-    unit.project = project;
-    unit.framesPerBuffer = kFrames;
-    unit.bufferBytes = 4 * kFrames;
-    unit.playMode = vistrel::kPlayModeStopAtStart;
-    unit.position = from;
-    unit.rangeStart = from;
-    unit.rangeEnd = to;
-    unit.ring[0] = output.data();
-    unit.trackBuffer = trackBuffer.data();
-    unit.objectBuffer = objectBuffer.data();
-    std::vector<int16_t> all;
-    while (int32_t(all.size() / 2) < to - from) {
-        if (vistrel::MixArrangementBuffer(&unit, -1) != 1)
-            return {};
-        all.insert(all.end(), output.begin(), output.end());
-    }
-    all.resize(size_t(2 * (to - from)));
-    vistrel::ReleaseMixReadPointers();
-    return all;
-}
 
 // The sound and picture streams of a media file as ffprobe reports them,
 // video frames counted: one map of field to value per stream.

@@ -31,6 +31,7 @@
 #include "shell/app/Rud4App.h"
 #include "shell/mainframe/ScreenMetrics.h"
 #include "shell/mainframe/SplashWnd.h"
+#include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
@@ -62,6 +63,10 @@
 #include <vector>
 
 namespace {
+
+using vistrel::testing::DropFiles;
+using vistrel::testing::OfflineMix;
+using vistrel::testing::SoxSamples;
 
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgramInProcess;
@@ -106,53 +111,6 @@ int CountPixels(const QImage& image, const QRect& area, const std::function<bool
         for (int x = inside.left(); x <= inside.right(); ++x)
             count += match(image.pixelColor(x, y));
     return count;
-}
-
-// The 16-bit stereo samples of a sound file as sox reads them.
-std::vector<int16_t> SoxSamples(const std::string& path)
-{
-    std::string raw;
-    if (vistrel::testing::RunProgram({ "sox", path, "-t", "s16", "-c", "2", "-" }, &raw) != 0)
-        return {};
-    std::vector<int16_t> samples(raw.size() / 2);
-    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
-    return samples;
-}
-
-// The offline mix of [from, to) of the slideshow, through the arrangement
-// mixer in buffers of 4096 frames. The mixer plays the project's marked
-// range: [from, to) is marked while it mixes.
-std::vector<int16_t> OfflineMix(vistrel::ProjektInfo* project, int32_t from, int32_t to)
-{
-    const vistrel::BlockRange marked = project->markedRange;
-    project->markedRange.start = from;
-    project->markedRange.end = to;
-    struct Restore {
-        vistrel::ProjektInfo* project;
-        vistrel::BlockRange marked;
-        ~Restore() { project->markedRange = marked; }
-    } const restore { project, marked };
-    constexpr int32_t kFrames = 4096;
-    std::vector<int16_t> output(2 * kFrames), trackBuffer(2 * kFrames), objectBuffer(2 * kFrames);
-    vistrel::MixUnit unit {};
-    unit.project = project;
-    unit.framesPerBuffer = kFrames;
-    unit.bufferBytes = 4 * kFrames;
-    unit.playMode = vistrel::kPlayModeStopAtStart;
-    unit.position = from;
-    unit.rangeStart = from;
-    unit.rangeEnd = to;
-    unit.ring[0] = output.data();
-    unit.trackBuffer = trackBuffer.data();
-    unit.objectBuffer = objectBuffer.data();
-    std::vector<int16_t> all;
-    while (int32_t(all.size() / 2) < to - from) {
-        if (vistrel::MixArrangementBuffer(&unit, -1) != 1)
-            return {};
-        all.insert(all.end(), output.begin(), output.end());
-    }
-    all.resize(size_t(2 * (to - from)));
-    return all;
 }
 
 // The start of the music object (the one whose name begins with "Waves").
@@ -455,25 +413,6 @@ double DifferenceFromPicture(const QImage& screen, const QRect& area, const std:
 
 bool IsBeachYellow(const QColor& c) { return c.red() > 200 && c.green() > 200 && c.blue() < 70; }
 bool IsForestRed(const QColor& c) { return c.red() > 200 && c.green() < 60 && c.blue() < 60; }
-
-// Drops `paths` onto the middle of the project's arranger view as a file
-// manager does: a drag entering, then the drop.
-bool DropFiles(shell::CRud4View& view, const std::vector<std::string>& paths)
-{
-    QMimeData data;
-    QList<QUrl> urls;
-    for (const std::string& path : paths)
-        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
-    data.setUrls(urls);
-    const QPoint centre = view.rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &enter);
-    if (!enter.isAccepted())
-        return false;
-    QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&view, &drop);
-    return drop.isAccepted();
-}
 
 // Starts `program` with `arguments` in a fresh process, offscreen, with its
 // own home folder and its standard error in `errors`; the process is asked
