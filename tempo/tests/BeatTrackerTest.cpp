@@ -134,6 +134,33 @@ TEST(BeatTracker, FloatBlocksWithThePreviousBlockMatchShortFrames)
     }
 }
 
+/// Float calls of 21950 frames end inside a block; the tracker keeps each
+/// call's frames as the previous ones, and the walks before the clicks at
+/// 22050, 44100, 66150 and 88200 cross into them.
+TEST(BeatTracker, FloatCallsEndingInsideABlockKeepTheirFramesForTheWalk)
+{
+    auto const frames = ClickTrack();
+    ASSERT_FALSE(frames.empty());
+    auto reference = std::make_unique<BeatTracker>();
+    FeedSource(*reference, frames, FeedOptions {}, nullptr);
+
+    auto tracker = std::make_unique<BeatTracker>();
+    InitBeatTracker(*tracker);
+    ResetBeatTracker(*tracker, 1);
+    BeatSourceInfo source;
+    source.srcLength = source.srcEnd = 441000;
+    constexpr int32_t kCall = 21950;
+    std::vector<float> current(2 * kCall), previous(2 * kCall);
+    for (int32_t start = 0; start + kCall <= 441000; start += kCall) {
+        for (int32_t i = 0; i < 2 * kCall; ++i)
+            current[size_t(i)] = frames[size_t(2 * start + i)];
+        FeedBeatTracker(*tracker, current.data(), previous.data(), nullptr, nullptr, nullptr, tracker->beatRing,
+            kCall, start, 0, source, 0, start == 0, 100);
+    }
+    for (int32_t k = 0; k < 19; ++k)
+        EXPECT_EQ(tracker->beatRing[k], reference->beatRing[k]) << k;
+}
+
 /// A fetch ring far shorter than the source wraps many times under the
 /// tracker's cursor; the walk may go back 450 frames there.
 TEST(BeatTracker, RingCursorWrapsAndFindsTheClicks)
