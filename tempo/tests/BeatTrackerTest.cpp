@@ -1,4 +1,6 @@
 #include "tempo/BeatTracker.h"
+
+#include "engine/core/KeepProcessing.h"
 #include "tempo/tests/TempoTestTools.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +134,37 @@ TEST(BeatTracker, FloatBlocksWithThePreviousBlockMatchShortFrames)
         EXPECT_EQ(tracker->beatRing[k], reference->beatRing[k]) << k;
         EXPECT_EQ(tracker->beatLoudness[k], reference->beatLoudness[k]) << k;
     }
+}
+
+/// A cleared KeepProcessing flag stops a feed at once; the same call again
+/// once the flag is set continues where it stopped and finds the same beats.
+TEST(BeatTracker, ClearedKeepProcessingStopsTheFeed)
+{
+    auto const frames = ClickTrack();
+    ASSERT_FALSE(frames.empty());
+    auto reference = std::make_unique<BeatTracker>();
+    FeedSource(*reference, frames, FeedOptions {}, nullptr);
+
+    auto tracker = std::make_unique<BeatTracker>();
+    InitBeatTracker(*tracker);
+    ResetBeatTracker(*tracker, 1);
+    BeatSourceInfo source;
+    source.srcLength = source.srcEnd = 441000;
+    for (int32_t start = 0; start < 441000; start += 16000) {
+        int32_t const count = std::min(16000, 441000 - start);
+        if (start == 160000) {
+            KeepProcessing = 0;
+            FeedBeatTracker(*tracker, nullptr, nullptr, frames.data() + 2 * start, nullptr, nullptr, tracker->beatRing,
+                count, start, 0, source, 0, 0, 100);
+            KeepProcessing = 1;
+            EXPECT_EQ(tracker->position, start);
+        }
+        FeedBeatTracker(*tracker, nullptr, nullptr, frames.data() + 2 * start, nullptr, nullptr, tracker->beatRing,
+            count, start, 0, source, 0, start == 0, 100);
+    }
+    EXPECT_EQ(tracker->ringIndex, reference->ringIndex);
+    for (int32_t k = 0; k < kBeatRingSize; ++k)
+        EXPECT_EQ(tracker->beatRing[k], reference->beatRing[k]) << k;
 }
 
 /// Float calls of 21950 frames end inside a block; the tracker keeps each

@@ -2,6 +2,8 @@
 #include "tempo/tests/DrumLoop.h"
 #include "tempo/tests/TempoTestTools.h"
 
+#include "engine/testing/SharedFixtureFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,14 +204,15 @@ bool AgreesAtRelatedTempo(double ours, double reference)
 
 TEST(TempoEstimation, DrumLoopAgreesWithAubio)
 {
-    char const* fixtures = std::getenv("VISTREL_TEST_FIXTURES");
-    std::string const folder = std::string(fixtures && *fixtures ? fixtures : "/tmp") + "/tempo-loop";
-    std::string const path = folder + "/loop110.wav";
     testing::DrumLoopStyle style;
     style.bpm = 110;
     style.pink = true;
     style.fourOnFloor = true;
-    ASSERT_TRUE(testing::MakeDrumLoop(path, folder + "/work", style));
+    std::string const folder = testing::SharedFixtureFolder("tempo-loop110", [&](const std::string& dir) {
+        return testing::MakeDrumLoop(dir + "/loop110.wav", dir + "/work", style);
+    });
+    ASSERT_FALSE(folder.empty());
+    std::string const path = folder + "/loop110.wav";
     double const aubio = AubioTempo(path);
     ASSERT_GT(aubio, 0.0);
 

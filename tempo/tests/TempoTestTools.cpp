@@ -2,49 +2,39 @@
 
 #include "tempo/TempoEstimation.h"
 
+#include "engine/testing/SharedFixtureFolder.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace vistrel::testing {
 
-namespace {
-
-std::string FixtureFolder()
-{
-    char const* base = std::getenv("VISTREL_TEST_FIXTURES");
-    std::filesystem::path folder = base && *base ? base : std::filesystem::temp_directory_path();
-    folder /= "tempo";
-    std::filesystem::create_directories(folder);
-    return folder.string();
-}
-
-} // namespace
-
 std::string MakeWithSox(const std::string& name, const std::string& inputs, const std::string& effects)
 {
-    std::string const path = FixtureFolder() + "/" + name;
-    std::string const command
-        = "sox -q " + inputs + " -r 44100 -b 16 -c 2 '" + path + "' " + effects + " 2>/dev/null";
-    if (std::system(command.c_str()) != 0)
-        return {};
-    return path;
+    std::string const folder = SharedFixtureFolder("tempo-" + name, [&](const std::string& dir) {
+        std::string const command
+            = "sox -q " + inputs + " -r 44100 -b 16 -c 2 '" + dir + "/" + name + "' " + effects + " 2>/dev/null";
+        return std::system(command.c_str()) == 0;
+    });
+    return folder.empty() ? std::string() : folder + "/" + name;
 }
 
 std::vector<int16_t> ReadFrames16(const std::string& path)
 {
-    std::string const raw = path + ".raw";
-    std::string const command = "sox -q '" + path + "' -t raw -e signed -b 16 -c 2 -r 44100 -L '" + raw + "'";
-    if (std::system(command.c_str()) != 0)
+    std::string const command = "sox -q '" + path + "' -t raw -e signed -b 16 -c 2 -r 44100 -L - 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
         return {};
-    std::ifstream in(raw, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    if (pclose(pipe) != 0)
+        return {};
     std::vector<int16_t> frames(bytes.size() / 2);
     for (size_t i = 0; i < frames.size(); ++i)
-        frames[i] = int16_t(uint16_t(uint8_t(bytes[2 * i])) | uint16_t(uint8_t(bytes[2 * i + 1])) << 8);
+        frames[i] = int16_t(uint16_t(bytes[2 * i]) | uint16_t(bytes[2 * i + 1]) << 8);
     return frames;
 }
 

@@ -11,12 +11,13 @@
 
 namespace vistrel::testing {
 
-/// Runs "sox `inputs` <file> `effects`", the file `name` in the test
-/// fixtures' folder as 44.1 kHz 16-bit stereo WAVE; its path, or empty when
-/// sox failed.
+/// Runs "sox `inputs` <file> `effects`", the file `name` as 44.1 kHz
+/// 16-bit stereo WAVE in a folder of the run's shared fixtures (made once
+/// per run); its path, or empty when sox failed.
 std::string MakeWithSox(const std::string& name, const std::string& inputs, const std::string& effects);
 
-/// The interleaved 16-bit stereo frames of a sound file, converted by sox.
+/// The interleaved 16-bit stereo frames of a sound file, converted by sox
+/// (empty when sox failed).
 std::vector<int16_t> ReadFrames16(const std::string& path);
 
 /// How a source is fed.
