@@ -2,8 +2,9 @@
 // Drum loops made by sox for the tempo tests and benchmarks: kick, snare on
 // 2 and 4, hi-hats on the eighths (straight or swung), a bass line, and
 // optionally pink noise below it all. One bar of exactly four beats of
-// round(2646000 / bpm) frames is mixed and repeated. Header only, so that
-// the benchmarks share it.
+// round(2646000 / bpm) frames is mixed and repeated. sox runs with its
+// repeatable random numbers, so a style gives the same file every time.
+// Header only, so that the benchmarks share it.
 
 #include <cmath>
 #include <cstdio>
@@ -27,7 +28,7 @@ namespace drumloop_detail {
 
 inline bool Sox(const std::string& arguments)
 {
-    return std::system(("sox -q " + arguments + " 2>/dev/null").c_str()) == 0;
+    return std::system(("sox -q -R " + arguments + " 2>/dev/null").c_str()) == 0;
 }
 
 } // namespace drumloop_detail
@@ -82,7 +83,7 @@ inline bool MakeDrumLoop(const std::string& path, const std::string& work, const
         return false;
     std::string loop = file("loop");
     if (style.pink) {
-        if (!Sox("-m -v 1 " + loop + " -v 1 \"|sox -n" + mono + "-p synth " + seconds + " pinknoise vol 0.12\""
+        if (!Sox("-m -v 1 " + loop + " -v 1 \"|sox -R -n" + mono + "-p synth " + seconds + " pinknoise vol 0.12\""
                 + mono + file("noisy")))
             return false;
         loop = file("noisy");
