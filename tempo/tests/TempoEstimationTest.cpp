@@ -1,0 +1,232 @@
+#include "tempo/TempoEstimation.h"
+#include "tempo/tests/DrumLoop.h"
+#include "tempo/tests/TempoTestTools.h"
+
+#include "engine/testing/SharedFixtureFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace vistrel {
+namespace {
+
+using testing::FeedOptions;
+using testing::FeedSource;
+using testing::MakeWithSox;
+using testing::ReadFrames16;
+
+std::unique_ptr<BeatTracker> FreshTracker()
+{
+    auto tracker = std::make_unique<BeatTracker>();
+    InitBeatTracker(*tracker);
+    ClearTempoAnalysis(*tracker, tracker->analysis);
+    tracker->analysis.seedFromPeaks = 1;
+    return tracker;
+}
+
+TEST(TempoEstimation, BeatsEvery22050FramesVoteAtBin1200)
+{
+    auto tracker = FreshTracker();
+    for (int32_t i = 0; i < kBeatRingSize; ++i)
+        tracker->beatRing[i] = 22050 * (i + 1);
+    tracker->firstBeat = 22050;
+    tracker->analysis.analysisPosition = 22050 * 101;
+    BeatSourceInfo source;
+    AnalyseBeatIntervals(*tracker, tracker->analysis, source, 1);
+
+    TempoAnalysis const& a = tracker->analysis;
+    // Pairs 4 beats apart vote at 1200 (5 apart at 960, 6 at 800, ...).
+    float const* heaviest = std::max_element(a.longHistogram, a.longHistogram + kHistogramBins);
+    EXPECT_EQ(heaviest - a.longHistogram, 1200);
+    EXPECT_EQ(a.longHistogram[1199], 0.0f);
+    EXPECT_EQ(a.longHistogram[1201], 0.0f);
+    EXPECT_GT(a.longHistogram[960], 0.0f);
+    EXPECT_FLOAT_EQ(a.peakTempos[0], 120.0f);
+    EXPECT_FLOAT_EQ(a.autoTempo, 120.0f);
+    // The histogram of one analysis is cleared after it.
+    EXPECT_EQ(*std::max_element(a.histogram, a.histogram + kHistogramBins), 0.0f);
+}
+
+/// A 30 s click track at 120 BPM analysed as the BPM Finder feeds it: the
+/// text goes from "???" through "Auto ? 120.0" to "Auto 120.0" exactly when
+/// the confidence reaches 0.5.
+TEST(TempoEstimation, ClickTrackReaches120WithConfidence)
+{
+    std::string const path = MakeWithSox("click120long.wav", "-n", "synth 0.01 sine 1000 pad 0 0.49 repeat 59");
+    auto const frames = ReadFrames16(path);
+    ASSERT_EQ(frames.size(), size_t(2 * 60 * 22050));
+
+    auto tracker = std::make_unique<BeatTracker>();
+    BeatSourceInfo source;
+    source.srcLength = source.srcEnd = int32_t(frames.size() / 2);
+    InitBeatTracker(*tracker);
+    ClearTempoAnalysis(*tracker, tracker->analysis);
+    tracker->analysis.seedFromPeaks = 1;
+    ResetBeatTracker(*tracker, 1);
+    TempoAnalysis const& a = tracker->analysis;
+    bool sawUnsure = false, sawSure = false;
+    for (int32_t start = 0; start < source.srcLength; start += 16000) {
+        int32_t const count = std::min(16000, source.srcLength - start);
+        FeedBeatTracker(*tracker, nullptr, nullptr, frames.data() + 2 * start, nullptr, nullptr, tracker->beatRing,
+            count, start, 0, source, 0, start == 0, 100);
+        tracker->analysis.analysisPosition = tracker->position;
+        UpdateTempoAnalysis(*tracker, count, 0, 0, source, nullptr);
+        std::string const text = a.detectionText;
+        if (text == "Auto ? 120.0") {
+            EXPECT_LT(a.confidence, 0.5f);
+            EXPECT_FALSE(sawSure);
+            sawUnsure = true;
+        }
+        if (text == "Auto 120.0") {
+            EXPECT_GE(a.confidence, 0.5f);
+            sawSure = true;
+        }
+        if (a.confidence >= 0.5f && a.shownKind == 1) {
+            EXPECT_EQ(text, "Auto 120.0");
+        }
+    }
+    EXPECT_TRUE(sawUnsure);
+    EXPECT_TRUE(sawSure);
+    EXPECT_NEAR(a.autoTempo, 120.0f, 0.05f);
+    EXPECT_GE(a.confidence, 0.5f);
+}
+
+struct HarmonicCase {
+    float t[4];
+    float chosen;
+};
+
+TEST(TempoEstimation, HarmonicChoice)
+{
+    HarmonicCase const cases[] = {
+        { { 120, 60, 80, 96 }, 120 },  // ratios 2, 1.5 and 1.25
+        { { 60, 120, 96, 80 }, 120 },  // order does not matter
+        { { 0, 0, 0, 0 }, 0 },
+        { { 120, 120, 60, 80 }, 0 },   // no single largest
+        { { 120, 60, 0, 0 }, 0 },      // one relation is not enough on the first pass
+        { { 150, 120, 60, 80 }, 120 }, // 150 has no relation; 120 then needs one
+        { { 150, 110, 70, 90 }, 0 },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(ChooseHarmonicTempo(c.t[0], c.t[1], c.t[2], c.t[3]), c.chosen)
+            << c.t[0] << " " << c.t[1] << " " << c.t[2] << " " << c.t[3];
+}
+
+TEST(TempoEstimation, TapTextsFromTapCountAndElapsedTime)
+{
+    struct Case {
+        int32_t taps, elapsed;
+        const char* text;
+    } const cases[] = {
+        { 3, 1000, "Tap 120.0" },  // three taps 500 ms apart
+        { 5, 2000, "Free 120.0" }, // five taps 500 ms apart, no slot locked
+        { 4, 500, "Tap 300.0" },   // 360 BPM is shown as 300
+        { 2, 750, "Tap 80.0" },
+    };
+    for (auto const& c : cases) {
+        auto tracker = FreshTracker();
+        tracker->analysis.tapCount = c.taps;
+        tracker->analysis.tapElapsed = c.elapsed;
+        BeatSourceInfo source;
+        UpdateTempoText(*tracker, tracker->analysis, source);
+        EXPECT_STREQ(tracker->analysis.detectionText, c.text) << c.taps << " taps";
+    }
+}
+
+TEST(TempoEstimation, FiveTapsWithALockedSlotShowLocked)
+{
+    auto tracker = FreshTracker();
+    tracker->lockedSlot = 3;
+    tracker->analysis.tapCount = 5;
+    tracker->analysis.tapElapsed = 2000;
+    BeatSourceInfo source;
+    UpdateTempoText(*tracker, tracker->analysis, source);
+    EXPECT_STREQ(tracker->analysis.detectionText, "Locked 120.0");
+    EXPECT_EQ(tracker->analysis.shownKind, 2);
+    EXPECT_FLOAT_EQ(tracker->analysis.referenceTempo, 120.0f);
+}
+
+TEST(TempoEstimation, NoBeatsShowsQuestionMarks)
+{
+    auto tracker = FreshTracker();
+    BeatSourceInfo source;
+    tracker->analysis.analysisPosition = 70000;
+    UpdateTempoAnalysis(*tracker, 70000, 0, 0, source, nullptr);
+    EXPECT_EQ(tracker->analysis.autoTempo, 0.0f);
+    EXPECT_STREQ(tracker->analysis.detectionText, "???");
+}
+
+/// A hypothesis whose beats stop: candidate mode drops it after ten searches
+/// in a row; peak mode keeps it.
+TEST(TempoEstimation, HypothesisWithoutBeatsIsDroppedOnlyInCandidateMode)
+{
+    for (int32_t seedFromPeaks : { 0, 1 }) {
+        auto tracker = FreshTracker();
+        TempoAnalysis& a = tracker->analysis;
+        a.seedFromPeaks = seedFromPeaks;
+        for (int32_t i = 0; i < 8; ++i)
+            a.orderedBeats[i] = 22050 * (i + 1);
+        AddHypothesisGroup(*tracker, 0, 120.0f, a, a.orderedBeats);
+        ASSERT_TRUE(tracker->hypotheses[0].active);
+        a.analysisPosition = 22050 * 40;  // 32 beats of silence after the last one
+        FollowHypothesis(*tracker, tracker->hypotheses[0], a);
+        EXPECT_EQ(tracker->hypotheses[0].active, seedFromPeaks) << "seedFromPeaks " << seedFromPeaks;
+    }
+}
+
+double AubioTempo(const std::string& path)
+{
+    std::string const command = "aubio tempo '" + path + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return 0;
+    double bpm = 0;
+    if (std::fscanf(pipe, "%lf", &bpm) != 1)
+        bpm = 0;
+    pclose(pipe);
+    return bpm;
+}
+
+/// Within 1 BPM of `reference` itself or of one of its related tempos.
+bool AgreesAtRelatedTempo(double ours, double reference)
+{
+    for (double factor : { 1.0, 2.0, 0.5, 1.5, 2.0 / 3, 4.0 / 3, 0.75, 1.25, 0.8 })
+        if (std::fabs(ours - reference * factor) < 1.0)
+            return true;
+    return false;
+}
+
+TEST(TempoEstimation, DrumLoopAgreesWithAubio)
+{
+    testing::DrumLoopStyle style;
+    style.bpm = 110;
+    style.pink = true;
+    style.fourOnFloor = true;
+    std::string const folder = testing::SharedFixtureFolder("tempo-loop110", [&](const std::string& dir) {
+        return testing::MakeDrumLoop(dir + "/loop110.wav", dir + "/work", style);
+    });
+    ASSERT_FALSE(folder.empty());
+    std::string const path = folder + "/loop110.wav";
+    double const aubio = AubioTempo(path);
+    ASSERT_GT(aubio, 0.0);
+
+    auto const frames = ReadFrames16(path);
+    ASSERT_EQ(frames.size(), size_t(2 * 30 * 44100));
+    auto tracker = std::make_unique<BeatTracker>();
+    FeedOptions options;
+    options.mode = 1;
+    options.analyse = true;
+    FeedSource(*tracker, frames, options);
+    double const ours = tracker->analysis.autoTempo;
+    EXPECT_TRUE(AgreesAtRelatedTempo(ours, aubio)) << "ours " << ours << ", aubio " << aubio;
+    EXPECT_NEAR(ours, 110.0, 110.0 * 0.02);
+}
+
+} // namespace
+} // namespace vistrel
