@@ -29,4 +29,10 @@ void ForwardRealFft(float* buffer, int n);
 /// Same needs and threads as `ForwardRealFft`.
 void InverseCcsFft(float* buffer, int n);
 
+/// `ForwardRealFft` of the `n` samples in `buffer`, then the first n/2 + 1
+/// floats become the bin magnitudes sqrt(re^2 + im^2) / n, bin 0 first (the
+/// rest of the buffer holds leftovers). Same needs and threads as
+/// `ForwardRealFft`.
+void RealFftMagnitudes(float* buffer, int n);
+
 } // namespace vistrel
