@@ -33,6 +33,13 @@ float MixAllPass(float x, float a, float k) { return (x - a) * (1.0f - k) + k * 
 
 EqualiserBandDesign DesignEqualiserBand(float gainDb, float frequencyHz, float bandwidthHz, int32_t sampleRate)
 {
+    // c = 0, d = 0 makes the all-pass a delay of two samples, and k = 0.5
+    // then gives back x itself.
+    EqualiserBandDesign const neutral { 1.0f, 0.0f, 0.0f, 0.5f };
+    bool const usable = sampleRate > 0 && std::isfinite(gainDb) && std::isfinite(frequencyHz)
+        && std::isfinite(bandwidthHz) && frequencyHz > 0.0f && bandwidthHz > 0.0f;
+    if (!usable)
+        return neutral;
     EqualiserBandDesign design;
     float const rate = float(sampleRate);
     design.mix = 1.0f / (1.0f + std::pow(10.0f, 0.05f * gainDb));
@@ -48,7 +55,10 @@ EqualiserBandDesign DesignEqualiserBand(float gainDb, float frequencyHz, float b
     }
     RealFftMagnitudes(response, kImpulseLength);
     int const referenceBin = frequencyHz < rate / 8.0f ? 255 : 0;
-    design.inputGain = kImpulse / (kImpulseLength * response[referenceBin]);
+    float const magnitude = response[referenceBin];
+    if (!(magnitude > 0.0f) || !std::isfinite(magnitude))
+        return neutral;
+    design.inputGain = kImpulse / (kImpulseLength * magnitude);
     return design;
 }
 

@@ -47,7 +47,10 @@ struct EqualiserBandDesign {
 /// section with input gain 1 and the magnitude spectrum of the result; m is
 /// 10000 / (512 x magnitude / 512) at the reference bin, 255 when the band
 /// lies below rate / 8 (measured near the top of the spectrum), else 0.
-/// Any thread; allocates nothing after the first call (the FFT plan).
+/// A band that cannot be designed (a sample rate, frequency or bandwidth of
+/// 0 or less, a value that is not finite) gets the neutral design m = 1,
+/// c = 0, d = 0, k = 0.5, which passes the sound unchanged. Any thread;
+/// allocates nothing after the first call (the FFT plan).
 EqualiserBandDesign DesignEqualiserBand(float gainDb, float frequencyHz, float bandwidthHz, int32_t sampleRate);
 
 } // namespace vistrel
