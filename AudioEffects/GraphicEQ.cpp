@@ -125,9 +125,14 @@ void CGraphicEQ::ProcessInPlace(void* buffer, int32_t bytes)
     if (!buffer || bytes < 4)
         return;
     std::lock_guard<win::CriticalSection> guard(m_lock);
+    CParametricEQ* active[10];
+    int32_t count = 0;
     for (CParametricEQ* band : m_bands)
         if (band && band->IsActive())
-            band->ProcessInPlace(buffer, bytes);
+            active[count++] = band;
+    // In one pass over the buffer: what each band's ProcessInPlace in turn
+    // gives, at a fraction of the time.
+    CParametricEQ::ProcessInSeries(active, count, buffer, bytes);
 }
 
 void CGraphicEQ::UpdateBand(int32_t index)

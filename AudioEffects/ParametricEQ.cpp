@@ -1,6 +1,5 @@
 #include "AudioEffects/ParametricEQ.h"
 
-#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -13,42 +12,6 @@ namespace {
 
     // A designed gain this close to 0 dB leaves the sound as it is.
     constexpr float kInactiveWithinDb = 0.1f;
-
-    int16_t Clamp16(float value)
-    {
-        long const rounded = std::lrint(value);
-        return int16_t(std::clamp<long>(rounded, -32768, 32767));
-    }
-
-    struct Int16Samples {
-        int16_t* p;
-        float Load(int32_t i) const { return float(p[i]); }
-        void Store(int32_t i, float o) const { p[i] = Clamp16(o); }
-    };
-
-    struct FloatSamples {
-        float* p;
-        float Load(int32_t i) const { return p[i] * 32768.0f; }
-        void Store(int32_t i, float o) const { p[i] = o / 32768.0f; }
-    };
-
-    // The section over one channel: `frames` samples `stride` apart.
-    template <typename Samples>
-    void RunSection(float inputGain, float radius, float a1, float mixA, float mixB, AllPassState& h,
-        Samples samples, int32_t frames, int32_t stride)
-    {
-        float x1 = h.x1, x2 = h.x2, y1 = h.y1, y2 = h.y2;
-        for (int32_t i = 0, at = 0; i < frames; ++i, at += stride) {
-            float const x = inputGain * samples.Load(at);
-            float const y = radius * x + a1 * x1 + x2 - a1 * y1 - radius * y2;
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            samples.Store(at, mixB * (x - y) + mixA * (x + y));
-        }
-        h = AllPassState { x1, x2, y1, y2 };
-    }
 
 } // namespace
 
@@ -176,22 +139,8 @@ void CParametricEQ::ProcessInPlace(void* buffer, int32_t bytes)
         return;
     std::lock_guard<win::CriticalSection> guard(m_lock);
     bool const isFloat = (processingFormat & 1) != 0;
-    if (IsActive()) {
-        const Running& r = m_running;
-        if (isFloat) {
-            int32_t const frames = bytes / 8;
-            auto* p = static_cast<float*>(buffer);
-            RunSection(r.inputGain, r.radius, r.a1, r.mixA, r.mixB, m_running.left, FloatSamples { p }, frames, 2);
-            RunSection(r.inputGain, r.radius, r.a1, r.mixA, r.mixB, m_running.right, FloatSamples { p + 1 }, frames,
-                2);
-        } else {
-            int32_t const frames = bytes / 4;
-            auto* p = static_cast<int16_t*>(buffer);
-            RunSection(r.inputGain, r.radius, r.a1, r.mixA, r.mixB, m_running.left, Int16Samples { p }, frames, 2);
-            RunSection(r.inputGain, r.radius, r.a1, r.mixA, r.mixB, m_running.right, Int16Samples { p + 1 }, frames,
-                2);
-        }
-    }
+    if (IsActive())
+        RunEqSection(m_running, buffer, isFloat ? EqSamples::Float : EqSamples::Int16, isFloat ? bytes / 8 : bytes / 4);
     if (GetParameterValue(kEqVolume) != 0.0f) {
         // A float buffer is scaled as floats: read as 16-bit samples it
         // would be torn apart.
@@ -202,9 +151,35 @@ void CParametricEQ::ProcessInPlace(void* buffer, int32_t bytes)
         } else {
             auto* p = static_cast<int16_t*>(buffer);
             for (int32_t i = 0; i < bytes / 2; ++i)
-                p[i] = Clamp16(float(p[i]) * m_volumeFactor);
+                p[i] = EqClamp16(float(p[i]) * m_volumeFactor);
         }
     }
+}
+
+void CParametricEQ::ProcessInSeries(CParametricEQ* const* bands, int32_t count, void* buffer, int32_t bytes)
+{
+    if (!buffer || bytes < 4 || count < 1)
+        return;
+    bool const isFloat = (bands[0]->processingFormat & 1) != 0;
+    bool together = count <= 16;
+    for (int32_t b = 0; b < count && together; ++b)
+        together = ((bands[b]->processingFormat & 1) != 0) == isFloat && bands[b]->GetParameterValue(kEqVolume) == 0.0f;
+    if (!together) {
+        for (int32_t b = 0; b < count; ++b)
+            bands[b]->ProcessInPlace(buffer, bytes);
+        return;
+    }
+    EqSection* sections[16];
+    int32_t active = 0;
+    for (int32_t b = 0; b < count; ++b) {
+        bands[b]->m_lock.Enter();
+        if (bands[b]->IsActive())
+            sections[active++] = &bands[b]->m_running;
+    }
+    RunEqSectionsInSeries(sections, active, buffer, isFloat ? EqSamples::Float : EqSamples::Int16,
+        isFloat ? bytes / 8 : bytes / 4);
+    for (int32_t b = count - 1; b >= 0; --b)
+        bands[b]->m_lock.Leave();
 }
 
 } // namespace vistrel

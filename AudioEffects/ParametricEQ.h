@@ -8,6 +8,7 @@
 // refill thread; both take the effect's own lock.
 
 #include "AudioEffects/AudioEffect.h"
+#include "AudioEffects/EqSections.h"
 #include "Dsp/EqualiserBand.h"
 #include "platform/win/Sync.h"
 
@@ -65,6 +66,14 @@ public:
     /// The gain of the current design in dB (0 while cleared).
     float DesignedGainDb() const { return m_design.gain; }
 
+    /// What `ProcessInPlace` of each of the `count` bands in turn does to
+    /// `buffer`, with every band's lock held and in one pass over the
+    /// buffer (each frame runs through all bands before the next frame), so
+    /// that the bands' recursions overlap in the processor. Each band
+    /// processes when active and scales when its volume is not 0, as alone;
+    /// all bands must have the same sample format, that of `bands[0]`.
+    static void ProcessInSeries(CParametricEQ* const* bands, int32_t count, void* buffer, int32_t bytes);
+
 protected:
     /// The parameter id that easy-control `axis` moves, or -1.
     virtual int32_t ControlledParameter(int32_t axis) { return -1; }
@@ -80,23 +89,12 @@ private:
         float gain = 0.0f; ///< dB
         EqualiserBandDesign coefficients;
     };
-    /// The running block the kernel works on.
-    struct Running {
-        float inputGain = 0.0f;
-        float cosine = 0.0f;
-        float radius = 0.0f;
-        float a1 = 0.0f; ///< cosine x (radius + 1)
-        float mixA = 0.0f; ///< weight of x + y
-        float mixB = 0.0f; ///< weight of x - y
-        AllPassState left;
-        AllPassState right;
-    };
 
     void LoadRunning();
     void ClearDesign();
 
     win::CriticalSection m_lock;
-    Running m_running;
+    EqSection m_running;
     Design m_design;
     Design m_stored;
     float m_volumeFactor = 1.0f;
