@@ -1,7 +1,10 @@
 #include "AudioEffects/EffectFactory.h"
 
 #include "AudioEffects/AudioEffChain.h"
+#include "AudioEffects/FilterPresets.h"
+#include "AudioEffects/GraphicEQ.h"
 #include "AudioEffects/NULLEffect.h"
+#include "AudioEffects/ParametricEQ.h"
 #include "AudioEffects/Volume.h"
 
 #include <cmath>
@@ -52,14 +55,22 @@ namespace {
 
 // Creation ids whose classes are not built yet answer null, as any id without
 // a class does: 22-30 reverbs, 43-55 echoes and delays, 61-67 distortions,
-// 81 and 84-88 dynamics, 101 graphic equaliser, 121-127 filters, 171-172
-// stereo effects, 190-191 meters, 203 the restoration effect.
+// 81 and 84-88 dynamics, 171-172 stereo effects, 190-191 meters, 203 the
+// restoration effect.
 CAudioEffect* CreateAudioEffect(int32_t typeId)
 {
     CAudioEffect* effect = nullptr;
     switch (typeId) {
     case 1: effect = new (std::nothrow) CAudioEffChain(); break;
     case 3: effect = new (std::nothrow) CNULLEffect(); break;
+    case 101: effect = new (std::nothrow) CGraphicEQ(); break;
+    case 121: effect = new (std::nothrow) CParametricEQ(true); break;
+    case 122: effect = new (std::nothrow) CFilterNone(); break;
+    case 123: effect = new (std::nothrow) CFilterWah(); break;
+    case 124: effect = new (std::nothrow) CFilterLowCut(); break;
+    case 125: effect = new (std::nothrow) CFilterHighCut(); break;
+    case 126: effect = new (std::nothrow) CFilterMidBoost(); break;
+    case 127: effect = new (std::nothrow) CFilterHighBoost(); break;
     case 192: effect = new (std::nothrow) CVolume(1.0f, 1.0f); break;
     default: return nullptr;
     }
@@ -74,7 +85,10 @@ CAudioEffect* CreateAudioEffect(int32_t typeId)
     return effect;
 }
 
-bool IsCreatableEffectId(int32_t typeId) { return typeId == 1 || typeId == 3 || typeId == 192; }
+bool IsCreatableEffectId(int32_t typeId)
+{
+    return typeId == 1 || typeId == 3 || typeId == 101 || InRange(typeId, 121, 127) || typeId == 192;
+}
 
 CAudioEffChain* CreateEffectChainFromIds(const int32_t* ids, int32_t count)
 {

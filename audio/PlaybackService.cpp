@@ -7,6 +7,7 @@
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
+#include "audio/TrackEqualiser.h"
 #include "audio/Varispeed.h"
 #include "engine/services/AudioService.h"
 #include "platform/sound/SoundDevices.h"
@@ -20,6 +21,11 @@ namespace {
         int32_t CountWaveOutDevices() override { return int32_t(sound::SoundDevices().size()); }
         void StopPlayback() override { vistrel::StopPlayback(); }
         void ReleaseTrackReadPointers(SampleInfo* track) override { ReleaseMixReadPointers(track); }
+        void LoadTrackEqualiser(ProjektInfo* project, SampleInfo* track) override
+        {
+            if (track)
+                vistrel::LoadTrackEqualiser(project, *track);
+        }
         void ForgetProjekt(ProjektInfo* project) override
         {
             if (!project)

@@ -96,7 +96,7 @@ TEST(EffectChain, MissingDefaultsGoInLastFirst)
     CAudioEffChain* other = NewChain();
     Releaser holdOther { other };
     other->Append(CreateAudioEffect(192));
-    int32_t const more[] = { 192, 3, 84, 101 };
+    int32_t const more[] = { 192, 3, 84, 171 };
     EXPECT_EQ(other->AddMissingIds(more, 4), 1);
     EXPECT_EQ(Types(other), (std::vector<int32_t> { 192, 3 }));
 }
@@ -107,7 +107,7 @@ TEST(EffectChain, RemoveExceptIdsKeepsTheListedKinds)
     Releaser hold { chain };
     chain->Append(CreateAudioEffect(3));
     chain->Append(CreateAudioEffect(192));
-    chain->Append(new ProbeEffect(123)); // a filter without a class here
+    chain->Append(new ProbeEffect(123)); // reports a filter's type
     CAudioEffChain* inner = NewChain();
     inner->Append(CreateAudioEffect(3));
     chain->Append(inner);

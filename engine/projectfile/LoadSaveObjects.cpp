@@ -17,6 +17,7 @@
 #include "engine/projects/RubberListEntry.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "engine/services/AudioService.h"
 #include "engine/services/EffectsService.h"
 #include "engine/services/PublishingService.h"
 #include "engine/services/VideoService.h"
@@ -452,6 +453,8 @@ bool ReadTrack(Reader& rd, const win::MMCKINFO& list, SampleInfo& track)
         return true;
     });
     track.state |= kTrackStateRead;
+    if (ok)
+        Audio().LoadTrackEqualiser(rd.project, &track);
     return ok;
 }
 

@@ -136,8 +136,6 @@ void ApplyTrackSettings(SampleInfo& track, const uint8_t* record, int32_t versio
     if (version == 1)
         track.pan = 0;
     PutF32(mix, kMixWordsOffset + 12, PanFactorOf(track.pan));
-    // FIXME: a band word other than 0.0 hands the mixer settings to the
-    // equaliser set-up of the tempo and audio tools once they register.
     track.effectSwitches.Init(uint32_t(GetI32(record, 116)), uint32_t(GetI32(record, 120)),
         uint32_t(GetI32(record, 124)), uint32_t(GetI32(record, 128)));
     track.effectId = GetI32(record, 132);

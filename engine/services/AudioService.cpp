@@ -39,6 +39,8 @@ void AudioService::DefaultTrackMixSettings(std::byte* settings)
     std::memset(settings, 0, size_t(kTrackMixSettingsBytes));
 }
 
+void AudioService::LoadTrackEqualiser(ProjektInfo*, SampleInfo*) { }
+
 void AudioService::ClearMixerCurrentTrack() { }
 
 bool AudioService::IsPlaying() { return false; }

@@ -50,6 +50,10 @@ public:
     /// Fills `settings` (kTrackMixSettingsBytes bytes) with the default mixer
     /// settings of a new track. The default block is all zeros.
     virtual void DefaultTrackMixSettings(std::byte* settings);
+    /// Turns the equaliser bands of `track`, just read into `project` (which
+    /// may be null), into the coefficients its mixing runs on. The default
+    /// mixes nothing and does nothing.
+    virtual void LoadTrackEqualiser(ProjektInfo* project, SampleInfo* track);
     /// Clears the mixer's pointer to its current track (after the tracks of
     /// the mixer's project were replaced). The default does nothing.
     virtual void ClearMixerCurrentTrack();
