@@ -11,6 +11,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "imaging/PictureProjects.h"
 #include "media/export/BMPSeriesExport.h"
+#include "media/export/ExportJobBuffers.h"
 #include "media/export/ExportRenderLoop.h"
 #include "media/export/ExportStaging.h"
 #include "media/helpers/MediaHelpers.h"
@@ -70,10 +71,6 @@ namespace {
         uint8_t unused[2] = {};
     };
     static_assert(sizeof(AudioFormatBuffer) == 20);
-
-    struct JobBuffers {
-        std::vector<uint8_t> frame24, work24a, work24b, mask8, yuy2, field;
-    };
 
 } // namespace
 
@@ -146,24 +143,8 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
                 job.callback = callback;
                 job.sizeLimit = GetMaxExportFileSize(fileName.data());
                 job.writer = writer;
-                job.size24 = ExportBuffer24Bytes(width, height);
-                job.size8 = ExportBuffer8Bytes(width, height);
-                job.sizeYuy2 = ExportBufferYuy2Bytes(width, height);
-                JobBuffers buffers;
-                buffers.frame24.resize(size_t(job.size24));
-                buffers.work24a.resize(size_t(job.size24));
-                buffers.work24b.resize(size_t(job.size24));
-                buffers.mask8.resize(size_t(job.size8));
-                buffers.yuy2.resize(size_t(job.sizeYuy2));
-                job.frame24 = buffers.frame24.data();
-                job.work24a = buffers.work24a.data();
-                job.work24b = buffers.work24b.data();
-                job.mask8 = buffers.mask8.data();
-                job.frameYuy2 = buffers.yuy2.data();
-                if (info.frameMode == 0 && project->kind != kProjektWave) {
-                    buffers.field.resize(size_t(job.size24));
-                    job.fieldBuffer = buffers.field.data();
-                }
+                ExportJobBuffers buffers;
+                buffers.Attach(job, width, height, info.frameMode == 0 && project->kind != kProjektWave);
                 if (info.outputFlags & 0x4)
                     job.flags |= kJobNoAudio;
                 if (marker)
