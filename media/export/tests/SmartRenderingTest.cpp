@@ -9,6 +9,8 @@
 #include "editing/DropFiles.h"
 #include "editing/EditingServices.h"
 #include "editing/MoveEntries.h"
+#include "editing/ObjectMouse.h"
+#include "editing/SelectionCommands.h"
 #include "editing/PlaceSources.h"
 #include "editing/Rud4Doc.h"
 #include "audio/MixSettings.h"
@@ -74,6 +76,7 @@ namespace {
     // 25 frames per second, whole frames, OK. Counts its answers.
     struct OwnFormatAnswers {
         int answered = 0;
+        int size = kSize160;
         int operator()(QDialog& shown)
         {
             shown.show();
@@ -86,7 +89,7 @@ namespace {
             }
             ++answered;
             auto click = [&](int id) { static_cast<QAbstractButton*>(dialog->Control(id))->click(); };
-            click(kSize160);
+            click(size);
             click(kRate25);
             click(kFrames);
             click(1);
@@ -217,6 +220,28 @@ namespace {
                 == 0;
         }
 
+        // A film exported from two photos, 160 x 120 at 25 frames per second.
+        fs::path MakeFilm()
+        {
+            ProjektInfo* show = NewShow("Film.DSQ");
+            Drop(show, Photo("a.png", "gradient:red-blue"));
+            Drop(show, Photo("b.png", "pattern:checkerboard"));
+            fs::path const film = dir / "film.ovv";
+            EXPECT_TRUE(ExportOwnFormat(show, film));
+            return film;
+        }
+
+        // The pieces of `list`, start and end in milliseconds.
+        static std::vector<ExportListItem> Pieces(VideoExportList* list)
+        {
+            int32_t count = 0;
+            list->GetListCount(1, &count);
+            std::vector<ExportListItem> items(size_t(std::max(count, 0)));
+            for (int32_t i = 0; i < count; ++i)
+                list->GetListItem(1, i, &items[size_t(i)]);
+            return items;
+        }
+
         ProgramSettings saved;
         ui::ScriptedRequesters requesters;
         testing::TempDir dir;
@@ -321,6 +346,73 @@ namespace {
         EXPECT_EQ(copied, 2 * filmFrames);
         EXPECT_FALSE(folder.empty());
         EXPECT_FALSE(fs::exists(folder)) << "the rendered pieces and the mix go with the run";
+    }
+
+    // "Fade in and out" on the clip gives it fades of one grid step: the
+    // frames in its fade-in are rendered into tmp0, the rest is taken over
+    // (the fade-out ends before the time of the last frame).
+    TEST_F(SmartRendering, AFadedStartOfAClipIsRenderedAndTheRestTakenOver)
+    {
+        fs::path const film = MakeFilm();
+        ProjektInfo* show = NewShow("Faded.DSQ");
+        PlayListEntry* clip = Drop(show, film.string());
+        ASSERT_NE(clip, nullptr);
+        SetFocusObject(show, clip, false);
+        ToggleObjectFades(show);
+        ASSERT_GT(clip->fadeIn, 0);
+        ASSERT_LT(clip->fadeOut, kSamplesPerFrame);
+        int32_t const total = (clip->end - clip->start) / kSamplesPerFrame;
+        // Frames whose time lies before start + fade-in.
+        int32_t const faded = (clip->fadeIn + kSamplesPerFrame - 1) / kSamplesPerFrame;
+
+        std::vector<ExportListItem> items;
+        fs::path folder;
+        int64_t rendered = -1, copied = -1;
+        auto consumer = [&](ProjektInfo*, VideoExportList* list) {
+            items = Pieces(list);
+            auto* smart = static_cast<CSmartVideoExport*>(list);
+            folder = smart->Folder();
+            rendered = smart->RenderedFrames();
+            copied = smart->CopiedFrames();
+            for (const ExportListItem& item : items)
+                EXPECT_TRUE(fs::exists(item.fileName)) << item.fileName;
+        };
+        ASSERT_EQ(RenderChangedScenes(show, &CreateJpegVideoExporter, consumer), win::S_OK);
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0].isSourcePiece, 0);
+        EXPECT_EQ(fs::path(items[0].fileName), folder / "tmp0.avi");
+        EXPECT_DOUBLE_EQ(items[0].end - items[0].start, faded * 40.0);
+        EXPECT_EQ(items[1].isSourcePiece, 1);
+        EXPECT_EQ(fs::path(items[1].fileName), film);
+        EXPECT_DOUBLE_EQ(items[1].start, faded * 40.0) << "the copy starts at the first frame after the fade";
+        EXPECT_DOUBLE_EQ(items[1].end, total * 40.0);
+        EXPECT_EQ(rendered, faded);
+        EXPECT_EQ(copied, total - faded);
+        EXPECT_FALSE(fs::exists(folder));
+    }
+
+    // A film of another size than the export's is no copy: every frame is
+    // rendered, into one piece.
+    TEST_F(SmartRendering, AFilmOfAnotherSizeIsRendered)
+    {
+        fs::path const film = MakeFilm();
+        ProjektInfo* show = NewShow("Larger.DSQ");
+        PlayListEntry* clip = Drop(show, film.string());
+        ASSERT_NE(clip, nullptr);
+        int32_t const total = (clip->end - clip->start) / kSamplesPerFrame;
+        answers.size = kSize320;
+        std::vector<ExportListItem> items;
+        int64_t rendered = -1, copied = -1;
+        auto consumer = [&](ProjektInfo*, VideoExportList* list) {
+            items = Pieces(list);
+            rendered = static_cast<CSmartVideoExport*>(list)->RenderedFrames();
+            copied = static_cast<CSmartVideoExport*>(list)->CopiedFrames();
+        };
+        ASSERT_EQ(RenderChangedScenes(show, &CreateJpegVideoExporter, consumer), win::S_OK);
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_EQ(items[0].isSourcePiece, 0);
+        EXPECT_EQ(rendered, total);
+        EXPECT_EQ(copied, 0);
     }
 
 } // namespace
