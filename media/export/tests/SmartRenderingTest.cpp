@@ -25,12 +25,15 @@
 #include "engine/services/VideoService.h"
 #include "imaging/ImagingServices.h"
 #include "imaging/PictureProjects.h"
+#include "media/export/BMPSeriesExport.h"
 #include "media/export/ExportDriver.h"
+#include "media/export/ExportRenderLoop.h"
 #include "media/export/ExportObjectChecks.h"
 #include "media/export/SmartVideoExport.h"
 #include "media/ovv/JpegVideoExport.h"
 #include "media/ovv/JpegVideoListStream.h"
 #include "media/registry/FileImportController.h"
+#include "media/tests/MediaFixtures.h"
 #include "media/writers/AviExportDlg.h"
 #include "platform/sound/SoundClock.h"
 #include "platform/sound/SoundDevices.h"
@@ -413,6 +416,62 @@ namespace {
         EXPECT_EQ(items[0].isSourcePiece, 0);
         EXPECT_EQ(rendered, total);
         EXPECT_EQ(copied, 0);
+    }
+
+    // Direct copy of DV: a PAL DV clip exported at its own size as a bitmap
+    // series is written frame for frame as its reader holds it; the frames
+    // equal ffmpeg's decoding of the clip. With "Fade in and out" the frame
+    // in the fade-in is composed instead.
+    bool SettingsOf720x576(ProjektInfo*, ExportVideoInfo* info)
+    {
+        *info = ExportVideoInfo {};
+        info->descriptor = 32;
+        info->frameRect = { 0, 0, 720, 576 };
+        info->framesPerSecond = 25.0;
+        info->frameMode = 1;
+        return true;
+    }
+
+    using DirectDvCopy = SmartRendering;
+
+    TEST_F(DirectDvCopy, UntouchedDvFramesAreWrittenAsTheReaderHoldsThem)
+    {
+        RegisterBitmapSeriesSettingsDialog(&SettingsOf720x576);
+        std::string const dv = testing::Fixture("dv.avi");
+        ProjektInfo* show = NewShow("Dv.DSQ");
+        PlayListEntry* clip = Drop(show, dv);
+        ASSERT_NE(clip, nullptr);
+        int32_t const frames = (clip->end - clip->start + kSamplesPerFrame - 1) / kSamplesPerFrame;
+        ASSERT_EQ(frames, 25);
+        fs::path const out = dir / "out";
+        fs::create_directories(out);
+        char name[kExportFileNameBytes] = {};
+        std::strncpy(name, (out / "dv.bmp").c_str(), sizeof name - 1);
+        ASSERT_EQ(ExportSlideshow(show, &CreateBitmapSeriesExporter, 185, ".bmp", ".bmp", 0, 0, nullptr, nullptr,
+                      name, 1, 0, nullptr),
+            0);
+        EXPECT_EQ(ExportDirectCopiedFrames(), frames);
+        for (int32_t k : { 0, 12, 24 }) {
+            char file[32];
+            std::snprintf(file, sizeof file, "dv%05d.bmp", k);
+            std::vector<uint8_t> const bmp = ReadBytes(out / file);
+            ASSERT_EQ(bmp.size(), 54u + 720u * 3 * 576) << file;
+            std::vector<uint8_t> const reference = testing::FfmpegFrameBgr(dv, k, 720, 576);
+            ASSERT_FALSE(reference.empty());
+            testing::PictureDifference const difference = testing::CompareWithReference(bmp.data() + 14, reference);
+            EXPECT_LT(difference.mean, 1.0) << file;
+            EXPECT_LT(difference.worstBlock, 4.0) << file;
+        }
+
+        SetFocusObject(show, clip, false);
+        ToggleObjectFades(show);
+        ASSERT_GT(clip->fadeIn, 0);
+        std::strncpy(name, (out / "faded.bmp").c_str(), sizeof name - 1);
+        ASSERT_EQ(ExportSlideshow(show, &CreateBitmapSeriesExporter, 185, ".bmp", ".bmp", 0, 0, nullptr, nullptr,
+                      name, 1, 0, nullptr),
+            0);
+        EXPECT_EQ(ExportDirectCopiedFrames(), frames - 1) << "the frame in the fade-in is composed";
+        RegisterBitmapSeriesSettingsDialog(nullptr);
     }
 
 } // namespace
