@@ -1,5 +1,6 @@
 #include "media/export/ExportDriver.h"
 
+#include "audio/Mixdown.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
@@ -14,6 +15,7 @@
 #include "media/export/ExportJobBuffers.h"
 #include "media/export/ExportRenderLoop.h"
 #include "media/export/ExportStaging.h"
+#include "media/export/SmartCopier.h"
 #include "media/helpers/MediaHelpers.h"
 #include "media/writers/ExportSizeLimit.h"
 #include "resources/StringTable.h"
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -151,6 +154,21 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
                     job.flags |= kJobMarker;
                 if (!(job.flags & kJobNoAudio) && audioFormat.cbSize > 0)
                     job.audioFormat = &audioFormat;
+                // A writer that can copy unchanged material gets a copier;
+                // smart rendering into a temporary file has its sound mixed
+                // beforehand into a wave file beside the output.
+                std::unique_ptr<CSmartCopier> copier;
+                if (info.outputFlags & 0x8) {
+                    bool const smart = (info.outputFlags & 0x10) != 0;
+                    job.flags |= kJobCopier | (smart ? kJobNoAudio : 0);
+                    job.audioFormat = smart ? nullptr : job.audioFormat;
+                    copier = std::make_unique<CSmartCopier>(writer);
+                    std::string const wave = WithExtension(output, ".WAV");
+                    if (copier->SetTarget(smart ? 2 : 1, 1000.0 / info.framesPerSecond, output.c_str(), wave.c_str())
+                        && smart)
+                        MixdownProjektToWave(project, wave, end, false, -1);
+                    job.copier = copier.get();
+                }
                 if (info.outputFlags & 0x2) {
                     job.pass = 1;
                     ExportRenderLoop(&job);

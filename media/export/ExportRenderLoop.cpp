@@ -19,6 +19,7 @@
 #include "media/export/ExportRateConverter.h"
 #include "media/export/ExportObjectChecks.h"
 #include "media/export/ExportStaging.h"
+#include "media/export/SmartCopier.h"
 #include "media/export/Yuy2Scaling.h"
 #include "media/export/PostExportCommand.h"
 #include "platform/ByteOrder.h"
@@ -456,6 +457,10 @@ int32_t WriteExportFrame(VideoExportJob* job, int16_t* samples, int32_t count, i
     project->markedRange.start = frameTime;
     s_writing.audioBase = int32_t(double(project->rate) / info.framesPerSecond + frameTime);
     writer->Configure(project, int32_t(sizeof(ProjektInfo)), 1, 0, settings.empty() ? nullptr : &blob);
+    if (job->copier) {
+        job->copier->AddPiece(project);
+        job->copier->SetPieceFile(job->fileName);
+    }
     return OpenExportWriter(job);
 }
 
@@ -646,6 +651,8 @@ int32_t ExportRenderLoop(VideoExportJob* job)
     DestroyRateConverter(converter);
     sound.Close();
     CloseExportWriter(job, abort ? ExportEnd::Abort : ExportEnd::Complete);
+    if (job->copier)
+        job->copier->AddPiece(project);
     return abort ? -1 : 1;
 }
 
