@@ -1,6 +1,9 @@
 #include "audio/MixToFile.h"
 
 #include "audio/PlaybackUnit.h"
+#include "editing/DropFiles.h"
+#include "editing/PlaceSources.h"
+#include "engine/wave/MediaOpen.h"
 #include "engine/core/FileIO.h"
 #include "engine/core/Messages.h"
 #include "engine/core/Paths.h"
@@ -24,6 +27,10 @@ namespace vistrel {
 namespace {
 
 std::string s_lastKept;
+
+// The answers of the keep question: the third button ends it with 5.
+constexpr int kDeleteMix = 2;
+constexpr int kLoadIntoSlideshow = 5;
 
 std::string Format2(std::string text, const std::string& a, const std::string& b)
 {
@@ -60,6 +67,30 @@ bool CopyOver(const std::filesystem::path& from, const std::filesystem::path& ta
         }
     }
     return ReplaceWithTemporary(temporary, target);
+}
+
+// "Load into slideshow": a kept file whose name is open as a wave project
+// moves on to the first free name "<name without extension><n>.wav"; the
+// file then becomes a sound object of the slideshow where the played range
+// began, as a dropped file does.
+void LoadKeptMixIntoSlideshow(ProjektInfo* slideshow, std::filesystem::path target)
+{
+    if (FindOpenProjektForFile(target.string())) {
+        std::filesystem::path stem = target;
+        stem.replace_extension();
+        std::filesystem::path free;
+        for (int n = 1; n <= 1000 && free.empty(); ++n) {
+            std::filesystem::path const candidate = stem.string() + std::to_string(n) + ".wav";
+            if (!std::filesystem::exists(candidate) && !FindOpenProjektForFile(candidate.string()))
+                free = candidate;
+        }
+        if (free.empty() || !KeepMixFile(target, free))
+            return;
+        target = free;
+        s_lastKept = target.string();
+    }
+    std::string const path = target.string();
+    InsertFileAtPosition(path, path.c_str(), 1, slideshow->markedRange.start, slideshow, kInsertAll, false, 0, 0);
 }
 
 } // namespace
@@ -166,7 +197,7 @@ void CloseMixToFile(PlaybackUnit* unit)
     std::filesystem::path const mixPath = MixFilePath();
     int const choice = Controls().ThreeReq("The play session was successfully saved !\nDo you want to keep the file:",
         "Save file", "Delete", "Load into slideshow", nullptr, 0);
-    if (choice == 2) {
+    if (choice == kDeleteMix) {
         std::error_code removeError;
         std::filesystem::remove(mixPath, removeError);
         return;
@@ -185,7 +216,8 @@ void CloseMixToFile(PlaybackUnit* unit)
     std::string target = request.chosenPaths.front();
     SetFileExtension(target, ".WAV", false);
     s_lastKept = target;
-    KeepMixFile(mixPath, target);
+    if (KeepMixFile(mixPath, target) && choice == kLoadIntoSlideshow && unit->mix.project)
+        LoadKeptMixIntoSlideshow(unit->mix.project, target);
 }
 
 } // namespace vistrel

@@ -42,10 +42,12 @@ void WriteMixToFile(PlaybackUnit* unit, const void* data, int32_t bytes);
 
 /// Completes an open mix file and asks what to do with it: "Save file" and
 /// "Load into slideshow" ask for a name (cancel keeps "MixToFile.wv") and
-/// keep it there (KeepMixFile); "Delete" removes it. Nothing without an
-/// open mix file.
-/// FIXME: "Load into slideshow" keeps the file but does not yet open it as a
-/// source of the slideshow.
+/// keep it there (KeepMixFile); "Delete" removes it. "Load into slideshow"
+/// then places the kept file on the unit's slideshow as a sound object where
+/// the played range began, as a dropped file; when a wave project of that
+/// name is already open the file first moves on to the first free name
+/// "<name><n>.wav" (n = 1, 2, ..., at most 1000). Nothing without an open
+/// mix file.
 void CloseMixToFile(PlaybackUnit* unit);
 
 /// Moves the completed mix file `mixFile` to `target`, replacing a file

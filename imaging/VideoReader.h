@@ -47,6 +47,11 @@ public:
     /// The frame at `ms` milliseconds: a picture owned by the reader, valid
     /// until the next GetFrame or Close; null when the stream gives none.
     virtual PackedDIB* GetFrame(int64_t ms) = 0;
+    /// The frame at `ms` as the reader holds it, unconverted (a DV reader's
+    /// decoder output), for an export that copies it directly: owned by the
+    /// reader like GetFrame's. Null when the reader gives none; a reader
+    /// that keeps no frame of its own gives none.
+    virtual PackedDIB* GetFrameAsHeld(int64_t) { return nullptr; }
     /// Takes the reader's import properties into `video` (creating its
     /// record when it has none). True when they were created or changed.
     virtual bool RefreshImportProperties(ProjektInfo* video) = 0;

@@ -4,6 +4,9 @@
 
 #include "audio/MixToFile.h"
 #include "audio/tests/PlaybackFixture.h"
+#include "editing/EditingServices.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/samples/SampleInfo.h"
 
 #include <filesystem>
 #include <fstream>
@@ -20,10 +23,11 @@ protected:
         Settings().HDDirectory = PathOf("hd");
     }
 
-    // Plays a tone of `frames` frames once with the mix written to the file.
-    void PlayWithMixFile(int32_t frames)
+    // Plays a tone of `frames` frames once with the mix written to the file,
+    // on the first of `tracks` tracks.
+    void PlayWithMixFile(int32_t frames, int tracks = 1)
     {
-        MakeTone(frames);
+        MakeTone(frames, tracks);
         ProjektInfo* p = slideshow->Project();
         p->projektFlags |= kProjektMixToFile;
         ASSERT_TRUE(StartProjektPlayback(p, 0));
@@ -115,6 +119,58 @@ TEST_F(MixToFile, FailedKeepLeavesTheOldFileWhole)
     EXPECT_TRUE(KeepMixFile(PathOf("hd/MixToFile.wv"), target));
     EXPECT_EQ(Text(target), "the new mix");
     EXPECT_FALSE(std::filesystem::exists(PathOf("hd/MixToFile.wv")));
+}
+
+} // namespace
+} // namespace vistrel::testing
+
+namespace vistrel::testing {
+namespace {
+
+// The objects of the slideshow whose source project is named `name` (a wave
+// file opened as a source is named after its HD project).
+std::vector<PlayListEntry*> ObjectsOf(ProjektInfo* show, const std::string& name)
+{
+    std::vector<PlayListEntry*> found;
+    for (ListNode* t = FirstNode(&show->tracks); t; t = NextNode(t))
+        for (ListNode* n = FirstNode(&reinterpret_cast<SampleInfo*>(t)->playList); n; n = NextNode(n))
+            if (AsEntry(n)->sourceProjekt && name == AsEntry(n)->sourceProjekt->name)
+                found.push_back(AsEntry(n));
+    return found;
+}
+
+// "Load into slideshow": the kept mix becomes a sound object where the played
+// range began; loading a second mix under the same name, whose wave project is
+// open by then, moves the new file on to "<name>1.wav".
+TEST_F(MixToFile, LoadedIntoTheSlideshowUnderAFreeName)
+{
+    RegisterEditingServices();
+    std::string const target = PathOf("loaded.WAV");
+    requesters.QueueChoiceAnswer(2);
+    requesters.QueueFileDialogAnswer({ true, { target } });
+    int32_t const frames = 20000;
+    PlayWithMixFile(frames, 2);
+    ProjektInfo* show = slideshow->Project();
+
+    EXPECT_FALSE(std::filesystem::exists(MixFilePath()));
+    std::vector<PlayListEntry*> const first = ObjectsOf(show, "loaded.HDP");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0]->start, 0);
+    EXPECT_GE(first[0]->end - first[0]->start, frames);
+    std::vector<int16_t> const mix = SoxRaw(target), tone = SoxRaw(PathOf("tone.wav"));
+    ASSERT_GE(mix.size(), tone.size());
+    EXPECT_TRUE(std::equal(tone.begin(), tone.end(), mix.begin()));
+
+    // Played again and loaded under the same name.
+    requesters.QueueChoiceAnswer(2);
+    requesters.QueueFileDialogAnswer({ true, { target } });
+    ASSERT_TRUE(StartProjektPlayback(show, 0));
+    RunToEnd();
+    std::string const moved = PathOf("loaded1.wav");
+    EXPECT_TRUE(std::filesystem::exists(moved));
+    EXPECT_EQ(LastKeptMixFile(), moved);
+    EXPECT_EQ(ObjectsOf(show, "loaded.HDP").size(), 1u) << "the first mix is left as it was";
+    EXPECT_EQ(ObjectsOf(show, "loaded1.HDP").size(), 1u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "media/export/ExportDriver.h"
 
+#include "audio/Mixdown.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
@@ -11,8 +12,10 @@
 #include "engine/projects/ProjektInfo.h"
 #include "imaging/PictureProjects.h"
 #include "media/export/BMPSeriesExport.h"
+#include "media/export/ExportJobBuffers.h"
 #include "media/export/ExportRenderLoop.h"
 #include "media/export/ExportStaging.h"
+#include "media/export/SmartCopier.h"
 #include "media/helpers/MediaHelpers.h"
 #include "media/writers/ExportSizeLimit.h"
 #include "resources/StringTable.h"
@@ -21,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,10 +74,6 @@ namespace {
         uint8_t unused[2] = {};
     };
     static_assert(sizeof(AudioFormatBuffer) == 20);
-
-    struct JobBuffers {
-        std::vector<uint8_t> frame24, work24a, work24b, mask8, yuy2, field;
-    };
 
 } // namespace
 
@@ -146,30 +146,29 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
                 job.callback = callback;
                 job.sizeLimit = GetMaxExportFileSize(fileName.data());
                 job.writer = writer;
-                job.size24 = ExportBuffer24Bytes(width, height);
-                job.size8 = ExportBuffer8Bytes(width, height);
-                job.sizeYuy2 = ExportBufferYuy2Bytes(width, height);
-                JobBuffers buffers;
-                buffers.frame24.resize(size_t(job.size24));
-                buffers.work24a.resize(size_t(job.size24));
-                buffers.work24b.resize(size_t(job.size24));
-                buffers.mask8.resize(size_t(job.size8));
-                buffers.yuy2.resize(size_t(job.sizeYuy2));
-                job.frame24 = buffers.frame24.data();
-                job.work24a = buffers.work24a.data();
-                job.work24b = buffers.work24b.data();
-                job.mask8 = buffers.mask8.data();
-                job.frameYuy2 = buffers.yuy2.data();
-                if (info.frameMode == 0 && project->kind != kProjektWave) {
-                    buffers.field.resize(size_t(job.size24));
-                    job.fieldBuffer = buffers.field.data();
-                }
+                ExportJobBuffers buffers;
+                buffers.Attach(job, width, height, info.frameMode == 0 && project->kind != kProjektWave);
                 if (info.outputFlags & 0x4)
                     job.flags |= kJobNoAudio;
                 if (marker)
                     job.flags |= kJobMarker;
                 if (!(job.flags & kJobNoAudio) && audioFormat.cbSize > 0)
                     job.audioFormat = &audioFormat;
+                // A writer that can copy unchanged material gets a copier;
+                // smart rendering into a temporary file has its sound mixed
+                // beforehand into a wave file beside the output.
+                std::unique_ptr<CSmartCopier> copier;
+                if (info.outputFlags & 0x8) {
+                    bool const smart = (info.outputFlags & 0x10) != 0;
+                    job.flags |= kJobCopier | (smart ? kJobNoAudio : 0);
+                    job.audioFormat = smart ? nullptr : job.audioFormat;
+                    copier = std::make_unique<CSmartCopier>(writer);
+                    std::string const wave = WithExtension(output, ".WAV");
+                    if (copier->SetTarget(smart ? 2 : 1, 1000.0 / info.framesPerSecond, output.c_str(), wave.c_str())
+                        && smart)
+                        MixdownProjektToWave(project, wave, end, false, -1);
+                    job.copier = copier.get();
+                }
                 if (info.outputFlags & 0x2) {
                     job.pass = 1;
                     ExportRenderLoop(&job);

@@ -5,20 +5,30 @@
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
 #include "editing/Snapping.h"
+#include "editing/TimeFormats.h"
 #include "engine/core/Paths.h"
 #include "engine/core/ProgramSettings.h"
+#include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "imaging/VideoProjects.h"
+#include "imaging/VideoReader.h"
 #include "engine/samples/VPointer.h"
 #include "engine/services/VideoService.h"
 #include "imaging/Scaling.h"
 #include "media/export/ExportRateConverter.h"
+#include "media/export/ExportObjectChecks.h"
 #include "media/export/ExportStaging.h"
+#include "media/export/SmartCopier.h"
+#include "media/export/Yuy2Scaling.h"
 #include "media/export/PostExportCommand.h"
 #include "platform/ByteOrder.h"
 #include "platform/ui/KeyTracker.h"
 #include "resources/StringTable.h"
 #include "video/FrameRenderer.h"
 #include "video/RenderServices.h"
+#include "video/SourcePosition.h"
+#include "video/VideoFields.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -48,6 +58,8 @@ namespace {
         ExportStaging staging;
         std::vector<std::string> parts; ///< files of this output, in order
         int lastCommand = -1;
+        bool openedYuy2 = false; ///< the writer took YUY2 frames at its open
+        int64_t directFrames = 0; ///< frames copied directly from a DV source in this loop
     };
     ExportWriting s_writing;
 
@@ -90,6 +102,50 @@ namespace {
     }
 
     bool MonoOutput() { return (Settings().Flags & kFlagMonoOutput) != 0; }
+
+    constexpr uint32_t kSourceDv = 8;
+
+    // A frame of an untouched DV source, taken as its reader holds it
+    // instead of being composed: the only object giving the picture at
+    // `time` is a video, unchanged there, whose source is DV not larger than
+    // the output. `direct` tells whether that holds; the frame is null when
+    // the reader gave none (then no picture is written for this frame).
+    // A YUY2 frame of another size is scaled into the job's YUY2 buffer; it
+    // is taken only when the writer took YUY2 frames at its open. A 24-bit
+    // frame of another size is composed instead.
+    PackedDIB* DirectDvFrame(const VideoExportJob& job, int32_t time, int32_t width, int32_t height, bool& direct)
+    {
+        direct = false;
+        ProjektInfo* project = job.project;
+        int32_t count = 0;
+        PlayListEntry* object = FindVideoObjectsAt(project, time, &count);
+        if (count != 1 || !(SourceKind(object) & kSampleVideo) || ObjectModifiedAt(project, object, time))
+            return nullptr;
+        VideoFrameReader* reader = ProjektVideoReader(object->sourceProjekt);
+        VideoReaderInfo source;
+        if (!reader || !reader->GetInfo(source) || source.kind != kSourceDv || source.width > width
+            || source.height > height)
+            return nullptr;
+        auto const ms = int64_t(ProjektSamplesToMs(project, ObjectSourcePosition(object, time)));
+        PackedDIB* frame = reader->GetFrameAsHeld(ms);
+        if (!frame) {
+            direct = true;
+            return nullptr;
+        }
+        bool const sameSize = DIBWidth(frame) == width && DIBHeight(frame) == height;
+        if (DIBBitCount(frame) == 16 && DIBCompression(frame) == kFourCCYuy2) {
+            if (!s_writing.openedYuy2)
+                return nullptr;
+            if (!sameSize) {
+                ScaleYuy2Frame(frame, job.frameYuy2);
+                frame = job.frameYuy2;
+            }
+        } else if (DIBBitCount(frame) != 24 || !sameSize) {
+            return nullptr;
+        }
+        direct = true;
+        return frame;
+    }
 
     // The mixed sound of the range, read back block by block; past its end
     // the blocks are silent.
@@ -219,6 +275,8 @@ int32_t ExportBufferYuy2Bytes(int32_t width, int32_t height) { return Stride(wid
 
 int ExportLastCommandProcess() { return s_writing.lastCommand; }
 
+int64_t ExportDirectCopiedFrames() { return s_writing.directFrames; }
+
 std::string SplitPartName(const std::string& previous, uint32_t counter)
 {
     PathParts parts = SplitPath(previous);
@@ -311,7 +369,8 @@ int32_t OpenExportWriter(VideoExportJob* job)
     yuy2.biBitCount = 16;
     yuy2.biCompression = kFourCCYuy2;
     yuy2.biSizeImage = win::DWORD(width) * win::DWORD(height) * 2;
-    if (writer->Open(staged.c_str(), &yuy2, samplesPerFrame, audio, job->pass) == win::S_OK)
+    s_writing.openedYuy2 = writer->Open(staged.c_str(), &yuy2, samplesPerFrame, audio, job->pass) == win::S_OK;
+    if (s_writing.openedYuy2)
         return 1;
     win::BITMAPINFOHEADER const rgb = HeaderOf(s_writing.exportFrame);
     if (writer->Open(staged.c_str(), &rgb, samplesPerFrame, audio, job->pass) != win::S_OK)
@@ -342,22 +401,33 @@ int32_t WriteExportFrame(VideoExportJob* job, int16_t* samples, int32_t count, i
     int32_t const width = DIBWidth(s_writing.exportFrame);
     int32_t const height = DIBHeight(s_writing.exportFrame);
     win::RECT const rect { 0, 0, width, height };
-    int32_t const fields = job->fieldBuffer ? 2 : 1;
-    int32_t const fieldStep = RoundToLong(double(project->rate) / (2.0 * info.framesPerSecond), 1.0);
-    for (int32_t i = 0; i < fields; ++i) {
-        int32_t const position = SnapToFieldGrid(project, frameTime + i * fieldStep, 0.5);
-        PackedDIB* composed = ComposeFrame(project, position, nullptr, rect, BuffersOf(*job), nullptr);
-        if (!composed)
-            return 0;
-        StretchDIBTo24(composed, s_writing.exportFrame, 0, 0, width, height);
-        if (job->fieldBuffer)
-            CopyFieldRows(job->fieldBuffer, s_writing.exportFrame, i);
-    }
     int32_t bytes = 0;
-    if (writer->WriteVideoFrame(kTimeFormatFrameOrSample, frameInFile,
-            job->fieldBuffer ? job->fieldBuffer : s_writing.exportFrame, &bytes) != win::S_OK)
-        return 0;
-    s_writing.runningLength += uint32_t(std::max(bytes, 0));
+    bool direct = false;
+    PackedDIB* copied = DirectDvFrame(*job, frameTime, width, height, direct);
+    if (direct) {
+        if (copied) {
+            if (writer->WriteVideoFrame(kTimeFormatFrameOrSample, frameInFile, copied, &bytes) != win::S_OK)
+                return 0;
+            s_writing.runningLength += uint32_t(std::max(bytes, 0));
+            ++s_writing.directFrames;
+        }
+    } else {
+        int32_t const fields = job->fieldBuffer ? 2 : 1;
+        int32_t const fieldStep = RoundToLong(double(project->rate) / (2.0 * info.framesPerSecond), 1.0);
+        for (int32_t i = 0; i < fields; ++i) {
+            int32_t const position = SnapToFieldGrid(project, frameTime + i * fieldStep, 0.5);
+            PackedDIB* composed = ComposeFrame(project, position, nullptr, rect, BuffersOf(*job), nullptr);
+            if (!composed)
+                return 0;
+            StretchDIBTo24(composed, s_writing.exportFrame, 0, 0, width, height);
+            if (job->fieldBuffer)
+                CopyFieldRows(job->fieldBuffer, s_writing.exportFrame, i);
+        }
+        if (writer->WriteVideoFrame(kTimeFormatFrameOrSample, frameInFile,
+                job->fieldBuffer ? job->fieldBuffer : s_writing.exportFrame, &bytes) != win::S_OK)
+            return 0;
+        s_writing.runningLength += uint32_t(std::max(bytes, 0));
+    }
 
     if (channels == 1)
         StereoToMono(samples, count);
@@ -387,6 +457,10 @@ int32_t WriteExportFrame(VideoExportJob* job, int16_t* samples, int32_t count, i
     project->markedRange.start = frameTime;
     s_writing.audioBase = int32_t(double(project->rate) / info.framesPerSecond + frameTime);
     writer->Configure(project, int32_t(sizeof(ProjektInfo)), 1, 0, settings.empty() ? nullptr : &blob);
+    if (job->copier) {
+        job->copier->AddPiece(project);
+        job->copier->SetPieceFile(job->fileName);
+    }
     return OpenExportWriter(job);
 }
 
@@ -421,6 +495,7 @@ int32_t ExportRenderLoop(VideoExportJob* job)
 {
     s_writing.splitCounter = 1;
     s_writing.splitRequest = 0;
+    s_writing.directFrames = 0;
     s_writing.parts.clear();
     if (!job || !job->project || !job->fileName || job->timeFormat != int32_t(kTimeFormatFrameOrSample)
         || !job->writer || ThePlaybackState().playing)
@@ -576,6 +651,8 @@ int32_t ExportRenderLoop(VideoExportJob* job)
     DestroyRateConverter(converter);
     sound.Close();
     CloseExportWriter(job, abort ? ExportEnd::Abort : ExportEnd::Complete);
+    if (job->copier)
+        job->copier->AddPiece(project);
     return abort ? -1 : 1;
 }
 

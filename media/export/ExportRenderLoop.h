@@ -6,7 +6,9 @@
 // rate / fps samples after the file's audio base, rounded to the nearest
 // sample; it is converted to the writer's rate when the writer asked for
 // another. Each frame is the frame renderer's picture at the frame's time,
-// the same composition the monitor shows, scaled to the output size.
+// the same composition the monitor shows, scaled to the output size; where
+// the only picture is an untouched DV clip not larger than the output, the
+// frame is its source frame as the reader holds it, copied directly.
 //
 // The writer writes into a private folder beside the target; its files are
 // moved into place only when the loop completed. A cancel (the progress
@@ -69,6 +71,10 @@ void CopyFieldRows(PackedDIB* fieldBuffer, const PackedDIB* frame, int32_t first
 int32_t ExportBuffer24Bytes(int32_t width, int32_t height);
 int32_t ExportBuffer8Bytes(int32_t width, int32_t height);
 int32_t ExportBufferYuy2Bytes(int32_t width, int32_t height);
+
+/// Frames the last render loop copied directly from an untouched DV source
+/// instead of composing them.
+int64_t ExportDirectCopiedFrames();
 
 /// The process id of the last post-export command started, or -1.
 int ExportLastCommandProcess();

@@ -87,6 +87,18 @@ namespace {
             return frame;
         }
 
+        PackedDIB* GetFrameAsHeld(int64_t ms) override
+        {
+            if (!m_open)
+                return nullptr;
+            int64_t time = ms;
+            int64_t duration = 0;
+            PackedDIB* frame = nullptr;
+            if (m_stream->GetFrame(kTimeFormatMs, &time, &duration, &frame, 0, kFrameAsDecoded) != win::S_OK)
+                return nullptr;
+            return frame;
+        }
+
         bool RefreshImportProperties(ProjektInfo* video) override
         {
             if (!video)
