@@ -329,11 +329,13 @@ namespace {
             } else if (id == win::FOURCC_LIST && ck.fccType == MakeFourCC('A', 'U', 'F', 'X')) {
                 if (!rd.All(ck, data))
                     return false;
-                Effects().ReadObjectAudioFx(*e, data);
+                if (!Effects().ReadObjectAudioFx(*e, data))
+                    rd.effectsLost = true;
             } else if (id == MakeFourCC('A', 'U', 'F', 'X')) {
                 if (!rd.All(ck, data))
                     return false;
-                Effects().ReadObjectAudioFxState(*e, data);
+                if (!Effects().ReadObjectAudioFxState(*e, data))
+                    rd.effectsLost = true;
             } else if (id == MakeFourCC('v', 'f', 'x', ' ')) {
                 return ReadVisualEffectChunk(rd, ck, *e);
             } else if (id == MakeFourCC('m', 'c', 'i', 'n')) {
