@@ -329,8 +329,12 @@ namespace {
             } else if (id == win::FOURCC_LIST && ck.fccType == MakeFourCC('A', 'U', 'F', 'X')) {
                 if (!rd.All(ck, data))
                     return false;
+                // The object's flags are the file's: reading its effects marks
+                // it changed, as any new effects do, which a load is not.
+                uint32_t const flags = e->flags;
                 if (!Effects().ReadObjectAudioFx(*e, data))
                     rd.effectsLost = true;
+                e->flags = flags;
             } else if (id == MakeFourCC('A', 'U', 'F', 'X')) {
                 if (!rd.All(ck, data))
                     return false;
