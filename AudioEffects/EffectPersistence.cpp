@@ -346,11 +346,16 @@ bool ReadEffectArrayChunk(std::span<const uint8_t> file, const EffectChunk& list
             ok = false;
             break;
         }
-        if (CAudioEffect* read = ReadEffect(file, ck, nullptr)) {
-            if (wrapper)
-                wrapper->Release();
-            wrapper = read;
+        // An effect list that cannot be read loses the effects it holds: the
+        // read fails rather than passing over them in silence.
+        CAudioEffect* read = ReadEffect(file, ck, nullptr);
+        if (!read) {
+            ok = false;
+            break;
         }
+        if (wrapper)
+            wrapper->Release();
+        wrapper = read;
     }
     ok = ok && !walk.Damaged();
     if (ok && wrapper && IsChain(wrapper)) {

@@ -79,8 +79,8 @@ bool WriteEffectArrayChunk(EffectRiffWriter& file, CAudioEffect* const* array, i
 bool WriteEffectArray(EffectRiffWriter& file, CAudioEffect* const* array, int32_t count);
 /// Reads the contents `list` of a LIST "AUFX" into the `count` entries of
 /// `array`, whose effects are released first (under the engine lock). A
-/// chunk other than "FXHD", "FXST" and LIST "AFXE" fails the read; on
-/// failure every entry stays empty.
+/// chunk other than "FXHD", "FXST" and LIST "AFXE", and a LIST "AFXE" that
+/// cannot be read, fail the read; on failure every entry stays empty.
 bool ReadEffectArrayChunk(std::span<const uint8_t> file, const EffectChunk& list, CAudioEffect** array,
     int32_t count);
 /// As ReadEffectArrayChunk through a temporary array; each entry's previous

@@ -241,6 +241,8 @@ namespace {
             { "an unknown list", [](EffectRiffWriter& f) { f.Close(f.OpenList(EffectFourCC('J', 'U', 'N', 'K'))); },
                 false },
             { "a chunk header cut short", [](EffectRiffWriter& f) { f.Write("FXST", 4); }, false },
+            { "an effect list without its header", [](EffectRiffWriter& f) { f.Close(f.OpenList(kEffectList)); },
+                false },
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(c.what);
