@@ -2,6 +2,7 @@
 
 #include "AudioEffects/AudioEffect.h"
 #include "AudioEffects/EffectFillSource.h"
+#include "AudioEffects/ObjectEffectRendering.h"
 #include "audio/ArrangementMixer.h"
 #include "audio/MixExtensions.h"
 #include "audio/MixUnit.h"
@@ -261,6 +262,22 @@ int32_t ObjectEffectFill(EffectFillRecord* request)
         return -1;
     ObjectSourceFill(request);
     return 1;
+}
+
+namespace {
+
+    // Away from playback the object's source is read without a mix unit.
+    void DescribeOfflineObjectFill(PlayListEntry& object, FillSourceDescription& description)
+    {
+        ObjectFill const fill { nullptr, nullptr, nullptr, &object, 1 };
+        std::memcpy(description.fields, &fill, sizeof fill);
+    }
+
+} // namespace
+
+void InstallOfflineObjectRendering(bool install)
+{
+    SetObjectFillSource(install ? ObjectEffectFill : nullptr, install ? DescribeOfflineObjectFill : nullptr);
 }
 
 int32_t ReadObjectSource(MixUnit* unit, MixCursor& cursor, PlayListEntry& object, SampleInfo& track,

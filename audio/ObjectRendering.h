@@ -50,6 +50,9 @@ int32_t ReadTrackSamples(SampleInfo* sourceTrack, int16_t* buffer, int64_t sourc
 /// Fill callbacks of an object's pulled effect and of its source.
 int32_t ObjectEffectFill(EffectFillRecord* request);
 int32_t ObjectSourceFill(EffectFillRecord* request);
+/// Installs (or removes) the object fill function for rendering an object's
+/// effects away from playback (AudioEffects/ObjectEffectRendering.h).
+void InstallOfflineObjectRendering(bool install);
 
 /// The object's audible end: its effective end (as the track's crossfades
 /// left it), cut at the next object's start unless that one may overlap it,

@@ -44,9 +44,10 @@ namespace {
             return MioRead(m_file, record, wanted, m_path.c_str(), true) == wanted;
         }
 
+        // The whole data of the chunk; of a list, what follows its type word.
         bool All(const win::MMCKINFO& ck, std::vector<uint8_t>& data)
         {
-            data.resize(ck.cksize);
+            data.resize(ck.ckid == win::FOURCC_LIST ? (ck.cksize >= 4 ? ck.cksize - 4 : 0) : ck.cksize);
             return MioRead(m_file, data.data(), int64_t(data.size()), m_path.c_str(), true) == int64_t(data.size());
         }
 

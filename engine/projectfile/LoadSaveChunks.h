@@ -51,6 +51,8 @@ namespace projectfile {
         int32_t version = 0;
         bool halved = false;
         SampleInfo* trackCursor = nullptr;
+        /// Effect chains of the file could not be read and were left out.
+        bool effectsLost = false;
 
         /// Reads min(chunk size, recordSize) bytes of the chunk's data over
         /// `record`; false after a reported short read.

@@ -330,11 +330,17 @@ namespace {
             } else if (id == win::FOURCC_LIST && ck.fccType == MakeFourCC('A', 'U', 'F', 'X')) {
                 if (!rd.All(ck, data))
                     return false;
-                Effects().ReadObjectAudioFx(*e, data);
+                // The object's flags are the file's: reading its effects marks
+                // it changed, as any new effects do, which a load is not.
+                uint32_t const flags = e->flags;
+                if (!Effects().ReadObjectAudioFx(*e, data))
+                    rd.effectsLost = true;
+                e->flags = flags;
             } else if (id == MakeFourCC('A', 'U', 'F', 'X')) {
                 if (!rd.All(ck, data))
                     return false;
-                Effects().ReadObjectAudioFxState(*e, data);
+                if (!Effects().ReadObjectAudioFxState(*e, data))
+                    rd.effectsLost = true;
             } else if (id == MakeFourCC('v', 'f', 'x', ' ')) {
                 return ReadVisualEffectChunk(rd, ck, *e);
             } else if (id == MakeFourCC('m', 'c', 'i', 'n')) {

@@ -244,8 +244,14 @@ namespace {
                 return ReadMarkers(rd, ck);
             if (type == MakeFourCC('p', 'h', 'y', 's'))
                 return projectfile::ReadFileTable(rd, ck, rd.project, 0);
-            if (type == MakeFourCC('A', 'U', 'F', 'X'))
-                return KeepMasterChunk(rd, ck, 0);
+            if (type == MakeFourCC('A', 'U', 'F', 'X')) {
+                std::vector<uint8_t> data;
+                if (!rd.All(ck, data))
+                    return false;
+                if (!Effects().ReadProjectAudioFx(*rd.project, data))
+                    rd.effectsLost = true;
+                return true;
+            }
             // FIXME: object lists directly in the form belong to the object,
             // take and insert-clip files (with their fresh group id); a
             // project file holds none.
@@ -352,6 +358,10 @@ ProjektInfo* ReadProjektFile(const std::string& path, win::HMMIO file, int32_t w
     // slideshow made in this run have them.
     if (rd.project && rd.project->kind == kProjektSlideshow)
         Editing().UpdateTrackSoloState(rd.project);
+    // Damaged effect chains were left out; everything else of the file is
+    // there, and the user learns what is missing.
+    if (rd.effectsLost)
+        MessageBoxId(1824, ui::MB_OK | ui::MB_ICONEXCLAMATION);
     // FIXME: the video monitor is shown for a slideshow with visual objects
     // and the view gets the focus once the shell registers them.
     return rd.project;

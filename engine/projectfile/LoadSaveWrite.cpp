@@ -236,12 +236,8 @@ namespace {
                  MakeFourCC('q', '2', 'd', 'x') })
             if (const CarriedChunk* graph = FindCarriedChunk(kept, id, 0); graph && !w.Chunk(id, graph->data))
                 return false;
-        // FIXME: the effects subsystem writes the master chains itself
-        // (WriteProjectAudioFx) once it registers.
-        if (const CarriedChunk* chains
-            = FindCarriedChunk(kept, win::FOURCC_LIST, MakeFourCC('A', 'U', 'F', 'X')))
-            return w.RawList(MakeFourCC('A', 'U', 'F', 'X'), chains->data);
-        return true;
+        const std::vector<uint8_t> chains = Effects().ProjectAudioFxBytes(project);
+        return chains.empty() || w.RawList(MakeFourCC('A', 'U', 'F', 'X'), chains);
     }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "engine/projects/Undo.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
+#include "engine/services/EffectsService.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "platform/ui/Requesters.h"
@@ -373,6 +374,7 @@ void DeleteProjekt(ProjektInfo* project)
     FreeEntryList(&project->ranges, &project->rangeCount);
     FreeEntryList(&project->markers, &project->markerCount);
     ReleaseProjektCarriedChunks(project);
+    Effects().FreeProjectFxPair(*project);
     project->currentRange = nullptr;
     project->currentMarker = nullptr;
     DeleteAllUndoCopies(project);

@@ -1,6 +1,7 @@
 #include "engine/services/EffectsService.h"
 
 #include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
 #include "engine/projectfile/ProjectFileChunksCarried.h"
 #include "platform/win/Mmio.h"
 #include "platform/win/WinTypes.h"
@@ -70,10 +71,11 @@ namespace {
 
 } // namespace
 
-void EffectsService::ReadObjectAudioFx(PlayListEntry& entry, std::span<const uint8_t> listData)
+bool EffectsService::ReadObjectAudioFx(PlayListEntry& entry, std::span<const uint8_t> listData)
 {
     if (!listData.empty() && entry.fxSlotCount == 0)
         KeepRaw(&entry.fxPair, win::FOURCC_LIST, kAudioFxId, listData);
+    return true;
 }
 
 std::vector<uint8_t> EffectsService::ObjectAudioFxBytes(const PlayListEntry& entry, uint32_t)
@@ -82,11 +84,25 @@ std::vector<uint8_t> EffectsService::ObjectAudioFxBytes(const PlayListEntry& ent
                                   : std::vector<uint8_t>();
 }
 
-void EffectsService::ReadObjectAudioFxState(PlayListEntry& entry, std::span<const uint8_t> data)
+bool EffectsService::ReadObjectAudioFxState(PlayListEntry& entry, std::span<const uint8_t> data)
 {
     if (!data.empty() && entry.fxSlotCount == 0)
         KeepRaw(&entry.fxPair, kAudioFxId, 0, data);
+    return true;
 }
+
+bool EffectsService::ReadProjectAudioFx(ProjektInfo& project, std::span<const uint8_t> listData)
+{
+    KeepRaw(&project.carriedChunks, win::FOURCC_LIST, kAudioFxId, listData);
+    return true;
+}
+
+std::vector<uint8_t> EffectsService::ProjectAudioFxBytes(const ProjektInfo& project)
+{
+    return RawOf(project.carriedChunks, win::FOURCC_LIST, kAudioFxId);
+}
+
+void EffectsService::FreeProjectFxPair(ProjektInfo&) { }
 
 std::vector<uint8_t> EffectsService::ObjectAudioFxStateBytes(const PlayListEntry& entry)
 {

@@ -41,17 +41,28 @@ public:
     /// The default hosts no plug-ins and leaves the samples as they are.
     virtual void ProcessPlugInGraph(void* graph, int16_t* samples, int32_t frames);
     /// Reads an object's effect chains from the data of its LIST "AUFX" (the
-    /// sub-chunks after the type word). The default keeps the bytes in the
-    /// object's effect pair link as a raw holder
+    /// sub-chunks after the type word). False when the effects could not be
+    /// read (the object is then left without effects). The default keeps the
+    /// bytes in the object's effect pair link as a raw holder
     /// (engine/ProjectFileChunksCarried.h), so that a save writes them back.
-    virtual void ReadObjectAudioFx(PlayListEntry& entry, std::span<const uint8_t> listData);
+    virtual bool ReadObjectAudioFx(PlayListEntry& entry, std::span<const uint8_t> listData);
     /// The data of the object's LIST "AUFX" to write (the sub-chunks after
     /// the type word; empty: no list), for the object writer's `options`.
     virtual std::vector<uint8_t> ObjectAudioFxBytes(const PlayListEntry& entry, uint32_t options);
     /// Reads an object's older effect state table (the data of a plain
-    /// "AUFX" chunk in its object list). The default keeps the bytes raw
-    /// beside the chains of ReadObjectAudioFx.
-    virtual void ReadObjectAudioFxState(PlayListEntry& entry, std::span<const uint8_t> data);
+    /// "AUFX" chunk in its object list); false when it could not be read.
+    /// The default keeps the bytes raw beside the chains of ReadObjectAudioFx.
+    virtual bool ReadObjectAudioFxState(PlayListEntry& entry, std::span<const uint8_t> data);
+    /// Reads a slideshow's master effect chains from the data of its LIST
+    /// "AUFX"; false when they could not be read (the slideshow is then
+    /// left without master effects). The default keeps the bytes raw in the
+    /// project's carried chunks.
+    virtual bool ReadProjectAudioFx(ProjektInfo& project, std::span<const uint8_t> listData);
+    /// The data of the master's LIST "AUFX" to write; empty: no list.
+    virtual std::vector<uint8_t> ProjectAudioFxBytes(const ProjektInfo& project);
+    /// Releases the master effect chains of a project that is being freed.
+    /// The default has none to release.
+    virtual void FreeProjectFxPair(ProjektInfo& project);
     /// The data of the object's plain "AUFX" chunk to write; empty: none.
     /// Only the default writes one (what a file held), so that a load and a
     /// save keep it.

@@ -3,6 +3,7 @@
 
 #include "shell/app/Rud4App.h"
 
+#include "AudioEffects/AudioEffectsService.h"
 #include "editing/EditingServices.h"
 #include "editing/Rud4Doc.h"
 #include "editing/TimeFormats.h"
@@ -207,6 +208,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     RegisterVideoServices();
     RegisterRegistryMediaService();
     InstallFileOpener(true);
+    InstallAudioEffectsService(true);
     InstallPlayback(true);
     if (!InitEngine())
         return false;
@@ -309,6 +311,7 @@ int CRud4App::ExitInstance(int loopCode)
     if (run.engineStarted)
         ExitEngine();
     InstallPlayback(false);
+    InstallAudioEffectsService(false);
     InstallFileOpener(false);
     RegisterVideoService(nullptr);
     std::error_code ec;

@@ -1,5 +1,6 @@
 #include "shell/services/PlaybackInstallation.h"
 
+#include "audio/ObjectRendering.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "engine/services/AudioService.h"
@@ -29,10 +30,12 @@ void InstallPlayback(bool on)
     if (on) {
         RegisterPlaybackService();
         RegisterPlaybackService(&s_playback);
+        InstallOfflineObjectRendering(true);
     } else {
         // At shut-down nothing plays any more: the units give back their
         // devices, buffers and preview files.
         CloseAllPlaybackUnits();
+        InstallOfflineObjectRendering(false);
         RegisterPlaybackService(nullptr);
         RegisterAudioService(nullptr);
     }

@@ -1,0 +1,204 @@
+// Effects of slideshow objects and of the master as the user meets them:
+// saved with the slideshow and loaded again, a damaged pair left out with a
+// message, and an effect preset dropped on a sound.
+
+#include "AudioEffects/AudioEffChain.h"
+#include "AudioEffects/AudioEffectsService.h"
+#include "AudioEffects/EffectFactory.h"
+#include "AudioEffects/EffectPairs.h"
+#include "AudioEffects/EffectPersistence.h"
+#include "editing/DropFiles.h"
+#include "editing/PlaceSources.h"
+#include "editing/Rud4Doc.h"
+#include "editing/tests/SlideshowPlacingFixture.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Messages.h"
+#include "engine/projectfile/LoadSave.h"
+#include "engine/projectfile/ProjectFileFormat.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/testing/FrozenClock.h"
+#include "platform/ByteOrder.h"
+#include "platform/ui/ScriptedRequesters.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace vistrel {
+namespace {
+
+    std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+
+    void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    CAudioEffChain* Chain(CAudioEffect** pair, int i) { return static_cast<CAudioEffChain*>(pair[i]); }
+
+    // A volume at `leftDb` in chain 1 of the object's pair.
+    void GiveVolume(PlayListEntry* object, float leftDb)
+    {
+        CreateObjectFxPair(object, nullptr, 0);
+        CAudioEffect* volume = CreateAudioEffect(192);
+        volume->SetParameterValue(0, leftDb);
+        Chain(ObjectFxPair(*object), 1)->Append(volume);
+    }
+
+    class ObjectEffectsFileTest : public testing::SlideshowPlacingTest {
+    protected:
+        void SetUp() override
+        {
+            SlideshowPlacingTest::SetUp();
+            InstallAudioEffectsService(true);
+        }
+        void TearDown() override
+        {
+            CurrentProjekt = nullptr;
+            for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
+                AsProjekt(n)->changeCounter = 0;
+            // Loaded slideshows have windowless documents of their own; those
+            // the test made have none and go with the fixture.
+            ui::ScriptedRequesters requesters;
+            CloseAllProjekts();
+            for (const auto& shown : requesters.Shown())
+                ADD_FAILURE() << "asked on closing: " << shown.text;
+            SlideshowPlacingTest::TearDown();
+            InstallAudioEffectsService(false);
+        }
+
+        // A slideshow with one sound on track 1 at 0.
+        ProjektInfo* Show()
+        {
+            ProjektInfo* show = NewShow(2);
+            std::string const wav = testing::SoxSine(dir, "voice.wav", 44100, 1, 1.0);
+            sound = InsertFileAtPosition(wav, wav.c_str(), 1, 0, show, kInsertAll, true, 0, 1);
+            EXPECT_NE(sound, nullptr);
+            return show;
+        }
+
+        ProjektInfo* Load(const std::filesystem::path& path)
+        {
+            for (ProjektInfo* p : slideshows)
+                std::snprintf(p->name, sizeof p->name, "%s", "before.dsq");
+            return LoadProjekt(path.string(), 0, false);
+        }
+
+        static PlayListEntry* SoundOf(ProjektInfo* show)
+        {
+            auto* track = reinterpret_cast<SampleInfo*>(NextNode(FirstNode(&show->tracks)));
+            return reinterpret_cast<PlayListEntry*>(FirstNode(&track->playList));
+        }
+
+        PlayListEntry* sound = nullptr;
+    };
+
+    TEST_F(ObjectEffectsFileTest, ObjectAndMasterEffectsSurviveASaveALoadAndASave)
+    {
+        testing::FrozenClock clock;
+        ProjektInfo* show = Show();
+        GiveVolume(sound, -9.0f);
+        CreateProjectFxPair(show);
+        ASSERT_NE(ProjectFxPair(*show), nullptr);
+
+        auto const first = dir / "first.dsq";
+        auto const second = dir / "second.dsq";
+        ASSERT_EQ(SaveProjektFile(show, first.string(), 0, 0), 1);
+        ProjektInfo* loaded = Load(first);
+        ASSERT_NE(loaded, nullptr);
+        CAudioEffect** pair = ObjectFxPair(*SoundOf(loaded));
+        ASSERT_NE(pair, nullptr);
+        ASSERT_EQ(Chain(pair, 1)->GetMemberCount(), 1);
+        EXPECT_FLOAT_EQ(Chain(pair, 1)->MemberAt(0)->GetParameterValue(0), -9.0f);
+        EXPECT_EQ(Chain(pair, 0)->GetMemberCount(), 0);
+        EXPECT_NE(ProjectFxPair(*loaded), nullptr);
+
+        std::snprintf(loaded->name, sizeof loaded->name, "%s", "second.dsq");
+        ASSERT_EQ(SaveProjektFile(loaded, second.string(), 0, 0), 1);
+        std::vector<uint8_t> const a = ReadBytes(first), b = ReadBytes(second);
+        auto const differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+        EXPECT_TRUE(a == b) << a.size() << " and " << b.size() << " bytes, first difference at "
+                            << (differ.first - a.begin());
+    }
+
+    TEST_F(ObjectEffectsFileTest, ADamagedPairLoadsWithoutItsEffectsAndSaysSo)
+    {
+        testing::FrozenClock clock;
+        ProjektInfo* show = Show();
+        GiveVolume(sound, -9.0f);
+        int64_t const start = sound->start, end = sound->end;
+        auto const path = dir / "damaged.dsq";
+        ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+
+        // The first chunk inside the object's LIST "AUFX" gets an id no
+        // reader knows; its size stays, so the file's structure holds.
+        std::vector<uint8_t> bytes = ReadBytes(path);
+        std::string const text(bytes.begin(), bytes.end());
+        size_t const at = text.find("AUFX");
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_EQ(text.substr(at + 4, 4), "LIST");
+        std::copy_n("JUNK", 4, bytes.begin() + std::ptrdiff_t(at + 4));
+        WriteBytes(path, bytes);
+
+        ui::ScriptedRequesters requesters;
+        ProjektInfo* loaded = Load(path);
+        ASSERT_NE(loaded, nullptr);
+        PlayListEntry* object = SoundOf(loaded);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(ObjectFxPair(*object), nullptr);
+        EXPECT_EQ(object->start, start);
+        EXPECT_EQ(object->end, end);
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_EQ(requesters.Shown()[0].text, TableText(1824));
+    }
+
+    // An object preset as the program stores one: a "PRDL" form with the
+    // "SAFX" header and an object list that holds the object's LIST "AUFX".
+    std::vector<uint8_t> ObjectPreset(const PlayListEntry& donor)
+    {
+        EffectRiffWriter file;
+        size_t const form = file.Open(EffectFourCC('R', 'I', 'F', 'F'));
+        file.WriteU32(EffectFourCC('P', 'R', 'D', 'L'));
+        uint8_t header[kSlideshowHeaderBytes];
+        StoreSlideshowHeader(SlideshowHeader {}, header);
+        file.Chunk(EffectFourCC('S', 'A', 'F', 'X'), header, sizeof header);
+        size_t const objects = file.OpenList(EffectFourCC('o', 'b', 'j', 's'));
+        EXPECT_TRUE(WriteObjectAudioFx(file, donor));
+        file.Close(objects);
+        file.Close(form);
+        return file.bytes;
+    }
+
+    TEST_F(ObjectEffectsFileTest, APresetDroppedOnASoundGivesItThePresetsEffects)
+    {
+        ProjektInfo* show = Show();
+        PlayListEntry donor {};
+        GiveVolume(&donor, -20.0f);
+        auto const path = dir / "Quiet.afx";
+        WriteBytes(path, ObjectPreset(donor));
+        FreeObjectFxPair(&donor);
+        ASSERT_EQ(ObjectFxPair(*sound), nullptr);
+
+        ui::ScriptedRequesters requesters;
+        EXPECT_EQ(InsertFileAtPosition(path.string(), nullptr, 1, 100, show, kInsertAll, true, 0, 0), nullptr);
+
+        for (const auto& shown : requesters.Shown())
+            ADD_FAILURE() << shown.text;
+        CAudioEffect** pair = ObjectFxPair(*sound);
+        ASSERT_NE(pair, nullptr);
+        ASSERT_EQ(Chain(pair, 1)->GetMemberCount(), 1);
+        EXPECT_EQ(Chain(pair, 1)->MemberAt(0)->GetTypeId(), 192);
+        EXPECT_FLOAT_EQ(Chain(pair, 1)->MemberAt(0)->GetParameterValue(0), -20.0f);
+    }
+
+} // namespace
+} // namespace vistrel
