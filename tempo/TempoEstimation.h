@@ -1,0 +1,68 @@
+#pragma once
+// Tempo estimation on the beat ring of a beat tracker: an interval histogram
+// of the recent beats gives tempo candidates; tempo hypotheses seeded from
+// them follow the beats with an adapting period and are scored; a ranking
+// gives the tempo, two alternatives, a lock and a confidence; and the
+// detection text of the BPM Finder reflects the automatic, tapped or
+// matched tempo. Tempos are in BPM; a period in frames is 2646000 / tempo.
+//
+// Thread: the thread that feeds the tracker. Fixed arrays only; nothing
+// allocates.
+
+#include "tempo/BeatTracker.h"
+#include "tempo/BpmFinderExchange.h"
+
+#include <cstdint>
+
+namespace vistrel {
+
+/// Called after every fed block with the frames fed. Analyses when forced
+/// (the analysis's flag or `force` = 1) or after more than 60000 frames;
+/// updates the text and the marked hypothesis after more than 20000 frames
+/// (or with a due analysis), copying the tap words of `exchange` first when
+/// one is given. Beats of the ring go to the late-beat list relative to
+/// `offset`. The caller keeps `analysisPosition` at the frames fed.
+void UpdateTempoAnalysis(BeatTracker& tracker, int32_t frames, int32_t force, int32_t offset,
+    const BeatSourceInfo& source, const BpmFinderExchange* exchange);
+
+/// One analysis: histogram of the beat intervals, peaks, seeding and
+/// following of the hypotheses, ranking. Stores `autoTempo`, `secondTempo`,
+/// `thirdTempo` and the reference beats.
+void AnalyseBeatIntervals(BeatTracker& tracker, TempoAnalysis& analysis, const BeatSourceInfo& source, int32_t force);
+
+/// The clusters of `histogram` (the seven heaviest go to `peakTempos` and
+/// `peakMasses`) and the heaviest one's tempo, or with `chooseHarmonic` the
+/// harmonic choice of the four heaviest. A histogram whose total exceeds 450
+/// loses one vote per bin.
+float FindTempoPeaks(BeatTracker& tracker, float* histogram, const BeatSourceInfo& source, TempoAnalysis& analysis,
+    int32_t chooseHarmonic);
+
+/// The largest of four tempos when the others are its halves, two thirds or
+/// four fifths often enough; 0 when none qualifies.
+float ChooseHarmonicTempo(float t0, float t1, float t2, float t3);
+
+void SeedHypothesesFromPeaks(BeatTracker& tracker, TempoAnalysis& analysis);
+void SeedHypothesesFromCandidates(BeatTracker& tracker, TempoAnalysis& analysis);
+/// Four phase variants of `tempo` starting on beats index..index+3 of `beats`.
+void AddHypothesisGroup(BeatTracker& tracker, int32_t index, float tempo, TempoAnalysis& analysis, const int32_t* beats);
+void RunHypotheses(BeatTracker& tracker, TempoAnalysis& analysis);
+void FollowHypothesis(BeatTracker& tracker, TempoHypothesis& h, TempoAnalysis& analysis);
+float ScoreHypothesis(const TempoHypothesis& h, float* secondaryOut);
+float RankHypotheses(BeatTracker& tracker, TempoAnalysis& analysis, float fallback, float* second, float* third,
+    int32_t* startIndex, int32_t* startBeat, int32_t* startBeat2);
+float RefineTempoNear(const BeatTracker& tracker, const TempoAnalysis& analysis, float tempo);
+bool IsTempoKnown(const BeatTracker& tracker, float tempo, const TempoAnalysis& analysis);
+bool IsNewHypothesisTempo(const BeatTracker& tracker, float tempo);
+/// Kind 0 flags the ring entry holding `position` (entry 0 when none) with
+/// `value`; kind 1 adds a grid beat unless one lies within 5000 frames.
+void RecordBeatMark(int32_t position, int32_t kind, int32_t value, BeatTracker& tracker);
+
+void SelectMarkedHypothesis(BeatTracker& tracker, float shownTempo, TempoAnalysis& analysis, const BeatSourceInfo& source);
+/// Writes `detectionText` ("Auto 120.0", "Tap 120.0", "Free 120.0", ...).
+void UpdateTempoText(BeatTracker& tracker, TempoAnalysis& analysis, const BeatSourceInfo& source);
+
+/// Zeroes the hypotheses (no marked slot), the histograms, the ordered
+/// beats and the tap, tempo, shown-tempo and lock fields.
+void ClearTempoAnalysis(BeatTracker& tracker, TempoAnalysis& analysis);
+
+} // namespace vistrel
