@@ -39,11 +39,15 @@ namespace {
         core.source.valuesProduced = core.source.valuesConsumed = 0;
         core.source.valuesThisBlock = v;
         core.source.valuesNeeded = n;
-        std::fill(std::begin(core.beatRing), std::end(core.beatRing), 0);
+        BeatTracker& tracker = core.tracker;
+        tracker.historyIndex = 0;
+        tracker.softFlag = 0;
+        tracker.lastBeat = 0;
+        tracker.analysis.lastRecordedBeat = 0;
+        std::fill(tracker.beatRing, tracker.beatRing + 50, 0);
         if (core.beatList)
-            std::memset(core.beatList, 0, size_t(kStretchBeatCapacity + kStretchBeatSlack) * 4);
-        core.beatCount = 0;
-        core.markerIndex = 0;
+            std::memset(core.beatList, 0, size_t(kBeatListCapacity + kStretchBeatSlack) * 4);
+        tracker.externalCount = 0;
         core.source.valuesFetched = 0;
         core.source.fetchTarget = n + kFetchLeadValues;
         (void)state;
@@ -55,6 +59,8 @@ void ClearStretchEngineState(StretchEngine* engine) { std::memset(static_cast<vo
 
 void InitStretchEngineDefaults(StretchEngine* engine)
 {
+    InitBeatTracker(engine->core.tracker);
+    engine->core.tracker.sensitivity = 5.0f;
     engine->settings.sampleRate = kStretchSampleRate;
     engine->core.defaultGrain = kDefaultGrain;
     engine->core.source.srcEnd = engine->core.source.srcLength = kNoSourceLimit;
@@ -115,10 +121,13 @@ void ResetStretchCoreState(StretchEngine* engine)
     core.source.srcEnd = core.source.srcLength = kNoSourceLimit;
     core.defaultGrain = kDefaultGrain;
     ResetStretchCore(&core, engine->settings.grainLength);
-    std::fill(std::begin(core.beatRing), std::end(core.beatRing), 0);
+    std::fill(core.tracker.beatRing, core.tracker.beatRing + 50, 0);
     if (core.beatList)
-        std::memset(core.beatList, 0, size_t(kStretchBeatCapacity + kStretchBeatSlack) * 4);
-    core.beatCount = 0;
+        std::memset(core.beatList, 0, size_t(kBeatListCapacity + kStretchBeatSlack) * 4);
+    core.tracker.externalCount = 0;
+    core.tracker.externalCapacity = kBeatListCapacity;
+    core.defaultGrain = kDefaultGrain;
+    core.tracker.sensitivity = 50.0f;
 }
 
 void RestartStretchCore(StretchEngine* engine)

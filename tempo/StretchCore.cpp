@@ -14,7 +14,7 @@ namespace {
 
     constexpr int32_t kBufferSlackValues = 1000;
 
-    int32_t BeatListBytes() { return kStretchBeatCapacity * 4 + kStretchBeatSlack * 4; }
+    int32_t BeatListBytes() { return kBeatListCapacity * 4 + kStretchBeatSlack * 4; }
 
     int32_t BufferBytes(const StretchCore* core) { return core->bufferValues * 4; }
 
@@ -40,6 +40,8 @@ bool AllocStretchBuffers(StretchCore* core)
         if (core->beatList)
             std::memset(core->beatList, 0, size_t(BeatListBytes()));
     }
+    core->tracker.externalList = core->beatList;
+    core->tracker.externalCapacity = kBeatListCapacity;
     return core->outFloat && core->ringFloat && core->beatList;
 }
 
@@ -48,7 +50,8 @@ void FreeBeatList(StretchCore* core)
     if (core->beatList)
         MyGlobalFreeMem(core->beatList, BeatListBytes(), kMemBeatAnalysis);
     core->beatList = nullptr;
-    core->beatCount = 0;
+    core->tracker.externalList = nullptr;
+    core->tracker.externalCount = 0;
 }
 
 void FreeStretchBuffers(StretchCore* core)
@@ -82,14 +85,16 @@ void ResetStretchCore(StretchCore* core, int32_t grainSetting)
     core->outPos = core->nextOut = core->nextSrc = 0;
     core->transientHits = 0;
     core->endHandled = 0;
-    std::fill(std::begin(core->beatRing), std::end(core->beatRing), 0);
+    std::fill(std::begin(core->tracker.beatRing), std::end(core->tracker.beatRing), 0);
     ResetSliceTable(core);
-    core->beatCursor = 0;
+    core->tracker.beatCursor = 0;
+    core->tracker.externalCapacity = kBeatListCapacity;
     bool const plain = core->slicePitchFactor == 1.0;
     core->fadeOut = plain ? 0 : 600;
     core->fadeIn = plain ? 0 : 25;
     core->grainLength = int32_t(int64_t(kStretchSampleRate) * grainSetting / kStretchSampleRate);
     core->source.grainOffset = core->source.lastLag = core->source.lastLength = core->source.skip = 0;
+    ResetBeatTracker(core->tracker, core->stretchMode);
     AllocStretchBuffers(core);
 }
 

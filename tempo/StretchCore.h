@@ -9,6 +9,7 @@
 // for objects); no lock. Allocates only when buffers, slices or analysis
 // windows are made.
 
+#include "tempo/BeatTracker.h"
 #include "tempo/LinearResampler.h"
 #include "tempo/SincResampler.h"
 
@@ -23,10 +24,8 @@ constexpr int32_t kStretchSlots = 2000;
 constexpr int32_t kDefaultGrain = 900;
 constexpr int32_t kStretchSampleRate = 44100;
 constexpr int32_t kNoSourceLimit = 2000000000;
-/// Entries of the source beat list, and its room beyond them.
-constexpr int32_t kStretchBeatCapacity = 15000;
+/// Room of the source beat list beyond its capacity (kBeatListCapacity).
 constexpr int32_t kStretchBeatSlack = 1000;
-constexpr int32_t kStretchBeatRing = 100;
 
 /// Stretch modes of the core.
 constexpr int32_t kStretchBeatSlices = 0;
@@ -126,14 +125,11 @@ struct StretchCore {
     ResamplerFilter resamplerFilter;
     int32_t resamplerFresh;
     LinearResampler linear;
-    // Beats: the source beat list (kStretchBeatCapacity entries + slack,
-    // 0-terminated) with its count, the cursor of the next beat slice, and
-    // the ring of the last beats found ahead of the output.
+    // The tracker following the source ahead of the output (its beat ring
+    // and the cursor of the next beat slice), and the source beat list it
+    // and the markers fill (kBeatListCapacity entries + slack, ended by 0).
+    BeatTracker tracker;
     int32_t* beatList;
-    int32_t beatCount;
-    int32_t beatCursor;
-    int32_t markerIndex;
-    int32_t beatRing[kStretchBeatRing];
     int32_t sixteenBit;
 };
 

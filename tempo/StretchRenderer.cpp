@@ -87,38 +87,42 @@ namespace {
         return true;
     }
 
+    // Entry i of the source beat list, 0 past its end.
+    int32_t BeatAt(const StretchCore* core, int32_t i)
+    {
+        return core->beatList && i >= 0 && i < kBeatListCapacity ? core->beatList[i] : 0;
+    }
+
     // Beat slices: the source is cut at its beats, each slice placed at its
     // beat's position scaled by the time factor.
     int32_t ScheduleBeatSlices(StretchCore* core, int32_t p, int32_t m, int32_t firstBlock)
     {
         core->fadeOut = kSliceFadeOut;
         core->fadeIn = kSliceFadeIn;
-        const int32_t* beats = core->beatList;
-        if (!beats)
-            return 1;
-        auto beatAt = [&](int32_t i) { return i >= 0 && i < core->beatCount ? beats[i] : 0; };
+        int32_t& cursor = core->tracker.beatCursor;
         if (firstBlock) {
             core->nextOut = core->nextSrc = core->source.srcStart;
             int32_t i = 0;
-            while (i < core->beatCount && beats[i] <= p)
+            while (BeatAt(core, i) != 0 && BeatAt(core, i) <= p)
                 ++i;
-            if (i >= core->beatCount)
+            int32_t const beat = BeatAt(core, i);
+            if (beat == 0)
                 return 1;
-            core->beatCursor = i;
-            if (!CreateSlice(core, p, p, beats[i] - p, 0))
+            cursor = i;
+            if (!CreateSlice(core, p, p, beat - p, 0))
                 return 0;
-            core->nextOut = p + int32_t((beats[i] - p) * core->rateFactor);
-            core->nextSrc = beats[i];
+            core->nextOut = p + int32_t((beat - p) * core->rateFactor);
+            core->nextSrc = beat;
         }
         while (core->nextOut >= p && core->nextOut < p + m) {
-            int32_t const length = beatAt(core->beatCursor + 1) - beatAt(core->beatCursor);
+            int32_t const length = BeatAt(core, cursor + 1) - BeatAt(core, cursor);
             if (length >= 0 && !CreateSlice(core, core->nextSrc, core->nextOut, length, 0))
                 return 0;
             if (length < 1)
                 break;
-            core->nextSrc = beatAt(core->beatCursor + 1);
+            core->nextSrc = BeatAt(core, cursor + 1);
             core->nextOut += int32_t(length * core->rateFactor);
-            core->beatCursor += 1;
+            cursor += 1;
         }
         return 1;
     }
@@ -127,20 +131,19 @@ namespace {
     int32_t TransientShift(StretchCore* core, int32_t low, int32_t high)
     {
         int32_t first = -1;
-        for (int32_t beat : core->beatRing)
+        for (int32_t beat : core->tracker.beatRing)
             if (beat > 0 && beat >= low && (first < 0 || beat < first))
                 first = beat;
         if (first >= 0 && first <= high) {
             core->transientHits += 1;
             return std::max(first - high - 250, -3000);
         }
-        if (core->beatList)
-            for (int32_t i = 0; i < core->beatCount; ++i)
-                if (core->beatList[i] >= low) {
-                    if (core->beatList[i] <= high)
-                        return core->beatList[i] - high - 100;
-                    break;
-                }
+        for (int32_t i = 0; BeatAt(core, i) != 0; ++i)
+            if (BeatAt(core, i) >= low) {
+                if (BeatAt(core, i) <= high)
+                    return BeatAt(core, i) - high - 100;
+                break;
+            }
         return 0;
     }
 
@@ -372,7 +375,7 @@ int32_t PlaceGrain(StretchCore* core, int32_t a, int32_t b, int32_t c, int32_t d
     FreeAnalysisWindows(core);
     core->nextOut += length - c;
     core->nextSrc += d;
-    core->beatCursor += 1;
+    core->tracker.beatCursor += 1;
     src.lastLag = lag;
     src.lastLength = length;
     src.grainOffset = f;
