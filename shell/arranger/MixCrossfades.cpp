@@ -1,13 +1,15 @@
 #include "shell/arranger/MixCrossfades.h"
 
-#include "audio/MixExtensions.h"
 #include "shell/arranger/Crossfades.h"
+#include "tempo/StretchMixExtensions.h"
 
 namespace vistrel {
 
 namespace {
 
-    class ArrangerMixExtensions final : public MixExtensions {
+    // With the stretch engine's extensions, so that stretched objects play
+    // through it.
+    class ArrangerMixExtensions final : public StretchMixExtensions {
     public:
         void CalcTrackCrossfades(ProjektInfo* project, SampleInfo* track) override
         {

@@ -2,7 +2,9 @@
 // The arranger's crossfade computation handed to the arrangement mixer, so
 // that objects sound with the same effective ends and fades as they are
 // drawn: an object cut by the next one stops where that one starts, and a
-// crossfading pair fades over its overlap.
+// crossfading pair fades over its overlap. Stretched objects play through
+// the stretch engine (tempo/StretchMixExtensions.h) under the same
+// registration.
 //
 // Thread: the user-interface thread, while nothing mixes.
 
