@@ -98,6 +98,12 @@ void ResetStretchCore(StretchCore* core, int32_t grainSetting)
     AllocStretchBuffers(core);
 }
 
+void StretchBlockTo16(const float* in, int16_t* out, int32_t values)
+{
+    for (int32_t i = 0; i < values; ++i)
+        out[i] = int16_t(std::clamp(std::lrint(in[i] * 32768.0f), -32768L, 32767L));
+}
+
 int32_t ProcessStretchBlock(StretchCore* core, float* floatOut, int16_t* shortOut, int32_t frames, int32_t limit)
 {
     if (frames <= 0 || !core->outFloat)
@@ -159,10 +165,8 @@ int32_t ProcessStretchBlock(StretchCore* core, float* floatOut, int16_t* shortOu
     (void)limit;
     if (floatOut && floatOut != core->outFloat)
         std::copy_n(core->outFloat, 2 * frames, floatOut);
-    if (shortOut) {
-        for (int32_t i = 0; i < 2 * frames; ++i)
-            shortOut[i] = int16_t(std::clamp(std::lrint(core->outFloat[i] * 32768.0f), -32768L, 32767L));
-    }
+    if (shortOut)
+        StretchBlockTo16(core->outFloat, shortOut, 2 * frames);
     return result;
 }
 

@@ -138,6 +138,10 @@ struct StretchCore {
 /// output stage (0 when the block passed through unresampled).
 int32_t ProcessStretchBlock(StretchCore* core, float* floatOut, int16_t* shortOut, int32_t frames, int32_t limit);
 
+/// `values` float values (+-1.0 full scale) as 16-bit values, rounded and
+/// saturated to -32768..32767.
+void StretchBlockTo16(const float* in, int16_t* out, int32_t values);
+
 /// Clears the counters, the beat ring and the slice table, sets the fades
 /// and grain, clears the block cursor and allocates the buffers.
 void ResetStretchCore(StretchCore* core, int32_t grainSetting);
