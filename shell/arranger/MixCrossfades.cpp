@@ -21,6 +21,12 @@ namespace {
 
 } // namespace
 
-void InstallMixCrossfades(bool install) { RegisterMixExtensions(install ? &s_extensions : nullptr); }
+void InstallMixCrossfades(bool install)
+{
+    RegisterMixExtensions(install ? &s_extensions : nullptr);
+    // The engines these extensions make are released and reset with the
+    // play states that hold them.
+    InstallObjectStretching(install);
+}
 
 } // namespace vistrel

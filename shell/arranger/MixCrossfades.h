@@ -10,7 +10,8 @@
 
 namespace vistrel {
 
-/// Registers (true) or takes back (false) the mixer's crossfade computation.
+/// Registers (true) or takes back (false) the mixer's crossfade computation
+/// and the stretch engine with its release and reset of play states.
 void InstallMixCrossfades(bool install);
 
 } // namespace vistrel

@@ -31,7 +31,6 @@
 #include "video/transitions/TransitionIcons.h"
 #include "controls/SkinPicture.h"
 #include "shell/arranger/ViewRegions.h"
-#include "tempo/StretchMixExtensions.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -257,7 +256,6 @@ bool InstallArranger(CMainFrame* frame)
         RegisterArrangerDrawSkin(nullptr);
         RegisterRulerSkin(nullptr);
         InstallMixCrossfades(false);
-        InstallObjectStretching(false);
         RegisterTransitionPictureFinder(nullptr);
         s_installed.reset();
         return true;
@@ -276,7 +274,6 @@ bool InstallArranger(CMainFrame* frame)
     RegisterProjektWindows(&parts.windows);
     shell::RegisterArrangerViewServices(&parts.services);
     InstallMixCrossfades(true);
-    InstallObjectStretching(true);
     // Each transition icon shows its transition's own picture; a plug-in's
     // is made again while an object's settings change.
     const ArrangerDrawSkin* drawSkin = &parts.drawSkin;
