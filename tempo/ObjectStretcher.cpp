@@ -233,7 +233,8 @@ int32_t StretchObjectBlock(EntryPlayState* state, PlayListEntry* object)
         core.stretchMode = kStretchGrains;
         core.forceTimeOne = 0;
         core.pitchFactor = 1.0;
-        core.blockValues = v;
+        // Blocks of the playback buffer, or larger ones of an offline run.
+        core.blockValues = std::max(GetPlayBufferSamples(), v);
         ApplyStretchSettings(&engine);
         int32_t n = int32_t(v * core.timeFactor);
         if (state->refill) {
@@ -319,6 +320,9 @@ int32_t StretchObjectBlock(EntryPlayState* state, PlayListEntry* object)
         core.source.valuesFetched += core.source.fetchTarget;
         // 12. The block.
         if (n > 0 && v > 0) {
+            // A block larger than any before needs larger buffers.
+            if (2 * core.blockValues + 1000 > core.bufferValues && !AllocStretchBuffers(&core))
+                return 0;
             core.source.valuesThisBlock = v;
             core.source.valuesNeeded = n;
             int32_t const limit = int32_t(core.source.playBufferValues * 4 + 10);

@@ -28,6 +28,8 @@ bool AllocStretchBuffers(StretchCore* core)
         if (core->ringFloat)
             MyGlobalFreeMem(core->ringFloat, BufferBytes(core), kMemBeatAnalysis);
         core->outFloat = core->ringFloat = nullptr;
+        // What the old ring held is gone: it starts empty.
+        RewindOutputRing(core);
     }
     if (!core->outFloat) {
         core->bufferValues = values;
@@ -112,30 +114,34 @@ int32_t ProcessStretchBlock(StretchCore* core, float* floatOut, int16_t* shortOu
     bool const sinc = core->resamplerKind == kResamplerSinc;
     ResamplerFilter& filter = core->resamplerFilter;
     ResamplerState& state = core->resamplerState;
+    // The resampler's buffers hold a block of the playback buffer, or this
+    // block when it is larger.
+    int32_t const capacity = std::max(frames, core->blockValues / 2);
     if (core->blockCounter == 0) {
         core->leadAdjust = 5;
         ClearLinearResampler(&core->linear);
         RewindOutputRing(core);
         if (sinc) {
-            core->pitchFactor = SetupSincResampler(frames, float(core->pitchFactor), kSincTapsPerPhase, &filter, &state);
+            core->pitchFactor = SetupSincResampler(capacity, float(core->pitchFactor), kSincTapsPerPhase, &filter, &state);
             lag = int32_t(double(filter.upFactor) / double(filter.downFactor) * filter.tapsPerPhase * 0.5 * 2);
         } else {
-            InitLinearResamplerFloat(frames, core->pitchFactor, &filter, &state);
+            InitLinearResamplerFloat(capacity, core->pitchFactor, &filter, &state);
         }
         core->resamplerFresh = 1;
         core->currentPitchFactor = core->pitchFactor;
         core->oldResamplerKind = core->resamplerKind;
     } else {
         bool const switched = core->oldResamplerKind != core->resamplerKind;
-        if (sinc && (core->currentPitchFactor != core->pitchFactor || switched))
-            core->pitchFactor = SetupSincResampler(frames, float(core->pitchFactor), kSincTapsPerPhase, &filter, &state);
+        bool const grown = capacity > state.inFrames;
+        if (sinc && (core->currentPitchFactor != core->pitchFactor || switched || grown))
+            core->pitchFactor = SetupSincResampler(capacity, float(core->pitchFactor), kSincTapsPerPhase, &filter, &state);
         if (switched) {
             core->resamplerFresh = 1;
-            if (!sinc) {
+            if (!sinc)
                 ClearLinearResampler(&core->linear);
-                InitLinearResamplerFloat(frames, core->pitchFactor, &filter, &state);
-            }
         }
+        if (!sinc && (switched || grown))
+            InitLinearResamplerFloat(capacity, core->pitchFactor, &filter, &state);
         core->previousPitchFactor = core->currentPitchFactor;
         core->currentPitchFactor = core->pitchFactor;
         core->oldResamplerKind = core->resamplerKind;

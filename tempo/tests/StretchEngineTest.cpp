@@ -119,6 +119,24 @@ TEST_F(StretchEngineTest, AfterASeekTheFirstBlockReadsFromTheNewPositionWithoutA
     EXPECT_EQ(Core().outPos, kFrames) << "the core restarted at the block";
 }
 
+TEST_F(StretchEngineTest, BlocksOfAnySizeFollowEachOther)
+{
+    s_source = [](int32_t frame) { return int16_t(10000 * std::sin(2.0 * std::numbers::pi * frame / 100.0)); };
+    state.pitch = 3.0f;
+    // A short piece, then blocks larger than the playback buffer.
+    for (int32_t frames : { 100, 20000, 20000, 4096 }) {
+        SCOPED_TRACE(frames);
+        output.assign(size_t(2 * frames), 0);
+        state.output = output.data();
+        state.outputBytes = 4 * frames;
+        ASSERT_EQ(StretchObjectBlock(&state, nullptr), 2 * frames);
+    }
+    int32_t peak = 0;
+    for (int32_t i = 1000; i < 4096; ++i)
+        peak = std::max(peak, std::abs(int32_t(output[size_t(2 * i)])));
+    EXPECT_NEAR(peak, 10000, 800);
+}
+
 TEST_F(StretchEngineTest, ASliceOf10FramesHasFadesOf10)
 {
     StretchCore& core = PreparedCore();
