@@ -23,7 +23,7 @@ void MixExtensions::CalcTrackCrossfades(ProjektInfo*, SampleInfo* track)
     }
 }
 
-bool MixExtensions::StretchBlock(EntryPlayState*) { return false; }
+bool MixExtensions::StretchBlock(EntryPlayState*, PlayListEntry*) { return false; }
 
 int32_t MixExtensions::MixMidiObject(MixUnit*, PlayListEntry*, int32_t, int32_t) { return 1; }
 

@@ -27,11 +27,12 @@ public:
     /// over each other.
     virtual void CalcTrackCrossfades(ProjektInfo* project, SampleInfo* track);
     /// Renders one request of a stretched (play state kind other than 0 and
-    /// 1) or resampled (kind 1) object or master through the stretch engine
-    /// or resampler, pulling its input through the state's refill. False when
-    /// no engine is there: the default, under which the mixer plays such an
-    /// object at speed 1 from its source and the master unstretched.
-    virtual bool StretchBlock(EntryPlayState* state);
+    /// 1) object or master through the stretch engine, pulling its input
+    /// through the state's refill (ObjectResampling.h); `object` is the
+    /// object whose state it is, null for the master. False when no engine
+    /// is there: the default, under which the mixer plays such an object at
+    /// speed 1 from its source and the master unstretched.
+    virtual bool StretchBlock(EntryPlayState* state, PlayListEntry* object);
     /// Mixes a MIDI object for `frames` frames. The default plays no MIDI:
     /// the object is silent, and 1 is returned as for a played one.
     virtual int32_t MixMidiObject(MixUnit* unit, PlayListEntry* object, int32_t frames, int32_t trackIndex);

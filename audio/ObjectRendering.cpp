@@ -300,9 +300,15 @@ int32_t ReadObjectSource(MixUnit* unit, MixCursor& cursor, PlayListEntry& object
     } else {
         // A stretched object plays at speed 1 from its source unless a
         // stretch engine takes its play state (MixExtensions.h).
-        int32_t const p = object.sourceStart - object.start + timelinePosition;
-        if (!ReadSourceFrames(object, D, count, p, readSource))
+        bool const stretched = object.playState.stretchKind != 0 && readSource;
+        int32_t const made = stretched ? StretchObjectSource(object, D, count, timelinePosition) : -1;
+        if (made == 0)
             return 0;
+        if (made < 0) {
+            int32_t const p = object.sourceStart - object.start + timelinePosition;
+            if (!ReadSourceFrames(object, D, count, p, readSource))
+                return 0;
+        }
     }
     if (CAudioEffect* inPlace = ObjectEffect(object, 1)) {
         inPlace->EnterLock(0);

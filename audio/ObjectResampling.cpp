@@ -1,5 +1,6 @@
 #include "audio/ObjectResampling.h"
 
+#include "audio/MixExtensions.h"
 #include "audio/ObjectRendering.h"
 #include "audio/SampleConversions.h"
 #include "engine/projects/ObjectPlayState.h"
@@ -48,6 +49,9 @@ namespace {
 
     void RefillFromSource(EntryPlayState* state)
     {
+        // The stretch engine's empty request reads nothing.
+        if (!state->inputBuffer || state->inputBytes <= 0)
+            return;
         PlayListEntry& object = *s_feed.object;
         auto* in = static_cast<int16_t*>(state->inputBuffer);
         int32_t const frames = state->inputBytes / 4;
@@ -100,6 +104,30 @@ int32_t ResampleObjectSource(PlayListEntry& object, int16_t* out, int32_t count,
     s_feed = Feed {};
     state.output = nullptr;
     state.outputBytes = 0;
+    return failed ? 0 : 1;
+}
+
+int32_t StretchObjectSource(PlayListEntry& object, int16_t* out, int32_t count, int32_t timelinePosition)
+{
+    EntryPlayState& state = object.playState;
+    if (!(state.flags & kPlayStateStarted)) {
+        state.counters[0] = state.counters[1] = state.counters[2] = 0;
+        state.counters[kSourcePositionCounter]
+            = int32_t(double(object.sourceStart - object.start + timelinePosition) * GetEntrySpeed(&object));
+        state.flags |= kPlayStateStarted;
+    }
+    state.output = out;
+    state.outputBytes = 4 * count;
+    state.sampleFormat = 0;
+    state.refill = RefillFromSource;
+    s_feed = Feed { &object, false };
+    bool const made = TheMixExtensions().StretchBlock(&state, &object);
+    bool const failed = s_feed.failed;
+    s_feed = Feed {};
+    state.output = nullptr;
+    state.outputBytes = 0;
+    if (!made)
+        return -1;
     return failed ? 0 : 1;
 }
 

@@ -1,13 +1,15 @@
 #include "shell/arranger/MixCrossfades.h"
 
-#include "audio/MixExtensions.h"
 #include "shell/arranger/Crossfades.h"
+#include "tempo/StretchMixExtensions.h"
 
 namespace vistrel {
 
 namespace {
 
-    class ArrangerMixExtensions final : public MixExtensions {
+    // With the stretch engine's extensions, so that stretched objects play
+    // through it.
+    class ArrangerMixExtensions final : public StretchMixExtensions {
     public:
         void CalcTrackCrossfades(ProjektInfo* project, SampleInfo* track) override
         {
@@ -19,6 +21,12 @@ namespace {
 
 } // namespace
 
-void InstallMixCrossfades(bool install) { RegisterMixExtensions(install ? &s_extensions : nullptr); }
+void InstallMixCrossfades(bool install)
+{
+    RegisterMixExtensions(install ? &s_extensions : nullptr);
+    // The engines these extensions make are released and reset with the
+    // play states that hold them.
+    InstallObjectStretching(install);
+}
 
 } // namespace vistrel

@@ -1,0 +1,27 @@
+#include "tempo/StretchMixExtensions.h"
+
+#include "engine/services/TempoService.h"
+#include "tempo/ObjectStretcher.h"
+
+namespace vistrel {
+
+namespace {
+
+    class StretchTempoService final : public TempoService {
+    public:
+        void ResetStretchEngine(void* engine) override { ResetStretcherHandle(engine); }
+        void ReleaseStretchEngine(void* engine) override { DestroyStretcherHandle(engine); }
+    };
+
+    StretchTempoService s_service;
+
+} // namespace
+
+bool StretchMixExtensions::StretchBlock(EntryPlayState* state, PlayListEntry* object)
+{
+    return StretchObjectBlock(state, object) > 0;
+}
+
+void InstallObjectStretching(bool install) { RegisterTempoService(install ? &s_service : nullptr); }
+
+} // namespace vistrel
