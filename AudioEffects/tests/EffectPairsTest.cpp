@@ -53,14 +53,19 @@ namespace {
         ASSERT_TRUE(ReadProjectAudioFx(stored, WholeList(stored), project.info.get()));
         CAudioEffect** pair = ProjectFxPair(*project.info);
         ASSERT_NE(pair, nullptr);
-        // The volume is no master default.
-        EXPECT_EQ(Types(Chain(pair, 0)), std::vector<int32_t> {});
+        // The volume is no master default: the chain holds the defaults
+        // that can be made, and nothing else.
+        std::vector<int32_t> expected;
+        for (int32_t id : kProjectDefaultEffects[0])
+            if (id != 0 && IsCreatableEffectId(id))
+                expected.push_back(id);
+        EXPECT_EQ(Types(Chain(pair, 0)), expected);
     }
 
     TEST(EffectPairs, ADistortionGivesWayToTheEnhancer)
     {
         if (!IsCreatableEffectId(62) || !IsCreatableEffectId(171) || !IsCreatableEffectId(101))
-            GTEST_SKIP() << "the distortion, enhancer and graphic equaliser classes are not here yet";
+            GTEST_SKIP() << "the distortion and enhancer classes are not here yet";
         std::vector<uint8_t> const stored = StoredPair({ 101, 62 });
         Project project;
         CreateEmptyProjectFxPair(project.info.get());

@@ -86,8 +86,8 @@ namespace {
         // -50 + 62 x 1/2 and -50 + 62 x 3/4.
         EXPECT_FLOAT_EQ(volume->GetParameterValue(0), -19.0f);
         EXPECT_FLOAT_EQ(volume->GetParameterValue(1), -3.5f);
-        // No equaliser class: its place is held by a placeholder.
-        EXPECT_EQ(first->MemberAt(2)->GetTypeId(), 3);
+        // Old effect 60 is the graphic equaliser.
+        EXPECT_EQ(first->MemberAt(2)->GetTypeId(), 101);
 
         auto* second = static_cast<CAudioEffChain*>(pair[1]);
         ASSERT_EQ(second->GetMemberCount(), 1);
