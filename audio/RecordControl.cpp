@@ -39,6 +39,11 @@ bool RecordControl::Start(const RecordRequest& request)
         take = UnitTake {};
     unit->takes[0].active = 1;
     unit->takes[1].active = split ? 1 : 0;
+    // A take name in use by an open take project records on in it.
+    std::string const folder = TheTakeSettings().folder;
+    for (int32_t n = 0; n < 2; ++n)
+        if (unit->takes[n].active)
+            unit->takes[n].projekt = FindOpenTakeProjekt(TakeFileName(n), folder);
     ClearRecordMarks();
     if (!PrepareRecordTargets(unit, request.host)) {
         CloseAIU(unit);

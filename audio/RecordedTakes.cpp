@@ -110,13 +110,6 @@ namespace {
         return p;
     }
 
-    std::string TakeName(int32_t n)
-    {
-        if (n == 0)
-            return s_takeSettings.takeBaseName;
-        return s_takeSettings.secondTakeName.empty() ? FileNamePart(s_takeSettings.takeBaseName) + "R"
-                                                     : s_takeSettings.secondTakeName;
-    }
 
     /// The first track from `first` on which [position, position + length)
     /// is free on `count` tracks; -1 when none.
@@ -155,6 +148,14 @@ namespace {
 RecordWindow* TheRecordWindow() { return s_window; }
 void SetRecordWindow(RecordWindow* window) { s_window = window; }
 TakeSettings& TheTakeSettings() { return s_takeSettings; }
+
+std::string TakeFileName(int32_t n)
+{
+    if (n == 0)
+        return s_takeSettings.takeBaseName;
+    return s_takeSettings.secondTakeName.empty() ? FileNamePart(s_takeSettings.takeBaseName) + "R"
+                                                 : s_takeSettings.secondTakeName;
+}
 
 int32_t TakeNumberOf(const char* name)
 {
@@ -223,6 +224,23 @@ std::string MakeUniqueTakeFileName(
     return candidate + extension;
 }
 
+ProjektInfo* FindOpenTakeProjekt(const std::string& name, const std::string& folder)
+{
+    EngineInfo* engine = Engine();
+    if (!engine)
+        return nullptr;
+    std::string const stem = FileNamePart(name);
+    std::error_code ec;
+    for (ListNode* n = FirstNode(&engine->waveProjekts); n; n = NextNode(n)) {
+        ProjektInfo* p = AsProjekt(n);
+        if (strcasecmp(FileNamePart(p->name).c_str(), stem.c_str()) == 0
+            && (std::filesystem::path(p->folder).lexically_normal() == std::filesystem::path(folder).lexically_normal()
+                || std::filesystem::equivalent(p->folder, folder, ec)))
+            return p;
+    }
+    return nullptr;
+}
+
 void ClearRecordMarks()
 {
     EngineInfo* engine = Engine();
@@ -263,7 +281,7 @@ int32_t PrepareRecordTargets(AudioInputUnit* unit, ProjektInfo* host)
                 return 0;
             }
         } else {
-            take.projekt = CreateTakeProjekt(unit, host, TakeName(n), split);
+            take.projekt = CreateTakeProjekt(unit, host, TakeFileName(n), split);
             if (!take.projekt)
                 return 0;
         }

@@ -64,6 +64,9 @@ struct TakeSettings {
     bool intoArrangement = false; ///< takes go into the host slideshow as the program option 0x400 asks
 };
 TakeSettings& TheTakeSettings();
+/// The file name of take `n` (0 or 1): the take base name; the second take
+/// of a left-and-right recording its own name, or the base name with "R".
+std::string TakeFileName(int32_t n);
 
 /// Binds or creates the take projects, fills the per-take counters. 1 / 0.
 int32_t PrepareRecordTargets(AudioInputUnit* unit, ProjektInfo* host);
@@ -86,6 +89,10 @@ int32_t NextTakeNumber(const ProjektInfo* project);
 /// `project`'s name.
 std::string MakeUniqueTakeFileName(
     const ProjektInfo* project, const std::string& name, const std::string& folder, int32_t kindFlags);
+
+/// The open wave project named `name` (any extension, case ignored) in
+/// `folder`, or null: a take recorded under that name goes on in it.
+ProjektInfo* FindOpenTakeProjekt(const std::string& name, const std::string& folder);
 
 /// Clears the in-use-by-recording flag of every wave project.
 void ClearRecordMarks();

@@ -188,7 +188,9 @@ namespace {
     {
         double const ratio = s_state.recordRatio;
         int32_t const fb = FrameBytesOf(unit);
-        if ((ratio >= 0.99999 && ratio <= 1.00001) || ratio <= 0.49999) {
+        // The ratio is a quotient of doubles: its bounds are met within rounding.
+        constexpr double kRounding = 1e-12;
+        if ((ratio >= 0.99999 - kRounding && ratio <= 1.00001 + kRounding) || ratio <= 0.49999 + kRounding) {
             unit->carryFrames = 0;
             outBytes = bytes;
             return reinterpret_cast<const int16_t*>(buffer);
