@@ -236,6 +236,60 @@ TEST_F(RecordingTakesTest, RecordingWhileTheSlideshowPlaysPlacesTheTakeWhereReco
     EXPECT_EQ(placed->end - placed->start, take->length);
 }
 
+TEST_F(RecordingTakesTest, LeftAndRightRecordsTwoMonoTakesOneChannelEach)
+{
+    UseFileInput(8 * kFrames);
+    RecordRequest request = MemoryRequest();
+    request.channelMode = kChannelsLeftAndRight;
+    ASSERT_TRUE(Record(request));
+    AudioInputUnit* unit = AudioInputUnitAt(0);
+    ProjektInfo* left = unit->takes[0].projekt;
+    ProjektInfo* right = unit->takes[1].projekt;
+    ASSERT_NE(left, nullptr);
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(left, right);
+    RecordUpTo(3);
+    control->StopRecording();
+    std::vector<int16_t> const in = Values(ReadBytes(input));
+    std::vector<int16_t> expectLeft, expectRight;
+    for (size_t i = 0; i < size_t(2 * 3 * kFrames); i += 2) {
+        expectLeft.push_back(in[i]);
+        expectRight.push_back(in[i + 1]);
+    }
+    EXPECT_EQ(FirstTrack(left)->channels, 1);
+    EXPECT_EQ(TrackValues(FirstTrack(left)), expectLeft);
+    EXPECT_EQ(TrackValues(FirstTrack(right)), expectRight);
+    EXPECT_TRUE(HasMarker(left, "Take1"));
+    EXPECT_TRUE(HasMarker(right, "Take1"));
+}
+
+TEST_F(RecordingTakesTest, EscapeStopsTheRecordingUnlessTheOptionSaysNot)
+{
+    UseFileInput(16 * kFrames);
+    ui::SetKeyDownForTests(ui::VK_ESCAPE, true); // pressed before the start: dropped
+    ui::SetKeyDownForTests(ui::VK_ESCAPE, false);
+    ASSERT_TRUE(Record(MemoryRequest()));
+    RecordUpTo(2);
+    ASSERT_TRUE(control->Recording());
+    ui::SetKeyDownForTests(ui::VK_ESCAPE, true);
+    ui::SetKeyDownForTests(ui::VK_ESCAPE, false);
+    RecordUpTo(3);
+    EXPECT_FALSE(control->Recording());
+    EXPECT_EQ(control->commandState, kRecordCommandEscape);
+    ASSERT_NE(control->LastTake(), nullptr);
+    EXPECT_EQ(control->LastTake()->length, 2 * kFrames);
+
+    Settings().Flags |= kOptionEscapeDoesNotStop;
+    TheTakeSettings().takeBaseName = "Other.HDP";
+    elapsed = 0;
+    ASSERT_TRUE(Record(MemoryRequest()));
+    ui::SetKeyDownForTests(ui::VK_ESCAPE, true);
+    ui::SetKeyDownForTests(ui::VK_ESCAPE, false);
+    RecordUpTo(2);
+    EXPECT_TRUE(control->Recording());
+    control->StopRecording();
+}
+
 struct NameCase {
     const char* existing;
     const char* asked;

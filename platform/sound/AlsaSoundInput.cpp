@@ -53,6 +53,26 @@ namespace {
 
         std::string Name() const override { return m_pcmName; }
 
+        bool Supports(const SoundFormat& format) override
+        {
+            snd_pcm_t* pcm = nullptr;
+            if (snd_pcm_open(&pcm, m_pcmName.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0)
+                return false;
+            snd_pcm_hw_params_t* hw = nullptr;
+            snd_pcm_hw_params_malloc(&hw);
+            int rc = snd_pcm_hw_params_any(pcm, hw);
+            snd_pcm_format_t const f = AlsaFormat(format.bitsPerSample);
+            if (rc >= 0)
+                rc = f == SND_PCM_FORMAT_UNKNOWN ? -EINVAL : snd_pcm_hw_params_test_format(pcm, hw, f);
+            if (rc >= 0)
+                rc = snd_pcm_hw_params_test_channels(pcm, hw, unsigned(format.channels));
+            if (rc >= 0)
+                rc = snd_pcm_hw_params_test_rate(pcm, hw, unsigned(format.rate), 0);
+            snd_pcm_hw_params_free(hw);
+            snd_pcm_close(pcm);
+            return rc >= 0;
+        }
+
         bool Open(const SoundFormat& format, SoundInputDoneFunction done, std::string& error) override
         {
             if (m_pcm) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace vistrel::sound {
 
@@ -24,10 +25,16 @@ namespace {
 
     class FileSoundInput final : public SoundInput {
     public:
-        FileSoundInput(std::string name, std::string rawPath)
+        FileSoundInput(std::string name, std::string rawPath, std::vector<int32_t> rates)
             : m_name(std::move(name))
             , m_rawPath(std::move(rawPath))
+            , m_rates(std::move(rates))
         {
+        }
+
+        bool Supports(const SoundFormat& format) override
+        {
+            return m_rates.empty() || std::find(m_rates.begin(), m_rates.end(), format.rate) != m_rates.end();
         }
         ~FileSoundInput() override { Close(); }
 
@@ -196,6 +203,7 @@ namespace {
 
         std::string m_name;
         std::string m_rawPath;
+        std::vector<int32_t> m_rates;
         std::FILE* m_file = nullptr;
         SoundFormat m_format;
         SoundInputDoneFunction m_done;
@@ -214,9 +222,10 @@ namespace {
 
 } // namespace
 
-std::unique_ptr<SoundInput> CreateFileSoundInput(const std::string& name, const std::string& rawPath)
+std::unique_ptr<SoundInput> CreateFileSoundInput(
+    const std::string& name, const std::string& rawPath, std::vector<int32_t> rates)
 {
-    return std::make_unique<FileSoundInput>(name, rawPath);
+    return std::make_unique<FileSoundInput>(name, rawPath, std::move(rates));
 }
 
 } // namespace vistrel::sound

@@ -13,10 +13,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vistrel::sound {
 
-/// An input named `name` reading `rawPath`.
-std::unique_ptr<SoundInput> CreateFileSoundInput(const std::string& name, const std::string& rawPath);
+/// An input named `name` reading `rawPath`, recording the sample rates
+/// `rates` (any rate when empty).
+std::unique_ptr<SoundInput> CreateFileSoundInput(
+    const std::string& name, const std::string& rawPath, std::vector<int32_t> rates = {});
 
 } // namespace vistrel::sound

@@ -33,6 +33,8 @@ public:
 
     /// The device's name as listed.
     virtual std::string Name() const = 0;
+    /// True when the device records this format (asked before Open).
+    virtual bool Supports(const SoundFormat& format) = 0;
     /// Opens the stream (not yet capturing). False with `error` holding the reason.
     virtual bool Open(const SoundFormat& format, SoundInputDoneFunction done, std::string& error) = 0;
     /// Queues an empty buffer of `bytes` bytes (a whole number of frames); the

@@ -16,10 +16,10 @@ SoundInputEntry AlsaSoundInputEntry(const std::string& pcmName)
     return { pcmName, [pcmName] { return CreateAlsaSoundInput(pcmName); } };
 }
 
-SoundInputEntry FileSoundInputEntry(const std::string& rawPath)
+SoundInputEntry FileSoundInputEntry(const std::string& rawPath, std::vector<int32_t> rates)
 {
     std::string const name = "File " + rawPath;
-    return { name, [name, rawPath] { return CreateFileSoundInput(name, rawPath); } };
+    return { name, [name, rawPath, rates] { return CreateFileSoundInput(name, rawPath, rates); } };
 }
 
 const std::vector<SoundInputEntry>& SoundInputDevices()

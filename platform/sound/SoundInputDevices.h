@@ -28,7 +28,8 @@ std::unique_ptr<SoundInput> CreateSoundInputDevice(int32_t index);
 std::string SoundInputDeviceName(int32_t index);
 
 SoundInputEntry AlsaSoundInputEntry(const std::string& pcmName);
-SoundInputEntry FileSoundInputEntry(const std::string& rawPath);
+/// A file-fed device; `rates` the sample rates it records (any when empty).
+SoundInputEntry FileSoundInputEntry(const std::string& rawPath, std::vector<int32_t> rates = {});
 /// Replaces the list (tests); an empty list makes the next use rebuild it.
 void SetSoundInputDevicesForTests(std::vector<SoundInputEntry> devices);
 
