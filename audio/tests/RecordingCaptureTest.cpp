@@ -49,6 +49,18 @@ TEST_F(RecordingCaptureTest, SixteenBitFileTakeHoldsTheInputBytes)
     EXPECT_EQ(std::stoi(channels), 2);
 }
 
+// With playback running along the take is written through the page cache.
+TEST_F(RecordingCaptureTest, SixteenBitFileTakeRecordedWithPlaybackAlongHoldsTheInputBytes)
+{
+    Settings().Flags |= 0x200;
+    std::string const input = RawInput("in.raw", kBuffers * kFrames, { "sine", "440", "sine", "660", "vol", "0.7" });
+    ProjektInfo* take = CaptureThroughAlsa(input, true);
+    ASSERT_NE(take, nullptr);
+    std::string const raw = PathOf("take.raw");
+    ASSERT_EQ(RunProgram({ "sox", TakeFile(take), "-t", "raw", "-e", "signed", "-b", "16", raw }), 0);
+    EXPECT_EQ(RunProgram({ "cmp", raw, input }), 0);
+}
+
 TEST_F(RecordingCaptureTest, TwentyFourBitFileTakeHoldsEachSampleTimes256)
 {
     Settings().Flags |= kOption24BitTakes;
