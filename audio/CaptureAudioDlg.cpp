@@ -440,6 +440,8 @@ void CCaptureAudioDlg::OnRecord()
         return;
     }
     SetRecordingState(true);
+    std::string const used = TheTakeSettings().takeBaseName;
+    m_fileName->setText(QString::fromStdString(used.substr(0, used.rfind('.')) + ".WAV"));
 }
 
 void CCaptureAudioDlg::OnRecordingFinished()

@@ -38,7 +38,9 @@ public:
     RecordControl(const RecordControl&) = delete;
     RecordControl& operator=(const RecordControl&) = delete;
 
-    /// The record command. False when nothing was started (the reason was shown).
+    /// The record command. False when nothing was started (the reason was
+    /// shown). A take name that is neither an open take project nor free in
+    /// the folder is made unique first (the take settings then hold it).
     bool Start(const RecordRequest& request);
     /// The stop operation: stops the unit, keeps (or asks, with `keepForm`
     /// 2 or 3) or discards the takes, closes the unit.

@@ -159,4 +159,29 @@ TEST_F(CaptureAudioDlgTest, RecordAndStopButtonsPutATakeOnTheSlideshow)
     EXPECT_GT(take->length, 4 * 4096);
 }
 
+TEST_F(CaptureAudioDlgTest, ATakeNeverWritesOverAFileOfItsName)
+{
+    std::string const raw = RawInput("in.raw", 20 * 4096, { "sine", "440", "vol", "0.7" });
+    sound::SetSoundInputDevicesForTests({ sound::FileSoundInputEntry(raw) });
+    std::filesystem::create_directories(PathOf("recordings"));
+    std::string const old = PathOf("recordings/Voice.WAV");
+    std::ofstream(old) << "an earlier recording";
+    NewShow();
+    Open();
+    static_cast<QCheckBox*>(dialog->Control(kCapturePlayWhileRecording))->setChecked(false);
+    static_cast<QLineEdit*>(dialog->Control(kCaptureFileName))->setText("Voice.WAV");
+    static_cast<QPushButton*>(dialog->Control(kCaptureRecord))->click();
+    ASSERT_TRUE(dialog->IsRecording());
+    EXPECT_EQ(static_cast<QLineEdit*>(dialog->Control(kCaptureFileName))->text(), "Voice1000.WAV");
+    for (int i = 0; i < 10; ++i)
+        Tick(20);
+    static_cast<QPushButton*>(dialog->Control(kCaptureStop))->click();
+    ProjektInfo* take = dialog->Recorder().LastTake();
+    ASSERT_NE(take, nullptr);
+    EXPECT_STREQ(take->name, "Voice1000.HDP");
+    std::vector<uint8_t> const kept = ReadBytes(old);
+    EXPECT_TRUE(std::string(kept.begin(), kept.end()) == "an earlier recording") << "the earlier file was written over";
+    EXPECT_TRUE(std::filesystem::exists(PathOf("recordings/Voice1000.WAV")));
+}
+
 } // namespace vistrel::testing
