@@ -41,9 +41,22 @@ bool RecordControl::Start(const RecordRequest& request)
     unit->takes[1].active = split ? 1 : 0;
     // A take name in use by an open take project records on in it.
     std::string const folder = TheTakeSettings().folder;
-    for (int32_t n = 0; n < 2; ++n)
-        if (unit->takes[n].active)
-            unit->takes[n].projekt = FindOpenTakeProjekt(TakeFileName(n), folder);
+    for (int32_t n = 0; n < 2; ++n) {
+        if (!unit->takes[n].active)
+            continue;
+        unit->takes[n].projekt = FindOpenTakeProjekt(TakeFileName(n), folder);
+        // A new take never writes over a file that is there already.
+        if (!unit->takes[n].projekt) {
+            std::string const name = TakeFileName(n);
+            std::string const unique = MakeUniqueTakeFileName(nullptr, name, folder, flags);
+            if (unique.substr(0, unique.rfind('.')) != name.substr(0, name.rfind('.'))) {
+                if (n == 0)
+                    TheTakeSettings().takeBaseName = unique;
+                else
+                    TheTakeSettings().secondTakeName = unique;
+            }
+        }
+    }
     ClearRecordMarks();
     if (!PrepareRecordTargets(unit, request.host)) {
         CloseAIU(unit);
