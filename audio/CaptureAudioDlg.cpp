@@ -98,26 +98,6 @@ int32_t CaptureQualityRate(int32_t type)
     return type >= 0 && type < kQualityTypes ? kRates[type] : 0;
 }
 
-int32_t CaptureRateCode(int32_t rate)
-{
-    switch (rate) {
-    case 11025:
-        return 6;
-    case 22050:
-        return 0;
-    case 32000:
-        return 1;
-    case 44100:
-        return 2;
-    case 48000:
-        return 3;
-    case 96000:
-        return 5;
-    default:
-        return -1;
-    }
-}
-
 std::string CaptureFormatLine(int32_t rate, bool mono)
 {
     if (rate == 0)

@@ -59,8 +59,6 @@ enum CaptureControl : int {
 
 /// Quality types and their rates ("AM Tuner" .. "Super Audio CD / Audio DVD").
 int32_t CaptureQualityRate(int32_t type);
-/// The rate code of the recording base for a rate (11025 -> 6, 22050 -> 0, ...); -1 for none.
-int32_t CaptureRateCode(int32_t rate);
 /// The format line: "%.1f kHz, %s,  %.1f" + "kBps"; empty for rate 0.
 std::string CaptureFormatLine(int32_t rate, bool mono);
 /// `path` shortened to `limit` characters with "..." in its middle.
