@@ -1,7 +1,8 @@
 // The engine's audio service as playback answers it: whether something
 // plays, the play position, starting, toggling and stopping, and the resync
-// of the play range.
+// of the play range; the record window is the audio capture dialog.
 
+#include "audio/CaptureAudioDlg.h"
 #include "audio/MixSettings.h"
 #include "audio/ObjectRendering.h"
 #include "audio/PlaybackControl.h"
@@ -11,6 +12,8 @@
 #include "audio/Varispeed.h"
 #include "engine/services/AudioService.h"
 #include "platform/sound/SoundDevices.h"
+
+#include <QApplication>
 
 namespace vistrel {
 
@@ -37,6 +40,11 @@ namespace {
         bool IsPlaying() override { return ThePlaybackState().playing != 0; }
         int32_t PlayPosition() override { return PlaybackUnitAt(0)->cursor; }
         void RequestPlaybackResync(ProjektInfo* project) override { vistrel::RequestPlaybackResync(project); }
+        void OpenRecordWindow(ProjektInfo* project) override
+        {
+            OpenAudioCaptureDialog(project, QApplication::activeWindow());
+        }
+        void CloseRecorderForProjekt(ProjektInfo* project) override { CloseAudioCaptureDialog(project); }
         // The playback units play a range once; a looped start plays it once too.
         bool StartPlayback(ProjektInfo* project, bool) override { return StartProjektPlayback(project, 0) != 0; }
         void TogglePlayback(ProjektInfo* project, int32_t holdStart) override

@@ -309,6 +309,7 @@ namespace {
     void GridOn(CRud4Doc&, ProjektInfo* p, uint32_t) { SetGridSwitch(p, 1); }
     void GridToggle(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleGridSwitch(p); }
     void TransportDisplay(CRud4Doc&, ProjektInfo* p, uint32_t) { UpdateGridDisplay(p); }
+    void OpenRecordWindow(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().OpenRecordWindow(p); }
     void SecondDisplaySwitch(CRud4Doc&, ProjektInfo* p, uint32_t)
     {
         if (p)
@@ -560,7 +561,7 @@ namespace {
             { 33037, 33037, nullptr, kRecording },
             { 33640, 33640, nullptr, kRecording },
             { 32902, 32902, nullptr, kRecording },
-            { 33315, 33315, nullptr, kRecording },
+            { 33315, 33315, OpenRecordWindow, nullptr },
             { 33613, 33613, nullptr, kRecording },
             { 33575, 33575, nullptr, kRecording },
             { 33697, 33697, nullptr, kRecording },

@@ -55,6 +55,8 @@ void AudioService::RequestPlaybackResync(ProjektInfo*) { }
 
 void AudioService::CloseRecorderForProjekt(ProjektInfo*) { }
 
+void AudioService::OpenRecordWindow(ProjektInfo*) { Shell().SetStatusText("Recording is not available yet."); }
+
 bool AudioService::StartPlayback(ProjektInfo*, bool)
 {
     Shell().SetStatusText("Playback is not available yet.");

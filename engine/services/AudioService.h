@@ -72,6 +72,10 @@ public:
     /// (into any project for null). The default records nothing and does
     /// nothing.
     virtual void CloseRecorderForProjekt(ProjektInfo* project);
+    /// Opens the audio record window for `project` (or brings the open one
+    /// forward). The default records nothing and says so on the status line:
+    /// "Recording is not available yet."
+    virtual void OpenRecordWindow(ProjektInfo* project);
     /// Plays the marked range of `project` (`looped`: over and over) from the
     /// transport's play control. False when nothing plays; the default has
     /// no playback and says so on the status line: "Playback is not

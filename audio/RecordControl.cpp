@@ -1,0 +1,117 @@
+#include "audio/RecordControl.h"
+
+#include "audio/PlaybackUnit.h"
+#include "engine/core/Messages.h"
+#include "engine/projects/ProjektInfo.h"
+
+namespace vistrel {
+
+RecordControl::~RecordControl()
+{
+    onFinished = nullptr;
+    if (m_recording)
+        StopRecording();
+    if (TheRecordWindow() == this)
+        SetRecordWindow(nullptr);
+}
+
+bool RecordControl::Start(const RecordRequest& request)
+{
+    if (m_recording)
+        return false;
+    AudioInputUnit* unit = AudioInputUnitAt(0);
+    bool const split = request.channelMode == kChannelsLeftAndRight;
+    int32_t flags = request.inFile ? (kRecordInFile | kRecordPassThrough) : kRecordInMemory;
+    flags |= request.channelMode == kChannelsMono ? kRecordMono : kRecordStereo;
+    if (split)
+        flags = (flags & ~kRecordStereo) | kRecordMono;
+
+    // The play position when playback already runs: the take starts there.
+    PlaybackState const& playback = ThePlaybackState();
+    int32_t const playPosition = playback.playing ? PlaybackUnitAt(0)->cursor : -1;
+
+    if (!OpenAudioInputUnit(unit, request.rate, 16, flags, split ? 2 : 1, request.device, nullptr,
+            request.framesPerBuffer, request.bufferCount, true))
+        return false;
+    unit->inUse = 1;
+    unit->host = request.host;
+    for (UnitTake& take : unit->takes)
+        take = UnitTake {};
+    unit->takes[0].active = 1;
+    unit->takes[1].active = split ? 1 : 0;
+    // A take name in use by an open take project records on in it.
+    std::string const folder = TheTakeSettings().folder;
+    for (int32_t n = 0; n < 2; ++n) {
+        if (!unit->takes[n].active)
+            continue;
+        unit->takes[n].projekt = FindOpenTakeProjekt(TakeFileName(n), folder);
+        // A new take never writes over a file that is there already.
+        if (!unit->takes[n].projekt) {
+            std::string const name = TakeFileName(n);
+            std::string const unique = MakeUniqueTakeFileName(nullptr, name, folder, flags);
+            if (unique.substr(0, unique.rfind('.')) != name.substr(0, name.rfind('.'))) {
+                if (n == 0)
+                    TheTakeSettings().takeBaseName = unique;
+                else
+                    TheTakeSettings().secondTakeName = unique;
+            }
+        }
+    }
+    ClearRecordMarks();
+    if (!PrepareRecordTargets(unit, request.host)) {
+        CloseAIU(unit);
+        unit->inUse = 0;
+        return false;
+    }
+    if (playPosition > 0 && unit->arrangement)
+        unit->arrangementStart = playPosition;
+    commandState = 0;
+    elapsedMs = 0;
+    m_lastTake = nullptr;
+    SetRecordWindow(this);
+    TheRecordingState().recordingActive = 1;
+    m_recording = true;
+    if (!PreloadAIU(unit, kPurposeRecording) || !StartAIU(unit)) {
+        m_recording = false;
+        TheRecordingState().recordingActive = 0;
+        InsertRecordedTakes(unit, 0, false);
+        CloseAIU(unit);
+        unit->inUse = 0;
+        return false;
+    }
+    return true;
+}
+
+void RecordControl::StopRecording()
+{
+    if (!m_recording)
+        return;
+    m_recording = false;
+    AudioInputUnit* unit = AudioInputUnitAt(0);
+    StopAIU(unit);
+    TheRecordingState().recordingActive = 0;
+    ProjektInfo* target = GetRecordTargetProjekt(unit);
+    keepAnswer = keepForm ? AskKeepTake(target, keepForm) : 1;
+    InsertRecordedTakes(unit, keepAnswer == 1 ? 1 : 0, true);
+    m_lastTake = keepAnswer == 1 ? target : nullptr;
+    CloseAIU(unit);
+    unit->inUse = 0;
+    if (onFinished)
+        onFinished();
+}
+
+void RecordControl::RefreshRecordDisplay()
+{
+    if (onTime)
+        onTime();
+    if (m_recording && timeLimitMs > 0 && elapsedMs >= timeLimitMs)
+        StopRecording();
+}
+
+void RecordControl::ShowInputLevels(AudioInputUnit* unit)
+{
+    if (onLevels && unit)
+        onLevels(unit->peakLeft, unit->peakRight);
+}
+
+} // namespace vistrel
