@@ -1,4 +1,5 @@
 #include "platform/sound/AlsaSoundInput.h"
+#include "platform/sound/AlsaPcm.h"
 
 #include <alsa/asoundlib.h>
 
@@ -20,22 +21,6 @@ namespace {
     /// no buffer is queued before it overruns.
     constexpr unsigned kLatencyUs = 500000;
 
-    snd_pcm_format_t AlsaFormat(int32_t bits)
-    {
-        switch (bits) {
-        case 8:
-            return SND_PCM_FORMAT_U8;
-        case 16:
-            return SND_PCM_FORMAT_S16_LE;
-        case 24:
-            return SND_PCM_FORMAT_S24_3LE;
-        case 32:
-            return SND_PCM_FORMAT_S32_LE;
-        default:
-            return SND_PCM_FORMAT_UNKNOWN;
-        }
-    }
-
     struct HeldBuffer {
         uint8_t* data;
         int32_t bytes;
@@ -55,22 +40,8 @@ namespace {
 
         bool Supports(const SoundFormat& format) override
         {
-            snd_pcm_t* pcm = nullptr;
-            if (snd_pcm_open(&pcm, m_pcmName.c_str(), SND_PCM_STREAM_CAPTURE, SND_PCM_NONBLOCK) < 0)
-                return false;
-            snd_pcm_hw_params_t* hw = nullptr;
-            snd_pcm_hw_params_malloc(&hw);
-            int rc = snd_pcm_hw_params_any(pcm, hw);
-            snd_pcm_format_t const f = AlsaFormat(format.bitsPerSample);
-            if (rc >= 0)
-                rc = f == SND_PCM_FORMAT_UNKNOWN ? -EINVAL : snd_pcm_hw_params_test_format(pcm, hw, f);
-            if (rc >= 0)
-                rc = snd_pcm_hw_params_test_channels(pcm, hw, unsigned(format.channels));
-            if (rc >= 0)
-                rc = snd_pcm_hw_params_test_rate(pcm, hw, unsigned(format.rate), 0);
-            snd_pcm_hw_params_free(hw);
-            snd_pcm_close(pcm);
-            return rc >= 0;
+            bool opened = false;
+            return TestAlsaPcmFormat(m_pcmName, SND_PCM_STREAM_CAPTURE, format, opened) == 0;
         }
 
         bool Open(const SoundFormat& format, SoundInputDoneFunction done, std::string& error) override
@@ -79,18 +50,8 @@ namespace {
                 error = "The device is already open.";
                 return false;
             }
-            snd_pcm_format_t const f = AlsaFormat(format.bitsPerSample);
-            int rc = f == SND_PCM_FORMAT_UNKNOWN ? -EINVAL : 0;
-            if (rc >= 0)
-                rc = snd_pcm_open(&m_pcm, m_pcmName.c_str(), SND_PCM_STREAM_CAPTURE, 0);
-            if (rc >= 0)
-                rc = snd_pcm_set_params(m_pcm, f, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(format.channels),
-                    unsigned(format.rate), 1, kLatencyUs);
-            if (rc < 0) {
+            if (int const rc = OpenAlsaPcm(m_pcm, m_pcmName, SND_PCM_STREAM_CAPTURE, format, kLatencyUs); rc < 0) {
                 error = snd_strerror(rc);
-                if (m_pcm)
-                    snd_pcm_close(m_pcm);
-                m_pcm = nullptr;
                 return false;
             }
             m_format = format;
@@ -254,21 +215,7 @@ std::unique_ptr<SoundInput> CreateAlsaSoundInput(const std::string& pcmName)
 
 std::vector<std::string> AlsaCaptureNames()
 {
-    std::set<std::string> names { "default" };
-    void** hints = nullptr;
-    if (snd_device_name_hint(-1, "pcm", &hints) >= 0 && hints) {
-        for (void** h = hints; *h; ++h) {
-            char* name = snd_device_name_get_hint(*h, "NAME");
-            char* io = snd_device_name_get_hint(*h, "IOID");
-            // No IOID: the PCM plays and records.
-            if (name && (!io || std::string(io) == "Input") && std::string(name) != "null")
-                names.insert(name);
-            std::free(name);
-            std::free(io);
-        }
-        snd_device_name_free_hint(hints);
-    }
-    return { names.begin(), names.end() };
+    return AlsaPcmNames("Input");
 }
 
 } // namespace vistrel::sound

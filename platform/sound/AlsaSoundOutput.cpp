@@ -1,4 +1,5 @@
 #include "platform/sound/AlsaSoundOutput.h"
+#include "platform/sound/AlsaPcm.h"
 #include "platform/sound/RingCopy.h"
 #include "platform/sound/SoundClock.h"
 
@@ -21,22 +22,6 @@ namespace {
     /// Latency asked of the PCM, microseconds.
     constexpr unsigned kLatencyUs = 100000;
 
-    snd_pcm_format_t AlsaFormat(int32_t bits)
-    {
-        switch (bits) {
-        case 8:
-            return SND_PCM_FORMAT_U8;
-        case 16:
-            return SND_PCM_FORMAT_S16_LE;
-        case 24:
-            return SND_PCM_FORMAT_S24_3LE;
-        case 32:
-            return SND_PCM_FORMAT_S32_LE;
-        default:
-            return SND_PCM_FORMAT_UNKNOWN;
-        }
-    }
-
     struct QueuedBuffer {
         const uint8_t* data;
         int32_t bytes;
@@ -56,23 +41,10 @@ namespace {
 
         bool Supports(const SoundFormat& format, std::string& error) override
         {
-            snd_pcm_t* pcm = nullptr;
-            int rc = snd_pcm_open(&pcm, m_pcmName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-            if (rc < 0)
+            bool opened = false;
+            int const rc = TestAlsaPcmFormat(m_pcmName, SND_PCM_STREAM_PLAYBACK, format, opened);
+            if (!opened)
                 return true; // a PCM that cannot be asked is reported by Open
-
-            snd_pcm_hw_params_t* hw = nullptr;
-            snd_pcm_hw_params_malloc(&hw);
-            rc = snd_pcm_hw_params_any(pcm, hw);
-            snd_pcm_format_t const f = AlsaFormat(format.bitsPerSample);
-            if (rc >= 0)
-                rc = f == SND_PCM_FORMAT_UNKNOWN ? -EINVAL : snd_pcm_hw_params_test_format(pcm, hw, f);
-            if (rc >= 0)
-                rc = snd_pcm_hw_params_test_channels(pcm, hw, unsigned(format.channels));
-            if (rc >= 0)
-                rc = snd_pcm_hw_params_test_rate(pcm, hw, unsigned(format.rate), 0);
-            snd_pcm_hw_params_free(hw);
-            snd_pcm_close(pcm);
             if (rc < 0)
                 error = snd_strerror(rc);
             return rc >= 0;
@@ -89,18 +61,8 @@ namespace {
                 error = "The ring size is not a whole number of frames.";
                 return false;
             }
-            snd_pcm_format_t const f = AlsaFormat(format.bitsPerSample);
-            int rc = f == SND_PCM_FORMAT_UNKNOWN ? -EINVAL : 0;
-            if (rc >= 0)
-                rc = snd_pcm_open(&m_pcm, m_pcmName.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
-            if (rc >= 0)
-                rc = snd_pcm_set_params(m_pcm, f, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(format.channels),
-                    unsigned(format.rate), 1, kLatencyUs);
-            if (rc < 0) {
+            if (int const rc = OpenAlsaPcm(m_pcm, m_pcmName, SND_PCM_STREAM_PLAYBACK, format, kLatencyUs); rc < 0) {
                 error = snd_strerror(rc);
-                if (m_pcm)
-                    snd_pcm_close(m_pcm);
-                m_pcm = nullptr;
                 return false;
             }
             m_format = format;

@@ -1,5 +1,6 @@
 #include "platform/sound/SoundDevices.h"
 
+#include "platform/sound/AlsaPcm.h"
 #include "platform/sound/AlsaSoundOutput.h"
 #include "platform/sound/SimulatedSoundOutput.h"
 
@@ -17,25 +18,6 @@ namespace vistrel::sound {
 namespace {
 
     std::optional<std::vector<SoundDeviceEntry>> s_devices;
-
-    std::vector<std::string> AlsaPlaybackNames()
-    {
-        std::set<std::string> names { "default" };
-        void** hints = nullptr;
-        if (snd_device_name_hint(-1, "pcm", &hints) >= 0 && hints) {
-            for (void** h = hints; *h; ++h) {
-                char* name = snd_device_name_get_hint(*h, "NAME");
-                char* io = snd_device_name_get_hint(*h, "IOID");
-                // No IOID: the PCM plays and records.
-                if (name && (!io || std::string(io) == "Output") && std::string(name) != "null")
-                    names.insert(name);
-                std::free(name);
-                std::free(io);
-            }
-            snd_device_name_free_hint(hints);
-        }
-        return { names.begin(), names.end() };
-    }
 
     bool DefaultPcmOpens()
     {
@@ -89,7 +71,7 @@ void RefreshSoundDevices()
     if (!HaveSoundCard() && !DefaultPcmOpens()) {
         list.push_back(NullSoundDeviceEntry());
     } else {
-        for (const std::string& name : AlsaPlaybackNames())
+        for (const std::string& name : AlsaPcmNames("Output"))
             list.push_back(AlsaSoundDeviceEntry(name));
     }
     s_devices = std::move(list);
