@@ -3,13 +3,13 @@
 // and plays as grains, and objects above 4000000 frames are never judged
 // plausible.
 
-#include "audio/tests/ArrangementMixerFixture.h"
 #include "engine/projects/ObjectPlayState.h"
 #include "engine/projects/Objects.h"
 #include "engine/projects/PlayListEntry.h"
 #include "tempo/ObjectBeatAnalysis.h"
 #include "tempo/ObjectStretcher.h"
 #include "tempo/StretchMixExtensions.h"
+#include "tempo/tests/StretchingMixerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -22,24 +22,8 @@ namespace {
     constexpr int32_t kBlock = 4096;
     constexpr int32_t kClickSpacing = 11025;
 
-    class ObjectBeatAnalysisTest : public ArrangementMixerTest {
+    class ObjectBeatAnalysisTest : public StretchingMixerTest {
     protected:
-        void SetUp() override
-        {
-            ArrangementMixerTest::SetUp();
-            RegisterMixExtensions(&extensions);
-            InstallObjectStretching(true);
-        }
-
-        void TearDown() override
-        {
-            if (slideshow)
-                FreeProjektPlayStates(slideshow->Project());
-            InstallObjectStretching(false);
-            RegisterMixExtensions(nullptr);
-            ArrangementMixerTest::TearDown();
-        }
-
         // A sox WAVE of exactly `frames` frames: 10 ms clicks of 1 kHz
         // every 11025 frames, or a sustained 440 Hz sine.
         SampleInfo* Source(const std::string& name, int32_t frames, bool clicks)
@@ -76,7 +60,6 @@ namespace {
             return o;
         }
 
-        StretchMixExtensions extensions;
     };
 
 } // namespace

@@ -3,12 +3,12 @@
 // object's length; another pitch keeps the length. The pitch is measured by
 // aubio on the mix written back as a WAVE file.
 
-#include "audio/tests/ArrangementMixerFixture.h"
 #include "engine/projects/ObjectPlayState.h"
 #include "engine/projects/Objects.h"
 #include "engine/projects/PlayListEntry.h"
 #include "tempo/ObjectStretcher.h"
 #include "tempo/StretchMixExtensions.h"
+#include "tempo/tests/StretchingMixerFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +24,8 @@ namespace {
     constexpr int32_t kToneFrames = 441000;
     constexpr int32_t kBlock = 4096;
 
-    class StretchedObjectTest : public ArrangementMixerTest {
+    class StretchedObjectTest : public StretchingMixerTest {
     protected:
-        void SetUp() override
-        {
-            ArrangementMixerTest::SetUp();
-            RegisterMixExtensions(&extensions);
-            InstallObjectStretching(true);
-        }
-
-        void TearDown() override
-        {
-            if (slideshow)
-                FreeProjektPlayStates(slideshow->Project());
-            InstallObjectStretching(false);
-            RegisterMixExtensions(nullptr);
-            ArrangementMixerTest::TearDown();
-        }
-
         // The object as a loaded project places a stretched one: its
         // unstretched source range, the speed, and the source range and
         // length at that speed.
@@ -99,7 +83,6 @@ namespace {
             return pitches[pitches.size() / 2];
         }
 
-        StretchMixExtensions extensions;
     };
 
     struct StretchCase {
