@@ -1,6 +1,7 @@
 #include "AudioEffects/AudioEffectsService.h"
 
 #include "AudioEffects/AudioEffect.h"
+#include "AudioEffects/AudioFXMainTavu.h"
 #include "AudioEffects/EffectPairs.h"
 #include "AudioEffects/EffectPersistence.h"
 #include "AudioEffects/EffectStateTable.h"
@@ -77,6 +78,27 @@ namespace {
         }
 
         void FreeProjectFxPair(ProjektInfo& project) override { vistrel::FreeProjectFxPair(&project); }
+
+        bool RenderObjectEffects(ProjektInfo* projekt, PlayListEntry* object, bool whole) override
+        {
+            return ApplyObjectEffects(projekt, object, whole);
+        }
+
+        bool ObjectHasActiveTailEffect(const PlayListEntry& object) override
+        {
+            CAudioEffect** pair = ObjectFxPair(object);
+            if (!pair)
+                return false;
+            for (int32_t i = 0; i < kEffectPairCount; ++i)
+                if (ChainHasActiveTailEffect(pair[i]))
+                    return true;
+            return false;
+        }
+
+        bool BakeObjectEffects(ProjektInfo* project, PlayListEntry* object) override
+        {
+            return ApplyObjectEffectsToSource(project, object);
+        }
     };
 
     AudioEffectsService s_service;

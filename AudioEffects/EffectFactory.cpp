@@ -1,6 +1,8 @@
 #include "AudioEffects/EffectFactory.h"
 
 #include "AudioEffects/AudioEffChain.h"
+#include "AudioEffects/Distortion.h"
+#include "AudioEffects/Enhancer.h"
 #include "AudioEffects/FilterPresets.h"
 #include "AudioEffects/GraphicEQ.h"
 #include "AudioEffects/NULLEffect.h"
@@ -54,15 +56,21 @@ namespace {
 } // namespace
 
 // Creation ids whose classes are not built yet answer null, as any id without
-// a class does: 22-30 reverbs, 43-55 echoes and delays, 61-67 distortions,
-// 81 and 84-88 dynamics, 171-172 stereo effects, 190-191 meters, 203 the
-// restoration effect.
+// a class does: 22-30 reverbs, 43-55 echoes and delays, 81 and 84-88
+// dynamics, 190-191 meters, 203 the restoration effect.
 CAudioEffect* CreateAudioEffect(int32_t typeId)
 {
     CAudioEffect* effect = nullptr;
     switch (typeId) {
     case 1: effect = new (std::nothrow) CAudioEffChain(); break;
     case 3: effect = new (std::nothrow) CNULLEffect(); break;
+    case 61: effect = new (std::nothrow) CDistortionEff(true); break;
+    case 62: effect = new (std::nothrow) CDistortionNone(); break;
+    case 63: effect = new (std::nothrow) CDistortionSoft(); break;
+    case 64: effect = new (std::nothrow) CDistortionMedium(); break;
+    case 65: effect = new (std::nothrow) CDistortionHard(); break;
+    case 66: effect = new (std::nothrow) CDistortionWarm(); break;
+    case 67: effect = new (std::nothrow) CDistortionSweep(); break;
     case 101: effect = new (std::nothrow) CGraphicEQ(); break;
     case 121: effect = new (std::nothrow) CParametricEQ(true); break;
     case 122: effect = new (std::nothrow) CFilterNone(); break;
@@ -71,6 +79,8 @@ CAudioEffect* CreateAudioEffect(int32_t typeId)
     case 125: effect = new (std::nothrow) CFilterHighCut(); break;
     case 126: effect = new (std::nothrow) CFilterMidBoost(); break;
     case 127: effect = new (std::nothrow) CFilterHighBoost(); break;
+    case 171: effect = new (std::nothrow) CEnhancer(true); break;
+    case 172: effect = new (std::nothrow) CKaraoke(); break;
     case 192: effect = new (std::nothrow) CVolume(1.0f, 1.0f); break;
     default: return nullptr;
     }
@@ -87,7 +97,8 @@ CAudioEffect* CreateAudioEffect(int32_t typeId)
 
 bool IsCreatableEffectId(int32_t typeId)
 {
-    return typeId == 1 || typeId == 3 || typeId == 101 || InRange(typeId, 121, 127) || typeId == 192;
+    return typeId == 1 || typeId == 3 || InRange(typeId, 61, 67) || typeId == 101 || InRange(typeId, 121, 127)
+        || InRange(typeId, 171, 172) || typeId == 192;
 }
 
 CAudioEffChain* CreateEffectChainFromIds(const int32_t* ids, int32_t count)

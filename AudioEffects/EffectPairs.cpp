@@ -2,10 +2,17 @@
 
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/EffectFactory.h"
+#include "editing/ObjectProcessing.h"
 #include "engine/core/EngineState.h"
+#include "engine/core/Lists.h"
+#include "engine/core/Messages.h"
+#include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/projects/RubberCurves.h"
+#include "engine/samples/SampleInfo.h"
 #include "engine/services/EffectsService.h"
+#include "engine/services/ShellService.h"
 
 #include <new>
 
@@ -203,6 +210,51 @@ CAudioEffect** CloneEffectArray(CAudioEffect* const* array, int32_t count, uint3
         }
     }
     return copy;
+}
+
+void RemoveObjectEffects(PlayListEntry* object, ProjektInfo* project, bool noRedraw)
+{
+    if (!object)
+        return;
+    if (!project)
+        project = FindProjektOfEntry(object);
+    bool marked = false;
+    {
+        win::CriticalSectionGuard guard(EngineLock());
+        SetObjectVolumeDb(object, 0.0, true);
+        if (ObjectFxPair(*object)) {
+            FreeObjectFxPair(object);
+            object->flags |= kEntryChanged;
+        }
+        for (int32_t key : { 69, 70, 71 })
+            DeleteRubberCurve(object, key);
+        marked = (object->flags & kEntryChanged) != 0;
+    }
+    if (marked && !noRedraw)
+        Shell().RedrawDirtyTrackViews(project);
+}
+
+bool ApplyObjectEffectsToSource(ProjektInfo* project, PlayListEntry* object)
+{
+    if (!project || project->kind != kProjektSlideshow || !object || !ObjectFxPair(*object))
+        return false;
+    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+        for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n)) {
+            PlayListEntry* other = AsEntry(n);
+            if (other != object && (other->flags & kEntrySelected))
+                other->flags = (other->flags & ~kEntrySelected) | kEntrySelectionStashed;
+        }
+    object->flags |= kEntrySelected;
+    ProcessCommand command;
+    command.project = project;
+    command.command = kCommandRenderObjectEffects;
+    ProcessOutcome const outcome = ProcessSelectedObjects(command, true);
+    if (outcome.processed == 0 || outcome.failed > 0) {
+        MessageBoxText("The effects could not be rendered into the sound of the object. The object keeps them.");
+        return false;
+    }
+    RemoveObjectEffects(object, project, false);
+    return true;
 }
 
 } // namespace vistrel

@@ -51,6 +51,22 @@ bool AddMissingProjectEffects(ProjektInfo* project);
 int32_t RemoveNonDefaultObjectEffects(PlayListEntry* object);
 int32_t RemoveNonDefaultProjectEffects(ProjektInfo* project);
 
+/// Takes the effects away from an object: under the engine lock its volume
+/// becomes 0 dB (pan 0), its pair is freed (the object marked changed) and
+/// its effect parameter curves 69, 70 and 71 are deleted; then, unless
+/// `noRedraw`, the dirty tracks of `project` (null: the object's slideshow)
+/// are redrawn.
+void RemoveObjectEffects(PlayListEntry* object, ProjektInfo* project, bool noRedraw);
+/// Bakes the effects of `object` of the slideshow `project` into its sound:
+/// the object alone is selected (the others are selected again afterwards)
+/// and the document's apply-effects processing renders its effects into a
+/// processed copy of its source, which it then plays. Only when every track
+/// was rendered are the object's effects removed (RemoveObjectEffects);
+/// otherwise they stay, the object keeps its source and the user is told.
+/// True when the effects are in the sound. False without effects or for
+/// another project kind.
+bool ApplyObjectEffectsToSource(ProjektInfo* project, PlayListEntry* object);
+
 /// `effect->Clone(flags)`, null for no effect.
 CAudioEffect* CloneEffect(CAudioEffect* effect, uint32_t flags);
 /// A new array (free with delete[]) of the clones of `count` entries;

@@ -1,4 +1,5 @@
 #include "audio/CaptureAudioDlg.h"
+#include "audio/DestructiveProcessing.h"
 
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
@@ -14,6 +15,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "engine/services/ShellService.h"
 #include "platform/sound/SoundInputDevices.h"
 #include "platform/ui/Requesters.h"
 #include "platform/ui/WaitCursor.h"
@@ -29,6 +31,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <cctype>
@@ -246,6 +249,7 @@ CCaptureAudioDlg::CCaptureAudioDlg(ProjektInfo* host, QWidget* parent)
     connect(folderButton, &QPushButton::clicked, this, [this] { OnChooseFolder(); });
     connect(volume, &QPushButton::clicked, this, [this] { OnVolumeControl(); });
     connect(ok, &QPushButton::clicked, this, [this] { accept(); });
+    connect(monitor, &QCheckBox::clicked, this, [this](bool on) { OnMonitor(on); });
     connect(m_playAlong, &QCheckBox::toggled, this, [](bool on) {
         Settings().Flags = on ? (Settings().Flags | kFlagPlayWhileRecording) : (Settings().Flags & ~kFlagPlayWhileRecording);
     });
@@ -256,6 +260,10 @@ CCaptureAudioDlg::CCaptureAudioDlg(ProjektInfo* host, QWidget* parent)
         m_meters[1]->SetLevel(right);
     };
     m_recorder.onTime = [this] { RefreshStatistics(); };
+    m_recorder.onMetering = [monitor](bool on) {
+        QSignalBlocker const quiet(monitor);
+        monitor->setChecked(on);
+    };
 
     // OnInitDialog.
     m_fileName->setText(QString::fromStdString(TheTakeSettings().takeBaseName.substr(0, TheTakeSettings().takeBaseName.rfind('.')) + ".WAV"));
@@ -275,11 +283,14 @@ CCaptureAudioDlg::CCaptureAudioDlg(ProjektInfo* host, QWidget* parent)
 CCaptureAudioDlg::~CCaptureAudioDlg()
 {
     m_recorder.onFinished = nullptr;
+    m_recorder.onMetering = nullptr;
     m_recorder.onLevels = nullptr;
     m_recorder.onTime = nullptr;
     if (s_dialog == this)
         s_dialog = nullptr;
 }
+
+int32_t CCaptureAudioDlg::MeterLevel(int channel) const { return m_meters[channel == 0 ? 0 : 1]->Level(); }
 
 QWidget* CCaptureAudioDlg::Control(int id) const { return findChild<QWidget*>(Id(id)); }
 
@@ -432,7 +443,35 @@ void CCaptureAudioDlg::OnRecordingFinished()
         StopPlayback();
     m_startedPlayback = false;
     SetRecordingState(false);
+    if (ProjektInfo* take = m_recorder.LastTake(); take && m_normalize)
+        NormalizeTake(take);
     RefreshStatistics();
+}
+
+void CCaptureAudioDlg::NormalizeTake(ProjektInfo* take)
+{
+    BlockRange const range = take->markedRange;
+    take->markedRange.start = 0;
+    take->markedRange.end = take->length;
+    NormalizeProjekt(take);
+    take->markedRange = range;
+    if (m_host && m_host->kind == kProjektSlideshow) {
+        for (ListNode* t = FirstNode(&m_host->tracks); t; t = NextNode(t))
+            for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n))
+                if (AsEntry(n)->sourceProjekt == take)
+                    AsEntry(n)->flags |= kEntryChanged;
+        Shell().RedrawProjekt(m_host);
+    }
+}
+
+void CCaptureAudioDlg::OnMonitor(bool on)
+{
+    if (!on) {
+        m_recorder.StopMetering();
+        return;
+    }
+    if (m_recording || !m_recorder.StartMetering(m_device, m_rate ? m_rate : 44100))
+        static_cast<QCheckBox*>(Control(kCaptureMonitor))->setChecked(false);
 }
 
 void CCaptureAudioDlg::SetRecordingState(bool on)
@@ -536,6 +575,7 @@ void CCaptureAudioDlg::accept()
 {
     if (m_recording)
         m_recorder.StopRecording();
+    m_recorder.StopMetering();
     Settings().CaptureDirectory = m_folder;
     CMyBeautyDialog::accept();
     m_host = nullptr;
@@ -548,6 +588,7 @@ void CCaptureAudioDlg::reject()
 {
     if (m_recording)
         m_recorder.StopRecording();
+    m_recorder.StopMetering();
     CMyBeautyDialog::reject();
     if (s_dialog == this)
         s_dialog = nullptr;

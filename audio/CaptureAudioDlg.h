@@ -77,6 +77,8 @@ public:
     bool Mono() const { return m_mono; }
     const std::string& Folder() const { return m_folder; }
     bool IsRecording() const { return m_recording != 0; }
+    /// The level the left (0) or right (1) meter shows.
+    int32_t MeterLevel(int channel) const;
 
     /// The handlers of the dialog's controls.
     void OnDriverChanged();
@@ -86,6 +88,8 @@ public:
     void OnAdvanced();
     void OnChooseFolder();
     void OnVolumeControl();
+    /// "Monitor": level metering on the chosen device and rate, or off.
+    void OnMonitor(bool on);
     /// The four switches of "Advanced..." (damping is not offered).
     void SetOptions(bool normalize, bool mono, bool resample, bool damping);
     /// Shows the folder (shortened to 42 characters).
@@ -106,6 +110,9 @@ private:
     void SetRecordingState(bool on);
     void EnableControls(bool on);
     void OnRecordingFinished();
+    /// Normalizes the take over its whole length, its marked range kept;
+    /// the objects playing it on a slideshow host are redrawn.
+    void NormalizeTake(ProjektInfo* take);
     void ResetPeakMeters();
 
     ProjektInfo* m_host;

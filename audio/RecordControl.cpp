@@ -9,8 +9,12 @@ namespace vistrel {
 RecordControl::~RecordControl()
 {
     onFinished = nullptr;
+    onMetering = nullptr;
     if (m_recording)
         StopRecording();
+    m_meteringWanted = false;
+    if (m_metering)
+        EndMeteringUnit();
     if (TheRecordWindow() == this)
         SetRecordWindow(nullptr);
 }
@@ -19,6 +23,12 @@ bool RecordControl::Start(const RecordRequest& request)
 {
     if (m_recording)
         return false;
+    // Metering and recording never share the unit: metering stops and
+    // starts again when the recording ends.
+    if (m_metering) {
+        EndMeteringUnit();
+        m_meteringWanted = true;
+    }
     AudioInputUnit* unit = AudioInputUnitAt(0);
     bool const split = request.channelMode == kChannelsLeftAndRight;
     int32_t flags = request.inFile ? (kRecordInFile | kRecordPassThrough) : kRecordInMemory;
@@ -96,8 +106,54 @@ void RecordControl::StopRecording()
     m_lastTake = keepAnswer == 1 ? target : nullptr;
     CloseAIU(unit);
     unit->inUse = 0;
+    if (m_meteringWanted)
+        StartMetering(m_meterDevice, m_meterRate);
     if (onFinished)
         onFinished();
+}
+
+bool RecordControl::StartMetering(int32_t device, int32_t rate)
+{
+    if (m_recording)
+        return false;
+    if (m_metering)
+        EndMeteringUnit();
+    m_meterDevice = device;
+    m_meterRate = rate;
+    m_meteringWanted = true;
+    AudioInputUnit* unit = AudioInputUnitAt(0);
+    if (!OpenAudioInputUnit(unit, rate, 16, kRecordInMemory, 2, device, nullptr, 4096, 2, true))
+        return false;
+    unit->peakLeft = unit->peakRight = 0;
+    SetRecordWindow(this);
+    TheRecordingState().meteringActive = 1;
+    if (!PreloadAIU(unit, kPurposeMetering) || !StartAIU(unit)) {
+        TheRecordingState().meteringActive = 0;
+        CloseAIU(unit);
+        return false;
+    }
+    m_metering = true;
+    if (onMetering)
+        onMetering(true);
+    return true;
+}
+
+void RecordControl::StopMetering()
+{
+    m_meteringWanted = false;
+    if (m_metering)
+        EndMeteringUnit();
+}
+
+void RecordControl::EndMeteringUnit()
+{
+    AudioInputUnit* unit = AudioInputUnitAt(0);
+    StopAIU(unit);
+    TheRecordingState().meteringActive = 0;
+    CloseAIU(unit);
+    m_metering = false;
+    if (onMetering)
+        onMetering(false);
 }
 
 void RecordControl::RefreshRecordDisplay()

@@ -10,6 +10,10 @@
 // Channel modes: mono and stereo record one take; "left and right" records
 // the two channels of a stereo input into two mono takes on two tracks.
 //
+// Level metering ("Monitor") runs unit 0 for the meters only: its buffers
+// go straight back to the device. A recording stops it and starts it again
+// when it ends.
+//
 // Thread: the user-interface thread.
 
 #include "audio/RecordDisplays.h"
@@ -49,6 +53,12 @@ public:
     void ShowInputLevels(AudioInputUnit* unit) override;
 
     bool Recording() const { return m_recording; }
+    /// Starts level metering on input `device` at `rate` (16-bit stereo, two
+    /// buffers of 4096 frames); nothing while recording. True when it runs.
+    bool StartMetering(int32_t device, int32_t rate);
+    /// Stops level metering; it will not start again after a recording.
+    void StopMetering();
+    bool Metering() const { return m_metering; }
     /// The first take project of the last recording, or null.
     ProjektInfo* LastTake() const { return m_lastTake; }
 
@@ -58,9 +68,18 @@ public:
     std::function<void()> onFinished;
     std::function<void(int32_t left, int32_t right)> onLevels;
     std::function<void()> onTime;
+    /// Told whenever metering starts (true) or stops (false).
+    std::function<void(bool on)> onMetering;
 
 private:
+    /// Stops and closes the metering unit.
+    void EndMeteringUnit();
+
     bool m_recording = false;
+    bool m_metering = false;
+    bool m_meteringWanted = false; ///< metering starts again after a recording
+    int32_t m_meterDevice = 0;
+    int32_t m_meterRate = 44100;
     ProjektInfo* m_lastTake = nullptr;
 };
 

@@ -2,25 +2,11 @@
 // The swept two-pole resonator of an object's filter envelopes, in place on
 // 16-bit samples. Thread: the mixing thread; no allocation, no lock.
 
+#include "Dsp/Resonator.h"
+
 #include <cstdint>
 
 namespace vistrel {
-
-/// Coefficients and delayed outputs of one resonator, kept per object and
-/// filter envelope.
-struct ResonatorState {
-    double gain;
-    double c1;
-    double c2;
-    double y1;
-    double y2;
-};
-
-/// Sets the coefficients for centre `frequency` and `bandwidth` (Hz) at
-/// `rate`, with pi as 3.141592654: c2 = exp(-2 pi b / r), c1 = -4 c2 / (c2 + 1)
-/// cos(2 pi f / r), gain = sqrt(((1 + c2)^2 - c1^2) (1 - c2) / (1 + c2)). The
-/// delayed outputs stay.
-void SetResonatorCoefficients(ResonatorState& state, double rate, double frequency, double bandwidth) noexcept;
 
 /// For each of `count` samples taken every `step`: y = gain x - c1 y1 - c2 y2,
 /// y2 = y1, y1 = y, and the sample := truncate(y clamped to -32767..32767).

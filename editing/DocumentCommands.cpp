@@ -7,7 +7,9 @@
 #include "editing/RubberCurveEditing.h"
 #include "editing/VideoFrameStep.h"
 #include "editing/Markers.h"
+#include "editing/ObjectProcessing.h"
 #include "editing/PositionCommands.h"
+#include "editing/QuickAudioPresets.h"
 #include "editing/Ranges.h"
 #include "editing/Snapping.h"
 #include "editing/TimeFormats.h"
@@ -50,7 +52,6 @@ namespace {
 
     // What a command without a handler is waiting for.
     constexpr const char* kOfflineAudio = "Offline audio processing is not available yet.";
-    constexpr const char* kAudioPresets = "Quick audio effect presets are not available yet.";
     constexpr const char* kPictureEffects = "Picture effect commands are not available yet.";
     constexpr const char* kEmail = "Sending a slideshow by e-mail is not available yet.";
     constexpr const char* kSlideshowOps = "Slideshow operations are not available yet.";
@@ -286,6 +287,15 @@ namespace {
     void OwnStretch(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleOwnStretch(p); }
     void Fades(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleObjectFades(p); }
     void Pairs(CRud4Doc&, ProjektInfo* p, uint32_t id) { SetPairPositions(p, id); }
+    // The offline processing of the selected objects' sources.
+    void OfflineObjectProcess(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        ProcessCommand command;
+        command.project = p;
+        command.command = int32_t(id);
+        ProcessSelectedObjects(command, true);
+    }
+    void QuickAudioPreset(CRud4Doc&, ProjektInfo* p, uint32_t id) { ApplyQuickAudioPreset(p, id); }
     void Pitch(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepPitch(p, id == 33592 ? 1 : -1); }
 
     void Save(CRud4Doc&, ProjektInfo* p, uint32_t id) { SaveCommand(p, id); }
@@ -500,7 +510,9 @@ namespace {
             { 33530, 33530, Fades, nullptr },
             { 33125, 33125, nullptr, kOfflineAudio },
             { 3020, 3028, nullptr, kOfflineAudio },
-            { 3030, 3032, nullptr, kOfflineAudio },
+            { 3030, 3030, nullptr, kOfflineAudio },
+            { 3031, 3031, OfflineObjectProcess, nullptr },
+            { 3032, 3032, nullptr, kOfflineAudio },
             { 33107, 33118, nullptr, kOfflineAudio },
             { 33133, 33135, nullptr, kOfflineAudio },
             { 33104, 33104, nullptr, kOfflineAudio },
@@ -510,7 +522,7 @@ namespace {
             { 33124, 33124, nullptr, kOfflineAudio },
             { 33507, 33508, nullptr, kOfflineAudio },
             { 33589, 33589, nullptr, kStereoSplit },
-            { 33771, 33779, nullptr, kAudioPresets },
+            { 33771, 33779, QuickAudioPreset, nullptr },
             { 33619, 33621, nullptr, kEffects },
             { 33657, 33657, nullptr, kDialogs },
             { 33736, 33736, nullptr, kDialogs },

@@ -91,8 +91,9 @@ public:
     /// Opens an http or https address in the desktop's browser; false for
     /// any other address or when nothing could be started.
     virtual bool OpenWebAddress(const std::string&) { return false; }
-    /// The skin description file whose section "WEB" names the web links;
-    /// empty without a skin.
+    /// The skin description file whose section "WEB" names the web links
+    /// and "AUDIO_FX_PRESET" the quick audio effect presets; empty without a
+    /// skin.
     virtual std::string SkinDescriptionFile() { return {}; }
 };
 

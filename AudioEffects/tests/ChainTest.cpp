@@ -92,13 +92,14 @@ TEST(EffectChain, MissingDefaultsGoInLastFirst)
     EXPECT_EQ(Types(chain), (std::vector<int32_t> { 1, 3, 192 }));
     EXPECT_EQ(chain->AddMissingIds(ids, 3), 0);
     EXPECT_EQ(chain->AddMissingIds(ids, 0), -1);
-    // A found member anchors the ones after it; ids without a class add nothing.
+    // A found member anchors the ones after it, the last inserted first;
+    // ids without a class add nothing.
     CAudioEffChain* other = NewChain();
     Releaser holdOther { other };
     other->Append(CreateAudioEffect(192));
     int32_t const more[] = { 192, 3, 84, 171 };
-    EXPECT_EQ(other->AddMissingIds(more, 4), 1);
-    EXPECT_EQ(Types(other), (std::vector<int32_t> { 192, 3 }));
+    EXPECT_EQ(other->AddMissingIds(more, 4), 2);
+    EXPECT_EQ(Types(other), (std::vector<int32_t> { 192, 171, 3 }));
 }
 
 TEST(EffectChain, RemoveExceptIdsKeepsTheListedKinds)

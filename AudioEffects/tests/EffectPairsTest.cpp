@@ -54,18 +54,18 @@ namespace {
         CAudioEffect** pair = ProjectFxPair(*project.info);
         ASSERT_NE(pair, nullptr);
         // The volume is no master default: the chain holds the defaults
-        // that can be made, and nothing else.
+        // that can be made, and nothing else; missing defaults inserted into
+        // an empty chain go to the front, the last inserted first.
         std::vector<int32_t> expected;
         for (int32_t id : kProjectDefaultEffects[0])
             if (id != 0 && IsCreatableEffectId(id))
-                expected.push_back(id);
+                expected.insert(expected.begin(), id);
         EXPECT_EQ(Types(Chain(pair, 0)), expected);
     }
 
     TEST(EffectPairs, ADistortionGivesWayToTheEnhancer)
     {
-        if (!IsCreatableEffectId(62) || !IsCreatableEffectId(171) || !IsCreatableEffectId(101))
-            GTEST_SKIP() << "the distortion and enhancer classes are not here yet";
+        ASSERT_TRUE(IsCreatableEffectId(62) && IsCreatableEffectId(171) && IsCreatableEffectId(101));
         std::vector<uint8_t> const stored = StoredPair({ 101, 62 });
         Project project;
         CreateEmptyProjectFxPair(project.info.get());

@@ -1,6 +1,7 @@
 // The audio capture dialog offscreen: the device and quality choices, the
-// format line, "Advanced...", and a recording started and stopped with its
-// buttons that lands on the slideshow.
+// format line, "Advanced...", a recording started and stopped with its
+// buttons that lands on the slideshow, "Monitor" metering that gives way to a
+// recording and comes back after it, and "Normalize after record".
 #include "audio/tests/RecordingFixture.h"
 
 #include "audio/CaptureAudioDlg.h"
@@ -8,6 +9,7 @@
 #include "controls/SkinFiles.h"
 #include "controls/dialogs/DialogRun.h"
 #include "editing/Ranges.h"
+#include "engine/samples/VPointer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -182,6 +184,124 @@ TEST_F(CaptureAudioDlgTest, ATakeNeverWritesOverAFileOfItsName)
     std::vector<uint8_t> const kept = ReadBytes(old);
     EXPECT_TRUE(std::string(kept.begin(), kept.end()) == "an earlier recording") << "the earlier file was written over";
     EXPECT_TRUE(std::filesystem::exists(PathOf("recordings/Voice1000.WAV")));
+}
+
+TEST_F(CaptureAudioDlgTest, MonitorMetersTheInputAndGivesWayToARecording)
+{
+    // Left at 0.7, right at 0.35 of full scale.
+    std::string const raw = RawInput("in.raw", 40 * 4096, { "sine", "440", "remix", "1v0.7", "1v0.35" });
+    sound::SetSoundInputDevicesForTests({ sound::FileSoundInputEntry(raw) });
+    NewShow();
+    Open();
+    auto* monitor = static_cast<QCheckBox*>(dialog->Control(kCaptureMonitor));
+    static_cast<QCheckBox*>(dialog->Control(kCapturePlayWhileRecording))->setChecked(false);
+    monitor->click();
+    EXPECT_TRUE(dialog->Recorder().Metering());
+    EXPECT_TRUE(monitor->isChecked());
+    for (int i = 0; i < 10; ++i)
+        Tick(20);
+    EXPECT_NEAR(dialog->MeterLevel(0), 0.7 * 32767, 400);
+    EXPECT_NEAR(dialog->MeterLevel(1), 0.35 * 32767, 400);
+
+    // Recording stops the metering; the box cannot be used meanwhile.
+    static_cast<QPushButton*>(dialog->Control(kCaptureRecord))->click();
+    ASSERT_TRUE(dialog->IsRecording());
+    EXPECT_FALSE(dialog->Recorder().Metering());
+    EXPECT_FALSE(monitor->isEnabled());
+    for (int i = 0; i < 10; ++i)
+        Tick(20);
+    static_cast<QPushButton*>(dialog->Control(kCaptureStop))->click();
+    ProjektInfo* take = dialog->Recorder().LastTake();
+    ASSERT_NE(take, nullptr);
+    int32_t const recorded = take->length;
+    EXPECT_GT(recorded, 0);
+    // It comes back after the recording; the metered buffers add nothing to
+    // the take.
+    EXPECT_TRUE(dialog->Recorder().Metering());
+    EXPECT_TRUE(monitor->isChecked());
+    EXPECT_TRUE(monitor->isEnabled());
+    for (int i = 0; i < 10; ++i)
+        Tick(20);
+    EXPECT_EQ(take->length, recorded);
+    monitor->click();
+    EXPECT_FALSE(dialog->Recorder().Metering());
+    EXPECT_FALSE(TheRecordingState().meteringActive);
+}
+
+TEST_F(CaptureAudioDlgTest, NormalizeAfterRecordRaisesTheTakeToItsFullLevel)
+{
+    std::string const raw = RawInput("in.raw", 20 * 4096, { "sine", "440", "sine", "550", "vol", "0.3" });
+    sound::SetSoundInputDevicesForTests({ sound::FileSoundInputEntry(raw) });
+    NewShow();
+    Open();
+    static_cast<QCheckBox*>(dialog->Control(kCapturePlayWhileRecording))->setChecked(false);
+    SetDialogRunner([](QDialog& advanced) {
+        advanced.findChild<QCheckBox*>(QString::number(kCaptureNormalize))->setChecked(true);
+        return int(QDialog::Accepted);
+    });
+    dialog->OnAdvanced();
+    static_cast<QLineEdit*>(dialog->Control(kCaptureFileName))->setText("Loud.WAV");
+    static_cast<QPushButton*>(dialog->Control(kCaptureRecord))->click();
+    ASSERT_TRUE(dialog->IsRecording());
+    for (int i = 0; i < 25; ++i)
+        Tick(20);
+    static_cast<QPushButton*>(dialog->Control(kCaptureStop))->click();
+    ProjektInfo* take = dialog->Recorder().LastTake();
+    ASSERT_NE(take, nullptr);
+    ASSERT_GT(take->length, 4 * 4096);
+
+    // The take, read back by sox, against the input: every sample x became
+    // (k x) >> 7 with k = 128 x 0x7F00 / the input's peak (whole numbers),
+    // so that the peak comes within 1/128 of the input peak below 0x7F00.
+    std::vector<int16_t> const in = Values(ReadBytes(raw));
+    std::string const took = PathOf("took.raw");
+    ASSERT_EQ(RunProgram({ "sox", PathOf("recordings/Loud.WAV"), "-t", "raw", "-e", "signed", "-b", "16", took }), 0);
+    std::vector<int16_t> const out = Values(ReadBytes(took));
+    ASSERT_EQ(out.size(), size_t(2 * take->length));
+    int32_t inPeak = 0, outPeak = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        inPeak = std::max(inPeak, std::abs(int32_t(in[i])));
+        outPeak = std::max(outPeak, std::abs(int32_t(out[i])));
+    }
+    ASSERT_GT(inPeak, 0);
+    EXPECT_LE(outPeak, 0x7F00);
+    EXPECT_GE(outPeak, 0x7F00 - inPeak / 128 - 1);
+    int64_t const k = 128 * 0x7F00 / inPeak;
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], (k * in[i]) >> 7) << i;
+    // The take object is redrawn.
+    PlayListEntry* object = FirstTrackEntry(TrackAt(show, 0));
+    ASSERT_NE(object, nullptr);
+    EXPECT_TRUE(object->flags & kEntryChanged);
+}
+
+TEST_F(CaptureAudioDlgTest, NormalizeLeavesASilentTakeAlone)
+{
+    std::string const raw = PathOf("silence.raw");
+    {
+        std::ofstream silence(raw, std::ios::binary);
+        std::vector<char> const zeros(size_t(20 * 4096 * 4), 0);
+        silence.write(zeros.data(), std::streamsize(zeros.size()));
+    }
+    sound::SetSoundInputDevicesForTests({ sound::FileSoundInputEntry(raw) });
+    NewShow();
+    Open();
+    static_cast<QCheckBox*>(dialog->Control(kCapturePlayWhileRecording))->setChecked(false);
+    dialog->SetOptions(true, false, true, false);
+    static_cast<QPushButton*>(dialog->Control(kCaptureRecord))->click();
+    for (int i = 0; i < 10; ++i)
+        Tick(20);
+    static_cast<QPushButton*>(dialog->Control(kCaptureStop))->click();
+    ProjektInfo* take = dialog->Recorder().LastTake();
+    ASSERT_NE(take, nullptr);
+    int32_t const changes = take->changeCounter;
+    std::vector<int16_t> values(size_t(2 * take->length));
+    VPointer* p = CreateSamplePointer(FirstTrack(take), 0, kPointerRead, __FILE__, __LINE__);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(ReadShortSamples(p, values.data(), int64_t(values.size())), int64_t(values.size()));
+    DeleteVPointer(p, __FILE__, __LINE__);
+    EXPECT_TRUE(std::all_of(values.begin(), values.end(), [](int16_t v) { return v == 0; }));
+    EXPECT_EQ(take->changeCounter, changes);
 }
 
 } // namespace vistrel::testing

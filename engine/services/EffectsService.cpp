@@ -117,6 +117,12 @@ void EffectsService::ReadPlugInGraph(void** graph, int32_t, std::span<const uint
 
 std::vector<uint8_t> EffectsService::PlugInGraphBytes(const void* graph) { return RawOf(graph, kGraphId, 0); }
 
+bool EffectsService::RenderObjectEffects(ProjektInfo*, PlayListEntry*, bool) { return false; }
+
+bool EffectsService::ObjectHasActiveTailEffect(const PlayListEntry&) { return false; }
+
+bool EffectsService::BakeObjectEffects(ProjektInfo*, PlayListEntry*) { return false; }
+
 void EffectsService::ReloadTrackPlugInGraphs(SampleInfo*) { }
 
 void EffectsService::ReloadPlugInGraph(void*) { }

@@ -74,6 +74,20 @@ public:
     virtual void ReadPlugInGraph(void** graph, int32_t ownerKind, std::span<const uint8_t> data);
     /// The data of the graph `graph` to write; empty for none.
     virtual std::vector<uint8_t> PlugInGraphBytes(const void* graph);
+    /// Renders the effects of `object` into every track of the wave project
+    /// `projekt` (the whole project with `whole`, else the object's source
+    /// range). True only when every track received every frame. The
+    /// default renders nothing (no object has effects without the
+    /// subsystem) and gives false.
+    virtual bool RenderObjectEffects(ProjektInfo* projekt, PlayListEntry* object, bool whole);
+    /// True when one chain of the object's pair holds an active reverb or
+    /// echo, whose sound rings on beyond the object's end. The default: false.
+    virtual bool ObjectHasActiveTailEffect(const PlayListEntry& object);
+    /// Renders the effects of `object` of the slideshow `project` into its
+    /// source and removes them from it; when the rendering fails they stay
+    /// and the user is told. True when the effects are in the source. The
+    /// default bakes nothing and gives false.
+    virtual bool BakeObjectEffects(ProjektInfo* project, PlayListEntry* object);
 };
 
 /// The registered service, or the default.
