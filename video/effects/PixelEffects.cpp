@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#endif
+
 namespace vistrel {
 namespace {
 
@@ -76,23 +80,139 @@ void QuantizeColours(PackedDIB* layer, PlayListEntry* object)
         ThresholdBytes(r.bits, bytes);
 }
 
-void RowPairSmoothing(PackedDIB* layer)
+namespace {
+
+// One pair of rows, `width` pixels from `x` on: the reference form.
+void SmoothRowPairPlain(uint8_t* upper, uint8_t* lower, int32_t x, int32_t width) noexcept
+{
+    upper += 3 * x;
+    lower += 3 * x;
+    for (; x < width; ++x, upper += 3, lower += 3) {
+        int const b = (std::abs(upper[0] - lower[0]) + std::abs(upper[1] - lower[1])
+                          + std::abs(upper[2] - lower[2])) * 128 / 256;
+        int const d = std::min(b, 127);
+        for (int c = 0; c < 3; ++c) {
+            lower[c] = uint8_t((d * upper[c] + (255 - d) * lower[c]) / 256);
+            upper[c] = uint8_t((d * lower[c] + (255 - d) * upper[c]) / 256);
+        }
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// Byte shuffles over 48 bytes (16 pixels) in three registers: kGather[c][r]
+// takes channel c of the pixels held in register r to its pixel's place;
+// kSpread[r] gives every byte of register r its pixel's value from a
+// register of 16 per-pixel values. 0x80 leaves a byte zero.
+struct ShuffleTables {
+    alignas(16) uint8_t gather[3][3][16];
+    alignas(16) uint8_t spread[3][16];
+};
+
+constexpr ShuffleTables MakeShuffleTables()
+{
+    ShuffleTables t {};
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r)
+            for (int j = 0; j < 16; ++j) {
+                int const source = 3 * j + c;
+                t.gather[c][r][j] = source / 16 == r ? uint8_t(source % 16) : uint8_t(0x80);
+            }
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < 16; ++i)
+            t.spread[r][i] = uint8_t((16 * r + i) / 3);
+    return t;
+}
+
+constexpr ShuffleTables kShuffles = MakeShuffleTables();
+
+__attribute__((target("ssse3"))) inline __m128i Load(const uint8_t* p)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+__attribute__((target("ssse3"))) inline __m128i Mask(const uint8_t* table)
+{
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(table));
+}
+
+// (d x a + (255 - d) x b) / 256 per byte, through 16-bit lanes: the sum is
+// at most 255 x 255 and fits an unsigned lane.
+__attribute__((target("ssse3"))) inline __m128i Mix(__m128i d, __m128i a, __m128i b)
+{
+    __m128i const zero = _mm_setzero_si128();
+    __m128i const full = _mm_set1_epi16(255);
+    auto half = [&](__m128i d16, __m128i a16, __m128i b16) {
+        __m128i const sum = _mm_add_epi16(_mm_mullo_epi16(d16, a16), _mm_mullo_epi16(_mm_sub_epi16(full, d16), b16));
+        return _mm_srli_epi16(sum, 8);
+    };
+    __m128i const low = half(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    __m128i const high = half(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    return _mm_packus_epi16(low, high);
+}
+
+// The same pair, 16 pixels at a time; the rest by the reference form.
+__attribute__((target("ssse3"))) void SmoothRowPairSsse3(uint8_t* upper, uint8_t* lower, int32_t width) noexcept
+{
+    int32_t x = 0;
+    __m128i const zero = _mm_setzero_si128();
+    for (; x + 16 <= width; x += 16) {
+        uint8_t* up = upper + 3 * x;
+        uint8_t* lo = lower + 3 * x;
+        __m128i u[3], l[3], a[3];
+        for (int r = 0; r < 3; ++r) {
+            u[r] = Load(up + 16 * r);
+            l[r] = Load(lo + 16 * r);
+            a[r] = _mm_or_si128(_mm_subs_epu8(u[r], l[r]), _mm_subs_epu8(l[r], u[r]));
+        }
+        __m128i channel[3];
+        for (int c = 0; c < 3; ++c)
+            channel[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a[0], Mask(kShuffles.gather[c][0])),
+                                          _mm_shuffle_epi8(a[1], Mask(kShuffles.gather[c][1]))),
+                _mm_shuffle_epi8(a[2], Mask(kShuffles.gather[c][2])));
+        auto dOf = [&](auto unpack) {
+            __m128i const sum = _mm_add_epi16(_mm_add_epi16(unpack(channel[0], zero), unpack(channel[1], zero)),
+                unpack(channel[2], zero));
+            return _mm_min_epi16(_mm_srli_epi16(sum, 1), _mm_set1_epi16(127));
+        };
+        __m128i const d = _mm_packus_epi16(dOf([](__m128i v, __m128i z) { return _mm_unpacklo_epi8(v, z); }),
+            dOf([](__m128i v, __m128i z) { return _mm_unpackhi_epi8(v, z); }));
+        for (int r = 0; r < 3; ++r) {
+            __m128i const dr = _mm_shuffle_epi8(d, Mask(kShuffles.spread[r]));
+            __m128i const newLower = Mix(dr, u[r], l[r]);
+            __m128i const newUpper = Mix(dr, newLower, u[r]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lo + 16 * r), newLower);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(up + 16 * r), newUpper);
+        }
+    }
+    SmoothRowPairPlain(upper, lower, x, width);
+}
+
+#endif
+
+} // namespace
+
+void RowPairSmoothing(PackedDIB* layer, KernelVariant variant)
 {
     Rows r;
     if (!LayerRows(layer, r))
         return;
+#if defined(__x86_64__) || defined(__i386__)
+    static bool const haveSsse3 = __builtin_cpu_supports("ssse3");
+    bool const fast = variant != KernelVariant::Plain && haveSsse3;
+#else
+    bool const fast = false;
+#endif
     for (int32_t y = 0; y + 1 < r.height; y += 2) {
         uint8_t* upper = r.bits + y * r.stride;
         uint8_t* lower = upper + r.stride;
-        for (int32_t x = 0; x < r.width; ++x, upper += 3, lower += 3) {
-            int const b = (std::abs(upper[0] - lower[0]) + std::abs(upper[1] - lower[1])
-                              + std::abs(upper[2] - lower[2])) * 128 / 256;
-            int const d = std::min(b, 127);
-            for (int c = 0; c < 3; ++c) {
-                lower[c] = uint8_t((d * upper[c] + (255 - d) * lower[c]) / 256);
-                upper[c] = uint8_t((d * lower[c] + (255 - d) * upper[c]) / 256);
-            }
+#if defined(__x86_64__) || defined(__i386__)
+        if (fast) {
+            SmoothRowPairSsse3(upper, lower, r.width);
+            continue;
         }
+#endif
+        SmoothRowPairPlain(upper, lower, 0, r.width);
     }
 }
 
