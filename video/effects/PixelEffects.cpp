@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace vistrel {
@@ -188,6 +188,86 @@ __attribute__((target("ssse3"))) void SmoothRowPairSsse3(uint8_t* upper, uint8_t
     SmoothRowPairPlain(upper, lower, x, width);
 }
 
+// Two groups of 16 pixels side by side, one in each 128-bit half: the
+// shuffles stay inside their halves, so the tables above serve both.
+__attribute__((target("avx2"))) inline __m256i Load2(const uint8_t* a, const uint8_t* b)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+}
+
+__attribute__((target("avx2"))) inline __m256i Mask2(const uint8_t* table)
+{
+    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(table)));
+}
+
+__attribute__((target("avx2"))) inline void Store2(uint8_t* a, uint8_t* b, __m256i v)
+{
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b), _mm256_extracti128_si256(v, 1));
+}
+
+__attribute__((target("avx2"))) inline __m256i MixHalf2(__m256i d16, __m256i a16, __m256i b16)
+{
+    __m256i const full = _mm256_set1_epi16(255);
+    __m256i const sum
+        = _mm256_add_epi16(_mm256_mullo_epi16(d16, a16), _mm256_mullo_epi16(_mm256_sub_epi16(full, d16), b16));
+    return _mm256_srli_epi16(sum, 8);
+}
+
+__attribute__((target("avx2"))) inline __m256i Mix2(__m256i d, __m256i a, __m256i b)
+{
+    __m256i const zero = _mm256_setzero_si256();
+    __m256i const low
+        = MixHalf2(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero));
+    __m256i const high
+        = MixHalf2(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero));
+    return _mm256_packus_epi16(low, high);
+}
+
+// min(127, (c0 + c1 + c2) / 2) per 16-bit lane.
+__attribute__((target("avx2"))) inline __m256i Distance2(__m256i c0, __m256i c1, __m256i c2)
+{
+    __m256i const sum = _mm256_add_epi16(_mm256_add_epi16(c0, c1), c2);
+    return _mm256_min_epi16(_mm256_srli_epi16(sum, 1), _mm256_set1_epi16(127));
+}
+
+// The pair 32 pixels at a time (pixels x .. x + 15 in the low halves,
+// x + 16 .. x + 31 in the high ones); the rest by the 16-pixel form.
+__attribute__((target("avx2"))) void SmoothRowPairAvx2(uint8_t* upper, uint8_t* lower, int32_t width) noexcept
+{
+    int32_t x = 0;
+    __m256i const zero = _mm256_setzero_si256();
+    for (; x + 32 <= width; x += 32) {
+        uint8_t* up = upper + 3 * x;
+        uint8_t* lo = lower + 3 * x;
+        __m256i u[3], l[3], a[3];
+        for (int r = 0; r < 3; ++r) {
+            u[r] = Load2(up + 16 * r, up + 48 + 16 * r);
+            l[r] = Load2(lo + 16 * r, lo + 48 + 16 * r);
+            a[r] = _mm256_or_si256(_mm256_subs_epu8(u[r], l[r]), _mm256_subs_epu8(l[r], u[r]));
+        }
+        __m256i channel[3];
+        for (int c = 0; c < 3; ++c)
+            channel[c] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(a[0], Mask2(kShuffles.gather[c][0])),
+                                             _mm256_shuffle_epi8(a[1], Mask2(kShuffles.gather[c][1]))),
+                _mm256_shuffle_epi8(a[2], Mask2(kShuffles.gather[c][2])));
+        __m256i const dLow = Distance2(_mm256_unpacklo_epi8(channel[0], zero), _mm256_unpacklo_epi8(channel[1], zero),
+            _mm256_unpacklo_epi8(channel[2], zero));
+        __m256i const dHigh = Distance2(_mm256_unpackhi_epi8(channel[0], zero),
+            _mm256_unpackhi_epi8(channel[1], zero), _mm256_unpackhi_epi8(channel[2], zero));
+        __m256i const d = _mm256_packus_epi16(dLow, dHigh);
+        for (int r = 0; r < 3; ++r) {
+            __m256i const dr = _mm256_shuffle_epi8(d, Mask2(kShuffles.spread[r]));
+            __m256i const newLower = Mix2(dr, u[r], l[r]);
+            __m256i const newUpper = Mix2(dr, newLower, u[r]);
+            Store2(lo + 16 * r, lo + 48 + 16 * r, newLower);
+            Store2(up + 16 * r, up + 48 + 16 * r, newUpper);
+        }
+    }
+    SmoothRowPairSsse3(upper + 3 * x, lower + 3 * x, width - x);
+}
+
 #endif
 
 } // namespace
@@ -199,7 +279,9 @@ void RowPairSmoothing(PackedDIB* layer, KernelVariant variant)
         return;
 #if defined(__x86_64__) || defined(__i386__)
     static bool const haveSsse3 = __builtin_cpu_supports("ssse3");
+    static bool const haveAvx2 = __builtin_cpu_supports("avx2");
     bool const fast = variant != KernelVariant::Plain && haveSsse3;
+    bool const wide = fast && haveAvx2;
 #else
     bool const fast = false;
 #endif
@@ -207,6 +289,10 @@ void RowPairSmoothing(PackedDIB* layer, KernelVariant variant)
         uint8_t* upper = r.bits + y * r.stride;
         uint8_t* lower = upper + r.stride;
 #if defined(__x86_64__) || defined(__i386__)
+        if (wide) {
+            SmoothRowPairAvx2(upper, lower, r.width);
+            continue;
+        }
         if (fast) {
             SmoothRowPairSsse3(upper, lower, r.width);
             continue;

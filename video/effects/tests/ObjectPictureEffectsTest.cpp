@@ -196,14 +196,16 @@ TEST_F(ObjectEffects, RowPairSmoothingDrawsDifferingRowsTogether)
     EXPECT_EQ(PackedDIBPixels(layer.get())[DIBRowStride(2, 24)], lower);
 }
 
-// The 16-pixel form gives the reference form's bytes: random rows (the
+// The 32- and 16-pixel forms give the reference form's bytes (a row is
+// taken 32 pixels at a time, then 16, then one by one, so the widths reach
+// each form): random rows (the
 // full range of differences, from equal pairs to the clamp at 127) at
 // widths around the 16-pixel steps and an odd row count, whose last row
 // has no partner and stays as it was.
-TEST(RowPairSmoothingForms, SixteenAtATimeEqualsTheReference)
+TEST(RowPairSmoothingForms, WideFormsEqualTheReference)
 {
     std::mt19937 random(7);
-    for (int width : { 1, 5, 15, 16, 17, 31, 32, 33, 47, 70, 1920 }) {
+    for (int width : { 1, 5, 15, 16, 17, 31, 32, 33, 47, 48, 63, 70, 1920 }) {
         for (int spread : { 0, 8, 60, 255 }) {
             Layer plain = FilledLayer(width, 5, 0, 0, 0);
             Layer fast = FilledLayer(width, 5, 0, 0, 0);
