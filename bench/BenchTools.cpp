@@ -54,10 +54,40 @@ double Median(std::vector<double> v)
 } // namespace
 
 bool RunTool(std::vector<std::string> args) { return Run(args, false); }
+
+bool RunToolCapture(std::vector<std::string> args, std::string& out)
+{
+    out.clear();
+    int pipeEnds[2];
+    if (args.empty() || pipe(pipeEnds) != 0)
+        return false;
+    pid_t const pid = fork();
+    if (pid == 0) {
+        int const null = open("/dev/null", O_WRONLY);
+        dup2(pipeEnds[1], 1);
+        dup2(null, 2);
+        close(pipeEnds[0]);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    char buffer[65536];
+    ssize_t n;
+    while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+        out.append(buffer, size_t(n));
+    close(pipeEnds[0]);
+    int status = 0;
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 bool RunToolQuietly(std::vector<std::string> args) { return Run(args, true); }
 
 double WallSeconds() { return Clock(CLOCK_MONOTONIC); }
 double ThreadCpuSeconds() { return Clock(CLOCK_THREAD_CPUTIME_ID); }
+double ProcessCpuSeconds() { return Clock(CLOCK_PROCESS_CPUTIME_ID); }
 
 double ChildrenCpuSeconds()
 {

@@ -15,10 +15,15 @@ bool RunTool(std::vector<std::string> args);
 /// The same with its standard output and error discarded.
 bool RunToolQuietly(std::vector<std::string> args);
 
+/// The same keeping its standard output in `out` (its errors discarded).
+bool RunToolCapture(std::vector<std::string> args, std::string& out);
+
 /// Seconds on the monotonic wall clock.
 double WallSeconds();
 /// CPU seconds of the calling thread.
 double ThreadCpuSeconds();
+/// CPU seconds of the whole process, all its threads.
+double ProcessCpuSeconds();
 /// CPU seconds (user and system) of the children waited for so far.
 double ChildrenCpuSeconds();
 
@@ -35,6 +40,17 @@ template <typename Work> Timing Timed(Work&& work)
     double const w0 = WallSeconds(), c0 = ThreadCpuSeconds(), k0 = ChildrenCpuSeconds();
     work();
     double const k1 = ChildrenCpuSeconds(), c1 = ThreadCpuSeconds(), w1 = WallSeconds();
+    return { w1 - w0, (c1 - c0) + (k1 - k0) };
+}
+
+/// Times `work` by the wall clock and the CPU clock of the whole process
+/// and of the child processes it waited for: for work that runs threads of
+/// its own (an encoder's frame threads) or another program.
+template <typename Work> Timing TimedProcess(Work&& work)
+{
+    double const w0 = WallSeconds(), c0 = ProcessCpuSeconds(), k0 = ChildrenCpuSeconds();
+    work();
+    double const k1 = ChildrenCpuSeconds(), c1 = ProcessCpuSeconds(), w1 = WallSeconds();
     return { w1 - w0, (c1 - c0) + (k1 - k0) };
 }
 

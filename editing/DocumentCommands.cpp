@@ -53,7 +53,7 @@ namespace {
     // What a command without a handler is waiting for.
     constexpr const char* kOfflineAudio = "Offline audio processing is not available yet.";
     constexpr const char* kPictureEffects = "Picture effect commands are not available yet.";
-    constexpr const char* kEmail = "Sending a slideshow by e-mail is not available yet.";
+    constexpr const char* kEmailClip = "Making the e-mail clip is not available yet.";
     constexpr const char* kSlideshowOps = "Slideshow operations are not available yet.";
     constexpr const char* kRangeEditing = "Range editing is not available yet.";
     constexpr const char* kStoryboardClipboard = "The storyboard clipboard is not available yet.";
@@ -90,6 +90,14 @@ namespace {
     void Nothing(CRud4Doc&, ProjektInfo*, uint32_t) { NoOperation(); }
 
     void Export(CRud4Doc&, ProjektInfo* p, uint32_t id) { Media().RunExportCommand(p, id); }
+
+    // The e-mail clip starts with the connection it is meant for; making the
+    // clip for it comes after.
+    void EmailSlideshow(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        if (Media().ChooseEmailBandwidth(p) != 0)
+            MessageBoxText(kEmailClip);
+    }
 
     void Undo(CRud4Doc&, ProjektInfo* p, uint32_t id)
     {
@@ -432,7 +440,7 @@ namespace {
             { 57604, 57604, Save, nullptr },
             { 33600, 33600, Save, nullptr },
             { 33807, 33807, RemoveSlideshow, nullptr },
-            { 57612, 57612, nullptr, kEmail },
+            { 57612, 57612, EmailSlideshow, nullptr },
             { 33808, 33808, nullptr, kSlideshowOps },
             { 33818, 33818, nullptr, kSlideshowOps },
             { 24000, 24099, nullptr, kWindowCommands },

@@ -176,6 +176,8 @@ int32_t MediaService::RunExportCommand(ProjektInfo*, uint32_t)
     return int32_t(0x80004005u);
 }
 
+int32_t MediaService::ChooseEmailBandwidth(ProjektInfo*) { return 0; }
+
 MediaService& Media() { return s_mediaService ? *s_mediaService : s_defaultMedia; }
 
 void RegisterMediaService(MediaService* service) { s_mediaService = service; }

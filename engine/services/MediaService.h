@@ -81,6 +81,12 @@ public:
     /// exported, 1 cancelled, else a failure). The default has no writers:
     /// it says so in a message box and gives E_FAIL (0x80004005).
     virtual int32_t RunExportCommand(ProjektInfo* project, uint32_t commandId);
+
+    /// Asks which connection the slideshow `project`, sent by e-mail, is
+    /// meant for: the bandwidth code of the choice (1, 4 or 16 for sound
+    /// only; 2, 8 or 32 with pictures: modem 28.8, modem 56, DSL), 0 when
+    /// cancelled. The default has no dialog and answers 0.
+    virtual int32_t ChooseEmailBandwidth(ProjektInfo* project);
 };
 
 /// The registered service, or the default.

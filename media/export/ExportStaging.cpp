@@ -43,6 +43,18 @@ std::string StagedPathOf(const ExportStaging& staging, const std::string& target
     return (staging.folder / fs::path(target).filename()).string();
 }
 
+std::string PlacedPathOf(const std::string& staged)
+{
+    fs::path const path(staged);
+    fs::path const folder = path.parent_path();
+    std::string const prefix = "." + path.filename().string() + ".export-";
+    std::string const name = folder.filename().string();
+    // The folder's name is the prefix and the six characters mkdtemp chose.
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+        return staged;
+    return (folder.parent_path() / path.filename()).string();
+}
+
 bool PublishExportStaging(ExportStaging& staging)
 {
     if (staging.folder.empty())

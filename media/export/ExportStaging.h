@@ -26,6 +26,10 @@ struct ExportStaging {
 bool CreateExportStaging(ExportStaging& staging, const std::string& target);
 /// The path inside the folder under which the writer writes `target`.
 std::string StagedPathOf(const ExportStaging& staging, const std::string& target);
+/// Where a file written at `staged` (a path StagedPathOf gave) lies once
+/// the export is placed: beside the private folder. Any other path is its
+/// own answer. Writers that store the path of a file they wrote use it.
+std::string PlacedPathOf(const std::string& staged);
 /// Moves every file of the folder into the target's folder (over files of
 /// the same names), then removes the folder. False when a move failed (the
 /// files not moved are removed with the folder).

@@ -1,5 +1,8 @@
 #include "media/ovv/JpegFrameCoding.h"
 
+#include "media/ovv/JpgPerformanceLog.h"
+#include "video/PerformanceMeter.h"
+
 #include "imaging/JpegDecoder.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
@@ -163,7 +166,13 @@ int32_t EncodeJpegFrame(JpegCodecState& state, uint8_t** out, int64_t* byteCount
     ErrorManager errors {};
     Destination destination {};
     destination.memory = state.destination;
-    if (!Compress(info, errors, destination, rows.data(), width, height, std::clamp(quality, 1, 100)))
+    CFilePerformanceMeter* meter = JpgEncodingLog();
+    if (meter)
+        meter->Start();
+    bool const compressed = Compress(info, errors, destination, rows.data(), width, height, std::clamp(quality, 1, 100));
+    if (meter)
+        meter->Stop();
+    if (!compressed)
         return 0;
     *out = state.destination->data;
     *byteCount = state.destination->used - state.destination->reserve;

@@ -1,5 +1,6 @@
 #include "media/ovv/JpegVideoExport.h"
 
+#include "media/export/ExportStaging.h"
 #include "engine/core/FileIO.h"
 #include "engine/core/Paths.h"
 #include "engine/projectfile/LoadSave.h"
@@ -382,7 +383,9 @@ void CJpegVideoExport::WriteSoundtrackProjekt(const std::string& wave) const
     ProjektInfo* project = OpenPreviewProjekt(wave, false);
     if (!project)
         return;
-    std::string const video = m_fileName.string();
+    // Written in the export's private folder, the video is read from where
+    // the export places it.
+    std::string const video = PlacedPathOf(m_fileName.string());
     std::memset(project->soundtrackPath, 0, sizeof project->soundtrackPath);
     std::memcpy(project->soundtrackPath, video.data(), std::min(video.size(), sizeof project->soundtrackPath - 1));
     project->projektFlags |= kProjektHoldsSoundtrack | kProjektUserFiles;

@@ -2,6 +2,7 @@
 
 #include "engine/services/MediaService.h"
 #include "media/export/ExportCommands.h"
+#include "media/helpers/SongToEmail.h"
 #include "media/registry/FileImportController.h"
 
 namespace vistrel {
@@ -21,6 +22,7 @@ namespace {
         {
             return vistrel::RunExportCommand(project, commandId);
         }
+        int32_t ChooseEmailBandwidth(ProjektInfo* project) override { return vistrel::ChooseEmailBandwidth(project); }
     };
 
     RegistryMediaService s_service;

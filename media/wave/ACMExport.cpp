@@ -1,6 +1,8 @@
 #include "media/wave/ACMExport.h"
 
+#include "media/wave/ACMCodecDlg.h"
 #include "media/wave/WaveCodecs.h"
+#include "controls/dialogs/DialogRun.h"
 #include "platform/AtomicWrite.h"
 #include "platform/ByteOrder.h"
 
@@ -49,9 +51,20 @@ void CACMExport::FreeCodec()
     m_fifo = nullptr;
 }
 
-win::HRESULT CACMExport::Configure(void* context, int32_t contextSize, int32_t silent, int32_t, ExportSettingsBlob*)
+win::HRESULT CACMExport::Configure(void* context, int32_t contextSize, int32_t silent, int32_t, ExportSettingsBlob* settings)
 {
-    if (!silent || !context || contextSize < int32_t(sizeof(WAVEFORMATEX)) - 2)
+    if (!silent) {
+        CACMCodec dialog(this, nullptr);
+        dialog.InitDialog();
+        if (RunDialog(dialog) == QDialog::Accepted && settings && settings->data && settings->size > 0) {
+            std::string const& text = dialog.Description();
+            size_t const n = std::min(text.size(), size_t(settings->size) - 1);
+            std::memcpy(settings->data, text.data(), n);
+            static_cast<char*>(settings->data)[n] = 0;
+        }
+        return m_codecChosen ? win::S_OK : 1;
+    }
+    if (!context || contextSize < int32_t(sizeof(WAVEFORMATEX)) - 2)
         return win::E_FAIL;
     const auto* bytes = static_cast<const uint8_t*>(context);
     WAVEFORMATEX target;
@@ -69,7 +82,17 @@ win::HRESULT CACMExport::Configure(void* context, int32_t contextSize, int32_t s
     m_target = target;
     m_targetExtra.assign(bytes + 18, bytes + 18 + extra);
     m_targetSet = true;
+    m_codecChosen = false;
     return win::S_OK;
+}
+
+void CACMExport::ChooseFormat(const WAVEFORMATEX& format)
+{
+    m_target = format;
+    m_target.cbSize = 0;
+    m_targetExtra.clear();
+    m_targetSet = true;
+    m_codecChosen = true;
 }
 
 win::HRESULT CACMExport::SetAudioFormat(const WAVEFORMATEX* format, int32_t)

@@ -26,8 +26,12 @@ public:
     CACMExport() = default;
 
     /// Silent with a context: the context is the target WAVEFORMATEX (its
-    /// codec data, up to 256 bytes, copied); 0. The codec dialog is not
-    /// there yet: a configuration that is not silent answers E_FAIL.
+    /// codec data, up to 256 bytes, copied), the codec chosen in the dialog
+    /// is forgotten; 0. Not silent: the codec dialog (ACMCodecDlg.h); the
+    /// settings blob, when given, receives its description text (cut to the
+    /// blob's size, with its terminator); 1 when afterwards no codec is
+    /// chosen (cancelled and none before), else 0. Silent without a
+    /// context: E_FAIL.
     win::HRESULT Configure(void* context, int32_t contextSize, int32_t silent, int32_t writerFlags,
                            ExportSettingsBlob* settings) override;
     /// The PCM format the render loop delivers; 0.
@@ -45,6 +49,11 @@ public:
     win::HRESULT Reserved10(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return win::S_OK; }
     /// Showing the file is left to the desktop layer; nothing here.
     win::HRESULT ShowResult() override { return win::E_NOTIMPL; }
+
+    /// The codec dialog's choice: `format` becomes the target format (no
+    /// codec data) and the codec counts as chosen.
+    void ChooseFormat(const WAVEFORMATEX& format);
+    bool CodecChosen() const { return m_codecChosen; }
 
     const std::string& FileName() const { return m_fileName; }
     const WAVEFORMATEX& TargetFormat() const { return m_target; }
@@ -65,6 +74,7 @@ private:
     WAVEFORMATEX m_target;
     std::vector<uint8_t> m_targetExtra; ///< codec data after the 18 bytes
     bool m_targetSet = false;
+    bool m_codecChosen = false;
     AVCodecContext* m_encoder = nullptr;
     SwrContext* m_resampler = nullptr;
     AVAudioFifo* m_fifo = nullptr;

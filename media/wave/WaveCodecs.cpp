@@ -1,5 +1,7 @@
 #include "media/wave/WaveCodecs.h"
 
+#include <cstdio>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -30,15 +32,15 @@ namespace {
         return codec->ch_layouts[0].nb_channels;
     }
 
-    // Opens the encoder once at the chosen format; only those that open are
-    // offered. Fills the target format from the opened encoder.
-    bool TryTarget(const AVCodec* codec, uint16_t tag, WAVEFORMATEX& target)
+    // Opens the encoder once at `rate` and `channels`; only formats that
+    // open are offered. Fills the target format from the opened encoder.
+    bool TryTarget(const AVCodec* codec, uint16_t tag, int32_t rate, int32_t channels, WAVEFORMATEX& target)
     {
         AVCodecContext* context = avcodec_alloc_context3(codec);
         if (!context)
             return false;
-        context->sample_rate = ChosenRate(codec);
-        av_channel_layout_default(&context->ch_layout, ChosenChannels(codec));
+        context->sample_rate = rate;
+        av_channel_layout_default(&context->ch_layout, channels);
         context->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
         context->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         // A wave format holds at most 256 bytes of codec data.
@@ -80,7 +82,7 @@ const std::vector<WaveCodec>& WaveCodecs()
             if (tag == 0 || tag >= 0xFFFE || (!byBits && av_codec_get_id(tags, tag) != codec->id))
                 continue;
             WaveCodec entry;
-            if (!TryTarget(codec, uint16_t(tag), entry.target))
+            if (!TryTarget(codec, uint16_t(tag), ChosenRate(codec), ChosenChannels(codec), entry.target))
                 continue;
             entry.codec = codec;
             entry.formatTag = uint16_t(tag);
@@ -106,6 +108,55 @@ const WaveCodec* FindWaveCodec(const WAVEFORMATEX& target)
             first = &entry;
     }
     return first;
+}
+
+std::string WaveTagName(const WaveCodec& codec)
+{
+    if (codec.formatTag == kWaveFormatPcm)
+        return "PCM";
+    if (codec.formatTag == kWaveFormatIeeeFloat)
+        return "IEEE Float";
+    return codec.description;
+}
+
+std::vector<WAVEFORMATEX> WaveTagFormats(uint16_t tag)
+{
+    static const int32_t kRates[] = { 8000, 11025, 16000, 22050, 32000, 44100, 48000 };
+    std::vector<WAVEFORMATEX> formats;
+    for (const WaveCodec& entry : WaveCodecs()) {
+        if (entry.formatTag != tag)
+            continue;
+        for (int32_t rate : kRates) {
+            if (entry.codec->supported_samplerates) {
+                bool listed = false;
+                for (const int* r = entry.codec->supported_samplerates; *r; ++r)
+                    listed = listed || *r == rate;
+                if (!listed)
+                    continue;
+            }
+            for (int32_t channels : { 1, 2 }) {
+                WAVEFORMATEX format;
+                if (TryTarget(entry.codec, tag, rate, channels, format))
+                    formats.push_back(format);
+            }
+        }
+    }
+    return formats;
+}
+
+std::string WaveFormatName(const WAVEFORMATEX& format)
+{
+    char text[96];
+    uint32_t const rate = format.nSamplesPerSec;
+    const char* const channels = format.nChannels == 1 ? "Mono" : format.nChannels == 2 ? "Stereo" : "Multichannel";
+    std::snprintf(text, sizeof text, "%u.%03u kHz, %u Bit, %s", rate / 1000, rate % 1000,
+        unsigned(format.wBitsPerSample), channels);
+    std::string name = text;
+    if (format.wFormatTag != kWaveFormatPcm && format.wFormatTag != kWaveFormatIeeeFloat) {
+        std::snprintf(text, sizeof text, ", %u kBit/s", unsigned(format.nAvgBytesPerSec * 8 / 1000));
+        name += text;
+    }
+    return name;
 }
 
 } // namespace vistrel

@@ -31,4 +31,18 @@ const std::vector<WaveCodec>& WaveCodecs();
 /// float tags, its bits per sample. Null when none fits.
 const WaveCodec* FindWaveCodec(const WAVEFORMATEX& target);
 
+/// The name a codec list shows for the entry's tag: "PCM", "IEEE Float",
+/// else the encoder's long name.
+std::string WaveTagName(const WaveCodec& codec);
+
+/// Every format the encoders of `tag` accept and open at: the sample rates
+/// 8000 to 48000 they support, mono and stereo, each of their bit depths
+/// (PCM and float); in the order of the encoder list, then rate, then
+/// channels. Opens each encoder once per format: not for a tight loop.
+std::vector<WAVEFORMATEX> WaveTagFormats(uint16_t tag);
+
+/// "44.100 kHz, 16 Bit, Stereo"; a compressed format adds its bit rate
+/// (", 128 kBit/s").
+std::string WaveFormatName(const WAVEFORMATEX& format);
+
 } // namespace vistrel

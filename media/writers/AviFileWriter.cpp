@@ -3,6 +3,7 @@
 #include "engine/core/Messages.h"
 #include "media/decoding/FFmpegHandles.h"
 #include "media/writers/VideoExportSettings.h"
+#include "media/writers/WriterPipeline.h"
 #include "platform/AtomicWrite.h"
 #include "platform/ui/Requesters.h"
 
@@ -11,7 +12,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -40,9 +43,14 @@ struct AviOutput {
     int32_t framesSinceKey = -1;
     std::filesystem::path target;
     std::filesystem::path temporary;
+    // Converts, encodes and muxes on its own thread once the file is open;
+    // from then on the FFmpeg state above is the worker's.
+    std::unique_ptr<WriterPipeline> pipeline;
 };
 
 AviOutput s_out;
+// Compressed bytes the worker wrote and no call has reported yet.
+std::atomic<int64_t> s_unreported { 0 };
 AviCompressorSettings s_settings;
 
 void MessageCannotUse()
@@ -54,6 +62,7 @@ void MessageCannotUse()
 // `removeFile` is set.
 void ReleaseOutput(bool removeFile)
 {
+    s_out.pipeline.reset();
     if (s_out.format) {
         if (s_out.format->pb)
             avio_closep(&s_out.format->pb);
@@ -130,6 +139,76 @@ bool DrainEncoder(int32_t* bytesWritten)
         if (bytesWritten)
             *bytesWritten += size;
     }
+}
+
+// The worker's part of a frame: its rows (copied) converted into the
+// encoder's frame, encoded, and every packet ready written.
+bool EncodeFrame(const uint8_t* bits, AVPixelFormat frameFormat, bool bottomUp, int64_t frameNumber,
+                 bool requestKey)
+{
+    if (!EnsureHeader())
+        return false;
+    if (frameFormat != s_out.inputFormat) {
+        s_out.scaler = sws_getCachedContext(s_out.scaler, s_out.inputWidth, s_out.inputHeight, frameFormat,
+                                            s_out.encoder->width, s_out.encoder->height, s_out.encoder->pix_fmt,
+                                            SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!s_out.scaler) {
+            s_out.failed = true;
+            return false;
+        }
+        s_out.inputFormat = frameFormat;
+    }
+    AVFrame* f = s_out.frame.get();
+    if (av_frame_make_writable(f) < 0)
+        return false;
+    int const height = s_out.inputHeight;
+    const uint8_t* src[4] = {};
+    int srcStride[4] = {};
+    if (s_out.inputFormat == AV_PIX_FMT_BGR24) {
+        int const stride = static_cast<int>(DIBRowStride(s_out.inputWidth, 24));
+        if (bottomUp) {
+            // Bottom-up rows: start at the top row and step backwards.
+            src[0] = bits + int64_t(stride) * (height - 1);
+            srcStride[0] = -stride;
+        } else {
+            src[0] = bits;
+            srcStride[0] = stride;
+        }
+    } else {
+        src[0] = bits;
+        srcStride[0] = static_cast<int>(DIBRowStride(s_out.inputWidth, 16));
+    }
+    sws_scale(s_out.scaler, src, srcStride, 0, height, f->data, f->linesize);
+    f->pts = frameNumber;
+    f->pict_type = requestKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
+    if (s_out.encoder->flags & AV_CODEC_FLAG_QSCALE)
+        f->quality = s_out.encoder->global_quality;
+    int32_t written = 0;
+    bool const ok = avcodec_send_frame(s_out.encoder.get(), f) >= 0 && DrainEncoder(&written);
+    s_unreported += written;
+    if (!ok)
+        s_out.failed = true;
+    return ok;
+}
+
+// The worker's part of a sound block: one packet of the copied samples.
+bool WriteAudioPacket(const std::vector<uint8_t>& samples, int64_t position, int32_t count)
+{
+    if (!EnsureHeader())
+        return false;
+    ffmpeg::PacketPtr packet(av_packet_alloc());
+    if (!packet || av_new_packet(packet.get(), static_cast<int>(samples.size())) < 0)
+        return false;
+    std::memcpy(packet->data, samples.data(), samples.size());
+    packet->stream_index = s_out.audio->index;
+    packet->pts = packet->dts = position;
+    packet->duration = count;
+    packet->flags |= AV_PKT_FLAG_KEY;
+    if (av_interleaved_write_frame(s_out.format, packet.get()) < 0) {
+        s_out.failed = true;
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -274,6 +353,8 @@ int32_t OpenAviVideo(const win::BITMAPINFOHEADER& frameFormat, const char* fileN
         MessageCannotUse();
         return 0;
     }
+    s_unreported = 0;
+    s_out.pipeline = std::make_unique<WriterPipeline>(2);
     return 1;
 }
 
@@ -305,7 +386,7 @@ int32_t CreateAviAudioStream(const WAVEFORMATEX& format, int64_t lengthValue)
 
 int32_t WriteAviVideoFrame(const PackedDIB* frame, int64_t frameNumber, bool forceKey, int32_t* bytesWritten)
 {
-    if (!s_out.encoder || !frame || !EnsureHeader())
+    if (!s_out.encoder || !frame || !s_out.pipeline || s_out.pipeline->Failed())
         return 0;
     if (DIBWidth(frame) != s_out.inputWidth || std::abs(DIBHeight(frame)) != s_out.inputHeight)
         return 0;
@@ -315,16 +396,6 @@ int32_t WriteAviVideoFrame(const PackedDIB* frame, int64_t frameNumber, bool for
     AVPixelFormat const frameFormat = InputPixelFormat(DIBCompression(frame), DIBBitCount(frame));
     if (frameFormat == AV_PIX_FMT_NONE)
         return 0;
-    if (frameFormat != s_out.inputFormat) {
-        s_out.scaler = sws_getCachedContext(s_out.scaler, s_out.inputWidth, s_out.inputHeight, frameFormat,
-                                            s_out.encoder->width, s_out.encoder->height, s_out.encoder->pix_fmt,
-                                            SWS_BICUBIC, nullptr, nullptr, nullptr);
-        if (!s_out.scaler) {
-            s_out.failed = true;
-            return 0;
-        }
-        s_out.inputFormat = frameFormat;
-    }
     bool requestKey = false;
     if (s_settings.keyFrameInterval > 0
         && (s_out.framesSinceKey < 0 || s_out.framesSinceKey == s_settings.keyFrameInterval || forceKey))
@@ -332,37 +403,21 @@ int32_t WriteAviVideoFrame(const PackedDIB* frame, int64_t frameNumber, bool for
     if (requestKey)
         s_out.framesSinceKey = 0;
 
-    AVFrame* f = s_out.frame.get();
-    if (av_frame_make_writable(f) < 0)
-        return 0;
-    int const height = s_out.inputHeight;
-    const uint8_t* bits = DIBBits(frame);
-    const uint8_t* src[4] = {};
-    int srcStride[4] = {};
-    if (s_out.inputFormat == AV_PIX_FMT_BGR24) {
-        int const stride = static_cast<int>(DIBRowStride(s_out.inputWidth, 24));
-        if (DIBHeight(frame) > 0) {
-            // Bottom-up rows: start at the top row and step backwards.
-            src[0] = bits + int64_t(stride) * (height - 1);
-            srcStride[0] = -stride;
-        } else {
-            src[0] = bits;
-            srcStride[0] = stride;
-        }
-    } else {
-        src[0] = bits;
-        srcStride[0] = static_cast<int>(DIBRowStride(s_out.inputWidth, 16));
-    }
-    sws_scale(s_out.scaler, src, srcStride, 0, height, f->data, f->linesize);
-    f->pts = frameNumber;
-    f->pict_type = requestKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (s_out.encoder->flags & AV_CODEC_FLAG_QSCALE)
-        f->quality = s_out.encoder->global_quality;
-    if (avcodec_send_frame(s_out.encoder.get(), f) < 0 || !DrainEncoder(bytesWritten)) {
-        s_out.failed = true;
-        return 0;
-    }
+    // The worker takes a copy: the caller composes the next frame into its
+    // buffer meanwhile.
+    size_t const rows = size_t(s_out.inputHeight);
+    size_t const stride = size_t(DIBRowStride(s_out.inputWidth, frameFormat == AV_PIX_FMT_BGR24 ? 24 : 16));
+    std::vector<uint8_t> copy = s_out.pipeline->TakeBuffer(rows * stride);
+    std::memcpy(copy.data(), DIBBits(frame), copy.size());
+    bool const bottomUp = DIBHeight(frame) > 0;
+    s_out.pipeline->Submit(
+        [frameFormat, bottomUp, frameNumber, requestKey](std::vector<uint8_t>& bits) {
+            return EncodeFrame(bits.data(), frameFormat, bottomUp, frameNumber, requestKey);
+        },
+        std::move(copy));
     ++s_out.framesSinceKey;
+    if (bytesWritten)
+        *bytesWritten += int32_t(s_unreported.exchange(0));
     return 1;
 }
 
@@ -371,23 +426,16 @@ int32_t WriteAviAudio(int64_t position, int32_t count, const int16_t* samples, i
 {
     if (!samples || !bytesWritten)
         return 0;
-    if (!s_out.audio || count < 0 || channels <= 0 || !EnsureHeader())
+    if (!s_out.audio || count < 0 || channels <= 0 || !s_out.pipeline || s_out.pipeline->Failed())
         return 0;
     int64_t const bytes = int64_t(count) * channels * 2;
     if (bytes > INT32_MAX)
         return 0;
-    ffmpeg::PacketPtr packet(av_packet_alloc());
-    if (!packet || av_new_packet(packet.get(), static_cast<int>(bytes)) < 0)
-        return 0;
-    std::memcpy(packet->data, samples, static_cast<size_t>(bytes));
-    packet->stream_index = s_out.audio->index;
-    packet->pts = packet->dts = position;
-    packet->duration = count;
-    packet->flags |= AV_PKT_FLAG_KEY;
-    if (av_interleaved_write_frame(s_out.format, packet.get()) < 0) {
-        s_out.failed = true;
-        return 0;
-    }
+    std::vector<uint8_t> copy = s_out.pipeline->TakeBuffer(size_t(bytes));
+    std::memcpy(copy.data(), samples, copy.size());
+    s_out.pipeline->Submit(
+        [position, count](std::vector<uint8_t>& block) { return WriteAudioPacket(block, position, count); },
+        std::move(copy));
     *bytesWritten = static_cast<int32_t>(bytes);
     return 1;
 }
@@ -396,6 +444,9 @@ int32_t CloseAvi()
 {
     if (!s_out.format)
         return 0;
+    // The worker's jobs end first; the state is the caller's again.
+    s_out.pipeline.reset();
+    s_unreported = 0;
     // A file whose frames failed part-way is still completed: what was
     // written stays readable. Only a file that cannot be completed goes.
     bool const headerOk = EnsureHeader();

@@ -14,7 +14,10 @@
 // and hands over its 24-bit composed frames.
 //
 // Thread: the user-interface thread; the state is shared by all callers,
-// one file at a time. The encoder runs its own frame threads.
+// one file at a time. Frames and sound blocks are copied and handed to the
+// file's own worker (WriterPipeline.h), which converts, encodes and muxes
+// them in order while the caller composes the next frame; the encoder runs
+// its own frame threads besides.
 
 #include "imaging/PackedDIB.h"
 #include "media/interfaces/ExportInterfaces.h"
@@ -50,17 +53,19 @@ int32_t CreateAviAudioStream(const WAVEFORMATEX& format, int64_t lengthValue);
 /// Compresses and writes one frame, read in the format its header states
 /// (of the opened size; another size or format is refused). A key frame is asked for when the
 /// key-frame interval is above 0 and this is the first frame, the interval
-/// is reached or `forceKey` is set. Compressed bytes that reached the file
-/// are added to `*bytesWritten` when given. 1 or 0.
+/// is reached or `forceKey` is set. The compressed bytes that reached the
+/// file since the previous call are added to `*bytesWritten` when given.
+/// 1, or 0 for a refused frame or once an earlier frame or block failed.
 int32_t WriteAviVideoFrame(const PackedDIB* frame, int64_t frameNumber, bool forceKey, int32_t* bytesWritten);
 
 /// Writes `count` sample frames of `channels` 16-bit samples at sample
 /// `position`; the bytes to `*bytesWritten`. 0 without samples or out
-/// pointer.
+/// pointer, or once an earlier frame or block failed.
 int32_t WriteAviAudio(int64_t position, int32_t count, const int16_t* samples, int32_t* bytesWritten,
                       int32_t channels);
 
-/// Drains the compressor, completes the file and gives it its name; frees
+/// Waits for the worker, drains the compressor, completes the file and
+/// gives it its name; frees
 /// everything even on failure. 1 when the compressor ended cleanly and the
 /// file was completed, else 0 (the file is then removed).
 int32_t CloseAvi();

@@ -16,6 +16,10 @@
 #include "video/effects/PixelEffects.h"
 
 #include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -118,14 +122,28 @@ void DoFade(PackedDIB* layer, PlayListEntry* object, SampleInfo* track, int32_t 
     ScaleByFactor(layer, a);
 }
 
-void ScaleByFactor(PackedDIB* layer, int32_t a)
+void ScaleByFactor(PackedDIB* layer, int32_t a, KernelVariant variant)
 {
     if (!layer || a >= 255 || DIBBitCount(layer) != 24)
         return;
     a = std::max(a, 0);
     uint8_t* bits = PackedDIBPixels(layer);
     size_t const bytes = size_t(DIBRowStride(DIBWidth(layer), 24) * std::max(DIBHeight(layer), 0));
-    for (size_t i = 0; i < bytes; ++i)
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (variant != KernelVariant::Plain) {
+        // Byte x a fits a 16-bit lane (at most 255 x 254).
+        __m128i const zero = _mm_setzero_si128();
+        __m128i const factor = _mm_set1_epi16(int16_t(a));
+        for (; i + 16 <= bytes; i += 16) {
+            __m128i const v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + i));
+            __m128i const low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), factor), 8);
+            __m128i const high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), factor), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bits + i), _mm_packus_epi16(low, high));
+        }
+    }
+#endif
+    for (; i < bytes; ++i)
         bits[i] = uint8_t(bits[i] * a >> 8);
 }
 

@@ -11,6 +11,7 @@
 // effects that share process-wide state.
 
 #include "imaging/PackedDIB.h"
+#include "imaging/PixelKernels.h"
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
@@ -97,8 +98,9 @@ double FadeLevel(PlayListEntry* object, SampleInfo* track, int32_t time);
 void DoFade(PackedDIB* layer, PlayListEntry* object, SampleInfo* track, int32_t time);
 
 /// Every pixel byte (row padding included) becomes byte x a / 256; nothing
-/// for a >= 255 or a picture that is not 24-bit.
-void ScaleByFactor(PackedDIB* layer, int32_t a);
+/// for a >= 255 or a picture that is not 24-bit. Any variant but Plain
+/// takes 16 bytes at a time, with the same result.
+void ScaleByFactor(PackedDIB* layer, int32_t a, KernelVariant variant = PixelKernelVariant());
 
 /// Mixes the unchanged copy back by curve 28 "Blend the original with a
 /// static effect": its value v (at most 32767) gives the layer's share

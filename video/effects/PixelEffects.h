@@ -5,6 +5,7 @@
 // renderer's; nothing here locks or allocates.
 
 #include "imaging/PackedDIB.h"
+#include "imaging/PixelKernels.h"
 
 namespace vistrel {
 
@@ -27,6 +28,8 @@ void QuantizeColours(PackedDIB* layer, PlayListEntry* object);
 /// min(127, (|dB| + |dG| + |dR|) x 128 / 256), the lower row's channels
 /// become (d x upper + (255 - d) x lower) / 256 and then the upper row's
 /// (d x lower + (255 - d) x upper) / 256 with the new lower value.
-void RowPairSmoothing(PackedDIB* layer);
+/// Any variant but Plain runs 32 pixels at a time where the processor has
+/// AVX2, else 16 where it has SSSE3, with the same result byte for byte.
+void RowPairSmoothing(PackedDIB* layer, KernelVariant variant = PixelKernelVariant());
 
 } // namespace vistrel

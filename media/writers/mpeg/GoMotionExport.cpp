@@ -323,11 +323,14 @@ win::HRESULT GoMotionExport::Open(const char* fileName, const win::BITMAPINFOHEA
         return win::E_FAIL;
     }
     m_open = true;
+    m_pipeline = std::make_unique<WriterPipeline>(2);
     return win::S_OK;
 }
 
 win::HRESULT GoMotionExport::Close()
 {
+    // The frames and sound handed in are encoded first.
+    m_pipeline.reset();
     if (m_open)
         CloseGoMotionEncoder(m_context);
     m_open = false;
@@ -338,33 +341,53 @@ win::HRESULT GoMotionExport::Close()
 
 win::HRESULT GoMotionExport::WriteVideoFrame(int32_t, int64_t, const PackedDIB* frame, int32_t* bytesWritten)
 {
-    if (!frame)
+    if (!frame || !m_pipeline || m_pipeline->Failed())
         return win::E_FAIL;
-    const uint8_t* bits = DIBBits(frame);
-    if (m_conversionFrame && DIBCompression(frame) == 0) {
-        int32_t const w = std::min(DIBWidth(frame), DIBWidth(m_conversionFrame));
-        int32_t const h = std::min(std::abs(DIBHeight(frame)), std::abs(DIBHeight(m_conversionFrame)));
-        Rgb24ToYuy2(bits, PackedDIBPixels(m_conversionFrame), w, h);
-        bits = PackedDIBPixels(m_conversionFrame);
-    }
-    int32_t const result = CompressVideoFrame(m_context, bits, 0, &m_statistics);
+    // The worker takes a copy of the frame's rows: the caller composes the
+    // next frame meanwhile.
+    bool const convert = m_conversionFrame && DIBCompression(frame) == 0;
+    int32_t const frameWidth = DIBWidth(frame);
+    int32_t const frameHeight = std::abs(DIBHeight(frame));
+    int32_t const bitCount = DIBCompression(frame) == 0 ? 24 : 16;
+    std::vector<uint8_t> copy
+        = m_pipeline->TakeBuffer(size_t(DIBRowStride(frameWidth, bitCount)) * size_t(frameHeight));
+    std::memcpy(copy.data(), DIBBits(frame), copy.size());
+    m_pipeline->Submit(
+        [this, convert, frameWidth, frameHeight](std::vector<uint8_t>& rows) {
+            const uint8_t* bits = rows.data();
+            if (convert) {
+                int32_t const w = std::min(frameWidth, DIBWidth(m_conversionFrame));
+                int32_t const h = std::min(frameHeight, std::abs(DIBHeight(m_conversionFrame)));
+                Rgb24ToYuy2(bits, PackedDIBPixels(m_conversionFrame), w, h);
+                bits = PackedDIBPixels(m_conversionFrame);
+            }
+            return CompressVideoFrame(m_context, bits, 0, &m_statistics) >= 0;
+        },
+        std::move(copy));
     ++m_frameCount;
     if (bytesWritten)
         *bytesWritten = 0;
-    return result >= 0 ? win::S_OK : win::E_FAIL;
+    return win::S_OK;
 }
 
 win::HRESULT GoMotionExport::WriteAudio(int32_t, int64_t, const int16_t* samples, int32_t sampleCount,
                                         int32_t* bytesWritten)
 {
-    if (samples) {
-        MpegAudioRecord audio;
-        audio.samples = samples;
-        audio.byteCount = sampleCount * 4;
-        CompressAudioFrame(m_context, &audio, &m_statistics);
-        m_audioBytesTotal += audio.byteCount;
-        if (m_bytesPerFrame > 0)
-            m_statistics.audioFrames = static_cast<int32_t>(m_audioBytesTotal / m_bytesPerFrame);
+    if (samples && sampleCount > 0 && m_pipeline) {
+        std::vector<uint8_t> copy = m_pipeline->TakeBuffer(size_t(sampleCount) * 4);
+        std::memcpy(copy.data(), samples, copy.size());
+        m_pipeline->Submit(
+            [this](std::vector<uint8_t>& block) {
+                MpegAudioRecord audio;
+                audio.samples = reinterpret_cast<const int16_t*>(block.data());
+                audio.byteCount = int32_t(block.size());
+                CompressAudioFrame(m_context, &audio, &m_statistics);
+                m_audioBytesTotal += audio.byteCount;
+                if (m_bytesPerFrame > 0)
+                    m_statistics.audioFrames = static_cast<int32_t>(m_audioBytesTotal / m_bytesPerFrame);
+                return true;
+            },
+            std::move(copy));
     }
     if (bytesWritten)
         *bytesWritten = 0;

@@ -7,13 +7,18 @@
 // Configure flags: kMpegFlagDvd, kMpegFlagSvcd, kMpegFlagVcd choose a
 // preset; kMpegFlagVariant keeps the stored parameters aside while a preset
 // is in force; kMpegFlagSettingsDialog asks for the export settings dialog.
-// Thread: the user-interface thread.
+// Thread: the user-interface thread. While a file is open, frames and
+// sound are copied and converted, encoded and multiplexed in order on the
+// writer's own worker (WriterPipeline.h); a failure shows at the next
+// frame or at Close.
 
 #include "imaging/PackedDIB.h"
 #include "media/interfaces/ExportInterfaces.h"
 #include "media/writers/mpeg/MpegEncoder.h"
 #include "media/writers/mpeg/MpegParams.h"
+#include "media/writers/WriterPipeline.h"
 
+#include <memory>
 #include <string>
 
 namespace vistrel {
@@ -86,6 +91,10 @@ private:
     int64_t m_audioBytesTotal = 0;
     int64_t m_bytesPerFrame = 0;
     MpegStatistics m_statistics;
+    // Converts and encodes frames and sound on its own thread while a file
+    // is open; the encoder context, the conversion frame, the statistics
+    // and the sound total are the worker's meanwhile.
+    std::unique_ptr<WriterPipeline> m_pipeline;
 };
 
 /// A new MPEG writer with one reference, or null.

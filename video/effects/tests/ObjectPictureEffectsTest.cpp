@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,56 @@ TEST_F(ObjectEffects, RowPairSmoothingDrawsDifferingRowsTogether)
     int const upper = (127 * lower + 128 * 200) / 256;
     EXPECT_EQ(PackedDIBPixels(layer.get())[0], upper);
     EXPECT_EQ(PackedDIBPixels(layer.get())[DIBRowStride(2, 24)], lower);
+}
+
+// The 32- and 16-pixel forms give the reference form's bytes (a row is
+// taken 32 pixels at a time, then 16, then one by one, so the widths reach
+// each form): random rows (the
+// full range of differences, from equal pairs to the clamp at 127) at
+// widths around the 16-pixel steps and an odd row count, whose last row
+// has no partner and stays as it was.
+TEST(RowPairSmoothingForms, WideFormsEqualTheReference)
+{
+    std::mt19937 random(7);
+    for (int width : { 1, 5, 15, 16, 17, 31, 32, 33, 47, 48, 63, 70, 1920 }) {
+        for (int spread : { 0, 8, 60, 255 }) {
+            Layer plain = FilledLayer(width, 5, 0, 0, 0);
+            Layer fast = FilledLayer(width, 5, 0, 0, 0);
+            uint8_t* p = PackedDIBPixels(plain.get());
+            int64_t const stride = DIBRowStride(width, 24);
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 3 * width; ++x) {
+                    int const base = int(random() % 256);
+                    int const v = y % 2 ? base : std::clamp(base + int(random() % (2 * spread + 1)) - spread, 0, 255);
+                    p[y * stride + x] = uint8_t(v);
+                }
+            std::copy_n(p, 5 * stride, PackedDIBPixels(fast.get()));
+            RowPairSmoothing(plain.get(), KernelVariant::Plain);
+            RowPairSmoothing(fast.get(), KernelVariant::Avx2);
+            ASSERT_TRUE(std::equal(p, p + 5 * stride, PackedDIBPixels(fast.get())))
+                << "width " << width << ", spread " << spread;
+        }
+    }
+}
+
+// The 16-byte form of the fade's darkening gives the byte loop's result for
+// every factor, at widths whose rows end off the 16-byte steps.
+TEST(ScaleByFactorForms, SixteenAtATimeEqualsTheByteLoop)
+{
+    std::mt19937 random(11);
+    for (int width : { 1, 5, 6, 17, 70 })
+        for (int32_t a : { -3, 0, 1, 77, 128, 200, 254, 255 }) {
+            Layer plain = FilledLayer(width, 3, 0, 0, 0);
+            Layer fast = FilledLayer(width, 3, 0, 0, 0);
+            size_t const bytes = size_t(DIBRowStride(width, 24) * 3);
+            for (size_t i = 0; i < bytes; ++i)
+                PackedDIBPixels(plain.get())[i] = PackedDIBPixels(fast.get())[i] = uint8_t(random());
+            ScaleByFactor(plain.get(), a, KernelVariant::Plain);
+            ScaleByFactor(fast.get(), a, KernelVariant::Sse2);
+            ASSERT_TRUE(std::equal(PackedDIBPixels(plain.get()), PackedDIBPixels(plain.get()) + bytes,
+                PackedDIBPixels(fast.get())))
+                << "width " << width << ", a " << a;
+        }
 }
 
 class ObjectEffectsPhoto : public ObjectEffects {

@@ -1,0 +1,142 @@
+#include "BenchProgram.h"
+
+#include "editing/RubberCurveEditing.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
+#include "shell/app/Rud4App.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/ScreenMetrics.h"
+#include "shell/mainframe/SplashWnd.h"
+#include "video/transitions/TransitionCommands.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace vistrel::bench {
+
+namespace {
+
+    QApplication& Application()
+    {
+        static int argc = 1;
+        static char name[] = "vistrel_bench";
+        static char* argv[] = { name, nullptr };
+        if (!QCoreApplication::instance()) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            // Kept to the end of the process: the program's statics outlive
+            // the benchmarks and may still speak to it.
+            new QApplication(argc, argv);
+        }
+        return *qobject_cast<QApplication*>(QCoreApplication::instance());
+    }
+
+} // namespace
+
+std::string BenchDataFolder()
+{
+    const char* given = std::getenv("VISTREL_BENCH_DATA");
+    std::filesystem::path const folder
+        = given && *given ? std::filesystem::path(given) : std::filesystem::temp_directory_path() / "vistrel-bench";
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
+
+bool RunProgramForBench(const std::function<void(ProjektInfo*)>& look)
+{
+    if (!std::getenv("VISTREL_HOME")) {
+        std::filesystem::path const home = std::filesystem::path(BenchDataFolder()) / "home";
+        std::filesystem::create_directories(home);
+        setenv("VISTREL_HOME", home.c_str(), 1);
+    }
+    QApplication& app = Application();
+    ScreenInfo screen;
+    screen.width = 1280;
+    screen.height = 800;
+    screen.workArea = { 0, 0, 1280, 800 };
+    screen.bitsPerPixel = 32;
+    SetScreenInfoForTests(&screen);
+    CSplashWnd::ResetForTests();
+    shell::CRud4App application;
+    bool looked = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!application.LoopRunning())
+            return;
+        poll.stop();
+        CMainFrame* frame = GetMainFrame();
+        if (!frame)
+            return;
+        looked = true;
+        frame->setGeometry(0, 0, 1280, 800);
+        ProjektInfo* project = GetActiveProjekt();
+        if (project) {
+            look(project);
+            // The slideshow is not saved: the window closes without asking.
+            project->changeCounter = 0;
+        }
+        frame->close();
+    });
+    poll.start();
+    application.Run(app, {});
+    SetScreenInfoForTests(nullptr);
+    return looked;
+}
+
+bool DropOnArranger(ProjektInfo* project, const std::vector<std::string>& paths)
+{
+    auto* view = static_cast<QWidget*>(project->view);
+    if (!view)
+        return false;
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const std::string& path : paths)
+        urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+    data.setUrls(urls);
+    QPoint const centre = view->rect().center();
+    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &drop);
+    return drop.isAccepted();
+}
+
+std::vector<PlayListEntry*> PictureObjects(ProjektInfo* project)
+{
+    std::vector<PlayListEntry*> found;
+    for (PlayListEntry* o = FirstTrackEntry(FirstTrack(project)); o; o = NextEntry(o))
+        if (o->sourceTrack && (o->sourceTrack->sampleFlags & kSamplePicture))
+            found.push_back(o);
+    return found;
+}
+
+void SetLengthsAndCrossFades(ProjektInfo* project, int32_t pictureSamples, int32_t fadeSamples)
+{
+    SetAllPictureLengths(project, pictureSamples);
+    std::vector<PlayListEntry*> const pictures = PictureObjects(project);
+    // The menu's second item is the cross-fade; after the last photo there
+    // is nothing to fade into.
+    for (size_t i = 0; i + 1 < pictures.size(); ++i)
+        ApplyTransitionFromMenu(project, pictures[i], 1);
+    SetAllTransitionLengths(project, fadeSamples);
+}
+
+void DrawLineCurve(PlayListEntry* object, int key, int32_t from, int32_t to)
+{
+    ResetRubberCurve(object, key);
+    AddRubberPoint(object, key, object->sourceStart, from);
+    AddRubberPoint(object, key, object->sourceStart + (object->end - object->start), to);
+    object->curveSwitches.SetBit(key);
+}
+
+} // namespace vistrel::bench
