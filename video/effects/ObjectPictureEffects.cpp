@@ -1,5 +1,7 @@
 #include "video/effects/ObjectPictureEffects.h"
 
+#include "imaging/EffectKernels.h"
+
 #include "engine/core/FlagSet.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/samples/SampleInfo.h"
@@ -123,10 +125,8 @@ void ScaleByFactor(PackedDIB* layer, int32_t a)
     if (!layer || a >= 255 || DIBBitCount(layer) != 24)
         return;
     a = std::max(a, 0);
-    uint8_t* bits = PackedDIBPixels(layer);
     size_t const bytes = size_t(DIBRowStride(DIBWidth(layer), 24) * std::max(DIBHeight(layer), 0));
-    for (size_t i = 0; i < bytes; ++i)
-        bits[i] = uint8_t(bits[i] * a >> 8);
+    ScaleBytes(PackedDIBPixels(layer), bytes, a);
 }
 
 void BlendWithCopy(PackedDIB* layer, const uint8_t* copy, PlayListEntry* object, int32_t time)
@@ -135,10 +135,8 @@ void BlendWithCopy(PackedDIB* layer, const uint8_t* copy, PlayListEntry* object,
         return;
     int32_t const v = std::min(EffectCurve(*object, kParamBlendOriginal, time), 32767);
     int32_t const d = (v + 32768) / 2;
-    uint8_t* bits = PackedDIBPixels(layer);
     size_t const bytes = size_t(DIBRowStride(DIBWidth(layer), 24) * std::max(DIBHeight(layer), 0));
-    for (size_t i = 0; i < bytes; ++i)
-        bits[i] = uint8_t((copy[i] * (32767 - d) + bits[i] * d) / 32768);
+    BlendBytes(PackedDIBPixels(layer), copy, bytes, d);
 }
 
 void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area, win::RECT* clip,
