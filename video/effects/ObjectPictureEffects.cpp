@@ -8,6 +8,7 @@
 #include "video/BlendLayer.h"
 #include "video/RenderServices.h"
 #include "video/SourcePosition.h"
+#include "video/StopWatch.h"
 #include "video/VideoFields.h"
 #include "video/effects/ColourControl.h"
 #include "video/effects/FrameHistoryEffects.h"
@@ -18,6 +19,7 @@
 #include "video/effects/PixelEffects.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -39,7 +41,28 @@ CFlagSet MakeSet(std::initializer_list<std::pair<int, int>> ranges)
 // grown to the largest layer and kept.
 std::vector<uint8_t> s_originalCopy;
 
+EffectTimingStatistics s_timing;
+
+void RecordEffectTime(double ms)
+{
+    s_timing.sum += ms;
+    s_timing.minimum = std::min(s_timing.minimum, ms);
+    s_timing.maximum = std::max(s_timing.maximum, ms);
+    if (++s_timing.count < 5)
+        return;
+    VideoPerformanceTexts& texts = TheVideoPerformanceTexts();
+    if (texts.created) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%8.4lf  (%8.4lf ,%8.4lf  )", s_timing.sum / s_timing.count,
+            s_timing.minimum, s_timing.maximum);
+        texts.effects = text;
+    }
+    s_timing = EffectTimingStatistics {};
+}
+
 } // namespace
+
+const EffectTimingStatistics& EffectTiming() { return s_timing; }
 
 const CFlagSet& VideoEffectSet()
 {
@@ -144,6 +167,7 @@ void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::REC
 {
     if (!layer || DIBBitCount(layer) != 24)
         return;
+    int64_t const started = PerformanceCounter();
     if (object && (IsEffectRendered(object, track, VideoEffectSet()) || KeyedOnMask(*object))) {
         size_t const bytes = size_t(DIBRowStride(DIBWidth(layer), 24) * std::max(DIBHeight(layer), 0));
         bool const blendOriginal = CurveOn(*object, kParamBlendOriginal);
@@ -174,6 +198,7 @@ void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::REC
     }
     if (!(flags & 1))
         DoFade(layer, object, track, time);
+    RecordEffectTime(double(PerformanceCounter() - started) * 1000.0 / double(PerformanceFrequency()));
     if (object && SwitchOn(*object, kParamRowPairSmoothing))
         RowPairSmoothing(layer);
 }
