@@ -4,6 +4,7 @@
 #include "shell/app/Rud4App.h"
 
 #include "AudioEffects/AudioEffectsService.h"
+#include "controls/SkinFiles.h"
 #include "controls/dialogs/RubberDialogs.h"
 #include "editing/EditingServices.h"
 #include "editing/Rud4Doc.h"
@@ -204,6 +205,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     s_fileNameFormat = ui::RegisterClipboardFormat("FileName");
 
     RegisterImagingServices();
+    InstallShippedBitmap("Palette.bmp");
     CreateGlobalPalEffect();
     RegisterEditingServices();
     InstallCurveGeneratorDialog(true);
