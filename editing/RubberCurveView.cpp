@@ -159,8 +159,9 @@ RubberListEntry* HitRubberPoint(
     if (!IsSlideshow(project) || !object || object->activeCurve == -1)
         return nullptr;
     RubberCurve* curve = FindRubberCurve(object, object->activeCurve, false);
-    // The handles are kept relative to the view's left and top, as drawn.
-    int32_t const px = x - view[kViewLeft];
+    // The handles are drawn into the object's own picture, whose left edge
+    // is the object's start in the view.
+    int32_t const px = x - SampleToX(view, object->start);
     int32_t const py = y - view[kViewTop];
     for (RubberListEntry* p = FirstPoint(curve); p; p = NextPoint(p)) {
         if (px >= p->handleLeft - kHitMargin && px < p->handleRight + kHitMargin && py >= p->handleTop - kHitMargin

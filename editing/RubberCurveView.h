@@ -6,8 +6,11 @@
 // and selection marks.
 //
 // A view is a track view record (editing/RangesTrackViews.h). A point's
-// handle rectangle is where its handle was last drawn, relative to the
-// view's left and top; the point hit test reads it.
+// handle rectangle is where its handle was last drawn, relative to the left
+// and top of the view it was drawn with: the arranger draws the curves into
+// the object's own picture, with a view whose left edge is the object's
+// start, so the point hit test takes a press in the track view relative to
+// the object's start and the view's top.
 //
 // Thread: the user-interface thread. Nothing here loads a sample page;
 // adding a point takes one from the curve-point pool.
@@ -48,7 +51,8 @@ void EditRubberPointAt(ProjektInfo* project, const TrackView& view, PlayListEntr
     int32_t key);
 
 /// The point of the object's active curve whose handle, grown by 4 pixels
-/// on every side, holds (x, y): it is selected, the selection marks are
+/// on every side, holds (x - the object's start in `view`, y - the view's
+/// top): it is selected, the selection marks are
 /// brought up to date (drawn into `dc` when given) and it is returned. Null
 /// when none is hit, for other projects than slideshows or without an
 /// active curve.

@@ -188,6 +188,27 @@ TEST_F(RubberCurveViewTest, DrawingPlacesHandlesThatThePointHitTestFinds)
     EXPECT_EQ(dc.Bitmap().pixel(cx - half, cy - half), red);
 }
 
+// The arranger draws an object's curves into the object's own picture with
+// a view whose left edge is the object's start; a press in the track view
+// finds the handle relative to the object's start there.
+TEST_F(RubberCurveViewTest, HandlesDrawnInTheObjectsPictureAreHitFromTheTrackView)
+{
+    EditRubberPointAt(show, view, sound, X(22050), CurveValueToY(view, 0), 0);
+    // The track view shows the sound from 10000 samples before its start.
+    TrackView track { 10, 20, 1000, 114, 32767, -32768, -10000, 50000 };
+    int32_t const objectLeft = SampleToX(track, sound->start);
+    ASSERT_GT(objectLeft, track[kViewLeft] + 100);
+    // The object's picture: its own pixels from 0, over the object's times.
+    TrackView own { 0, 20, SampleToX(track, sound->end) - objectLeft, 114, 32767, -32768, sound->start, sound->end };
+    gdi::MemoryDC picture(own[kViewWidth] + 1, 200);
+    DrawRubberCurves(show, sound, own, picture);
+    RubberListEntry* point = PointAt(sound, 0, 0);
+    int32_t const x = SampleToX(track, SourceToTimeline(sound, point->position));
+    int32_t const y = CurveValueToY(track, point->value);
+    EXPECT_EQ(HitRubberPoint(nullptr, show, sound, track, x + 2, y - 1), point);
+    EXPECT_EQ(HitRubberPoint(nullptr, show, sound, track, x + 9, y), nullptr);
+}
+
 TEST_F(RubberCurveViewTest, OnlyTheActiveCurveIsDrawn)
 {
     EditRubberPointAt(show, view, sound, X(22050), CurveValueToY(view, 0), 0);
