@@ -1,10 +1,9 @@
 #include "video/effects/ObjectPictureEffects.h"
 
-#include "imaging/EffectKernels.h"
-
 #include "engine/core/FlagSet.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/samples/SampleInfo.h"
+#include "imaging/EffectKernels.h"
 #include "video/BlendLayer.h"
 #include "video/RenderServices.h"
 #include "video/SourcePosition.h"
