@@ -144,7 +144,8 @@ TEST_F(RubberCurveViewTest, TheLineIsHitWithinThreePixels)
     EXPECT_TRUE(HitRubberLine(sound, view, X(5000), CurveValueToY(view, -32768) - 2));
     EXPECT_TRUE(HitRubberLine(sound, view, X(40000), CurveValueToY(view, 32767) + 2));
     EXPECT_FALSE(HitRubberLine(sound, view, X(40000), CurveValueToY(view, -32768)));
-    sound->activeCurve = -1;
+    ToggleVolumeCurve(show); // on and active: off, none active
+    ASSERT_EQ(sound->activeCurve, -1);
     EXPECT_FALSE(HitRubberLine(sound, view, x, y)) << "only the active curve is hit";
 }
 
@@ -212,7 +213,8 @@ TEST_F(RubberCurveViewTest, HandlesDrawnInTheObjectsPictureAreHitFromTheTrackVie
 TEST_F(RubberCurveViewTest, OnlyTheActiveCurveIsDrawn)
 {
     EditRubberPointAt(show, view, sound, X(22050), CurveValueToY(view, 0), 0);
-    sound->activeCurve = -1;
+    ToggleVolumeCurve(show); // on and active: off, none active
+    ASSERT_EQ(sound->activeCurve, -1);
     gdi::MemoryDC dc(1100, 200);
     DrawRubberCurves(show, sound, view, dc);
     dc.Flush();
