@@ -81,6 +81,31 @@ std::filesystem::path ShippedSkinRoot()
     return {};
 }
 
+bool InstallShippedBitmap(const std::string& name)
+{
+    std::filesystem::path const target = ProgramFolder() / "Bitmaps" / name;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(target, ec))
+        return true;
+    std::filesystem::path const shipped = ShippedSkinRoot();
+    if (shipped.empty() || !std::filesystem::is_regular_file(shipped / name, ec))
+        return false;
+    std::filesystem::create_directories(target.parent_path(), ec);
+    // Copied beside the target and renamed, so that a copy cut short never
+    // stands in for the table.
+    std::filesystem::path const part = target.string() + ".part";
+    if (!std::filesystem::copy_file(shipped / name, part, std::filesystem::copy_options::overwrite_existing, ec)) {
+        std::filesystem::remove(part, ec);
+        return false;
+    }
+    std::filesystem::rename(part, target, ec);
+    if (ec) {
+        std::filesystem::remove(part, ec);
+        return false;
+    }
+    return true;
+}
+
 std::filesystem::path SkinFolder()
 {
     std::filesystem::path folder = ProgramFolder() / "Bitmaps" / "Default";

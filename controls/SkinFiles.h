@@ -33,6 +33,13 @@ std::filesystem::path SkinFolder();
 /// The "Bitmaps" tree the program ships with (empty when none is found).
 std::filesystem::path ShippedSkinRoot();
 
+/// Copies the shipped picture `name` ("Bitmaps/<name>" beside the program)
+/// into the program folder's "Bitmaps" folder unless a file of that name is
+/// there already; true when the file is there afterwards. The program
+/// installs the palette effect's colour table "Palette.bmp" this way before
+/// the effect reads it.
+bool InstallShippedBitmap(const std::string& name);
+
 /// Reads section/key of `file` as a rectangle. False (rect untouched) when
 /// the key is missing or its value empty; at most 127 characters of a value
 /// are read.

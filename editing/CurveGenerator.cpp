@@ -17,6 +17,8 @@ namespace {
 
     /// Source kinds whose sound can be scanned: RAM, file and wave header.
     constexpr int32_t kScannableKinds = kSampleInMemory | kSampleInFile | kSampleWaveHeader;
+    /// The source kinds the generator dialog is told of: those and MIDI.
+    constexpr int32_t kGeneratorSourceKinds = kScannableKinds | kSampleMidi;
 
     /// A level percent as a level: 100 percent gives 64535 - 32768.
     int32_t PercentLevel(int32_t percent) { return int32_t(int64_t(percent) * 64535 / 100) - 32768; }
@@ -156,6 +158,30 @@ void GenerateRubberCurve(ProjektInfo* project, PlayListEntry* object, const Curv
     else
         ScanEnvelopeCurve(object, object->activeCurve, settings.normalizeFirst, project->rate);
     MarkObjectChanged(object, project);
+}
+
+namespace {
+
+    CurveGeneratorAsker& InstalledAsker()
+    {
+        static CurveGeneratorAsker asker;
+        return asker;
+    }
+
+} // namespace
+
+void SetCurveGeneratorAsker(CurveGeneratorAsker asker) { InstalledAsker() = std::move(asker); }
+
+void GenerateRubberCurve(ProjektInfo* project, PlayListEntry* object)
+{
+    if (!project || !object || object->activeCurve == -1)
+        return;
+    const CurveGeneratorAsker& asker = InstalledAsker();
+    int32_t const sourceKinds = object->sourceTrack ? object->sourceTrack->sampleFlags & kGeneratorSourceKinds : 0;
+    CurveGeneratorSettings settings;
+    if (!asker || !asker(sourceKinds, settings))
+        return;
+    GenerateRubberCurve(project, object, settings);
 }
 
 } // namespace vistrel

@@ -6,6 +6,7 @@
 // Thread: the user-interface thread; the envelope scan loads sample pages.
 
 #include <cstdint>
+#include <functional>
 
 namespace vistrel {
 
@@ -49,5 +50,20 @@ void ScanEnvelopeCurve(PlayListEntry* object, int32_t key, bool normalizeFirst, 
 /// `settings` (as the generator dialog gives them) and marks the object
 /// changed.
 void GenerateRubberCurve(ProjektInfo* project, PlayListEntry* object, const CurveGeneratorSettings& settings);
+
+/// Asks the user for the generator's settings: `sourceKinds` is the
+/// object's source flags AND 0x2B (0 offers no envelope scan); `settings`
+/// come in with their defaults and go out as chosen. False for Cancel.
+using CurveGeneratorAsker = std::function<bool(int32_t sourceKinds, CurveGeneratorSettings& settings)>;
+
+/// Installs the question of GenerateRubberCurve (the generator dialog, which
+/// the dialogs' subsystem installs at start); an empty one removes it.
+void SetCurveGeneratorAsker(CurveGeneratorAsker asker);
+
+/// The curve generator of the object's active curve: nothing when none is
+/// active; otherwise the installed question runs and, on OK, the curve is
+/// generated with the chosen settings and the object marked changed. Without
+/// an installed question it is cancelled, as a dialog no one can answer.
+void GenerateRubberCurve(ProjektInfo* project, PlayListEntry* object);
 
 } // namespace vistrel

@@ -11,6 +11,9 @@ namespace vistrel {
 
 namespace {
 
+    /// The track state bit under which its effect id word names a curve key.
+    constexpr int32_t kTrackCurveKeySet = 0x4000;
+
     bool ValidKey(int32_t key) { return key >= 0 && key < kEffectParameterCount; }
 
     bool IsSizeKey(int32_t key) { return key == 8 || key == 9 || key == 10; }
@@ -89,6 +92,11 @@ void ClearRubberCurveOn(PlayListEntry* object, int32_t key)
 bool IsActiveRubberCurve(const PlayListEntry* object, int32_t key)
 {
     return object && key != -1 && key == object->activeCurve;
+}
+
+bool IsTrackCurveKey(const SampleInfo* track, int32_t key)
+{
+    return track && (track->state & kTrackCurveKeySet) && key != -1 && key == track->effectId;
 }
 
 std::string DescribeObjectEffects(const PlayListEntry* object)

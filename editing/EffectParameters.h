@@ -14,6 +14,7 @@
 namespace vistrel {
 
 struct PlayListEntry;
+struct SampleInfo;
 
 /// Sets every one of the 84 parameter values of `object` to its table B
 /// default.
@@ -37,6 +38,9 @@ void SetRubberCurveOn(PlayListEntry* object, int32_t key);
 void ClearRubberCurveOn(PlayListEntry* object, int32_t key);
 /// Object present, key not -1 and key the active curve.
 bool IsActiveRubberCurve(const PlayListEntry* object, int32_t key);
+/// The track's state word has bit 0x4000, key is not -1 and key is the
+/// track's selected curve key (its effect id word).
+bool IsTrackCurveKey(const SampleInfo* track, int32_t key);
 
 /// The effects in use: for every key with its static switch on two blanks
 /// and its table B name, else with its curve on two blanks and its table A

@@ -5,6 +5,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace vistrel {
@@ -176,13 +178,20 @@ bool Convolve3x3Shift(const cv::Mat& source, cv::Mat& destination, const int32_t
         !Distinct(source, destination))
         return false;
     int const rows = source.rows, columns = source.cols, channels = source.channels();
+    // Sums fit 32 bits when the kernel's weights, each times 255, do: then
+    // the inside of each row is summed byte by byte in 32 bits (the same
+    // values as in 64), a channel's neighbours `channels` bytes apart.
+    int64_t weight = 0;
+    for (int i = 0; i < 9; ++i)
+        weight += std::abs(int64_t(kernel[i]));
+    bool const narrow = weight * 255 <= INT32_MAX;
     for (int y = 0; y < rows; ++y) {
         // Replicated border: rows and columns outside are those at the edge.
         const uint8_t* line[3];
         for (int r = 0; r < 3; ++r)
             line[r] = source.ptr<uint8_t>(std::clamp(y + r - 1, 0, rows - 1));
         uint8_t* out = destination.ptr<uint8_t>(y);
-        for (int x = 0; x < columns; ++x) {
+        auto pixel = [&](int x) {
             int const column[3] = { std::max(x - 1, 0), x, std::min(x + 1, columns - 1) };
             for (int k = 0; k < channels; ++k) {
                 int64_t sum = 0;
@@ -191,7 +200,25 @@ bool Convolve3x3Shift(const cv::Mat& source, cv::Mat& destination, const int32_t
                         sum += int64_t(kernel[3 * r + c]) * line[r][column[c] * channels + k];
                 out[x * channels + k] = uint8_t(std::clamp<int64_t>(sum >> shift, 0, 255));
             }
+        };
+        if (!narrow || columns < 3) {
+            for (int x = 0; x < columns; ++x)
+                pixel(x);
+            continue;
         }
+        pixel(0);
+        int32_t const k0 = kernel[0], k1 = kernel[1], k2 = kernel[2], k3 = kernel[3], k4 = kernel[4],
+                      k5 = kernel[5], k6 = kernel[6], k7 = kernel[7], k8 = kernel[8];
+        const uint8_t* a = line[0];
+        const uint8_t* b = line[1];
+        const uint8_t* c = line[2];
+        int const step = channels;
+        for (int i = channels, end = (columns - 1) * channels; i < end; ++i) {
+            int32_t const sum = k0 * a[i - step] + k1 * a[i] + k2 * a[i + step] + k3 * b[i - step] + k4 * b[i]
+                + k5 * b[i + step] + k6 * c[i - step] + k7 * c[i] + k8 * c[i + step];
+            out[i] = uint8_t(std::clamp(sum >> shift, 0, 255));
+        }
+        pixel(columns - 1);
     }
     return true;
 }

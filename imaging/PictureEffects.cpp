@@ -87,9 +87,14 @@ ToolkitStatus ChangeBitmapHue(ToolkitBitmap& bitmap, int32_t degrees)
             h = double(b - r) / chroma + 2.0;
         else
             h = double(r - g) / chroma + 4.0;
-        h = std::fmod(h + shift + 6.0, 6.0);
+        // h + shift + 6 lies in [5, 17) and h in [0, 6): taking whole
+        // turns off by subtraction is exact there, so these are fmod's
+        // values without its cost.
+        h = h + shift + 6.0;
+        h = h >= 12.0 ? h - 12.0 : h >= 6.0 ? h - 6.0 : h;
         int const sextant = std::min(int(h), 5);
-        double const x = chroma * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
+        double const inSextantPair = h >= 4.0 ? h - 4.0 : h >= 2.0 ? h - 2.0 : h;
+        double const x = chroma * (1.0 - std::fabs(inSextantPair - 1.0));
         double rr = 0, gg = 0, bb = 0;
         switch (sextant) {
         case 0:

@@ -2,6 +2,7 @@
 
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "imaging/ImageProc.h"
 #include "imaging/Scaling.h"
@@ -291,8 +292,8 @@ int ScaleIntoRect(PackedDIB* layer, PackedDIB* mask, const PackedDIB* source, co
 
 namespace {
 
-// Builds the picture-key mask of an object that is not keyed otherwise;
-// true when a mask was built.
+// Builds the picture-key mask of an object that is not keyed otherwise as
+// its source project's alpha plane; true when a mask was built.
 bool BuildPictureKey(PlayListEntry& object, const PackedDIB* source, PackedDIB* mask)
 {
     if (!mask || !(VideoFlags(object) & kVideoPictureKey))
@@ -302,6 +303,15 @@ bool BuildPictureKey(PlayListEntry& object, const PackedDIB* source, PackedDIB* 
         return false;
     SecondVideoFlags(object) |= kVideoMaskBuilt;
     return true;
+}
+
+// The plane that is scaled along with the source picture: the picture-key
+// mask just built, else the source's own alpha plane.
+const PackedDIB* SourcePlane(ProjektInfo* sourceProject, const PlayListEntry& object, bool keyBuilt)
+{
+    if (keyBuilt && object.sourceProjekt)
+        return static_cast<const PackedDIB*>(object.sourceProjekt->alphaPlane);
+    return PictureSources().AlphaPlane(sourceProject);
 }
 
 } // namespace
@@ -318,12 +328,13 @@ void RenderGeometryPlain(ProjektInfo* sourceProject, SampleInfo* track, PlayList
     if (!source)
         return;
     bool keyed = UsesAlphaPlane(object, true);
+    bool keyBuilt = false;
     if (clip.left > area.left || clip.top > area.top || clip.right < area.right || clip.bottom < area.bottom) {
         FillLayerBackground(object, layer, true);
         if (!keyed && BuildPictureKey(object, source, mask))
-            keyed = true;
+            keyed = keyBuilt = true;
     }
-    ScaleIntoLayer(layer, mask, source, PictureSources().AlphaPlane(sourceProject), clip, area.left + g.left,
+    ScaleIntoLayer(layer, mask, source, SourcePlane(sourceProject, object, keyBuilt), clip, area.left + g.left,
         area.top + g.top, g.width, g.height, g.animated, keyed);
 }
 
@@ -333,8 +344,9 @@ void RenderGeometryRotated(ProjektInfo* sourceProject, SampleInfo* track, PlayLi
     if (!layer)
         return;
     bool keyed = UsesAlphaPlane(object, true);
+    bool keyBuilt = false;
     if (source && !keyed && BuildPictureKey(object, source, mask))
-        keyed = true;
+        keyed = keyBuilt = true;
     double const theta = RotationDegrees(object, time) / 180.0 * 3.1415926535;
     const PackedDIB* title = (SourceKind(&object) & kSampleTitle) ? source : nullptr;
     LayerGeometry const g = ComputeGeometry(object, track, time, area, title);
@@ -356,7 +368,7 @@ void RenderGeometryRotated(ProjektInfo* sourceProject, SampleInfo* track, PlayLi
         cv::Mat const from = MatOverDIB(const_cast<PackedDIB*>(source));
         cv::Mat to = MatOverDIB(layer);
         if (WarpAffineSmooth(from, to, map) && keyed && mask) {
-            const PackedDIB* plane = PictureSources().AlphaPlane(sourceProject);
+            const PackedDIB* plane = SourcePlane(sourceProject, object, keyBuilt);
             cv::Mat const planeFrom = MatOverDIB(const_cast<PackedDIB*>(plane));
             cv::Mat planeTo = MatOverDIB(mask);
             if (!planeFrom.empty() && planeFrom.size() == from.size())

@@ -21,6 +21,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/win/Profile.h"
 #include "video/BlendLayer.h"
+#include "video/effects/KeyMask.h"
 #include "video/effects/ObjectPictureEffects.h"
 
 #include <cmath>
@@ -174,7 +175,10 @@ void LayerEffects::ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, 
     vistrel::ApplyObjectPictureEffects(layer, mask, area, clip, object, track, time, layerIndex, flags);
 }
 
-bool LayerEffects::BuildPictureKeyMask(PlayListEntry*, const PackedDIB*, PackedDIB*) { return false; }
+bool LayerEffects::BuildPictureKeyMask(PlayListEntry* object, const PackedDIB* source, PackedDIB*)
+{
+    return source && vistrel::BuildPictureKeyMask(object, source, PackedDIBPixels(source));
+}
 
 bool LayerEffects::MixPlugInTransition(PackedDIB*, const PackedDIB*, PlayListEntry*, SampleInfo*, int32_t)
 {

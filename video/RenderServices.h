@@ -80,8 +80,10 @@ public:
     /// own (ApplyObjectPictureEffects of video/effects).
     virtual void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area,
         win::RECT* clip, PlayListEntry* object, SampleInfo* track, int32_t time, int32_t layerIndex, int32_t flags);
-    /// Builds the object's key mask from its source picture into `mask`.
-    /// The default builds none and returns false (the layer is not keyed).
+    /// Builds the object's key mask from its source picture `source` as the
+    /// source project's alpha plane, which the layer geometry then scales
+    /// into `mask`. The default is the program's own (BuildPictureKeyMask
+    /// of video/effects); false when no plane was built (not keyed).
     virtual bool BuildPictureKeyMask(PlayListEntry* object, const PackedDIB* source, PackedDIB* mask);
     /// A plug-in transition of `object` mixing picture A (already in
     /// `frame`) with picture B (`layer`) into `frame`. The default mixes

@@ -107,12 +107,14 @@ private:
 };
 
 /// The texts the renderer writes into the "Video Performance" display:
-/// the frame rate (control 551) and the mixing time (control 552). They are
-/// written only once the display exists (`created`). Thread: the renderer's.
+/// the frame rate (control 551), the mixing time (control 552) and the time
+/// of the object picture effects (control 550). They are written only once
+/// the display exists (`created`). Thread: the renderer's.
 struct VideoPerformanceTexts {
     bool created = false;
     std::string frameRate;
     std::string mixing;
+    std::string effects;
 };
 VideoPerformanceTexts& TheVideoPerformanceTexts();
 

@@ -3,6 +3,7 @@
 #include "controls/dialogs/DialogFields.h"
 #include "controls/dialogs/DialogLook.h"
 #include "controls/dialogs/DialogRun.h"
+#include "editing/CurveGenerator.h"
 #include "platform/ui/Requesters.h"
 
 #include <QButtonGroup>
@@ -226,6 +227,40 @@ void CCreateRubberDialog::accept()
             CycleLength = i;
     }
     QDialog::accept();
+}
+
+// ---------------------------------------------------------------------------
+
+bool AskCurveGenerator(int32_t sourceKinds, CurveGeneratorSettings& settings)
+{
+    CCreateRubberDialog dialog(nullptr, sourceKinds);
+    dialog.CurveSource = int(settings.mode);
+    dialog.NormalizeFirst = settings.normalizeFirst ? 1 : 0;
+    dialog.CurveForm = int(settings.form);
+    dialog.CycleLength = int(settings.cycle);
+    dialog.CurveMinimum = settings.minimum;
+    dialog.CurveMaximum = settings.maximum;
+    dialog.DelayAtMaximum = settings.atMaximum;
+    dialog.DelayAtMinimum = settings.atMinimum;
+    dialog.CurveShift = settings.shift;
+    dialog.Prepare();
+    if (RunDialog(dialog) != QDialog::Accepted)
+        return false;
+    settings.mode = CurveGeneratorSettings::Mode(dialog.CurveSource);
+    settings.normalizeFirst = dialog.NormalizeFirst != 0;
+    settings.form = CurveGeneratorSettings::Form(dialog.CurveForm);
+    settings.cycle = CurveGeneratorSettings::Cycle(dialog.CycleLength);
+    settings.minimum = dialog.CurveMinimum;
+    settings.maximum = dialog.CurveMaximum;
+    settings.atMaximum = dialog.DelayAtMaximum;
+    settings.atMinimum = dialog.DelayAtMinimum;
+    settings.shift = dialog.CurveShift;
+    return true;
+}
+
+void InstallCurveGeneratorDialog(bool install)
+{
+    SetCurveGeneratorAsker(install ? CurveGeneratorAsker(&AskCurveGenerator) : CurveGeneratorAsker());
 }
 
 } // namespace vistrel

@@ -1,7 +1,8 @@
 #pragma once
 // The "Curve Generator" of the rubber-band curve command and its "Options
 // for envelope calculation (beat based)". The dialogs only collect values;
-// the command applies them.
+// the command applies them. AskCurveGenerator is the question the curve
+// generator of the arrangement asks, installed at start.
 //
 // Thread: the user-interface thread.
 
@@ -15,6 +16,8 @@ class QPushButton;
 class QRadioButton;
 
 namespace vistrel {
+
+struct CurveGeneratorSettings;
 
 /// The five values of the options dialog, in percent.
 struct RubberOptions {
@@ -73,5 +76,15 @@ private:
     void ApplySource(int source);
     bool m_prepared = false;
 };
+
+/// Runs the "Curve Generator" (through RunDialog) for a source of the kinds
+/// `sourceKinds` (0 disables "Scan envelope"), its members preset from
+/// `settings`; on OK `settings` receive the chosen mode, form, cycle and
+/// options and the result is true.
+bool AskCurveGenerator(int32_t sourceKinds, CurveGeneratorSettings& settings);
+
+/// Installs AskCurveGenerator as the arrangement's curve generator question,
+/// or removes it.
+void InstallCurveGeneratorDialog(bool install);
 
 } // namespace vistrel

@@ -123,6 +123,19 @@ TEST_F(EffectSwitchesTest, DescribingNamesStaticEffectsBeforeCurves)
     EXPECT_EQ(DescribeObjectEffects(nullptr), "");
 }
 
+TEST(TrackCurveKey, NeedsTheStateBitAndTheSameKey)
+{
+    SampleInfo track {};
+    track.effectId = 12;
+    EXPECT_FALSE(IsTrackCurveKey(&track, 12)) << "without state bit 0x4000";
+    track.state = 0x4000;
+    EXPECT_TRUE(IsTrackCurveKey(&track, 12));
+    EXPECT_FALSE(IsTrackCurveKey(&track, 13));
+    track.effectId = -1;
+    EXPECT_FALSE(IsTrackCurveKey(&track, -1)) << "-1 is no key";
+    EXPECT_FALSE(IsTrackCurveKey(nullptr, 12));
+}
+
 TEST_F(EffectSwitchesTest, CurveSwitchNeedsACurveAndOutOfRangeKeysAreIgnored)
 {
     e->curveSwitches.SetBit(6); // a switch without any curve

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <random>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +91,47 @@ TEST(ImageProc, ConvolveTreatsChannelsAloneAndRefusesSharedMemory)
                 EXPECT_EQ(out[r * 12 + x * 3 + k], want[r * 3 + x] + 40 * k);
     cv::Mat same = source;
     EXPECT_FALSE(Convolve3x3Shift(source, same, blur, 4));
+}
+
+// Random pictures of small and odd shapes with one, three and four channels
+// and padded rows, against the sums written out with the edges repeated;
+// kernels small enough for 32-bit sums and ones that are not.
+TEST(ImageProc, ConvolveMatchesTheWrittenOutSumsOnRandomPictures)
+{
+    std::mt19937 random(3);
+    struct Shape {
+        int rows, columns, channels;
+    };
+    for (Shape shape : { Shape { 1, 7, 3 }, { 6, 1, 3 }, { 2, 2, 1 }, { 5, 37, 3 }, { 4, 9, 4 }, { 3, 3, 1 } }) {
+        int const stride = shape.columns * shape.channels + 3;
+        std::vector<uint8_t> in(size_t(shape.rows * stride)), out(in.size(), 0);
+        for (uint8_t& v : in)
+            v = uint8_t(random());
+        cv::Mat const source = MatOverRows(in.data(), shape.columns, shape.rows, stride, shape.channels);
+        cv::Mat destination = MatOverRows(out.data(), shape.columns, shape.rows, stride, shape.channels);
+        for (int32_t range : { 40, 1 << 24 })
+            for (int32_t shift : { 0, 3, 5, 9 }) {
+                int32_t kernel[9];
+                for (int32_t& k : kernel)
+                    k = int32_t(random() % uint32_t(2 * range + 1)) - range;
+                ASSERT_TRUE(Convolve3x3Shift(source, destination, kernel, shift));
+                for (int y = 0; y < shape.rows; ++y)
+                    for (int x = 0; x < shape.columns; ++x)
+                        for (int k = 0; k < shape.channels; ++k) {
+                            int64_t sum = 0;
+                            for (int r = 0; r < 3; ++r)
+                                for (int c = 0; c < 3; ++c) {
+                                    int const yy = std::clamp(y + r - 1, 0, shape.rows - 1);
+                                    int const xx = std::clamp(x + c - 1, 0, shape.columns - 1);
+                                    sum += int64_t(kernel[3 * r + c]) * in[size_t(yy * stride + xx * shape.channels + k)];
+                                }
+                            int64_t const floorShifted = sum >= 0 ? sum >> shift : -((-sum + (int64_t(1) << shift) - 1) >> shift);
+                            ASSERT_EQ(out[size_t(y * stride + x * shape.channels + k)], std::clamp<int64_t>(floorShifted, 0, 255))
+                                << shape.rows << "x" << shape.columns << "x" << shape.channels << " at " << x << "," << y
+                                << " channel " << k << " range " << range << " shift " << shift;
+                        }
+            }
+    }
 }
 
 TEST(ImageProc, FixedFiltersFindTheEdgesTheyAreNamedFor)

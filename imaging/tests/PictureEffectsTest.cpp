@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <random>
 #include <set>
@@ -163,6 +164,46 @@ TEST(PictureEffects, HueTurnsLikeTheHsvModelOfPythonsColorsys)
                 EXPECT_NEAR(q[1], g, 1) << degrees << " at " << x << "," << y;
                 EXPECT_NEAR(q[0], bl, 1) << degrees << " at " << x << "," << y;
             }
+    }
+}
+
+// The hexcone turn in doubles with fmod, as written in the model, over a
+// grid of colours: the program's turn gives the same bytes.
+TEST(PictureEffects, HueTurnMatchesTheHexconeModelOnEveryGridColour)
+{
+    ToolkitBitmap original = Sample(64, 64 * 64, 1);
+    for (int i = 0; i < 64 * 64 * 64; ++i) {
+        auto* p = const_cast<uint8_t*>(Pixel(original, i / 64, i % 64));
+        p[0] = uint8_t((i & 63) * 4 + 1), p[1] = uint8_t((i >> 6 & 63) * 4 + 2), p[2] = uint8_t((i >> 12) * 4 + 3);
+    }
+    for (int degrees : { 1, 59, 77, 120, 181, 300, 359 }) {
+        ToolkitBitmap turned = original;
+        ASSERT_EQ(ChangeBitmapHue(turned, degrees), ToolkitStatus::Success);
+        double const shift = degrees / 60.0;
+        for (int i = 0; i < 64 * 64 * 64; ++i) {
+            const uint8_t* p = Pixel(original, i / 64, i % 64);
+            int const b = p[0], g = p[1], r = p[2];
+            int const maxC = std::max({ r, g, b }), minC = std::min({ r, g, b }), chroma = maxC - minC;
+            int want[3] = { b, g, r };
+            if (chroma) {
+                double h = maxC == r ? double(g - b) / chroma
+                    : maxC == g      ? double(b - r) / chroma + 2.0
+                                     : double(r - g) / chroma + 4.0;
+                h = std::fmod(h + shift + 6.0, 6.0);
+                double const x = chroma * (1.0 - std::fabs(std::fmod(h, 2.0) - 1.0));
+                double const rgb[6][3] = { { double(chroma), x, 0 }, { x, double(chroma), 0 },
+                    { 0, double(chroma), x }, { 0, x, double(chroma) }, { x, 0, double(chroma) },
+                    { double(chroma), 0, x } };
+                const double* c = rgb[std::min(int(h), 5)];
+                want[0] = std::clamp(int(std::lround(c[2] + minC)), 0, 255);
+                want[1] = std::clamp(int(std::lround(c[1] + minC)), 0, 255);
+                want[2] = std::clamp(int(std::lround(c[0] + minC)), 0, 255);
+            }
+            const uint8_t* q = Pixel(turned, i / 64, i % 64);
+            ASSERT_EQ(q[0], want[0]) << degrees << " colour " << i;
+            ASSERT_EQ(q[1], want[1]) << degrees << " colour " << i;
+            ASSERT_EQ(q[2], want[2]) << degrees << " colour " << i;
+        }
     }
 }
 

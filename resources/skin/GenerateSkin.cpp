@@ -6,6 +6,7 @@
 // fonts the build machine has.
 
 #include "resources/skin/SkinLayout.h"
+#include "resources/skin/PalettePainter.h"
 #include "resources/skin/SkinPainter.h"
 
 #include <QFont>
@@ -791,6 +792,7 @@ int main(int argc, char** argv)
     DrawMainFramePictures(root);
     DrawFileManagerFrame(root);
     Save(root / "object.bmp", DrawObjectPicture());
+    Save(root / "Palette.bmp", skin::DrawPaletteTable());
     const std::pair<const char*, ButtonState> backgrounds[] = { { "MainFrameBkg.bmp", ButtonState::Base },
                                                                 { "MainFrameBkgU.bmp", ButtonState::Normal },
                                                                 { "MainFrameBkgS.bmp", ButtonState::Pressed },

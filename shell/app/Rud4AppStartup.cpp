@@ -4,6 +4,8 @@
 #include "shell/app/Rud4App.h"
 
 #include "AudioEffects/AudioEffectsService.h"
+#include "controls/SkinFiles.h"
+#include "controls/dialogs/RubberDialogs.h"
 #include "editing/EditingServices.h"
 #include "editing/Rud4Doc.h"
 #include "editing/TimeFormats.h"
@@ -203,8 +205,10 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     s_fileNameFormat = ui::RegisterClipboardFormat("FileName");
 
     RegisterImagingServices();
+    InstallShippedBitmap("Palette.bmp");
     CreateGlobalPalEffect();
     RegisterEditingServices();
+    InstallCurveGeneratorDialog(true);
     RegisterVideoServices();
     RegisterRegistryMediaService();
     InstallFileOpener(true);
@@ -313,6 +317,7 @@ int CRud4App::ExitInstance(int loopCode)
     InstallPlayback(false);
     InstallAudioEffectsService(false);
     InstallFileOpener(false);
+    InstallCurveGeneratorDialog(false);
     RegisterVideoService(nullptr);
     std::error_code ec;
     std::filesystem::remove(ProgramFolder() / "preview.avi", ec);

@@ -1,5 +1,8 @@
 #include "video/effects/KeyMask.h"
 
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "imaging/PictureProjects.h"
 #include "video/VideoFields.h"
 
 #include <algorithm>
@@ -84,6 +87,39 @@ void BuildKeyMask(const PackedDIB* mask, uint8_t* maskPixels, const PackedDIB* p
     } else {
         FillMask(mask, maskPixels, (mode & kVideoOpaque) ? 0xFF : 0x7F);
     }
+}
+
+bool BuildPictureKeyMask(PlayListEntry* object, const PackedDIB* picture, const uint8_t* picturePixels)
+{
+    ProjektInfo* project = object ? object->sourceProjekt : nullptr;
+    if (!project || !picture || !picturePixels || DIBBitCount(picture) != 24 || DIBWidth(picture) <= 0
+        || DIBHeight(picture) <= 0)
+        return false;
+    auto* plane = static_cast<PackedDIB*>(project->alphaPlane);
+    // A mask made here before for a picture of this size is filled again, so
+    // that rendering frame after frame allocates nothing.
+    bool const reuse = plane && project->alphaPlaneSize > 0 && DIBBitCount(plane) == 8
+        && DIBWidth(plane) == DIBWidth(picture) && DIBHeight(plane) == DIBHeight(picture);
+    if (!reuse) {
+        // Any previous plane goes, also one the picture file brought:
+        // keeping its pointer unfreed would lose the memory, and it comes
+        // back when the picture is decoded again.
+        FreeProjectAlphaPlane(project);
+        plane = nullptr;
+        int32_t const size = AllocFrameDIB(plane, DIBWidth(picture), DIBHeight(picture), 8);
+        if (!plane)
+            return false;
+        project->alphaPlane = plane;
+        project->alphaPlaneSize = size;
+    }
+    BuildKeyMask(plane, PackedDIBPixels(plane), picture, picturePixels, *object);
+    return true;
+}
+
+bool BuildPictureKeyMaskFromProject(PlayListEntry* object)
+{
+    const PackedDIB* picture = object ? GetProjectPicture(object->sourceProjekt) : nullptr;
+    return picture && BuildPictureKeyMask(object, picture, PackedDIBPixels(picture));
 }
 
 } // namespace vistrel

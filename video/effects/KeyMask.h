@@ -28,4 +28,17 @@ uint8_t MeasureMaskValue(int32_t e, int32_t lo, int32_t hi);
 void BuildKeyMask(const PackedDIB* mask, uint8_t* maskPixels, const PackedDIB* picture,
     const uint8_t* picturePixels, const PlayListEntry& object);
 
+/// Replaces the alpha plane of the object's source project by the key mask
+/// of `picture` (24-bit, with its pixels): the previous plane is freed, a
+/// new 8-bit plane of the picture's size is made (picture memory) and its
+/// byte size recorded, and BuildKeyMask fills it by the object's key mode.
+/// The plane is the one the layer geometry scales into the layer's mask.
+/// False (the old plane kept) without a source project or a 24-bit picture,
+/// or when memory runs out (the old plane is gone then).
+bool BuildPictureKeyMask(PlayListEntry* object, const PackedDIB* picture, const uint8_t* picturePixels);
+
+/// BuildPictureKeyMask from the source project's decoded picture; false
+/// when it has none.
+bool BuildPictureKeyMaskFromProject(PlayListEntry* object);
+
 } // namespace vistrel

@@ -3,9 +3,11 @@
 #include "engine/core/FlagSet.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/samples/SampleInfo.h"
+#include "imaging/EffectKernels.h"
 #include "video/BlendLayer.h"
 #include "video/RenderServices.h"
 #include "video/SourcePosition.h"
+#include "video/StopWatch.h"
 #include "video/VideoFields.h"
 #include "video/effects/ColourControl.h"
 #include "video/effects/FrameHistoryEffects.h"
@@ -16,10 +18,7 @@
 #include "video/effects/PixelEffects.h"
 
 #include <algorithm>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
@@ -41,7 +40,28 @@ CFlagSet MakeSet(std::initializer_list<std::pair<int, int>> ranges)
 // grown to the largest layer and kept.
 std::vector<uint8_t> s_originalCopy;
 
+EffectTimingStatistics s_timing;
+
+void RecordEffectTime(double ms)
+{
+    s_timing.sum += ms;
+    s_timing.minimum = std::min(s_timing.minimum, ms);
+    s_timing.maximum = std::max(s_timing.maximum, ms);
+    if (++s_timing.count < 5)
+        return;
+    VideoPerformanceTexts& texts = TheVideoPerformanceTexts();
+    if (texts.created) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%8.4lf  (%8.4lf ,%8.4lf  )", s_timing.sum / s_timing.count,
+            s_timing.minimum, s_timing.maximum);
+        texts.effects = text;
+    }
+    s_timing = EffectTimingStatistics {};
+}
+
 } // namespace
+
+const EffectTimingStatistics& EffectTiming() { return s_timing; }
 
 const CFlagSet& VideoEffectSet()
 {
@@ -127,24 +147,8 @@ void ScaleByFactor(PackedDIB* layer, int32_t a, KernelVariant variant)
     if (!layer || a >= 255 || DIBBitCount(layer) != 24)
         return;
     a = std::max(a, 0);
-    uint8_t* bits = PackedDIBPixels(layer);
     size_t const bytes = size_t(DIBRowStride(DIBWidth(layer), 24) * std::max(DIBHeight(layer), 0));
-    size_t i = 0;
-#if defined(__SSE2__)
-    if (variant != KernelVariant::Plain) {
-        // Byte x a fits a 16-bit lane (at most 255 x 254).
-        __m128i const zero = _mm_setzero_si128();
-        __m128i const factor = _mm_set1_epi16(int16_t(a));
-        for (; i + 16 <= bytes; i += 16) {
-            __m128i const v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + i));
-            __m128i const low = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), factor), 8);
-            __m128i const high = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), factor), 8);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(bits + i), _mm_packus_epi16(low, high));
-        }
-    }
-#endif
-    for (; i < bytes; ++i)
-        bits[i] = uint8_t(bits[i] * a >> 8);
+    ScaleBytes(PackedDIBPixels(layer), bytes, a, variant);
 }
 
 void BlendWithCopy(PackedDIB* layer, const uint8_t* copy, PlayListEntry* object, int32_t time)
@@ -153,10 +157,8 @@ void BlendWithCopy(PackedDIB* layer, const uint8_t* copy, PlayListEntry* object,
         return;
     int32_t const v = std::min(EffectCurve(*object, kParamBlendOriginal, time), 32767);
     int32_t const d = (v + 32768) / 2;
-    uint8_t* bits = PackedDIBPixels(layer);
     size_t const bytes = size_t(DIBRowStride(DIBWidth(layer), 24) * std::max(DIBHeight(layer), 0));
-    for (size_t i = 0; i < bytes; ++i)
-        bits[i] = uint8_t((copy[i] * (32767 - d) + bits[i] * d) / 32768);
+    BlendBytes(PackedDIBPixels(layer), copy, bytes, d);
 }
 
 void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area, win::RECT* clip,
@@ -164,6 +166,7 @@ void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::REC
 {
     if (!layer || DIBBitCount(layer) != 24)
         return;
+    int64_t const started = PerformanceCounter();
     if (object && (IsEffectRendered(object, track, VideoEffectSet()) || KeyedOnMask(*object))) {
         size_t const bytes = size_t(DIBRowStride(DIBWidth(layer), 24) * std::max(DIBHeight(layer), 0));
         bool const blendOriginal = CurveOn(*object, kParamBlendOriginal);
@@ -194,6 +197,7 @@ void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::REC
     }
     if (!(flags & 1))
         DoFade(layer, object, track, time);
+    RecordEffectTime(double(PerformanceCounter() - started) * 1000.0 / double(PerformanceFrequency()));
     if (object && SwitchOn(*object, kParamRowPairSmoothing))
         RowPairSmoothing(layer);
 }

@@ -88,6 +88,19 @@ std::recursive_mutex& EffectLock();
 void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area, win::RECT* clip,
     PlayListEntry* object, SampleInfo* track, int32_t time, int32_t layerIndex, int32_t flags);
 
+/// The timing of ApplyObjectPictureEffects since its statistics last
+/// restarted, in milliseconds: every call with a layer adds its time; the
+/// fifth writes "%8.4lf  (%8.4lf ,%8.4lf  )" with the average, minimum and
+/// maximum into the effects text of the "Video Performance" display (once
+/// that exists) and restarts them. The minimum restarts at 1e+32.
+struct EffectTimingStatistics {
+    double sum = 0;
+    double minimum = 1e32;
+    double maximum = 0;
+    int32_t count = 0;
+};
+const EffectTimingStatistics& EffectTiming();
+
 /// The fade factor x (0..65535) of `object` at `time`: its level, "Video
 /// Level", the track's level and the fade edges.
 double FadeLevel(PlayListEntry* object, SampleInfo* track, int32_t time);

@@ -1,5 +1,6 @@
 #include "video/effects/PixelEffects.h"
 
+#include "imaging/EffectKernels.h"
 #include "imaging/PalEffect.h"
 #include "imaging/PixelKernels.h"
 #include "video/VideoFields.h"
@@ -56,8 +57,7 @@ void InvertAndShift(PackedDIB* layer, PlayListEntry* object)
     if (!object || !LayerRows(layer, r))
         return;
     if (SwitchOn(*object, kParamInverse))
-        for (int64_t i = 0; i < r.stride * r.height; ++i)
-            r.bits[i] = uint8_t(~r.bits[i]);
+        InvertBytes(r.bits, size_t(r.stride * r.height));
     if (SwitchOn(*object, kParamColourShift1))
         RotateChannelsForward(r.bits, r.stride, r.width, r.height);
     if (SwitchOn(*object, kParamColourShift2))

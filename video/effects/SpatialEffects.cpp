@@ -140,25 +140,57 @@ void EdgeSharpenRows(const PackedDIB* header, const uint8_t* src, uint8_t* dst, 
 {
     int32_t const width = DIBWidth(header), height = DIBHeight(header);
     int64_t const stride = DIBRowStride(width, 24);
-    double const neighbourWeight = -(strength - 1) / 8.0;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                int32_t const centre = src[y * stride + 3 * x + c];
-                int32_t differences = 0, neighbours = 0;
-                for (int32_t dy = std::max(-1, -y); dy <= std::min(1, height - 1 - y); ++dy)
-                    for (int32_t dx = std::max(-1, -x); dx <= std::min(1, width - 1 - x); ++dx) {
-                        if (!dx && !dy)
-                            continue;
-                        int32_t const n = src[(y + dy) * stride + 3 * (x + dx) + c];
-                        differences += std::abs(centre - n);
-                        neighbours += n;
-                    }
-                uint8_t out = uint8_t(centre);
-                if (differences >= 8 * threshold)
-                    out = uint8_t(std::clamp(strength * centre + neighbourWeight * neighbours, 0.0, 255.0));
-                dst[y * stride + 3 * x + c] = out;
+    int32_t const limit = 8 * threshold;
+    // s x c - (s - 1) / 8 x (sum of neighbours), kept within 0..255 and
+    // truncated: with eighths counted as integers, the same value as the
+    // formula in doubles (every term is a whole number of eighths).
+    auto sharpened = [strength](int32_t centre, int32_t neighbours) {
+        int32_t const eighths = 8 * strength * centre - (strength - 1) * neighbours;
+        return uint8_t(std::clamp(eighths, 0, 8 * 255) / 8);
+    };
+    // The window clipped at the picture's border.
+    auto borderPixel = [&](int32_t y, int32_t x) {
+        for (int c = 0; c < 3; ++c) {
+            int32_t const centre = src[y * stride + 3 * x + c];
+            int32_t differences = 0, neighbours = 0;
+            for (int32_t dy = std::max(-1, -y); dy <= std::min(1, height - 1 - y); ++dy)
+                for (int32_t dx = std::max(-1, -x); dx <= std::min(1, width - 1 - x); ++dx) {
+                    if (!dx && !dy)
+                        continue;
+                    int32_t const n = src[(y + dy) * stride + 3 * (x + dx) + c];
+                    differences += std::abs(centre - n);
+                    neighbours += n;
+                }
+            dst[y * stride + 3 * x + c] = differences >= limit ? sharpened(centre, neighbours) : uint8_t(centre);
+        }
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        if (y == 0 || y == height - 1 || width < 3) {
+            for (int32_t x = 0; x < width; ++x)
+                borderPixel(y, x);
+            continue;
+        }
+        borderPixel(y, 0);
+        const uint8_t* up = src + (y - 1) * stride;
+        const uint8_t* row = src + y * stride;
+        const uint8_t* down = src + (y + 1) * stride;
+        uint8_t* out = dst + y * stride;
+        // The whole interior of the row byte by byte: a channel's
+        // neighbours lie 3 bytes apart along the row and a stride above and
+        // below.
+        for (int64_t i = 3; i < 3 * int64_t(width - 1); ++i) {
+            int32_t const centre = row[i];
+            int32_t const n[8] = { up[i - 3], up[i], up[i + 3], row[i - 3], row[i + 3], down[i - 3], down[i],
+                down[i + 3] };
+            int32_t differences = 0, neighbours = 0;
+            for (int32_t v : n) {
+                differences += std::abs(centre - v);
+                neighbours += v;
             }
+            out[i] = differences >= limit ? sharpened(centre, neighbours) : uint8_t(centre);
+        }
+        borderPixel(y, width - 1);
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "imaging/tests/PictureTestSupport.h"
 #include "video/BlendLayer.h"
+#include "video/StopWatch.h"
 #include "video/VideoFields.h"
 #include "video/effects/ColourControl.h"
 #include "video/effects/PixelEffects.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,6 +76,40 @@ TEST_F(ObjectEffects, HalfwayThroughAOneSecondFadeInHalvesTheLayer)
     Layer unfaded = FilledLayer(5, 3, 200, 100, 7);
     Apply(unfaded.get(), object, 44100 + 22050, 1);
     EXPECT_EQ(PixelAt(unfaded.get(), 0, 0), (std::array<int, 3> { 200, 100, 7 }));
+}
+
+// Every fifth run writes the average, minimum and maximum into the
+// performance display once it exists, and the statistics restart.
+TEST_F(ObjectEffects, EveryFifthRunReportsItsTimesAndRestarts)
+{
+    VideoPerformanceTexts& texts = TheVideoPerformanceTexts();
+    VideoPerformanceTexts const saved = texts;
+    texts.created = true;
+    texts.effects.clear();
+    PlayListEntry* object = Object();
+    On(object, kParamInverse);
+    Layer layer = FilledLayer(640, 480, 200, 100, 7);
+    // Runs without a layer are not timed.
+    win::RECT const area { 0, 0, 640, 480 };
+    RenderEffects().ApplyObjectPictureEffects(nullptr, nullptr, area, nullptr, object, Track(), 0, 1, 0);
+    int32_t const before = EffectTiming().count;
+    for (int i = before; i < 4; ++i)
+        Apply(layer.get(), object, 100);
+    EXPECT_EQ(EffectTiming().count, 4);
+    EXPECT_TRUE(texts.effects.empty());
+    double const sum = EffectTiming().sum;
+    EXPECT_GT(sum, 0.0);
+    EXPECT_LE(EffectTiming().minimum, EffectTiming().maximum);
+    Apply(layer.get(), object, 100);
+    EXPECT_EQ(EffectTiming().count, 0);
+    EXPECT_EQ(EffectTiming().minimum, 1e32);
+    ASSERT_EQ(texts.effects.size(), 32u) << texts.effects; // "%8.4lf  (%8.4lf ,%8.4lf  )"
+    double average = 0, minimum = 0, maximum = 0;
+    ASSERT_EQ(std::sscanf(texts.effects.c_str(), "%lf  (%lf ,%lf  )", &average, &minimum, &maximum), 3);
+    EXPECT_LE(minimum, average);
+    EXPECT_LE(average, maximum);
+    EXPECT_GE(average * 5, sum);
+    texts = saved;
 }
 
 TEST_F(ObjectEffects, FadeLevelFollowsVideoLevelTrackLevelAndFadeOut)

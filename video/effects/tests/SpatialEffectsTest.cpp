@@ -15,7 +15,10 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vistrel {
@@ -271,6 +274,49 @@ TEST_F(EffectsOnRose, SoftenIsTheIdentityAtItsFloorAndSharpensAsFilter2D)
     cv::filter2D(source, result, CV_8U, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
     std::vector<uint8_t> const want(result.data, result.data + result.total() * 3);
     EXPECT_LE(MaxDifference(Bgr(sharp.get()), want), 1); // a shift floors where filter2D rounds
+}
+
+// The edge sharpening against its formula in doubles, with the window
+// clipped at the border, on random pictures of small and odd sizes.
+TEST(EdgeSharpen, FollowsItsFormulaInsideAndAtTheBorder)
+{
+    std::mt19937 random(5);
+    for (auto [width, height] : { std::pair { 37, 23 }, { 3, 3 }, { 1, 5 }, { 5, 1 }, { 2, 2 }, { 64, 9 } }) {
+        PackedDIB* sourceDib = nullptr;
+        PackedDIB* destinationDib = nullptr;
+        AllocFrameDIB(sourceDib, width, height, 24);
+        AllocFrameDIB(destinationDib, width, height, 24);
+        Layer source(sourceDib), destination(destinationDib);
+        int64_t const stride = DIBRowStride(width, 24);
+        uint8_t* src = PackedDIBPixels(sourceDib);
+        for (int64_t i = 0; i < stride * height; ++i)
+            src[i] = uint8_t(random() % 4 == 0 ? random() : 120 + random() % 16);
+        for (int32_t strength = 1; strength <= 4; ++strength)
+            for (int32_t threshold : { 1, 4, 40 }) {
+                EdgeSharpen(sourceDib, destinationDib, threshold, strength);
+                for (int32_t y = 0; y < height; ++y)
+                    for (int32_t x = 0; x < width; ++x)
+                        for (int c = 0; c < 3; ++c) {
+                            int const centre = src[y * stride + 3 * x + c];
+                            int differences = 0, sum = 0;
+                            for (int dy = -1; dy <= 1; ++dy)
+                                for (int dx = -1; dx <= 1; ++dx) {
+                                    int const ny = y + dy, nx = x + dx;
+                                    if ((!dx && !dy) || ny < 0 || ny >= height || nx < 0 || nx >= width)
+                                        continue;
+                                    int const n = src[ny * stride + 3 * nx + c];
+                                    differences += std::abs(centre - n);
+                                    sum += n;
+                                }
+                            double const value = strength * centre + (-(strength - 1) / 8.0) * sum;
+                            int const want
+                                = differences >= 8 * threshold ? int(std::clamp(value, 0.0, 255.0)) : centre;
+                            ASSERT_EQ(PackedDIBPixels(destinationDib)[y * stride + 3 * x + c], want)
+                                << width << "x" << height << " s " << strength << " T " << threshold << " at " << x
+                                << "," << y << " channel " << c;
+                        }
+            }
+    }
 }
 
 TEST_F(EffectsOnRose, SelectiveSmoothingKeepsEdgesAndSmoothsNoise)

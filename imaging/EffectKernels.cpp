@@ -1,0 +1,105 @@
+#include "imaging/EffectKernels.h"
+
+#include <algorithm>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VISTREL_HAVE_SSE2 1
+#endif
+
+namespace vistrel {
+
+namespace {
+
+    bool UseSse2(KernelVariant variant)
+    {
+#ifdef VISTREL_HAVE_SSE2
+        return variant != KernelVariant::Plain;
+#else
+        (void)variant;
+        return false;
+#endif
+    }
+
+    constexpr size_t kGroupBytes = 16;
+
+} // namespace
+
+void ScaleBytes(uint8_t* bits, size_t byteCount, int32_t factor, KernelVariant variant) noexcept
+{
+    factor = std::clamp(factor, 0, 255);
+    size_t i = 0;
+#ifdef VISTREL_HAVE_SSE2
+    if (UseSse2(variant)) {
+        // 255 x 255 fits an unsigned 16-bit lane, so the low half of the
+        // product is exact and the shift takes its high byte.
+        __m128i const zero = _mm_setzero_si128();
+        __m128i const f = _mm_set1_epi16(int16_t(factor));
+        for (; i + kGroupBytes <= byteCount; i += kGroupBytes) {
+            __m128i const x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + i));
+            __m128i const lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), f), 8);
+            __m128i const hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), f), 8);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bits + i), _mm_packus_epi16(lo, hi));
+        }
+    }
+#else
+    (void)variant;
+#endif
+    for (; i < byteCount; ++i)
+        bits[i] = uint8_t(bits[i] * factor >> 8);
+}
+
+void BlendBytes(uint8_t* bits, const uint8_t* copy, size_t byteCount, int32_t share, KernelVariant variant) noexcept
+{
+    share = std::clamp(share, 0, 32767);
+    int32_t const rest = 32767 - share;
+    size_t i = 0;
+#ifdef VISTREL_HAVE_SSE2
+    if (UseSse2(variant)) {
+        // Pairs (copy, layer) on 16-bit lanes times (rest, share) summed into
+        // 32 bits by one multiply-add: the same products as the plain form,
+        // both weights fitting a signed 16-bit lane.
+        __m128i const zero = _mm_setzero_si128();
+        __m128i const weights = _mm_set1_epi32(int32_t(uint32_t(uint16_t(rest)) | (uint32_t(share) << 16)));
+        auto blend4 = [&](__m128i pairs) { return _mm_srli_epi32(_mm_madd_epi16(pairs, weights), 15); };
+        for (; i + kGroupBytes <= byteCount; i += kGroupBytes) {
+            __m128i const d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + i));
+            __m128i const c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(copy + i));
+            __m128i const dlo = _mm_unpacklo_epi8(d, zero), dhi = _mm_unpackhi_epi8(d, zero);
+            __m128i const clo = _mm_unpacklo_epi8(c, zero), chi = _mm_unpackhi_epi8(c, zero);
+            __m128i const r0 = blend4(_mm_unpacklo_epi16(clo, dlo));
+            __m128i const r1 = blend4(_mm_unpackhi_epi16(clo, dlo));
+            __m128i const r2 = blend4(_mm_unpacklo_epi16(chi, dhi));
+            __m128i const r3 = blend4(_mm_unpackhi_epi16(chi, dhi));
+            // Results are 0..254: the signed packs keep them.
+            __m128i const words = _mm_packs_epi32(r0, r1);
+            __m128i const words2 = _mm_packs_epi32(r2, r3);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bits + i), _mm_packus_epi16(words, words2));
+        }
+    }
+#else
+    (void)variant;
+#endif
+    for (; i < byteCount; ++i)
+        bits[i] = uint8_t((copy[i] * rest + bits[i] * share) >> 15);
+}
+
+void InvertBytes(uint8_t* bits, size_t byteCount, KernelVariant variant) noexcept
+{
+    size_t i = 0;
+#ifdef VISTREL_HAVE_SSE2
+    if (UseSse2(variant)) {
+        __m128i const ones = _mm_set1_epi8(char(0xFF));
+        for (; i + kGroupBytes <= byteCount; i += kGroupBytes) {
+            __m128i const x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(bits + i), _mm_xor_si128(x, ones));
+        }
+    }
+#else
+    (void)variant;
+#endif
+    for (; i < byteCount; ++i)
+        bits[i] = uint8_t(~bits[i]);
+}
+
+} // namespace vistrel
