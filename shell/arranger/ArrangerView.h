@@ -19,6 +19,7 @@
 #include "controls/SkinPicture.h"
 #include "platform/ui/MessageWindow.h"
 #include "shell/arranger/ArrangerLayout.h"
+#include "shell/arranger/RulerMouse.h"
 #include "shell/arranger/ViewBoxInput.h"
 
 #include <QPoint>
@@ -177,6 +178,8 @@ private:
     std::unique_ptr<vistrel::CToolTip> m_toolTip;
     std::array<vistrel::SkinPicture, 3> m_handles;
     vistrel::ViewBoxState m_viewBox; ///< a press on an overview bar or ruler button
+    vistrel::RulerMouseState m_ruler; ///< a press in the ruler band
+    bool m_rulerPress = false;
     bool m_objectPress = false; ///< the left button went down in the object area
     // Input state.
     uint64_t m_messageTime = 0; ///< the time stamp of the input event in hand, ms

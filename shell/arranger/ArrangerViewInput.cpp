@@ -192,8 +192,13 @@ void CRud4View::OnLButtonDown(int x, int y, int flags)
     SetCapture();
     ProjektInfo* project = Projekt();
     m_objectPress = false;
+    m_rulerPress = false;
     if (!project || ViewBoxMouseDown(project, m_viewBox, x, y))
         return;
+    if (RulerMouseDown(project, m_ruler, x, y, flags)) {
+        m_rulerPress = true;
+        return;
+    }
     // Below the rulers and bars the press belongs to the objects.
     if (project->kind == kProjektSlideshow) {
         m_objectPress = true;
@@ -211,6 +216,10 @@ void CRud4View::OnMouseMove(int x, int y, int flags)
         ViewBoxDrag(project, m_viewBox, x, y);
         return;
     }
+    if (m_rulerPress && (flags & ui::MK_LBUTTON)) {
+        RulerMouseMove(project, m_ruler, x, y);
+        return;
+    }
     if (m_objectPress)
         ObjectMouseMove(project, x, y, flags, (flags & ui::MK_LBUTTON) != 0,
             (flags & (ui::MK_LBUTTON | ui::MK_RBUTTON)) != 0);
@@ -220,6 +229,10 @@ void CRud4View::OnLButtonUp(int x, int y, int flags)
 {
     ReleaseCapture();
     ViewBoxMouseUp(Projekt(), m_viewBox);
+    if (m_rulerPress) {
+        m_rulerPress = false;
+        RulerMouseUp(Projekt(), m_ruler);
+    }
     if (m_objectPress) {
         m_objectPress = false;
         ObjectMouseUp(Projekt(), x, y, flags);
