@@ -15,6 +15,7 @@
 #include "engine/services/EditingService.h"
 #include "engine/services/VideoService.h"
 #include "platform/gdi/GdiObjects.h"
+#include "shell/arranger/ArrangerMenus.h"
 #include "shell/arranger/ArrangerViewCommands.h"
 #include "shell/arranger/ArrangerViewServices.h"
 #include "shell/arranger/StoryboardLayoutAdapter.h"
@@ -116,6 +117,7 @@ CRud4View::CRud4View(CRud4Doc* document, const ArrangerSkin* skin, QWidget* pare
     , m_skin(skin)
 {
     RegisterArrangerStoryboardLayout();
+    RegisterArrangerMenus();
     if (parent)
         setParent(parent);
     m_expert.setParent(this);
@@ -452,6 +454,12 @@ ui::LRESULT CRud4View::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPAR
     case ui::WM_MOUSEMOVE:
         OnMouseMove(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam), int(wParam));
         break;
+    case ui::WM_RBUTTONDOWN:
+        OnRButtonDown(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam), int(wParam));
+        return 0;
+    case ui::WM_RBUTTONUP:
+        ReleaseCapture();
+        return 0;
     case ui::WM_LBUTTONUP:
         OnLButtonUp(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam), int(wParam));
         return 0;

@@ -164,6 +164,10 @@ private:
     void OnLButtonDown(int x, int y, int flags);
     void OnLButtonUp(int x, int y, int flags);
     void OnMouseMove(int x, int y, int flags);
+    /// The right button: the zoom menu over the start marker's handle, the
+    /// ruler buttons and the overview bars; elsewhere on the timeline the
+    /// current object's menu.
+    void OnRButtonDown(int x, int y, int flags);
 
     vistrel::CRud4Doc* m_document;
     const ArrangerSkin* m_skin;

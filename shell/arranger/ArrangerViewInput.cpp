@@ -7,12 +7,15 @@
 #include "editing/RangesTrackViews.h"
 #include "editing/Snapping.h"
 #include "editing/TimeFormats.h"
+#include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/services/AudioService.h"
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/KeyTracker.h"
 #include "platform/win/Registry.h"
+#include "shell/arranger/ArrangerMenus.h"
 #include "shell/arranger/ArrangerViewCommands.h"
+#include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/TimelineScroll.h"
 
 #include <QDateTime>
@@ -23,6 +26,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace shell {
@@ -237,6 +241,28 @@ void CRud4View::OnLButtonUp(int x, int y, int flags)
         m_objectPress = false;
         ObjectMouseUp(Projekt(), x, y, flags);
     }
+}
+
+void CRud4View::OnRButtonDown(int x, int y, int)
+{
+    NoteButtonDown(x, y);
+    SetCapture();
+    ProjektInfo* project = Projekt();
+    if (!project)
+        return;
+    PlayListEntry* marker = nullptr;
+    if (RulerMarkerAt(project, x, y, &marker) >= 0 && marker) {
+        project->currentMarker = marker;
+        if (std::strcmp(marker->name, "S") == 0)
+            ZoomMenuAtPoint(*this, project, QPoint(x, y));
+        return;
+    }
+    if (IsOverViewButtons(project, x, y)) {
+        ZoomMenuAtPoint(*this, project, QPoint(x, y));
+        return;
+    }
+    if (project->kind == kProjektSlideshow && !IsStoryboardDisplay(project))
+        ObjectContextMenu(*this, QPoint(x, y), project);
 }
 
 bool CRud4View::PlaybackKeys(ProjektInfo* project, int key, uint32_t flags)

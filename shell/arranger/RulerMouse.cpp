@@ -69,8 +69,9 @@ bool InRulerBand(const ProjektInfo* project, int32_t x, int32_t y)
     return false;
 }
 
-int32_t HitRulerCursor(ProjektInfo* project, int32_t x, int32_t y, int32_t, bool start)
+int32_t RulerMarkerAt(const ProjektInfo* project, int32_t x, int32_t y, PlayListEntry** grabbed)
 {
+    *grabbed = nullptr;
     SampleInfo* track = project ? FirstVisibleTrack(project) : nullptr;
     if (!track)
         return -1;
@@ -88,25 +89,39 @@ int32_t HitRulerCursor(ProjektInfo* project, int32_t x, int32_t y, int32_t, bool
             const int32_t d = IsNamed(marker, "S") ? kGrabPixels : IsNamed(marker, "E") ? -kGrabPixels : 0;
             if (marker->start >= ViewXToSample(x - d - kGrabPixels, region, project)
                 && marker->start <= ViewXToSample(x - d + kGrabPixels, region, project)) {
-                project->currentMarker = marker;
+                *grabbed = marker;
                 return v;
             }
         }
-        PlayListEntry* marker = FindCursorEntry(project, start ? "S" : "E");
-        if (!marker)
-            return -1;
-        const int32_t position
-            = SnapToViewGrid(project, view, ViewXToSampleClamped(x, region, project), 0.5, 0);
-        marker->flags &= ~kMarkerMovedAside;
-        SetCursorEntryPos(project, marker, position);
-        SyncRangeFromMarkers(project);
-        Audio().RequestPlaybackResync(project);
-        ShowFrame(project, position);
-        RedrawMarkers(project);
-        project->currentMarker = marker;
         return v;
     }
     return -1;
+}
+
+int32_t HitRulerCursor(ProjektInfo* project, int32_t x, int32_t y, int32_t, bool start)
+{
+    PlayListEntry* marker = nullptr;
+    const int32_t v = RulerMarkerAt(project, x, y, &marker);
+    if (v < 0)
+        return -1;
+    if (marker) {
+        project->currentMarker = marker;
+        return v;
+    }
+    marker = FindCursorEntry(project, start ? "S" : "E");
+    if (!marker)
+        return -1;
+    SampleInfo* track = FirstVisibleTrack(project);
+    const int32_t position
+        = SnapToViewGrid(project, track->views[v], ViewXToSampleClamped(x, TrackViewRegion(track, v), project), 0.5, 0);
+    marker->flags &= ~kMarkerMovedAside;
+    SetCursorEntryPos(project, marker, position);
+    SyncRangeFromMarkers(project);
+    Audio().RequestPlaybackResync(project);
+    ShowFrame(project, position);
+    RedrawMarkers(project);
+    project->currentMarker = marker;
+    return v;
 }
 
 bool RulerMouseDown(ProjektInfo* project, RulerMouseState& state, int32_t x, int32_t y, int32_t flags)

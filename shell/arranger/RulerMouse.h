@@ -29,6 +29,11 @@ struct RulerMouseState {
 /// its top (the ruler band and the rulers above it).
 bool InRulerBand(const ProjektInfo* project, int32_t x, int32_t y);
 
+/// The ruler band of a view of the first visible track under the point
+/// (its index, or -1) and the marker whose handle lies there (`grabbed`,
+/// null when none; fixed and numbered markers are never grabbed).
+int32_t RulerMarkerAt(const ProjektInfo* project, int32_t x, int32_t y, PlayListEntry** grabbed);
+
 /// The marker under a ruler-band click becomes the project's current marker;
 /// without one, "S" (`start`) or "E" moves to the click. The view index of
 /// the band hit, or -1 when the click is outside every band or no marker is
