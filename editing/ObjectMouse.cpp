@@ -1,5 +1,7 @@
 #include "editing/ObjectMouse.h"
 
+#include "engine/services/VideoService.h"
+
 #include "editing/MouseHandler.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Snapping.h"
@@ -14,6 +16,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/services/ShellService.h"
+#include "engine/services/VideoService.h"
 
 #include <QWidget>
 
@@ -200,6 +203,9 @@ void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
             // dialogs; the press ends here.
             if (!storyboard)
                 EndObjectDrag(project, true);
+            else if (Contains(spots[kSpotRotateButton], x, y)
+                && !Contains(spots[kSpotTransition], x, y))
+                Video().RotatePictureObject(hit, project);
             return;
         }
     }

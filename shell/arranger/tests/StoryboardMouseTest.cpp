@@ -321,3 +321,37 @@ TEST(ArrangerObjectMouse, CtrlDragCopiesOnlyBeyondFivePixels)
 }
 
 } // namespace
+
+namespace {
+
+// The rotate button on a slide turns its picture a quarter turn each time;
+// undo turns it back.
+TEST(StoryboardMouse, RotateButtonTurnsThePictureAndUndoTurnsItBack)
+{
+    WithSlideshow(true, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path& home) {
+        const std::vector<PlayListEntry*> s = Slides(project);
+        ASSERT_EQ(s.size(), 3u);
+        const std::string before = Saved(project, home / "before.dsq");
+        ObjectHotSpotRects spots;
+        const QPoint centre = Centre(SlideRect(project, s[1]));
+        ASSERT_TRUE(StoryboardLayout().HitTestObject(project, FirstTrack(project), s[1], centre.x(), centre.y(), spots));
+        const win::RECT rotate = spots[kSpotRotateButton];
+        ASSERT_GE(rotate.left, 0) << "the slide shows its rotate button";
+        const int changes = project->changeCounter;
+        for (int turn = 1; turn <= 4; ++turn) {
+            Mouse(view, QEvent::MouseButtonPress, Centre(rotate), Qt::LeftButton, Qt::NoModifier);
+            Mouse(view, QEvent::MouseButtonRelease, Centre(rotate), Qt::NoButton, Qt::NoModifier);
+            EXPECT_EQ(Slides(project)[1]->pictureFlags & 0x3, turn % 4) << "turn " << turn;
+            EXPECT_EQ(project->changeCounter, changes + turn);
+        }
+        EXPECT_EQ(Slides(project), s) << "nothing moved";
+        EXPECT_EQ(s[0]->pictureFlags & 0x3, 0) << "only the slide pressed";
+        for (int turn = 3; turn >= 0; --turn) {
+            ASSERT_EQ(UndoProjekt(project), 0);
+            EXPECT_EQ(Slides(project)[1]->pictureFlags & 0x3, turn) << "each turn is one undo step";
+        }
+        EXPECT_EQ(Saved(project, home / "after.dsq"), before) << "undo gives the slideshow back byte for byte";
+    });
+}
+
+} // namespace
