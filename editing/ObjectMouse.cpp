@@ -290,6 +290,11 @@ int32_t ObjectMouseMove(ProjektInfo* project, int32_t x, int32_t y, int32_t flag
         distance = snapped - grabbed->end;
         break;
     case DragEdit::Volume:
+        // The level follows the height within the row the press was in.
+        if (!(EntrySourceKind(grabbed) & kSampleVisualEffect)) {
+            layout.SetObjectLevelFromHeight(project, TrackAt(project, s_mouse.pressTrack), grabbed, y);
+            grabbed->flags |= kEntryChanged;
+        }
         distance = 0;
         break;
     default:

@@ -307,6 +307,37 @@ TEST(ArrangerObjectMouse, NarrowSlideIsOnlyMovedNeverTrimmed)
     });
 }
 
+// The volume handle dragged down lowers the slide's level to the height
+// under the mouse; undo gives it back.
+TEST(ArrangerObjectMouse, VolumeHandleSetsTheLevelFromTheHeight)
+{
+    WithSlideshow(false, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path& home) {
+        PlayListEntry* first = Slides(project)[0];
+        const TimelineSpots t = SpotsOf(project, first);
+        const win::RECT& handle = t.spots[kSpotVolume];
+        ASSERT_GE(handle.left, 0) << "the slide has its volume handle";
+        ASSERT_EQ(first->volume, 0xFFFF);
+        const std::string before = Saved(project, home / "before.dsq");
+        const int height = t.body.bottom - t.body.top;
+        ASSERT_GT(height, 20);
+        const QPoint grab = Centre(handle);
+        // Halfway down the slide's row; the start stays where it was.
+        const int32_t start = first->start;
+        Drag(view, grab, QPoint(grab.x(), t.body.top + height / 2));
+        EXPECT_EQ(first->start, start) << "a level drag moves nothing";
+        EXPECT_GT(first->volume, 0x4000);
+        EXPECT_LT(first->volume, 0xC000) << "about half: " << first->volume;
+        const int32_t half = first->volume;
+        Drag(view, Centre(SpotsOf(project, first).spots[kSpotVolume]), QPoint(grab.x(), t.body.bottom + 30));
+        EXPECT_LT(first->volume, half) << "lower down, less";
+        ASSERT_EQ(UndoProjekt(project), 0);
+        // Undo puts back copies of the objects.
+        EXPECT_EQ(Slides(project)[0]->volume, half) << "each drag is one undo step";
+        ASSERT_EQ(UndoProjekt(project), 0);
+        EXPECT_EQ(Saved(project, home / "undone.dsq"), before);
+    });
+}
+
 TEST(ArrangerObjectMouse, CtrlDragCopiesOnlyBeyondFivePixels)
 {
     WithSlideshow(false, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path&) {
