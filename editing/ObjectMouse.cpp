@@ -336,4 +336,38 @@ void ObjectMouseUp(ProjektInfo* project, int32_t x, int32_t y, int32_t)
     s_mouse.moved = false;
 }
 
+void ResetObjectVolume(ProjektInfo* project, PlayListEntry* object, bool redraw)
+{
+    if (!object)
+        return;
+    object->volume = 0xFFFF;
+    object->flags |= kEntryChanged;
+    if (project) {
+        CreateUndoProjekt(project);
+        if (redraw)
+            Shell().RedrawDirtyTrackViews(project);
+    }
+}
+
+void ObjectDoubleClick(ProjektInfo* project, int32_t x, int32_t y)
+{
+    StoryboardLayoutService& layout = StoryboardLayout();
+    if (!project || layout.IsStoryboardDisplay(project))
+        return;
+    // The object mouse modes: 0 and those of the object editing family.
+    constexpr int32_t kObjectModeFamily = 0x2;
+    if (DragState().mouseMode != 0 && !(DragState().mouseMode & kObjectModeFamily))
+        return;
+    SampleInfo* track = TrackAt(project, TrackAtPoint(project, x, y));
+    if (!track)
+        return;
+    ObjectHotSpotRects spots;
+    for (ListNode* n = NodeAtIndex(&track->playList, track->entryCount, track->entryCount - 1); n; n = PrevNode(n))
+        if (layout.HitTestObject(project, track, AsEntry(n), x, y, spots)) {
+            if (Contains(spots[kSpotVolume], x, y))
+                ResetObjectVolume(project, AsEntry(n), true);
+            return;
+        }
+}
+
 } // namespace vistrel

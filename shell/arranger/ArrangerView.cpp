@@ -454,6 +454,9 @@ ui::LRESULT CRud4View::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPAR
     case ui::WM_MOUSEMOVE:
         OnMouseMove(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam), int(wParam));
         break;
+    case ui::WM_LBUTTONDBLCLK:
+        OnLButtonDblClk(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam));
+        return 0;
     case ui::WM_RBUTTONDOWN:
         OnRButtonDown(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam), int(wParam));
         return 0;

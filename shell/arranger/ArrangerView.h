@@ -164,6 +164,9 @@ private:
     void OnLButtonDown(int x, int y, int flags);
     void OnLButtonUp(int x, int y, int flags);
     void OnMouseMove(int x, int y, int flags);
+    /// The double click: on an overview bar (ViewBoxDoubleClick), at the top
+    /// of the ruler the stored range or gap under it, else on the objects.
+    void OnLButtonDblClk(int x, int y);
     /// The right button: the zoom menu over the start marker's handle, the
     /// ruler buttons and the overview bars; elsewhere on the timeline the
     /// current object's menu.

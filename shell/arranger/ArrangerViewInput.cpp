@@ -243,6 +243,15 @@ void CRud4View::OnLButtonUp(int x, int y, int flags)
     }
 }
 
+void CRud4View::OnLButtonDblClk(int x, int y)
+{
+    ProjektInfo* project = Projekt();
+    if (!project || ViewBoxDoubleClick(project, x, y) || SelectRangeAtRuler(project, x, y))
+        return;
+    if (project->kind == kProjektSlideshow)
+        ObjectDoubleClick(project, x, y);
+}
+
 void CRud4View::OnRButtonDown(int x, int y, int)
 {
     NoteButtonDown(x, y);

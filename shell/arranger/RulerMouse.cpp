@@ -124,6 +124,37 @@ int32_t HitRulerCursor(ProjektInfo* project, int32_t x, int32_t y, int32_t, bool
     return v;
 }
 
+bool SelectRangeAtRuler(ProjektInfo* project, int32_t x, int32_t y)
+{
+    SampleInfo* track = project && project->kind == kProjektSlideshow ? FirstTrack(project) : nullptr;
+    if (!track)
+        return false;
+    const int32_t rulerHeight = DrawStateOf(project).rulerHeight;
+    for (int32_t v = 0; v < ViewCount(project); ++v) {
+        const TrackView& view = track->views[v];
+        const int32_t top = view[kViewTop] - (rulerHeight + 2);
+        if (y < top - 10 || y > top + 2 || x < view[kViewLeft] || x > view[kViewLeft] + view[kViewWidth])
+            continue;
+        const int32_t s = ViewXToSample(x, TrackViewRegion(track, v), project);
+        int32_t gapStart = 0;
+        for (ListNode* node = FirstNode(&project->ranges); node; node = NextNode(node)) {
+            const PlayListEntry* range = AsEntry(node);
+            if (range->start <= s && s <= range->end) {
+                SetRangeMarkers(project, range->start, range->end);
+                return true;
+            }
+            if (gapStart <= s && s < range->start) {
+                SetRangeMarkers(project, gapStart, range->start);
+                return true;
+            }
+            gapStart = range->end;
+        }
+        SetRangeMarkers(project, gapStart, project->length);
+        return true;
+    }
+    return false;
+}
+
 bool RulerMouseDown(ProjektInfo* project, RulerMouseState& state, int32_t x, int32_t y, int32_t flags)
 {
     state.markerView = -1;

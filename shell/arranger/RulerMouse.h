@@ -40,6 +40,12 @@ int32_t RulerMarkerAt(const ProjektInfo* project, int32_t x, int32_t y, PlayList
 /// grabbed or moved.
 int32_t HitRulerCursor(ProjektInfo* project, int32_t x, int32_t y, int32_t flags, bool start);
 
+/// A double click in the strip at the top of a slideshow's ruler: the
+/// stored range under it becomes the marked range, else the gap between
+/// two stored ranges (from 0 before the first, to the end after the last).
+/// False for a point outside the strip or a project that is no slideshow.
+bool SelectRangeAtRuler(ProjektInfo* project, int32_t x, int32_t y);
+
 /// The press; true when the ruler band took it.
 bool RulerMouseDown(ProjektInfo* project, RulerMouseState& state, int32_t x, int32_t y, int32_t flags);
 /// A move with the button held: the grabbed marker follows (unsnapped).

@@ -9,6 +9,9 @@
 #include "engine/samples/SampleInfo.h"
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/arranger/RulerMouse.h"
+#include "shell/arranger/Rulers.h"
+#include "shell/arranger/TimelineScroll.h"
+#include "platform/ui/CommandTarget.h"
 #include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"
 
@@ -130,6 +133,61 @@ TEST(RulerMouse, EndMarkerIsGrabbedLeftOfItAndShiftWidensTheRange)
         EXPECT_EQ(project->markedRange.start, before.start);
         EXPECT_EQ(project->markedRange.end, cue);
         EXPECT_EQ(GetCursorEntryPos(project, "Cue"), cue) << "widening does not drag the marker";
+    });
+}
+
+void DoubleClick(QWidget* view, QPoint at)
+{
+    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+// A double click at the top of the ruler marks the stored range under it,
+// or the gap between stored ranges.
+TEST(RulerMouse, DoubleClickAtTheRulersTopMarksAStoredRangeOrTheGap)
+{
+    WithTimelineSlideshow([](vistrel::CMainFrame*, vistrel::ProjektInfo* project, shell::CRud4View* view) {
+        using namespace vistrel;
+        const Band band = BandOf(project);
+        const int32_t length = project->length;
+        const int32_t a = length / 4, b = length / 2;
+        SetRangeMarkers(project, a, b);
+        ASSERT_TRUE(ui::RouteCommand(view, 32820, 0)) << "stored as F1";
+        SetRangeMarkers(project, 0, 0);
+        const int top = band.view[kViewTop] - DrawStateOf(project).rulerHeight - 2 - 4;
+        struct Case {
+            const char* what;
+            int32_t at;
+            int32_t start, end;
+        };
+        const Case cases[] = { { "on F1", (a + b) / 2, a, b }, { "before it", a / 2, 0, a },
+            { "after it", (b + length) / 2, b, length } };
+        for (const Case& c : cases) {
+            DoubleClick(view, QPoint(band.X(project, c.at), top));
+            EXPECT_EQ(project->markedRange.start, c.start) << c.what;
+            EXPECT_EQ(project->markedRange.end, c.end) << c.what;
+        }
+    });
+}
+
+// A double click on the overview bar's thumb shows the whole slideshow.
+TEST(RulerMouse, DoubleClickOnTheThumbShowsTheWholeSlideshow)
+{
+    WithTimelineSlideshow([](vistrel::CMainFrame*, vistrel::ProjektInfo* project, shell::CRud4View* view) {
+        using namespace vistrel;
+        const int32_t* first = FirstTrack(project)->views[0];
+        const int32_t whole = first[kViewRightSample];
+        project->markedRange.start = project->markedRange.end = 0;
+        ZoomInView(project, true);
+        ZoomInView(project, true);
+        ASSERT_LT(first[kViewRightSample] - first[kViewFirstSample], whole / 2);
+        const ViewRegion& bar = DrawStateOf(project).overviewBar[0];
+        const win::RECT thumb = GetOverviewThumbRect(project, bar, TrackViewRegion(FirstTrack(project), 0), false);
+        DoubleClick(view, QPoint((thumb.left + thumb.right) / 2, bar.top + bar.height / 2));
+        EXPECT_EQ(first[kViewFirstSample], 0);
+        EXPECT_EQ(first[kViewRightSample], whole);
     });
 }
 

@@ -330,6 +330,16 @@ TEST(ArrangerObjectMouse, VolumeHandleSetsTheLevelFromTheHeight)
         const int32_t half = first->volume;
         Drag(view, Centre(SpotsOf(project, first).spots[kSpotVolume]), QPoint(grab.x(), t.body.bottom + 30));
         EXPECT_LT(first->volume, half) << "lower down, less";
+        // A double click on the handle gives the full level back.
+        const QPoint handleNow = Centre(SpotsOf(project, first).spots[kSpotVolume]);
+        Mouse(view, QEvent::MouseButtonDblClick, handleNow, Qt::LeftButton, Qt::NoModifier);
+        Mouse(view, QEvent::MouseButtonRelease, handleNow, Qt::NoButton, Qt::NoModifier);
+        EXPECT_EQ(first->volume, 0xFFFF);
+        const int32_t lower = [&] {
+            EXPECT_EQ(UndoProjekt(project), 0);
+            return Slides(project)[0]->volume;
+        }();
+        EXPECT_LT(lower, half) << "undo gives the dragged level back";
         ASSERT_EQ(UndoProjekt(project), 0);
         // Undo puts back copies of the objects.
         EXPECT_EQ(Slides(project)[0]->volume, half) << "each drag is one undo step";
