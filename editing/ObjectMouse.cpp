@@ -35,6 +35,10 @@ namespace {
         return r.left >= 0 && x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
     }
 
+    // Auto-scroll: the edge strip in pixels and the part of the span per step.
+    constexpr int32_t kAutoScrollPixels = 30;
+    constexpr int32_t kAutoScrollParts = 30;
+
     bool IsTransitionObject(const PlayListEntry* e) { return e && (e->flags2 & kEntryAttached); }
 
     void ReleaseTool()
@@ -76,6 +80,28 @@ namespace {
     int32_t* ViewOfTrack(ProjektInfo* project, SampleInfo* track)
     {
         return track ? GetTrackViewOf(project, track) : nullptr;
+    }
+
+    // Near the view's left or right edge during a drag the view moves a
+    // thirtieth of its span that way, while the project reaches on.
+    void AutoScrollAtViewEdge(ProjektInfo* project, int32_t* view, int32_t x)
+    {
+        if (!view || view[kViewWidth] <= 0)
+            return;
+        const int32_t span = view[kViewRightSample] - view[kViewFirstSample];
+        const int32_t step = span / kAutoScrollParts + 1;
+        int32_t shift = 0;
+        if (x >= view[kViewLeft] + view[kViewWidth] - kAutoScrollPixels
+            && view[kViewRightSample] + step < project->length)
+            shift = step;
+        else if (x < view[kViewLeft] + kAutoScrollPixels && view[kViewFirstSample] - step > 0)
+            shift = -step;
+        if (shift == 0)
+            return;
+        view[kViewFirstSample] += shift;
+        view[kViewRightSample] += shift;
+        CopyViewLayoutToTracks(project, project->currentView);
+        RedrawChangedViews(project, true, true);
     }
 
 } // namespace
@@ -240,6 +266,8 @@ int32_t ObjectMouseMove(ProjektInfo* project, int32_t x, int32_t y, int32_t flag
     const int32_t under = TrackAtPoint(project, x, y);
     SampleInfo* track = TrackAt(project, under >= 0 ? under : s_mouse.dragTrack);
     PlayListEntry reference = *s_mouse.grabbed;
+    if (!storyboard)
+        AutoScrollAtViewEdge(project, ViewOfTrack(project, FirstTrack(project)), x);
 
     int32_t change = 0;
     if (s_mouse.edit == DragEdit::Move && under >= 0 && !storyboard && project->arrangerMode != 2

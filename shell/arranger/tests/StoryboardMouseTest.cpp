@@ -24,6 +24,7 @@
 #include "shell/arranger/Redraw.h"
 #include "shell/arranger/Rulers.h"
 #include "shell/arranger/StoryboardLayoutAdapter.h"
+#include "shell/arranger/TimelineScroll.h"
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/ProgramInProcess.h"
@@ -345,6 +346,46 @@ TEST(ArrangerObjectMouse, VolumeHandleSetsTheLevelFromTheHeight)
         EXPECT_EQ(Slides(project)[0]->volume, half) << "each drag is one undo step";
         ASSERT_EQ(UndoProjekt(project), 0);
         EXPECT_EQ(Saved(project, home / "undone.dsq"), before);
+    });
+}
+
+// A slide dragged to the view's right edge scrolls the zoomed-in timeline
+// on; at its left edge back.
+TEST(ArrangerObjectMouse, DragAtTheViewsEdgeScrollsTheTimeline)
+{
+    WithSlideshow(false, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path&) {
+        project->markedRange.start = project->markedRange.end = 0;
+        ZoomInView(project, true);
+        ZoomInView(project, true);
+        int32_t* v = FirstTrack(project)->views[0];
+        const int32_t first = v[kViewFirstSample];
+        const int32_t span = v[kViewRightSample] - v[kViewFirstSample];
+        ASSERT_LT(v[kViewRightSample], project->length);
+        // A slide in view.
+        QPoint c(-1, -1);
+        for (PlayListEntry* slide : Slides(project)) {
+            win::RECT body {};
+            if (StoryboardLayout().ObjectRect(project, FirstTrack(project), slide, body) && body.right - body.left > 40) {
+                c = QPoint(std::max<int>(body.left, v[kViewLeft]) + 20, (body.top + body.bottom) / 2);
+                break;
+            }
+        }
+        ASSERT_GE(c.x(), 0);
+        const int right = v[kViewLeft] + v[kViewWidth] - 10;
+        Mouse(view, QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::NoModifier);
+        for (int i = 0; i < 4; ++i)
+            Mouse(view, QEvent::MouseMove, QPoint(right, c.y()), Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(v[kViewFirstSample], first + 4 * (span / 30 + 1)) << "a thirtieth of the span per step";
+        EXPECT_EQ(v[kViewRightSample] - v[kViewFirstSample], span);
+        EXPECT_EQ(FirstTrack(project)->views[0][kViewFirstSample], TrackAt(project, 1)->views[0][kViewFirstSample])
+            << "every track follows";
+        // Away from the edges it stays.
+        const int32_t scrolled = v[kViewFirstSample];
+        Mouse(view, QEvent::MouseMove, QPoint(v[kViewLeft] + v[kViewWidth] / 2, c.y()), Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(v[kViewFirstSample], scrolled);
+        Mouse(view, QEvent::MouseMove, QPoint(v[kViewLeft] + 5, c.y()), Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(v[kViewFirstSample], scrolled - (span / 30 + 1)) << "at the left edge back";
+        Mouse(view, QEvent::MouseButtonRelease, QPoint(v[kViewLeft] + 5, c.y()), Qt::NoButton, Qt::NoModifier);
     });
 }
 
