@@ -141,6 +141,29 @@ void LoadSlideshowCommand()
     LoadProjekt(path, 1, true);
 }
 
+bool IsArrangerViewCommand(win::UINT id)
+{
+    switch (id) {
+    case kCmdPlayOnce:
+    case kCmdLoopedPlayback:
+    case kCmdStopPlayback:
+    case kCmdToggleStoryboard:
+    case kCmdEscape:
+    case kCmdLoadSlideshow:
+    case kCmdCloseAll:
+    case kSetNamedMarker:
+    case kRangeStartToZero:
+    case kRangeEndToLength:
+    case kRangeFromCopy:
+    case kTimelineWithNotes:
+    case kStoryboardDisplay:
+    case kNoOperation:
+        return true;
+    default:
+        return (id >= kStoreRange1 && id <= kBarRange10) || (id >= kSetMarker1 && id <= kGotoMarker10);
+    }
+}
+
 bool ArrangerViewCommand(ProjektInfo* project, win::UINT id)
 {
     switch (id) {

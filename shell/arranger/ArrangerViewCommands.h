@@ -28,6 +28,9 @@ constexpr win::UINT kCmdEscape = 32959;
 constexpr win::UINT kCmdLoadSlideshow = 32899;
 constexpr win::UINT kCmdCloseAll = 32980;
 
+/// True for the commands the view answers itself (ahead of its document).
+bool IsArrangerViewCommand(win::UINT id);
+
 /// Runs view command `id` for `project` (the view's document's project, or
 /// null); false for an id the view leaves to its document.
 bool ArrangerViewCommand(vistrel::ProjektInfo* project, win::UINT id);

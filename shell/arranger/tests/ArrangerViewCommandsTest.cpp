@@ -8,11 +8,18 @@
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/PlayListEntry.h"
 #include "platform/ui/CommandTarget.h"
+#include "resources/MainMenus.h"
+#include "resources/MenuResources.h"
+#include "shell/mainframe/MainMenus.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +138,57 @@ TEST(ArrangerViewCommands, DisplayTypesAndTheStoryboardKey)
         Press(view, Qt::Key_Tab);
         EXPECT_EQ(IsStoryboardDisplay(project), storyboard);
         EXPECT_EQ(Settings().ProjectDrawMode, project->displayType);
+    });
+}
+
+// The Edit menu carries "Set marker" and "Goto marker"; their commands go
+// from the main window to the active slideshow's view.
+TEST(ArrangerViewCommands, MarkersFromTheEditMenu)
+{
+    WithTimelineSlideshow([](vistrel::CMainFrame* frame, vistrel::ProjektInfo* project, shell::CRud4View* view) {
+        using namespace vistrel;
+        ASSERT_EQ(GetActiveArrangerView(), view);
+        const res::MenuResource* edit = res::FindMenuResource(res::kEditMenu);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(res::MenuStringOf(*edit, 32843), "Marker 1\t  Ctrl + Alt + 1");
+        EXPECT_EQ(res::MenuStringOf(*edit, 32855), "Marker 3\t  Shift + 3");
+
+        // The menu as the Edit button shows it: the popup with its markers,
+        // enabled.
+        QStringList markers;
+        bool enabled = false;
+        auto* poll = new QTimer(qApp);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, [&, poll] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            for (QAction* action : menu->actions())
+                if (action->menu() && action->text() == "Set marker")
+                    for (QAction* item : action->menu()->actions()) {
+                        markers << item->text();
+                        enabled = enabled || item->isEnabled();
+                    }
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        poll->start();
+        frame->ShowToolMenu(res::kEditMenu, QRect(view->mapToGlobal(QPoint(20, 20)), QSize(10, 10)), false);
+        EXPECT_EQ(markers.size(), 3) << markers.join(", ").toStdString();
+        EXPECT_TRUE(enabled);
+
+        // What the menu's choice does: marker 1 at the start marker, and
+        // back to it.
+        const int32_t at = project->length / 3;
+        MoveCursorEntry(project, "S", at, -1, false, false);
+        EXPECT_TRUE(QueryMainCommandState(32843).enabled);
+        EXPECT_TRUE(RouteMainCommand(*frame, 32843, 0));
+        EXPECT_EQ(GetCursorEntryPos(project, "1"), GetCursorEntryPos(project, "S"));
+        MoveCursorEntry(project, "S", 0, -1, false, false);
+        EXPECT_TRUE(RouteMainCommand(*frame, 32853, 0));
+        EXPECT_EQ(GetCursorEntryPos(project, "S"), GetCursorEntryPos(project, "1"));
+        EXPECT_GT(GetCursorEntryPos(project, "S"), 0);
     });
 }
 
