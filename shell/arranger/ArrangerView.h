@@ -164,6 +164,10 @@ private:
     void OnLButtonDown(int x, int y, int flags);
     void OnLButtonUp(int x, int y, int flags);
     void OnMouseMove(int x, int y, int flags);
+    /// The pointer's shape over the point: the sizing cursors over the
+    /// thumb edges of an overview bar and over an object's edge, fade and
+    /// volume handles; else the arrow.
+    void UpdateCursor(int x, int y);
     /// The double click: on an overview bar (ViewBoxDoubleClick), at the top
     /// of the ruler the stored range or gap under it, else on the objects.
     void OnLButtonDblClk(int x, int y);

@@ -4,6 +4,12 @@
 #include "shell/arranger/ArrangerView.h"
 
 #include "editing/ObjectMouse.h"
+#include "shell/arranger/Rulers.h"
+#include "shell/arranger/ProjektDrawState.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/projects/ObjectQueries.h"
+#include "engine/core/Lists.h"
+#include "editing/StoryboardLayout.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Snapping.h"
 #include "editing/TimeFormats.h"
@@ -216,6 +222,8 @@ void CRud4View::OnMouseMove(int x, int y, int flags)
     if (!project)
         return;
     m_lastHold = HoldTest(x, y);
+    if (!(flags & (ui::MK_LBUTTON | ui::MK_RBUTTON)))
+        UpdateCursor(x, y);
     if (m_viewBox.barDrag) {
         ViewBoxDrag(project, m_viewBox, x, y);
         return;
@@ -241,6 +249,47 @@ void CRud4View::OnLButtonUp(int x, int y, int flags)
         m_objectPress = false;
         ObjectMouseUp(Projekt(), x, y, flags);
     }
+}
+
+void CRud4View::UpdateCursor(int x, int y)
+{
+    ProjektInfo* project = Projekt();
+    Qt::CursorShape shape = Qt::ArrowCursor;
+    if (project && m_viewBox.barDrag && m_viewBox.barPart != kBarThumb) {
+        shape = Qt::SizeHorCursor;
+    } else if (const int32_t bar = project ? ViewBoxAtPoint(project, x, y) : -1; bar > 2) {
+        if (IsStoryboardDisplay(project))
+            return;
+        const ViewRegion& region = DrawStateOf(project).overviewBar[bar - 3];
+        const win::RECT thumb
+            = GetOverviewThumbRect(project, region, TrackViewRegion(FirstTrack(project), bar - 3), false);
+        if ((x >= thumb.left - 1 && x <= thumb.left + 2) || (x >= thumb.right - 2 && x <= thumb.right + 1))
+            shape = Qt::SizeHorCursor;
+    } else if (project && project->kind == kProjektSlideshow) {
+        SampleInfo* track = TrackAt(project, TrackAtPoint(project, x, y));
+        StoryboardLayoutService& layout = StoryboardLayout();
+        ObjectHotSpotRects spots;
+        for (ListNode* n = track ? NodeAtIndex(&track->playList, track->entryCount, track->entryCount - 1) : nullptr; n;
+             n = PrevNode(n)) {
+            PlayListEntry* object = AsEntry(n);
+            if (!layout.HitTestObject(project, track, object, x, y, spots))
+                continue;
+            const bool effect = (EntrySourceKind(object) & kSampleVisualEffect) != 0;
+            const auto in = [&](int spot) {
+                const win::RECT& r = spots[size_t(spot)];
+                return r.left >= 0 && x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
+            };
+            if (!effect && (in(kSpotFadeIn) || in(kSpotFadeOut)))
+                shape = Qt::SizeHorCursor;
+            else if (!effect && in(kSpotVolume))
+                shape = Qt::SizeVerCursor;
+            else if (in(kSpotStartEdge) || in(kSpotEndEdge))
+                shape = Qt::SizeHorCursor;
+            break;
+        }
+    }
+    if (cursor().shape() != shape)
+        setCursor(shape);
 }
 
 void CRud4View::OnLButtonDblClk(int x, int y)

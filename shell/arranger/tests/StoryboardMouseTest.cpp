@@ -24,6 +24,7 @@
 #include "shell/arranger/Redraw.h"
 #include "shell/arranger/Rulers.h"
 #include "shell/arranger/StoryboardLayoutAdapter.h"
+#include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/TimelineScroll.h"
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/MainFrm.h"
@@ -386,6 +387,40 @@ TEST(ArrangerObjectMouse, DragAtTheViewsEdgeScrollsTheTimeline)
         Mouse(view, QEvent::MouseMove, QPoint(v[kViewLeft] + 5, c.y()), Qt::LeftButton, Qt::NoModifier);
         EXPECT_EQ(v[kViewFirstSample], scrolled - (span / 30 + 1)) << "at the left edge back";
         Mouse(view, QEvent::MouseButtonRelease, QPoint(v[kViewLeft] + 5, c.y()), Qt::NoButton, Qt::NoModifier);
+    });
+}
+
+// The pointer over a slide's handles and the overview thumb's edges.
+TEST(ArrangerObjectMouse, PointerShowsWhatAHandleDoes)
+{
+    WithSlideshow(false, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path&) {
+        const TimelineSpots t = SpotsOf(project, Slides(project)[0]);
+        struct Case {
+            const char* what;
+            QPoint at;
+            Qt::CursorShape shape;
+        };
+        const Case cases[] = {
+            { "end handle", Centre(t.spots[kSpotEndEdge]), Qt::SizeHorCursor },
+            { "volume handle", Centre(t.spots[kSpotVolume]), Qt::SizeVerCursor },
+            { "fade-in handle", Centre(t.spots[kSpotFadeIn]), Qt::SizeHorCursor },
+            { "the slide's body", QPoint(Centre(t.body).x(), t.body.bottom - 3), Qt::ArrowCursor },
+        };
+        for (const Case& c : cases) {
+            ASSERT_GE(c.at.x(), 0) << c.what;
+            Mouse(view, QEvent::MouseMove, c.at, Qt::NoButton, Qt::NoModifier);
+            EXPECT_EQ(view->cursor().shape(), c.shape) << c.what;
+        }
+        // The overview thumb's edge of a zoomed-in view.
+        project->markedRange.start = project->markedRange.end = 0;
+        ZoomInView(project, true);
+        const ViewRegion& bar = DrawStateOf(project).overviewBar[0];
+        const win::RECT thumb = GetOverviewThumbRect(project, bar, TrackViewRegion(FirstTrack(project), 0), false);
+        const int y = bar.top + bar.height / 2;
+        Mouse(view, QEvent::MouseMove, QPoint(thumb.right, y), Qt::NoButton, Qt::NoModifier);
+        EXPECT_EQ(view->cursor().shape(), Qt::SizeHorCursor) << "thumb edge";
+        Mouse(view, QEvent::MouseMove, QPoint((thumb.left + thumb.right) / 2, y), Qt::NoButton, Qt::NoModifier);
+        EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor) << "thumb middle";
     });
 }
 
