@@ -1,5 +1,7 @@
 #include "editing/ObjectMouse.h"
 
+#include "engine/services/VideoService.h"
+
 #include "editing/MouseHandler.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Snapping.h"
@@ -14,6 +16,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/services/ShellService.h"
+#include "engine/services/VideoService.h"
 
 #include <QWidget>
 
@@ -31,6 +34,10 @@ namespace {
         // Hot spots contain their right and bottom edges.
         return r.left >= 0 && x >= r.left && x <= r.right && y >= r.top && y <= r.bottom;
     }
+
+    // Auto-scroll: the edge strip in pixels and the part of the span per step.
+    constexpr int32_t kAutoScrollPixels = 30;
+    constexpr int32_t kAutoScrollParts = 30;
 
     bool IsTransitionObject(const PlayListEntry* e) { return e && (e->flags2 & kEntryAttached); }
 
@@ -73,6 +80,28 @@ namespace {
     int32_t* ViewOfTrack(ProjektInfo* project, SampleInfo* track)
     {
         return track ? GetTrackViewOf(project, track) : nullptr;
+    }
+
+    // Near the view's left or right edge during a drag the view moves a
+    // thirtieth of its span that way, while the project reaches on.
+    void AutoScrollAtViewEdge(ProjektInfo* project, int32_t* view, int32_t x)
+    {
+        if (!view || view[kViewWidth] <= 0)
+            return;
+        const int32_t span = view[kViewRightSample] - view[kViewFirstSample];
+        const int32_t step = span / kAutoScrollParts + 1;
+        int32_t shift = 0;
+        if (x >= view[kViewLeft] + view[kViewWidth] - kAutoScrollPixels
+            && view[kViewRightSample] + step < project->length)
+            shift = step;
+        else if (x < view[kViewLeft] + kAutoScrollPixels && view[kViewFirstSample] - step > 0)
+            shift = -step;
+        if (shift == 0)
+            return;
+        view[kViewFirstSample] += shift;
+        view[kViewRightSample] += shift;
+        CopyViewLayoutToTracks(project, project->currentView);
+        RedrawChangedViews(project, true, true);
     }
 
 } // namespace
@@ -200,6 +229,9 @@ void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
             // dialogs; the press ends here.
             if (!storyboard)
                 EndObjectDrag(project, true);
+            else if (Contains(spots[kSpotRotateButton], x, y)
+                && !Contains(spots[kSpotTransition], x, y))
+                Video().RotatePictureObject(hit, project);
             return;
         }
     }
@@ -234,6 +266,8 @@ int32_t ObjectMouseMove(ProjektInfo* project, int32_t x, int32_t y, int32_t flag
     const int32_t under = TrackAtPoint(project, x, y);
     SampleInfo* track = TrackAt(project, under >= 0 ? under : s_mouse.dragTrack);
     PlayListEntry reference = *s_mouse.grabbed;
+    if (!storyboard)
+        AutoScrollAtViewEdge(project, ViewOfTrack(project, FirstTrack(project)), x);
 
     int32_t change = 0;
     if (s_mouse.edit == DragEdit::Move && under >= 0 && !storyboard && project->arrangerMode != 2
@@ -284,6 +318,11 @@ int32_t ObjectMouseMove(ProjektInfo* project, int32_t x, int32_t y, int32_t flag
         distance = snapped - grabbed->end;
         break;
     case DragEdit::Volume:
+        // The level follows the height within the row the press was in.
+        if (!(EntrySourceKind(grabbed) & kSampleVisualEffect)) {
+            layout.SetObjectLevelFromHeight(project, TrackAt(project, s_mouse.pressTrack), grabbed, y);
+            grabbed->flags |= kEntryChanged;
+        }
         distance = 0;
         break;
     default:
@@ -323,6 +362,40 @@ void ObjectMouseUp(ProjektInfo* project, int32_t x, int32_t y, int32_t)
     }
     s_mouse.dragActive = false;
     s_mouse.moved = false;
+}
+
+void ResetObjectVolume(ProjektInfo* project, PlayListEntry* object, bool redraw)
+{
+    if (!object)
+        return;
+    object->volume = 0xFFFF;
+    object->flags |= kEntryChanged;
+    if (project) {
+        CreateUndoProjekt(project);
+        if (redraw)
+            Shell().RedrawDirtyTrackViews(project);
+    }
+}
+
+void ObjectDoubleClick(ProjektInfo* project, int32_t x, int32_t y)
+{
+    StoryboardLayoutService& layout = StoryboardLayout();
+    if (!project || layout.IsStoryboardDisplay(project))
+        return;
+    // The object mouse modes: 0 and those of the object editing family.
+    constexpr int32_t kObjectModeFamily = 0x2;
+    if (DragState().mouseMode != 0 && !(DragState().mouseMode & kObjectModeFamily))
+        return;
+    SampleInfo* track = TrackAt(project, TrackAtPoint(project, x, y));
+    if (!track)
+        return;
+    ObjectHotSpotRects spots;
+    for (ListNode* n = NodeAtIndex(&track->playList, track->entryCount, track->entryCount - 1); n; n = PrevNode(n))
+        if (layout.HitTestObject(project, track, AsEntry(n), x, y, spots)) {
+            if (Contains(spots[kSpotVolume], x, y))
+                ResetObjectVolume(project, AsEntry(n), true);
+            return;
+        }
 }
 
 } // namespace vistrel

@@ -57,6 +57,13 @@ void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags);
 int32_t ObjectMouseMove(ProjektInfo* project, int32_t x, int32_t y, int32_t flags, bool leftDown, bool anyDown);
 void ObjectMouseUp(ProjektInfo* project, int32_t x, int32_t y, int32_t flags);
 
+/// The double click on the timeline (not in the storyboard): on an object's
+/// volume handle its volume goes back to full (ResetObjectVolume).
+void ObjectDoubleClick(ProjektInfo* project, int32_t x, int32_t y);
+/// Volume 65535, changed, an undo copy; with `redraw` the dirty tracks are
+/// redrawn.
+void ResetObjectVolume(ProjektInfo* project, PlayListEntry* object, bool redraw);
+
 /// The object carrying the focus flag, and setting it (the previous one
 /// loses it; with `redraw` both are flagged changed).
 void SetFocusObject(ProjektInfo* project, PlayListEntry* object, bool redraw);

@@ -55,6 +55,11 @@ int32_t StoryboardLayoutService::ObjectPixelWidth(const ProjektInfo*, const Samp
     return 0;
 }
 int32_t StoryboardLayoutService::SampleAtX(const ProjektInfo*, const SampleInfo*, int32_t) { return 0; }
+int32_t StoryboardLayoutService::SetObjectLevelFromHeight(
+    const ProjektInfo*, const SampleInfo*, PlayListEntry* object, int32_t)
+{
+    return object ? object->volume : 0;
+}
 StoryboardDragMetrics StoryboardLayoutService::DragMetrics() { return {}; }
 void StoryboardLayoutService::ShowDragFeedback(
     ProjektInfo*, const PlayListEntry*, const win::RECT&, const InsertionMark&, bool)

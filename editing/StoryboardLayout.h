@@ -92,6 +92,11 @@ public:
     virtual int32_t ObjectPixelWidth(const ProjektInfo* project, const SampleInfo* track, const PlayListEntry* object);
     /// The timeline sample under x in the current view of `track`.
     virtual int32_t SampleAtX(const ProjektInfo* project, const SampleInfo* track, int32_t x);
+    /// Sets the object's level (volume) from the height y of the view
+    /// window within its row in the current view of `track`, as its volume
+    /// line shows it; the level. The default has no rows: the level stays.
+    virtual int32_t SetObjectLevelFromHeight(
+        const ProjektInfo* project, const SampleInfo* track, PlayListEntry* object, int32_t y);
     virtual StoryboardDragMetrics DragMetrics();
     /// Shows the drag image of `object` (none for a file) at `image` and the
     /// insertion mark `mark` (none when `withMark` is false) over the view,

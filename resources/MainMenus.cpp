@@ -63,6 +63,19 @@ void RegisterMainWindowMenus()
                                            MenuSeparator(),
                                            MenuCommand(33267, "Save objects as takes...\tCtrl + F"),
                                            MenuCommand(32973, "Object properties...\tCtrl + E"),
+                                           MenuSeparator(),
+                                           MenuPopup("Set marker",
+                                                     {
+                                                         MenuCommand(32843, "Marker 1\t  Ctrl + Alt + 1"),
+                                                         MenuCommand(32844, "Marker 2\t  Ctrl + Alt + 2"),
+                                                         MenuCommand(32845, "Marker 3\t  Ctrl + Alt + 3"),
+                                                     }),
+                                           MenuPopup("Goto marker",
+                                                     {
+                                                         MenuCommand(32853, "Marker 1\t  Shift + 1"),
+                                                         MenuCommand(32854, "Marker 2\t  Shift + 2"),
+                                                         MenuCommand(32855, "Marker 3\t  Shift + 3"),
+                                                     }),
                                        }) } });
 
     RegisterMenuResource({ kEffectsMenu,

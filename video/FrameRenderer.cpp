@@ -454,6 +454,10 @@ namespace {
 class RendererVideoService : public TitleVideoService {
 public:
     void RenderVideoFrame(ProjektInfo* project, int32_t position) override { vistrel::RenderVideoFrame(project, position); }
+    void RotatePictureObject(PlayListEntry* object, ProjektInfo* project) override
+    {
+        vistrel::RotatePictureObject(object, project);
+    }
     void ShowObjectFrameInMonitor(PlayListEntry* object, int32_t sourcePosition) override
     {
         DrawObjectPreview(object, sourcePosition, 0);

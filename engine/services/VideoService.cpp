@@ -85,6 +85,8 @@ void VideoService::ReleaseVideoEffectProjekt(ProjektInfo&) { }
 
 void VideoService::RenderVideoFrame(ProjektInfo*, int32_t) { }
 
+void VideoService::RotatePictureObject(PlayListEntry*, ProjektInfo*) { }
+
 void VideoService::ShowObjectFrameInMonitor(PlayListEntry*, int32_t) { }
 
 void VideoService::ApplyPictureClipping(PlayListEntry*, ProjektInfo*, int32_t) { }

@@ -61,6 +61,12 @@ public:
     /// target (after marker and range moves when nothing plays). The default
     /// has no display target and does nothing.
     virtual void RenderVideoFrame(ProjektInfo* project, int32_t position);
+    /// Turns a picture or video object of `project` a quarter turn
+    /// clockwise (the storyboard's rotate button): the decoded picture is
+    /// dropped, the frame at the object's start rendered, the object redrawn,
+    /// an undo copy taken and the change count raised. The default has no
+    /// frame renderer and does nothing.
+    virtual void RotatePictureObject(PlayListEntry* object, ProjektInfo* project);
     /// Shows `object` alone in the video monitor at `sourcePosition` of its
     /// source (while an edge of it is dragged). The default has no monitor
     /// and does nothing.

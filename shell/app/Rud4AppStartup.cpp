@@ -39,6 +39,7 @@
 #include "shell/settings/ProgramSettingsIo.h"
 #include "shell/settings/ProgramSettingsIoFolders.h"
 #include "shell/mainframe/ScreenMetrics.h"
+#include "shell/mainframe/PositionSync.h"
 #include "shell/mainframe/SplashWnd.h"
 #include "shell/app/StartAndIdleRules.h"
 #include "shell/app/TerminationSignals.h"
@@ -230,6 +231,8 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     SetDocumentFrameFactory(run.docTemplate.get());
     SetMainFrame(run.frame.get());
     RegisterMainFrameStatusService(run.frame.get());
+    // Other running programs learn of this one.
+    SyncAnnounceOpen();
     InstallArranger(run.frame.get());
     InstallDockedMonitor(run.frame.get());
     InstallDocumentWindows(run.frame.get());
@@ -287,6 +290,7 @@ int CRud4App::ExitInstance(int loopCode)
     if (!m_run)
         return loopCode;
     Running& run = *m_run;
+    SyncAnnounceClose();
     // What is still open is closed while its windows exist.
     if (run.engineStarted)
         CloseAllProjekts();

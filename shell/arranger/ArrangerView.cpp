@@ -1,10 +1,6 @@
 #include "shell/arranger/ArrangerView.h"
 
-#include "audio/PlaybackControl.h"
-#include "audio/ProjectOutput.h"
 #include "controls/SkinFiles.h"
-#include "editing/Markers.h"
-#include "editing/ObjectMouse.h"
 #include "editing/RangeEditing.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Rud4Doc.h"
@@ -19,13 +15,13 @@
 #include "engine/services/EditingService.h"
 #include "engine/services/VideoService.h"
 #include "platform/gdi/GdiObjects.h"
-#include "platform/ui/KeyTracker.h"
+#include "shell/arranger/ArrangerMenus.h"
+#include "shell/arranger/ArrangerViewCommands.h"
 #include "shell/arranger/ArrangerViewServices.h"
 #include "shell/arranger/StoryboardLayoutAdapter.h"
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/ToolTip.h"
 
-#include <QGuiApplication>
 
 #include <algorithm>
 
@@ -48,12 +44,6 @@ namespace {
     // The fixed header areas of the disc-authoring workspace.
     constexpr win::RECT kDiscArea { 0, 0, 1020, 312 };
     constexpr win::RECT kDiscAreaSmall { 0, 0, 796, 243 };
-    // Play commands of the transport that the view hands to playback.
-    constexpr win::UINT kLoopedPlayback = 33313;
-    constexpr win::UINT kStopPlayback = 33314;
-    constexpr win::UINT kStoryboardCommand = 32949;
-    // The key flags' bit of a key that was already down (a repeat).
-    constexpr uint32_t kKeyRepeatFlag = 0x4000;
 
     bool IsStoryboardDisplay(const ProjektInfo* project)
     {
@@ -127,6 +117,7 @@ CRud4View::CRud4View(CRud4Doc* document, const ArrangerSkin* skin, QWidget* pare
     , m_skin(skin)
 {
     RegisterArrangerStoryboardLayout();
+    RegisterArrangerMenus();
     if (parent)
         setParent(parent);
     m_expert.setParent(this);
@@ -408,101 +399,14 @@ void CRud4View::OnActivated(bool focus)
     ArrangerServices().ViewActivated(project, focus);
 }
 
-void CRud4View::OnLButtonDown(int x, int y, int flags)
-{
-    SetCapture();
-    ProjektInfo* project = Projekt();
-    m_objectPress = false;
-    if (!project || ViewBoxMouseDown(project, m_viewBox, x, y))
-        return;
-    // Below the rulers and bars the press belongs to the objects.
-    if (project->kind == kProjektSlideshow) {
-        m_objectPress = true;
-        ObjectMouseDown(project, x, y, flags);
-    }
-}
-
-void CRud4View::OnMouseMove(int x, int y, int flags)
-{
-    ProjektInfo* project = Projekt();
-    if (!project)
-        return;
-    if (m_viewBox.barDrag) {
-        ViewBoxDrag(project, m_viewBox, x, y);
-        return;
-    }
-    if (m_objectPress)
-        ObjectMouseMove(project, x, y, flags, (flags & ui::MK_LBUTTON) != 0, (flags & (ui::MK_LBUTTON | ui::MK_RBUTTON)) != 0);
-}
-
-void CRud4View::OnLButtonUp(int x, int y, int flags)
-{
-    ReleaseCapture();
-    ViewBoxMouseUp(Projekt(), m_viewBox);
-    if (m_objectPress) {
-        m_objectPress = false;
-        ObjectMouseUp(Projekt(), x, y, flags);
-    }
-}
-
-bool CRud4View::PlaybackKeys(ProjektInfo* project, int key, uint32_t flags)
-{
-    const bool repeat = (flags & kKeyRepeatFlag) != 0;
-    const bool ctrl = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
-    if (key == ui::VK_SPACE || (key == ui::VK_UP && !ctrl)) {
-        if (!repeat)
-            Audio().TogglePlayback(project, 0);
-        return true;
-    }
-    return false;
-}
-
-bool CRud4View::OnKeyDown(int key, uint32_t flags)
-{
-    ProjektInfo* project = Projekt();
-    return project && PlaybackKeys(project, key, flags);
-}
-
-void CRud4View::LoopedPlayback(ProjektInfo* project)
-{
-    if (!project || Audio().IsPlaying()) {
-        StopPlaybackAtCursor(project, 0);
-        Audio().StopPlayback();
-        return;
-    }
-    project->playbackWord &= ~(kPlayFlagOnce | kPlayFlagLeadIn);
-    const PlayListEntry* start = FindCursorEntry(project, "S");
-    project->markedRange.start = start ? start->start : 0;
-    Audio().StartPlayback(project, true);
-}
-
 bool CRud4View::OnCmdMsg(win::UINT id, int code)
 {
-    ProjektInfo* project = Projekt();
-    if (code == QVN_CLICKED && id == kLoopedPlayback) {
-        LoopedPlayback(project);
+    if (code == QVN_CLICKED && id == kExpertId && Projekt()) {
+        ToggleInterfaceMode();
         return true;
     }
-    if (project && code == QVN_CLICKED) {
-        if (id == kStopPlayback) {
-            Audio().StopPlayback();
-            // The view returns to the start marker: the transport shows its
-            // position and the monitor its frame, as after a stop by Space.
-            if (const PlayListEntry* start = FindCursorEntry(project, "S")) {
-                ArrangerServices().ShowCursorPosition(project, start->start);
-                Video().RenderVideoFrame(project, start->start);
-            }
-            return true;
-        }
-        if (id == kExpertId) {
-            ToggleInterfaceMode();
-            return true;
-        }
-        if (id == kStoryboardCommand) {
-            ToggleStoryboard(project);
-            return true;
-        }
-    }
+    if (code == QVN_CLICKED && ArrangerViewCommand(Projekt(), id))
+        return true;
     return MessageWindow::OnCmdMsg(id, code);
 }
 
@@ -538,12 +442,27 @@ ui::LRESULT CRud4View::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPAR
         if (OnKeyDown(int(wParam), uint32_t(ui::HIWORD(uintptr_t(lParam)))))
             return 0;
         break;
+    case ui::WM_KEYUP:
+        OnKeyUp(int(wParam));
+        break;
+    case ui::WM_MOUSEWHEEL:
+        OnMouseWheel(ui::LOWORD(wParam), int16_t(ui::HIWORD(wParam)));
+        return 0;
     case ui::WM_LBUTTONDOWN:
         OnLButtonDown(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam), int(wParam));
         return 0;
     case ui::WM_MOUSEMOVE:
         OnMouseMove(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam), int(wParam));
         break;
+    case ui::WM_LBUTTONDBLCLK:
+        OnLButtonDblClk(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam));
+        return 0;
+    case ui::WM_RBUTTONDOWN:
+        OnRButtonDown(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam), int(wParam));
+        return 0;
+    case ui::WM_RBUTTONUP:
+        ReleaseCapture();
+        return 0;
     case ui::WM_LBUTTONUP:
         OnLButtonUp(ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam), int(wParam));
         return 0;

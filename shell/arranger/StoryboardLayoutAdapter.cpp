@@ -10,6 +10,7 @@
 #include "shell/arranger/ObjectHotSpots.h"
 #include "shell/arranger/StoryboardSkin.h"
 #include "shell/arranger/ViewRegions.h"
+#include "shell/arranger/VolumeLine.h"
 
 #include <QWidget>
 
@@ -104,6 +105,14 @@ namespace {
         {
             ViewRegion view;
             return ViewRegionOf(project, track, view) ? ViewXToSample(x, view, project) : 0;
+        }
+        int32_t SetObjectLevelFromHeight(
+            const ProjektInfo* project, const SampleInfo* track, PlayListEntry* object, int32_t y) override
+        {
+            ViewRegion view;
+            if (!object || !ViewRegionOf(project, track, view))
+                return object ? object->volume : 0;
+            return LineYToVolume(object, track, view, project, y - view.top);
         }
         StoryboardDragMetrics DragMetrics() override
         {

@@ -151,6 +151,25 @@ bool IsOverViewButtons(const ProjektInfo* project, int32_t x, int32_t y)
     return ViewBoxAtPoint(project, x, y) > 2;
 }
 
+bool ViewBoxDoubleClick(ProjektInfo* project, int32_t x, int32_t y)
+{
+    const int32_t bar = project ? ViewBoxAtPoint(project, x, y) : -1;
+    if (bar < 3)
+        return false;
+    const int32_t view = bar - 3;
+    MakeViewActive(project, view);
+    win::RECT thumb;
+    if (!ThumbOf(project, view, thumb))
+        return true;
+    if (x >= thumb.left - 2 && x <= thumb.right + 2)
+        ZoomToWholeProjekt(project, true);
+    else if (x < thumb.left)
+        ScrollPageLeft(project, 1);
+    else
+        ScrollPageRight(project, 1);
+    return true;
+}
+
 bool ViewBoxMouseDown(ProjektInfo* project, ViewBoxState& state, int32_t x, int32_t y)
 {
     if (!project || !FirstTrack(project))

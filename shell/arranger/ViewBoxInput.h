@@ -41,6 +41,11 @@ bool ViewButtonAt(ProjektInfo* project, int32_t x, int32_t y);
 /// True on a scroll or zoom button of any view or on an overview bar.
 bool IsOverViewButtons(const ProjektInfo* project, int32_t x, int32_t y);
 
+/// A double click on an overview bar: its view becomes the active one;
+/// within 2 pixels of the thumb the view shows the whole project, left of
+/// it a page left, right of it a page right. False off the bars.
+bool ViewBoxDoubleClick(ProjektInfo* project, int32_t x, int32_t y);
+
 /// A left button press: true when a button or a bar took it.
 bool ViewBoxMouseDown(ProjektInfo* project, ViewBoxState& state, int32_t x, int32_t y);
 /// A mouse move with the button held: moves the thumb or an edge of it.

@@ -19,6 +19,7 @@
 #include "shell/documents/DocTemplate.h"
 #include "shell/services/SubsystemServices.h"
 #include "shell/mainframe/MainMenus.h"
+#include "shell/mainframe/PositionSync.h"
 #include "shell/mainframe/MainToolBar.h"
 #include "controls/TU_Menu.h"
 #include "resources/MainMenus.h"
@@ -724,6 +725,7 @@ namespace {
                 },
                 Qt::QueuedConnection);
         }
+        void SyncSendPosition(ProjektInfo* project) override { shell::SyncSendPosition(project); }
         void CheckTransportPlay() override { shell::CheckTransportPlay(); }
         void CheckTransportStop() override { shell::CheckTransportStop(); }
         CMainFrame* frame = nullptr;

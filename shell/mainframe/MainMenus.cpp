@@ -7,6 +7,7 @@
 #include "resources/MainMenus.h"
 #include "shell/app/Rud4App.h"
 #include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/ArrangerViewCommands.h"
 #include "shell/mainframe/MainFrm.h"
 
 #include <QAbstractSpinBox>
@@ -103,6 +104,8 @@ CommandState QueryMainCommandState(uint32_t id)
     CommandState state;
     if (MainFrameHandlesCommand(id))
         return state;
+    if (shell::IsArrangerViewCommand(id) && dynamic_cast<shell::CRud4View*>(GetActiveArrangerView()))
+        return state;
     state.enabled = false;
     if (const DocumentCommandEntry* entry = FindDocumentCommand(id); entry && entry->unavailable)
         state.reason = entry->unavailable;
@@ -121,6 +124,9 @@ bool RouteMainCommand(CMainFrame& frame, uint32_t id, int code)
     }
     if (MainFrameHandlesCommand(id))
         return ui::RouteCommand(&frame, id, code);
+    // The view's own commands (markers, stored ranges) go to the active view.
+    if (auto* view = dynamic_cast<shell::CRud4View*>(GetActiveArrangerView()); view && shell::IsArrangerViewCommand(id))
+        return ui::RouteCommand(view, id, code);
     return false;
 }
 

@@ -27,6 +27,7 @@
 #include "shell/arranger/TrackViewPainting.h"
 #include "shell/arranger/ViewBoxInput.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/arranger/tests/TimelineSlideshowProgram.h"
 #include "video/PictureClipping.h"
 #include "video/monitor/MonitorGeometry.h"
 
@@ -45,6 +46,7 @@
 namespace {
 
 using vistrel::testing::ProgramHome;
+using vistrel::testing::WithTimelineSlideshow;
 
 struct Range {
     int64_t first;
@@ -117,42 +119,6 @@ public:
     bool seen = false;
     QImage shown;
 };
-
-// Runs `look` with the program's new slideshow holding three photos on its
-// timeline, the main window 1280 x 800.
-void WithTimelineSlideshow(const std::function<void(vistrel::CMainFrame*, vistrel::ProjektInfo*, shell::CRud4View*)>& look)
-{
-    ProgramHome home;
-    std::vector<std::string> photos;
-    const char* fills[] = { "gradient:blue-yellow", "radial-gradient:orange-navy", "gradient:red-green" };
-    for (int i = 0; i < 3; ++i) {
-        photos.push_back((home.Path() / ("Photo" + std::to_string(i) + ".jpg")).string());
-        ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "320x240", fills[i], photos.back() }), 0);
-    }
-    ui::ScriptedRequesters requesters;
-    bool looked = false;
-    const int code = vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        auto* view = project ? dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view)) : nullptr;
-        if (!view)
-            return;
-        for (const std::string& photo : photos)
-            vistrel::InsertFileAtPosition(
-                photo, photo.c_str(), 0, vistrel::kEndMark, project, vistrel::kInsertAll, true, 0, 1);
-        shell::SetExpertInterface();
-        vistrel::ResetRangeAndViews(project);
-        vistrel::RedrawProjekt(project);
-        QCoreApplication::processEvents();
-        looked = true;
-        look(&frame, project, view);
-        project->changeCounter = 0;
-        shell::SetSimpleInterface();
-    });
-    EXPECT_EQ(code, 0);
-    EXPECT_TRUE(looked) << "the new slideshow has its window";
-    for (const ui::ShownRequest& shown : requesters.Shown())
-        ADD_FAILURE() << "shown: " << shown.text;
-}
 
 TEST(ArrangerViewInput, RulerButtonsZoomAndScrollTheTimeline)
 {

@@ -24,6 +24,8 @@
 #include "shell/arranger/Redraw.h"
 #include "shell/arranger/Rulers.h"
 #include "shell/arranger/StoryboardLayoutAdapter.h"
+#include "shell/arranger/ViewRegions.h"
+#include "shell/arranger/TimelineScroll.h"
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/ProgramInProcess.h"
@@ -307,6 +309,121 @@ TEST(ArrangerObjectMouse, NarrowSlideIsOnlyMovedNeverTrimmed)
     });
 }
 
+// The volume handle dragged down lowers the slide's level to the height
+// under the mouse; undo gives it back.
+TEST(ArrangerObjectMouse, VolumeHandleSetsTheLevelFromTheHeight)
+{
+    WithSlideshow(false, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path& home) {
+        PlayListEntry* first = Slides(project)[0];
+        const TimelineSpots t = SpotsOf(project, first);
+        const win::RECT& handle = t.spots[kSpotVolume];
+        ASSERT_GE(handle.left, 0) << "the slide has its volume handle";
+        ASSERT_EQ(first->volume, 0xFFFF);
+        const std::string before = Saved(project, home / "before.dsq");
+        const int height = t.body.bottom - t.body.top;
+        ASSERT_GT(height, 20);
+        const QPoint grab = Centre(handle);
+        // Halfway down the slide's row; the start stays where it was.
+        const int32_t start = first->start;
+        Drag(view, grab, QPoint(grab.x(), t.body.top + height / 2));
+        EXPECT_EQ(first->start, start) << "a level drag moves nothing";
+        EXPECT_GT(first->volume, 0x4000);
+        EXPECT_LT(first->volume, 0xC000) << "about half: " << first->volume;
+        const int32_t half = first->volume;
+        Drag(view, Centre(SpotsOf(project, first).spots[kSpotVolume]), QPoint(grab.x(), t.body.bottom + 30));
+        EXPECT_LT(first->volume, half) << "lower down, less";
+        // A double click on the handle gives the full level back.
+        const QPoint handleNow = Centre(SpotsOf(project, first).spots[kSpotVolume]);
+        Mouse(view, QEvent::MouseButtonDblClick, handleNow, Qt::LeftButton, Qt::NoModifier);
+        Mouse(view, QEvent::MouseButtonRelease, handleNow, Qt::NoButton, Qt::NoModifier);
+        EXPECT_EQ(first->volume, 0xFFFF);
+        const int32_t lower = [&] {
+            EXPECT_EQ(UndoProjekt(project), 0);
+            return Slides(project)[0]->volume;
+        }();
+        EXPECT_LT(lower, half) << "undo gives the dragged level back";
+        ASSERT_EQ(UndoProjekt(project), 0);
+        // Undo puts back copies of the objects.
+        EXPECT_EQ(Slides(project)[0]->volume, half) << "each drag is one undo step";
+        ASSERT_EQ(UndoProjekt(project), 0);
+        EXPECT_EQ(Saved(project, home / "undone.dsq"), before);
+    });
+}
+
+// A slide dragged to the view's right edge scrolls the zoomed-in timeline
+// on; at its left edge back.
+TEST(ArrangerObjectMouse, DragAtTheViewsEdgeScrollsTheTimeline)
+{
+    WithSlideshow(false, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path&) {
+        project->markedRange.start = project->markedRange.end = 0;
+        ZoomInView(project, true);
+        ZoomInView(project, true);
+        int32_t* v = FirstTrack(project)->views[0];
+        const int32_t first = v[kViewFirstSample];
+        const int32_t span = v[kViewRightSample] - v[kViewFirstSample];
+        ASSERT_LT(v[kViewRightSample], project->length);
+        // A slide in view.
+        QPoint c(-1, -1);
+        for (PlayListEntry* slide : Slides(project)) {
+            win::RECT body {};
+            if (StoryboardLayout().ObjectRect(project, FirstTrack(project), slide, body) && body.right - body.left > 40) {
+                c = QPoint(std::max<int>(body.left, v[kViewLeft]) + 20, (body.top + body.bottom) / 2);
+                break;
+            }
+        }
+        ASSERT_GE(c.x(), 0);
+        const int right = v[kViewLeft] + v[kViewWidth] - 10;
+        Mouse(view, QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::NoModifier);
+        for (int i = 0; i < 4; ++i)
+            Mouse(view, QEvent::MouseMove, QPoint(right, c.y()), Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(v[kViewFirstSample], first + 4 * (span / 30 + 1)) << "a thirtieth of the span per step";
+        EXPECT_EQ(v[kViewRightSample] - v[kViewFirstSample], span);
+        EXPECT_EQ(FirstTrack(project)->views[0][kViewFirstSample], TrackAt(project, 1)->views[0][kViewFirstSample])
+            << "every track follows";
+        // Away from the edges it stays.
+        const int32_t scrolled = v[kViewFirstSample];
+        Mouse(view, QEvent::MouseMove, QPoint(v[kViewLeft] + v[kViewWidth] / 2, c.y()), Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(v[kViewFirstSample], scrolled);
+        Mouse(view, QEvent::MouseMove, QPoint(v[kViewLeft] + 5, c.y()), Qt::LeftButton, Qt::NoModifier);
+        EXPECT_EQ(v[kViewFirstSample], scrolled - (span / 30 + 1)) << "at the left edge back";
+        Mouse(view, QEvent::MouseButtonRelease, QPoint(v[kViewLeft] + 5, c.y()), Qt::NoButton, Qt::NoModifier);
+    });
+}
+
+// The pointer over a slide's handles and the overview thumb's edges.
+TEST(ArrangerObjectMouse, PointerShowsWhatAHandleDoes)
+{
+    WithSlideshow(false, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path&) {
+        const TimelineSpots t = SpotsOf(project, Slides(project)[0]);
+        struct Case {
+            const char* what;
+            QPoint at;
+            Qt::CursorShape shape;
+        };
+        const Case cases[] = {
+            { "end handle", Centre(t.spots[kSpotEndEdge]), Qt::SizeHorCursor },
+            { "volume handle", Centre(t.spots[kSpotVolume]), Qt::SizeVerCursor },
+            { "fade-in handle", Centre(t.spots[kSpotFadeIn]), Qt::SizeHorCursor },
+            { "the slide's body", QPoint(Centre(t.body).x(), t.body.bottom - 3), Qt::ArrowCursor },
+        };
+        for (const Case& c : cases) {
+            ASSERT_GE(c.at.x(), 0) << c.what;
+            Mouse(view, QEvent::MouseMove, c.at, Qt::NoButton, Qt::NoModifier);
+            EXPECT_EQ(view->cursor().shape(), c.shape) << c.what;
+        }
+        // The overview thumb's edge of a zoomed-in view.
+        project->markedRange.start = project->markedRange.end = 0;
+        ZoomInView(project, true);
+        const ViewRegion& bar = DrawStateOf(project).overviewBar[0];
+        const win::RECT thumb = GetOverviewThumbRect(project, bar, TrackViewRegion(FirstTrack(project), 0), false);
+        const int y = bar.top + bar.height / 2;
+        Mouse(view, QEvent::MouseMove, QPoint(thumb.right, y), Qt::NoButton, Qt::NoModifier);
+        EXPECT_EQ(view->cursor().shape(), Qt::SizeHorCursor) << "thumb edge";
+        Mouse(view, QEvent::MouseMove, QPoint((thumb.left + thumb.right) / 2, y), Qt::NoButton, Qt::NoModifier);
+        EXPECT_EQ(view->cursor().shape(), Qt::ArrowCursor) << "thumb middle";
+    });
+}
+
 TEST(ArrangerObjectMouse, CtrlDragCopiesOnlyBeyondFivePixels)
 {
     WithSlideshow(false, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path&) {
@@ -317,6 +434,40 @@ TEST(ArrangerObjectMouse, CtrlDragCopiesOnlyBeyondFivePixels)
         EXPECT_EQ(FirstTrack(project)->entryCount, count) << "within 5 pixels: no copy";
         Drag(view, c, c + QPoint(40, 0), Qt::ControlModifier);
         EXPECT_EQ(FirstTrack(project)->entryCount, count + 1) << "beyond: a copy";
+    });
+}
+
+} // namespace
+
+namespace {
+
+// The rotate button on a slide turns its picture a quarter turn each time;
+// undo turns it back.
+TEST(StoryboardMouse, RotateButtonTurnsThePictureAndUndoTurnsItBack)
+{
+    WithSlideshow(true, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path& home) {
+        const std::vector<PlayListEntry*> s = Slides(project);
+        ASSERT_EQ(s.size(), 3u);
+        const std::string before = Saved(project, home / "before.dsq");
+        ObjectHotSpotRects spots;
+        const QPoint centre = Centre(SlideRect(project, s[1]));
+        ASSERT_TRUE(StoryboardLayout().HitTestObject(project, FirstTrack(project), s[1], centre.x(), centre.y(), spots));
+        const win::RECT rotate = spots[kSpotRotateButton];
+        ASSERT_GE(rotate.left, 0) << "the slide shows its rotate button";
+        const int changes = project->changeCounter;
+        for (int turn = 1; turn <= 4; ++turn) {
+            Mouse(view, QEvent::MouseButtonPress, Centre(rotate), Qt::LeftButton, Qt::NoModifier);
+            Mouse(view, QEvent::MouseButtonRelease, Centre(rotate), Qt::NoButton, Qt::NoModifier);
+            EXPECT_EQ(Slides(project)[1]->pictureFlags & 0x3, turn % 4) << "turn " << turn;
+            EXPECT_EQ(project->changeCounter, changes + turn);
+        }
+        EXPECT_EQ(Slides(project), s) << "nothing moved";
+        EXPECT_EQ(s[0]->pictureFlags & 0x3, 0) << "only the slide pressed";
+        for (int turn = 3; turn >= 0; --turn) {
+            ASSERT_EQ(UndoProjekt(project), 0);
+            EXPECT_EQ(Slides(project)[1]->pictureFlags & 0x3, turn) << "each turn is one undo step";
+        }
+        EXPECT_EQ(Saved(project, home / "after.dsq"), before) << "undo gives the slideshow back byte for byte";
     });
 }
 
