@@ -1,5 +1,6 @@
 #include "shell/arranger/ArrangerView.h"
 
+#include "audio/Play.h"
 #include "audio/PlaybackControl.h"
 #include "audio/ProjectOutput.h"
 #include "controls/SkinFiles.h"
@@ -23,6 +24,8 @@
 #include "shell/arranger/ArrangerViewServices.h"
 #include "shell/arranger/StoryboardLayoutAdapter.h"
 #include "shell/mainframe/InterfaceMode.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainMenus.h"
 #include "shell/mainframe/ToolTip.h"
 
 #include <QGuiApplication>
@@ -52,6 +55,7 @@ namespace {
     constexpr win::UINT kLoopedPlayback = 33313;
     constexpr win::UINT kStopPlayback = 33314;
     constexpr win::UINT kStoryboardCommand = 32949;
+    constexpr win::UINT kPlaybackSettingsCommand = 32954;
     // The key flags' bit of a key that was already down (a repeat).
     constexpr uint32_t kKeyRepeatFlag = 0x4000;
 
@@ -460,7 +464,14 @@ bool CRud4View::PlaybackKeys(ProjektInfo* project, int key, uint32_t flags)
 bool CRud4View::OnKeyDown(int key, uint32_t flags)
 {
     ProjektInfo* project = Projekt();
-    return project && PlaybackKeys(project, key, flags);
+    if (!project)
+        return false;
+    if (PlaybackKeys(project, key, flags))
+        return true;
+    // P, alone, opens or closes the playback settings.
+    if (key == 'P' && QGuiApplication::keyboardModifiers() == Qt::NoModifier)
+        return OnCmdMsg(kPlaybackSettingsCommand, 0);
+    return false;
 }
 
 void CRud4View::LoopedPlayback(ProjektInfo* project)
@@ -481,6 +492,13 @@ bool CRud4View::OnCmdMsg(win::UINT id, int code)
     ProjektInfo* project = Projekt();
     if (code == QVN_CLICKED && id == kLoopedPlayback) {
         LoopedPlayback(project);
+        return true;
+    }
+    if (project && id == kPlaybackSettingsCommand) {
+        TogglePlaySettings(project, [](int32_t command) {
+            if (auto* frame = dynamic_cast<CMainFrame*>(GetMainWindowHandle()))
+                RouteMainCommand(*frame, uint32_t(command), 0);
+        });
         return true;
     }
     if (project && code == QVN_CLICKED) {
