@@ -145,7 +145,10 @@ bool PlayFramesOnSoundClock(FullScreenWindow& window, const FullScreenRun& run,
         if (frame) {
             window.PresentFullScreenFrame(frame);
             s_figures.shown += 1;
-            // How far the sound is from the frame's time as it is shown.
+        }
+        // How far the sound is from the frame's time as it is shown (while
+        // the sound plays; a stopped clock tells nothing).
+        if (frame && state.playing) {
             double const heard = double(run.start + GetPlayTimeSamples());
             double const distanceMs = std::abs(heard - frameTime) * 1000.0 / std::max(1, run.rate);
             distanceSum += distanceMs;
