@@ -55,7 +55,7 @@ namespace {
 
 Play* OpenPlaySettings() { return s_open.data(); }
 
-void TogglePlaySettings(ProjektInfo* project, MainWindowCommand mainWindow)
+void TogglePlaySettings(ProjektInfo* project, MainWindowCommand mainWindow, QWidget* owner)
 {
     if (!project)
         return;
@@ -63,7 +63,7 @@ void TogglePlaySettings(ProjektInfo* project, MainWindowCommand mainWindow)
         open->close();
         return;
     }
-    auto* dialog = new Play(std::move(mainWindow), nullptr);
+    auto* dialog = new Play(std::move(mainWindow), owner);
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

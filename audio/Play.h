@@ -81,7 +81,9 @@ private:
 Play* OpenPlaySettings();
 
 /// The view's settings command: with a project, closes the open dialog or
-/// opens a new one (shown, not modal). Nothing without a project.
-void TogglePlaySettings(ProjektInfo* project, MainWindowCommand mainWindow);
+/// opens a new one (shown, not modal) that closes with `owner` (the main
+/// window, so that the program does not outlive it). Nothing without a
+/// project.
+void TogglePlaySettings(ProjektInfo* project, MainWindowCommand mainWindow, QWidget* owner);
 
 } // namespace vistrel

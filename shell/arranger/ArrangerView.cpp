@@ -495,10 +495,13 @@ bool CRud4View::OnCmdMsg(win::UINT id, int code)
         return true;
     }
     if (project && id == kPlaybackSettingsCommand) {
-        TogglePlaySettings(project, [](int32_t command) {
-            if (auto* frame = dynamic_cast<CMainFrame*>(GetMainWindowHandle()))
-                RouteMainCommand(*frame, uint32_t(command), 0);
-        });
+        TogglePlaySettings(
+            project,
+            [](int32_t command) {
+                if (auto* frame = dynamic_cast<CMainFrame*>(GetMainWindowHandle()))
+                    RouteMainCommand(*frame, uint32_t(command), 0);
+            },
+            GetMainWindowHandle());
         return true;
     }
     if (project && code == QVN_CLICKED) {

@@ -4,7 +4,7 @@
 // steps stop at their limits, the output cannot be switched while the
 // slideshow plays but can afterwards, "Fullscreen..." and the File menu's
 // "Full screen playback options..." ask for the display mode and store it,
-// and P closes the dialog again.
+// P closes the dialog again, and the dialog belongs to the main window.
 
 #include "audio/Play.h"
 #include "audio/PlaybackUnit.h"
@@ -35,6 +35,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -240,6 +241,14 @@ TEST(PlaySettingsProgram, POpensTheSettingsWhoseOutputAndFullScreenChoiceTakeEff
         EXPECT_EQ(Stored("Setup", "DDExclSurfaceWidth"), "320");
         EXPECT_EQ(Stored("Setup", "DDExclSurfaceBpp"), "16");
         EXPECT_EQ(requesters.Shown().size(), 1u) << requesters.Shown().back().text;
+
+        // The dialog belongs to the main window: it does not keep the
+        // program running once the main window is closed.
+        PressInView(frame, *view, Qt::Key_P);
+        ASSERT_NE(vistrel::OpenPlaySettings(), nullptr);
+        QWindow* window = vistrel::OpenPlaySettings()->windowHandle();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->transientParent(), frame.windowHandle());
     });
     vistrel::SetDialogRunner(nullptr);
     vistrel::sound::SetSoundDevicesForTests({});
