@@ -1,5 +1,6 @@
 #include "video/FrameRenderer.h"
 #include "video/fullscreen/FullScreenPlayer.h"
+#include "video/fullscreen/FullScreenSetup.h"
 #include "video/transitions/StoryboardTransitionCopies.h"
 #include "video/transitions/TransitionCommands.h"
 #include "video/transitions/TransitionDrop.h"
@@ -515,6 +516,7 @@ public:
         vistrel::PlaySlideshowFullScreen(project);
         GiveMonitorItsFrameBack();
     }
+    int32_t SetupFullScreenDisplay() override { return vistrel::SetupFullScreenDisplay(); }
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "shell/arranger/ArrangerView.h"
 
+#include "audio/Play.h"
 #include "controls/SkinFiles.h"
 #include "editing/RangeEditing.h"
 #include "editing/RangesTrackViews.h"
@@ -20,6 +21,8 @@
 #include "shell/arranger/ArrangerViewServices.h"
 #include "shell/arranger/StoryboardLayoutAdapter.h"
 #include "shell/mainframe/InterfaceMode.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainMenus.h"
 #include "shell/mainframe/ToolTip.h"
 
 
@@ -403,6 +406,16 @@ bool CRud4View::OnCmdMsg(win::UINT id, int code)
 {
     if (code == QVN_CLICKED && id == kExpertId && Projekt()) {
         ToggleInterfaceMode();
+        return true;
+    }
+    if (ProjektInfo* project = Projekt(); project && id == kCmdPlaybackSettings) {
+        TogglePlaySettings(
+            project,
+            [](int32_t command) {
+                if (auto* frame = dynamic_cast<CMainFrame*>(GetMainWindowHandle()))
+                    RouteMainCommand(*frame, uint32_t(command), 0);
+            },
+            GetMainWindowHandle());
         return true;
     }
     if (code == QVN_CLICKED && ArrangerViewCommand(Projekt(), id))

@@ -1,6 +1,7 @@
 // Full-screen playback from the main window, offscreen, on the file sound
-// device: photos and music dropped on a new slideshow, Ctrl+H plays the
-// marked range on the whole screen with its sound (the device writes the
+// device: photos and music dropped on a new slideshow, Ctrl+H asks for the
+// display mode the first time and plays the marked range on the whole
+// screen with its sound (the device writes the
 // offline mix of the range), and Escape ends a longer playback and gives
 // the main window back. A screenshot of the full-screen window goes to the
 // build folder.
@@ -10,6 +11,7 @@
 #include "audio/ObjectRendering.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
+#include "controls/dialogs/DialogRun.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/services/VideoService.h"
@@ -21,13 +23,16 @@
 #include "shell/services/SubsystemServices.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "video/fullscreen/DisplayChoiceDialogs.h"
 #include "video/fullscreen/FullScreenPlayer.h"
 #include "video/monitor/MonitorGeometry.h"
 #include "video/monitor/VideoMonitor.h"
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
@@ -135,6 +140,21 @@ TEST(FullScreenPlayback, CtrlHPlaysTheRangeWithItsSoundAndEscapeGivesTheMainWind
     const std::string played = (home.Path() / "played.wav").string();
     vistrel::sound::SetSoundDevicesForTests({ vistrel::sound::FileSoundDeviceEntry(played) });
     ui::ScriptedRequesters requesters;
+    // The display mode is asked for once: the user takes the mode offered
+    // first (the stored default, 320 x 240 at 32 bits).
+    int modeQuestions = 0;
+    std::string offered;
+    vistrel::SetDialogRunner([&](QDialog& dialog) {
+        if (!dynamic_cast<vistrel::CDisplayModeDialog*>(&dialog))
+            return int(QDialog::Rejected);
+        ++modeQuestions;
+        dialog.show();
+        auto* list = dialog.findChild<QListWidget*>(QString::number(vistrel::kDisplayChoiceList));
+        if (list && list->currentItem())
+            offered = list->currentItem()->text().toStdString();
+        dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
+        return dialog.result();
+    });
 
     const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
@@ -170,6 +190,8 @@ TEST(FullScreenPlayback, CtrlHPlaysTheRangeWithItsSoundAndEscapeGivesTheMainWind
         Watch watch;
         PlayFullScreenWithCtrlH(frame, watch);
         EXPECT_EQ(requesters.Shown().size(), 1u) << requesters.Shown().back().text;
+        EXPECT_EQ(modeQuestions, 1) << "the first full-screen playback asks for the display mode";
+        EXPECT_EQ(offered, "320 x 240 x  32bit");
         ASSERT_TRUE(watch.shown) << "no full-screen window was shown";
         EXPECT_TRUE(watch.active) << "the full-screen window never had the keyboard";
         EXPECT_TRUE(watch.coversScreen);
@@ -232,7 +254,9 @@ TEST(FullScreenPlayback, CtrlHPlaysTheRangeWithItsSoundAndEscapeGivesTheMainWind
         ASSERT_EQ(whole.size(), part.size());
         EXPECT_TRUE(std::equal(whole.begin(), whole.end(), part.begin()));
         EXPECT_EQ(requesters.Shown().size(), 1u) << requesters.Shown().back().text;
+        EXPECT_EQ(modeQuestions, 1) << "the stored mode is not asked for again";
     });
+    vistrel::SetDialogRunner(nullptr);
     EXPECT_EQ(code, 0);
     vistrel::sound::SetSoundDevicesForTests({});
 }

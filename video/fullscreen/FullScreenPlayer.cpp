@@ -21,6 +21,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <thread>
 
@@ -28,7 +29,7 @@ namespace vistrel {
 
 namespace {
 
-    int32_t s_droppedFrames = 0;
+    FullScreenFigures s_figures;
 
     // The monitor changes its window style with the mode; a shown monitor
     // stays shown.
@@ -101,13 +102,87 @@ void GiveMonitorItsFrameBack()
     ResizeMonitorToFrame(360, 288, true);
 }
 
-int32_t FullScreenDroppedFrames() { return s_droppedFrames; }
+int32_t FullScreenDroppedFrames() { return s_figures.skipped; }
 
 void WaitOnSoundClock(int32_t ms)
 {
     int64_t const until = sound::SoundClockMs() + ms;
     while (sound::SoundClockMs() < until)
         PollOnce();
+}
+
+FullScreenFigures LastFullScreenFigures() { return s_figures; }
+
+bool PlayFramesOnSoundClock(FullScreenWindow& window, const FullScreenRun& run,
+    const std::function<const PackedDIB*(int32_t time)>& frameAt)
+{
+    PlaybackState& state = ThePlaybackState();
+    double nextFrameTime = run.start + run.frameLength;
+    bool stopRequested = false;
+    auto stopNow = [&] {
+        // A playback that ended by itself has nothing left to show.
+        stopRequested = state.stopRequest != 0 || !state.playing;
+        return stopRequested;
+    };
+    double distanceSum = 0.0;
+    int32_t distances = 0;
+    bool reachedEnd = !(run.end > nextFrameTime);
+    while (run.end > nextFrameTime && !stopNow() && run.frameLength > 0.0) {
+        int64_t const position = run.positionOffset + TakePlayPosition();
+        s_figures.skipped += SkipLateFrames(nextFrameTime, run.frameLength, position, stopRequested);
+        PumpPlaybackMessages();
+        int32_t const frameTime = int32_t(nextFrameTime);
+        const PackedDIB* frame = frameAt(frameTime);
+        nextFrameTime += run.frameLength;
+        if (run.end > nextFrameTime) {
+            while (!stopNow()) {
+                int64_t const p = run.positionOffset + TakePlayPosition();
+                if (p >= nextFrameTime || p >= run.length)
+                    break;
+                PollOnce();
+            }
+        }
+        if (frame) {
+            window.PresentFullScreenFrame(frame);
+            s_figures.shown += 1;
+        }
+        // How far the sound is from the frame's time as it is shown (while
+        // the sound plays; a stopped clock tells nothing).
+        if (frame && state.playing) {
+            double const heard = double(run.start + GetPlayTimeSamples());
+            double const distanceMs = std::abs(heard - frameTime) * 1000.0 / std::max(1, run.rate);
+            distanceSum += distanceMs;
+            distances += 1;
+            s_figures.meanDistanceMs = distanceSum / distances;
+            s_figures.largestDistanceMs = std::max(s_figures.largestDistanceMs, distanceMs);
+        }
+        if (!(run.end > nextFrameTime))
+            reachedEnd = true;
+    }
+    if (reachedEnd) {
+        // The last frame is shown while its sound is still on the way: the
+        // range is heard to its end before the playback stops.
+        int64_t const toPlay = int64_t(run.end) - run.start;
+        int64_t const bound = sound::SoundClockMs() + 1000 + int64_t(run.frameLength * 1000.0 / std::max(1, run.rate));
+        while (!stopNow() && ThePlayClock().playedSamples < toPlay && sound::SoundClockMs() < bound)
+            PollOnce();
+    }
+    if (reachedEnd && state.stopRequest == 0)
+        PlaybackUnitAt(0)->stopCause = kStopEndReachedFullScreen;
+    return reachedEnd;
+}
+
+void CloseFullScreenDisplay(std::unique_ptr<FullScreenWindow>& window, QWidget* previous)
+{
+    if (window) {
+        window->close();
+        PumpPlaybackMessages();
+        window.reset();
+    }
+    if (previous) {
+        previous->raise();
+        previous->activateWindow();
+    }
 }
 
 void PlaySlideshowFullScreen(ProjektInfo* project)
@@ -122,64 +197,24 @@ void PlaySlideshowFullScreen(ProjektInfo* project)
     state.fullScreenPlaying = true;
     int32_t const savedFlags = project->projektFlags;
     project->projektFlags |= kProjektFullScreenPlaying;
-    double nextFrameTime = project->markedRange.start;
-    double const frameLength = FullScreenFrameLength(project->rate, Video().ProgramFrameRate());
-    s_droppedFrames = 0;
+    FullScreenRun run;
+    run.start = project->markedRange.start;
+    run.end = std::min<double>(project->length, project->markedRange.end);
+    run.length = project->length;
+    run.rate = project->rate;
+    run.frameLength = FullScreenFrameLength(project->rate, Video().ProgramFrameRate());
+    s_figures = {};
     ResetVideoStopWatches();
     StopPlayback();
     state.stopRequest = 0;
     PlaybackUnitAt(0)->stopCause = 0;
 
-    if (PackedDIB* frame = RenderVideoFrame(project, int32_t(nextFrameTime)))
+    if (PackedDIB* frame = RenderVideoFrame(project, run.start))
         window->PresentFullScreenFrame(frame);
     WaitOnSoundClock(2000);
     StartProjektPlayback(project, 0);
-    nextFrameTime += frameLength;
-
-    double const end = std::min<double>(project->length, project->markedRange.end);
-    bool stopRequested = false;
-    auto stopNow = [&] {
-        // A playback that ended by itself has nothing left to show.
-        stopRequested = state.stopRequest != 0 || !state.playing;
-        return stopRequested;
-    };
-    bool reachedEnd = !(end > nextFrameTime);
-    while (end > nextFrameTime && !stopNow() && frameLength > 0.0) {
-        int64_t const position = TakePlayPosition();
-        s_droppedFrames += SkipLateFrames(nextFrameTime, frameLength, position, stopRequested);
-        PumpPlaybackMessages();
-        PackedDIB* frame = RenderVideoFrame(project, int32_t(nextFrameTime));
-        nextFrameTime += frameLength;
-        if (end > nextFrameTime) {
-            while (!stopNow()) {
-                int32_t const p = TakePlayPosition();
-                if (p >= nextFrameTime || p >= project->length)
-                    break;
-                PollOnce();
-            }
-        }
-        if (frame)
-            window->PresentFullScreenFrame(frame);
-        if (!(end > nextFrameTime))
-            reachedEnd = true;
-    }
-    if (reachedEnd) {
-        // The last frame is shown while its sound is still on the way: the
-        // range is heard to its end before the playback stops.
-        int64_t const toPlay = int64_t(end) - project->markedRange.start;
-        int64_t const bound = sound::SoundClockMs() + 1000 + int64_t(frameLength * 1000.0 / std::max(1, project->rate));
-        while (!stopNow() && ThePlayClock().playedSamples < toPlay && sound::SoundClockMs() < bound)
-            PollOnce();
-    }
-    if (reachedEnd && state.stopRequest == 0)
-        PlaybackUnitAt(0)->stopCause = kStopEndReachedFullScreen;
-    window->close();
-    PumpPlaybackMessages();
-    window.reset();
-    if (previous) {
-        previous->raise();
-        previous->activateWindow();
-    }
+    PlayFramesOnSoundClock(*window, run, [project](int32_t time) { return RenderVideoFrame(project, time); });
+    CloseFullScreenDisplay(window, previous);
 
     state.fullScreenPlaying = false;
     if (state.playing)

@@ -16,7 +16,10 @@
 
 #include "video/fullscreen/FullScreenWindow.h"
 
+#include "imaging/PackedDIB.h"
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace vistrel {
@@ -53,6 +56,42 @@ void GiveMonitorItsFrameBack();
 
 /// Frames skipped by the last full-screen playback.
 int32_t FullScreenDroppedFrames();
+
+/// What the last full-screen playback did: frames shown after the sound
+/// started and frames skipped, and the mean and largest distance between a
+/// frame's time and the time of the sound when it was shown (ms).
+struct FullScreenFigures {
+    int32_t shown = 0;
+    int32_t skipped = 0;
+    double meanDistanceMs = 0.0;
+    double largestDistanceMs = 0.0;
+};
+FullScreenFigures LastFullScreenFigures();
+
+/// One run of frames on the sound clock, after the first frame was shown
+/// and the sound started at `start`.
+struct FullScreenRun {
+    double start = 0.0; ///< project position where the sound started
+    double end = 0.0; ///< the run ends when the next frame's time reaches it
+    int64_t length = 0; ///< a play position at or past it shows the frame at once
+    int32_t rate = 44100; ///< project samples per second
+    double frameLength = 0.0; ///< project samples per frame
+    int64_t positionOffset = 0; ///< added to the play positions of the sound
+};
+
+/// Shows the frames from one frame length after `run.start` on: each turn
+/// skips the frames whose successor is already due, takes the frame at the
+/// next frame time from `frameAt` (null: not shown), waits until the sound
+/// reaches the following frame's time and shows it. Ends at the run's end
+/// (then waits for the sound of the range to be heard and sets the stop
+/// cause "end reached" when no stop was asked for), at a stop request or
+/// when the playback ended. True when the end was reached.
+bool PlayFramesOnSoundClock(FullScreenWindow& window, const FullScreenRun& run,
+    const std::function<const PackedDIB*(int32_t time)>& frameAt);
+
+/// Closes the full-screen window (delivering what came in meanwhile) and
+/// gives `previous`, when there is one, the keyboard back.
+void CloseFullScreenDisplay(std::unique_ptr<FullScreenWindow>& window, QWidget* previous);
 
 /// Waits `ms` milliseconds of the sound clock, delivering events; a manual
 /// sound clock is advanced instead of waited for.

@@ -1,11 +1,11 @@
 #pragma once
 // The display of full-screen playback: which screen and which mode. The
 // screens Qt reports are the display devices (the primary screen is stored
-// as none, any other by a GUID made from its name); the modes offered are
-// the screen's size and the frame sizes up to it at 16, 24 and 32 bits. The
-// choice is kept in the program profile, section "Setup": "DDDeviceGUID"
-// (text, empty for the primary screen), "DDExclSurfaceWidth",
-// "DDExclSurfaceHeight", "DDExclSurfaceBpp".
+// as none, any other by a GUID made from its name); FullScreenSetup.h lets
+// the user choose the device and the mode. The choice is kept in the
+// program profile, section "Setup": "DDDeviceGUID" (text, empty for the
+// primary screen), "DDExclSurfaceWidth", "DDExclSurfaceHeight",
+// "DDExclSurfaceBpp".
 //
 // Thread: the user-interface thread.
 

@@ -1,14 +1,23 @@
 // The full-screen player on a slideshow whose marked range is empty: it
 // opens the full-screen window, shows the first frame for the 2 s pause and
-// ends without playing on.
+// ends without playing on. The stream player on ffmpeg's test clip with a
+// sox tone: the first frame waits for Space, the clip plays with its sound,
+// starts again from its first frame and Escape ends it.
 
 #include "video/fullscreen/FullScreenPlayer.h"
+#include "video/fullscreen/FullScreenStreamPlayer.h"
 
+
+#include "audio/MixSettings.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "editing/EditingServices.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
+#include "engine/projects/Projects.h"
 #include "engine/projects/Undo.h"
+#include "media/registry/FileImportController.h"
+#include "platform/ui/KeyTracker.h"
 #include "platform/sound/SoundClock.h"
 #include "platform/sound/SoundDevices.h"
 #include "video/monitor/MonitorGeometry.h"
@@ -17,7 +26,11 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
+
+#include <fstream>
+#include <iterator>
 
 namespace vistrel::testing {
 namespace {
@@ -32,6 +45,11 @@ namespace {
         void TearDown() override
         {
             CloseAllPlaybackUnits();
+            // The sound files opened for playing, and the mix state the
+            // playbacks set up.
+            while (Engine()->waveProjektCount)
+                DeleteProjekt(AsProjekt(FirstNode(&Engine()->waveProjekts)));
+            DeleteMasterMixSettings(*Slideshow().Project());
             sound::SetManualSoundClock(false);
             sound::SetSoundDevicesForTests({});
             RenderFixture::TearDown();
@@ -123,6 +141,128 @@ namespace {
         EXPECT_EQ(show->projektFlags, flags);
         EXPECT_TRUE(m_requesters.Shown().empty()) << m_requesters.Shown().front().text;
         DeleteAllUndoCopies(show);
+    }
+
+    std::vector<uint8_t> FileBytes(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    }
+
+    TEST_F(FullScreenPlayerTest, AStreamWaitsForSpacePlaysWithItsSoundAndRepeatsUntilEscape)
+    {
+        TempDir files;
+        std::string const clip = (files.Path() / "clip.avi").string();
+        std::string const music = (files.Path() / "music.wav").string();
+        std::string const played = (files.Path() / "played.wav").string();
+        std::string const firstFrame = (files.Path() / "first.rgb").string();
+        // One second at 25 frames a second, raw pictures: the reader's frames
+        // are ffmpeg's own.
+        ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=320x240:rate=25",
+                      "-frames:v", "25", "-c:v", "rawvideo", "-pix_fmt", "bgr24", clip, "-nostdin" }),
+            0);
+        ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-i", clip, "-frames:v", "1", "-f", "rawvideo",
+                      "-pix_fmt", "rgb24", firstFrame, "-nostdin" }),
+            0);
+        ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music, "synth", "1", "sine", "440",
+                      "vol", "0.5" }),
+            0);
+        sound::SetSoundDevicesForTests({ sound::FileSoundDeviceEntry(played) });
+        CreateImportController();
+        ui::InstallKeyTracker();
+        CGraphics monitor(nullptr, LoadMonitorSkin(1.0));
+        monitor.SetDocked(true);
+        monitor.show();
+        ProjektInfo* show = Slideshow().Project();
+        show->rate = 44100;
+        show->length = 44100;
+        show->markedRange.start = 0;
+        show->markedRange.end = 44100;
+        NewList(&show->undoList, &show->undoCount);
+        {
+            VideoFileStream stream(clip);
+            ASSERT_TRUE(stream.IsOpen());
+
+            sound::SetManualSoundClock(true, 1000);
+            QImage first;
+            int32_t firstRunFlips = 0;
+            int32_t spaceFlips = 0;
+            bool sawPlaying = false;
+            bool escaped = false;
+            bool gaveUp = false;
+            int64_t waitedMs = 0;
+            int64_t shownAtMs = -1;
+            QTimer look;
+            QObject::connect(&look, &QTimer::timeout, [&] {
+                FullScreenWindow* window = OpenFullScreenWindow();
+                if (!window || escaped)
+                    return;
+                int64_t const now = sound::SoundClockMs();
+                // A player that never comes to the end it should is ended.
+                if (now > 30000) {
+                    gaveUp = escaped = true;
+                    QTest::keyClick(window, Qt::Key_Escape);
+                    return;
+                }
+                if (first.isNull() && window->Flips() == 1) {
+                    first = window->Shown().copy();
+                    shownAtMs = now;
+                    return;
+                }
+                // The first frame waits for Space, however long.
+                if (!spaceFlips && now - shownAtMs >= 3000) {
+                    waitedMs = now - shownAtMs;
+                    spaceFlips = window->Flips();
+                    QTest::keyClick(window, Qt::Key_Space);
+                    return;
+                }
+                sawPlaying = sawPlaying || ThePlaybackState().playing != 0;
+                // The run ended and the first frame waits again: Escape.
+                if (sawPlaying && !ThePlaybackState().playing && window->Flips() > spaceFlips + 1) {
+                    firstRunFlips = window->Flips() - 2;
+                    escaped = true;
+                    QTest::keyClick(window, Qt::Key_Escape);
+                }
+            });
+            look.start(0);
+            PlayVideoStreamFullScreen(show, &stream, music);
+            look.stop();
+
+            EXPECT_FALSE(gaveUp) << "the player was still running after 30 s";
+            EXPECT_EQ(spaceFlips, 1) << "nothing was shown while the first frame waited";
+            EXPECT_GE(waitedMs, 3000);
+            ASSERT_TRUE(escaped) << "the run did not end and start again";
+            // 25 frames a second for one second, late ones skipped.
+            EXPECT_GE(firstRunFlips, 15);
+            EXPECT_LE(firstRunFlips, 25);
+            EXPECT_EQ(OpenFullScreenWindow(), nullptr);
+            EXPECT_FALSE(ThePlaybackState().fullScreenPlaying);
+            EXPECT_EQ(ThePlaybackState().playing, 0);
+            EXPECT_EQ(PlaybackUnitAt(0)->stopCause & kStopByEscape, kStopByEscape);
+
+            // The first frame was ffmpeg's, at the display mode's size.
+            ASSERT_EQ(first.size(), QSize(320, 240));
+            std::vector<uint8_t> const rgb = FileBytes(firstFrame);
+            ASSERT_EQ(rgb.size(), size_t(320 * 240 * 3));
+            for (QPoint const at : { QPoint(20, 20), QPoint(160, 120), QPoint(300, 200) }) {
+                size_t const i = size_t(at.y() * 320 + at.x()) * 3;
+                EXPECT_EQ(first.pixelColor(at), QColor(rgb[i], rgb[i + 1], rgb[i + 2])) << at.x() << "," << at.y();
+            }
+        }
+        // The device played the sound file from its start.
+        CloseAllPlaybackUnits();
+        std::string const heard = (files.Path() / "heard.raw").string();
+        std::string const source = (files.Path() / "source.raw").string();
+        ASSERT_EQ(RunProgram({ "sox", played, "-t", "raw", heard }), 0);
+        ASSERT_EQ(RunProgram({ "sox", music, "-t", "raw", source }), 0);
+        std::vector<uint8_t> const a = FileBytes(heard);
+        std::vector<uint8_t> const b = FileBytes(source);
+        ASSERT_GE(a.size(), size_t(4 * 8192));
+        ASSERT_GE(b.size(), size_t(4 * 8192));
+        EXPECT_TRUE(std::equal(b.begin(), b.begin() + 4 * 8192, a.begin()));
+        EXPECT_TRUE(m_requesters.Shown().empty()) << m_requesters.Shown().front().text;
+        DeleteAllUndoCopies(show);
+        DestroyImportController();
     }
 
 } // namespace
