@@ -58,23 +58,9 @@ CSongToEmail::CSongToEmail(QWidget* parent)
     preview->hide();
     layout->addWidget(preview);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(Id(1));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(Id(2));
-    for (QPushButton* b : { ok, cancel }) {
-        b->setMinimumWidth(88);
-        b->setAutoDefault(false);
-    }
-    ok->setDefault(true);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &CSongToEmail::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    DialogButtonRow const row = AddOkCancelRow(*this, *layout);
+    connect(row.ok, &QPushButton::clicked, this, &CSongToEmail::accept);
+    connect(row.cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 QWidget* CSongToEmail::Control(int id) const { return findChild<QWidget*>(Id(id)); }

@@ -1,5 +1,7 @@
 #include "media/registry/ImportModuleEditor.h"
 
+#include "controls/dialogs/DialogLook.h"
+
 #include "media/registry/FileImportController.h"
 
 #include <QHBoxLayout>
@@ -35,17 +37,9 @@ CImportModuleEditor::CImportModuleEditor(CFileImportController* controller, QWid
     m_list->setUniformItemSizes(true);
     m_list->setSpacing(1);
     layout->addWidget(m_list);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
-    m_ok = new QPushButton("OK", this);
-    m_ok->setDefault(true);
-    m_cancel = new QPushButton("Cancel", this);
-    for (QPushButton* b : { m_ok, m_cancel }) {
-        b->setMinimumWidth(88);
-        buttons->addWidget(b);
-    }
-    layout->addLayout(buttons);
+    DialogButtonRow const row = AddOkCancelRow(*this, *layout);
+    m_ok = row.ok;
+    m_cancel = row.cancel;
     connect(m_ok, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     FillList();

@@ -94,23 +94,9 @@ CACMCodec::CACMCodec(CACMExport* exporter, QWidget* parent)
     features->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(features);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(Id(1));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(Id(2));
-    for (QPushButton* b : { ok, cancel }) {
-        b->setMinimumWidth(88);
-        b->setAutoDefault(false);
-    }
-    ok->setDefault(true);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &CACMCodec::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    DialogButtonRow const row = AddOkCancelRow(*this, *layout);
+    connect(row.ok, &QPushButton::clicked, this, &CACMCodec::accept);
+    connect(row.cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) { FillFormats(index); });
 }
 

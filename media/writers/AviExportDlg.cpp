@@ -146,23 +146,9 @@ CAviExportDlg::CAviExportDlg(int templateId, ProjektInfo* project, IOVVideoExpor
     columns->addLayout(right, 1);
     layout->addLayout(columns);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(Id(1));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(Id(2));
-    for (QPushButton* b : { ok, cancel }) {
-        b->setMinimumWidth(88);
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    ok->setAutoDefault(true);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &CAviExportDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CAviExportDlg::reject);
+    DialogButtonRow const row = AddOkCancelRow(*this, *layout);
+    connect(row.ok, &QPushButton::clicked, this, &CAviExportDlg::accept);
+    connect(row.cancel, &QPushButton::clicked, this, &CAviExportDlg::reject);
 
     OnSetup();
 }

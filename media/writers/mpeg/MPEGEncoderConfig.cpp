@@ -79,27 +79,12 @@ CMPEGEncoderConfig::CMPEGEncoderConfig(MpegEncoderSettings* settings, QWidget* p
                            "Slow\nhigh quality");
     layout->addWidget(frame);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
     auto* advanced = new QPushButton(QStringLiteral("Advanced..."), this);
     advanced->setObjectName(Id(kMpegAdvanced));
-    buttons->addWidget(advanced);
-    buttons->addStretch();
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(Id(1));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(Id(2));
-    for (QPushButton* b : { advanced, ok, cancel }) {
-        b->setMinimumWidth(88);
-        b->setAutoDefault(false);
-    }
-    ok->setDefault(true);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    DialogButtonRow const row = AddOkCancelRow(*this, *layout, { advanced });
     connect(advanced, &QPushButton::clicked, this, [this] { OnAdvanced(); });
-    connect(ok, &QPushButton::clicked, this, &CMPEGEncoderConfig::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(row.ok, &QPushButton::clicked, this, &CMPEGEncoderConfig::accept);
+    connect(row.cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     BuildFaders();
     RefreshEdits();
