@@ -5,6 +5,10 @@
 #include "video/transitions/TransitionDrop.h"
 #include "video/monitor/MediaPreview.h"
 #include "video/titles/TitleService.h"
+#include "video/titleeditor/EditTitle.h"
+#include "platform/ui/KeyTracker.h"
+
+#include <QApplication>
 
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
@@ -502,6 +506,19 @@ public:
     }
     void ReleaseVideoEffectProjekt(ProjektInfo& project) override { vistrel::ReleaseVideoEffectProjekt(project); }
     void PreviewSelectedObject(ProjektInfo* project) override { vistrel::PreviewSelectedObject(project); }
+    bool AdvanceMediaPreview() override
+    {
+        bool const escape = ui::KeyPressedSinceLastPoll(ui::VK_ESCAPE) && QApplication::activeWindow();
+        return vistrel::AdvanceMediaPreview(MediaPreviewClockMs(), escape);
+    }
+    bool EditTitle(ProjektInfo* project, PlayListEntry* object) override
+    {
+        if (!object || !object->sourceTrack || !(object->sourceTrack->sampleFlags & kSampleTitle))
+            return false;
+        EditTitleObject(object, project);
+        RemoveDiscardedTitle(&object, project);
+        return true;
+    }
     bool TransitionCommand(ProjektInfo* slideshow, PlayListEntry* object, uint32_t id) override
     {
         return RunTransitionCommand(slideshow, object, id);
