@@ -7,7 +7,10 @@
 
 #include "imaging/VideoProjects.h"
 
+#include "engine/services/ExplorerService.h"
+
 #include <QDir>
+#include <QElapsedTimer>
 
 namespace vistrel {
 namespace {
@@ -95,6 +98,41 @@ namespace {
         Video().PreviewSelectedObject(show);
         EXPECT_NE(MediaPreview().media, nullptr);
         EXPECT_GT(MediaPreview().endMs, 0);
+    }
+
+    // Until the file list runs the preview's timer, the preview's own timer
+    // advances it; once the file list says it does, only its ticks do.
+    class FileListTimer : public ExplorerService {
+    public:
+        bool AdvancesMediaPreview() override { return true; }
+    };
+
+    TEST_F(VideoPreview, WithoutTheFileListsTimerThePreviewAdvancesByItself)
+    {
+        Video().PreviewSelectedObject(show);
+        QImage const first = monitor->MediaPicture();
+        ASSERT_FALSE(first.isNull());
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 600)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_NE(monitor->MediaPicture(), first);
+    }
+
+    TEST_F(VideoPreview, WithTheFileListsTimerOnlyItsTicksAdvanceThePreview)
+    {
+        FileListTimer timer;
+        RegisterExplorerService(&timer);
+        Video().PreviewSelectedObject(show);
+        QImage const first = monitor->MediaPicture();
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 600)
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        EXPECT_EQ(monitor->MediaPicture(), first);
+        EXPECT_TRUE(Video().AdvanceMediaPreview());
+        EXPECT_NE(monitor->MediaPicture(), first);
+        RegisterExplorerService(nullptr);
     }
 
     TEST_F(VideoPreview, EscapeEndsThePreview)

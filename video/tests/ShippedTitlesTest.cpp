@@ -9,9 +9,12 @@
 #include "video/Titles.h"
 #include "video/tests/TitleFixture.h"
 #include "video/titleeditor/EditTitle.h"
+#include "video/titleeditor/VideoTitleDialog.h"
 #include "video/titles/ShippedTitles.h"
 #include "video/titles/TitlePresetFile.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -120,6 +123,23 @@ TEST_F(ShippedTitles, ANewTitleFolderGetsThePresetsAndEachRendersAsATitle)
     painter.end();
     QDir().mkpath(VISTREL_SCREENSHOT_DIR);
     EXPECT_TRUE(sheet.save(QString(VISTREL_SCREENSHOT_DIR) + "/shipped_title_presets.png"));
+}
+
+TEST_F(ShippedTitles, TheTitleEditorOffersTheShippedPresets)
+{
+    PlayListEntry* title = AddTitle((fs::path(TitleFolder()) / "_design1.tpt").string(), 0, 5 * 44100);
+    ASSERT_EQ(LoadTitleFile(title), 1);
+    CVideoTitle editor(title, m_show);
+    auto* presets = editor.findChild<QComboBox*>("799");
+    ASSERT_NE(presets, nullptr);
+    for (const char* description : { "Title in white with a shadow", "Rolling credits, bottom to top",
+             "Ticker from right to left", "Black letters keyed on white" })
+        EXPECT_GE(presets->findText(description), 0) << description;
+    EXPECT_EQ(presets->currentText(), "Title in white with a shadow") << "the title's own preset is chosen";
+    editor.show();
+    QApplication::processEvents();
+    QDir().mkpath(VISTREL_SCREENSHOT_DIR);
+    EXPECT_TRUE(editor.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/title_editor_presets.png"));
 }
 
 TEST_F(ShippedTitles, AFolderOfTheUsersOwnIsNeverFilled)
