@@ -3,9 +3,11 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/Messages.h"
 #include "engine/projects/ObjectQueries.h"
+#include "engine/projects/ObjectRecords.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
 #include "engine/services/ExplorerService.h"
 #include "imaging/PictureDecoding.h"
 #include "imaging/PictureFitting.h"
@@ -19,6 +21,8 @@
 #include "video/FrameRenderer.h"
 #include "video/LayerGeometry.h"
 #include "video/RenderServices.h"
+#include "video/monitor/TitlePreview.h"
+#include "video/titles/TitleRecord.h"
 #include "video/monitor/VideoMonitor.h"
 #include "video/transitions/TransitionPreview.h"
 
@@ -79,6 +83,27 @@ namespace {
             OwnTimer().start();
     }
 
+    // A title: a moving one goes to the animated title preview, which frees
+    // it later; a still one is drawn once and freed.
+    void PreviewTitle(PlayListEntry* object, int32_t position, const win::RECT& rect)
+    {
+        if (!object)
+            return;
+        if (object->titleWord != 0 && object->sourceProjekt) {
+            const PackedDIB* picture = GetProjectPicture(object->sourceProjekt);
+            bool const horizontal = (object->titleWord & kTitleSingleLine) != 0;
+            int32_t const size = picture ? (horizontal ? DIBWidth(picture) : DIBHeight(picture)) : 0;
+            int32_t const extent = horizontal ? rect.right - rect.left : rect.bottom - rect.top;
+            int32_t const seconds = std::max(4, extent > 0 ? size * 4 / extent : 0);
+            object->end = object->start + seconds * object->sourceProjekt->rate;
+            StartTitlePreview(object, true);
+            return;
+        }
+        DrawObjectPreview(object, position, 0);
+        UnLockSample(object->sourceTrack);
+        FreePlayListEntry(object);
+    }
+
     void DrawPicturePreview(ProjektInfo* project, gdi::DeviceContext& dc, const win::RECT& rect)
     {
         PackedDIB* picture = GetProjectPicture(project);
@@ -128,10 +153,7 @@ void DrawMediaPreview(ProjektInfo* project, int32_t position, PlayListEntry* obj
         return;
     int32_t const kind = FirstTrackKind(project);
     if (kind & kSampleTitle) {
-        // A moving title shows as at its start; the title is drawn into the
-        // monitor's own frame.
-        if (object)
-            DrawObjectPreview(object, position, 0);
+        PreviewTitle(object, position, rect);
     } else if (kind & kSamplePicture) {
         DrawPicturePreview(project, dc, rect);
     } else if (kind & kSampleVideo) {
@@ -157,12 +179,12 @@ void PreviewMediaInMonitor(ProjektInfo* project, int32_t position, PlayListEntry
     if (!project || !monitor)
         return;
     int32_t const kind = FirstTrackKind(project);
+    win::RECT const area = monitor->VideoArea();
     if (kind & kSampleTitle) {
-        if (object)
-            DrawObjectPreview(object, position, 0);
+        // Drawn into the monitor's own frame.
+        PreviewTitle(object, position, { 0, 0, area.right - area.left, area.bottom - area.top });
         return;
     }
-    win::RECT const area = monitor->VideoArea();
     QImage picture(std::max<int>(area.right - area.left, 1), std::max<int>(area.bottom - area.top, 1),
         QImage::Format_RGB32);
     picture.fill(Qt::black);

@@ -46,9 +46,12 @@ MediaPreviewState& MediaPreview();
 int64_t MediaPreviewClockMs();
 
 /// Draws `project` (its first track's kind: title, picture or video) at
-/// `position` (samples) into `rect` of `dc`. A title needs `object` (drawn
-/// alone into the monitor's frame buffer, moving titles as at their
-/// start); a picture is fitted into the monitor's frame, on black where it
+/// `position` (samples) into `rect` of `dc`. A title needs `object`, a
+/// temporary object the caller made for the preview, which the preview
+/// takes over: a still title is drawn alone into the monitor's frame buffer
+/// and freed; a moving one gets a length of its picture's size over the
+/// rectangle's, times 4 seconds (at least 4), and plays in the animated
+/// title preview (TitlePreview.h), which frees it; a picture is fitted into the monitor's frame, on black where it
 /// does not fill it; a video shows its frame at `position` (44100 a second)
 /// with the effects of `object` when given. Nothing without project or for
 /// an empty rectangle.
