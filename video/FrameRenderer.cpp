@@ -6,6 +6,7 @@
 #include "video/monitor/MediaPreview.h"
 #include "video/titles/TitleService.h"
 #include "video/titleeditor/EditTitle.h"
+#include "video/titles/TitlePresetDialog.h"
 #include "platform/ui/KeyTracker.h"
 
 #include <QApplication>
@@ -517,6 +518,13 @@ public:
             return false;
         EditTitleObject(object, project);
         RemoveDiscardedTitle(&object, project);
+        return true;
+    }
+    bool SaveTitlePreset(ProjektInfo*, PlayListEntry* object) override
+    {
+        if (!object || !object->sourceTrack || !(object->sourceTrack->sampleFlags & kSampleTitle))
+            return false;
+        SaveTitleAsPresetWithDialog(object, nullptr, nullptr);
         return true;
     }
     bool TransitionCommand(ProjektInfo* slideshow, PlayListEntry* object, uint32_t id) override

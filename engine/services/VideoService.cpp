@@ -164,6 +164,8 @@ bool VideoService::AdvanceMediaPreview() { return false; }
 
 bool VideoService::EditTitle(ProjektInfo*, PlayListEntry*) { return false; }
 
+bool VideoService::SaveTitlePreset(ProjektInfo*, PlayListEntry*) { return false; }
+
 bool VideoService::TransitionCommand(ProjektInfo*, PlayListEntry*, uint32_t) { return false; }
 void VideoService::PlaySlideshowFullScreen(ProjektInfo*) { }
 int32_t VideoService::SetupFullScreenDisplay() { return -1; }

@@ -121,6 +121,11 @@ public:
     /// False when `object` is no title. Until titles exist the default edits
     /// none and gives false.
     virtual bool EditTitle(ProjektInfo* project, PlayListEntry* object);
+    /// Saves the title object `object` of `project` as a title preset,
+    /// asking for the file and description (command 33642). False when
+    /// `object` is no title. Until titles exist the default saves none and
+    /// gives false.
+    virtual bool SaveTitlePreset(ProjektInfo* project, PlayListEntry* object);
     /// The document's transition command `id` (34600 + menu index, 33870
     /// copy to all, 33871 random transitions) on `object` (the document's
     /// current object) of `slideshow`. Until the transitions exist there are
