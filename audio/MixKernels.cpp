@@ -256,7 +256,7 @@ namespace {
 
     VISTREL_AVX2 inline __m256i Widen(__m128i v) { return _mm256_broadcastsi128_si256(v); }
 
-    VISTREL_AVX2 [[gnu::always_inline]] inline __m256i ScaleQ15Wide(__m256i x, __m256i gain)
+    [[gnu::always_inline]] VISTREL_AVX2 inline __m256i ScaleQ15Wide(__m256i x, __m256i gain)
     {
         __m256i const lo = _mm256_mullo_epi16(x, gain);
         __m256i const hi = _mm256_mulhi_epi16(x, gain);
@@ -264,7 +264,7 @@ namespace {
     }
 
     template <bool Scaled>
-    VISTREL_AVX2 [[gnu::always_inline]] inline __m256i WideContribution(__m256i x, const WideLaneSetup& s)
+    [[gnu::always_inline]] VISTREL_AVX2 inline __m256i WideContribution(__m256i x, const WideLaneSetup& s)
     {
         x = _mm256_sra_epi16(x, s.shift);
         if constexpr (Scaled)
@@ -274,7 +274,7 @@ namespace {
     }
 
     template <Store S>
-    VISTREL_AVX2 [[gnu::always_inline]] inline void PutWide(int16_t* dst, __m256i c, __m256i& equalLanes)
+    [[gnu::always_inline]] VISTREL_AVX2 inline void PutWide(int16_t* dst, __m256i c, __m256i& equalLanes)
     {
         auto* p = reinterpret_cast<__m256i*>(dst);
         if constexpr (S == Store::First) {

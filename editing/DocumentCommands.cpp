@@ -197,6 +197,8 @@ namespace {
     void PictureMovement(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureMovementCommand(p, id); }
     void VolumeCurve(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleVolumeCurve(p); }
     void PreviewSelected(CRud4Doc&, ProjektInfo* p, uint32_t) { Video().PreviewSelectedObject(p); }
+    void TitleEditor(CRud4Doc&, ProjektInfo* p, uint32_t) { Video().EditTitle(p, FindFocusObject(p)); }
+    void TitlePreset(CRud4Doc&, ProjektInfo* p, uint32_t) { Video().SaveTitlePreset(p, FindFocusObject(p)); }
     // Full-screen playback needs something to see; the display mode is
     // chosen first when none has been stored. The monitor comes back with
     // its frame, docked in the main window again.
@@ -508,8 +510,8 @@ namespace {
             { 33747, 33747, nullptr, kTitles },
             { 33755, 33755, nullptr, kEffects },
             { 33756, 33756, VolumeCurve, nullptr },
-            { 33536, 33536, nullptr, kPictureEffects },
-            { 33642, 33642, nullptr, kPictureEffects },
+            { 33536, 33536, TitleEditor, nullptr },
+            { 33642, 33642, TitlePreset, nullptr },
             { 33649, 33649, nullptr, kEffects },
             { 33651, 33652, nullptr, kEffects },
             { 33865, 33869, PictureClipping, nullptr },

@@ -66,7 +66,7 @@ void ColourKeyBlend(const BlendRegion& region, const PlayListEntry& object, uint
 
 } // namespace
 
-void SetGlobalAlpha(int32_t alpha, std::source_location)
+void SetGlobalAlpha(int32_t alpha)
 {
     s_globalAlpha = std::clamp(alpha, 0, 255);
     ++s_alphaSetCount;

@@ -13,16 +13,14 @@
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
-#include <source_location>
 
 namespace vistrel {
 
 struct PlayListEntry;
 struct SampleInfo;
 
-/// Sets the global blend alpha (0..255, clamped). `where` names the caller
-/// for tracing.
-void SetGlobalAlpha(int32_t alpha, std::source_location where = std::source_location::current());
+/// Sets the global blend alpha (0..255, clamped).
+void SetGlobalAlpha(int32_t alpha);
 int32_t GlobalAlpha();
 /// How often the global alpha was set.
 int64_t GlobalAlphaSetCount();

@@ -6,6 +6,11 @@
 #include "video/transitions/TransitionDrop.h"
 #include "video/monitor/MediaPreview.h"
 #include "video/titles/TitleService.h"
+#include "video/titleeditor/EditTitle.h"
+#include "video/titles/TitlePresetDialog.h"
+#include "platform/ui/KeyTracker.h"
+
+#include <QApplication>
 
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
@@ -507,6 +512,26 @@ public:
     }
     void ReleaseVideoEffectProjekt(ProjektInfo& project) override { vistrel::ReleaseVideoEffectProjekt(project); }
     void PreviewSelectedObject(ProjektInfo* project) override { vistrel::PreviewSelectedObject(project); }
+    bool AdvanceMediaPreview() override
+    {
+        bool const escape = ui::KeyPressedSinceLastPoll(ui::VK_ESCAPE) && QApplication::activeWindow();
+        return vistrel::AdvanceMediaPreview(MediaPreviewClockMs(), escape);
+    }
+    bool EditTitle(ProjektInfo* project, PlayListEntry* object) override
+    {
+        if (!object || !object->sourceTrack || !(object->sourceTrack->sampleFlags & kSampleTitle))
+            return false;
+        EditTitleObject(object, project);
+        RemoveDiscardedTitle(&object, project);
+        return true;
+    }
+    bool SaveTitlePreset(ProjektInfo*, PlayListEntry* object) override
+    {
+        if (!object || !object->sourceTrack || !(object->sourceTrack->sampleFlags & kSampleTitle))
+            return false;
+        SaveTitleAsPresetWithDialog(object, nullptr, nullptr);
+        return true;
+    }
     bool TransitionCommand(ProjektInfo* slideshow, PlayListEntry* object, uint32_t id) override
     {
         return RunTransitionCommand(slideshow, object, id);

@@ -9,6 +9,8 @@ namespace {
 
 } // namespace
 
+bool ExplorerService::AdvancesMediaPreview() { return false; }
+
 ExplorerService& Explorer() { return s_explorerService ? *s_explorerService : s_defaultExplorer; }
 
 void RegisterExplorerService(ExplorerService* service) { s_explorerService = service; }

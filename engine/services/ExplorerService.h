@@ -9,6 +9,10 @@ namespace vistrel {
 class ExplorerService {
 public:
     virtual ~ExplorerService() = default;
+    /// Whether the file list's timer advances the monitor's media preview
+    /// (calling VideoService::AdvanceMediaPreview on each tick). The default
+    /// has no file list: false, and the preview runs a timer of its own.
+    virtual bool AdvancesMediaPreview();
 };
 
 /// The registered service, or the default.

@@ -162,6 +162,12 @@ VideoService& Video() { return s_videoService ? *s_videoService : s_defaultVideo
 void RegisterVideoService(VideoService* service) { s_videoService = service; }
 
 void VideoService::PreviewSelectedObject(ProjektInfo*) { }
+bool VideoService::AdvanceMediaPreview() { return false; }
+
+bool VideoService::EditTitle(ProjektInfo*, PlayListEntry*) { return false; }
+
+bool VideoService::SaveTitlePreset(ProjektInfo*, PlayListEntry*) { return false; }
+
 bool VideoService::TransitionCommand(ProjektInfo*, PlayListEntry*, uint32_t) { return false; }
 void VideoService::PlaySlideshowFullScreen(ProjektInfo*) { }
 int32_t VideoService::SetupFullScreenDisplay() { return -1; }

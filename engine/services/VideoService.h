@@ -116,6 +116,22 @@ public:
     /// selected object of `project`. Until the monitor exists there is
     /// nothing to preview in: the default does nothing.
     virtual void PreviewSelectedObject(ProjektInfo* project);
+    /// One tick of the timer that advances the monitor's media preview (the
+    /// file list's, see ExplorerService::AdvancesMediaPreview): ends the
+    /// preview when it is over or Escape was pressed, else shows its next
+    /// picture. False when no preview runs. The default has no monitor and
+    /// gives false.
+    virtual bool AdvanceMediaPreview();
+    /// The title editor on the title object `object` of `project` (command
+    /// 33536), removing the title afterwards when the editor discarded it.
+    /// False when `object` is no title. Until titles exist the default edits
+    /// none and gives false.
+    virtual bool EditTitle(ProjektInfo* project, PlayListEntry* object);
+    /// Saves the title object `object` of `project` as a title preset,
+    /// asking for the file and description (command 33642). False when
+    /// `object` is no title. Until titles exist the default saves none and
+    /// gives false.
+    virtual bool SaveTitlePreset(ProjektInfo* project, PlayListEntry* object);
     /// The document's transition command `id` (34600 + menu index, 33870
     /// copy to all, 33871 random transitions) on `object` (the document's
     /// current object) of `slideshow`. Until the transitions exist there are

@@ -3,7 +3,10 @@
 #include "shell/documents/DocTemplate.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
+#include "engine/projects/PlayListEntry.h"
+#include "video/monitor/MediaPreview.h"
 #include "video/monitor/VideoMonitor.h"
+#include "video/transitions/TransitionPreview.h"
 
 namespace vistrel {
 
@@ -43,6 +46,13 @@ namespace {
             if (!monitor || !monitor->IsDocked() || monitor->isHidden())
                 return {};
             return vistrel::CalcDockedMonitorRect(skin, QPoint(0, 0), 0);
+        }
+
+        void HideMediaPlayer() override { vistrel::HideMediaPlayer(); }
+        void PreviewTransitionInMonitor(ProjektInfo*, SampleInfo* track, PlayListEntry* object) override
+        {
+            if (object)
+                vistrel::PreviewTransitionInMonitor(object->sourceProjekt, track);
         }
 
         CMainFrame* frame = nullptr;

@@ -181,6 +181,22 @@ void CGraphics::BlankMonitor()
 void CGraphics::PresentFrame(const PackedDIB*, const win::RECT&, ProjektInfo*)
 {
     // The frame is the one of our own buffers; the paint shows it.
+    if (!m_mediaPlaying)
+        m_mediaPicture = QImage();
+    Invalidate();
+}
+
+void CGraphics::ShowMediaPicture(const QImage& picture, bool playing)
+{
+    m_mediaPicture = picture;
+    m_mediaPlaying = playing;
+    Invalidate();
+}
+
+void CGraphics::EndMediaPicture()
+{
+    m_mediaPicture = QImage();
+    m_mediaPlaying = false;
     Invalidate();
 }
 
@@ -254,11 +270,10 @@ void CGraphics::PaintBackground(gdi::DeviceContext& dc)
     }
     // The renderer's frames, during playback too, reach the window through
     // this paint (PresentFrame asks for it): the frame buffer holds the
-    // frame last rendered, and it stays shown once playback ends.
-    if (m_mediaPlaying)
-        return;
-    QImage frame;
-    {
+    // frame last rendered, and it stays shown once playback ends. A media
+    // preview's picture stands in its place.
+    QImage frame = m_mediaPicture;
+    if (frame.isNull()) {
         win::CriticalSectionGuard guard(RenderLock());
         frame = FrameToQImage(Buffers().frame);
     }

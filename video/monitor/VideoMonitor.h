@@ -80,7 +80,17 @@ public:
     QRect CloseButtonRect() const;
     bool ClosePressed() const { return m_closePressed; }
 
+    /// A rendered frame takes the video area back from a still media
+    /// picture (not from a playing video).
     void PresentFrame(const PackedDIB* frame, const win::RECT& rect, ProjektInfo* sourceProject) override;
+    /// The picture of a media preview (video area size), shown instead of
+    /// the frame buffer; `playing`: a video source owns the video area (the
+    /// media-playing flag), so that rendered frames do not replace it.
+    void ShowMediaPicture(const QImage& picture, bool playing);
+    /// Ends a media preview: the frame buffer is shown again.
+    void EndMediaPicture();
+    bool MediaPlaying() const { return m_mediaPlaying; }
+    const QImage& MediaPicture() const { return m_mediaPicture; }
     ui::LRESULT WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
 
     /// OnOK and OnCancel: Enter and Escape leave the monitor open.
@@ -109,6 +119,7 @@ private:
     bool m_docked = true;
     bool m_fixedSize = false;
     bool m_mediaPlaying = false;
+    QImage m_mediaPicture;
     int32_t m_sizeCount = 0;
     QSize m_lastClient;
     int32_t m_x1 = 0; ///< band corners in client pixels

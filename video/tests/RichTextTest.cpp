@@ -99,6 +99,17 @@ TEST(RichText, EightBitTextIsUtf8WhenValidElseWindows1252)
     EXPECT_EQ(document.toPlainText().toStdString(), "caf\u00e9 \u20ac");
 }
 
+TEST(RichText, ControlCharactersAreLeftOutAsTheWriterLeavesThemOut)
+{
+    QTextDocument document;
+    std::string const rtf = std::string("{\\rtf1 a") + '\0' + "b\\'01c\\u2?d\\tab e}";
+    ASSERT_TRUE(ReadRtf(Bytes(rtf), document));
+    EXPECT_EQ(document.toPlainText().toStdString(), "abcd\te");
+    QTextDocument again;
+    ASSERT_TRUE(ReadRtf(WriteRtf(document), again));
+    EXPECT_EQ(again.toPlainText(), document.toPlainText());
+}
+
 struct DamagedCase {
     const char* name;
     const char* rtf;

@@ -7,6 +7,8 @@
 #include "video/transitions/ShippedTransitions.h"
 #include "video/transitions/TransitionFolder.h"
 
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -51,6 +53,48 @@ namespace {
                  "Wipe from Top.vfx", "Wipe from Bottom.vfx" })
             EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
         EXPECT_EQ(CountPlugInTransitions(), 6);
+    }
+
+    TEST_F(ShippedTransitions, ANewTransitionFolderGetsTheMattesAndEveryTransitionsSidePicture)
+    {
+        fs::path const folder = ProgramFolder() / "Plugins";
+        Settings().SlideDirectory = folder.string() + "/";
+        fs::create_directories(folder);
+        std::vector<std::string> const plugIns = FindFirstPlugInTransition();
+        CAlphaFilesList mattes;
+        ASSERT_TRUE(mattes.Scan());
+        std::vector<std::string> names;
+        for (const auto& entry : mattes.Entries())
+            names.push_back(entry.fileName);
+        EXPECT_EQ(names, (std::vector<std::string> { "Blinds.avi", "Clock Wipe.avi", "Diagonal Wipe.avi", "Iris.avi" }));
+        // The file list's side picture of each: Icons/<name>.jpg, each its
+        // own, and the default one.
+        std::vector<std::string> files = plugIns;
+        files.insert(files.end(), names.begin(), names.end());
+        std::vector<QImage> pictures;
+        for (const std::string& file : files) {
+            fs::path const side = folder / "Icons" / (fs::path(file).stem().string() + ".jpg");
+            QImage const picture(QString::fromStdString(side.string()));
+            ASSERT_FALSE(picture.isNull()) << side;
+            EXPECT_EQ(picture.size(), QSize(120, 90));
+            for (const QImage& other : pictures)
+                EXPECT_NE(picture, other) << side;
+            pictures.push_back(picture);
+        }
+        EXPECT_TRUE(fs::exists(folder / "Icons" / "_default_.jpg"));
+    }
+
+    TEST_F(ShippedTransitions, TheMatteVideosAreReadByFfprobeAsTwentyFiveFramesAtTwentyFive)
+    {
+        for (const char* name : { "Blinds.avi", "Clock Wipe.avi", "Diagonal Wipe.avi", "Iris.avi" }) {
+            std::string out;
+            ASSERT_EQ(testing::RunProgram({ "ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                          "stream=width,height,r_frame_rate,nb_read_frames", "-of", "csv=p=0",
+                          (ShippedTransitionsRoot() / name).string() },
+                          &out),
+                0);
+            EXPECT_EQ(out, "160,120,25/1,25\n") << name;
+        }
     }
 
     TEST_F(ShippedTransitions, AFolderThatHoldsPlugInsAlreadyKeepsWhatItHas)

@@ -19,6 +19,7 @@
 #include "video/titleeditor/VideoTitleDialog.h"
 #include "video/titles/TitleProjects.h"
 #include "video/titles/TitleRecord.h"
+#include "video/titles/ShippedTitles.h"
 
 #include "controls/dialogs/DialogRun.h"
 
@@ -31,14 +32,6 @@
 namespace vistrel {
 
 namespace {
-
-    std::string TitleFolder()
-    {
-        std::filesystem::path folder(Settings().TitleDirectory);
-        if (folder.is_relative())
-            folder = ProgramFolder() / folder;
-        return folder.string();
-    }
 
     bool EndsWithNoCase(const QString& name, const char* extension)
     {

@@ -20,6 +20,7 @@
 #include "video/titles/TitleRecord.h"
 #include "video/titles/TitleRendering.h"
 #include "video/titles/TitleText.h"
+#include "video/titles/ShippedTitles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -68,14 +69,6 @@ namespace {
             p.drawRoundedRect(QRectF(0.5, 0.5, size.width() - 1, size.height() - 1), 2, 2);
         }
         return pixmap;
-    }
-
-    std::string TitleFolder()
-    {
-        std::filesystem::path folder(Settings().TitleDirectory);
-        if (folder.is_relative())
-            folder = ProgramFolder() / folder;
-        return folder.string();
     }
 
 } // namespace

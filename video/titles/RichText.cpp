@@ -197,6 +197,8 @@ namespace {
                 cp = 0x10000 + ((m_highSurrogate - 0xD800) << 10) + (cp - 0xDC00);
                 m_highSurrogate = 0;
             }
+            if (cp < 0x20 && cp != '\t')
+                return; // no control characters, as above
             std::string s;
             AppendCodePoint(s, cp);
             Text(s);
@@ -241,7 +243,11 @@ namespace {
                 --m_skip;
                 return;
             }
-            if (byte < 0x80) {
+            if (byte < 0x20 && byte != '\t') {
+                // Control characters have no place in a title (the writer
+                // leaves them out too).
+                flushPending();
+            } else if (byte < 0x80) {
                 flushPending();
                 Text(std::string(1, char(byte)));
             } else if (m_utf8 && !escaped) {

@@ -3,6 +3,9 @@
 #include "controls/QV_Fader.h"
 #include "controls/RichEditCtrlEx.h"
 #include "controls/dialogs/DialogRun.h"
+#include "editing/DocumentCommands.h"
+#include "editing/ObjectMouse.h"
+#include "editing/Rud4Doc.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ObjectQueries.h"
@@ -211,6 +214,48 @@ TEST_F(VideoTitleDialogTest, CancelOnANewlyInsertedTitleRemovesIt)
     EXPECT_EQ(runs, 1);
     EXPECT_EQ(CountProjektObjects(show), 0);
     EXPECT_EQ(show->changeCounter, changes);
+}
+
+TEST_F(VideoTitleDialogTest, TitleEditorCommandEditsTheFocusTitle)
+{
+    PlayListEntry* title = RenderedTitle();
+    SetFocusObject(m_show, title, false);
+    int runs = 0;
+    SetDialogRunner([&](QDialog& d) {
+        ++runs;
+        auto& editor = static_cast<CVideoTitle&>(d);
+        editor.TextControl().selectAll();
+        QTest::keyClicks(&editor.TextControl(), "Harbour lights");
+        editor.FlushTextChange();
+        d.findChild<QPushButton*>("1")->click();
+        return d.result();
+    });
+    const DocumentCommandEntry* command = FindDocumentCommand(33536);
+    ASSERT_NE(command, nullptr);
+    ASSERT_NE(command->handler, nullptr) << "the menu's Title editor... reaches no editor";
+    CRud4Doc doc;
+    command->handler(doc, m_show, 33536);
+    EXPECT_EQ(runs, 1);
+    EXPECT_STREQ(title->name, "Harbour lights");
+}
+
+TEST_F(VideoTitleDialogTest, TitleEditorCommandRemovesADeletedTitleAndIgnoresOtherObjects)
+{
+    PlayListEntry* title = RenderedTitle();
+    int runs = 0;
+    SetDialogRunner([&](QDialog& d) {
+        ++runs;
+        d.findChild<QPushButton*>("166")->click();
+        return d.result();
+    });
+    CRud4Doc doc;
+    // No focus object: nothing opens.
+    FindDocumentCommand(33536)->handler(doc, m_show, 33536);
+    EXPECT_EQ(runs, 0);
+    SetFocusObject(m_show, title, false);
+    FindDocumentCommand(33536)->handler(doc, m_show, 33536);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(CountProjektObjects(m_show), 0);
 }
 
 TEST_F(VideoTitleDialogTest, ScreenshotOfATitleInProgress)

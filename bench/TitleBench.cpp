@@ -1,0 +1,244 @@
+// Titles over a slideshow frame: a three-line title with outline and shadow
+// (a title preset written by the program's preset writer, loaded into a
+// title object as inserting the file does and rendered for a 1920 x 1080
+// frame) over a photo, rendered by the frame renderer at every frame of the
+// five-second title; each frame paired in the same run with the same frame
+// of the slideshow without the title (a second slideshow), the order turning
+// every frame; wall and CPU clock of each kept. Once still (the title is
+// rendered once, composed per frame) and once rolling upwards. Goals: a
+// still title costs at most 20 % more than the frame without it; a moving
+// title at least 150 frames per second on one core (CPU clock).
+
+#include "BenchTools.h"
+#include "editing/EditingServices.h"
+#include "editing/PlaceSources.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Lists.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/wave/MediaOpen.h"
+#include "imaging/ImagingServices.h"
+#include "media/registry/FileImportController.h"
+#include "video/FrameRenderer.h"
+#include "video/GraphicBuffers.h"
+#include "video/Titles.h"
+#include "video/titles/RichText.h"
+#include "video/titles/TitlePresetFile.h"
+#include "video/titles/TitleProjects.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace vistrel;
+namespace fs = std::filesystem;
+
+constexpr int32_t kRate = 44100;
+constexpr int32_t kFrame = 1764; // 25 frames per second
+constexpr int kFrames = 125; // five seconds
+
+QImage Photo()
+{
+    QImage image(2400, 1800, QImage::Format_RGB888);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* row = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            double const u = double(x) / image.width(), v = double(y) / image.height();
+            row[x * 3 + 0] = uchar(127 + 110 * std::cos(9 * v - 1) * std::sin(3 * u));
+            row[x * 3 + 1] = uchar(127 + 90 * std::sin(17 * u * v + 1) + 30 * std::sin(x * 0.37) * std::sin(y * 0.29));
+            row[x * 3 + 2] = uchar(127 + 100 * std::sin(6 * u + 1) * std::cos(5 * v));
+        }
+    }
+    return image;
+}
+
+// A three-line title preset with outline and shadow; `layout` 0 still, 32
+// rolling.
+std::string WritePreset(const fs::path& path, int32_t layout)
+{
+    QTextDocument document;
+    InitTitleDocument(document);
+    SetPlainTitleText(document, "Summer by the lake\nAnna, Ben and Clara\nJuly 2026");
+    CTitlePreset p;
+    p.version = 21;
+    p.SetLayout(layout);
+    p.x = 0.5;
+    p.y = layout ? 1.0 : 0.5;
+    p.shadowColour = 0x101010;
+    p.SetShadowDx(4);
+    p.SetShadowDy(4);
+    p.SetShadowOn(1);
+    p.outlineColour = 0x202020;
+    p.outlineFill = 1;
+    p.SetOutlineWidth(3);
+    p.SetOutlineOn(1);
+    p.description = "Benchmark title";
+    p.text = WriteRtf(document);
+    std::vector<uint8_t> bytes;
+    WriteTitlePreset(p, bytes);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path.string();
+}
+
+struct Stage {
+    Stage()
+    {
+        if (!QGuiApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "vistrel_bench";
+            static char* argv[] = { name, nullptr };
+            setenv("QT_QPA_PLATFORM", "offscreen", 0);
+            new QGuiApplication(argc, argv); // kept for the whole run
+        }
+        cv::setNumThreads(1);
+        char folder[] = "/tmp/vistrel-title-bench-XXXXXX";
+        dir = mkdtemp(folder);
+        setenv("VISTREL_HOME", (dir / "home").c_str(), 1);
+        InitEngine();
+        RegisterEditingServices();
+        RegisterImagingServices();
+        RegisterVideoServices();
+        CreateImportController();
+        Settings().MaxWaveLen = 100000000;
+        Settings().HDDirectory = dir.string() + "/";
+        RunTimeOptionWord() = kRunTimeFollowSourceRate;
+        photo = (dir / "photo.png").string();
+        Photo().save(QString::fromStdString(photo));
+        plain = NewShow("Plain.DSQ");
+        still = NewShow("Still.DSQ");
+        rolling = NewShow("Rolling.DSQ");
+        AddTitle(still, WritePreset(dir / "still.tpt", 0));
+        AddTitle(rolling, WritePreset(dir / "rolling.tpt", 32));
+        RerenderTitles(1920, 1080);
+        buffers.Resize(1920, 1080);
+        plainBuffers.Resize(1920, 1080);
+    }
+    ~Stage()
+    {
+        for (ProjektInfo* show : { plain, still, rolling })
+            DeleteProjekt(show);
+        while (ListNode* n = FirstNode(&Engine()->waveProjekts))
+            DeleteProjekt(AsProjekt(n));
+        DestroyImportController();
+        ExitEngine();
+        fs::remove_all(dir);
+    }
+
+    ProjektInfo* NewShow(const char* name)
+    {
+        NewProjektInfo info;
+        InitNewProjektInfo(&info);
+        info.name = name;
+        info.tracks = 3;
+        ProjektInfo* show = CreateProjekt(&info, 0);
+        show->tempo = 120.0;
+        ProjektInfo* source = LoadMediaFile(photo, show, false, 0);
+        PlayListEntry* picture = InsertProjektAt(source, photo.c_str(), 0, 0, show, 0, 0, 0);
+        picture->end = picture->displayEnd = 5 * kRate;
+        picture->sourceEnd = picture->sourceStart + 5 * kRate;
+        return show;
+    }
+
+    static void AddTitle(ProjektInfo* show, const std::string& path)
+    {
+        ProjektInfo* project = CreateTitleProject(path, show);
+        PlayListEntry* title = InsertProjektAt(project, path.c_str(), 2, 0, show, 0, 0, 0);
+        title->end = title->displayEnd = 5 * kRate;
+        title->sourceEnd = title->sourceStart + 5 * kRate;
+        LoadTitleFile(title);
+    }
+
+    static PackedDIB* Render(ProjektInfo* show, int32_t time, CGraphicBuffers& target)
+    {
+        return ComposeFrame(show, time, nullptr, { 0, 0, 1920, 1080 }, target.Buffers(), nullptr);
+    }
+
+    fs::path dir;
+    std::string photo;
+    ProjektInfo* plain = nullptr;
+    ProjektInfo* still = nullptr;
+    ProjektInfo* rolling = nullptr;
+    CGraphicBuffers buffers;
+    CGraphicBuffers plainBuffers;
+};
+
+void RenderTitleOverFrame(benchmark::State& state)
+{
+    // The program's state for this benchmark alone (other benchmarks make
+    // and end the engine state of their own).
+    Stage s;
+    bool const moving = state.range(0) != 0;
+    ProjektInfo* show = moving ? s.rolling : s.still;
+    state.SetLabel(moving ? "rolling title" : "still title");
+    bench::Pairs pairs;
+    int64_t n = 0;
+    uint64_t firstSum = 0;
+    bool changed = false;
+    for (auto _ : state) {
+        int32_t const time = int32_t(n % kFrames) * kFrame;
+        auto titled = [&] { benchmark::DoNotOptimize(Stage::Render(show, time, s.buffers)); };
+        auto bare = [&] { benchmark::DoNotOptimize(Stage::Render(s.plain, time, s.plainBuffers)); };
+        bench::Timing a, b;
+        if (n % 2 == 0)
+            a = bench::Timed(titled), b = bench::Timed(bare);
+        else
+            b = bench::Timed(bare), a = bench::Timed(titled);
+        pairs.Add(a, b);
+        state.SetIterationTime(a.wall);
+        // The title must show: the titled frame differs from the bare one,
+        // and a rolling title differs from frame to frame.
+        uint64_t sum = 0;
+        const uint8_t* px = PackedDIBPixels(s.buffers.Buffers().frame);
+        const uint8_t* bp = PackedDIBPixels(s.plainBuffers.Buffers().frame);
+        size_t const bytes = size_t(s.buffers.Buffers().bufferSize) - 64;
+        bool differs = false;
+        for (size_t i = 0; i < bytes; i += 997) {
+            sum = sum * 31 + px[i];
+            differs = differs || px[i] != bp[i];
+        }
+        if (n == 0)
+            firstSum = sum;
+        changed = changed || sum != firstSum;
+        if (n == kFrames / 2 && !differs) {
+            state.SkipWithError("the title does not show in the frame");
+            return;
+        }
+        ++n;
+    }
+    if (moving && !changed) {
+        state.SkipWithError("the rolling title does not move");
+        return;
+    }
+    bench::Timing const mine = pairs.OursMedian(), base = pairs.BaselineMedian();
+    state.counters["fps_cpu"] = 1 / mine.cpu;
+    state.counters["extra_cost_cpu_percent"] = (mine.cpu / base.cpu - 1) * 100;
+    state.counters["bare_over_titled_cpu"] = pairs.CpuRatio();
+    std::printf("\n%s: %.0f frames/s by CPU clock, %.0f by wall clock; the frame without the title %.0f frames/s\n"
+                "  the title costs %+.1f %% by CPU clock (goal: still <= 20 %%, moving >= 150 frames/s)\n"
+                "  frame without title time / with title time: %s\n",
+        moving ? "rolling title" : "still title", 1 / mine.cpu, 1 / mine.wall, 1 / base.cpu,
+        (mine.cpu / base.cpu - 1) * 100, pairs.Describe().c_str());
+}
+BENCHMARK(RenderTitleOverFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2 * kFrames)
+    ->UseManualTime();
+
+} // namespace

@@ -1,0 +1,148 @@
+// The shipped alpha-matte transitions between two pictures: chosen as the
+// menu does, their video becomes the attached transition object, and each
+// of its frames shows picture B where it is white and A where it is black.
+
+#include "editing/PlaceSources.h"
+#include "editing/tests/SlideshowPlacingFixture.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/Objects.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
+#include "engine/wave/MediaOpen.h"
+#include "imaging/ImagingServices.h"
+#include "media/registry/FileImportController.h"
+#include "platform/testing/TestMain.h"
+#include "video/FrameRenderer.h"
+#include "video/GraphicBuffers.h"
+#include "video/tests/RenderFixture.h"
+#include "video/transitions/ShippedTransitions.h"
+#include "video/transitions/TransitionInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace vistrel {
+namespace {
+
+    namespace fs = std::filesystem;
+    using testing::PixelAt;
+
+    constexpr int32_t kFrame = 1764;
+    constexpr int kWidth = 64;
+    constexpr int kHeight = 48;
+    constexpr std::array kRed { 0, 0, 199 };
+    constexpr std::array kBlue { 99, 0, 0 };
+
+    // Within 2 of `colour` in each channel (the placed pictures' smoothing).
+    ::testing::AssertionResult Near(const std::array<int, 3>& pixel, const std::array<int, 3>& colour)
+    {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(pixel[i] - colour[i]) > 2)
+                return ::testing::AssertionFailure()
+                    << "{" << pixel[0] << ", " << pixel[1] << ", " << pixel[2] << "} is not near {" << colour[0]
+                    << ", " << colour[1] << ", " << colour[2] << "}";
+        return ::testing::AssertionSuccess();
+    }
+
+    class MatteTransition : public testing::SlideshowPlacingTest {
+    protected:
+        void SetUp() override
+        {
+            SlideshowPlacingTest::SetUp();
+            RegisterImagingServices();
+            RegisterVideoServices();
+            CreateImportController();
+            Settings().SlideDirectory = (dir / "Plugins").string() + "/";
+            fs::create_directories(dir / "Plugins");
+            for (const char* name : { "Iris.avi", "Diagonal Wipe.avi" })
+                fs::copy_file(ShippedTransitionsRoot() / name, dir / "Plugins" / name);
+            show = NewShow(2);
+            buffers = std::make_unique<CGraphicBuffers>();
+            buffers->Resize(kWidth, kHeight);
+        }
+
+        void TearDown() override
+        {
+            buffers.reset();
+            DestroyImportController();
+            SlideshowPlacingTest::TearDown();
+        }
+
+        PlayListEntry* Picture(const char* colour, int32_t start, int32_t end)
+        {
+            std::string const path = (dir / ("p" + std::to_string(count++) + ".png")).string();
+            EXPECT_EQ(testing::RunProgram({ "convert", "-size", "64x48", std::string("xc:") + colour, "-depth", "8",
+                          "-type", "TrueColor", "PNG24:" + path }),
+                0);
+            ProjektInfo* source = LoadMediaFile(path, show, false, 0);
+            EXPECT_NE(source, nullptr);
+            PlayListEntry* object = InsertProjektAt(source, path.c_str(), 0, start, show, 0, 0, 0);
+            EXPECT_NE(object, nullptr);
+            object->end = end;
+            object->displayEnd = end;
+            object->sourceEnd = object->sourceStart + end - start;
+            return object;
+        }
+
+        // The matte chosen from the transition menu's list after the
+        // built-in kinds (no plug-in or user files here).
+        PlayListEntry* ApplyMatte(PlayListEntry* a, const char* file)
+        {
+            CTransitionInfo info;
+            int32_t const index = info.matteFiles.Find((dir / "Plugins" / file).string());
+            EXPECT_GE(index, 0) << file;
+            EXPECT_TRUE(info.SetFromMenuIndex(3 + index));
+            EXPECT_EQ(info.kind, kTransitionMatte);
+            EXPECT_TRUE(info.ApplyToObject(a, 25 * kFrame, false));
+            PlayListEntry* attached = AsEntry(NextNode(&a->node));
+            EXPECT_TRUE(attached && (attached->flags4 & kEntryMatteTransition));
+            return attached;
+        }
+
+        PackedDIB* Compose(int32_t time)
+        {
+            return ComposeFrame(show, time, nullptr, { 0, 0, kWidth, kHeight }, buffers->Buffers(), nullptr);
+        }
+
+        ProjektInfo* show = nullptr;
+        std::unique_ptr<CGraphicBuffers> buffers;
+        int count = 0;
+    };
+
+    TEST_F(MatteTransition, TheIrisOpensPictureBFromTheMiddle)
+    {
+        PlayListEntry* a = Picture("rgb(200,0,0)", 0, 100 * kFrame);
+        Picture("rgb(0,0,100)", 100 * kFrame, 200 * kFrame);
+        PlayListEntry* attached = ApplyMatte(a, "Iris.avi");
+        ASSERT_NE(attached, nullptr);
+        EXPECT_EQ(attached->end - attached->start, 25 * kFrame);
+        int32_t const start = attached->start;
+        PackedDIB* frame = Compose(start);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(Near(PixelAt(frame, kWidth / 2, kHeight / 2), kRed)) << "the first matte frame is black";
+        frame = Compose(start + 12 * kFrame);
+        EXPECT_TRUE(Near(PixelAt(frame, kWidth / 2, kHeight / 2), kBlue)) << "open in the middle";
+        EXPECT_TRUE(Near(PixelAt(frame, 0, 0), kRed)) << "closed in the corner";
+        frame = Compose(start + 24 * kFrame);
+        EXPECT_TRUE(Near(PixelAt(frame, 0, 0), kBlue)) << "the last matte frame is white";
+    }
+
+    TEST_F(MatteTransition, TheDiagonalWipeRunsFromTheTopLeft)
+    {
+        PlayListEntry* a = Picture("rgb(200,0,0)", 0, 100 * kFrame);
+        Picture("rgb(0,0,100)", 100 * kFrame, 200 * kFrame);
+        PlayListEntry* attached = ApplyMatte(a, "Diagonal Wipe.avi");
+        ASSERT_NE(attached, nullptr);
+        PackedDIB* frame = Compose(attached->start + 12 * kFrame);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(Near(PixelAt(frame, 2, 2), kBlue));
+        EXPECT_TRUE(Near(PixelAt(frame, kWidth - 3, kHeight - 3), kRed));
+    }
+
+} // namespace
+} // namespace vistrel
