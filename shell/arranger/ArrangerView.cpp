@@ -419,6 +419,33 @@ void CRud4View::OnLButtonDown(int x, int y, int flags)
     if (project->kind == kProjektSlideshow) {
         m_objectPress = true;
         ObjectMouseDown(project, x, y, flags);
+        RunStoryboardChoice(project, x, y);
+    }
+}
+
+void CRud4View::RunStoryboardChoice(ProjektInfo* project, int x, int y)
+{
+    uint32_t menu = 0;
+    PlayListEntry* object = nullptr;
+    StoryboardChoice const choice = TakeStoryboardChoice(menu, object);
+    if (choice == StoryboardChoice::None || !object)
+        return;
+    // The menu or dialog takes the mouse: the press ends here.
+    m_objectPress = false;
+    ReleaseCapture();
+    ArrangerViewServices& services = ArrangerServices();
+    switch (choice) {
+    case StoryboardChoice::Menu:
+        services.ShowObjectMenu(project, menu, object, mapToGlobal(QPoint(x + 10, y + 10)));
+        break;
+    case StoryboardChoice::Duration:
+        services.EditPictureDuration(project, object);
+        break;
+    case StoryboardChoice::Title:
+        services.EditSlideTitle(project, object);
+        break;
+    case StoryboardChoice::None:
+        break;
     }
 }
 

@@ -28,7 +28,10 @@
 #include "shell/arranger/Rulers.h"
 #include "shell/arranger/StoryboardSkin.h"
 #include "shell/arranger/TrackViewPainting.h"
+#include "video/titleeditor/EditTitle.h"
+#include "video/transitions/ObjectLengthDialog.h"
 #include "video/transitions/TransitionIcons.h"
+#include "engine/projects/ObjectQueries.h"
 #include "controls/SkinPicture.h"
 #include "shell/arranger/ViewRegions.h"
 
@@ -160,6 +163,26 @@ namespace {
                 shell::SetSimpleInterface();
             else
                 shell::SetExpertInterface();
+        }
+        void ShowObjectMenu(ProjektInfo*, uint32_t menuId, PlayListEntry* object, const QPoint& screenPoint) override
+        {
+            if (frame)
+                frame->ShowObjectMenu(menuId, object, screenPoint);
+        }
+        void EditPictureDuration(ProjektInfo* project, PlayListEntry* object) override
+        {
+            vistrel::EditPictureDuration(project, object);
+        }
+        void EditSlideTitle(ProjektInfo* project, PlayListEntry* object) override
+        {
+            // The title lying under the slide, else a new one at its start.
+            PlayListEntry* title = FindEntryStartingUnder(object, FindTrackOfEntryIn(project, object), kSampleTitle);
+            if (!title) {
+                InsertDefaultTitle(project, object->start);
+                return;
+            }
+            EditTitleObject(title, project);
+            RemoveDiscardedTitle(&title, project);
         }
 
         CMainFrame* frame = nullptr;

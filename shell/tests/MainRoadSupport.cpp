@@ -8,12 +8,20 @@
 #include "platform/testing/TestMain.h"
 #include "shell/arranger/ArrangerView.h"
 
+#include "controls/dialogs/DialogRun.h"
+
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDropEvent>
+#include <QMenu>
+#include <QTest>
 #include <QMimeData>
 #include <QUrl>
 
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 namespace vistrel::testing {
 
@@ -79,5 +87,75 @@ std::vector<int16_t> OfflineMix(ProjektInfo* project, int32_t from, int32_t to)
     all.resize(size_t(2 * (to - from)));
     return all;
 }
+
+PopupChooser::PopupChooser(QStringList path, int giveUpMs)
+    : m_path(std::move(path))
+{
+    m_poll.setInterval(20);
+    QObject::connect(&m_poll, &QTimer::timeout, [this] { Look(); });
+    m_poll.start();
+    m_giveUp.setSingleShot(true);
+    QObject::connect(&m_giveUp, &QTimer::timeout, [this] {
+        m_poll.stop();
+        while (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    m_giveUp.start(giveUpMs);
+}
+
+PopupChooser::~PopupChooser()
+{
+    m_poll.stop();
+    m_giveUp.stop();
+}
+
+void PopupChooser::Look()
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu || menu == m_last || m_index >= m_path.size())
+        return;
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << action->text().section('\t', 0, 0).trimmed();
+    m_seen << texts.join(" | ");
+    const QString wanted = m_path[m_index];
+    for (QAction* action : menu->actions()) {
+        if (action->text().section('\t', 0, 0).trimmed() != wanted || !action->isEnabled())
+            continue;
+        m_last = menu;
+        const QPoint at = menu->actionGeometry(action).center();
+        QTest::mouseMove(menu, at);
+        ++m_index;
+        if (m_index == m_path.size()) {
+            m_poll.stop();
+            m_chosen = true;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, at);
+        if (action->menu() && !action->menu()->isVisible())
+            menu->setActiveAction(action);
+        return;
+    }
+}
+
+DialogAnswers::DialogAnswers()
+{
+    SetDialogRunner([this](QDialog& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        if (m_answers.empty()) {
+            ADD_FAILURE() << "an unexpected dialog: " << dialog.windowTitle().toStdString();
+            dialog.reject();
+            return int(QDialog::Rejected);
+        }
+        Answer answer = std::move(m_answers.front());
+        m_answers.pop_front();
+        ++m_answered;
+        const int result = answer(dialog);
+        dialog.hide();
+        return result;
+    });
+}
+
+DialogAnswers::~DialogAnswers() { SetDialogRunner(nullptr); }
 
 }  // namespace vistrel::testing
