@@ -55,6 +55,10 @@ int32_t StoryboardLayoutService::ObjectPixelWidth(const ProjektInfo*, const Samp
     return 0;
 }
 int32_t StoryboardLayoutService::SampleAtX(const ProjektInfo*, const SampleInfo*, int32_t) { return 0; }
+bool StoryboardLayoutService::ViewXToSample(const ProjektInfo*, const SampleInfo*, int, int32_t, int32_t&)
+{
+    return false;
+}
 StoryboardDragMetrics StoryboardLayoutService::DragMetrics() { return {}; }
 void StoryboardLayoutService::ShowDragFeedback(
     ProjektInfo*, const PlayListEntry*, const win::RECT&, const InsertionMark&, bool)

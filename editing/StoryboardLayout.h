@@ -92,6 +92,10 @@ public:
     virtual int32_t ObjectPixelWidth(const ProjektInfo* project, const SampleInfo* track, const PlayListEntry* object);
     /// The timeline sample under x in the current view of `track`.
     virtual int32_t SampleAtX(const ProjektInfo* project, const SampleInfo* track, int32_t x);
+    /// The sample under x in view `view` of `track` (the arranger's mapping:
+    /// slots in the storyboard, linear on the timeline); false when the
+    /// track has no such view on the screen.
+    virtual bool ViewXToSample(const ProjektInfo* project, const SampleInfo* track, int view, int32_t x, int32_t& sample);
     virtual StoryboardDragMetrics DragMetrics();
     /// Shows the drag image of `object` (none for a file) at `image` and the
     /// insertion mark `mark` (none when `withMark` is false) over the view,

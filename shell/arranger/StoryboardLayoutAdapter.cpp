@@ -88,6 +88,15 @@ namespace {
                 return true;
             if (inside(mark, -GetStoryboardSlotWidth(true)))
                 return PrevEntry(object) == nullptr;
+            // The mark of the slide before reaches into this slide's slot:
+            // a press there belongs to that mark.
+            if (storyboardRow)
+                if (const PlayListEntry* before = PrevEntry(object)) {
+                    ObjectHotSpots previous;
+                    CalcObjectHotSpots(previous, before, view, view, track, project);
+                    if (inside(previous.rect[kHotTransition], 0))
+                        return false;
+                }
             ViewRegion region;
             if (!CalcViewRegion(region, view, object, track, project, kRegionObject, kRegionAbsolute, 0))
                 return false;
@@ -103,7 +112,23 @@ namespace {
         int32_t SampleAtX(const ProjektInfo* project, const SampleInfo* track, int32_t x) override
         {
             ViewRegion view;
-            return ViewRegionOf(project, track, view) ? ViewXToSample(x, view, project) : 0;
+            return ViewRegionOf(project, track, view) ? vistrel::ViewXToSample(x, view, project) : 0;
+        }
+        bool ViewXToSample(const ProjektInfo* project, const SampleInfo* track, int view, int32_t x,
+            int32_t& sample) override
+        {
+            if (!track || view < 0 || view >= kTrackViewCount)
+                return false;
+            ViewRegion region = RegionOfView(*reinterpret_cast<const TrackView*>(track->views[view]));
+            if (region.width <= 0 || region.height <= 0)
+                return false;
+            region.reference = kRegionAbsolute;
+            // The storyboard maps its slots; on the timeline the views keep
+            // the span their zoom and scroll gave them.
+            if (!vistrel::IsStoryboardDisplay(project))
+                return false;
+            sample = vistrel::ViewXToSample(x, region, project);
+            return true;
         }
         StoryboardDragMetrics DragMetrics() override
         {

@@ -3,12 +3,15 @@
 // arranger view as a file manager does, reading a sound file as sox reads
 // it, and the offline mix a playback or an export must equal.
 
+#include "imaging/PackedDIB.h"
+
 #include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -38,6 +41,24 @@ std::vector<int16_t> SoxSamples(const std::string& path);
 /// after; the mixer's read pointers are released. Empty when a buffer
 /// fails.
 std::vector<int16_t> OfflineMix(ProjektInfo* project, int32_t from, int32_t to);
+
+/// The sound and picture streams of a media file as ffprobe reports them,
+/// video frames counted: one map of field to value per stream (a DVD's
+/// navigation packets left out).
+std::vector<std::map<std::string, std::string>> ProbeStreams(const std::string& path);
+/// The picture with index `frame` of the file's first video stream as
+/// ffmpeg decodes it: top-down RGB.
+std::string DecodedFrame(const std::string& path, int frame);
+/// The signal-to-noise ratio in dB of the decoded top-down RGB picture
+/// against the renderer's 24-bit bottom-up frame of the same size.
+double Psnr(const std::string& rgb, const PackedDIB* frame, int width, int height);
+/// What a film must show of the slideshow: its video stream of `codec` at
+/// `width` x `height` and `rate` frames a second lasts as long as the
+/// slideshow (within one frame), and its pictures at `seconds` are the
+/// renderer's (PSNR at least 35 dB). The film is copied into the build's
+/// screenshot folder to be looked at.
+void ExpectFilm(ProjektInfo* project, const std::string& path, const std::string& codec, int width, int height,
+    const std::string& rate, double framesPerSecond, const std::vector<double>& seconds);
 
 /// Chooses an item of the popup menu that opens next, as a hand does: once
 /// a popup is up it clicks the item whose text is the first of `path` (an

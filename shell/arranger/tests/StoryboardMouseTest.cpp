@@ -363,6 +363,15 @@ TEST(StoryboardButtons, TheTransitionMarkOpensTheTransitionMenuAndItsChoiceAppli
         between.ReadFromObject(s[0]);
         EXPECT_EQ(between.kind, kTransitionCrossfade);
         EXPECT_GT(project->changeCounter, 0);
+        // The mark's right part lies in the next slide's slot: a press there
+        // is still the mark's.
+        vistrel::testing::PopupChooser right({ "Thru Black" });
+        const QPoint rightPart(mark.right - 2, (mark.top + mark.bottom) / 2);
+        Mouse(view, QEvent::MouseButtonPress, rightPart, Qt::LeftButton, Qt::NoModifier);
+        Mouse(view, QEvent::MouseButtonRelease, rightPart, Qt::NoButton, Qt::NoModifier);
+        EXPECT_TRUE(right.Chosen()) << right.Seen().join("\n").toStdString();
+        between.ReadFromObject(s[0]);
+        EXPECT_EQ(between.kind, kTransitionThroughBlack);
         // The last slide's mark offers the end menu: a fade out.
         vistrel::testing::PopupChooser end({ "Fade out" });
         ClickSpot(view, SpotOf(project, Slides(project).back(), kSpotTransition));
