@@ -1,5 +1,7 @@
 #include "shell/arranger/StoryboardLayoutAdapter.h"
 
+#include "shell/arranger/ProjektDrawState.h"
+
 #include "editing/RangesTrackViews.h"
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
@@ -31,7 +33,11 @@ namespace {
         const int32_t* view = track ? GetTrackViewOf(project, const_cast<SampleInfo*>(track)) : nullptr;
         if (!view)
             return false;
-        out = RegionOfView(*reinterpret_cast<const TrackView*>(view));
+        // The region as the drawing has it, scrolled storyboard included, so
+        // that a press meets what the user sees.
+        const ptrdiff_t index = (view - &track->views[0][0]) / kTrackViewWords;
+        out = index >= 0 && index < kTrackViewCount ? TrackViewRegion(track, int32_t(index))
+                                                     : RegionOfView(*reinterpret_cast<const TrackView*>(view));
         out.reference = kRegionAbsolute;
         return out.width > 0 && out.height > 0;
     }
