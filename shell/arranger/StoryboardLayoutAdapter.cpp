@@ -94,15 +94,6 @@ namespace {
                 return true;
             if (inside(mark, -GetStoryboardSlotWidth(true)))
                 return PrevEntry(object) == nullptr;
-            // The mark of the slide before reaches into this slide's slot:
-            // a press there belongs to that mark.
-            if (storyboardRow)
-                if (const PlayListEntry* before = PrevEntry(object)) {
-                    ObjectHotSpots previous;
-                    CalcObjectHotSpots(previous, before, view, view, track, project);
-                    if (inside(previous.rect[kHotTransition], 0))
-                        return false;
-                }
             ViewRegion region;
             if (!CalcViewRegion(region, view, object, track, project, kRegionObject, kRegionAbsolute, 0))
                 return false;

@@ -363,8 +363,7 @@ TEST(StoryboardButtons, TheTransitionMarkOpensTheTransitionMenuAndItsChoiceAppli
         between.ReadFromObject(s[0]);
         EXPECT_EQ(between.kind, kTransitionCrossfade);
         EXPECT_GT(project->changeCounter, 0);
-        // The mark's right part lies in the next slide's slot: a press there
-        // is still the mark's.
+        // The mark's right edge still opens it.
         vistrel::testing::PopupChooser right({ "Thru Black" });
         const QPoint rightPart(mark.right - 2, (mark.top + mark.bottom) / 2);
         Mouse(view, QEvent::MouseButtonPress, rightPart, Qt::LeftButton, Qt::NoModifier);
