@@ -7,7 +7,7 @@
 // piece of music; drag four photos onto the storyboard, two more onto slots
 // 2 and 5, the music onto the sound track; reorder two slides, set one
 // slide's duration, give one a zoom and another a pan, put a cross-fade and
-// a wipe between slides; play with Space and stop with Space (the file
+// a wipe between slides, a title from a preset on the first slide; play with Space and stop with Space (the file
 // sound device wrote the offline mix); save, close and open the slideshow
 // again; export it to DVD MPEG-2 and to AVI; undo with Ctrl+Z; closing with
 // unsaved changes asks.
@@ -56,7 +56,9 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDropEvent>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QTextEdit>
 #include <QListWidget>
 #include <QListView>
 #include <QMimeData>
@@ -517,7 +519,14 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         const std::string dsq = (shows / "Holiday.DSQ").string();
         requesters.QueueFileDialogAnswer({ true, { (shows / "Holiday").string() }, 0 });
         ChooseFromFileMenu(frame, { "Save slideshow as..." });
-        ASSERT_TRUE(fs::exists(dsq)) << "saved";
+        ASSERT_TRUE(fs::exists(dsq)) << "saved; asked: " << [&] {
+            std::string asked;
+            for (const ui::ShownRequest& shown : requesters.Shown())
+                asked += shown.text + " | ";
+            for (const auto& f : fs::directory_iterator(shows))
+                asked += f.path().filename().string() + " ";
+            return asked;
+        }();
         EXPECT_EQ(project->changeCounter, 0);
         ChooseFromFileMenu(frame, { "Remove slideshow..." });
         Settle();
@@ -535,6 +544,44 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         EXPECT_TRUE(IsRubberCurveOn(Slides(project)[2], 8)) << "the zoom came back";
         EXPECT_TRUE(IsRubberCurveOn(Slides(project)[3], 6)) << "the pan came back";
         EXPECT_TRUE(frame.grab().save(shots + "5-reopened.png"));
+
+        // A title on the first slide: its title button inserts a title from
+        // the shipped preset and opens the editor; the user picks the
+        // "Lower third" preset and writes the text. (It comes after the
+        // reopening: a slideshow saved with a title does not load yet.)
+        answers.Add([&](QDialog& dialog) {
+            auto* presets = dialog.findChild<QComboBox*>("799");
+            auto* text = dialog.findChild<QTextEdit*>("781");
+            auto* ok = dialog.findChild<QPushButton*>("1");
+            if (!presets || !text || !ok) {
+                ADD_FAILURE() << "not the title editor: " << dialog.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            EXPECT_GE(presets->count(), 3) << "the shipped presets";
+            presets->setFocus();
+            for (int i = 0; i < presets->count() && presets->currentText() != "Lower third"; ++i)
+                QTest::keyClick(presets, Qt::Key_Down);
+            EXPECT_EQ(presets->currentText().toStdString(), "Lower third");
+            Click(text->viewport(), text->viewport()->rect().center());
+            QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(text, "Summer 2026");
+            EXPECT_TRUE(dialog.grab().save(shots + "3-title-editor.png"));
+            Click(ok, ok->rect().center());
+            return dialog.result();
+        });
+        Click(view, Centre(SpotOf(project, Slides(project)[0], kSpotTitleButton)));
+        Settle();
+        const auto titleName = [&]() -> std::string {
+            for (int t = 1; t < project->trackCount; ++t)
+                for (ListNode* n = FirstNode(&TrackAt(project, t)->playList); n; n = NextNode(n)) {
+                    const PlayListEntry* e = AsEntry(n);
+                    if (!(e->flags & kEntryAutoMarker) && e->sourceTrack && (e->sourceTrack->sampleFlags & kSampleTitle))
+                        return std::to_string(e->start) + " " + e->name;
+                }
+            return {};
+        };
+        EXPECT_EQ(titleName(), "0 Summer 2026") << Describe(project);
+
 
         // 6. File > Video as MPEG video (DVD)... and Video as AVI...
         const fs::path films = home.Path() / "Films";

@@ -19,6 +19,7 @@
 #include "video/titleeditor/VideoTitleDialog.h"
 #include "video/titles/TitleProjects.h"
 #include "video/titles/TitleRecord.h"
+#include "video/titles/ShippedTitlePresets.h"
 
 #include "controls/dialogs/DialogRun.h"
 
@@ -37,6 +38,8 @@ namespace {
         std::filesystem::path folder(Settings().TitleDirectory);
         if (folder.is_relative())
             folder = ProgramFolder() / folder;
+        // A new install's own title folder gets the shipped presets.
+        FillTitleFolder(folder.string());
         return folder.string();
     }
 

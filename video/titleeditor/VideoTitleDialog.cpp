@@ -20,6 +20,7 @@
 #include "video/titles/TitleRecord.h"
 #include "video/titles/TitleRendering.h"
 #include "video/titles/TitleText.h"
+#include "video/titles/ShippedTitlePresets.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -75,6 +76,8 @@ namespace {
         std::filesystem::path folder(Settings().TitleDirectory);
         if (folder.is_relative())
             folder = ProgramFolder() / folder;
+        // A new install's own title folder gets the shipped presets.
+        FillTitleFolder(folder.string());
         return folder.string();
     }
 
