@@ -77,6 +77,30 @@ namespace {
         return true;
     }
 
+    // The storyboard button or mark under the point and what it asks for.
+    void ChooseStoryboardButton(const ObjectHotSpotRects& spots, int32_t x, int32_t y, PlayListEntry* hit)
+    {
+        s_mouse.choice = StoryboardChoice::None;
+        s_mouse.choiceMenu = 0;
+        s_mouse.choiceObject = hit;
+        if (Contains(spots[kSpotTransition], x, y)) {
+            s_mouse.choice = StoryboardChoice::Menu;
+            s_mouse.choiceMenu = NextEntry(hit) ? kTransitionPopupMenu : kEndTransitionPopupMenu;
+        } else if (Contains(spots[kSpotRotateButton], x, y)) {
+            // The rotate button turns the picture itself (the view's own).
+        } else if (Contains(spots[kSpotTime], x, y)) {
+            if (hit->sourceTrack && (hit->sourceTrack->sampleFlags & kSamplePicture))
+                s_mouse.choice = StoryboardChoice::Duration;
+        } else if (Contains(spots[kSpotTitleButton], x, y)) {
+            s_mouse.choice = StoryboardChoice::Title;
+        } else if (Contains(spots[kSpotEffectsButton], x, y)) {
+            s_mouse.choice = StoryboardChoice::Menu;
+            s_mouse.choiceMenu = kPictureEffectsPopupMenu;
+        }
+        if (s_mouse.choice == StoryboardChoice::None)
+            s_mouse.choiceObject = nullptr;
+    }
+
     int32_t* ViewOfTrack(ProjektInfo* project, SampleInfo* track)
     {
         return track ? GetTrackViewOf(project, track) : nullptr;
@@ -107,6 +131,17 @@ namespace {
 } // namespace
 
 ObjectMouseState& ObjectMouse() { return s_mouse; }
+
+StoryboardChoice TakeStoryboardChoice(uint32_t& menu, PlayListEntry*& object)
+{
+    StoryboardChoice const choice = s_mouse.choice;
+    menu = s_mouse.choiceMenu;
+    object = s_mouse.choiceObject;
+    s_mouse.choice = StoryboardChoice::None;
+    s_mouse.choiceMenu = 0;
+    s_mouse.choiceObject = nullptr;
+    return choice;
+}
 
 void SetFocusObject(ProjektInfo* project, PlayListEntry* object, bool redraw)
 {
@@ -163,6 +198,9 @@ void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
     s_mouse.grabbed = nullptr;
     s_mouse.copied = false;
     s_mouse.moved = false;
+    s_mouse.choice = StoryboardChoice::None;
+    s_mouse.choiceMenu = 0;
+    s_mouse.choiceObject = nullptr;
     ReleaseTool();
     StoryboardLayoutService& layout = StoryboardLayout();
 
@@ -232,6 +270,9 @@ void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
             else if (Contains(spots[kSpotRotateButton], x, y)
                 && !Contains(spots[kSpotTransition], x, y))
                 Video().RotatePictureObject(hit, project);
+            else
+                ChooseStoryboardButton(spots, x, y, hit);
+            s_mouse.dragActive = false;
             return;
         }
     }

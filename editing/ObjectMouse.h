@@ -31,6 +31,12 @@ constexpr int32_t kCopyThreshold = 5;
 /// Objects narrower than this (in pixels) are only moved, never trimmed.
 constexpr int32_t kMinEditWidth = 12;
 
+/// What a press on one of a storyboard slide's buttons and marks asks the
+/// window to do once the press is taken: a popup menu (its resource id), the
+/// picture duration dialog or the title command; the object it concerns is
+/// the focus object.
+enum class StoryboardChoice { None, Menu, Duration, Title };
+
 /// The program's object mouse state.
 struct ObjectMouseState {
     bool dragActive = false;
@@ -49,7 +55,22 @@ struct ObjectMouseState {
     int32_t firstSelectedTrack = 0;
     int32_t lastSelectedTrack = 0;
     IMouseHandler* storyboardTool = nullptr;
+    StoryboardChoice choice = StoryboardChoice::None;
+    uint32_t choiceMenu = 0;
+    PlayListEntry* choiceObject = nullptr;
 };
+
+/// Menus a press on a storyboard slide opens: the transition between two
+/// slides, the intro before the first, the end after the last, the picture
+/// effects.
+constexpr uint32_t kTransitionPopupMenu = 976;
+constexpr uint32_t kIntroTransitionPopupMenu = 998;
+constexpr uint32_t kEndTransitionPopupMenu = 999;
+constexpr uint32_t kPictureEffectsPopupMenu = 1000;
+
+/// The choice the last press made, cleared: the window runs it after the
+/// press.
+StoryboardChoice TakeStoryboardChoice(uint32_t& menu, PlayListEntry*& object);
 ObjectMouseState& ObjectMouse();
 
 void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags);

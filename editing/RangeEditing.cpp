@@ -1,7 +1,11 @@
 #include "editing/RangeEditing.h"
 
 #include "editing/Ranges.h"
+#include "editing/RangesTrackViews.h"
+#include "editing/StoryboardLayout.h"
+#include "engine/services/ShellService.h"
 #include "engine/core/Lists.h"
+#include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ProjektInfo.h"
@@ -168,9 +172,30 @@ void UpdateViewEnds(ProjektInfo* project, bool redraw)
     ListNode* first = project ? FirstNode(&project->tracks) : nullptr;
     if (!first || !FirstNode(&AsTrack(first)->playList))
         return;
-    // FIXME: the right edge of each view is the sample under its right pixel
-    // edge, which the arranger view maps; without a view nothing moves.
-    (void)redraw;
+    // The right edge of each view is the sample under its right pixel edge,
+    // which the arranger maps (the storyboard's slots; the timeline keeps the
+    // span its zoom and scroll gave it); a view not on the screen keeps its
+    // edge.
+    StoryboardLayoutService& layout = StoryboardLayout();
+    bool moved = false;
+    for (ListNode* t = first; t; t = NextNode(t)) {
+        SampleInfo* track = AsTrack(t);
+        for (int v = 0; v < kTrackViewCount; ++v) {
+            int32_t* view = track->views[v];
+            int32_t sample = 0;
+            if (!layout.ViewXToSample(project, track, v, view[kViewLeft] + view[kViewWidth], sample))
+                continue;
+            if (sample < 0)
+                sample = 0x7ffffffe;
+            // Past the last slide the edge is the slideshow's end: the
+            // empty slots there hold nothing.
+            sample = std::min(sample, std::max(project->length, GetProjektLength(project)));
+            moved = moved || view[kViewRightSample] != sample;
+            view[kViewRightSample] = sample;
+        }
+    }
+    if (redraw && moved)
+        Shell().RedrawProjekt(project);
 }
 
 } // namespace vistrel

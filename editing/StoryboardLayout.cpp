@@ -60,6 +60,10 @@ int32_t StoryboardLayoutService::SetObjectLevelFromHeight(
 {
     return object ? object->volume : 0;
 }
+bool StoryboardLayoutService::ViewXToSample(const ProjektInfo*, const SampleInfo*, int, int32_t, int32_t&)
+{
+    return false;
+}
 StoryboardDragMetrics StoryboardLayoutService::DragMetrics() { return {}; }
 void StoryboardLayoutService::ShowDragFeedback(
     ProjektInfo*, const PlayListEntry*, const win::RECT&, const InsertionMark&, bool)

@@ -97,6 +97,10 @@ public:
     /// line shows it; the level. The default has no rows: the level stays.
     virtual int32_t SetObjectLevelFromHeight(
         const ProjektInfo* project, const SampleInfo* track, PlayListEntry* object, int32_t y);
+    /// The sample under x in view `view` of `track` (the arranger's mapping:
+    /// slots in the storyboard, linear on the timeline); false when the
+    /// track has no such view on the screen.
+    virtual bool ViewXToSample(const ProjektInfo* project, const SampleInfo* track, int view, int32_t x, int32_t& sample);
     virtual StoryboardDragMetrics DragMetrics();
     /// Shows the drag image of `object` (none for a file) at `image` and the
     /// insertion mark `mark` (none when `withMark` is false) over the view,

@@ -72,6 +72,27 @@ const FilterCase kFilterCases[] = {
 INSTANTIATE_TEST_SUITE_P(Menu, MenuFilter, ::testing::ValuesIn(kFilterCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(MenuOffer, TheVideoExportsAreOfferedAndTheLeftOutCommandsAreNot)
+{
+    // The AVI and MPEG video exports are carried out by the program: a
+    // filtered menu keeps them.
+    EXPECT_TRUE(IsMenuCommandOffered(33599));
+    EXPECT_TRUE(IsMenuCommandOffered(33618));
+    for (uint32_t id : { 33363u, 33792u, 57612u, 33590u })
+        EXPECT_FALSE(IsMenuCommandOffered(id)) << id;
+    constexpr uint32_t kExports = 9003;
+    RegisterMenuResource({ kExports, { MenuPopup("File", { MenuCommand(33599, "Video as AVI..."),
+                                                     MenuCommand(33618, "Video as MPEG video..."),
+                                                     MenuCommand(33792, "Video as Mainconcept MPEG...") }) } });
+    TU_Menu menu;
+    ASSERT_TRUE(menu.LoadMenuFiltered(kExports, "bitmaps\\menu.bmp", 2));
+    std::vector<uint32_t> ids;
+    for (const auto& item : menu.Items())
+        ids.push_back(item.id);
+    EXPECT_EQ(ids, (std::vector<uint32_t> { 33599, 33618 }));
+    UnregisterMenuResource(kExports);
+}
+
 TEST_F(MenuTest, TextsComeFromTheResourceThenTheItemAndKeinMenuWithoutOne)
 {
     TU_Menu byHand;

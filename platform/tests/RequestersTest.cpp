@@ -272,6 +272,35 @@ TEST(QtRequesters, MessageBoxShowsTheTypesButtonsAndAnswersTheClickedOne)
     EXPECT_EQ(qt.MessageBox("Failed", "", MB_ABORTRETRYIGNORE | MB_ICONSTOP, 0), IDABORT);
 }
 
+TEST(QtRequesters, EveryDialogTakesTheProgramsLookBeforeItShows)
+{
+    QtRequesters qt;
+    QStringList looked;
+    qt.SetDialogLook([&](QWidget& dialog) {
+        looked << dialog.metaObject()->className();
+        dialog.setProperty("looked", true);
+    });
+    bool lookedWhenShown = false;
+    WhenShown<QMessageBox>([&](QMessageBox* box) {
+        lookedWhenShown = box->property("looked").toBool();
+        box->defaultButton()->click();
+    });
+    qt.MessageBox("Save?", "Caption", MB_YESNO, 0);
+    EXPECT_TRUE(lookedWhenShown);
+    WhenShown<QMessageBox>([](QMessageBox* box) { box->buttons().front()->click(); });
+    qt.Choice("Project exists", "", { "Replace", "Cancel" }, 1);
+    WhenShown<QFileDialog>([&](QFileDialog* dialog) {
+        lookedWhenShown = dialog->property("looked").toBool();
+        dialog->reject();
+    });
+    lookedWhenShown = false;
+    FileDialogRequest request;
+    request.open = true;
+    EXPECT_FALSE(qt.FileDialog(request));
+    EXPECT_TRUE(lookedWhenShown);
+    EXPECT_EQ(looked, QStringList({ "QMessageBox", "QMessageBox", "QFileDialog" }));
+}
+
 TEST(QtRequesters, ChoiceKeepsCaptionsInOrderAndAnswersTheIndex)
 {
     QtRequesters qt;

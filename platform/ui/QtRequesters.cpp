@@ -94,6 +94,7 @@ int QtRequesters::MessageBox(const std::string& text, const std::string& caption
     box.setDefaultButton(buttonOf(BoxDefaultId(type)));
     if (int escapeId = BoxEscapeId(type))
         box.setEscapeButton(buttonOf(escapeId));
+    ApplyLook(box);
     box.exec();
     for (size_t i = 0; i < ids.size(); ++i) {
         if (box.clickedButton() == buttons[i])
@@ -119,6 +120,7 @@ int QtRequesters::Choice(const std::string& text, const std::string& caption,
         added.push_back(box.addButton(QString::fromStdString(caption), QMessageBox::ActionRole));
     if (defaultButton >= 0 && size_t(defaultButton) < added.size())
         box.setDefaultButton(added[size_t(defaultButton)]);
+    ApplyLook(box);
     box.exec();
     for (size_t i = 0; i < added.size(); ++i) {
         if (box.clickedButton() == added[i])
@@ -157,6 +159,7 @@ bool QtRequesters::FileDialog(FileDialogRequest& request)
     if (!request.fileName.empty())
         dialog.selectFile(QFile::decodeName(QByteArray::fromStdString(request.fileName)));
 
+    ApplyLook(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     for (const QString& path : dialog.selectedFiles())
@@ -175,6 +178,7 @@ bool QtRequesters::ColorDialog(win::COLORREF& colour)
         return false;
     QColorDialog dialog(QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF)),
         DialogParent());
+    ApplyLook(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     QColor const chosen = dialog.selectedColor();

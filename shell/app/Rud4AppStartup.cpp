@@ -23,6 +23,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ui/ClipboardFormats.h"
 #include "platform/ui/QtRequesters.h"
+#include "controls/dialogs/DialogLook.h"
 #include "platform/ui/Requesters.h"
 #include "shell/services/ArrangerInstallation.h"
 #include "shell/app/CommandLineOpen.h"
@@ -200,6 +201,8 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     Running& run = *m_run;
     if (ui::CanAskUser() && !ui::InstalledRequesterBackend()) {
         run.requesters = std::make_unique<ui::QtRequesters>();
+        // The boxes and file dialogs in the program's dark look.
+        run.requesters->SetDialogLook([](QWidget& dialog) { vistrel::ApplyPlainDialogLook(dialog); });
         ui::SetRequesterBackend(run.requesters.get());
     }
     CSplashWnd::EnableSplash(ShowSplashFor(arguments));

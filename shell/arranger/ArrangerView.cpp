@@ -2,6 +2,7 @@
 
 #include "audio/Play.h"
 #include "controls/SkinFiles.h"
+#include "editing/ObjectMouse.h"
 #include "editing/RangeEditing.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Rud4Doc.h"
@@ -400,6 +401,32 @@ void CRud4View::OnActivated(bool focus)
         ArrangerServices().UpdateDocumentTitle(project, 0);
     }
     ArrangerServices().ViewActivated(project, focus);
+}
+
+void CRud4View::RunStoryboardChoice(ProjektInfo* project, int x, int y)
+{
+    uint32_t menu = 0;
+    PlayListEntry* object = nullptr;
+    StoryboardChoice const choice = TakeStoryboardChoice(menu, object);
+    if (choice == StoryboardChoice::None || !object)
+        return;
+    // The menu or dialog takes the mouse: the press ends here.
+    m_objectPress = false;
+    ReleaseCapture();
+    ArrangerViewServices& services = ArrangerServices();
+    switch (choice) {
+    case StoryboardChoice::Menu:
+        services.ShowObjectMenu(project, menu, object, mapToGlobal(QPoint(x + 10, y + 10)));
+        break;
+    case StoryboardChoice::Duration:
+        services.EditPictureDuration(project, object);
+        break;
+    case StoryboardChoice::Title:
+        services.EditSlideTitle(project, object);
+        break;
+    case StoryboardChoice::None:
+        break;
+    }
 }
 
 bool CRud4View::OnCmdMsg(win::UINT id, int code)

@@ -162,6 +162,8 @@ private:
     /// The left button and the mouse (flags: the MK_ bits): the ruler
     /// buttons and overview bars first, then the objects (ObjectMouse.h).
     void OnLButtonDown(int x, int y, int flags);
+    /// Runs what a press on a storyboard slide's button or mark chose.
+    void RunStoryboardChoice(vistrel::ProjektInfo* project, int x, int y);
     void OnLButtonUp(int x, int y, int flags);
     void OnMouseMove(int x, int y, int flags);
     /// The pointer's shape over the point: the sizing cursors over the

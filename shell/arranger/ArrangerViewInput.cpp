@@ -213,6 +213,7 @@ void CRud4View::OnLButtonDown(int x, int y, int flags)
     if (project->kind == kProjektSlideshow) {
         m_objectPress = true;
         ObjectMouseDown(project, x, y, flags);
+        RunStoryboardChoice(project, x, y);
     }
 }
 

@@ -39,6 +39,12 @@ void ArrangerViewServices::ViewActivated(ProjektInfo*, bool) { }
 
 void ArrangerViewServices::ApplyInterfaceMode(CRud4View&, bool) { }
 
+void ArrangerViewServices::ShowObjectMenu(ProjektInfo*, uint32_t, PlayListEntry*, const QPoint&) { }
+
+void ArrangerViewServices::EditPictureDuration(ProjektInfo*, PlayListEntry*) { }
+
+void ArrangerViewServices::EditSlideTitle(ProjektInfo*, PlayListEntry*) { }
+
 ArrangerViewServices& ArrangerServices() { return s_services ? *s_services : s_default; }
 
 void RegisterArrangerViewServices(ArrangerViewServices* services) { s_services = services; }

@@ -2,12 +2,13 @@
 // What the arranger view needs of its neighbours: the arrangement drawing
 // (track views, rulers, overview bars, handle pictures, the document title)
 // and the main window (child-window layout, workspace, position display,
-// activation bookkeeping of playback and mixer).
+// activation bookkeeping of playback and mixer, the menus and dialogs of
+// a storyboard slide's buttons).
 //
 // The drawing code and the main window register one implementation at
 // start-up (RegisterArrangerViewServices). Until they do, the default
 // draws nothing inside the frame, treats row 0 as the storyboard row, lays
-// out no other windows and shows no position.
+// out no other windows, shows no position and opens no menu or dialog.
 //
 // Thread: the user-interface thread.
 
@@ -15,11 +16,14 @@
 
 #include <cstdint>
 
+class QPoint;
+
 namespace gdi {
 class DeviceContext;
 }
 namespace vistrel {
 class SkinPicture;
+struct PlayListEntry;
 struct ProjektInfo;
 struct SampleInfo;
 }
@@ -74,6 +78,18 @@ public:
     /// Applies the simple (`simple`) or expert interface to the view's
     /// header buttons.
     virtual void ApplyInterfaceMode(CRud4View& view, bool simple);
+
+    // The storyboard's slide buttons and marks.
+
+    /// Shows popup menu `menuId` of `object` at `screenPoint` and carries
+    /// out the chosen command.
+    virtual void ShowObjectMenu(vistrel::ProjektInfo* project, uint32_t menuId, vistrel::PlayListEntry* object,
+        const QPoint& screenPoint);
+    /// The "Set picture duration" dialog on `object`.
+    virtual void EditPictureDuration(vistrel::ProjektInfo* project, vistrel::PlayListEntry* object);
+    /// The title command of a slide: the title starting under `object` in
+    /// the title editor, or a new title at its start.
+    virtual void EditSlideTitle(vistrel::ProjektInfo* project, vistrel::PlayListEntry* object);
 };
 
 /// The registered services, or the default.

@@ -1,5 +1,7 @@
 #include "shell/arranger/StoryboardLayoutAdapter.h"
 
+#include "shell/arranger/ProjektDrawState.h"
+
 #include "editing/RangesTrackViews.h"
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
@@ -32,7 +34,11 @@ namespace {
         const int32_t* view = track ? GetTrackViewOf(project, const_cast<SampleInfo*>(track)) : nullptr;
         if (!view)
             return false;
-        out = RegionOfView(*reinterpret_cast<const TrackView*>(view));
+        // The region as the drawing has it, scrolled storyboard included, so
+        // that a press meets what the user sees.
+        const ptrdiff_t index = (view - &track->views[0][0]) / kTrackViewWords;
+        out = index >= 0 && index < kTrackViewCount ? TrackViewRegion(track, int32_t(index))
+                                                     : RegionOfView(*reinterpret_cast<const TrackView*>(view));
         out.reference = kRegionAbsolute;
         return out.width > 0 && out.height > 0;
     }
@@ -104,7 +110,23 @@ namespace {
         int32_t SampleAtX(const ProjektInfo* project, const SampleInfo* track, int32_t x) override
         {
             ViewRegion view;
-            return ViewRegionOf(project, track, view) ? ViewXToSample(x, view, project) : 0;
+            return ViewRegionOf(project, track, view) ? vistrel::ViewXToSample(x, view, project) : 0;
+        }
+        bool ViewXToSample(const ProjektInfo* project, const SampleInfo* track, int view, int32_t x,
+            int32_t& sample) override
+        {
+            if (!track || view < 0 || view >= kTrackViewCount)
+                return false;
+            ViewRegion region = RegionOfView(*reinterpret_cast<const TrackView*>(track->views[view]));
+            if (region.width <= 0 || region.height <= 0)
+                return false;
+            region.reference = kRegionAbsolute;
+            // The storyboard maps its slots; on the timeline the views keep
+            // the span their zoom and scroll gave them.
+            if (!vistrel::IsStoryboardDisplay(project))
+                return false;
+            sample = vistrel::ViewXToSample(x, region, project);
+            return true;
         }
         int32_t SetObjectLevelFromHeight(
             const ProjektInfo* project, const SampleInfo* track, PlayListEntry* object, int32_t y) override

@@ -22,6 +22,7 @@
 #include "shell/mainframe/PositionSync.h"
 #include "shell/mainframe/MainToolBar.h"
 #include "controls/TU_Menu.h"
+#include "video/transitions/TransitionMenus.h"
 #include "resources/MainMenus.h"
 #include "shell/mainframe/StatusProgressColumns.h"
 #include "shell/mainframe/TitleRichEdit.h"
@@ -316,21 +317,45 @@ void CMainFrame::OnMenuButton(win::UINT command)
     m_toolBar->ReleaseButton(row->button);
 }
 
+namespace {
+
+    // The program's skin: raised-control items, the accent for the selected
+    // one, the text colour on both. False when the menu does not load.
+    bool LoadSkinnedMenu(TU_Menu& menu, uint32_t menuId)
+    {
+        menu.SetBackColors(win::RGB(0x30, 0x33, 0x38), win::RGB(0x4A, 0x9E, 0xFF));
+        menu.SetTextColors(win::RGB(0xE8, 0xE9, 0xEB), win::RGB(0xFF, 0xFF, 0xFF));
+        if (!menu.LoadMenuFiltered(menuId, "bitmaps\\menu.bmp", 2))
+            return false;
+        gdi::LogFont font;
+        font.height = -11;
+        font.weight = gdi::FW_NORMAL;
+        font.faceName = "Arial";
+        menu.SetFont(font);
+        menu.SetFontHeights(11, 11);
+        return true;
+    }
+
+} // namespace
+
+uint32_t CMainFrame::ShowObjectMenu(uint32_t menuId, PlayListEntry* object, const QPoint& screenPoint)
+{
+    TU_Menu menu;
+    if (!LoadSkinnedMenu(menu, menuId))
+        return 0;
+    BuildTransitionMenu(menu, menuId, object, false);
+    ApplyCommandStates(menu);
+    uint32_t const chosen = menu.TrackPopupMenu(TPM_RIGHTBUTTON, screenPoint.x(), screenPoint.y(), nullptr);
+    if (chosen)
+        RouteMainCommand(*this, chosen, 0);
+    return chosen;
+}
+
 uint32_t CMainFrame::ShowToolMenu(uint32_t menuId, const QRect& rect, bool rightAligned)
 {
     TU_Menu menu;
-    // The program's skin: raised-control items, the accent for the selected
-    // one, the text colour on both.
-    menu.SetBackColors(win::RGB(0x30, 0x33, 0x38), win::RGB(0x4A, 0x9E, 0xFF));
-    menu.SetTextColors(win::RGB(0xE8, 0xE9, 0xEB), win::RGB(0xFF, 0xFF, 0xFF));
-    if (!menu.LoadMenuFiltered(menuId, "bitmaps\\menu.bmp", 2))
+    if (!LoadSkinnedMenu(menu, menuId))
         return 0;
-    gdi::LogFont font;
-    font.height = -11;
-    font.weight = gdi::FW_NORMAL;
-    font.faceName = "Arial";
-    menu.SetFont(font);
-    menu.SetFontHeights(11, 11);
     ApplyCommandStates(menu);
     win::UINT flags = TPM_RIGHTBUTTON;
     int x = rect.left();

@@ -85,6 +85,12 @@ public:
     /// state its command has now, and carries out the chosen command. The
     /// command chosen, 0 for none.
     uint32_t ShowToolMenu(uint32_t menuId, const QRect& rect, bool rightAligned);
+    /// Shows the popup menu `menuId` of `object` (a storyboard slide's
+    /// transition or picture menu) in the skinned look at `screenPoint`:
+    /// a transition menu gets the transition files and the object's current
+    /// transition checked; the chosen command goes the route of the menus.
+    /// The command chosen, 0 for none.
+    uint32_t ShowObjectMenu(uint32_t menuId, PlayListEntry* object, const QPoint& screenPoint);
     /// Switches the main window's tooltips.
     void SetToolTips(bool on);
     void OnMinimize();

@@ -5,6 +5,7 @@
 #include "platform/ui/VirtualKeys.h"
 #include "resources/Accelerators.h"
 #include "resources/MainMenus.h"
+#include "resources/ObjectMenus.h"
 #include "shell/app/Rud4App.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/ArrangerViewCommands.h"
@@ -172,6 +173,7 @@ void InstallMainMenus(CMainFrame* frame)
     if (!frame)
         return;
     res::RegisterMainWindowMenus();
+    res::RegisterObjectMenus();
     s_accelerators = std::make_unique<AcceleratorFilter>();
     s_accelerators->frame = frame;
     qApp->installEventFilter(s_accelerators.get());

@@ -5,6 +5,7 @@
 #include "editing/DropFiles.h"
 #include "editing/PlaceSources.h"
 #include "editing/Rud4Doc.h"
+#include "editing/StoryboardLayout.h"
 #include "editing/TimeFormats.h"
 #include "audio/MixSettings.h"
 #include "engine/projects/Projects.h"
@@ -28,7 +29,10 @@
 #include "shell/arranger/Rulers.h"
 #include "shell/arranger/StoryboardSkin.h"
 #include "shell/arranger/TrackViewPainting.h"
+#include "video/titleeditor/EditTitle.h"
+#include "video/transitions/ObjectLengthDialog.h"
 #include "video/transitions/TransitionIcons.h"
+#include "engine/projects/ObjectQueries.h"
 #include "controls/SkinPicture.h"
 #include "shell/arranger/ViewRegions.h"
 
@@ -161,6 +165,26 @@ namespace {
             else
                 shell::SetExpertInterface();
         }
+        void ShowObjectMenu(ProjektInfo*, uint32_t menuId, PlayListEntry* object, const QPoint& screenPoint) override
+        {
+            if (frame)
+                frame->ShowObjectMenu(menuId, object, screenPoint);
+        }
+        void EditPictureDuration(ProjektInfo* project, PlayListEntry* object) override
+        {
+            vistrel::EditPictureDuration(project, object);
+        }
+        void EditSlideTitle(ProjektInfo* project, PlayListEntry* object) override
+        {
+            // The title lying under the slide, else a new one at its start.
+            PlayListEntry* title = FindEntryStartingUnder(object, FindTrackOfEntryIn(project, object), kSampleTitle);
+            if (!title) {
+                InsertDefaultTitle(project, object->start);
+                return;
+            }
+            EditTitleObject(title, project);
+            RemoveDiscardedTitle(&title, project);
+        }
 
         CMainFrame* frame = nullptr;
         ViewWindows* windows = nullptr;
@@ -169,8 +193,8 @@ namespace {
 
     // Files dropped on the arranger view are placed one after another on the
     // track under the drop: on the timeline from the time under the pointer,
-    // on the storyboard row behind the last slide; elsewhere on the first
-    // track behind its last object.
+    // on the storyboard row from the slot under the pointer; elsewhere on the
+    // first track behind its last object.
     void DropFiles(ProjektInfo* project, const QList<QUrl>& urls, QPoint at)
     {
         int32_t track = 0;
@@ -186,7 +210,10 @@ namespace {
                     || at.y() >= region.top + region.height)
                     continue;
                 track = t;
-                position = IsStoryboardTrack(info, project) ? kEndMark : ViewXToSampleClamped(at.x(), region, project);
+                // On the storyboard row the position is the slot under the
+                // pointer, on the timeline the time under it.
+                position = IsStoryboardTrack(info, project) ? SlotIndexAtX(project, info, nullptr, at.x())
+                                                            : ViewXToSampleClamped(at.x(), region, project);
             }
         bool changed = false;
         for (const QUrl& url : urls) {
@@ -197,7 +224,7 @@ namespace {
                 = InsertFileAtPosition(path, path.c_str(), track, position, project, kInsertAll, true, 0, 0);
             changed = changed || placed;
             if (placed && position != kEndMark)
-                position = placed->end;
+                position = IsStoryboardTrack(TrackAt(project, track), project) ? position + 1 : placed->end;
         }
         // A drop is one change: one undo copy takes all it placed, so that
         // Undo takes the drop back as a whole.

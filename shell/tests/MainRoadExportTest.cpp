@@ -48,7 +48,11 @@
 
 namespace {
 
+using vistrel::testing::DecodedFrame;
 using vistrel::testing::DropFiles;
+using vistrel::testing::ExpectFilm;
+using vistrel::testing::ProbeStreams;
+using vistrel::testing::Psnr;
 using vistrel::testing::OfflineMix;
 using vistrel::testing::SoxSamples;
 
@@ -96,100 +100,6 @@ struct DialogRunnerScope {
     explicit DialogRunnerScope(vistrel::DialogRunner runner) { vistrel::SetDialogRunner(std::move(runner)); }
     ~DialogRunnerScope() { vistrel::SetDialogRunner(nullptr); }
 };
-
-// The sound and picture streams of a media file as ffprobe reports them,
-// video frames counted: one map of field to value per stream.
-std::vector<std::map<std::string, std::string>> ProbeStreams(const std::string& path)
-{
-    std::string text;
-    if (RunProgram({ "ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                       "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,nb_read_frames",
-                       "-of", "compact=p=0", path },
-            &text)
-        != 0)
-        return {};
-    std::vector<std::map<std::string, std::string>> streams;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        std::map<std::string, std::string> fields;
-        std::istringstream parts(line);
-        std::string part;
-        while (std::getline(parts, part, '|')) {
-            const size_t equals = part.find('=');
-            if (equals != std::string::npos)
-                fields[part.substr(0, equals)] = part.substr(equals + 1);
-        }
-        // A DVD program stream also carries its navigation packets.
-        if (fields["codec_type"] == "video" || fields["codec_type"] == "audio")
-            streams.push_back(fields);
-    }
-    return streams;
-}
-
-// The picture with index `frame` of the file's first video stream as ffmpeg
-// decodes it: top-down RGB.
-std::string DecodedFrame(const std::string& path, int frame)
-{
-    std::string rgb;
-    RunProgram({ "ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", "-vf",
-                   "select=eq(n\\," + std::to_string(frame) + ")", "-vsync", "0", "-frames:v", "1", "-f", "rawvideo",
-                   "-pix_fmt", "rgb24", "-" },
-        &rgb);
-    return rgb;
-}
-
-// The signal-to-noise ratio in dB of the decoded top-down RGB picture
-// against the renderer's 24-bit bottom-up frame of the same size.
-double Psnr(const std::string& rgb, const vistrel::PackedDIB* frame, int width, int height)
-{
-    const uint8_t* pixels = vistrel::PackedDIBPixels(frame);
-    const int stride = (3 * width + 3) & ~3;
-    double sum = 0.0;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c) {
-                const double a = uint8_t(rgb[size_t(3 * (y * width + x) + c)]);
-                const double b = pixels[(height - 1 - y) * stride + 3 * x + (2 - c)];
-                sum += (a - b) * (a - b);
-            }
-    const double mse = sum / (3.0 * width * height);
-    return mse == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
-}
-
-// What a film must show of the slideshow: its video stream of `codec` at
-// `width` x `height` and `rate` frames a second lasts as long as the
-// slideshow (within one frame), and its picture at 3 s is the renderer's.
-void ExpectFilm(vistrel::ProjektInfo* project, const std::string& path, const std::string& codec, int width,
-    int height, const std::string& rate, double framesPerSecond)
-{
-    SCOPED_TRACE(path);
-    ASSERT_TRUE(std::filesystem::exists(path));
-    // The film stays in the build folder to be looked at.
-    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-    std::filesystem::copy_file(path, std::filesystem::path(VISTREL_SCREENSHOT_DIR) / ("main-road-export-" + std::filesystem::path(path).filename().string()),
-        std::filesystem::copy_options::overwrite_existing);
-    const auto streams = ProbeStreams(path);
-    ASSERT_EQ(streams.size(), 2u);
-    const auto& video = streams[0].at("codec_type") == "video" ? streams[0] : streams[1];
-    EXPECT_EQ(video.at("codec_name"), codec);
-    EXPECT_EQ(video.at("width"), std::to_string(width));
-    EXPECT_EQ(video.at("height"), std::to_string(height));
-    EXPECT_EQ(video.at("r_frame_rate"), rate);
-    const double seconds = double(vistrel::GetArrangementEnd(project)) / project->rate;
-    const double filmSeconds = std::stod(video.at("nb_read_frames")) / framesPerSecond;
-    EXPECT_NEAR(filmSeconds, seconds, 1.0 / framesPerSecond);
-
-    const int frame = int(std::lround(3.0 * framesPerSecond));
-    const std::string decoded = DecodedFrame(path, frame);
-    ASSERT_EQ(decoded.size(), size_t(3 * width * height));
-    vistrel::CGraphicBuffers renderer;
-    renderer.Resize(width, height);
-    const vistrel::PackedDIB* drawn
-        = vistrel::ComposeFrame(project, 3 * project->rate, nullptr, { 0, 0, width, height }, renderer.Buffers(), nullptr);
-    ASSERT_NE(drawn, nullptr);
-    EXPECT_GE(Psnr(decoded, drawn, width, height), 35.0);
-}
 
 TEST(MainRoadExport, DroppedPhotosAndMusicExportToDvdMpegAndAvi)
 {
@@ -250,8 +160,8 @@ TEST(MainRoadExport, DroppedPhotosAndMusicExportToDvdMpegAndAvi)
         EXPECT_GT(progressSeen, afterDvd) << "the AVI export showed its progress";
         watch.stop();
 
-        ExpectFilm(project, dvd, "mpeg2video", 720, 576, "25/1", 25.0);
-        ExpectFilm(project, avi, "mpeg4", 320, 240, "25/1", 25.0);
+        ExpectFilm(project, dvd, "mpeg2video", 720, 576, "25/1", 25.0, { 3.0 });
+        ExpectFilm(project, avi, "mpeg4", 320, 240, "25/1", 25.0, { 3.0 });
 
         // The DVD sound is MPEG audio at 48 kHz, the AVI's the mix itself.
         const auto dvdStreams = ProbeStreams(dvd);

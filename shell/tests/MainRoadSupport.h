@@ -3,9 +3,20 @@
 // arranger view as a file manager does, reading a sound file as sox reads
 // it, and the offline mix a playback or an export must equal.
 
+#include "imaging/PackedDIB.h"
+
+#include <QStringList>
+#include <QTimer>
+
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+class QDialog;
+class QMenu;
 
 namespace shell {
 class CRud4View;
@@ -30,5 +41,66 @@ std::vector<int16_t> SoxSamples(const std::string& path);
 /// after; the mixer's read pointers are released. Empty when a buffer
 /// fails.
 std::vector<int16_t> OfflineMix(ProjektInfo* project, int32_t from, int32_t to);
+
+/// The sound and picture streams of a media file as ffprobe reports them,
+/// video frames counted: one map of field to value per stream (a DVD's
+/// navigation packets left out).
+std::vector<std::map<std::string, std::string>> ProbeStreams(const std::string& path);
+/// The picture with index `frame` of the file's first video stream as
+/// ffmpeg decodes it: top-down RGB.
+std::string DecodedFrame(const std::string& path, int frame);
+/// The signal-to-noise ratio in dB of the decoded top-down RGB picture
+/// against the renderer's 24-bit bottom-up frame of the same size.
+double Psnr(const std::string& rgb, const PackedDIB* frame, int width, int height);
+/// What a film must show of the slideshow: its video stream of `codec` at
+/// `width` x `height` and `rate` frames a second lasts as long as the
+/// slideshow (within one frame), and its pictures at `seconds` are the
+/// renderer's (PSNR at least 35 dB). The film is copied into the build's
+/// screenshot folder to be looked at.
+void ExpectFilm(ProjektInfo* project, const std::string& path, const std::string& codec, int width, int height,
+    const std::string& rate, double framesPerSecond, const std::vector<double>& seconds);
+
+/// Chooses an item of the popup menu that opens next, as a hand does: once
+/// a popup is up it clicks the item whose text is the first of `path` (an
+/// item's key after its tab left out), a sub-menu's title opening that
+/// sub-menu for the next text, until the last is clicked. Gives up (and
+/// closes the popups) after `giveUpMs`.
+class PopupChooser {
+public:
+    explicit PopupChooser(QStringList path, int giveUpMs = 20000);
+    ~PopupChooser();
+    /// True once the last item was clicked.
+    bool Chosen() const { return m_chosen; }
+    /// The texts of the items of each popup seen, for a failure message.
+    const QStringList& Seen() const { return m_seen; }
+
+private:
+    void Look();
+
+    QStringList m_path;
+    int m_index = 0;
+    bool m_chosen = false;
+    QMenu* m_last = nullptr;
+    QStringList m_seen;
+    QTimer m_poll;
+    QTimer m_giveUp;
+};
+
+/// Answers the program's dialogs (those run through RunDialog) in order,
+/// each answer shown its dialog; a dialog without an answer left fails the
+/// test and is cancelled. Installed while it lives.
+class DialogAnswers {
+public:
+    using Answer = std::function<int(QDialog&)>;
+    DialogAnswers();
+    ~DialogAnswers();
+    void Add(Answer answer) { m_answers.push_back(std::move(answer)); }
+    size_t Pending() const { return m_answers.size(); }
+    int Answered() const { return m_answered; }
+
+private:
+    std::deque<Answer> m_answers;
+    int m_answered = 0;
+};
 
 }  // namespace vistrel::testing

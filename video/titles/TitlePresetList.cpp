@@ -296,6 +296,9 @@ ProjektInfo* CloneTitleProject(const ProjektInfo* project)
     clone->tempo = project->tempo;
     clone->changeCounter = 0;
     CopyTextField(clone->mediaFile, sizeof clone->mediaFile, project->mediaFile);
+    // The clone names the same title file: a slideshow using it can be
+    // saved as one using the original could.
+    clone->hasFileName = project->hasFileName;
     return clone;
 }
 

@@ -1,5 +1,7 @@
 #include "video/titles/TitleProjects.h"
 
+#include "engine/projects/Objects.h"
+
 #include "editing/Rud4Doc.h"
 #include "engine/core/Paths.h"
 #include "engine/projects/ProjektInfo.h"
@@ -57,8 +59,13 @@ ProjektInfo* CreateTitleProject(const std::string& path, ProjektInfo* asking)
     std::string const name = path.empty() ? std::string() : GetFileNameOfPath(path);
     std::string const folder = path.empty() ? (asking ? std::string(asking->folder) : std::string())
                                             : GetFolderOfPath(path);
-    return CreateStillMediaProjekt(name, folder, DefaultTitleLength(asking), kSampleTitle,
+    ProjektInfo* project = CreateStillMediaProjekt(name, folder, DefaultTitleLength(asking), kSampleTitle,
                                    asking ? asking->rate : 44100, path);
+    // A title made from a title file has that file: a slideshow using it can
+    // be saved naming it.
+    if (project && !path.empty())
+        SetProjektHasFileName(project, 1);
+    return project;
 }
 
 std::string TitleProjectPath(const ProjektInfo* project)

@@ -28,10 +28,17 @@
 #include "shell/arranger/TimelineScroll.h"
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "editing/EffectParameters.h"
+#include "video/transitions/ObjectLengthDialog.h"
+#include "video/transitions/TransitionInfo.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -472,3 +479,101 @@ TEST(StoryboardMouse, RotateButtonTurnsThePictureAndUndoTurnsItBack)
 }
 
 } // namespace
+
+namespace {
+
+// The hot spot `spot` of a storyboard slide, and a click in its middle with
+// the press and release of the left button.
+win::RECT SpotOf(ProjektInfo* project, PlayListEntry* slide, int spot)
+{
+    ObjectHotSpotRects spots {};
+    StoryboardLayout().HitTestObject(project, FirstTrack(project), slide, -1, -1, spots);
+    return spots[size_t(spot)];
+}
+
+void ClickSpot(QWidget* view, const win::RECT& r)
+{
+    const QPoint at = Centre(r);
+    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::NoModifier);
+    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton, Qt::NoModifier);
+}
+
+} // namespace
+
+TEST(StoryboardButtons, TheTransitionMarkOpensTheTransitionMenuAndItsChoiceApplies)
+{
+    WithSlideshow(true, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path&) {
+        const std::vector<PlayListEntry*> s = Slides(project);
+        ASSERT_EQ(s.size(), 3u);
+        const win::RECT mark = SpotOf(project, s[0], kSpotTransition);
+        ASSERT_GT(mark.right, mark.left) << "the first slide shows its transition mark";
+        vistrel::testing::PopupChooser chooser({ "CrossFade" });
+        ClickSpot(view, mark);
+        EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
+        CTransitionInfo between;
+        between.ReadFromObject(s[0]);
+        EXPECT_EQ(between.kind, kTransitionCrossfade);
+        EXPECT_GT(project->changeCounter, 0);
+        // The mark's right edge still opens it.
+        vistrel::testing::PopupChooser right({ "Thru Black" });
+        const QPoint rightPart(mark.right - 2, (mark.top + mark.bottom) / 2);
+        Mouse(view, QEvent::MouseButtonPress, rightPart, Qt::LeftButton, Qt::NoModifier);
+        Mouse(view, QEvent::MouseButtonRelease, rightPart, Qt::NoButton, Qt::NoModifier);
+        EXPECT_TRUE(right.Chosen()) << right.Seen().join("\n").toStdString();
+        between.ReadFromObject(s[0]);
+        EXPECT_EQ(between.kind, kTransitionThroughBlack);
+        // The last slide's mark offers the end menu: a fade out.
+        vistrel::testing::PopupChooser end({ "Fade out" });
+        ClickSpot(view, SpotOf(project, Slides(project).back(), kSpotTransition));
+        EXPECT_TRUE(end.Chosen()) << end.Seen().join("\n").toStdString();
+    });
+}
+
+TEST(StoryboardButtons, TheEffectsButtonGivesTheSlideAMovement)
+{
+    WithSlideshow(true, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path&) {
+        const std::vector<PlayListEntry*> s = Slides(project);
+        const win::RECT button = SpotOf(project, s[1], kSpotEffectsButton);
+        ASSERT_GT(button.right, button.left) << "the slide shows its effects button";
+        vistrel::testing::PopupChooser chooser({ "Movement", "Zoom in" });
+        ClickSpot(view, button);
+        EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
+        EXPECT_TRUE(IsRubberCurveOn(s[1], 8)) << "the zoom curve";
+        EXPECT_FALSE(IsRubberCurveOn(s[0], 8));
+        vistrel::testing::PopupChooser pan({ "Movement", "50 % left -> right" });
+        ClickSpot(view, SpotOf(project, s[2], kSpotEffectsButton));
+        EXPECT_TRUE(pan.Chosen()) << pan.Seen().join("\n").toStdString();
+        EXPECT_TRUE(IsRubberCurveOn(s[2], 6)) << "the x-position curve";
+    });
+}
+
+TEST(StoryboardButtons, TheTimeTextSetsThePictureDuration)
+{
+    WithSlideshow(true, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path&) {
+        const std::vector<PlayListEntry*> s = Slides(project);
+        const win::RECT time = SpotOf(project, s[0], kSpotTime);
+        ASSERT_GT(time.right, time.left) << "the slide shows its time";
+        vistrel::testing::DialogAnswers answers;
+        answers.Add([](QDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle().toStdString(), "Set picture duration");
+            auto* edit = dialog.findChild<QLineEdit*>("1242");
+            auto* ok = dialog.findChild<QPushButton*>("1");
+            if (!edit || !ok)
+                return int(QDialog::Rejected);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, "7");
+            QTest::mouseClick(ok, Qt::LeftButton);
+            return dialog.result();
+        });
+        ClickSpot(view, time);
+        EXPECT_EQ(answers.Answered(), 1);
+        EXPECT_EQ(s[0]->end - s[0]->start, 7 * project->rate);
+        const std::vector<PlayListEntry*> after = Slides(project);
+        EXPECT_EQ(after[1]->start, s[0]->end) << "the next slide follows";
+        const int32_t before = Slides(project)[1]->end - Slides(project)[1]->start;
+        ASSERT_EQ(UndoProjekt(project), 0);
+        PlayListEntry* first = Slides(project)[0];
+        EXPECT_EQ(first->end - first->start, before) << "undo gives the duration back";
+    });
+}
