@@ -559,6 +559,7 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
             }
             EXPECT_GE(presets->count(), 3) << "the shipped presets";
             presets->setFocus();
+            QTest::keyClick(presets, Qt::Key_Home);
             for (int i = 0; i < presets->count() && presets->currentText() != "Caption at the bottom"; ++i)
                 QTest::keyClick(presets, Qt::Key_Down);
             EXPECT_EQ(presets->currentText().toStdString(), "Caption at the bottom");

@@ -127,11 +127,10 @@ TEST(ArrangerMenus, ObjectMenuFollowsTheCurrentObjectsSource)
         QCoreApplication::sendEvent(view, &release);
         ASSERT_TRUE(photo->flags & kEntrySelected);
         EXPECT_EQ(shell::ObjectContextMenuId(project), shell::kVideoObjectMenu) << "a picture's menu";
-        // The picture menu is not among the program's menus yet: nothing is
-        // shown.
+        // The picture menu is the slide's picture effects menu.
         MenuWatch watch;
         RightClick(view, on);
-        EXPECT_TRUE(watch.items.isEmpty());
+        EXPECT_FALSE(watch.items.isEmpty());
 
         // Deselected: no menu.
         photo->flags &= ~kEntrySelected;
