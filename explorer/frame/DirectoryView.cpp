@@ -18,6 +18,7 @@ namespace {
 
 CDirectoryView::CDirectoryView(const std::string& section, float, float scaleY, QWidget* parent)
     : QWidget(parent)
+    , m_section(section)
     , m_scaleY(scaleY)
 {
     win::RECT r;
@@ -47,6 +48,52 @@ CDirectoryView::CDirectoryView(const std::string& section, float, float scaleY, 
         if (path == "PathDummy")
             break;
         add(path, host->GetIniString(section.c_str(), textKey.c_str(), "ButtonDummy"), 33230, 2);
+    }
+}
+
+CDirectoryView::~CDirectoryView() { SaveUserButtons(); }
+
+void CDirectoryView::AddUserButton(const std::string& path)
+{
+    std::string const folder = StripTrailingBackslash(path);
+    if (folder.empty())
+        return;
+    std::string caption = GetLastPathComponent(folder);
+    if (caption.empty())
+        caption = folder;
+    m_buttons.push_back({ folder, caption, 33230, 2 });
+    m_currentButton = int(m_buttons.size()) - 1;
+    update();
+}
+
+void CDirectoryView::DeleteButton(int index)
+{
+    if (index < 0 || size_t(index) >= m_buttons.size())
+        return;
+    m_buttons.erase(m_buttons.begin() + index);
+    m_currentButton = -1;
+    update();
+}
+
+void CDirectoryView::SaveUserButtons()
+{
+    ExplorerHost* host = GetExplorerHost();
+    if (!host)
+        return;
+    int written = 0;
+    for (const ButtonInfo& button : m_buttons) {
+        if (button.kind != 2)
+            continue;
+        std::string const n = std::to_string(written++);
+        host->WriteIniString(m_section.c_str(), ("PathName_" + n).c_str(), button.path.c_str());
+        host->WriteIniString(m_section.c_str(), ("BtnText_" + n).c_str(), button.text.c_str());
+    }
+    for (int n = written;; ++n) {
+        std::string const pathKey = "PathName_" + std::to_string(n);
+        if (host->GetIniString(m_section.c_str(), pathKey.c_str(), "PathDummy") == "PathDummy")
+            break;
+        host->DeleteIniKey(m_section.c_str(), pathKey.c_str());
+        host->DeleteIniKey(m_section.c_str(), ("BtnText_" + std::to_string(n)).c_str());
     }
 }
 

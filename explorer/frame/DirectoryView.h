@@ -26,6 +26,8 @@ class CDirectoryView : public QWidget {
     Q_OBJECT
 public:
     CDirectoryView(const std::string& section, float scaleX, float scaleY, QWidget* parent = nullptr);
+    /// Writes the user links back to the ini section.
+    ~CDirectoryView() override;
 
     const std::vector<ButtonInfo>& Buttons() const { return m_buttons; }
     int CurrentButton() const { return m_currentButton; }
@@ -35,6 +37,14 @@ public:
     void SelectButtonByPath(const std::string& path);
     /// Presses button `index` (as a click does).
     void PressButton(int index);
+    /// Appends a user link to `path`, captioned with its last component,
+    /// and selects it (without choosing its folder).
+    void AddUserButton(const std::string& path);
+    /// Removes button `index`; no button is selected afterwards.
+    void DeleteButton(int index);
+    /// Writes the user links in display order as "PathName_%d" and
+    /// "BtnText_%d" from 0 and removes the keys of links beyond them.
+    void SaveUserButtons();
 
 signals:
     /// A button was pressed: its folder is the bar's location now.
@@ -47,6 +57,7 @@ protected:
 private:
     QRect ButtonRect(int index) const;
 
+    std::string m_section;
     std::vector<ButtonInfo> m_buttons;
     int m_currentButton = -1;
     int m_topOffset = 10;

@@ -9,6 +9,7 @@
 #include "explorer/list/FileListModel.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QStackedLayout>
 #include <QTreeView>
@@ -92,17 +93,28 @@ CAppListView::CAppListView(const std::string& section, float scaleX, float scale
     ApplyStyle();
     SetViewMode(m_viewMode);
 
-    for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(m_icons), static_cast<QAbstractItemView*>(m_details) })
-        connect(view, &QAbstractItemView::activated, this, &CAppListView::OnActivated);
+    // Mouse and keys on rows are the list's own (ListPreview.cpp,
+    // ListCommands.cpp); names are edited only through the rename command.
+    for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(m_icons), static_cast<QAbstractItemView*>(m_details) }) {
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+    }
+    connect(m_icons->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex& current) { OnCurrentChanged(current); });
+    m_model->SetRenamer([this](int row, const std::string& text) { return RenameRow(row, text); });
     connect(m_location, &FileListLocation::Filled, this, [this] {
         if (m_location->Rows().empty())
             return;
         ActiveView()->scrollToTop();
+        OnFilledSelect();
     });
 }
 
 CAppListView::~CAppListView()
 {
+    // A name editor still open commits as it goes: nothing is renamed then.
+    m_model->SetRenamer({});
     if (m_viewMode == ViewDetails)
         StoreColumnWidths();
     if (ExplorerHost* host = GetExplorerHost()) {
@@ -196,17 +208,6 @@ void CAppListView::ListFolder(const xAppPath& location)
         emit LocationChanged();
 }
 
-void CAppListView::GoToParent()
-{
-    xAppPath const current = m_location->CurrentFolder();
-    if (current.IsEmpty())
-        return;
-    xAppPath parent = current.GetParent();
-    if (parent.Path().empty() || parent == current)
-        return;
-    ListFolder(parent);
-}
-
 const xAppPath& CAppListView::CurrentFolder() const { return m_location->CurrentFolder(); }
 
 std::vector<std::string> CAppListView::SelectedPaths() const
@@ -218,15 +219,6 @@ std::vector<std::string> CAppListView::SelectedPaths() const
         if (const ListedItem* item = m_model->Item(index))
             paths.push_back(item->GetPath());
     return paths;
-}
-
-void CAppListView::OnActivated(const QModelIndex& index)
-{
-    const ListedItem* item = m_model->Item(index);
-    if (!item)
-        return;
-    if (IsFolderKind(item->Kind()) || item->Kind() == 1)
-        ListFolder(xAppPath(StripTrailingBackslash(item->GetPath()), CurrentFolder().Kind()));
 }
 
 } // namespace vistrel

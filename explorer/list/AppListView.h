@@ -20,6 +20,8 @@
 #include <vector>
 
 class QAbstractItemView;
+class QKeyEvent;
+class QMouseEvent;
 class QListView;
 class QStackedLayout;
 class QTreeView;
@@ -46,9 +48,10 @@ public:
 
     /// Shows `location` (see FileListLocation::ListFolder).
     void ListFolder(const xAppPath& location);
-    /// Goes one level up; nothing at a drive root's parent that cannot be
-    /// listed.
-    void GoToParent();
+    /// The parent-folder button: the parent of the location shown (an FTP
+    /// location never above its connection's folder); nothing for a
+    /// named root.
+    void GoToParentFolder();
     const xAppPath& CurrentFolder() const;
     /// 0 Details, 1 Large icons, 2 List.
     void SetViewMode(int viewMode);
@@ -64,12 +67,84 @@ public:
     QListView* IconView() const { return m_icons; }
     int ColumnWidth(int column) const { return m_columnWidths[size_t(column)]; }
 
+    // Row tests (row numbers in list order; false outside the rows).
+    bool IsNamedRow(int row) const;
+    bool IsDriveRow(int row) const;
+    bool IsFileRow(int row) const;
+    bool IsFolderRow(int row) const;
+    /// The focused row; -1 without one.
+    int FocusedRow() const;
+    /// The first selected row in list order; -1 without one.
+    int FirstSelectedRow() const;
+    /// A row whose name column equals `name` ignoring case.
+    bool IsNameInList(const std::string& name) const;
+    /// Selects and focuses the row named `name` (ignoring case) and
+    /// scrolls it into view; false when there is none.
+    bool SelectItemByName(const std::string& name);
+
+    // Navigation.
+    /// A named row shows its location; a drive or folder row shows its
+    /// path; file rows are not opened here.
+    void OpenItem(int row);
+    /// Backspace: one level up, the folder just left selected in its parent.
+    void GoUpOneLevel();
+    void GoToCurrentDriveRoot();
+    /// Shows a typed path: one closing backslash goes (for texts longer
+    /// than three characters); "ftp://" gives an FTP location, a leading
+    /// backslash a network one. An empty text does nothing.
+    void ShowPath(std::string text);
+    /// Shows entry `index` of the recent-folder list (commands 3000 to 3015).
+    void ShowRecentFolder(int index);
+
+    // Item commands.
+    /// Ctrl+C: the selected rows' paths in the order selected go to the
+    /// clipboard as copied files.
+    void CopySelection();
+    /// Ctrl+P: a new numbered folder in the location shown, selected once
+    /// the listing shows it.
+    void NewFolder();
+    /// Ctrl+Q: a bookmark button for the location shown on the frame's
+    /// bookmark bar.
+    void CreateLinkForFolder();
+    /// F2: edits the focused file or folder row's name.
+    void BeginRename();
+    /// The end of a name edit of `row`: checks and renames the item (its
+    /// companion files offered too); false when refused.
+    bool RenameRow(int row, const std::string& newText);
+
+    // Preview and insertion (through the program's explorer host).
+    /// A click on a file row, or the focus moved onto one by an arrow key:
+    /// the sound plays, the picture or video shows in the monitor; its
+    /// folder goes to the front of the recent folders.
+    void PreviewListFile(const std::string& path);
+    /// A double click or Enter on a file row: the file goes into the
+    /// active slideshow at the end of its track (a slideshow file opens).
+    /// Empty and vanished files are left alone.
+    void InsertItemsIntoArrangement(const std::string& path);
+    /// Stops whatever a click started.
+    void StopAllPreviews();
+
+    /// The command ids of this list.
+    static constexpr int kCopyCommand = 33540;
+    static constexpr int kNewFolderCommand = 33722;
+    static constexpr int kCreateLinkCommand = 33712;
+    static constexpr int kRenameCommand = 34018;
+    static constexpr int kFirstRecentFolderCommand = 3000;
+    /// Runs one of the commands above; false for another id.
+    bool OnCommand(int id);
+
 signals:
     /// The location shown changed (the pane host then couples the panes).
     void LocationChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void OnActivated(const QModelIndex& index);
+    bool OnViewKey(QKeyEvent* event);
+    bool OnViewMouse(QAbstractItemView* view, QMouseEvent* event);
+    void OnCurrentChanged(const QModelIndex& current);
+    void OnFilledSelect();
     void StoreColumnWidths();
     void ApplyStyle();
 
@@ -86,6 +161,9 @@ private:
     QStackedLayout* m_stack = nullptr;
     QListView* m_icons = nullptr;
     QTreeView* m_details = nullptr;
+    std::string m_selectAfterRefresh;
+    bool m_renameFromCommand = false;
+    bool m_arrowKeyMoving = false;
 };
 
 } // namespace vistrel

@@ -1,12 +1,24 @@
 #include "shell/services/FileManagerInstallation.h"
 
+#include "audio/PlaybackControl.h"
+#include "audio/PlaybackUnit.h"
+#include "editing/DropFiles.h"
+#include "editing/PlaceSources.h"
 #include "engine/core/ProgramSettings.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/projects/Undo.h"
+#include "engine/wave/MediaOpen.h"
+#include "engine/wave/SoundImport.h"
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "shell/app/Rud4App.h"
 #include "shell/documents/DocTemplate.h"
+#include "shell/documents/FilePreview.h"
+#include "shell/documents/OpenFiles.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
+#include "platform/ProgramFolder.h"
+#include "platform/win/Profile.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -62,6 +74,10 @@ namespace {
         {
             app->WriteIniString(section, key, text);
         }
+        void DeleteIniKey(const char* section, const char* key) override
+        {
+            win::WritePrivateProfileString(section, key, nullptr, ProgramIniPath().string().c_str());
+        }
         bool LoadSkinBitmap(const char* name, std::unique_ptr<SkinPicture>& picture) override
         {
             return frame && frame->LoadSkinBitmap(name, picture);
@@ -98,6 +114,36 @@ namespace {
         }
         std::string ExportDirectory() override { return Settings().ExportDirectory; }
         std::string BorderDirectory() override { return Settings().BorderDirectory; }
+
+        bool PreviewFile(const std::string& path) override { return vistrel::PreviewFile(path); }
+        void StopAllPreviews() override
+        {
+            Monitor().HideMediaPlayer();
+            // Only a preview's playback stops; a playing slideshow goes on.
+            PlaybackUnit* unit = PlaybackUnitAt(0);
+            if (Playback().PlaybackActive() && unit && unit->playMode == kPlayWaveFiles)
+                StopSourcePlayback();
+            ThePreviewState().lastPreviewFile.clear();
+        }
+        bool InsertFileIntoArrangement(const std::string& path) override
+        {
+            int32_t const type = GetFileTypeId(path);
+            if (type == 100)
+                return shell::OpenSlideshow(path) != nullptr;
+            if (type == 104)
+                return false;
+            ProjektInfo* project = GetActiveProjekt();
+            if (!project || project->trackCount <= 0)
+                return false;
+            StopAllPreviews();
+            int32_t const track = std::clamp(DefaultTrackForFile(path), 0, project->trackCount - 1);
+            PlayListEntry* placed = InsertFileAtPosition(
+                path, path.c_str(), track, kEndMark, project, kInsertAll, MayReuseOpenProjekt(type), 0, 0);
+            if (!placed)
+                return false;
+            CreateUndoProjekt(project);
+            return true;
+        }
 
         shell::CRud4App* app = nullptr;
         CMainFrame* frame = nullptr;

@@ -1,0 +1,197 @@
+// The file manager's rows under the user's mouse and keys in the running
+// program: a click on a sound plays it and a second click stops it, a
+// double click puts a photo at the end of the storyboard with one undo
+// copy, Enter does the same for a focused photo, and Ctrl+Q makes a
+// bookmark of the shown folder that is in the ini file after the exit.
+
+#include "audio/PlaybackUnit.h"
+#include "controls/tests/SkinTestSupport.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "explorer/frame/DirectoryView.h"
+#include "explorer/frame/InputFrameWnd.h"
+#include "explorer/frame/ResourceDisplay.h"
+#include "explorer/list/AppListView.h"
+#include "explorer/list/FileListModel.h"
+#include "imaging/PictureProjects.h"
+#include "platform/ProgramFolder.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "platform/win/Profile.h"
+#include "shell/arranger/ProjektDrawState.h"
+#include "shell/documents/FilePreview.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/services/SubsystemServices.h"
+#include "shell/tests/ProgramInProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <filesystem>
+
+namespace {
+
+using vistrel::testing::ProgramHome;
+
+void Mouse(QAbstractItemView* view, const QModelIndex& index, QEvent::Type type)
+{
+    QPoint const at = view->visualRect(index).center();
+    QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &event);
+}
+
+void Click(QAbstractItemView* view, const QModelIndex& index)
+{
+    Mouse(view, index, QEvent::MouseButtonPress);
+    Mouse(view, index, QEvent::MouseButtonRelease);
+}
+
+void DoubleClick(QAbstractItemView* view, const QModelIndex& index)
+{
+    Click(view, index);
+    Mouse(view, index, QEvent::MouseButtonDblClick);
+    Mouse(view, index, QEvent::MouseButtonRelease);
+}
+
+void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+std::vector<const vistrel::PlayListEntry*> Objects(vistrel::SampleInfo* track)
+{
+    std::vector<const vistrel::PlayListEntry*> objects;
+    for (vistrel::ListNode* n = vistrel::FirstNode(&track->playList); n; n = vistrel::NextNode(n))
+        if (!(vistrel::AsEntry(n)->flags & vistrel::kEntryAutoMarker))
+            objects.push_back(vistrel::AsEntry(n));
+    return objects;
+}
+
+vistrel::CAppListView* FileList()
+{
+    vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
+    return manager ? manager->PaneHost()->GetListPane() : nullptr;
+}
+
+TEST(FileManagerClicks, AClickOnASoundPlaysItAndASecondClickStopsIt)
+{
+    ProgramHome home;
+    std::filesystem::path const music = home.Path() / "Music";
+    std::filesystem::create_directories(music);
+    std::string const song = (music / "Song.wav").string();
+    ASSERT_EQ(vistrel::testing::RunProgram(
+                  { "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", song, "synth", "3", "sine", "440" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::ShowFolderInFileManager(0, music.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        QModelIndex const row = list->Model().IndexOfPath(song);
+        ASSERT_TRUE(row.isValid());
+        Click(list->ActiveView(), row);
+        EXPECT_EQ(vistrel::ThePreviewState().lastPreviewFile, song);
+        EXPECT_TRUE(vistrel::Playback().PlaybackActive()) << "the click plays the sound";
+        vistrel::PlaybackUnit* unit = vistrel::PlaybackUnitAt(0);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->playMode, vistrel::kPlayWaveFiles);
+        // Clicked again: the same file stops.
+        Click(list->ActiveView(), row);
+        QApplication::processEvents();
+        EXPECT_FALSE(vistrel::Playback().PlaybackActive());
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "unexpected message: " << shown.text;
+}
+
+TEST(FileManagerClicks, ADoubleClickPutsAPhotoBehindTheLastSlideWithOneUndoCopy)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    std::filesystem::create_directories(photos);
+    for (const char* name : { "Beach.jpg", "Forest.jpg" })
+        ASSERT_EQ(vistrel::testing::RunProgram(
+                      { "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", (photos / name).string() }),
+            0);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        vistrel::SampleInfo* storyboard = nullptr;
+        for (int t = 0; t < project->trackCount && !storyboard; ++t)
+            if (vistrel::IsStoryboardTrack(vistrel::TrackAt(project, t), project))
+                storyboard = vistrel::TrackAt(project, t);
+        ASSERT_NE(storyboard, nullptr);
+        vistrel::ShowFolderInFileManager(0, photos.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        int const undoBefore = project->undoCount;
+        DoubleClick(list->ActiveView(), list->Model().IndexOfPath((photos / "Forest.jpg").string()));
+        std::vector<const vistrel::PlayListEntry*> placed = Objects(storyboard);
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_EQ(std::string(placed[0]->name).rfind("Forest", 0), 0u) << placed[0]->name;
+        EXPECT_TRUE(vistrel::IsPictureProjekt(placed[0]->sourceProjekt));
+        EXPECT_EQ(project->undoCount, undoBefore + 1) << "one undo copy";
+
+        // Enter on the focused beach puts it behind the forest.
+        QModelIndex const beach = list->Model().IndexOfPath((photos / "Beach.jpg").string());
+        list->ActiveView()->selectionModel()->setCurrentIndex(beach, QItemSelectionModel::ClearAndSelect);
+        Key(list->ActiveView(), Qt::Key_Return);
+        placed = Objects(storyboard);
+        ASSERT_EQ(placed.size(), 2u);
+        EXPECT_EQ(std::string(placed[1]->name).rfind("Beach", 0), 0u) << placed[1]->name;
+        EXPECT_EQ(placed[1]->start, placed[0]->end);
+        EXPECT_EQ(project->undoCount, undoBefore + 2);
+        project->changeCounter = 0;
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+}
+
+TEST(FileManagerClicks, CtrlQMakesABookmarkOfTheShownFolderKeptInTheIniFile)
+{
+    ProgramHome home;
+    std::filesystem::path const trip = home.Path() / "Trip 2026";
+    std::filesystem::create_directories(trip);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::ShowFolderInFileManager(0, trip.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        vistrel::CDirectoryView* bar = vistrel::GetInputFrame(0)->PaneHost()->GetBookmarkPane();
+        ASSERT_NE(bar, nullptr);
+        size_t const before = bar->Buttons().size();
+        Key(list->ActiveView(), Qt::Key_Q, Qt::ControlModifier);
+        ASSERT_EQ(bar->Buttons().size(), before + 1);
+        EXPECT_EQ(bar->Buttons().back().text, "Trip 2026");
+        EXPECT_EQ(bar->CurrentButton(), int(before));
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+    char buffer[300] = {};
+    std::string const ini = vistrel::ProgramIniPath().string();
+    win::GetPrivateProfileString("Input Section 0", "PathName_0", "", buffer, sizeof buffer, ini.c_str());
+    EXPECT_EQ(std::string(buffer), trip.string());
+    win::GetPrivateProfileString("Input Section 0", "BtnText_0", "", buffer, sizeof buffer, ini.c_str());
+    EXPECT_EQ(std::string(buffer), "Trip 2026");
+    win::GetPrivateProfileString("Input Section 0", "PathName_1", "none", buffer, sizeof buffer, ini.c_str());
+    EXPECT_EQ(std::string(buffer), "none");
+}
+
+} // namespace
