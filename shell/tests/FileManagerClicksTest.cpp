@@ -25,6 +25,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "video/monitor/VideoMonitor.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,47 @@ TEST(FileManagerClicks, AClickOnASoundPlaysItAndASecondClickStopsIt)
         ADD_FAILURE() << "unexpected message: " << shown.text;
 }
 
+TEST(FileManagerClicks, AClickOnAPhotoShowsItInTheMonitor)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    std::filesystem::create_directories(photos);
+    // A red photo with a blue band across its middle third.
+    std::string const photo = (photos / "Poppy.jpg").string();
+    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "640x480", "xc:#E5484D", "-fill", "#2F7FE0",
+                  "-draw", "rectangle 0,160 639,319", "-quality", "95", photo }),
+        0);
+    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        vistrel::ShowFolderInFileManager(0, photos.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        vistrel::CGraphics* monitor = vistrel::VideoMonitor();
+        ASSERT_NE(monitor, nullptr);
+        Click(list->ActiveView(), list->Model().IndexOfPath(photo));
+        QApplication::processEvents();
+        QImage const shot = monitor->grab().toImage();
+        EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-photo-preview.png"));
+        win::RECT const area = monitor->VideoArea();
+        int const x = (area.left + area.right) / 2;
+        int const h = area.bottom - area.top;
+        auto near = [](QColor c, int r, int g, int b) {
+            return std::abs(c.red() - r) < 24 && std::abs(c.green() - g) < 24 && std::abs(c.blue() - b) < 24;
+        };
+        QColor const top = shot.pixelColor(x, area.top + h / 6), middle = shot.pixelColor(x, area.top + h / 2),
+                     bottom = shot.pixelColor(x, area.top + h * 5 / 6);
+        EXPECT_TRUE(near(top, 0xE5, 0x48, 0x4D)) << top.name().toStdString();
+        EXPECT_TRUE(near(middle, 0x2F, 0x7F, 0xE0)) << middle.name().toStdString();
+        EXPECT_TRUE(near(bottom, 0xE5, 0x48, 0x4D)) << bottom.name().toStdString();
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "unexpected message: " << shown.text;
+}
+
 TEST(FileManagerClicks, ADoubleClickPutsAPhotoBehindTheLastSlideWithOneUndoCopy)
 {
     ProgramHome home;
@@ -161,6 +203,8 @@ TEST(FileManagerClicks, ADoubleClickPutsAPhotoBehindTheLastSlideWithOneUndoCopy)
         looked = true;
     }), 0);
     EXPECT_TRUE(looked);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "unexpected message: " << shown.text;
 }
 
 TEST(FileManagerClicks, CtrlQMakesABookmarkOfTheShownFolderKeptInTheIniFile)
