@@ -22,6 +22,7 @@
 class QAbstractItemView;
 class QKeyEvent;
 class QMouseEvent;
+class QPoint;
 class QListView;
 class QStackedLayout;
 class QTreeView;
@@ -53,8 +54,11 @@ public:
     /// named root.
     void GoToParentFolder();
     const xAppPath& CurrentFolder() const;
-    /// 0 Details, 1 Large icons, 2 List.
+    /// 0 Details, 1 Large icons, 2 List: shown now and remembered for the
+    /// special folder the location lies in (or as the default view).
     void SetViewMode(int viewMode);
+    /// The remembered view of a special folder, else the default one.
+    int RememberedView(int folderViewIndex) const { return m_folderViews[size_t(folderViewIndex)]; }
     int ViewMode() const { return m_viewMode; }
     /// The paths of the selected rows in list order.
     std::vector<std::string> SelectedPaths() const;
@@ -72,6 +76,9 @@ public:
     bool IsDriveRow(int row) const;
     bool IsFileRow(int row) const;
     bool IsFolderRow(int row) const;
+    /// The selected rows, each once, in the order they were selected (any
+    /// cell of a row selects it).
+    std::vector<int> SelectedRows() const;
     /// The focused row; -1 without one.
     int FocusedRow() const;
     /// The first selected row in list order; -1 without one.
@@ -106,7 +113,15 @@ public:
     /// Ctrl+Q: a bookmark button for the location shown on the frame's
     /// bookmark bar.
     void CreateLinkForFolder();
-    /// F2: edits the focused file or folder row's name.
+    /// Ctrl+V: the files on the clipboard are copied (moved when they were
+    /// cut) into the location shown, asking before anything is replaced.
+    void PasteFromClipboard();
+    /// Del: the selected files and folders are deleted for good after the
+    /// user confirmed; companion files are offered too.
+    void DeleteSelection();
+    /// The context menu at `point` of `view`'s viewport.
+    void ShowContextMenu(QAbstractItemView* view, const QPoint& point);
+    /// Alt+R: edits the focused file or folder row's name.
     void BeginRename();
     /// The end of a name edit of `row`: checks and renames the item (its
     /// companion files offered too); false when refused.
@@ -129,6 +144,11 @@ public:
     static constexpr int kNewFolderCommand = 33722;
     static constexpr int kCreateLinkCommand = 33712;
     static constexpr int kRenameCommand = 34018;
+    static constexpr int kPasteCommand = 33700;
+    static constexpr int kDeleteCommand = 34017;
+    static constexpr int kDetailsCommand = 33532;
+    static constexpr int kLargeIconsCommand = 33531;
+    static constexpr int kListCommand = 33534;
     static constexpr int kFirstRecentFolderCommand = 3000;
     /// Runs one of the commands above; false for another id.
     bool OnCommand(int id);
@@ -145,10 +165,16 @@ private:
     bool OnViewMouse(QAbstractItemView* view, QMouseEvent* event);
     void OnCurrentChanged(const QModelIndex& current);
     void OnFilledSelect();
+    bool ClipboardHasFiles() const;
     void StoreColumnWidths();
+    /// Shows the rows in `viewMode` without remembering it.
+    void ShowViewMode(int viewMode);
+    /// Shows the view remembered for the location just listed.
+    void ApplyFolderView();
     void ApplyStyle();
 
     std::string m_section;
+    SpecialFolders m_folders;
     float m_scaleX = 1.0f;
     float m_scaleY = 1.0f;
     int m_viewMode = 1;

@@ -78,13 +78,20 @@ int CAppListView::FocusedRow() const
     return current.isValid() ? current.row() : -1;
 }
 
+std::vector<int> CAppListView::SelectedRows() const
+{
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : m_icons->selectionModel()->selection())
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            if (std::find(rows.begin(), rows.end(), row) == rows.end())
+                rows.push_back(row);
+    return rows;
+}
+
 int CAppListView::FirstSelectedRow() const
 {
-    int first = -1;
-    for (const QModelIndex& index : m_icons->selectionModel()->selectedRows(0))
-        if (first < 0 || index.row() < first)
-            first = index.row();
-    return first;
+    std::vector<int> const rows = SelectedRows();
+    return rows.empty() ? -1 : *std::min_element(rows.begin(), rows.end());
 }
 
 bool CAppListView::IsNameInList(const std::string& name) const
@@ -200,8 +207,8 @@ void CAppListView::CopySelection()
 {
     // In the order the user selected them.
     std::vector<xAppPath> items;
-    for (const QModelIndex& index : m_icons->selectionModel()->selectedRows(0))
-        if (const ListedItem* item = m_model->Item(index))
+    for (int row : SelectedRows())
+        if (const ListedItem* item = m_model->Item(m_model->index(row, 0)))
             items.emplace_back(item->GetPath(), item->Kind());
     if (items.empty())
         return;
@@ -294,6 +301,27 @@ bool CAppListView::OnCommand(int id)
     case kRenameCommand:
         BeginRename();
         return true;
+    case kPasteCommand:
+        PasteFromClipboard();
+        return true;
+    case kDeleteCommand:
+        DeleteSelection();
+        return true;
+    case kDetailsCommand:
+    case 33538:
+        SetViewMode(ViewDetails);
+        m_location->RefreshList();
+        return true;
+    case kLargeIconsCommand:
+    case 33537:
+        SetViewMode(ViewLargeIcons);
+        m_location->RefreshList();
+        return true;
+    case kListCommand:
+    case 33539:
+        SetViewMode(ViewList);
+        m_location->RefreshList();
+        return true;
     default:
         break;
     }
@@ -316,10 +344,14 @@ bool CAppListView::OnViewKey(QKeyEvent* event)
             return OnCommand(kNewFolderCommand);
         case Qt::Key_Q:
             return OnCommand(kCreateLinkCommand);
+        case Qt::Key_V:
+            return OnCommand(kPasteCommand);
         default:
             return false;
         }
     }
+    if (mods == Qt::AltModifier && event->key() == Qt::Key_R)
+        return OnCommand(kRenameCommand);
     if (mods != Qt::NoModifier)
         return false;
     switch (event->key()) {
@@ -342,8 +374,8 @@ bool CAppListView::OnViewKey(QKeyEvent* event)
             OpenItem(row);
         return true;
     }
-    case Qt::Key_F2:
-        BeginRename();
+    case Qt::Key_Delete:
+        DeleteSelection();
         return true;
     default:
         return false;

@@ -11,6 +11,7 @@
 #include "explorer/list/FileListModel.h"
 
 #include <QAbstractItemView>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QListView>
 #include <QTreeView>
@@ -80,6 +81,10 @@ bool CAppListView::eventFilter(QObject* watched, QEvent* event)
         if (watched == view->viewport()
             && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
             return OnViewMouse(view, static_cast<QMouseEvent*>(event));
+        if (watched == view->viewport() && event->type() == QEvent::ContextMenu) {
+            ShowContextMenu(view, static_cast<QContextMenuEvent*>(event)->pos());
+            return true;
+        }
         if (watched == view && event->type() == QEvent::KeyPress)
             return OnViewKey(static_cast<QKeyEvent*>(event));
     }

@@ -1,6 +1,6 @@
 // The file list's keys and commands as the user gives them: Backspace goes
 // up with the folder just left selected, Enter opens a folder, Ctrl+P makes
-// a numbered folder that is selected once the list shows it, F2 renames a
+// a numbered folder that is selected once the list shows it, Alt+R renames a
 // video and offers its index file, Ctrl+C puts the selection on the
 // clipboard.
 
@@ -179,9 +179,9 @@ TEST_F(ListCommands, RenamingAVideoAsksOnceAndRenamesItsIndexFileToo)
     ui::ScriptedRequesters requesters;
     requesters.QueueChoiceAnswer(0); // "Yes"
     list.ActiveView()->setFocus();
-    Press(list.ActiveView(), Qt::Key_F2);
+    Press(list.ActiveView(), Qt::Key_R, Qt::AltModifier);
     auto* editor = list.ActiveView()->findChild<QLineEdit*>();
-    ASSERT_NE(editor, nullptr) << "F2 edits the name";
+    ASSERT_NE(editor, nullptr) << "Alt+R edits the name";
     // Details shows the name without its extension; the extension stays.
     EXPECT_EQ(editor->text().toStdString(), "clip");
     editor->setText("holiday");
@@ -229,7 +229,7 @@ TEST_F(ListCommands, ANameWithAColonOrOfAnotherRowIsRefused)
         QModelIndex const a = list.Model().IndexOfPath((dir / "Holiday" / "a.jpg").string());
         list.ActiveView()->selectionModel()->setCurrentIndex(a, QItemSelectionModel::ClearAndSelect);
         list.ActiveView()->setFocus();
-        Press(list.ActiveView(), Qt::Key_F2);
+        Press(list.ActiveView(), Qt::Key_R, Qt::AltModifier);
         auto* editor = list.ActiveView()->findChild<QLineEdit*>();
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(editor->text().toStdString(), "a.jpg") << "List view shows the extension";
