@@ -354,6 +354,15 @@ bool CAppListView::OnViewKey(QKeyEvent* event)
         return OnCommand(kRenameCommand);
     if (mods != Qt::NoModifier)
         return false;
+    if (event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9) {
+        // The digits press the bookmark bar's first ten buttons.
+        CResourceDisplay* host = PaneHostOf(this);
+        if (CDirectoryView* bar = host ? host->GetBookmarkPane() : nullptr) {
+            bar->SelectButtonByKey(event->key());
+            return true;
+        }
+        return false;
+    }
     switch (event->key()) {
     case Qt::Key_Up:
     case Qt::Key_Down:
