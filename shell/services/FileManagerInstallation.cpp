@@ -9,7 +9,10 @@
 #include "engine/projects/Undo.h"
 #include "engine/wave/MediaOpen.h"
 #include "engine/wave/SoundImport.h"
+#include "explorer/Thumbnails.h"
 #include "explorer/frame/ExplorerHost.h"
+#include "media/decoding/MediaDecoder.h"
+#include "video/FrameRenderer.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "shell/app/Rud4App.h"
 #include "shell/documents/DocTemplate.h"
@@ -185,12 +188,32 @@ namespace {
 
     FileManagerInstallation* s_installation = nullptr;
 
+    // The frame of a video for its thumbnail in the file list, read by a
+    // decoder of its own (the list asks on its thumbnail worker).
+    int ReadVideoThumbnailFrame(const std::string& path, int64_t& lengthMs, QImage& frame)
+    {
+        MediaDecoder decoder;
+        DecoderOptions options;
+        options.asShown = true;
+        if (!decoder.Open(path, options))
+            return ThumbnailNoProject;
+        int64_t const duration = decoder.VideoDurationUs();
+        double const rate = decoder.FrameRate();
+        if (duration <= 0 || rate <= 0.0)
+            return ThumbnailNoLength;
+        lengthMs = duration / 1000;
+        int64_t const index = int64_t(double(VideoThumbnailPosition(lengthMs)) * rate / 1000.0);
+        frame = FrameToQImage(decoder.FrameAt(index));
+        return frame.isNull() ? ThumbnailNoPicture : ThumbnailMade;
+    }
+
 } // namespace
 
 void InstallFileManager(shell::CRud4App* app, CMainFrame* frame)
 {
     if (!app || !frame) {
         DestroyFileManager();
+        RegisterVideoFrameSource({});
         RegisterFileManagerService(nullptr);
         RegisterExplorerHost(nullptr);
         delete s_installation;
@@ -203,6 +226,7 @@ void InstallFileManager(shell::CRud4App* app, CMainFrame* frame)
     s_installation->frame = frame;
     RegisterExplorerHost(s_installation);
     RegisterFileManagerService(s_installation);
+    RegisterVideoFrameSource(ReadVideoThumbnailFrame);
 }
 
 } // namespace vistrel
