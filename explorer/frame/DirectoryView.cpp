@@ -8,6 +8,7 @@
 #include "controls/dialogs/DirDialog.h"
 #include "controls/dialogs/SmallDialogs.h"
 #include "explorer/FileOperations.h"
+#include "explorer/ItemProperties.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "platform/desktop/DriveType.h"
 #include "platform/ui/Requesters.h"
@@ -235,6 +236,10 @@ void CDirectoryView::OnCommand(int id)
     case kDeleteLinkCommand:
         DeleteButton(m_currentButton);
         break;
+    case kPropertiesCommand:
+        if (m_currentButton >= 0)
+            ShowItemProperties(GetButtonPath(m_currentButton));
+        break;
     default:
         break;
     }
@@ -284,7 +289,8 @@ void CDirectoryView::contextMenuEvent(QContextMenuEvent* event)
         res::RegisterMenuResource({ kMenu,
             { res::MenuPopup("Bookmarks",
                 { res::MenuCommand(kCreateLinkCommand, "Create link"), res::MenuCommand(kDeleteLinkCommand, "Delete link"),
-                    res::MenuCommand(kRenameLinkCommand, "Rename link") }) } });
+                    res::MenuCommand(kRenameLinkCommand, "Rename link"), res::MenuSeparator(),
+                    res::MenuCommand(kPropertiesCommand, "Properties") }) } });
     int const hit = HitTestButton(event->pos());
     if (hit != m_currentButton)
         PressButton(hit);
@@ -295,6 +301,14 @@ void CDirectoryView::contextMenuEvent(QContextMenuEvent* event)
     menu.SetTextColors(0xFFFFFF, 0x000000);
     const res::MenuResource* resource = res::FindMenuResource(kMenu);
     for (const res::MenuItem& item : resource->items.front().items) {
+        if (item.kind == res::MenuItem::Kind::Separator) {
+            menu.AppendItem(0, "", 0);
+            continue;
+        }
+        if (item.id == uint32_t(kPropertiesCommand)) {
+            menu.AppendItem(item.id, item.text, m_currentButton < 0 ? MF_GRAYED : 0);
+            continue;
+        }
         bool const needsLink = item.id == uint32_t(kDeleteLinkCommand) || item.id == uint32_t(kRenameLinkCommand);
         menu.AppendItem(item.id, item.text, needsLink && !userLink ? MF_GRAYED : 0);
     }

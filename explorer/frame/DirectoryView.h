@@ -51,6 +51,7 @@ public:
     static constexpr int kCreateLinkCommand = 33709;
     static constexpr int kRenameLinkCommand = 33710;
     static constexpr int kDeleteLinkCommand = 33711;
+    static constexpr int kPropertiesCommand = 34019;
     void OnCommand(int id);
     /// The button at a point of the bar; -1 for none (also between buttons).
     int HitTestButton(QPoint point) const;

@@ -119,6 +119,8 @@ public:
     /// Del: the selected files and folders are deleted for good after the
     /// user confirmed; companion files are offered too.
     void DeleteSelection();
+    /// The properties of the first selected row, else of the folder shown.
+    void ShowProperties();
     /// The context menu at `point` of `view`'s viewport.
     void ShowContextMenu(QAbstractItemView* view, const QPoint& point);
     /// Alt+R: edits the focused file or folder row's name.
@@ -146,6 +148,7 @@ public:
     static constexpr int kRenameCommand = 34018;
     static constexpr int kPasteCommand = 33700;
     static constexpr int kDeleteCommand = 34017;
+    static constexpr int kPropertiesCommand = 34019;
     static constexpr int kDetailsCommand = 33532;
     static constexpr int kLargeIconsCommand = 33531;
     static constexpr int kListCommand = 33534;

@@ -307,6 +307,9 @@ bool CAppListView::OnCommand(int id)
     case kDeleteCommand:
         DeleteSelection();
         return true;
+    case kPropertiesCommand:
+        ShowProperties();
+        return true;
     case kDetailsCommand:
     case 33538:
         SetViewMode(ViewDetails);

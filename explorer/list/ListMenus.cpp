@@ -10,6 +10,7 @@
 #include "explorer/FileOperations.h"
 #include "explorer/FolderListing.h"
 #include "explorer/ItemKinds.h"
+#include "explorer/ItemProperties.h"
 #include "explorer/PathAbbreviation.h"
 #include "explorer/RecentFolders.h"
 #include "explorer/frame/InputFrameWnd.h"
@@ -44,14 +45,15 @@ namespace {
             { MenuPopup("Explorer_Normal_List",
                 { MenuCommand(33534, "List"), MenuCommand(33532, "Details"), MenuCommand(33531, "Large icons"),
                     MenuSeparator(), MenuCommand(33540, "Copy\tCtrl + C"), MenuCommand(33700, "Paste\tCtrl + V"),
-                    MenuCommand(34017, "Delete\tDel"), MenuCommand(34018, "Rename\tAlt + R"), MenuSeparator(),
+                    MenuCommand(34017, "Delete\tDel"), MenuCommand(34018, "Rename\tAlt + R"),
+                    MenuCommand(34019, "Properties..."), MenuSeparator(),
                     MenuCommand(33722, "New folder\tCtrl + P"),
                     MenuCommand(33712, "Create link for folder\tCtrl + Q") }) } });
         res::RegisterMenuResource({ kAreaMenu,
             { MenuPopup("Explorer_Small_List",
                 { MenuCommand(33539, "List"), MenuCommand(33538, "Details"), MenuCommand(33537, "Large icons"),
                     MenuSeparator(), MenuCommand(33540, "Copy\tCtrl + C"), MenuCommand(33700, "Paste\tCtrl + V"),
-                    MenuCommand(33712, "Create link for folder\tCtrl + Q") }) } });
+                    MenuCommand(33712, "Create link for folder\tCtrl + Q"), MenuCommand(34019, "Properties...") }) } });
     }
 
     bool IsCut(const QMimeData& data)
@@ -111,6 +113,25 @@ bool CAppListView::ClipboardHasFiles() const
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     return data && data->hasUrls();
+}
+
+void CAppListView::ShowProperties()
+{
+    xAppPath const folder = CurrentFolder();
+    if (folder.IsRemote())
+        return;
+    int const row = FirstSelectedRow();
+    const ListedItem* item = m_model->Item(m_model->index(row, 0));
+    std::string path;
+    if (item) {
+        if (IsNamedKind(item->Kind()))
+            return;
+        path = item->GetPath();
+    } else if (folder.IsDriveRoot() || folder.IsSubFolder()) {
+        path = folder.Path();
+    }
+    if (!path.empty())
+        ShowItemProperties(path);
 }
 
 void CAppListView::PasteFromClipboard()

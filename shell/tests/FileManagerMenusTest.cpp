@@ -3,6 +3,7 @@
 // own), written to the ini file at the exit; Copy and Paste copy a photo
 // into another folder and Del deletes it after the user said yes.
 
+#include "controls/dialogs/WaveInfoDialog.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/core/ProgramSettings.h"
 #include "explorer/frame/InputFrameWnd.h"
@@ -24,6 +25,7 @@
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -194,6 +196,60 @@ TEST(FileManagerMenus, CopyAndPasteCopyAPhotoAndDelDeletesItAfterAYes)
         looked = true;
     }), 0);
     EXPECT_TRUE(looked);
+}
+
+TEST(FileManagerMenus, PropertiesShowASoundsLengthAndAPhotosSize)
+{
+    ProgramHome home;
+    std::filesystem::path const media = home.Path() / "Media";
+    std::filesystem::create_directories(media);
+    std::string const song = (media / "Song.wav").string();
+    std::string const photo = (media / "Beach.jpg").string();
+    ASSERT_EQ(vistrel::testing::RunProgram(
+                  { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", song, "synth", "1.5", "sine", "440" }),
+        0);
+    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", photo }), 0);
+    ui::ScriptedRequesters requesters;
+    std::string shownLength;
+    vistrel::SetWaveInfoRunner([&](vistrel::CWaveInfo& dialog) {
+        if (auto* length = dialog.findChild<QLabel*>(QStringLiteral("930")))
+            shownLength = length->text().toStdString();
+        return int(QDialog::Accepted);
+    });
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::ShowFolderInFileManager(0, media.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        QAbstractItemView* view = list->ActiveView();
+        QModelIndex const songRow = list->Model().IndexOfPath(song);
+        QModelIndex const photoRow = list->Model().IndexOfPath(photo);
+        ASSERT_TRUE(songRow.isValid() && photoRow.isValid());
+        Click(view, songRow);
+        EXPECT_TRUE(ChooseFromMenu(view, view->visualRect(songRow).center(), "Properties..."));
+        Click(view, photoRow);
+        EXPECT_TRUE(ChooseFromMenu(view, view->visualRect(photoRow).center(), "Properties..."));
+        looked = true;
+    }), 0);
+    vistrel::SetWaveInfoRunner({});
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(shownLength, "1.500 sec.");
+    std::string const size = std::to_string(std::filesystem::file_size(photo));
+    std::string grouped;
+    for (size_t i = 0; i < size.size(); ++i) {
+        if (i > 0 && (size.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += size[i];
+    }
+    bool described = false;
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        if (shown.caption == "Properties") {
+            described = true;
+            EXPECT_NE(shown.text.find("Name: Beach.jpg"), std::string::npos) << shown.text;
+            EXPECT_NE(shown.text.find("Size: " + grouped + " bytes"), std::string::npos) << shown.text;
+            EXPECT_NE(shown.text.find("Type: jpg file"), std::string::npos) << shown.text;
+        }
+    EXPECT_TRUE(described);
 }
 
 } // namespace
