@@ -7,6 +7,7 @@
 #include "audio/PlaybackUnit.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/core/Lists.h"
+#include "engine/core/ProgramSettings.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
@@ -205,6 +206,72 @@ TEST(FileManagerClicks, ADoubleClickPutsAPhotoBehindTheLastSlideWithOneUndoCopy)
     EXPECT_TRUE(looked);
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "unexpected message: " << shown.text;
+}
+
+TEST(FileManagerClicks, ADoubleClickedBorderGoesOntoThePhotosAfterTheQuestion)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    std::filesystem::create_directories(photos);
+    for (const char* name : { "A.jpg", "B.jpg", "C.jpg" })
+        ASSERT_EQ(vistrel::testing::RunProgram(
+                      { "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", (photos / name).string() }),
+            0);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
+        std::filesystem::create_directories(borders);
+        ASSERT_EQ(vistrel::testing::RunProgram(
+                      { "convert", "-size", "320x240", "xc:#E3B341", (borders / "Gold.jpg").string() }),
+            0);
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        ASSERT_GE(project->trackCount, 2);
+        vistrel::SampleInfo* photoTrack = vistrel::TrackAt(project, 0);
+        vistrel::SampleInfo* borderTrack = vistrel::TrackAt(project, 1);
+        vistrel::ShowFolderInFileManager(0, photos.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        for (const char* name : { "A.jpg", "B.jpg", "C.jpg" })
+            DoubleClick(list->ActiveView(), list->Model().IndexOfPath((photos / name).string()));
+        std::vector<const vistrel::PlayListEntry*> const placed = Objects(photoTrack);
+        ASSERT_EQ(placed.size(), 3u) << "the photos are on the first track";
+        ASSERT_TRUE(Objects(borderTrack).empty());
+
+        // The border, double-clicked: "Yes", onto every photo.
+        vistrel::ShowFolderInFileManager(0, borders.string());
+        QModelIndex const gold = list->Model().IndexOfPath((borders / "Gold.jpg").string());
+        ASSERT_TRUE(gold.isValid());
+        int const undoBefore = project->undoCount;
+        requesters.QueueChoiceAnswer(0);
+        DoubleClick(list->ActiveView(), gold);
+        std::vector<const vistrel::PlayListEntry*> framed = Objects(borderTrack);
+        ASSERT_EQ(framed.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(framed[i]->start, placed[i]->start) << i;
+            EXPECT_EQ(framed[i]->end, placed[i]->end) << i;
+            EXPECT_TRUE(vistrel::IsPictureProjekt(framed[i]->sourceProjekt));
+        }
+        EXPECT_EQ(Objects(photoTrack).size(), 3u) << "no free object";
+        EXPECT_EQ(project->undoCount, undoBefore + 1);
+
+        // Again, "Selected photo only": the first photo's border is replaced.
+        requesters.QueueChoiceAnswer(1);
+        DoubleClick(list->ActiveView(), gold);
+        framed = Objects(borderTrack);
+        EXPECT_EQ(framed.size(), 3u);
+        int questions = 0;
+        for (const ui::ShownRequest& shown : requesters.Shown())
+            if (shown.kind == ui::RequestKind::Choice) {
+                ++questions;
+                EXPECT_EQ(shown.text, "Do you want to apply this border to all photos");
+            }
+        EXPECT_EQ(questions, 2);
+        project->changeCounter = 0;
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
 }
 
 TEST(FileManagerClicks, CtrlQMakesABookmarkOfTheShownFolderKeptInTheIniFile)
