@@ -5,6 +5,7 @@
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/FramePlacement.h"
 #include "explorer/list/AppListView.h"
+#include "explorer/tree/AppTreeView.h"
 
 #include <QPainter>
 
@@ -111,8 +112,11 @@ QWidget* CResourceDisplay::CreatePane(int kind)
         auto* bar = new CDirectoryView(m_sectionName, m_scaleX, m_scaleY, this);
         connect(bar, &CDirectoryView::LocationChosen, this, [this, bar] { OnPaneChanged(bar); });
         pane = bar;
+    } else if (kind == PaneTree) {
+        auto* tree = new CAppTreeView(this);
+        connect(tree, &CAppTreeView::LocationChanged, this, [this, tree] { OnPaneChanged(tree); });
+        pane = tree;
     }
-    // The folder tree is not part of this program yet: its pane stays empty.
     if (pane)
         pane->show();
     return pane;
@@ -136,9 +140,20 @@ CDirectoryView* CResourceDisplay::GetBookmarkPane() const
     return nullptr;
 }
 
+CAppTreeView* CResourceDisplay::GetTreePane() const
+{
+    if (m_leftPaneKind == PaneTree)
+        return qobject_cast<CAppTreeView*>(m_left);
+    if (m_rightPaneKind == PaneTree)
+        return qobject_cast<CAppTreeView*>(m_right);
+    return nullptr;
+}
+
 xAppPath CResourceDisplay::GetPaneFolder(int column) const
 {
     QWidget* pane = Pane(column);
+    if (auto* tree = qobject_cast<CAppTreeView*>(pane))
+        return tree->GetCurrentLocation();
     if (auto* list = qobject_cast<CAppListView*>(pane))
         return list->CurrentFolder();
     if (auto* bar = qobject_cast<CDirectoryView*>(pane)) {
@@ -165,6 +180,8 @@ void CResourceDisplay::ApplyPanePaths()
             list->ListFolder(path);
         else if (auto* bar = qobject_cast<CDirectoryView*>(pane))
             bar->SelectButtonByPath(path.Path());
+        else if (auto* tree = qobject_cast<CAppTreeView*>(pane))
+            tree->SelectLocation(path);
     }
 }
 

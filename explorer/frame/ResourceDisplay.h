@@ -22,6 +22,7 @@
 namespace vistrel {
 
 class CAppListView;
+class CAppTreeView;
 class CDirectoryView;
 
 /// The pane kinds.
@@ -49,6 +50,7 @@ public:
     QWidget* Pane(int column) const { return column == 0 ? m_left : m_right; }
     CAppListView* GetListPane() const;
     CDirectoryView* GetBookmarkPane() const;
+    CAppTreeView* GetTreePane() const;
     /// The folder of pane `column` read by its kind; empty (kind -1) when
     /// the pane has none.
     xAppPath GetPaneFolder(int column) const;

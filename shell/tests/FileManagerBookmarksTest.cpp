@@ -11,6 +11,7 @@
 #include "explorer/frame/InputFrameWnd.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
+#include "explorer/tree/AppTreeView.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -171,6 +172,58 @@ TEST(FileManagerBookmarks, ALinkMadeRenamedAndPressedByItsDigitAndAVanishedOneGo
     EXPECT_EQ(IniText("PathName_0"), pictures.string());
     EXPECT_EQ(IniText("BtnText_0"), "Photos");
     EXPECT_EQ(IniText("PathName_1"), "<missing>");
+}
+
+TEST(FileManagerBookmarks, WithTheFolderTreeOnTheLeftTreeAndListFollowEachOther)
+{
+    ProgramHome home;
+    std::filesystem::path const pictures = home.Path() / "Pictures";
+    std::filesystem::create_directories(pictures / "Trip");
+    std::filesystem::create_directories(pictures / "Alps");
+    std::string const ini = vistrel::ProgramIniPath().string();
+    ASSERT_TRUE(win::WritePrivateProfileString("Input Section 0", "LeftPane", "0", ini.c_str()));
+    ASSERT_TRUE(win::WritePrivateProfileString("Input Section 0", "RightPanePath", pictures.string().c_str(), ini.c_str()));
+    ui::ScriptedRequesters requesters;
+    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        vistrel::CResourceDisplay* panes = vistrel::GetInputFrame(0)->PaneHost();
+        vistrel::CAppTreeView* tree = panes->GetTreePane();
+        vistrel::CAppListView* list = panes->GetListPane();
+        ASSERT_TRUE(tree && list);
+        EXPECT_EQ(panes->GetBookmarkPane(), nullptr);
+        EXPECT_EQ(list->CurrentFolder().Path(), pictures.string());
+        EXPECT_EQ(tree->GetCurrentLocation().Path(), pictures.string()) << "the tree opens down to the list's folder";
+
+        // The user opens Pictures by its branch mark and clicks Trip: the list shows it.
+        QRect const mark = tree->visualItemRect(tree->currentItem());
+        QPoint const branch(mark.left() - tree->indentation() / 2, mark.center().y());
+        QMouseEvent open(QEvent::MouseButtonPress, branch, tree->viewport()->mapToGlobal(branch), Qt::LeftButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &open);
+        EXPECT_TRUE(tree->currentItem()->isExpanded());
+        QTreeWidgetItem* trip = nullptr;
+        for (int i = 0; i < tree->currentItem()->childCount(); ++i)
+            if (tree->currentItem()->child(i)->text(0) == QStringLiteral("Trip"))
+                trip = tree->currentItem()->child(i);
+        ASSERT_NE(trip, nullptr);
+        QRect const r = tree->visualItemRect(trip);
+        QMouseEvent press(QEvent::MouseButtonPress, r.center(), tree->viewport()->mapToGlobal(r.center()),
+            Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(tree->viewport(), &press);
+        EXPECT_EQ(list->CurrentFolder().Path(), (pictures / "Trip").string());
+        EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-folder-tree.png"));
+
+        // Backspace in the list: the tree follows up.
+        QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->ActiveView(), &back);
+        EXPECT_EQ(list->CurrentFolder().Path(), pictures.string());
+        EXPECT_EQ(tree->GetCurrentLocation().Path(), pictures.string());
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(IniText("LeftPane"), "0");
+    EXPECT_EQ(IniText("LeftPanePath"), pictures.string());
 }
 
 } // namespace
