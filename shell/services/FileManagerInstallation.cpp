@@ -17,10 +17,12 @@
 #include "imaging/PictureProjects.h"
 #include "engine/wave/MediaOpen.h"
 #include "engine/wave/SoundImport.h"
+#include "explorer/PlacedObjectKeys.h"
 #include "explorer/Thumbnails.h"
 #include "explorer/frame/ExplorerHost.h"
 #include "media/decoding/MediaDecoder.h"
 #include "video/FrameRenderer.h"
+#include "video/VideoFields.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "shell/app/Rud4App.h"
 #include "shell/documents/DocTemplate.h"
@@ -40,6 +42,18 @@ namespace vistrel {
 namespace {
 
     bool ApplyBorderToPhotos(const std::string& path);
+
+    // The finishing of an object placed from the file list: the keying its
+    // file name asks for.
+    void FinishPlacedObject(PlayListEntry* object)
+    {
+        if (!object || !object->sourceProjekt)
+            return;
+        std::string const name = object->sourceProjekt->name;
+        uint32_t const typeFlags = object->sourceTrack ? uint32_t(object->sourceTrack->sampleFlags) : 0;
+        int const typeId = GetFileTypeIdChecked(QString::fromStdString(name).toLower().toStdString());
+        VideoFlags(*object) = ApplyNameKeyFlags(VideoFlags(*object), name, typeFlags, typeId);
+    }
 
     class FileManagerInstallation final : public QObject, public FileManagerService, public ExplorerHost {
     public:
@@ -158,6 +172,7 @@ namespace {
                 path, path.c_str(), track, kEndMark, project, kInsertAll, MayReuseOpenProjekt(type), 0, 0);
             if (!placed)
                 return false;
+            FinishPlacedObject(placed);
             CreateUndoProjekt(project);
             return true;
         }
@@ -258,6 +273,7 @@ namespace {
                 continue;
             border->end = border->start + length;
             border->flags |= kEntryChanged;
+            FinishPlacedObject(border);
         }
         Shell().RedrawDirtyTrackViews(project);
         return true;

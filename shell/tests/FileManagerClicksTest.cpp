@@ -11,6 +11,7 @@
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
+#include "explorer/PlacedObjectKeys.h"
 #include "explorer/frame/DirectoryView.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "explorer/frame/ResourceDisplay.h"
@@ -26,6 +27,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "video/VideoFields.h"
 #include "video/monitor/VideoMonitor.h"
 
 #include <gtest/gtest.h>
@@ -268,6 +270,36 @@ TEST(FileManagerClicks, ADoubleClickedBorderGoesOntoThePhotosAfterTheQuestion)
                 EXPECT_EQ(shown.text, "Do you want to apply this border to all photos");
             }
         EXPECT_EQ(questions, 2);
+        project->changeCounter = 0;
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+}
+
+TEST(FileManagerClicks, APhotoNamedForAKeyIsPlacedKeyed)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    std::filesystem::create_directories(photos);
+    for (const char* name : { "Sky_green.jpg", "Beach.jpg", "Night_black.jpg" })
+        ASSERT_EQ(vistrel::testing::RunProgram(
+                      { "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", (photos / name).string() }),
+            0);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        vistrel::ShowFolderInFileManager(0, photos.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        for (const char* name : { "Sky_green.jpg", "Beach.jpg", "Night_black.jpg" })
+            DoubleClick(list->ActiveView(), list->Model().IndexOfPath((photos / name).string()));
+        std::vector<const vistrel::PlayListEntry*> const placed = Objects(vistrel::TrackAt(project, 0));
+        ASSERT_EQ(placed.size(), 3u);
+        EXPECT_EQ(vistrel::VideoFlags(*placed[0]) & vistrel::kKeyingMask, vistrel::kKeyGreen);
+        EXPECT_EQ(vistrel::VideoFlags(*placed[1]) & vistrel::kKeyingMask, 0u);
+        EXPECT_EQ(vistrel::VideoFlags(*placed[2]) & vistrel::kKeyingMask, vistrel::kKeyBlack);
         project->changeCounter = 0;
         looked = true;
     }), 0);
