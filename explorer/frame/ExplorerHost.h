@@ -53,6 +53,8 @@ public:
     /// Plays or shows `path` (a click on a file row); a second call for
     /// the file that previews stops it. False when it cannot be previewed.
     virtual bool PreviewFile(const std::string&) { return false; }
+    /// Puts `text` into the main window's status line.
+    virtual void SetStatusText(const std::string&) { }
     /// Stops every preview a click started.
     virtual void StopAllPreviews() { }
     /// Puts one file into the active slideshow at the end of its track, or

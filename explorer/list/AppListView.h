@@ -166,6 +166,9 @@ protected:
 private:
     bool OnViewKey(QKeyEvent* event);
     bool OnViewMouse(QAbstractItemView* view, QMouseEvent* event);
+    /// The pointer over a row puts its full path into the status line;
+    /// off the rows the line is emptied once.
+    void ShowHoverStatus(QAbstractItemView* view, QPoint point);
     void OnCurrentChanged(const QModelIndex& current);
     void OnFilledSelect();
     bool ClipboardHasFiles() const;
@@ -193,6 +196,8 @@ private:
     std::string m_selectAfterRefresh;
     bool m_renameFromCommand = false;
     bool m_arrowKeyMoving = false;
+    int m_lastHoverRow = -1;
+    bool m_statusShown = false;
 };
 
 } // namespace vistrel

@@ -6,6 +6,7 @@
 
 #include "explorer/FolderListing.h"
 #include "explorer/ItemKinds.h"
+#include "explorer/PathAbbreviation.h"
 #include "explorer/RecentFolders.h"
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/list/FileListModel.h"
@@ -75,9 +76,34 @@ bool CAppListView::OnViewMouse(QAbstractItemView* view, QMouseEvent* event)
     return false;
 }
 
+void CAppListView::ShowHoverStatus(QAbstractItemView* view, QPoint point)
+{
+    ExplorerHost* host = GetExplorerHost();
+    QModelIndex const at = view->indexAt(point);
+    const ListedItem* item = m_model->Item(at);
+    if (!item) {
+        if (m_statusShown && host)
+            host->SetStatusText("");
+        m_statusShown = false;
+        m_lastHoverRow = -1;
+        return;
+    }
+    if (at.row() == m_lastHoverRow && m_statusShown)
+        return;
+    m_lastHoverRow = at.row();
+    if (host) {
+        host->SetStatusText(AbbreviatePath(item->GetPath(), 70, false));
+        m_statusShown = true;
+    }
+}
+
 bool CAppListView::eventFilter(QObject* watched, QEvent* event)
 {
     for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(m_icons), static_cast<QAbstractItemView*>(m_details) }) {
+        if (watched == view->viewport() && event->type() == QEvent::MouseMove)
+            ShowHoverStatus(view, static_cast<QMouseEvent*>(event)->position().toPoint());
+        if (watched == view->viewport() && event->type() == QEvent::Leave)
+            ShowHoverStatus(view, QPoint(-1, -1));
         if (watched == view->viewport()
             && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
             return OnViewMouse(view, static_cast<QMouseEvent*>(event));

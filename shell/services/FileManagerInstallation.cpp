@@ -142,6 +142,11 @@ namespace {
         std::string ExportDirectory() override { return Settings().ExportDirectory; }
         std::string BorderDirectory() override { return Settings().BorderDirectory; }
 
+        void SetStatusText(const std::string& text) override
+        {
+            if (frame)
+                frame->SetStatusText(text);
+        }
         bool PreviewFile(const std::string& path) override { return vistrel::PreviewFile(path); }
         void StopAllPreviews() override
         {

@@ -11,6 +11,7 @@
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
+#include "explorer/PathAbbreviation.h"
 #include "explorer/PlacedObjectKeys.h"
 #include "explorer/frame/DirectoryView.h"
 #include "explorer/frame/InputFrameWnd.h"
@@ -301,6 +302,35 @@ TEST(FileManagerClicks, APhotoNamedForAKeyIsPlacedKeyed)
         EXPECT_EQ(vistrel::VideoFlags(*placed[1]) & vistrel::kKeyingMask, 0u);
         EXPECT_EQ(vistrel::VideoFlags(*placed[2]) & vistrel::kKeyingMask, vistrel::kKeyBlack);
         project->changeCounter = 0;
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+}
+
+TEST(FileManagerClicks, ThePointerOverARowShowsItsPathInTheStatusLine)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    std::filesystem::create_directories(photos);
+    std::string const beach = (photos / "Beach.jpg").string();
+    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", beach }), 0);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        vistrel::ShowFolderInFileManager(0, photos.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        QAbstractItemView* view = list->ActiveView();
+        auto move = [&](QPoint at) {
+            QMouseEvent event(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &event);
+        };
+        move(view->visualRect(list->Model().IndexOfPath(beach)).center());
+        EXPECT_EQ(frame.StatusText(), vistrel::AbbreviatePath(beach, 70, false));
+        EXPECT_NE(frame.StatusText().find("Beach.jpg"), std::string::npos) << frame.StatusText();
+        move(QPoint(view->viewport()->width() - 3, view->viewport()->height() - 3));
+        EXPECT_EQ(frame.StatusText(), "");
         looked = true;
     }), 0);
     EXPECT_TRUE(looked);
