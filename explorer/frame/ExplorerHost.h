@@ -49,6 +49,8 @@ public:
     virtual SpecialFolders Folders() = 0;
     virtual std::string ExportDirectory() = 0;
     virtual std::string BorderDirectory() = 0;
+    /// The folder remote files are copied into ("InternetDirectory").
+    virtual std::string InternetDirectory() { return {}; }
 
     /// Plays or shows `path` (a click on a file row); a second call for
     /// the file that previews stops it. False when it cannot be previewed.

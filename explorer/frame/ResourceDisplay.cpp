@@ -4,6 +4,7 @@
 #include "explorer/frame/DirectoryView.h"
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/FramePlacement.h"
+#include "explorer/FileListLocation.h"
 #include "explorer/list/AppListView.h"
 #include "explorer/tree/AppTreeView.h"
 
@@ -107,6 +108,8 @@ QWidget* CResourceDisplay::CreatePane(int kind)
     if (kind == PaneList) {
         auto* list = new CAppListView(m_sectionName, m_scaleX, m_scaleY, this);
         connect(list, &CAppListView::LocationChanged, this, [this, list] { OnPaneChanged(list); });
+        list->Location().SetFtpLister(
+            [this](const std::string& address, std::vector<FtpEntry>& entries) { return ListFtpFolder(address, entries); });
         pane = list;
     } else if (kind == PaneBookmarks) {
         auto* bar = new CDirectoryView(m_sectionName, m_scaleX, m_scaleY, this);
@@ -120,6 +123,20 @@ QWidget* CResourceDisplay::CreatePane(int kind)
     if (pane)
         pane->show();
     return pane;
+}
+
+bool CResourceDisplay::ListFtpFolder(const std::string& address, std::vector<FtpEntry>& entries)
+{
+    std::string const server = FtpClient::ServerOf(address);
+    if (server.empty())
+        return false;
+    if (!m_ftp.IsOpen() || FtpClient::ServerOf(m_ftp.GetUrl()) != server) {
+        FtpClient opened;
+        if (!opened.OpenUrl(address, "", ""))
+            return false;
+        m_ftp = opened;
+    }
+    return m_ftp.List(address, entries);
 }
 
 CAppListView* CResourceDisplay::GetListPane() const

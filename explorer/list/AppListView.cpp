@@ -13,6 +13,7 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QTreeView>
 
 namespace vistrel {
@@ -106,6 +107,9 @@ CAppListView::CAppListView(const std::string& section, float scaleX, float scale
     }
     connect(m_icons->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex& current) { OnCurrentChanged(current); });
+    m_clickTimer = new QTimer(this);
+    m_clickTimer->setSingleShot(true);
+    connect(m_clickTimer, &QTimer::timeout, this, &CAppListView::OnRemoteClickTimer);
     m_model->SetRenamer([this](int row, const std::string& text) { return RenameRow(row, text); });
     connect(m_location, &FileListLocation::Filled, this, [this] {
         if (m_location->Rows().empty())
@@ -118,6 +122,9 @@ CAppListView::CAppListView(const std::string& section, float scaleX, float scale
 CAppListView::~CAppListView()
 {
     // A name editor still open commits as it goes: nothing is renamed then.
+    m_clickTimer = new QTimer(this);
+    m_clickTimer->setSingleShot(true);
+    connect(m_clickTimer, &QTimer::timeout, this, &CAppListView::OnRemoteClickTimer);
     m_model->SetRenamer({});
     if (m_viewMode == ViewDetails)
         StoreColumnWidths();

@@ -25,6 +25,7 @@ class QMouseEvent;
 class QPoint;
 class QListView;
 class QStackedLayout;
+class QTimer;
 class QTreeView;
 
 namespace vistrel {
@@ -140,6 +141,14 @@ public:
     void InsertItemsIntoArrangement(const std::string& path);
     /// Stops whatever a click started.
     void StopAllPreviews();
+    /// The local copy of a remote file: "ftp://" dropped, blanks removed,
+    /// every '.' but the last turned into 'd' and every '/' into 's', in
+    /// the folder for remote files (ftp://host/dir/a.b.mp3 gives
+    /// hostsdirsadb.mp3). Empty for a path that is not remote.
+    static std::string GetLocalCopyPath(const std::string& remotePath, const std::string& cacheFolder);
+    /// A click waits the double-click time before a remote file is fetched,
+    /// so that a double click still inserts it: true while it waits.
+    bool ClickWaiting() const { return m_clickWaiting; }
 
     /// The command ids of this list.
     static constexpr int kCopyCommand = 33540;
@@ -166,6 +175,12 @@ protected:
 private:
     bool OnViewKey(QKeyEvent* event);
     bool OnViewMouse(QAbstractItemView* view, QMouseEvent* event);
+    /// The end of a click's wait on a remote file: fetched, then previewed,
+    /// or inserted when a double click came meanwhile.
+    void OnRemoteClickTimer();
+    /// Fetches a remote file into its local copy; the local path, empty
+    /// when it could not be fetched.
+    std::string FetchRemoteFile(const std::string& path, int64_t expectedSize);
     /// The pointer over a row puts its full path into the status line;
     /// off the rows the line is emptied once.
     void ShowHoverStatus(QAbstractItemView* view, QPoint point);
@@ -197,6 +212,11 @@ private:
     bool m_renameFromCommand = false;
     bool m_arrowKeyMoving = false;
     int m_lastHoverRow = -1;
+    bool m_clickWaiting = false;
+    bool m_doubleClickSeen = false;
+    std::string m_waitingPath;
+    int64_t m_waitingSize = -1;
+    QTimer* m_clickTimer = nullptr;
     bool m_statusShown = false;
 };
 

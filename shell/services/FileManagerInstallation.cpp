@@ -141,6 +141,7 @@ namespace {
         }
         std::string ExportDirectory() override { return Settings().ExportDirectory; }
         std::string BorderDirectory() override { return Settings().BorderDirectory; }
+        std::string InternetDirectory() override { return Settings().InternetDirectory; }
 
         void SetStatusText(const std::string& text) override
         {

@@ -2,7 +2,7 @@
 // entries, a download byte for byte, a kept local copy of the same size and
 // a new download when the sizes differ.
 
-#include "explorer/FtpConnection.h"
+#include "explorer/FtpClient.h"
 
 #include "explorer/tests/FtpServer.h"
 #include "platform/testing/TestMain.h"
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace vistrel {
 namespace {
 
-TEST(FtpConnection, ListsAFolderAndDownloadsAFileByteForByte)
+TEST(FtpClient, ListsAFolderAndDownloadsAFileByteForByte)
 {
     testing::TempDir served;
     testing::TempDir local;
@@ -30,7 +30,7 @@ TEST(FtpConnection, ListsAFolderAndDownloadsAFileByteForByte)
     testing::FtpServer server(served.Path());
     ASSERT_TRUE(server.Running()) << "python3 -m pyftpdlib: scripts/setup installs python3-pyftpdlib";
 
-    FtpConnection connection;
+    FtpClient connection;
     std::string error;
     EXPECT_FALSE(connection.OpenUrl("http://127.0.0.1/", "", "", &error));
     EXPECT_EQ(error, "Please enter a valid address or URL for an FTP server.");
@@ -64,7 +64,7 @@ TEST(FtpConnection, ListsAFolderAndDownloadsAFileByteForByte)
     EXPECT_FALSE(fs::exists(missing + ".part"));
 }
 
-TEST(FtpConnection, UnixListingLinesGiveNamesKindsAndSizes)
+TEST(FtpClient, UnixListingLinesGiveNamesKindsAndSizes)
 {
     std::string const listing = "drwxr-xr-x   2 user group     4096 Dec 14 20:00 Holiday 2026\r\n"
                                 "-rw-r--r--   1 user group  1234567 Dec 14  2025 beach.jpg\r\n"

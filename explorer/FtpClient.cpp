@@ -1,4 +1,4 @@
-#include "explorer/FtpConnection.h"
+#include "explorer/FtpClient.h"
 
 #include <curl/curl.h>
 
@@ -66,7 +66,7 @@ namespace {
 
 } // namespace
 
-std::string FtpConnection::ServerOf(const std::string& address)
+std::string FtpClient::ServerOf(const std::string& address)
 {
     if (!StartsWithFtp(address))
         return {};
@@ -74,7 +74,7 @@ std::string FtpConnection::ServerOf(const std::string& address)
     return rest.substr(0, rest.find('/'));
 }
 
-bool FtpConnection::OpenUrl(const std::string& address, const std::string& user, const std::string& password,
+bool FtpClient::OpenUrl(const std::string& address, const std::string& user, const std::string& password,
     std::string* error)
 {
     std::string const server = ServerOf(address);
@@ -88,7 +88,7 @@ bool FtpConnection::OpenUrl(const std::string& address, const std::string& user,
         folder.erase(0, 1);
     while (!folder.empty() && folder.back() == '/')
         folder.pop_back();
-    FtpConnection probe;
+    FtpClient probe;
     probe.m_server = server;
     probe.m_folder = folder;
     probe.m_user = user;
@@ -103,12 +103,12 @@ bool FtpConnection::OpenUrl(const std::string& address, const std::string& user,
     return true;
 }
 
-std::string FtpConnection::GetUrl() const
+std::string FtpClient::GetUrl() const
 {
     return "ftp://" + m_server + (m_folder.empty() ? std::string() : "/" + m_folder);
 }
 
-bool FtpConnection::List(const std::string& address, std::vector<FtpEntry>& entries)
+bool FtpClient::List(const std::string& address, std::vector<FtpEntry>& entries)
 {
     InitCurlOnce();
     Easy easy;
@@ -133,7 +133,7 @@ bool FtpConnection::List(const std::string& address, std::vector<FtpEntry>& entr
     return true;
 }
 
-int FtpConnection::DownloadFile(
+int FtpClient::DownloadFile(
     const std::string& address, const std::string& localPath, bool overwrite, int64_t expectedSize)
 {
     namespace fs = std::filesystem;

@@ -27,9 +27,9 @@ enum FtpDownload : int {
     FtpDownloadKept = 5, ///< the local file exists, is not empty and was kept
 };
 
-class FtpConnection {
+class FtpClient {
 public:
-    FtpConnection() = default;
+    FtpClient() = default;
 
     /// Connects to the server of `address` ("ftp://server[:port]/folder")
     /// and goes to its folder; false, with the reason in `error`, when the
