@@ -95,6 +95,15 @@ bool FileListLocation::FillList(const xAppPath& location)
         emit Filled();
         return true;
     }
+    if (location.IsSpecialRoot() && location.Path() == "This Computer") {
+        // One row per drive: the mount points.
+        std::vector<std::string> roots;
+        GetLogicalDriveRoots(roots);
+        for (const std::string& root : roots)
+            m_rows.push_back(std::make_unique<ListedItem>(root, nullptr, 0, -1));
+        emit Filled();
+        return true;
+    }
     if (location.IsSpecialRoot() || !location.IsLocal())
         return false;
     const auto patterns = GetListPatterns(location, std::string(), false, m_folders);

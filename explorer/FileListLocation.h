@@ -47,6 +47,8 @@ public:
     void ListFolder(const xAppPath& location);
     /// Empties and refills the rows for `location` (sorted by name)
     /// without changing the location shown; false when it cannot be read.
+    /// "This Computer" lists the drives (the mount points); an FTP folder
+    /// its folders and the files its patterns show.
     bool FillList(const xAppPath& location);
     /// Refills the location shown. When that fails the watcher ends and a
     /// local location is tested again 350 ms later.

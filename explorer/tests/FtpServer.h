@@ -1,13 +1,17 @@
 #pragma once
 // A real FTP server for tests: pyftpdlib serving a folder to anonymous
-// users on a free loopback port, stopped with the object.
+// users on a free loopback port, stopped with the object (or with the test
+// process).
 
 #include <QProcess>
 #include <QThread>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,6 +29,8 @@ public:
             QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-d"),
             QString::fromStdString(folder.string()) });
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The server ends with the test process, also when that crashes.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
         if (!m_process.waitForStarted(5000))
             return;

@@ -7,6 +7,7 @@
 #include "explorer/list/AppListView.h"
 
 #include "explorer/FileListLocation.h"
+#include "explorer/FileOperations.h"
 #include "explorer/FolderListing.h"
 #include "explorer/RecentFolders.h"
 #include "explorer/list/CompanionFiles.h"
@@ -107,6 +108,23 @@ TEST_F(ListCommands, BackspaceInASubFolderListsItsParentWithTheSubFolderSelected
     Press(list.ActiveView(), Qt::Key_Backspace);
     EXPECT_EQ(list.CurrentFolder().Path(), dir.Path().string());
     EXPECT_EQ(SelectedName(list), "Holiday");
+}
+
+TEST_F(ListCommands, BackspaceAtTheRootShowsTheDrivesWithTheRootSelected)
+{
+    list.ListFolder(xAppPath("/", 0));
+    Press(list.ActiveView(), Qt::Key_Backspace);
+    EXPECT_EQ(list.CurrentFolder().Path(), "This Computer");
+    std::vector<std::string> roots;
+    GetLogicalDriveRoots(roots);
+    ASSERT_EQ(list.Model().rowCount(), int(roots.size()));
+    QModelIndex const root = list.Model().IndexOfPath("/");
+    ASSERT_TRUE(root.isValid());
+    EXPECT_TRUE(list.IsDriveRow(root.row()));
+    // Enter on the root drive opens it again.
+    list.ActiveView()->selectionModel()->setCurrentIndex(root, QItemSelectionModel::ClearAndSelect);
+    Press(list.ActiveView(), Qt::Key_Return);
+    EXPECT_EQ(list.CurrentFolder().Path(), "/");
 }
 
 TEST_F(ListCommands, EnterAndADoubleClickOpenTheFocusedFolder)
