@@ -228,6 +228,8 @@ void CAppListView::ListFolder(const xAppPath& location)
     xAppPath const before = m_location->CurrentFolder();
     m_location->ListFolder(location);
     if (!(m_location->CurrentFolder() == before)) {
+        // What a click in the previous folder started ends with it.
+        StopAllPreviews();
         ApplyFolderView();
         emit LocationChanged();
     }

@@ -116,6 +116,12 @@ TEST(FileManagerClicks, AClickOnASoundPlaysItAndASecondClickStopsIt)
         Click(list->ActiveView(), row);
         QApplication::processEvents();
         EXPECT_FALSE(vistrel::Playback().PlaybackActive());
+        // Playing again, it stops when the list goes to another folder.
+        Click(list->ActiveView(), row);
+        EXPECT_TRUE(vistrel::Playback().PlaybackActive());
+        vistrel::ShowFolderInFileManager(0, home.Path().string());
+        QApplication::processEvents();
+        EXPECT_FALSE(vistrel::Playback().PlaybackActive()) << "leaving the folder stops the preview";
         looked = true;
     }), 0);
     EXPECT_TRUE(looked);
