@@ -2,6 +2,11 @@
 
 #include "explorer/ChangeThreads.h"
 #include "explorer/FileOperations.h"
+#include "explorer/FtpClient.h"
+#include "explorer/ItemKinds.h"
+#include "explorer/PathHelpers.h"
+
+#include <algorithm>
 
 #include "platform/ui/MessageWindow.h"
 
@@ -66,6 +71,39 @@ void FileListLocation::ListFolder(const xAppPath& location)
 bool FileListLocation::FillList(const xAppPath& location)
 {
     m_rows.clear();
+    if (location.Kind() == FtpConnection && !location.IsSpecialRoot()) {
+        // An FTP folder: its folders, then the files its patterns show; a
+        // folder without entries cannot be entered.
+        std::vector<FtpEntry> entries;
+        if (!m_ftpLister || !m_ftpLister(location.Path(), entries) || entries.empty())
+            return false;
+        const auto patterns = GetListPatterns(location, std::string(), false, m_folders);
+        for (const FtpEntry& entry : entries) {
+            auto data = NewFindData(entry.name);
+            data->size = entry.size > 0 ? uint64_t(entry.size) : 0;
+            if (entry.folder) {
+                data->attributes |= FILE_ATTRIBUTE_DIRECTORY;
+                m_rows.push_back(std::make_unique<ListedItem>(location.Path(), std::move(data), 0, -1));
+                continue;
+            }
+            bool const shown = std::any_of(patterns.begin(), patterns.end(),
+                [&](const std::string& pattern) { return MatchWildcard(pattern, entry.name, false); });
+            if (shown)
+                m_rows.push_back(std::make_unique<ListedItem>(location.Path(), std::move(data), 0, -1));
+        }
+        SortListRows(m_rows, SortNameUp);
+        emit Filled();
+        return true;
+    }
+    if (location.IsSpecialRoot() && location.Path() == "This Computer") {
+        // One row per drive: the mount points.
+        std::vector<std::string> roots;
+        GetLogicalDriveRoots(roots);
+        for (const std::string& root : roots)
+            m_rows.push_back(std::make_unique<ListedItem>(root, nullptr, 0, -1));
+        emit Filled();
+        return true;
+    }
     if (location.IsSpecialRoot() || !location.IsLocal())
         return false;
     const auto patterns = GetListPatterns(location, std::string(), false, m_folders);

@@ -18,12 +18,18 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vistrel {
 
 class xItemChangeThread;
+struct FtpEntry;
+
+/// Lists the server folder at an ftp:// address; false when it cannot.
+using FtpLister = std::function<bool(const std::string& address, std::vector<FtpEntry>& entries)>;
 
 class FileListLocation : public QObject {
     Q_OBJECT
@@ -41,6 +47,8 @@ public:
     void ListFolder(const xAppPath& location);
     /// Empties and refills the rows for `location` (sorted by name)
     /// without changing the location shown; false when it cannot be read.
+    /// "This Computer" lists the drives (the mount points); an FTP folder
+    /// its folders and the files its patterns show.
     bool FillList(const xAppPath& location);
     /// Refills the location shown. When that fails the watcher ends and a
     /// local location is tested again 350 ms later.
@@ -51,6 +59,8 @@ public:
 
     const xAppPath& CurrentFolder() const { return m_currentFolder; }
     const ListRows& Rows() const { return m_rows; }
+    /// What lists FTP locations (kind 18); without one they cannot be read.
+    void SetFtpLister(FtpLister lister) { m_ftpLister = std::move(lister); }
     /// Whether a watcher follows the location shown.
     bool IsWatching() const { return m_changeThread != nullptr; }
 
@@ -71,6 +81,7 @@ private:
     std::unique_ptr<xItemChangeThread> m_changeThread;
     QTimer m_refreshTimer;
     QTimer m_accessTimer;
+    FtpLister m_ftpLister;
 };
 
 } // namespace vistrel

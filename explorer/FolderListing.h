@@ -35,8 +35,9 @@ public:
     int ReleaseNode() override { return 0; }
     void SetState(unsigned state) override { m_state = state & 0xFFFF; }
     unsigned GetState() const override { return m_state; }
-    /// The label of a named row; the file name of a folder or file row.
-    std::string Label() const { return GetFindData() ? GetFileName() : m_label; }
+    /// The label of a named row; the file name of a folder or file row;
+    /// the root of a drive row.
+    std::string Label() const { return GetFindData() ? GetFileName() : m_label.empty() ? GetPath() : m_label; }
 
 private:
     std::string m_label;

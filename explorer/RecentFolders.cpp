@@ -35,4 +35,10 @@ void AddRecentFolder(RecentFolders& list, const std::string& path)
         list.folders.resize(kMaxRecentFolders);
 }
 
+RecentFolders& TheRecentFolders()
+{
+    static RecentFolders folders;
+    return folders;
+}
+
 } // namespace vistrel

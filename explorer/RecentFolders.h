@@ -23,4 +23,7 @@ struct RecentFolders {
 /// entries beyond 16 are dropped. A path without a folder changes nothing.
 void AddRecentFolder(RecentFolders& list, const std::string& path);
 
+/// The recent folders of the running program.
+RecentFolders& TheRecentFolders();
+
 } // namespace vistrel

@@ -7,6 +7,9 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <mutex>
+
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -97,11 +100,43 @@ int ThumbnailFromPicture(const std::string& path, QSize cell, QImage& out)
     return ThumbnailMade;
 }
 
+namespace {
+
+    std::mutex s_videoSourceLock;
+    VideoFrameSource s_videoSource;
+
+    VideoFrameSource CurrentVideoSource()
+    {
+        std::lock_guard<std::mutex> lock(s_videoSourceLock);
+        return s_videoSource;
+    }
+
+} // namespace
+
+int64_t VideoThumbnailPosition(int64_t lengthMs) { return std::min<int64_t>(lengthMs / 2, 1000); }
+
+void RegisterVideoFrameSource(VideoFrameSource source)
+{
+    std::lock_guard<std::mutex> lock(s_videoSourceLock);
+    s_videoSource = std::move(source);
+}
+
 int MakeThumbnail(const std::string& path, int type, QSize cell, QImage& out)
 {
-    // FIXME: video files (35..93) get their thumbnail from the frame in the
-    // middle of the stream (at most 1 s in), through a video project; until
-    // the explorer reads video they keep the fixed image.
+    if (type >= 35 && type <= 93) {
+        VideoFrameSource const source = CurrentVideoSource();
+        if (!source || cell.isEmpty())
+            return NoThumbnail;
+        int64_t length = -1;
+        QImage frame;
+        int const result = source(path, length, frame);
+        if (result != ThumbnailMade)
+            return result;
+        if (frame.isNull())
+            return ThumbnailNoPicture;
+        out = DrawPictureThumbnail(frame, cell);
+        return ThumbnailMade;
+    }
     if (type >= 98 && type <= 127)
         return ThumbnailFromPicture(path, cell, out);
     if (HasSidePicture(type)) {

@@ -17,6 +17,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vistrel {
@@ -51,8 +53,24 @@ QImage DrawPictureThumbnail(const QImage& picture, QSize cell);
 /// does not decode; NoThumbnail for an empty cell.
 int ThumbnailFromPicture(const std::string& path, QSize cell, QImage& out);
 
+/// Where in a video of `lengthMs` its thumbnail is taken: the middle, but
+/// never later than 1000 ms (a clip of 1.5 s at 750 ms, one of 10 s at
+/// 1000 ms).
+int64_t VideoThumbnailPosition(int64_t lengthMs);
+
+/// What reads a frame of a video for its thumbnail: sets `lengthMs` to the
+/// video's length and `frame` to the picture at VideoThumbnailPosition of
+/// it; answers ThumbnailMade, ThumbnailNoProject (the file does not open
+/// as a video), ThumbnailNoLength or ThumbnailNoPicture. It runs on the
+/// thumbnail worker: each call must keep to its own decoder.
+using VideoFrameSource = std::function<int(const std::string& path, int64_t& lengthMs, QImage& frame)>;
+/// Registered by the program, which holds the media readers; an empty one
+/// takes it back. Without one videos keep their fixed image.
+void RegisterVideoFrameSource(VideoFrameSource source);
+
 /// The thumbnail of a file of list `type` in `out` (result codes as
-/// above): pictures (98..127) from themselves; files with side pictures
+/// above): videos (35..93) from their frame at VideoThumbnailPosition;
+/// pictures (98..127) from themselves; files with side pictures
 /// from "Icons/<name>.jpg" beside them or else "Icons/_default_.jpg"; takes
 /// (187) from their stored thumbnail; every other type NoThumbnail. `out`
 /// is set only on ThumbnailMade.

@@ -4,12 +4,31 @@
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/FramePlacement.h"
 
+#include "controls/TU_Menu.h"
+#include "controls/dialogs/DirDialog.h"
+#include "controls/dialogs/SmallDialogs.h"
+#include "explorer/FileOperations.h"
+#include "explorer/ItemProperties.h"
+#include "explorer/frame/ResourceDisplay.h"
+#include "platform/desktop/DriveType.h"
+#include "platform/ui/Requesters.h"
+#include "resources/MenuResources.h"
+#include "resources/StringTable.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 namespace vistrel {
 
 namespace {
+    // The CD-ROM button's folder, resolved when the button is used.
+    const char* const kCdRomPlaceholder = "DummyPathBecauseCDDriveIsNotRecognicedByPathName";
+
     const QColor kPanel(0x25, 0x27, 0x2B);
     const QColor kRaised(0x30, 0x33, 0x38);
     const QColor kLine(0x3B, 0x3F, 0x45);
@@ -18,8 +37,10 @@ namespace {
 
 CDirectoryView::CDirectoryView(const std::string& section, float, float scaleY, QWidget* parent)
     : QWidget(parent)
+    , m_section(section)
     , m_scaleY(scaleY)
 {
+    setFocusPolicy(Qt::ClickFocus);
     win::RECT r;
     if (GetSkinRect("INPUT_SECTION", "DIRV_OFFSET", r, 1, 0))
         m_topOffset = int(float(r.left) * scaleY + 0.5f);
@@ -38,8 +59,11 @@ CDirectoryView::CDirectoryView(const std::string& section, float, float scaleY, 
             caption = folder;
         m_buttons.push_back({ folder, caption, commandId, kind });
     };
-    add(host->ExportDirectory(), "", 33232, 0);
-    add(host->BorderDirectory(), "", 33230, 0);
+    // The standard set: the CD-ROM, the projects and the borders.
+    add(kCdRomPlaceholder, res::StringOrError(2246), 33230, 0);
+    add(host->ExportDirectory(), res::StringOrError(2250), 33232, 0);
+    add(host->BorderDirectory(), res::StringOrError(2290), 33230, 0);
+    m_linkFolder = host->ExportDirectory();
     for (int i = 0;; ++i) {
         std::string const pathKey = "PathName_" + std::to_string(i);
         std::string const textKey = "BtnText_" + std::to_string(i);
@@ -50,19 +74,96 @@ CDirectoryView::CDirectoryView(const std::string& section, float, float scaleY, 
     }
 }
 
-std::string CDirectoryView::GetCurrentButtonLocation() const
+CDirectoryView::~CDirectoryView() { SaveUserButtons(); }
+
+void CDirectoryView::AddUserButton(const std::string& path)
 {
-    if (m_currentButton < 0 || size_t(m_currentButton) >= m_buttons.size())
+    std::string const folder = StripTrailingBackslash(path);
+    if (folder.empty())
+        return;
+    std::string caption = GetLastPathComponent(folder);
+    if (caption.empty())
+        caption = folder;
+    m_buttons.push_back({ folder, caption, 33230, 2 });
+    m_currentButton = int(m_buttons.size()) - 1;
+    EnsureButtonVisible(m_currentButton);
+    update();
+}
+
+void CDirectoryView::DeleteButton(int index)
+{
+    if (index < 0 || size_t(index) >= m_buttons.size())
+        return;
+    m_buttons.erase(m_buttons.begin() + index);
+    m_currentButton = -1;
+    update();
+}
+
+void CDirectoryView::SaveUserButtons()
+{
+    ExplorerHost* host = GetExplorerHost();
+    if (!host)
+        return;
+    int written = 0;
+    for (const ButtonInfo& button : m_buttons) {
+        if (button.kind != 2)
+            continue;
+        std::string const n = std::to_string(written++);
+        host->WriteIniString(m_section.c_str(), ("PathName_" + n).c_str(), button.path.c_str());
+        host->WriteIniString(m_section.c_str(), ("BtnText_" + n).c_str(), button.text.c_str());
+    }
+    for (int n = written;; ++n) {
+        std::string const pathKey = "PathName_" + std::to_string(n);
+        if (host->GetIniString(m_section.c_str(), pathKey.c_str(), "PathDummy") == "PathDummy")
+            break;
+        host->DeleteIniKey(m_section.c_str(), pathKey.c_str());
+        host->DeleteIniKey(m_section.c_str(), ("BtnText_" + std::to_string(n)).c_str());
+    }
+}
+
+std::string CDirectoryView::GetCurrentButtonLocation() const { return GetButtonPath(m_currentButton); }
+
+std::string CDirectoryView::GetButtonPath(int index) const
+{
+    if (index < 0 || size_t(index) >= m_buttons.size())
         return {};
-    return m_buttons[size_t(m_currentButton)].path;
+    const std::string& path = m_buttons[size_t(index)].path;
+    if (path != kCdRomPlaceholder)
+        return path;
+    std::string found;
+    if (auto* host = qobject_cast<CResourceDisplay*>(parentWidget()))
+        found = host->GetPaneFolder(1).Path();
+    std::vector<std::string> roots;
+    GetLogicalDriveRoots(roots);
+    for (const std::string& root : roots) {
+        if (desktop::GetDriveType(root) != desktop::DRIVE_CDROM)
+            continue;
+        found = root;
+        if (IsFolderAccessible(root))
+            break;
+    }
+    return found;
+}
+
+void CDirectoryView::SelectButtonByKey(int key)
+{
+    if (key >= '1' && key <= '9')
+        PressButton(key - '1');
+    else if (key == '0')
+        PressButton(9);
 }
 
 void CDirectoryView::SelectButtonByPath(const std::string& path)
 {
+    auto same = [](const std::string& a, const std::string& b) {
+        return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+    };
     std::string const wanted = StripTrailingBackslash(path);
+    if (m_currentButton >= 0 && same(GetButtonPath(m_currentButton), wanted))
+        return;
     int found = -1;
-    for (size_t i = 0; i < m_buttons.size(); ++i)
-        if (m_buttons[i].path == wanted)
+    for (size_t i = 0; i < m_buttons.size() && found < 0; ++i)
+        if (same(m_buttons[i].path, wanted))
             found = int(i);
     if (found != m_currentButton) {
         m_currentButton = found;
@@ -72,17 +173,174 @@ void CDirectoryView::SelectButtonByPath(const std::string& path)
 
 void CDirectoryView::PressButton(int index)
 {
-    if (index < 0 || size_t(index) >= m_buttons.size())
+    if (index >= int(m_buttons.size()) || index < -1)
         return;
     m_currentButton = index;
     update();
+    if (index < 0)
+        return;
+    bool const accessible = IsFolderAccessible(GetButtonPath(index));
     emit LocationChosen();
+    // A link to a folder that has gone disappears on its first use.
+    if (!accessible && m_buttons[size_t(index)].kind == 2)
+        DeleteButton(index);
+    else if (accessible)
+        EnsureButtonVisible(index);
 }
+
+int CDirectoryView::ContentHeight() const
+{
+    return m_topOffset + int(m_buttons.size()) * (m_buttonHeight + m_buttonSpacing);
+}
+
+void CDirectoryView::ScrollTo(int offset)
+{
+    int const most = std::max(0, ContentHeight() - height());
+    offset = std::clamp(offset, 0, most);
+    if (offset != m_scrollY) {
+        m_scrollY = offset;
+        update();
+    }
+}
+
+void CDirectoryView::EnsureButtonVisible(int index)
+{
+    QRect const r = ButtonRect(index);
+    if (r.top() < 0)
+        ScrollTo(m_scrollY + r.top() - m_topOffset);
+    else if (r.bottom() >= height())
+        ScrollTo(m_scrollY + r.bottom() - height() + 1 + m_buttonSpacing);
+}
+
+int CDirectoryView::HitTestButton(QPoint point) const
+{
+    int const step = m_buttonHeight + m_buttonSpacing;
+    int const offset = m_scrollY + point.y() - m_topOffset;
+    if (offset < 0 || step <= 0)
+        return -1;
+    int const index = offset / step;
+    if (index >= int(m_buttons.size()) || !ButtonRect(index).contains(point))
+        return -1;
+    return index;
+}
+
+void CDirectoryView::OnCommand(int id)
+{
+    switch (id) {
+    case kCreateLinkCommand:
+        CreateLink();
+        break;
+    case kRenameLinkCommand:
+        RenameLink();
+        break;
+    case kDeleteLinkCommand:
+        DeleteButton(m_currentButton);
+        break;
+    case kPropertiesCommand:
+        if (m_currentButton >= 0)
+            ShowItemProperties(GetButtonPath(m_currentButton));
+        break;
+    default:
+        break;
+    }
+}
+
+void CDirectoryView::CreateLink()
+{
+    CDirDialog picker(m_linkFolder, nullptr, kDirShowFolderEdit | kDirExtraRow, window());
+    picker.title = res::StringOrError(2252);
+    picker.okText = res::StringOrError(244);
+    picker.extraLabelText = res::StringOrError(5213);
+    picker.extraEditText = res::StringOrError(2253);
+    if (picker.DoModal() != ui::IDOK)
+        return;
+    std::string const folder = StripTrailingBackslash(picker.GetFolderPath());
+    if (folder.empty())
+        return;
+    // A folder below a network share.
+    if (folder.rfind("\\\\", 0) == 0 && std::count(folder.begin(), folder.end(), '\\') > 3) {
+        ui::ShowMessageBox(res::StringOrError(245), "", ui::MB_OK);
+        return;
+    }
+    std::string caption = picker.extraEditText;
+    if (caption.empty())
+        caption = GetLastPathComponent(folder);
+    m_buttons.push_back({ folder, caption, 33230, 2 });
+    m_linkFolder = folder;
+    PressButton(int(m_buttons.size()) - 1);
+}
+
+void CDirectoryView::RenameLink()
+{
+    if (m_currentButton < 0 || size_t(m_currentButton) >= m_buttons.size() || m_buttons[size_t(m_currentButton)].kind != 2)
+        return;
+    std::string text = m_buttons[size_t(m_currentButton)].text;
+    QRect const r = ButtonRect(m_currentButton);
+    if (EditInPlace(text, QRect(mapToGlobal(r.topLeft()), r.size())) && !text.empty()) {
+        m_buttons[size_t(m_currentButton)].text = text;
+        update();
+    }
+}
+
+void CDirectoryView::contextMenuEvent(QContextMenuEvent* event)
+{
+    constexpr uint32_t kMenu = 938;
+    if (!res::FindMenuResource(kMenu))
+        res::RegisterMenuResource({ kMenu,
+            { res::MenuPopup("Bookmarks",
+                { res::MenuCommand(kCreateLinkCommand, "Create link"), res::MenuCommand(kDeleteLinkCommand, "Delete link"),
+                    res::MenuCommand(kRenameLinkCommand, "Rename link"), res::MenuSeparator(),
+                    res::MenuCommand(kPropertiesCommand, "Properties") }) } });
+    int const hit = HitTestButton(event->pos());
+    if (hit != m_currentButton)
+        PressButton(hit);
+    bool const userLink = m_currentButton >= 0 && m_buttons[size_t(m_currentButton)].kind == 2;
+    TU_Menu menu;
+    menu.LoadMenu(kMenu, "bitmaps\\menu.bmp", 1);
+    menu.SetBackColors(0x673938, 0x3EA4FF);
+    menu.SetTextColors(0xFFFFFF, 0x000000);
+    const res::MenuResource* resource = res::FindMenuResource(kMenu);
+    for (const res::MenuItem& item : resource->items.front().items) {
+        if (item.kind == res::MenuItem::Kind::Separator) {
+            menu.AppendItem(0, "", 0);
+            continue;
+        }
+        if (item.id == uint32_t(kPropertiesCommand)) {
+            menu.AppendItem(item.id, item.text, m_currentButton < 0 ? MF_GRAYED : 0);
+            continue;
+        }
+        bool const needsLink = item.id == uint32_t(kDeleteLinkCommand) || item.id == uint32_t(kRenameLinkCommand);
+        menu.AppendItem(item.id, item.text, needsLink && !userLink ? MF_GRAYED : 0);
+    }
+    QPoint const at = event->globalPos() + QPoint(5, 5);
+    uint32_t const command = menu.TrackPopupMenu(TPM_RIGHTBUTTON, at.x(), at.y(), nullptr);
+    if (command != 0)
+        OnCommand(int(command));
+}
+
+void CDirectoryView::wheelEvent(QWheelEvent* event)
+{
+    int const delta = event->angleDelta().y();
+    if (delta != 0)
+        ScrollTo(m_scrollY + (delta > 0 ? -3 : 3) * (m_buttonHeight + m_buttonSpacing));
+    event->accept();
+}
+
+void CDirectoryView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->modifiers() == Qt::NoModifier && event->key() >= Qt::Key_0 && event->key() <= Qt::Key_9) {
+        SelectButtonByKey(event->key());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void CDirectoryView::resizeEvent(QResizeEvent*) { ScrollTo(m_scrollY); }
 
 QRect CDirectoryView::ButtonRect(int index) const
 {
     int const margin = 8;
-    return QRect(margin, m_topOffset + index * (m_buttonHeight + m_buttonSpacing), width() - 2 * margin,
+    return QRect(margin, m_topOffset + index * (m_buttonHeight + m_buttonSpacing) - m_scrollY, width() - 2 * margin,
         m_buttonHeight);
 }
 
@@ -109,11 +367,12 @@ void CDirectoryView::paintEvent(QPaintEvent*)
 
 void CDirectoryView::mousePressEvent(QMouseEvent* event)
 {
-    for (size_t i = 0; i < m_buttons.size(); ++i)
-        if (ButtonRect(int(i)).contains(event->position().toPoint())) {
-            PressButton(int(i));
-            return;
-        }
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() != Qt::LeftButton)
+        return;
+    int const hit = HitTestButton(event->position().toPoint());
+    if (hit >= 0 && hit != m_currentButton)
+        PressButton(hit);
 }
 
 } // namespace vistrel

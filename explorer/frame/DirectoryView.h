@@ -1,9 +1,13 @@
 #pragma once
 // The bookmark bar: a column of buttons on the left of the file manager,
-// each standing for a folder (the project folder, the borders folder, then
-// the links the user made, kept in the frame's ini section as "PathName_%d"
-// and "BtnText_%d"). Pressing a button makes its folder the bar's current
-// location; the pane host then lists it in the file list.
+// each standing for a folder (the CD-ROM, the project folder, the borders
+// folder, then the links the user made, kept in the frame's ini section as
+// "PathName_%d" and "BtnText_%d"). Pressing a button makes its folder the
+// bar's current location; the pane host then lists it in the file list. A
+// link whose folder has gone disappears when it is pressed. The context
+// menu creates (with the folder picker), renames and deletes links; the
+// digit keys 1 to 9 and 0 press the first ten buttons; the wheel scrolls
+// a bar taller than its pane.
 //
 // Thread: the user-interface thread.
 
@@ -18,7 +22,7 @@ namespace vistrel {
 struct ButtonInfo {
     std::string path;
     std::string text;
-    int commandId = 33230;
+    int commandId = 33230; ///< 33232 the project folder, 33230 any other
     int kind = 0;  ///< 0 standard folder, 2 user link
 };
 
@@ -26,6 +30,8 @@ class CDirectoryView : public QWidget {
     Q_OBJECT
 public:
     CDirectoryView(const std::string& section, float scaleX, float scaleY, QWidget* parent = nullptr);
+    /// Writes the user links back to the ini section.
+    ~CDirectoryView() override;
 
     const std::vector<ButtonInfo>& Buttons() const { return m_buttons; }
     int CurrentButton() const { return m_currentButton; }
@@ -33,8 +39,31 @@ public:
     std::string GetCurrentButtonLocation() const;
     /// Selects the button whose folder is `path` (none when no button has it).
     void SelectButtonByPath(const std::string& path);
-    /// Presses button `index` (as a click does).
+    /// Presses button `index` (as a click does); -1 selects none.
     void PressButton(int index);
+    /// The folder of button `index`; the CD-ROM button's is the first
+    /// readable optical drive (else the last one found, else the folder
+    /// the file list shows). Empty outside the buttons.
+    std::string GetButtonPath(int index) const;
+    /// The digit keys: '1' to '9' press buttons 0 to 8, '0' button 9.
+    void SelectButtonByKey(int key);
+    /// The commands of the context menu.
+    static constexpr int kCreateLinkCommand = 33709;
+    static constexpr int kRenameLinkCommand = 33710;
+    static constexpr int kDeleteLinkCommand = 33711;
+    static constexpr int kPropertiesCommand = 34019;
+    void OnCommand(int id);
+    /// The button at a point of the bar; -1 for none (also between buttons).
+    int HitTestButton(QPoint point) const;
+    int ScrollOffset() const { return m_scrollY; }
+    /// Appends a user link to `path`, captioned with its last component,
+    /// and selects it (without choosing its folder).
+    void AddUserButton(const std::string& path);
+    /// Removes button `index`; no button is selected afterwards.
+    void DeleteButton(int index);
+    /// Writes the user links in display order as "PathName_%d" and
+    /// "BtnText_%d" from 0 and removes the keys of links beyond them.
+    void SaveUserButtons();
 
 signals:
     /// A button was pressed: its folder is the bar's location now.
@@ -43,15 +72,27 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void CreateLink();
+    void RenameLink();
+    int ContentHeight() const;
+    void ScrollTo(int offset);
+    void EnsureButtonVisible(int index);
     QRect ButtonRect(int index) const;
 
+    std::string m_section;
     std::vector<ButtonInfo> m_buttons;
     int m_currentButton = -1;
     int m_topOffset = 10;
     int m_buttonSpacing = 3;
     int m_buttonHeight = 24;
+    int m_scrollY = 0;
+    std::string m_linkFolder;
     float m_scaleY = 1.0f;
 };
 

@@ -28,6 +28,8 @@ public:
     virtual std::string GetIniString(const char* section, const char* key, const char* defaultText) = 0;
     virtual void WriteIniInt(const char* section, const char* key, int value) = 0;
     virtual void WriteIniString(const char* section, const char* key, const char* text) = 0;
+    /// Removes a key (written with no value).
+    virtual void DeleteIniKey(const char*, const char*) { }
 
     /// A picture named relative to the program folder ("bitmaps\X.bmp");
     /// false (the missing file reported to the user) when it cannot be read.
@@ -47,6 +49,19 @@ public:
     virtual SpecialFolders Folders() = 0;
     virtual std::string ExportDirectory() = 0;
     virtual std::string BorderDirectory() = 0;
+    /// The folder remote files are copied into ("InternetDirectory").
+    virtual std::string InternetDirectory() { return {}; }
+
+    /// Plays or shows `path` (a click on a file row); a second call for
+    /// the file that previews stops it. False when it cannot be previewed.
+    virtual bool PreviewFile(const std::string&) { return false; }
+    /// Puts `text` into the main window's status line.
+    virtual void SetStatusText(const std::string&) { }
+    /// Stops every preview a click started.
+    virtual void StopAllPreviews() { }
+    /// Puts one file into the active slideshow at the end of its track, or
+    /// opens a slideshow file; false when nothing was placed or opened.
+    virtual bool InsertFileIntoArrangement(const std::string&) { return false; }
 };
 
 /// The registered host (not owned; it must outlive its registration); null

@@ -152,7 +152,7 @@ bool CInputFrameWnd::OnCmdMsg(win::UINT id, int code)
 {
     if (id == kParentFolderCommand && code == QVN_CLICKED) {
         if (CAppListView* list = m_paneHost ? m_paneHost->GetListPane() : nullptr)
-            list->GoToParent();
+            list->GoToParentFolder();
         return true;
     }
     return false;

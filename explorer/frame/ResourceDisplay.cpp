@@ -4,7 +4,9 @@
 #include "explorer/frame/DirectoryView.h"
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/FramePlacement.h"
+#include "explorer/FileListLocation.h"
 #include "explorer/list/AppListView.h"
+#include "explorer/tree/AppTreeView.h"
 
 #include <QPainter>
 
@@ -106,16 +108,35 @@ QWidget* CResourceDisplay::CreatePane(int kind)
     if (kind == PaneList) {
         auto* list = new CAppListView(m_sectionName, m_scaleX, m_scaleY, this);
         connect(list, &CAppListView::LocationChanged, this, [this, list] { OnPaneChanged(list); });
+        list->Location().SetFtpLister(
+            [this](const std::string& address, std::vector<FtpEntry>& entries) { return ListFtpFolder(address, entries); });
         pane = list;
     } else if (kind == PaneBookmarks) {
         auto* bar = new CDirectoryView(m_sectionName, m_scaleX, m_scaleY, this);
         connect(bar, &CDirectoryView::LocationChosen, this, [this, bar] { OnPaneChanged(bar); });
         pane = bar;
+    } else if (kind == PaneTree) {
+        auto* tree = new CAppTreeView(this);
+        connect(tree, &CAppTreeView::LocationChanged, this, [this, tree] { OnPaneChanged(tree); });
+        pane = tree;
     }
-    // The folder tree is not part of this program yet: its pane stays empty.
     if (pane)
         pane->show();
     return pane;
+}
+
+bool CResourceDisplay::ListFtpFolder(const std::string& address, std::vector<FtpEntry>& entries)
+{
+    std::string const server = FtpClient::ServerOf(address);
+    if (server.empty())
+        return false;
+    if (!m_ftp.IsOpen() || FtpClient::ServerOf(m_ftp.GetUrl()) != server) {
+        FtpClient opened;
+        if (!opened.OpenUrl(address, "", ""))
+            return false;
+        m_ftp = opened;
+    }
+    return m_ftp.List(address, entries);
 }
 
 CAppListView* CResourceDisplay::GetListPane() const
@@ -136,9 +157,20 @@ CDirectoryView* CResourceDisplay::GetBookmarkPane() const
     return nullptr;
 }
 
+CAppTreeView* CResourceDisplay::GetTreePane() const
+{
+    if (m_leftPaneKind == PaneTree)
+        return qobject_cast<CAppTreeView*>(m_left);
+    if (m_rightPaneKind == PaneTree)
+        return qobject_cast<CAppTreeView*>(m_right);
+    return nullptr;
+}
+
 xAppPath CResourceDisplay::GetPaneFolder(int column) const
 {
     QWidget* pane = Pane(column);
+    if (auto* tree = qobject_cast<CAppTreeView*>(pane))
+        return tree->GetCurrentLocation();
     if (auto* list = qobject_cast<CAppListView*>(pane))
         return list->CurrentFolder();
     if (auto* bar = qobject_cast<CDirectoryView*>(pane)) {
@@ -165,6 +197,8 @@ void CResourceDisplay::ApplyPanePaths()
             list->ListFolder(path);
         else if (auto* bar = qobject_cast<CDirectoryView*>(pane))
             bar->SelectButtonByPath(path.Path());
+        else if (auto* tree = qobject_cast<CAppTreeView*>(pane))
+            tree->SelectLocation(path);
     }
 }
 

@@ -13,6 +13,7 @@
 // Thread: the user-interface thread.
 
 #include "explorer/AppPath.h"
+#include "explorer/FtpClient.h"
 
 #include <QWidget>
 
@@ -22,6 +23,7 @@
 namespace vistrel {
 
 class CAppListView;
+class CAppTreeView;
 class CDirectoryView;
 
 /// The pane kinds.
@@ -49,6 +51,12 @@ public:
     QWidget* Pane(int column) const { return column == 0 ? m_left : m_right; }
     CAppListView* GetListPane() const;
     CDirectoryView* GetBookmarkPane() const;
+    CAppTreeView* GetTreePane() const;
+    /// The FTP connection of the panes; null while none is open. An ftp://
+    /// location shown in the list opens one to its server (as an anonymous
+    /// user) when none is open to that server.
+    FtpClient* GetFtpConnection() { return m_ftp.IsOpen() ? &m_ftp : nullptr; }
+    void CloseFtp() { m_ftp = FtpClient(); }
     /// The folder of pane `column` read by its kind; empty (kind -1) when
     /// the pane has none.
     xAppPath GetPaneFolder(int column) const;
@@ -68,6 +76,7 @@ private:
     QWidget* CreatePane(int kind);
     void OnPaneChanged(QWidget* pane);
     void LayoutPanes();
+    bool ListFtpFolder(const std::string& address, std::vector<FtpEntry>& entries);
 
     std::string m_sectionName;
     int m_frameIndex = -1;
@@ -80,6 +89,7 @@ private:
     xAppPath m_rightPath;
     QWidget* m_left = nullptr;
     QWidget* m_right = nullptr;
+    FtpClient m_ftp;
 };
 
 } // namespace vistrel

@@ -7,10 +7,13 @@
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/FramePlacement.h"
 #include "explorer/list/FileListModel.h"
+#include "explorer/list/FolderViews.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QTreeView>
 
 namespace vistrel {
@@ -62,13 +65,15 @@ CAppListView::CAppListView(const std::string& section, float scaleX, float scale
     if (m_viewMode < 0 || m_viewMode > 2)
         m_viewMode = 1;
 
-    m_location = new FileListLocation(host ? host->Folders() : SpecialFolders {}, this);
+    m_folders = host ? host->Folders() : SpecialFolders {};
+    m_location = new FileListLocation(m_folders, this);
     m_model = new FileListModel(*m_location, m_iconSize, this);
     m_model->SetViewMode(m_viewMode);
 
     m_icons = new QListView(this);
     m_icons->setModel(m_model);
     m_icons->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_icons->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_icons->setDragEnabled(true);
     m_icons->setResizeMode(QListView::Adjust);
     m_icons->setUniformItemSizes(true);
@@ -90,19 +95,37 @@ CAppListView::CAppListView(const std::string& section, float scaleX, float scale
     m_stack->addWidget(m_icons);
     m_stack->addWidget(m_details);
     ApplyStyle();
-    SetViewMode(m_viewMode);
+    ShowViewMode(m_viewMode);
 
-    for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(m_icons), static_cast<QAbstractItemView*>(m_details) })
-        connect(view, &QAbstractItemView::activated, this, &CAppListView::OnActivated);
+    // Mouse and keys on rows are the list's own (ListPreview.cpp,
+    // ListCommands.cpp); names are edited only through the rename command.
+    for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(m_icons), static_cast<QAbstractItemView*>(m_details) }) {
+        view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        view->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+        view->viewport()->setMouseTracking(true);
+    }
+    connect(m_icons->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex& current) { OnCurrentChanged(current); });
+    m_clickTimer = new QTimer(this);
+    m_clickTimer->setSingleShot(true);
+    connect(m_clickTimer, &QTimer::timeout, this, &CAppListView::OnRemoteClickTimer);
+    m_model->SetRenamer([this](int row, const std::string& text) { return RenameRow(row, text); });
     connect(m_location, &FileListLocation::Filled, this, [this] {
         if (m_location->Rows().empty())
             return;
         ActiveView()->scrollToTop();
+        OnFilledSelect();
     });
 }
 
 CAppListView::~CAppListView()
 {
+    // A name editor still open commits as it goes: nothing is renamed then.
+    m_clickTimer = new QTimer(this);
+    m_clickTimer->setSingleShot(true);
+    connect(m_clickTimer, &QTimer::timeout, this, &CAppListView::OnRemoteClickTimer);
+    m_model->SetRenamer({});
     if (m_viewMode == ViewDetails)
         StoreColumnWidths();
     if (ExplorerHost* host = GetExplorerHost()) {
@@ -143,10 +166,22 @@ void CAppListView::SetViewMode(int viewMode)
 {
     if (viewMode < 0 || viewMode > 2)
         return;
+    ShowViewMode(viewMode);
+    m_folderViews[size_t(FolderViewForChange(CurrentFolder().Path(), m_folders))] = viewMode;
+}
+
+void CAppListView::ApplyFolderView()
+{
+    int const viewMode = m_folderViews[size_t(FolderViewForListing(CurrentFolder().Path(), m_folders))];
+    if (viewMode >= 0 && viewMode <= 2)
+        ShowViewMode(viewMode);
+}
+
+void CAppListView::ShowViewMode(int viewMode)
+{
     if (m_viewMode == ViewDetails && viewMode != ViewDetails)
         StoreColumnWidths();
     m_viewMode = viewMode;
-    m_folderViews[0] = viewMode;
     m_model->SetViewMode(viewMode);
     if (viewMode == ViewDetails) {
         for (int c = 0; c < 3; ++c)
@@ -192,19 +227,12 @@ void CAppListView::ListFolder(const xAppPath& location)
 {
     xAppPath const before = m_location->CurrentFolder();
     m_location->ListFolder(location);
-    if (!(m_location->CurrentFolder() == before))
+    if (!(m_location->CurrentFolder() == before)) {
+        // What a click in the previous folder started ends with it.
+        StopAllPreviews();
+        ApplyFolderView();
         emit LocationChanged();
-}
-
-void CAppListView::GoToParent()
-{
-    xAppPath const current = m_location->CurrentFolder();
-    if (current.IsEmpty())
-        return;
-    xAppPath parent = current.GetParent();
-    if (parent.Path().empty() || parent == current)
-        return;
-    ListFolder(parent);
+    }
 }
 
 const xAppPath& CAppListView::CurrentFolder() const { return m_location->CurrentFolder(); }
@@ -212,21 +240,12 @@ const xAppPath& CAppListView::CurrentFolder() const { return m_location->Current
 std::vector<std::string> CAppListView::SelectedPaths() const
 {
     std::vector<std::string> paths;
-    QModelIndexList rows = m_icons->selectionModel()->selectedRows(0);
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
-    for (const QModelIndex& index : rows)
-        if (const ListedItem* item = m_model->Item(index))
+    std::vector<int> rows = SelectedRows();
+    std::sort(rows.begin(), rows.end());
+    for (int row : rows)
+        if (const ListedItem* item = m_model->Item(m_model->index(row, 0)))
             paths.push_back(item->GetPath());
     return paths;
-}
-
-void CAppListView::OnActivated(const QModelIndex& index)
-{
-    const ListedItem* item = m_model->Item(index);
-    if (!item)
-        return;
-    if (IsFolderKind(item->Kind()) || item->Kind() == 1)
-        ListFolder(xAppPath(StripTrailingBackslash(item->GetPath()), CurrentFolder().Kind()));
 }
 
 } // namespace vistrel

@@ -20,8 +20,12 @@
 #include <vector>
 
 class QAbstractItemView;
+class QKeyEvent;
+class QMouseEvent;
+class QPoint;
 class QListView;
 class QStackedLayout;
+class QTimer;
 class QTreeView;
 
 namespace vistrel {
@@ -46,12 +50,16 @@ public:
 
     /// Shows `location` (see FileListLocation::ListFolder).
     void ListFolder(const xAppPath& location);
-    /// Goes one level up; nothing at a drive root's parent that cannot be
-    /// listed.
-    void GoToParent();
+    /// The parent-folder button: the parent of the location shown (an FTP
+    /// location never above its connection's folder); nothing for a
+    /// named root.
+    void GoToParentFolder();
     const xAppPath& CurrentFolder() const;
-    /// 0 Details, 1 Large icons, 2 List.
+    /// 0 Details, 1 Large icons, 2 List: shown now and remembered for the
+    /// special folder the location lies in (or as the default view).
     void SetViewMode(int viewMode);
+    /// The remembered view of a special folder, else the default one.
+    int RememberedView(int folderViewIndex) const { return m_folderViews[size_t(folderViewIndex)]; }
     int ViewMode() const { return m_viewMode; }
     /// The paths of the selected rows in list order.
     std::vector<std::string> SelectedPaths() const;
@@ -64,16 +72,130 @@ public:
     QListView* IconView() const { return m_icons; }
     int ColumnWidth(int column) const { return m_columnWidths[size_t(column)]; }
 
+    // Row tests (row numbers in list order; false outside the rows).
+    bool IsNamedRow(int row) const;
+    bool IsDriveRow(int row) const;
+    bool IsFileRow(int row) const;
+    bool IsFolderRow(int row) const;
+    /// The selected rows, each once, in the order they were selected (any
+    /// cell of a row selects it).
+    std::vector<int> SelectedRows() const;
+    /// The focused row; -1 without one.
+    int FocusedRow() const;
+    /// The first selected row in list order; -1 without one.
+    int FirstSelectedRow() const;
+    /// A row whose name column equals `name` ignoring case.
+    bool IsNameInList(const std::string& name) const;
+    /// Selects and focuses the row named `name` (ignoring case) and
+    /// scrolls it into view; false when there is none.
+    bool SelectItemByName(const std::string& name);
+
+    // Navigation.
+    /// A named row shows its location; a drive or folder row shows its
+    /// path; file rows are not opened here.
+    void OpenItem(int row);
+    /// Backspace: one level up, the folder just left selected in its parent.
+    void GoUpOneLevel();
+    void GoToCurrentDriveRoot();
+    /// Shows a typed path: one closing backslash goes (for texts longer
+    /// than three characters); "ftp://" gives an FTP location, a leading
+    /// backslash a network one. An empty text does nothing.
+    void ShowPath(std::string text);
+    /// Shows entry `index` of the recent-folder list (commands 3000 to 3015).
+    void ShowRecentFolder(int index);
+
+    // Item commands.
+    /// Ctrl+C: the selected rows' paths in the order selected go to the
+    /// clipboard as copied files.
+    void CopySelection();
+    /// Ctrl+P: a new numbered folder in the location shown, selected once
+    /// the listing shows it.
+    void NewFolder();
+    /// Ctrl+Q: a bookmark button for the location shown on the frame's
+    /// bookmark bar.
+    void CreateLinkForFolder();
+    /// Ctrl+V: the files on the clipboard are copied (moved when they were
+    /// cut) into the location shown, asking before anything is replaced.
+    void PasteFromClipboard();
+    /// Del: the selected files and folders are deleted for good after the
+    /// user confirmed; companion files are offered too.
+    void DeleteSelection();
+    /// The properties of the first selected row, else of the folder shown.
+    void ShowProperties();
+    /// The context menu at `point` of `view`'s viewport.
+    void ShowContextMenu(QAbstractItemView* view, const QPoint& point);
+    /// Alt+R: edits the focused file or folder row's name.
+    void BeginRename();
+    /// The end of a name edit of `row`: checks and renames the item (its
+    /// companion files offered too); false when refused.
+    bool RenameRow(int row, const std::string& newText);
+
+    // Preview and insertion (through the program's explorer host).
+    /// A click on a file row, or the focus moved onto one by an arrow key:
+    /// the sound plays, the picture or video shows in the monitor; its
+    /// folder goes to the front of the recent folders.
+    void PreviewListFile(const std::string& path);
+    /// A double click or Enter on a file row: the file goes into the
+    /// active slideshow at the end of its track (a slideshow file opens).
+    /// Empty and vanished files are left alone.
+    void InsertItemsIntoArrangement(const std::string& path);
+    /// Stops whatever a click started.
+    void StopAllPreviews();
+    /// The local copy of a remote file: "ftp://" dropped, blanks removed,
+    /// every '.' but the last turned into 'd' and every '/' into 's', in
+    /// the folder for remote files (ftp://host/dir/a.b.mp3 gives
+    /// hostsdirsadb.mp3). Empty for a path that is not remote.
+    static std::string GetLocalCopyPath(const std::string& remotePath, const std::string& cacheFolder);
+    /// A click waits the double-click time before a remote file is fetched,
+    /// so that a double click still inserts it: true while it waits.
+    bool ClickWaiting() const { return m_clickWaiting; }
+
+    /// The command ids of this list.
+    static constexpr int kCopyCommand = 33540;
+    static constexpr int kNewFolderCommand = 33722;
+    static constexpr int kCreateLinkCommand = 33712;
+    static constexpr int kRenameCommand = 34018;
+    static constexpr int kPasteCommand = 33700;
+    static constexpr int kDeleteCommand = 34017;
+    static constexpr int kPropertiesCommand = 34019;
+    static constexpr int kDetailsCommand = 33532;
+    static constexpr int kLargeIconsCommand = 33531;
+    static constexpr int kListCommand = 33534;
+    static constexpr int kFirstRecentFolderCommand = 3000;
+    /// Runs one of the commands above; false for another id.
+    bool OnCommand(int id);
+
 signals:
     /// The location shown changed (the pane host then couples the panes).
     void LocationChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void OnActivated(const QModelIndex& index);
+    bool OnViewKey(QKeyEvent* event);
+    bool OnViewMouse(QAbstractItemView* view, QMouseEvent* event);
+    /// The end of a click's wait on a remote file: fetched, then previewed,
+    /// or inserted when a double click came meanwhile.
+    void OnRemoteClickTimer();
+    /// Fetches a remote file into its local copy; the local path, empty
+    /// when it could not be fetched.
+    std::string FetchRemoteFile(const std::string& path, int64_t expectedSize);
+    /// The pointer over a row puts its full path into the status line;
+    /// off the rows the line is emptied once.
+    void ShowHoverStatus(QAbstractItemView* view, QPoint point);
+    void OnCurrentChanged(const QModelIndex& current);
+    void OnFilledSelect();
+    bool ClipboardHasFiles() const;
     void StoreColumnWidths();
+    /// Shows the rows in `viewMode` without remembering it.
+    void ShowViewMode(int viewMode);
+    /// Shows the view remembered for the location just listed.
+    void ApplyFolderView();
     void ApplyStyle();
 
     std::string m_section;
+    SpecialFolders m_folders;
     float m_scaleX = 1.0f;
     float m_scaleY = 1.0f;
     int m_viewMode = 1;
@@ -86,6 +208,16 @@ private:
     QStackedLayout* m_stack = nullptr;
     QListView* m_icons = nullptr;
     QTreeView* m_details = nullptr;
+    std::string m_selectAfterRefresh;
+    bool m_renameFromCommand = false;
+    bool m_arrowKeyMoving = false;
+    int m_lastHoverRow = -1;
+    bool m_clickWaiting = false;
+    bool m_doubleClickSeen = false;
+    std::string m_waitingPath;
+    int64_t m_waitingSize = -1;
+    QTimer* m_clickTimer = nullptr;
+    bool m_statusShown = false;
 };
 
 } // namespace vistrel

@@ -117,6 +117,10 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
     if (!item)
         return {};
     switch (role) {
+    case Qt::EditRole:
+        if (index.column() != 0)
+            return {};
+        [[fallthrough]];
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         if (role == Qt::ToolTipRole)
@@ -164,7 +168,18 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const
     // connection rows cannot.
     if (IsFileKind(item->Kind()) || IsFolderKind(item->Kind()))
         flags |= Qt::ItemIsDragEnabled;
+    // The name of a file or folder can be edited (the list's rename
+    // command opens the editor).
+    if (index.column() == 0 && (IsFileKind(item->Kind()) || IsFolderKind(item->Kind())))
+        flags |= Qt::ItemIsEditable;
     return flags;
+}
+
+bool FileListModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || index.column() != 0 || !Item(index) || !m_renamer)
+        return false;
+    return m_renamer(index.row(), value.toString().toStdString());
 }
 
 QStringList FileListModel::mimeTypes() const { return { QStringLiteral("text/uri-list") }; }

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QSize>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -45,6 +46,11 @@ public:
     /// Thumbnails asked for and not yet delivered.
     int PendingThumbnails() const;
 
+    /// What renames a row when its name was edited (row, new text) and
+    /// answers whether it was renamed.
+    void SetRenamer(std::function<bool(int, const std::string&)> renamer) { m_renamer = std::move(renamer); }
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -69,6 +75,7 @@ private:
     int m_viewMode = ViewLargeIcons;
     std::map<std::string, QPixmap> m_thumbnailOf;
     mutable std::map<std::pair<int, bool>, QIcon> m_typeIcons;
+    std::function<bool(int, const std::string&)> m_renamer;
 };
 
 } // namespace vistrel

@@ -290,5 +290,17 @@ TEST(ThumbnailCache, AFileWithoutThumbnailIsKeptAsSuch)
     EXPECT_TRUE(kept->isNull());
 }
 
+TEST(Thumbnails, AVideoIsShownByItsMiddleFrameButNeverLaterThanOneSecond)
+{
+    const std::pair<int64_t, int64_t> cases[] = { { 0, 0 }, { 400, 200 }, { 1500, 750 }, { 2000, 1000 }, { 2001, 1000 },
+        { 10000, 1000 } };
+    for (const auto& [length, position] : cases)
+        EXPECT_EQ(VideoThumbnailPosition(length), position) << length;
+    // Without a frame source a video keeps its fixed image.
+    QImage out;
+    EXPECT_EQ(MakeThumbnail("/nowhere/clip.avi", 38, QSize(48, 36), out), NoThumbnail);
+    EXPECT_TRUE(out.isNull());
+}
+
 } // namespace
 } // namespace vistrel

@@ -4,7 +4,14 @@
 #include "audio/PlaybackUnit.h"
 #include "engine/core/FileIO.h"
 #include "engine/wave/SoundImport.h"
+#include "engine/projects/ObjectRecords.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
 #include "engine/wave/WaveFile.h"
+#include "imaging/PictureDecoding.h"
+#include "video/monitor/VideoMonitor.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
 
@@ -16,6 +23,7 @@ namespace {
 
     constexpr int32_t kTypeWave = 40;
     constexpr int32_t kTypeCompressedAudio = 105;
+    constexpr int32_t kTypePicture = 51;
 
     bool ProjectPlays()
     {
@@ -63,6 +71,37 @@ namespace {
         return StartSourcePlayback(nullptr, GetMainWindowHandle(), kPlayWaveFiles, probed.channels, probed.bits,
                    sources, 1, probed.rate, int32_t(bytes))
             != 0;
+    }
+
+    // A picture shows in the monitor: decoded as a picture project, drawn as
+    // an object of its own into the monitor's frame, which keeps it shown.
+    // The project goes again at once, so that nothing takes it up as the
+    // source of a slide.
+    bool PreviewPicture(const std::string& path)
+    {
+        ProbedFile& probed = TheProbedFile();
+        probed.length = DefaultPictureLength(nullptr);
+        Monitor().ToggleVideoMonitor(false);
+        if (!VideoMonitor())
+            return false;
+        ProjektInfo* picture = CreatePictureProject(path, nullptr, 0);
+        if (!picture)
+            return false;
+        SampleInfo* track = TrackAt(picture, 0);
+        PlayListEntry* object = track ? CreatePlayListEntry(__FILE__, __LINE__, false) : nullptr;
+        if (object) {
+            object->start = 0;
+            object->end = object->sourceEnd = track->length > 0 ? int32_t(std::min<int64_t>(track->length, INT32_MAX)) : probed.length;
+            object->sourceProjekt = picture;
+            object->sourceTrack = track;
+            ++track->si_Users;
+            VideoMonitor()->BlankMonitor();
+            DrawObjectPreview(object, 0, 0);
+            --track->si_Users;
+            FreePlayListEntry(object);
+        }
+        DeleteProjekt(picture);
+        return object != nullptr;
     }
 
 }  // namespace
@@ -122,7 +161,9 @@ bool PreviewFile(const std::string& path)
     switch (type) {
     case kTypeWave:
         return PreviewWave(path);
-    case 45: case 48: case 49: case 50: case 51: case 103: case 104: case kTypeCompressedAudio: case 111: case 202:
+    case kTypePicture:
+        return PreviewPicture(path);
+    case 45: case 48: case 49: case 50: case 103: case 104: case kTypeCompressedAudio: case 111: case 202:
         // The players of these kinds (media, MIDI, pictures, object files,
         // effects, titles) are not in the program yet.
         ShowNotAvailable("The preview of this kind of file");

@@ -1,8 +1,8 @@
 #pragma once
 // The preview of a file picked in the file manager or by a preview button:
-// a WAVE file plays through the playback units; asking again for the file
-// that previews stops it. Kinds whose players have not come yet (media,
-// pictures, MIDI, titles, effects) say so.
+// a WAVE file plays through the playback units, a picture shows in the
+// video monitor; asking again for the file that previews stops it. Kinds
+// whose players have not come yet (media, MIDI, titles, effects) say so.
 //
 // Thread: the user-interface thread.
 

@@ -1,12 +1,37 @@
 #include "shell/services/FileManagerInstallation.h"
 
+#include "audio/PlaybackControl.h"
+#include "audio/PlaybackUnit.h"
+#include "editing/DropFiles.h"
+#include "editing/PlaceSources.h"
 #include "engine/core/ProgramSettings.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/core/Lists.h"
+#include "engine/core/Messages.h"
+#include "engine/projects/Objects.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/Undo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/services/ShellService.h"
+#include "imaging/PictureDecoding.h"
+#include "imaging/PictureProjects.h"
+#include "engine/wave/MediaOpen.h"
+#include "engine/wave/SoundImport.h"
+#include "explorer/PlacedObjectKeys.h"
+#include "explorer/Thumbnails.h"
 #include "explorer/frame/ExplorerHost.h"
+#include "media/decoding/MediaDecoder.h"
+#include "video/FrameRenderer.h"
+#include "video/VideoFields.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "shell/app/Rud4App.h"
 #include "shell/documents/DocTemplate.h"
+#include "shell/documents/FilePreview.h"
+#include "shell/documents/OpenFiles.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
+#include "platform/ProgramFolder.h"
+#include "platform/win/Profile.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -15,6 +40,20 @@
 namespace vistrel {
 
 namespace {
+
+    bool ApplyBorderToPhotos(const std::string& path);
+
+    // The finishing of an object placed from the file list: the keying its
+    // file name asks for.
+    void FinishPlacedObject(PlayListEntry* object)
+    {
+        if (!object || !object->sourceProjekt)
+            return;
+        std::string const name = object->sourceProjekt->name;
+        uint32_t const typeFlags = object->sourceTrack ? uint32_t(object->sourceTrack->sampleFlags) : 0;
+        int const typeId = GetFileTypeIdChecked(QString::fromStdString(name).toLower().toStdString());
+        VideoFlags(*object) = ApplyNameKeyFlags(VideoFlags(*object), name, typeFlags, typeId);
+    }
 
     class FileManagerInstallation final : public QObject, public FileManagerService, public ExplorerHost {
     public:
@@ -62,6 +101,10 @@ namespace {
         {
             app->WriteIniString(section, key, text);
         }
+        void DeleteIniKey(const char* section, const char* key) override
+        {
+            win::WritePrivateProfileString(section, key, nullptr, ProgramIniPath().string().c_str());
+        }
         bool LoadSkinBitmap(const char* name, std::unique_ptr<SkinPicture>& picture) override
         {
             return frame && frame->LoadSkinBitmap(name, picture);
@@ -98,6 +141,47 @@ namespace {
         }
         std::string ExportDirectory() override { return Settings().ExportDirectory; }
         std::string BorderDirectory() override { return Settings().BorderDirectory; }
+        std::string InternetDirectory() override { return Settings().InternetDirectory; }
+
+        void SetStatusText(const std::string& text) override
+        {
+            if (frame)
+                frame->SetStatusText(text);
+        }
+        bool PreviewFile(const std::string& path) override { return vistrel::PreviewFile(path); }
+        void StopAllPreviews() override
+        {
+            Monitor().HideMediaPlayer();
+            // Only a preview's playback stops; a playing slideshow goes on.
+            PlaybackUnit* unit = PlaybackUnitAt(0);
+            if (Playback().PlaybackActive() && unit && unit->playMode == kPlayWaveFiles)
+                StopSourcePlayback();
+            ThePreviewState().lastPreviewFile.clear();
+        }
+        bool InsertFileIntoArrangement(const std::string& path) override
+        {
+            int32_t const type = GetFileTypeId(path);
+            if (type == 100)
+                return shell::OpenSlideshow(path) != nullptr;
+            if (type == 104)
+                return false;
+            ProjektInfo* project = GetActiveProjekt();
+            if (!project || project->trackCount <= 0)
+                return false;
+            StopAllPreviews();
+            if (ApplyBorderToPhotos(path)) {
+                CreateUndoProjekt(project);
+                return true;
+            }
+            int32_t const track = std::clamp(DefaultTrackForFile(path), 0, project->trackCount - 1);
+            PlayListEntry* placed = InsertFileAtPosition(
+                path, path.c_str(), track, kEndMark, project, kInsertAll, MayReuseOpenProjekt(type), 0, 0);
+            if (!placed)
+                return false;
+            FinishPlacedObject(placed);
+            CreateUndoProjekt(project);
+            return true;
+        }
 
         shell::CRud4App* app = nullptr;
         CMainFrame* frame = nullptr;
@@ -139,12 +223,94 @@ namespace {
 
     FileManagerInstallation* s_installation = nullptr;
 
+    std::string Lowered(const std::string& text)
+    {
+        return QString::fromStdString(text).toLower().toStdString();
+    }
+
+    // The first picture object of track 1 that starts within a picture's
+    // default length from `position` is removed (the border that was on a
+    // photo before).
+    void RemovePictureObjectNear(ProjektInfo* project, int32_t position)
+    {
+        SampleInfo* track = TrackAt(project, 1);
+        if (!track)
+            return;
+        int32_t const reach = DefaultPictureLength(project);
+        for (ListNode* n = FirstNode(&track->playList); n; n = NextNode(n)) {
+            PlayListEntry* object = AsEntry(n);
+            if (IsPictureProjekt(object->sourceProjekt) && object->start >= position && object->start < position + reach) {
+                RemoveObjectFromTrack(track, object);
+                return;
+            }
+        }
+    }
+
+    // A picture of the borders folder goes onto the slideshow's photos
+    // (the objects of its first track) instead of becoming an object of its
+    // own: onto every photo when the user says so, else onto the first.
+    // False when the file is no border or the slideshow has no photo first.
+    bool ApplyBorderToPhotos(const std::string& path)
+    {
+        std::string const borders = Lowered(Settings().BorderDirectory);
+        if (borders.empty() || Lowered(path).find(borders) == std::string::npos)
+            return false;
+        ProjektInfo* project = GetActiveProjekt();
+        SampleInfo* photos = project && project->trackCount > 1 ? TrackAt(project, 0) : nullptr;
+        if (!photos)
+            return false;
+        std::vector<PlayListEntry*> objects;
+        for (ListNode* n = FirstNode(&photos->playList); n; n = NextNode(n))
+            if (!(AsEntry(n)->flags & kEntryAutoMarker))
+                objects.push_back(AsEntry(n));
+        if (objects.empty() || !IsPictureProjekt(objects.front()->sourceProjekt))
+            return false;
+        // "Do you want to apply this border to all photos" / "Yes" / "Selected photo only"
+        bool const all = objects.size() > 1 && TwoRequesterId(5276, 2054, 756) == 1;
+        std::vector<std::pair<int32_t, int32_t>> spans;
+        for (PlayListEntry* object : objects)
+            if (IsPictureProjekt(object->sourceProjekt) && (all || spans.empty()))
+                spans.emplace_back(object->start, object->end - object->start);
+        for (const auto& [start, length] : spans) {
+            RemovePictureObjectNear(project, start);
+            PlayListEntry* border = InsertFileAtPosition(
+                path, path.c_str(), 1, start, project, kInsertAll, MayReuseOpenProjekt(51), 0, 1);
+            if (!border)
+                continue;
+            border->end = border->start + length;
+            border->flags |= kEntryChanged;
+            FinishPlacedObject(border);
+        }
+        Shell().RedrawDirtyTrackViews(project);
+        return true;
+    }
+
+    // The frame of a video for its thumbnail in the file list, read by a
+    // decoder of its own (the list asks on its thumbnail worker).
+    int ReadVideoThumbnailFrame(const std::string& path, int64_t& lengthMs, QImage& frame)
+    {
+        MediaDecoder decoder;
+        DecoderOptions options;
+        options.asShown = true;
+        if (!decoder.Open(path, options))
+            return ThumbnailNoProject;
+        int64_t const duration = decoder.VideoDurationUs();
+        double const rate = decoder.FrameRate();
+        if (duration <= 0 || rate <= 0.0)
+            return ThumbnailNoLength;
+        lengthMs = duration / 1000;
+        int64_t const index = int64_t(double(VideoThumbnailPosition(lengthMs)) * rate / 1000.0);
+        frame = FrameToQImage(decoder.FrameAt(index));
+        return frame.isNull() ? ThumbnailNoPicture : ThumbnailMade;
+    }
+
 } // namespace
 
 void InstallFileManager(shell::CRud4App* app, CMainFrame* frame)
 {
     if (!app || !frame) {
         DestroyFileManager();
+        RegisterVideoFrameSource({});
         RegisterFileManagerService(nullptr);
         RegisterExplorerHost(nullptr);
         delete s_installation;
@@ -157,6 +323,7 @@ void InstallFileManager(shell::CRud4App* app, CMainFrame* frame)
     s_installation->frame = frame;
     RegisterExplorerHost(s_installation);
     RegisterFileManagerService(s_installation);
+    RegisterVideoFrameSource(ReadVideoThumbnailFrame);
 }
 
 } // namespace vistrel

@@ -1,0 +1,89 @@
+#pragma once
+// A real FTP server for tests: pyftpdlib serving a folder to anonymous
+// users on a free loopback port, stopped with the object (or with the test
+// process).
+
+#include <QProcess>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+
+#include <csignal>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+namespace vistrel::testing {
+
+class FtpServer {
+public:
+    explicit FtpServer(const std::filesystem::path& folder)
+    {
+        m_port = FreePort();
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments({ QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
+            QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-d"),
+            QString::fromStdString(folder.string()) });
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The server ends with the test process, also when that crashes.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return;
+        // Ready once it answers on its port.
+        for (int i = 0; i < 100 && !m_running; ++i) {
+            m_running = Answers(m_port);
+            if (!m_running)
+                QThread::msleep(50);
+        }
+    }
+    ~FtpServer()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(3000);
+    }
+    bool Running() const { return m_running; }
+    std::string Url() const { return "ftp://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    static sockaddr_in Loopback(quint16 port)
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return address;
+    }
+    static quint16 FreePort()
+    {
+        int const s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = Loopback(0);
+        socklen_t length = sizeof address;
+        quint16 port = 0;
+        if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        ::close(s);
+        return port;
+    }
+    static bool Answers(quint16 port)
+    {
+        int const s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = Loopback(port);
+        bool const connected = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(s);
+        return connected;
+    }
+
+    QProcess m_process;
+    quint16 m_port = 0;
+    bool m_running = false;
+};
+
+} // namespace vistrel::testing

@@ -1,0 +1,284 @@
+// The file list's keys and commands as the user gives them: Backspace goes
+// up with the folder just left selected, Enter opens a folder, Ctrl+P makes
+// a numbered folder that is selected once the list shows it, Alt+R renames a
+// video and offers its index file, Ctrl+C puts the selection on the
+// clipboard.
+
+#include "explorer/list/AppListView.h"
+
+#include "explorer/FileListLocation.h"
+#include "explorer/FileOperations.h"
+#include "explorer/FolderListing.h"
+#include "explorer/RecentFolders.h"
+#include "explorer/list/CompanionFiles.h"
+#include "explorer/list/FileListModel.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QUrl>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace fs = std::filesystem;
+
+namespace vistrel {
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void Press(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+// The name of the selected row, empty when none or several are selected.
+std::string SelectedName(CAppListView& list)
+{
+    QModelIndexList const rows = list.ActiveView()->selectionModel()->selectedRows(0);
+    if (rows.size() != 1)
+        return {};
+    const ListedItem* item = list.Model().Item(rows.front());
+    return item ? item->Label() : std::string();
+}
+
+void ClickRow(CAppListView& list, const QModelIndex& index, QEvent::Type type = QEvent::MouseButtonPress)
+{
+    QAbstractItemView* view = list.ActiveView();
+    QPoint const at = view->visualRect(index).center();
+    QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &event);
+}
+
+class ListCommands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(dir / "Holiday" / "Beach");
+        fs::create_directories(dir / "Holiday" / "Alps");
+        WriteFile(dir / "Holiday" / "notes.txt", "x");
+        list.resize(640, 400);
+        list.show();
+    }
+
+    testing::TempDir dir;
+    CAppListView list { "Input Section Test", 1.0f, 1.0f };
+};
+
+TEST_F(ListCommands, BackspaceInASubFolderListsItsParentWithTheSubFolderSelected)
+{
+    list.ListFolder(xAppPath((dir / "Holiday" / "Beach").string(), 0));
+    ASSERT_EQ(list.CurrentFolder().Path(), (dir / "Holiday" / "Beach").string());
+    Press(list.ActiveView(), Qt::Key_Backspace);
+    EXPECT_EQ(list.CurrentFolder().Path(), (dir / "Holiday").string());
+    EXPECT_EQ(SelectedName(list), "Beach");
+    EXPECT_EQ(list.FocusedRow(), list.Model().IndexOfPath((dir / "Holiday" / "Beach").string()).row());
+    // And once more, in the details view too.
+    list.SetViewMode(ViewDetails);
+    Press(list.ActiveView(), Qt::Key_Backspace);
+    EXPECT_EQ(list.CurrentFolder().Path(), dir.Path().string());
+    EXPECT_EQ(SelectedName(list), "Holiday");
+}
+
+TEST_F(ListCommands, BackspaceAtTheRootShowsTheDrivesWithTheRootSelected)
+{
+    list.ListFolder(xAppPath("/", 0));
+    Press(list.ActiveView(), Qt::Key_Backspace);
+    EXPECT_EQ(list.CurrentFolder().Path(), "This Computer");
+    std::vector<std::string> roots;
+    GetLogicalDriveRoots(roots);
+    ASSERT_EQ(list.Model().rowCount(), int(roots.size()));
+    QModelIndex const root = list.Model().IndexOfPath("/");
+    ASSERT_TRUE(root.isValid());
+    EXPECT_TRUE(list.IsDriveRow(root.row()));
+    // Enter on the root drive opens it again.
+    list.ActiveView()->selectionModel()->setCurrentIndex(root, QItemSelectionModel::ClearAndSelect);
+    Press(list.ActiveView(), Qt::Key_Return);
+    EXPECT_EQ(list.CurrentFolder().Path(), "/");
+}
+
+TEST_F(ListCommands, EnterAndADoubleClickOpenTheFocusedFolder)
+{
+    list.ListFolder(xAppPath((dir / "Holiday").string(), 0));
+    QModelIndex const alps = list.Model().IndexOfPath((dir / "Holiday" / "Alps").string());
+    ASSERT_TRUE(alps.isValid());
+    list.ActiveView()->selectionModel()->setCurrentIndex(alps, QItemSelectionModel::ClearAndSelect);
+    Press(list.ActiveView(), Qt::Key_Return);
+    EXPECT_EQ(list.CurrentFolder().Path(), (dir / "Holiday" / "Alps").string());
+
+    Press(list.ActiveView(), Qt::Key_Backspace);
+    QModelIndex const beach = list.Model().IndexOfPath((dir / "Holiday" / "Beach").string());
+    ASSERT_TRUE(beach.isValid());
+    ClickRow(list, beach);
+    ClickRow(list, beach, QEvent::MouseButtonDblClick);
+    EXPECT_EQ(list.CurrentFolder().Path(), (dir / "Holiday" / "Beach").string());
+}
+
+TEST_F(ListCommands, ATypedPathLosesItsClosingBackslashAndAnEmptyOneDoesNothing)
+{
+    list.ListFolder(xAppPath((dir / "Holiday").string(), 0));
+    list.ShowPath("");
+    EXPECT_EQ(list.CurrentFolder().Path(), (dir / "Holiday").string());
+    list.ShowPath((dir / "Holiday" / "Alps").string());
+    EXPECT_EQ(list.CurrentFolder().Path(), (dir / "Holiday" / "Alps").string());
+    EXPECT_EQ(list.CurrentFolder().Kind(), 0);
+}
+
+TEST_F(ListCommands, ClickingAFileRowPutsItsFolderFirstInTheRecentFolders)
+{
+    list.ListFolder(xAppPath((dir / "Holiday").string(), 0));
+    list.SetViewMode(ViewDetails);
+    TheRecentFolders().folders = { "/elsewhere" };
+    ASSERT_EQ(list.Model().rowCount(), 2) << "folders only: a text file is not listed";
+    // Folder rows are not previewed and leave the list alone.
+    ClickRow(list, list.Model().index(0, 0));
+    EXPECT_EQ(TheRecentFolders().folders.front(), "/elsewhere");
+    WriteFile(dir / "Holiday" / "song.wav", "RIFF");
+    list.Location().RefreshList();
+    QModelIndex const song = list.Model().IndexOfPath((dir / "Holiday" / "song.wav").string());
+    ASSERT_TRUE(song.isValid());
+    ClickRow(list, song);
+    EXPECT_EQ(TheRecentFolders().folders.front(), (dir / "Holiday").string());
+    // The recent-folder command shows it again.
+    list.ListFolder(xAppPath(dir.Path().string(), 0));
+    EXPECT_TRUE(list.OnCommand(CAppListView::kFirstRecentFolderCommand));
+    EXPECT_EQ(list.CurrentFolder().Path(), (dir / "Holiday").string());
+}
+
+TEST_F(ListCommands, CtrlPMakesTheNextNumberedFolderSelectedWhenTheListShowsIt)
+{
+    fs::create_directories(dir / "Holiday" / "NewFolder");
+    list.ListFolder(xAppPath((dir / "Holiday").string(), 0));
+    ASSERT_TRUE(list.Location().IsWatching());
+    Press(list.ActiveView(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(fs::is_directory(dir / "Holiday" / "NewFolder01"));
+    EXPECT_TRUE(WaitUntil([&] { return SelectedName(list) == "NewFolder01"; }, 3000)) << SelectedName(list);
+}
+
+TEST_F(ListCommands, RenamingAVideoAsksOnceAndRenamesItsIndexFileToo)
+{
+    WriteFile(dir / "Holiday" / "clip.avi", "RIFF....AVI ");
+    WriteFile(dir / "Holiday" / "clip.avd", "index");
+    list.ListFolder(xAppPath((dir / "Holiday").string(), 0));
+    list.SetViewMode(ViewDetails);
+    QModelIndex const clip = list.Model().IndexOfPath((dir / "Holiday" / "clip.avi").string());
+    ASSERT_TRUE(clip.isValid());
+    list.ActiveView()->selectionModel()->setCurrentIndex(clip, QItemSelectionModel::ClearAndSelect);
+    ui::ScriptedRequesters requesters;
+    requesters.QueueChoiceAnswer(0); // "Yes"
+    list.ActiveView()->setFocus();
+    Press(list.ActiveView(), Qt::Key_R, Qt::AltModifier);
+    auto* editor = list.ActiveView()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr) << "Alt+R edits the name";
+    // Details shows the name without its extension; the extension stays.
+    EXPECT_EQ(editor->text().toStdString(), "clip");
+    editor->setText("holiday");
+    Press(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fs::exists(dir / "Holiday" / "holiday.avi"));
+    EXPECT_TRUE(fs::exists(dir / "Holiday" / "holiday.avd"));
+    EXPECT_FALSE(fs::exists(dir / "Holiday" / "clip.avd"));
+    int questions = 0;
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        if (shown.kind == ui::RequestKind::Choice) {
+            ++questions;
+            EXPECT_NE(shown.text.find("internal project files"), std::string::npos) << shown.text;
+        }
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(WaitUntil([&] { return SelectedName(list) == "holiday.avi"; }, 3000));
+}
+
+TEST_F(ListCommands, ARenameKeepsTheCompanionsWhenTheUserSaysOnlySelectedFiles)
+{
+    WriteFile(dir / "Holiday" / "take.wav", "RIFF");
+    WriteFile(dir / "Holiday" / "take.hdp", "p");
+    WriteFile(dir / "Holiday" / "take.h0", "o");
+    ui::ScriptedRequesters requesters;
+    requesters.QueueChoiceAnswer(1); // "Only selected files."
+    EXPECT_EQ(CollectCompanionFiles((dir / "Holiday" / "take.wav").string()).size(), 2u);
+    fs::rename(dir / "Holiday" / "take.wav", dir / "Holiday" / "mix.wav");
+    EXPECT_EQ(RenameCompanionFiles((dir / "Holiday" / "take.wav").string(), (dir / "Holiday" / "mix.wav").string(), 0), 0);
+    EXPECT_TRUE(fs::exists(dir / "Holiday" / "take.hdp"));
+    EXPECT_TRUE(fs::exists(dir / "Holiday" / "take.h0"));
+    requesters.QueueChoiceAnswer(0);
+    EXPECT_EQ(RenameCompanionFiles((dir / "Holiday" / "take.wav").string(), (dir / "Holiday" / "mix.wav").string(), 0), 2);
+    EXPECT_TRUE(fs::exists(dir / "Holiday" / "mix.hdp"));
+    EXPECT_TRUE(fs::exists(dir / "Holiday" / "mix.h0"));
+}
+
+TEST_F(ListCommands, ANameWithAColonOrOfAnotherRowIsRefused)
+{
+    WriteFile(dir / "Holiday" / "a.jpg", "x");
+    WriteFile(dir / "Holiday" / "b.jpg", "x");
+    list.ListFolder(xAppPath((dir / "Holiday").string(), 0));
+    list.SetViewMode(ViewList);
+    ui::ScriptedRequesters requesters;
+    for (const char* wanted : { "c:d.jpg", "B.JPG" }) {
+        QModelIndex const a = list.Model().IndexOfPath((dir / "Holiday" / "a.jpg").string());
+        list.ActiveView()->selectionModel()->setCurrentIndex(a, QItemSelectionModel::ClearAndSelect);
+        list.ActiveView()->setFocus();
+        Press(list.ActiveView(), Qt::Key_R, Qt::AltModifier);
+        auto* editor = list.ActiveView()->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->text().toStdString(), "a.jpg") << "List view shows the extension";
+        editor->setText(wanted);
+        Press(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(fs::exists(dir / "Holiday" / "a.jpg")) << wanted;
+    }
+    ASSERT_EQ(requesters.Shown().size(), 2u);
+    EXPECT_NE(requesters.Shown()[0].text.find("Illegal character"), std::string::npos);
+    EXPECT_EQ(requesters.Shown()[1].text, "File or folder already exists.");
+}
+
+TEST_F(ListCommands, CtrlCPutsTheSelectedFilesOnTheClipboard)
+{
+    WriteFile(dir / "Holiday" / "a.jpg", "x");
+    WriteFile(dir / "Holiday" / "b.jpg", "x");
+    list.ListFolder(xAppPath((dir / "Holiday").string(), 0));
+    QItemSelectionModel* selection = list.ActiveView()->selectionModel();
+    selection->select(list.Model().IndexOfPath((dir / "Holiday" / "b.jpg").string()),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    selection->select(list.Model().IndexOfPath((dir / "Holiday" / "a.jpg").string()),
+        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    Press(list.ActiveView(), Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->urls().size(), 2);
+    EXPECT_EQ(data->urls()[0].toLocalFile().toStdString(), (dir / "Holiday" / "b.jpg").string());
+    EXPECT_EQ(data->urls()[1].toLocalFile().toStdString(), (dir / "Holiday" / "a.jpg").string());
+}
+
+} // namespace
+} // namespace vistrel

@@ -1,0 +1,223 @@
+#include "explorer/tree/AppTreeView.h"
+
+#include "explorer/FileOperations.h"
+#include "explorer/ItemKinds.h"
+#include "explorer/list/ListIcons.h"
+
+#include <QHeaderView>
+#include <QString>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+namespace vistrel {
+
+namespace {
+
+    constexpr int kPathRole = Qt::UserRole;
+    constexpr int kKindRole = Qt::UserRole + 1;
+    // The child a closed node carries so that it shows it can be opened.
+    constexpr const char* kPlaceholder = "\x01";
+
+    bool SameIgnoringCase(const std::string& a, const std::string& b)
+    {
+        return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+    }
+
+    // The folders directly in `folder`, hidden ones left out, sorted by
+    // name ignoring case.
+    std::vector<std::string> SubfolderNames(const std::string& folder)
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied,
+                 error),
+             end;
+             !error && it != end; it.increment(error)) {
+            std::string const name = it->path().filename().string();
+            if (name.empty() || name[0] == '.')
+                continue;
+            std::error_code kindError;
+            if (it->is_directory(kindError) && !it->is_symlink(kindError))
+                names.push_back(name);
+        }
+        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+        });
+        return names;
+    }
+
+    std::string JoinPath(const std::string& folder, const std::string& name)
+    {
+        if (!folder.empty() && folder.back() == '/')
+            return folder + name;
+        return folder + "/" + name;
+    }
+
+} // namespace
+
+CAppTreeView::CAppTreeView(QWidget* parent)
+    : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    setUniformRowHeights(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setFrameShape(QFrame::NoFrame);
+    setIconSize(QSize(16, 16));
+    setStyleSheet(QStringLiteral(
+        "QTreeWidget { background: #1C1D20; color: #E8E9EB; border: none; font-family: 'Liberation Sans';"
+        " font-size: 12px; outline: 0; }"
+        "QTreeWidget::item:selected { background: #2F7FE0; color: #FFFFFF; }"
+        "QTreeWidget::item:hover { background: #3A3E44; }"
+        "QScrollBar { background: #1C1D20; width: 10px; height: 10px; }"
+        "QScrollBar::handle { background: #3A3E44; border-radius: 4px; min-height: 20px; min-width: 20px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"));
+    connect(this, &QTreeWidget::itemExpanded, this, &CAppTreeView::OnExpanded);
+    connect(this, &QTreeWidget::itemCollapsed, this, &CAppTreeView::OnCollapsed);
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &CAppTreeView::OnSelectionChanged);
+    BuildRoots();
+}
+
+QTreeWidgetItem* CAppTreeView::AddNode(QTreeWidgetItem* parent, const std::string& text, const std::string& path, int kind)
+{
+    auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    item->setText(0, QString::fromStdString(text));
+    item->setData(0, kPathRole, QString::fromStdString(path));
+    item->setData(0, kKindRole, kind);
+    ListIconGroup const group = kind == Folder ? ListIconGroup::Folder : ListIconGroup::Drive;
+    item->setIcon(0, QIcon(DrawListIcon(group, QSize(16, 16))));
+    item->addChild(new QTreeWidgetItem(QStringList(QString::fromLatin1(kPlaceholder))));
+    return item;
+}
+
+void CAppTreeView::BuildRoots()
+{
+    clear();
+    QTreeWidgetItem* computer = AddNode(nullptr, "This Computer", "This Computer", ThisComputer);
+    expandItem(computer);
+}
+
+void CAppTreeView::FillChildren(QTreeWidgetItem* item)
+{
+    qDeleteAll(item->takeChildren());
+    int const kind = item->data(0, kKindRole).toInt();
+    if (kind == ThisComputer) {
+        std::vector<std::string> roots;
+        GetLogicalDriveRoots(roots);
+        for (const std::string& root : roots)
+            AddNode(item, root, root, Drive);
+        return;
+    }
+    std::string const folder = item->data(0, kPathRole).toString().toStdString();
+    for (const std::string& name : SubfolderNames(folder))
+        AddNode(item, name, JoinPath(folder, name), Folder);
+}
+
+void CAppTreeView::OnExpanded(QTreeWidgetItem* item) { FillChildren(item); }
+
+void CAppTreeView::OnCollapsed(QTreeWidgetItem* item)
+{
+    // Closed nodes forget their folders; opening reads them afresh.
+    qDeleteAll(item->takeChildren());
+    item->addChild(new QTreeWidgetItem(QStringList(QString::fromLatin1(kPlaceholder))));
+}
+
+xAppPath CAppTreeView::GetItemLocation(const QTreeWidgetItem* item)
+{
+    if (!item)
+        return {};
+    int const kind = item->data(0, kKindRole).toInt();
+    std::string const path = item->data(0, kPathRole).toString().toStdString();
+    if (IsNamedKind(kind))
+        return xAppPath(path, kind);
+    return xAppPath(path, ThisComputer);
+}
+
+QTreeWidgetItem* CAppTreeView::ExpandToLocation(const xAppPath& location)
+{
+    QTreeWidgetItem* computer = topLevelItem(0);
+    if (!computer || location.IsEmpty())
+        return nullptr;
+    if (location.IsSpecialRoot())
+        return location.Path() == "This Computer" ? computer : nullptr;
+    if (location.Kind() != ThisComputer)
+        return nullptr;
+    std::string const path = location.Path();
+    if (path.empty() || path[0] != '/')
+        return nullptr;
+    expandItem(computer);
+    // The drive: the longest mount point the path lies in.
+    QTreeWidgetItem* node = nullptr;
+    size_t longest = 0;
+    for (int i = 0; i < computer->childCount(); ++i) {
+        std::string const root = computer->child(i)->data(0, kPathRole).toString().toStdString();
+        bool const holds = root == "/" || path == root || path.rfind(root + "/", 0) == 0;
+        if (holds && root.size() >= longest) {
+            longest = root.size();
+            node = computer->child(i);
+        }
+    }
+    if (!node)
+        return nullptr;
+    std::string rest = path.substr(std::min(path.size(), longest == 1 ? size_t(1) : longest));
+    while (!rest.empty()) {
+        if (rest[0] == '/') {
+            rest.erase(0, 1);
+            continue;
+        }
+        size_t const slash = rest.find('/');
+        std::string const component = rest.substr(0, slash);
+        rest = slash == std::string::npos ? std::string() : rest.substr(slash);
+        expandItem(node);
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; i < node->childCount() && !next; ++i)
+            if (SameIgnoringCase(node->child(i)->text(0).toStdString(), component))
+                next = node->child(i);
+        // An exact match wins over one that differs in case only.
+        for (int i = 0; i < node->childCount(); ++i)
+            if (node->child(i)->text(0).toStdString() == component)
+                next = node->child(i);
+        if (!next)
+            return nullptr;
+        node = next;
+    }
+    return node;
+}
+
+void CAppTreeView::SelectLocation(const xAppPath& location)
+{
+    if (!m_currentLocation.IsEmpty() && m_currentLocation == location)
+        return;
+    m_selecting = true;
+    QTreeWidgetItem* item = ExpandToLocation(location);
+    xAppPath chosen = location;
+    if (!item) {
+        chosen = m_currentLocation;
+        item = ExpandToLocation(chosen);
+    }
+    if (!item) {
+        chosen = GetCurrentDriveRoot();
+        item = ExpandToLocation(chosen);
+    }
+    if (item) {
+        setCurrentItem(item);
+        scrollToItem(item);
+        m_currentLocation = GetItemLocation(item);
+    }
+    m_selecting = false;
+}
+
+void CAppTreeView::OnSelectionChanged()
+{
+    if (m_selecting)
+        return;
+    xAppPath const location = GetItemLocation(currentItem());
+    if (location.IsEmpty() || location == m_currentLocation)
+        return;
+    m_currentLocation = location;
+    emit LocationChanged();
+}
+
+} // namespace vistrel

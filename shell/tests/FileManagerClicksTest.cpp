@@ -1,0 +1,376 @@
+// The file manager's rows under the user's mouse and keys in the running
+// program: a click on a sound plays it and a second click stops it, a
+// double click puts a photo at the end of the storyboard with one undo
+// copy, Enter does the same for a focused photo, and Ctrl+Q makes a
+// bookmark of the shown folder that is in the ini file after the exit.
+
+#include "audio/PlaybackUnit.h"
+#include "controls/tests/SkinTestSupport.h"
+#include "engine/core/Lists.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "explorer/PathAbbreviation.h"
+#include "explorer/PlacedObjectKeys.h"
+#include "explorer/frame/DirectoryView.h"
+#include "explorer/frame/InputFrameWnd.h"
+#include "explorer/frame/ResourceDisplay.h"
+#include "explorer/list/AppListView.h"
+#include "explorer/list/FileListModel.h"
+#include "imaging/PictureProjects.h"
+#include "platform/ProgramFolder.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "platform/win/Profile.h"
+#include "shell/arranger/ProjektDrawState.h"
+#include "shell/documents/FilePreview.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/services/SubsystemServices.h"
+#include "shell/tests/ProgramInProcess.h"
+#include "video/VideoFields.h"
+#include "video/monitor/VideoMonitor.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <filesystem>
+
+namespace {
+
+using vistrel::testing::ProgramHome;
+
+void Mouse(QAbstractItemView* view, const QModelIndex& index, QEvent::Type type)
+{
+    QPoint const at = view->visualRect(index).center();
+    QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &event);
+}
+
+void Click(QAbstractItemView* view, const QModelIndex& index)
+{
+    Mouse(view, index, QEvent::MouseButtonPress);
+    Mouse(view, index, QEvent::MouseButtonRelease);
+}
+
+void DoubleClick(QAbstractItemView* view, const QModelIndex& index)
+{
+    Click(view, index);
+    Mouse(view, index, QEvent::MouseButtonDblClick);
+    Mouse(view, index, QEvent::MouseButtonRelease);
+}
+
+void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+std::vector<const vistrel::PlayListEntry*> Objects(vistrel::SampleInfo* track)
+{
+    std::vector<const vistrel::PlayListEntry*> objects;
+    for (vistrel::ListNode* n = vistrel::FirstNode(&track->playList); n; n = vistrel::NextNode(n))
+        if (!(vistrel::AsEntry(n)->flags & vistrel::kEntryAutoMarker))
+            objects.push_back(vistrel::AsEntry(n));
+    return objects;
+}
+
+vistrel::CAppListView* FileList()
+{
+    vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
+    return manager ? manager->PaneHost()->GetListPane() : nullptr;
+}
+
+TEST(FileManagerClicks, AClickOnASoundPlaysItAndASecondClickStopsIt)
+{
+    ProgramHome home;
+    std::filesystem::path const music = home.Path() / "Music";
+    std::filesystem::create_directories(music);
+    std::string const song = (music / "Song.wav").string();
+    ASSERT_EQ(vistrel::testing::RunProgram(
+                  { "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", song, "synth", "3", "sine", "440" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::ShowFolderInFileManager(0, music.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        QModelIndex const row = list->Model().IndexOfPath(song);
+        ASSERT_TRUE(row.isValid());
+        Click(list->ActiveView(), row);
+        EXPECT_EQ(vistrel::ThePreviewState().lastPreviewFile, song);
+        EXPECT_TRUE(vistrel::Playback().PlaybackActive()) << "the click plays the sound";
+        vistrel::PlaybackUnit* unit = vistrel::PlaybackUnitAt(0);
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->playMode, vistrel::kPlayWaveFiles);
+        // Clicked again: the same file stops.
+        Click(list->ActiveView(), row);
+        QApplication::processEvents();
+        EXPECT_FALSE(vistrel::Playback().PlaybackActive());
+        // Playing again, it stops when the list goes to another folder.
+        Click(list->ActiveView(), row);
+        EXPECT_TRUE(vistrel::Playback().PlaybackActive());
+        vistrel::ShowFolderInFileManager(0, home.Path().string());
+        QApplication::processEvents();
+        EXPECT_FALSE(vistrel::Playback().PlaybackActive()) << "leaving the folder stops the preview";
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "unexpected message: " << shown.text;
+}
+
+TEST(FileManagerClicks, AClickOnAPhotoShowsItInTheMonitor)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    std::filesystem::create_directories(photos);
+    // A red photo with a blue band across its middle third.
+    std::string const photo = (photos / "Poppy.jpg").string();
+    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "640x480", "xc:#E5484D", "-fill", "#2F7FE0",
+                  "-draw", "rectangle 0,160 639,319", "-quality", "95", photo }),
+        0);
+    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        vistrel::ShowFolderInFileManager(0, photos.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        vistrel::CGraphics* monitor = vistrel::VideoMonitor();
+        ASSERT_NE(monitor, nullptr);
+        Click(list->ActiveView(), list->Model().IndexOfPath(photo));
+        QApplication::processEvents();
+        QImage const shot = monitor->grab().toImage();
+        EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-photo-preview.png"));
+        win::RECT const area = monitor->VideoArea();
+        int const x = (area.left + area.right) / 2;
+        int const h = area.bottom - area.top;
+        auto near = [](QColor c, int r, int g, int b) {
+            return std::abs(c.red() - r) < 24 && std::abs(c.green() - g) < 24 && std::abs(c.blue() - b) < 24;
+        };
+        QColor const top = shot.pixelColor(x, area.top + h / 6), middle = shot.pixelColor(x, area.top + h / 2),
+                     bottom = shot.pixelColor(x, area.top + h * 5 / 6);
+        EXPECT_TRUE(near(top, 0xE5, 0x48, 0x4D)) << top.name().toStdString();
+        EXPECT_TRUE(near(middle, 0x2F, 0x7F, 0xE0)) << middle.name().toStdString();
+        EXPECT_TRUE(near(bottom, 0xE5, 0x48, 0x4D)) << bottom.name().toStdString();
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "unexpected message: " << shown.text;
+}
+
+TEST(FileManagerClicks, ADoubleClickPutsAPhotoBehindTheLastSlideWithOneUndoCopy)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    std::filesystem::create_directories(photos);
+    for (const char* name : { "Beach.jpg", "Forest.jpg" })
+        ASSERT_EQ(vistrel::testing::RunProgram(
+                      { "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", (photos / name).string() }),
+            0);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        vistrel::SampleInfo* storyboard = nullptr;
+        for (int t = 0; t < project->trackCount && !storyboard; ++t)
+            if (vistrel::IsStoryboardTrack(vistrel::TrackAt(project, t), project))
+                storyboard = vistrel::TrackAt(project, t);
+        ASSERT_NE(storyboard, nullptr);
+        vistrel::ShowFolderInFileManager(0, photos.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        int const undoBefore = project->undoCount;
+        DoubleClick(list->ActiveView(), list->Model().IndexOfPath((photos / "Forest.jpg").string()));
+        std::vector<const vistrel::PlayListEntry*> placed = Objects(storyboard);
+        ASSERT_EQ(placed.size(), 1u);
+        EXPECT_EQ(std::string(placed[0]->name).rfind("Forest", 0), 0u) << placed[0]->name;
+        EXPECT_TRUE(vistrel::IsPictureProjekt(placed[0]->sourceProjekt));
+        EXPECT_EQ(project->undoCount, undoBefore + 1) << "one undo copy";
+
+        // Enter on the focused beach puts it behind the forest.
+        QModelIndex const beach = list->Model().IndexOfPath((photos / "Beach.jpg").string());
+        list->ActiveView()->selectionModel()->setCurrentIndex(beach, QItemSelectionModel::ClearAndSelect);
+        Key(list->ActiveView(), Qt::Key_Return);
+        placed = Objects(storyboard);
+        ASSERT_EQ(placed.size(), 2u);
+        EXPECT_EQ(std::string(placed[1]->name).rfind("Beach", 0), 0u) << placed[1]->name;
+        EXPECT_EQ(placed[1]->start, placed[0]->end);
+        EXPECT_EQ(project->undoCount, undoBefore + 2);
+        project->changeCounter = 0;
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "unexpected message: " << shown.text;
+}
+
+TEST(FileManagerClicks, ADoubleClickedBorderGoesOntoThePhotosAfterTheQuestion)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    std::filesystem::create_directories(photos);
+    for (const char* name : { "A.jpg", "B.jpg", "C.jpg" })
+        ASSERT_EQ(vistrel::testing::RunProgram(
+                      { "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", (photos / name).string() }),
+            0);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
+        std::filesystem::create_directories(borders);
+        ASSERT_EQ(vistrel::testing::RunProgram(
+                      { "convert", "-size", "320x240", "xc:#E3B341", (borders / "Gold.jpg").string() }),
+            0);
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        ASSERT_GE(project->trackCount, 2);
+        vistrel::SampleInfo* photoTrack = vistrel::TrackAt(project, 0);
+        vistrel::SampleInfo* borderTrack = vistrel::TrackAt(project, 1);
+        vistrel::ShowFolderInFileManager(0, photos.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        for (const char* name : { "A.jpg", "B.jpg", "C.jpg" })
+            DoubleClick(list->ActiveView(), list->Model().IndexOfPath((photos / name).string()));
+        std::vector<const vistrel::PlayListEntry*> const placed = Objects(photoTrack);
+        ASSERT_EQ(placed.size(), 3u) << "the photos are on the first track";
+        ASSERT_TRUE(Objects(borderTrack).empty());
+
+        // The border, double-clicked: "Yes", onto every photo.
+        vistrel::ShowFolderInFileManager(0, borders.string());
+        QModelIndex const gold = list->Model().IndexOfPath((borders / "Gold.jpg").string());
+        ASSERT_TRUE(gold.isValid());
+        int const undoBefore = project->undoCount;
+        requesters.QueueChoiceAnswer(0);
+        DoubleClick(list->ActiveView(), gold);
+        std::vector<const vistrel::PlayListEntry*> framed = Objects(borderTrack);
+        ASSERT_EQ(framed.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(framed[i]->start, placed[i]->start) << i;
+            EXPECT_EQ(framed[i]->end, placed[i]->end) << i;
+            EXPECT_TRUE(vistrel::IsPictureProjekt(framed[i]->sourceProjekt));
+        }
+        EXPECT_EQ(Objects(photoTrack).size(), 3u) << "no free object";
+        EXPECT_EQ(project->undoCount, undoBefore + 1);
+
+        // Again, "Selected photo only": the first photo's border is replaced.
+        requesters.QueueChoiceAnswer(1);
+        DoubleClick(list->ActiveView(), gold);
+        framed = Objects(borderTrack);
+        EXPECT_EQ(framed.size(), 3u);
+        int questions = 0;
+        for (const ui::ShownRequest& shown : requesters.Shown())
+            if (shown.kind == ui::RequestKind::Choice) {
+                ++questions;
+                EXPECT_EQ(shown.text, "Do you want to apply this border to all photos");
+            }
+        EXPECT_EQ(questions, 2);
+        project->changeCounter = 0;
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+}
+
+TEST(FileManagerClicks, APhotoNamedForAKeyIsPlacedKeyed)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    std::filesystem::create_directories(photos);
+    for (const char* name : { "Sky_green.jpg", "Beach.jpg", "Night_black.jpg" })
+        ASSERT_EQ(vistrel::testing::RunProgram(
+                      { "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", (photos / name).string() }),
+            0);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        vistrel::ShowFolderInFileManager(0, photos.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        for (const char* name : { "Sky_green.jpg", "Beach.jpg", "Night_black.jpg" })
+            DoubleClick(list->ActiveView(), list->Model().IndexOfPath((photos / name).string()));
+        std::vector<const vistrel::PlayListEntry*> const placed = Objects(vistrel::TrackAt(project, 0));
+        ASSERT_EQ(placed.size(), 3u);
+        EXPECT_EQ(vistrel::VideoFlags(*placed[0]) & vistrel::kKeyingMask, vistrel::kKeyGreen);
+        EXPECT_EQ(vistrel::VideoFlags(*placed[1]) & vistrel::kKeyingMask, 0u);
+        EXPECT_EQ(vistrel::VideoFlags(*placed[2]) & vistrel::kKeyingMask, vistrel::kKeyBlack);
+        project->changeCounter = 0;
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+}
+
+TEST(FileManagerClicks, ThePointerOverARowShowsItsPathInTheStatusLine)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    std::filesystem::create_directories(photos);
+    std::string const beach = (photos / "Beach.jpg").string();
+    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", beach }), 0);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        vistrel::ShowFolderInFileManager(0, photos.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        QAbstractItemView* view = list->ActiveView();
+        auto move = [&](QPoint at) {
+            QMouseEvent event(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &event);
+        };
+        move(view->visualRect(list->Model().IndexOfPath(beach)).center());
+        EXPECT_EQ(frame.StatusText(), vistrel::AbbreviatePath(beach, 70, false));
+        EXPECT_NE(frame.StatusText().find("Beach.jpg"), std::string::npos) << frame.StatusText();
+        move(QPoint(view->viewport()->width() - 3, view->viewport()->height() - 3));
+        EXPECT_EQ(frame.StatusText(), "");
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+}
+
+TEST(FileManagerClicks, CtrlQMakesABookmarkOfTheShownFolderKeptInTheIniFile)
+{
+    ProgramHome home;
+    std::filesystem::path const trip = home.Path() / "Trip 2026";
+    std::filesystem::create_directories(trip);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::ShowFolderInFileManager(0, trip.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        vistrel::CDirectoryView* bar = vistrel::GetInputFrame(0)->PaneHost()->GetBookmarkPane();
+        ASSERT_NE(bar, nullptr);
+        size_t const before = bar->Buttons().size();
+        Key(list->ActiveView(), Qt::Key_Q, Qt::ControlModifier);
+        ASSERT_EQ(bar->Buttons().size(), before + 1);
+        EXPECT_EQ(bar->Buttons().back().text, "Trip 2026");
+        EXPECT_EQ(bar->CurrentButton(), int(before));
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+    char buffer[300] = {};
+    std::string const ini = vistrel::ProgramIniPath().string();
+    win::GetPrivateProfileString("Input Section 0", "PathName_0", "", buffer, sizeof buffer, ini.c_str());
+    EXPECT_EQ(std::string(buffer), trip.string());
+    win::GetPrivateProfileString("Input Section 0", "BtnText_0", "", buffer, sizeof buffer, ini.c_str());
+    EXPECT_EQ(std::string(buffer), "Trip 2026");
+    win::GetPrivateProfileString("Input Section 0", "PathName_1", "none", buffer, sizeof buffer, ini.c_str());
+    EXPECT_EQ(std::string(buffer), "none");
+}
+
+} // namespace
