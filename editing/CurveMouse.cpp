@@ -55,13 +55,15 @@ namespace {
 
     /// The object of the track under (x, y) whose span strictly holds the
     /// time at x, the last in list order first.
-    PlayListEntry* ObjectAtPoint(ProjektInfo* project, int32_t x, int32_t y, SampleInfo*& track, TrackView& view)
+    PlayListEntry* ObjectAtPoint(
+        ProjektInfo* project, int32_t x, int32_t y, SampleInfo*& track, TrackView& view)
     {
         track = TrackAt(project, TrackAtPoint(project, x, y));
         if (!CurveView(project, track, view))
             return nullptr;
         const int32_t time = XToSample(view, x);
-        for (ListNode* n = NodeAtIndex(&track->playList, track->entryCount, track->entryCount - 1); n; n = PrevNode(n))
+        for (ListNode* n = NodeAtIndex(&track->playList, track->entryCount, track->entryCount - 1); n;
+             n = PrevNode(n))
             if (AsEntry(n)->start < time && time < AsEntry(n)->end)
                 return AsEntry(n);
         return nullptr;
@@ -89,8 +91,9 @@ namespace {
 
 bool ShowsRubberCurve(ProjektInfo* project, const PlayListEntry* object)
 {
-    return project && object && project->kind == kProjektSlideshow && !StoryboardLayout().IsStoryboardDisplay(project)
-        && object->activeCurve != -1 && FindRubberCurve(const_cast<PlayListEntry*>(object), object->activeCurve, false);
+    return project && object && project->kind == kProjektSlideshow
+        && !StoryboardLayout().IsStoryboardDisplay(project) && object->activeCurve != -1
+        && FindRubberCurve(const_cast<PlayListEntry*>(object), object->activeCurve, false);
 }
 
 bool CurveMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
@@ -123,7 +126,8 @@ bool CurveMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
             return true;
         }
     }
-    if (drag.mouseMode == kMouseModeCurves && object && !shows && track && !(track->state & kTrackCurveKeySet))
+    if (drag.mouseMode == kMouseModeCurves && object && !shows && track
+        && !(track->state & kTrackCurveKeySet))
         drag.mouseMode = kMouseModeObjects;
     return false;
 }

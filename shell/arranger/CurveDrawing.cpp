@@ -26,7 +26,8 @@ void RegisterArrangerCurveDrawing()
     RegisterObjectContentDrawers(&s_drawers);
 }
 
-void DrawObjectCurves(gdi::DeviceContext& dc, const ViewRegion& lane, PlayListEntry* object, const ProjektInfo* project)
+void DrawObjectCurves(
+    gdi::DeviceContext& dc, const ViewRegion& lane, PlayListEntry* object, const ProjektInfo* project)
 {
     if (!object || !project || IsStoryboardDisplay(project))
         return;

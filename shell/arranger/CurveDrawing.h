@@ -23,6 +23,7 @@ void RegisterArrangerCurveDrawing();
 /// Draws the object's active curve into its picture `dc`. `lane` is the
 /// object's content region relative to the object (source times) with the
 /// top and height of the track's row. Nothing in the storyboard display.
-void DrawObjectCurves(gdi::DeviceContext& dc, const ViewRegion& lane, PlayListEntry* object, const ProjektInfo* project);
+void DrawObjectCurves(
+    gdi::DeviceContext& dc, const ViewRegion& lane, PlayListEntry* object, const ProjektInfo* project);
 
 } // namespace vistrel

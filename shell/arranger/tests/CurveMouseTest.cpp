@@ -4,8 +4,8 @@
 // the sound's picture, a double click adds and removes points, a drag moves
 // a point in time and level, and undo gives each step back.
 
-#include "editing/EffectParameters.h"
 #include "editing/DropFiles.h"
+#include "editing/EffectParameters.h"
 #include "editing/PlaceSources.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/RubberCurveView.h"
@@ -29,10 +29,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <unistd.h>
-#include <filesystem>
 #include <vector>
 
 namespace {
@@ -123,8 +123,8 @@ void WithVolumeCurve(const std::function<void(ProjektInfo*, shell::CRud4View*, P
         const std::string wave = (std::filesystem::temp_directory_path()
             / ("vistrel-curve-" + std::to_string(::getpid()) + ".wav"))
                                      .string();
-        ASSERT_EQ(vistrel::testing::RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth", "6", "sine",
-                      "330", "vol", "0.5" }),
+        ASSERT_EQ(vistrel::testing::RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wave,
+                      "synth", "6", "sine", "330", "vol", "0.5" }),
             0);
         ASSERT_NE(InsertFileAtPosition(wave, wave.c_str(), 1, 0, project, kInsertAll, true, 0, 1), nullptr);
         ResetRangeAndViews(project);
@@ -227,7 +227,8 @@ TEST(ArrangerCurves, DraggedPointFollowsTheMouseAndUndoPutsItBack)
         EXPECT_EQ(after[1].value, before[1].value);
         EXPECT_EQ(sound->start, 0) << "the sound itself stays";
         const QImage shot = Shot(view);
-        EXPECT_TRUE(IsRed(shot, to.x() - kRubberHandleSize / 2, to.y())) << "its handle is drawn where it went";
+        EXPECT_TRUE(IsRed(shot, to.x() - kRubberHandleSize / 2, to.y()))
+            << "its handle is drawn where it went";
         // The line between the two points rises halfway at halfway.
         const int x1 = SampleToX(v, SourceToTimeline(sound, after[0].position));
         const int x2 = SampleToX(v, SourceToTimeline(sound, after[1].position));
@@ -260,7 +261,8 @@ TEST(ArrangerCurves, DraggedPointFollowsTheMouseAndUndoPutsItBack)
 
         // A double click on the second point removes it.
         PlayListEntry* now = FirstTrackEntry(TrackAt(project, 1));
-        const QPoint second(SampleToX(v, SourceToTimeline(now, before[1].position)), CurveValueToY(v, before[1].value));
+        const QPoint second(
+            SampleToX(v, SourceToTimeline(now, before[1].position)), CurveValueToY(v, before[1].value));
         Shot(view);
         DoubleClick(view, second + QPoint(2, -1));
         after = Points(now, 0);
