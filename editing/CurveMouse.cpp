@@ -2,6 +2,7 @@
 
 #include "editing/EffectParameters.h"
 #include "editing/ObjectDrag.h"
+#include "editing/ObjectMouse.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/RubberCurveEditing.h"
 #include "editing/RubberCurveView.h"
@@ -116,7 +117,7 @@ bool CurveMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
         return true;
     }
     if (shows) {
-        if (!(flags & 0x4))
+        if (!(flags & kMouseShift))
             ClearRubberSelection(object);
         RubberListEntry* point = HitRubberPoint(nullptr, project, object, view, x, y);
         MarkObjectChanged(object, project);
