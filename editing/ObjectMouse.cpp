@@ -2,6 +2,7 @@
 
 #include "engine/services/VideoService.h"
 
+#include "editing/CurveMouse.h"
 #include "editing/MouseHandler.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Snapping.h"
@@ -213,6 +214,10 @@ void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
         s_mouse.dragActive = false;
         return;
     }
+    if (CurveMouseDown(project, x, y, flags)) {
+        s_mouse.dragActive = false;
+        return;
+    }
 
     PlayListEntry* hit = nullptr;
     ObjectHotSpotRects spots;
@@ -296,6 +301,8 @@ int32_t ObjectMouseMove(ProjektInfo* project, int32_t x, int32_t y, int32_t flag
 {
     if (!project || project->kind != kProjektSlideshow)
         return 2;
+    if (CurveMouseMove(project, x, y))
+        return 0;
     if (s_mouse.storyboardTool
         && s_mouse.storyboardTool->OnMouseMove(project, s_mouse.grabbed, static_cast<QWidget*>(project->view),
             flags | (leftDown ? kMouseLeftButton : 0), x, y, anyDown))
@@ -385,6 +392,7 @@ void ObjectMouseUp(ProjektInfo* project, int32_t x, int32_t y, int32_t)
 {
     if (!project)
         return;
+    CurveMouseUp(project);
     if (s_mouse.storyboardTool) {
         s_mouse.storyboardTool->OnButtonUp(project, s_mouse.grabbed, static_cast<QWidget*>(project->view), x, y);
         ReleaseTool();
@@ -433,6 +441,8 @@ void ObjectDoubleClick(ProjektInfo* project, int32_t x, int32_t y)
     ObjectHotSpotRects spots;
     for (ListNode* n = NodeAtIndex(&track->playList, track->entryCount, track->entryCount - 1); n; n = PrevNode(n))
         if (layout.HitTestObject(project, track, AsEntry(n), x, y, spots)) {
+            if (CurveDoubleClick(project, track, AsEntry(n), x, y))
+                return;
             if (Contains(spots[kSpotVolume], x, y))
                 ResetObjectVolume(project, AsEntry(n), true);
             return;

@@ -4,7 +4,8 @@
 // drag step (snapping, copy on Ctrl, track change, auto-scroll), and what
 // the release finishes (project length, undo copy). In the storyboard the
 // press goes on to the storyboard mouse tool (MouseHandler.h), which moves
-// whole slides. The drag engine itself is ObjectDrag.h.
+// whole slides. The drag engine itself is ObjectDrag.h; the curves of the
+// objects take the mouse first (CurveMouse.h).
 //
 // Points are the view window's client pixels; flags are the mouse flags
 // (left button 0x1, right button 0x2, Shift 0x4, Ctrl 0x8). One set of
@@ -78,8 +79,9 @@ void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags);
 int32_t ObjectMouseMove(ProjektInfo* project, int32_t x, int32_t y, int32_t flags, bool leftDown, bool anyDown);
 void ObjectMouseUp(ProjektInfo* project, int32_t x, int32_t y, int32_t flags);
 
-/// The double click on the timeline (not in the storyboard): on an object's
-/// volume handle its volume goes back to full (ResetObjectVolume).
+/// The double click on the timeline (not in the storyboard): on an object
+/// showing a curve a point is added or removed (CurveMouse.h); on an
+/// object's volume handle its volume goes back to full (ResetObjectVolume).
 void ObjectDoubleClick(ProjektInfo* project, int32_t x, int32_t y);
 /// Volume 65535, changed, an undo copy; with `redraw` the dirty tracks are
 /// redrawn.

@@ -20,6 +20,7 @@
 #include "shell/arranger/ArrangerMenus.h"
 #include "shell/arranger/ArrangerViewCommands.h"
 #include "shell/arranger/ArrangerViewServices.h"
+#include "shell/arranger/CurveDrawing.h"
 #include "shell/arranger/StoryboardLayoutAdapter.h"
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/MainFrm.h"
@@ -121,6 +122,7 @@ CRud4View::CRud4View(CRud4Doc* document, const ArrangerSkin* skin, QWidget* pare
     , m_skin(skin)
 {
     RegisterArrangerStoryboardLayout();
+    RegisterArrangerCurveDrawing();
     RegisterArrangerMenus();
     if (parent)
         setParent(parent);

@@ -341,8 +341,19 @@ int RenderObject(const ViewRegion& view, gdi::DeviceContext& objectDC, const Vie
                 objectDC, object->sourceProjekt, object->sourceTrack, content, object, wave, false, display, project);
         }
     }
-    if (!storyboardRow && s_drawers && s_drawers->curves)
-        s_drawers->curves(objectDC, content, object, project);
+    if (!storyboardRow && s_drawers && s_drawers->curves) {
+        // The curves take the whole height of the track's row, wherever the
+        // object's volume line puts its top.
+        ViewRegion inner;
+        ViewRegion placed;
+        if (CalcViewRegion(inner, view, nullptr, track, project, kRegionInner, kRegionAbsolute, 0)
+            && CalcViewRegion(placed, view, object, track, project, kRegionObject, kRegionAbsolute, options)) {
+            ViewRegion lane = content;
+            lane.top = inner.top - placed.top;
+            lane.height = inner.height;
+            s_drawers->curves(objectDC, lane, object, project);
+        }
+    }
     if (objectFlags & kDrawOverview)
         return result;
     if (storyboardRow) {

@@ -57,7 +57,8 @@ void FreeObjectImageCache(PlayListEntry& object);
 
 /// Drawers of content that other subsystems own; each gets the target, the
 /// content region, the object, its project and the repetition flag, and
-/// returns 0 or kContentGaveUp.
+/// returns 0 or kContentGaveUp. The curves drawer gets the content region
+/// (relative to the object) with the top and height of the track's row.
 struct ObjectContentDrawers {
     std::function<int(gdi::DeviceContext&, const ViewRegion&, PlayListEntry*, const ProjektInfo*, bool)> filmStrip;
     std::function<int(gdi::DeviceContext&, const ViewRegion&, PlayListEntry*, const ProjektInfo*, bool)> midi;

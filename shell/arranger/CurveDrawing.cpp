@@ -1,0 +1,48 @@
+#include "shell/arranger/CurveDrawing.h"
+
+#include "editing/EffectParameters.h"
+#include "editing/RubberCurveView.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "shell/arranger/ObjectDrawing.h"
+#include "shell/arranger/ViewRegions.h"
+
+#include <cstdint>
+
+namespace vistrel {
+
+namespace {
+
+    ObjectContentDrawers s_drawers;
+
+} // namespace
+
+void RegisterArrangerCurveDrawing()
+{
+    if (!s_drawers.curves) {
+        s_drawers.curves = [](gdi::DeviceContext& dc, const ViewRegion& lane, PlayListEntry* object,
+                               const ProjektInfo* project) { DrawObjectCurves(dc, lane, object, project); };
+    }
+    RegisterObjectContentDrawers(&s_drawers);
+}
+
+void DrawObjectCurves(
+    gdi::DeviceContext& dc, const ViewRegion& lane, PlayListEntry* object, const ProjektInfo* project)
+{
+    if (!object || !project || IsStoryboardDisplay(project))
+        return;
+    // The curves know timeline times and full-range levels; the content
+    // region holds source times and the source's sample range.
+    TrackView view {};
+    view[kViewLeft] = lane.left;
+    view[kViewTop] = lane.top;
+    view[kViewWidth] = lane.width;
+    view[kViewHeight] = lane.height;
+    view[kViewTopValue] = 32767;
+    view[kViewBottomValue] = -32768;
+    view[kViewFirstSample] = SourceToTimeline(object, lane.first);
+    view[kViewRightSample] = SourceToTimeline(object, lane.last);
+    DrawRubberCurves(const_cast<ProjektInfo*>(project), object, view, dc);
+}
+
+} // namespace vistrel
