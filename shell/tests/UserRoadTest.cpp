@@ -482,6 +482,14 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         // from its start.
         ASSERT_EQ(project->playbackWord & kPlayFlagWhole, kPlayFlagWhole);
         const int32_t from = 0;
+        // The click that chose the music in the file list plays it as a
+        // preview; Space stops what plays, so the first Space ends the
+        // preview and the next one plays the slideshow.
+        if (ThePlaybackState().playing) {
+            QTest::keyClick(view, Qt::Key_Space);
+            Settle();
+            EXPECT_EQ(ThePlaybackState().playing, 0) << "Space ends the preview";
+        }
         QTest::keyClick(view, Qt::Key_Space);
         EXPECT_EQ(ThePlaybackState().playing, 1) << "Space plays";
         {
