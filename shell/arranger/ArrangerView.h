@@ -19,6 +19,7 @@
 #include "controls/SkinPicture.h"
 #include "platform/ui/MessageWindow.h"
 #include "shell/arranger/ArrangerLayout.h"
+#include "shell/arranger/RangeMouse.h"
 #include "shell/arranger/RulerMouse.h"
 #include "shell/arranger/ViewBoxInput.h"
 
@@ -160,7 +161,8 @@ private:
     void NoteButtonDown(int x, int y);
     MouseHold HoldTest(int x, int y);
     /// The left button and the mouse (flags: the MK_ bits): the ruler
-    /// buttons and overview bars first, then the objects (ObjectMouse.h).
+    /// buttons and overview bars first, then the ruler band, then inside
+    /// the views the range tool (RangeMouse.h) or the objects (ObjectMouse.h).
     void OnLButtonDown(int x, int y, int flags);
     void OnLButtonUp(int x, int y, int flags);
     void OnMouseMove(int x, int y, int flags);
@@ -191,6 +193,8 @@ private:
     vistrel::ViewBoxState m_viewBox; ///< a press on an overview bar or ruler button
     vistrel::RulerMouseState m_ruler; ///< a press in the ruler band
     bool m_rulerPress = false;
+    vistrel::RangeMouseState m_range; ///< a press of the range tool inside a view
+    bool m_rangePress = false;
     bool m_objectPress = false; ///< the left button went down in the object area
     // Input state.
     uint64_t m_messageTime = 0; ///< the time stamp of the input event in hand, ms

@@ -203,14 +203,19 @@ void CRud4View::OnLButtonDown(int x, int y, int flags)
     ProjektInfo* project = Projekt();
     m_objectPress = false;
     m_rulerPress = false;
+    m_rangePress = false;
     if (!project || ViewBoxMouseDown(project, m_viewBox, x, y))
         return;
     if (RulerMouseDown(project, m_ruler, x, y, flags)) {
         m_rulerPress = true;
         return;
     }
-    // Below the rulers and bars the press belongs to the objects.
-    if (project->kind == kProjektSlideshow) {
+    // Below the rulers and bars the press marks a range or belongs to the
+    // objects.
+    if (RangeToolApplies(project)) {
+        m_rangePress = true;
+        RangeMouseDown(project, m_range, x, y, flags);
+    } else if (project->kind == kProjektSlideshow) {
         m_objectPress = true;
         ObjectMouseDown(project, x, y, flags);
     }
@@ -232,6 +237,10 @@ void CRud4View::OnMouseMove(int x, int y, int flags)
         RulerMouseMove(project, m_ruler, x, y);
         return;
     }
+    if (m_rangePress && (flags & ui::MK_LBUTTON)) {
+        RangeMouseMove(project, m_range, x, y, flags);
+        return;
+    }
     if (m_objectPress)
         ObjectMouseMove(project, x, y, flags, (flags & ui::MK_LBUTTON) != 0,
             (flags & (ui::MK_LBUTTON | ui::MK_RBUTTON)) != 0);
@@ -244,6 +253,10 @@ void CRud4View::OnLButtonUp(int x, int y, int flags)
     if (m_rulerPress) {
         m_rulerPress = false;
         RulerMouseUp(Projekt(), m_ruler);
+    }
+    if (m_rangePress) {
+        m_rangePress = false;
+        RangeMouseUp(Projekt(), m_range);
     }
     if (m_objectPress) {
         m_objectPress = false;
