@@ -3,6 +3,7 @@
 
 #include "shell/arranger/ArrangerView.h"
 
+#include "editing/DocumentCommands.h"
 #include "editing/ObjectMouse.h"
 #include "shell/arranger/Rulers.h"
 #include "shell/arranger/ProjektDrawState.h"
@@ -419,6 +420,10 @@ bool CRud4View::OnKeyDown(int key, uint32_t flags)
     const bool alt = m_keyModifiers.testFlag(Qt::AltModifier);
     if (const win::UINT command = ViewAcceleratorCommand(key, shift, ctrl, alt))
         return ui::RouteCommand(this, command, 0);
+    if (key == ui::VK_DELETE) {
+        DeleteKeyInView(project);
+        return true;
+    }
     return PlaybackKeys(project, key, flags) || ArrowKeys(project, key, flags) || ZoomKeys(project, key);
 }
 

@@ -292,4 +292,38 @@ TEST(ArrangerViewKeys, MouseHoldTest)
     });
 }
 
+// Delete removes the photo the user clicked (and only that one) and keeps
+// the slideshow's length up to date; an undo copy is taken.
+TEST(ArrangerViewKeys, DeleteRemovesTheClickedPhoto)
+{
+    WithTimelineSlideshow([](vistrel::CMainFrame*, vistrel::ProjektInfo* project, shell::CRud4View* view) {
+        using namespace vistrel;
+        SampleInfo* track = FirstTrack(project);
+        ASSERT_EQ(track->entryCount, 3);
+        PlayListEntry* middle = AsEntry(NextNode(FirstNode(&track->playList)));
+        const int32_t* v = track->views[0];
+        const int32_t mid = middle->start + (middle->end - middle->start) / 2;
+        const QPoint at(v[kViewLeft] + int(int64_t(mid - v[kViewFirstSample]) * v[kViewWidth]
+                                          / (v[kViewRightSample] - v[kViewFirstSample])),
+            v[kViewTop] + v[kViewHeight] / 2);
+        Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, 1000);
+        Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton, 1050);
+        ASSERT_TRUE(middle->flags & kEntrySelected) << "the click selects the photo";
+        const int32_t firstEnd = AsEntry(FirstNode(&track->playList))->end;
+        const int32_t changes = project->changeCounter;
+
+        Press(view, Qt::Key_Delete);
+        ASSERT_EQ(track->entryCount, 2);
+        for (ListNode* n = FirstNode(&track->playList); n; n = NextNode(n))
+            EXPECT_NE(AsEntry(n), middle);
+        EXPECT_EQ(AsEntry(FirstNode(&track->playList))->end, firstEnd) << "the first photo stays";
+        EXPECT_GT(project->changeCounter, changes);
+        EXPECT_GE(project->length, AsEntry(NodeAtIndex(&track->playList, 2, 1))->end);
+
+        // Nothing selected: Delete removes nothing.
+        Press(view, Qt::Key_Delete);
+        EXPECT_EQ(track->entryCount, 2);
+    });
+}
+
 } // namespace
