@@ -171,7 +171,8 @@ private:
     /// volume handles; else the arrow.
     void UpdateCursor(int x, int y);
     /// The double click: on an overview bar (ViewBoxDoubleClick), at the top
-    /// of the ruler the stored range or gap under it, else on the objects.
+    /// of the ruler the stored range or gap under it, else on the objects
+    /// (ObjectMouse.h), then the object's editor (ObjectEditors.h).
     void OnLButtonDblClk(int x, int y);
     /// The right button: the zoom menu over the start marker's handle, the
     /// ruler buttons and the overview bars; elsewhere on the timeline the

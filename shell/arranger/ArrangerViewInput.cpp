@@ -22,6 +22,7 @@
 #include "platform/win/Registry.h"
 #include "shell/arranger/ArrangerMenus.h"
 #include "shell/arranger/ArrangerViewCommands.h"
+#include "shell/arranger/ObjectEditors.h"
 #include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/TimelineScroll.h"
 
@@ -312,7 +313,8 @@ void CRud4View::OnLButtonDblClk(int x, int y)
     if (!project || ViewBoxDoubleClick(project, x, y) || SelectRangeAtRuler(project, x, y))
         return;
     if (project->kind == kProjektSlideshow)
-        ObjectDoubleClick(project, x, y);
+        if (!ObjectDoubleClick(project, x, y))
+            OpenObjectEditorAtPoint(project, x, y);
 }
 
 void CRud4View::OnRButtonDown(int x, int y, int)
