@@ -145,6 +145,10 @@ private:
     /// true when the view took the key.
     bool OnKeyDown(int key, uint32_t flags);
     /// Space, and Up without Ctrl, start or stop playback unless repeated.
+    /// Down without Ctrl, Numpad 0 and the number pad's Insert start the
+    /// key-held preview of one frame at the start marker (audio/KeyPreview.h;
+    /// a press while playing stops at the play cursor instead); the release
+    /// of the key ends it.
     /// True for the keys it owns.
     bool PlaybackKeys(vistrel::ProjektInfo* project, int key, uint32_t flags);
     /// Left and Right: a press steps the start marker; Windows' repeats

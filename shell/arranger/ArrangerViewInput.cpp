@@ -3,6 +3,8 @@
 
 #include "shell/arranger/ArrangerView.h"
 
+#include "audio/KeyPreview.h"
+#include "audio/PlaybackControl.h"
 #include "editing/DocumentCommands.h"
 #include "editing/ObjectMouse.h"
 #include "shell/arranger/Rulers.h"
@@ -17,6 +19,7 @@
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/services/AudioService.h"
+#include "engine/services/VideoService.h"
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/KeyTracker.h"
 #include "platform/win/Registry.h"
@@ -45,6 +48,8 @@ namespace {
 
     // The key flags' bit of a key that was already down (a repeat).
     constexpr uint32_t kKeyRepeatFlag = 0x4000;
+    // The key flags' bit of the cursor and editing block's keys.
+    constexpr uint32_t kKeyExtendedFlag = 0x100;
     constexpr int kHoldMs = 200;
     constexpr int kDragPixels = 30;
     constexpr int kDefaultRepeatMs = 35;
@@ -348,6 +353,24 @@ bool CRud4View::PlaybackKeys(ProjektInfo* project, int key, uint32_t flags)
             Audio().TogglePlayback(project, 0);
         return true;
     }
+    // Down, Numpad 0 and the number pad's Insert: the key-held preview.
+    const bool keypadInsert = key == ui::VK_INSERT && !(flags & kKeyExtendedFlag);
+    if ((key == ui::VK_DOWN && !ctrl) || key == ui::VK_NUMPAD0 || keypadInsert) {
+        if (Audio().IsPlaying()) {
+            if (key == ui::VK_DOWN && KeyPreviewRunning())
+                return true;
+            if (!repeat) {
+                StopPlaybackAtCursor(project, 0);
+                return true;
+            }
+        }
+        if (!KeyPreviewRunning()) {
+            const double frameRate = Video().ProgramFrameRate();
+            const int32_t length = int32_t(ProjektMsToSamples(project, 1000.0 / (frameRate > 0.0 ? frameRate : 25.0)));
+            StartScrubAtStartCursor(project, length, project->markedRange.start);
+        }
+        return true;
+    }
     return false;
 }
 
@@ -432,6 +455,9 @@ bool CRud4View::OnKeyDown(int key, uint32_t flags)
 void CRud4View::OnKeyUp(int key)
 {
     ProjektInfo* project = Projekt();
+    // The release of a preview key ends the preview it started.
+    if (key == ui::VK_DOWN || key == ui::VK_NUMPAD0 || key == ui::VK_INSERT)
+        StopScrubAtStartCursor(project);
     if (m_zoomKey && (key == ui::VK_UP || key == ui::VK_DOWN)) {
         m_zoomKey = false;
         if (project)

@@ -5,6 +5,7 @@
 #include "editing/Markers.h"
 #include "editing/Snapping.h"
 #include "engine/projects/PlayListEntry.h"
+#include "engine/services/AudioService.h"
 #include "engine/samples/SampleInfo.h"
 #include "platform/ui/KeyTracker.h"
 #include "platform/win/Registry.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -323,6 +325,49 @@ TEST(ArrangerViewKeys, DeleteRemovesTheClickedPhoto)
         // Nothing selected: Delete removes nothing.
         Press(view, Qt::Key_Delete);
         EXPECT_EQ(track->entryCount, 2);
+    });
+}
+
+// Holding Down previews one frame at the start marker: the marked range is
+// that frame while the key is held and follows the marker's steps; the
+// release puts the start marker at the range's start. Numpad 0 does the
+// same; the Insert key of the editing block does not.
+TEST(ArrangerViewKeys, HeldDownPreviewsOneFrameAtTheStartMarker)
+{
+    WithTimelineSlideshow([](vistrel::CMainFrame*, vistrel::ProjektInfo* project, shell::CRud4View* view) {
+        using namespace vistrel;
+        Press(view, Qt::Key_Right);
+        Press(view, Qt::Key_Right);
+        const int32_t s = StartMarker(project);
+        ASSERT_GT(s, 0);
+        const int32_t frame = int32_t(std::lround(project->rate / 25.0));
+
+        Key(view, QEvent::KeyPress, Qt::Key_Down);
+        EXPECT_TRUE(Audio().KeyPreviewRunning());
+        EXPECT_EQ(project->markedRange.start, s);
+        EXPECT_EQ(project->markedRange.end, s + frame) << "one frame at the start marker";
+        Key(view, QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, true);
+        EXPECT_EQ(project->markedRange.start, s) << "a repeat changes nothing";
+
+        // The marker steps on while the key is held; the frame follows it.
+        Press(view, Qt::Key_Right);
+        const int32_t s2 = StartMarker(project);
+        EXPECT_GT(s2, s);
+        EXPECT_EQ(project->markedRange.start, s2);
+        EXPECT_EQ(project->markedRange.end, s2 + frame);
+
+        Key(view, QEvent::KeyRelease, Qt::Key_Down);
+        EXPECT_FALSE(Audio().KeyPreviewRunning());
+        EXPECT_EQ(StartMarker(project), project->markedRange.start);
+
+        Key(view, QEvent::KeyPress, Qt::Key_0, Qt::KeypadModifier);
+        EXPECT_TRUE(Audio().KeyPreviewRunning()) << "Numpad 0";
+        Key(view, QEvent::KeyRelease, Qt::Key_0, Qt::KeypadModifier);
+        EXPECT_FALSE(Audio().KeyPreviewRunning());
+
+        Key(view, QEvent::KeyPress, Qt::Key_Insert);
+        EXPECT_FALSE(Audio().KeyPreviewRunning()) << "the editing block's Insert";
+        Key(view, QEvent::KeyRelease, Qt::Key_Insert);
     });
 }
 
