@@ -3,6 +3,7 @@
 // of the play range; the record window is the audio capture dialog.
 
 #include "audio/CaptureAudioDlg.h"
+#include "audio/KeyPreview.h"
 #include "audio/MixSettings.h"
 #include "audio/ObjectRendering.h"
 #include "audio/PlaybackControl.h"
@@ -38,6 +39,8 @@ namespace {
                 ThePlaybackState().currentProject = nullptr;
         }
         bool IsPlaying() override { return ThePlaybackState().playing != 0; }
+        bool KeyPreviewRunning() override { return vistrel::KeyPreviewRunning(); }
+        int32_t KeyPreviewLength() override { return vistrel::KeyPreviewLength(); }
         int32_t PlayPosition() override { return PlaybackUnitAt(0)->cursor; }
         void RequestPlaybackResync(ProjektInfo* project) override { vistrel::RequestPlaybackResync(project); }
         void OpenRecordWindow(ProjektInfo* project) override

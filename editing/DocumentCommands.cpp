@@ -777,6 +777,14 @@ bool RequireSlideshow(const ProjektInfo* project)
     return false;
 }
 
+void DeleteKeyInView(ProjektInfo* project)
+{
+    if (!RequireSlideshow(project))
+        return;
+    DeleteSelectedObjects(project, true);
+    UpdateProjektLength(project, false);
+}
+
 bool RequireUnlockedWaveProjekt(const ProjektInfo* project)
 {
     if (!project || project->kind != kProjektWave) {

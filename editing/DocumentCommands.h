@@ -78,4 +78,9 @@ bool HasEditableRange(const ProjektInfo* project);
 /// Does nothing; stands where a command has nothing to do.
 void NoOperation();
 
+/// The Delete key in the arranger view: in a slideshow the selected objects
+/// are removed and the length is worked out again; another project gets
+/// the slideshow-only message.
+void DeleteKeyInView(ProjektInfo* project);
+
 } // namespace vistrel

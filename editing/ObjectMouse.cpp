@@ -426,27 +426,29 @@ void ResetObjectVolume(ProjektInfo* project, PlayListEntry* object, bool redraw)
     }
 }
 
-void ObjectDoubleClick(ProjektInfo* project, int32_t x, int32_t y)
+bool ObjectDoubleClick(ProjektInfo* project, int32_t x, int32_t y)
 {
     StoryboardLayoutService& layout = StoryboardLayout();
     if (!project || layout.IsStoryboardDisplay(project))
-        return;
+        return false;
     // The object mouse modes: 0 and those of the object editing family.
     constexpr int32_t kObjectModeFamily = 0x2;
     if (DragState().mouseMode != 0 && !(DragState().mouseMode & kObjectModeFamily))
-        return;
+        return false;
     SampleInfo* track = TrackAt(project, TrackAtPoint(project, x, y));
     if (!track)
-        return;
+        return false;
     ObjectHotSpotRects spots;
     for (ListNode* n = NodeAtIndex(&track->playList, track->entryCount, track->entryCount - 1); n; n = PrevNode(n))
         if (layout.HitTestObject(project, track, AsEntry(n), x, y, spots)) {
             if (CurveDoubleClick(project, track, AsEntry(n), x, y))
-                return;
-            if (Contains(spots[kSpotVolume], x, y))
-                ResetObjectVolume(project, AsEntry(n), true);
-            return;
+                return true;
+            if (!Contains(spots[kSpotVolume], x, y))
+                return false;
+            ResetObjectVolume(project, AsEntry(n), true);
+            return true;
         }
+    return false;
 }
 
 } // namespace vistrel

@@ -82,7 +82,8 @@ void ObjectMouseUp(ProjektInfo* project, int32_t x, int32_t y, int32_t flags);
 /// The double click on the timeline (not in the storyboard): on an object
 /// showing a curve a point is added or removed (CurveMouse.h); on an
 /// object's volume handle its volume goes back to full (ResetObjectVolume).
-void ObjectDoubleClick(ProjektInfo* project, int32_t x, int32_t y);
+/// True when the double click was used here.
+bool ObjectDoubleClick(ProjektInfo* project, int32_t x, int32_t y);
 /// Volume 65535, changed, an undo copy; with `redraw` the dirty tracks are
 /// redrawn.
 void ResetObjectVolume(ProjektInfo* project, PlayListEntry* object, bool redraw);

@@ -19,6 +19,7 @@
 #include "controls/SkinPicture.h"
 #include "platform/ui/MessageWindow.h"
 #include "shell/arranger/ArrangerLayout.h"
+#include "shell/arranger/RangeMouse.h"
 #include "shell/arranger/RulerMouse.h"
 #include "shell/arranger/ViewBoxInput.h"
 
@@ -144,6 +145,10 @@ private:
     /// true when the view took the key.
     bool OnKeyDown(int key, uint32_t flags);
     /// Space, and Up without Ctrl, start or stop playback unless repeated.
+    /// Down without Ctrl, Numpad 0 and the number pad's Insert start the
+    /// key-held preview of one frame at the start marker (audio/KeyPreview.h;
+    /// a press while playing stops at the play cursor instead); the release
+    /// of the key ends it.
     /// True for the keys it owns.
     bool PlaybackKeys(vistrel::ProjektInfo* project, int key, uint32_t flags);
     /// Left and Right: a press steps the start marker; Windows' repeats
@@ -160,7 +165,8 @@ private:
     void NoteButtonDown(int x, int y);
     MouseHold HoldTest(int x, int y);
     /// The left button and the mouse (flags: the MK_ bits): the ruler
-    /// buttons and overview bars first, then the objects (ObjectMouse.h).
+    /// buttons and overview bars first, then the ruler band, then inside
+    /// the views the range tool (RangeMouse.h) or the objects (ObjectMouse.h).
     void OnLButtonDown(int x, int y, int flags);
     /// Runs what a press on a storyboard slide's button or mark chose.
     void RunStoryboardChoice(vistrel::ProjektInfo* project, int x, int y);
@@ -171,7 +177,8 @@ private:
     /// volume handles; else the arrow.
     void UpdateCursor(int x, int y);
     /// The double click: on an overview bar (ViewBoxDoubleClick), at the top
-    /// of the ruler the stored range or gap under it, else on the objects.
+    /// of the ruler the stored range or gap under it, else on the objects
+    /// (ObjectMouse.h), then the object's editor (ObjectEditors.h).
     void OnLButtonDblClk(int x, int y);
     /// The right button: the zoom menu over the start marker's handle, the
     /// ruler buttons and the overview bars; elsewhere on the timeline the
@@ -193,6 +200,8 @@ private:
     vistrel::ViewBoxState m_viewBox; ///< a press on an overview bar or ruler button
     vistrel::RulerMouseState m_ruler; ///< a press in the ruler band
     bool m_rulerPress = false;
+    vistrel::RangeMouseState m_range; ///< a press of the range tool inside a view
+    bool m_rangePress = false;
     bool m_objectPress = false; ///< the left button went down in the object area
     // Input state.
     uint64_t m_messageTime = 0; ///< the time stamp of the input event in hand, ms

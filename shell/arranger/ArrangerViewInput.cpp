@@ -3,6 +3,9 @@
 
 #include "shell/arranger/ArrangerView.h"
 
+#include "audio/KeyPreview.h"
+#include "audio/PlaybackControl.h"
+#include "editing/DocumentCommands.h"
 #include "editing/ObjectMouse.h"
 #include "shell/arranger/Rulers.h"
 #include "shell/arranger/ProjektDrawState.h"
@@ -16,11 +19,13 @@
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/services/AudioService.h"
+#include "engine/services/VideoService.h"
 #include "platform/ui/CommandTarget.h"
 #include "platform/ui/KeyTracker.h"
 #include "platform/win/Registry.h"
 #include "shell/arranger/ArrangerMenus.h"
 #include "shell/arranger/ArrangerViewCommands.h"
+#include "shell/arranger/ObjectEditors.h"
 #include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/TimelineScroll.h"
 
@@ -43,6 +48,8 @@ namespace {
 
     // The key flags' bit of a key that was already down (a repeat).
     constexpr uint32_t kKeyRepeatFlag = 0x4000;
+    // The key flags' bit of the cursor and editing block's keys.
+    constexpr uint32_t kKeyExtendedFlag = 0x100;
     constexpr int kHoldMs = 200;
     constexpr int kDragPixels = 30;
     constexpr int kDefaultRepeatMs = 35;
@@ -203,14 +210,19 @@ void CRud4View::OnLButtonDown(int x, int y, int flags)
     ProjektInfo* project = Projekt();
     m_objectPress = false;
     m_rulerPress = false;
+    m_rangePress = false;
     if (!project || ViewBoxMouseDown(project, m_viewBox, x, y))
         return;
     if (RulerMouseDown(project, m_ruler, x, y, flags)) {
         m_rulerPress = true;
         return;
     }
-    // Below the rulers and bars the press belongs to the objects.
-    if (project->kind == kProjektSlideshow) {
+    // Below the rulers and bars the press marks a range or belongs to the
+    // objects.
+    if (RangeToolApplies(project)) {
+        m_rangePress = true;
+        RangeMouseDown(project, m_range, x, y, flags);
+    } else if (project->kind == kProjektSlideshow) {
         m_objectPress = true;
         ObjectMouseDown(project, x, y, flags);
         RunStoryboardChoice(project, x, y);
@@ -233,6 +245,10 @@ void CRud4View::OnMouseMove(int x, int y, int flags)
         RulerMouseMove(project, m_ruler, x, y);
         return;
     }
+    if (m_rangePress && (flags & ui::MK_LBUTTON)) {
+        RangeMouseMove(project, m_range, x, y, flags);
+        return;
+    }
     if (m_objectPress)
         ObjectMouseMove(project, x, y, flags, (flags & ui::MK_LBUTTON) != 0,
             (flags & (ui::MK_LBUTTON | ui::MK_RBUTTON)) != 0);
@@ -245,6 +261,10 @@ void CRud4View::OnLButtonUp(int x, int y, int flags)
     if (m_rulerPress) {
         m_rulerPress = false;
         RulerMouseUp(Projekt(), m_ruler);
+    }
+    if (m_rangePress) {
+        m_rangePress = false;
+        RangeMouseUp(Projekt(), m_range);
     }
     if (m_objectPress) {
         m_objectPress = false;
@@ -299,7 +319,8 @@ void CRud4View::OnLButtonDblClk(int x, int y)
     if (!project || ViewBoxDoubleClick(project, x, y) || SelectRangeAtRuler(project, x, y))
         return;
     if (project->kind == kProjektSlideshow)
-        ObjectDoubleClick(project, x, y);
+        if (!ObjectDoubleClick(project, x, y))
+            OpenObjectEditorAtPoint(project, x, y);
 }
 
 void CRud4View::OnRButtonDown(int x, int y, int)
@@ -331,6 +352,24 @@ bool CRud4View::PlaybackKeys(ProjektInfo* project, int key, uint32_t flags)
     if (key == ui::VK_SPACE || (key == ui::VK_UP && !ctrl)) {
         if (!repeat)
             Audio().TogglePlayback(project, 0);
+        return true;
+    }
+    // Down, Numpad 0 and the number pad's Insert: the key-held preview.
+    const bool keypadInsert = key == ui::VK_INSERT && !(flags & kKeyExtendedFlag);
+    if ((key == ui::VK_DOWN && !ctrl) || key == ui::VK_NUMPAD0 || keypadInsert) {
+        if (Audio().IsPlaying()) {
+            if (key == ui::VK_DOWN && KeyPreviewRunning())
+                return true;
+            if (!repeat) {
+                StopPlaybackAtCursor(project, 0);
+                return true;
+            }
+        }
+        if (!KeyPreviewRunning()) {
+            const double frameRate = Video().ProgramFrameRate();
+            const int32_t length = int32_t(ProjektMsToSamples(project, 1000.0 / (frameRate > 0.0 ? frameRate : 25.0)));
+            StartScrubAtStartCursor(project, length, project->markedRange.start);
+        }
         return true;
     }
     return false;
@@ -407,12 +446,19 @@ bool CRud4View::OnKeyDown(int key, uint32_t flags)
     const bool alt = m_keyModifiers.testFlag(Qt::AltModifier);
     if (const win::UINT command = ViewAcceleratorCommand(key, shift, ctrl, alt))
         return ui::RouteCommand(this, command, 0);
+    if (key == ui::VK_DELETE) {
+        DeleteKeyInView(project);
+        return true;
+    }
     return PlaybackKeys(project, key, flags) || ArrowKeys(project, key, flags) || ZoomKeys(project, key);
 }
 
 void CRud4View::OnKeyUp(int key)
 {
     ProjektInfo* project = Projekt();
+    // The release of a preview key ends the preview it started.
+    if (key == ui::VK_DOWN || key == ui::VK_NUMPAD0 || key == ui::VK_INSERT)
+        StopScrubAtStartCursor(project);
     if (m_zoomKey && (key == ui::VK_UP || key == ui::VK_DOWN)) {
         m_zoomKey = false;
         if (project)

@@ -9,11 +9,13 @@
 #include "engine/samples/Tracks.h"
 #include "platform/ui/MessageWindow.h"
 #include "shell/arranger/ArrangerSkin.h"
+#include "shell/arranger/BigCursor.h"
 #include "shell/arranger/ObjectHotSpots.h"
 #include "shell/arranger/StoryboardSkin.h"
 #include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/VolumeLine.h"
 
+#include <QPainter>
 #include <QWidget>
 
 #include <map>
@@ -181,8 +183,17 @@ void DrawStoryboardDragFeedback(gdi::DeviceContext& dc, const ProjektInfo* proje
     if (found == s_feedback.end())
         return;
     const Feedback& f = found->second;
-    if (SkinPicture* picture = GetStoryboardDragPicture(); picture && f.image.right > f.image.left)
-        picture->Draw(dc, f.image.left, f.image.top);
+    if (SkinPicture* picture = GetStoryboardDragPicture(); picture && f.image.right > f.image.left) {
+        const win::RECT at = MoveIntoArea(f.image, StoryboardArea(project));
+        const QImage image = BuildDragImage(picture->ToImage(), at.right - at.left, at.bottom - at.top, kDragImageKey);
+        if (!image.isNull()) {
+            QPainter& painter = dc.Painter();
+            painter.save();
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.drawImage(QPoint(at.left, at.top), image);
+            painter.restore();
+        }
+    }
     if (f.withMark)
         DrawInsertionMark(dc, f.mark);
 }

@@ -5,6 +5,7 @@
 #include "editing/Markers.h"
 #include "editing/Snapping.h"
 #include "engine/projects/PlayListEntry.h"
+#include "engine/services/AudioService.h"
 #include "engine/samples/SampleInfo.h"
 #include "platform/ui/KeyTracker.h"
 #include "platform/win/Registry.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -289,6 +291,83 @@ TEST(ArrangerViewKeys, MouseHoldTest)
         Mouse(view, QEvent::MouseMove, at + QPoint(0, 20), Qt::LeftButton, 2150);
         EXPECT_FALSE(view->LastMouseHold().dragging);
         Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton, 2200);
+    });
+}
+
+// Delete removes the photo the user clicked (and only that one) and keeps
+// the slideshow's length up to date; an undo copy is taken.
+TEST(ArrangerViewKeys, DeleteRemovesTheClickedPhoto)
+{
+    WithTimelineSlideshow([](vistrel::CMainFrame*, vistrel::ProjektInfo* project, shell::CRud4View* view) {
+        using namespace vistrel;
+        SampleInfo* track = FirstTrack(project);
+        ASSERT_EQ(track->entryCount, 3);
+        PlayListEntry* middle = AsEntry(NextNode(FirstNode(&track->playList)));
+        const int32_t* v = track->views[0];
+        const int32_t mid = middle->start + (middle->end - middle->start) / 2;
+        const QPoint at(v[kViewLeft] + int(int64_t(mid - v[kViewFirstSample]) * v[kViewWidth]
+                                          / (v[kViewRightSample] - v[kViewFirstSample])),
+            v[kViewTop] + v[kViewHeight] / 2);
+        Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, 1000);
+        Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton, 1050);
+        ASSERT_TRUE(middle->flags & kEntrySelected) << "the click selects the photo";
+        const int32_t firstEnd = AsEntry(FirstNode(&track->playList))->end;
+        const int32_t changes = project->changeCounter;
+
+        Press(view, Qt::Key_Delete);
+        ASSERT_EQ(track->entryCount, 2);
+        for (ListNode* n = FirstNode(&track->playList); n; n = NextNode(n))
+            EXPECT_NE(AsEntry(n), middle);
+        EXPECT_EQ(AsEntry(FirstNode(&track->playList))->end, firstEnd) << "the first photo stays";
+        EXPECT_GT(project->changeCounter, changes);
+        EXPECT_GE(project->length, AsEntry(NodeAtIndex(&track->playList, 2, 1))->end);
+
+        // Nothing selected: Delete removes nothing.
+        Press(view, Qt::Key_Delete);
+        EXPECT_EQ(track->entryCount, 2);
+    });
+}
+
+// Holding Down previews one frame at the start marker: the marked range is
+// that frame while the key is held and follows the marker's steps; the
+// release puts the start marker at the range's start. Numpad 0 does the
+// same; the Insert key of the editing block does not.
+TEST(ArrangerViewKeys, HeldDownPreviewsOneFrameAtTheStartMarker)
+{
+    WithTimelineSlideshow([](vistrel::CMainFrame*, vistrel::ProjektInfo* project, shell::CRud4View* view) {
+        using namespace vistrel;
+        Press(view, Qt::Key_Right);
+        Press(view, Qt::Key_Right);
+        const int32_t s = StartMarker(project);
+        ASSERT_GT(s, 0);
+        const int32_t frame = int32_t(std::lround(project->rate / 25.0));
+
+        Key(view, QEvent::KeyPress, Qt::Key_Down);
+        EXPECT_TRUE(Audio().KeyPreviewRunning());
+        EXPECT_EQ(project->markedRange.start, s);
+        EXPECT_EQ(project->markedRange.end, s + frame) << "one frame at the start marker";
+        Key(view, QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, true);
+        EXPECT_EQ(project->markedRange.start, s) << "a repeat changes nothing";
+
+        // The marker steps on while the key is held; the frame follows it.
+        Press(view, Qt::Key_Right);
+        const int32_t s2 = StartMarker(project);
+        EXPECT_GT(s2, s);
+        EXPECT_EQ(project->markedRange.start, s2);
+        EXPECT_EQ(project->markedRange.end, s2 + frame);
+
+        Key(view, QEvent::KeyRelease, Qt::Key_Down);
+        EXPECT_FALSE(Audio().KeyPreviewRunning());
+        EXPECT_EQ(StartMarker(project), project->markedRange.start);
+
+        Key(view, QEvent::KeyPress, Qt::Key_0, Qt::KeypadModifier);
+        EXPECT_TRUE(Audio().KeyPreviewRunning()) << "Numpad 0";
+        Key(view, QEvent::KeyRelease, Qt::Key_0, Qt::KeypadModifier);
+        EXPECT_FALSE(Audio().KeyPreviewRunning());
+
+        Key(view, QEvent::KeyPress, Qt::Key_Insert);
+        EXPECT_FALSE(Audio().KeyPreviewRunning()) << "the editing block's Insert";
+        Key(view, QEvent::KeyRelease, Qt::Key_Insert);
     });
 }
 

@@ -216,6 +216,12 @@ TEST(StoryboardMouse, DragReordersTwoSlidesAndUndoGivesTheSlideshowBack)
                 const QImage shot = view->BackingImage().convertToFormat(QImage::Format_RGB32);
                 std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
                 EXPECT_TRUE(shot.save(QString(VISTREL_SCREENSHOT_DIR) + "/storyboard-drag.png"));
+                // The drag picture's key colour shows the view beneath.
+                int magenta = 0;
+                for (int yy = 0; yy < shot.height(); ++yy)
+                    for (int xx = 0; xx < shot.width(); ++xx)
+                        magenta += shot.pixel(xx, yy) == qRgb(255, 0, 255) ? 1 : 0;
+                EXPECT_EQ(magenta, 0) << "no key-coloured pixel is drawn";
                 // The mark of slot 0 at the left of A's slot: the two
                 // triangles and the line between them.
                 win::RECT mark {};

@@ -1,0 +1,102 @@
+// A double click on a title on the running program's timeline opens the
+// title editor; on a photo it opens nothing.
+
+#include "controls/dialogs/DialogRun.h"
+#include "editing/RangesTrackViews.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/samples/SampleInfo.h"
+#include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/Redraw.h"
+#include "shell/arranger/tests/TimelineSlideshowProgram.h"
+#include "engine/core/ProgramSettings.h"
+#include "video/titleeditor/EditTitle.h"
+#include "video/titles/TitleRecord.h"
+
+#include <QDialog>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using namespace vistrel;
+
+void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &event);
+}
+
+void DoubleClick(QWidget* view, QPoint at)
+{
+    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
+    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+// The middle of `object` in view 0 of `track`, a quarter down the track.
+QPoint InsideOf(ProjektInfo* project, SampleInfo* track, const PlayListEntry* object)
+{
+    (void)project;
+    const int32_t* v = track->views[0];
+    const int32_t mid = object->start + (object->end - object->start) / 2;
+    return { v[kViewLeft]
+            + int(int64_t(mid - v[kViewFirstSample]) * v[kViewWidth] / (v[kViewRightSample] - v[kViewFirstSample])),
+        v[kViewTop] + v[kViewHeight] / 4 };
+}
+
+TEST(ObjectEditors, DoubleClickOnATitleOpensTheTitleEditor)
+{
+    vistrel::testing::WithTimelineSlideshow([](CMainFrame*, ProjektInfo* project, shell::CRud4View* view) {
+        // A title from the title folder, inserted at the start and kept
+        // with OK in the editor that opens on it.
+        const std::string folder = std::string(std::getenv("VISTREL_HOME")) + "/MyTitles/";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "Greeting.rtf", std::ios::binary)
+            << "{\\rtf1\\ansi{\\fonttbl{\\f0 Liberation Sans;}}\\pard\\qc\\f0\\fs96 Hello\\par}";
+        const std::string titles = Settings().TitleDirectory;
+        Settings().TitleDirectory = folder;
+        SetDialogRunner([](QDialog& dialog) {
+            dialog.accept();
+            return int(QDialog::Accepted);
+        });
+        PlayListEntry* title = InsertDefaultTitle(project, 0);
+        Settings().TitleDirectory = titles;
+        ASSERT_NE(title, nullptr);
+        ASSERT_TRUE(IsTitleObject(title));
+        SampleInfo* titleTrack = nullptr;
+        for (ListNode* t = FirstNode(&project->tracks); t && !titleTrack; t = NextNode(t))
+            for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n))
+                if (AsEntry(n) == title)
+                    titleTrack = AsTrack(t);
+        ASSERT_NE(titleTrack, nullptr);
+        RedrawProjekt(project);
+        QCoreApplication::processEvents();
+
+        int opened = 0;
+        std::string caption;
+        SetDialogRunner([&](QDialog& dialog) {
+            ++opened;
+            caption = dialog.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        });
+        DoubleClick(view, InsideOf(project, titleTrack, title));
+        EXPECT_EQ(opened, 1) << "the title editor opened";
+        EXPECT_TRUE(title->flags & kEntrySelected) << "the title is the one edited";
+
+        // A photo has no editor to open here.
+        SampleInfo* photos = FirstTrack(project);
+        DoubleClick(view, InsideOf(project, photos, AsEntry(FirstNode(&photos->playList))));
+        EXPECT_EQ(opened, 1);
+        SetDialogRunner({});
+    });
+}
+
+} // namespace
