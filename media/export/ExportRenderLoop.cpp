@@ -17,6 +17,7 @@
 #include "engine/services/VideoService.h"
 #include "imaging/Scaling.h"
 #include "media/export/ExportRateConverter.h"
+#include "media/export/ExportRepaintThrottle.h"
 #include "media/export/ExportObjectChecks.h"
 #include "media/export/ExportStaging.h"
 #include "media/export/SmartCopier.h"
@@ -568,6 +569,7 @@ int32_t ExportRenderLoop(VideoExportJob* job)
     s_writing.audioBase = job->start;
 
     Progress progress(job->callback, int32_t(double(n) * fps / project->rate));
+    ExportRepaintThrottle repaints;
     float speed = PlaybackUnitAt(0)->speedFactor;
     if (speed == 0.0f)
         speed = 1.0f;
@@ -668,6 +670,7 @@ int32_t ExportRenderLoop(VideoExportJob* job)
 
         // Let waiting events through: the progress moves and Escape reaches
         // the key tracker.
+        repaints.Tick();
         QCoreApplication::processEvents();
         bool const cancelled = job->callback && job->callback->IsCancelled() != 0;
         bool const escape = ui::KeyPressedSinceLastPoll(ui::VK_ESCAPE) && IsOwnWindowForeground();

@@ -203,6 +203,61 @@ TEST_F(ExportRenderLoop_, WithoutAProgressWindowTheStatusBarMarkMovesAFewTimesAS
     EXPECT_EQ(bar.repainted, 1) << "the end of the export clears the bar";
 }
 
+// A window that shows the last position reported to it, as the position
+// display shows the frame being exported; it notes what each repaint showed.
+class PositionWindow : public QWidget {
+public:
+    void Show(int32_t position)
+    {
+        shown = position;
+        update();
+    }
+    int32_t shown = -1;
+    std::vector<int32_t> painted;
+
+protected:
+    void paintEvent(QPaintEvent*) override { painted.push_back(shown); }
+};
+
+class RepaintingProgress : public ProgressRecorder {
+public:
+    win::HRESULT SetProgress(int32_t position) override
+    {
+        display->Show(position);
+        return ProgressRecorder::SetProgress(position);
+    }
+    PositionWindow* display = nullptr;
+};
+
+TEST_F(ExportRenderLoop_, WindowsRepaintAFewTimesASecondDuringTheExportAndShowTheEnd)
+{
+    MakeShow(kTwoSeconds);
+    fs::path const out = dir / "frames";
+    fs::create_directory(out);
+    PositionWindow display;
+    display.resize(64, 16);
+    display.show();
+    QCoreApplication::processEvents();
+    display.painted.clear();
+    RepaintingProgress progress;
+    progress.display = &display;
+    VideoExportJob& j = Job(BitmapWriter(), (out / "show.bmp").string(), 320, 240);
+    j.callback = &progress;
+    auto const begun = std::chrono::steady_clock::now();
+    ASSERT_EQ(ExportRenderLoop(&j), 1);
+    auto const took = std::chrono::steady_clock::now() - begun;
+    ASSERT_EQ(progress.positions.size(), 50u);
+
+    size_t const allowed = size_t(took / std::chrono::milliseconds(100)) + 1;
+    EXPECT_LE(display.painted.size(), allowed) << "not a repaint for every frame";
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(display.painted.empty());
+    EXPECT_EQ(display.painted.back(), 49) << "after the export the window shows the last frame";
+    display.Show(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(display.painted.back(), 50) << "after the export repaints come at once again";
+}
+
 TEST_F(ExportRenderLoop_, AudioBlocksAt2997FollowTheFrameGridAndAreTheOfflineMix)
 {
     int32_t const frames = 441000; // ten seconds: 300 frames at 29.97
