@@ -15,12 +15,20 @@ win::HRESULT CExportProgress::SetStatusText(const char* text, int32_t)
 
 win::HRESULT CExportProgress::BeginProgress(const char* text, int32_t start, int32_t end)
 {
+    m_shown = false;
     return m_window.Begin(text, start, end);
 }
 
 win::HRESULT CExportProgress::SetProgress(int32_t position)
 {
+    // The loop reports every frame; the window moves a few times a second,
+    // as more would only repaint it for every frame.
+    auto const now = std::chrono::steady_clock::now();
+    if (m_shown && now - m_lastShown < kInterval)
+        return win::S_OK;
     m_window.SetPos(position);
+    m_shown = true;
+    m_lastShown = now;
     return win::S_OK;
 }
 

@@ -8,10 +8,15 @@
 
 #include "media/interfaces/ExportInterfaces.h"
 
+#include <chrono>
+
 namespace vistrel {
 
 class CUserInterfaceCallback;
 
+/// The window's bar moves at most every `kInterval`: the first position
+/// after BeginProgress shows at once, later ones when the interval has
+/// passed since the last shown.
 /// Uncounted (AddRef 2, Release 1): it lives as long as the export that
 /// uses it, and `window` at least as long.
 class CExportProgress final : public UserInterfaceCallbackBase {
@@ -26,6 +31,7 @@ public:
     win::HRESULT SetStatusText(const char* text, int32_t reserved) override;
     /// Opens the window over start..end with the text (when given) as title.
     win::HRESULT BeginProgress(const char* text, int32_t start, int32_t end) override;
+    /// Moves the bar, unless it moved less than `kInterval` ago.
     win::HRESULT SetProgress(int32_t position) override;
     /// Closes the window.
     win::HRESULT EndProgress() override;
@@ -34,8 +40,12 @@ public:
     /// A non-null text goes to a message box.
     win::HRESULT ShowMessage(const char* text, int32_t reserved) override;
 
+    static constexpr std::chrono::milliseconds kInterval { 100 };
+
 private:
     CUserInterfaceCallback& m_window;
+    bool m_shown = false;
+    std::chrono::steady_clock::time_point m_lastShown;
 };
 
 } // namespace vistrel

@@ -17,6 +17,7 @@
 #include "engine/services/VideoService.h"
 #include "imaging/Scaling.h"
 #include "media/export/ExportRateConverter.h"
+#include "media/export/ExportRepaintThrottle.h"
 #include "media/export/ExportObjectChecks.h"
 #include "media/export/ExportStaging.h"
 #include "media/export/SmartCopier.h"
@@ -34,6 +35,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -99,6 +101,17 @@ namespace {
         b.maskSize = job.size8;
         b.mask = job.mask8;
         return b;
+    }
+
+    // Whether the composed frame is already what the writer takes: the
+    // same header as the export frame (24 bits, the size the writer was
+    // opened with) and rows without padding, so that copying it over would
+    // give the same bytes. Then it goes to the writer as it is.
+    bool IsWriterFrame(const PackedDIB* composed, const PackedDIB* exportFrame)
+    {
+        return DIBBitCount(exportFrame) == 24 && DIBCompression(exportFrame) == win::BI_RGB
+            && DIBRowStride(DIBWidth(exportFrame), 24) == 3 * int64_t(DIBWidth(exportFrame))
+            && std::memcmp(composed, exportFrame, 40) == 0;
     }
 
     bool MonoOutput() { return (Settings().Flags & kFlagMonoOutput) != 0; }
@@ -246,16 +259,27 @@ namespace {
                 EndProgress();
             QApplication::restoreOverrideCursor();
         }
+        // A callback hears every frame; the status bar's mark is drawn a few
+        // times a second, as more would only repaint the bar for every frame.
         void Set(int32_t position)
         {
-            if (m_callback)
+            if (m_callback) {
                 m_callback->SetProgress(position);
-            else
-                ShowProgress(position);
+                return;
+            }
+            auto const now = std::chrono::steady_clock::now();
+            if (m_shown && now - m_lastShown < kProgressInterval)
+                return;
+            ShowProgress(position);
+            m_shown = true;
+            m_lastShown = now;
         }
 
     private:
+        static constexpr std::chrono::milliseconds kProgressInterval { 100 };
         IOVUserInterfaceCallback* m_callback;
+        bool m_shown = false;
+        std::chrono::steady_clock::time_point m_lastShown;
     };
 
     void RunPostExportCommands(const std::vector<std::string>& files)
@@ -414,17 +438,23 @@ int32_t WriteExportFrame(VideoExportJob* job, int16_t* samples, int32_t count, i
     } else {
         int32_t const fields = job->fieldBuffer ? 2 : 1;
         int32_t const fieldStep = RoundToLong(double(project->rate) / (2.0 * info.framesPerSecond), 1.0);
+        const PackedDIB* frame = job->fieldBuffer ? job->fieldBuffer : s_writing.exportFrame;
         for (int32_t i = 0; i < fields; ++i) {
             int32_t const position = SnapToFieldGrid(project, frameTime + i * fieldStep, 0.5);
             PackedDIB* composed = ComposeFrame(project, position, nullptr, rect, BuffersOf(*job), nullptr);
             if (!composed)
                 return 0;
-            StretchDIBTo24(composed, s_writing.exportFrame, 0, 0, width, height);
+            const PackedDIB* rows = composed;
+            if (!IsWriterFrame(composed, s_writing.exportFrame)) {
+                StretchDIBTo24(composed, s_writing.exportFrame, 0, 0, width, height);
+                rows = s_writing.exportFrame;
+            }
             if (job->fieldBuffer)
-                CopyFieldRows(job->fieldBuffer, s_writing.exportFrame, i);
+                CopyFieldRows(job->fieldBuffer, rows, i);
+            else
+                frame = rows;
         }
-        if (writer->WriteVideoFrame(kTimeFormatFrameOrSample, frameInFile,
-                job->fieldBuffer ? job->fieldBuffer : s_writing.exportFrame, &bytes) != win::S_OK)
+        if (writer->WriteVideoFrame(kTimeFormatFrameOrSample, frameInFile, frame, &bytes) != win::S_OK)
             return 0;
         s_writing.runningLength += uint32_t(std::max(bytes, 0));
     }
@@ -539,6 +569,7 @@ int32_t ExportRenderLoop(VideoExportJob* job)
     s_writing.audioBase = job->start;
 
     Progress progress(job->callback, int32_t(double(n) * fps / project->rate));
+    ExportRepaintThrottle repaints;
     float speed = PlaybackUnitAt(0)->speedFactor;
     if (speed == 0.0f)
         speed = 1.0f;
@@ -639,6 +670,7 @@ int32_t ExportRenderLoop(VideoExportJob* job)
 
         // Let waiting events through: the progress moves and Escape reaches
         // the key tracker.
+        repaints.Tick();
         QCoreApplication::processEvents();
         bool const cancelled = job->callback && job->callback->IsCancelled() != 0;
         bool const escape = ui::KeyPressedSinceLastPoll(ui::VK_ESCAPE) && IsOwnWindowForeground();

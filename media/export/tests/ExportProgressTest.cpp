@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace vistrel::testing {
 namespace {
 
@@ -65,6 +68,28 @@ TEST(ExportProgress, StatusTextGoesToTheTitleAndTheInterfaceAnswers)
     EXPECT_EQ(progress.AddRef(), 2u);
     EXPECT_EQ(progress.Release(), 1u);
     EXPECT_EQ(progress.Reserved10(0, 0, 0), win::E_NOTIMPL);
+    progress.EndProgress();
+}
+
+TEST(ExportProgress, TheBarMovesAFewTimesASecondNotForEveryFrame)
+{
+    CProgressDlg1 window;
+    CExportProgress progress(window);
+    progress.BeginProgress(nullptr, 0, 100);
+    progress.SetProgress(1);
+    EXPECT_EQ(window.Bar()->value(), 1) << "the first position shows at once";
+    progress.SetProgress(2);
+    progress.SetProgress(3);
+    EXPECT_EQ(window.Bar()->value(), 1) << "frames right after it do not repaint the window";
+    std::this_thread::sleep_for(CExportProgress::kInterval + std::chrono::milliseconds(20));
+    progress.SetProgress(4);
+    EXPECT_EQ(window.Bar()->value(), 4) << "once the interval passed the bar moves on";
+
+    progress.EndProgress();
+    QApplication::processEvents(); // the window closes
+    progress.BeginProgress(nullptr, 0, 50);
+    progress.SetProgress(7);
+    EXPECT_EQ(window.Bar()->value(), 7) << "a new progress shows its first position at once";
     progress.EndProgress();
 }
 

@@ -11,11 +11,13 @@
 #include "platform/ui/KeyTracker.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
+#include "engine/services/ShellService.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -152,6 +154,108 @@ TEST_F(ExportRenderLoop_, BitmapSeriesOfTwoSecondsIsFiftyFramesOfTheRenderer)
     EXPECT_EQ(progress.ended, 1);
     EXPECT_EQ(Video().ProgramFrameRate(), 25.0);
     EXPECT_FALSE(ExportRendering());
+}
+
+// The status bar as the main window draws it: it notes when each progress
+// mark came.
+class TimedStatusBar : public ShellService {
+public:
+    TimedStatusBar() { RegisterShellService(this); }
+    ~TimedStatusBar() override { RegisterShellService(nullptr); }
+    TimedStatusBar(const TimedStatusBar&) = delete;
+    TimedStatusBar& operator=(const TimedStatusBar&) = delete;
+
+    void StartStatusProgress(int32_t, int32_t, int32_t) override { ++started; }
+    void DrawProgressMark(int64_t position) override
+    {
+        marks.emplace_back(position, std::chrono::steady_clock::now());
+    }
+    void RepaintStatusBar() override { ++repainted; }
+
+    int started = 0;
+    int repainted = 0;
+    std::vector<std::pair<int64_t, std::chrono::steady_clock::time_point>> marks;
+};
+
+TEST_F(ExportRenderLoop_, WithoutAProgressWindowTheStatusBarMarkMovesAFewTimesASecond)
+{
+    MakeShow(kTwoSeconds);
+    fs::path const out = dir / "frames";
+    fs::create_directory(out);
+    TimedStatusBar bar;
+    VideoExportJob& j = Job(BitmapWriter(), (out / "show.bmp").string(), 320, 240);
+    auto const begun = std::chrono::steady_clock::now();
+    ASSERT_EQ(ExportRenderLoop(&j), 1);
+    auto const took = std::chrono::steady_clock::now() - begun;
+    EXPECT_EQ(FilesIn(out).size(), 50u);
+
+    EXPECT_EQ(bar.started, 1);
+    ASSERT_FALSE(bar.marks.empty());
+    EXPECT_EQ(bar.marks.front().first, 0) << "the first frame shows at once";
+    size_t backwards = 0, tooSoon = 0;
+    for (size_t i = 1; i < bar.marks.size(); ++i) {
+        backwards += bar.marks[i].first <= bar.marks[i - 1].first;
+        tooSoon += bar.marks[i].second - bar.marks[i - 1].second < std::chrono::milliseconds(100);
+    }
+    EXPECT_EQ(backwards, 0u);
+    EXPECT_EQ(tooSoon, 0u) << "marks less than a tenth of a second apart, of " << bar.marks.size();
+    EXPECT_LE(bar.marks.size(), size_t(took / std::chrono::milliseconds(100)) + 1);
+    EXPECT_EQ(bar.repainted, 1) << "the end of the export clears the bar";
+}
+
+// A window that shows the last position reported to it, as the position
+// display shows the frame being exported; it notes what each repaint showed.
+class PositionWindow : public QWidget {
+public:
+    void Show(int32_t position)
+    {
+        shown = position;
+        update();
+    }
+    int32_t shown = -1;
+    std::vector<int32_t> painted;
+
+protected:
+    void paintEvent(QPaintEvent*) override { painted.push_back(shown); }
+};
+
+class RepaintingProgress : public ProgressRecorder {
+public:
+    win::HRESULT SetProgress(int32_t position) override
+    {
+        display->Show(position);
+        return ProgressRecorder::SetProgress(position);
+    }
+    PositionWindow* display = nullptr;
+};
+
+TEST_F(ExportRenderLoop_, WindowsRepaintAFewTimesASecondDuringTheExportAndShowTheEnd)
+{
+    MakeShow(kTwoSeconds);
+    fs::path const out = dir / "frames";
+    fs::create_directory(out);
+    PositionWindow display;
+    display.resize(64, 16);
+    display.show();
+    QCoreApplication::processEvents();
+    display.painted.clear();
+    RepaintingProgress progress;
+    progress.display = &display;
+    VideoExportJob& j = Job(BitmapWriter(), (out / "show.bmp").string(), 320, 240);
+    j.callback = &progress;
+    auto const begun = std::chrono::steady_clock::now();
+    ASSERT_EQ(ExportRenderLoop(&j), 1);
+    auto const took = std::chrono::steady_clock::now() - begun;
+    ASSERT_EQ(progress.positions.size(), 50u);
+
+    size_t const allowed = size_t(took / std::chrono::milliseconds(100)) + 1;
+    EXPECT_LE(display.painted.size(), allowed) << "not a repaint for every frame";
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(display.painted.empty());
+    EXPECT_EQ(display.painted.back(), 49) << "after the export the window shows the last frame";
+    display.Show(50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(display.painted.back(), 50) << "after the export repaints come at once again";
 }
 
 TEST_F(ExportRenderLoop_, AudioBlocksAt2997FollowTheFrameGridAndAreTheOfflineMix)
