@@ -64,6 +64,11 @@ protected:
         return title;
     }
 
+    /// Saves a slideshow with one title made from a copy of a shipped
+    /// preset, loads it (removing the preset first when `fileGone`) and
+    /// checks the title came back.
+    void LoadTitleFromPreset(bool fileGone);
+
     BareDocuments m_documents;
     ProjektInfo* m_loaded = nullptr;
 };
@@ -107,10 +112,7 @@ TEST_F(TitleSaveLoadTest, TwoTitlesSaveLoadAndSaveToTheSameBytes)
     EXPECT_EQ(ReadBytes(path2), a);
 }
 
-// A title made from a preset file: the file only names the title (nothing
-// imports a ".tpt" as a source), so loading reads the title back onto a new
-// title project for that file, without asking where the file is.
-TEST_F(TitleSaveLoadTest, ATitleFromAPresetFileComesBackWithoutAQuestion)
+void TitleSaveLoadTest::LoadTitleFromPreset(bool fileGone)
 {
     std::filesystem::path preset;
     for (const auto& file : std::filesystem::directory_iterator(ShippedTitlesRoot()))
@@ -125,6 +127,8 @@ TEST_F(TitleSaveLoadTest, ATitleFromAPresetFileComesBackWithoutAQuestion)
     std::string const path = (m_dir / "show.dsq").string();
     ASSERT_EQ(SaveProjektFile(m_show, path, 0, 0), 1);
     std::snprintf(m_show->name, sizeof m_show->name, "%s", "old.dsq");
+    if (fileGone)
+        std::filesystem::remove(presetPath);
 
     // No one answers: a question would leave the title out.
     ui::ScriptedRequesters requesters(ui::Unanswered::Closed);
@@ -144,6 +148,14 @@ TEST_F(TitleSaveLoadTest, ATitleFromAPresetFileComesBackWithoutAQuestion)
     EXPECT_EQ(loaded->start, title->start);
     EXPECT_EQ(loaded->end, title->end);
 }
+
+// A title made from a preset file: its text and look are kept by the object
+// and the file only names it, so loading reads the title back onto a new
+// title project for that file without asking where the file is: when
+// nothing here imports a ".tpt" file as a source, and when the file is gone.
+TEST_F(TitleSaveLoadTest, ATitleFromAPresetFileComesBackWithoutAQuestion) { LoadTitleFromPreset(false); }
+
+TEST_F(TitleSaveLoadTest, ATitleWhosePresetFileIsGoneComesBackWithoutAQuestion) { LoadTitleFromPreset(true); }
 
 } // namespace
 } // namespace vistrel::testing
