@@ -10,6 +10,7 @@
 #include "engine/services/EditingService.h"
 #include "engine/services/FileOpenService.h"
 #include "engine/services/ShellService.h"
+#include "engine/services/VideoService.h"
 #include "engine/wave/MediaOpen.h"
 #include "engine/wave/SoundImport.h"
 #include "platform/ProgramFolder.h"
@@ -222,8 +223,11 @@ namespace {
                 if (source)
                     return source;
             }
-            // FIXME: a title entry gets a new title project for its path here
-            // once the title editor makes them.
+            // A title's text and look are kept by its objects: its file only
+            // names it, so a title whose file is gone or cannot be imported
+            // gets a new title project for the stored path.
+            if (kind == kEntryTitle)
+                return Video().CreateTitleProject(BuildPath(folder, entry.name), project);
             return nullptr;
         }
 

@@ -167,6 +167,9 @@ ProjektInfo* MediaService::ImportMediaFile(int32_t typeId, const MediaImportRequ
     // subsystem, which owns the plug-in interface.
     if (typeId == kFileTypeVideoEffectPlugIn)
         return Video().LoadVideoEffectPlugIn(request.path, request.slideshow);
+    // So does a title or title preset file: it becomes a title project.
+    if (typeId == kFileTypeTitle || typeId == kFileTypeTitlePreset)
+        return Video().CreateTitleProject(request.path, request.slideshow);
     return nullptr;
 }
 

@@ -164,6 +164,8 @@ void RegisterVideoService(VideoService* service) { s_videoService = service; }
 void VideoService::PreviewSelectedObject(ProjektInfo*) { }
 bool VideoService::AdvanceMediaPreview() { return false; }
 
+ProjektInfo* VideoService::CreateTitleProject(const std::string&, ProjektInfo*) { return nullptr; }
+
 bool VideoService::EditTitle(ProjektInfo*, PlayListEntry*) { return false; }
 
 bool VideoService::SaveTitlePreset(ProjektInfo*, PlayListEntry*) { return false; }

@@ -122,6 +122,11 @@ public:
     /// picture. False when no preview runs. The default has no monitor and
     /// gives false.
     virtual bool AdvanceMediaPreview();
+    /// A new title project for the title file `path` (its title text and
+    /// look live in the objects that play it), sized for `project`: what a
+    /// slideshow's title object is read back onto. Until titles exist the
+    /// default makes none and gives null.
+    virtual ProjektInfo* CreateTitleProject(const std::string& path, ProjektInfo* project);
     /// The title editor on the title object `object` of `project` (command
     /// 33536), removing the title afterwards when the editor discarded it.
     /// False when `object` is no title. Until titles exist the default edits

@@ -33,6 +33,7 @@
 #include "engine/projects/Projects.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "engine/services/VideoService.h"
 #include "editing/ArrangementQueries.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "explorer/frame/ResourceDisplay.h"
@@ -469,6 +470,57 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
             EXPECT_EQ(wipe.kind, kTransitionPlugIn);
             EXPECT_NE(wipe.path.find("Wipe from Left"), std::string::npos) << wipe.path;
         }
+        // A title on the first slide: its title button inserts a title from
+        // the shipped preset and opens the editor; the user picks the
+        // "Caption at the bottom" preset and writes the text.
+        answers.Add([&](QDialog& dialog) {
+            auto* presets = dialog.findChild<QComboBox*>("799");
+            auto* text = dialog.findChild<QTextEdit*>("781");
+            auto* ok = dialog.findChild<QPushButton*>("1");
+            if (!presets || !text || !ok) {
+                ADD_FAILURE() << "not the title editor: " << dialog.windowTitle().toStdString();
+                return int(QDialog::Rejected);
+            }
+            EXPECT_GE(presets->count(), 3) << "the shipped presets";
+            presets->setFocus();
+            QTest::keyClick(presets, Qt::Key_Home);
+            for (int i = 0; i < presets->count() && presets->currentText() != "Caption at the bottom"; ++i)
+                QTest::keyClick(presets, Qt::Key_Down);
+            EXPECT_EQ(presets->currentText().toStdString(), "Caption at the bottom");
+            Click(text->viewport(), text->viewport()->rect().center());
+            QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(text, "Summer 2026");
+            EXPECT_TRUE(dialog.grab().save(shots + "3-title-editor.png"));
+            Click(ok, ok->rect().center());
+            return dialog.result();
+        });
+        Click(view, Centre(SpotOf(project, Slides(project)[0], kSpotTitleButton)));
+        Settle();
+        const auto titleObject = [&]() -> const PlayListEntry* {
+            for (int t = 1; t < project->trackCount; ++t)
+                for (ListNode* n = FirstNode(&TrackAt(project, t)->playList); n; n = NextNode(n)) {
+                    const PlayListEntry* e = AsEntry(n);
+                    if (!(e->flags & kEntryAutoMarker) && e->sourceTrack && (e->sourceTrack->sampleFlags & kSampleTitle))
+                        return e;
+                }
+            return nullptr;
+        };
+        const auto titleName = [&]() -> std::string {
+            const PlayListEntry* e = titleObject();
+            return e ? std::to_string(e->start) + " " + e->name : std::string();
+        };
+        // The title's look and text, as the slideshow file keeps them.
+        const auto titleLook = [&]() -> std::string {
+            const PlayListEntry* e = titleObject();
+            if (!e)
+                return {};
+            const std::vector<uint8_t> record = Video().TitleRecordBytes(*e);
+            const std::vector<uint8_t> text = Video().TitleTextBytes(*e);
+            return std::string(record.begin(), record.end()) + '|' + std::string(text.begin(), text.end());
+        };
+        EXPECT_EQ(titleName(), "0 Summer 2026") << Describe(project);
+        const std::string look = titleLook();
+        EXPECT_NE(look.find("Summer 2026"), std::string::npos) << "the title's text is kept";
         EXPECT_TRUE(frame.grab().save(shots + "3-edited.png"));
         const std::string edited = DescribeObjects(project);
         const std::string editedKinds = transitionKinds();
@@ -551,45 +603,12 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         EXPECT_EQ(transitionKinds(), editedKinds) << "the same transitions";
         EXPECT_TRUE(IsRubberCurveOn(Slides(project)[2], 8)) << "the zoom came back";
         EXPECT_TRUE(IsRubberCurveOn(Slides(project)[3], 6)) << "the pan came back";
+        EXPECT_EQ(titleName(), "0 Summer 2026") << "the title came back";
+        EXPECT_EQ(titleLook(), look) << "the same title text and look";
+        for (const ui::ShownRequest& shown : requesters.Shown())
+            EXPECT_EQ(shown.text.find("Cannot find file"), std::string::npos) << shown.text;
         EXPECT_TRUE(frame.grab().save(shots + "5-reopened.png"));
 
-        // A title on the first slide: its title button inserts a title from
-        // the shipped preset and opens the editor; the user picks the
-        // "Caption at the bottom" preset and writes the text. (It comes after the
-        // reopening: a slideshow saved with a title does not load yet.)
-        answers.Add([&](QDialog& dialog) {
-            auto* presets = dialog.findChild<QComboBox*>("799");
-            auto* text = dialog.findChild<QTextEdit*>("781");
-            auto* ok = dialog.findChild<QPushButton*>("1");
-            if (!presets || !text || !ok) {
-                ADD_FAILURE() << "not the title editor: " << dialog.windowTitle().toStdString();
-                return int(QDialog::Rejected);
-            }
-            EXPECT_GE(presets->count(), 3) << "the shipped presets";
-            presets->setFocus();
-            QTest::keyClick(presets, Qt::Key_Home);
-            for (int i = 0; i < presets->count() && presets->currentText() != "Caption at the bottom"; ++i)
-                QTest::keyClick(presets, Qt::Key_Down);
-            EXPECT_EQ(presets->currentText().toStdString(), "Caption at the bottom");
-            Click(text->viewport(), text->viewport()->rect().center());
-            QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(text, "Summer 2026");
-            EXPECT_TRUE(dialog.grab().save(shots + "3-title-editor.png"));
-            Click(ok, ok->rect().center());
-            return dialog.result();
-        });
-        Click(view, Centre(SpotOf(project, Slides(project)[0], kSpotTitleButton)));
-        Settle();
-        const auto titleName = [&]() -> std::string {
-            for (int t = 1; t < project->trackCount; ++t)
-                for (ListNode* n = FirstNode(&TrackAt(project, t)->playList); n; n = NextNode(n)) {
-                    const PlayListEntry* e = AsEntry(n);
-                    if (!(e->flags & kEntryAutoMarker) && e->sourceTrack && (e->sourceTrack->sampleFlags & kSampleTitle))
-                        return std::to_string(e->start) + " " + e->name;
-                }
-            return {};
-        };
-        EXPECT_EQ(titleName(), "0 Summer 2026") << Describe(project);
 
 
         // 6. File > Video as MPEG video (DVD)... and Video as AVI...

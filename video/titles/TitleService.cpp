@@ -1,6 +1,7 @@
 #include "video/titles/TitleService.h"
 
 #include "engine/projects/PlayListEntry.h"
+#include "video/titles/TitleProjects.h"
 #include "video/titles/TitleRecord.h"
 
 namespace vistrel {
@@ -33,6 +34,11 @@ std::vector<uint8_t> TitleVideoService::TitleRecordBytes(const PlayListEntry& en
 std::vector<uint8_t> TitleVideoService::TitleTextBytes(const PlayListEntry& entry)
 {
     return entry.titleData ? entry.titleData->text : std::vector<uint8_t>();
+}
+
+ProjektInfo* TitleVideoService::CreateTitleProject(const std::string& path, ProjektInfo* project)
+{
+    return vistrel::CreateTitleProject(path, project);
 }
 
 } // namespace vistrel

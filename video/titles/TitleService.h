@@ -1,7 +1,8 @@
 #pragma once
 // The title side of the video service that the engine calls: freeing and
-// copying an object's title record and reading and writing its "titl" and
-// "ttxt" chunks. The frame renderer's service derives from it.
+// copying an object's title record, reading and writing its "titl" and
+// "ttxt" chunks, and the title project a loaded title object plays. The
+// frame renderer's service derives from it.
 // Thread: the user-interface thread.
 
 #include "engine/services/VideoService.h"
@@ -18,6 +19,7 @@ public:
     void ReadTitleText(PlayListEntry& entry, std::span<const uint8_t> text) override;
     std::vector<uint8_t> TitleRecordBytes(const PlayListEntry& entry) override;
     std::vector<uint8_t> TitleTextBytes(const PlayListEntry& entry) override;
+    ProjektInfo* CreateTitleProject(const std::string& path, ProjektInfo* project) override;
 };
 
 } // namespace vistrel

@@ -267,6 +267,26 @@ namespace {
         EXPECT_FALSE(KeepSourcesOpen);
     }
 
+    // A file that is truly gone: each "Retry" that finds nothing asks once
+    // more, and "Abort" ends the load with the entry left out.
+    TEST_F(SourceResolutionTest, RetryThatStillFindsNothingAsksOnceMoreAndAbortEnds)
+    {
+        ui::ScriptedRequesters requesters(ui::Unanswered::Closed);
+        requesters.QueueChoiceAnswer(0); // Retry
+        requesters.QueueChoiceAnswer(0); // Retry
+        requesters.QueueChoiceAnswer(1); // Abort
+        RecordingOpener opener;
+        opener.open = false;
+        SetDriveRootsForTests(std::vector<std::string> { "/" });
+        ProjektInfo* show = Slideshow(dir / "shows");
+        SourceEntry table[] = { Entry("C:\\Shows", "voice.wav", 1) };
+        EXPECT_EQ(ResolveFileTable(show, table, (dir / "shows/show.dsq").string(), 1, 0), 1);
+        EXPECT_EQ(ChoicesShown(requesters), 3u);
+        EXPECT_EQ(requesters.PendingAnswers(), 0u);
+        EXPECT_EQ(table[0].resolved, 0);
+        EXPECT_FALSE(KeepSourcesOpen);
+    }
+
     // A picture is never matched to an open wave project of its name (its
     // file is opened afresh, without sharing); a wave entry is.
     TEST_F(SourceResolutionTest, PictureEntryIsNeverSharedAndWaveEntryIs)
