@@ -185,6 +185,8 @@ TEST(PreRenderedFullScreen, TheChangedScenesAreRenderedAndPlayFullScreenWithTheM
         int32_t spaceFlips = 0;
         int32_t runFlips = 0;
         bool sawPlaying = false;
+        bool beachSeen = false;
+        bool forestSeen = false;
         bool escaped = false;
         bool gaveUp = false;
         QImage screenshot;
@@ -214,6 +216,12 @@ TEST(PreRenderedFullScreen, TheChangedScenesAreRenderedAndPlayFullScreenWithTheM
                 }
                 return;
             }
+            // The frame shown: the beach photo first, the forest after it.
+            const QColor top = window->Shown().pixelColor(window->Shown().width() / 2, 10);
+            if (top.red() > 200 && top.green() < 60 && top.blue() < 60)
+                forestSeen = true;
+            else if (!forestSeen && top.blue() > 180 && top.red() < 80)
+                beachSeen = true;
             if (screenshot.isNull() && window->Flips() >= spaceFlips + 12)
                 screenshot = window->grab().toImage();
             sawPlaying = sawPlaying || vistrel::ThePlaybackState().playing != 0;
@@ -266,6 +274,8 @@ TEST(PreRenderedFullScreen, TheChangedScenesAreRenderedAndPlayFullScreenWithTheM
         const int32_t frames = end / (project->rate / 25);
         EXPECT_GE(runFlips, frames * 6 / 10) << "of " << frames;
         EXPECT_LE(runFlips, frames + 1);
+        EXPECT_TRUE(beachSeen) << "the beach photo was shown";
+        EXPECT_TRUE(forestSeen) << "the forest photo was shown after it";
 
         // The main window is back; nothing plays.
         EXPECT_EQ(OpenFullScreenWindow(), nullptr);
