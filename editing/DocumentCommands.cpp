@@ -454,7 +454,7 @@ namespace {
             { 33791, 33791, Export, nullptr },
             { 33599, 33599, Export, nullptr },
             { 33618, 33618, Export, nullptr },
-            { 33612, 33612, nullptr, kExport },
+            { 33612, 33612, Export, nullptr },
             { 33609, 33609, nullptr, kDialogs },
             { 33685, 33685, FullScreenPlayback, nullptr },
             { 33639, 33639, FullScreenOptions, nullptr },

@@ -3,6 +3,9 @@
 #include "controls/dialogs/ProgressDlg.h"
 #include "media/export/ExportDriver.h"
 #include "media/export/ExportProgress.h"
+#include "media/export/SmartVideoExport.h"
+#include "media/ovv/JpegVideoExport.h"
+#include "media/ovv/OvvListFullScreen.h"
 #include "media/writers/AVIExport.h"
 #include "media/writers/mpeg/GoMotionExport.h"
 
@@ -29,6 +32,8 @@ win::HRESULT RunExportCommand(ProjektInfo* project, uint32_t commandId)
     case kCmdExportMpeg:
         return ExportSlideshow(project, &CreateGoMotionExport, kFilterMpeg, ".mpg", ".mpg", 0, kMpegFlagDvd,
             nullptr, nullptr, nullptr, 1, 0, &progress);
+    case kCmdPlayPreRenderedFullScreen:
+        return RenderChangedScenes(project, &CreateJpegVideoExporter, &PlayOvvListFullScreen);
     default:
         return win::E_FAIL;
     }

@@ -19,6 +19,10 @@ constexpr uint32_t kCmdExportBitmapSeries = 33791;
 constexpr uint32_t kCmdExportAvi = 33599;
 /// "Video as MPEG video...": the MPEG writer with the DVD preset.
 constexpr uint32_t kCmdExportMpeg = 33618;
+/// "Plays the active slideshow fullscreen via DirectDraw": the changed
+/// scenes are rendered into own-format pieces, which then play full screen
+/// with the mixed sound.
+constexpr uint32_t kCmdPlayPreRenderedFullScreen = 33612;
 
 /// Runs the export command `commandId` on `project`. The export driver's
 /// result; E_FAIL for a command that is not an export command.
