@@ -450,7 +450,7 @@ namespace {
             { 33019, 33019, nullptr, kDialogs },
             { 33057, 33057, nullptr, kDialogs },
             { 33584, 33584, nullptr, kExport },
-            { 33611, 33611, nullptr, kExport },
+            { 33611, 33611, Export, nullptr },
             { 33791, 33791, Export, nullptr },
             { 33599, 33599, Export, nullptr },
             { 33618, 33618, Export, nullptr },

@@ -15,6 +15,7 @@ namespace {
 
     constexpr int32_t kFilterMpeg = 175;
     constexpr int32_t kFilterAvi = 178;
+    constexpr int32_t kFilterOwnVideo = 2279;
 
 } // namespace
 
@@ -29,6 +30,9 @@ win::HRESULT RunExportCommand(ProjektInfo* project, uint32_t commandId)
         // Not silent: the writer asks for its settings in its dialog.
         return ExportSlideshow(project, &CreateAviExporter, kFilterAvi, ".avi", ".wav", 0, 0, nullptr, nullptr,
             nullptr, 1, 0, &progress);
+    case kCmdExportOwnVideo:
+        return ExportSlideshow(project, &CreateJpegVideoExporter, kFilterOwnVideo, ".ovv", ".ovv", 0, 0, nullptr,
+            nullptr, nullptr, 1, 0, &progress);
     case kCmdExportMpeg:
         return ExportSlideshow(project, &CreateGoMotionExport, kFilterMpeg, ".mpg", ".mpg", 0, kMpegFlagDvd,
             nullptr, nullptr, nullptr, 1, 0, &progress);

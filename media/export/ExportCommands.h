@@ -17,6 +17,9 @@ constexpr uint32_t kCmdExportBitmapSeries = 33791;
 /// "Video as DV-AVI...": the AVI writer, configured in its video export
 /// settings dialog.
 constexpr uint32_t kCmdExportAvi = 33599;
+/// "Video as ORVEL video...": the own-format writer, configured in its
+/// video export settings dialog.
+constexpr uint32_t kCmdExportOwnVideo = 33611;
 /// "Video as MPEG video...": the MPEG writer with the DVD preset.
 constexpr uint32_t kCmdExportMpeg = 33618;
 /// "Plays the active slideshow fullscreen via DirectDraw": the changed

@@ -39,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -62,6 +63,7 @@ using vistrel::testing::RunProgramInProcess;
 
 constexpr uint32_t kExportAvi = 33599;
 constexpr uint32_t kExportMpeg = 33618;
+constexpr uint32_t kExportOwnVideo = 33611;
 
 // Answers the writers' settings dialogs as a user does: the MPEG encoder
 // settings with OK as proposed; the AVI video export settings with 320 x 240
@@ -84,7 +86,8 @@ struct SettingsAnswers {
             click(vistrel::kSize320);
             click(vistrel::kRate25);
             auto* list = static_cast<QListWidget*>(dialog->Control(vistrel::kCompressorList));
-            for (int i = 0; i < list->count(); ++i)
+            // The own format has no compressor to choose.
+            for (int i = 0; list && i < list->count(); ++i)
                 if (list->item(i)->text() == "MPEG-4 Part 2")
                     list->setCurrentRow(i);
             click(1);
@@ -101,7 +104,7 @@ struct DialogRunnerScope {
     ~DialogRunnerScope() { vistrel::SetDialogRunner(nullptr); }
 };
 
-TEST(MainRoadExport, DroppedPhotosAndMusicExportToDvdMpegAndAvi)
+TEST(MainRoadExport, DroppedPhotosAndMusicExportToDvdMpegAviAndOwnFormat)
 {
     ProgramHome home;
     const std::filesystem::path media = home.Path() / "Pictures";
@@ -118,10 +121,12 @@ TEST(MainRoadExport, DroppedPhotosAndMusicExportToDvdMpegAndAvi)
     std::filesystem::create_directories(films);
     const std::string dvd = (films / "Holiday.mpg").string();
     const std::string avi = (films / "Holiday.avi").string();
+    const std::string ovv = (films / "Holiday.ovv").string();
 
     ui::ScriptedRequesters requesters;
     requesters.QueueFileDialogAnswer({ true, { (films / "Holiday").string() }, 0 });
     requesters.QueueFileDialogAnswer({ true, { avi }, 0 });
+    requesters.QueueFileDialogAnswer({ true, { ovv }, 0 });
     int progressSeen = 0;
     SettingsAnswers answers;
     DialogRunnerScope runner([&](QDialog& dialog) { return answers(dialog); });
@@ -158,6 +163,11 @@ TEST(MainRoadExport, DroppedPhotosAndMusicExportToDvdMpegAndAvi)
         EXPECT_TRUE(document->OnCmdMsg(kExportAvi, 0));
         EXPECT_EQ(answers.avi, 1) << "the AVI export asked for its settings";
         EXPECT_GT(progressSeen, afterDvd) << "the AVI export showed its progress";
+        const int afterAvi = progressSeen;
+        // The own format asks for its settings in the same dialog.
+        EXPECT_TRUE(document->OnCmdMsg(kExportOwnVideo, 0));
+        EXPECT_EQ(answers.avi, 2) << "the own-format export asked for its settings";
+        EXPECT_GT(progressSeen, afterAvi) << "the own-format export showed its progress";
         watch.stop();
 
         ExpectFilm(project, dvd, "mpeg2video", 720, 576, "25/1", 25.0, { 3.0 });
@@ -190,9 +200,27 @@ TEST(MainRoadExport, DroppedPhotosAndMusicExportToDvdMpegAndAvi)
         for (int16_t v : sound)
             peak = std::max(peak, std::abs(int(v)));
         EXPECT_GT(peak, 8000) << "the music is heard";
+
+        // The own-format film: one JPEG frame per frame of the slideshow,
+        // its sound mixed beside it.
+        const std::filesystem::path frames = home.Path() / "ovv-frames";
+        std::filesystem::create_directories(frames);
+        std::string walked;
+        ASSERT_EQ(RunProgram({ "python3", std::string(VISTREL_SOURCE_DIR) + "/media/ovv/tests/ovv_walk.py", ovv,
+                      frames.string() },
+                      &walked),
+            0)
+            << walked;
+        const int frameCount = int(std::lround(double(end) / project->rate * 25.0));
+        int chunks = 0, tableEntries = 0;
+        ASSERT_EQ(std::sscanf(walked.c_str(), "chunks=%d slots=%d", &chunks, &tableEntries), 2) << walked;
+        EXPECT_NEAR(tableEntries, frameCount, 1) << walked;
+        std::string ppm;
+        ASSERT_EQ(RunProgram({ "djpeg", "-pnm", (frames / "frame0000.jpg").string() }, &ppm), 0);
+        EXPECT_EQ(ppm.substr(0, 11), "P6\n320 240\n");
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(requesters.PendingAnswers(), 0u) << "both exports asked for their file";
+    EXPECT_EQ(requesters.PendingAnswers(), 0u) << "every export asked for its file";
     for (const ui::ShownRequest& shown : requesters.Shown())
         if (shown.kind != ui::RequestKind::FileDialog)
             ADD_FAILURE() << "shown: " << shown.text;
