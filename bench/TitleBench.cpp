@@ -120,11 +120,6 @@ struct Stage {
         LoadTitleFile(title);
     }
 
-    static PackedDIB* Render(ProjektInfo* show, int32_t time, CGraphicBuffers& target)
-    {
-        return bench::RenderFullHdFrame(show, time, target);
-    }
-
     // Before the stage: they outlive the engine, as they came before it.
     CGraphicBuffers buffers;
     CGraphicBuffers plainBuffers;
@@ -150,8 +145,8 @@ void RenderTitleOverFrame(benchmark::State& state)
     bool changed = false;
     for (auto _ : state) {
         int32_t const time = int32_t(n % kFrames) * kFrame;
-        auto titled = [&] { benchmark::DoNotOptimize(Stage::Render(show, time, s.buffers)); };
-        auto bare = [&] { benchmark::DoNotOptimize(Stage::Render(s.plain, time, s.plainBuffers)); };
+        auto titled = [&] { benchmark::DoNotOptimize(bench::RenderFullHdFrame(show, time, s.buffers)); };
+        auto bare = [&] { benchmark::DoNotOptimize(bench::RenderFullHdFrame(s.plain, time, s.plainBuffers)); };
         bench::Timing a, b;
         if (n % 2 == 0)
             a = bench::Timed(titled), b = bench::Timed(bare);

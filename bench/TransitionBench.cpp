@@ -131,11 +131,6 @@ struct Stage {
         return info.SetKind(k.kind, path) && info.ApplyToObject(a, kRate, false);
     }
 
-    static PackedDIB* Render(ProjektInfo* show, int32_t time, CGraphicBuffers& target)
-    {
-        return bench::RenderFullHdFrame(show, time, target);
-    }
-
     // Before the stage: they outlive the engine, as they came before it.
     CGraphicBuffers buffers;
     CGraphicBuffers plainBuffers;
@@ -167,9 +162,9 @@ void RenderTransition(benchmark::State& state)
     int64_t n = 0;
     for (auto _ : state) {
         int32_t const f = int32_t(n % kFrames);
-        auto ours = [&] { benchmark::DoNotOptimize(Stage::Render(s.tested, start + f * kFrame, s.buffers)); };
+        auto ours = [&] { benchmark::DoNotOptimize(bench::RenderFullHdFrame(s.tested, start + f * kFrame, s.buffers)); };
         auto crossfade = [&] {
-            benchmark::DoNotOptimize(Stage::Render(s.plain, plainStart + f * kFrame, s.plainBuffers));
+            benchmark::DoNotOptimize(bench::RenderFullHdFrame(s.plain, plainStart + f * kFrame, s.plainBuffers));
         };
         auto memcpyFrame = [&] {
             std::memcpy(copy.data(), s.buffers.Buffers().frame, frameBytes);
