@@ -10,17 +10,14 @@
 // title at least 150 frames per second on one core (CPU clock).
 
 #include "BenchTools.h"
-#include "editing/EditingServices.h"
+#include "FrameBenchStage.h"
 #include "editing/PlaceSources.h"
-#include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/wave/MediaOpen.h"
-#include "imaging/ImagingServices.h"
-#include "media/registry/FileImportController.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
 #include "video/Titles.h"
@@ -29,14 +26,11 @@
 #include "video/titles/TitleProjects.h"
 
 #include <benchmark/benchmark.h>
-#include <opencv2/core.hpp>
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -51,21 +45,6 @@ namespace fs = std::filesystem;
 constexpr int32_t kRate = 44100;
 constexpr int32_t kFrame = 1764; // 25 frames per second
 constexpr int kFrames = 125; // five seconds
-
-QImage Photo()
-{
-    QImage image(2400, 1800, QImage::Format_RGB888);
-    for (int y = 0; y < image.height(); ++y) {
-        uchar* row = image.scanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            double const u = double(x) / image.width(), v = double(y) / image.height();
-            row[x * 3 + 0] = uchar(127 + 110 * std::cos(9 * v - 1) * std::sin(3 * u));
-            row[x * 3 + 1] = uchar(127 + 90 * std::sin(17 * u * v + 1) + 30 * std::sin(x * 0.37) * std::sin(y * 0.29));
-            row[x * 3 + 2] = uchar(127 + 100 * std::sin(6 * u + 1) * std::cos(5 * v));
-        }
-    }
-    return image;
-}
 
 // A three-line title preset with outline and shadow; `layout` 0 still, 32
 // rolling.
@@ -97,28 +76,11 @@ std::string WritePreset(const fs::path& path, int32_t layout)
 
 struct Stage {
     Stage()
+        : stage("title")
+        , dir(stage.dir)
     {
-        if (!QGuiApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "vistrel_bench";
-            static char* argv[] = { name, nullptr };
-            setenv("QT_QPA_PLATFORM", "offscreen", 0);
-            new QGuiApplication(argc, argv); // kept for the whole run
-        }
-        cv::setNumThreads(1);
-        char folder[] = "/tmp/vistrel-title-bench-XXXXXX";
-        dir = mkdtemp(folder);
-        setenv("VISTREL_HOME", (dir / "home").c_str(), 1);
-        InitEngine();
-        RegisterEditingServices();
-        RegisterImagingServices();
-        RegisterVideoServices();
-        CreateImportController();
-        Settings().MaxWaveLen = 100000000;
-        Settings().HDDirectory = dir.string() + "/";
-        RunTimeOptionWord() = kRunTimeFollowSourceRate;
         photo = (dir / "photo.png").string();
-        Photo().save(QString::fromStdString(photo));
+        bench::BenchPhoto(1).save(QString::fromStdString(photo));
         plain = NewShow("Plain.DSQ");
         still = NewShow("Still.DSQ");
         rolling = NewShow("Rolling.DSQ");
@@ -132,11 +94,6 @@ struct Stage {
     {
         for (ProjektInfo* show : { plain, still, rolling })
             DeleteProjekt(show);
-        while (ListNode* n = FirstNode(&Engine()->waveProjekts))
-            DeleteProjekt(AsProjekt(n));
-        DestroyImportController();
-        ExitEngine();
-        fs::remove_all(dir);
     }
 
     ProjektInfo* NewShow(const char* name)
@@ -163,18 +120,15 @@ struct Stage {
         LoadTitleFile(title);
     }
 
-    static PackedDIB* Render(ProjektInfo* show, int32_t time, CGraphicBuffers& target)
-    {
-        return ComposeFrame(show, time, nullptr, { 0, 0, 1920, 1080 }, target.Buffers(), nullptr);
-    }
-
-    fs::path dir;
+    // Before the stage: they outlive the engine, as they came before it.
+    CGraphicBuffers buffers;
+    CGraphicBuffers plainBuffers;
+    bench::FrameBenchStage stage;
+    fs::path const dir;
     std::string photo;
     ProjektInfo* plain = nullptr;
     ProjektInfo* still = nullptr;
     ProjektInfo* rolling = nullptr;
-    CGraphicBuffers buffers;
-    CGraphicBuffers plainBuffers;
 };
 
 void RenderTitleOverFrame(benchmark::State& state)
@@ -191,8 +145,8 @@ void RenderTitleOverFrame(benchmark::State& state)
     bool changed = false;
     for (auto _ : state) {
         int32_t const time = int32_t(n % kFrames) * kFrame;
-        auto titled = [&] { benchmark::DoNotOptimize(Stage::Render(show, time, s.buffers)); };
-        auto bare = [&] { benchmark::DoNotOptimize(Stage::Render(s.plain, time, s.plainBuffers)); };
+        auto titled = [&] { benchmark::DoNotOptimize(bench::RenderFullHdFrame(show, time, s.buffers)); };
+        auto bare = [&] { benchmark::DoNotOptimize(bench::RenderFullHdFrame(s.plain, time, s.plainBuffers)); };
         bench::Timing a, b;
         if (n % 2 == 0)
             a = bench::Timed(titled), b = bench::Timed(bare);

@@ -10,9 +10,8 @@
 // least 150 frames per second on one core (by the thread's CPU clock).
 
 #include "BenchTools.h"
-#include "editing/EditingServices.h"
+#include "FrameBenchStage.h"
 #include "editing/PlaceSources.h"
-#include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Objects.h"
@@ -22,8 +21,6 @@
 #include "engine/projects/RubberCurves.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/wave/MediaOpen.h"
-#include "imaging/ImagingServices.h"
-#include "media/registry/FileImportController.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
 #include "video/VideoFields.h"
@@ -31,12 +28,9 @@
 #include "video/transitions/TransitionInfo.h"
 
 #include <benchmark/benchmark.h>
-#include <opencv2/core.hpp>
 
-#include <QGuiApplication>
 #include <QImage>
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,21 +64,6 @@ const Kind kKinds[] = {
     { "Iris.avi (matte)", kTransitionMatte, "Iris.avi" },
 };
 
-QImage Photo(int seed)
-{
-    QImage image(2400, 1800, QImage::Format_RGB888);
-    for (int y = 0; y < image.height(); ++y) {
-        uchar* row = image.scanLine(y);
-        for (int x = 0; x < image.width(); ++x) {
-            double const u = double(x) / image.width(), v = double(y) / image.height();
-            row[x * 3 + 0] = uchar(127 + 110 * std::cos(9 * v - seed) * std::sin(3 * u));
-            row[x * 3 + 1] = uchar(127 + 90 * std::sin(17 * u * v + seed) + 30 * std::sin(x * 0.37) * std::sin(y * 0.29));
-            row[x * 3 + 2] = uchar(127 + 100 * std::sin(6 * u + seed) * std::cos(5 * v));
-        }
-    }
-    return image;
-}
-
 void LineCurve(PlayListEntry* object, int key, int32_t from, int32_t to)
 {
     RubberCurve* curve = FindRubberCurve(object, key, true);
@@ -97,27 +76,10 @@ void LineCurve(PlayListEntry* object, int key, int32_t from, int32_t to)
 // photos, one for the kind under test, one keeping the plain cross-fade.
 struct Stage {
     Stage()
+        : stage("transition")
+        , dir(stage.dir)
     {
-        if (!QGuiApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "vistrel_bench";
-            static char* argv[] = { name, nullptr };
-            setenv("QT_QPA_PLATFORM", "offscreen", 0);
-            new QGuiApplication(argc, argv); // kept for the whole run
-        }
-        cv::setNumThreads(1);
-        char folder[] = "/tmp/vistrel-transition-bench-XXXXXX";
-        dir = mkdtemp(folder);
-        setenv("VISTREL_HOME", (dir / "home").c_str(), 1);
-        InitEngine();
-        RegisterEditingServices();
-        RegisterImagingServices();
-        RegisterVideoServices();
-        CreateImportController();
-        Settings().MaxWaveLen = 100000000;
-        Settings().HDDirectory = dir.string() + "/";
         Settings().SlideDirectory = (dir / "Plugins").string() + "/";
-        RunTimeOptionWord() = kRunTimeFollowSourceRate;
         fs::create_directories(dir / "Plugins");
         for (const Kind& k : kKinds)
             if (k.file)
@@ -125,7 +87,7 @@ struct Stage {
                     fs::copy_options::skip_existing);
         for (int i = 0; i < 2; ++i) {
             photos[i] = (dir / ("photo" + std::to_string(i) + ".png")).string();
-            Photo(i + 1).save(QString::fromStdString(photos[i]));
+            bench::BenchPhoto(i + 1).save(QString::fromStdString(photos[i]));
         }
         tested = NewShow("Tested.DSQ", testedA);
         plain = NewShow("Plain.DSQ", plainA);
@@ -137,11 +99,6 @@ struct Stage {
     {
         DeleteProjekt(tested);
         DeleteProjekt(plain);
-        while (ListNode* n = FirstNode(&Engine()->waveProjekts))
-            DeleteProjekt(AsProjekt(n));
-        DestroyImportController();
-        ExitEngine();
-        fs::remove_all(dir);
     }
 
     // Photo A from 0 to 5 s panning right, photo B from 5 s to 10 s panning
@@ -174,19 +131,16 @@ struct Stage {
         return info.SetKind(k.kind, path) && info.ApplyToObject(a, kRate, false);
     }
 
-    static PackedDIB* Render(ProjektInfo* show, int32_t time, CGraphicBuffers& target)
-    {
-        return ComposeFrame(show, time, nullptr, { 0, 0, 1920, 1080 }, target.Buffers(), nullptr);
-    }
-
-    fs::path dir;
+    // Before the stage: they outlive the engine, as they came before it.
+    CGraphicBuffers buffers;
+    CGraphicBuffers plainBuffers;
+    bench::FrameBenchStage stage;
+    fs::path const dir;
     std::string photos[2];
     ProjektInfo* tested = nullptr;
     ProjektInfo* plain = nullptr;
     PlayListEntry* testedA = nullptr;
     PlayListEntry* plainA = nullptr;
-    CGraphicBuffers buffers;
-    CGraphicBuffers plainBuffers;
 };
 
 void RenderTransition(benchmark::State& state)
@@ -208,9 +162,9 @@ void RenderTransition(benchmark::State& state)
     int64_t n = 0;
     for (auto _ : state) {
         int32_t const f = int32_t(n % kFrames);
-        auto ours = [&] { benchmark::DoNotOptimize(Stage::Render(s.tested, start + f * kFrame, s.buffers)); };
+        auto ours = [&] { benchmark::DoNotOptimize(bench::RenderFullHdFrame(s.tested, start + f * kFrame, s.buffers)); };
         auto crossfade = [&] {
-            benchmark::DoNotOptimize(Stage::Render(s.plain, plainStart + f * kFrame, s.plainBuffers));
+            benchmark::DoNotOptimize(bench::RenderFullHdFrame(s.plain, plainStart + f * kFrame, s.plainBuffers));
         };
         auto memcpyFrame = [&] {
             std::memcpy(copy.data(), s.buffers.Buffers().frame, frameBytes);

@@ -48,6 +48,27 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The dialog on a new slideshow with the raw file `raw` as the only input
+    // device, "Play while recording" switched off.
+    void OpenForRecording(const std::string& raw)
+    {
+        sound::SetSoundInputDevicesForTests({ sound::FileSoundInputEntry(raw) });
+        NewShow();
+        Open();
+        static_cast<QCheckBox*>(dialog->Control(kCapturePlayWhileRecording))->setChecked(false);
+    }
+
+    void Press(int id) { static_cast<QPushButton*>(dialog->Control(id))->click(); }
+
+    // `n` ticks of the recording timer, 20 ms each.
+    void Ticks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Tick(20);
+    }
+
+    QLineEdit* FileName() const { return static_cast<QLineEdit*>(dialog->Control(kCaptureFileName)); }
+
     static void Shoot(QWidget& w, const char* name)
     {
         w.adjustSize();
@@ -86,7 +107,7 @@ TEST_F(CaptureAudioDlgTest, OpeningSelectsTheFirstDeviceAndOffersItsQualities)
     EXPECT_EQ(Combo(kCaptureQualityList)->currentText(), "CD Audio");
     EXPECT_EQ(dialog->Rate(), 44100);
     EXPECT_EQ(Text(kCaptureFormatLine), "44.1 kHz, Stereo,  172.3kBps");
-    EXPECT_EQ(static_cast<QLineEdit*>(dialog->Control(kCaptureFileName))->text(), "Narration.WAV");
+    EXPECT_EQ(FileName()->text(), "Narration.WAV");
     EXPECT_TRUE(Text(kCaptureCapacity).startsWith("/: ")) << Text(kCaptureCapacity).toStdString();
     EXPECT_FALSE(dialog->Control(kCaptureStop)->isEnabled());
     Shoot(*dialog, "audio-capture.png");
@@ -134,20 +155,16 @@ TEST_F(CaptureAudioDlgTest, AdvancedHandsOverItsSwitchesEvenOnCancelAndAQualityS
 TEST_F(CaptureAudioDlgTest, RecordAndStopButtonsPutATakeOnTheSlideshow)
 {
     std::string const raw = RawInput("in.raw", 20 * 4096, { "sine", "440", "sine", "550", "vol", "0.7" });
-    sound::SetSoundInputDevicesForTests({ sound::FileSoundInputEntry(raw) });
-    NewShow();
-    Open();
-    static_cast<QCheckBox*>(dialog->Control(kCapturePlayWhileRecording))->setChecked(false);
-    static_cast<QLineEdit*>(dialog->Control(kCaptureFileName))->setText("Voice.WAV");
-    static_cast<QPushButton*>(dialog->Control(kCaptureRecord))->click();
+    OpenForRecording(raw);
+    FileName()->setText("Voice.WAV");
+    Press(kCaptureRecord);
     ASSERT_TRUE(dialog->IsRecording());
     EXPECT_TRUE(dialog->Control(kCaptureStop)->isEnabled());
     EXPECT_FALSE(dialog->Control(kCaptureDriverList)->isEnabled());
-    for (int i = 0; i < 25; ++i)
-        Tick(20);
+    Ticks(25);
     EXPECT_NE(Text(kCaptureTime), "0");
     Shoot(*dialog, "audio-capture-recording.png");
-    static_cast<QPushButton*>(dialog->Control(kCaptureStop))->click();
+    Press(kCaptureStop);
     EXPECT_FALSE(dialog->IsRecording());
     EXPECT_TRUE(dialog->Control(kCaptureDriverList)->isEnabled());
     ProjektInfo* take = dialog->Recorder().LastTake();
@@ -164,20 +181,16 @@ TEST_F(CaptureAudioDlgTest, RecordAndStopButtonsPutATakeOnTheSlideshow)
 TEST_F(CaptureAudioDlgTest, ATakeNeverWritesOverAFileOfItsName)
 {
     std::string const raw = RawInput("in.raw", 20 * 4096, { "sine", "440", "vol", "0.7" });
-    sound::SetSoundInputDevicesForTests({ sound::FileSoundInputEntry(raw) });
     std::filesystem::create_directories(PathOf("recordings"));
     std::string const old = PathOf("recordings/Voice.WAV");
     std::ofstream(old) << "an earlier recording";
-    NewShow();
-    Open();
-    static_cast<QCheckBox*>(dialog->Control(kCapturePlayWhileRecording))->setChecked(false);
-    static_cast<QLineEdit*>(dialog->Control(kCaptureFileName))->setText("Voice.WAV");
-    static_cast<QPushButton*>(dialog->Control(kCaptureRecord))->click();
+    OpenForRecording(raw);
+    FileName()->setText("Voice.WAV");
+    Press(kCaptureRecord);
     ASSERT_TRUE(dialog->IsRecording());
-    EXPECT_EQ(static_cast<QLineEdit*>(dialog->Control(kCaptureFileName))->text(), "Voice1000.WAV");
-    for (int i = 0; i < 10; ++i)
-        Tick(20);
-    static_cast<QPushButton*>(dialog->Control(kCaptureStop))->click();
+    EXPECT_EQ(FileName()->text(), "Voice1000.WAV");
+    Ticks(10);
+    Press(kCaptureStop);
     ProjektInfo* take = dialog->Recorder().LastTake();
     ASSERT_NE(take, nullptr);
     EXPECT_STREQ(take->name, "Voice1000.HDP");
@@ -190,27 +203,22 @@ TEST_F(CaptureAudioDlgTest, MonitorMetersTheInputAndGivesWayToARecording)
 {
     // Left at 0.7, right at 0.35 of full scale.
     std::string const raw = RawInput("in.raw", 40 * 4096, { "sine", "440", "remix", "1v0.7", "1v0.35" });
-    sound::SetSoundInputDevicesForTests({ sound::FileSoundInputEntry(raw) });
-    NewShow();
-    Open();
+    OpenForRecording(raw);
     auto* monitor = static_cast<QCheckBox*>(dialog->Control(kCaptureMonitor));
-    static_cast<QCheckBox*>(dialog->Control(kCapturePlayWhileRecording))->setChecked(false);
     monitor->click();
     EXPECT_TRUE(dialog->Recorder().Metering());
     EXPECT_TRUE(monitor->isChecked());
-    for (int i = 0; i < 10; ++i)
-        Tick(20);
+    Ticks(10);
     EXPECT_NEAR(dialog->MeterLevel(0), 0.7 * 32767, 400);
     EXPECT_NEAR(dialog->MeterLevel(1), 0.35 * 32767, 400);
 
     // Recording stops the metering; the box cannot be used meanwhile.
-    static_cast<QPushButton*>(dialog->Control(kCaptureRecord))->click();
+    Press(kCaptureRecord);
     ASSERT_TRUE(dialog->IsRecording());
     EXPECT_FALSE(dialog->Recorder().Metering());
     EXPECT_FALSE(monitor->isEnabled());
-    for (int i = 0; i < 10; ++i)
-        Tick(20);
-    static_cast<QPushButton*>(dialog->Control(kCaptureStop))->click();
+    Ticks(10);
+    Press(kCaptureStop);
     ProjektInfo* take = dialog->Recorder().LastTake();
     ASSERT_NE(take, nullptr);
     int32_t const recorded = take->length;
@@ -220,8 +228,7 @@ TEST_F(CaptureAudioDlgTest, MonitorMetersTheInputAndGivesWayToARecording)
     EXPECT_TRUE(dialog->Recorder().Metering());
     EXPECT_TRUE(monitor->isChecked());
     EXPECT_TRUE(monitor->isEnabled());
-    for (int i = 0; i < 10; ++i)
-        Tick(20);
+    Ticks(10);
     EXPECT_EQ(take->length, recorded);
     monitor->click();
     EXPECT_FALSE(dialog->Recorder().Metering());
@@ -231,21 +238,17 @@ TEST_F(CaptureAudioDlgTest, MonitorMetersTheInputAndGivesWayToARecording)
 TEST_F(CaptureAudioDlgTest, NormalizeAfterRecordRaisesTheTakeToItsFullLevel)
 {
     std::string const raw = RawInput("in.raw", 20 * 4096, { "sine", "440", "sine", "550", "vol", "0.3" });
-    sound::SetSoundInputDevicesForTests({ sound::FileSoundInputEntry(raw) });
-    NewShow();
-    Open();
-    static_cast<QCheckBox*>(dialog->Control(kCapturePlayWhileRecording))->setChecked(false);
+    OpenForRecording(raw);
     SetDialogRunner([](QDialog& advanced) {
         advanced.findChild<QCheckBox*>(QString::number(kCaptureNormalize))->setChecked(true);
         return int(QDialog::Accepted);
     });
     dialog->OnAdvanced();
-    static_cast<QLineEdit*>(dialog->Control(kCaptureFileName))->setText("Loud.WAV");
-    static_cast<QPushButton*>(dialog->Control(kCaptureRecord))->click();
+    FileName()->setText("Loud.WAV");
+    Press(kCaptureRecord);
     ASSERT_TRUE(dialog->IsRecording());
-    for (int i = 0; i < 25; ++i)
-        Tick(20);
-    static_cast<QPushButton*>(dialog->Control(kCaptureStop))->click();
+    Ticks(25);
+    Press(kCaptureStop);
     ProjektInfo* take = dialog->Recorder().LastTake();
     ASSERT_NE(take, nullptr);
     ASSERT_GT(take->length, 4 * 4096);
@@ -283,15 +286,11 @@ TEST_F(CaptureAudioDlgTest, NormalizeLeavesASilentTakeAlone)
         std::vector<char> const zeros(size_t(20 * 4096 * 4), 0);
         silence.write(zeros.data(), std::streamsize(zeros.size()));
     }
-    sound::SetSoundInputDevicesForTests({ sound::FileSoundInputEntry(raw) });
-    NewShow();
-    Open();
-    static_cast<QCheckBox*>(dialog->Control(kCapturePlayWhileRecording))->setChecked(false);
+    OpenForRecording(raw);
     dialog->SetOptions(true, false, true, false);
-    static_cast<QPushButton*>(dialog->Control(kCaptureRecord))->click();
-    for (int i = 0; i < 10; ++i)
-        Tick(20);
-    static_cast<QPushButton*>(dialog->Control(kCaptureStop))->click();
+    Press(kCaptureRecord);
+    Ticks(10);
+    Press(kCaptureStop);
     ProjektInfo* take = dialog->Recorder().LastTake();
     ASSERT_NE(take, nullptr);
     int32_t const changes = take->changeCounter;

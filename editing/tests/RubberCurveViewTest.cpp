@@ -5,6 +5,7 @@
 #include "editing/ObjectMouse.h"
 #include "editing/PlaceSources.h"
 #include "editing/RubberCurveEditing.h"
+#include "editing/tests/CurvePointsSupport.h"
 #include "editing/tests/SlideshowPlacingFixture.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
@@ -22,18 +23,8 @@
 namespace vistrel {
 namespace {
 
-using Points = std::vector<std::pair<int32_t, int32_t>>;
-
-Points PointsOf(PlayListEntry* e, int32_t key)
-{
-    Points points;
-    RubberCurve* curve = FindRubberCurve(e, key, false);
-    for (ListNode* n = curve ? FirstNode(&curve->points) : nullptr; n; n = NextNode(n)) {
-        auto const* p = reinterpret_cast<const RubberListEntry*>(n);
-        points.emplace_back(p->position, p->value);
-    }
-    return points;
-}
+using Points = testing::CurvePoints;
+using testing::PointsOf;
 
 RubberListEntry* PointAt(PlayListEntry* e, int32_t key, size_t index)
 {

@@ -1,4 +1,5 @@
 #include "explorer/ChangeThreads.h"
+#include "explorer/tests/EventLoopSupport.h"
 
 #include "platform/desktop/ChangeNotification.h"
 #include "platform/testing/TestMain.h"
@@ -44,18 +45,6 @@ protected:
 };
 
 // Runs the event loop until `done` holds or `limitMs` pass.
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 5000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 // True when the notification has changes queued: inotify queues them
 // while the changing call runs, so this is known at once.
 bool HasPending(const desktop::ChangeNotification& n)
@@ -99,16 +88,16 @@ TEST(ChangeThreads, DeletingOrGrowingAListedFilePostsItemChangeWithCookieZero)
     xItemChangeThread thread(dir.Path().string(), &receiver, 0);
 
     fs::remove(dir / "a.jpg");
-    ASSERT_TRUE(WaitUntil([&] { return !receiver.posted.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !receiver.posted.empty(); }, 5000));
     EXPECT_EQ(receiver.posted[0].message, 32878u);
     EXPECT_EQ(receiver.posted[0].wParam, 0u);
     EXPECT_EQ(receiver.posted[0].lParam, 0);
 
     WriteFile(dir / "b.jpg", "x");
-    ASSERT_TRUE(WaitUntil([&] { return receiver.posted.size() >= 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return receiver.posted.size() >= 2; }, 5000));
     const size_t before = receiver.posted.size();
     WriteFile(dir / "b.jpg", "more");
-    ASSERT_TRUE(WaitUntil([&] { return receiver.posted.size() > before; }));
+    ASSERT_TRUE(WaitUntil([&] { return receiver.posted.size() > before; }, 5000));
     EXPECT_EQ(receiver.posted.back().message, 32878u);
 }
 
@@ -120,14 +109,14 @@ TEST(ChangeThreads, TreeThreadReportsNewFoldersAnywhereBelowWithItsCookie)
     xTreeChangeThread thread(dir.Path().string(), &receiver, 0x1234);
 
     fs::create_directory(dir / "a" / "b" / "deep");
-    ASSERT_TRUE(WaitUntil([&] { return !receiver.posted.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !receiver.posted.empty(); }, 5000));
     EXPECT_EQ(receiver.posted[0].message, 32879u);
     EXPECT_EQ(receiver.posted[0].wParam, 0x1234u);
 
     // A folder made after the watch began is watched too.
     const size_t before = receiver.posted.size();
     fs::create_directory(dir / "a" / "b" / "deep" / "deeper");
-    ASSERT_TRUE(WaitUntil([&] { return receiver.posted.size() > before; }));
+    ASSERT_TRUE(WaitUntil([&] { return receiver.posted.size() > before; }, 5000));
     EXPECT_EQ(receiver.posted.back().message, 32879u);
 }
 
@@ -137,7 +126,7 @@ TEST(ChangeThreads, FolderThreadPostsFolderChangeForSubfolders)
     Receiver receiver;
     xFolderChangeThread thread(dir.Path().string(), &receiver, 99);
     fs::create_directory(dir / "new");
-    ASSERT_TRUE(WaitUntil([&] { return !receiver.posted.empty(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !receiver.posted.empty(); }, 5000));
     EXPECT_EQ(receiver.posted[0].message, 32880u);
     EXPECT_EQ(receiver.posted[0].wParam, 99u);
 }
@@ -155,7 +144,7 @@ TEST(ChangeThreads, NoMessageReachesADestroyedWindow)
     // gone receiver has had its change by the end of the test.
     xItemChangeThread witness((dir / "sub").string(), &marker, 0);
     WriteFile(dir / "sub" / "x.wav", "x");
-    EXPECT_TRUE(WaitUntil([&] { return !marker.posted.empty(); }));
+    EXPECT_TRUE(WaitUntil([&] { return !marker.posted.empty(); }, 5000));
 }
 
 // The filter, checked where the signal is decided, without a thread.

@@ -2,6 +2,7 @@
 
 #include "explorer/ChangeThreads.h"
 #include "explorer/ItemKinds.h"
+#include "explorer/tests/EventLoopSupport.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/MessageWindow.h"
 
@@ -17,18 +18,6 @@ namespace fs = std::filesystem;
 
 namespace vistrel {
 namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Counts the change messages that reach the list.
 class ChangeCounter : public QObject {

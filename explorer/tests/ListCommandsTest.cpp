@@ -12,6 +12,7 @@
 #include "explorer/RecentFolders.h"
 #include "explorer/list/CompanionFiles.h"
 #include "explorer/list/FileListModel.h"
+#include "explorer/tests/EventLoopSupport.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 
@@ -36,18 +37,6 @@ namespace fs = std::filesystem;
 
 namespace vistrel {
 namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes)
 {

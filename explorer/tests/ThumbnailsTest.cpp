@@ -3,6 +3,7 @@
 #include "explorer/TakeThumbnail.h"
 #include "explorer/ThumbnailCache.h"
 #include "explorer/Thumbnails.h"
+#include "explorer/tests/EventLoopSupport.h"
 #include "imaging/JpegDecoder.h"
 #include "platform/testing/TestMain.h"
 
@@ -21,18 +22,6 @@ namespace fs = std::filesystem;
 
 namespace vistrel {
 namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int limitMs = 10000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 bool IsFill(QRgb pixel) { return (pixel & 0xFFFFFF) == (kThumbnailFill & 0xFFFFFF); }
 
@@ -258,7 +247,7 @@ TEST(ThumbnailCache, MakesThumbnailsOnTheWorkerAndKeepsThemWhileTheFileIsUnchang
     // The result comes through the event loop, never within the request.
     EXPECT_EQ(ready, 0);
     EXPECT_FALSE(cache.Cached(photo, 105, QSize(48, 36)));
-    ASSERT_TRUE(WaitUntil([&] { return ready == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return ready == 1; }, 10000));
     ASSERT_TRUE(cache.Cached(photo, 105, QSize(48, 36)));
     EXPECT_FALSE(cache.Cached(photo, 105, QSize(64, 48)));
 
@@ -270,7 +259,7 @@ TEST(ThumbnailCache, MakesThumbnailsOnTheWorkerAndKeepsThemWhileTheFileIsUnchang
     fs::last_write_time(photo, fs::last_write_time(photo) + std::chrono::seconds(5));
     EXPECT_FALSE(cache.Cached(photo, 105, QSize(48, 36)));
     cache.Request(photo, 105, QSize(48, 36));
-    ASSERT_TRUE(WaitUntil([&] { return ready == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return ready == 2; }, 10000));
 }
 
 TEST(ThumbnailCache, AFileWithoutThumbnailIsKeptAsSuch)
@@ -284,7 +273,7 @@ TEST(ThumbnailCache, AFileWithoutThumbnailIsKeptAsSuch)
         ++failed;
     });
     cache.Request(take, 187, QSize(48, 36));
-    ASSERT_TRUE(WaitUntil([&] { return failed == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return failed == 1; }, 10000));
     const auto kept = cache.Cached(take, 187, QSize(48, 36));
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->isNull());

@@ -17,6 +17,8 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/tests/FileManagerSupport.h"
+#include "shell/tests/PopupMenuSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
 #include <gtest/gtest.h>
@@ -35,35 +37,9 @@
 
 namespace {
 
+using vistrel::testing::ChooseFromMenu;
+using vistrel::testing::FileManagerIniText;
 using vistrel::testing::ProgramHome;
-
-// Opens the bar's context menu at `point` and picks `choice`.
-bool ChooseFromMenu(QWidget* bar, QPoint point, const QString& choice)
-{
-    bool found = false;
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [&, poll] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        for (QAction* action : menu->actions())
-            if (action->text() == choice && action->isEnabled()) {
-                found = true;
-                menu->setActiveAction(action);
-                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                QCoreApplication::sendEvent(menu, &enter);
-                return;
-            }
-        menu->close();
-    });
-    poll->start();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, point, bar->mapToGlobal(point));
-    QCoreApplication::sendEvent(bar, &event);
-    return found;
-}
 
 void ClickButton(vistrel::CDirectoryView* bar, int index)
 {
@@ -79,14 +55,6 @@ void ClickButton(vistrel::CDirectoryView* bar, int index)
         return;
     }
     ADD_FAILURE() << "no button " << index;
-}
-
-std::string IniText(const char* key)
-{
-    char buffer[300] = {};
-    win::GetPrivateProfileString("Input Section 0", key, "<missing>", buffer, sizeof buffer,
-        vistrel::ProgramIniPath().string().c_str());
-    return buffer;
 }
 
 TEST(FileManagerBookmarks, ALinkMadeRenamedAndPressedByItsDigitAndAVanishedOneGoes)
@@ -169,9 +137,9 @@ TEST(FileManagerBookmarks, ALinkMadeRenamedAndPressedByItsDigitAndAVanishedOneGo
         looked = true;
     }), 0);
     EXPECT_TRUE(looked);
-    EXPECT_EQ(IniText("PathName_0"), pictures.string());
-    EXPECT_EQ(IniText("BtnText_0"), "Photos");
-    EXPECT_EQ(IniText("PathName_1"), "<missing>");
+    EXPECT_EQ(FileManagerIniText("PathName_0"), pictures.string());
+    EXPECT_EQ(FileManagerIniText("BtnText_0"), "Photos");
+    EXPECT_EQ(FileManagerIniText("PathName_1"), "<missing>");
 }
 
 TEST(FileManagerBookmarks, WithTheFolderTreeOnTheLeftTreeAndListFollowEachOther)
@@ -222,8 +190,8 @@ TEST(FileManagerBookmarks, WithTheFolderTreeOnTheLeftTreeAndListFollowEachOther)
         looked = true;
     }), 0);
     EXPECT_TRUE(looked);
-    EXPECT_EQ(IniText("LeftPane"), "0");
-    EXPECT_EQ(IniText("LeftPanePath"), pictures.string());
+    EXPECT_EQ(FileManagerIniText("LeftPane"), "0");
+    EXPECT_EQ(FileManagerIniText("LeftPanePath"), pictures.string());
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "shell/documents/FilePreview.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
+#include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "video/VideoFields.h"
 #include "video/monitor/VideoMonitor.h"
@@ -43,36 +44,14 @@
 
 namespace {
 
+using vistrel::testing::ClickRow;
+using vistrel::testing::DoubleClickRow;
+using vistrel::testing::ExpectNoMessages;
+using vistrel::testing::FileManagerIniText;
+using vistrel::testing::MakeGradientPhotos;
+using vistrel::testing::PressKey;
 using vistrel::testing::ProgramHome;
-
-void Mouse(QAbstractItemView* view, const QModelIndex& index, QEvent::Type type)
-{
-    QPoint const at = view->visualRect(index).center();
-    QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view->viewport(), &event);
-}
-
-void Click(QAbstractItemView* view, const QModelIndex& index)
-{
-    Mouse(view, index, QEvent::MouseButtonPress);
-    Mouse(view, index, QEvent::MouseButtonRelease);
-}
-
-void DoubleClick(QAbstractItemView* view, const QModelIndex& index)
-{
-    Click(view, index);
-    Mouse(view, index, QEvent::MouseButtonDblClick);
-    Mouse(view, index, QEvent::MouseButtonRelease);
-}
-
-void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QCoreApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QCoreApplication::sendEvent(target, &release);
-}
+using vistrel::testing::WithFileListAt;
 
 std::vector<const vistrel::PlayListEntry*> Objects(vistrel::SampleInfo* track)
 {
@@ -81,12 +60,6 @@ std::vector<const vistrel::PlayListEntry*> Objects(vistrel::SampleInfo* track)
         if (!(vistrel::AsEntry(n)->flags & vistrel::kEntryAutoMarker))
             objects.push_back(vistrel::AsEntry(n));
     return objects;
-}
-
-vistrel::CAppListView* FileList()
-{
-    vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
-    return manager ? manager->PaneHost()->GetListPane() : nullptr;
 }
 
 TEST(FileManagerClicks, AClickOnASoundPlaysItAndASecondClickStopsIt)
@@ -99,34 +72,27 @@ TEST(FileManagerClicks, AClickOnASoundPlaysItAndASecondClickStopsIt)
                   { "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", song, "synth", "3", "sine", "440" }),
         0);
     ui::ScriptedRequesters requesters;
-    bool looked = false;
-    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
-        vistrel::ShowFolderInFileManager(0, music.string());
-        vistrel::CAppListView* list = FileList();
-        ASSERT_NE(list, nullptr);
-        QModelIndex const row = list->Model().IndexOfPath(song);
+    WithFileListAt(music, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+        QModelIndex const row = list.Model().IndexOfPath(song);
         ASSERT_TRUE(row.isValid());
-        Click(list->ActiveView(), row);
+        ClickRow(list.ActiveView(), row);
         EXPECT_EQ(vistrel::ThePreviewState().lastPreviewFile, song);
         EXPECT_TRUE(vistrel::Playback().PlaybackActive()) << "the click plays the sound";
         vistrel::PlaybackUnit* unit = vistrel::PlaybackUnitAt(0);
         ASSERT_NE(unit, nullptr);
         EXPECT_EQ(unit->playMode, vistrel::kPlayWaveFiles);
         // Clicked again: the same file stops.
-        Click(list->ActiveView(), row);
+        ClickRow(list.ActiveView(), row);
         QApplication::processEvents();
         EXPECT_FALSE(vistrel::Playback().PlaybackActive());
         // Playing again, it stops when the list goes to another folder.
-        Click(list->ActiveView(), row);
+        ClickRow(list.ActiveView(), row);
         EXPECT_TRUE(vistrel::Playback().PlaybackActive());
         vistrel::ShowFolderInFileManager(0, home.Path().string());
         QApplication::processEvents();
         EXPECT_FALSE(vistrel::Playback().PlaybackActive()) << "leaving the folder stops the preview";
-        looked = true;
-    }), 0);
-    EXPECT_TRUE(looked);
-    for (const ui::ShownRequest& shown : requesters.Shown())
-        ADD_FAILURE() << "unexpected message: " << shown.text;
+    });
+    ExpectNoMessages(requesters);
 }
 
 TEST(FileManagerClicks, AClickOnAPhotoShowsItInTheMonitor)
@@ -141,14 +107,10 @@ TEST(FileManagerClicks, AClickOnAPhotoShowsItInTheMonitor)
         0);
     std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
     ui::ScriptedRequesters requesters;
-    bool looked = false;
-    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
-        vistrel::ShowFolderInFileManager(0, photos.string());
-        vistrel::CAppListView* list = FileList();
-        ASSERT_NE(list, nullptr);
+    WithFileListAt(photos, [&](vistrel::CMainFrame& frame, vistrel::CAppListView& list) {
         vistrel::CGraphics* monitor = vistrel::VideoMonitor();
         ASSERT_NE(monitor, nullptr);
-        Click(list->ActiveView(), list->Model().IndexOfPath(photo));
+        ClickRow(list.ActiveView(), list.Model().IndexOfPath(photo));
         QApplication::processEvents();
         QImage const shot = monitor->grab().toImage();
         EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-photo-preview.png"));
@@ -163,25 +125,17 @@ TEST(FileManagerClicks, AClickOnAPhotoShowsItInTheMonitor)
         EXPECT_TRUE(near(top, 0xE5, 0x48, 0x4D)) << top.name().toStdString();
         EXPECT_TRUE(near(middle, 0x2F, 0x7F, 0xE0)) << middle.name().toStdString();
         EXPECT_TRUE(near(bottom, 0xE5, 0x48, 0x4D)) << bottom.name().toStdString();
-        looked = true;
-    }), 0);
-    EXPECT_TRUE(looked);
-    for (const ui::ShownRequest& shown : requesters.Shown())
-        ADD_FAILURE() << "unexpected message: " << shown.text;
+    });
+    ExpectNoMessages(requesters);
 }
 
 TEST(FileManagerClicks, ADoubleClickPutsAPhotoBehindTheLastSlideWithOneUndoCopy)
 {
     ProgramHome home;
     std::filesystem::path const photos = home.Path() / "Photos";
-    std::filesystem::create_directories(photos);
-    for (const char* name : { "Beach.jpg", "Forest.jpg" })
-        ASSERT_EQ(vistrel::testing::RunProgram(
-                      { "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", (photos / name).string() }),
-            0);
+    ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos, { "Beach.jpg", "Forest.jpg" }));
     ui::ScriptedRequesters requesters;
-    bool looked = false;
-    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
         vistrel::SampleInfo* storyboard = nullptr;
@@ -189,11 +143,8 @@ TEST(FileManagerClicks, ADoubleClickPutsAPhotoBehindTheLastSlideWithOneUndoCopy)
             if (vistrel::IsStoryboardTrack(vistrel::TrackAt(project, t), project))
                 storyboard = vistrel::TrackAt(project, t);
         ASSERT_NE(storyboard, nullptr);
-        vistrel::ShowFolderInFileManager(0, photos.string());
-        vistrel::CAppListView* list = FileList();
-        ASSERT_NE(list, nullptr);
         int const undoBefore = project->undoCount;
-        DoubleClick(list->ActiveView(), list->Model().IndexOfPath((photos / "Forest.jpg").string()));
+        DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / "Forest.jpg").string()));
         std::vector<const vistrel::PlayListEntry*> placed = Objects(storyboard);
         ASSERT_EQ(placed.size(), 1u);
         EXPECT_EQ(std::string(placed[0]->name).rfind("Forest", 0), 0u) << placed[0]->name;
@@ -201,34 +152,26 @@ TEST(FileManagerClicks, ADoubleClickPutsAPhotoBehindTheLastSlideWithOneUndoCopy)
         EXPECT_EQ(project->undoCount, undoBefore + 1) << "one undo copy";
 
         // Enter on the focused beach puts it behind the forest.
-        QModelIndex const beach = list->Model().IndexOfPath((photos / "Beach.jpg").string());
-        list->ActiveView()->selectionModel()->setCurrentIndex(beach, QItemSelectionModel::ClearAndSelect);
-        Key(list->ActiveView(), Qt::Key_Return);
+        QModelIndex const beach = list.Model().IndexOfPath((photos / "Beach.jpg").string());
+        list.ActiveView()->selectionModel()->setCurrentIndex(beach, QItemSelectionModel::ClearAndSelect);
+        PressKey(list.ActiveView(), Qt::Key_Return);
         placed = Objects(storyboard);
         ASSERT_EQ(placed.size(), 2u);
         EXPECT_EQ(std::string(placed[1]->name).rfind("Beach", 0), 0u) << placed[1]->name;
         EXPECT_EQ(placed[1]->start, placed[0]->end);
         EXPECT_EQ(project->undoCount, undoBefore + 2);
         project->changeCounter = 0;
-        looked = true;
-    }), 0);
-    EXPECT_TRUE(looked);
-    for (const ui::ShownRequest& shown : requesters.Shown())
-        ADD_FAILURE() << "unexpected message: " << shown.text;
+    });
+    ExpectNoMessages(requesters);
 }
 
 TEST(FileManagerClicks, ADoubleClickedBorderGoesOntoThePhotosAfterTheQuestion)
 {
     ProgramHome home;
     std::filesystem::path const photos = home.Path() / "Photos";
-    std::filesystem::create_directories(photos);
-    for (const char* name : { "A.jpg", "B.jpg", "C.jpg" })
-        ASSERT_EQ(vistrel::testing::RunProgram(
-                      { "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", (photos / name).string() }),
-            0);
+    ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos, { "A.jpg", "B.jpg", "C.jpg" }));
     ui::ScriptedRequesters requesters;
-    bool looked = false;
-    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
         std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
         std::filesystem::create_directories(borders);
         ASSERT_EQ(vistrel::testing::RunProgram(
@@ -239,22 +182,19 @@ TEST(FileManagerClicks, ADoubleClickedBorderGoesOntoThePhotosAfterTheQuestion)
         ASSERT_GE(project->trackCount, 2);
         vistrel::SampleInfo* photoTrack = vistrel::TrackAt(project, 0);
         vistrel::SampleInfo* borderTrack = vistrel::TrackAt(project, 1);
-        vistrel::ShowFolderInFileManager(0, photos.string());
-        vistrel::CAppListView* list = FileList();
-        ASSERT_NE(list, nullptr);
         for (const char* name : { "A.jpg", "B.jpg", "C.jpg" })
-            DoubleClick(list->ActiveView(), list->Model().IndexOfPath((photos / name).string()));
+            DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / name).string()));
         std::vector<const vistrel::PlayListEntry*> const placed = Objects(photoTrack);
         ASSERT_EQ(placed.size(), 3u) << "the photos are on the first track";
         ASSERT_TRUE(Objects(borderTrack).empty());
 
         // The border, double-clicked: "Yes", onto every photo.
         vistrel::ShowFolderInFileManager(0, borders.string());
-        QModelIndex const gold = list->Model().IndexOfPath((borders / "Gold.jpg").string());
+        QModelIndex const gold = list.Model().IndexOfPath((borders / "Gold.jpg").string());
         ASSERT_TRUE(gold.isValid());
         int const undoBefore = project->undoCount;
         requesters.QueueChoiceAnswer(0);
-        DoubleClick(list->ActiveView(), gold);
+        DoubleClickRow(list.ActiveView(), gold);
         std::vector<const vistrel::PlayListEntry*> framed = Objects(borderTrack);
         ASSERT_EQ(framed.size(), 3u);
         for (size_t i = 0; i < 3; ++i) {
@@ -267,7 +207,7 @@ TEST(FileManagerClicks, ADoubleClickedBorderGoesOntoThePhotosAfterTheQuestion)
 
         // Again, "Selected photo only": the first photo's border is replaced.
         requesters.QueueChoiceAnswer(1);
-        DoubleClick(list->ActiveView(), gold);
+        DoubleClickRow(list.ActiveView(), gold);
         framed = Objects(borderTrack);
         EXPECT_EQ(framed.size(), 3u);
         int questions = 0;
@@ -278,68 +218,49 @@ TEST(FileManagerClicks, ADoubleClickedBorderGoesOntoThePhotosAfterTheQuestion)
             }
         EXPECT_EQ(questions, 2);
         project->changeCounter = 0;
-        looked = true;
-    }), 0);
-    EXPECT_TRUE(looked);
+    });
 }
 
 TEST(FileManagerClicks, APhotoNamedForAKeyIsPlacedKeyed)
 {
     ProgramHome home;
     std::filesystem::path const photos = home.Path() / "Photos";
-    std::filesystem::create_directories(photos);
-    for (const char* name : { "Sky_green.jpg", "Beach.jpg", "Night_black.jpg" })
-        ASSERT_EQ(vistrel::testing::RunProgram(
-                      { "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", (photos / name).string() }),
-            0);
+    ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos, { "Sky_green.jpg", "Beach.jpg", "Night_black.jpg" }));
     ui::ScriptedRequesters requesters;
-    bool looked = false;
-    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        vistrel::ShowFolderInFileManager(0, photos.string());
-        vistrel::CAppListView* list = FileList();
-        ASSERT_NE(list, nullptr);
         for (const char* name : { "Sky_green.jpg", "Beach.jpg", "Night_black.jpg" })
-            DoubleClick(list->ActiveView(), list->Model().IndexOfPath((photos / name).string()));
+            DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / name).string()));
         std::vector<const vistrel::PlayListEntry*> const placed = Objects(vistrel::TrackAt(project, 0));
         ASSERT_EQ(placed.size(), 3u);
         EXPECT_EQ(vistrel::VideoFlags(*placed[0]) & vistrel::kKeyingMask, vistrel::kKeyGreen);
         EXPECT_EQ(vistrel::VideoFlags(*placed[1]) & vistrel::kKeyingMask, 0u);
         EXPECT_EQ(vistrel::VideoFlags(*placed[2]) & vistrel::kKeyingMask, vistrel::kKeyBlack);
         project->changeCounter = 0;
-        looked = true;
-    }), 0);
-    EXPECT_TRUE(looked);
+    });
 }
 
 TEST(FileManagerClicks, ThePointerOverARowShowsItsPathInTheStatusLine)
 {
     ProgramHome home;
     std::filesystem::path const photos = home.Path() / "Photos";
-    std::filesystem::create_directories(photos);
     std::string const beach = (photos / "Beach.jpg").string();
-    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", beach }), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos, { "Beach.jpg" }));
     ui::ScriptedRequesters requesters;
-    bool looked = false;
-    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
-        vistrel::ShowFolderInFileManager(0, photos.string());
-        vistrel::CAppListView* list = FileList();
-        ASSERT_NE(list, nullptr);
-        QAbstractItemView* view = list->ActiveView();
+    WithFileListAt(photos, [&](vistrel::CMainFrame& frame, vistrel::CAppListView& list) {
+        QAbstractItemView* view = list.ActiveView();
         auto move = [&](QPoint at) {
             QMouseEvent event(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
                 Qt::NoModifier);
             QCoreApplication::sendEvent(view->viewport(), &event);
         };
-        move(view->visualRect(list->Model().IndexOfPath(beach)).center());
+        move(view->visualRect(list.Model().IndexOfPath(beach)).center());
         EXPECT_EQ(frame.StatusText(), vistrel::AbbreviatePath(beach, 70, false));
         EXPECT_NE(frame.StatusText().find("Beach.jpg"), std::string::npos) << frame.StatusText();
         move(QPoint(view->viewport()->width() - 3, view->viewport()->height() - 3));
         EXPECT_EQ(frame.StatusText(), "");
-        looked = true;
-    }), 0);
-    EXPECT_TRUE(looked);
+    });
 }
 
 TEST(FileManagerClicks, CtrlQMakesABookmarkOfTheShownFolderKeptInTheIniFile)
@@ -348,29 +269,18 @@ TEST(FileManagerClicks, CtrlQMakesABookmarkOfTheShownFolderKeptInTheIniFile)
     std::filesystem::path const trip = home.Path() / "Trip 2026";
     std::filesystem::create_directories(trip);
     ui::ScriptedRequesters requesters;
-    bool looked = false;
-    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
-        vistrel::ShowFolderInFileManager(0, trip.string());
-        vistrel::CAppListView* list = FileList();
-        ASSERT_NE(list, nullptr);
+    WithFileListAt(trip, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
         vistrel::CDirectoryView* bar = vistrel::GetInputFrame(0)->PaneHost()->GetBookmarkPane();
         ASSERT_NE(bar, nullptr);
         size_t const before = bar->Buttons().size();
-        Key(list->ActiveView(), Qt::Key_Q, Qt::ControlModifier);
+        PressKey(list.ActiveView(), Qt::Key_Q, Qt::ControlModifier);
         ASSERT_EQ(bar->Buttons().size(), before + 1);
         EXPECT_EQ(bar->Buttons().back().text, "Trip 2026");
         EXPECT_EQ(bar->CurrentButton(), int(before));
-        looked = true;
-    }), 0);
-    EXPECT_TRUE(looked);
-    char buffer[300] = {};
-    std::string const ini = vistrel::ProgramIniPath().string();
-    win::GetPrivateProfileString("Input Section 0", "PathName_0", "", buffer, sizeof buffer, ini.c_str());
-    EXPECT_EQ(std::string(buffer), trip.string());
-    win::GetPrivateProfileString("Input Section 0", "BtnText_0", "", buffer, sizeof buffer, ini.c_str());
-    EXPECT_EQ(std::string(buffer), "Trip 2026");
-    win::GetPrivateProfileString("Input Section 0", "PathName_1", "none", buffer, sizeof buffer, ini.c_str());
-    EXPECT_EQ(std::string(buffer), "none");
+    });
+    EXPECT_EQ(FileManagerIniText("PathName_0"), trip.string());
+    EXPECT_EQ(FileManagerIniText("BtnText_0"), "Trip 2026");
+    EXPECT_EQ(FileManagerIniText("PathName_1"), "<missing>");
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/tests/FileManagerSupport.h"
+#include "shell/tests/PopupMenuSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
 #include <gtest/gtest.h>
@@ -36,96 +38,35 @@
 
 namespace {
 
+using vistrel::testing::ChooseFromMenu;
+using vistrel::testing::ClickRow;
+using vistrel::testing::MakeGradientPhotos;
+using vistrel::testing::FileManagerIniText;
 using vistrel::testing::ProgramHome;
-
-vistrel::CAppListView* FileList()
-{
-    vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
-    return manager ? manager->PaneHost()->GetListPane() : nullptr;
-}
-
-// Opens the list's context menu at `point` of the viewport and picks the
-// item `choice`; `look` sees the open menu first. False when the menu did
-// not open or had no such item.
-bool ChooseFromMenu(QAbstractItemView* view, QPoint point, const QString& choice,
-    const std::function<void(QMenu&)>& look = {})
-{
-    bool found = false;
-    bool opened = false;
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [&, poll] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        opened = true;
-        if (look)
-            look(*menu);
-        for (QAction* action : menu->actions())
-            if (action->text() == choice && action->isEnabled()) {
-                found = true;
-                menu->setActiveAction(action);
-                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-                QCoreApplication::sendEvent(menu, &enter);
-                return;
-            }
-        menu->close();
-    });
-    poll->start();
-    QContextMenuEvent event(QContextMenuEvent::Mouse, point, view->viewport()->mapToGlobal(point));
-    QCoreApplication::sendEvent(view->viewport(), &event);
-    return opened && found;
-}
-
-void Click(QAbstractItemView* view, const QModelIndex& index)
-{
-    QPoint const at = view->visualRect(index).center();
-    for (QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease }) {
-        QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
-            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view->viewport(), &event);
-    }
-}
+using vistrel::testing::WithFileListAt;
 
 QPoint EmptyArea(QAbstractItemView* view)
 {
     return QPoint(view->viewport()->width() - 5, view->viewport()->height() - 5);
 }
 
-std::string IniText(const char* key)
-{
-    char buffer[300] = {};
-    win::GetPrivateProfileString("Input Section 0", key, "<missing>", buffer, sizeof buffer,
-        vistrel::ProgramIniPath().string().c_str());
-    return buffer;
-}
-
 TEST(FileManagerMenus, ViewsChosenInTheMenuAreRememberedPerSpecialFolder)
 {
     ProgramHome home;
     std::filesystem::path const photos = home.Path() / "Photos";
-    std::filesystem::create_directories(photos);
-    ASSERT_EQ(vistrel::testing::RunProgram(
-                  { "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", (photos / "Beach.jpg").string() }),
-        0);
+    ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos, { "Beach.jpg" }));
     std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
     ui::ScriptedRequesters requesters;
-    bool looked = false;
-    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+    WithFileListAt(photos, [&](vistrel::CMainFrame& frame, vistrel::CAppListView& list) {
         std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
         ASSERT_FALSE(borders.empty());
         std::filesystem::create_directories(borders);
         ASSERT_EQ(vistrel::testing::RunProgram(
                       { "convert", "-size", "320x240", "xc:#E3B341", (borders / "Gold.jpg").string() }),
             0);
-        vistrel::ShowFolderInFileManager(0, photos.string());
-        vistrel::CAppListView* list = FileList();
-        ASSERT_NE(list, nullptr);
-        ASSERT_EQ(list->ViewMode(), vistrel::ViewLargeIcons);
+        ASSERT_EQ(list.ViewMode(), vistrel::ViewLargeIcons);
         bool shot = false;
-        EXPECT_TRUE(ChooseFromMenu(list->ActiveView(), EmptyArea(list->ActiveView()), "Details", [&](QMenu& menu) {
+        EXPECT_TRUE(ChooseFromMenu(list.ActiveView(), EmptyArea(list.ActiveView()), "Details", [&](QMenu& menu) {
             // The menu over the program, for a look at it.
             QImage image = frame.grab().toImage();
             QPainter painter(&image);
@@ -134,25 +75,23 @@ TEST(FileManagerMenus, ViewsChosenInTheMenuAreRememberedPerSpecialFolder)
             shot = image.save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-context-menu.png");
         }));
         EXPECT_TRUE(shot);
-        EXPECT_EQ(list->ViewMode(), vistrel::ViewDetails);
+        EXPECT_EQ(list.ViewMode(), vistrel::ViewDetails);
 
         // The borders folder keeps its own view: Large icons until List is chosen there.
         vistrel::ShowFolderInFileManager(0, borders.string());
-        EXPECT_EQ(list->ViewMode(), vistrel::ViewLargeIcons);
-        QModelIndex const gold = list->Model().IndexOfPath((borders / "Gold.jpg").string());
+        EXPECT_EQ(list.ViewMode(), vistrel::ViewLargeIcons);
+        QModelIndex const gold = list.Model().IndexOfPath((borders / "Gold.jpg").string());
         ASSERT_TRUE(gold.isValid());
-        EXPECT_TRUE(ChooseFromMenu(list->ActiveView(), list->ActiveView()->visualRect(gold).center(), "List"));
-        EXPECT_EQ(list->ViewMode(), vistrel::ViewList);
+        EXPECT_TRUE(ChooseFromMenu(list.ActiveView(), list.ActiveView()->visualRect(gold).center(), "List"));
+        EXPECT_EQ(list.ViewMode(), vistrel::ViewList);
         vistrel::ShowFolderInFileManager(0, photos.string());
-        EXPECT_EQ(list->ViewMode(), vistrel::ViewDetails);
+        EXPECT_EQ(list.ViewMode(), vistrel::ViewDetails);
         vistrel::ShowFolderInFileManager(0, borders.string());
-        EXPECT_EQ(list->ViewMode(), vistrel::ViewList);
-        looked = true;
-    }), 0);
-    EXPECT_TRUE(looked);
-    EXPECT_EQ(IniText("Default View"), "0");
-    EXPECT_EQ(IniText("View for Border Directory"), "2");
-    EXPECT_EQ(IniText("View for AFX Directory"), "<missing>");
+        EXPECT_EQ(list.ViewMode(), vistrel::ViewList);
+    });
+    EXPECT_EQ(FileManagerIniText("Default View"), "0");
+    EXPECT_EQ(FileManagerIniText("View for Border Directory"), "2");
+    EXPECT_EQ(FileManagerIniText("View for AFX Directory"), "<missing>");
 }
 
 TEST(FileManagerMenus, CopyAndPasteCopyAPhotoAndDelDeletesItAfterAYes)
@@ -166,36 +105,30 @@ TEST(FileManagerMenus, CopyAndPasteCopyAPhotoAndDelDeletesItAfterAYes)
                   { "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", (photos / "Beach.jpg").string() }),
         0);
     ui::ScriptedRequesters requesters;
-    bool looked = false;
-    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
-        vistrel::ShowFolderInFileManager(0, photos.string());
-        vistrel::CAppListView* list = FileList();
-        ASSERT_NE(list, nullptr);
-        QModelIndex const beach = list->Model().IndexOfPath((photos / "Beach.jpg").string());
-        Click(list->ActiveView(), beach);
+    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+        QModelIndex const beach = list.Model().IndexOfPath((photos / "Beach.jpg").string());
+        ClickRow(list.ActiveView(), beach);
         // No copy on the empty area.
-        EXPECT_FALSE(ChooseFromMenu(list->ActiveView(), EmptyArea(list->ActiveView()), "Copy"));
-        EXPECT_TRUE(ChooseFromMenu(list->ActiveView(), list->ActiveView()->visualRect(beach).center(), "Copy"));
+        EXPECT_FALSE(ChooseFromMenu(list.ActiveView(), EmptyArea(list.ActiveView()), "Copy"));
+        EXPECT_TRUE(ChooseFromMenu(list.ActiveView(), list.ActiveView()->visualRect(beach).center(), "Copy"));
         vistrel::ShowFolderInFileManager(0, album.string());
-        EXPECT_TRUE(ChooseFromMenu(list->ActiveView(), EmptyArea(list->ActiveView()), "Paste"));
+        EXPECT_TRUE(ChooseFromMenu(list.ActiveView(), EmptyArea(list.ActiveView()), "Paste"));
         ASSERT_TRUE(std::filesystem::exists(album / "Beach.jpg"));
         EXPECT_EQ(vistrel::testing::RunProgram({ "cmp", (photos / "Beach.jpg").string(), (album / "Beach.jpg").string() }), 0);
         EXPECT_TRUE(std::filesystem::exists(photos / "Beach.jpg"));
 
-        QModelIndex const copy = list->Model().IndexOfPath((album / "Beach.jpg").string());
+        QModelIndex const copy = list.Model().IndexOfPath((album / "Beach.jpg").string());
         ASSERT_TRUE(copy.isValid());
-        Click(list->ActiveView(), copy);
+        ClickRow(list.ActiveView(), copy);
         requesters.QueueBoxAnswer(ui::IDNO);
         QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
-        QCoreApplication::sendEvent(list->ActiveView(), &del);
+        QCoreApplication::sendEvent(list.ActiveView(), &del);
         EXPECT_TRUE(std::filesystem::exists(album / "Beach.jpg")) << "the user said no";
         requesters.QueueBoxAnswer(ui::IDYES);
-        QCoreApplication::sendEvent(list->ActiveView(), &del);
+        QCoreApplication::sendEvent(list.ActiveView(), &del);
         EXPECT_FALSE(std::filesystem::exists(album / "Beach.jpg"));
-        EXPECT_FALSE(list->Model().IndexOfPath((album / "Beach.jpg").string()).isValid());
-        looked = true;
-    }), 0);
-    EXPECT_TRUE(looked);
+        EXPECT_FALSE(list.Model().IndexOfPath((album / "Beach.jpg").string()).isValid());
+    });
 }
 
 TEST(FileManagerMenus, PropertiesShowASoundsLengthAndAPhotosSize)
@@ -216,23 +149,17 @@ TEST(FileManagerMenus, PropertiesShowASoundsLengthAndAPhotosSize)
             shownLength = length->text().toStdString();
         return int(QDialog::Accepted);
     });
-    bool looked = false;
-    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
-        vistrel::ShowFolderInFileManager(0, media.string());
-        vistrel::CAppListView* list = FileList();
-        ASSERT_NE(list, nullptr);
-        QAbstractItemView* view = list->ActiveView();
-        QModelIndex const songRow = list->Model().IndexOfPath(song);
-        QModelIndex const photoRow = list->Model().IndexOfPath(photo);
+    WithFileListAt(media, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+        QAbstractItemView* view = list.ActiveView();
+        QModelIndex const songRow = list.Model().IndexOfPath(song);
+        QModelIndex const photoRow = list.Model().IndexOfPath(photo);
         ASSERT_TRUE(songRow.isValid() && photoRow.isValid());
-        Click(view, songRow);
+        ClickRow(view, songRow);
         EXPECT_TRUE(ChooseFromMenu(view, view->visualRect(songRow).center(), "Properties..."));
-        Click(view, photoRow);
+        ClickRow(view, photoRow);
         EXPECT_TRUE(ChooseFromMenu(view, view->visualRect(photoRow).center(), "Properties..."));
-        looked = true;
-    }), 0);
+    });
     vistrel::SetWaveInfoRunner({});
-    EXPECT_TRUE(looked);
     EXPECT_EQ(shownLength, "1.500 sec.");
     std::string const size = std::to_string(std::filesystem::file_size(photo));
     std::string grouped;

@@ -22,6 +22,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/ToolBarHost.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/PopupMenuSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "video/fullscreen/DisplayChoiceDialogs.h"
 
@@ -80,22 +81,6 @@ void PressInView(vistrel::CMainFrame& frame, QWidget& view, Qt::Key key)
     QCoreApplication::processEvents();
     QTest::keyClick(&view, key);
     QCoreApplication::processEvents();
-}
-
-// Runs `inMenu` on the next popup menu that opens.
-void WhenAMenuOpens(const std::function<void(QMenu&)>& inMenu)
-{
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, inMenu] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        inMenu(*menu);
-    });
-    poll->start();
 }
 
 TEST(PlaySettingsProgram, POpensTheSettingsWhoseOutputAndFullScreenChoiceTakeEffect)
@@ -219,7 +204,7 @@ TEST(PlaySettingsProgram, POpensTheSettingsWhoseOutputAndFullScreenChoiceTakeEff
         // The File menu's "Full screen playback options..." asks as well.
         modeToPick = QStringLiteral("320 x 240 x  16bit");
         bool chosen = false;
-        WhenAMenuOpens([&](QMenu& menu) {
+        vistrel::testing::WhenMenuOpens([&](QMenu& menu) {
             for (QAction* action : menu.actions())
                 if (action->text() == QStringLiteral("Full screen playback options...")) {
                     chosen = true;

@@ -30,6 +30,32 @@ std::vector<int16_t> ClickTrack()
     return path.empty() ? std::vector<int16_t>() : ReadFrames16(path);
 }
 
+/// The tracker after the whole click track fed in 16-bit blocks: what the
+/// other ways of feeding it must match.
+std::unique_ptr<BeatTracker> ReferenceTracker(const std::vector<int16_t>& frames)
+{
+    auto reference = std::make_unique<BeatTracker>();
+    FeedSource(*reference, frames, FeedOptions {}, nullptr);
+    return reference;
+}
+
+/// A tracker set up for a feed of one's own, from the first frame.
+std::unique_ptr<BeatTracker> FreshTracker()
+{
+    auto tracker = std::make_unique<BeatTracker>();
+    InitBeatTracker(*tracker);
+    ResetBeatTracker(*tracker, 1);
+    return tracker;
+}
+
+/// The whole 10 s click track as the feed's source.
+BeatSourceInfo ClickTrackSource()
+{
+    BeatSourceInfo source;
+    source.srcLength = source.srcEnd = 441000;
+    return source;
+}
+
 /// How far `beat` lies before the next multiple of 22050 frames.
 int32_t FramesBeforeClick(int32_t beat) { return (kClickFrames - beat % kClickFrames) % kClickFrames; }
 
@@ -111,14 +137,10 @@ TEST(BeatTracker, FloatBlocksWithThePreviousBlockMatchShortFrames)
 {
     auto const frames = ClickTrack();
     ASSERT_FALSE(frames.empty());
-    auto reference = std::make_unique<BeatTracker>();
-    FeedSource(*reference, frames, FeedOptions {}, nullptr);
+    auto const reference = ReferenceTracker(frames);
 
-    auto tracker = std::make_unique<BeatTracker>();
-    InitBeatTracker(*tracker);
-    ResetBeatTracker(*tracker, 1);
-    BeatSourceInfo source;
-    source.srcLength = source.srcEnd = 441000;
+    auto tracker = FreshTracker();
+    BeatSourceInfo const source = ClickTrackSource();
     constexpr int32_t kBlock = 16000;
     std::vector<float> current(2 * kBlock), previous(2 * kBlock);
     for (int32_t start = 0; start < 441000; start += kBlock) {
@@ -142,14 +164,10 @@ TEST(BeatTracker, ClearedKeepProcessingStopsTheFeed)
 {
     auto const frames = ClickTrack();
     ASSERT_FALSE(frames.empty());
-    auto reference = std::make_unique<BeatTracker>();
-    FeedSource(*reference, frames, FeedOptions {}, nullptr);
+    auto const reference = ReferenceTracker(frames);
 
-    auto tracker = std::make_unique<BeatTracker>();
-    InitBeatTracker(*tracker);
-    ResetBeatTracker(*tracker, 1);
-    BeatSourceInfo source;
-    source.srcLength = source.srcEnd = 441000;
+    auto tracker = FreshTracker();
+    BeatSourceInfo const source = ClickTrackSource();
     for (int32_t start = 0; start < 441000; start += 16000) {
         int32_t const count = std::min(16000, 441000 - start);
         if (start == 160000) {
@@ -174,14 +192,10 @@ TEST(BeatTracker, FloatCallsEndingInsideABlockKeepTheirFramesForTheWalk)
 {
     auto const frames = ClickTrack();
     ASSERT_FALSE(frames.empty());
-    auto reference = std::make_unique<BeatTracker>();
-    FeedSource(*reference, frames, FeedOptions {}, nullptr);
+    auto const reference = ReferenceTracker(frames);
 
-    auto tracker = std::make_unique<BeatTracker>();
-    InitBeatTracker(*tracker);
-    ResetBeatTracker(*tracker, 1);
-    BeatSourceInfo source;
-    source.srcLength = source.srcEnd = 441000;
+    auto tracker = FreshTracker();
+    BeatSourceInfo const source = ClickTrackSource();
     constexpr int32_t kCall = 21950;
     std::vector<float> current(2 * kCall), previous(2 * kCall);
     for (int32_t start = 0; start + kCall <= 441000; start += kCall) {
@@ -208,11 +222,8 @@ TEST(BeatTracker, RingCursorWrapsAndFindsTheClicks)
     float* writeCursor = storage.data();
     float* readCursor = storage.data();
 
-    auto tracker = std::make_unique<BeatTracker>();
-    InitBeatTracker(*tracker);
-    ResetBeatTracker(*tracker, 1);
-    BeatSourceInfo source;
-    source.srcLength = source.srcEnd = 441000;
+    auto tracker = FreshTracker();
+    BeatSourceInfo const source = ClickTrackSource();
     constexpr int32_t kBlock = 2048;
     for (int32_t start = 0; start < 441000; start += kBlock) {
         int32_t const count = std::min(kBlock, 441000 - start);

@@ -16,6 +16,7 @@
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
 #include "video/tests/RenderFixture.h"
+#include "video/tests/TransitionSlideshowFixture.h"
 #include "video/transitions/ShippedTransitions.h"
 #include "video/transitions/TransitionInfo.h"
 
@@ -49,18 +50,12 @@ namespace {
         return ::testing::AssertionSuccess();
     }
 
-    class MatteTransition : public testing::SlideshowPlacingTest {
+    class MatteTransition : public TransitionSlideshowTest {
     protected:
         void SetUp() override
         {
-            SlideshowPlacingTest::SetUp();
-            RegisterImagingServices();
-            RegisterVideoServices();
-            CreateImportController();
-            Settings().SlideDirectory = (dir / "Plugins").string() + "/";
-            fs::create_directories(dir / "Plugins");
-            for (const char* name : { "Iris.avi", "Diagonal Wipe.avi" })
-                fs::copy_file(ShippedTransitionsRoot() / name, dir / "Plugins" / name);
+            TransitionSlideshowTest::SetUp();
+            AddTransitions(ShippedTransitionsRoot(), { "Iris.avi", "Diagonal Wipe.avi" });
             show = NewShow(2);
             buffers = std::make_unique<CGraphicBuffers>();
             buffers->Resize(kWidth, kHeight);
@@ -69,24 +64,7 @@ namespace {
         void TearDown() override
         {
             buffers.reset();
-            DestroyImportController();
-            SlideshowPlacingTest::TearDown();
-        }
-
-        PlayListEntry* Picture(const char* colour, int32_t start, int32_t end)
-        {
-            std::string const path = (dir / ("p" + std::to_string(count++) + ".png")).string();
-            EXPECT_EQ(testing::RunProgram({ "convert", "-size", "64x48", std::string("xc:") + colour, "-depth", "8",
-                          "-type", "TrueColor", "PNG24:" + path }),
-                0);
-            ProjektInfo* source = LoadMediaFile(path, show, false, 0);
-            EXPECT_NE(source, nullptr);
-            PlayListEntry* object = InsertProjektAt(source, path.c_str(), 0, start, show, 0, 0, 0);
-            EXPECT_NE(object, nullptr);
-            object->end = end;
-            object->displayEnd = end;
-            object->sourceEnd = object->sourceStart + end - start;
-            return object;
+            TransitionSlideshowTest::TearDown();
         }
 
         // The matte chosen from the transition menu's list after the
@@ -109,9 +87,7 @@ namespace {
             return ComposeFrame(show, time, nullptr, { 0, 0, kWidth, kHeight }, buffers->Buffers(), nullptr);
         }
 
-        ProjektInfo* show = nullptr;
         std::unique_ptr<CGraphicBuffers> buffers;
-        int count = 0;
     };
 
     TEST_F(MatteTransition, TheIrisOpensPictureBFromTheMiddle)

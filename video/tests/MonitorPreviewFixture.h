@@ -22,6 +22,7 @@
 #include "video/monitor/MediaPreview.h"
 #include "video/monitor/VideoMonitor.h"
 #include "video/tests/RenderFixture.h"
+#include "video/tests/TransitionSlideshowFixture.h"
 #include "video/transitions/TransitionInfo.h"
 #include "video/transitions/VideoEffectPlugIn.h"
 
@@ -59,28 +60,17 @@ private:
     CGraphics& m_monitor;
 };
 
-class MonitorPreviewTest : public testing::SlideshowPlacingTest {
+class MonitorPreviewTest : public TransitionSlideshowTest {
 protected:
+    MonitorPreviewTest() { homeInDir = true; }
+
     void SetUp() override
     {
-        SlideshowPlacingTest::SetUp();
-        const char* home = std::getenv("VISTREL_HOME");
-        savedHome = home ? home : "";
-        setenv("VISTREL_HOME", dir.c_str(), 1);
-        RegisterImagingServices();
-        RegisterVideoServices();
-        CreateImportController();
-        Settings().SlideDirectory = (dir / "Plugins").string() + "/";
-        std::filesystem::create_directories(dir / "Plugins");
+        TransitionSlideshowTest::SetUp();
         std::filesystem::path const plugins(VISTREL_TEST_PLUGIN_DIR);
-        std::filesystem::copy_file(plugins / "CrossFade.vfx", dir / "Plugins" / "CrossFade.vfx");
         std::filesystem::copy_file(plugins / "CrossFade.vfx", dir / "Plugins" / "WAVE.VFX");
-        std::filesystem::copy_file(plugins / "ResultInB.vfx", dir / "Plugins" / "ResultInB.vfx");
-        std::filesystem::path const skin = ShippedSkinRoot();
-        ASSERT_FALSE(skin.empty());
-        std::filesystem::create_directories(ProgramFolder() / "Bitmaps");
-        for (const char* name : { "Dummy_A.bmp", "Dummy_B.bmp", "Black.bmp" })
-            std::filesystem::copy_file(skin / name, ProgramFolder() / "Bitmaps" / name);
+        AddTransitions(plugins, { "CrossFade.vfx", "ResultInB.vfx" });
+        ASSERT_NO_FATAL_FAILURE(AddSkinBitmaps({ "Dummy_A.bmp", "Dummy_B.bmp", "Black.bmp" }));
         show = NewShow(2);
         monitor = std::make_unique<CGraphics>(nullptr, MonitorSkin {});
         monitor->SetDocked(true);
@@ -95,35 +85,7 @@ protected:
         PreviewObject() = nullptr;
         HideMediaPlayer();
         monitor.reset();
-        DestroyImportController();
-        SlideshowPlacingTest::TearDown();
-        setenv("VISTREL_HOME", savedHome.c_str(), 1);
-    }
-
-    PlayListEntry* Picture(const char* colour, int32_t start, int32_t end)
-    {
-        std::string const path = (dir / ("p" + std::to_string(count++) + ".png")).string();
-        EXPECT_EQ(testing::RunProgram({ "convert", "-size", "64x48", std::string("xc:") + colour, "-depth", "8",
-                      "-type", "TrueColor", "PNG24:" + path }),
-            0);
-        ProjektInfo* source = LoadMediaFile(path, show, false, 0);
-        EXPECT_NE(source, nullptr);
-        PlayListEntry* object = InsertProjektAt(source, path.c_str(), 0, start, show, 0, 0, 0);
-        EXPECT_NE(object, nullptr);
-        object->end = end;
-        object->displayEnd = end;
-        object->sourceEnd = object->sourceStart + end - start;
-        return object;
-    }
-
-    PlayListEntry* ApplyPlugIn(PlayListEntry* a, const char* file, int32_t length)
-    {
-        CTransitionInfo info;
-        EXPECT_TRUE(info.SetKind(kTransitionPlugIn, (dir / "Plugins" / file).string()));
-        EXPECT_TRUE(info.ApplyToObject(a, length, false));
-        PlayListEntry* attached = AsEntry(NextNode(&a->node));
-        EXPECT_TRUE(attached && (attached->flags2 & 0x10000));
-        return attached;
+        TransitionSlideshowTest::TearDown();
     }
 
     ProjektInfo* PlugInProject(const char* file)
@@ -137,11 +99,8 @@ protected:
 
     static QRgb Middle(const QImage& image) { return image.pixel(image.width() / 2, image.height() / 2); }
 
-    std::string savedHome;
-    ProjektInfo* show = nullptr;
     std::unique_ptr<CGraphics> monitor;
     std::vector<ProjektInfo*> loaded;
-    int count = 0;
 };
 
 } // namespace vistrel

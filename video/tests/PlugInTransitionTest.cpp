@@ -19,6 +19,7 @@
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
 #include "video/tests/RenderFixture.h"
+#include "video/tests/TransitionSlideshowFixture.h"
 #include "video/transitions/TransitionInfo.h"
 #include "video/transitions/VideoEffectPlugIn.h"
 
@@ -41,18 +42,12 @@ namespace {
     constexpr int kWidth = 64;
     constexpr int kHeight = 48;
 
-    class PlugInTransition : public testing::SlideshowPlacingTest {
+    class PlugInTransition : public TransitionSlideshowTest {
     protected:
         void SetUp() override
         {
-            SlideshowPlacingTest::SetUp();
-            RegisterImagingServices();
-            RegisterVideoServices();
-            CreateImportController();
-            Settings().SlideDirectory = (dir / "Plugins").string() + "/";
-            fs::create_directories(dir / "Plugins");
-            for (const char* name : { "CrossFade.vfx", "ResultInB.vfx" })
-                fs::copy_file(fs::path(VISTREL_TEST_PLUGIN_DIR) / name, dir / "Plugins" / name);
+            TransitionSlideshowTest::SetUp();
+            AddTransitions(VISTREL_TEST_PLUGIN_DIR, { "CrossFade.vfx", "ResultInB.vfx" });
             show = NewShow(2);
             buffers = std::make_unique<CGraphicBuffers>();
             buffers->Resize(kWidth, kHeight);
@@ -61,37 +56,7 @@ namespace {
         void TearDown() override
         {
             buffers.reset();
-            DestroyImportController();
-            SlideshowPlacingTest::TearDown();
-        }
-
-        PlayListEntry* Picture(const char* colour, int32_t start, int32_t end)
-        {
-            std::string const path = (dir / ("p" + std::to_string(count++) + ".png")).string();
-            EXPECT_EQ(testing::RunProgram({ "convert", "-size", "64x48", std::string("xc:") + colour, "-depth", "8",
-                          "-type", "TrueColor", "PNG24:" + path }),
-                0);
-            ProjektInfo* source = LoadMediaFile(path, show, false, 0);
-            EXPECT_NE(source, nullptr);
-            PlayListEntry* object = InsertProjektAt(source, path.c_str(), 0, start, show, 0, 0, 0);
-            EXPECT_NE(object, nullptr);
-            object->end = end;
-            object->displayEnd = end;
-            object->sourceEnd = object->sourceStart + end - start;
-            return object;
-        }
-
-        // The attached transition object after `a`, applied as the user's
-        // menu or drop does.
-        PlayListEntry* ApplyPlugIn(PlayListEntry* a, const char* file, int32_t length)
-        {
-            CTransitionInfo info;
-            EXPECT_TRUE(info.SetKind(kTransitionPlugIn, (dir / "Plugins" / file).string()));
-            EXPECT_TRUE(info.ApplyToObject(a, length, false));
-            // The play list walk skips attached objects; the node after `a` is it.
-            PlayListEntry* attached = AsEntry(NextNode(&a->node));
-            EXPECT_TRUE(attached && (attached->flags2 & 0x10000));
-            return attached;
+            TransitionSlideshowTest::TearDown();
         }
 
         PackedDIB* Compose(int32_t time)
@@ -110,9 +75,7 @@ namespace {
             return symbol;
         }
 
-        ProjektInfo* show = nullptr;
         std::unique_ptr<CGraphicBuffers> buffers;
-        int count = 0;
     };
 
     TEST_F(PlugInTransition, ACrossFadeByPositionMixesThePicturesThroughTheLoadedPlugIn)

@@ -18,6 +18,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
 #include "video/FrameRenderer.h"
+#include "video/tests/TransitionSlideshowFixture.h"
 #include "video/transitions/EffectObjectPicture.h"
 #include "video/transitions/ShippedTransitions.h"
 #include "video/transitions/TransitionIcons.h"
@@ -38,38 +39,21 @@ namespace {
 
     constexpr int32_t kSecond = 44100;
 
-    class TransitionIcons : public testing::SlideshowPlacingTest {
+    class TransitionIcons : public TransitionSlideshowTest {
     protected:
+        TransitionIcons() { homeInDir = true; }
+
         void SetUp() override
         {
-            SlideshowPlacingTest::SetUp();
-            const char* home = std::getenv("VISTREL_HOME");
-            savedHome = home ? home : "";
-            setenv("VISTREL_HOME", dir.c_str(), 1);
-            RegisterImagingServices();
-            RegisterVideoServices();
-            CreateImportController();
-            Settings().SlideDirectory = (dir / "Plugins").string() + "/";
-            fs::create_directories(dir / "Plugins");
-            for (const char* name : { "Cross Fade.vfx", "Wipe from Left.vfx", "Wipe from Top.vfx" })
-                fs::copy_file(ShippedTransitionsRoot() / name, dir / "Plugins" / name);
+            TransitionSlideshowTest::SetUp();
+            AddTransitions(ShippedTransitionsRoot(), { "Cross Fade.vfx", "Wipe from Left.vfx", "Wipe from Top.vfx" });
+            ASSERT_NO_FATAL_FAILURE(AddSkinBitmaps({ "Dummy_A.bmp", "Dummy_B.bmp" }));
             fs::path const skin = ShippedSkinRoot();
-            ASSERT_FALSE(skin.empty());
-            fs::create_directories(ProgramFolder() / "Bitmaps");
-            for (const char* name : { "Dummy_A.bmp", "Dummy_B.bmp" })
-                fs::copy_file(skin / name, ProgramFolder() / "Bitmaps" / name);
             tile = QImage(QString::fromStdString((skin / "Default" / "sb_transition_default.bmp").string()));
             ASSERT_FALSE(tile.isNull());
             dummyA = QImage(QString::fromStdString((skin / "Dummy_A.bmp").string()));
             dummyB = QImage(QString::fromStdString((skin / "Dummy_B.bmp").string()));
             show = NewShow(2);
-        }
-
-        void TearDown() override
-        {
-            DestroyImportController();
-            SlideshowPlacingTest::TearDown();
-            setenv("VISTREL_HOME", savedHome.c_str(), 1);
         }
 
         // A row of `n` one-colour pictures, two seconds each.
@@ -110,8 +94,6 @@ namespace {
         QImage Inside(const QImage& icon) const { return icon.copy(TileInterior(tile)); }
 
         QImage tile, dummyA, dummyB;
-        ProjektInfo* show = nullptr;
-        std::string savedHome;
         std::vector<std::string> named;
     };
 

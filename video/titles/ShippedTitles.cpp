@@ -2,25 +2,18 @@
 
 #include "engine/core/ProgramSettings.h"
 #include "platform/ProgramFolder.h"
+#include "video/ShippedFolders.h"
 
 #include <QString>
 
 #include <set>
 #include <system_error>
-#include <vector>
 
 namespace vistrel {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-    fs::path ProgramFileFolder()
-    {
-        std::error_code ec;
-        fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-        return ec ? fs::path() : exe.parent_path();
-    }
 
     // Whether `folder` holds a file with one of the extensions (without
     // regard to case).
@@ -34,13 +27,6 @@ namespace {
                     return true;
         }
         return false;
-    }
-
-    fs::path Canonical(const fs::path& path)
-    {
-        std::error_code ec;
-        fs::path p = fs::weakly_canonical(path, ec);
-        return ec ? path.lexically_normal() : p;
     }
 
     fs::path ResolvedTitleFolder()
@@ -58,18 +44,12 @@ namespace {
 
 fs::path ShippedTitlesRoot()
 {
-    std::vector<fs::path> candidates;
-    if (fs::path folder = ProgramFileFolder(); !folder.empty()) {
-        candidates.push_back(folder / "Titles");
-        candidates.push_back(folder.parent_path() / "share" / "vistrel" / "Titles");
-    }
 #ifdef VISTREL_SHIPPED_TITLES
-    candidates.emplace_back(VISTREL_SHIPPED_TITLES);
+    const char* const built = VISTREL_SHIPPED_TITLES;
+#else
+    const char* const built = nullptr;
 #endif
-    for (const fs::path& candidate : candidates)
-        if (HoldsFiles(candidate, { ".tpt" }))
-            return candidate;
-    return {};
+    return FindShippedFolder("Titles", built, [](const fs::path& folder) { return HoldsFiles(folder, { ".tpt" }); });
 }
 
 bool FillTitleFolder()
@@ -77,18 +57,15 @@ bool FillTitleFolder()
     static std::set<std::string> filled;
     if (Settings().TitleDirectory.empty())
         return false;
-    fs::path const folder = Canonical(ResolvedTitleFolder());
-    if (folder != Canonical(ProgramFolder() / "Titles") || !filled.insert(folder.string()).second)
+    fs::path const folder = CanonicalFolder(ResolvedTitleFolder());
+    if (folder != CanonicalFolder(ProgramFolder() / "Titles") || !filled.insert(folder.string()).second)
         return false;
     if (HoldsFiles(folder, { ".tpt", ".rtf" }))
         return false;
     fs::path const shipped = ShippedTitlesRoot();
-    if (shipped.empty() || Canonical(shipped) == folder)
+    if (shipped.empty() || CanonicalFolder(shipped) == folder)
         return false;
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    fs::copy(shipped, folder, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
-    return !ec && HoldsFiles(folder, { ".tpt" });
+    return CopyShippedFolder(shipped, folder) && HoldsFiles(folder, { ".tpt" });
 }
 
 std::string TitleFolder()

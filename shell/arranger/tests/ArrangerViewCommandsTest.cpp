@@ -14,11 +14,11 @@
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"
+#include "shell/tests/PopupMenuSupport.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -157,23 +157,15 @@ TEST(ArrangerViewCommands, MarkersFromTheEditMenu)
         // enabled.
         QStringList markers;
         bool enabled = false;
-        auto* poll = new QTimer(qApp);
-        poll->setInterval(10);
-        QObject::connect(poll, &QTimer::timeout, [&, poll] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu || !menu->isVisible())
-                return;
-            poll->stop();
-            poll->deleteLater();
-            for (QAction* action : menu->actions())
+        vistrel::testing::WhenMenuOpens([&](QMenu& menu) {
+            for (QAction* action : menu.actions())
                 if (action->menu() && action->text() == "Set marker")
                     for (QAction* item : action->menu()->actions()) {
                         markers << item->text();
                         enabled = enabled || item->isEnabled();
                     }
-            QTest::keyClick(menu, Qt::Key_Escape);
+            QTest::keyClick(&menu, Qt::Key_Escape);
         });
-        poll->start();
         frame->ShowToolMenu(res::kEditMenu, QRect(view->mapToGlobal(QPoint(20, 20)), QSize(10, 10)), false);
         EXPECT_EQ(markers.size(), 3) << markers.join(", ").toStdString();
         EXPECT_TRUE(enabled);

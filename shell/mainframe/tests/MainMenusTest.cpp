@@ -17,6 +17,7 @@
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/ToolBarHost.h"
+#include "shell/tests/PopupMenuSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "video/monitor/VideoMonitor.h"
 
@@ -74,22 +75,6 @@ void SaveScreenshot(vistrel::CMainFrame& frame, const std::string& name, QWidget
     EXPECT_TRUE(image.save(QString(VISTREL_SCREENSHOT_DIR) + "/" + QString::fromStdString(name) + ".png")) << name;
 }
 
-// Runs `inMenu` on the next popup menu that opens.
-void WhenAMenuOpens(const std::function<void(QMenu&)>& inMenu)
-{
-    auto* poll = new QTimer(qApp);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, inMenu] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu || !menu->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        inMenu(*menu);
-    });
-    poll->start();
-}
-
 QAction* ActionNamed(QMenu& menu, const QString& text)
 {
     for (QAction* action : menu.actions())
@@ -113,7 +98,7 @@ TEST(MainMenus, FileButtonOpensItsMenuAndNewMakesASlideshow)
         const int before = CountSlideshows();
         ASSERT_GE(before, 1);
         bool shown = false;
-        WhenAMenuOpens([&](QMenu& menu) {
+        vistrel::testing::WhenMenuOpens([&](QMenu& menu) {
             shown = true;
             QStringList texts;
             for (QAction* action : menu.actions())
@@ -222,7 +207,7 @@ TEST(MainMenus, ViewMenuAndWindowsFollowTheLayoutCommands)
             EXPECT_EQ(monitor->isVisible(), step.monitorShown);
             EXPECT_EQ(monitor->IsDocked(), step.docked);
             bool shown = false;
-            WhenAMenuOpens([&](QMenu& menu) {
+            vistrel::testing::WhenMenuOpens([&](QMenu& menu) {
                 shown = true;
                 QAction* fullSize = ActionNamed(menu, "Full-size Arranger");
                 QAction* video = ActionNamed(menu, "Video monitor");

@@ -1,0 +1,112 @@
+#pragma once
+// What the tests of the running program's file manager share: its file
+// list, the user's mouse and keys on it, photos made for it by ImageMagick,
+// and the file manager's keys in the ini file.
+
+#include "explorer/frame/InputFrameWnd.h"
+#include "explorer/frame/ResourceDisplay.h"
+#include "explorer/list/AppListView.h"
+#include "platform/ProgramFolder.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "platform/win/Profile.h"
+#include "shell/tests/ProgramInProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+namespace vistrel::testing {
+
+/// The list of the first file manager; null while there is none.
+inline vistrel::CAppListView* FileList()
+{
+    vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
+    return manager ? manager->PaneHost()->GetListPane() : nullptr;
+}
+
+/// One left-button mouse event in the middle of the row `index`.
+inline void MouseOnRow(QAbstractItemView* view, const QModelIndex& index, QEvent::Type type)
+{
+    QPoint const at = view->visualRect(index).center();
+    QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view->viewport(), &event);
+}
+
+inline void ClickRow(QAbstractItemView* view, const QModelIndex& index)
+{
+    MouseOnRow(view, index, QEvent::MouseButtonPress);
+    MouseOnRow(view, index, QEvent::MouseButtonRelease);
+}
+
+inline void DoubleClickRow(QAbstractItemView* view, const QModelIndex& index)
+{
+    ClickRow(view, index);
+    MouseOnRow(view, index, QEvent::MouseButtonDblClick);
+    MouseOnRow(view, index, QEvent::MouseButtonRelease);
+}
+
+/// A key pressed and let go on `target`.
+inline void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+/// Makes `folder` with a 320x240 gradient photo (by ImageMagick) for each of `names`.
+inline void MakeGradientPhotos(const std::filesystem::path& folder, std::initializer_list<const char*> names)
+{
+    std::filesystem::create_directories(folder);
+    for (const char* name : names)
+        ASSERT_EQ(vistrel::testing::RunProgram(
+                      { "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", (folder / name).string() }),
+            0)
+            << name;
+}
+
+/// Runs the program in this process with the first file manager showing
+/// `folder` and calls `look` with the main window and its file list; the
+/// program must get through `look` and end cleanly.
+inline void WithFileListAt(const std::filesystem::path& folder,
+    const std::function<void(vistrel::CMainFrame&, vistrel::CAppListView&)>& look)
+{
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        vistrel::ShowFolderInFileManager(0, folder.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        look(frame, *list);
+        looked = !::testing::Test::HasFatalFailure();
+    }), 0);
+    EXPECT_TRUE(looked);
+}
+
+/// Fails for every message box or question the program showed.
+inline void ExpectNoMessages(const ui::ScriptedRequesters& requesters)
+{
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "unexpected message: " << shown.text;
+}
+
+/// The key `key` of the first file manager's section of the program's ini
+/// file; "<missing>" when it is not there.
+inline std::string FileManagerIniText(const char* key)
+{
+    char buffer[300] = {};
+    win::GetPrivateProfileString("Input Section 0", key, "<missing>", buffer, sizeof buffer,
+        vistrel::ProgramIniPath().string().c_str());
+    return buffer;
+}
+
+} // namespace vistrel::testing
