@@ -113,8 +113,12 @@ TEST(MainMenus, FileButtonOpensItsMenuAndNewMakesASlideshow)
             EXPECT_TRUE(newShow->isEnabled());
             QAction* export_ = ActionNamed(menu, "Video as ORVEL video...");
             ASSERT_NE(export_, nullptr);
-            EXPECT_FALSE(export_->isEnabled());
-            EXPECT_FALSE(export_->toolTip().isEmpty());
+            EXPECT_TRUE(export_->isEnabled());
+            // What is not in the program yet is shown disabled, and says so.
+            QAction* publishing = ActionNamed(menu, "Web publishing area...");
+            ASSERT_NE(publishing, nullptr);
+            EXPECT_FALSE(publishing->isEnabled());
+            EXPECT_FALSE(publishing->toolTip().isEmpty());
             SaveScreenshot(frame, "mainwindow-file-menu", &menu);
             Choose(menu, newShow);
         });
