@@ -50,18 +50,11 @@ namespace {
 
 using vistrel::testing::DropFiles;
 using vistrel::testing::OfflineMix;
+using vistrel::testing::OpenFullScreenWindow;
 using vistrel::testing::SoxSamples;
 
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgramInProcess;
-
-vistrel::FullScreenWindow* OpenFullScreenWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* window = dynamic_cast<vistrel::FullScreenWindow*>(w); window && window->isVisible())
-            return window;
-    return nullptr;
-}
 
 // What the test sees of the full-screen window while it plays; `act` runs
 // on each look with the window.

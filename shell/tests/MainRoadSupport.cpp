@@ -11,6 +11,7 @@
 #include "imaging/PackedDIB.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
+#include "video/fullscreen/FullScreenWindow.h"
 
 #include "controls/dialogs/DialogRun.h"
 
@@ -31,6 +32,14 @@
 #include <gtest/gtest.h>
 
 namespace vistrel::testing {
+
+FullScreenWindow* OpenFullScreenWindow()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<FullScreenWindow*>(w); window && window->isVisible())
+            return window;
+    return nullptr;
+}
 
 bool DropFiles(shell::CRud4View& view, const std::vector<std::string>& paths)
 {

@@ -22,10 +22,14 @@ namespace shell {
 class CRud4View;
 }
 namespace vistrel {
+class FullScreenWindow;
 struct ProjektInfo;
 }
 
 namespace vistrel::testing {
+
+/// The full-screen window while it is shown, else null.
+FullScreenWindow* OpenFullScreenWindow();
 
 /// Drops `paths` onto the middle of the arranger view as a file manager does:
 /// a drag entering, then the drop. False when either is refused.

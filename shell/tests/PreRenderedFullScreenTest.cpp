@@ -52,6 +52,7 @@ namespace {
 namespace fs = std::filesystem;
 using vistrel::testing::DropFiles;
 using vistrel::testing::OfflineMix;
+using vistrel::testing::OpenFullScreenWindow;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
@@ -60,14 +61,6 @@ using vistrel::testing::SoxSamples;
 constexpr uint32_t kPlayPreRenderedFullScreen = 33612;
 constexpr uint32_t kStartToZero = 33310;
 constexpr uint32_t kEndToArrangementEnd = 33316;
-
-vistrel::FullScreenWindow* OpenFullScreenWindow()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* window = dynamic_cast<vistrel::FullScreenWindow*>(w); window && window->isVisible())
-            return window;
-    return nullptr;
-}
 
 // The temporary folder of the program is the test's own while it lives.
 class OwnTempFolder {
