@@ -53,7 +53,7 @@ function(vistrel_tests name)
     if(NOT VISTREL_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SHARDS;LENIENT_STRINGS" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     list(FILTER sources INCLUDE REGEX "/tests/")
@@ -81,5 +81,20 @@ function(vistrel_tests name)
         add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
         set_tests_properties(${test} PROPERTIES ENVIRONMENT
             "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+        if(ARG_LENIENT_STRINGS)
+            set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${ARG_LENIENT_STRINGS}")
+        endif()
     endforeach()
+    # Tests (a gtest filter) that go through a library which hands the C
+    # string functions buffers it knows to be unterminated (libcurl parses
+    # FTP reply codes with strtol straight out of its receive buffer): they
+    # run in a process of their own with AddressSanitizer's strict string
+    # checks off, all other checks still on.
+    if(ARG_LENIENT_STRINGS)
+        set(test "${name}[lenient strings]")
+        add_test(NAME ${test} COMMAND ${name} --gtest_brief=1 --gtest_filter=${ARG_LENIENT_STRINGS})
+        set_tests_properties(${test} PROPERTIES
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+            ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::strict_string_checks=0")
+    endif()
 endfunction()

@@ -1,8 +1,7 @@
 #pragma once
-// The explorer's FTP client, over a socket of its own (passive mode, binary
-// transfers): one server with its user, password and current folder, from
-// which folders are listed and single files are downloaded into local
-// files. A download that finds its local file
+// The explorer's FTP client (libcurl): one server with its user, password
+// and current folder, from which folders are listed and single files are
+// downloaded into local files. A download that finds its local file
 // already there keeps it only while its size is the server file's size.
 //
 // Thread: the user-interface thread; each call runs one transfer to its end.

@@ -57,6 +57,15 @@ TEST(FtpClient, ListsAFolderAndDownloadsAFileByteForByte)
     std::ofstream(copy, std::ios::trunc) << "stale";
     EXPECT_EQ(connection.DownloadFile(server.Url() + "/dir/a.b.mp3", copy, false, 70000), FtpDownloadDone);
     EXPECT_EQ(testing::RunProgram({ "cmp", (served / "dir" / "a.b.mp3").string(), copy }), 0);
+    // Names are sent as they stand, also with blanks and the characters
+    // addresses reserve.
+    std::ofstream(served / "dir" / "sub folder" / "50% #1?.wav") << "RIFF data";
+    std::string const odd = (local / "odd.wav").string();
+    EXPECT_EQ(connection.DownloadFile(server.Url() + "/dir/sub folder/50% #1?.wav", odd, false, -1), FtpDownloadDone);
+    EXPECT_EQ(testing::RunProgram({ "cmp", (served / "dir" / "sub folder" / "50% #1?.wav").string(), odd }), 0);
+    ASSERT_TRUE(connection.List(server.Url() + "/dir/sub folder", entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "50% #1?.wav");
     // A file that is not there leaves nothing behind.
     std::string const missing = (local / "missing.mp3").string();
     EXPECT_EQ(connection.DownloadFile(server.Url() + "/dir/none.mp3", missing, false, -1), FtpDownloadFailed);
