@@ -9,9 +9,17 @@
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
+#include "engine/services/MediaService.h"
+#include "engine/services/VideoService.h"
 #include "engine/wave/WaveFile.h"
 #include "imaging/PictureDecoding.h"
+#include "video/Titles.h"
+#include "video/monitor/MediaPreview.h"
+#include "video/monitor/TitlePreview.h"
 #include "video/monitor/VideoMonitor.h"
+#include "video/titles/TitleProjects.h"
+#include "video/transitions/TransitionPreview.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
 
@@ -104,7 +112,61 @@ namespace {
         return object != nullptr;
     }
 
+    // A transition plays over the dummy pictures. The plug-in project is
+    // needed only while the preview runs, which it does before returning.
+    bool PreviewTransition(const std::string& path)
+    {
+        TheProbedFile().length = 44100;
+        Monitor().ToggleVideoMonitor(false);
+        ProjektInfo* plugIn = Video().LoadVideoEffectPlugIn(path, nullptr);
+        if (!plugIn)
+            return false;
+        PreviewObject() = nullptr;
+        PreviewTransitionInMonitor(plugIn, nullptr);
+        DeleteProjekt(plugIn);
+        return true;
+    }
+
+    // A title shows through an object of its own, which the monitor's
+    // preview takes over and frees; the title project stays the preview's
+    // until the next file is previewed, locked so that closing the unused
+    // sources leaves it alone.
+    bool PreviewTitle(const std::string& path)
+    {
+        PreviewState& state = ThePreviewState();
+        TheProbedFile().length = DefaultTitleLength(nullptr);
+        Monitor().ToggleVideoMonitor(false);
+        ProjektInfo* title = CreateTitleProject(path, nullptr);
+        if (!title)
+            return false;
+        state.previewProjekt = title;
+        LockSample(FirstTrack(title));
+        PlayListEntry* object = CreatePlayListEntry(__FILE__, __LINE__, false);
+        if (!object)
+            return false;
+        object->start = 0;
+        object->end = object->sourceEnd = DefaultTitleLength(title);
+        object->sourceProjekt = title;
+        object->sourceTrack = FirstTrack(title);
+        LockSample(object->sourceTrack);
+        object->flags4 |= kEntrySavesText;
+        LoadTitleFile(object);
+        PreviewMediaInMonitor(title, 0, object);
+        return true;
+    }
+
 }  // namespace
+
+void ReleasePreviewProjekt()
+{
+    StopTitlePreview();
+    PreviewState& state = ThePreviewState();
+    if (state.previewProjekt) {
+        UnLockSample(FirstTrack(state.previewProjekt));
+        DeleteProjekt(state.previewProjekt);
+        state.previewProjekt = nullptr;
+    }
+}
 
 PreviewState& ThePreviewState()
 {
@@ -157,15 +219,24 @@ bool PreviewFile(const std::string& path)
     probed.typeId = 0;
     probed.length = 44100;
     state.lastPreviewFile = path;
+    ReleasePreviewProjekt();
     int32_t const type = GetFileTypeId(path);
     switch (type) {
     case kTypeWave:
         return PreviewWave(path);
     case kTypePicture:
         return PreviewPicture(path);
-    case 45: case 48: case 49: case 50: case 103: case 104: case kTypeCompressedAudio: case 111: case 202:
-        // The players of these kinds (media, MIDI, pictures, object files,
-        // effects, titles) are not in the program yet.
+    case kFileTypeVideoEffectPlugIn:
+        return PreviewTransition(path);
+    case kFileTypeTitle:
+        return PreviewTitle(path);
+    case kFileTypeTitlePreset:
+        if (GetTitleFileKind(path) == 1)
+            return PreviewTitle(path);
+        [[fallthrough]];
+    case 45: case 48: case 49: case 50: case 103: case kTypeCompressedAudio:
+        // The players of these kinds (media, MIDI, object files) are not
+        // in the program yet.
         ShowNotAvailable("The preview of this kind of file");
         return false;
     default:

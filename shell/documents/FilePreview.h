@@ -1,8 +1,9 @@
 #pragma once
 // The preview of a file picked in the file manager or by a preview button:
-// a WAVE file plays through the playback units, a picture shows in the
-// video monitor; asking again for the file that previews stops it. Kinds
-// whose players have not come yet (media, MIDI, titles, effects) say so.
+// a WAVE file plays through the playback units, a picture, a title or a
+// transition shows in the video monitor; asking again for the file that
+// previews stops it. Kinds whose players have not come yet (media, MIDI,
+// object files) say so.
 //
 // Thread: the user-interface thread.
 
@@ -30,6 +31,11 @@ PreviewState& ThePreviewState();
 int32_t WavePreviewFormat(int32_t channels, int32_t bits);
 /// Rates within 10 of 44100, 48000, 22050 and 24000 become those rates.
 int32_t SnapPreviewRate(int32_t rate);
+
+/// Stops a running title preview and deletes the preview's title project
+/// (which nothing else closes; the main window does this before it closes
+/// the projects).
+void ReleasePreviewProjekt();
 
 /// Plays or shows `path`; a second call for the file that previews stops
 /// it. False when the file cannot be previewed.

@@ -17,6 +17,7 @@
 #include "engine/services/ShellService.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/documents/DocTemplate.h"
+#include "shell/documents/FilePreview.h"
 #include "shell/services/SubsystemServices.h"
 #include "shell/mainframe/MainMenus.h"
 #include "shell/mainframe/PositionSync.h"
@@ -413,6 +414,7 @@ bool CMainFrame::OnClose()
     if (m_workspace == 1)
         SetWorkspace(0, true);
     DiscLibrary().CloseDiscEditTab();
+    ReleasePreviewProjekt();
     bool const closed = CloseAllProjekts();
     return closed;
 }

@@ -152,6 +152,7 @@ namespace {
         void StopAllPreviews() override
         {
             Monitor().HideMediaPlayer();
+            ReleasePreviewProjekt();
             // Only a preview's playback stops; a playing slideshow goes on.
             PlaybackUnit* unit = PlaybackUnitAt(0);
             if (Playback().PlaybackActive() && unit && unit->playMode == kPlayWaveFiles)

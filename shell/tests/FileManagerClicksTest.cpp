@@ -30,7 +30,10 @@
 #include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "video/VideoFields.h"
+#include "video/monitor/TitlePreview.h"
 #include "video/monitor/VideoMonitor.h"
+#include "video/titles/ShippedTitles.h"
+#include "video/transitions/TransitionFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +42,9 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QThread>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -127,6 +132,137 @@ TEST(FileManagerClicks, AClickOnAPhotoShowsItInTheMonitor)
         EXPECT_TRUE(near(bottom, 0xE5, 0x48, 0x4D)) << bottom.name().toStdString();
     });
     ExpectNoMessages(requesters);
+}
+
+bool Near(QColor c, QColor want, int tolerance = 24)
+{
+    return std::abs(c.red() - want.red()) < tolerance && std::abs(c.green() - want.green()) < tolerance
+        && std::abs(c.blue() - want.blue()) < tolerance;
+}
+
+TEST(FileManagerClicks, AClickOnATransitionPlaysItOverTheDummyPicturesInTheMonitor)
+{
+    ProgramHome home;
+    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        std::string const folder = vistrel::TransitionFolder();
+        std::string const fade = (std::filesystem::path(folder) / "Cross Fade.vfx").string();
+        ASSERT_TRUE(std::filesystem::exists(fade)) << fade;
+        vistrel::ShowFolderInFileManager(0, folder);
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        vistrel::CGraphics* monitor = vistrel::VideoMonitor();
+        ASSERT_NE(monitor, nullptr);
+        QModelIndex const row = list->Model().IndexOfPath(fade);
+        ASSERT_TRUE(row.isValid());
+        QImage const b(QString::fromStdString((vistrel::ProgramFolder() / "Bitmaps" / "Dummy_B.bmp").string()));
+        ASSERT_FALSE(b.isNull());
+        QColor const want = b.pixelColor(b.width() / 2, b.height() / 2);
+        win::RECT const area = monitor->VideoArea();
+        QPoint const centre((area.left + area.right) / 2, (area.top + area.bottom) / 2);
+        QColor const before = monitor->grab().toImage().pixelColor(centre);
+        ASSERT_FALSE(Near(before, want)) << before.name().toStdString();
+        Click(list->ActiveView(), row);
+        QApplication::processEvents();
+        // The cross fade ends on picture B.
+        QImage const shot = monitor->grab().toImage();
+        EXPECT_TRUE(shot.save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-transition-preview.png"));
+        QColor const middle = shot.pixelColor(centre);
+        EXPECT_TRUE(Near(middle, want)) << middle.name().toStdString() << " " << want.name().toStdString();
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "unexpected message: " << shown.text;
+}
+
+// The share of the video area of `shot` near `colour`.
+double ShareOf(const QImage& shot, const win::RECT& area, QColor colour)
+{
+    int near = 0, all = 0;
+    for (int y = area.top; y < area.bottom; y += 4)
+        for (int x = area.left; x < area.right; x += 4, ++all)
+            near += Near(shot.pixelColor(x, y), colour, 40);
+    return all ? double(near) / all : 0.0;
+}
+
+TEST(FileManagerClicks, AClickOnATitleShowsItInTheMonitor)
+{
+    ProgramHome home;
+    std::filesystem::path const texts = home.Path() / "Texts";
+    std::filesystem::create_directories(texts);
+    std::string const letter = (texts / "Greeting.rtf").string();
+    {
+        std::FILE* file = std::fopen(letter.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("{\\rtf1\\ansi{\\fonttbl\\f0 Sans;}\\f0\\fs160 Happy Birthday\\par}", file);
+        std::fclose(file);
+    }
+    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::CGraphics* monitor = vistrel::VideoMonitor();
+        ASSERT_NE(monitor, nullptr);
+        win::RECT const area = monitor->VideoArea();
+        vistrel::ShowFolderInFileManager(0, texts.string());
+        vistrel::CAppListView* list = FileList();
+        ASSERT_NE(list, nullptr);
+        QModelIndex const row = list->Model().IndexOfPath(letter);
+        ASSERT_TRUE(row.isValid());
+        // A rich-text title: its text in black on white.
+        Click(list->ActiveView(), row);
+        QApplication::processEvents();
+        QImage shot = monitor->grab().toImage();
+        EXPECT_TRUE(shot.save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-title-preview.png"));
+        EXPECT_GT(ShareOf(shot, area, Qt::white), 0.6);
+        EXPECT_GT(ShareOf(shot, area, Qt::black), 0.005) << "the text shows";
+
+        // A title preset of the title folder, black on white.
+        std::string const preset = (std::filesystem::path(vistrel::TitleFolder()) / "Black on white.tpt").string();
+        ASSERT_TRUE(std::filesystem::exists(preset)) << preset;
+        vistrel::ShowFolderInFileManager(0, vistrel::TitleFolder());
+        QModelIndex const presetRow = list->Model().IndexOfPath(preset);
+        ASSERT_TRUE(presetRow.isValid());
+        Click(list->ActiveView(), presetRow);
+        for (int i = 0; i < 20; ++i) {
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(20);
+        }
+        shot = monitor->grab().toImage();
+        EXPECT_TRUE(shot.save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-title-preset-preview.png"));
+        EXPECT_GT(ShareOf(shot, area, Qt::black), 0.002) << "the text shows";
+        EXPECT_GT(ShareOf(shot, area, Qt::white), 0.6);
+        EXPECT_FALSE(vistrel::TitlePreviewRunning()) << "a still title is shown once";
+
+        // Rolling credits move until the same title is clicked again.
+        std::string const credits =
+            (std::filesystem::path(vistrel::TitleFolder()) / "Rolling credits.tpt").string();
+        QModelIndex const creditsRow = list->Model().IndexOfPath(credits);
+        ASSERT_TRUE(creditsRow.isValid());
+        Click(list->ActiveView(), creditsRow);
+        QApplication::processEvents();
+        EXPECT_TRUE(vistrel::TitlePreviewRunning());
+        Click(list->ActiveView(), creditsRow);
+        QApplication::processEvents();
+        EXPECT_FALSE(vistrel::TitlePreviewRunning()) << "the second click stops it";
+        // Running again, it stops when another file is clicked.
+        Click(list->ActiveView(), creditsRow);
+        EXPECT_TRUE(vistrel::TitlePreviewRunning());
+        Click(list->ActiveView(), presetRow);
+        EXPECT_FALSE(vistrel::TitlePreviewRunning());
+        QModelIndex const tickerRow =
+            list->Model().IndexOfPath((std::filesystem::path(vistrel::TitleFolder()) / "News ticker.tpt").string());
+        ASSERT_TRUE(tickerRow.isValid());
+        Click(list->ActiveView(), tickerRow);
+        EXPECT_TRUE(vistrel::TitlePreviewRunning()) << "left running for the end of the program";
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "unexpected message: " << shown.text;
 }
 
 TEST(FileManagerClicks, ADoubleClickPutsAPhotoBehindTheLastSlideWithOneUndoCopy)
