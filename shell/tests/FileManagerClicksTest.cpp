@@ -52,6 +52,7 @@ namespace {
 using vistrel::testing::ClickRow;
 using vistrel::testing::DoubleClickRow;
 using vistrel::testing::ExpectNoMessages;
+using vistrel::testing::FileList;
 using vistrel::testing::FileManagerIniText;
 using vistrel::testing::MakeGradientPhotos;
 using vistrel::testing::PressKey;
@@ -164,7 +165,7 @@ TEST(FileManagerClicks, AClickOnATransitionPlaysItOverTheDummyPicturesInTheMonit
         QPoint const centre((area.left + area.right) / 2, (area.top + area.bottom) / 2);
         QColor const before = monitor->grab().toImage().pixelColor(centre);
         ASSERT_FALSE(Near(before, want)) << before.name().toStdString();
-        Click(list->ActiveView(), row);
+        ClickRow(list->ActiveView(), row);
         QApplication::processEvents();
         // The cross fade ends on picture B.
         QImage const shot = monitor->grab().toImage();
@@ -213,7 +214,7 @@ TEST(FileManagerClicks, AClickOnATitleShowsItInTheMonitor)
         QModelIndex const row = list->Model().IndexOfPath(letter);
         ASSERT_TRUE(row.isValid());
         // A rich-text title: its text in black on white.
-        Click(list->ActiveView(), row);
+        ClickRow(list->ActiveView(), row);
         QApplication::processEvents();
         QImage shot = monitor->grab().toImage();
         EXPECT_TRUE(shot.save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-title-preview.png"));
@@ -226,7 +227,7 @@ TEST(FileManagerClicks, AClickOnATitleShowsItInTheMonitor)
         vistrel::ShowFolderInFileManager(0, vistrel::TitleFolder());
         QModelIndex const presetRow = list->Model().IndexOfPath(preset);
         ASSERT_TRUE(presetRow.isValid());
-        Click(list->ActiveView(), presetRow);
+        ClickRow(list->ActiveView(), presetRow);
         for (int i = 0; i < 20; ++i) {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
             QThread::msleep(20);
@@ -242,21 +243,21 @@ TEST(FileManagerClicks, AClickOnATitleShowsItInTheMonitor)
             (std::filesystem::path(vistrel::TitleFolder()) / "Rolling credits.tpt").string();
         QModelIndex const creditsRow = list->Model().IndexOfPath(credits);
         ASSERT_TRUE(creditsRow.isValid());
-        Click(list->ActiveView(), creditsRow);
+        ClickRow(list->ActiveView(), creditsRow);
         QApplication::processEvents();
         EXPECT_TRUE(vistrel::TitlePreviewRunning());
-        Click(list->ActiveView(), creditsRow);
+        ClickRow(list->ActiveView(), creditsRow);
         QApplication::processEvents();
         EXPECT_FALSE(vistrel::TitlePreviewRunning()) << "the second click stops it";
         // Running again, it stops when another file is clicked.
-        Click(list->ActiveView(), creditsRow);
+        ClickRow(list->ActiveView(), creditsRow);
         EXPECT_TRUE(vistrel::TitlePreviewRunning());
-        Click(list->ActiveView(), presetRow);
+        ClickRow(list->ActiveView(), presetRow);
         EXPECT_FALSE(vistrel::TitlePreviewRunning());
         QModelIndex const tickerRow =
             list->Model().IndexOfPath((std::filesystem::path(vistrel::TitleFolder()) / "News ticker.tpt").string());
         ASSERT_TRUE(tickerRow.isValid());
-        Click(list->ActiveView(), tickerRow);
+        ClickRow(list->ActiveView(), tickerRow);
         EXPECT_TRUE(vistrel::TitlePreviewRunning()) << "left running for the end of the program";
         looked = true;
     }), 0);
