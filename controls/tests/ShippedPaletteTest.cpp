@@ -45,8 +45,7 @@ TEST(ShippedPalette, IsInstalledAndReadsAsTheEffectsTable)
 
     // ImageMagick reads the same file: a 24-bit BMP, table row 0 its bottom
     // row, colours in the effect's order.
-    if (!testing::HaveProgram("convert"))
-        GTEST_SKIP() << "ImageMagick's convert is missing: scripts/setup installs it";
+    ASSERT_TRUE(testing::HaveProgram("convert")) << "ImageMagick's convert is missing: scripts/setup installs it";
     std::string out;
     ASSERT_EQ(testing::RunProgram({ "identify", "-format", "%m %w %h %[bit-depth]", file.string() }, &out), 0);
     EXPECT_EQ(out, "BMP3 768 260 8");
