@@ -136,9 +136,13 @@ bool FtpClient::OpenUrl(const std::string& address, const std::string& user, con
     probe.m_user = user;
     probe.m_password = password;
     std::vector<FtpEntry> entries;
-    if (!probe.List(probe.GetUrl(), entries)) {
+    int const result = probe.ListFolder(probe.GetUrl(), entries);
+    if (result != CURLE_OK) {
+        // The reason the user can act on; the password is never part of it.
         if (error)
-            *error = "Error establishing FTP connection";
+            *error = result == CURLE_LOGIN_DENIED
+                ? "The FTP server did not accept the user name or password."
+                : "Error establishing FTP connection";
         return false;
     }
     *this = probe;
@@ -152,20 +156,26 @@ std::string FtpClient::GetUrl() const
 
 bool FtpClient::List(const std::string& address, std::vector<FtpEntry>& entries)
 {
+    return ListFolder(address, entries) == CURLE_OK;
+}
+
+int FtpClient::ListFolder(const std::string& address, std::vector<FtpEntry>& entries)
+{
     // A closing slash makes curl go into the folder and list it.
     std::string folder = address;
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     Transfer transfer;
     if (!transfer.Prepare(folder, m_user, m_password))
-        return false;
+        return CURLE_URL_MALFORMAT;
     std::string listing;
     curl_easy_setopt(transfer.Handle(), CURLOPT_WRITEFUNCTION, AppendText);
     curl_easy_setopt(transfer.Handle(), CURLOPT_WRITEDATA, &listing);
-    if (curl_easy_perform(transfer.Handle()) != CURLE_OK)
-        return false;
+    CURLcode const result = curl_easy_perform(transfer.Handle());
+    if (result != CURLE_OK)
+        return result;
     entries = ParseFtpListing(listing);
-    return true;
+    return CURLE_OK;
 }
 
 int FtpClient::DownloadFile(const std::string& address, const std::string& localPath, bool overwrite, int64_t expectedSize)

@@ -33,7 +33,8 @@ public:
 
     /// Connects to the server of `address` ("ftp://server[:port]/folder")
     /// and goes to its folder; false, with the reason in `error`, when the
-    /// address is no FTP address or the folder cannot be listed.
+    /// address is no FTP address, the server refuses the login or the
+    /// folder cannot be listed. The client keeps `password` in memory only.
     bool OpenUrl(const std::string& address, const std::string& user, const std::string& password,
         std::string* error = nullptr);
     bool IsOpen() const { return !m_server.empty(); }
@@ -52,6 +53,9 @@ public:
     int DownloadFile(const std::string& address, const std::string& localPath, bool overwrite, int64_t expectedSize);
 
 private:
+    /// List's transfer; its libcurl result code.
+    int ListFolder(const std::string& address, std::vector<FtpEntry>& entries);
+
     std::string m_server;
     std::string m_folder;
     std::string m_user;

@@ -5,6 +5,7 @@
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/FramePlacement.h"
 #include "explorer/FileListLocation.h"
+#include "explorer/FtpDlg.h"
 #include "explorer/list/AppListView.h"
 #include "explorer/tree/AppTreeView.h"
 
@@ -117,6 +118,7 @@ QWidget* CResourceDisplay::CreatePane(int kind)
         pane = bar;
     } else if (kind == PaneTree) {
         auto* tree = new CAppTreeView(this);
+        tree->SetPaneHost(this);
         connect(tree, &CAppTreeView::LocationChanged, this, [this, tree] { OnPaneChanged(tree); });
         pane = tree;
     }
@@ -137,6 +139,13 @@ bool CResourceDisplay::ListFtpFolder(const std::string& address, std::vector<Ftp
         m_ftp = opened;
     }
     return m_ftp.List(address, entries);
+}
+
+int CResourceDisplay::ConnectFtp()
+{
+    if (m_ftp.IsOpen())
+        return 0;
+    return ConnectFtpSite(m_ftp, window());
 }
 
 CAppListView* CResourceDisplay::GetListPane() const

@@ -56,6 +56,10 @@ public:
     /// location shown in the list opens one to its server (as an anonymous
     /// user) when none is open to that server.
     FtpClient* GetFtpConnection() { return m_ftp.IsOpen() ? &m_ftp : nullptr; }
+    /// When no FTP connection is open, asks for a site with the FTP site
+    /// dialog (FtpDlg.h), which opens the connection; 1 when it did, 0 when
+    /// the user cancelled or a connection was open already.
+    int ConnectFtp();
     void CloseFtp() { m_ftp = FtpClient(); }
     /// The folder of pane `column` read by its kind; empty (kind -1) when
     /// the pane has none.

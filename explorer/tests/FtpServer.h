@@ -1,6 +1,7 @@
 #pragma once
-// A real FTP server for tests: pyftpdlib serving a folder to anonymous
-// users on a free loopback port, stopped with the object (or with the test
+// A real FTP server for tests: pyftpdlib serving a folder on a free
+// loopback port to anonymous users, or, when a user is given, to that user
+// with its password only; stopped with the object (or with the test
 // process).
 
 #include <QProcess>
@@ -21,13 +22,18 @@ namespace vistrel::testing {
 
 class FtpServer {
 public:
-    explicit FtpServer(const std::filesystem::path& folder)
+    explicit FtpServer(const std::filesystem::path& folder, const std::string& user = {},
+        const std::string& password = {})
     {
         m_port = FreePort();
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
-        m_process.setArguments({ QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
+        QStringList arguments { QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
             QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-d"),
-            QString::fromStdString(folder.string()) });
+            QString::fromStdString(folder.string()) };
+        if (!user.empty())
+            arguments << QStringLiteral("-u") << QString::fromStdString(user) << QStringLiteral("-P")
+                      << QString::fromStdString(password);
+        m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         // The server ends with the test process, also when that crashes.
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });

@@ -1,11 +1,15 @@
 #include "explorer/tree/AppTreeView.h"
 
 #include "explorer/FileOperations.h"
+#include "explorer/FtpClient.h"
 #include "explorer/ItemKinds.h"
+#include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/ListIcons.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QString>
+#include <QTimer>
 
 #include <algorithm>
 #include <filesystem>
@@ -25,6 +29,13 @@ namespace {
         return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
     }
 
+    void SortIgnoringCase(std::vector<std::string>& names)
+    {
+        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+            return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+        });
+    }
+
     // The folders directly in `folder`, hidden ones left out, sorted by
     // name ignoring case.
     std::vector<std::string> SubfolderNames(const std::string& folder)
@@ -42,9 +53,7 @@ namespace {
             if (it->is_directory(kindError) && !it->is_symlink(kindError))
                 names.push_back(name);
         }
-        std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-            return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
-        });
+        SortIgnoringCase(names);
         return names;
     }
 
@@ -54,6 +63,22 @@ namespace {
             return folder + name;
         return folder + "/" + name;
     }
+
+    bool StartsWithFtp(const std::string& text)
+    {
+        return QString::fromStdString(text).startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive);
+    }
+
+    std::string WithoutClosingSlash(std::string text)
+    {
+        if (!text.empty() && text.back() == '/')
+            text.pop_back();
+        return text;
+    }
+
+
+    // After the user opened the FTP root, its site opens too.
+    constexpr int kFtpSiteDelayMs = 256;
 
 } // namespace
 
@@ -86,7 +111,7 @@ QTreeWidgetItem* CAppTreeView::AddNode(QTreeWidgetItem* parent, const std::strin
     item->setText(0, QString::fromStdString(text));
     item->setData(0, kPathRole, QString::fromStdString(path));
     item->setData(0, kKindRole, kind);
-    ListIconGroup const group = kind == Folder ? ListIconGroup::Folder : ListIconGroup::Drive;
+    ListIconGroup const group = kind == Folder || kind == FtpFolder ? ListIconGroup::Folder : ListIconGroup::Drive;
     item->setIcon(0, QIcon(DrawListIcon(group, QSize(16, 16))));
     item->addChild(new QTreeWidgetItem(QStringList(QString::fromLatin1(kPlaceholder))));
     return item;
@@ -96,7 +121,16 @@ void CAppTreeView::BuildRoots()
 {
     clear();
     QTreeWidgetItem* computer = AddNode(nullptr, "This Computer", "This Computer", ThisComputer);
-    expandItem(computer);
+    AddNode(nullptr, "FTP Connection", "FTP Connection", FtpConnection);
+    ExpandItem(computer);
+}
+
+QTreeWidgetItem* CAppTreeView::FtpRoot() const
+{
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        if (topLevelItem(i)->data(0, kKindRole).toInt() == FtpConnection)
+            return topLevelItem(i);
+    return nullptr;
 }
 
 void CAppTreeView::FillChildren(QTreeWidgetItem* item)
@@ -110,18 +144,126 @@ void CAppTreeView::FillChildren(QTreeWidgetItem* item)
             AddNode(item, root, root, Drive);
         return;
     }
+    if (kind == FtpConnection || kind == FtpFolder) {
+        FillFtpChildren(item);
+        return;
+    }
     std::string const folder = item->data(0, kPathRole).toString().toStdString();
     for (const std::string& name : SubfolderNames(folder))
         AddNode(item, name, JoinPath(folder, name), Folder);
 }
 
-void CAppTreeView::OnExpanded(QTreeWidgetItem* item) { FillChildren(item); }
+void CAppTreeView::FillFtpChildren(QTreeWidgetItem* item)
+{
+    // Without a connection, and when the server cannot list the folder, the
+    // node opens empty.
+    FtpClient* connection = m_host ? m_host->GetFtpConnection() : nullptr;
+    if (!connection)
+        return;
+    if (item->data(0, kKindRole).toInt() == FtpConnection) {
+        // The one site node: the connection's address without "ftp://".
+        std::string const site = WithoutClosingSlash(connection->GetUrl()).substr(6);
+        AddNode(item, site, "ftp://" + site, FtpFolder);
+        return;
+    }
+    std::string const folder = item->data(0, kPathRole).toString().toStdString();
+    std::vector<FtpEntry> entries;
+    if (!connection->List(folder, entries))
+        return;
+    std::vector<std::string> names;
+    for (const FtpEntry& entry : entries)
+        if (entry.folder)
+            names.push_back(entry.name);
+    SortIgnoringCase(names);
+    for (const std::string& name : names)
+        AddNode(item, name, JoinPath(folder, name), FtpFolder);
+}
+
+void CAppTreeView::ExpandItem(QTreeWidgetItem* item)
+{
+    if (!item || item->isExpanded())
+        return;
+    bool const wasProgrammatic = m_programmaticExpand;
+    m_programmaticExpand = true;
+    expandItem(item);
+    m_programmaticExpand = wasProgrammatic;
+}
+
+void CAppTreeView::OnExpanded(QTreeWidgetItem* item)
+{
+    if (item != FtpRoot()) {
+        FillChildren(item);
+        return;
+    }
+    // The FTP root opens on a connection only, asking for a site when none
+    // is open; never right after the user selected something, so that a
+    // selection inside the site does not bring the dialog.
+    bool const refused = m_ftpSelectionActive || !m_host
+        || (!m_host->GetFtpConnection() && !m_host->ConnectFtp());
+    if (refused) {
+        collapseItem(item);
+        return;
+    }
+    FillChildren(item);
+    if (!m_programmaticExpand && !m_ftpRootChoicePending)
+        QTimer::singleShot(kFtpSiteDelayMs, this, &CAppTreeView::OnFtpSiteTimer);
+}
+
+void CAppTreeView::OnFtpSiteTimer()
+{
+    QTreeWidgetItem* root = FtpRoot();
+    if (root && root->isExpanded() && root->childCount() > 0 && root->child(0)->data(0, kKindRole).toInt() == FtpFolder)
+        ExpandItem(root->child(0));
+}
 
 void CAppTreeView::OnCollapsed(QTreeWidgetItem* item)
 {
-    // Closed nodes forget their folders; opening reads them afresh.
+    // Closed nodes forget their folders; opening reads them afresh. A
+    // selection inside moves to the node, made by the control, not the user.
+    bool const wasSelecting = m_selecting;
+    m_selecting = true;
     qDeleteAll(item->takeChildren());
     item->addChild(new QTreeWidgetItem(QStringList(QString::fromLatin1(kPlaceholder))));
+    m_selecting = wasSelecting;
+    if (!wasSelecting)
+        UpdateCurrentFromSelection();
+}
+
+void CAppTreeView::UpdateCurrentFromSelection()
+{
+    xAppPath const location = GetItemLocation(currentItem());
+    if (location.IsEmpty() || location == m_currentLocation)
+        return;
+    m_currentLocation = location;
+    emit LocationChanged();
+}
+
+void CAppTreeView::CloseFtpAndCollapse()
+{
+    m_ftpSelectionActive = false;
+    if (!m_host || !m_host->GetFtpConnection())
+        return;
+    m_host->CloseFtp();
+    if (QTreeWidgetItem* root = FtpRoot()) {
+        if (root->isExpanded())
+            collapseItem(root);
+        else
+            OnCollapsed(root);
+    }
+}
+
+void CAppTreeView::SelectItemQuietly(QTreeWidgetItem* item)
+{
+    bool const wasSelecting = m_selecting;
+    m_selecting = true;
+    if (item) {
+        setCurrentItem(item);
+        scrollToItem(item);
+    } else {
+        setCurrentItem(nullptr);
+        clearSelection();
+    }
+    m_selecting = wasSelecting;
 }
 
 xAppPath CAppTreeView::GetItemLocation(const QTreeWidgetItem* item)
@@ -132,7 +274,10 @@ xAppPath CAppTreeView::GetItemLocation(const QTreeWidgetItem* item)
     std::string const path = item->data(0, kPathRole).toString().toStdString();
     if (IsNamedKind(kind))
         return xAppPath(path, kind);
-    return xAppPath(path, ThisComputer);
+    const QTreeWidgetItem* root = item;
+    while (root->parent())
+        root = root->parent();
+    return xAppPath(path, root->data(0, kKindRole).toInt());
 }
 
 QTreeWidgetItem* CAppTreeView::ExpandToLocation(const xAppPath& location)
@@ -140,14 +285,19 @@ QTreeWidgetItem* CAppTreeView::ExpandToLocation(const xAppPath& location)
     QTreeWidgetItem* computer = topLevelItem(0);
     if (!computer || location.IsEmpty())
         return nullptr;
-    if (location.IsSpecialRoot())
-        return location.Path() == "This Computer" ? computer : nullptr;
+    if (location.IsSpecialRoot()) {
+        if (location.Path() == "This Computer")
+            return computer;
+        return location.Path() == "FTP Connection" ? FtpRoot() : nullptr;
+    }
+    if (location.Kind() == FtpConnection)
+        return ExpandToFtpLocation(location);
     if (location.Kind() != ThisComputer)
         return nullptr;
     std::string const path = location.Path();
     if (path.empty() || path[0] != '/')
         return nullptr;
-    expandItem(computer);
+    ExpandItem(computer);
     // The drive: the longest mount point the path lies in.
     QTreeWidgetItem* node = nullptr;
     size_t longest = 0;
@@ -170,7 +320,7 @@ QTreeWidgetItem* CAppTreeView::ExpandToLocation(const xAppPath& location)
         size_t const slash = rest.find('/');
         std::string const component = rest.substr(0, slash);
         rest = slash == std::string::npos ? std::string() : rest.substr(slash);
-        expandItem(node);
+        ExpandItem(node);
         QTreeWidgetItem* next = nullptr;
         for (int i = 0; i < node->childCount() && !next; ++i)
             if (SameIgnoringCase(node->child(i)->text(0).toStdString(), component))
@@ -186,11 +336,60 @@ QTreeWidgetItem* CAppTreeView::ExpandToLocation(const xAppPath& location)
     return node;
 }
 
+QTreeWidgetItem* CAppTreeView::ExpandToFtpLocation(const xAppPath& location)
+{
+    QTreeWidgetItem* root = FtpRoot();
+    if (!root)
+        return nullptr;
+    ExpandItem(root);
+    if (!root->isExpanded() || root->childCount() == 0)
+        return root;
+    // The first component is the site (the connection's address without
+    // "ftp://", which may hold a folder), then one per folder name.
+    FtpClient* connection = m_host ? m_host->GetFtpConnection() : nullptr;
+    std::string const site = connection ? WithoutClosingSlash(connection->GetUrl()) : std::string("ftp://");
+    std::string rest = location.Path();
+    QTreeWidgetItem* node = root;
+    while (!rest.empty()) {
+        std::string component;
+        if (rest.find(site) != std::string::npos) {
+            component = site.substr(6);
+            rest.erase(0, std::min(rest.size(), site.size() + 1));
+        } else {
+            size_t const slash = rest.find('/');
+            component = rest.substr(0, slash);
+            rest = slash == std::string::npos ? std::string() : rest.substr(slash + 1);
+        }
+        if (component.empty())
+            continue;
+        if (node != root)
+            ExpandItem(node);
+        QTreeWidgetItem* next = nullptr;
+        for (int i = 0; i < node->childCount() && !next; ++i)
+            if (SameIgnoringCase(node->child(i)->text(0).toStdString(), component))
+                next = node->child(i);
+        if (!next)
+            break;
+        node = next;
+    }
+    return node;
+}
+
 void CAppTreeView::SelectLocation(const xAppPath& location)
 {
     if (!m_currentLocation.IsEmpty() && m_currentLocation == location)
         return;
+    bool const wasSelecting = m_selecting;
     m_selecting = true;
+    if (location.Kind() == FtpConnection && !location.IsSpecialRoot()) {
+        // A folder of the site: selected as far as the tree holds its path.
+        QTreeWidgetItem* item = ExpandToLocation(location);
+        if (item && item != FtpRoot())
+            SelectItemQuietly(item);
+        m_currentLocation = location;
+        m_selecting = wasSelecting;
+        return;
+    }
     QTreeWidgetItem* item = ExpandToLocation(location);
     xAppPath chosen = location;
     if (!item) {
@@ -202,19 +401,64 @@ void CAppTreeView::SelectLocation(const xAppPath& location)
         item = ExpandToLocation(chosen);
     }
     if (item) {
-        setCurrentItem(item);
-        scrollToItem(item);
+        SelectItemQuietly(item);
         m_currentLocation = GetItemLocation(item);
     }
-    m_selecting = false;
+    if (!StartsWithFtp(m_currentLocation.Path()))
+        CloseFtpAndCollapse();
+    m_selecting = wasSelecting;
 }
 
 void CAppTreeView::OnSelectionChanged()
 {
     if (m_selecting)
         return;
-    xAppPath const location = GetItemLocation(currentItem());
+    QTreeWidgetItem* item = currentItem();
+    if (!item)
+        return;
+    m_ftpSelectionActive = true;
+    if (item == FtpRoot()) {
+        // The site dialog runs once the click is over.
+        if (!m_ftpRootChoicePending) {
+            m_ftpRootChoicePending = true;
+            QMetaObject::invokeMethod(this, &CAppTreeView::OnFtpRootChosen, Qt::QueuedConnection);
+        }
+        return;
+    }
+    xAppPath const location = GetItemLocation(item);
+    if (location.Kind() != FtpConnection || !StartsWithFtp(location.Path()))
+        CloseFtpAndCollapse();
     if (location.IsEmpty() || location == m_currentLocation)
+        return;
+    m_currentLocation = location;
+    emit LocationChanged();
+}
+
+void CAppTreeView::OnFtpRootChosen()
+{
+    m_ftpRootChoicePending = false;
+    QTreeWidgetItem* root = FtpRoot();
+    if (!root || currentItem() != root)
+        return;
+    FtpClient* connection = m_host ? m_host->GetFtpConnection() : nullptr;
+    if (!connection && m_host && m_host->ConnectFtp())
+        connection = m_host->GetFtpConnection();
+    if (!connection) {
+        // No site: the selection goes back to where it was.
+        bool const wasSelecting = m_selecting;
+        m_selecting = true;
+        SelectItemQuietly(ExpandToLocation(m_currentLocation));
+        m_selecting = wasSelecting;
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_ftpSelectionActive = false;
+    ExpandItem(root);
+    if (root->childCount() > 0)
+        SelectItemQuietly(root->child(0));
+    QApplication::restoreOverrideCursor();
+    xAppPath const location(connection->GetUrl(), FtpConnection);
+    if (location == m_currentLocation)
         return;
     m_currentLocation = location;
     emit LocationChanged();
