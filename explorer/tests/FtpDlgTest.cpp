@@ -180,10 +180,11 @@ TEST_F(FtpDlg, OnlyFtpAddressesAreTaken)
 TEST_F(FtpDlg, Screenshot)
 {
     Settings().FtpSite[0] = "ftp://files.example.org anna ";
-    Settings().FtpSite[1] = "ftp://photos.example.net:2121/pub ";
     FtpClient slot;
     CFtpDlg dialog(slot);
     dialog.show();
+    // A site being typed offers to save its password.
+    testing::TypeInto(testing::Field(dialog, kFtpSite), "ftp://photos.example.net");
     testing::TypeInto(testing::Field(dialog, kFtpPassword), kPassword);
     dialog.adjustSize();
     QCoreApplication::processEvents();

@@ -219,5 +219,29 @@ TEST_F(FtpTree, CancelAndAWrongPasswordLeaveThePreviousSelectionAndNoConnection)
     EXPECT_EQ(changes, 0);
 }
 
+TEST_F(FtpTree, OpeningTheRootAsksForASiteAndShowsItWithoutMovingTheSelection)
+{
+    ASSERT_TRUE(server.Running());
+    QTreeWidgetItem* root = tree->FtpRoot();
+    QTreeWidgetItem* const before = tree->currentItem();
+    {
+        testing::SiteDialogAnswers cancelled([](QDialog& d) { testing::Button(d, 2)->click(); });
+        tree->expandItem(root);
+        EXPECT_EQ(cancelled.Runs(), 1);
+    }
+    EXPECT_FALSE(root->isExpanded()) << "no site, the root stays closed";
+    EXPECT_EQ(display->GetFtpConnection(), nullptr);
+    {
+        testing::SiteDialogAnswers typed([&](QDialog& d) { testing::AnswerSite(d, server.Url(), kUser, kPassword); });
+        tree->expandItem(root);
+        EXPECT_EQ(typed.Runs(), 1);
+    }
+    EXPECT_TRUE(root->isExpanded());
+    EXPECT_EQ(ChildNames(root), QStringList({ QString::fromStdString(server.Url().substr(6)) }));
+    EXPECT_NE(display->GetFtpConnection(), nullptr);
+    EXPECT_EQ(tree->currentItem(), before);
+    EXPECT_EQ(tree->GetCurrentLocation().Path(), (local / "Pictures").string());
+}
+
 } // namespace
 } // namespace vistrel

@@ -19,7 +19,8 @@ TEST(ScrambledText, EverySeedRestoresThePasswordWhichNeverShows)
         EXPECT_EQ(scrambled.find("Tr0ub"), std::string::npos);
         EXPECT_EQ(CScrambledText::Restore(scrambled), password) << seed;
     }
-    EXPECT_NE(CScrambledText::Scramble(password, 1), CScrambledText::Scramble(password, 2));
+    // Past the seed pair too, another seed gives other pairs.
+    EXPECT_NE(CScrambledText::Scramble(password, 1).substr(2), CScrambledText::Scramble(password, 2).substr(2));
     EXPECT_EQ(CScrambledText::Restore(CScrambledText::Scramble(password)), password);
 }
 
