@@ -10,6 +10,7 @@
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
+#include "explorer/list/FileListModel.h"
 #include "explorer/tests/FtpServer.h"
 #include "explorer/tests/FtpSiteSupport.h"
 #include "explorer/tree/AppTreeView.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QMouseEvent>
 
 #include <filesystem>
@@ -98,11 +100,25 @@ void Click(CAppTreeView& tree, QTreeWidgetItem* item)
     QCoreApplication::processEvents();
 }
 
+// The user double-clicks the row `index` of a list view.
+void DoubleClick(QAbstractItemView* view, const QModelIndex& index)
+{
+    QPoint const at = view->visualRect(index).center();
+    for (QEvent::Type type : { QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+             QEvent::MouseButtonRelease }) {
+        QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+            type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &event);
+    }
+    QCoreApplication::processEvents();
+}
+
 class FtpTree : public ::testing::Test {
 protected:
     void SetUp() override
     {
         fs::create_directories(served / "Holiday 2026" / "Day 1");
+        std::ofstream(served / "Holiday 2026" / "Day 1" / "photo.jpg") << "JFIF";
         fs::create_directories(served / "beach");
         std::ofstream(served / "notes.txt") << "not a folder";
         fs::create_directories(local / "Pictures");
@@ -170,6 +186,16 @@ TEST_F(FtpTree, SelectingTheRootConnectsAndShowsTheSiteAndItsFolders)
     EXPECT_EQ(list->CurrentFolder().Path(), server.Url() + "/Holiday 2026");
     EXPECT_EQ(ListNames(*list), (std::vector<std::string> { "Day 1" }));
     EXPECT_NE(display->GetFtpConnection(), nullptr) << "a folder of the site keeps the connection";
+
+    // A folder opened in the list is opened down to in the tree.
+    QModelIndex const day = list->Model().IndexOfPath(server.Url() + "/Holiday 2026/Day 1");
+    ASSERT_TRUE(day.isValid());
+    DoubleClick(list->ActiveView(), day);
+    EXPECT_EQ(list->CurrentFolder().Path(), server.Url() + "/Holiday 2026/Day 1");
+    ASSERT_NE(tree->currentItem(), nullptr);
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Day 1"));
+    EXPECT_EQ(tree->currentItem()->parent(), holiday);
+    EXPECT_EQ(tree->GetCurrentLocation().Path(), server.Url() + "/Holiday 2026/Day 1");
 
     // "This Computer" closes the connection and the root.
     Click(*tree, tree->topLevelItem(0));

@@ -76,7 +76,6 @@ namespace {
         return text;
     }
 
-
     // After the user opened the FTP root, its site opens too.
     constexpr int kFtpSiteDelayMs = 256;
 
