@@ -37,7 +37,7 @@ using testing::RunProgram;
 
 std::string Sox(const fs::path& path, const std::vector<std::string>& format, const std::string& seconds)
 {
-    std::vector<std::string> args { "sox", "-q", "-n" };
+    std::vector<std::string> args { "sox", "-q", "-D", "-n" };
     args.insert(args.end(), format.begin(), format.end());
     args.insert(args.end(), { path.string(), "synth", seconds, "sine", "440" });
     EXPECT_EQ(RunProgram(args), 0) << path;
