@@ -36,8 +36,8 @@ const std::string& ListingFolder()
         fs::path const sound = dir / "samples" / "sound.wav";
         fs::path const video = dir / "samples" / "video.avi";
         if (!bench::RunToolQuietly({ "convert", "-size", "640x480", "plasma:", photo.string() })
-            || !bench::RunToolQuietly({ "sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16", sound.string(),
-                "synth", "0.2", "sine", "440" })
+            || !bench::RunToolQuietly({ "sox", "-q", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                sound.string(), "synth", "0.2", "sine", "440" })
             || !bench::RunToolQuietly({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
                 "testsrc=size=160x120:rate=25:duration=0.4", video.string() }))
             return {};
@@ -71,8 +71,7 @@ void ListFolderOf2000Files(benchmark::State& state)
             location.FillList(path);
             rows = location.Rows().size();
         });
-        bench::Timing const baseline
-            = bench::Timed([&] { bench::RunToolQuietly({ "ls", "-l", folder }); });
+        bench::Timing const baseline = bench::Timed([&] { bench::RunToolQuietly({ "ls", "-l", folder }); });
         pairs.Add(ours, baseline);
     }
     state.counters["rows"] = double(rows);

@@ -21,11 +21,14 @@ namespace {
     };
     using MmioFile = std::unique_ptr<std::remove_pointer_t<win::HMMIO>, MmioCloser>;
 
-    MmioFile OpenForReading(const std::string& path) { return MmioFile(win::mmioOpen(path.c_str(), win::MMIO_READ)); }
+    MmioFile OpenForReading(const std::string& path)
+    {
+        return MmioFile(win::mmioOpen(path.c_str(), win::MMIO_READ));
+    }
 
     int64_t FileSize(const std::string& path)
     {
-        struct stat st {};
+        struct stat st { };
         return stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
     }
 
@@ -150,7 +153,8 @@ int GetMediaLength(const std::string& path, int type)
     }
     case 0: { // ".wav", and only a name that ends in it
         std::string end = path.size() >= 4 ? path.substr(path.size() - 4) : std::string();
-        std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(
+            end.begin(), end.end(), end.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         if (end == ".wav")
             ms = ReadWaveDurationMs(path);
         break;

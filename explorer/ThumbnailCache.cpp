@@ -111,7 +111,8 @@ void ThumbnailCache::Deliver(const Job& job, int result, const QImage& image, in
     }
     // A file that changed while it was decoded is kept under the stamp it
     // had before, so the next request makes it again.
-    m_entries[KeyOf(job.path, job.type, job.cell)] = { job.stamp, result == ThumbnailMade ? image : QImage(), length };
+    m_entries[KeyOf(job.path, job.type, job.cell)]
+        = { job.stamp, result == ThumbnailMade ? image : QImage(), length };
     if (length != -1)
         emit MediaLengthFound(QString::fromStdString(job.path), length);
     if (result == ThumbnailMade)

@@ -10,8 +10,8 @@
 #include <mutex>
 
 #include <algorithm>
-#include <limits>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 namespace vistrel {
