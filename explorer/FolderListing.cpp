@@ -2,6 +2,7 @@
 
 #include "explorer/FileOperations.h"
 #include "explorer/ItemKinds.h"
+#include "explorer/MediaLength.h"
 #include "explorer/PathHelpers.h"
 
 #include <QString>
@@ -130,7 +131,9 @@ bool ListLocalFolder(const xAppPath& location, const std::vector<std::string>& p
                 continue;
             if (!listed.insert(name).second)
                 continue;
-            rows.push_back(std::make_unique<ListedItem>(location.Path(), std::move(data), 0, -1));
+            const std::string path = AppendPathSeparator(location.Path()) + name;
+            rows.push_back(std::make_unique<ListedItem>(
+                location.Path(), std::move(data), 0, GetMediaLength(path, GetFileTypeCode(name))));
         }
     }
     return true;

@@ -54,6 +54,7 @@ std::vector<std::string> GetListPatterns(const xAppPath& location, const std::st
 /// Appends the sub-folders of `location` ("." and ".." never, hidden preview
 /// folders never) and then, pattern by pattern, its files that match (case
 /// ignored) and are shown; a file matching two patterns is listed once.
+/// Each file row keeps its media length (MediaLength.h); folder rows -1.
 /// False when the folder cannot be read.
 bool ListLocalFolder(const xAppPath& location, const std::vector<std::string>& patterns,
     const SpecialFolders& folders, ListRows& rows);

@@ -47,6 +47,13 @@ std::optional<QImage> ThumbnailCache::Cached(const std::string& path, int type, 
     return found->second.image;
 }
 
+int ThumbnailCache::CachedLength(const std::string& path, int type, QSize cell) const
+{
+    if (!Cached(path, type, cell))
+        return -1;
+    return m_entries.find(KeyOf(path, type, cell))->second.length;
+}
+
 void ThumbnailCache::Request(const std::string& path, int type, QSize cell)
 {
     if (Cached(path, type, cell))
@@ -86,15 +93,17 @@ void ThumbnailCache::WorkerLoop()
             m_queue.pop_front();
         }
         QImage image;
-        const int result = MakeThumbnail(job.path, job.type, job.cell, image);
+        int length = -1;
+        const int result = MakeThumbnail(job.path, job.type, job.cell, image, &length);
         // Handed to the cache's own thread; dropped there when the cache
         // is gone by then.
         QMetaObject::invokeMethod(
-            this, [this, job, result, image] { Deliver(job, result, image); }, Qt::QueuedConnection);
+            this, [this, job, result, image, length] { Deliver(job, result, image, length); },
+            Qt::QueuedConnection);
     }
 }
 
-void ThumbnailCache::Deliver(const Job& job, int result, const QImage& image)
+void ThumbnailCache::Deliver(const Job& job, int result, const QImage& image, int length)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -102,7 +111,10 @@ void ThumbnailCache::Deliver(const Job& job, int result, const QImage& image)
     }
     // A file that changed while it was decoded is kept under the stamp it
     // had before, so the next request makes it again.
-    m_entries[KeyOf(job.path, job.type, job.cell)] = { job.stamp, result == ThumbnailMade ? image : QImage() };
+    m_entries[KeyOf(job.path, job.type, job.cell)]
+        = { job.stamp, result == ThumbnailMade ? image : QImage(), length };
+    if (length != -1)
+        emit MediaLengthFound(QString::fromStdString(job.path), length);
     if (result == ThumbnailMade)
         emit ThumbnailReady(QString::fromStdString(job.path), image);
     else

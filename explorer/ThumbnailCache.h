@@ -4,7 +4,8 @@
 // at once; the thumbnail follows as `ThumbnailReady` on the list's thread.
 // A kept thumbnail serves again while its file keeps the size and
 // modification time it had when the thumbnail was made (the file is
-// stat()ed, never read, to check).
+// stat()ed, never read, to check). A video's media length, which its
+// thumbnail step learns, is kept and handed on beside the thumbnail.
 //
 // Thread: every call on the thread that made the cache (the
 // user-interface thread); the worker only decodes and hands results back.
@@ -36,6 +37,9 @@ public:
     /// the file still has the size and time it had; the image is null for
     /// a file that gave no thumbnail.
     std::optional<QImage> Cached(const std::string& path, int type, QSize cell) const;
+    /// The media length kept with that result (MediaLength.h); -1 when
+    /// none is kept or the file changed since.
+    int CachedLength(const std::string& path, int type, QSize cell) const;
     /// Queues a thumbnail unless a current one is kept (then nothing
     /// happens); returns at once.
     void Request(const std::string& path, int type, QSize cell);
@@ -49,6 +53,9 @@ signals:
     void ThumbnailReady(const QString& path, const QImage& image);
     /// `path` gives no thumbnail; `result` is the code of the failing step.
     void ThumbnailFailed(const QString& path, int result);
+    /// Making the thumbnail of `path` learnt its media length (before
+    /// ThumbnailReady or ThumbnailFailed of the same file).
+    void MediaLengthFound(const QString& path, int length);
 
 private:
     struct Stamp {
@@ -65,13 +72,14 @@ private:
     struct Entry {
         Stamp stamp;
         QImage image;
+        int length = -1;
     };
     using Key = std::tuple<std::string, int, int, int>;
 
     static std::optional<Stamp> StampOf(const std::string& path);
     static Key KeyOf(const std::string& path, int type, QSize cell);
     void WorkerLoop();
-    void Deliver(const Job& job, int result, const QImage& image);
+    void Deliver(const Job& job, int result, const QImage& image, int length);
 
     std::map<Key, Entry> m_entries;
     int m_inFlight = 0;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 namespace vistrel {
@@ -121,15 +122,18 @@ void RegisterVideoFrameSource(VideoFrameSource source)
     s_videoSource = std::move(source);
 }
 
-int MakeThumbnail(const std::string& path, int type, QSize cell, QImage& out)
+int MakeThumbnail(const std::string& path, int type, QSize cell, QImage& out, int* length)
 {
     if (type >= 35 && type <= 93) {
         VideoFrameSource const source = CurrentVideoSource();
         if (!source || cell.isEmpty())
             return NoThumbnail;
-        int64_t length = -1;
+        int64_t lengthMs = -1;
         QImage frame;
-        int const result = source(path, length, frame);
+        int const result = source(path, lengthMs, frame);
+        if (length && result != ThumbnailNoProject && result != ThumbnailNoLength && lengthMs >= 0
+            && lengthMs <= std::numeric_limits<int>::max())
+            *length = -int(lengthMs);
         if (result != ThumbnailMade)
             return result;
         if (frame.isNull())

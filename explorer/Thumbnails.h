@@ -73,7 +73,9 @@ void RegisterVideoFrameSource(VideoFrameSource source);
 /// pictures (98..127) from themselves; files with side pictures
 /// from "Icons/<name>.jpg" beside them or else "Icons/_default_.jpg"; takes
 /// (187) from their stored thumbnail; every other type NoThumbnail. `out`
-/// is set only on ThumbnailMade.
-int MakeThumbnail(const std::string& path, int type, QSize cell, QImage& out);
+/// is set only on ThumbnailMade. A video's length, once its stream gave
+/// one, goes to `length` as minus its milliseconds (a row's media length,
+/// MediaLength.h), also when no picture follows; otherwise `length` stays.
+int MakeThumbnail(const std::string& path, int type, QSize cell, QImage& out, int* length = nullptr);
 
 } // namespace vistrel

@@ -23,6 +23,7 @@ FileListModel::FileListModel(FileListLocation& location, QSize cell, QObject* pa
 {
     connect(&m_location, &FileListLocation::Filled, this, &FileListModel::OnFilled);
     connect(m_thumbnails, &ThumbnailCache::ThumbnailReady, this, &FileListModel::OnThumbnail);
+    connect(m_thumbnails, &ThumbnailCache::MediaLengthFound, this, &FileListModel::OnMediaLength);
 }
 
 FileListModel::~FileListModel() = default;
@@ -78,6 +79,8 @@ void FileListModel::RequestThumbnails()
         if (std::optional<QImage> kept = m_thumbnails->Cached(path, type, m_cell)) {
             if (!kept->isNull())
                 m_thumbnailOf[path] = QPixmap::fromImage(*kept);
+            if (int const length = m_thumbnails->CachedLength(path, type, m_cell); length != -1)
+                row->SetLength(length);
         } else {
             m_thumbnails->Request(path, type, m_cell);
         }
@@ -91,6 +94,13 @@ void FileListModel::OnThumbnail(const QString& path, const QImage& image)
     QModelIndex const at = IndexOfPath(key);
     if (at.isValid())
         emit dataChanged(at, at, { Qt::DecorationRole });
+}
+
+void FileListModel::OnMediaLength(const QString& path, int length)
+{
+    QModelIndex const at = IndexOfPath(path.toStdString());
+    if (at.isValid())
+        m_location.Rows()[size_t(at.row())]->SetLength(length);
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const

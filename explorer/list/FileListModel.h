@@ -4,6 +4,8 @@
 // columns Name, Type and Size. In Large icons view a picture, video or
 // effect file shows its thumbnail once the thumbnail cache has made it (a
 // type picture until then); every other row shows the picture of its kind.
+// A video's media length, learnt while its thumbnail is made, goes to its
+// row.
 // File and folder rows can be dragged out of the list as a URI list, which
 // the arranger view takes as files dropped onto it.
 //
@@ -67,6 +69,7 @@ private:
     void OnFilled();
     void RequestThumbnails();
     void OnThumbnail(const QString& path, const QImage& image);
+    void OnMediaLength(const QString& path, int length);
     QIcon TypeIcon(const ListedItem& item, bool large) const;
 
     FileListLocation& m_location;

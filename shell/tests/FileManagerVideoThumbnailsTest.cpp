@@ -1,8 +1,11 @@
 // Videos in the running file manager show a frame as their thumbnail: the
-// one in the middle of a short clip, the one at 1 s of a longer one.
+// one in the middle of a short clip, the one at 1 s of a longer one; the
+// length their streams gave goes to their rows.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "explorer/frame/InputFrameWnd.h"
+#include "explorer/FileListLocation.h"
+#include "explorer/FolderListing.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
 #include "explorer/list/FileListModel.h"
@@ -33,6 +36,18 @@ void MakeClip(const std::filesystem::path& path, double first, double second, do
                   "-f", "lavfi", "-i", part("orange", second), "-f", "lavfi", "-i", part("blue", third),
                   "-filter_complex", "concat=n=3:v=1:a=0", "-c:v", "mjpeg", "-q:v", "2", path.string() }),
         0);
+}
+
+// The duration of the video stream of `path` as ffprobe reads it, in whole
+// milliseconds.
+int FfprobeMs(const std::filesystem::path& path)
+{
+    std::string out;
+    EXPECT_EQ(vistrel::testing::RunProgram({ "ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                  "stream=duration", "-of", "csv=p=0", path.string() },
+                  &out),
+        0);
+    return int(std::stod(out) * 1000 + 1e-6);
 }
 
 TEST(FileManagerVideoThumbnails, AVideoShowsItsFrameAtTheMiddleOrAtOneSecond)
@@ -66,6 +81,17 @@ TEST(FileManagerVideoThumbnails, AVideoShowsItsFrameAtTheMiddleOrAtOneSecond)
             else
                 ADD_FAILURE() << model.data(model.index(row, 0), Qt::DisplayRole).toString().toStdString() << " shows "
                               << middle.name().toStdString();
+            const vistrel::ListedItem* item = model.Item(model.index(row, 0));
+            EXPECT_EQ(item->Length(), -FfprobeMs(item->GetPath())) << item->GetFileName();
+        }
+        // A refresh makes new rows; the kept thumbnails bring their
+        // lengths along at once.
+        list->Location().RefreshList();
+        ASSERT_EQ(model.rowCount(), 2);
+        EXPECT_EQ(model.PendingThumbnails(), 0);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const vistrel::ListedItem* item = model.Item(model.index(row, 0));
+            EXPECT_EQ(item->Length(), -FfprobeMs(item->GetPath())) << item->GetFileName() << " after a refresh";
         }
         EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-videos.png"));
     }), 0);
