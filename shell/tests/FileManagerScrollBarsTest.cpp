@@ -8,6 +8,7 @@
 #include "controls/QV_Fader.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "controls/QV_UniButton.h"
+#include "explorer/frame/DirectoryView.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
@@ -182,6 +183,8 @@ TEST(FileManagerScrollBars, InListViewTheBottomBarMovesTheColumns)
         EXPECT_EQ(bar->GetRangeMax(), range);
         EXPECT_EQ(bar->GetPos(), 0);
         EXPECT_EQ(manager->ScrollBar(1)->GetRangeMax(), 0) << "List view does not scroll vertically";
+        std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+        EXPECT_TRUE(manager->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-list-view-scroll-bar.png"));
 
         // A click on the right button moves the columns one step.
         ClickButton(manager->PageButton(1));
@@ -253,6 +256,48 @@ TEST(FileManagerScrollBars, TheFolderTreeDrivesTheLeftBar)
         ClickButton(manager->PageButton(7));
         EXPECT_EQ(tree->verticalScrollBar()->value(), before + 1);
         EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-tree-scroll-bar.png"));
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+    ExpectNoMessages(requesters);
+}
+
+TEST(FileManagerScrollBars, ABookmarkBarTallerThanItsPaneShowsTheLeftBar)
+{
+    ProgramHome home;
+    std::filesystem::path const albums = MakeLongFolder(home.Path() / "Albums", 30);
+    std::string const ini = vistrel::ProgramIniPath().string();
+    for (int i = 0; i < 30; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "Album %03d", i + 1);
+        std::string const key = std::to_string(i);
+        ASSERT_TRUE(win::WritePrivateProfileString("Input Section 0", ("PathName_" + key).c_str(),
+            (albums / name).string().c_str(), ini.c_str()));
+        ASSERT_TRUE(win::WritePrivateProfileString("Input Section 0", ("BtnText_" + key).c_str(), name, ini.c_str()));
+    }
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        Settle();
+        vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
+        vistrel::CDirectoryView* bookmarks = manager->PaneHost()->GetBookmarkPane();
+        ASSERT_NE(bookmarks, nullptr);
+        ASSERT_GE(bookmarks->Buttons().size(), 30u);
+        vistrel::QV_Fader* bar = manager->ScrollBar(3);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_TRUE(bar->isVisible() && manager->PageButton(6)->isVisible() && manager->PageButton(7)->isVisible());
+        int const range = bar->GetRangeMax();
+        ASSERT_GT(range, 0);
+        EXPECT_EQ(bar->GetPos(), range - bookmarks->ScrollOffset());
+        // The wheel scrolls the buttons by three steps of the bar.
+        int const step = bar->GetPageSize();
+        Wheel(bookmarks, -120);
+        EXPECT_EQ(bookmarks->ScrollOffset(), std::min(range, 3 * step));
+        EXPECT_EQ(bar->GetPos(), range - bookmarks->ScrollOffset());
+        // Dragging the thumb to the bottom shows the last buttons.
+        DragThumb(bar, 0, bar->height());
+        EXPECT_EQ(bar->GetPos(), 0);
+        EXPECT_EQ(bookmarks->ScrollOffset(), range);
         looked = true;
     }), 0);
     EXPECT_TRUE(looked);
