@@ -3,7 +3,10 @@
 #include "controls/SkinFiles.h"
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/FramePlacement.h"
+#include "explorer/frame/InputFrameWnd.h"
 
+#include "controls/QV_Fader.h"
+#include "controls/QV_UniButton.h"
 #include "controls/TU_Menu.h"
 #include "controls/dialogs/DirDialog.h"
 #include "controls/dialogs/SmallDialogs.h"
@@ -201,6 +204,41 @@ void CDirectoryView::ScrollTo(int offset)
         m_scrollY = offset;
         update();
     }
+    SyncFrameScrollBar();
+}
+
+void CDirectoryView::SyncFrameScrollBar()
+{
+    CInputFrameWnd* frame = GetViewFrame(this);
+    QV_Fader* bar = frame && frame->HasScrollControls() ? frame->ScrollBar(3) : nullptr;
+    if (!bar)
+        return;
+    int const content = ContentHeight(), visible = height();
+    int const range = std::max(0, content - visible);
+    int const thumb = content > 0 ? int(double(bar->height()) * std::min(1.0, double(visible) / double(content)))
+                                  : bar->height();
+    for (QWidget* control : { static_cast<QWidget*>(bar), static_cast<QWidget*>(frame->PageButton(6)),
+             static_cast<QWidget*>(frame->PageButton(7)) })
+        if (control)
+            control->setVisible(range > 0);
+    bar->SetRange(0, range);
+    bar->SetThumbSize(bar->width(), thumb);
+    bar->SetPos(std::clamp(range - m_scrollY, 0, range), false, false);
+    bar->SetPageSize(m_buttonHeight + m_buttonSpacing);
+    bar->Invalidate();
+}
+
+void CDirectoryView::FollowFrameScrollBar()
+{
+    CInputFrameWnd* frame = GetViewFrame(this);
+    QV_Fader* bar = frame ? frame->ScrollBar(3) : nullptr;
+    if (!bar)
+        return;
+    int const offset = std::max(0, ContentHeight() - height() - bar->GetPos());
+    if (offset != m_scrollY) {
+        m_scrollY = offset;
+        update();
+    }
 }
 
 void CDirectoryView::EnsureButtonVisible(int index)
@@ -321,9 +359,17 @@ void CDirectoryView::contextMenuEvent(QContextMenuEvent* event)
 void CDirectoryView::wheelEvent(QWheelEvent* event)
 {
     int const delta = event->angleDelta().y();
-    if (delta != 0)
-        ScrollTo(m_scrollY + (delta > 0 ? -3 : 3) * (m_buttonHeight + m_buttonSpacing));
     event->accept();
+    if (delta == 0)
+        return;
+    // Three steps of the frame's left bar, which the buttons follow.
+    CInputFrameWnd* frame = GetViewFrame(this);
+    if (frame && frame->HasScrollControls()) {
+        for (int i = 0; i < 3; ++i)
+            frame->PageStep(delta > 0 ? kFirstPageCommand + 6 : kFirstPageCommand + 7);
+        return;
+    }
+    ScrollTo(m_scrollY + (delta > 0 ? -3 : 3) * (m_buttonHeight + m_buttonSpacing));
 }
 
 void CDirectoryView::keyPressEvent(QKeyEvent* event)

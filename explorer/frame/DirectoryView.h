@@ -64,6 +64,12 @@ public:
     /// Writes the user links in display order as "PathName_%d" and
     /// "BtnText_%d" from 0 and removes the keys of links beyond them.
     void SaveUserButtons();
+    /// The frame's left scroll bar shows the bar's scrolling (counting
+    /// upwards, a step of one button); it and its page buttons hide while
+    /// every button fits.
+    void SyncFrameScrollBar();
+    /// The buttons follow the frame's left scroll bar.
+    void FollowFrameScrollBar();
 
 signals:
     /// A button was pressed: its folder is the bar's location now.

@@ -47,6 +47,10 @@ bool CInputFrameWnd::OnCreateClient(int frameIndex)
     m_paneHost->SetScaleFactors(m_placement.xScale, m_placement.yScale);
     m_paneHost->BuildPanes(frameIndex);
     QObject::connect(m_paneHost, &CResourceDisplay::PaneFolderChanged, this, [this] { UpdatePathDisplay(); });
+    if (!CreateScrollControls())
+        return false;
+    // The panes' bars have their places now: the panes fill them in.
+    m_paneHost->SyncFrameScrollBars();
     return true;
 }
 
@@ -76,6 +80,7 @@ void CInputFrameWnd::PlaceBesideMainWindow()
         return;
     const win::RECT& r = m_placement.rect;
     setGeometry(r.left, r.top, std::max(0, int(r.right - r.left)), std::max(0, int(r.bottom - r.top)));
+    LayoutScrollControls();
     LayoutControls();
     update();
 }
@@ -112,6 +117,8 @@ QRect CInputFrameWnd::ClientRect() const
 
 void CInputFrameWnd::resizeEvent(QResizeEvent*)
 {
+    // The bars first: the panes size their thumbs by them.
+    LayoutScrollControls();
     if (m_paneHost)
         m_paneHost->setGeometry(ClientRect());
     LayoutControls();
@@ -150,6 +157,8 @@ void CInputFrameWnd::ShowFolder(const std::string& path)
 
 bool CInputFrameWnd::OnCmdMsg(win::UINT id, int code)
 {
+    if (int(id) >= kFirstPageCommand && int(id) <= kFirstPageCommand + 7)
+        return code != QVN_CLICKED || PageStep(int(id));
     if (id == kParentFolderCommand && code == QVN_CLICKED) {
         if (CAppListView* list = m_paneHost ? m_paneHost->GetListPane() : nullptr)
             list->GoToParentFolder();

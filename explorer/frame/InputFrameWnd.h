@@ -24,6 +24,7 @@
 namespace vistrel {
 
 class CResourceDisplay;
+class QV_Fader;
 class QV_UniButton;
 
 /// The skin pictures of a frame, four per edge.
@@ -61,6 +62,22 @@ public:
     QRect ClientRect() const;
 
     bool OnCmdMsg(win::UINT id, int code) override;
+    /// The moves of the scroll bars (FrameScrollBars.cpp).
+    ui::LRESULT WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
+
+    // The skinned scroll bars and their page buttons (FrameScrollBars.cpp).
+    /// True once the three bars and six buttons exist.
+    bool HasScrollControls() const { return m_scrollControls; }
+    /// Bar 0 (horizontal, under the file list), 1 (right) or 3 (left);
+    /// null for 2 and before the bars exist.
+    QV_Fader* ScrollBar(int index) const;
+    /// Page button `number` (command 22780 + number); null for 4 and 5.
+    QV_UniButton* PageButton(int number) const;
+    /// Commands 22780 to 22787: one page back or forward on the bar of
+    /// the button, the pane following; false for another id.
+    bool PageStep(int command);
+    /// Shows or hides the horizontal bar and its two buttons.
+    void ShowHorizontalScrollBar(bool show);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -77,6 +94,20 @@ protected:
     FramePlacement m_placement;
 
 private:
+    /// Makes the bars and buttons from the skin; false when one cannot be
+    /// made or a picture is missing.
+    bool CreateScrollControls();
+    /// Puts the bars and buttons at their scaled places on the edges.
+    void LayoutScrollControls();
+    /// The edge bar a control of the skin lies on: its top-left corner.
+    QPoint EdgeOrigin(FrameSkinSlot background) const;
+
+    std::array<QV_Fader*, 4> m_scrollBars {};
+    std::array<QV_UniButton*, 8> m_pageButtons {};
+    std::array<win::RECT, 4> m_scrollBarRects {};
+    std::array<win::RECT, 8> m_pageButtonRects {};
+    bool m_scrollControls = false;
+
     int TopHeight() const;
     int BottomHeight() const;
     int LeftWidth() const;
@@ -110,6 +141,14 @@ private:
 
 /// The command of the parent-folder button.
 constexpr win::UINT kParentFolderCommand = 1449;
+/// The control ids of the scroll bars (22773 + index) and the commands of
+/// the page buttons (22780 + number).
+constexpr int kFirstScrollBarId = 22773;
+constexpr int kFirstPageCommand = 22780;
+
+/// The explorer frame that holds a pane view (any widget inside the
+/// frame); null when there is none.
+CInputFrameWnd* GetViewFrame(const QWidget* view);
 
 // The registry of explorer frames.
 

@@ -211,6 +211,18 @@ void CResourceDisplay::ApplyPanePaths()
     }
 }
 
+void CResourceDisplay::SyncFrameScrollBars()
+{
+    for (QWidget* pane : { m_left, m_right }) {
+        if (auto* list = qobject_cast<CAppListView*>(pane))
+            list->UpdateFrameScrollBars();
+        else if (auto* tree = qobject_cast<CAppTreeView*>(pane))
+            tree->SyncFrameScrollBar();
+        else if (auto* bar = qobject_cast<CDirectoryView*>(pane))
+            bar->SyncFrameScrollBar();
+    }
+}
+
 void CResourceDisplay::OnPaneChanged(QWidget* pane)
 {
     int const column = pane == m_left ? 0 : 1;

@@ -68,6 +68,8 @@ public:
     void SyncPanePaths();
     /// Makes each pane show its kept path.
     void ApplyPanePaths();
+    /// Each pane sets up the frame's scroll bar(s) it drives.
+    void SyncFrameScrollBars();
 
 signals:
     /// A pane changed its folder (after the panes were coupled).

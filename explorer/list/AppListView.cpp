@@ -95,6 +95,7 @@ CAppListView::CAppListView(const std::string& section, float scaleX, float scale
     m_stack->addWidget(m_icons);
     m_stack->addWidget(m_details);
     ApplyStyle();
+    ConnectFrameScrollBars();
     ShowViewMode(m_viewMode);
 
     // Mouse and keys on rows are the list's own (ListPreview.cpp,
@@ -187,6 +188,7 @@ void CAppListView::ShowViewMode(int viewMode)
         for (int c = 0; c < 3; ++c)
             m_details->setColumnWidth(c, m_columnWidths[size_t(c)]);
         m_stack->setCurrentWidget(m_details);
+        UpdateFrameScrollBars();
         return;
     }
     if (viewMode == ViewLargeIcons) {
@@ -207,6 +209,7 @@ void CAppListView::ShowViewMode(int viewMode)
     m_icons->setMovement(QListView::Static);
     m_icons->setDragEnabled(true);
     m_stack->setCurrentWidget(m_icons);
+    UpdateFrameScrollBars();
 }
 
 void CAppListView::StoreColumnWidths()

@@ -27,6 +27,7 @@ class QListView;
 class QStackedLayout;
 class QTimer;
 class QTreeView;
+class QWheelEvent;
 
 namespace vistrel {
 
@@ -165,14 +166,32 @@ public:
     /// Runs one of the commands above; false for another id.
     bool OnCommand(int id);
 
+    // The frame's skinned scroll bars (ListScrollBars.cpp): the list's own
+    // bars stay hidden; the frame's horizontal bar and its right bar show
+    // and move the rows.
+    /// Range, thumb, page and value of both bars from the rows shown; the
+    /// horizontal bar only in List view and while there is something to
+    /// scroll. Nothing without a frame that has its bars.
+    void UpdateFrameScrollBars();
+    /// The rows follow the frame's horizontal / right bar.
+    void ScrollToHorizontalValue();
+    void ScrollToVerticalValue();
+
 signals:
     /// The location shown changed (the pane host then couples the panes).
     void LocationChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    /// The rows moved (keys, selection, a new listing): the bars follow.
+    void FollowViewScroll();
+    /// Hides the views' own bars and lets the frame's follow them.
+    void ConnectFrameScrollBars();
+    /// The wheel steps the frame's bars three times.
+    bool OnViewWheel(QWheelEvent* event);
     bool OnViewKey(QKeyEvent* event);
     bool OnViewMouse(QAbstractItemView* view, QMouseEvent* event);
     /// The end of a click's wait on a remote file: fetched, then previewed,
@@ -218,6 +237,9 @@ private:
     int64_t m_waitingSize = -1;
     QTimer* m_clickTimer = nullptr;
     bool m_statusShown = false;
+    /// Set while the rows follow the frame's bars.
+    bool m_scrollingFromFrame = false;
+    QSize m_lastSize;
 };
 
 } // namespace vistrel

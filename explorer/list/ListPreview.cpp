@@ -21,6 +21,7 @@
 #include <QListView>
 #include <QTreeView>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include <sys/stat.h>
 
@@ -218,6 +219,8 @@ bool CAppListView::eventFilter(QObject* watched, QEvent* event)
         }
         if (watched == view && event->type() == QEvent::KeyPress)
             return OnViewKey(static_cast<QKeyEvent*>(event));
+        if (watched == view->viewport() && event->type() == QEvent::Wheel)
+            return OnViewWheel(static_cast<QWheelEvent*>(event));
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -1,13 +1,19 @@
 #include "explorer/tree/AppTreeView.h"
 
+#include "controls/QV_Fader.h"
+#include "controls/QV_UniButton.h"
 #include "explorer/FileOperations.h"
 #include "explorer/FtpClient.h"
+#include "explorer/frame/InputFrameWnd.h"
 #include "explorer/ItemKinds.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/ListIcons.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QString>
 #include <QTimer>
 
@@ -98,6 +104,10 @@ CAppTreeView::CAppTreeView(QWidget* parent)
         "QScrollBar { background: #1C1D20; width: 10px; height: 10px; }"
         "QScrollBar::handle { background: #3A3E44; border-radius: 4px; min-height: 20px; min-width: 20px; }"
         "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"));
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &CAppTreeView::SyncFrameScrollBar);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &CAppTreeView::SyncFrameScrollPosition);
     connect(this, &QTreeWidget::itemExpanded, this, &CAppTreeView::OnExpanded);
     connect(this, &QTreeWidget::itemCollapsed, this, &CAppTreeView::OnCollapsed);
     connect(this, &QTreeWidget::itemSelectionChanged, this, &CAppTreeView::OnSelectionChanged);
@@ -461,6 +471,88 @@ void CAppTreeView::OnFtpRootChosen()
         return;
     m_currentLocation = location;
     emit LocationChanged();
+}
+
+// Scroll mirroring.
+
+void CAppTreeView::SyncFrameScrollBar()
+{
+    CInputFrameWnd* frame = GetViewFrame(this);
+    QV_Fader* bar = frame && frame->HasScrollControls() ? frame->ScrollBar(3) : nullptr;
+    if (!bar)
+        return;
+    const QScrollBar& vs = *verticalScrollBar();
+    int const h = bar->height();
+    int range = 0, thumb = h, value = 0;
+    if (vs.maximum() > vs.minimum()) {
+        int const whole = vs.maximum() - vs.minimum() + vs.pageStep();
+        if (vs.pageStep() != 0)
+            thumb = int(double(vs.pageStep()) / double(whole) * double(h) + 0.5);
+        range = vs.maximum() - vs.minimum();
+        value = range - (vs.value() - vs.minimum());
+    }
+    for (QWidget* control : { static_cast<QWidget*>(bar), static_cast<QWidget*>(frame->PageButton(6)),
+             static_cast<QWidget*>(frame->PageButton(7)) })
+        if (control)
+            control->show();
+    bar->SetRange(0, range);
+    bar->SetThumbSize(bar->width(), thumb);
+    bar->SetPos(value, false, true);
+    bar->SetPageSize(1);
+    bar->Invalidate();
+}
+
+void CAppTreeView::SyncFrameScrollPosition()
+{
+    if (m_frameScrolling)
+        return;
+    CInputFrameWnd* frame = GetViewFrame(this);
+    QV_Fader* bar = frame && frame->HasScrollControls() ? frame->ScrollBar(3) : nullptr;
+    if (!bar)
+        return;
+    const QScrollBar& vs = *verticalScrollBar();
+    if (bar->GetRangeMax() != vs.maximum() - vs.minimum()) {
+        SyncFrameScrollBar();
+        return;
+    }
+    bar->SetPos(bar->GetRangeMax() - (vs.value() - vs.minimum()), false, false);
+    bar->Invalidate();
+}
+
+void CAppTreeView::FollowFrameScrollBar()
+{
+    CInputFrameWnd* frame = GetViewFrame(this);
+    QV_Fader* bar = frame ? frame->ScrollBar(3) : nullptr;
+    if (!bar)
+        return;
+    m_frameScrolling = true;
+    QScrollBar& vs = *verticalScrollBar();
+    vs.setValue(vs.minimum() + (bar->GetRangeMax() - bar->GetPos()));
+    m_frameScrolling = false;
+}
+
+void CAppTreeView::wheelEvent(QWheelEvent* event)
+{
+    CInputFrameWnd* frame = GetViewFrame(this);
+    if (!frame || !frame->HasScrollControls()) {
+        QTreeWidget::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    int const delta = event->angleDelta().y();
+    if (delta == 0)
+        return;
+    for (int i = 0; i < 3; ++i)
+        frame->PageStep(delta > 0 ? kFirstPageCommand + 6 : kFirstPageCommand + 7);
+}
+
+void CAppTreeView::resizeEvent(QResizeEvent* event)
+{
+    QTreeWidget::resizeEvent(event);
+    if (event->size() != m_lastSize) {
+        m_lastSize = event->size();
+        SyncFrameScrollBar();
+    }
 }
 
 } // namespace vistrel

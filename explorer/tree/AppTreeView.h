@@ -51,11 +51,26 @@ public:
     /// The root "FTP Connection".
     QTreeWidgetItem* FtpRoot() const;
 
+    // The tree's own scroll bars stay hidden; the frame's left skinned bar
+    // mirrors its vertical scrolling (counting upwards) and moves it.
+    /// Range, thumb, value and a step of one line on the frame's left bar.
+    void SyncFrameScrollBar();
+    /// The tree follows the frame's left bar.
+    void FollowFrameScrollBar();
+
 signals:
     /// The current location changed (the pane host couples the panes).
     void LocationChanged();
 
+protected:
+    /// Three steps of the frame's left bar (without a frame, the tree's own
+    /// scrolling).
+    void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    /// The rows moved: the frame's bar follows.
+    void SyncFrameScrollPosition();
     void BuildRoots();
     void FillChildren(QTreeWidgetItem* item);
     void FillFtpChildren(QTreeWidgetItem* item);
@@ -80,6 +95,9 @@ private:
     /// selection of the FTP root opens it.
     bool m_ftpSelectionActive = false;
     bool m_ftpRootChoicePending = false;
+    /// Set while the tree follows the frame's bar.
+    bool m_frameScrolling = false;
+    QSize m_lastSize;
 };
 
 } // namespace vistrel

@@ -588,18 +588,93 @@ QImage DrawOverviewPiece(bool thumb)
     return image;
 }
 
-// Fader tracks (a 4-pixel line in the separator colour on the panel) and
-// their thumbs (round-cornered, the accent one marking the default
-// position; the magenta corners are left out when drawn).
 // The file manager's frame: the top bar with the parent-folder button (its
 // normal, hover and pressed faces in three pictures of the whole bar) and
 // the recessed path display, the bottom and side edges, and the track and
 // thumb pictures of its scroll bars. The frame is 864 x 300 as drawn (its
 // size beside the monitor of a 1280 x 800 main window): the top (28), side
-// (260) and bottom (12) heights add up to it.
+// (258) and bottom (14) heights add up to it.
+//
+// A scroll bar is cut from two pictures of its edge: the track picture
+// holds the groove and the page buttons as they rest, the thumb picture the
+// thumb (stretched between its 4-pixel ends along the bar) and the pressed
+// buttons. Both are the edge picture elsewhere.
+enum class Arrow { Left, Right, Up, Down };
+
+void DrawPageButton(QPainter& p, const QRectF& rect, Arrow arrow, bool pressed)
+{
+    p.save();
+    p.setPen(QPen(pressed ? colors::Accent : colors::Line, 1.0));
+    p.setBrush(pressed ? colors::Pressed : colors::Raised);
+    p.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    // A small solid triangle, optically centred.
+    QPointF const c = rect.center();
+    double const s = 2.5;
+    QPolygonF triangle;
+    switch (arrow) {
+    case Arrow::Left: triangle << c + QPointF(-s + 0.5, 0) << c + QPointF(s * 0.6 + 0.5, -s) << c + QPointF(s * 0.6 + 0.5, s); break;
+    case Arrow::Right: triangle << c + QPointF(s - 0.5, 0) << c + QPointF(-s * 0.6 - 0.5, -s) << c + QPointF(-s * 0.6 - 0.5, s); break;
+    case Arrow::Up: triangle << c + QPointF(0, -s + 0.5) << c + QPointF(-s, s * 0.6 + 0.5) << c + QPointF(s, s * 0.6 + 0.5); break;
+    case Arrow::Down: triangle << c + QPointF(0, s - 0.5) << c + QPointF(-s, -s * 0.6 - 0.5) << c + QPointF(s, -s * 0.6 - 0.5); break;
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(pressed ? colors::Accent : colors::Text);
+    p.drawPolygon(triangle);
+    p.restore();
+}
+
+// The groove of a bar: recessed, with round ends.
+void DrawScrollGroove(QPainter& p, const QRectF& bar)
+{
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(colors::Window);
+    p.drawRoundedRect(bar, 3, 3);
+    p.restore();
+}
+
+// The thumb over its groove: a raised pill inset 2 pixels across the bar,
+// its round ends inside the 4 pixels that are never stretched.
+void DrawScrollThumb(QPainter& p, const QRectF& bar, bool horizontal)
+{
+    DrawScrollGroove(p, bar);
+    p.save();
+    QRectF const pill = horizontal ? bar.adjusted(0.5, 2.5, -0.5, -2.5) : bar.adjusted(2.5, 0.5, -2.5, -0.5);
+    p.setPen(QPen(colors::Disabled, 1.0));
+    p.setBrush(colors::Hover);
+    p.drawRoundedRect(pill, 3, 3);
+    p.restore();
+}
+
+struct ScrollParts {
+    const char* bar;
+    const char* back;
+    const char* forward;
+    Arrow backArrow;
+    Arrow forwardArrow;
+    bool horizontal;
+};
+
+// The edge picture `edge` with one scroll bar and its two page buttons.
+QImage ScrollPicture(const QImage& edge, const ScrollParts& parts, bool thumb)
+{
+    QImage image = edge.copy();
+    QPainter p(&image);
+    Prepare(p);
+    QRectF const bar = Rect("INPUT_SECTION", parts.bar);
+    if (thumb)
+        DrawScrollThumb(p, bar, parts.horizontal);
+    else
+        DrawScrollGroove(p, bar);
+    DrawPageButton(p, Rect("INPUT_SECTION", parts.back), parts.backArrow, thumb);
+    DrawPageButton(p, Rect("INPUT_SECTION", parts.forward), parts.forwardArrow, thumb);
+    p.end();
+    return image;
+}
+
 void DrawFileManagerFrame(const std::filesystem::path& root)
 {
-    constexpr int kWidth = 864, kTop = 28, kSide = 260, kBottom = 12, kEdge = 8;
+    constexpr int kWidth = 864, kTop = 28, kSide = 258, kBottom = 14, kEdge = 14;
     const QRectF button(8, 4, 24, 20);
     const QRectF path(36, 4, 820, 20);
     const struct { const char* name; ButtonState state; } tops[] = {
@@ -628,29 +703,30 @@ void DrawFileManagerFrame(const std::filesystem::path& root)
         }
         Save(root / top.name, image);
     }
+    // The bottom edge: its line towards the panes on top.
     QImage bottom = Canvas(kWidth, kBottom, colors::Panel);
     QPainter(&bottom).fillRect(QRectF(0, 0, kWidth, 1), colors::Line);
     Save(root / "InputBottomU.bmp", bottom);
-    QImage bottomTrack = Canvas(kWidth, kBottom, colors::Panel);
-    QPainter(&bottomTrack).fillRect(QRectF(0, 4, kWidth, 4), colors::Line);
-    Save(root / "InputBottomH.bmp", bottomTrack);
-    QImage bottomThumb = Canvas(kWidth, kBottom, colors::Panel);
-    QPainter(&bottomThumb).fillRect(QRectF(0, 3, kWidth, 6), colors::Hover);
-    Save(root / "InputBottomD.bmp", bottomThumb);
-    for (const char* prefix : { "filemanagerleft", "InputRight" }) {
-        bool const left = prefix[0] == 'f';
+    ScrollParts const horizontal { "INPUT_SCROLLBAR_0", "SCROLLBTN_0", "SCROLLBTN_1", Arrow::Left, Arrow::Right, true };
+    Save(root / "InputBottomH.bmp", ScrollPicture(bottom, horizontal, false));
+    Save(root / "InputBottomD.bmp", ScrollPicture(bottom, horizontal, true));
+    // The side edges: the line on the side of the panes. The bars count
+    // upwards, so the forward button is the upper one.
+    for (bool const left : { true, false }) {
         QImage edge = Canvas(kEdge, kSide, colors::Panel);
         QPainter(&edge).fillRect(QRectF(left ? kEdge - 1 : 0, 0, 1, kSide), colors::Line);
-        Save(root / (std::string(prefix) + (left ? "u.bmp" : "U.bmp")), edge);
-        QImage track = Canvas(kEdge, kSide, colors::Panel);
-        QPainter(&track).fillRect(QRectF(2, 0, 4, kSide), colors::Line);
-        Save(root / (std::string(left ? "FilemanagerLeft" : "InputRight") + "H.bmp"), track);
-        QImage thumb = Canvas(kEdge, kSide, colors::Panel);
-        QPainter(&thumb).fillRect(QRectF(1, 0, 6, kSide), colors::Hover);
-        Save(root / (std::string(left ? "filemanagerLeft" : "InputRight") + "D.bmp"), thumb);
+        Save(root / (left ? "filemanagerleftu.bmp" : "InputRightU.bmp"), edge);
+        ScrollParts const vertical = left
+            ? ScrollParts { "INPUT_SCROLLBAR_3", "SCROLLBTN_7", "SCROLLBTN_6", Arrow::Down, Arrow::Up, false }
+            : ScrollParts { "INPUT_SCROLLBAR_1", "SCROLLBTN_3", "SCROLLBTN_2", Arrow::Down, Arrow::Up, false };
+        Save(root / (left ? "FilemanagerLeftH.bmp" : "InputRightH.bmp"), ScrollPicture(edge, vertical, false));
+        Save(root / (left ? "filemanagerLeftD.bmp" : "InputRightD.bmp"), ScrollPicture(edge, vertical, true));
     }
 }
 
+// Fader tracks (a 4-pixel line in the separator colour on the panel) and
+// their thumbs (round-cornered, the accent one marking the default
+// position; the magenta corners are left out when drawn).
 void DrawFaders(const std::filesystem::path& folder)
 {
     QImage tracks = Canvas(160, 136, colors::Panel);

@@ -118,10 +118,19 @@ std::vector<Entry> MakeEntries()
 
     // The file manager beside the monitor.
     // Its frame: a top bar of 864 x 28 with the parent button and the path
-    // display, edges of 8 pixels at the sides and 12 at the bottom.
-    add("INPUT_SECTION", "INPUT_SCROLLBAR_0", R(0, 0, 12, 200));
-    add("INPUT_SECTION", "INPUT_SCROLLBAR_1", R(0, 0, 12, 200));
-    add("INPUT_SECTION", "INPUT_SCROLLBAR_3", R(0, 0, 200, 12));
+    // display, edges of 14 pixels at the sides and at the bottom. The scroll
+    // bars and their page buttons lie in the edges, each in the coordinates
+    // of its edge: the horizontal one under the file list (the left pane is
+    // 200 wide), the vertical ones between an up and a down button.
+    add("INPUT_SECTION", "SCROLLBTN_0", R(216, 1, 232, 13));
+    add("INPUT_SECTION", "INPUT_SCROLLBAR_0", R(234, 1, 830, 13));
+    add("INPUT_SECTION", "SCROLLBTN_1", R(832, 1, 848, 13));
+    add("INPUT_SECTION", "SCROLLBTN_2", R(1, 2, 13, 18));
+    add("INPUT_SECTION", "INPUT_SCROLLBAR_1", R(1, 20, 13, 238));
+    add("INPUT_SECTION", "SCROLLBTN_3", R(1, 240, 13, 256));
+    add("INPUT_SECTION", "SCROLLBTN_6", R(1, 2, 13, 18));
+    add("INPUT_SECTION", "INPUT_SCROLLBAR_3", R(1, 20, 13, 238));
+    add("INPUT_SECTION", "SCROLLBTN_7", R(1, 240, 13, 256));
     add("INPUT_SECTION", "FILEMANAGER_PATHDISPL", R(36, 4, 856, 24));
     add("INPUT_SECTION", "FILEMANAGER_PATHDSP_CLR", R(232, 233, 235, 0));
     add("INPUT_SECTION", "FILEMANAGER_PARENT", R(8, 4, 32, 24));

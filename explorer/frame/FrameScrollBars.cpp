@@ -1,0 +1,230 @@
+// The skinned scroll bars of an explorer frame and their page buttons: made
+// from the frame's edge pictures and the skin's "INPUT_SCROLLBAR_%d" and
+// "SCROLLBTN_%d" rectangles, laid out on the edges, and the routing of
+// their moves to the panes. The horizontal bar (0) and the right bar (1)
+// belong to the file list, the left bar (3) to the folder tree or the
+// bookmark bar in the left pane. The vertical bars count upwards: their
+// maximum is the top of the pane.
+//
+// Thread: the user-interface thread.
+
+#include "explorer/frame/InputFrameWnd.h"
+
+#include "controls/QV_Fader.h"
+#include "controls/QV_UniButton.h"
+#include "controls/SkinFiles.h"
+#include "explorer/frame/DirectoryView.h"
+#include "explorer/frame/ResourceDisplay.h"
+#include "explorer/list/AppListView.h"
+#include "explorer/tree/AppTreeView.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace vistrel {
+
+namespace {
+
+    // Fader flags of the bars: a three-part bar thumb, smooth, notified
+    // step by step, no double click.
+    constexpr uint32_t kVerticalBarFlags = 8424;
+    constexpr uint32_t kHorizontalBarFlags = 8425;
+    // The page buttons repeat every 50 ms while held.
+    constexpr int kPageRepeatMilliseconds = 50;
+    // A vertical bar or button is never narrower than this.
+    constexpr int kMinimumVerticalWidth = 9;
+
+    // Each control lies on the edge of its background picture.
+    struct BarSpec {
+        int index;
+        FrameSkinSlot background, track, thumb;
+        uint32_t flags;
+    };
+    const BarSpec kBars[] = {
+        { 0, BottomBackground, BottomTrack, BottomThumb, kHorizontalBarFlags },
+        { 1, RightBackground, RightTrack, RightThumb, kVerticalBarFlags },
+        { 3, LeftBackground, LeftTrack, LeftThumb, kVerticalBarFlags },
+    };
+
+    struct ButtonSpec {
+        int number;
+        FrameSkinSlot background, track, thumb;
+    };
+    const ButtonSpec kButtons[] = {
+        { 0, BottomBackground, BottomTrack, BottomThumb },
+        { 1, BottomBackground, BottomTrack, BottomThumb },
+        { 2, RightBackground, RightTrack, RightThumb },
+        { 3, RightBackground, RightTrack, RightThumb },
+        { 6, LeftBackground, LeftTrack, LeftThumb },
+        { 7, LeftBackground, LeftTrack, LeftThumb },
+    };
+
+    // At least 9 pixels wide: the right bar grows to the right, the left
+    // bar to the left.
+    void KeepVerticalWidth(win::RECT& r, FrameSkinSlot edge)
+    {
+        if (r.right - r.left >= kMinimumVerticalWidth)
+            return;
+        if (edge == RightBackground)
+            r.right = r.left + kMinimumVerticalWidth;
+        else if (edge == LeftBackground)
+            r.left = r.right - kMinimumVerticalWidth;
+    }
+
+} // namespace
+
+CInputFrameWnd* GetViewFrame(const QWidget* view)
+{
+    for (QWidget* w = view ? view->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (auto* frame = dynamic_cast<CInputFrameWnd*>(w))
+            return frame;
+    return nullptr;
+}
+
+QV_Fader* CInputFrameWnd::ScrollBar(int index) const
+{
+    return index >= 0 && index < 4 ? m_scrollBars[size_t(index)] : nullptr;
+}
+
+QV_UniButton* CInputFrameWnd::PageButton(int number) const
+{
+    return number >= 0 && number < 8 ? m_pageButtons[size_t(number)] : nullptr;
+}
+
+bool CInputFrameWnd::CreateScrollControls()
+{
+    for (const BarSpec& spec : kBars) {
+        char key[32];
+        std::snprintf(key, sizeof key, "INPUT_SCROLLBAR_%d", spec.index);
+        win::RECT r {};
+        GetSkinRect("INPUT_SECTION", key, r, 1, 0);
+        const SkinPicture* track = Picture(spec.track);
+        const SkinPicture* thumb = Picture(spec.thumb);
+        if (!track || !thumb || r.right <= r.left || r.bottom <= r.top)
+            return false;
+        auto* bar = new QV_Fader(this);
+        bar->Create(kFirstScrollBarId + spec.index, 100, 0, 0, this, track, thumb, spec.flags, r.left, r.top, r.right,
+            r.bottom, r.right - r.left, r.bottom - r.top);
+        bar->show();
+        m_scrollBars[size_t(spec.index)] = bar;
+        m_scrollBarRects[size_t(spec.index)] = r;
+    }
+    for (const ButtonSpec& spec : kButtons) {
+        char key[32];
+        std::snprintf(key, sizeof key, "SCROLLBTN_%d", spec.number);
+        win::RECT r {};
+        GetSkinRect("INPUT_SECTION", key, r, 1, 0);
+        const SkinPicture* track = Picture(spec.track);
+        const SkinPicture* thumb = Picture(spec.thumb);
+        if (!track || !thumb || r.right <= r.left || r.bottom <= r.top)
+            return false;
+        auto* button = new QV_UniButton(this);
+        button->Create(kFirstPageCommand + spec.number, track, thumb, QString(), kUniButtonAutoRepeat, nullptr,
+            nullptr, nullptr, r.left, r.top, r.right, r.bottom);
+        button->SetRepeatInterval(kPageRepeatMilliseconds);
+        button->show();
+        m_pageButtons[size_t(spec.number)] = button;
+        m_pageButtonRects[size_t(spec.number)] = r;
+    }
+    m_scrollControls = true;
+    LayoutScrollControls();
+    return true;
+}
+
+QPoint CInputFrameWnd::EdgeOrigin(FrameSkinSlot background) const
+{
+    switch (background) {
+    case BottomBackground: return QPoint(0, height() - BottomHeight());
+    case RightBackground: return QPoint(width() - RightWidth(), TopHeight());
+    case LeftBackground: return QPoint(0, TopHeight());
+    default: return QPoint(0, 0);
+    }
+}
+
+void CInputFrameWnd::LayoutScrollControls()
+{
+    if (!m_scrollControls)
+        return;
+    auto place = [this](QWidget* control, const win::RECT& skinRect, FrameSkinSlot edge) {
+        win::RECT r = ScaleSkinRect(skinRect, m_placement.xScale, m_placement.yScale);
+        if (edge != BottomBackground)
+            KeepVerticalWidth(r, edge);
+        QPoint const origin = EdgeOrigin(edge);
+        control->setGeometry(origin.x() + r.left, origin.y() + r.top, std::max(0, int(r.right - r.left)),
+            std::max(0, int(r.bottom - r.top)));
+    };
+    for (const BarSpec& spec : kBars)
+        place(m_scrollBars[size_t(spec.index)], m_scrollBarRects[size_t(spec.index)], spec.background);
+    for (const ButtonSpec& spec : kButtons)
+        place(m_pageButtons[size_t(spec.number)], m_pageButtonRects[size_t(spec.number)], spec.background);
+}
+
+void CInputFrameWnd::ShowHorizontalScrollBar(bool show)
+{
+    for (QWidget* control : { static_cast<QWidget*>(ScrollBar(0)), static_cast<QWidget*>(PageButton(0)),
+             static_cast<QWidget*>(PageButton(1)) })
+        if (control)
+            control->setVisible(show);
+}
+
+bool CInputFrameWnd::PageStep(int command)
+{
+    int barIndex = 0;
+    bool forward = false;
+    switch (command - kFirstPageCommand) {
+    case 0: barIndex = 0; forward = false; break;
+    case 1: barIndex = 0; forward = true; break;
+    case 2: barIndex = 1; forward = true; break;
+    case 3: barIndex = 1; forward = false; break;
+    case 4:
+    case 5: return true;
+    case 6: barIndex = 3; forward = true; break;
+    case 7: barIndex = 3; forward = false; break;
+    default: return false;
+    }
+    QV_Fader* bar = ScrollBar(barIndex);
+    if (!bar)
+        return true;
+    // The list's bars step only while there is a list.
+    if (barIndex != 3 && !(m_paneHost && m_paneHost->GetListPane()))
+        return true;
+    int const position = forward ? std::min(bar->GetRangeMax(), bar->GetPos() + bar->GetPageSize())
+                                 : std::max(0, bar->GetPos() - bar->GetPageSize());
+    bar->SetPos(position, true, false);
+    bar->Invalidate();
+    return true;
+}
+
+ui::LRESULT CInputFrameWnd::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam)
+{
+    switch (message) {
+    case UM_FADER_HCHANGED:
+        if (int(wParam) == kFirstScrollBarId)
+            if (CAppListView* list = m_paneHost ? m_paneHost->GetListPane() : nullptr)
+                list->ScrollToHorizontalValue();
+        return 0;
+    case UM_FADER_VCHANGED: {
+        // Each pane follows the bar of its side in its own way.
+        int column = -1;
+        if (int(wParam) == kFirstScrollBarId + 1)
+            column = 1;
+        else if (int(wParam) == kFirstScrollBarId + 3)
+            column = 0;
+        QWidget* pane = m_paneHost && column >= 0 ? m_paneHost->Pane(column) : nullptr;
+        if (auto* list = qobject_cast<CAppListView*>(pane))
+            list->ScrollToVerticalValue();
+        else if (auto* tree = qobject_cast<CAppTreeView*>(pane))
+            tree->FollowFrameScrollBar();
+        else if (auto* bookmarks = qobject_cast<CDirectoryView*>(pane))
+            bookmarks->FollowFrameScrollBar();
+        return 0;
+    }
+    case UM_FADER_DRAGSTART:
+    case UM_FADER_DRAGEND:
+        return 0;
+    default:
+        return ui::MessageWindow<QWidget>::WindowProc(message, wParam, lParam);
+    }
+}
+
+} // namespace vistrel
