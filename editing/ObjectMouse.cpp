@@ -425,6 +425,9 @@ void ObjectMouseUp(ProjektInfo* project, int32_t x, int32_t y, int32_t)
     if (s_mouse.storyboardTool) {
         s_mouse.storyboardTool->OnButtonUp(project, s_mouse.grabbed, view, x, y);
         ReleaseTool();
+        // A slide dropped on the file list may be gone with its take.
+        if (overFileList)
+            s_mouse.grabbed = nullptr;
     }
     if (!s_mouse.dragActive)
         return;
