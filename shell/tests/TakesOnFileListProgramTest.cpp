@@ -284,8 +284,11 @@ TEST(TakesOnFileList, TheMenuCommandWritesTheTakeBesideTheVideoUnlessAllNamesAre
             std::ofstream(media / name) << "x";
         }
         const size_t files = FilesIn(media).size();
+        const auto first = fs::file_size(media / "Holiday_000.tak");
         EXPECT_TRUE(document->OnCmdMsg(kSaveObjectsAsTakes, 0));
         EXPECT_EQ(FilesIn(media).size(), files);
+        EXPECT_EQ(fs::file_size(media / "Holiday_000.tak"), first) << "no take is written over";
+        EXPECT_EQ(fs::file_size(media / "Holiday_999.tak"), 1u) << "no take is written over";
     });
 }
 
