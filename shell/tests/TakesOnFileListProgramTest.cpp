@@ -1,7 +1,8 @@
 // Slides and objects dragged from the arranger onto the file manager's list
 // in the running program: a video becomes a take file in the folder the
-// list shows and leaves the slideshow; a photo, which makes no take, stays
-// where it was. Undo gives the slideshow back. The menu's "Save objects as
+// list shows (read back into the slideshow it brings the video again) and
+// leaves the slideshow; a photo, which makes no take, stays in it. Undo
+// gives the slideshow back. The menu's "Save objects as
 // takes..." writes the take beside the video, and skips it once all 1000
 // numbered names are taken.
 
@@ -246,13 +247,26 @@ TEST(TakesOnFileList, AVideoDraggedOnTheTimelineBecomesATakeAndAPhotoStays)
 {
     WithVideoAndPhoto(false, [](Show& s) {
         PlayListEntry* video = FirstOf(s.project, IsVideoObject);
+        const int32_t length = video->end - video->start;
+        const ProjektInfo* source = video->sourceProjekt;
         DragOntoFileList(s.view, CentreOf(s.project, video), *s.list);
         ASSERT_EQ(FilesIn(s.takes), std::vector<std::string> { "Holiday_000.tak" });
-        EXPECT_EQ(TopChunks(s.takes / "Holiday_000.tak"), "RIFF PRDL SOBJ LIST/phys LIST/objs");
+        const fs::path take = s.takes / "Holiday_000.tak";
+        EXPECT_EQ(TopChunks(take), "RIFF PRDL SOBJ LIST/phys LIST/objs");
         EXPECT_EQ(FirstOf(s.project, IsVideoObject), nullptr) << "the video left the timeline";
         ASSERT_NE(FirstOf(s.project, IsPhotoObject), nullptr);
+
+        // The take read back brings the video again.
+        PlayListEntry* back = InsertFileAtPosition(take.string(), nullptr, 0, kEndMark, s.project, 0, true, 0x20, 0);
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(IsVideoObject(back));
+        EXPECT_EQ(back->sourceProjekt, source);
+        EXPECT_EQ(back->end - back->start, length);
         ASSERT_EQ(UndoProjekt(s.project), 0);
-        EXPECT_NE(FirstOf(s.project, IsVideoObject), nullptr) << "undo gives it back";
+        const std::vector<PlayListEntry*> undone = Objects(s.project, 0);
+        ASSERT_EQ(undone.size(), 2u) << "undo gives the video back, and only it";
+        EXPECT_TRUE(IsVideoObject(undone[0]));
+        EXPECT_EQ(undone[0]->start, 0);
 
         PlayListEntry* photo = FirstOf(s.project, IsPhotoObject);
         DragOntoFileList(s.view, CentreOf(s.project, photo), *s.list);
