@@ -18,6 +18,7 @@
 #include "editing/Rud4Doc.h"
 #include "editing/SelectionCommands.h"
 #include "editing/StoryboardMoves.h"
+#include "editing/TakeCommands.h"
 #include "editing/TrackObjects.h"
 #include "editing/WindowCommands.h"
 #include "editing/ZoomCommands.h"
@@ -192,6 +193,8 @@ namespace {
             PasteStoryboardObjects(p);
     }
     void JoinWithNext(CRud4Doc&, ProjektInfo* p, uint32_t) { JoinWithNextObject(p); }
+    // The takes go beside their video sources.
+    void SaveTakes(CRud4Doc&, ProjektInfo* p, uint32_t) { SaveSelectedTakes(p, {}, nullptr); }
     void ResetVideoEffects(CRud4Doc&, ProjektInfo* p, uint32_t) { ResetPictureEffects(p, false); }
     void PictureEffectToggle(CRud4Doc&, ProjektInfo* p, uint32_t id) { TogglePictureEffect(p, id); }
     void PictureMovement(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureMovementCommand(p, id); }
@@ -480,7 +483,7 @@ namespace {
             { 57637, 57637, nullptr, kRangeEditing },
             { 32806, 32806, nullptr, kRangeEditing },
             { 32812, 32813, nullptr, kRangeEditing },
-            { 33267, 33267, nullptr, kEffects },
+            { 33267, 33267, SaveTakes, nullptr },
             { 33564, 33564, nullptr, kRangeEditing },
             { 32973, 32973, nullptr, kDialogs },
             { 33046, 33046, ClearUndo, nullptr },

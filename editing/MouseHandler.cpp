@@ -1,6 +1,7 @@
 #include "editing/MouseHandler.h"
 
 #include "editing/Markers.h"
+#include "editing/ObjectMouse.h"
 #include "editing/RangeEditing.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/StoryboardMoves.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace vistrel {
 
@@ -240,7 +242,27 @@ bool CStoryBoardMouseHandler::OnButtonUp(
     if (object && project && converted) {
         const bool endAtEnd = GetCursorEntryPos(project, "E") == GetProjektLength(project);
         SampleInfo* track = TrackUnder(project, m_lastX, m_lastY);
-        if (layout.IsStoryboardTrack(track, project) && m_track) {
+        const QPoint screen = ViewOf(project)->mapToGlobal(QPoint(m_lastX, m_lastY));
+        bool changed = true;
+        if (IsViewPointOverFileList(screen.x(), screen.y())) {
+            // Dropped on the file manager: the slide becomes a take and
+            // leaves the storyboard with its transitions and companions,
+            // but only when its take was written.
+            std::vector<PlayListEntry*> written;
+            changed = SaveSelectedTakesIntoFileList(project, written) && m_track
+                && std::find(written.begin(), written.end(), object) != written.end();
+            if (changed) {
+                ListHeader list;
+                int32_t count = 0;
+                NewList(&list, &count);
+                const StoryboardRecordList records { &list, &count };
+                if (AddStoryboardMoveRecord(records, object, m_track, project, false))
+                    TakeOutStoryboardRecords(records);
+                else
+                    changed = false;
+                FreeStoryboardRecords(records, changed);
+            }
+        } else if (layout.IsStoryboardTrack(track, project) && m_track) {
             int32_t target = SlotIndexAtRect(project, m_track, object, m_image);
             const int32_t current = StoryboardEntryIndex(m_track, object);
             if (target > current) {
@@ -270,7 +292,8 @@ bool CStoryBoardMouseHandler::OnButtonUp(
         }
         UpdateViewEnds(project, false);
         Shell().RedrawProjekt(project);
-        ++project->changeCounter;
+        if (changed)
+            ++project->changeCounter;
         CreateUndoProjekt(project);
     }
     Reset();

@@ -6,6 +6,7 @@
 #include "editing/MouseHandler.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Snapping.h"
+#include "editing/TakeCommands.h"
 #include "editing/TrackObjects.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/ObjectQueries.h"
@@ -16,6 +17,7 @@
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "engine/services/ExplorerService.h"
 #include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
 
@@ -23,6 +25,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace vistrel {
 
@@ -41,6 +45,24 @@ namespace {
     constexpr int32_t kAutoScrollParts = 30;
 
     bool IsTransitionObject(const PlayListEntry* e) { return e && (e->flags2 & kEntryAttached); }
+
+    // Removes the selected objects of the project that are among `objects`.
+    void RemoveSelectedObjectsOf(ProjektInfo* project, const std::vector<PlayListEntry*>& objects)
+    {
+        for (int32_t t = 0; t < project->trackCount; ++t) {
+            SampleInfo* track = TrackAt(project, t);
+            ListNode* next = nullptr;
+            for (ListNode* n = track ? FirstNode(&track->playList) : nullptr; n; n = next) {
+                next = NextNode(n);
+                PlayListEntry* object = AsEntry(n);
+                if ((object->flags & kEntrySelected)
+                    && std::find(objects.begin(), objects.end(), object) != objects.end()) {
+                    RemoveObjectFromTrack(track, object);
+                    track->contentsChangedCounter = 1;
+                }
+            }
+        }
+    }
 
     void ReleaseTool()
     {
@@ -311,6 +333,10 @@ int32_t ObjectMouseMove(ProjektInfo* project, int32_t x, int32_t y, int32_t flag
         return 0;
     StoryboardLayoutService& layout = StoryboardLayout();
     const bool storyboard = layout.IsStoryboardDisplay(project);
+    // The storyboard tool owns a slide's gesture: off the storyboard row
+    // the slide is not dragged in time.
+    if (storyboard && s_mouse.storyboardTool)
+        return 0;
     const int32_t under = TrackAtPoint(project, x, y);
     SampleInfo* track = TrackAt(project, under >= 0 ? under : s_mouse.dragTrack);
     PlayListEntry reference = *s_mouse.grabbed;
@@ -393,15 +419,29 @@ void ObjectMouseUp(ProjektInfo* project, int32_t x, int32_t y, int32_t)
     if (!project)
         return;
     CurveMouseUp(project);
+    QWidget* view = static_cast<QWidget*>(project->view);
+    const QPoint screen = view ? view->mapToGlobal(QPoint(x, y)) : QPoint();
+    const bool overFileList = view && IsViewPointOverFileList(screen.x(), screen.y());
     if (s_mouse.storyboardTool) {
-        s_mouse.storyboardTool->OnButtonUp(project, s_mouse.grabbed, static_cast<QWidget*>(project->view), x, y);
+        s_mouse.storyboardTool->OnButtonUp(project, s_mouse.grabbed, view, x, y);
         ReleaseTool();
+        // A slide dropped on the file list may be gone with its take.
+        if (overFileList)
+            s_mouse.grabbed = nullptr;
     }
     if (!s_mouse.dragActive)
         return;
     if (!StoryboardLayout().IsStoryboardDisplay(project))
         EndObjectDrag(project, true);
     if (s_mouse.moved) {
+        if (overFileList && s_mouse.edit == DragEdit::Move) {
+            // Only the objects whose takes were written leave the slideshow.
+            std::vector<PlayListEntry*> written;
+            if (SaveSelectedTakesIntoFileList(project, written) && !written.empty()) {
+                RemoveSelectedObjectsOf(project, written);
+                s_mouse.grabbed = nullptr;
+            }
+        }
         ValidateCrossfadeFlags(project);
         UpdateProjektLength(project, false);
         Shell().RedrawProjekt(project);
@@ -411,6 +451,21 @@ void ObjectMouseUp(ProjektInfo* project, int32_t x, int32_t y, int32_t)
     }
     s_mouse.dragActive = false;
     s_mouse.moved = false;
+}
+
+bool IsViewPointOverFileList(int32_t screenX, int32_t screenY)
+{
+    return Explorer().IsScreenPointOverFileList(screenX, screenY);
+}
+
+bool SaveSelectedTakesIntoFileList(ProjektInfo* project, std::vector<PlayListEntry*>& written)
+{
+    std::string folder;
+    if (!project || !Explorer().GetFileListFolder(folder) || folder.empty())
+        return false;
+    SaveSelectedTakes(project, folder, &written);
+    Explorer().RefreshFileList();
+    return true;
 }
 
 void ResetObjectVolume(ProjektInfo* project, PlayListEntry* object, bool redraw)

@@ -17,6 +17,7 @@
 #include "editing/StoryboardLayout.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vistrel {
 
@@ -78,6 +79,16 @@ void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags);
 /// 2 for a project that is not a slideshow, else 0.
 int32_t ObjectMouseMove(ProjektInfo* project, int32_t x, int32_t y, int32_t flags, bool leftDown, bool anyDown);
 void ObjectMouseUp(ProjektInfo* project, int32_t x, int32_t y, int32_t flags);
+
+/// Whether a point of the project view, taken into screen coordinates,
+/// lies over the file manager's file list (its pane shown).
+bool IsViewPointOverFileList(int32_t screenX, int32_t screenY);
+/// The release of dragged objects over the file list: the selected objects
+/// of `project` are saved as takes into the folder the list shows
+/// (SaveSelectedTakes) and the list is read again. `written` receives the
+/// objects whose take was written; only these may leave the slideshow.
+/// False (nothing saved) without a folder.
+bool SaveSelectedTakesIntoFileList(ProjektInfo* project, std::vector<PlayListEntry*>& written);
 
 /// The double click on the timeline (not in the storyboard): on an object
 /// showing a curve a point is added or removed (CurveMouse.h); on an

@@ -10,6 +10,9 @@ namespace {
 } // namespace
 
 bool ExplorerService::AdvancesMediaPreview() { return false; }
+bool ExplorerService::IsScreenPointOverFileList(int32_t, int32_t) { return false; }
+bool ExplorerService::GetFileListFolder(std::string&) { return false; }
+void ExplorerService::RefreshFileList() { }
 
 ExplorerService& Explorer() { return s_explorerService ? *s_explorerService : s_defaultExplorer; }
 

@@ -10,6 +10,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "video/titleeditor/EditTitle.h"
 #include "video/titles/TitleRecord.h"
+#include "video/transitions/VideoEffectPlugIn.h"
 
 namespace vistrel {
 
@@ -34,6 +35,8 @@ bool OpenObjectEditorAtPoint(ProjektInfo* project, int32_t x, int32_t y)
             EditTitleObject(object, project);
             return true;
         }
+        if (EntrySourceKind(object) & kSampleVisualEffect)
+            return RunObjectEffectPlugIn(object);
         return false;
     }
     return false;

@@ -12,6 +12,7 @@
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/services/ExplorerService.h"
 #include "engine/services/ShellService.h"
 #include "imaging/PictureDecoding.h"
 #include "imaging/PictureProjects.h"
@@ -19,7 +20,10 @@
 #include "engine/wave/SoundImport.h"
 #include "explorer/PlacedObjectKeys.h"
 #include "explorer/Thumbnails.h"
+#include "explorer/FileListLocation.h"
 #include "explorer/frame/ExplorerHost.h"
+#include "explorer/frame/ResourceDisplay.h"
+#include "explorer/list/AppListView.h"
 #include "media/decoding/MediaDecoder.h"
 #include "video/FrameRenderer.h"
 #include "video/VideoFields.h"
@@ -55,7 +59,17 @@ namespace {
         VideoFlags(*object) = ApplyNameKeyFlags(VideoFlags(*object), name, typeFlags, typeId);
     }
 
-    class FileManagerInstallation final : public QObject, public FileManagerService, public ExplorerHost {
+    // The file list of the file manager; null while there is none.
+    CAppListView* FileListPane()
+    {
+        CInputFrameWnd* frame = GetCurrentInputFrame();
+        return frame && frame->PaneHost() ? frame->PaneHost()->GetListPane() : nullptr;
+    }
+
+    class FileManagerInstallation final : public QObject,
+                                          public FileManagerService,
+                                          public ExplorerHost,
+                                          public ExplorerService {
     public:
         // The file manager service.
         bool ShowFileManager(QWidget&) override
@@ -81,6 +95,21 @@ namespace {
             return true;
         }
         QWidget* ActiveInputFrame() override { return GetCurrentInputFrame(); }
+
+        // What the editing needs of the explorer.
+        bool IsScreenPointOverFileList(int32_t x, int32_t y) override
+        {
+            CAppListView* list = FileListPane();
+            if (!list || !list->isVisible())
+                return false;
+            return QRect(list->mapToGlobal(QPoint(0, 0)), list->size()).contains(x, y);
+        }
+        bool GetFileListFolder(std::string& folder) override { return GetFileManagerFolder(folder); }
+        void RefreshFileList() override
+        {
+            if (CAppListView* list = FileListPane())
+                list->Location().RefreshList();
+        }
 
         // The explorer's host.
         int GetIniInt(const char* section, const char* key, int defaultValue) override
@@ -313,6 +342,7 @@ void InstallFileManager(shell::CRud4App* app, CMainFrame* frame)
         DestroyFileManager();
         RegisterVideoFrameSource({});
         RegisterFileManagerService(nullptr);
+        RegisterExplorerService(nullptr);
         RegisterExplorerHost(nullptr);
         delete s_installation;
         s_installation = nullptr;
@@ -324,6 +354,7 @@ void InstallFileManager(shell::CRud4App* app, CMainFrame* frame)
     s_installation->frame = frame;
     RegisterExplorerHost(s_installation);
     RegisterFileManagerService(s_installation);
+    RegisterExplorerService(s_installation);
     RegisterVideoFrameSource(ReadVideoThumbnailFrame);
 }
 

@@ -1,5 +1,6 @@
 // A double click on a title on the running program's timeline opens the
-// title editor; on a photo it opens nothing.
+// title editor, on a visual effect its plug-in's settings; on a photo it
+// opens nothing.
 
 #include "controls/dialogs/DialogRun.h"
 #include "editing/RangesTrackViews.h"
@@ -8,10 +9,17 @@
 #include "engine/samples/SampleInfo.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/Redraw.h"
+#include "shell/arranger/TimelineScroll.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"
 #include "engine/core/ProgramSettings.h"
 #include "video/titleeditor/EditTitle.h"
 #include "video/titles/TitleRecord.h"
+#include "video/transitions/TransitionFolder.h"
+#include "video/transitions/VideoFxHost.h"
+#include "editing/DropFiles.h"
+#include "engine/projects/ObjectQueries.h"
+#include "engine/projects/ProjektInfo.h"
+#include <cstring>
 
 #include <QDialog>
 #include <QMouseEvent>
@@ -96,6 +104,32 @@ TEST(ObjectEditors, DoubleClickOnATitleOpensTheTitleEditor)
         DoubleClick(view, InsideOf(project, photos, AsEntry(FirstNode(&photos->playList))));
         EXPECT_EQ(opened, 1);
         SetDialogRunner({});
+    });
+}
+
+TEST(ObjectEditors, DoubleClickOnAVisualEffectOpensItsPlugInSettings)
+{
+    vistrel::testing::WithTimelineSlideshow([](CMainFrame*, ProjektInfo* project, shell::CRud4View* view) {
+        // The shipped cross fade placed as an object of its own behind the
+        // photos.
+        const std::string fade = (std::filesystem::path(TransitionFolder()) / "Cross Fade.vfx").string();
+        ASSERT_TRUE(std::filesystem::exists(fade)) << fade;
+        SampleInfo* photos = FirstTrack(project);
+        const int32_t behind = AsEntry(photos->playList.tailPred)->end + project->rate;
+        PlayListEntry* effect = InsertFileAtPosition(fade, fade.c_str(), 0, behind, project, kInsertAll, true, 0, 1);
+        ASSERT_NE(effect, nullptr);
+        ASSERT_TRUE(EntrySourceKind(effect) & kSampleVisualEffect);
+        std::strcpy(effect->name, "Dawn");
+        ZoomToWholeProjekt(project, true);
+        RedrawProjekt(project);
+        QCoreApplication::processEvents();
+
+        // The settings command hands the plug-in the object's name.
+        ObjectNameBuffer()[0] = 0;
+        SampleInfo* track = FindTrackOfEntryIn(project, effect);
+        ASSERT_NE(track, nullptr);
+        DoubleClick(view, InsideOf(project, track, effect));
+        EXPECT_STREQ(ObjectNameBuffer(), "Dawn") << "the plug-in's settings were asked for";
     });
 }
 
