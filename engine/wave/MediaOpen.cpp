@@ -75,6 +75,11 @@ namespace {
         ProjektInfo* project
             = FirstIn(&engine->waveProjekts, [&](const ProjektInfo& p) { return EqualNoCase(p.name, name); });
         if (!project) {
+            // The candidates are guesses: one that does not exist is no
+            // error to show the user.
+            struct stat info {};
+            if (::stat(candidate.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+                return nullptr;
             project = OpenProjektFile(candidate, 1, kOpenHD, win::MMIO_READ);
             opened = project != nullptr;
         }

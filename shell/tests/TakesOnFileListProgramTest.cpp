@@ -197,11 +197,11 @@ void WithVideoAndPhoto(bool storyboard, const std::function<void(Show&)>& look)
         shell::SetSimpleInterface();
     });
     EXPECT_TRUE(looked);
-    // Placing a video looks for an HD project holding its soundtrack and
-    // reports each candidate it cannot open; nothing else may be shown.
+    // Placing a video looks for an HD project holding its soundtrack among
+    // a few guessed names; guesses that do not exist are no error, so
+    // nothing may be shown.
     for (const ui::ShownRequest& shown : requesters.Shown())
-        if (shown.text.find(".HDP") == std::string::npos)
-            ADD_FAILURE() << "unexpected message: " << shown.text;
+        ADD_FAILURE() << "unexpected message: " << shown.text;
 }
 
 TEST(TakesOnFileList, AVideoSlideBecomesATakeAndAPhotoSlideStays)
