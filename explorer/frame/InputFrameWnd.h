@@ -6,25 +6,37 @@
 // slots 1 to 3 answers "none".
 //
 // In the standard layout the frame is placed inside the main window, right
-// of the docked video monitor and as high as it (FramePlacement.h).
+// of the docked video monitor and as high as it (FramePlacement.h). In the
+// free layout it is a window of its own over the main window, with a caption
+// and borders painted from the main window's frame pictures: the title, a
+// close button that hides the frame, and a caption to drag it by
+// (FrameCaption.cpp).
 //
 // Thread: the user-interface thread.
 
+#include "controls/CaptionPainter.h"
 #include "controls/SkinPicture.h"
 #include "explorer/AppPath.h"
 #include "explorer/frame/FramePlacement.h"
 #include "platform/ui/MessageWindow.h"
 
+#include <QFont>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vistrel {
 
 class CResourceDisplay;
 class QV_UniButton;
+
+/// The caption painter's request message of explorer frames.
+constexpr win::UINT kFrameCaptionRequest = 2531;
+/// The window layout word's bit of a visible file manager.
+constexpr int kFileManagerVisibleBit = 0x4;
 
 /// The skin pictures of a frame, four per edge.
 enum FrameSkinSlot : int {
@@ -60,7 +72,17 @@ public:
     /// The rectangle of the pane host inside the frame.
     QRect ClientRect() const;
 
+    /// Takes the style of the window layout now: a frame inside the main
+    /// window (standard layout), else a window of its own with caption and
+    /// borders. A visible frame stays visible.
+    void UpdateInputFrameStyle();
+    /// True in the free layout's style.
+    bool HasOwnCaption() const { return m_captionPainter.IsHooked(); }
+    /// True while the caption's close button is held down.
+    bool ClosePressed() const { return m_closePressed; }
+
     bool OnCmdMsg(win::UINT id, int code) override;
+    ui::LRESULT WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -76,7 +98,24 @@ protected:
     CResourceDisplay* m_paneHost = nullptr;
     FramePlacement m_placement;
 
+    /// The frame inside its caption and borders (the whole window in the
+    /// standard layout).
+    QRect FrameArea() const;
+
 private:
+    // The caption and borders of the free layout (FrameCaption.cpp).
+    ui::LRESULT OnCaptionRequest(ui::LPARAM request);
+    void OnNcPaint();
+    bool OnNcLButtonDown(QPoint screen);
+    void OnCaptionMouseMove(QPoint client);
+    bool OnCaptionLButtonUp();
+    bool InCloseButton(QPoint screen) const;
+    void DrawCloseFace(const SkinPicture* face);
+
+    CCaptionPainter m_captionPainter;
+    std::optional<QFont> m_captionFont;
+    bool m_closePressed = false;
+
     int TopHeight() const;
     int BottomHeight() const;
     int LeftWidth() const;
@@ -127,6 +166,8 @@ bool ShowFileManager();
 /// Destroys the file manager (its panes write their state); slot 0 empties.
 void DestroyFileManager();
 void PlaceInputFrame(int index);
+/// The frame takes the style of the window layout now.
+void UpdateInputFrameStyle(int index);
 void ShowInputFrame(int index, bool show);
 /// The current frame shows `path`; the index selects nothing.
 void ShowFolderInFileManager(int index, const std::string& path);

@@ -48,6 +48,9 @@ public:
     /// Writes the views and column widths to the ini section.
     ~CAppListView() override;
 
+    /// The frame's skin scale changed: the header and fonts follow it.
+    void SetScaleFactors(float scaleX, float scaleY);
+
     /// Shows `location` (see FileListLocation::ListFolder).
     void ListFolder(const xAppPath& location);
     /// The parent-folder button: the parent of the location shown (an FTP
@@ -150,6 +153,14 @@ public:
     /// so that a double click still inserts it: true while it waits.
     bool ClickWaiting() const { return m_clickWaiting; }
 
+    /// Whether the file `path` of a newly placed object is one of at least
+    /// three numbered variants of a sound-pool loop: it lies in the sound
+    /// pools folder (or on a CD-ROM), its instrument folder is none of its
+    /// pool's "InstrumentsWithoutHarmonies", and the rows of this list
+    /// hold the names that differ from its name only in a last character
+    /// 1, 2 and 3 (and in no other last character than 1 to 7).
+    bool HasHarmonyVariants(const std::string& path);
+
     /// The command ids of this list.
     static constexpr int kCopyCommand = 33540;
     static constexpr int kNewFolderCommand = 33722;
@@ -218,6 +229,9 @@ private:
     int64_t m_waitingSize = -1;
     QTimer* m_clickTimer = nullptr;
     bool m_statusShown = false;
+    // The "InstrumentsWithoutHarmonies" of the pool looked at last.
+    std::vector<std::string> m_noHarmonyPatterns;
+    std::string m_noHarmonyPool;
 };
 
 } // namespace vistrel
