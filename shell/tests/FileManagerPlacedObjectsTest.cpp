@@ -129,7 +129,7 @@ TEST(FileManagerPlacedObjects, ABorderDroppedOnASlotGoesOntoThatPhotoOnly)
 }
 
 // A pool "Groove" with three instruments: Bass with the variants 1 to 3,
-// Keys whose third loop is no variant, and Pads, which the pool's
+// Keys with them and a loop KeysX that is no variant, and Pads, which the pool's
 // description names as an instrument without harmonies.
 struct SoundPool {
     std::filesystem::path pools;
@@ -141,7 +141,7 @@ SoundPool MakeSoundPool(const std::filesystem::path& home)
     SoundPool pool { home / "SoundPools", home / "SoundPools" / "Groove" };
     const std::pair<const char*, std::vector<const char*>> instruments[] = {
         { "Bass", { "Bass1.wav", "Bass2.wav", "Bass3.wav" } },
-        { "Keys", { "Keys1.wav", "Keys2.wav", "KeysX.wav" } },
+        { "Keys", { "Keys1.wav", "Keys2.wav", "Keys3.wav", "KeysX.wav" } },
         { "Pads", { "Pad1.wav", "Pad2.wav", "Pad3.wav" } },
     };
     for (const auto& [instrument, loops] : instruments) {
