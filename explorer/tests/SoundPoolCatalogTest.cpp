@@ -3,6 +3,7 @@
 
 #include "explorer/SoundPoolCatalog.h"
 
+#include "controls/tests/SkinTestSupport.h"
 #include "platform/testing/TestMain.h"
 
 #include <gtest/gtest.h>
@@ -15,27 +16,6 @@ namespace fs = std::filesystem;
 
 namespace vistrel {
 namespace {
-
-// Points the program folder at `folder` while it lives.
-class ProgramFolderAt {
-public:
-    explicit ProgramFolderAt(const fs::path& folder)
-    {
-        if (const char* old = std::getenv("VISTREL_HOME"))
-            m_old = old;
-        setenv("VISTREL_HOME", folder.string().c_str(), 1);
-    }
-    ~ProgramFolderAt()
-    {
-        if (m_old.empty())
-            unsetenv("VISTREL_HOME");
-        else
-            setenv("VISTREL_HOME", m_old.c_str(), 1);
-    }
-
-private:
-    std::string m_old;
-};
 
 TEST(SoundPoolCatalog, ADescriptionReplacesOnlyTheSlotsItNames)
 {
@@ -65,7 +45,7 @@ TEST(SoundPoolCatalog, ADescriptionReplacesOnlyTheSlotsItNames)
 TEST(SoundPoolCatalog, AListComesFromTheDescriptionElseFromAllSoundPools)
 {
     testing::TempDir dir;
-    ProgramFolderAt home(dir.Path() / "home");
+    testing::ProgramHome home;
     fs::create_directories(dir.Path() / "Groove" / "Pads");
     std::string const loop = (dir.Path() / "Groove" / "Pads" / "Pad1.wav").string();
     std::vector<std::string> items;

@@ -24,6 +24,7 @@ namespace {
 using vistrel::testing::ProgramHome;
 
 constexpr uint32_t kFullSizeArranger = 33587;
+constexpr uint32_t kMediaPool = 33588;
 // The frame metrics of our windows and the faces of the default skin.
 constexpr int kFrame = 4;
 constexpr int kCaption = 24;
@@ -173,6 +174,12 @@ TEST(FileManagerFrame, InTheFreeLayoutItHasACaptionToDragItByAndACloseButtonThat
         Mouse(manager, QEvent::MouseButtonRelease, close + QPoint(2, 1), Qt::NoButton);
         EXPECT_FALSE(manager->isVisible());
         EXPECT_EQ(vistrel::WindowLayout().layout & vistrel::kLayoutMediaPoolShown, 0);
+        // The file manager's command shows it again, in its place.
+        ASSERT_TRUE(vistrel::RouteMainCommand(frame, kMediaPool, 0));
+        QApplication::processEvents();
+        EXPECT_TRUE(manager->isVisible());
+        EXPECT_NE(vistrel::WindowLayout().layout & vistrel::kLayoutMediaPoolShown, 0);
+        EXPECT_EQ(manager->pos(), corner);
 
         // Back in the standard layout it is a part of the main window again.
         ASSERT_TRUE(vistrel::RouteMainCommand(frame, kFullSizeArranger, 0));
