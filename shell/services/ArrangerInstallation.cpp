@@ -3,7 +3,6 @@
 #include "engine/projects/Undo.h"
 
 #include "editing/DropFiles.h"
-#include "shell/services/PlacedObjects.h"
 #include "editing/PlaceSources.h"
 #include "editing/Rud4Doc.h"
 #include "editing/StoryboardLayout.h"
@@ -20,6 +19,7 @@
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/arranger/TransportWnd.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/services/PlacedObjects.h"
 #include "shell/services/SubsystemServices.h"
 #include "shell/arranger/ArrangerSkin.h"
 #include "shell/arranger/Crossfades.h"
