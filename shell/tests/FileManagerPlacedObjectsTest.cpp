@@ -4,6 +4,7 @@
 // numbered variants brings its pool's harmony table.
 
 #include "controls/tests/SkinTestSupport.h"
+#include "editing/RangesTrackViews.h"
 #include "editing/StoryboardLayout.h"
 #include "engine/core/Lists.h"
 #include "engine/core/ProgramSettings.h"
@@ -15,7 +16,9 @@
 #include "imaging/PictureProjects.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/ProjektDrawState.h"
+#include "shell/arranger/Redraw.h"
 #include "shell/arranger/ViewRegions.h"
+#include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/FileManagerSupport.h"
 
@@ -125,6 +128,60 @@ TEST(FileManagerPlacedObjects, ABorderDroppedOnASlotGoesOntoThatPhotoOnly)
         ASSERT_EQ(requesters.Shown().size(), 1u);
         EXPECT_EQ(requesters.Shown()[0].text, "Do you want to apply this border to all photos");
         project->changeCounter = 0;
+    });
+}
+
+TEST(FileManagerPlacedObjects, OnTheTimelineABorderGoesOntoTheFirstPhotoFromTheDropTime)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGradientPhotos(photos, { "A.jpg", "B.jpg" }));
+    ui::ScriptedRequesters requesters;
+    vistrel::testing::WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+        std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
+        std::filesystem::create_directories(borders);
+        ASSERT_EQ(vistrel::testing::RunProgram(
+                      { "convert", "-size", "320x240", "xc:#E3B341", (borders / "Gold.jpg").string() }),
+            0);
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        auto* arranger = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(arranger, nullptr);
+        vistrel::SampleInfo* photoTrack = vistrel::TrackAt(project, 0);
+        ASSERT_NO_FATAL_FAILURE(DragRowsOnto(
+            list, { photos / "A.jpg", photos / "B.jpg" }, arranger, SlotPoint(project, StoryboardRow(project), 0)));
+        std::vector<const vistrel::PlayListEntry*> const slides = Objects(photoTrack);
+        ASSERT_EQ(slides.size(), 2u);
+        shell::SetExpertInterface();
+        vistrel::ResetRangeAndViews(project);
+        vistrel::RedrawProjekt(project);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(vistrel::IsStoryboardDisplay(project));
+        vistrel::ViewRegion const region = vistrel::TrackViewRegion(photoTrack, 0);
+        ASSERT_GT(region.width, 10);
+        vistrel::SampleInfo* borderTrack = vistrel::TrackAt(project, 1);
+        vistrel::ShowFolderInFileManager(0, borders.string());
+
+        // Dropped behind the start of the last photo: taken, but no photo
+        // starts from there.
+        requesters.QueueChoiceAnswer(1);
+        QPoint const late(region.left + region.width - 2, region.top + region.height / 2);
+        ASSERT_NO_FATAL_FAILURE(DragRowsOnto(list, { borders / "Gold.jpg" }, arranger, late));
+        EXPECT_TRUE(Objects(borderTrack).empty());
+        EXPECT_EQ(Objects(photoTrack).size(), 2u) << "no object of its own";
+
+        // Dropped at the timeline's first pixel (time 0): onto the first photo.
+        requesters.QueueChoiceAnswer(1);
+        QPoint const early(region.left, region.top + region.height / 2);
+        ASSERT_NO_FATAL_FAILURE(DragRowsOnto(list, { borders / "Gold.jpg" }, arranger, early));
+        std::vector<const vistrel::PlayListEntry*> const framed = Objects(borderTrack);
+        ASSERT_EQ(framed.size(), 1u);
+        EXPECT_EQ(framed[0]->start, slides[0]->start);
+        EXPECT_EQ(framed[0]->end, slides[0]->end);
+        EXPECT_EQ(Objects(photoTrack).size(), 2u);
+        EXPECT_EQ(requesters.Shown().size(), 2u) << "two photos: the question each time";
+        project->changeCounter = 0;
+        shell::SetSimpleInterface();
     });
 }
 
