@@ -1,6 +1,7 @@
 #pragma once
 // The keying a new object placed from the file list gets from its file
-// name: "alpha." an alpha-matte transition, "_green." or "_gb." the green
+// name: "alpha." an alpha-matte transition, "_green." or "_gb." (or a
+// video that is one of the program's green-screen dance clips) the green
 // key, "_blue." or "_bb." the blue key, "_black." the black key, "_white."
 // the white key, and a file of the type that is always keyed on black the
 // black key. Each rule that matches clears every keying bit and sets its

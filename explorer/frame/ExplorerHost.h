@@ -35,6 +35,10 @@ public:
     /// false (the missing file reported to the user) when it cannot be read.
     virtual bool LoadSkinBitmap(const char* name, std::unique_ptr<SkinPicture>& picture) = 0;
 
+    /// The main window's header picture of the file list (its tone variant
+    /// with `tone`); null when it has none.
+    virtual const SkinPicture* ListHeaderPicture(bool) { return nullptr; }
+
     /// The main window the frames are placed in; null before it exists.
     virtual QWidget* MainWindow() = 0;
     /// The area of the main window the frame layout divides, and the docked
@@ -44,11 +48,14 @@ public:
     virtual win::RECT DockedMonitorRect() = 0;
     /// The main window's layout word (kStandardWindowLayout: standard).
     virtual int WindowLayout() = 0;
+    virtual void SetWindowLayout(int) { }
 
     /// The program's folders: section "Paths" of the ini file.
     virtual SpecialFolders Folders() = 0;
     virtual std::string ExportDirectory() = 0;
     virtual std::string BorderDirectory() = 0;
+    /// The folder of the sound pools on disk ("SoundPoolHDDirectory").
+    virtual std::string SoundPoolDirectory() { return {}; }
     /// The folder remote files are copied into ("InternetDirectory").
     virtual std::string InternetDirectory() { return {}; }
 

@@ -133,11 +133,13 @@ bool CInputFrameWnd::CreateScrollControls()
 
 QPoint CInputFrameWnd::EdgeOrigin(FrameSkinSlot background) const
 {
+    // Inside the caption and borders of the free layout.
+    QRect const area = FrameArea();
     switch (background) {
-    case BottomBackground: return QPoint(0, height() - BottomHeight());
-    case RightBackground: return QPoint(width() - RightWidth(), TopHeight());
-    case LeftBackground: return QPoint(0, TopHeight());
-    default: return QPoint(0, 0);
+    case BottomBackground: return area.topLeft() + QPoint(0, area.height() - BottomHeight());
+    case RightBackground: return area.topLeft() + QPoint(area.width() - RightWidth(), TopHeight());
+    case LeftBackground: return area.topLeft() + QPoint(0, TopHeight());
+    default: return area.topLeft();
     }
 }
 
@@ -195,14 +197,14 @@ bool CInputFrameWnd::PageStep(int command)
     return true;
 }
 
-ui::LRESULT CInputFrameWnd::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam)
+bool CInputFrameWnd::OnScrollBarMessage(win::UINT message, ui::WPARAM wParam)
 {
     switch (message) {
     case UM_FADER_HCHANGED:
         if (int(wParam) == kFirstScrollBarId)
             if (CAppListView* list = m_paneHost ? m_paneHost->GetListPane() : nullptr)
                 list->ScrollToHorizontalValue();
-        return 0;
+        return true;
     case UM_FADER_VCHANGED: {
         // Each pane follows the bar of its side in its own way.
         int column = -1;
@@ -217,13 +219,13 @@ ui::LRESULT CInputFrameWnd::WindowProc(win::UINT message, ui::WPARAM wParam, ui:
             tree->FollowFrameScrollBar();
         else if (auto* bookmarks = qobject_cast<CDirectoryView*>(pane))
             bookmarks->FollowFrameScrollBar();
-        return 0;
+        return true;
     }
     case UM_FADER_DRAGSTART:
     case UM_FADER_DRAGEND:
-        return 0;
+        return true;
     default:
-        return ui::MessageWindow<QWidget>::WindowProc(message, wParam, lParam);
+        return false;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
+#include "platform/ui/SystemMetrics.h"
 #include "resources/StringTable.h"
 
 #include <QPainter>
@@ -64,8 +65,10 @@ bool CInputFrameWnd::ComputeFramePlacement()
         return false;
     FrameSkinSizes sizes { top->GetHeight(), bottom->GetWidth(), bottom->GetHeight(), right->GetHeight() };
     // The free layout's caption and dialog frame: the common metrics.
-    std::optional<FramePlacement> placement = vistrel::ComputeFramePlacement(
-        host->MainWindowArea(), host->DockedMonitorRect(), host->WindowLayout(), 3, 24, sizes);
+    int const dialogFrame = ui::GetSystemMetrics(ui::SM_CXDLGFRAME);
+    int const caption = ui::GetSystemMetrics(ui::SM_CYCAPTION);
+    std::optional<FramePlacement> placement = vistrel::ComputeFramePlacement(host->MainWindowArea(),
+        host->DockedMonitorRect(), host->WindowLayout(), dialogFrame ? dialogFrame : 3, caption ? caption : 24, sizes);
     if (!placement)
         return false;
     m_placement = *placement;
@@ -79,7 +82,12 @@ void CInputFrameWnd::PlaceBesideMainWindow()
     if (!ComputeFramePlacement())
         return;
     const win::RECT& r = m_placement.rect;
-    setGeometry(r.left, r.top, std::max(0, int(r.right - r.left)), std::max(0, int(r.bottom - r.top)));
+    // A window of its own (free layout) is placed on the screen.
+    QPoint topLeft(r.left, r.top);
+    ExplorerHost* host = GetExplorerHost();
+    if (isWindow() && host && host->MainWindow())
+        topLeft = host->MainWindow()->mapToGlobal(topLeft);
+    setGeometry(topLeft.x(), topLeft.y(), std::max(0, int(r.right - r.left)), std::max(0, int(r.bottom - r.top)));
     LayoutScrollControls();
     LayoutControls();
     update();
@@ -111,8 +119,9 @@ int CInputFrameWnd::RightWidth() const
 
 QRect CInputFrameWnd::ClientRect() const
 {
-    return QRect(LeftWidth(), TopHeight(), std::max(0, width() - LeftWidth() - RightWidth()),
-        std::max(0, height() - TopHeight() - BottomHeight()));
+    QRect const area = FrameArea();
+    return QRect(area.x() + LeftWidth(), area.y() + TopHeight(), std::max(0, area.width() - LeftWidth() - RightWidth()),
+        std::max(0, area.height() - TopHeight() - BottomHeight()));
 }
 
 void CInputFrameWnd::resizeEvent(QResizeEvent*)
@@ -124,9 +133,14 @@ void CInputFrameWnd::resizeEvent(QResizeEvent*)
     LayoutControls();
 }
 
-void CInputFrameWnd::paintEvent(QPaintEvent*)
+void CInputFrameWnd::paintEvent(QPaintEvent* event)
 {
+    // Caption and borders first (free layout only).
+    if (HasOwnCaption())
+        ui::MessageWindow<QWidget>::paintEvent(event);
     QPainter p(this);
+    QRect const area = FrameArea();
+    p.translate(area.topLeft());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     // An edge uses its alternative picture when it has one.
     auto edge = [&](FrameSkinSlot normal, FrameSkinSlot alternative) {
@@ -134,10 +148,11 @@ void CInputFrameWnd::paintEvent(QPaintEvent*)
         return other ? other : Picture(normal);
     };
     int const top = TopHeight(), bottom = BottomHeight(), left = LeftWidth(), right = RightWidth();
-    StretchPicture(p, edge(TopBackground, TopAlternative), QRect(0, 0, width(), top));
-    StretchPicture(p, edge(BottomBackground, BottomAlternative), QRect(0, height() - bottom, width(), bottom));
-    StretchPicture(p, edge(LeftBackground, LeftAlternative), QRect(0, top, left, height() - top - bottom));
-    StretchPicture(p, edge(RightBackground, RightAlternative), QRect(width() - right, top, right, height() - top - bottom));
+    int const w = area.width(), h = area.height();
+    StretchPicture(p, edge(TopBackground, TopAlternative), QRect(0, 0, w, top));
+    StretchPicture(p, edge(BottomBackground, BottomAlternative), QRect(0, h - bottom, w, bottom));
+    StretchPicture(p, edge(LeftBackground, LeftAlternative), QRect(0, top, left, h - top - bottom));
+    StretchPicture(p, edge(RightBackground, RightAlternative), QRect(w - right, top, right, h - top - bottom));
 }
 
 bool CInputFrameWnd::GetCurrentFolder(xAppPath& out) const
@@ -237,7 +252,8 @@ void CFileManager::LayoutControls()
     if (!m_parentButton)
         return;
     win::RECT const r = ScaleSkinRect(m_parentRect, m_placement.xScale, m_placement.yScale);
-    m_parentButton->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    QPoint const origin = FrameArea().topLeft();
+    m_parentButton->setGeometry(origin.x() + r.left, origin.y() + r.top, r.right - r.left, r.bottom - r.top);
 }
 
 void CFileManager::UpdatePathDisplay()
@@ -254,7 +270,7 @@ void CFileManager::paintEvent(QPaintEvent* event)
 {
     CInputFrameWnd::paintEvent(event);
     win::RECT const r = ScaleSkinRect(m_pathRect, m_placement.xScale, m_placement.yScale);
-    QRect const box(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    QRect const box = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top).translated(FrameArea().topLeft());
     if (box.isEmpty() || m_pathText.empty())
         return;
     QPainter p(this);
@@ -299,6 +315,7 @@ bool ShowFileManager()
 {
     if (!CreateFileManager())
         return false;
+    UpdateInputFrameStyle(0);
     PlaceInputFrame(0);
     ShowInputFrame(0, true);
     return true;

@@ -6,19 +6,26 @@
 // slots 1 to 3 answers "none".
 //
 // In the standard layout the frame is placed inside the main window, right
-// of the docked video monitor and as high as it (FramePlacement.h).
+// of the docked video monitor and as high as it (FramePlacement.h). In the
+// free layout it is a window of its own over the main window, with a caption
+// and borders painted from the main window's frame pictures: the title, a
+// close button that hides the frame, and a caption to drag it by
+// (FrameCaption.cpp).
 //
 // Thread: the user-interface thread.
 
+#include "controls/CaptionPainter.h"
 #include "controls/SkinPicture.h"
 #include "explorer/AppPath.h"
 #include "explorer/frame/FramePlacement.h"
 #include "platform/ui/MessageWindow.h"
 
+#include <QFont>
 #include <QWidget>
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace vistrel {
@@ -26,6 +33,11 @@ namespace vistrel {
 class CResourceDisplay;
 class QV_Fader;
 class QV_UniButton;
+
+/// The caption painter's request message of explorer frames.
+constexpr win::UINT kFrameCaptionRequest = 2531;
+/// The window layout word's bit of a visible file manager.
+constexpr int kFileManagerVisibleBit = 0x4;
 
 /// The skin pictures of a frame, four per edge.
 enum FrameSkinSlot : int {
@@ -61,8 +73,18 @@ public:
     /// The rectangle of the pane host inside the frame.
     QRect ClientRect() const;
 
+    /// Takes the style of the window layout now: a frame inside the main
+    /// window (standard layout), else a window of its own with caption and
+    /// borders. A visible frame stays visible.
+    void UpdateInputFrameStyle();
+    /// True in the free layout's style.
+    bool HasOwnCaption() const { return m_captionPainter.IsHooked(); }
+    /// True while the caption's close button is held down.
+    bool ClosePressed() const { return m_closePressed; }
+
     bool OnCmdMsg(win::UINT id, int code) override;
-    /// The moves of the scroll bars (FrameScrollBars.cpp).
+    /// The caption's requests and mouse (FrameCaption.cpp), the moves of the
+    /// scroll bars.
     ui::LRESULT WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
 
     // The skinned scroll bars and their page buttons (FrameScrollBars.cpp).
@@ -93,10 +115,17 @@ protected:
     CResourceDisplay* m_paneHost = nullptr;
     FramePlacement m_placement;
 
+    /// The frame inside its caption and borders (the whole window in the
+    /// standard layout).
+    QRect FrameArea() const;
+
 private:
     /// Makes the bars and buttons from the skin; false when one cannot be
     /// made or a picture is missing.
     bool CreateScrollControls();
+    /// A move of one of the bars: the pane of its side follows; false for
+    /// any other message.
+    bool OnScrollBarMessage(win::UINT message, ui::WPARAM wParam);
     /// Puts the bars and buttons at their scaled places on the edges.
     void LayoutScrollControls();
     /// The edge bar a control of the skin lies on: its top-left corner.
@@ -107,6 +136,18 @@ private:
     std::array<win::RECT, 4> m_scrollBarRects {};
     std::array<win::RECT, 8> m_pageButtonRects {};
     bool m_scrollControls = false;
+    // The caption and borders of the free layout (FrameCaption.cpp).
+    ui::LRESULT OnCaptionRequest(ui::LPARAM request);
+    void OnNcPaint();
+    bool OnNcLButtonDown(QPoint screen);
+    void OnCaptionMouseMove(QPoint client);
+    bool OnCaptionLButtonUp();
+    bool InCloseButton(QPoint screen) const;
+    void DrawCloseFace(const SkinPicture* face);
+
+    CCaptionPainter m_captionPainter;
+    std::optional<QFont> m_captionFont;
+    bool m_closePressed = false;
 
     int TopHeight() const;
     int BottomHeight() const;
@@ -166,6 +207,8 @@ bool ShowFileManager();
 /// Destroys the file manager (its panes write their state); slot 0 empties.
 void DestroyFileManager();
 void PlaceInputFrame(int index);
+/// The frame takes the style of the window layout now.
+void UpdateInputFrameStyle(int index);
 void ShowInputFrame(int index, bool show);
 /// The current frame shows `path`; the index selects nothing.
 void ShowFolderInFileManager(int index, const std::string& path);

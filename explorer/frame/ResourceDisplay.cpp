@@ -62,6 +62,10 @@ void CResourceDisplay::SetScaleFactors(float x, float y)
 {
     m_scaleX = x;
     m_scaleY = y;
+    // The frame is placed anew when the monitor beside it opens or moves:
+    // the list's header and fonts follow the new scale.
+    if (CAppListView* list = GetListPane())
+        list->SetScaleFactors(x, y);
 }
 
 void CResourceDisplay::BuildPanes(int frameIndex)

@@ -8,6 +8,7 @@
 #include "explorer/frame/FramePlacement.h"
 #include "explorer/list/FileListModel.h"
 #include "explorer/list/FolderViews.h"
+#include "explorer/list/HeaderCtrlEx.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -87,7 +88,11 @@ CAppListView::CAppListView(const std::string& section, float scaleX, float scale
     m_details->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_details->setDragEnabled(true);
     m_details->setFrameShape(QFrame::NoFrame);
-    m_details->header()->setStretchLastSection(false);
+    // The header painted from the skin, with the list's bold caption font.
+    auto* header = new CHeaderCtrlEx(m_details);
+    m_details->setHeader(header);
+    header->setStretchLastSection(false);
+    header->LoadHeaderSkin(m_scaleX, m_scaleY);
     for (int c = 0; c < 3; ++c)
         m_details->setColumnWidth(c, m_columnWidths[size_t(c)]);
     m_stack = new QStackedLayout(this);
@@ -153,14 +158,26 @@ void CAppListView::ApplyStyle()
         " font-size: %4px; outline: 0; }"
         "QListView::item:selected, QTreeView::item:selected { background: #2F7FE0; color: %3; }"
         "QListView::item:hover, QTreeView::item:hover { background: #3A3E44; }"
-        "QHeaderView::section { background: #25272B; color: #E8E9EB; border: none;"
-        " border-right: 1px solid #3B3F45; border-bottom: 1px solid #3B3F45; padding: 2px 6px;"
-        " font-family: 'Liberation Sans'; font-weight: bold; font-size: %4px; }"
         "QScrollBar { background: #1C1D20; width: 10px; height: 10px; }"
         "QScrollBar::handle { background: #3A3E44; border-radius: 4px; min-height: 20px; min-width: 20px; }"
         "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }")
                       .arg(Rgb(back), Rgb(text), Rgb(selected))
                       .arg(pixels));
+    QFont listFont(QStringLiteral("Liberation Sans"));
+    listFont.setPixelSize(pixels);
+    listFont.setBold(true);
+    m_details->header()->setFont(listFont);
+}
+
+void CAppListView::SetScaleFactors(float scaleX, float scaleY)
+{
+    if (scaleX == m_scaleX && scaleY == m_scaleY)
+        return;
+    m_scaleX = scaleX;
+    m_scaleY = scaleY;
+    if (auto* header = qobject_cast<CHeaderCtrlEx*>(m_details->header()))
+        header->LoadHeaderSkin(m_scaleX, m_scaleY);
+    ApplyStyle();
 }
 
 void CAppListView::SetViewMode(int viewMode)

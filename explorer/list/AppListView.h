@@ -49,6 +49,9 @@ public:
     /// Writes the views and column widths to the ini section.
     ~CAppListView() override;
 
+    /// The frame's skin scale changed: the header and fonts follow it.
+    void SetScaleFactors(float scaleX, float scaleY);
+
     /// Shows `location` (see FileListLocation::ListFolder).
     void ListFolder(const xAppPath& location);
     /// The parent-folder button: the parent of the location shown (an FTP
@@ -151,6 +154,14 @@ public:
     /// so that a double click still inserts it: true while it waits.
     bool ClickWaiting() const { return m_clickWaiting; }
 
+    /// Whether the file `path` of a newly placed object is one of at least
+    /// three numbered variants of a sound-pool loop: it lies in the sound
+    /// pools folder (or on a CD-ROM), its instrument folder is none of its
+    /// pool's "InstrumentsWithoutHarmonies", and the rows of this list
+    /// hold the names that differ from its name only in a last character
+    /// 1, 2 and 3 (and in no other last character than 1 to 7).
+    bool HasHarmonyVariants(const std::string& path);
+
     /// The command ids of this list.
     static constexpr int kCopyCommand = 33540;
     static constexpr int kNewFolderCommand = 33722;
@@ -240,6 +251,9 @@ private:
     /// Set while the rows follow the frame's bars.
     bool m_scrollingFromFrame = false;
     QSize m_lastSize;
+    // The "InstrumentsWithoutHarmonies" of the pool looked at last.
+    std::vector<std::string> m_noHarmonyPatterns;
+    std::string m_noHarmonyPool;
 };
 
 } // namespace vistrel

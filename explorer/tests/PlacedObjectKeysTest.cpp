@@ -28,6 +28,9 @@ TEST(PlacedObjectKeys, TheLastMatchingNameRuleWins)
         { "sky_green.alpha.avi", kVideo, 45, kKeyGreen },
         { "sky_white.avi", kVideo, 119, kKeyBlack },
         { "green.avi", kVideo, 45, 0 },
+        // The program's green-screen dance clips, as videos only.
+        { "Dancer02.AVI", kVideo, 45, kKeyGreen },
+        { "dancer02.avi", kPicture, 51, 0 },
         { "beach.jpg", kPicture, 51, 0 },
         { "opening_green.ttl", kTitleSourceFlags, 111, 0 },
     };

@@ -147,6 +147,7 @@ std::vector<Entry> MakeEntries()
     add("INPUT_SECTION", "LV_FONTHEIGHT", R(12, 0, 0, 0));
     add("INPUT_SECTION", "LV_HEADER", R(0, 0, 400, 20));
     add("INPUT_SECTION", "LV_HOFFSETS", R(8, 4, 0, 0));
+    add("INPUT_SECTION", "LV_CLR_DIVIDER", R(155, 161, 168, 0));
     add("INPUT_SECTION", "NAME_COLUMN", R(200, 0, 0, 0));
     add("INPUT_SECTION", "TONE_COLUMN", R(80, 0, 0, 0));
     add("INPUT_SECTION", "DIRV_BTN_SPACE", R(4, 0, 0, 0));

@@ -19,6 +19,7 @@
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/arranger/TransportWnd.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/services/PlacedObjects.h"
 #include "shell/services/SubsystemServices.h"
 #include "shell/arranger/ArrangerSkin.h"
 #include "shell/arranger/Crossfades.h"
@@ -220,8 +221,14 @@ namespace {
             if (!url.isLocalFile())
                 continue;
             const std::string path = url.toLocalFile().toStdString();
+            // A single border picture goes onto the photos instead.
+            if (urls.size() == 1 && ApplyBorderToPhotos(path, position)) {
+                changed = true;
+                continue;
+            }
             PlayListEntry* placed
                 = InsertFileAtPosition(path, path.c_str(), track, position, project, kInsertAll, true, 0, 0);
+            FinishPlacedObject(placed);
             changed = changed || placed;
             if (placed && position != kEndMark)
                 position = IsStoryboardTrack(TrackAt(project, track), project) ? position + 1 : placed->end;

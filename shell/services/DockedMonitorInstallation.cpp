@@ -47,6 +47,12 @@ namespace {
                 return {};
             return vistrel::CalcDockedMonitorRect(skin, QPoint(0, 0), 0);
         }
+        win::RECT DockingRect() override
+        {
+            if (!VideoMonitor())
+                return {};
+            return vistrel::CalcDockedMonitorRect(skin, QPoint(0, 0), 0);
+        }
 
         void HideMediaPlayer() override { vistrel::HideMediaPlayer(); }
         void PreviewTransitionInMonitor(ProjektInfo*, SampleInfo* track, PlayListEntry* object) override

@@ -3,6 +3,7 @@
 #include "controls/SkinFiles.h"
 #include "editing/DocumentWindowService.h"
 #include "engine/projects/ProjektInfo.h"
+#include "explorer/frame/InputFrameWnd.h"
 #include "shell/app/Rud4App.h"
 #include "shell/arranger/Redraw.h"
 #include "shell/arranger/TimelineScroll.h"
@@ -74,6 +75,10 @@ namespace {
         }
         void PlaceChildWindowsFor(bool standard) override
         {
+            // The file manager takes the layout's style (a window of its own
+            // with a caption in the free layout) and its place in it.
+            UpdateInputFrameStyle(0);
+            PlaceInputFrame(0);
             CGraphics* monitor = VideoMonitor();
             if (!monitor || monitor->IsDocked() == standard)
                 return;

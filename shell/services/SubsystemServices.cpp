@@ -17,6 +17,7 @@ bool MonitorService::ToggleVideoMonitor(bool) { return false; }
 QWidget* MonitorService::MonitorWindow() { return nullptr; }
 void MonitorService::LayoutDockedMonitor(QWidget&) { }
 win::RECT MonitorService::CalcDockedMonitorRect() { return {}; }
+win::RECT MonitorService::DockingRect() { return {}; }
 void MonitorService::LayoutArrangementWindow(ProjektInfo*, QWidget& frame, const win::RECT& client)
 {
     frame.setGeometry(client.left, client.top, client.right - client.left, client.bottom - client.top);

@@ -39,6 +39,9 @@ public:
     virtual void LayoutDockedMonitor(QWidget& mainFrame);
     /// The docked monitor's rectangle in the MDI client; empty without one.
     virtual win::RECT CalcDockedMonitorRect();
+    /// Where the monitor sits when docked, in the MDI client, whether it is
+    /// docked now or floats; empty without a monitor.
+    virtual win::RECT DockingRect();
     /// Places the project's window (`frame`) in the client area `client`
     /// (client coordinates). The default has no monitor to leave room for:
     /// the project window takes the whole area.

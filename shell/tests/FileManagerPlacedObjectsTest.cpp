@@ -1,0 +1,270 @@
+// Files of the file manager's list dropped on the arranger, finished as the
+// list's rules say: a border picture goes onto the photo under the drop
+// instead of becoming an object of its own, and a sound-pool loop with
+// numbered variants brings its pool's harmony table.
+
+#include "controls/tests/SkinTestSupport.h"
+#include "editing/RangesTrackViews.h"
+#include "editing/StoryboardLayout.h"
+#include "engine/core/Lists.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "explorer/SoundPoolCatalog.h"
+#include "explorer/list/FileListModel.h"
+#include "imaging/PictureProjects.h"
+#include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/ProjektDrawState.h"
+#include "shell/arranger/Redraw.h"
+#include "shell/arranger/ViewRegions.h"
+#include "shell/mainframe/InterfaceMode.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/tests/FileManagerSupport.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QItemSelectionModel>
+#include <QMimeData>
+
+#include <fstream>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using vistrel::testing::ProgramHome;
+
+std::vector<const vistrel::PlayListEntry*> Objects(const vistrel::SampleInfo* track)
+{
+    std::vector<const vistrel::PlayListEntry*> objects;
+    for (vistrel::ListNode* n = vistrel::FirstNode(&track->playList); n; n = vistrel::NextNode(n))
+        if (!(vistrel::AsEntry(n)->flags & vistrel::kEntryAutoMarker))
+            objects.push_back(vistrel::AsEntry(n));
+    return objects;
+}
+
+// The user selects the rows of `paths` in the list and drags them onto the
+// arranger at `at`.
+void DragRowsOnto(vistrel::CAppListView& list, const std::vector<std::filesystem::path>& paths, QWidget* arranger,
+    QPoint at)
+{
+    QAbstractItemView* view = list.ActiveView();
+    view->selectionModel()->clearSelection();
+    for (const std::filesystem::path& path : paths) {
+        QModelIndex const row = list.Model().IndexOfPath(path.string());
+        ASSERT_TRUE(row.isValid()) << path;
+        view->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    std::unique_ptr<QMimeData> data(list.Model().mimeData(view->selectionModel()->selectedIndexes()));
+    ASSERT_NE(data, nullptr);
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(arranger, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(arranger, &drop);
+    ASSERT_TRUE(drop.isAccepted());
+}
+
+vistrel::SampleInfo* StoryboardRow(vistrel::ProjektInfo* project)
+{
+    for (int t = 0; t < project->trackCount; ++t)
+        if (vistrel::IsStoryboardTrack(vistrel::TrackAt(project, t), project))
+            return vistrel::TrackAt(project, t);
+    return nullptr;
+}
+
+// A point in the middle of the storyboard row's slot `slot`.
+QPoint SlotPoint(vistrel::ProjektInfo* project, vistrel::SampleInfo* row, int slot)
+{
+    vistrel::ViewRegion const region = vistrel::TrackViewRegion(row, 0);
+    int first = -1, last = -1;
+    for (int x = region.left; x < region.left + region.width; ++x)
+        if (vistrel::SlotIndexAtX(project, row, nullptr, x) == slot) {
+            if (first < 0)
+                first = x;
+            last = x;
+        }
+    return QPoint((first + last) / 2, region.top + region.height / 2);
+}
+
+TEST(FileManagerPlacedObjects, ABorderDroppedOnASlotGoesOntoThatPhotoOnly)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGradientPhotos(photos, { "A.jpg", "B.jpg", "C.jpg" }));
+    ui::ScriptedRequesters requesters;
+    vistrel::testing::WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+        std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
+        std::filesystem::create_directories(borders);
+        ASSERT_EQ(vistrel::testing::RunProgram(
+                      { "convert", "-size", "320x240", "xc:#E3B341", (borders / "Gold.jpg").string() }),
+            0);
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        auto* arranger = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(arranger, nullptr);
+        vistrel::SampleInfo* row = StoryboardRow(project);
+        ASSERT_EQ(row, vistrel::TrackAt(project, 0));
+        ASSERT_NO_FATAL_FAILURE(
+            DragRowsOnto(list, { photos / "A.jpg", photos / "B.jpg", photos / "C.jpg" }, arranger, SlotPoint(project, row, 0)));
+        std::vector<const vistrel::PlayListEntry*> const slides = Objects(row);
+        ASSERT_EQ(slides.size(), 3u);
+        vistrel::SampleInfo* borderTrack = vistrel::TrackAt(project, 1);
+        ASSERT_TRUE(Objects(borderTrack).empty());
+
+        // The border dropped on the second slide, "Selected photo only".
+        vistrel::ShowFolderInFileManager(0, borders.string());
+        int const undoBefore = project->undoCount;
+        requesters.QueueChoiceAnswer(1);
+        ASSERT_NO_FATAL_FAILURE(DragRowsOnto(list, { borders / "Gold.jpg" }, arranger, SlotPoint(project, row, 1)));
+        std::vector<const vistrel::PlayListEntry*> const framed = Objects(borderTrack);
+        ASSERT_EQ(framed.size(), 1u);
+        EXPECT_EQ(framed[0]->start, slides[1]->start);
+        EXPECT_EQ(framed[0]->end, slides[1]->end);
+        EXPECT_TRUE(vistrel::IsPictureProjekt(framed[0]->sourceProjekt));
+        EXPECT_EQ(Objects(row).size(), 3u) << "no slide of its own";
+        EXPECT_EQ(project->undoCount, undoBefore + 1);
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_EQ(requesters.Shown()[0].text, "Do you want to apply this border to all photos");
+        project->changeCounter = 0;
+    });
+}
+
+TEST(FileManagerPlacedObjects, OnTheTimelineABorderGoesOntoTheFirstPhotoFromTheDropTime)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGradientPhotos(photos, { "A.jpg", "B.jpg" }));
+    ui::ScriptedRequesters requesters;
+    vistrel::testing::WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+        std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
+        std::filesystem::create_directories(borders);
+        ASSERT_EQ(vistrel::testing::RunProgram(
+                      { "convert", "-size", "320x240", "xc:#E3B341", (borders / "Gold.jpg").string() }),
+            0);
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        auto* arranger = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(arranger, nullptr);
+        vistrel::SampleInfo* photoTrack = vistrel::TrackAt(project, 0);
+        ASSERT_NO_FATAL_FAILURE(DragRowsOnto(
+            list, { photos / "A.jpg", photos / "B.jpg" }, arranger, SlotPoint(project, StoryboardRow(project), 0)));
+        std::vector<const vistrel::PlayListEntry*> const slides = Objects(photoTrack);
+        ASSERT_EQ(slides.size(), 2u);
+        shell::SetExpertInterface();
+        vistrel::ResetRangeAndViews(project);
+        vistrel::RedrawProjekt(project);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(vistrel::IsStoryboardDisplay(project));
+        vistrel::ViewRegion const region = vistrel::TrackViewRegion(photoTrack, 0);
+        ASSERT_GT(region.width, 10);
+        vistrel::SampleInfo* borderTrack = vistrel::TrackAt(project, 1);
+        vistrel::ShowFolderInFileManager(0, borders.string());
+
+        // Dropped behind the start of the last photo: taken, but no photo
+        // starts from there.
+        requesters.QueueChoiceAnswer(1);
+        QPoint const late(region.left + region.width - 2, region.top + region.height / 2);
+        ASSERT_NO_FATAL_FAILURE(DragRowsOnto(list, { borders / "Gold.jpg" }, arranger, late));
+        EXPECT_TRUE(Objects(borderTrack).empty());
+        EXPECT_EQ(Objects(photoTrack).size(), 2u) << "no object of its own";
+
+        // Dropped at the timeline's first pixel (time 0): onto the first photo.
+        requesters.QueueChoiceAnswer(1);
+        QPoint const early(region.left, region.top + region.height / 2);
+        ASSERT_NO_FATAL_FAILURE(DragRowsOnto(list, { borders / "Gold.jpg" }, arranger, early));
+        std::vector<const vistrel::PlayListEntry*> const framed = Objects(borderTrack);
+        ASSERT_EQ(framed.size(), 1u);
+        EXPECT_EQ(framed[0]->start, slides[0]->start);
+        EXPECT_EQ(framed[0]->end, slides[0]->end);
+        EXPECT_EQ(Objects(photoTrack).size(), 2u);
+        EXPECT_EQ(requesters.Shown().size(), 2u) << "two photos: the question each time";
+        project->changeCounter = 0;
+        shell::SetSimpleInterface();
+    });
+}
+
+// A pool "Groove" with three instruments: Bass with the variants 1 to 3,
+// Keys with them and a loop KeysX that is no variant, and Pads, which the pool's
+// description names as an instrument without harmonies.
+struct SoundPool {
+    std::filesystem::path pools;
+    std::filesystem::path groove;
+};
+
+SoundPool MakeSoundPool(const std::filesystem::path& home)
+{
+    SoundPool pool { home / "SoundPools", home / "SoundPools" / "Groove" };
+    const std::pair<const char*, std::vector<const char*>> instruments[] = {
+        { "Bass", { "Bass1.wav", "Bass2.wav", "Bass3.wav" } },
+        { "Keys", { "Keys1.wav", "Keys2.wav", "Keys3.wav", "KeysX.wav" } },
+        { "Pads", { "Pad1.wav", "Pad2.wav", "Pad3.wav" } },
+    };
+    for (const auto& [instrument, loops] : instruments) {
+        std::filesystem::create_directories(pool.groove / instrument);
+        for (const char* loop : loops)
+            EXPECT_EQ(vistrel::testing::RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                          (pool.groove / instrument / loop).string(), "synth", "0.5", "sine", "220" }),
+                0);
+    }
+    std::ofstream(pool.groove / "BPM.inf") << "[HarmonyTable]\nSample1=Cmaj\nSample2=Dmin\nSample3=Emin\n"
+                                              "Sample4=Fmaj\nSample5=Gmaj\nSample6=Amin\nSample7=Bdim\n"
+                                              "Scale=C major\nInstrumentsWithoutHarmonies=Drums;Pad*\n";
+    return pool;
+}
+
+TEST(FileManagerPlacedObjects, ADroppedPoolLoopWithNumberedVariantsBringsItsPoolsHarmonyTable)
+{
+    ProgramHome home;
+    SoundPool const pool = MakeSoundPool(home.Path());
+    win::WritePrivateProfileString(
+        "Paths", "SoundPoolHDDirectory", pool.pools.string().c_str(), vistrel::ProgramIniPath().string().c_str());
+    ui::ScriptedRequesters requesters;
+    vistrel::testing::WithFileListAt(pool.groove / "Keys", [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        auto* arranger = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(arranger, nullptr);
+        vistrel::SampleInfo* row = StoryboardRow(project);
+        ASSERT_NE(row, nullptr);
+        QPoint const at = SlotPoint(project, row, 0);
+        auto placedCount = [&] {
+            size_t count = 0;
+            for (int t = 0; t < project->trackCount; ++t)
+                count += Objects(vistrel::TrackAt(project, t)).size();
+            return count;
+        };
+        struct Case {
+            const char* instrument;
+            const char* loop;
+            bool loaded;
+        };
+        const Case cases[] = {
+            { "Keys", "Keys2.wav", false }, // KeysX.wav is no variant
+            { "Pads", "Pad2.wav", false }, // an instrument without harmonies
+            { "Bass", "Bass2.wav", true },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.loop);
+            vistrel::HarmonyTable() = {};
+            vistrel::ShowFolderInFileManager(0, (pool.groove / c.instrument).string());
+            size_t const before = placedCount();
+            ASSERT_NO_FATAL_FAILURE(DragRowsOnto(list, { pool.groove / c.instrument / c.loop }, arranger, at));
+            EXPECT_EQ(placedCount(), before + 1) << "the loop is placed";
+            const vistrel::HarmonyTableSlots& table = vistrel::HarmonyTable();
+            if (c.loaded) {
+                EXPECT_EQ(table.samples[0], "Cmaj");
+                EXPECT_EQ(table.samples[6], "Bdim");
+                EXPECT_EQ(table.scale, "C major");
+            } else {
+                EXPECT_EQ(table.scale, "");
+                EXPECT_EQ(table.samples[0], "");
+            }
+        }
+        project->changeCounter = 0;
+    });
+    vistrel::testing::ExpectNoMessages(requesters);
+}
+
+} // namespace
