@@ -19,6 +19,7 @@
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/arranger/TransportWnd.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/services/ListDrop.h"
 #include "shell/services/SubsystemServices.h"
 #include "shell/arranger/ArrangerSkin.h"
 #include "shell/arranger/Crossfades.h"
@@ -252,7 +253,12 @@ namespace {
                 auto* drop = static_cast<QDropEvent*>(event);
                 if (!drop->mimeData() || !drop->mimeData()->hasUrls() || !view->Projekt())
                     return false;
-                DropFiles(view->Projekt(), drop->mimeData()->urls(), drop->position().toPoint());
+                // The file list's own drag is placed by the list's rules;
+                // files from other programs one after another.
+                if (CAppListView* list = ListOfDrop(*drop))
+                    DropItems(*list, view->Projekt(), view, drop->position().toPoint());
+                else
+                    DropFiles(view->Projekt(), drop->mimeData()->urls(), drop->position().toPoint());
                 drop->acceptProposedAction();
                 return true;
             }

@@ -29,6 +29,7 @@
 #include "shell/documents/FilePreview.h"
 #include "shell/documents/OpenFiles.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/services/PlacedObjects.h"
 #include "shell/services/SubsystemServices.h"
 #include "platform/ProgramFolder.h"
 #include "platform/win/Profile.h"
@@ -40,20 +41,6 @@
 namespace vistrel {
 
 namespace {
-
-    bool ApplyBorderToPhotos(const std::string& path);
-
-    // The finishing of an object placed from the file list: the keying its
-    // file name asks for.
-    void FinishPlacedObject(PlayListEntry* object)
-    {
-        if (!object || !object->sourceProjekt)
-            return;
-        std::string const name = object->sourceProjekt->name;
-        uint32_t const typeFlags = object->sourceTrack ? uint32_t(object->sourceTrack->sampleFlags) : 0;
-        int const typeId = GetFileTypeIdChecked(QString::fromStdString(name).toLower().toStdString());
-        VideoFlags(*object) = ApplyNameKeyFlags(VideoFlags(*object), name, typeFlags, typeId);
-    }
 
     class FileManagerInstallation final : public QObject, public FileManagerService, public ExplorerHost {
     public:
@@ -170,7 +157,7 @@ namespace {
             if (!project || project->trackCount <= 0)
                 return false;
             StopAllPreviews();
-            if (ApplyBorderToPhotos(path)) {
+            if (ApplyBorderToPhotos(path, 0)) {
                 CreateUndoProjekt(project);
                 return true;
             }
@@ -223,68 +210,6 @@ namespace {
     };
 
     FileManagerInstallation* s_installation = nullptr;
-
-    std::string Lowered(const std::string& text)
-    {
-        return QString::fromStdString(text).toLower().toStdString();
-    }
-
-    // The first picture object of track 1 that starts within a picture's
-    // default length from `position` is removed (the border that was on a
-    // photo before).
-    void RemovePictureObjectNear(ProjektInfo* project, int32_t position)
-    {
-        SampleInfo* track = TrackAt(project, 1);
-        if (!track)
-            return;
-        int32_t const reach = DefaultPictureLength(project);
-        for (ListNode* n = FirstNode(&track->playList); n; n = NextNode(n)) {
-            PlayListEntry* object = AsEntry(n);
-            if (IsPictureProjekt(object->sourceProjekt) && object->start >= position && object->start < position + reach) {
-                RemoveObjectFromTrack(track, object);
-                return;
-            }
-        }
-    }
-
-    // A picture of the borders folder goes onto the slideshow's photos
-    // (the objects of its first track) instead of becoming an object of its
-    // own: onto every photo when the user says so, else onto the first.
-    // False when the file is no border or the slideshow has no photo first.
-    bool ApplyBorderToPhotos(const std::string& path)
-    {
-        std::string const borders = Lowered(Settings().BorderDirectory);
-        if (borders.empty() || Lowered(path).find(borders) == std::string::npos)
-            return false;
-        ProjektInfo* project = GetActiveProjekt();
-        SampleInfo* photos = project && project->trackCount > 1 ? TrackAt(project, 0) : nullptr;
-        if (!photos)
-            return false;
-        std::vector<PlayListEntry*> objects;
-        for (ListNode* n = FirstNode(&photos->playList); n; n = NextNode(n))
-            if (!(AsEntry(n)->flags & kEntryAutoMarker))
-                objects.push_back(AsEntry(n));
-        if (objects.empty() || !IsPictureProjekt(objects.front()->sourceProjekt))
-            return false;
-        // "Do you want to apply this border to all photos" / "Yes" / "Selected photo only"
-        bool const all = objects.size() > 1 && TwoRequesterId(5276, 2054, 756) == 1;
-        std::vector<std::pair<int32_t, int32_t>> spans;
-        for (PlayListEntry* object : objects)
-            if (IsPictureProjekt(object->sourceProjekt) && (all || spans.empty()))
-                spans.emplace_back(object->start, object->end - object->start);
-        for (const auto& [start, length] : spans) {
-            RemovePictureObjectNear(project, start);
-            PlayListEntry* border = InsertFileAtPosition(
-                path, path.c_str(), 1, start, project, kInsertAll, MayReuseOpenProjekt(51), 0, 1);
-            if (!border)
-                continue;
-            border->end = border->start + length;
-            border->flags |= kEntryChanged;
-            FinishPlacedObject(border);
-        }
-        Shell().RedrawDirtyTrackViews(project);
-        return true;
-    }
 
     // The frame of a video for its thumbnail in the file list, read by a
     // decoder of its own (the list asks on its thumbnail worker).
