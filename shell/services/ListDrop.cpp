@@ -197,14 +197,6 @@ void DropItems(CAppListView& list, ProjektInfo* project, QWidget* window, QPoint
     int32_t track = 0;
     int32_t position = 0;
     TrackAndPositionAt(project, at, track, position);
-    if (IsStoryboardRow(track, project)) {
-        // The slot under the pointer; a file that belongs on another track
-        // goes there at the slot's time.
-        int32_t const row = track;
-        track = std::clamp(DefaultTrackForFile(first), 0, std::max(project->trackCount - 1, 0));
-        if (!IsStoryboardRow(track, project))
-            position = SlotTime(TrackAt(project, row), position);
-    }
 
     // The files in list order; folder rows are passed over, except that a
     // selection ending with a folder adds that folder's pictures.
@@ -229,6 +221,15 @@ void DropItems(CAppListView& list, ProjektInfo* project, QWidget* window, QPoint
             files.push_back({ picture, {}, kPictureTypeId });
     if (files.empty())
         return;
+    if (IsStoryboardRow(track, project)) {
+        // The slot under the pointer; a file that belongs on another track
+        // goes there at the slot's time. The track is the first file's (a
+        // folder leading the selection has none).
+        int32_t const row = track;
+        track = std::clamp(DefaultTrackForFile(files.front().file), 0, std::max(project->trackCount - 1, 0));
+        if (!IsStoryboardRow(track, project))
+            position = SlotTime(TrackAt(project, row), position);
+    }
 
     // Two or more pictures become one group of their own.
     bool const grouping = allPictures && files.size() >= 2;
@@ -265,8 +266,10 @@ void DropItems(CAppListView& list, ProjektInfo* project, QWidget* window, QPoint
         LoadVideoRestorationSettings(object);
         if (!object)
             continue;
-        // The next file follows without a gap.
-        position = storyboard ? position + 1 : object->end;
+        // The next file follows without a gap (behind the last object
+        // anyway when the drop was off the tracks).
+        if (position != kEndMark)
+            position = storyboard ? position + 1 : object->end;
         NameObject(project, object, dropped);
     }
     if (grouping) {

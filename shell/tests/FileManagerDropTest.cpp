@@ -3,7 +3,7 @@
 // follow one another as one new group with one undo copy, on the storyboard
 // they take the slots from the one under the pointer, a slideshow file
 // opens instead of being placed, and a folder brings its pictures sorted by
-// name.
+// name, and remote pictures keep their remote names.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/core/Lists.h"
@@ -17,6 +17,7 @@
 #include "engine/core/EngineState.h"
 #include "explorer/list/AppListView.h"
 #include "explorer/list/FileListModel.h"
+#include "explorer/tests/FtpServer.h"
 #include "imaging/PictureProjects.h"
 #include "editing/Snapping.h"
 #include "shell/arranger/ArrangerView.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTest>
 
 #include <filesystem>
@@ -335,6 +337,88 @@ TEST(FileManagerDrop, ADroppedFolderBringsItsPicturesSortedByNameIgnoringCase)
         EXPECT_EQ(project->undoCount, undoBefore + 1);
         project->changeCounter = 0;
     });
+    ExpectNoMessages(requesters);
+}
+
+TEST(FileManagerDrop, AFolderDroppedAtAStoryboardSlotPutsItsPicturesInTheSlotsFromThereOn)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos, { "Alder.jpg", "Birch.jpg" }));
+    ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos / "Trip", { "beach.jpg", "Alps.jpg" }));
+    ui::ScriptedRequesters requesters;
+    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+        ForgetChanges forget;
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        ASSERT_TRUE(vistrel::IsStoryboardDisplay(project));
+        vistrel::SampleInfo* row = vistrel::TrackAt(project, 0);
+        for (const char* name : { "Alder.jpg", "Birch.jpg" })
+            DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / name).string()));
+        ASSERT_EQ(Names(Objects(row)), "Alder Birch");
+        QApplication::processEvents();
+        vistrel::ViewRegion const region = vistrel::TrackViewRegion(row, 0);
+        int x = region.left;
+        while (x < region.left + region.width && vistrel::SlotIndexAtX(project, row, nullptr, x) != 1)
+            ++x;
+        ASSERT_LT(x, region.left + region.width) << "no place for slot 1";
+        ASSERT_NO_FATAL_FAILURE(SelectRows(list, photos, { "Trip" }));
+        ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), { x, region.top + region.height / 2 }));
+        std::vector<vistrel::PlayListEntry*> const slides = Objects(row);
+        EXPECT_EQ(Names(slides), "Alder Alps beach Birch");
+        for (size_t i = 1; i < slides.size(); ++i)
+            EXPECT_EQ(slides[i]->start, slides[i - 1]->end) << slides[i]->name;
+    });
+    ExpectNoMessages(requesters);
+}
+
+// In the suite of the FTP tests: libcurl's reply parser needs lenient
+// string checks.
+TEST(FileManagerFtp, RemotePicturesDroppedOnTheStoryboardKeepTheirRemoteNames)
+{
+    ProgramHome home;
+    vistrel::testing::TempDir served;
+    ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(served / "dir", { "Harbour.jpg", "Quay.jpg" }));
+    vistrel::testing::FtpServer server(served.Path());
+    ASSERT_TRUE(server.Running());
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        ForgetChanges forget;
+        vistrel::CAppListView* list = vistrel::testing::FileList();
+        ASSERT_NE(list, nullptr);
+        std::string const folder = server.Url() + "/dir";
+        list->ShowPath(folder);
+        ASSERT_EQ(list->CurrentFolder().Path(), folder);
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        ASSERT_TRUE(vistrel::IsStoryboardDisplay(project));
+        // Each click shows the picture once its copy is fetched.
+        std::string const cache = vistrel::Settings().InternetDirectory;
+        const char* const names[] = { "Harbour.jpg", "Quay.jpg" };
+        for (int i = 0; i < 2; ++i) {
+            QModelIndex const row = list->Model().IndexOfPath(folder + "/" + names[i]);
+            ASSERT_TRUE(row.isValid()) << names[i];
+            ClickRow(list->ActiveView(), row, i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+            QDeadlineTimer deadline(10000);
+            while (list->ClickWaiting() && !deadline.hasExpired())
+                QApplication::processEvents(QEventLoop::AllEvents, 10);
+            ASSERT_TRUE(std::filesystem::exists(
+                vistrel::CAppListView::GetLocalCopyPath(folder + "/" + names[i], cache)));
+        }
+        ASSERT_EQ(list->SelectedPaths().size(), 2u);
+        ASSERT_TRUE(DropListSelection(*list, ArrangerOf(project), MiddleOfTrack(project, 0)));
+        std::vector<vistrel::PlayListEntry*> const placed = Objects(vistrel::TrackAt(project, 0));
+        ASSERT_EQ(placed.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(std::string(placed[size_t(i)]->name), names[i]);
+            EXPECT_EQ(std::string(placed[size_t(i)]->text), folder + "/" + names[i]);
+            EXPECT_TRUE(vistrel::IsPictureProjekt(placed[size_t(i)]->sourceProjekt));
+        }
+        ExpectOneGroupFollowingEachOther(placed);
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
     ExpectNoMessages(requesters);
 }
 
