@@ -372,6 +372,52 @@ TEST(FileManagerDrop, AFolderDroppedAtAStoryboardSlotPutsItsPicturesInTheSlotsFr
     ExpectNoMessages(requesters);
 }
 
+TEST(FileManagerDrop, ABorderDroppedAtAStoryboardSlotFramesThePhotoThere)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos, { "Alder.jpg", "Birch.jpg", "Cedar.jpg" }));
+    ui::ScriptedRequesters requesters;
+    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+        ForgetChanges forget;
+        std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
+        std::filesystem::create_directories(borders);
+        ASSERT_EQ(vistrel::testing::RunProgram(
+                      { "convert", "-size", "320x240", "xc:#E3B341", (borders / "Gold.jpg").string() }),
+            0);
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        ASSERT_TRUE(vistrel::IsStoryboardDisplay(project));
+        vistrel::SampleInfo* row = vistrel::TrackAt(project, 0);
+        for (const char* name : { "Alder.jpg", "Birch.jpg", "Cedar.jpg" })
+            DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / name).string()));
+        std::vector<vistrel::PlayListEntry*> const slides = Objects(row);
+        ASSERT_EQ(Names(slides), "Alder Birch Cedar");
+        QApplication::processEvents();
+        vistrel::ViewRegion const region = vistrel::TrackViewRegion(row, 0);
+        int x = region.left;
+        while (x < region.left + region.width && vistrel::SlotIndexAtX(project, row, nullptr, x) != 2)
+            ++x;
+        ASSERT_LT(x, region.left + region.width) << "no place for slot 2";
+
+        // The border over slot 2, "Selected photo only": the third photo
+        // gets it.
+        vistrel::ShowFolderInFileManager(0, borders.string());
+        ASSERT_NO_FATAL_FAILURE(SelectRows(list, borders, { "Gold.jpg" }));
+        int const undoBefore = project->undoCount;
+        requesters.QueueChoiceAnswer(1);
+        ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), { x, region.top + region.height / 2 }));
+        EXPECT_EQ(Names(Objects(row)), "Alder Birch Cedar") << "no slide of its own";
+        std::vector<vistrel::PlayListEntry*> const framed = Objects(vistrel::TrackAt(project, 1));
+        ASSERT_EQ(framed.size(), 1u) << Names(framed);
+        EXPECT_EQ(framed[0]->start, slides[2]->start);
+        EXPECT_EQ(framed[0]->end, slides[2]->end);
+        EXPECT_EQ(project->undoCount, undoBefore + 1);
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_EQ(requesters.Shown()[0].text, "Do you want to apply this border to all photos");
+    });
+}
+
 // In the suite of the FTP tests: libcurl's reply parser needs lenient
 // string checks.
 TEST(FileManagerFtp, RemotePicturesDroppedOnTheStoryboardKeepTheirRemoteNames)
