@@ -17,7 +17,6 @@
 #include "engine/wave/MediaOpen.h"
 #include "engine/wave/SoundImport.h"
 #include "explorer/FolderListing.h"
-#include "explorer/ItemKinds.h"
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "explorer/frame/ResourceDisplay.h"
