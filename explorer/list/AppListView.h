@@ -150,6 +150,10 @@ public:
     /// the folder for remote files (ftp://host/dir/a.b.mp3 gives
     /// hostsdirsadb.mp3). Empty for a path that is not remote.
     static std::string GetLocalCopyPath(const std::string& remotePath, const std::string& cacheFolder);
+    /// Fetches a remote file into its local copy (the server's file of
+    /// `expectedSize` bytes, -1 unknown); the local path, empty when it
+    /// could not be fetched.
+    std::string FetchRemoteFile(const std::string& path, int64_t expectedSize);
     /// A click waits the double-click time before a remote file is fetched,
     /// so that a double click still inserts it: true while it waits.
     bool ClickWaiting() const { return m_clickWaiting; }
@@ -208,9 +212,6 @@ private:
     /// The end of a click's wait on a remote file: fetched, then previewed,
     /// or inserted when a double click came meanwhile.
     void OnRemoteClickTimer();
-    /// Fetches a remote file into its local copy; the local path, empty
-    /// when it could not be fetched.
-    std::string FetchRemoteFile(const std::string& path, int64_t expectedSize);
     /// The pointer over a row puts its full path into the status line;
     /// off the rows the line is emptied once.
     void ShowHoverStatus(QAbstractItemView* view, QPoint point);

@@ -192,7 +192,10 @@ bool FileListModel::setData(const QModelIndex& index, const QVariant& value, int
     return m_renamer(index.row(), value.toString().toStdString());
 }
 
-QStringList FileListModel::mimeTypes() const { return { QStringLiteral("text/uri-list") }; }
+QStringList FileListModel::mimeTypes() const
+{
+    return { QStringLiteral("text/uri-list"), QString::fromLatin1(kListDragFormat) };
+}
 
 QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const
 {
@@ -205,11 +208,13 @@ QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     QList<QUrl> urls;
+    QStringList paths;
     for (int row : rows) {
         const ListedItem* item = Item(index(row, 0));
         if (!IsFileKind(item->Kind()) && !IsFolderKind(item->Kind()))
             continue;
         QString const path = QString::fromStdString(item->GetPath());
+        paths.push_back(path);
         if (path.startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive))
             urls.push_back(QUrl(path));
         else
@@ -219,6 +224,7 @@ QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const
         return nullptr;
     auto* data = new QMimeData;
     data->setUrls(urls);
+    data->setData(QString::fromLatin1(kListDragFormat), paths.join(QLatin1Char('\n')).toUtf8());
     return data;
 }
 

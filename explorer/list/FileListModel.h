@@ -7,7 +7,9 @@
 // A video's media length, learnt while its thumbnail is made, goes to its
 // row.
 // File and folder rows can be dragged out of the list as a URI list, which
-// the arranger view takes as files dropped onto it.
+// the arranger view takes as files dropped onto it; the list's own format
+// beside it tells a slideshow that the drop is the list's (placed from the
+// list's selection with the list's rules) and not another program's.
 //
 // Thread: the user-interface thread.
 
@@ -25,6 +27,10 @@ namespace vistrel {
 class FileListLocation;
 class ListedItem;
 class ThumbnailCache;
+
+/// The private drag format of the file list's own drags (its data: the
+/// dragged paths, one a line).
+inline constexpr const char* kListDragFormat = "application/x-vistrel-file-list";
 
 /// The view modes of the file list (persisted in the ini file).
 enum ListViewMode : int { ViewDetails = 0, ViewLargeIcons = 1, ViewList = 2 };
@@ -58,10 +64,11 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    /// A drag out of the list carries a URI list.
+    /// A drag out of the list carries a URI list and the list's own format.
     QStringList mimeTypes() const override;
     /// The files and folders of `indexes` as a URI list, each row once, in
-    /// the list's order; null when none of them is a file or a folder.
+    /// the list's order, and their paths in the list's own format; null when
+    /// none of them is a file or a folder.
     QMimeData* mimeData(const QModelIndexList& indexes) const override;
     Qt::DropActions supportedDragActions() const override;
 

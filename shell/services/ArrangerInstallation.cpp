@@ -19,7 +19,7 @@
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/arranger/TransportWnd.h"
 #include "shell/mainframe/MainFrm.h"
-#include "shell/services/PlacedObjects.h"
+#include "shell/services/ListDrop.h"
 #include "shell/services/SubsystemServices.h"
 #include "shell/arranger/ArrangerSkin.h"
 #include "shell/arranger/Crossfades.h"
@@ -221,14 +221,8 @@ namespace {
             if (!url.isLocalFile())
                 continue;
             const std::string path = url.toLocalFile().toStdString();
-            // A single border picture goes onto the photos instead.
-            if (urls.size() == 1 && ApplyBorderToPhotos(path, position)) {
-                changed = true;
-                continue;
-            }
             PlayListEntry* placed
                 = InsertFileAtPosition(path, path.c_str(), track, position, project, kInsertAll, true, 0, 0);
-            FinishPlacedObject(placed);
             changed = changed || placed;
             if (placed && position != kEndMark)
                 position = IsStoryboardTrack(TrackAt(project, track), project) ? position + 1 : placed->end;
@@ -259,7 +253,12 @@ namespace {
                 auto* drop = static_cast<QDropEvent*>(event);
                 if (!drop->mimeData() || !drop->mimeData()->hasUrls() || !view->Projekt())
                     return false;
-                DropFiles(view->Projekt(), drop->mimeData()->urls(), drop->position().toPoint());
+                // The file list's own drag is placed by the list's rules;
+                // files from other programs one after another.
+                if (CAppListView* list = ListOfDrop(*drop))
+                    DropItems(*list, view->Projekt(), view, drop->position().toPoint());
+                else
+                    DropFiles(view->Projekt(), drop->mimeData()->urls(), drop->position().toPoint());
                 drop->acceptProposedAction();
                 return true;
             }

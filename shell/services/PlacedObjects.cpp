@@ -34,7 +34,10 @@ namespace vistrel {
 
 namespace {
 
-    std::string Lowered(const std::string& text) { return QString::fromStdString(text).toLower().toStdString(); }
+    std::string Lowered(const std::string& text)
+    {
+        return QString::fromStdString(text).toLower().toStdString();
+    }
 
     void ApplyNameKeys(PlayListEntry* object)
     {
@@ -61,39 +64,6 @@ namespace {
         object->flags |= kEntryChanged;
     }
 
-    // The first picture object of track 1 that starts within a picture's
-    // default length from `position` is removed (the border that was on a
-    // photo before).
-    void RemovePictureObjectNear(ProjektInfo* project, int32_t position)
-    {
-        SampleInfo* track = TrackAt(project, 1);
-        if (!track)
-            return;
-        int32_t const reach = DefaultPictureLength(project);
-        for (ListNode* n = FirstNode(&track->playList); n; n = NextNode(n)) {
-            PlayListEntry* object = AsEntry(n);
-            if (IsPictureProjekt(object->sourceProjekt) && object->start >= position
-                && object->start < position + reach) {
-                RemoveObjectFromTrack(track, object);
-                return;
-            }
-        }
-    }
-
-    // The border onto the photo `photo`: the old border goes, the new one
-    // lies on track 1 as long as the photo.
-    void PutBorderOn(ProjektInfo* project, const std::string& path, int32_t start, int32_t length)
-    {
-        RemovePictureObjectNear(project, start);
-        PlayListEntry* border
-            = InsertFileAtPosition(path, path.c_str(), 1, start, project, kInsertAll, MayReuseOpenProjekt(51), 0, 1);
-        if (!border)
-            return;
-        border->end = border->start + length;
-        border->flags |= kEntryChanged;
-        FinishPlacedObject(border);
-    }
-
 } // namespace
 
 void FinishPlacedObject(PlayListEntry* object)
@@ -102,6 +72,25 @@ void FinishPlacedObject(PlayListEntry* object)
         return;
     ApplyNameKeys(object);
     LoadHarmoniesIfVariants(object);
+}
+
+int32_t RemovePictureObjectNear(int32_t position)
+{
+    ProjektInfo* project = GetActiveProjekt();
+    SampleInfo* track = project ? TrackAt(project, 1) : nullptr;
+    if (!track)
+        return 0;
+    int32_t const reach = DefaultPictureLength(project);
+    int32_t count = 0;
+    for (ListNode* n = FirstNode(&track->playList); n; n = NextNode(n)) {
+        PlayListEntry* object = AsEntry(n);
+        ++count;
+        if (IsPictureProjekt(object->sourceProjekt) && object->start >= position && object->start < position + reach) {
+            RemoveObjectFromTrack(track, object);
+            return 0;
+        }
+    }
+    return count;
 }
 
 bool ApplyBorderToPhotos(const std::string& path, int32_t position)
@@ -119,32 +108,37 @@ bool ApplyBorderToPhotos(const std::string& path, int32_t position)
             objects.push_back(AsEntry(n));
     if (objects.empty() || !IsPictureProjekt(objects.front()->sourceProjekt))
         return false;
-    // The photos' places, taken before any border is placed.
-    std::vector<std::pair<int32_t, int32_t>> shown;
-    for (PlayListEntry* object : objects)
-        if (IsPictureProjekt(object->sourceProjekt))
-            shown.emplace_back(object->start, object->end - object->start);
     // "Do you want to apply this border to all photos" / "Yes" / "Selected photo only"
-    if (objects.size() > 1 && TwoRequesterId(5276, 2054, 756) == 1) {
-        for (const auto& [start, length] : shown)
-            PutBorderOn(project, path, start, length);
-        Shell().RedrawDirtyTrackViews(project);
-        return true;
-    }
-    // The first photo from the position on: on the storyboard the position
-    // counts slots (from 1), on the timeline it is a time.
+    bool const all = objects.size() > 1 && TwoRequesterId(5276, 2054, 756) == 1;
+    // Only the photo at the drop takes it: on a storyboard the position
+    // counts slots, on the timeline it is a time.
     bool const storyboard = IsStoryboardDisplay(project);
+    std::vector<std::pair<int32_t, int32_t>> spans;
     int32_t number = 0;
     for (PlayListEntry* object : objects) {
         ++number;
         if (!IsPictureProjekt(object->sourceProjekt))
             continue;
+        if (all) {
+            spans.emplace_back(object->start, object->end - object->start);
+            continue;
+        }
         if (storyboard ? number > position : object->start >= position) {
-            PutBorderOn(project, path, object->start, object->end - object->start);
-            Shell().RedrawDirtyTrackViews(project);
+            spans.emplace_back(object->start, object->end - object->start);
             break;
         }
     }
+    for (const auto& [start, length] : spans) {
+        RemovePictureObjectNear(start);
+        PlayListEntry* border = InsertFileAtPosition(
+            path, path.c_str(), 1, start, project, kInsertAll, MayReuseOpenProjekt(51), 0, 1);
+        if (!border)
+            continue;
+        border->end = border->start + length;
+        border->flags |= kEntryChanged;
+        FinishPlacedObject(border);
+    }
+    Shell().RedrawDirtyTrackViews(project);
     return true;
 }
 

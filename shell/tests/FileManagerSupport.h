@@ -1,7 +1,8 @@
 #pragma once
 // What the tests of the running program's file manager share: its file
-// list, the user's mouse and keys on it, photos made for it by ImageMagick,
-// and the file manager's keys in the ini file.
+// list, the user's mouse and keys on it, its drag dropped on a window,
+// photos made for it by ImageMagick, and the file manager's keys in the ini
+// file.
 
 #include "explorer/frame/InputFrameWnd.h"
 #include "explorer/frame/ResourceDisplay.h"
@@ -16,12 +17,15 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
 namespace vistrel::testing {
@@ -33,19 +37,44 @@ inline vistrel::CAppListView* FileList()
     return manager ? manager->PaneHost()->GetListPane() : nullptr;
 }
 
-/// One left-button mouse event in the middle of the row `index`.
-inline void MouseOnRow(QAbstractItemView* view, const QModelIndex& index, QEvent::Type type)
+/// One left-button mouse event in the middle of the row `index`, with the
+/// keys `modifiers` held.
+inline void MouseOnRow(QAbstractItemView* view, const QModelIndex& index, QEvent::Type type,
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QPoint const at = view->visualRect(index).center();
     QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, modifiers);
     QCoreApplication::sendEvent(view->viewport(), &event);
 }
 
-inline void ClickRow(QAbstractItemView* view, const QModelIndex& index)
+/// A click on the row `index`; with Ctrl held it adds the row to the
+/// selection.
+inline void ClickRow(QAbstractItemView* view, const QModelIndex& index,
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    MouseOnRow(view, index, QEvent::MouseButtonPress);
-    MouseOnRow(view, index, QEvent::MouseButtonRelease);
+    MouseOnRow(view, index, QEvent::MouseButtonPress, modifiers);
+    MouseOnRow(view, index, QEvent::MouseButtonRelease, modifiers);
+}
+
+/// The end of a drag of the list's selected rows over `target` at `at` (in
+/// `target`'s coordinates): the drag the list's view would start, carrying
+/// the list's data of its selection, enters, moves and is dropped there
+/// (offscreen Qt runs no real drag). False when `target` refused it.
+inline bool DropListSelection(vistrel::CAppListView& list, QWidget* target, QPoint at)
+{
+    QAbstractItemView* view = list.ActiveView();
+    std::unique_ptr<QMimeData> data(
+        view->model()->mimeData(view->selectionModel()->selectedIndexes()));
+    if (!data)
+        return false;
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    return enter.isAccepted() && move.isAccepted() && drop.isAccepted();
 }
 
 inline void DoubleClickRow(QAbstractItemView* view, const QModelIndex& index)

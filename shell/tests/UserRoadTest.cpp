@@ -401,10 +401,10 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         ASSERT_TRUE(DropSelection(list, view, Centre(SlideRect(project, Slides(project)[4])) - QPoint(20, 0)));
         const std::string photoNames = "A-portrait.jpg|B-portrait.jpg|C-progressive.jpg|D-cmyk.jpg|F-plain.jpg|E-plain.jpg";
         ASSERT_EQ(SlideNames(project), photoNames) << Describe(project);
-        // The music onto the storyboard: it goes to the sound track, from
-        // the start.
+        // The music onto the storyboard's first slot: it goes to the sound
+        // track, from the start (the time of the slot it was dropped on).
         SelectRows(list, { holiday.music });
-        ASSERT_TRUE(DropSelection(list, view, QPoint(row.left + row.width / 2, row.top + row.height / 2)));
+        ASSERT_TRUE(DropSelection(list, view, Centre(SlideRect(project, Slides(project)[0])) - QPoint(20, 0)));
         EXPECT_EQ(SlideNames(project), photoNames) << "the music is no slide";
         const PlayListEntry* music = nullptr;
         int musicTrack = -1;

@@ -1,0 +1,35 @@
+#pragma once
+// The end of a drag out of the file list over a slideshow's view: the
+// selected rows become objects of the slideshow (a dropped slideshow file
+// opens instead). On the timeline they follow one another on the track
+// under the drop from the time under it, on the storyboard row from the
+// slot under it; two or more pictures become one group. The whole drop is
+// one undo copy.
+//
+// Thread: the user-interface thread.
+
+#include <QPoint>
+
+class QDropEvent;
+class QWidget;
+
+namespace vistrel {
+
+class CAppListView;
+struct ProjektInfo;
+
+/// The file list a drop comes from: the list whose view started the drag,
+/// else (a drag delivered without its source) the first file manager's
+/// list when the drop carries the list's own format; null for a drop from
+/// another program.
+CAppListView* ListOfDrop(const QDropEvent& drop);
+
+/// Drops the selected rows of `list` at `at` (in `window`'s coordinates)
+/// on `project`, the slideshow shown in `window`. Files are taken in list
+/// order; a folder row ending the selection adds the pictures of that
+/// folder, sorted by name ignoring case. Remote rows are placed from their
+/// local copies under their remote names. Nothing without a selected row.
+/// `window` gets the input focus afterwards.
+void DropItems(CAppListView& list, ProjektInfo* project, QWidget* window, QPoint at);
+
+} // namespace vistrel
