@@ -17,6 +17,7 @@
 // by the arranger view's own layout (SetTrackViewRects of the slideshow's
 // view), as that view lays out a track that takes its whole height.
 
+#include "shell/arranger/RangeMouse.h"
 #include "editing/Markers.h"
 #include "editing/ObjectMouse.h"
 #include "editing/RangesTrackViews.h"
@@ -28,7 +29,6 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "platform/testing/TestMain.h"
-#include "shell/arranger/RangeMouse.h"
 #include "shell/arranger/RulerMouse.h"
 #include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"
@@ -45,7 +45,8 @@ namespace {
 
 using namespace vistrel;
 
-void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = {})
+void Mouse(
+    QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = {})
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, modifiers);
@@ -89,7 +90,8 @@ TEST(RangeMouse, TheSlideshowsViewsLeaveTheRangeToTheRulerBand)
         const TrackView& v = row->views[0];
         const int y = v[kViewTop] + v[kViewHeight] / 2;
         const BlockRange before = project->markedRange;
-        const QPoint from(v[kViewLeft] + v[kViewWidth] * 6 / 10, y), to(v[kViewLeft] + v[kViewWidth] * 3 / 10, y);
+        const QPoint from(v[kViewLeft] + v[kViewWidth] * 6 / 10, y),
+            to(v[kViewLeft] + v[kViewWidth] * 3 / 10, y);
         Mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
         Mouse(view, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
         Mouse(view, QEvent::MouseMove, to, Qt::LeftButton);
@@ -134,7 +136,8 @@ TEST(RangeMouse, InTheRulerBandTheStartMarkersHandleLiesRightOfIt)
         Mouse(view, QEvent::MouseButtonPress, QPoint(xs + 3, band.y), Qt::LeftButton);
         EXPECT_EQ(GetCursorEntryPos(project, "S"), s) << "grabbed";
         Mouse(view, QEvent::MouseMove, QPoint(xs + 23, band.y), Qt::LeftButton);
-        EXPECT_EQ(GetCursorEntryPos(project, "S"), band.SampleAt(project, xs + 23)) << "unsnapped while dragged";
+        EXPECT_EQ(GetCursorEntryPos(project, "S"), band.SampleAt(project, xs + 23))
+            << "unsnapped while dragged";
         Mouse(view, QEvent::MouseButtonRelease, QPoint(xs + 23, band.y), Qt::NoButton);
         EXPECT_EQ(GetCursorEntryPos(project, "S"),
             SnapToViewGrid(project, *band.view, band.SampleAt(project, xs + 23), 0.0, 2));
@@ -164,7 +167,8 @@ TEST(RangeMouse, StartDraggedPastTheEndIsStoredInOrderAtTheRelease)
         Mouse(view, QEvent::MouseButtonPress, QPoint(xs + 3, band.y), Qt::LeftButton);
         Mouse(view, QEvent::MouseMove, QPoint((xs + past) / 2, band.y), Qt::LeftButton);
         Mouse(view, QEvent::MouseMove, QPoint(past, band.y), Qt::LeftButton);
-        EXPECT_GT(project->markedRange.start, project->markedRange.end) << "while dragged the range follows as it is";
+        EXPECT_GT(project->markedRange.start, project->markedRange.end)
+            << "while dragged the range follows as it is";
         Mouse(view, QEvent::MouseButtonRelease, QPoint(past, band.y), Qt::NoButton);
         const int32_t s = GetCursorEntryPos(project, "S");
         EXPECT_EQ(s, SnapToViewGrid(project, *band.view, band.SampleAt(project, past), 0.0, 2));
@@ -185,8 +189,8 @@ void WithOpenedWave(const std::function<void(ProjektInfo*, const TrackView&)>& l
 {
     vistrel::testing::TempDir files;
     const std::string wave = (files / "Tone.wav").string();
-    ASSERT_EQ(vistrel::testing::RunProgram(
-                  { "sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wave, "synth", "10", "sine", "440", "vol", "0.5" }),
+    ASSERT_EQ(vistrel::testing::RunProgram({ "sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wave, "synth",
+                  "10", "sine", "440", "vol", "0.5" }),
         0);
     vistrel::testing::WithTimelineSlideshow([&](CMainFrame*, ProjektInfo* show, shell::CRud4View* view) {
         ProjektInfo* project = shell::OpenAnyFile(wave, 1, true, false, nullptr, false, 0.0f, 0);
@@ -261,7 +265,8 @@ TEST(RangeMouse, ShiftClickAfterTheEndMovesTheEndToTheClickUnsnapped)
         ASSERT_LT(before.start, before.end);
         // A click that the grid would pull elsewhere.
         int x = X(view, 80);
-        while (x < X(view, 90) && SnapToViewGrid(project, view, XToSample(view, x), 0.5, 0) == XToSample(view, x))
+        while (x < X(view, 90)
+            && SnapToViewGrid(project, view, XToSample(view, x), 0.5, 0) == XToSample(view, x))
             ++x;
         ASSERT_LT(x, X(view, 90)) << "the grid pulls a click";
         hand.Press(x, y, kMouseShift);
@@ -299,7 +304,8 @@ TEST(RangeMouse, AMoveInsideTheRangeLeavesItAndLeavingPullsTheEdgeItLeftBy)
         hand.Press(X(view, 45), Middle(view));
         hand.Move(X(view, 10), Middle(view));
         hand.Release();
-        EXPECT_EQ(project->markedRange.start, SnapToViewGrid(project, view, XToSample(view, X(view, 10)), 0.5, 0));
+        EXPECT_EQ(
+            project->markedRange.start, SnapToViewGrid(project, view, XToSample(view, X(view, 10)), 0.5, 0));
         EXPECT_EQ(project->markedRange.end, before.end) << "the old end stays, the start is pulled";
     });
 }
