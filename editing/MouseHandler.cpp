@@ -182,6 +182,10 @@ bool CStoryBoardMouseHandler::BeginDrag(ProjektInfo* project, PlayListEntry* obj
         return false;
     const bool shownBefore = m_imageShown;
     if (!shownBefore && m_track && m_object && ViewOf(project)) {
+        // The image shows the slide as it is; its slot shows it dimmed
+        // while it is away.
+        StoryboardLayout().BuildDragImage(project, m_object);
+        StoryboardLayout().DimObjectThumbnail(project, m_object);
         m_object->flags |= kEntryChanged;
         m_imageShown = true;
         ShowDragCursor(project, x, y);
@@ -311,6 +315,7 @@ bool CStoryBoardFileMouseHandler::BeginDrag(ProjektInfo* project, PlayListEntry*
     }
     if (m_imageShown)
         return true;
+    StoryboardLayout().BuildDragImage(project, nullptr);
     m_imageShown = true;
     ShowDragCursor(project, x, y);
     return false;

@@ -2,11 +2,12 @@
 // Mouse tools: small reference-counted objects that each own one mouse
 // gesture from press to release. The storyboard tool moves a slide within
 // the storyboard row: a press on a slide, moves that carry the slide's drag
-// image with the red insertion mark at the slot under it, and the release
-// that moves the slide with its sound, companion and transitions
-// (StoryboardMoves.h). The storyboard file tool shows the same image for a
-// file dragged from the file manager; the drop itself is the file
-// manager's.
+// image with the red insertion mark at the slot under it while the slide's
+// own slot shows it dimmed, and the release that moves the slide with its
+// sound, companion and transitions (StoryboardMoves.h) and shows it whole
+// again. The storyboard file tool shows the same image, with an empty
+// frame, for a file dragged from the file manager; the drop itself is the
+// file manager's.
 //
 // Points arrive in a source window's client coordinates and are taken into
 // the project view's. Every event without a project or without the

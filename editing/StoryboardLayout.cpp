@@ -70,6 +70,8 @@ void StoryboardLayoutService::ShowDragFeedback(
 {
 }
 void StoryboardLayoutService::HideDragFeedback(ProjektInfo*) { }
+void StoryboardLayoutService::BuildDragImage(ProjektInfo*, const PlayListEntry*) { }
+void StoryboardLayoutService::DimObjectThumbnail(ProjektInfo*, PlayListEntry*) { }
 
 StoryboardLayoutService& StoryboardLayout() { return s_service ? *s_service : s_default; }
 void RegisterStoryboardLayoutService(StoryboardLayoutService* service) { s_service = service; }

@@ -107,8 +107,16 @@ public:
     /// in place of what was shown before.
     virtual void ShowDragFeedback(ProjektInfo* project, const PlayListEntry* object, const win::RECT& image,
         const InsertionMark& mark, bool withMark);
-    /// Takes the drag image and mark away; the view shows its tracks again.
+    /// Takes the drag image and mark away; the view shows its tracks again,
+    /// a slide dimmed for the drag whole again.
     virtual void HideDragFeedback(ProjektInfo* project);
+    /// Builds the drag image of `project`'s drag: the skin's drag picture
+    /// with the slide of `object` in its frame, an empty frame for a file
+    /// (null).
+    virtual void BuildDragImage(ProjektInfo* project, const PlayListEntry* object);
+    /// Shows the slide of `object` dimmed in its slot until the drag image
+    /// is taken away.
+    virtual void DimObjectThumbnail(ProjektInfo* project, PlayListEntry* object);
 };
 
 /// The registered service, or the default.

@@ -119,6 +119,60 @@ void FreeObjectImageCache(PlayListEntry& object)
     object.drawings[0] = nullptr;
 }
 
+namespace {
+
+    // Each channel scaled to 127/256; pixels of the key colour (the image's
+    // top-left pixel in a storyboard slot) stay as they are.
+    void DimImage(ObjectImageCache& cache, bool keepKey)
+    {
+        QImage& image = cache.image;
+        if (cache.dimmed || image.isNull())
+            return;
+        if (image.format() != QImage::Format_RGB32)
+            image = image.convertToFormat(QImage::Format_RGB32);
+        cache.whole = image;
+        const QRgb key = image.pixel(0, 0);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if (keepKey && row[x] == key)
+                    continue;
+                const QRgb c = row[x];
+                row[x] = qRgb(qRed(c) * 127 / 256, qGreen(c) * 127 / 256, qBlue(c) * 127 / 256);
+            }
+        }
+        cache.dimmed = true;
+    }
+
+} // namespace
+
+void DimObjectThumbnail(PlayListEntry* object)
+{
+    if (!object)
+        return;
+    ObjectImageCache* cache = GetObjectImageCache(object);
+    if (!cache) {
+        cache = new ObjectImageCache;
+        object->drawings[0] = cache;
+    }
+    cache->keepDimmed = true;
+    DimImage(*cache, true);
+}
+
+void RestoreObjectThumbnail(PlayListEntry* object)
+{
+    ObjectImageCache* cache = GetObjectImageCache(object);
+    if (!cache || !cache->keepDimmed)
+        return;
+    cache->keepDimmed = false;
+    if (cache->dimmed) {
+        cache->image = cache->whole;
+        cache->whole = QImage();
+        cache->dimmed = false;
+    }
+    object->flags |= kEntryNeedsRedraw;
+}
+
 void RegisterObjectContentDrawers(const ObjectContentDrawers* drawers) { s_drawers = drawers; }
 
 win::COLORREF GetSlideshowTrackColor(int32_t visibleNumber)
@@ -411,6 +465,10 @@ void DrawTrackObjects(const QImage* window, const ViewRegion& view, gdi::DeviceC
                 cache->mode = 2;
             }
             cache->image = image;
+            cache->whole = QImage();
+            cache->dimmed = false;
+            if (cache->keepDimmed)
+                DimImage(*cache, storyboardRow);
             cache->width = own.width;
             cache->height = own.height;
             cache->start = o->start;

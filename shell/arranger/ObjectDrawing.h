@@ -48,12 +48,24 @@ struct ObjectImageCache {
     int32_t viewLast = 0;
     int32_t mode = 0;
     int renders = 0; ///< how often the object was rendered
+    bool dimmed = false; ///< the image is dimmed; `whole` is it undimmed
+    bool keepDimmed = false; ///< every new rendering is dimmed too
+    QImage whole;
 };
 
 /// The cache of `object`, or null.
 ObjectImageCache* GetObjectImageCache(const PlayListEntry* object);
 /// Frees the cache of `object`; for the shell's object release.
 void FreeObjectImageCache(PlayListEntry& object);
+
+/// The object's image scaled to 127/256 of its brightness per channel (the
+/// key colour of a storyboard slot's corners stays) and stored back; it
+/// stays dimmed through later renderings until RestoreObjectThumbnail.
+void DimObjectThumbnail(PlayListEntry* object);
+/// Ends DimObjectThumbnail: the image is whole again and the object is
+/// flagged changed, so that its next drawing renders it anew. Nothing for
+/// an object that is not dimmed.
+void RestoreObjectThumbnail(PlayListEntry* object);
 
 /// Drawers of content that other subsystems own; each gets the target, the
 /// content region, the object, its project and the repetition flag, and

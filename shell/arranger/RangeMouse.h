@@ -8,7 +8,8 @@
 // order.
 //
 // The range tool has wave projects, and slideshows in the range mouse mode
-// (bit 0x1); in the other modes a slideshow's presses go to the objects.
+// (bit 0x1, which nothing in the program sets); in the
+// other modes a slideshow's presses go to the objects.
 //
 // Points are the view window's client pixels; flags are the mouse flags
 // (Shift 0x4).

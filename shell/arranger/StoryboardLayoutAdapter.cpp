@@ -8,8 +8,10 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Tracks.h"
 #include "platform/ui/MessageWindow.h"
+#include "shell/arranger/ArrangerFlags.h"
 #include "shell/arranger/ArrangerSkin.h"
 #include "shell/arranger/BigCursor.h"
+#include "shell/arranger/ObjectDrawing.h"
 #include "shell/arranger/ObjectHotSpots.h"
 #include "shell/arranger/StoryboardSkin.h"
 #include "shell/arranger/ViewRegions.h"
@@ -30,6 +32,43 @@ namespace {
         bool withMark = false;
     };
     std::map<const ProjektInfo*, Feedback> s_feedback;
+    // The drag picture of a drag under way (the skin's drag picture with
+    // the slide in its frame), kept until the image is taken away.
+    std::map<const ProjektInfo*, QImage> s_dragPicture;
+
+    // The skin's drag picture with the slide of `object` (its image as its
+    // slot shows it, the slide frame moved right by half the spacing) in
+    // the drag frame; an empty (black) frame for a file or an object not
+    // drawn yet.
+    QImage ComposeDragPicture(const PlayListEntry* object)
+    {
+        SkinPicture* picture = GetStoryboardDragPicture();
+        if (!picture)
+            return {};
+        QImage image = picture->ToImage().convertToFormat(QImage::Format_RGB32);
+        win::RECT frame, slide;
+        if (image.isNull() || !GetStoryboardDragFrame(&frame) || !IsRectSet(frame))
+            return image;
+        const QRect target(frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top);
+        const ObjectImageCache* cache = object ? GetObjectImageCache(object) : nullptr;
+        const QImage& drawn = cache ? (cache->dimmed ? cache->whole : cache->image) : QImage();
+        QPainter painter(&image);
+        if (!drawn.isNull() && GetStoryboardSlideFrame(&slide) && IsRectSet(slide)) {
+            const QRect source(slide.left + GetStoryboardSlideSpacing() / 2, slide.top, slide.right - slide.left,
+                slide.bottom - slide.top);
+            painter.drawImage(target, drawn, source);
+        } else {
+            painter.fillRect(target, Qt::black);
+        }
+        return image;
+    }
+
+    void RestoreThumbnails(ProjektInfo* project)
+    {
+        for (int32_t t = 0; t < project->trackCount; ++t)
+            for (PlayListEntry* o = FirstObject(TrackAt(project, t)); o; o = NextObject(o))
+                RestoreObjectThumbnail(o);
+    }
 
     bool ViewRegionOf(const ProjektInfo* project, const SampleInfo* track, ViewRegion& out)
     {
@@ -164,8 +203,19 @@ namespace {
         }
         void HideDragFeedback(ProjektInfo* project) override
         {
-            if (s_feedback.erase(project))
-                Repaint(project);
+            s_dragPicture.erase(project);
+            RestoreThumbnails(project);
+            s_feedback.erase(project);
+            Repaint(project);
+        }
+        void BuildDragImage(ProjektInfo* project, const PlayListEntry* object) override
+        {
+            s_dragPicture[project] = ComposeDragPicture(object);
+        }
+        void DimObjectThumbnail(ProjektInfo* project, PlayListEntry* object) override
+        {
+            vistrel::DimObjectThumbnail(object);
+            Repaint(project);
         }
     };
 
@@ -183,9 +233,12 @@ void DrawStoryboardDragFeedback(gdi::DeviceContext& dc, const ProjektInfo* proje
     if (found == s_feedback.end())
         return;
     const Feedback& f = found->second;
-    if (SkinPicture* picture = GetStoryboardDragPicture(); picture && f.image.right > f.image.left) {
+    const auto built = s_dragPicture.find(project);
+    SkinPicture* skin = GetStoryboardDragPicture();
+    const QImage picture = built != s_dragPicture.end() ? built->second : skin ? skin->ToImage() : QImage();
+    if (!picture.isNull() && f.image.right > f.image.left) {
         const win::RECT at = MoveIntoArea(f.image, StoryboardArea(project));
-        const QImage image = BuildDragImage(picture->ToImage(), at.right - at.left, at.bottom - at.top, kDragImageKey);
+        const QImage image = BuildDragImage(picture, at.right - at.left, at.bottom - at.top, kDragImageKey);
         if (!image.isNull()) {
             QPainter& painter = dc.Painter();
             painter.save();

@@ -1,114 +1,311 @@
-// The left button inside the views of the running program's timeline in the
-// range mouse mode: a drag marks a range, Shift widens it, a drag out of it
-// pulls the edge it left by.
+// The marked range under the left button, as far as a user of the program
+// reaches it.
+//
+// In a slideshow the views belong to the objects: the program starts in a
+// mouse mode that leaves them to the object tools, and its mouse-mode
+// commands do nothing. What a user reaches there
+// is the ruler band above the views: a marker grabbed by its handle and
+// dragged, a click beside the handles moving the start marker. These cases
+// run through real mouse events on the running program's slideshow view.
+//
+// The range drag inside the views is the wave projects'. The program opens
+// a WAVE file named on its command line as a wave project, but no window of
+// the program shows a wave project (and, held by no window, it is closed
+// with the next undo copy any slideshow takes). So the range tool's press,
+// moves and release are called here on a wave project opened by the
+// program's file opener while its slideshow is open, its one track laid out
+// by the arranger view's own layout (SetTrackViewRects of the slideshow's
+// view), as that view lays out a track that takes its whole height.
 
-#include "editing/ObjectDrag.h"
+#include "shell/arranger/RangeMouse.h"
+#include "editing/Markers.h"
+#include "editing/ObjectMouse.h"
 #include "editing/RangesTrackViews.h"
+#include "editing/RasterCommands.h"
+#include "editing/Rud4Doc.h"
 #include "editing/Snapping.h"
-#include "engine/core/Lists.h"
-#include "engine/core/EngineState.h"
+#include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
-#include "shell/arranger/RangeMouse.h"
+#include "engine/samples/Tracks.h"
+#include "platform/testing/TestMain.h"
+#include "shell/arranger/RulerMouse.h"
+#include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"
+#include "shell/documents/OpenFiles.h"
 
-#include <QCoreApplication>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
 using namespace vistrel;
 
-void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = {})
+void Mouse(
+    QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = {})
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, modifiers);
     QCoreApplication::sendEvent(view, &event);
 }
 
-// Runs `look` with the program's slideshow of three photos in the range
-// mouse mode. The program has no command that picks that mode yet (its
-// mode buttons do nothing so far), so the mode word is set here and put
-// back after.
-void WithRangeMode(const std::function<void(ProjektInfo*, QWidget*, const TrackView&)>& look)
+void Click(QWidget* view, QPoint at)
 {
-    vistrel::testing::WithTimelineSlideshow([&](CMainFrame*, ProjektInfo* project, shell::CRud4View* view) {
-        const int32_t mode = DragState().mouseMode;
-        DragState().mouseMode = 0x1;
-        ASSERT_TRUE(RangeToolApplies(project));
-        const TrackView& first = FirstTrack(project)->views[0];
-        ASSERT_GT(first[kViewWidth], 100);
-        look(project, view, first);
-        DragState().mouseMode = mode;
+    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
+}
+
+// The ruler band above the first view of the slideshow's first track.
+struct Band {
+    ViewRegion region;
+    const TrackView* view;
+    int y;
+    int X(ProjektInfo* project, int32_t sample) const { return SampleToViewX(sample, region, project); }
+    int32_t SampleAt(ProjektInfo* project, int x) const { return ViewXToSampleClamped(x, region, project); }
+};
+
+Band BandOf(ProjektInfo* project)
+{
+    SampleInfo* track = FirstTrack(project);
+    return { TrackViewRegion(track, 0), &track->views[0], track->views[0][kViewTop] - 8 };
+}
+
+// Where a click in the band at x puts the start marker when it grabs none.
+int32_t BandClickPosition(ProjektInfo* project, const Band& band, int x)
+{
+    return SnapToViewGrid(project, *band.view, band.SampleAt(project, x), 0.5, 0);
+}
+
+TEST(RangeMouse, TheSlideshowsViewsLeaveTheRangeToTheRulerBand)
+{
+    vistrel::testing::WithTimelineSlideshow([](CMainFrame*, ProjektInfo* project, shell::CRud4View* view) {
+        EXPECT_FALSE(RangeToolApplies(project)) << "the program's mouse mode as it starts";
+        // A drag across an empty row of the timeline marks no range.
+        SampleInfo* row = TrackAt(project, project->trackCount - 1);
+        ASSERT_EQ(row->entryCount, 0);
+        const TrackView& v = row->views[0];
+        const int y = v[kViewTop] + v[kViewHeight] / 2;
+        const BlockRange before = project->markedRange;
+        const QPoint from(v[kViewLeft] + v[kViewWidth] * 6 / 10, y),
+            to(v[kViewLeft] + v[kViewWidth] * 3 / 10, y);
+        Mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Mouse(view, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+        Mouse(view, QEvent::MouseMove, to, Qt::LeftButton);
+        Mouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+        EXPECT_EQ(project->markedRange.start, before.start);
+        EXPECT_EQ(project->markedRange.end, before.end);
     });
 }
 
-QPoint At(const TrackView& view, int x) { return QPoint(x, view[kViewTop] + view[kViewHeight] / 2); }
+TEST(RangeMouse, InTheRulerBandTheStartMarkersHandleLiesRightOfIt)
+{
+    vistrel::testing::WithTimelineSlideshow([](CMainFrame*, ProjektInfo* project, shell::CRud4View* view) {
+        const Band band = BandOf(project);
+        // A click in the band, away from the handles, brings "S" there (away
+        // from the slides' edges, which pull a click a few pixels near).
+        const int x0 = band.X(project, project->length * 2 / 5);
+        Click(view, QPoint(x0, band.y));
+        const int32_t s = GetCursorEntryPos(project, "S");
+        ASSERT_EQ(s, BandClickPosition(project, band, x0));
+        const int xs = band.X(project, s);
 
+        // The band's hit test: the handle lies right of the marker.
+        PlayListEntry* grabbed = nullptr;
+        EXPECT_EQ(RulerMarkerAt(project, xs + 3, band.y, &grabbed), 0);
+        EXPECT_EQ(grabbed, FindCursorEntry(project, "S")) << "3 pixels right";
+        EXPECT_EQ(RulerMarkerAt(project, xs - 3, band.y, &grabbed), 0);
+        EXPECT_EQ(grabbed, nullptr) << "3 pixels left";
+
+        // 3 pixels left of it lies beside the handle: the click moves "S" to
+        // the click on the grid, and the range start (the marker itself,
+        // less than 10 pixels away) pulls it back there: for the user "S"
+        // stays where it stands.
+        ASSERT_EQ(BandClickPosition(project, band, xs - 3), s);
+        Mouse(view, QEvent::MouseButtonPress, QPoint(xs - 3, band.y), Qt::LeftButton);
+        EXPECT_EQ(GetCursorEntryPos(project, "S"), s);
+        EXPECT_EQ(project->markedRange.start, s);
+        Mouse(view, QEvent::MouseButtonRelease, QPoint(xs - 3, band.y), Qt::NoButton);
+        EXPECT_EQ(GetCursorEntryPos(project, "S"), s);
+
+        // 3 pixels right of it: grabbed where it stands; it follows the
+        // mouse unsnapped and goes onto the grid at the release.
+        Mouse(view, QEvent::MouseButtonPress, QPoint(xs + 3, band.y), Qt::LeftButton);
+        EXPECT_EQ(GetCursorEntryPos(project, "S"), s) << "grabbed";
+        Mouse(view, QEvent::MouseMove, QPoint(xs + 23, band.y), Qt::LeftButton);
+        EXPECT_EQ(GetCursorEntryPos(project, "S"), band.SampleAt(project, xs + 23))
+            << "unsnapped while dragged";
+        Mouse(view, QEvent::MouseButtonRelease, QPoint(xs + 23, band.y), Qt::NoButton);
+        EXPECT_EQ(GetCursorEntryPos(project, "S"),
+            SnapToViewGrid(project, *band.view, band.SampleAt(project, xs + 23), 0.0, 2));
+    });
+}
+
+TEST(RangeMouse, StartDraggedPastTheEndIsStoredInOrderAtTheRelease)
+{
+    vistrel::testing::WithTimelineSlideshow([](CMainFrame*, ProjektInfo* project, shell::CRud4View* view) {
+        const Band band = BandOf(project);
+        // "S" at a tenth, by a click in the band; "E" dragged by its handle
+        // (left of it) to the middle.
+        Click(view, QPoint(band.X(project, project->length / 10), band.y));
+        const int xe = band.X(project, GetCursorEntryPos(project, "E"));
+        const int middle = band.X(project, project->length / 2);
+        Mouse(view, QEvent::MouseButtonPress, QPoint(xe - 3, band.y), Qt::LeftButton);
+        Mouse(view, QEvent::MouseMove, QPoint((xe + middle) / 2, band.y), Qt::LeftButton);
+        Mouse(view, QEvent::MouseMove, QPoint(middle, band.y), Qt::LeftButton);
+        Mouse(view, QEvent::MouseButtonRelease, QPoint(middle, band.y), Qt::NoButton);
+        const int32_t e = GetCursorEntryPos(project, "E");
+        ASSERT_LT(e, project->length);
+        ASSERT_EQ(project->markedRange.end, e);
+
+        // "S" by its handle past "E".
+        const int xs = band.X(project, GetCursorEntryPos(project, "S"));
+        const int past = band.X(project, e) + 60;
+        Mouse(view, QEvent::MouseButtonPress, QPoint(xs + 3, band.y), Qt::LeftButton);
+        Mouse(view, QEvent::MouseMove, QPoint((xs + past) / 2, band.y), Qt::LeftButton);
+        Mouse(view, QEvent::MouseMove, QPoint(past, band.y), Qt::LeftButton);
+        EXPECT_GT(project->markedRange.start, project->markedRange.end)
+            << "while dragged the range follows as it is";
+        Mouse(view, QEvent::MouseButtonRelease, QPoint(past, band.y), Qt::NoButton);
+        const int32_t s = GetCursorEntryPos(project, "S");
+        EXPECT_EQ(s, SnapToViewGrid(project, *band.view, band.SampleAt(project, past), 0.0, 2));
+        EXPECT_GT(s, e);
+        // The end marker, now before the start, goes to the slideshow's end
+        // and the range follows the markers in order.
+        EXPECT_EQ(GetCursorEntryPos(project, "E"), project->length);
+        EXPECT_EQ(project->markedRange.start, s);
+        EXPECT_EQ(project->markedRange.end, project->length);
+    });
+}
+
+// The wave project the program's file opener made of a sox-made WAVE file
+// while the program runs with its slideshow, its one track laid out by that
+// slideshow's arranger view; `look` gets it with its first view. The wave
+// project is closed again after.
+void WithOpenedWave(const std::function<void(ProjektInfo*, const TrackView&)>& look)
+{
+    vistrel::testing::TempDir files;
+    const std::string wave = (files / "Tone.wav").string();
+    ASSERT_EQ(vistrel::testing::RunProgram({ "sox", "-n", "-r", "44100", "-c", "1", "-b", "16", wave, "synth",
+                  "10", "sine", "440", "vol", "0.5" }),
+        0);
+    vistrel::testing::WithTimelineSlideshow([&](CMainFrame*, ProjektInfo* show, shell::CRud4View* view) {
+        ProjektInfo* project = shell::OpenAnyFile(wave, 1, true, false, nullptr, false, 0.0f, 0);
+        ASSERT_NE(project, nullptr);
+        EXPECT_EQ(project->kind, kProjektWave);
+        EXPECT_EQ(project->view, nullptr) << "no window shows a wave project";
+        EXPECT_EQ(GetActiveProjekt(), show);
+        ASSERT_TRUE(RangeToolApplies(project));
+
+        ASSERT_EQ(project->trackCount, 1);
+        SampleInfo* track = FirstTrack(project);
+        const win::RECT rect = view->ViewRects()[0];
+        view->SetTrackViewRects(project, track, rect.bottom - rect.top);
+        const TrackView& first = track->views[0];
+        ASSERT_GT(first[kViewWidth], 100);
+        ASSERT_EQ(first[kViewLeft], rect.left);
+        ASSERT_EQ(first[kViewFirstSample], 0);
+        ASSERT_EQ(first[kViewRightSample], project->length) << "the view shows the whole sound";
+        // A wave project is made with its grid switched off; the raster
+        // menu's "SMPTE" item (for a document's project; this one has none)
+        // gives it the frame grid, so that snapping shows.
+        SetRaster(project, 7);
+        ASSERT_NE(project->gridSwitch, 0);
+        look(project, first);
+        EXPECT_EQ(CloseProjekt(project), 1);
+    });
+}
+
+// Press, moves and release of the range tool at the height `y`.
+struct Hand {
+    ProjektInfo* project;
+    RangeMouseState state;
+    void Press(int x, int y, int32_t flags = 0) { RangeMouseDown(project, state, x, y, flags); }
+    void Move(int x, int y, int32_t flags = 0) { RangeMouseMove(project, state, x, y, flags); }
+    void Release() { RangeMouseUp(project, state); }
+};
+
+int Middle(const TrackView& view) { return view[kViewTop] + view[kViewHeight] / 2; }
 int X(const TrackView& view, int percent) { return view[kViewLeft] + view[kViewWidth] * percent / 100; }
 
-TEST(RangeMouse, ADragBackwardsIsStoredInOrder)
+TEST(RangeMouse, ADragBackwardsIsStoredInOrderAtTheRelease)
 {
-    WithRangeMode([](ProjektInfo* project, QWidget* widget, const TrackView& view) {
+    WithOpenedWave([](ProjektInfo* project, const TrackView& view) {
+        Hand hand { project, {} };
+        const int y = Middle(view);
         const int32_t from = SnapToViewGrid(project, view, XToSample(view, X(view, 70)), 0.5, 0);
         const int32_t to = SnapToViewGrid(project, view, XToSample(view, X(view, 20)), 0.5, 0);
         ASSERT_LT(to, from);
-        Mouse(widget, QEvent::MouseButtonPress, At(view, X(view, 70)), Qt::LeftButton);
+        hand.Press(X(view, 70), y);
         EXPECT_EQ(project->markedRange.start, from);
         EXPECT_EQ(project->markedRange.end, from) << "a press starts an empty range";
-        Mouse(widget, QEvent::MouseMove, At(view, X(view, 45)), Qt::LeftButton);
-        Mouse(widget, QEvent::MouseMove, At(view, X(view, 20)), Qt::LeftButton);
-        EXPECT_EQ(project->markedRange.end, to) << "the end follows the mouse";
-        Mouse(widget, QEvent::MouseButtonRelease, At(view, X(view, 20)), Qt::NoButton);
+        hand.Move(X(view, 45), y);
+        hand.Move(X(view, 20), y);
+        EXPECT_EQ(project->markedRange.start, from);
+        EXPECT_EQ(project->markedRange.end, to) << "the end follows the mouse, before the start";
+        hand.Release();
         EXPECT_EQ(project->markedRange.start, to);
         EXPECT_EQ(project->markedRange.end, from);
         EXPECT_LE(project->markedRange.lowerBound, project->markedRange.upperBound);
     });
 }
 
-TEST(RangeMouse, ShiftClickAfterTheEndMovesTheEndToTheClick)
+TEST(RangeMouse, ShiftClickAfterTheEndMovesTheEndToTheClickUnsnapped)
 {
-    WithRangeMode([](ProjektInfo* project, QWidget* widget, const TrackView& view) {
-        Mouse(widget, QEvent::MouseButtonPress, At(view, X(view, 10)), Qt::LeftButton);
-        Mouse(widget, QEvent::MouseMove, At(view, X(view, 40)), Qt::LeftButton);
-        Mouse(widget, QEvent::MouseButtonRelease, At(view, X(view, 40)), Qt::NoButton);
+    WithOpenedWave([](ProjektInfo* project, const TrackView& view) {
+        Hand hand { project, {} };
+        const int y = Middle(view);
+        hand.Press(X(view, 10), y);
+        hand.Move(X(view, 40), y);
+        hand.Release();
         const BlockRange before = project->markedRange;
         ASSERT_LT(before.start, before.end);
         // A click that the grid would pull elsewhere.
         int x = X(view, 80);
-        while (SnapToViewGrid(project, view, XToSample(view, x), 0.5, 0) == XToSample(view, x))
+        while (x < X(view, 90)
+            && SnapToViewGrid(project, view, XToSample(view, x), 0.5, 0) == XToSample(view, x))
             ++x;
-        Mouse(widget, QEvent::MouseButtonPress, At(view, x), Qt::LeftButton, Qt::ShiftModifier);
-        Mouse(widget, QEvent::MouseButtonRelease, At(view, x), Qt::NoButton, Qt::ShiftModifier);
+        ASSERT_LT(x, X(view, 90)) << "the grid pulls a click";
+        hand.Press(x, y, kMouseShift);
+        hand.Release();
         EXPECT_EQ(project->markedRange.start, before.start);
         EXPECT_EQ(project->markedRange.end, XToSample(view, x)) << "the sample under the click, unsnapped";
     });
 }
 
-TEST(RangeMouse, ADragOutOfTheRangePullsTheEdgeItLeftBy)
+TEST(RangeMouse, AMoveInsideTheRangeLeavesItAndLeavingPullsTheEdgeItLeftBy)
 {
-    WithRangeMode([](ProjektInfo* project, QWidget* widget, const TrackView& view) {
+    WithOpenedWave([](ProjektInfo* project, const TrackView& view) {
+        Hand hand { project, {} };
         // Diagonally: the range has a height, so that a press can lie inside.
         const int top = view[kViewTop] + view[kViewHeight] / 4;
         const int bottom = view[kViewTop] + view[kViewHeight] * 3 / 4;
-        Mouse(widget, QEvent::MouseButtonPress, QPoint(X(view, 30), top), Qt::LeftButton);
-        Mouse(widget, QEvent::MouseMove, QPoint(X(view, 60), bottom), Qt::LeftButton);
-        Mouse(widget, QEvent::MouseButtonRelease, QPoint(X(view, 60), bottom), Qt::NoButton);
+        hand.Press(X(view, 30), top);
+        hand.Move(X(view, 60), bottom);
+        hand.Release();
         const BlockRange before = project->markedRange;
         ASSERT_LT(before.start, before.end);
         ASSERT_LT(before.lowerBound, before.upperBound);
 
-        Mouse(widget, QEvent::MouseButtonPress, At(view, X(view, 45)), Qt::LeftButton);
-        Mouse(widget, QEvent::MouseMove, At(view, X(view, 50)), Qt::LeftButton);
+        hand.Press(X(view, 45), Middle(view));
+        hand.Move(X(view, 50), Middle(view));
+        hand.Move(X(view, 40), Middle(view));
         EXPECT_EQ(project->markedRange.start, before.start) << "a move inside changes nothing";
         EXPECT_EQ(project->markedRange.end, before.end);
-        Mouse(widget, QEvent::MouseMove, At(view, X(view, 10)), Qt::LeftButton);
-        Mouse(widget, QEvent::MouseButtonRelease, At(view, X(view, 10)), Qt::NoButton);
-        EXPECT_EQ(project->markedRange.start, SnapToViewGrid(project, view, XToSample(view, X(view, 10)), 0.5, 0));
+        EXPECT_EQ(project->markedRange.lowerBound, before.lowerBound);
+        EXPECT_EQ(project->markedRange.upperBound, before.upperBound);
+        hand.Release();
+        EXPECT_EQ(project->markedRange.start, before.start) << "nor does its release";
+        EXPECT_EQ(project->markedRange.end, before.end);
+
+        hand.Press(X(view, 45), Middle(view));
+        hand.Move(X(view, 10), Middle(view));
+        hand.Release();
+        EXPECT_EQ(
+            project->markedRange.start, SnapToViewGrid(project, view, XToSample(view, X(view, 10)), 0.5, 0));
         EXPECT_EQ(project->markedRange.end, before.end) << "the old end stays, the start is pulled";
     });
 }
