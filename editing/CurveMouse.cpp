@@ -108,7 +108,7 @@ bool CurveMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
     PlayListEntry* object = ObjectAtPoint(project, x, y, track, view);
     const bool shows = ShowsRubberCurve(project, object);
     ObjectDragState& drag = DragState();
-    if (drag.mouseMode == kMouseModeCurves && shows) {
+    if (MouseMode() == kMouseModeCurves && shows) {
         s_curve.drawing = true;
         s_curve.lastPosition = TimelineToSource(object, XToSample(view, x));
         if (object != s_curve.lastObject)
@@ -127,9 +127,9 @@ bool CurveMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
             return true;
         }
     }
-    if (drag.mouseMode == kMouseModeCurves && object && !shows && track
+    if (MouseMode() == kMouseModeCurves && object && !shows && track
         && !(track->state & kTrackCurveKeySet))
-        drag.mouseMode = kMouseModeObjects;
+        MouseMode() = kMouseModeObjects;
     return false;
 }
 

@@ -45,9 +45,9 @@ namespace {
 void ClearDragState()
 {
     ObjectDragState& state = DragState();
-    const int32_t mouseMode = state.mouseMode;
+    const int32_t mouseMode = MouseMode();
     state = ObjectDragState {};
-    state.mouseMode = mouseMode;
+    MouseMode() = mouseMode;
     s_captureSpeeds = false;
 }
 
@@ -60,14 +60,14 @@ void InsertEntryAt(ProjektInfo* slideshow, int32_t distance, int32_t trackDelta,
         CaptureDragSpeeds(slideshow, object);
     ObjectDragState& state = DragState();
     const uint32_t objectFlags = object->flags;
-    const int32_t mouseMode = state.mouseMode;
+    const int32_t mouseMode = MouseMode();
     StashSelection(slideshow);
     object->flags |= kEntrySelected;
     if (flags & kMoveObjectMode)
-        state.mouseMode = int32_t(MouseModeFromCommand(kCommandObjectsMode));
+        MouseMode() = int32_t(MouseModeFromCommand(kCommandObjectsMode));
     if (!(flags & kMoveWithoutGroup))
         SelectGroup(slideshow, object);
-    const bool ownDrag = state.mouseMode == kMouseModeSingleObjects;
+    const bool ownDrag = MouseMode() == kMouseModeSingleObjects;
     if (ownDrag)
         BeginObjectDrag(slideshow, object, object->start, TrackNumberOf(slideshow, object),
             (flags & kMoveMouseFlag) ? 1 : 0);
@@ -78,7 +78,7 @@ void InsertEntryAt(ProjektInfo* slideshow, int32_t distance, int32_t trackDelta,
         EndObjectDrag(slideshow, (flags & kMoveUpdateLength) != 0);
     RestoreSelection(slideshow);
     object->flags = objectFlags;
-    state.mouseMode = mouseMode;
+    MouseMode() = mouseMode;
     if (flags & kMoveUpdateLength) {
         UpdateProjektLength(slideshow, false);
         // FIXME: a move on shows the whole project once the shell registers

@@ -36,7 +36,7 @@ namespace {
     {
         return (e->flags & kEntrySelected) != 0 || (e->stateByte & kEntryStateSelected) != 0;
     }
-    bool StretchMode() { return (DragState().mouseMode & kMouseModeStretch) != 0; }
+    bool StretchMode() { return (MouseMode() & kMouseModeStretch) != 0; }
     bool Stretches(const PlayListEntry* e) { return StretchMode() || (e->flags & kEntryOwnStretch) != 0; }
 
     PlayListEntry* Next(PlayListEntry* e) { return AsEntry(NextNode(&e->node)); }
@@ -292,6 +292,8 @@ ObjectDragState& DragState()
     return state;
 }
 
+int32_t& MouseMode() { return Settings().ArrangerModeFlags; }
+
 void InsertObjectSorted(PlayListEntry* object, SampleInfo* track, bool beforeEqual)
 {
     if (!object || !track)
@@ -490,7 +492,7 @@ void ApplyObjectDrag(ProjektInfo* dragProject, ProjektInfo* targetProject, int32
         return;
     ObjectDragState& state = DragState();
     int32_t const lockMask = ignoreLocks ? 0 : Settings().Flags;
-    bool const linked = (state.mouseMode & (kMouseModeLinkNeighbours | kMouseModeLinkAll)) != 0;
+    bool const linked = (MouseMode() & (kMouseModeLinkNeighbours | kMouseModeLinkAll)) != 0;
     auto takesPart = [&](const PlayListEntry* e, int32_t lockBit) {
         if (!(e->flags & kEntrySelected))
             return false;
@@ -665,7 +667,7 @@ void ApplyObjectDrag(ProjektInfo* dragProject, ProjektInfo* targetProject, int32
         while (ListNode* n = RemHead(&track->secondList, &track->secondCount)) {
             PlayListEntry* e = AsEntry(n);
             SampleInfo* into = dest;
-            if (!into || ((state.mouseMode & kMouseModeLinkAll) && !(e->flags & kEntryDragMark)))
+            if (!into || ((MouseMode() & kMouseModeLinkAll) && !(e->flags & kEntryDragMark)))
                 into = track;
             InsertObjectSorted(e, into, false);
             CountChange(into);

@@ -62,13 +62,16 @@ struct ObjectDragState {
     int32_t grabbedLength = 0; ///< the grabbed object's end - start at drag begin
     int32_t rippleStart = 0; ///< the grabbed start and mouse position of a linked drag
     int32_t rippleMouse = 0;
-    int32_t mouseMode = 0; ///< the program's mouse mode word (kMouseMode* bits)
     /// The speed each object had when the drag began.
     std::unordered_map<const PlayListEntry*, float> dragSpeeds;
 };
 
 /// The drag state of the program.
 ObjectDragState& DragState();
+
+/// The program's mouse mode word (kMouseMode* bits): one word with the
+/// arranger's mode flags of the program settings, 0x402 at start-up.
+int32_t& MouseMode();
 
 /// Inserts `object` into the track's object list in start order and counts
 /// it: in front of the first object whose start is greater than its own

@@ -357,7 +357,7 @@ int32_t ObjectMouseMove(ProjektInfo* project, int32_t x, int32_t y, int32_t flag
         if (std::abs(x - s_mouse.pressX) <= kCopyThreshold && std::abs(y - s_mouse.pressY) <= kCopyThreshold)
             return 0;
         if (s_mouse.grabbed->flags & kEntrySelected) {
-            const TrackOperation code = (DragState().mouseMode & (kMouseModeLinkNeighbours | kMouseModeLinkAll))
+            const TrackOperation code = (MouseMode() & (kMouseModeLinkNeighbours | kMouseModeLinkAll))
                 ? TrackOperation::DuplicateDragMarked
                 : TrackOperation::DuplicateSelected;
             for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
@@ -370,7 +370,7 @@ int32_t ObjectMouseMove(ProjektInfo* project, int32_t x, int32_t y, int32_t flag
             return 0;
         }
     }
-    if (DragState().mouseMode & kMouseModeLinkNeighbours)
+    if (MouseMode() & kMouseModeLinkNeighbours)
         change = 0;
     UpdateSelectedTrackSpan(project);
 
@@ -488,7 +488,7 @@ bool ObjectDoubleClick(ProjektInfo* project, int32_t x, int32_t y)
         return false;
     // The object mouse modes: 0 and those of the object editing family.
     constexpr int32_t kObjectModeFamily = 0x2;
-    if (DragState().mouseMode != 0 && !(DragState().mouseMode & kObjectModeFamily))
+    if (MouseMode() != 0 && !(MouseMode() & kObjectModeFamily))
         return false;
     SampleInfo* track = TrackAt(project, TrackAtPoint(project, x, y));
     if (!track)

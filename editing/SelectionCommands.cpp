@@ -276,7 +276,7 @@ bool CanSplitStereo(const ProjektInfo* project)
 
 void StepPitch(ProjektInfo* project, int32_t step)
 {
-    if (!(DragState().mouseMode & kMouseModeStretch))
+    if (!(MouseMode() & kMouseModeStretch))
         return;
     PlayListEntry* object = GetSelectedObject(project, nullptr);
     if (!object)

@@ -68,7 +68,7 @@ namespace {
         {
             RegisterDocumentWindowService(nullptr);
             Video().SetSmpteFrameRate(savedRate);
-            DragState().mouseMode = 0;
+            MouseMode() = 0;
             CurrentProjekt = nullptr;
             // Closing asks nothing about the changes the tests made.
             for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
@@ -325,7 +325,7 @@ namespace {
         // Outside the stretch mouse mode nothing happens.
         EXPECT_TRUE(doc->OnCmdMsg(33592, 0));
         EXPECT_EQ(e->playState.pitch, 0.0f);
-        DragState().mouseMode = kMouseModeStretch;
+        MouseMode() = kMouseModeStretch;
         show->changeCounter = 0;
         for (int i = 0; i < 14; ++i)
             doc->OnCmdMsg(33592, 0);

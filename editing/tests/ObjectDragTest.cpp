@@ -173,7 +173,7 @@ namespace {
             Settings().Flags = c.lockWord;
             DragState() = ObjectDragState {};
             DragState().edit = c.edit;
-            DragState().mouseMode = c.mouseMode;
+            MouseMode() = c.mouseMode;
             std::vector<PlayListEntry*> objects;
             for (const ObjectSpec& spec : c.objects)
                 objects.push_back(Add(spec));

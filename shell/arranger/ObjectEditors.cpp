@@ -21,7 +21,7 @@ bool OpenObjectEditorAtPoint(ProjektInfo* project, int32_t x, int32_t y)
         return false;
     // The object mouse modes: 0 and those of the object editing family.
     constexpr int32_t kObjectModeFamily = 0x2;
-    if (DragState().mouseMode != 0 && !(DragState().mouseMode & kObjectModeFamily))
+    if (MouseMode() != 0 && !(MouseMode() & kObjectModeFamily))
         return false;
     SampleInfo* track = TrackAt(project, TrackAtPoint(project, x, y));
     if (!track)

@@ -40,7 +40,7 @@ bool RangeToolApplies(const ProjektInfo* project)
 {
     return project
         && (project->kind == kProjektWave
-            || (project->kind == kProjektSlideshow && (DragState().mouseMode & kMouseModeRange)));
+            || (project->kind == kProjektSlideshow && (MouseMode() == 0 || (MouseMode() & kMouseModeRange))));
 }
 
 void RangeMouseDown(ProjektInfo* project, RangeMouseState& state, int32_t x, int32_t y, int32_t flags)
