@@ -11,6 +11,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/EditingService.h"
 #include "engine/services/ShellService.h"
+#include "engine/services/VideoService.h"
 
 #include <algorithm>
 #include <cmath>
@@ -458,8 +459,33 @@ void ShowObjectSourceRange(ProjektInfo* sourceProject, PlayListEntry* object)
         Engine()->activeSourceProjekt = sourceProject;
 }
 
+void MarkRippleNeighbours(ProjektInfo* project, PlayListEntry* object, int32_t trackIndex)
+{
+    if (!project || !object)
+        return;
+    double const frameRate = Video().ProgramFrameRate();
+    int32_t const tolerance
+        = frameRate > 0.0 ? RoundToLong(double(project->rate) / frameRate, 1.0) : 0;
+    bool const visual = (EntrySourceKind(object) & (kSampleVideo | kSamplePicture)) != 0;
+    int32_t const last = trackIndex + (trackIndex == 0 && visual ? 2 : 1);
+    for (int32_t t = std::max(0, trackIndex - 1); t <= last && t < project->trackCount; ++t) {
+        SampleInfo* track = TrackAt(project, t);
+        if (!track)
+            continue;
+        for (ListNode* n = FirstNode(&track->playList); n; n = NextNode(n)) {
+            PlayListEntry* e = AsEntry(n);
+            if ((e->flags3 & kEntryRippleMark) || (e->stateByte & kEntryStateNoRipple))
+                continue;
+            if (e->start <= object->end + tolerance && e->end >= object->start) {
+                e->flags3 |= kEntryRippleMark;
+                MarkRippleNeighbours(project, e, t);
+            }
+        }
+    }
+}
+
 void BeginObjectDrag(
-    ProjektInfo* project, PlayListEntry* grabbed, int32_t mouseSample, int32_t /*trackIndex*/, int32_t /*mouseFlags*/)
+    ProjektInfo* project, PlayListEntry* grabbed, int32_t mouseSample, int32_t trackIndex, int32_t /*mouseFlags*/)
 {
     if (!project)
         return;
@@ -479,6 +505,22 @@ void BeginObjectDrag(
                 after->flags |= kEntrySelected;
         });
     });
+    // A linked move carries the objects that touch the grabbed one, and
+    // those touching them, from its start on.
+    bool const linked = (MouseMode() & (kMouseModeLinkNeighbours | kMouseModeLinkAll)) != 0;
+    bool const exempt = !grabbed || (EntrySourceKind(grabbed) & (kSampleVisualEffect | kSampleTitle)) != 0
+        || IsTransition(grabbed) || (grabbed->stateByte & kEntryStateNoRipple);
+    if (linked && state.edit == DragEdit::Move && !exempt) {
+        grabbed->flags3 |= kEntryRippleMark;
+        MarkRippleNeighbours(project, grabbed, trackIndex);
+        ForEachTrack(project, [&](SampleInfo* track) {
+            ForEachEntry(track, [&](PlayListEntry* e) {
+                if ((e->flags3 & kEntryRippleMark) && e->start >= grabbed->start
+                    && !(e->stateByte & kEntryStateSelected))
+                    e->flags |= kEntrySelected | kEntryChanged;
+            });
+        });
+    }
     if (grabbed) {
         state.rippleStart = grabbed->start;
         state.rippleMouse = mouseSample;

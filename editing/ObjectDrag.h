@@ -66,6 +66,11 @@ struct ObjectDragState {
     std::unordered_map<const PlayListEntry*, float> dragSpeeds;
 };
 
+/// Marks with kEntryRippleMark every object of the tracks around
+/// `trackIndex` that meets `object` (within one video frame), and those
+/// meeting them in turn; objects whose state byte refuses are left out.
+void MarkRippleNeighbours(ProjektInfo* project, PlayListEntry* object, int32_t trackIndex);
+
 /// The drag state of the program.
 ObjectDragState& DragState();
 

@@ -24,6 +24,7 @@
 #include "editing/RasterCommands.h"
 #include "editing/Rud4Doc.h"
 #include "editing/Snapping.h"
+#include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
@@ -40,6 +41,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -311,3 +313,33 @@ TEST(RangeMouse, AMoveInsideTheRangeLeavesItAndLeavingPullsTheEdgeItLeftBy)
 }
 
 } // namespace
+
+// The program starts in the mode for single objects, which links a moved
+// slide with the slides that follow and touch it: dragging the middle photo
+// to the right on the timeline takes the last one along and leaves the
+// first where it was.
+TEST(RangeMouse, AsItStartsTheTimelineMovesASlideWithTheSlidesTouchingItAfter)
+{
+    vistrel::testing::WithTimelineSlideshow([](CMainFrame*, ProjektInfo* project, shell::CRud4View* view) {
+        SampleInfo* photos = FirstTrack(project);
+        ASSERT_EQ(photos->entryCount, 3);
+        std::vector<PlayListEntry*> slides;
+        for (ListNode* n = FirstNode(&photos->playList); n; n = NextNode(n))
+            slides.push_back(reinterpret_cast<PlayListEntry*>(n));
+        const int32_t starts[3] = { slides[0]->start, slides[1]->start, slides[2]->start };
+        ASSERT_EQ(slides[0]->end, starts[1]) << "the photos follow each other";
+        const TrackView& v = photos->views[0];
+        const int y = v[kViewTop] + v[kViewHeight] / 2;
+        const QPoint from(SampleToX(v, starts[1] + (slides[1]->end - starts[1]) / 2), y);
+        const QPoint to = from + QPoint(40, 0);
+        Mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
+        Mouse(view, QEvent::MouseMove, from + QPoint(10, 0), Qt::LeftButton);
+        Mouse(view, QEvent::MouseMove, from + QPoint(25, 0), Qt::LeftButton);
+        Mouse(view, QEvent::MouseMove, to, Qt::LeftButton);
+        Mouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
+        const int32_t moved = slides[1]->start - starts[1];
+        EXPECT_GT(moved, 0) << "the middle photo moved right";
+        EXPECT_EQ(slides[2]->start - starts[2], moved) << "the touching photo after it came along";
+        EXPECT_EQ(slides[0]->start, starts[0]) << "the photo before it stayed";
+    });
+}
