@@ -5,12 +5,14 @@
 #include "resources/StringTable.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace vistrel {
@@ -48,11 +50,26 @@ std::pair<std::string, std::string> SplitAtTab(const std::string& text)
     return { text.substr(0, tab), text.substr(tab + 1) };
 }
 
+// The size a text takes when drawn, in whole pixels. The advance is rounded
+// to the nearest pixel, while the antialiased outlines of the last character
+// (an "O", a "W", a digit) may end past it and colour the pixel they end in.
+// A text without tabs is therefore measured to the right end of its outlines
+// or advance, rounded up, and one clear pixel more: the widest accelerator,
+// drawn flush with the item's right edge, keeps off that edge. (The outline
+// box does not follow tab stops; a text with a tab keeps its advance.)
 win::SIZE Extent(const gdi::LogFont& font, const std::string& text)
 {
     gdi::MemoryDC dc(1, 1);
-    dc.SelectFont(gdi::MakeFont(font));
-    return dc.GetTextExtent(text);
+    QFont qfont = gdi::MakeFont(font);
+    dc.SelectFont(qfont);
+    win::SIZE size = dc.GetTextExtent(text);
+    if (text.empty() || text.find('\t') != std::string::npos)
+        return size;
+    QFontMetricsF metrics(qfont);
+    QString qtext = QString::fromStdString(text);
+    double right = std::max(metrics.horizontalAdvance(qtext), metrics.boundingRect(qtext).right());
+    size.cx = std::max(size.cx, int(std::ceil(right)) + 1);
+    return size;
 }
 
 // At most 31 bytes of UTF-8, cut on a character boundary.

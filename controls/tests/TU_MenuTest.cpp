@@ -7,9 +7,12 @@
 #include "resources/MenuResources.h"
 
 #include <QApplication>
+#include <QImage>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
+#include <vector>
 
 namespace vistrel {
 namespace {
@@ -183,6 +186,92 @@ TEST_F(MenuTest, Screenshot)
     EXPECT_EQ(shot.pixelColor(4, separator.top() + 5), QColor(128, 128, 128));
     EXPECT_EQ(shot.pixelColor(4, separator.top() + 6), QColor(192, 192, 192));
 }
+
+// The columns of `shot` between `left` and `right` (inclusive) on which the
+// rows of `r` show something other than the item's background.
+std::vector<bool> InkColumns(const QImage& shot, const QRect& r)
+{
+    const QColor back = shot.pixelColor(r.left(), r.top());
+    std::vector<bool> ink(size_t(r.width()), false);
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (shot.pixelColor(x, y) != back)
+                ink[size_t(x - r.left())] = true;
+    return ink;
+}
+
+// Menus whose widest accelerator ends in a letter whose antialiased outline
+// fills the pixel it ends in ("O", "S") or reaches past its advance ("W").
+struct AcceleratorCase {
+    const char* name;
+    std::vector<std::string> accelerators; ///< the widest last
+    friend void PrintTo(const AcceleratorCase& c, std::ostream* os) { *os << c.name; }
+};
+class MenuAccelerators : public ::testing::TestWithParam<AcceleratorCase> {};
+
+TEST_P(MenuAccelerators, StartInOneColumnAndEndInsideTheirItems)
+{
+    // One item per accelerator, one checked item and a selected one; the
+    // longest text has none, so that a wide gap parts every item's text
+    // from its accelerator.
+    const AcceleratorCase& c = GetParam();
+    constexpr uint32_t kAccelerators = 9004;
+    const char* const texts[] = { "New slideshow", "Fullscreen playback...", "Remove slideshow..." };
+    std::vector<MenuItem> commands;
+    for (size_t i = 0; i < c.accelerators.size(); ++i)
+        commands.push_back(MenuCommand(uint32_t(501 + i), std::string(texts[i % 3]) + "\t" + c.accelerators[i]));
+    commands.push_back(MenuCommand(509, "Video als Folge von Einzelbildern..."));
+    RegisterMenuResource({ kAccelerators, { MenuPopup("File", commands) } });
+    struct Unregister {
+        ~Unregister() { UnregisterMenuResource(kAccelerators); }
+    } unregister;
+    TU_Menu menu;
+    menu.SetBackColors(win::RGB(0x30, 0x33, 0x38), win::RGB(0x4A, 0x9E, 0xFF));
+    menu.SetTextColors(win::RGB(0xE8, 0xE9, 0xEB), win::RGB(0xFF, 0xFF, 0xFF));
+    ASSERT_TRUE(menu.LoadMenuFiltered(kAccelerators, "bitmaps\\menu.bmp", 2));
+    menu.InsertItem(0, MF_OWNERDRAW | MF_CHECKED, 510, "Loop playback\t" + c.accelerators.back());
+    gdi::LogFont font;
+    font.height = -11;
+    font.faceName = "Arial";
+    menu.SetFont(font);
+    menu.SetFontHeights(11, 11);
+    menu.Menu().adjustSize();
+    menu.Menu().setActiveAction(menu.Items()[c.accelerators.size()].action);
+    QImage shot = menu.Menu().grab().toImage();
+    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+    EXPECT_TRUE(shot.save(QString(VISTREL_SCREENSHOT_DIR) + "/tu-menu-accelerators-" + c.name + ".png"));
+
+    std::set<int> starts;
+    size_t items = 0;
+    for (const auto& item : menu.Items()) {
+        if (menu.ItemText(item).find('\t') == std::string::npos)
+            continue;
+        ++items;
+        const QRect r = menu.Menu().actionGeometry(item.action);
+        const std::vector<bool> ink = InkColumns(shot, r);
+        // The accelerator: the last run of ink, gaps narrower than 8 pixels
+        // (the spaces inside it) included.
+        int last = int(ink.size()) - 1;
+        while (last >= 0 && !ink[size_t(last)])
+            --last;
+        ASSERT_GE(last, 0) << menu.ItemText(item);
+        int first = last;
+        for (int x = last; x >= 0 && first - x < 8; --x)
+            if (ink[size_t(x)])
+                first = x;
+        EXPECT_LE(r.left() + last, r.right() - 1) << menu.ItemText(item) << ": no clear pixel before the item's edge";
+        starts.insert(r.left() + first);
+    }
+    EXPECT_EQ(items, c.accelerators.size() + 1);
+    EXPECT_EQ(starts.size(), 1u) << "the accelerators start in " << starts.size() << " columns";
+}
+const AcceleratorCase kAcceleratorCases[] = {
+    { "ShiftO", { "Ctrl + N", "Ctrl + H", "Shift + O" } },
+    { "CtrlS", { "E", "Alt + T", "Ctrl + S" } },
+    { "CtrlShiftW", { "Ctrl + N", "Shift + O", "Ctrl + Shift + W" } },
+};
+INSTANTIATE_TEST_SUITE_P(Menu, MenuAccelerators, ::testing::ValuesIn(kAcceleratorCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct LinesCase {
     const char* name;
