@@ -79,10 +79,8 @@ namespace {
     constexpr int kColourEffects[] = { kRestoreRed, kRestoreGreen, kRestoreBlue, 0 };
     constexpr int kSharpnessEffects[] = { kRestoreSmoothing, kRestoreFineTuning, 0 };
 
-    constexpr int kCopiedParameters[]
-        = { 12, 13, 15, 19, 26, 65, 66, 67, 74, 75, 76, 78, 79 };
-    constexpr int kCopiedSwitches[]
-        = { 12, 13, 15, 19, 26, 65, 66, 67, 74, 75, 76, 77, 79 };
+    constexpr int kCopiedParameters[] = { 12, 13, 15, 19, 26, 65, 66, 67, 74, 75, 76, 78, 79 };
+    constexpr int kCopiedSwitches[] = { 12, 13, 15, 19, 26, 65, 66, 67, 74, 75, 76, 77, 79 };
 
 } // namespace
 
@@ -169,26 +167,40 @@ int32_t FineTuningControl(int32_t v, bool smoothingOn, bool sharpeningOn)
 std::span<const RestorationPreset> RestorationPresets(int box)
 {
     switch (box) {
-    case kPresetBrightness: return kBrightnessPresets;
-    case kPresetSelectiveBrightness: return kSelectivePresets;
-    case kPresetContrast: return kContrastPresets;
-    case kPresetSaturation: return kSaturationPresets;
-    case kPresetColours: return kColourPresets;
-    case kPresetSharpness: return kSharpnessPresets;
-    default: return {};
+    case kPresetBrightness:
+        return kBrightnessPresets;
+    case kPresetSelectiveBrightness:
+        return kSelectivePresets;
+    case kPresetContrast:
+        return kContrastPresets;
+    case kPresetSaturation:
+        return kSaturationPresets;
+    case kPresetColours:
+        return kColourPresets;
+    case kPresetSharpness:
+        return kSharpnessPresets;
+    default:
+        return {};
     }
 }
 
 std::span<const int> RestorationPresetEffects(int box)
 {
     switch (box) {
-    case kPresetBrightness: return kBrightnessEffects;
-    case kPresetSelectiveBrightness: return kSelectiveEffects;
-    case kPresetContrast: return kContrastEffects;
-    case kPresetSaturation: return kSaturationEffects;
-    case kPresetColours: return kColourEffects;
-    case kPresetSharpness: return kSharpnessEffects;
-    default: return {};
+    case kPresetBrightness:
+        return kBrightnessEffects;
+    case kPresetSelectiveBrightness:
+        return kSelectiveEffects;
+    case kPresetContrast:
+        return kContrastEffects;
+    case kPresetSaturation:
+        return kSaturationEffects;
+    case kPresetColours:
+        return kColourEffects;
+    case kPresetSharpness:
+        return kSharpnessEffects;
+    default:
+        return {};
     }
 }
 
@@ -204,10 +216,14 @@ int MatchingRestorationPreset(int box, uint32_t key)
 int BrightnessRangeEntry(int32_t code)
 {
     switch (code) {
-    case 18: return 3;
-    case 34: return 2;
-    case 50: return 1;
-    default: return 0;
+    case 18:
+        return 3;
+    case 34:
+        return 2;
+    case 50:
+        return 1;
+    default:
+        return 0;
     }
 }
 

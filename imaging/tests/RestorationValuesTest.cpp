@@ -31,7 +31,7 @@ namespace {
         { "Smoothing", kRestoreSmoothing, 0, 50 },
         { "Sharpening", kRestoreSharpening, 50, 100 },
     };
-    class RestorationRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+    class RestorationRoundTrip : public ::testing::TestWithParam<RoundTripCase> { };
 
     TEST_P(RestorationRoundTrip, EveryControlValueReadsBackAsItself)
     {
@@ -81,7 +81,7 @@ namespace {
         { "Smoothing", true, false, 0, 50, 50 },
         { "Sharpening", false, true, 50, 100, 50 },
     };
-    class FineTuningRoundTrip : public ::testing::TestWithParam<FineCase> {};
+    class FineTuningRoundTrip : public ::testing::TestWithParam<FineCase> { };
 
     TEST_P(FineTuningRoundTrip, ControlValuesOfItsPiecesReadBack)
     {
@@ -122,7 +122,9 @@ namespace {
     TEST(RestorationValues, PresetsMatchTheirKeys)
     {
         // Red 70, green and blue 50: "Add red"; green at 51: "User".
-        EXPECT_STREQ(RestorationPresets(kPresetColours)[MatchingRestorationPreset(kPresetColours, 70 | 50 << 8 | 50 << 16)].text,
+        EXPECT_STREQ(RestorationPresets(
+                         kPresetColours)[MatchingRestorationPreset(kPresetColours, 70 | 50 << 8 | 50 << 16)]
+                         .text,
             "Add red");
         EXPECT_EQ(MatchingRestorationPreset(kPresetColours, 70 | 51 << 8 | 50 << 16), 0);
         EXPECT_EQ(MatchingRestorationPreset(kPresetSaturation, 0), 1) << "black and white";
@@ -157,7 +159,8 @@ namespace {
         struct Size {
             int w, h, width, height;
         };
-        const Size sizes[] = { { 720, 576, 360, 288 }, { 640, 480, 360, 270 }, { 1024, 576, 360, 204 }, { 480, 640, 216, 288 } };
+        const Size sizes[] = { { 720, 576, 360, 288 }, { 640, 480, 360, 270 }, { 1024, 576, 360, 204 },
+            { 480, 640, 216, 288 } };
         for (const Size& s : sizes) {
             win::RECT const r = RestorationPreviewRect(500, 300, double(s.w) / s.h);
             EXPECT_EQ(r.right - r.left, s.width) << s.w << "x" << s.h;

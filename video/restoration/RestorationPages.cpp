@@ -145,8 +145,8 @@ RestorationControls* CRestorationPage::Row(int effect)
 QPushButton* CRestorationPage::Button(int id) const { return findChild<QPushButton*>(Id(id)); }
 QCheckBox* CRestorationPage::Check(int id) const { return findChild<QCheckBox*>(Id(id)); }
 
-void CRestorationPage::AddRow(QGridLayout* grid, int row, const char* label, int effect, int faderId, int numberId,
-    int onId, int presetBox, bool presetLine, bool digitsOnly)
+void CRestorationPage::AddRow(QGridLayout* grid, int row, const char* label, int effect, int faderId,
+    int numberId, int onId, int presetBox, bool presetLine, bool digitsOnly)
 {
     RestorationControls c;
     c.effect = effect;
@@ -167,7 +167,8 @@ void CRestorationPage::AddRow(QGridLayout* grid, int row, const char* label, int
     c.number->setAlignment(Qt::AlignRight);
     c.number->setFixedWidth(44);
     if (digitsOnly)
-        c.number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), c.number));
+        c.number->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), c.number));
     grid->addWidget(c.number, row, 3);
     if (presetBox) {
         c.preset = findChild<QComboBox*>(Id(presetBox));
@@ -221,8 +222,8 @@ CVCBrightnessContrast::CVCBrightnessContrast(QWidget* parent)
     grid->setVerticalSpacing(8);
     AddRow(grid, 0, "Brightness:", kRestoreBrightness, kBrightnessFader, 1095, 1113, kPresetBrightness, true);
     grid->setRowMinimumHeight(2, 12);
-    AddRow(grid, 3, "Selective Brightness:", kRestoreSelectiveBrightness, kSelectiveFader, kSelectiveNumber, 1239,
-        kPresetSelectiveBrightness, true, false);
+    AddRow(grid, 3, "Selective Brightness:", kRestoreSelectiveBrightness, kSelectiveFader, kSelectiveNumber,
+        1239, kPresetSelectiveBrightness, true, false);
     grid->setRowMinimumHeight(5, 12);
     AddRow(grid, 6, "Contrast:", kRestoreContrast, kContrastFader, 1096, 1114, kPresetContrast, true);
     grid->setColumnStretch(2, 1);
@@ -269,7 +270,8 @@ CVCSharpness::CVCSharpness(QWidget* parent)
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
     grid->setVerticalSpacing(8);
-    AddRow(grid, 0, "Sharpness:", kRestoreSmoothing, kSharpnessFader, 1190, kSharpnessOn, kPresetSharpness, true);
+    AddRow(grid, 0, "Sharpness:", kRestoreSmoothing, kSharpnessFader, 1190, kSharpnessOn, kPresetSharpness,
+        true);
     grid->setColumnStretch(2, 1);
     column->addLayout(grid);
 
@@ -305,23 +307,28 @@ CVCInterlace::CVCInterlace(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
-    auto* interpolation = new QCheckBox(QStringLiteral("Enable interpolation for interlaced source data"), this);
+    auto* interpolation
+        = new QCheckBox(QStringLiteral("Enable interpolation for interlaced source data"), this);
     interpolation->setObjectName(Id(kInterpolation));
     column->addWidget(interpolation);
-    column->addWidget(Muted(QStringLiteral("Choose this option to remove interlace artefacts from your data"), this));
-    column->addWidget(Muted(QStringLiteral("Moving parts produce interlace artefacts that stike most when a still "
-                                           "picture is taken from those scenes."),
-        this));
+    column->addWidget(
+        Muted(QStringLiteral("Choose this option to remove interlace artefacts from your data"), this));
+    column->addWidget(
+        Muted(QStringLiteral("Moving parts produce interlace artefacts that stike most when a still "
+                             "picture is taken from those scenes."),
+            this));
     column->addSpacing(24);
     auto* flicker = new QCheckBox(QStringLiteral("Anti flicker filter"), this);
     flicker->setObjectName(Id(kAntiFlicker));
     column->addWidget(flicker);
-    column->addWidget(Muted(QStringLiteral("Choose this option for still pictures with detailed structures and high "
-                                           "contrast."),
-        this));
-    column->addWidget(Muted(QStringLiteral("This filter reduces line flickering during TV play-back or such high "
-                                           "detailed scenes."),
-        this));
+    column->addWidget(
+        Muted(QStringLiteral("Choose this option for still pictures with detailed structures and high "
+                             "contrast."),
+            this));
+    column->addWidget(
+        Muted(QStringLiteral("This filter reduces line flickering during TV play-back or such high "
+                             "detailed scenes."),
+            this));
     column->addStretch(1);
 }
 

@@ -55,7 +55,8 @@ namespace {
 
     bool IsPictureOrVideo(const PlayListEntry* object)
     {
-        return object && object->sourceTrack && (object->sourceTrack->sampleFlags & (kSampleVideo | kSamplePicture));
+        return object && object->sourceTrack
+            && (object->sourceTrack->sampleFlags & (kSampleVideo | kSamplePicture));
     }
 
 } // namespace
@@ -93,7 +94,8 @@ CVideoCleaningDlg::CVideoCleaningDlg(PlayListEntry* object, ProjektInfo* project
     m_preview->setObjectName(Id(kRestorationPreview));
     m_preview->setFixedSize(kPreviewWidth + 8, kPreviewHeight + 8);
     m_preview->setAlignment(Qt::AlignCenter);
-    m_preview->setStyleSheet(QStringLiteral("background: #16171A; border: 1px solid #3B3F45; border-radius: 4px;"));
+    m_preview->setStyleSheet(
+        QStringLiteral("background: #16171A; border: 1px solid #3B3F45; border-radius: 4px;"));
     right->addWidget(m_preview);
     auto* position = new QHBoxLayout;
     position->setSpacing(8);
@@ -138,13 +140,15 @@ CVideoCleaningDlg::CVideoCleaningDlg(PlayListEntry* object, ProjektInfo* project
 
     // The preview keeps the source's aspect inside 360 x 288.
     if (const PackedDIB* picture = CurrentSourcePicture(); picture && DIBHeight(picture) > 0)
-        m_previewRect = RestorationPreviewRect(kPreviewWidth / 2, kPreviewHeight / 2,
-            double(DIBWidth(picture)) / DIBHeight(picture));
+        m_previewRect = RestorationPreviewRect(
+            kPreviewWidth / 2, kPreviewHeight / 2, double(DIBWidth(picture)) / DIBHeight(picture));
     if (m_previewRect.right > m_previewRect.left && m_previewRect.bottom > m_previewRect.top)
-        m_previewBuffers.Resize(m_previewRect.right - m_previewRect.left, m_previewRect.bottom - m_previewRect.top);
+        m_previewBuffers.Resize(
+            m_previewRect.right - m_previewRect.left, m_previewRect.bottom - m_previewRect.top);
 
-    for (CRestorationPage* page : { static_cast<CRestorationPage*>(m_brightness), static_cast<CRestorationPage*>(m_colours),
-             static_cast<CRestorationPage*>(m_sharpness), static_cast<CRestorationPage*>(m_interlace) })
+    for (CRestorationPage* page :
+        { static_cast<CRestorationPage*>(m_brightness), static_cast<CRestorationPage*>(m_colours),
+            static_cast<CRestorationPage*>(m_sharpness), static_cast<CRestorationPage*>(m_interlace) })
         ConnectPage(page);
     SetPagesFromObject();
     RememberSwitches();
@@ -194,7 +198,8 @@ void CVideoCleaningDlg::ConnectPage(CRestorationPage* page)
     if (QPushButton* automatic = page->Button(kColoursAuto))
         connect(automatic, &QPushButton::clicked, this, [this] { AutoColours(); });
     if (page == m_colours) {
-        connect(m_colours->Table(), &CFarbTafelCtrl::PointMoved, this, [this](int f, int s) { TintMoved(f, s); });
+        connect(
+            m_colours->Table(), &CFarbTafelCtrl::PointMoved, this, [this](int f, int s) { TintMoved(f, s); });
         connect(page->Check(kTintOn), &QCheckBox::clicked, this,
             [this](bool on) { SetEffectSwitch(on, kRestoreTintStrength); });
     }
@@ -231,8 +236,9 @@ void CVideoCleaningDlg::SetPagesFromObject()
         m_currentSharpness = kRestoreSharpening;
     }
     bool const fineOn = IsObjectEffectOn(m_object, kRestoreFineTuning);
-    int32_t const fine = fineOn ? FineTuningControl(p[74], IsObjectEffectOn(m_object, 19), IsObjectEffectOn(m_object, 26))
-                                : kRestoreNeutral;
+    int32_t const fine = fineOn
+        ? FineTuningControl(p[74], IsObjectEffectOn(m_object, 19), IsObjectEffectOn(m_object, 26))
+        : kRestoreNeutral;
     m_sharpness->Row(kRestoreSmoothing)->fader->setValue(sharpness);
     m_sharpness->Row(kRestoreFineTuning)->fader->setValue(fine);
     m_interlace->Check(kInterpolation)->setChecked(m_object->pictureFlags & kEntryPictureDeinterlace);
@@ -240,7 +246,8 @@ void CVideoCleaningDlg::SetPagesFromObject()
     m_settingUp = false;
 }
 
-void CVideoCleaningDlg::SetRestorationValue(CRestorationPage* page, int k, int32_t s, RestorationOrigin origin)
+void CVideoCleaningDlg::SetRestorationValue(
+    CRestorationPage* page, int k, int32_t s, RestorationOrigin origin)
 {
     if (!m_object)
         return;
@@ -261,12 +268,15 @@ void CVideoCleaningDlg::SetRestorationValue(CRestorationPage* page, int k, int32
     bool sharpnessChanged = false;
     int32_t fineTuning = 0;
     if (k == kRestoreSmoothing) {
-        used = s < kRestoreNeutral ? kRestoreSmoothing : s > kRestoreNeutral ? kRestoreSharpening : m_currentSharpness;
+        used = s < kRestoreNeutral ? kRestoreSmoothing
+            : s > kRestoreNeutral  ? kRestoreSharpening
+                                   : m_currentSharpness;
         if (used != m_currentSharpness) {
             // The fine-tuning control keeps its place while the effect
             // under it changes.
-            fineTuning = FineTuningControl(p[kRestoreFineTuning], IsObjectEffectOn(m_object, kRestoreSmoothing),
-                IsObjectEffectOn(m_object, kRestoreSharpening));
+            fineTuning
+                = FineTuningControl(p[kRestoreFineTuning], IsObjectEffectOn(m_object, kRestoreSmoothing),
+                    IsObjectEffectOn(m_object, kRestoreSharpening));
             m_currentSharpness = used;
             ClearObjectEffectOn(m_object, kRestoreSmoothing);
             ClearObjectEffectOn(m_object, kRestoreSharpening);
@@ -291,7 +301,8 @@ void CVideoCleaningDlg::SetRestorationValue(CRestorationPage* page, int k, int32
             QSignalBlocker quiet(row->fader);
             row->fader->setValue(s);
         }
-        if (origin != RestorationOrigin::Preset && row->preset && row->presetBox != kPresetSelectiveBrightness)
+        if (origin != RestorationOrigin::Preset && row->preset
+            && row->presetBox != kPresetSelectiveBrightness)
             ShowMatchingPreset(page, row->presetBox);
         if (origin != RestorationOrigin::NumberBox) {
             row->number->setText(QString::number(s));
@@ -310,9 +321,15 @@ void CVideoCleaningDlg::ShowMatchingPreset(CRestorationPage* page, int box)
     };
     uint32_t key = 0;
     switch (box) {
-    case kPresetColours: key = value(kRestoreRed) | value(kRestoreGreen) << 8 | value(kRestoreBlue) << 16; break;
-    case kPresetSharpness: key = value(kRestoreSmoothing) | value(kRestoreFineTuning) << 8; break;
-    default: key = value(RestorationPresetEffects(box)[0]); break;
+    case kPresetColours:
+        key = value(kRestoreRed) | value(kRestoreGreen) << 8 | value(kRestoreBlue) << 16;
+        break;
+    case kPresetSharpness:
+        key = value(kRestoreSmoothing) | value(kRestoreFineTuning) << 8;
+        break;
+    default:
+        key = value(RestorationPresetEffects(box)[0]);
+        break;
     }
     if (QComboBox* combo = page->findChild<QComboBox*>(Id(box)))
         combo->setCurrentIndex(MatchingRestorationPreset(box, key));
@@ -326,7 +343,8 @@ void CVideoCleaningDlg::PresetChosen(CRestorationPage* page, int box, int index)
     uint32_t const packed = presets[size_t(index)].packed;
     std::span<const int> const effects = RestorationPresetEffects(box);
     for (size_t byte = 0; byte < effects.size() && effects[byte]; ++byte)
-        SetRestorationValue(page, effects[byte], int32_t(packed >> (8 * byte) & 0xFF), RestorationOrigin::Preset);
+        SetRestorationValue(
+            page, effects[byte], int32_t(packed >> (8 * byte) & 0xFF), RestorationOrigin::Preset);
 }
 
 void CVideoCleaningDlg::NumberEdited(CRestorationPage* page, RestorationControls& row)
@@ -383,13 +401,13 @@ void CVideoCleaningDlg::AutoBrightness()
     if (!picture || !m_object)
         return;
     int32_t brightness = 0, contrast = 0;
-    if (!m_analysis.AutoBrightnessContrast(brightness, contrast, PackedDIBPixels(picture), DIBWidth(picture),
-            DIBHeight(picture)))
+    if (!m_analysis.AutoBrightnessContrast(
+            brightness, contrast, PackedDIBPixels(picture), DIBWidth(picture), DIBHeight(picture)))
         return;
     m_object->effectParameters[kRestoreBrightnessRange] = 2;
     m_brightness->Row(kRestoreSelectiveBrightness)->preset->setCurrentIndex(0);
-    SetRestorationValue(m_brightness, kRestoreSelectiveBrightness, int32_t((brightness + 32768) * 100 / 65536),
-        RestorationOrigin::Automatic);
+    SetRestorationValue(m_brightness, kRestoreSelectiveBrightness,
+        int32_t((brightness + 32768) * 100 / 65536), RestorationOrigin::Automatic);
     SetRestorationValue(m_brightness, kRestoreBrightness, kRestoreNeutral, RestorationOrigin::Automatic);
     SetRestorationValue(m_brightness, kRestoreContrast, int32_t((contrast + 32768) * 100 / 65536),
         RestorationOrigin::Automatic);
@@ -405,21 +423,32 @@ void CVideoCleaningDlg::AutoColours()
     curves.brightnessOn = IsObjectEffectOn(m_object, kRestoreBrightness);
     curves.brightness = p[kRestoreBrightness];
     switch (p[kRestoreBrightnessRange] & 0x70) {
-    case 0x10: curves.brightnessType = kLutLocalBump, curves.centre = 223, curves.width = 48; break;
-    case 0x20: curves.brightnessType = kLutLocalBump, curves.centre = 128, curves.width = 32; break;
-    case 0x30: curves.brightnessType = kLutLocalBump, curves.centre = 32, curves.width = 48; break;
-    default: curves.brightnessType = (p[kRestoreBrightnessRange] & ~0x70) == 1 ? kLutBrightness : kLutGamma; break;
+    case 0x10:
+        curves.brightnessType = kLutLocalBump, curves.centre = 223, curves.width = 48;
+        break;
+    case 0x20:
+        curves.brightnessType = kLutLocalBump, curves.centre = 128, curves.width = 32;
+        break;
+    case 0x30:
+        curves.brightnessType = kLutLocalBump, curves.centre = 32, curves.width = 48;
+        break;
+    default:
+        curves.brightnessType = (p[kRestoreBrightnessRange] & ~0x70) == 1 ? kLutBrightness : kLutGamma;
+        break;
     }
     curves.contrastOn = IsObjectEffectOn(m_object, kRestoreContrast);
     curves.contrastType = kLutContrast;
     curves.contrast = p[kRestoreContrast];
     int32_t red = 0, green = 0, blue = 0;
-    if (!m_analysis.AutoColorBalance(red, green, blue, PackedDIBPixels(picture), DIBWidth(picture), DIBHeight(picture),
-            &curves))
+    if (!m_analysis.AutoColorBalance(
+            red, green, blue, PackedDIBPixels(picture), DIBWidth(picture), DIBHeight(picture), &curves))
         return;
-    SetRestorationValue(m_colours, kRestoreRed, int32_t((red + 32768) * 100 / 65536), RestorationOrigin::Automatic);
-    SetRestorationValue(m_colours, kRestoreGreen, int32_t((green + 32768) * 100 / 65536), RestorationOrigin::Automatic);
-    SetRestorationValue(m_colours, kRestoreBlue, int32_t((blue + 32768) * 100 / 65536), RestorationOrigin::Automatic);
+    SetRestorationValue(
+        m_colours, kRestoreRed, int32_t((red + 32768) * 100 / 65536), RestorationOrigin::Automatic);
+    SetRestorationValue(
+        m_colours, kRestoreGreen, int32_t((green + 32768) * 100 / 65536), RestorationOrigin::Automatic);
+    SetRestorationValue(
+        m_colours, kRestoreBlue, int32_t((blue + 32768) * 100 / 65536), RestorationOrigin::Automatic);
 }
 
 void CVideoCleaningDlg::InterlaceClicked()
@@ -507,7 +536,8 @@ const PackedDIB* CVideoCleaningDlg::CurrentSourcePicture()
     // Not decoded yet, or a video: as the renderer takes it.
     int32_t const time = m_position->value();
     win::RECT const area { 0, 0, kPreviewWidth, kPreviewHeight };
-    return GetObjectSourceFrame(m_object->sourceProjekt, m_object, TimelineToSource(m_object, time), time, area, 0);
+    return GetObjectSourceFrame(
+        m_object->sourceProjekt, m_object, TimelineToSource(m_object, time), time, area, 0);
 }
 
 void CVideoCleaningDlg::ShowPosition()
@@ -525,7 +555,8 @@ void CVideoCleaningDlg::RefreshPreview()
         return;
     {
         win::CriticalSectionGuard guard(RenderLock());
-        DrawObjectPicture(m_object, TimelineToSource(m_object, m_position->value()), nullptr, m_previewRect, buffers, 0);
+        DrawObjectPicture(
+            m_object, TimelineToSource(m_object, m_position->value()), nullptr, m_previewRect, buffers, 0);
         m_previewImage = FrameToQImage(buffers.frame);
     }
     m_preview->setPixmap(QPixmap::fromImage(m_previewImage));

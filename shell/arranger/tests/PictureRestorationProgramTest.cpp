@@ -10,7 +10,6 @@
 #include "editing/RangesTrackViews.h"
 #include "editing/Rud4Doc.h"
 #include "engine/core/Lists.h"
-#include "platform/Clock.h"
 #include "engine/projectfile/LoadSave.h"
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
@@ -18,6 +17,7 @@
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
 #include "imaging/RestorationValues.h"
+#include "platform/Clock.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"
 #include "video/FrameRenderer.h"
@@ -49,7 +49,8 @@ namespace fs = std::filesystem;
 
 void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held)
 {
-    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+    QMouseEvent event(
+        type, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &event);
 }
 
@@ -75,7 +76,8 @@ QPoint InsideOf(SampleInfo* track, const PlayListEntry* object)
     const int32_t* v = track->views[0];
     const int32_t mid = object->start + (object->end - object->start) / 2;
     return { v[kViewLeft]
-            + int(int64_t(mid - v[kViewFirstSample]) * v[kViewWidth] / (v[kViewRightSample] - v[kViewFirstSample])),
+            + int(int64_t(mid - v[kViewFirstSample]) * v[kViewWidth]
+                / (v[kViewRightSample] - v[kViewFirstSample])),
         v[kViewTop] + v[kViewHeight] / 4 };
 }
 
@@ -85,7 +87,8 @@ double FrameMean(ProjektInfo* project, int32_t time)
 {
     CGraphicBuffers buffers;
     buffers.Resize(320, 240);
-    const QImage frame = FrameToQImage(ComposeFrame(project, time, nullptr, { 0, 0, 320, 240 }, buffers.Buffers(), nullptr));
+    const QImage frame
+        = FrameToQImage(ComposeFrame(project, time, nullptr, { 0, 0, 320, 240 }, buffers.Buffers(), nullptr));
     double sum = 0;
     for (int y = 0; y < frame.height(); ++y) {
         const uchar* line = frame.constScanLine(y);
@@ -105,7 +108,8 @@ std::vector<char> Saved(ProjektInfo* project, const fs::path& path)
 void Shoot(QWidget& widget, const std::string& name)
 {
     fs::create_directories(VISTREL_SCREENSHOT_DIR);
-    EXPECT_TRUE(widget.grab().toImage().save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/" + name)));
+    EXPECT_TRUE(widget.grab().toImage().save(
+        QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/" + name)));
 }
 
 // Moves the brightness fader three page steps up with the keyboard, as a
@@ -183,7 +187,8 @@ TEST(PictureRestorationProgram, OkOnADoubleClickedPhotoKeepsItBrighterWithOneUnd
         ASSERT_EQ(opened, 1) << "the double click opened the restoration";
 
         EXPECT_TRUE(IsObjectEffectOn(photo.object, kRestoreBrightness));
-        EXPECT_EQ(photo.object->effectParameters[kRestoreBrightness], RestorationParameter(kRestoreBrightness, 80));
+        EXPECT_EQ(
+            photo.object->effectParameters[kRestoreBrightness], RestorationParameter(kRestoreBrightness, 80));
         // 80 of 100 lifts every byte of the gradient photo; a mean 10 levels
         // higher is far beyond rounding.
         const double after = FrameMean(project, time);
@@ -196,7 +201,8 @@ TEST(PictureRestorationProgram, OkOnADoubleClickedPhotoKeepsItBrighterWithOneUnd
         ASSERT_NE(loaded, nullptr);
         const Photo reread = FirstPhoto(loaded);
         EXPECT_TRUE(IsObjectEffectOn(reread.object, kRestoreBrightness));
-        EXPECT_EQ(reread.object->effectParameters[kRestoreBrightness], RestorationParameter(kRestoreBrightness, 80));
+        EXPECT_EQ(reread.object->effectParameters[kRestoreBrightness],
+            RestorationParameter(kRestoreBrightness, 80));
         EXPECT_GT(FrameMean(loaded, time), before + 10);
         EXPECT_EQ(CloseProjekt(loaded), 1);
 
@@ -237,7 +243,9 @@ TEST(PictureRestorationProgram, CancelLeavesThePhotoExactlyAsItWas)
         DoubleClick(view, InsideOf(photo.track, photo.object));
         SetDialogRunner({});
         ASSERT_EQ(opened, 2);
-        EXPECT_EQ(std::memcmp(photo.object->effectParameters, before.effectParameters, sizeof before.effectParameters), 0);
+        EXPECT_EQ(std::memcmp(photo.object->effectParameters, before.effectParameters,
+                      sizeof before.effectParameters),
+            0);
         EXPECT_TRUE(photo.object->effectSwitches.Equals(before.effectSwitches));
         EXPECT_EQ(photo.object->pictureFlags, before.pictureFlags);
         EXPECT_EQ(project->changeCounter, changes);

@@ -3,11 +3,11 @@
 // under the fine tuning, Bypass and "Aplly to all", presets and number
 // boxes, and the preview that the renderer draws with the current values.
 
+#include "video/restoration/VideoCleaningDlg.h"
 #include "editing/EffectParameters.h"
 #include "engine/projects/PlayListEntry.h"
 #include "imaging/RestorationValues.h"
 #include "video/restoration/RestorationPages.h"
-#include "video/restoration/VideoCleaningDlg.h"
 #include "video/tests/RenderFixture.h"
 
 #include <QCheckBox>
@@ -67,7 +67,8 @@ namespace {
         for (Case c : { Case { 49, true }, Case { 50, false }, Case { 51, true }, Case { 70, true } }) {
             fader->setValue(c.value);
             EXPECT_EQ(IsObjectEffectOn(photo, kRestoreBrightness), c.on) << c.value;
-            EXPECT_EQ(photo->effectParameters[kRestoreBrightness], RestorationParameter(kRestoreBrightness, c.value));
+            EXPECT_EQ(photo->effectParameters[kRestoreBrightness],
+                RestorationParameter(kRestoreBrightness, c.value));
             EXPECT_EQ(Control<QLineEdit>(dialog, 0, 1095)->text().toInt(), c.value);
             EXPECT_EQ(Control<QCheckBox>(dialog, 0, 1113)->isChecked(), c.on);
         }
@@ -123,7 +124,8 @@ namespace {
         dialog.findChild<QPushButton*>(QString::number(kRestorationApplyToAll))->click();
         for (PlayListEntry* copied : { other, video }) {
             EXPECT_TRUE(IsObjectEffectOn(copied, kRestoreSaturation));
-            EXPECT_EQ(copied->effectParameters[kRestoreSaturation], RestorationParameter(kRestoreSaturation, 10));
+            EXPECT_EQ(
+                copied->effectParameters[kRestoreSaturation], RestorationParameter(kRestoreSaturation, 10));
             EXPECT_TRUE(copied->flags & kEntryChanged);
         }
         EXPECT_FALSE(IsObjectEffectOn(sound, kRestoreSaturation));
