@@ -48,12 +48,12 @@ namespace {
     constexpr long kOnlySlideshows = 1835;
     constexpr long kOnlyWaveProjekts = 1834;
     constexpr long kNoVisualObjects = 2095;
+    constexpr long kNoRestorationObject = 2558;
     // The text of the read-only refusal has no string-table entry.
     constexpr const char* kReadOnlyText = "This project is write-protected and cannot be changed.";
 
     // What a command without a handler is waiting for.
     constexpr const char* kOfflineAudio = "Offline audio processing is not available yet.";
-    constexpr const char* kPictureEffects = "Picture effect commands are not available yet.";
     constexpr const char* kEmailClip = "Making the e-mail clip is not available yet.";
     constexpr const char* kSlideshowOps = "Slideshow operations are not available yet.";
     constexpr const char* kRangeEditing = "Range editing is not available yet.";
@@ -202,6 +202,23 @@ namespace {
     void PreviewSelected(CRud4Doc&, ProjektInfo* p, uint32_t) { Video().PreviewSelectedObject(p); }
     void TitleEditor(CRud4Doc&, ProjektInfo* p, uint32_t) { Video().EditTitle(p, FindFocusObject(p)); }
     void TitlePreset(CRud4Doc&, ProjektInfo* p, uint32_t) { Video().SaveTitlePreset(p, FindFocusObject(p)); }
+    // The current object, when it is selected and its source is exactly a
+    // video or exactly a picture: what the picture restoration works on.
+    PlayListEntry* RestorableObject(const ProjektInfo* p)
+    {
+        PlayListEntry* object = GetCurrentObject(p);
+        if (!object || !(object->flags & kEntrySelected) || !object->sourceTrack)
+            return nullptr;
+        int32_t const flags = object->sourceTrack->sampleFlags;
+        return flags == kSampleVideo || flags == kSamplePicture ? object : nullptr;
+    }
+    void PictureRestorationCommand(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        if (PlayListEntry* object = RestorableObject(p))
+            Video().OpenPictureRestoration(p, object);
+        else
+            MessageBoxId(kNoRestorationObject, 0);
+    }
     // Full-screen playback needs something to see; the display mode is
     // chosen first when none has been stored. The monitor comes back with
     // its frame, docked in the main window again.
@@ -423,6 +440,10 @@ namespace {
     {
         s.check = IsPictureClippingChecked(p, id) ? 1 : 0;
     }
+    void PictureRestorationRule(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
+    {
+        s.enabled = RestorableObject(p) || FindFirstVideoOrPictureEntry(p);
+    }
     void ResetEffectsRule(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s)
     {
         s.enabled = CanResetPictureEffects(p);
@@ -504,7 +525,7 @@ namespace {
             { 32934, 32934, nullptr, kOfflineAudio },
             { 32952, 32952, HalveRate, nullptr },
             // Effect commands.
-            { 33641, 33641, nullptr, kPictureEffects },
+            { 33641, 33641, PictureRestorationCommand, nullptr },
             { 33658, 33658, nullptr, kEffects },
             { 33622, 33622, nullptr, kEffects },
             { 33505, 33505, ResetVideoEffects, nullptr },
@@ -745,6 +766,7 @@ namespace {
             { 33814, 33814, PasteStoryboardRule, false },
             { 33864, 33864, JoinWithNextRule, false },
             { 33505, 33505, ResetEffectsRule, false },
+            { 33641, 33641, PictureRestorationRule, false },
             { 33763, 33770, PictureEffectRule, false },
             { 33587, 33587, WindowLayoutRule, false },
             { 59399, 59399, WindowLayoutRule, false },

@@ -33,6 +33,7 @@
 #include "video/StopWatch.h"
 #include "video/VideoFields.h"
 #include "video/monitor/VideoMonitor.h"
+#include "video/restoration/PictureRestoration.h"
 #include "video/transitions/PlugInTransition.h"
 #include "video/transitions/VideoEffectPlugIn.h"
 #include "video/transitions/VideoFxHost.h"
@@ -524,6 +525,10 @@ public:
         EditTitleObject(object, project);
         RemoveDiscardedTitle(&object, project);
         return true;
+    }
+    bool OpenPictureRestoration(ProjektInfo* project, PlayListEntry* object) override
+    {
+        return vistrel::OpenPictureRestoration(project, object);
     }
     bool SaveTitlePreset(ProjektInfo*, PlayListEntry* object) override
     {

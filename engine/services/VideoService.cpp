@@ -167,6 +167,7 @@ bool VideoService::AdvanceMediaPreview() { return false; }
 ProjektInfo* VideoService::CreateTitleProject(const std::string&, ProjektInfo*) { return nullptr; }
 
 bool VideoService::EditTitle(ProjektInfo*, PlayListEntry*) { return false; }
+bool VideoService::OpenPictureRestoration(ProjektInfo*, PlayListEntry*) { return false; }
 
 bool VideoService::SaveTitlePreset(ProjektInfo*, PlayListEntry*) { return false; }
 

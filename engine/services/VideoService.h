@@ -132,6 +132,10 @@ public:
     /// False when `object` is no title. Until titles exist the default edits
     /// none and gives false.
     virtual bool EditTitle(ProjektInfo* project, PlayListEntry* object);
+    /// The picture restoration dialog on the picture or video object
+    /// `object` of `project` (command 33641). Until the restoration exists
+    /// the default opens nothing and gives false.
+    virtual bool OpenPictureRestoration(ProjektInfo* project, PlayListEntry* object);
     /// Saves the title object `object` of `project` as a title preset,
     /// asking for the file and description (command 33642). False when
     /// `object` is no title. Until titles exist the default saves none and

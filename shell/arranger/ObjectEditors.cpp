@@ -9,6 +9,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "video/titleeditor/EditTitle.h"
+#include "video/restoration/PictureRestoration.h"
 #include "video/titles/TitleRecord.h"
 #include "video/transitions/VideoEffectPlugIn.h"
 
@@ -37,6 +38,8 @@ bool OpenObjectEditorAtPoint(ProjektInfo* project, int32_t x, int32_t y)
         }
         if (EntrySourceKind(object) & kSampleVisualEffect)
             return RunObjectEffectPlugIn(object);
+        if (EntrySourceKind(object) == kSampleVideo || EntrySourceKind(object) == kSamplePicture)
+            return OpenPictureRestoration(project, object);
         return false;
     }
     return false;

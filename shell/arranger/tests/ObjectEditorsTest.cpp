@@ -1,6 +1,6 @@
 // A double click on a title on the running program's timeline opens the
-// title editor, on a visual effect its plug-in's settings; on a photo it
-// opens nothing.
+// title editor, on a visual effect its plug-in's settings; on a photo its
+// picture restoration.
 
 #include "controls/dialogs/DialogRun.h"
 #include "editing/RangesTrackViews.h"
@@ -99,10 +99,11 @@ TEST(ObjectEditors, DoubleClickOnATitleOpensTheTitleEditor)
         EXPECT_EQ(opened, 1) << "the title editor opened";
         EXPECT_TRUE(title->flags & kEntrySelected) << "the title is the one edited";
 
-        // A photo has no editor to open here.
+        // A photo opens its picture restoration.
         SampleInfo* photos = FirstTrack(project);
         DoubleClick(view, InsideOf(project, photos, AsEntry(FirstNode(&photos->playList))));
-        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(opened, 2);
+        EXPECT_EQ(caption, "Picture restoration");
         SetDialogRunner({});
     });
 }
