@@ -33,16 +33,10 @@
 
 namespace {
 
+using vistrel::testing::ArrangerOf;
 using vistrel::testing::ProgramHome;
-
-std::vector<const vistrel::PlayListEntry*> Objects(const vistrel::SampleInfo* track)
-{
-    std::vector<const vistrel::PlayListEntry*> objects;
-    for (vistrel::ListNode* n = vistrel::FirstNode(&track->playList); n; n = vistrel::NextNode(n))
-        if (!(vistrel::AsEntry(n)->flags & vistrel::kEntryAutoMarker))
-            objects.push_back(vistrel::AsEntry(n));
-    return objects;
-}
+using vistrel::testing::StoryboardRow;
+using vistrel::testing::TrackObjects;
 
 // The user selects the rows of `paths` in the list and drags them onto the
 // arranger at `at`.
@@ -64,14 +58,6 @@ void DragRowsOnto(vistrel::CAppListView& list, const std::vector<std::filesystem
     QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(arranger, &drop);
     ASSERT_TRUE(drop.isAccepted());
-}
-
-vistrel::SampleInfo* StoryboardRow(vistrel::ProjektInfo* project)
-{
-    for (int t = 0; t < project->trackCount; ++t)
-        if (vistrel::IsStoryboardTrack(vistrel::TrackAt(project, t), project))
-            return vistrel::TrackAt(project, t);
-    return nullptr;
 }
 
 // A point in the middle of the storyboard row's slot `slot`.
@@ -96,34 +82,31 @@ TEST(FileManagerPlacedObjects, ABorderDroppedOnASlotGoesOntoThatPhotoOnly)
     ui::ScriptedRequesters requesters;
     vistrel::testing::WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
         std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
-        std::filesystem::create_directories(borders);
-        ASSERT_EQ(vistrel::testing::RunProgram(
-                      { "convert", "-size", "320x240", "xc:#E3B341", (borders / "Gold.jpg").string() }),
-            0);
+        ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGoldBorder(borders));
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        auto* arranger = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        shell::CRud4View* arranger = ArrangerOf(project);
         ASSERT_NE(arranger, nullptr);
         vistrel::SampleInfo* row = StoryboardRow(project);
         ASSERT_EQ(row, vistrel::TrackAt(project, 0));
         ASSERT_NO_FATAL_FAILURE(
             DragRowsOnto(list, { photos / "A.jpg", photos / "B.jpg", photos / "C.jpg" }, arranger, SlotPoint(project, row, 0)));
-        std::vector<const vistrel::PlayListEntry*> const slides = Objects(row);
+        std::vector<vistrel::PlayListEntry*> const slides = TrackObjects(row);
         ASSERT_EQ(slides.size(), 3u);
         vistrel::SampleInfo* borderTrack = vistrel::TrackAt(project, 1);
-        ASSERT_TRUE(Objects(borderTrack).empty());
+        ASSERT_TRUE(TrackObjects(borderTrack).empty());
 
         // The border dropped on the second slide, "Selected photo only".
         vistrel::ShowFolderInFileManager(0, borders.string());
         int const undoBefore = project->undoCount;
         requesters.QueueChoiceAnswer(1);
         ASSERT_NO_FATAL_FAILURE(DragRowsOnto(list, { borders / "Gold.jpg" }, arranger, SlotPoint(project, row, 1)));
-        std::vector<const vistrel::PlayListEntry*> const framed = Objects(borderTrack);
+        std::vector<vistrel::PlayListEntry*> const framed = TrackObjects(borderTrack);
         ASSERT_EQ(framed.size(), 1u);
         EXPECT_EQ(framed[0]->start, slides[1]->start);
         EXPECT_EQ(framed[0]->end, slides[1]->end);
         EXPECT_TRUE(vistrel::IsPictureProjekt(framed[0]->sourceProjekt));
-        EXPECT_EQ(Objects(row).size(), 3u) << "no slide of its own";
+        EXPECT_EQ(TrackObjects(row).size(), 3u) << "no slide of its own";
         EXPECT_EQ(project->undoCount, undoBefore + 1);
         ASSERT_EQ(requesters.Shown().size(), 1u);
         EXPECT_EQ(requesters.Shown()[0].text, "Do you want to apply this border to all photos");
@@ -139,18 +122,15 @@ TEST(FileManagerPlacedObjects, OnTheTimelineABorderGoesOntoTheFirstPhotoFromTheD
     ui::ScriptedRequesters requesters;
     vistrel::testing::WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
         std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
-        std::filesystem::create_directories(borders);
-        ASSERT_EQ(vistrel::testing::RunProgram(
-                      { "convert", "-size", "320x240", "xc:#E3B341", (borders / "Gold.jpg").string() }),
-            0);
+        ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGoldBorder(borders));
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        auto* arranger = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        shell::CRud4View* arranger = ArrangerOf(project);
         ASSERT_NE(arranger, nullptr);
         vistrel::SampleInfo* photoTrack = vistrel::TrackAt(project, 0);
         ASSERT_NO_FATAL_FAILURE(DragRowsOnto(
             list, { photos / "A.jpg", photos / "B.jpg" }, arranger, SlotPoint(project, StoryboardRow(project), 0)));
-        std::vector<const vistrel::PlayListEntry*> const slides = Objects(photoTrack);
+        std::vector<vistrel::PlayListEntry*> const slides = TrackObjects(photoTrack);
         ASSERT_EQ(slides.size(), 2u);
         shell::SetExpertInterface();
         vistrel::ResetRangeAndViews(project);
@@ -167,18 +147,18 @@ TEST(FileManagerPlacedObjects, OnTheTimelineABorderGoesOntoTheFirstPhotoFromTheD
         requesters.QueueChoiceAnswer(1);
         QPoint const late(region.left + region.width - 2, region.top + region.height / 2);
         ASSERT_NO_FATAL_FAILURE(DragRowsOnto(list, { borders / "Gold.jpg" }, arranger, late));
-        EXPECT_TRUE(Objects(borderTrack).empty());
-        EXPECT_EQ(Objects(photoTrack).size(), 2u) << "no object of its own";
+        EXPECT_TRUE(TrackObjects(borderTrack).empty());
+        EXPECT_EQ(TrackObjects(photoTrack).size(), 2u) << "no object of its own";
 
         // Dropped at the timeline's first pixel (time 0): onto the first photo.
         requesters.QueueChoiceAnswer(1);
         QPoint const early(region.left, region.top + region.height / 2);
         ASSERT_NO_FATAL_FAILURE(DragRowsOnto(list, { borders / "Gold.jpg" }, arranger, early));
-        std::vector<const vistrel::PlayListEntry*> const framed = Objects(borderTrack);
+        std::vector<vistrel::PlayListEntry*> const framed = TrackObjects(borderTrack);
         ASSERT_EQ(framed.size(), 1u);
         EXPECT_EQ(framed[0]->start, slides[0]->start);
         EXPECT_EQ(framed[0]->end, slides[0]->end);
-        EXPECT_EQ(Objects(photoTrack).size(), 2u);
+        EXPECT_EQ(TrackObjects(photoTrack).size(), 2u);
         EXPECT_EQ(requesters.Shown().size(), 2u) << "two photos: the question each time";
         project->changeCounter = 0;
         shell::SetSimpleInterface();
@@ -224,7 +204,7 @@ TEST(FileManagerPlacedObjects, ADroppedPoolLoopWithNumberedVariantsBringsItsPool
     vistrel::testing::WithFileListAt(pool.groove / "Keys", [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        auto* arranger = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        shell::CRud4View* arranger = ArrangerOf(project);
         ASSERT_NE(arranger, nullptr);
         vistrel::SampleInfo* row = StoryboardRow(project);
         ASSERT_NE(row, nullptr);
@@ -232,7 +212,7 @@ TEST(FileManagerPlacedObjects, ADroppedPoolLoopWithNumberedVariantsBringsItsPool
         auto placedCount = [&] {
             size_t count = 0;
             for (int t = 0; t < project->trackCount; ++t)
-                count += Objects(vistrel::TrackAt(project, t)).size();
+                count += TrackObjects(vistrel::TrackAt(project, t)).size();
             return count;
         };
         struct Case {
