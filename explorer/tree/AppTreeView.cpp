@@ -4,6 +4,7 @@
 #include "controls/QV_UniButton.h"
 #include "explorer/FileOperations.h"
 #include "explorer/FtpClient.h"
+#include "explorer/frame/FrameScrollBars.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "explorer/ItemKinds.h"
 #include "explorer/frame/ResourceDisplay.h"
@@ -485,16 +486,12 @@ void CAppTreeView::SyncFrameScrollBar()
     int const h = bar->height();
     int range = 0, thumb = h, value = 0;
     if (vs.maximum() > vs.minimum()) {
-        int const whole = vs.maximum() - vs.minimum() + vs.pageStep();
         if (vs.pageStep() != 0)
-            thumb = int(double(vs.pageStep()) / double(whole) * double(h) + 0.5);
+            thumb = FrameThumbLength(vs, h);
         range = vs.maximum() - vs.minimum();
         value = range - (vs.value() - vs.minimum());
     }
-    for (QWidget* control : { static_cast<QWidget*>(bar), static_cast<QWidget*>(frame->PageButton(6)),
-             static_cast<QWidget*>(frame->PageButton(7)) })
-        if (control)
-            control->show();
+    ShowLeftBarControls(*frame, true);
     bar->SetRange(0, range);
     bar->SetThumbSize(bar->width(), thumb);
     bar->SetPos(value, false, true);
@@ -521,14 +518,7 @@ void CAppTreeView::SyncFrameScrollPosition()
 
 void CAppTreeView::FollowFrameScrollBar()
 {
-    CInputFrameWnd* frame = GetViewFrame(this);
-    QV_Fader* bar = frame ? frame->ScrollBar(3) : nullptr;
-    if (!bar)
-        return;
-    m_frameScrolling = true;
-    QScrollBar& vs = *verticalScrollBar();
-    vs.setValue(vs.minimum() + (bar->GetRangeMax() - bar->GetPos()));
-    m_frameScrolling = false;
+    FollowFrameBar(this, 3, *verticalScrollBar(), m_frameScrolling);
 }
 
 void CAppTreeView::wheelEvent(QWheelEvent* event)
