@@ -241,7 +241,11 @@ void CAppTreeView::OnCollapsed(QTreeWidgetItem* item)
 
 void CAppTreeView::UpdateCurrentFromSelection()
 {
-    xAppPath const location = GetItemLocation(currentItem());
+    ChangeCurrentLocation(GetItemLocation(currentItem()));
+}
+
+void CAppTreeView::ChangeCurrentLocation(const xAppPath& location)
+{
     if (location.IsEmpty() || location == m_currentLocation)
         return;
     m_currentLocation = location;
@@ -438,10 +442,7 @@ void CAppTreeView::OnSelectionChanged()
     xAppPath const location = GetItemLocation(item);
     if (location.Kind() != FtpConnection || !StartsWithFtp(location.Path()))
         CloseFtpAndCollapse();
-    if (location.IsEmpty() || location == m_currentLocation)
-        return;
-    m_currentLocation = location;
-    emit LocationChanged();
+    ChangeCurrentLocation(location);
 }
 
 void CAppTreeView::OnFtpRootChosen()
