@@ -34,6 +34,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,6 +88,20 @@ struct ForgetChanges {
             reinterpret_cast<vistrel::ProjektInfo*>(n)->changeCounter = 0;
     }
 };
+
+/// Runs the program with the file list at `folder` and calls `look` with the
+/// list and the slideshow in front; the open slideshows' changes are
+/// forgotten after `look`.
+void WithSlideshowAt(const std::filesystem::path& folder,
+    const std::function<void(vistrel::CAppListView&, vistrel::ProjektInfo*)>& look)
+{
+    WithFileListAt(folder, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+        ForgetChanges forget;
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        look(list, project);
+    });
+}
 
 /// The user selects `names` in the list: a click on the first, a Ctrl+click
 /// on each other.
@@ -153,10 +168,7 @@ TEST(FileManagerDrop, FivePicturesOnATimelineTrackFollowAsOneNewGroupWithOneUndo
     ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(
         photos, { "Bay.jpg", "Cliff.jpg", "Dune.jpg", "Elm.jpg", "Fjord.jpg", "Glen.jpg", "Heath.jpg" }));
     ui::ScriptedRequesters requesters;
-    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        ForgetChanges forget;
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
+    WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
         ASSERT_NO_FATAL_FAILURE(ShowAsTimeline(project));
         shell::CRud4View* arranger = ArrangerOf(project);
         ASSERT_GE(project->trackCount, 3);
@@ -239,10 +251,7 @@ TEST(FileManagerDrop, PicturesDroppedAtAStoryboardSlotFillTheSlotsFromThereOn)
     ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos,
         { "Alder.jpg", "Birch.jpg", "Cedar.jpg", "Dune.jpg", "Elm.jpg", "Fjord.jpg", "Glen.jpg", "Heath.jpg" }));
     ui::ScriptedRequesters requesters;
-    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        ForgetChanges forget;
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
+    WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
         ASSERT_TRUE(vistrel::IsStoryboardDisplay(project)) << "a new slideshow shows its storyboard";
         vistrel::SampleInfo* row = vistrel::TrackAt(project, 0);
         ASSERT_TRUE(vistrel::IsStoryboardTrack(row, project));
@@ -276,19 +285,13 @@ TEST(FileManagerDrop, ADroppedSlideshowFileOpensAndNothingIsPlaced)
     std::string const holiday = (photos / "Holiday.DSQ").string();
     ui::ScriptedRequesters requesters;
     // A slideshow of one slide saved by the program in an earlier run.
-    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        ForgetChanges forget;
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
+    WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
         DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / "Zebra.jpg").string()));
         ASSERT_EQ(vistrel::SaveProjektFile(project, holiday, 1, 0), 1);
     });
     ASSERT_TRUE(std::filesystem::exists(holiday));
 
-    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        ForgetChanges forget;
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
+    WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
         vistrel::SampleInfo* row = vistrel::TrackAt(project, 0);
         DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / "Alder.jpg").string()));
         ASSERT_EQ(Names(TrackObjects(row)), "Alder");
@@ -321,10 +324,7 @@ TEST(FileManagerDrop, ADroppedFolderBringsItsPicturesSortedByNameIgnoringCase)
     std::filesystem::create_directories(trip / "Day.jpg");
     std::ofstream(trip / "notes.txt") << "what we saw\n";
     ui::ScriptedRequesters requesters;
-    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        ForgetChanges forget;
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
+    WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
         ASSERT_NO_FATAL_FAILURE(ShowAsTimeline(project));
         int const undoBefore = project->undoCount;
         ASSERT_NO_FATAL_FAILURE(SelectRows(list, photos, { "Trip" }));
@@ -345,10 +345,7 @@ TEST(FileManagerDrop, AFolderDroppedAtAStoryboardSlotPutsItsPicturesInTheSlotsFr
     ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos, { "Alder.jpg", "Birch.jpg" }));
     ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos / "Trip", { "beach.jpg", "Alps.jpg" }));
     ui::ScriptedRequesters requesters;
-    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        ForgetChanges forget;
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
+    WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
         ASSERT_TRUE(vistrel::IsStoryboardDisplay(project));
         vistrel::SampleInfo* row = vistrel::TrackAt(project, 0);
         DoubleClickRows(list, photos, { "Alder.jpg", "Birch.jpg" });
@@ -372,12 +369,9 @@ TEST(FileManagerDrop, ABorderDroppedAtAStoryboardSlotFramesThePhotoThere)
     std::filesystem::path const photos = home.Path() / "Photos";
     ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos, { "Alder.jpg", "Birch.jpg", "Cedar.jpg" }));
     ui::ScriptedRequesters requesters;
-    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        ForgetChanges forget;
+    WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
         std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
         ASSERT_NO_FATAL_FAILURE(MakeGoldBorder(borders));
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
         ASSERT_TRUE(vistrel::IsStoryboardDisplay(project));
         vistrel::SampleInfo* row = vistrel::TrackAt(project, 0);
         DoubleClickRows(list, photos, { "Alder.jpg", "Birch.jpg", "Cedar.jpg" });

@@ -28,15 +28,33 @@
 #include <QMimeData>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
+using shell::CRud4View;
+using vistrel::CAppListView;
+using vistrel::ProjektInfo;
 using vistrel::testing::ArrangerOf;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::StoryboardRow;
 using vistrel::testing::TrackObjects;
+
+// Runs the program with the file list at `folder` and calls `look` with the
+// list, the slideshow in front and its arranger view.
+void WithArrangerAt(const std::filesystem::path& folder,
+    const std::function<void(CAppListView&, ProjektInfo*, CRud4View*)>& look)
+{
+    vistrel::testing::WithFileListAt(folder, [&](vistrel::CMainFrame&, CAppListView& list) {
+        ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        CRud4View* arranger = ArrangerOf(project);
+        ASSERT_NE(arranger, nullptr);
+        look(list, project, arranger);
+    });
+}
 
 // The user selects the rows of `paths` in the list and drags them onto the
 // arranger at `at`.
@@ -80,13 +98,9 @@ TEST(FileManagerPlacedObjects, ABorderDroppedOnASlotGoesOntoThatPhotoOnly)
     std::filesystem::path const photos = home.Path() / "Photos";
     ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGradientPhotos(photos, { "A.jpg", "B.jpg", "C.jpg" }));
     ui::ScriptedRequesters requesters;
-    vistrel::testing::WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+    WithArrangerAt(photos, [&](CAppListView& list, ProjektInfo* project, CRud4View* arranger) {
         std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
         ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGoldBorder(borders));
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
-        shell::CRud4View* arranger = ArrangerOf(project);
-        ASSERT_NE(arranger, nullptr);
         vistrel::SampleInfo* row = StoryboardRow(project);
         ASSERT_EQ(row, vistrel::TrackAt(project, 0));
         ASSERT_NO_FATAL_FAILURE(
@@ -120,13 +134,9 @@ TEST(FileManagerPlacedObjects, OnTheTimelineABorderGoesOntoTheFirstPhotoFromTheD
     std::filesystem::path const photos = home.Path() / "Photos";
     ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGradientPhotos(photos, { "A.jpg", "B.jpg" }));
     ui::ScriptedRequesters requesters;
-    vistrel::testing::WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+    WithArrangerAt(photos, [&](CAppListView& list, ProjektInfo* project, CRud4View* arranger) {
         std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
         ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGoldBorder(borders));
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
-        shell::CRud4View* arranger = ArrangerOf(project);
-        ASSERT_NE(arranger, nullptr);
         vistrel::SampleInfo* photoTrack = vistrel::TrackAt(project, 0);
         ASSERT_NO_FATAL_FAILURE(DragRowsOnto(
             list, { photos / "A.jpg", photos / "B.jpg" }, arranger, SlotPoint(project, StoryboardRow(project), 0)));
@@ -201,11 +211,7 @@ TEST(FileManagerPlacedObjects, ADroppedPoolLoopWithNumberedVariantsBringsItsPool
     win::WritePrivateProfileString(
         "Paths", "SoundPoolHDDirectory", pool.pools.string().c_str(), vistrel::ProgramIniPath().string().c_str());
     ui::ScriptedRequesters requesters;
-    vistrel::testing::WithFileListAt(pool.groove / "Keys", [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
-        shell::CRud4View* arranger = ArrangerOf(project);
-        ASSERT_NE(arranger, nullptr);
+    WithArrangerAt(pool.groove / "Keys", [&](CAppListView& list, ProjektInfo* project, CRud4View* arranger) {
         vistrel::SampleInfo* row = StoryboardRow(project);
         ASSERT_NE(row, nullptr);
         QPoint const at = SlotPoint(project, row, 0);
