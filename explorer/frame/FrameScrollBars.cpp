@@ -1,7 +1,8 @@
 // The skinned scroll bars of an explorer frame and their page buttons: made
 // from the frame's edge pictures and the skin's "INPUT_SCROLLBAR_%d" and
-// "SCROLLBTN_%d" rectangles, laid out on the edges, and the routing of
-// their moves to the panes. The horizontal bar (0) and the right bar (1)
+// "SCROLLBTN_%d" rectangles, laid out on the edges, the routing of their
+// moves to the panes, and the helpers the panes follow them with
+// (FrameScrollBars.h). The horizontal bar (0) and the right bar (1)
 // belong to the file list, the left bar (3) to the folder tree or the
 // bookmark bar in the left pane. The vertical bars count upwards: their
 // maximum is the top of the pane.
