@@ -1,5 +1,7 @@
 #include "explorer/ScrambledText.h"
 
+#include "platform/Text.h"
+
 #include <cstdio>
 #include <random>
 
@@ -36,17 +38,6 @@ namespace {
         out += pair;
     }
 
-    int HexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    }
-
 } // namespace
 
 std::string CScrambledText::Scramble(const std::string& plain)
@@ -74,8 +65,8 @@ bool CScrambledText::ReadPair(const std::string& text, size_t n, int8_t& value)
 {
     if (2 * n + 1 >= text.size())
         return false;
-    int const high = HexDigit(text[2 * n]);
-    int const low = HexDigit(text[2 * n + 1]);
+    int const high = HexDigitValue(text[2 * n]);
+    int const low = HexDigitValue(text[2 * n + 1]);
     if (high < 0 || low < 0)
         return false;
     value = int8_t(uint8_t(high * 16 + low - 128));

@@ -1,7 +1,8 @@
 #pragma once
 // Text read from files: kept as it is when it is valid UTF-8, else taken as
 // Windows-1252 (the code page of the files the program reads from older
-// versions and from other programs) and converted to UTF-8.
+// versions and from other programs) and converted to UTF-8; and the value
+// of a hex digit in such text.
 //
 // Thread: any; nothing here holds state.
 
@@ -55,6 +56,19 @@ inline bool IsValidUtf8(std::string_view bytes)
         i += length;
     }
     return true;
+}
+
+/// The value of the hex digit `c` (0-9, A-F, a-f); -1 for any other
+/// character.
+inline int HexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
 }
 
 /// `bytes` as UTF-8: unchanged when they are valid UTF-8, else each byte

@@ -3,6 +3,7 @@
 #include "controls/SkinFiles.h"
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/FramePlacement.h"
+#include "explorer/frame/FrameScrollBars.h"
 #include "explorer/frame/InputFrameWnd.h"
 
 #include "controls/QV_Fader.h"
@@ -217,10 +218,7 @@ void CDirectoryView::SyncFrameScrollBar()
     int const range = std::max(0, content - visible);
     int const thumb = content > 0 ? int(double(bar->height()) * std::min(1.0, double(visible) / double(content)))
                                   : bar->height();
-    for (QWidget* control : { static_cast<QWidget*>(bar), static_cast<QWidget*>(frame->PageButton(6)),
-             static_cast<QWidget*>(frame->PageButton(7)) })
-        if (control)
-            control->setVisible(range > 0);
+    ShowLeftBarControls(*frame, range > 0);
     bar->SetRange(0, range);
     bar->SetThumbSize(bar->width(), thumb);
     bar->SetPos(std::clamp(range - m_scrollY, 0, range), false, false);

@@ -1,12 +1,15 @@
 // The skinned scroll bars of an explorer frame and their page buttons: made
 // from the frame's edge pictures and the skin's "INPUT_SCROLLBAR_%d" and
-// "SCROLLBTN_%d" rectangles, laid out on the edges, and the routing of
-// their moves to the panes. The horizontal bar (0) and the right bar (1)
+// "SCROLLBTN_%d" rectangles, laid out on the edges, the routing of their
+// moves to the panes, and the helpers the panes follow them with
+// (FrameScrollBars.h). The horizontal bar (0) and the right bar (1)
 // belong to the file list, the left bar (3) to the folder tree or the
 // bookmark bar in the left pane. The vertical bars count upwards: their
 // maximum is the top of the pane.
 //
 // Thread: the user-interface thread.
+
+#include "explorer/frame/FrameScrollBars.h"
 
 #include "explorer/frame/InputFrameWnd.h"
 
@@ -18,8 +21,10 @@
 #include "explorer/list/AppListView.h"
 #include "explorer/tree/AppTreeView.h"
 
+#include <QScrollBar>
+
 #include <algorithm>
-#include <cstdio>
+#include <string>
 
 namespace vistrel {
 
@@ -91,16 +96,50 @@ QV_UniButton* CInputFrameWnd::PageButton(int number) const
     return number >= 0 && number < 8 ? m_pageButtons[size_t(number)] : nullptr;
 }
 
+int FrameThumbLength(const QScrollBar& bar, int length)
+{
+    int const whole = bar.maximum() - bar.minimum() + bar.pageStep();
+    if (whole <= 0)
+        return length;
+    return int(double(bar.pageStep()) / double(whole) * double(length) + 0.5);
+}
+
+void FollowFrameBar(const QWidget* pane, int index, QScrollBar& target, bool& moving)
+{
+    CInputFrameWnd* frame = GetViewFrame(pane);
+    QV_Fader* bar = frame ? frame->ScrollBar(index) : nullptr;
+    if (!bar)
+        return;
+    moving = true;
+    int const position = index == 0 ? bar->GetPos() : bar->GetRangeMax() - bar->GetPos();
+    target.setValue(target.minimum() + position);
+    moving = false;
+}
+
+void ShowLeftBarControls(const CInputFrameWnd& frame, bool shown)
+{
+    for (QWidget* control : { static_cast<QWidget*>(frame.ScrollBar(3)), static_cast<QWidget*>(frame.PageButton(6)),
+             static_cast<QWidget*>(frame.PageButton(7)) })
+        if (control)
+            control->setVisible(shown);
+}
+
 bool CInputFrameWnd::CreateScrollControls()
 {
+    // A control's place: the skin's rectangle `key` and the pictures of
+    // its edge; false when a picture is missing or the rectangle is empty.
+    auto place = [this](const std::string& key, FrameSkinSlot trackSlot, FrameSkinSlot thumbSlot, win::RECT& r,
+                     const SkinPicture*& track, const SkinPicture*& thumb) {
+        GetSkinRect("INPUT_SECTION", key.c_str(), r, 1, 0);
+        track = Picture(trackSlot);
+        thumb = Picture(thumbSlot);
+        return track && thumb && r.right > r.left && r.bottom > r.top;
+    };
     for (const BarSpec& spec : kBars) {
-        char key[32];
-        std::snprintf(key, sizeof key, "INPUT_SCROLLBAR_%d", spec.index);
         win::RECT r {};
-        GetSkinRect("INPUT_SECTION", key, r, 1, 0);
-        const SkinPicture* track = Picture(spec.track);
-        const SkinPicture* thumb = Picture(spec.thumb);
-        if (!track || !thumb || r.right <= r.left || r.bottom <= r.top)
+        const SkinPicture* track = nullptr;
+        const SkinPicture* thumb = nullptr;
+        if (!place("INPUT_SCROLLBAR_" + std::to_string(spec.index), spec.track, spec.thumb, r, track, thumb))
             return false;
         auto* bar = new QV_Fader(this);
         bar->Create(kFirstScrollBarId + spec.index, 100, 0, 0, this, track, thumb, spec.flags, r.left, r.top, r.right,
@@ -110,13 +149,10 @@ bool CInputFrameWnd::CreateScrollControls()
         m_scrollBarRects[size_t(spec.index)] = r;
     }
     for (const ButtonSpec& spec : kButtons) {
-        char key[32];
-        std::snprintf(key, sizeof key, "SCROLLBTN_%d", spec.number);
         win::RECT r {};
-        GetSkinRect("INPUT_SECTION", key, r, 1, 0);
-        const SkinPicture* track = Picture(spec.track);
-        const SkinPicture* thumb = Picture(spec.thumb);
-        if (!track || !thumb || r.right <= r.left || r.bottom <= r.top)
+        const SkinPicture* track = nullptr;
+        const SkinPicture* thumb = nullptr;
+        if (!place("SCROLLBTN_" + std::to_string(spec.number), spec.track, spec.thumb, r, track, thumb))
             return false;
         auto* button = new QV_UniButton(this);
         button->Create(kFirstPageCommand + spec.number, track, thumb, QString(), kUniButtonAutoRepeat, nullptr,

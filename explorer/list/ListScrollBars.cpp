@@ -9,8 +9,9 @@
 #include "explorer/list/AppListView.h"
 
 #include "controls/QV_Fader.h"
-#include "explorer/list/FileListModel.h"
+#include "explorer/frame/FrameScrollBars.h"
 #include "explorer/frame/InputFrameWnd.h"
+#include "explorer/list/FileListModel.h"
 
 #include <QListView>
 #include <QResizeEvent>
@@ -30,15 +31,6 @@ namespace {
     constexpr int kVerticalForward = kFirstPageCommand + 2;
     constexpr int kVerticalBack = kFirstPageCommand + 3;
     constexpr int kWheelSteps = 3;
-
-    // The thumb's share of the bar: the page over the whole range.
-    int ThumbLength(const QScrollBar& bar, int length)
-    {
-        int const whole = bar.maximum() - bar.minimum() + bar.pageStep();
-        if (whole <= 0)
-            return length;
-        return int(double(bar.pageStep()) / double(whole) * double(length) + 0.5);
-    }
 
 } // namespace
 
@@ -74,7 +66,7 @@ void CAppListView::UpdateFrameScrollBars()
     bool const hShown = m_viewMode == ViewList && hMaximum > 0 && hs.pageStep() > 0;
     if (hShown) {
         horizontal->SetRange(0, hMaximum);
-        horizontal->SetThumbSize(ThumbLength(hs, horizontal->width()), horizontal->height());
+        horizontal->SetThumbSize(FrameThumbLength(hs, horizontal->width()), horizontal->height());
         horizontal->SetPageSize(1);
         horizontal->SetPos(hs.value() - hs.minimum(), false, false);
     }
@@ -89,7 +81,7 @@ void CAppListView::UpdateFrameScrollBars()
         vertical->SetThumbSize(vertical->width(), vertical->height());
     } else {
         vertical->SetRange(0, vMaximum);
-        vertical->SetThumbSize(vertical->width(), ThumbLength(vs, vertical->height()));
+        vertical->SetThumbSize(vertical->width(), FrameThumbLength(vs, vertical->height()));
         vertical->SetPos(vMaximum - (vs.value() - vs.minimum()), false, false);
         // Large icons scroll by pixels: a step is half a row of icons.
         vertical->SetPageSize(m_viewMode == ViewLargeIcons ? std::max(1, m_iconSpacing.height() / 2) : 1);
@@ -125,26 +117,12 @@ void CAppListView::FollowViewScroll()
 
 void CAppListView::ScrollToHorizontalValue()
 {
-    CInputFrameWnd* frame = GetViewFrame(this);
-    QV_Fader* bar = frame ? frame->ScrollBar(0) : nullptr;
-    if (!bar)
-        return;
-    m_scrollingFromFrame = true;
-    QScrollBar& hs = *ActiveView()->horizontalScrollBar();
-    hs.setValue(hs.minimum() + bar->GetPos());
-    m_scrollingFromFrame = false;
+    FollowFrameBar(this, 0, *ActiveView()->horizontalScrollBar(), m_scrollingFromFrame);
 }
 
 void CAppListView::ScrollToVerticalValue()
 {
-    CInputFrameWnd* frame = GetViewFrame(this);
-    QV_Fader* bar = frame ? frame->ScrollBar(1) : nullptr;
-    if (!bar)
-        return;
-    m_scrollingFromFrame = true;
-    QScrollBar& vs = *ActiveView()->verticalScrollBar();
-    vs.setValue(vs.minimum() + (bar->GetRangeMax() - bar->GetPos()));
-    m_scrollingFromFrame = false;
+    FollowFrameBar(this, 1, *ActiveView()->verticalScrollBar(), m_scrollingFromFrame);
 }
 
 bool CAppListView::OnViewWheel(QWheelEvent* event)

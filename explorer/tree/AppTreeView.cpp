@@ -4,6 +4,7 @@
 #include "controls/QV_UniButton.h"
 #include "explorer/FileOperations.h"
 #include "explorer/FtpClient.h"
+#include "explorer/frame/FrameScrollBars.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "explorer/ItemKinds.h"
 #include "explorer/frame/ResourceDisplay.h"
@@ -240,7 +241,11 @@ void CAppTreeView::OnCollapsed(QTreeWidgetItem* item)
 
 void CAppTreeView::UpdateCurrentFromSelection()
 {
-    xAppPath const location = GetItemLocation(currentItem());
+    ChangeCurrentLocation(GetItemLocation(currentItem()));
+}
+
+void CAppTreeView::ChangeCurrentLocation(const xAppPath& location)
+{
     if (location.IsEmpty() || location == m_currentLocation)
         return;
     m_currentLocation = location;
@@ -437,10 +442,7 @@ void CAppTreeView::OnSelectionChanged()
     xAppPath const location = GetItemLocation(item);
     if (location.Kind() != FtpConnection || !StartsWithFtp(location.Path()))
         CloseFtpAndCollapse();
-    if (location.IsEmpty() || location == m_currentLocation)
-        return;
-    m_currentLocation = location;
-    emit LocationChanged();
+    ChangeCurrentLocation(location);
 }
 
 void CAppTreeView::OnFtpRootChosen()
@@ -485,16 +487,12 @@ void CAppTreeView::SyncFrameScrollBar()
     int const h = bar->height();
     int range = 0, thumb = h, value = 0;
     if (vs.maximum() > vs.minimum()) {
-        int const whole = vs.maximum() - vs.minimum() + vs.pageStep();
         if (vs.pageStep() != 0)
-            thumb = int(double(vs.pageStep()) / double(whole) * double(h) + 0.5);
+            thumb = FrameThumbLength(vs, h);
         range = vs.maximum() - vs.minimum();
         value = range - (vs.value() - vs.minimum());
     }
-    for (QWidget* control : { static_cast<QWidget*>(bar), static_cast<QWidget*>(frame->PageButton(6)),
-             static_cast<QWidget*>(frame->PageButton(7)) })
-        if (control)
-            control->show();
+    ShowLeftBarControls(*frame, true);
     bar->SetRange(0, range);
     bar->SetThumbSize(bar->width(), thumb);
     bar->SetPos(value, false, true);
@@ -521,14 +519,7 @@ void CAppTreeView::SyncFrameScrollPosition()
 
 void CAppTreeView::FollowFrameScrollBar()
 {
-    CInputFrameWnd* frame = GetViewFrame(this);
-    QV_Fader* bar = frame ? frame->ScrollBar(3) : nullptr;
-    if (!bar)
-        return;
-    m_frameScrolling = true;
-    QScrollBar& vs = *verticalScrollBar();
-    vs.setValue(vs.minimum() + (bar->GetRangeMax() - bar->GetPos()));
-    m_frameScrolling = false;
+    FollowFrameBar(this, 3, *verticalScrollBar(), m_frameScrolling);
 }
 
 void CAppTreeView::wheelEvent(QWheelEvent* event)

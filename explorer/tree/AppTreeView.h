@@ -81,6 +81,9 @@ private:
     void OnFtpRootChosen();
     void OnFtpSiteTimer();
     void UpdateCurrentFromSelection();
+    // Takes `location` as the current one and tells the host; nothing for an
+    // empty or unchanged one.
+    void ChangeCurrentLocation(const xAppPath& location);
     void CloseFtpAndCollapse();
     void SelectItemQuietly(QTreeWidgetItem* item);
     QTreeWidgetItem* ExpandToFtpLocation(const xAppPath& location);

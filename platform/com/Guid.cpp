@@ -1,5 +1,7 @@
 #include "platform/com/Guid.h"
 
+#include "platform/Text.h"
+
 #include <cstdio>
 
 namespace win {
@@ -8,23 +10,12 @@ namespace {
 
     constexpr size_t kGuidTextLength = 38;
 
-    int HexDigit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        return -1;
-    }
-
     // Reads `digits` hex digits at `pos`; false when any is not a hex digit.
     bool ReadHex(std::string_view text, size_t pos, size_t digits, uint32_t& value)
     {
         uint32_t v = 0;
         for (size_t i = 0; i < digits; ++i) {
-            int const d = HexDigit(text[pos + i]);
+            int const d = vistrel::HexDigitValue(text[pos + i]);
             if (d < 0)
                 return false;
             v = (v << 4) | uint32_t(d);

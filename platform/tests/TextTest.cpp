@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 #include <cstdio>
 #include <sstream>
@@ -123,6 +124,14 @@ namespace {
             EXPECT_EQ(field[c.fieldBytes], 'x') << "nothing is written past the field";
         }
     }
+
+TEST(HexDigitValue, DigitsOfEitherCaseHaveTheirValuesAndAllElseIsMinusOne)
+{
+    const std::pair<char, int> cases[] = { { '0', 0 }, { '9', 9 }, { 'A', 10 }, { 'F', 15 }, { 'a', 10 }, { 'f', 15 },
+        { 'G', -1 }, { 'g', -1 }, { '/', -1 }, { ':', -1 }, { '@', -1 }, { '`', -1 }, { ' ', -1 }, { '\0', -1 } };
+    for (const auto& [c, value] : cases)
+        EXPECT_EQ(HexDigitValue(c), value) << int(c);
+}
 
 } // namespace
 } // namespace vistrel

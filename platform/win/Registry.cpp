@@ -3,6 +3,7 @@
 #include "platform/AtomicWrite.h"
 #include "platform/ByteOrder.h"
 #include "platform/ProgramFolder.h"
+#include "platform/Text.h"
 
 #include <QString>
 
@@ -137,14 +138,6 @@ void AppendQuoted(std::string& out, std::string_view s)
     out += '"';
 }
 
-int HexDigit(char c)
-{
-    return c >= '0' && c <= '9' ? c - '0'
-        : c >= 'a' && c <= 'f'   ? c - 'a' + 10
-        : c >= 'A' && c <= 'F'   ? c - 'A' + 10
-                                 : -1;
-}
-
 bool ReadQuoted(std::string_view& rest, std::string& out)
 {
     while (!rest.empty() && rest.front() == ' ')
@@ -167,9 +160,9 @@ bool ReadQuoted(std::string_view& rest, std::string& out)
         case 'r': out += '\r'; break;
         case 't': out += '\t'; break;
         case 'x': {
-            if (i + 2 >= rest.size() || HexDigit(rest[i + 1]) < 0 || HexDigit(rest[i + 2]) < 0)
+            if (i + 2 >= rest.size() || vistrel::HexDigitValue(rest[i + 1]) < 0 || vistrel::HexDigitValue(rest[i + 2]) < 0)
                 return false;
-            out += char(HexDigit(rest[i + 1]) * 16 + HexDigit(rest[i + 2]));
+            out += char(vistrel::HexDigitValue(rest[i + 1]) * 16 + vistrel::HexDigitValue(rest[i + 2]));
             i += 2;
             break;
         }

@@ -51,22 +51,16 @@ namespace {
 
 using vistrel::testing::ClickRow;
 using vistrel::testing::DoubleClickRow;
+using vistrel::testing::DoubleClickRows;
 using vistrel::testing::ExpectNoMessages;
 using vistrel::testing::FileList;
 using vistrel::testing::FileManagerIniText;
 using vistrel::testing::MakeGradientPhotos;
 using vistrel::testing::PressKey;
 using vistrel::testing::ProgramHome;
+using vistrel::testing::StoryboardRow;
+using vistrel::testing::TrackObjects;
 using vistrel::testing::WithFileListAt;
-
-std::vector<const vistrel::PlayListEntry*> Objects(vistrel::SampleInfo* track)
-{
-    std::vector<const vistrel::PlayListEntry*> objects;
-    for (vistrel::ListNode* n = vistrel::FirstNode(&track->playList); n; n = vistrel::NextNode(n))
-        if (!(vistrel::AsEntry(n)->flags & vistrel::kEntryAutoMarker))
-            objects.push_back(vistrel::AsEntry(n));
-    return objects;
-}
 
 TEST(FileManagerClicks, AClickOnASoundPlaysItAndASecondClickStopsIt)
 {
@@ -101,6 +95,12 @@ TEST(FileManagerClicks, AClickOnASoundPlaysItAndASecondClickStopsIt)
     ExpectNoMessages(requesters);
 }
 
+bool Near(QColor c, QColor want, int tolerance = 24)
+{
+    return std::abs(c.red() - want.red()) < tolerance && std::abs(c.green() - want.green()) < tolerance
+        && std::abs(c.blue() - want.blue()) < tolerance;
+}
+
 TEST(FileManagerClicks, AClickOnAPhotoShowsItInTheMonitor)
 {
     ProgramHome home;
@@ -123,22 +123,13 @@ TEST(FileManagerClicks, AClickOnAPhotoShowsItInTheMonitor)
         win::RECT const area = monitor->VideoArea();
         int const x = (area.left + area.right) / 2;
         int const h = area.bottom - area.top;
-        auto near = [](QColor c, int r, int g, int b) {
-            return std::abs(c.red() - r) < 24 && std::abs(c.green() - g) < 24 && std::abs(c.blue() - b) < 24;
-        };
         QColor const top = shot.pixelColor(x, area.top + h / 6), middle = shot.pixelColor(x, area.top + h / 2),
                      bottom = shot.pixelColor(x, area.top + h * 5 / 6);
-        EXPECT_TRUE(near(top, 0xE5, 0x48, 0x4D)) << top.name().toStdString();
-        EXPECT_TRUE(near(middle, 0x2F, 0x7F, 0xE0)) << middle.name().toStdString();
-        EXPECT_TRUE(near(bottom, 0xE5, 0x48, 0x4D)) << bottom.name().toStdString();
+        EXPECT_TRUE(Near(top, QColor(0xE5, 0x48, 0x4D))) << top.name().toStdString();
+        EXPECT_TRUE(Near(middle, QColor(0x2F, 0x7F, 0xE0))) << middle.name().toStdString();
+        EXPECT_TRUE(Near(bottom, QColor(0xE5, 0x48, 0x4D))) << bottom.name().toStdString();
     });
     ExpectNoMessages(requesters);
-}
-
-bool Near(QColor c, QColor want, int tolerance = 24)
-{
-    return std::abs(c.red() - want.red()) < tolerance && std::abs(c.green() - want.green()) < tolerance
-        && std::abs(c.blue() - want.blue()) < tolerance;
 }
 
 TEST(FileManagerClicks, AClickOnATransitionPlaysItOverTheDummyPicturesInTheMonitor)
@@ -175,8 +166,7 @@ TEST(FileManagerClicks, AClickOnATransitionPlaysItOverTheDummyPicturesInTheMonit
         looked = true;
     }), 0);
     EXPECT_TRUE(looked);
-    for (const ui::ShownRequest& shown : requesters.Shown())
-        ADD_FAILURE() << "unexpected message: " << shown.text;
+    ExpectNoMessages(requesters);
 }
 
 // The share of the video area of `shot` near `colour`.
@@ -262,8 +252,7 @@ TEST(FileManagerClicks, AClickOnATitleShowsItInTheMonitor)
         looked = true;
     }), 0);
     EXPECT_TRUE(looked);
-    for (const ui::ShownRequest& shown : requesters.Shown())
-        ADD_FAILURE() << "unexpected message: " << shown.text;
+    ExpectNoMessages(requesters);
 }
 
 TEST(FileManagerClicks, ADoubleClickPutsAPhotoBehindTheLastSlideWithOneUndoCopy)
@@ -275,14 +264,11 @@ TEST(FileManagerClicks, ADoubleClickPutsAPhotoBehindTheLastSlideWithOneUndoCopy)
     WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        vistrel::SampleInfo* storyboard = nullptr;
-        for (int t = 0; t < project->trackCount && !storyboard; ++t)
-            if (vistrel::IsStoryboardTrack(vistrel::TrackAt(project, t), project))
-                storyboard = vistrel::TrackAt(project, t);
+        vistrel::SampleInfo* storyboard = StoryboardRow(project);
         ASSERT_NE(storyboard, nullptr);
         int const undoBefore = project->undoCount;
         DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / "Forest.jpg").string()));
-        std::vector<const vistrel::PlayListEntry*> placed = Objects(storyboard);
+        std::vector<vistrel::PlayListEntry*> placed = TrackObjects(storyboard);
         ASSERT_EQ(placed.size(), 1u);
         EXPECT_EQ(std::string(placed[0]->name).rfind("Forest", 0), 0u) << placed[0]->name;
         EXPECT_TRUE(vistrel::IsPictureProjekt(placed[0]->sourceProjekt));
@@ -292,7 +278,7 @@ TEST(FileManagerClicks, ADoubleClickPutsAPhotoBehindTheLastSlideWithOneUndoCopy)
         QModelIndex const beach = list.Model().IndexOfPath((photos / "Beach.jpg").string());
         list.ActiveView()->selectionModel()->setCurrentIndex(beach, QItemSelectionModel::ClearAndSelect);
         PressKey(list.ActiveView(), Qt::Key_Return);
-        placed = Objects(storyboard);
+        placed = TrackObjects(storyboard);
         ASSERT_EQ(placed.size(), 2u);
         EXPECT_EQ(std::string(placed[1]->name).rfind("Beach", 0), 0u) << placed[1]->name;
         EXPECT_EQ(placed[1]->start, placed[0]->end);
@@ -310,20 +296,16 @@ TEST(FileManagerClicks, ADoubleClickedBorderGoesOntoThePhotosAfterTheQuestion)
     ui::ScriptedRequesters requesters;
     WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
         std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
-        std::filesystem::create_directories(borders);
-        ASSERT_EQ(vistrel::testing::RunProgram(
-                      { "convert", "-size", "320x240", "xc:#E3B341", (borders / "Gold.jpg").string() }),
-            0);
+        ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGoldBorder(borders));
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
         ASSERT_GE(project->trackCount, 2);
         vistrel::SampleInfo* photoTrack = vistrel::TrackAt(project, 0);
         vistrel::SampleInfo* borderTrack = vistrel::TrackAt(project, 1);
-        for (const char* name : { "A.jpg", "B.jpg", "C.jpg" })
-            DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / name).string()));
-        std::vector<const vistrel::PlayListEntry*> const placed = Objects(photoTrack);
+        DoubleClickRows(list, photos, { "A.jpg", "B.jpg", "C.jpg" });
+        std::vector<vistrel::PlayListEntry*> const placed = TrackObjects(photoTrack);
         ASSERT_EQ(placed.size(), 3u) << "the photos are on the first track";
-        ASSERT_TRUE(Objects(borderTrack).empty());
+        ASSERT_TRUE(TrackObjects(borderTrack).empty());
 
         // The border, double-clicked: "Yes", onto every photo.
         vistrel::ShowFolderInFileManager(0, borders.string());
@@ -332,20 +314,20 @@ TEST(FileManagerClicks, ADoubleClickedBorderGoesOntoThePhotosAfterTheQuestion)
         int const undoBefore = project->undoCount;
         requesters.QueueChoiceAnswer(0);
         DoubleClickRow(list.ActiveView(), gold);
-        std::vector<const vistrel::PlayListEntry*> framed = Objects(borderTrack);
+        std::vector<vistrel::PlayListEntry*> framed = TrackObjects(borderTrack);
         ASSERT_EQ(framed.size(), 3u);
         for (size_t i = 0; i < 3; ++i) {
             EXPECT_EQ(framed[i]->start, placed[i]->start) << i;
             EXPECT_EQ(framed[i]->end, placed[i]->end) << i;
             EXPECT_TRUE(vistrel::IsPictureProjekt(framed[i]->sourceProjekt));
         }
-        EXPECT_EQ(Objects(photoTrack).size(), 3u) << "no free object";
+        EXPECT_EQ(TrackObjects(photoTrack).size(), 3u) << "no free object";
         EXPECT_EQ(project->undoCount, undoBefore + 1);
 
         // Again, "Selected photo only": the first photo's border is replaced.
         requesters.QueueChoiceAnswer(1);
         DoubleClickRow(list.ActiveView(), gold);
-        framed = Objects(borderTrack);
+        framed = TrackObjects(borderTrack);
         EXPECT_EQ(framed.size(), 3u);
         int questions = 0;
         for (const ui::ShownRequest& shown : requesters.Shown())
@@ -367,9 +349,8 @@ TEST(FileManagerClicks, APhotoNamedForAKeyIsPlacedKeyed)
     WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        for (const char* name : { "Sky_green.jpg", "Beach.jpg", "Night_black.jpg" })
-            DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / name).string()));
-        std::vector<const vistrel::PlayListEntry*> const placed = Objects(vistrel::TrackAt(project, 0));
+        DoubleClickRows(list, photos, { "Sky_green.jpg", "Beach.jpg", "Night_black.jpg" });
+        std::vector<vistrel::PlayListEntry*> const placed = TrackObjects(vistrel::TrackAt(project, 0));
         ASSERT_EQ(placed.size(), 3u);
         EXPECT_EQ(vistrel::VideoFlags(*placed[0]) & vistrel::kKeyingMask, vistrel::kKeyGreen);
         EXPECT_EQ(vistrel::VideoFlags(*placed[1]) & vistrel::kKeyingMask, 0u);

@@ -34,29 +34,25 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
+using vistrel::testing::ArrangerOf;
 using vistrel::testing::ClickRow;
 using vistrel::testing::DoubleClickRow;
+using vistrel::testing::DoubleClickRows;
 using vistrel::testing::DropListSelection;
 using vistrel::testing::ExpectNoMessages;
+using vistrel::testing::MakeGoldBorder;
 using vistrel::testing::MakeGradientPhotos;
 using vistrel::testing::PressKey;
 using vistrel::testing::ProgramHome;
+using vistrel::testing::TrackObjects;
 using vistrel::testing::WithFileListAt;
-
-std::vector<vistrel::PlayListEntry*> Objects(const vistrel::SampleInfo* track)
-{
-    std::vector<vistrel::PlayListEntry*> objects;
-    for (vistrel::ListNode* n = vistrel::FirstNode(&track->playList); n; n = vistrel::NextNode(n))
-        if (!(vistrel::AsEntry(n)->flags & vistrel::kEntryAutoMarker))
-            objects.push_back(vistrel::AsEntry(n));
-    return objects;
-}
 
 /// The objects' names without their extensions, in track order.
 std::string Names(const std::vector<vistrel::PlayListEntry*>& objects)
@@ -93,9 +89,18 @@ struct ForgetChanges {
     }
 };
 
-shell::CRud4View* ArrangerOf(vistrel::ProjektInfo* project)
+/// Runs the program with the file list at `folder` and calls `look` with the
+/// list and the slideshow in front; the open slideshows' changes are
+/// forgotten after `look`.
+void WithSlideshowAt(const std::filesystem::path& folder,
+    const std::function<void(vistrel::CAppListView&, vistrel::ProjektInfo*)>& look)
 {
-    return dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+    WithFileListAt(folder, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+        ForgetChanges forget;
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        look(list, project);
+    });
 }
 
 /// The user selects `names` in the list: a click on the first, a Ctrl+click
@@ -130,6 +135,18 @@ void ShowAsTimeline(vistrel::ProjektInfo* project)
     QApplication::processEvents();
 }
 
+/// The point on the storyboard row `row` at the first pixel of its slot
+/// `slot`, half-way down.
+void StartOfSlot(vistrel::ProjektInfo* project, vistrel::SampleInfo* row, int slot, QPoint& at)
+{
+    vistrel::ViewRegion const region = vistrel::TrackViewRegion(row, 0);
+    int x = region.left;
+    while (x < region.left + region.width && vistrel::SlotIndexAtX(project, row, nullptr, x) != slot)
+        ++x;
+    ASSERT_LT(x, region.left + region.width) << "no place for slot " << slot;
+    at = { x, region.top + region.height / 2 };
+}
+
 void ExpectOneGroupFollowingEachOther(const std::vector<vistrel::PlayListEntry*>& placed)
 {
     ASSERT_FALSE(placed.empty());
@@ -151,10 +168,7 @@ TEST(FileManagerDrop, FivePicturesOnATimelineTrackFollowAsOneNewGroupWithOneUndo
     ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(
         photos, { "Bay.jpg", "Cliff.jpg", "Dune.jpg", "Elm.jpg", "Fjord.jpg", "Glen.jpg", "Heath.jpg" }));
     ui::ScriptedRequesters requesters;
-    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        ForgetChanges forget;
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
+    WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
         ASSERT_NO_FATAL_FAILURE(ShowAsTimeline(project));
         shell::CRud4View* arranger = ArrangerOf(project);
         ASSERT_GE(project->trackCount, 3);
@@ -162,7 +176,7 @@ TEST(FileManagerDrop, FivePicturesOnATimelineTrackFollowAsOneNewGroupWithOneUndo
         // Two pictures on the first track first: a group of their own.
         ASSERT_NO_FATAL_FAILURE(SelectRows(list, photos, { "Bay.jpg", "Cliff.jpg" }));
         ASSERT_TRUE(DropListSelection(list, arranger, MiddleOfTrack(project, 0)));
-        std::vector<vistrel::PlayListEntry*> const first = Objects(vistrel::TrackAt(project, 0));
+        std::vector<vistrel::PlayListEntry*> const first = TrackObjects(vistrel::TrackAt(project, 0));
         ASSERT_EQ(first.size(), 2u) << Names(first);
         ExpectOneGroupFollowingEachOther(first);
         int32_t const firstGroup = first[0]->groupId;
@@ -175,23 +189,23 @@ TEST(FileManagerDrop, FivePicturesOnATimelineTrackFollowAsOneNewGroupWithOneUndo
             SelectRows(list, photos, { "Dune.jpg", "Elm.jpg", "Fjord.jpg", "Glen.jpg", "Heath.jpg" }));
         QPoint const over = MiddleOfTrack(project, 1);
         ASSERT_TRUE(DropListSelection(list, arranger, over));
-        EXPECT_TRUE(Objects(vistrel::TrackAt(project, 1)).empty());
+        EXPECT_TRUE(TrackObjects(vistrel::TrackAt(project, 1)).empty());
         std::vector<vistrel::PlayListEntry*> const placed
-            = Named(Objects(pictures), { "Dune", "Elm", "Fjord", "Glen", "Heath" });
-        ASSERT_EQ(placed.size(), 5u) << Names(Objects(pictures));
+            = Named(TrackObjects(pictures), { "Dune", "Elm", "Fjord", "Glen", "Heath" });
+        ASSERT_EQ(placed.size(), 5u) << Names(TrackObjects(pictures));
         EXPECT_EQ(Names(placed), "Dune Elm Fjord Glen Heath");
         ExpectOneGroupFollowingEachOther(placed);
         EXPECT_NE(placed[0]->groupId, firstGroup) << "a new group";
         for (const vistrel::PlayListEntry* earlier : first)
             EXPECT_NE(placed[0]->groupId, earlier->previousGroupId);
-        EXPECT_EQ(Named(Objects(pictures), { "Bay", "Cliff" }).size(), 2u);
+        EXPECT_EQ(Named(TrackObjects(pictures), { "Bay", "Cliff" }).size(), 2u);
         EXPECT_EQ(project->undoCount, undoBefore + 1) << "one undo copy for the drop";
 
         // Ctrl+Z takes all five back at once.
         arranger->setFocus();
         QTest::keyClick(arranger, Qt::Key_Z, Qt::ControlModifier);
         QApplication::processEvents();
-        EXPECT_EQ(Names(Objects(vistrel::TrackAt(project, 0))), "Bay Cliff");
+        EXPECT_EQ(Names(TrackObjects(vistrel::TrackAt(project, 0))), "Bay Cliff");
         project->changeCounter = 0;
     });
     ExpectNoMessages(requesters);
@@ -217,7 +231,7 @@ TEST(FileManagerDrop, WithUnsnappedGroupsSetTheGroupStillEndsOnFramesAndTheGridS
         int32_t const gridSwitch = project->gridSwitch;
         ASSERT_NO_FATAL_FAILURE(SelectRows(list, photos, { "Bay.jpg", "Cliff.jpg", "Dune.jpg" }));
         ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), MiddleOfTrack(project, 1)));
-        std::vector<vistrel::PlayListEntry*> const placed = Objects(vistrel::TrackAt(project, 0));
+        std::vector<vistrel::PlayListEntry*> const placed = TrackObjects(vistrel::TrackAt(project, 0));
         ASSERT_EQ(placed.size(), 3u) << Names(placed);
         ExpectOneGroupFollowingEachOther(placed);
         EXPECT_EQ(project->gridSwitch, gridSwitch) << "the grid switch is given back";
@@ -237,30 +251,23 @@ TEST(FileManagerDrop, PicturesDroppedAtAStoryboardSlotFillTheSlotsFromThereOn)
     ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos,
         { "Alder.jpg", "Birch.jpg", "Cedar.jpg", "Dune.jpg", "Elm.jpg", "Fjord.jpg", "Glen.jpg", "Heath.jpg" }));
     ui::ScriptedRequesters requesters;
-    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        ForgetChanges forget;
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
+    WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
         ASSERT_TRUE(vistrel::IsStoryboardDisplay(project)) << "a new slideshow shows its storyboard";
         vistrel::SampleInfo* row = vistrel::TrackAt(project, 0);
         ASSERT_TRUE(vistrel::IsStoryboardTrack(row, project));
         // Three slides, double-clicked in.
-        for (const char* name : { "Alder.jpg", "Birch.jpg", "Cedar.jpg" })
-            DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / name).string()));
-        ASSERT_EQ(Names(Objects(row)), "Alder Birch Cedar");
+        DoubleClickRows(list, photos, { "Alder.jpg", "Birch.jpg", "Cedar.jpg" });
+        ASSERT_EQ(Names(TrackObjects(row)), "Alder Birch Cedar");
         QApplication::processEvents();
 
         // Slot 1 (between the first and the second slide) under the pointer.
-        vistrel::ViewRegion const region = vistrel::TrackViewRegion(row, 0);
-        int x = region.left;
-        while (x < region.left + region.width && vistrel::SlotIndexAtX(project, row, nullptr, x) != 1)
-            ++x;
-        ASSERT_LT(x, region.left + region.width) << "no place for slot 1";
+        QPoint slotStart;
+        ASSERT_NO_FATAL_FAILURE(StartOfSlot(project, row, 1, slotStart));
         int const undoBefore = project->undoCount;
         ASSERT_NO_FATAL_FAILURE(
             SelectRows(list, photos, { "Dune.jpg", "Elm.jpg", "Fjord.jpg", "Glen.jpg", "Heath.jpg" }));
-        ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), { x, region.top + region.height / 2 }));
-        std::vector<vistrel::PlayListEntry*> const slides = Objects(row);
+        ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), slotStart));
+        std::vector<vistrel::PlayListEntry*> const slides = TrackObjects(row);
         EXPECT_EQ(Names(slides), "Alder Dune Elm Fjord Glen Heath Birch Cedar");
         for (size_t i = 1; i < slides.size(); ++i)
             EXPECT_EQ(slides[i]->start, slides[i - 1]->end) << slides[i]->name;
@@ -278,34 +285,28 @@ TEST(FileManagerDrop, ADroppedSlideshowFileOpensAndNothingIsPlaced)
     std::string const holiday = (photos / "Holiday.DSQ").string();
     ui::ScriptedRequesters requesters;
     // A slideshow of one slide saved by the program in an earlier run.
-    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        ForgetChanges forget;
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
+    WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
         DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / "Zebra.jpg").string()));
         ASSERT_EQ(vistrel::SaveProjektFile(project, holiday, 1, 0), 1);
     });
     ASSERT_TRUE(std::filesystem::exists(holiday));
 
-    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        ForgetChanges forget;
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
+    WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
         vistrel::SampleInfo* row = vistrel::TrackAt(project, 0);
         DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / "Alder.jpg").string()));
-        ASSERT_EQ(Names(Objects(row)), "Alder");
+        ASSERT_EQ(Names(TrackObjects(row)), "Alder");
         int const undoBefore = project->undoCount;
         int const open = vistrel::Engine()->slideshowCount;
         // The slideshow file first in the list, a picture with it.
         ASSERT_NO_FATAL_FAILURE(SelectRows(list, photos, { "Holiday.DSQ", "Zebra.jpg" }));
         ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), MiddleOfTrack(project, 0)));
-        EXPECT_EQ(Names(Objects(row)), "Alder") << "nothing placed";
+        EXPECT_EQ(Names(TrackObjects(row)), "Alder") << "nothing placed";
         EXPECT_EQ(project->undoCount, undoBefore);
         EXPECT_EQ(vistrel::Engine()->slideshowCount, open + 1) << "the slideshow opened";
         vistrel::ProjektInfo* opened = vistrel::GetActiveProjekt();
         ASSERT_NE(opened, project);
         ASSERT_NE(opened, nullptr);
-        EXPECT_EQ(Names(Objects(vistrel::TrackAt(opened, 0))), "Zebra");
+        EXPECT_EQ(Names(TrackObjects(vistrel::TrackAt(opened, 0))), "Zebra");
         project->changeCounter = 0;
         opened->changeCounter = 0;
     });
@@ -323,15 +324,12 @@ TEST(FileManagerDrop, ADroppedFolderBringsItsPicturesSortedByNameIgnoringCase)
     std::filesystem::create_directories(trip / "Day.jpg");
     std::ofstream(trip / "notes.txt") << "what we saw\n";
     ui::ScriptedRequesters requesters;
-    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        ForgetChanges forget;
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
+    WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
         ASSERT_NO_FATAL_FAILURE(ShowAsTimeline(project));
         int const undoBefore = project->undoCount;
         ASSERT_NO_FATAL_FAILURE(SelectRows(list, photos, { "Trip" }));
         ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), MiddleOfTrack(project, 1)));
-        std::vector<vistrel::PlayListEntry*> const placed = Objects(vistrel::TrackAt(project, 0));
+        std::vector<vistrel::PlayListEntry*> const placed = TrackObjects(vistrel::TrackAt(project, 0));
         EXPECT_EQ(Names(placed), "Alps beach CASTLE");
         ExpectOneGroupFollowingEachOther(placed);
         EXPECT_EQ(project->undoCount, undoBefore + 1);
@@ -347,24 +345,17 @@ TEST(FileManagerDrop, AFolderDroppedAtAStoryboardSlotPutsItsPicturesInTheSlotsFr
     ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos, { "Alder.jpg", "Birch.jpg" }));
     ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos / "Trip", { "beach.jpg", "Alps.jpg" }));
     ui::ScriptedRequesters requesters;
-    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        ForgetChanges forget;
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
+    WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
         ASSERT_TRUE(vistrel::IsStoryboardDisplay(project));
         vistrel::SampleInfo* row = vistrel::TrackAt(project, 0);
-        for (const char* name : { "Alder.jpg", "Birch.jpg" })
-            DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / name).string()));
-        ASSERT_EQ(Names(Objects(row)), "Alder Birch");
+        DoubleClickRows(list, photos, { "Alder.jpg", "Birch.jpg" });
+        ASSERT_EQ(Names(TrackObjects(row)), "Alder Birch");
         QApplication::processEvents();
-        vistrel::ViewRegion const region = vistrel::TrackViewRegion(row, 0);
-        int x = region.left;
-        while (x < region.left + region.width && vistrel::SlotIndexAtX(project, row, nullptr, x) != 1)
-            ++x;
-        ASSERT_LT(x, region.left + region.width) << "no place for slot 1";
+        QPoint slotStart;
+        ASSERT_NO_FATAL_FAILURE(StartOfSlot(project, row, 1, slotStart));
         ASSERT_NO_FATAL_FAILURE(SelectRows(list, photos, { "Trip" }));
-        ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), { x, region.top + region.height / 2 }));
-        std::vector<vistrel::PlayListEntry*> const slides = Objects(row);
+        ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), slotStart));
+        std::vector<vistrel::PlayListEntry*> const slides = TrackObjects(row);
         EXPECT_EQ(Names(slides), "Alder Alps beach Birch");
         for (size_t i = 1; i < slides.size(); ++i)
             EXPECT_EQ(slides[i]->start, slides[i - 1]->end) << slides[i]->name;
@@ -378,27 +369,17 @@ TEST(FileManagerDrop, ABorderDroppedAtAStoryboardSlotFramesThePhotoThere)
     std::filesystem::path const photos = home.Path() / "Photos";
     ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos, { "Alder.jpg", "Birch.jpg", "Cedar.jpg" }));
     ui::ScriptedRequesters requesters;
-    WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        ForgetChanges forget;
+    WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
         std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
-        std::filesystem::create_directories(borders);
-        ASSERT_EQ(vistrel::testing::RunProgram(
-                      { "convert", "-size", "320x240", "xc:#E3B341", (borders / "Gold.jpg").string() }),
-            0);
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
+        ASSERT_NO_FATAL_FAILURE(MakeGoldBorder(borders));
         ASSERT_TRUE(vistrel::IsStoryboardDisplay(project));
         vistrel::SampleInfo* row = vistrel::TrackAt(project, 0);
-        for (const char* name : { "Alder.jpg", "Birch.jpg", "Cedar.jpg" })
-            DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / name).string()));
-        std::vector<vistrel::PlayListEntry*> const slides = Objects(row);
+        DoubleClickRows(list, photos, { "Alder.jpg", "Birch.jpg", "Cedar.jpg" });
+        std::vector<vistrel::PlayListEntry*> const slides = TrackObjects(row);
         ASSERT_EQ(Names(slides), "Alder Birch Cedar");
         QApplication::processEvents();
-        vistrel::ViewRegion const region = vistrel::TrackViewRegion(row, 0);
-        int x = region.left;
-        while (x < region.left + region.width && vistrel::SlotIndexAtX(project, row, nullptr, x) != 2)
-            ++x;
-        ASSERT_LT(x, region.left + region.width) << "no place for slot 2";
+        QPoint slotStart;
+        ASSERT_NO_FATAL_FAILURE(StartOfSlot(project, row, 2, slotStart));
 
         // The border over slot 2, "Selected photo only": the third photo
         // gets it.
@@ -406,9 +387,9 @@ TEST(FileManagerDrop, ABorderDroppedAtAStoryboardSlotFramesThePhotoThere)
         ASSERT_NO_FATAL_FAILURE(SelectRows(list, borders, { "Gold.jpg" }));
         int const undoBefore = project->undoCount;
         requesters.QueueChoiceAnswer(1);
-        ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), { x, region.top + region.height / 2 }));
-        EXPECT_EQ(Names(Objects(row)), "Alder Birch Cedar") << "no slide of its own";
-        std::vector<vistrel::PlayListEntry*> const framed = Objects(vistrel::TrackAt(project, 1));
+        ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), slotStart));
+        EXPECT_EQ(Names(TrackObjects(row)), "Alder Birch Cedar") << "no slide of its own";
+        std::vector<vistrel::PlayListEntry*> const framed = TrackObjects(vistrel::TrackAt(project, 1));
         ASSERT_EQ(framed.size(), 1u) << Names(framed);
         EXPECT_EQ(framed[0]->start, slides[2]->start);
         EXPECT_EQ(framed[0]->end, slides[2]->end);
@@ -454,7 +435,7 @@ TEST(FileManagerFtp, RemotePicturesDroppedOnTheStoryboardKeepTheirRemoteNames)
         }
         ASSERT_EQ(list->SelectedPaths().size(), 2u);
         ASSERT_TRUE(DropListSelection(*list, ArrangerOf(project), MiddleOfTrack(project, 0)));
-        std::vector<vistrel::PlayListEntry*> const placed = Objects(vistrel::TrackAt(project, 0));
+        std::vector<vistrel::PlayListEntry*> const placed = TrackObjects(vistrel::TrackAt(project, 0));
         ASSERT_EQ(placed.size(), 2u);
         for (int i = 0; i < 2; ++i) {
             EXPECT_EQ(std::string(placed[size_t(i)]->name), names[i]);

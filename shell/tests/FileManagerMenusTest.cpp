@@ -40,8 +40,9 @@ namespace {
 
 using vistrel::testing::ChooseFromMenu;
 using vistrel::testing::ClickRow;
-using vistrel::testing::MakeGradientPhotos;
 using vistrel::testing::FileManagerIniText;
+using vistrel::testing::MakeGoldBorder;
+using vistrel::testing::MakeGradientPhotos;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::WithFileListAt;
 
@@ -60,10 +61,7 @@ TEST(FileManagerMenus, ViewsChosenInTheMenuAreRememberedPerSpecialFolder)
     WithFileListAt(photos, [&](vistrel::CMainFrame& frame, vistrel::CAppListView& list) {
         std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
         ASSERT_FALSE(borders.empty());
-        std::filesystem::create_directories(borders);
-        ASSERT_EQ(vistrel::testing::RunProgram(
-                      { "convert", "-size", "320x240", "xc:#E3B341", (borders / "Gold.jpg").string() }),
-            0);
+        ASSERT_NO_FATAL_FAILURE(MakeGoldBorder(borders));
         ASSERT_EQ(list.ViewMode(), vistrel::ViewLargeIcons);
         bool shot = false;
         EXPECT_TRUE(ChooseFromMenu(list.ActiveView(), EmptyArea(list.ActiveView()), "Details", [&](QMenu& menu) {
@@ -99,11 +97,8 @@ TEST(FileManagerMenus, CopyAndPasteCopyAPhotoAndDelDeletesItAfterAYes)
     ProgramHome home;
     std::filesystem::path const photos = home.Path() / "Photos";
     std::filesystem::path const album = home.Path() / "Album";
-    std::filesystem::create_directories(photos);
     std::filesystem::create_directories(album);
-    ASSERT_EQ(vistrel::testing::RunProgram(
-                  { "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", (photos / "Beach.jpg").string() }),
-        0);
+    ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos, { "Beach.jpg" }));
     ui::ScriptedRequesters requesters;
     WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
         QModelIndex const beach = list.Model().IndexOfPath((photos / "Beach.jpg").string());
@@ -141,7 +136,7 @@ TEST(FileManagerMenus, PropertiesShowASoundsLengthAndAPhotosSize)
     ASSERT_EQ(vistrel::testing::RunProgram(
                   { "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", song, "synth", "1.5", "sine", "440" }),
         0);
-    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", photo }), 0);
+    ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(media, { "Beach.jpg" }));
     ui::ScriptedRequesters requesters;
     std::string shownLength;
     vistrel::SetWaveInfoRunner([&](vistrel::CWaveInfo& dialog) {

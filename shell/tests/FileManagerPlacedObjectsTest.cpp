@@ -28,20 +28,32 @@
 #include <QMimeData>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
 
+using shell::CRud4View;
+using vistrel::CAppListView;
+using vistrel::ProjektInfo;
+using vistrel::testing::ArrangerOf;
 using vistrel::testing::ProgramHome;
+using vistrel::testing::StoryboardRow;
+using vistrel::testing::TrackObjects;
 
-std::vector<const vistrel::PlayListEntry*> Objects(const vistrel::SampleInfo* track)
+// Runs the program with the file list at `folder` and calls `look` with the
+// list, the slideshow in front and its arranger view.
+void WithArrangerAt(const std::filesystem::path& folder,
+    const std::function<void(CAppListView&, ProjektInfo*, CRud4View*)>& look)
 {
-    std::vector<const vistrel::PlayListEntry*> objects;
-    for (vistrel::ListNode* n = vistrel::FirstNode(&track->playList); n; n = vistrel::NextNode(n))
-        if (!(vistrel::AsEntry(n)->flags & vistrel::kEntryAutoMarker))
-            objects.push_back(vistrel::AsEntry(n));
-    return objects;
+    vistrel::testing::WithFileListAt(folder, [&](vistrel::CMainFrame&, CAppListView& list) {
+        ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        CRud4View* arranger = ArrangerOf(project);
+        ASSERT_NE(arranger, nullptr);
+        look(list, project, arranger);
+    });
 }
 
 // The user selects the rows of `paths` in the list and drags them onto the
@@ -66,14 +78,6 @@ void DragRowsOnto(vistrel::CAppListView& list, const std::vector<std::filesystem
     ASSERT_TRUE(drop.isAccepted());
 }
 
-vistrel::SampleInfo* StoryboardRow(vistrel::ProjektInfo* project)
-{
-    for (int t = 0; t < project->trackCount; ++t)
-        if (vistrel::IsStoryboardTrack(vistrel::TrackAt(project, t), project))
-            return vistrel::TrackAt(project, t);
-    return nullptr;
-}
-
 // A point in the middle of the storyboard row's slot `slot`.
 QPoint SlotPoint(vistrel::ProjektInfo* project, vistrel::SampleInfo* row, int slot)
 {
@@ -94,36 +98,29 @@ TEST(FileManagerPlacedObjects, ABorderDroppedOnASlotGoesOntoThatPhotoOnly)
     std::filesystem::path const photos = home.Path() / "Photos";
     ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGradientPhotos(photos, { "A.jpg", "B.jpg", "C.jpg" }));
     ui::ScriptedRequesters requesters;
-    vistrel::testing::WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+    WithArrangerAt(photos, [&](CAppListView& list, ProjektInfo* project, CRud4View* arranger) {
         std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
-        std::filesystem::create_directories(borders);
-        ASSERT_EQ(vistrel::testing::RunProgram(
-                      { "convert", "-size", "320x240", "xc:#E3B341", (borders / "Gold.jpg").string() }),
-            0);
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
-        auto* arranger = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-        ASSERT_NE(arranger, nullptr);
+        ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGoldBorder(borders));
         vistrel::SampleInfo* row = StoryboardRow(project);
         ASSERT_EQ(row, vistrel::TrackAt(project, 0));
         ASSERT_NO_FATAL_FAILURE(
             DragRowsOnto(list, { photos / "A.jpg", photos / "B.jpg", photos / "C.jpg" }, arranger, SlotPoint(project, row, 0)));
-        std::vector<const vistrel::PlayListEntry*> const slides = Objects(row);
+        std::vector<vistrel::PlayListEntry*> const slides = TrackObjects(row);
         ASSERT_EQ(slides.size(), 3u);
         vistrel::SampleInfo* borderTrack = vistrel::TrackAt(project, 1);
-        ASSERT_TRUE(Objects(borderTrack).empty());
+        ASSERT_TRUE(TrackObjects(borderTrack).empty());
 
         // The border dropped on the second slide, "Selected photo only".
         vistrel::ShowFolderInFileManager(0, borders.string());
         int const undoBefore = project->undoCount;
         requesters.QueueChoiceAnswer(1);
         ASSERT_NO_FATAL_FAILURE(DragRowsOnto(list, { borders / "Gold.jpg" }, arranger, SlotPoint(project, row, 1)));
-        std::vector<const vistrel::PlayListEntry*> const framed = Objects(borderTrack);
+        std::vector<vistrel::PlayListEntry*> const framed = TrackObjects(borderTrack);
         ASSERT_EQ(framed.size(), 1u);
         EXPECT_EQ(framed[0]->start, slides[1]->start);
         EXPECT_EQ(framed[0]->end, slides[1]->end);
         EXPECT_TRUE(vistrel::IsPictureProjekt(framed[0]->sourceProjekt));
-        EXPECT_EQ(Objects(row).size(), 3u) << "no slide of its own";
+        EXPECT_EQ(TrackObjects(row).size(), 3u) << "no slide of its own";
         EXPECT_EQ(project->undoCount, undoBefore + 1);
         ASSERT_EQ(requesters.Shown().size(), 1u);
         EXPECT_EQ(requesters.Shown()[0].text, "Do you want to apply this border to all photos");
@@ -137,20 +134,13 @@ TEST(FileManagerPlacedObjects, OnTheTimelineABorderGoesOntoTheFirstPhotoFromTheD
     std::filesystem::path const photos = home.Path() / "Photos";
     ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGradientPhotos(photos, { "A.jpg", "B.jpg" }));
     ui::ScriptedRequesters requesters;
-    vistrel::testing::WithFileListAt(photos, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+    WithArrangerAt(photos, [&](CAppListView& list, ProjektInfo* project, CRud4View* arranger) {
         std::filesystem::path const borders = vistrel::Settings().BorderDirectory;
-        std::filesystem::create_directories(borders);
-        ASSERT_EQ(vistrel::testing::RunProgram(
-                      { "convert", "-size", "320x240", "xc:#E3B341", (borders / "Gold.jpg").string() }),
-            0);
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
-        auto* arranger = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-        ASSERT_NE(arranger, nullptr);
+        ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGoldBorder(borders));
         vistrel::SampleInfo* photoTrack = vistrel::TrackAt(project, 0);
         ASSERT_NO_FATAL_FAILURE(DragRowsOnto(
             list, { photos / "A.jpg", photos / "B.jpg" }, arranger, SlotPoint(project, StoryboardRow(project), 0)));
-        std::vector<const vistrel::PlayListEntry*> const slides = Objects(photoTrack);
+        std::vector<vistrel::PlayListEntry*> const slides = TrackObjects(photoTrack);
         ASSERT_EQ(slides.size(), 2u);
         shell::SetExpertInterface();
         vistrel::ResetRangeAndViews(project);
@@ -167,18 +157,18 @@ TEST(FileManagerPlacedObjects, OnTheTimelineABorderGoesOntoTheFirstPhotoFromTheD
         requesters.QueueChoiceAnswer(1);
         QPoint const late(region.left + region.width - 2, region.top + region.height / 2);
         ASSERT_NO_FATAL_FAILURE(DragRowsOnto(list, { borders / "Gold.jpg" }, arranger, late));
-        EXPECT_TRUE(Objects(borderTrack).empty());
-        EXPECT_EQ(Objects(photoTrack).size(), 2u) << "no object of its own";
+        EXPECT_TRUE(TrackObjects(borderTrack).empty());
+        EXPECT_EQ(TrackObjects(photoTrack).size(), 2u) << "no object of its own";
 
         // Dropped at the timeline's first pixel (time 0): onto the first photo.
         requesters.QueueChoiceAnswer(1);
         QPoint const early(region.left, region.top + region.height / 2);
         ASSERT_NO_FATAL_FAILURE(DragRowsOnto(list, { borders / "Gold.jpg" }, arranger, early));
-        std::vector<const vistrel::PlayListEntry*> const framed = Objects(borderTrack);
+        std::vector<vistrel::PlayListEntry*> const framed = TrackObjects(borderTrack);
         ASSERT_EQ(framed.size(), 1u);
         EXPECT_EQ(framed[0]->start, slides[0]->start);
         EXPECT_EQ(framed[0]->end, slides[0]->end);
-        EXPECT_EQ(Objects(photoTrack).size(), 2u);
+        EXPECT_EQ(TrackObjects(photoTrack).size(), 2u);
         EXPECT_EQ(requesters.Shown().size(), 2u) << "two photos: the question each time";
         project->changeCounter = 0;
         shell::SetSimpleInterface();
@@ -221,18 +211,14 @@ TEST(FileManagerPlacedObjects, ADroppedPoolLoopWithNumberedVariantsBringsItsPool
     win::WritePrivateProfileString(
         "Paths", "SoundPoolHDDirectory", pool.pools.string().c_str(), vistrel::ProgramIniPath().string().c_str());
     ui::ScriptedRequesters requesters;
-    vistrel::testing::WithFileListAt(pool.groove / "Keys", [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
-        auto* arranger = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-        ASSERT_NE(arranger, nullptr);
+    WithArrangerAt(pool.groove / "Keys", [&](CAppListView& list, ProjektInfo* project, CRud4View* arranger) {
         vistrel::SampleInfo* row = StoryboardRow(project);
         ASSERT_NE(row, nullptr);
         QPoint const at = SlotPoint(project, row, 0);
         auto placedCount = [&] {
             size_t count = 0;
             for (int t = 0; t < project->trackCount; ++t)
-                count += Objects(vistrel::TrackAt(project, t)).size();
+                count += TrackObjects(vistrel::TrackAt(project, t)).size();
             return count;
         };
         struct Case {

@@ -25,6 +25,7 @@
 #include "shell/documents/DocTemplate.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
+#include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
 #include <gtest/gtest.h>
@@ -152,7 +153,7 @@ TEST(FileManagerProgram, PhotosDraggedFromTheListLandOnTheStoryboardInListOrder)
     EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr) << "the start gives a new slideshow";
-        auto* arranger = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        shell::CRud4View* arranger = vistrel::testing::ArrangerOf(project);
         ASSERT_NE(arranger, nullptr);
         vistrel::ShowFolderInFileManager(0, photos.string());
         vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
@@ -181,10 +182,7 @@ TEST(FileManagerProgram, PhotosDraggedFromTheListLandOnTheStoryboardInListOrder)
         EXPECT_EQ(data->urls()[1].toLocalFile().toStdString(), (photos / "Meadow.jpg").string());
 
         // Dragged over the storyboard row and dropped there.
-        vistrel::SampleInfo* storyboard = nullptr;
-        for (int t = 0; t < project->trackCount && !storyboard; ++t)
-            if (vistrel::IsStoryboardTrack(vistrel::TrackAt(project, t), project))
-                storyboard = vistrel::TrackAt(project, t);
+        vistrel::SampleInfo* storyboard = vistrel::testing::StoryboardRow(project);
         ASSERT_NE(storyboard, nullptr);
         vistrel::ViewRegion const region = vistrel::TrackViewRegion(storyboard, 0);
         ASSERT_GT(region.width, 0);

@@ -1,16 +1,25 @@
 #pragma once
 // What the tests of the running program's file manager share: its file
 // list, the user's mouse and keys on it, its drag dropped on a window,
-// photos made for it by ImageMagick, and the file manager's keys in the ini
+// photos and a border made for it by ImageMagick, the objects its drops
+// place on a slideshow's tracks, and the file manager's keys in the ini
 // file.
 
+#include "engine/core/Lists.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
+#include "explorer/list/FileListModel.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"
+#include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/ViewRegions.h"
 #include "shell/tests/ProgramInProcess.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +36,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vistrel::testing {
 
@@ -84,6 +94,15 @@ inline void DoubleClickRow(QAbstractItemView* view, const QModelIndex& index)
     MouseOnRow(view, index, QEvent::MouseButtonRelease);
 }
 
+/// The user double-clicks the rows of `names` in `folder`, one after the
+/// other.
+inline void DoubleClickRows(vistrel::CAppListView& list, const std::filesystem::path& folder,
+    std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+        DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((folder / name).string()));
+}
+
 /// A key pressed and let go on `target`.
 inline void PressKey(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
@@ -102,6 +121,41 @@ inline void MakeGradientPhotos(const std::filesystem::path& folder, std::initial
                       { "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", (folder / name).string() }),
             0)
             << name;
+}
+
+/// Makes the border picture "Gold.jpg", plain gold (by ImageMagick), in the
+/// folder `borders`.
+inline void MakeGoldBorder(const std::filesystem::path& borders)
+{
+    std::filesystem::create_directories(borders);
+    ASSERT_EQ(vistrel::testing::RunProgram(
+                  { "convert", "-size", "320x240", "xc:#E3B341", (borders / "Gold.jpg").string() }),
+        0);
+}
+
+/// The objects on `track` in track order, without its automatic markers.
+inline std::vector<vistrel::PlayListEntry*> TrackObjects(const vistrel::SampleInfo* track)
+{
+    std::vector<vistrel::PlayListEntry*> objects;
+    for (vistrel::ListNode* n = vistrel::FirstNode(&track->playList); n; n = vistrel::NextNode(n))
+        if (!(vistrel::AsEntry(n)->flags & vistrel::kEntryAutoMarker))
+            objects.push_back(vistrel::AsEntry(n));
+    return objects;
+}
+
+/// The arranger view of `project`; null when it has none.
+inline shell::CRud4View* ArrangerOf(vistrel::ProjektInfo* project)
+{
+    return dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+}
+
+/// The first storyboard row of `project`; null when it shows none.
+inline vistrel::SampleInfo* StoryboardRow(vistrel::ProjektInfo* project)
+{
+    for (int t = 0; t < project->trackCount; ++t)
+        if (vistrel::IsStoryboardTrack(vistrel::TrackAt(project, t), project))
+            return vistrel::TrackAt(project, t);
+    return nullptr;
 }
 
 /// Runs the program in this process with the first file manager showing

@@ -4,7 +4,9 @@
 #include "audio/MixUnit.h"
 #include "audio/ObjectRendering.h"
 #include "audio/PlaybackUnit.h"
+#include "engine/projectfile/LoadSave.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/testing/FrozenClock.h"
 #include "platform/testing/TestMain.h"
 #include "shell/arranger/ArrangerView.h"
 #include "editing/ArrangementQueries.h"
@@ -27,6 +29,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -56,6 +59,16 @@ bool DropFiles(shell::CRud4View& view, const std::vector<std::string>& paths)
     QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&view, &drop);
     return drop.isAccepted();
+}
+
+std::string SavedProjektBytes(ProjektInfo* project, const std::filesystem::path& path)
+{
+    FrozenClock clock;
+    EXPECT_EQ(SaveProjektFile(project, path.string(), 1, 0), 1);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 std::vector<int16_t> SoxSamples(const std::string& path)

@@ -1,7 +1,8 @@
 #pragma once
 // What the whole-program tests of the main road share: dropping files on the
 // arranger view as a file manager does, reading a sound file as sox reads
-// it, and the offline mix a playback or an export must equal.
+// it, the offline mix a playback or an export must equal, and the bytes of
+// a saved slideshow.
 
 #include "imaging/PackedDIB.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -34,6 +36,10 @@ FullScreenWindow* OpenFullScreenWindow();
 /// Drops `paths` onto the middle of the arranger view as a file manager does:
 /// a drag entering, then the drop. False when either is refused.
 bool DropFiles(shell::CRud4View& view, const std::vector<std::string>& paths);
+
+/// The bytes of `project` saved by the program to `path`, with the clock
+/// held still so that two saves of the same slideshow are alike.
+std::string SavedProjektBytes(ProjektInfo* project, const std::filesystem::path& path);
 
 /// The 16-bit stereo samples of a sound file as sox reads them; empty when
 /// sox cannot read it.

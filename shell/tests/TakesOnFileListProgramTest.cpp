@@ -17,7 +17,6 @@
 #include "engine/projects/Projects.h"
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
-#include "engine/testing/FrozenClock.h"
 #include "editing/DropFiles.h"
 #include "editing/PlaceSources.h"
 #include "editing/Rud4Doc.h"
@@ -29,6 +28,7 @@
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/FileManagerSupport.h"
+#include "shell/tests/MainRoadSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +48,7 @@ namespace {
 
 using namespace vistrel;
 using vistrel::testing::ProgramHome;
+using vistrel::testing::SavedProjektBytes;
 using vistrel::testing::WithFileListAt;
 namespace fs = std::filesystem;
 
@@ -99,16 +100,6 @@ QPoint CentreOf(ProjektInfo* project, PlayListEntry* object)
     win::RECT r {};
     EXPECT_TRUE(StoryboardLayout().ObjectRect(project, TrackAt(project, 0), object, r));
     return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
-}
-
-std::string Saved(ProjektInfo* project, const fs::path& path)
-{
-    vistrel::testing::FrozenClock clock;
-    EXPECT_EQ(SaveProjektFile(project, path.string(), 1, 0), 1);
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 std::vector<std::string> FilesIn(const fs::path& folder)
@@ -208,7 +199,7 @@ TEST(TakesOnFileList, AVideoSlideBecomesATakeAndAPhotoSlideStays)
 {
     WithVideoAndPhoto(true, [](Show& s) {
         const fs::path home = s.takes.parent_path();
-        const std::string before = Saved(s.project, home / "before.dsq");
+        const std::string before = SavedProjektBytes(s.project, home / "before.dsq");
         PlayListEntry* video = FirstOf(s.project, IsVideoObject);
         DragOntoFileList(s.view, CentreOf(s.project, video), *s.list);
 
@@ -225,7 +216,7 @@ TEST(TakesOnFileList, AVideoSlideBecomesATakeAndAPhotoSlideStays)
 
         // Undo gives the slideshow back as it was.
         ASSERT_EQ(UndoProjekt(s.project), 0);
-        EXPECT_TRUE(Saved(s.project, home / "undone.dsq") == before) << "undo gives the slideshow back";
+        EXPECT_TRUE(SavedProjektBytes(s.project, home / "undone.dsq") == before) << "undo gives the slideshow back";
 
         // A photo makes no take: it stays where it was.
         const int changes = s.project->changeCounter;

@@ -3,7 +3,6 @@
 // mouse events on its arranger view, in the storyboard and on the timeline;
 // undo after each edit gives back the saved slideshow byte for byte.
 
-#include "engine/testing/FrozenClock.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/DropFiles.h"
 #include "editing/Markers.h"
@@ -52,6 +51,7 @@
 namespace {
 
 using vistrel::testing::ProgramHome;
+using vistrel::testing::SavedProjektBytes;
 using namespace vistrel;
 
 void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers keys)
@@ -89,16 +89,6 @@ win::RECT SlideRect(ProjektInfo* project, PlayListEntry* slide)
     win::RECT r {};
     EXPECT_TRUE(StoryboardLayout().ObjectRect(project, FirstTrack(project), slide, r));
     return r;
-}
-
-std::string Saved(ProjektInfo* project, const std::filesystem::path& path)
-{
-    vistrel::testing::FrozenClock clock;
-    EXPECT_EQ(SaveProjektFile(project, path.string(), 1, 0), 1);
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 // Runs `look` with the program's new slideshow holding three photos; in the
@@ -204,7 +194,7 @@ TEST(StoryboardMouse, DragReordersTwoSlidesAndUndoGivesTheSlideshowBack)
     WithSlideshow(true, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path& home) {
         const std::vector<PlayListEntry*> s = Slides(project);
         ASSERT_EQ(s.size(), 3u);
-        const std::string before = Saved(project, home / "before.dsq");
+        const std::string before = SavedProjektBytes(project, home / "before.dsq");
         const win::RECT a = SlideRect(project, s[0]), b = SlideRect(project, s[1]);
         const int y = (a.top + a.bottom) / 2;
         bool redMark = false;
@@ -252,10 +242,10 @@ TEST(StoryboardMouse, DragReordersTwoSlidesAndUndoGivesTheSlideshowBack)
         EXPECT_EQ(after[1], s[0]);
         EXPECT_EQ(after[2], s[2]);
         EXPECT_EQ(after[0]->start, 0);
-        const std::string moved = Saved(project, home / "moved.dsq");
+        const std::string moved = SavedProjektBytes(project, home / "moved.dsq");
         EXPECT_NE(moved, before);
         ASSERT_EQ(UndoProjekt(project), 0);
-        EXPECT_EQ(Saved(project, home / "undone.dsq"), before);
+        EXPECT_EQ(SavedProjektBytes(project, home / "undone.dsq"), before);
     });
 }
 
@@ -281,14 +271,14 @@ TEST(ArrangerObjectMouse, EndHandleChangesTheSlidesDurationAndUndoGivesItBack)
         const TimelineSpots t = SpotsOf(project, first);
         const win::RECT& handle = t.spots[kSpotEndEdge];
         ASSERT_GE(handle.left, 0) << "the slide has its end handle";
-        const std::string before = Saved(project, home / "before.dsq");
+        const std::string before = SavedProjektBytes(project, home / "before.dsq");
         const QPoint grab = Centre(handle);
         Drag(view, grab, grab - QPoint(60, 0));
         EXPECT_EQ(first->start, start) << "the start stays";
         EXPECT_LT(first->end, end) << "the slide is shorter";
-        EXPECT_NE(Saved(project, home / "trimmed.dsq"), before);
+        EXPECT_NE(SavedProjektBytes(project, home / "trimmed.dsq"), before);
         ASSERT_EQ(UndoProjekt(project), 0);
-        EXPECT_EQ(Saved(project, home / "undone.dsq"), before);
+        EXPECT_EQ(SavedProjektBytes(project, home / "undone.dsq"), before);
     });
 }
 
@@ -332,7 +322,7 @@ TEST(ArrangerObjectMouse, VolumeHandleSetsTheLevelFromTheHeight)
         const win::RECT& handle = t.spots[kSpotVolume];
         ASSERT_GE(handle.left, 0) << "the slide has its volume handle";
         ASSERT_EQ(first->volume, 0xFFFF);
-        const std::string before = Saved(project, home / "before.dsq");
+        const std::string before = SavedProjektBytes(project, home / "before.dsq");
         const int height = t.body.bottom - t.body.top;
         ASSERT_GT(height, 20);
         const QPoint grab = Centre(handle);
@@ -359,7 +349,7 @@ TEST(ArrangerObjectMouse, VolumeHandleSetsTheLevelFromTheHeight)
         // Undo puts back copies of the objects.
         EXPECT_EQ(Slides(project)[0]->volume, half) << "each drag is one undo step";
         ASSERT_EQ(UndoProjekt(project), 0);
-        EXPECT_EQ(Saved(project, home / "undone.dsq"), before);
+        EXPECT_EQ(SavedProjektBytes(project, home / "undone.dsq"), before);
     });
 }
 
@@ -461,7 +451,7 @@ TEST(StoryboardMouse, RotateButtonTurnsThePictureAndUndoTurnsItBack)
     WithSlideshow(true, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path& home) {
         const std::vector<PlayListEntry*> s = Slides(project);
         ASSERT_EQ(s.size(), 3u);
-        const std::string before = Saved(project, home / "before.dsq");
+        const std::string before = SavedProjektBytes(project, home / "before.dsq");
         ObjectHotSpotRects spots;
         const QPoint centre = Centre(SlideRect(project, s[1]));
         ASSERT_TRUE(StoryboardLayout().HitTestObject(project, FirstTrack(project), s[1], centre.x(), centre.y(), spots));
@@ -480,7 +470,7 @@ TEST(StoryboardMouse, RotateButtonTurnsThePictureAndUndoTurnsItBack)
             ASSERT_EQ(UndoProjekt(project), 0);
             EXPECT_EQ(Slides(project)[1]->pictureFlags & 0x3, turn) << "each turn is one undo step";
         }
-        EXPECT_EQ(Saved(project, home / "after.dsq"), before) << "undo gives the slideshow back byte for byte";
+        EXPECT_EQ(SavedProjektBytes(project, home / "after.dsq"), before) << "undo gives the slideshow back byte for byte";
     });
 }
 
