@@ -54,8 +54,8 @@ void ScaleSkinRect(int left, int top, int right, int bottom, win::RECT* out, flo
 win::RECT ScaleSkinRect(const win::RECT& rect, float xScale, float yScale);
 
 /// `path` without a final separator ('\' or, for a native path, '/') when
-/// it is longer than 3 characters: C:\ keeps its backslash, C:\Pics\
-/// becomes C:\Pics.
+/// it is longer than 3 characters: "C:\" keeps its backslash, "C:\Pics\"
+/// becomes "C:\Pics".
 std::string StripTrailingBackslash(const std::string& path);
 /// After StripTrailingBackslash, the text behind the last separator; empty
 /// when there is none or nothing behind it.

@@ -123,8 +123,9 @@ TEST_F(FolderListing, EqualRowsNeverCompareEqual)
         const int forward = CompareListRows(*a, *b, key);
         EXPECT_NE(forward, 0) << key;
         EXPECT_EQ(CompareListRows(*b, *a, key), -forward) << key;
-        if (key != SortNameDown)
+        if (key != SortNameDown) {
             EXPECT_LT(forward, 0) << key;
+        }
     }
 }
 
