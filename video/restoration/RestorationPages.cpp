@@ -52,6 +52,24 @@ namespace {
         return label;
     }
 
+    // A page's column of rows, 12 pixels from its edges.
+    QVBoxLayout* PageColumn(QWidget* page, int spacing)
+    {
+        auto* column = new QVBoxLayout(page);
+        column->setContentsMargins(12, 12, 12, 12);
+        column->setSpacing(spacing);
+        return column;
+    }
+
+    // The grid of a page's fader rows.
+    QGridLayout* RowGrid()
+    {
+        auto* grid = new QGridLayout;
+        grid->setHorizontalSpacing(8);
+        grid->setVerticalSpacing(8);
+        return grid;
+    }
+
 } // namespace
 
 CFarbTafelCtrl::CFarbTafelCtrl(QWidget* parent)
@@ -214,12 +232,8 @@ void CRestorationPage::AddBottomRow(QVBoxLayout* column, int autoId, int resetId
 CVCBrightnessContrast::CVCBrightnessContrast(QWidget* parent)
     : CRestorationPage(979, parent)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(12);
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
+    auto* column = PageColumn(this, 12);
+    auto* grid = RowGrid();
     AddRow(grid, 0, "Brightness:", kRestoreBrightness, kBrightnessFader, 1095, 1113, kPresetBrightness, true);
     grid->setRowMinimumHeight(2, 12);
     AddRow(grid, 3, "Selective Brightness:", kRestoreSelectiveBrightness, kSelectiveFader, kSelectiveNumber,
@@ -235,9 +249,7 @@ CVCBrightnessContrast::CVCBrightnessContrast(QWidget* parent)
 CVCColors::CVCColors(QWidget* parent)
     : CRestorationPage(980, parent)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(12);
+    auto* column = PageColumn(this, 12);
     auto* tint = new QHBoxLayout;
     tint->setSpacing(8);
     auto* on = new QCheckBox(QStringLiteral("On"), this);
@@ -247,9 +259,7 @@ CVCColors::CVCColors(QWidget* parent)
     m_table = new CFarbTafelCtrl(this);
     tint->addWidget(m_table, 1);
     column->addLayout(tint);
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
+    auto* grid = RowGrid();
     AddRow(grid, 0, "Saturation:", kRestoreSaturation, kSaturationFader, 1097, 1087, kPresetSaturation, true);
     grid->setRowMinimumHeight(2, 8);
     AddRow(grid, 3, "Red:", kRestoreRed, kRedFader, 1098, 1088, kPresetColours, false);
@@ -264,12 +274,8 @@ CVCColors::CVCColors(QWidget* parent)
 CVCSharpness::CVCSharpness(QWidget* parent)
     : CRestorationPage(978, parent)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(12);
-    auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
+    auto* column = PageColumn(this, 12);
+    auto* grid = RowGrid();
     AddRow(grid, 0, "Sharpness:", kRestoreSmoothing, kSharpnessFader, 1190, kSharpnessOn, kPresetSharpness,
         true);
     grid->setColumnStretch(2, 1);
@@ -304,9 +310,7 @@ CVCSharpness::CVCSharpness(QWidget* parent)
 CVCInterlace::CVCInterlace(QWidget* parent)
     : CRestorationPage(24135, parent)
 {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(12, 12, 12, 12);
-    column->setSpacing(8);
+    auto* column = PageColumn(this, 8);
     auto* interpolation
         = new QCheckBox(QStringLiteral("Enable interpolation for interlaced source data"), this);
     interpolation->setObjectName(Id(kInterpolation));
