@@ -187,6 +187,18 @@ TEST(FileManagerDragFeedback, APictureDraggedOverStoryboardSlotTwoShowsTheMarkTh
         QPoint const at(x, region.top + region.height / 2);
 
         ASSERT_NO_FATAL_FAILURE(SelectRow(list, photos / "Dune.jpg"));
+        QImage const selected = Shot(view);
+        {
+            // A drag that passes and leaves changes nothing.
+            ListDrag passing(list, view);
+            ASSERT_TRUE(passing.Enter(at));
+            ASSERT_TRUE(passing.Move(at));
+            EXPECT_TRUE(vistrel::HasStoryboardDragFeedback(project));
+            passing.Leave();
+            EXPECT_FALSE(vistrel::HasStoryboardDragFeedback(project)) << "leaving takes the image away";
+            EXPECT_EQ(Shot(view), selected) << "the view shows what it showed";
+            EXPECT_EQ(SlideNames(Slides(row)), "Alder Birch Cedar");
+        }
         ListDrag drag(list, view);
         ASSERT_TRUE(drag.Enter(at - QPoint(6, 0)));
         ASSERT_TRUE(drag.Move(at));
