@@ -2,8 +2,10 @@
 
 #include "editing/Markers.h"
 #include "editing/ObjectMouse.h"
+#include "editing/PlaceSources.h"
 #include "editing/RangeEditing.h"
 #include "editing/RangesTrackViews.h"
+#include "editing/Snapping.h"
 #include "editing/StoryboardMoves.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/ObjectQueries.h"
@@ -14,6 +16,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/ShellService.h"
 #include "engine/wave/SoundImport.h"
+#include "engine/wave/WaveFile.h"
 
 #include <QWidget>
 
@@ -70,7 +73,8 @@ bool CMouseHandler::SetFileName(const char* path)
     }
     m_fileName.assign(path, std::min(std::strlen(path), kMaxPath));
     m_fileType = GetFileTypeId(m_fileName);
-    m_fileClass = 0;
+    // Borders belong on the track above the slides.
+    m_fileClass = IsInBorderFolder(m_fileName) ? 1 : 0;
     return true;
 }
 
@@ -330,6 +334,97 @@ bool CStoryBoardFileMouseHandler::OnButtonUp(
     return true;
 }
 
+// --- the file drop on the timeline ---
+
+bool CBigCursorMouseHandler::OnButtonDown(
+    ProjektInfo* project, PlayListEntry* object, QWidget* source, int32_t x, int32_t y)
+{
+    const bool converted = CMouseHandler::OnButtonDown(project, object, source, x, y);
+    m_length = std::max<int64_t>(GetProbedFileLength(), 0);
+    m_project = project;
+    return converted;
+}
+
+bool CBigCursorMouseHandler::OnMouseMove(ProjektInfo* project, PlayListEntry* object, QWidget* source,
+    int32_t flags, int32_t x, int32_t y, bool anyButtonDown)
+{
+    if (!CMouseHandler::OnMouseMove(project, object, source, flags, x, y, anyButtonDown)) {
+        HideMark();
+        return false;
+    }
+    if (m_project && m_project != project)
+        HideMark();
+    m_project = project;
+    FollowPoint();
+    return true;
+}
+
+bool CBigCursorMouseHandler::OnButtonUp(
+    ProjektInfo* project, PlayListEntry* object, QWidget* source, int32_t x, int32_t y)
+{
+    CMouseHandler::OnButtonUp(project, object, source, x, y);
+    HideMark();
+    m_project = project;
+    return true;
+}
+
+int32_t CBigCursorMouseHandler::GetFreePosition()
+{
+    ChooseTrackForFileType(m_project, &m_track, m_fileType);
+    return m_track;
+}
+
+void CBigCursorMouseHandler::HideMark()
+{
+    if (m_markShown && m_project)
+        StoryboardLayout().HideDragFeedback(m_project);
+    m_markShown = false;
+}
+
+void CBigCursorMouseHandler::FollowPoint()
+{
+    m_dropPosition = DropPositionAtPoint(m_project, m_lastX, m_lastY, m_length);
+    SampleInfo* under = nullptr;
+    int32_t* hit = ViewAtPoint(m_project, m_lastX, m_lastY, &under);
+    int32_t track = under ? under->trackNumber : -1;
+    if (under) {
+        ChooseTrackForFileType(m_project, &track, m_fileType);
+        StoryboardBorderTrack(m_project, &track, m_fileClass == 1);
+    }
+    if (track != m_track)
+        HideMark();
+    m_track = track;
+    SampleInfo* chosen = track >= 0 ? TrackAt(m_project, track) : nullptr;
+    if (!hit || !chosen || m_dropPosition < 0) {
+        HideMark();
+        return;
+    }
+    // The mark stands in the chosen track's view of the same place.
+    const ptrdiff_t index = (hit - &under->views[0][0]) / kTrackViewWords;
+    const TrackView& view = *reinterpret_cast<const TrackView*>(chosen->views[index]);
+    const TrackView& hitView = *reinterpret_cast<const TrackView*>(hit);
+    const int32_t left = SampleToX(hitView, m_dropPosition);
+    const int32_t length = SamplesToPixels(hitView, int32_t(std::min<int64_t>(m_length, INT32_MAX)));
+    const int32_t width = std::min(length, 2 * hitView[kViewWidth]);
+    const win::RECT mark { left, view[kViewTop], left + width + 1, view[kViewTop] + view[kViewHeight] };
+    m_markShown = true;
+    StoryboardLayout().ShowDropMark(m_project, track, mark);
+}
+
+int32_t DropPositionAtPoint(ProjektInfo* project, int32_t x, int32_t y, int64_t length)
+{
+    int32_t* hit = ViewAtPoint(project, x, y, nullptr);
+    if (!hit)
+        return -1;
+    const TrackView& view = *reinterpret_cast<const TrackView*>(hit);
+    const int32_t clamped = std::clamp(x, view[kViewLeft], view[kViewLeft] + std::max(view[kViewWidth] - 1, 0));
+    const int64_t span = int64_t(view[kViewRightSample]) - view[kViewFirstSample];
+    const int64_t back = std::min<int64_t>(std::max<int64_t>(length, 0) / 10, span / 20);
+    const int64_t wanted = std::clamp<int64_t>(int64_t(XToSample(view, clamped)) - back, 0, INT32_MAX);
+    const int32_t snapped = SnapToViewGrid(project, hit, int32_t(wanted), kRoundNearest, kSnapIncludeSelected);
+    return std::max(snapped, 0);
+}
+
 CStoryBoardMouseHandler* CreateStoryboardTool(ProjektInfo* project)
 {
     if (!project || !StoryboardLayout().IsStoryboardDisplay(project))
@@ -337,11 +432,15 @@ CStoryBoardMouseHandler* CreateStoryboardTool(ProjektInfo* project)
     return new CStoryBoardMouseHandler();
 }
 
-CStoryBoardMouseHandler* CreateFileDragTool(ProjektInfo* project, const char* path)
+CMouseHandler* CreateFileDragTool(ProjektInfo* project, const char* path)
 {
-    if (!project || !StoryboardLayout().IsStoryboardDisplay(project))
+    if (!project)
         return nullptr;
-    auto* tool = new CStoryBoardFileMouseHandler();
+    CMouseHandler* tool = nullptr;
+    if (StoryboardLayout().IsStoryboardDisplay(project))
+        tool = new CStoryBoardFileMouseHandler();
+    else
+        tool = new CBigCursorMouseHandler();
     tool->SetFileName(path);
     return tool;
 }

@@ -7,7 +7,9 @@
 // sound, companion and transitions (StoryboardMoves.h) and shows it whole
 // again. The storyboard file tool shows the same image, with an empty
 // frame, for a file dragged from the file manager; the drop itself is the
-// file manager's.
+// file manager's. The timeline file tool shows, for a file dragged over a
+// timeline, the drop mark over the track the file will go to, from the drop
+// position for the file's length, and names that track.
 //
 // Points arrive in a source window's client coordinates and are taken into
 // the project view's. Every event without a project or without the
@@ -133,12 +135,49 @@ public:
     bool OnButtonUp(ProjektInfo* project, PlayListEntry* object, QWidget* source, int32_t x, int32_t y) override;
 };
 
+/// Shows where a file dragged over a timeline will go: the drop mark over
+/// the chosen track from the drop position for the file's length.
+class CBigCursorMouseHandler : public CMouseHandler {
+public:
+    /// The press: the file's length is the probed length (the caller
+    /// probes the file first).
+    bool OnButtonDown(ProjektInfo* project, PlayListEntry* object, QWidget* source, int32_t x, int32_t y) override;
+    bool OnMouseMove(ProjektInfo* project, PlayListEntry* object, QWidget* source, int32_t flags, int32_t x,
+        int32_t y, bool anyButtonDown) override;
+    bool OnButtonUp(ProjektInfo* project, PlayListEntry* object, QWidget* source, int32_t x, int32_t y) override;
+    /// The chosen track after the file type's track choice; -1 none.
+    int32_t GetFreePosition() override;
+
+    int64_t FileLength() const { return m_length; }
+    int32_t ChosenTrack() const { return m_track; }
+    /// The drop position last shown; -1 none.
+    int32_t DropPosition() const { return m_dropPosition; }
+
+private:
+    /// Moves the drop mark to the last point.
+    void FollowPoint();
+    void HideMark();
+
+    int64_t m_length = 0;
+    int32_t m_track = -1;
+    int32_t m_dropPosition = -1;
+    ProjektInfo* m_project = nullptr;
+    bool m_markShown = false;
+};
+
 /// A storyboard tool with one reference for `project` shown as a
 /// storyboard; else null.
 CStoryBoardMouseHandler* CreateStoryboardTool(ProjektInfo* project);
-/// For `project` (the active project) shown as a storyboard: a storyboard
-/// file tool with one reference and the file name set; else null (the
-/// timeline's file tool is not here yet).
-CStoryBoardMouseHandler* CreateFileDragTool(ProjektInfo* project, const char* path);
+/// The tool for a file dragged over `project` (none: null): a storyboard
+/// file tool when it is shown as a storyboard, else a timeline file tool;
+/// with one reference and the file name set.
+CMouseHandler* CreateFileDragTool(ProjektInfo* project, const char* path);
+
+/// The timeline position for a file of `length` samples dropped at (x, y)
+/// of the view window: the sample at x (clamped to the track view under
+/// the point) less the smaller of a tenth of the length and a twentieth of
+/// the view's span, snapped to the view's grid; at least 0. -1 when no
+/// track view lies under the point.
+int32_t DropPositionAtPoint(ProjektInfo* project, int32_t x, int32_t y, int64_t length);
 
 } // namespace vistrel

@@ -70,6 +70,7 @@ void StoryboardLayoutService::ShowDragFeedback(
 {
 }
 void StoryboardLayoutService::HideDragFeedback(ProjektInfo*) { }
+void StoryboardLayoutService::ShowDropMark(ProjektInfo*, int32_t, const win::RECT&) { }
 void StoryboardLayoutService::BuildDragImage(ProjektInfo*, const PlayListEntry*) { }
 void StoryboardLayoutService::DimObjectThumbnail(ProjektInfo*, PlayListEntry*) { }
 

@@ -56,7 +56,7 @@ struct StoryboardDragMetrics {
     int32_t slideHeight = 0; ///< the slide picture
     int32_t dragOffsetY = 0; ///< vertical value of DRAGDROP_OFFSET
     int32_t transitionTop = 0; ///< the transition mark's top within a slide
-    int32_t transitionHeight = 0; ///< height of the transition picture
+    int32_t transitionHeight = 0; ///< height of the transition picture's visible rows
     int32_t slotWidth = 0; ///< one slot with its spacing
 };
 
@@ -108,8 +108,11 @@ public:
     virtual void ShowDragFeedback(ProjektInfo* project, const PlayListEntry* object, const win::RECT& image,
         const InsertionMark& mark, bool withMark);
     /// Takes the drag image and mark away; the view shows its tracks again,
-    /// a slide dimmed for the drag whole again.
+    /// a slide dimmed for the drag whole again. The drop mark goes too.
     virtual void HideDragFeedback(ProjektInfo* project);
+    /// Shows the drop mark of a file dragged over the timeline at `rect`
+    /// over track `track`, in place of the one shown before.
+    virtual void ShowDropMark(ProjektInfo* project, int32_t track, const win::RECT& rect);
     /// Builds the drag image of `project`'s drag: the skin's drag picture
     /// with the slide of `object` in its frame, an empty frame for a file
     /// (null).

@@ -19,25 +19,28 @@ QImage BuildDragImage(const QImage& picture, int width, int height, int64_t key)
 {
     if (picture.isNull() || width <= 0 || height <= 0)
         return {};
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    const int w = picture.width(), h = picture.height();
-    painter.drawImage(QRect(0, 0, kEdge, height), picture, QRect(0, 0, kEdge, h));
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    painter.drawImage(QRect(kEdge, 0, width - 2 * kEdge, height), picture, QRect(kEdge, 0, w - 2 * kEdge, h));
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    painter.drawImage(QRect(width - kEdge, 0, kEdge, height), picture, QRect(w - kEdge, 0, kEdge, h));
-    painter.end();
+    // The key goes before the stretch, so that a smooth stretch blends the
+    // picture's edges with nothing rather than with the key colour.
+    QImage source = picture.convertToFormat(QImage::Format_ARGB32);
     if (key >= 0) {
         const QRgb keyed = QRgb(0xFF000000u | uint32_t(key & 0xFFFFFF));
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-            for (int x = 0; x < width; ++x)
+        for (int y = 0; y < source.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(source.scanLine(y));
+            for (int x = 0; x < source.width(); ++x)
                 if (row[x] == keyed)
                     row[x] = 0;
         }
     }
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const int w = source.width(), h = source.height();
+    painter.drawImage(QRect(0, 0, kEdge, height), source, QRect(0, 0, kEdge, h));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.drawImage(QRect(kEdge, 0, width - 2 * kEdge, height), source, QRect(kEdge, 0, w - 2 * kEdge, h));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(QRect(width - kEdge, 0, kEdge, height), source, QRect(w - kEdge, 0, kEdge, h));
+    painter.end();
     return image;
 }
 

@@ -32,6 +32,12 @@ namespace {
         bool withMark = false;
     };
     std::map<const ProjektInfo*, Feedback> s_feedback;
+    // The drop mark of a file dragged over the timeline.
+    struct DropMark {
+        int32_t track = -1;
+        win::RECT rect {};
+    };
+    std::map<const ProjektInfo*, DropMark> s_dropMark;
     // The drag picture of a drag under way (the skin's drag picture with
     // the slide in its frame), kept until the image is taken away.
     std::map<const ProjektInfo*, QImage> s_dragPicture;
@@ -82,6 +88,26 @@ namespace {
                                                      : RegionOfView(*reinterpret_cast<const TrackView*>(view));
         out.reference = kRegionAbsolute;
         return out.width > 0 && out.height > 0;
+    }
+
+    // The rows of a transition picture that show its mark: the picture is
+    // as high as a slide, and its transparent or key-coloured rows show
+    // what lies beneath.
+    void VisibleRows(const QImage& picture, int32_t& top, int32_t& height)
+    {
+        const QImage rgb = picture.convertToFormat(QImage::Format_ARGB32);
+        int32_t first = -1, last = -1;
+        for (int y = 0; y < rgb.height(); ++y)
+            for (int x = 0; x < rgb.width(); ++x) {
+                const QRgb pixel = rgb.pixel(x, y);
+                if (qAlpha(pixel) != 0 && (pixel & 0xFFFFFF) != kDragImageKey) {
+                    first = first < 0 ? y : first;
+                    last = y;
+                    break;
+                }
+            }
+        top = first < 0 ? 0 : first;
+        height = first < 0 ? rgb.height() : last - first + 1;
     }
 
     void Repaint(ProjektInfo* project)
@@ -187,10 +213,12 @@ namespace {
             m.dragHeight = skin->dragSlide->GetHeight();
             m.slideHeight = skin->slide->GetHeight();
             m.dragOffsetY = skin->dragOffsetY;
-            // The transition mark as the hot spots and the drawing place it.
+            // The transition mark as the hot spots and the drawing place it:
+            // the rows of its picture that show it.
             if (const ArrangerDrawSkin* draw = GetArrangerDrawSkin()) {
-                m.transitionTop = draw->transitionOffsetY;
-                m.transitionHeight = draw->transition.height();
+                int32_t top = 0;
+                VisibleRows(draw->transition, top, m.transitionHeight);
+                m.transitionTop = draw->transitionOffsetY + top;
             }
             m.slotWidth = GetStoryboardSlotWidth(true);
             return m;
@@ -206,6 +234,12 @@ namespace {
             s_dragPicture.erase(project);
             RestoreThumbnails(project);
             s_feedback.erase(project);
+            s_dropMark.erase(project);
+            Repaint(project);
+        }
+        void ShowDropMark(ProjektInfo* project, int32_t track, const win::RECT& rect) override
+        {
+            s_dropMark[project] = DropMark { track, rect };
             Repaint(project);
         }
         void BuildDragImage(ProjektInfo* project, const PlayListEntry* object) override
@@ -227,8 +261,36 @@ void RegisterArrangerStoryboardLayout() { RegisterStoryboardLayoutService(&s_lay
 
 bool HasStoryboardDragFeedback(const ProjektInfo* project) { return s_feedback.count(project) != 0; }
 
+bool DropMarkOf(const ProjektInfo* project, int32_t& track, win::RECT& rect)
+{
+    const auto found = s_dropMark.find(project);
+    if (found == s_dropMark.end())
+        return false;
+    track = found->second.track;
+    rect = found->second.rect;
+    return true;
+}
+
 void DrawStoryboardDragFeedback(gdi::DeviceContext& dc, const ProjektInfo* project)
 {
+    // The drop mark: the skin's slot picture stretched over the place the
+    // file will take, its edges kept; its key colour shows the track. It
+    // stays within the tracks' views.
+    if (const auto mark = s_dropMark.find(project); mark != s_dropMark.end()) {
+        const win::RECT& r = mark->second.rect;
+        const StoryboardSkin* skin = GetStoryboardSkin();
+        const QImage slot = skin && skin->slide ? skin->slide->ToImage() : QImage();
+        const QImage image = BuildDragImage(slot, r.right - r.left, r.bottom - r.top, kDragImageKey);
+        if (!image.isNull()) {
+            const win::RECT area = StoryboardArea(project);
+            QPainter& painter = dc.Painter();
+            painter.save();
+            painter.setClipRect(QRect(area.left, area.top, area.right - area.left, area.bottom - area.top));
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            painter.drawImage(QPoint(r.left, r.top), image);
+            painter.restore();
+        }
+    }
     const auto found = s_feedback.find(project);
     if (found == s_feedback.end())
         return;

@@ -5,7 +5,7 @@
 // draws over its tracks while a slide or file is dragged: the skin's drag
 // picture with the dragged slide in its frame (an empty frame for a file),
 // while the slide's own slot shows it dimmed until the image is taken
-// away.
+// away. Over a timeline the drop mark shows where a dragged file will go.
 //
 // Thread: the user-interface thread.
 
@@ -19,7 +19,11 @@ namespace vistrel {
 
 /// Registers the arranger's layout service (once; later calls do nothing).
 void RegisterArrangerStoryboardLayout();
-/// Draws the drag image and insertion mark shown for `project`, if any.
+/// The drop mark shown for `project` (the track it stands over and its
+/// rectangle); false when none is shown.
+bool DropMarkOf(const ProjektInfo* project, int32_t& track, win::RECT& rect);
+/// Draws the drop mark, or the drag image and insertion mark, shown for
+/// `project`, if any.
 void DrawStoryboardDragFeedback(gdi::DeviceContext& dc, const ProjektInfo* project);
 /// True while a drag image is shown for `project`.
 bool HasStoryboardDragFeedback(const ProjektInfo* project);

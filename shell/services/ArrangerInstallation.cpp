@@ -3,6 +3,7 @@
 #include "engine/projects/Undo.h"
 
 #include "editing/DropFiles.h"
+#include "editing/MouseHandler.h"
 #include "editing/PlaceSources.h"
 #include "editing/Rud4Doc.h"
 #include "editing/StoryboardLayout.h"
@@ -233,8 +234,14 @@ namespace {
             CreateUndoProjekt(project);
     }
 
+    // A drag from the file list shows, while it passes over a view, the
+    // file tool of its first file: the drag image with the insertion mark
+    // over the storyboard, the drop mark over the timeline. The drop asks
+    // the tool where the files go. Files from other programs show nothing.
     class FileDrop final : public QObject {
     public:
+        ~FileDrop() override { EndListDrag(); }
+
         bool eventFilter(QObject* watched, QEvent* event) override
         {
             auto* view = dynamic_cast<shell::CRud4View*>(watched);
@@ -246,19 +253,31 @@ namespace {
                 auto* drag = static_cast<QDragMoveEvent*>(event);
                 if (!drag->mimeData() || !drag->mimeData()->hasUrls() || !view->Projekt())
                     return false;
+                if (CAppListView* list = ListOfDrop(*drag))
+                    FollowListDrag(*list, view, drag->position().toPoint(), event->type() == QEvent::DragEnter);
                 drag->acceptProposedAction();
                 return true;
             }
+            case QEvent::DragLeave:
+                if (m_tool && m_view == view)
+                    m_tool->OnMouseMove(nullptr, nullptr, view, kMouseLeftButton, 0, 0, true);
+                EndListDrag();
+                return false;
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
                 if (!drop->mimeData() || !drop->mimeData()->hasUrls() || !view->Projekt())
                     return false;
                 // The file list's own drag is placed by the list's rules;
                 // files from other programs one after another.
-                if (CAppListView* list = ListOfDrop(*drop))
-                    DropItems(*list, view->Projekt(), view, drop->position().toPoint());
-                else
-                    DropFiles(view->Projekt(), drop->mimeData()->urls(), drop->position().toPoint());
+                QPoint const at = drop->position().toPoint();
+                if (CAppListView* list = ListOfDrop(*drop)) {
+                    if (m_tool && m_view == view)
+                        m_tool->OnButtonUp(view->Projekt(), nullptr, view, at.x(), at.y());
+                    DropItems(*list, view->Projekt(), view, at, m_view == view ? m_tool : nullptr);
+                } else {
+                    DropFiles(view->Projekt(), drop->mimeData()->urls(), at);
+                }
+                EndListDrag();
                 drop->acceptProposedAction();
                 return true;
             }
@@ -266,6 +285,42 @@ namespace {
                 return false;
             }
         }
+
+    private:
+        // The tool of the drag, made for its first file when the drag
+        // enters a view (or first moves over it), fed every move.
+        void FollowListDrag(CAppListView& list, shell::CRud4View* view, QPoint at, bool entering)
+        {
+            ProjektInfo* project = view->Projekt();
+            if (entering || m_view != view || m_project != project) {
+                EndListDrag();
+                const std::string path = FirstSelectedPath(list);
+                if (path.empty())
+                    return;
+                ProbeDraggedFile(project, path);
+                m_tool = CreateFileDragTool(project, path.c_str());
+                if (!m_tool)
+                    return;
+                m_view = view;
+                m_project = project;
+                m_tool->OnButtonDown(project, nullptr, view, at.x(), at.y());
+            }
+            if (m_tool)
+                m_tool->OnMouseMove(project, nullptr, view, kMouseLeftButton, at.x(), at.y(), true);
+        }
+
+        void EndListDrag()
+        {
+            if (m_tool)
+                m_tool->Release();
+            m_tool = nullptr;
+            m_view = nullptr;
+            m_project = nullptr;
+        }
+
+        CMouseHandler* m_tool = nullptr;
+        QWidget* m_view = nullptr;
+        ProjektInfo* m_project = nullptr;
     };
 
     struct Installed {

@@ -1,6 +1,8 @@
 #include "shell/services/ListDrop.h"
 
 #include "editing/DropFiles.h"
+#include "editing/MouseHandler.h"
+#include "editing/RangesTrackViews.h"
 #include "editing/PlaceSources.h"
 #include "editing/Snapping.h"
 #include "editing/StoryboardLayout.h"
@@ -14,14 +16,17 @@
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/ShellService.h"
+#include "engine/services/MediaService.h"
 #include "engine/wave/MediaOpen.h"
 #include "engine/wave/SoundImport.h"
+#include "engine/wave/WaveFile.h"
 #include "explorer/FolderListing.h"
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
 #include "explorer/list/FileListModel.h"
+#include "imaging/PictureDecoding.h"
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/arranger/TrackViewPainting.h"
 #include "shell/arranger/ViewRegions.h"
@@ -79,26 +84,24 @@ namespace {
         int32_t typeId = 0;
     };
 
-    /// The track and the time (on the storyboard row the slot) under `at`;
+    /// The track under `at` (the one `tool` chose, when it chose one) and
+    /// the drop position there (on the storyboard row the slot under `at`);
     /// track 0 at the end of its objects when no track view is there.
-    void TrackAndPositionAt(ProjektInfo* project, QPoint at, int32_t& track, int32_t& position)
+    void TrackAndPositionAt(
+        ProjektInfo* project, QPoint at, IMouseHandler* tool, int64_t length, int32_t& track, int32_t& position)
     {
-        track = 0;
-        position = kEndMark;
-        int const views = std::clamp(project->viewCount, 1, 3);
-        for (int v = 0; v < views; ++v)
-            for (int32_t t = project->firstVisibleTrack[v]; t < project->trackSpan[v]; ++t) {
-                SampleInfo* info = TrackAt(project, t);
-                if (!info)
-                    continue;
-                ViewRegion const region = TrackViewRegion(info, v);
-                if (at.x() < region.left || at.x() >= region.left + region.width || at.y() < region.top
-                    || at.y() >= region.top + region.height)
-                    continue;
-                track = t;
-                position = IsStoryboardRow(t, project) ? SlotIndexAtX(project, info, nullptr, at.x())
-                                                       : ViewXToSampleClamped(at.x(), region, project);
-            }
+        track = std::max(TrackAtPoint(project, at.x(), at.y()), 0);
+        if (tool) {
+            int32_t const chosen = tool->GetFreePosition();
+            if (chosen >= 0 && chosen < project->trackCount)
+                track = chosen;
+        }
+        if (IsStoryboardRow(track, project)) {
+            position = SlotIndexAtX(project, TrackAt(project, track), nullptr, at.x());
+            return;
+        }
+        int32_t const dropped = DropPositionAtPoint(project, at.x(), at.y(), length);
+        position = dropped < 0 ? kEndMark : dropped;
     }
 
     /// The time of storyboard slot `slot` of `row`: the start of the object
@@ -154,6 +157,26 @@ namespace {
 
 } // namespace
 
+std::string FirstSelectedPath(CAppListView& list)
+{
+    std::vector<int> rows = list.SelectedRows();
+    if (rows.empty())
+        return {};
+    const ListedItem* item = list.Model().Item(list.Model().index(*std::min_element(rows.begin(), rows.end()), 0));
+    return item ? item->GetPath() : std::string();
+}
+
+int64_t ProbeDraggedFile(const ProjektInfo* project, const std::string& path)
+{
+    ResetProbedFile();
+    int32_t const typeId = GetFileTypeId(path);
+    if (typeId == kPictureTypeId)
+        SetProbedFileLength(DefaultPictureLength(project));
+    else if (typeId == kFileTypeWave && GetProbedFileLength() > 0)
+        SetProbedFileLength(GetProbedSampleCount());
+    return GetProbedFileLength();
+}
+
 CAppListView* ListOfDrop(const QDropEvent& drop)
 {
     for (QObject* o = drop.source(); o; o = o->parent())
@@ -165,7 +188,7 @@ CAppListView* ListOfDrop(const QDropEvent& drop)
     return manager ? manager->PaneHost()->GetListPane() : nullptr;
 }
 
-void DropItems(CAppListView& list, ProjektInfo* project, QWidget* window, QPoint at)
+void DropItems(CAppListView& list, ProjektInfo* project, QWidget* window, QPoint at, IMouseHandler* tool)
 {
     FileListModel& model = list.Model();
     std::vector<int> rows = list.SelectedRows();
@@ -193,9 +216,11 @@ void DropItems(CAppListView& list, ProjektInfo* project, QWidget* window, QPoint
     }
 
     list.StopAllPreviews();
+    auto* timelineTool = dynamic_cast<CBigCursorMouseHandler*>(tool);
+    int64_t const length = timelineTool ? timelineTool->FileLength() : ProbeDraggedFile(project, first);
     int32_t track = 0;
     int32_t position = 0;
-    TrackAndPositionAt(project, at, track, position);
+    TrackAndPositionAt(project, at, tool, length, track, position);
 
     // The files in list order; folder rows are passed over, except that a
     // selection ending with a folder adds that folder's pictures.

@@ -13,9 +13,13 @@
 class QDropEvent;
 class QWidget;
 
+#include <cstdint>
+#include <string>
+
 namespace vistrel {
 
 class CAppListView;
+class IMouseHandler;
 struct ProjektInfo;
 
 /// The file list a drop comes from: the list whose view started the drag,
@@ -24,12 +28,25 @@ struct ProjektInfo;
 /// another program.
 CAppListView* ListOfDrop(const QDropEvent& drop);
 
+/// The path of the first selected row of `list`; empty without one.
+std::string FirstSelectedPath(CAppListView& list);
+
+/// Probes the dragged file `path` and leaves its length in samples as the
+/// probed length: a picture lasts the default picture length of
+/// `project`, a WAVE file its sample frames. The length.
+int64_t ProbeDraggedFile(const ProjektInfo* project, const std::string& path);
+
 /// Drops the selected rows of `list` at `at` (in `window`'s coordinates)
 /// on `project`, the slideshow shown in `window`. Files are taken in list
 /// order; a folder row ending the selection adds the pictures of that
 /// folder, sorted by name ignoring case. Remote rows are placed from their
 /// local copies under their remote names. Nothing without a selected row.
 /// `window` gets the input focus afterwards.
-void DropItems(CAppListView& list, ProjektInfo* project, QWidget* window, QPoint at);
+///
+/// On the timeline the files go from the drop position at `at` (a little
+/// before the pointer, snapped to the grid) onto the track under it, or
+/// the track `tool` (the drag's file tool, may be null) chose; on the
+/// storyboard row from the slot under `at`.
+void DropItems(CAppListView& list, ProjektInfo* project, QWidget* window, QPoint at, IMouseHandler* tool = nullptr);
 
 } // namespace vistrel

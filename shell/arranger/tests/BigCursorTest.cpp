@@ -52,6 +52,28 @@ TEST(BigCursor, KeyColouredPixelsLetTheBackgroundShow)
     EXPECT_EQ(opaque.pixel(6, 3), qRgb(255, 0, 255));
 }
 
+TEST(BigCursor, AStretchedKeyedPictureBlendsItsEdgesWithNothingNotWithTheKey)
+{
+    // A grey frame around a key-coloured middle, stretched to six times
+    // its width: the smooth stretch leaves no pinkish pixel.
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(qRgb(255, 0, 255));
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x)
+            if (x < 6 || x >= 14 || y < 2 || y >= 8)
+                picture.setPixel(x, y, qRgb(90, 90, 90));
+    const QImage keyed = BuildDragImage(picture, 120, 30, kDragImageKey).convertToFormat(QImage::Format_ARGB32);
+    int pink = 0, clear = 0;
+    for (int y = 0; y < keyed.height(); ++y)
+        for (int x = 0; x < keyed.width(); ++x) {
+            const QRgb p = keyed.pixel(x, y);
+            clear += qAlpha(p) == 0 ? 1 : 0;
+            pink += qAlpha(p) > 0 && qRed(p) > qGreen(p) + 40 ? 1 : 0;
+        }
+    EXPECT_GT(clear, 0) << "the middle lets the background show";
+    EXPECT_EQ(pink, 0) << "no pixel mixes the frame with the key colour";
+}
+
 TEST(BigCursor, TheImageIsMovedIntoTheStoryboardArea)
 {
     const win::RECT area { 100, 50, 900, 400 };
