@@ -48,16 +48,8 @@ using vistrel::testing::MakeGradientPhotos;
 using vistrel::testing::PressKey;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::WithFileListAt;
-
-/// The slides (no markers) of `track` in order.
-std::vector<vistrel::PlayListEntry*> Slides(const vistrel::SampleInfo* track)
-{
-    std::vector<vistrel::PlayListEntry*> objects;
-    for (vistrel::ListNode* n = vistrel::FirstNode(&track->playList); n; n = vistrel::NextNode(n))
-        if (!(vistrel::AsEntry(n)->flags & vistrel::kEntryAutoMarker))
-            objects.push_back(vistrel::AsEntry(n));
-    return objects;
-}
+using vistrel::testing::TrackObjects;
+using vistrel::testing::ArrangerOf;
 
 std::string SlideNames(const std::vector<vistrel::PlayListEntry*>& objects)
 {
@@ -67,11 +59,6 @@ std::string SlideNames(const std::vector<vistrel::PlayListEntry*>& objects)
         names += (names.empty() ? "" : " ") + name.substr(0, name.rfind('.'));
     }
     return names;
-}
-
-shell::CRud4View* ViewOf(vistrel::ProjektInfo* project)
-{
-    return dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
 }
 
 /// What the view shows now, painted anew.
@@ -170,10 +157,10 @@ TEST(FileManagerDragFeedback, APictureDraggedOverStoryboardSlotTwoShowsTheMarkTh
         vistrel::SampleInfo* row = vistrel::TrackAt(project, 0);
         for (const char* name : { "Alder.jpg", "Birch.jpg", "Cedar.jpg" })
             DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / name).string()));
-        ASSERT_EQ(SlideNames(Slides(row)), "Alder Birch Cedar");
+        ASSERT_EQ(SlideNames(TrackObjects(row)), "Alder Birch Cedar");
         ASSERT_EQ(vistrel::GetCursorEntryPos(project, "E"), vistrel::GetProjektLength(project))
             << "the end marker stands at the end";
-        shell::CRud4View* view = ViewOf(project);
+        shell::CRud4View* view = ArrangerOf(project);
         QImage const before = Shot(view);
 
         // Slot 2: between Birch and Cedar.
@@ -197,7 +184,7 @@ TEST(FileManagerDragFeedback, APictureDraggedOverStoryboardSlotTwoShowsTheMarkTh
             passing.Leave();
             EXPECT_FALSE(vistrel::HasStoryboardDragFeedback(project)) << "leaving takes the image away";
             EXPECT_EQ(Shot(view), selected) << "the view shows what it showed";
-            EXPECT_EQ(SlideNames(Slides(row)), "Alder Birch Cedar");
+            EXPECT_EQ(SlideNames(TrackObjects(row)), "Alder Birch Cedar");
         }
         ListDrag drag(list, view);
         ASSERT_TRUE(drag.Enter(at - QPoint(6, 0)));
@@ -207,7 +194,7 @@ TEST(FileManagerDragFeedback, APictureDraggedOverStoryboardSlotTwoShowsTheMarkTh
         SaveShot(during, "storyboard-file-drag.png");
         win::RECT mark {};
         ASSERT_TRUE(vistrel::InsertionMarkRect(mark, project, row, nullptr, 2));
-        EXPECT_EQ(mark.left, vistrel::SampleToViewX(Slides(row)[2]->start, region, project))
+        EXPECT_EQ(mark.left, vistrel::SampleToViewX(TrackObjects(row)[2]->start, region, project))
             << "the mark stands at Cedar's left edge";
         vistrel::StoryboardDragMetrics const m = vistrel::StoryboardLayout().DragMetrics();
         int const gapTop = mark.top + m.transitionTop;
@@ -215,7 +202,7 @@ TEST(FileManagerDragFeedback, APictureDraggedOverStoryboardSlotTwoShowsTheMarkTh
 
         ASSERT_TRUE(drag.Drop(at));
         EXPECT_FALSE(vistrel::HasStoryboardDragFeedback(project)) << "the drop takes the image away";
-        std::vector<vistrel::PlayListEntry*> const slides = Slides(row);
+        std::vector<vistrel::PlayListEntry*> const slides = TrackObjects(row);
         EXPECT_EQ(SlideNames(slides), "Alder Birch Dune Cedar");
         for (size_t i = 1; i < slides.size(); ++i)
             EXPECT_EQ(slides[i]->start, slides[i - 1]->end) << slides[i]->name;
@@ -239,13 +226,13 @@ TEST(FileManagerDragFeedback, OverTheTimelineTheDropMarkCoversThePicturesPlaceAn
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
         DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / "Alder.jpg").string()));
-        shell::CRud4View* view = ViewOf(project);
+        shell::CRud4View* view = ArrangerOf(project);
         view->setFocus();
         PressKey(view, Qt::Key_Tab);
         ASSERT_FALSE(vistrel::IsStoryboardDisplay(project)) << "Tab shows the timeline";
         QImage const before = Shot(view);
         vistrel::SampleInfo* pictures = vistrel::TrackAt(project, 0);
-        ASSERT_EQ(Slides(pictures).size(), 1u);
+        ASSERT_EQ(TrackObjects(pictures).size(), 1u);
 
         // Three fifths across the picture track.
         const int32_t* record = pictures->views[0];
@@ -275,7 +262,7 @@ TEST(FileManagerDragFeedback, OverTheTimelineTheDropMarkCoversThePicturesPlaceAn
             drag.Leave();
             EXPECT_FALSE(vistrel::DropMarkOf(project, track, rect)) << "leaving takes the mark away";
             EXPECT_EQ(Shot(view), before) << "the view shows what it showed";
-            EXPECT_EQ(Slides(pictures).size(), 1u);
+            EXPECT_EQ(TrackObjects(pictures).size(), 1u);
         }
 
         ListDrag drag(list, view);
@@ -308,7 +295,7 @@ TEST(FileManagerDragFeedback, OverTheTimelineTheDropMarkCoversThePicturesPlaceAn
         ASSERT_TRUE(drag.Drop(at));
         int32_t leftTrack = -1;
         EXPECT_FALSE(vistrel::DropMarkOf(project, leftTrack, rect)) << "the drop takes the mark away";
-        std::vector<vistrel::PlayListEntry*> const placed = Slides(pictures);
+        std::vector<vistrel::PlayListEntry*> const placed = TrackObjects(pictures);
         ASSERT_EQ(placed.size(), 2u);
         vistrel::PlayListEntry* dune = std::string(placed[0]->name).rfind("Dune", 0) == 0 ? placed[0] : placed[1];
         ASSERT_EQ(std::string(dune->name).rfind("Dune", 0), 0u) << dune->name;
