@@ -273,23 +273,25 @@ bool DropMarkOf(const ProjektInfo* project, int32_t& track, win::RECT& rect)
 
 void DrawStoryboardDragFeedback(gdi::DeviceContext& dc, const ProjektInfo* project)
 {
-    // The drop mark: the skin's slot picture stretched over the place the
-    // file will take, its edges kept; its key colour shows the track. It
-    // stays within the tracks' views.
+    // The drop mark: the place the file will take, tinted with the accent
+    // colour and outlined 2 px, within the tracks' views.
     if (const auto mark = s_dropMark.find(project); mark != s_dropMark.end()) {
         const win::RECT& r = mark->second.rect;
-        const StoryboardSkin* skin = GetStoryboardSkin();
-        const QImage slot = skin && skin->slide ? skin->slide->ToImage() : QImage();
-        const QImage image = BuildDragImage(slot, r.right - r.left, r.bottom - r.top, kDragImageKey);
-        if (!image.isNull()) {
-            const win::RECT area = StoryboardArea(project);
-            QPainter& painter = dc.Painter();
-            painter.save();
-            painter.setClipRect(QRect(area.left, area.top, area.right - area.left, area.bottom - area.top));
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            painter.drawImage(QPoint(r.left, r.top), image);
-            painter.restore();
-        }
+        const win::RECT area = StoryboardArea(project);
+        const QColor accent(0x4A, 0x9E, 0xFF);
+        QPainter& painter = dc.Painter();
+        painter.save();
+        painter.setClipRect(QRect(area.left, area.top, area.right - area.left, area.bottom - area.top));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        const QRect place(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        painter.fillRect(place, QColor(accent.red(), accent.green(), accent.blue(), 64));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(accent);
+        painter.drawRect(QRect(place.left(), place.top(), 2, place.height()));
+        painter.drawRect(QRect(place.right() - 1, place.top(), 2, place.height()));
+        painter.drawRect(QRect(place.left(), place.top(), place.width(), 2));
+        painter.drawRect(QRect(place.left(), place.bottom() - 1, place.width(), 2));
+        painter.restore();
     }
     const auto found = s_feedback.find(project);
     if (found == s_feedback.end())
