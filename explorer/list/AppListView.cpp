@@ -14,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QStackedLayout>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeView>
 
@@ -27,6 +28,21 @@ const char* const kFolderViewKeys[10] = { "Default View", "View for AFX Director
 const char* const kColumnWidthKeys[3] = { "Width of Column 1", "Width of Column 2", "Width of Column 3" };
 
 namespace {
+
+    // Large icons: every cell as large as the grid, so that a long name
+    // wraps onto a second line under its picture instead of being cut.
+    class IconCellDelegate final : public QStyledItemDelegate {
+    public:
+        using QStyledItemDelegate::QStyledItemDelegate;
+        QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+        {
+            auto* view = qobject_cast<const QListView*>(option.widget);
+            if (view && view->viewMode() == QListView::IconMode && view->gridSize().isValid())
+                return view->gridSize() - QSize(4, 4);
+            return QStyledItemDelegate::sizeHint(option, index);
+        }
+    };
+
 
     bool SkinRect(const char* key, win::RECT& rect)
     {
@@ -78,6 +94,7 @@ CAppListView::CAppListView(const std::string& section, float scaleX, float scale
     m_icons->setDragEnabled(true);
     m_icons->setResizeMode(QListView::Adjust);
     m_icons->setUniformItemSizes(true);
+    m_icons->setItemDelegate(new IconCellDelegate(m_icons));
     m_icons->setFrameShape(QFrame::NoFrame);
     m_details = new QTreeView(this);
     m_details->setModel(m_model);

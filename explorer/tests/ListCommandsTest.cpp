@@ -26,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QListView>
 #include <QMouseEvent>
 #include <QUrl>
 
@@ -267,6 +268,20 @@ TEST_F(ListCommands, CtrlCPutsTheSelectedFilesOnTheClipboard)
     ASSERT_EQ(data->urls().size(), 2);
     EXPECT_EQ(data->urls()[0].toLocalFile().toStdString(), (dir / "Holiday" / "b.jpg").string());
     EXPECT_EQ(data->urls()[1].toLocalFile().toStdString(), (dir / "Holiday" / "a.jpg").string());
+}
+
+TEST_F(ListCommands, InLargeIconsEveryCellHasRoomForANameOnTwoLines)
+{
+    for (const char* name : { "A-portrait.jpg", "C-progressive.jpg", "D-cmyk.jpg" })
+        WriteFile(dir / "Holiday" / name, "x");
+    list.ListFolder(xAppPath((dir / "Holiday").string(), 0));
+    list.SetViewMode(ViewLargeIcons);
+    auto* icons = qobject_cast<QListView*>(list.ActiveView());
+    ASSERT_NE(icons, nullptr);
+    QModelIndex const row = list.Model().IndexOfPath((dir / "Holiday" / "C-progressive.jpg").string());
+    ASSERT_TRUE(row.isValid());
+    // A long name wraps under its picture instead of being cut after a word.
+    EXPECT_GE(icons->visualRect(row).height(), icons->iconSize().height() + 2 * icons->fontMetrics().lineSpacing());
 }
 
 } // namespace
