@@ -79,6 +79,23 @@ namespace {
     constexpr int kColourEffects[] = { kRestoreRed, kRestoreGreen, kRestoreBlue, 0 };
     constexpr int kSharpnessEffects[] = { kRestoreSmoothing, kRestoreFineTuning, 0 };
 
+    // The effects whose control runs linearly over the whole parameter range.
+    bool IsLevelEffect(int effect)
+    {
+        switch (effect) {
+        case kRestoreBrightness:
+        case kRestoreSelectiveBrightness:
+        case kRestoreContrast:
+        case kRestoreSaturation:
+        case kRestoreRed:
+        case kRestoreGreen:
+        case kRestoreBlue:
+            return true;
+        default:
+            return false;
+        }
+    }
+
     constexpr int kCopiedParameters[] = { 12, 13, 15, 19, 26, 65, 66, 67, 74, 75, 76, 78, 79 };
     constexpr int kCopiedSwitches[] = { 12, 13, 15, 19, 26, 65, 66, 67, 74, 75, 76, 77, 79 };
 
@@ -86,15 +103,9 @@ namespace {
 
 int32_t RestorationParameter(int effect, int32_t s)
 {
-    switch (effect) {
-    case kRestoreBrightness:
-    case kRestoreSelectiveBrightness:
-    case kRestoreContrast:
-    case kRestoreSaturation:
-    case kRestoreRed:
-    case kRestoreGreen:
-    case kRestoreBlue:
+    if (IsLevelEffect(effect))
         return Trunc(s * 655.35 - 32768.0);
+    switch (effect) {
     case kRestoreSmoothing:
         return Trunc((50 - s) * 1310.7 - 32767.5);
     case kRestoreSharpening:
@@ -106,15 +117,9 @@ int32_t RestorationParameter(int effect, int32_t s)
 
 int32_t RestorationControl(int effect, int32_t v)
 {
-    switch (effect) {
-    case kRestoreBrightness:
-    case kRestoreSelectiveBrightness:
-    case kRestoreContrast:
-    case kRestoreSaturation:
-    case kRestoreRed:
-    case kRestoreGreen:
-    case kRestoreBlue:
+    if (IsLevelEffect(effect))
         return Trunc((v + 32768.0) * kToControl);
+    switch (effect) {
     case kRestoreSmoothing:
         return Trunc(50.5 - (v + 32768.0) * kSharpnessToControl);
     case kRestoreSharpening:
