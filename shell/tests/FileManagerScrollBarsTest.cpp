@@ -304,4 +304,26 @@ TEST(FileManagerScrollBars, ABookmarkBarTallerThanItsPaneShowsTheLeftBar)
     ExpectNoMessages(requesters);
 }
 
+
+TEST(FileManagerScrollBars, ABookmarkBarThatFitsItsPaneHidesTheLeftBar)
+{
+    ProgramHome home;
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        Settle();
+        vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
+        vistrel::CDirectoryView* bookmarks = manager->PaneHost()->GetBookmarkPane();
+        ASSERT_NE(bookmarks, nullptr);
+        ASSERT_FALSE(bookmarks->Buttons().empty()) << "the shipped links";
+        vistrel::QV_Fader* bar = manager->ScrollBar(3);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_FALSE(bar->isVisible()) << "nothing to scroll";
+        EXPECT_FALSE(manager->PageButton(6)->isVisible());
+        EXPECT_FALSE(manager->PageButton(7)->isVisible());
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+    ExpectNoMessages(requesters);
+}
 } // namespace
