@@ -11,6 +11,7 @@
 // per second on one core (by the thread's CPU clock).
 
 #include "BenchTools.h"
+#include "SyntheticPhoto.h"
 #include "engine/core/EngineState.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -43,22 +44,7 @@ constexpr int32_t kSamplesPerFrame = 1764; // 25 frames per second
 
 // A photo-like picture: smooth colour fields with fine texture, so that
 // both the scalers and the phase correlation have something to hold on to.
-PackedDIB* MakePhoto(int32_t width, int32_t height, int seed)
-{
-    PackedDIB* dib = nullptr;
-    AllocFrameDIB(dib, width, height, 24);
-    int64_t const stride = DIBRowStride(width, 24);
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* row = PackedDIBPixels(dib) + y * stride;
-        for (int32_t x = 0; x < width; ++x) {
-            double const u = double(x) / width, v = double(y) / height;
-            row[x * 3 + 0] = uint8_t(127 + 100 * std::sin(6 * u + seed) * std::cos(5 * v));
-            row[x * 3 + 1] = uint8_t(127 + 90 * std::sin(17 * u * v + seed) + 30 * std::sin(x * 0.37) * std::sin(y * 0.29));
-            row[x * 3 + 2] = uint8_t(127 + 110 * std::cos(9 * v - seed) * std::sin(3 * u));
-        }
-    }
-    return dib;
-}
+using bench::MakePhoto;
 
 // Decoded display copies held ready, as the picture projects keep them.
 class ReadyPictures : public PictureSource {

@@ -73,18 +73,7 @@ protected:
 
     void TearDown() override
     {
-        StopPlayback();
-        Deliver();
-        CloseAllPlaybackUnits();
-        Deliver();
-        ReleaseMixReadPointers();
-        if (show) {
-            SetPlaybackMixProjekt(nullptr);
-            DeleteMasterMixSettings(*show);
-            DeleteProjekt(show);
-        }
-        while (ListNode* n = FirstNode(&Engine()->waveProjekts))
-            DeleteProjekt(AsProjekt(n));
+        EndPlaybackAndFreeShow(show);
         RegisterAudioService(nullptr);
         RegisterEditingService(nullptr);
         DitherEnabled() = savedDither;

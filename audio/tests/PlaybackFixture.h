@@ -5,12 +5,17 @@
 // play display asks for; everything posted to the user-interface thread is
 // delivered by Deliver().
 
+#include "audio/MixSettings.h"
+#include "audio/ObjectRendering.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
 #include "audio/RingOutput.h"
 #include "audio/tests/ArrangementMixerFixture.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Lists.h"
 #include "engine/core/ProgramSettings.h"
+#include "engine/projects/Projects.h"
 #include "engine/services/VideoService.h"
 #include "platform/sound/SoundClock.h"
 #include "platform/sound/SoundDevices.h"
@@ -75,6 +80,24 @@ protected:
     }
 
     static void Deliver() { QCoreApplication::sendPostedEvents(); }
+
+    /// Ends playback and frees `show` (when given) with its mix settings,
+    /// and every wave project its objects opened.
+    static void EndPlaybackAndFreeShow(ProjektInfo* show)
+    {
+        StopPlayback();
+        Deliver();
+        CloseAllPlaybackUnits();
+        Deliver();
+        ReleaseMixReadPointers();
+        if (show) {
+            SetPlaybackMixProjekt(nullptr);
+            DeleteMasterMixSettings(*show);
+            DeleteProjekt(show);
+        }
+        while (ListNode* n = FirstNode(&Engine()->waveProjekts))
+            DeleteProjekt(AsProjekt(n));
+    }
 
     /// One tick of the main window's timer: `ms` of sound clock, the played
     /// buffers' reports, then the play display.

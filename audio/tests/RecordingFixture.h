@@ -73,18 +73,7 @@ protected:
     {
         control.reset();
         CloseAIU(AudioInputUnitAt(0));
-        StopPlayback();
-        Deliver();
-        CloseAllPlaybackUnits();
-        Deliver();
-        ReleaseMixReadPointers();
-        if (show) {
-            SetPlaybackMixProjekt(nullptr);
-            DeleteMasterMixSettings(*show);
-            DeleteProjekt(show);
-        }
-        while (ListNode* n = FirstNode(&Engine()->waveProjekts))
-            DeleteProjekt(AsProjekt(n));
+        EndPlaybackAndFreeShow(show);
         sound::SetSoundInputDevicesForTests({});
         TheTakeSettings() = savedTakes;
         TheRecordingState() = RecordingState {};

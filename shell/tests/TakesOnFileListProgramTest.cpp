@@ -181,7 +181,6 @@ void WithVideoAndPhoto(bool storyboard, const std::function<void(Show&)>& look)
         ASSERT_EQ(StoryboardLayout().IsStoryboardDisplay(show.project), storyboard);
         ASSERT_NE(FirstOf(show.project, IsVideoObject), nullptr);
         ASSERT_NE(FirstOf(show.project, IsPhotoObject), nullptr);
-        show.project->changeCounter = 0;
         look(show);
         looked = !::testing::Test::HasFatalFailure();
         show.project->changeCounter = 0;
@@ -200,6 +199,7 @@ TEST(TakesOnFileList, AVideoSlideBecomesATakeAndAPhotoSlideStays)
     WithVideoAndPhoto(true, [](Show& s) {
         const fs::path home = s.takes.parent_path();
         const std::string before = SavedProjektBytes(s.project, home / "before.dsq");
+        const int changesBefore = s.project->changeCounter;
         PlayListEntry* video = FirstOf(s.project, IsVideoObject);
         DragOntoFileList(s.view, CentreOf(s.project, video), *s.list);
 
@@ -212,7 +212,7 @@ TEST(TakesOnFileList, AVideoSlideBecomesATakeAndAPhotoSlideStays)
         // The slide left the storyboard.
         EXPECT_EQ(FirstOf(s.project, IsVideoObject), nullptr);
         EXPECT_EQ(Objects(s.project, 0).size(), 1u);
-        EXPECT_GT(s.project->changeCounter, 0);
+        EXPECT_GT(s.project->changeCounter, changesBefore);
 
         // Undo gives the slideshow back as it was.
         ASSERT_EQ(UndoProjekt(s.project), 0);
