@@ -1,20 +1,25 @@
 #include "audio/RecordedTakes.h"
 
+#include "editing/ArrangementQueries.h"
 #include "editing/Markers.h"
 #include "editing/PlaceSources.h"
 #include "editing/Ranges.h"
+#include "editing/TrackObjects.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/core/Messages.h"
 #include "engine/core/ProgramSettings.h"
+#include "engine/projects/Objects.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/projects/Undo.h"
 #include "engine/samples/Overview.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/TrackFiles.h"
 #include "engine/samples/Tracks.h"
 #include "engine/services/EditingService.h"
+#include "engine/services/ShellService.h"
 #include "platform/Clock.h"
 #include "platform/ui/KeyTracker.h"
 
@@ -25,6 +30,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <strings.h>
+#include <vector>
 
 namespace vistrel {
 
@@ -35,6 +41,8 @@ namespace {
 
     constexpr int32_t kOptionsPlayAlong = 0x4 | 0x8 | 0x200;
     constexpr uint32_t kObjectRecordedTake = 0x40;
+    // A take's range that records where the take lies in the slideshow.
+    constexpr uint32_t kRangeOfArrangementTake = 0x10000;
 
     bool PlayAlong() { return (Settings().Flags & kOptionsPlayAlong) != 0; }
     bool IntoArrangement() { return (Settings().Flags & kOptionRecordIntoArrangement) || s_takeSettings.intoArrangement; }
@@ -132,6 +140,24 @@ namespace {
                 return t;
         }
         return -1;
+    }
+
+    // The colours of takes, one after the other on a track.
+    constexpr uint32_t kTakeFirstColour = 0x6e0000;
+    constexpr uint32_t kTakeColours[16] = { 0x4a7fd8, 0x3fb950, 0xe3b341, 0xe5484d, 0x9b6ef3, 0x2fb7c9, 0xf9a03f,
+        0xd860b0, 0x6cc24a, 0x4a9eff, 0xc9a227, 0xe0705a, 0x7a8cf0, 0x37c8a0, 0xb38cf0, 0x8fa0b0 };
+    int32_t s_takeColourIndex[64] = {};
+
+    uint32_t TakeColour(int32_t index) { return kTakeColours[index & 15]; }
+
+    // The colour index of the next take on `track`, advanced 0 to 15.
+    int32_t NextTakeColourIndex(int32_t track)
+    {
+        if (track < 0 || track >= int32_t(std::size(s_takeColourIndex)))
+            return 0;
+        int32_t const index = s_takeColourIndex[track];
+        s_takeColourIndex[track] = (index + 1) % 16;
+        return index;
     }
 
     int32_t ArrangementEnd(ProjektInfo* arrangement)
@@ -376,13 +402,64 @@ void ProcessRecordedBuffer(WaveInInstance* instance, WaveInHeader* header)
     state.processingTime += clock.elapsed();
 }
 
+void ClearArrangementRegion(ProjektInfo* arrangement, int32_t firstTrack, int32_t count, int32_t takeStart,
+    int32_t regionStart, int32_t regionEnd)
+{
+    if (!arrangement)
+        return;
+    int32_t const takeEnd = takeStart + regionEnd - regionStart;
+    int32_t const fade = int32_t(double(arrangement->rate) * s_takeSettings.recordLatency * 0.001);
+    int32_t const half = fade / 2;
+    // An object that now begins later starts at the take's end, its source
+    // following, and fades in over the latency.
+    auto moveBehind = [&](PlayListEntry* object) {
+        int32_t const shift = takeEnd - half - object->start;
+        object->start += shift;
+        object->sourceStart += shift;
+        object->fadeIn = fade;
+        object->flags |= kEntryAutoCrossfade | kEntryChanged;
+    };
+    for (int32_t t = firstTrack; t < firstTrack + count; ++t) {
+        SampleInfo* track = TrackAt(arrangement, t);
+        if (!track)
+            continue;
+        std::vector<PlayListEntry*> objects;
+        for (PlayListEntry* o = FirstTrackEntry(track); o; o = NextEntry(o))
+            objects.push_back(o);
+        for (PlayListEntry* o : objects) {
+            int32_t const s = o->start, e = o->end;
+            if (s < takeStart - fade) {
+                if (e <= takeEnd || s >= takeStart)
+                    continue;
+                // Spans the take: the left part ends where it begins.
+                PlayListEntry* right = SplitObjectAt(track, o, takeStart);
+                if (!right)
+                    continue;
+                o->end += half;
+                o->sourceEnd += half;
+                o->fadeOut = fade;
+                o->flags |= kEntryChanged;
+                moveBehind(right);
+            } else if (s >= takeEnd + fade) {
+                continue;
+            } else if (e <= takeEnd + fade) {
+                RemoveObjectFromTrack(track, o);
+            } else {
+                moveBehind(o);
+            }
+        }
+    }
+}
+
 void InsertRecordedTakes(AudioInputUnit* unit, int32_t keep, bool undo)
 {
-    (void)undo;
     if (!unit || !GetRecordTargetProjekt(unit) || !(unit->unitFlags & kTakesPrepared))
         return;
     unit->unitFlags &= ~kTakesPrepared;
     ProjektInfo* arrangement = unit->arrangement;
+    bool const intoArrangement = arrangement && IntoArrangement();
+    int32_t const latency
+        = intoArrangement ? int32_t(double(arrangement->rate) * s_takeSettings.recordLatency * 0.001) : 0;
 
     if (!keep) {
         for (UnitTake& take : unit->takes) {
@@ -395,7 +472,7 @@ void InsertRecordedTakes(AudioInputUnit* unit, int32_t keep, bool undo)
         return;
     }
 
-    int32_t number = arrangement ? NextTakeNumber(arrangement) : 0;
+    int32_t number = intoArrangement ? NextTakeNumber(arrangement) : 0;
     for (UnitTake& take : unit->takes)
         if (take.active)
             number = std::max(number, NextTakeNumber(take.projekt));
@@ -403,6 +480,8 @@ void InsertRecordedTakes(AudioInputUnit* unit, int32_t keep, bool undo)
     int32_t const offset = PlayAlong() ? s_takeSettings.recordOffset : 0;
     char name[32];
     std::snprintf(name, sizeof name, "Take%ld", long(unit->takeNumber));
+    RecordWindow* window = TheRecordWindow();
+    bool const stoppedByTransport = window && window->commandState == kRecordCommandTransportStop;
 
     for (UnitTake& take : unit->takes) {
         if (!take.active)
@@ -410,7 +489,24 @@ void InsertRecordedTakes(AudioInputUnit* unit, int32_t keep, bool undo)
         ProjektInfo* p = take.projekt;
         int32_t const start = offset + take.startProjektLength;
         NewCursorEntry(p, start, name, nullptr);
-        NewRangeEntry(p, start, take.takeEnd, take.track->minValue, take.track->maxValue, name);
+        // Playback ended the recording: the take ends with the slideshow.
+        if (stoppedByTransport && arrangement && p->rate > 0 && arrangement->rate > 0) {
+            int64_t const room = (int64_t(GetArrangementEnd(arrangement)) - unit->arrangementStart) * p->rate
+                / arrangement->rate;
+            int64_t const recorded = int64_t(take.takeEnd) - take.startProjektLength;
+            if (room >= 0 && recorded > room) {
+                int64_t const written = take.samplesWritten - take.startTrackLength;
+                take.samplesWritten = take.startTrackLength + (recorded > 0 ? written * room / recorded : 0);
+                take.takeEnd = take.startProjektLength + int32_t(room);
+            }
+        }
+        TakeMarkerTemplate& templ = unit->takeMarkers[&take == &unit->takes[0] ? 0 : 1];
+        templ.start = start;
+        templ.end = take.takeEnd;
+        PlayListEntry* range = NewRangeEntry(p, start, take.takeEnd, take.track->minValue, take.track->maxValue, name);
+        if (range && intoArrangement)
+            range->flags |= kRangeOfArrangementTake;
+        Shell().RedrawMarkers(p);
         if (take.track->sampleFlags & kSampleInFile) {
             // The samples are in the file already; the track takes them on.
             take.track->extension->samplesWritten = 1;
@@ -429,12 +525,18 @@ void InsertRecordedTakes(AudioInputUnit* unit, int32_t keep, bool undo)
         p->projektFlags &= ~kProjektRecording;
     }
 
-    if (arrangement && IntoArrangement()) {
+    if (intoArrangement) {
         UnitTake const& first = unit->takes[0].active ? unit->takes[0] : unit->takes[1];
         int32_t const takeCount = (unit->takes[0].active ? 1 : 0) + (unit->takes[1].active ? 1 : 0);
-        int32_t const frames = first.takeEnd - first.startProjektLength;
+        int32_t const takeTracks = first.projekt ? first.projekt->trackCount : 0;
+        int32_t const frames = first.takeEnd - (offset + first.startProjektLength);
         int32_t const length = int32_t(int64_t(frames) * arrangement->rate / std::max(1, first.projekt->rate));
-        int32_t position = unit->arrangementStart;
+        // A take made while playback ran along, or into a slideshow with
+        // more tracks than the take, lies where the recording began; else
+        // it follows the slideshow.
+        int32_t position = ArrangementEnd(arrangement);
+        if (PlayAlong() || !first.projekt || arrangement->trackCount > takeTracks)
+            position = unit->arrangementStart;
         int32_t track = FreeTrackAt(arrangement, first.arrangementTrack, takeCount, position, length);
         if (track < 0) {
             track = 0;
@@ -445,12 +547,28 @@ void InsertRecordedTakes(AudioInputUnit* unit, int32_t keep, bool undo)
             if (!take.active)
                 continue;
             take.arrangementTrack = track + k++;
+            ClearArrangementRegion(arrangement, take.arrangementTrack, take.projekt->trackCount, position + latency / 2,
+                offset + take.startProjektLength + latency / 2, take.takeEnd - latency / 2);
+        }
+        uint32_t const colour = TakeColour(NextTakeColourIndex(track));
+        for (UnitTake& take : unit->takes) {
+            if (!take.active)
+                continue;
             Engine()->activeSourceProjekt = take.projekt;
-            PlayListEntry* object = InsertSourceObject(arrangement, position, take.arrangementTrack, 0xffffff, 0,
+            InsertSourceObject(arrangement, position, take.arrangementTrack, colour, kTakeFirstColour,
                 kObjectRecordedTake, name, take.projekt->name, 0);
-            (void)object;
         }
         UpdateProjektLength(arrangement, false);
+        if (!PlayAlong() && first.projekt && arrangement->trackCount <= takeTracks) {
+            NewCursorEntry(arrangement, position, name, nullptr);
+            NewRangeEntry(arrangement, position, GetArrangementEnd(arrangement), first.track->minValue,
+                first.track->maxValue, name);
+            Shell().RedrawMarkers(arrangement);
+        }
+        ++arrangement->changeCounter;
+        if (undo)
+            CreateUndoProjekt(arrangement);
+        Shell().RedrawProjekt(arrangement);
     }
     for (UnitTake& take : unit->takes)
         if (take.active && (take.track->sampleFlags & kSampleInFile))

@@ -75,6 +75,13 @@ void ProcessRecordedBuffer(WaveInInstance* instance, WaveInHeader* header);
 /// Ends the takes: kept (markers, ranges, sizes, overview, placed into the
 /// slideshow) or discarded (cut back to their length before the recording).
 void InsertRecordedTakes(AudioInputUnit* unit, int32_t keep, bool undo);
+/// Clears the region of `count` tracks of the slideshow from `firstTrack`
+/// that a take placed at `takeStart` covers ([regionStart, regionEnd) of the
+/// take): objects inside it are removed, an object that spans it is split
+/// and its right part, like an object reaching past the take's end, begins
+/// at the take's end, fading in over the record latency.
+void ClearArrangementRegion(ProjektInfo* arrangement, int32_t firstTrack, int32_t count, int32_t takeStart,
+    int32_t regionStart, int32_t regionEnd);
 /// Asks message 1941: form 2 two answers (1 keep, 0 delete), form 3 three
 /// (1 keep, 3 record again, 0 delete).
 int32_t AskKeepTake(ProjektInfo* project, int32_t form);
