@@ -5,17 +5,26 @@
 #include "explorer/FtpClient.h"
 #include "explorer/ItemKinds.h"
 #include "explorer/PathHelpers.h"
+#include "engine/core/ProgramSettings.h"
+#include "platform/ui/Requesters.h"
+#include "resources/StringTable.h"
 
 #include <algorithm>
 
 #include "platform/ui/MessageWindow.h"
 
 #include <dirent.h>
+#include <strings.h>
 
 namespace vistrel {
 
 namespace {
     constexpr int kRefreshDelayMs = 250;
+
+    bool IsFtpAddress(const std::string& text)
+    {
+        return text.size() >= 6 && strncasecmp(text.c_str(), "ftp://", 6) == 0;
+    }
     constexpr int kAccessRetryMs = 350;
 }
 
@@ -51,6 +60,14 @@ void FileListLocation::ListFolder(const xAppPath& location)
             filled = GetCurrentDriveRoot();
             FillList(filled);
         } else {
+            // A folder that is gone: the user may try it again; the list
+            // stays where it was.
+            if (!filled.IsUncShare() && !IsFtpAddress(filled.Path())) {
+                std::string const text = res::StringOrError(2271) + ":\n'" + location.Path() + "'";
+                if (ui::ShowMessageBox(text, res::StringOrError(2569), ui::MB_RETRYCANCEL | ui::MB_ICONSTOP)
+                    == ui::IDRETRY)
+                    QMetaObject::invokeMethod(this, [this, location] { ListFolder(location); }, Qt::QueuedConnection);
+            }
             filled = m_currentFolder;
             if (!FillList(filled)) {
                 filled = GetCurrentDriveRoot();
@@ -59,6 +76,8 @@ void FileListLocation::ListFolder(const xAppPath& location)
         }
     }
     m_currentFolder = filled;
+    // The file manager's last folder, kept with the program settings.
+    Settings().ImportDirectory2 = m_currentFolder.Path();
     m_changeThread.reset();
     if (m_currentFolder.IsFixedDrive()) {
         auto watcher = std::make_unique<xItemChangeThread>(m_currentFolder.Path(), this, 0);

@@ -2,6 +2,10 @@
 
 #include "explorer/FileOperations.h"
 #include "explorer/PathHelpers.h"
+#include "engine/wave/MediaOpen.h"
+
+#include <cstdio>
+#include <filesystem>
 
 #include <strings.h>
 
@@ -122,7 +126,24 @@ bool IsFileShown(const std::string& folderIn, const std::string& name, const Spe
         const std::string extension = ExtensionOf(name);
         return extension == ".ttl" || extension == ".rtf" || extension == ".tpt" || extension == ".tfx";
     }
-    return true;
+    return !IsLinkedWaveFile(folderIn, name);
+}
+
+bool IsLinkedWaveFile(const std::string& folder, const std::string& name)
+{
+    std::string base, extension;
+    SplitNameAndExtension(name, base, extension);
+    if (strcasecmp(extension.c_str(), "wav") != 0)
+        return false;
+    // The project is written as ".hdp"; takes made here carry ".HDP".
+    for (const char* suffix : { ".hdp", ".HDP" }) {
+        std::string const project = (std::filesystem::path(folder) / (base + suffix)).string();
+        if (std::FILE* file = std::fopen(project.c_str(), "rb")) {
+            std::fclose(file);
+            return ReadHDProjektHeader(project) == 1;
+        }
+    }
+    return false;
 }
 
 void SplitNameAndExtension(const std::string& name, std::string& base, std::string& extension)

@@ -38,8 +38,13 @@ std::string GetFolderPattern(const std::string& folder, const SpecialFolders& fo
 /// False for the preview and icon sub-folders beside presets.
 bool IsSubfolderShown(const std::string& parent, const std::string& name, const SpecialFolders& folders);
 /// In the titles folder only title texts and presets (and nothing in an
-/// icons folder); elsewhere every file.
+/// icons folder); elsewhere every file but the wave files that hold a
+/// video's soundtrack (IsLinkedWaveFile).
 bool IsFileShown(const std::string& folder, const std::string& name, const SpecialFolders& folders);
+/// Whether the ".wav" file `name` of `folder` is the sound of a video: an
+/// HD project of the same base name beside it (".hdp") names a video file
+/// that still exists.
+bool IsLinkedWaveFile(const std::string& folder, const std::string& name);
 
 /// The text before and after the last '.'; without one the whole name and
 /// an empty extension.
