@@ -7,6 +7,7 @@
 #include "editing/RubberCurveEditing.h"
 #include "editing/VideoFrameStep.h"
 #include "editing/Markers.h"
+#include "editing/ObjectDialogCommands.h"
 #include "editing/ObjectProcessing.h"
 #include "editing/PositionCommands.h"
 #include "editing/QuickAudioPresets.h"
@@ -18,6 +19,7 @@
 #include "editing/Rud4Doc.h"
 #include "editing/SelectionCommands.h"
 #include "editing/StoryboardMoves.h"
+#include "editing/Subtitles.h"
 #include "editing/TakeCommands.h"
 #include "editing/TrackObjects.h"
 #include "editing/WindowCommands.h"
@@ -57,14 +59,11 @@ namespace {
     constexpr const char* kEmailClip = "Making the e-mail clip is not available yet.";
     constexpr const char* kSlideshowOps = "Slideshow operations are not available yet.";
     constexpr const char* kRangeEditing = "Range editing is not available yet.";
-    constexpr const char* kStoryboardClipboard = "The storyboard clipboard is not available yet.";
     constexpr const char* kWindowCommands = "This window command is not available yet.";
     constexpr const char* kDialogs = "This dialog is not available yet.";
     constexpr const char* kEffects = "Effect files and editors are not available yet.";
-    constexpr const char* kExport = "Exporting is not available yet.";
     constexpr const char* kRecording = "Recording is not available yet.";
     constexpr const char* kStereoSplit = "Splitting stereo into mono objects is not available yet.";
-    constexpr const char* kTitles = "Titles are not available yet.";
 
     bool HelpGate() { return DocumentWindows().LeaveHelpMode(); }
 
@@ -473,7 +472,7 @@ namespace {
             { 33574, 33574, nullptr, kDialogs },
             { 33019, 33019, nullptr, kDialogs },
             { 33057, 33057, nullptr, kDialogs },
-            { 33584, 33584, nullptr, kExport },
+            { 33584, 33584, JukeboxExportCommand, nullptr },
             { 33611, 33611, Export, nullptr },
             { 33791, 33791, Export, nullptr },
             { 33599, 33599, Export, nullptr },
@@ -492,7 +491,7 @@ namespace {
             // Edit commands.
             { 32968, 32969, Undo, nullptr },
             { 33077, 33077, Duplicate, nullptr },
-            { 33076, 33076, nullptr, kStoryboardClipboard },
+            { 33076, 33076, DeleteObjectsCommand, nullptr },
             { 32940, 32940, SelectAll, nullptr },
             { 32942, 32942, nullptr, kRangeEditing },
             { 33809, 33811, nullptr, kRangeEditing },
@@ -531,7 +530,7 @@ namespace {
             { 33505, 33505, ResetVideoEffects, nullptr },
             { 33354, 33354, nullptr, kEffects },
             { 33195, 33195, nullptr, kDialogs },
-            { 33747, 33747, nullptr, kTitles },
+            { 33747, 33747, CreateSubtitleCommand, nullptr },
             { 33755, 33755, nullptr, kEffects },
             { 33756, 33756, VolumeCurve, nullptr },
             { 33536, 33536, TitleEditor, nullptr },
@@ -569,9 +568,9 @@ namespace {
             // Transition commands.
             { 34600, 34999, TransitionCommand, nullptr },
             { 33870, 33871, TransitionCommand, nullptr },
-            { 33873, 33873, nullptr, kSlideshowOps },
-            { 33872, 33872, nullptr, kDialogs },
-            { 33694, 33694, nullptr, kEffects },
+            { 33873, 33873, TransitionLengthCommand, nullptr },
+            { 33872, 33872, ObjectLengthCommand, nullptr },
+            { 33694, 33694, PlugInPropertiesCommand, nullptr },
             { 59141, 59141, nullptr, kSlideshowOps },
             // Window, view and interface commands.
             { 33271, 33271, nullptr, kWindowCommands },
@@ -587,8 +586,8 @@ namespace {
             { 33473, 33473, InterfaceCommand, nullptr },
             { 33576, 33576, InterfaceCommand, nullptr },
             { 33489, 33489, InterfaceCommand, nullptr },
-            { 33504, 33504, nullptr, kWindowCommands },
-            { 33565, 33565, nullptr, kWindowCommands },
+            { 33504, 33504, PerformanceCommand, nullptr },
+            { 33565, 33565, PerformanceCommand, nullptr },
             { 33321, 33321, PreviewSelected, nullptr },
             { 33816, 33817, nullptr, kWindowCommands },
             { 33788, 33788, nullptr, kWindowCommands },
@@ -599,13 +598,13 @@ namespace {
             { 32881, 32881, SecondDisplaySwitch, nullptr },
             { 33022, 33022, nullptr, kWindowCommands },
             { 33041, 33041, nullptr, kWindowCommands },
-            { 33129, 33129, nullptr, kDialogs },
+            { 33129, 33129, FileInformationCommand, nullptr },
             { 33000, 33000, nullptr, kDialogs },
             { 33733, 33733, Nothing, nullptr },
             // Playback and recording.
-            { 33014, 33014, nullptr, kRecording },
-            { 33037, 33037, nullptr, kRecording },
-            { 33640, 33640, nullptr, kRecording },
+            { 33014, 33014, TogglePlaybackCommand, nullptr },
+            { 33037, 33037, PlaybackResyncCommand, nullptr },
+            { 33640, 33640, StopAtCursorCommand, nullptr },
             { 32902, 32902, nullptr, kRecording },
             { 33315, 33315, OpenRecordWindow, nullptr },
             { 33613, 33613, nullptr, kRecording },
@@ -763,6 +762,7 @@ namespace {
             { 33470, 33471, SplitRule, false },
             { 33530, 33530, FadesRule, false },
             { 33865, 33869, ClippingRule, false },
+            { 33873, 33873, TransitionLengthRule, false },
             { 33814, 33814, PasteStoryboardRule, false },
             { 33864, 33864, JoinWithNextRule, false },
             { 33505, 33505, ResetEffectsRule, false },

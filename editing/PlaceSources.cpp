@@ -1,5 +1,6 @@
 #include "editing/PlaceSources.h"
 
+#include "editing/DocumentCommandService.h"
 #include "editing/Markers.h"
 #include "editing/ObjectDrag.h"
 #include "editing/RangeEditing.h"
@@ -353,11 +354,7 @@ PlayListEntry* InsertActiveSourceAt(const char* text, int32_t track, int32_t pos
     }
     // The first sound sets the tempo.
     if (CountAudioObjects(slideshow) == 0 && (sourceFlags & kSoundKinds)) {
-        // Guessing the tempo of the bars-and-beats display belongs to the
-        // arranger; every format takes the loop's tempo here.
-        int32_t const loopTempo = a->loopDescription.tempo;
-        if (loopTempo > 0 && loopTempo != 120 && !(a->kind == kProjektWave && (sourceFlags & kSampleMidi)))
-            slideshow->tempo = loopTempo;
+        CommandSubsystems().TakeTempoFromLoop(slideshow, a);
         slideshow->gridSwitch = 1;
         slideshow->snapMode = 2;
         if (a->loopKey != -1 && a->loopVariant != -1) {

@@ -1,4 +1,5 @@
 #include "shell/services/DocumentWindowInstallation.h"
+#include "shell/services/DocumentCommandInstallation.h"
 
 #include "controls/SkinFiles.h"
 #include "editing/DocumentWindowService.h"
@@ -134,6 +135,7 @@ void InstallDocumentWindows(CMainFrame* frame)
 {
     s_windows.frame = frame;
     RegisterDocumentWindowService(frame ? &s_windows : nullptr);
+    InstallDocumentCommands(frame);
     InstallMainMenus(frame);
 }
 

@@ -74,6 +74,7 @@ const std::map<std::string, std::string> kTexts = {
     { "Black on white", "The End" },
     { "Rolling credits", "Photographs" },
     { "News ticker", "Latest pictures from our trip" },
+    { "slide", "Subtitle" },
 };
 
 TEST_F(ShippedTitles, ANewTitleFolderGetsThePresetsAndEachRendersAsATitle)
@@ -84,7 +85,7 @@ TEST_F(ShippedTitles, ANewTitleFolderGetsThePresetsAndEachRendersAsATitle)
     EXPECT_EQ(fs::path(FindDefaultTitleFile(folder.string())).filename(), "_design1.tpt");
     std::vector<fs::path> const presets = Presets(folder);
     ASSERT_EQ(presets.size(), kTexts.size());
-    QImage sheet(2 * 360, 4 * 150, QImage::Format_RGB888);
+    QImage sheet(2 * 360, 5 * 150, QImage::Format_RGB888);
     sheet.fill(QColor(0x1C, 0x1D, 0x20));
     QPainter painter(&sheet);
     int cell = 0;

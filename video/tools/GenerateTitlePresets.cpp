@@ -65,6 +65,8 @@ const Look kLooks[] = {
         0.5, 0.5, 0, 0, 3, 3, kShadow, 0, 0, 0, 0, 0 },
     { "Caption at the bottom", "Caption at the bottom", "Caption", "Liberation Sans", 24, false, false, kWhite,
         Qt::AlignHCenter, 0.5, 0.88, 0, 0, 0, 0, 0, 2, kBlack, 0, 0, 0 },
+    { "slide", "Subtitle of a slide", "Subtitle", "Liberation Sans", 24, false, false, kWhite, Qt::AlignHCenter, 0.5,
+        0.88, 0, 0, 0, 0, 0, 2, kBlack, 0, 0, 0 },
     { "Yellow outline", "Yellow letters with a dark outline", "Summer", "DejaVu Sans", 40, true, false, kAmber,
         Qt::AlignHCenter, 0.5, 0.5, 0, 0, 0, 0, 0, 3, kPanel, 0, 0, 0 },
     { "Blue in depth", "Blue letters in depth", "Holiday", "Liberation Sans", 48, true, false, kAccent,
