@@ -15,6 +15,7 @@
 
 #include "BenchTools.h"
 #include "SyntheticPhoto.h"
+#include "editing/EditingServices.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/core/Memory.h"
@@ -23,6 +24,7 @@
 #include "engine/projects/RubberCurves.h"
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/services/EditingService.h"
 #include "engine/testing/FakeSlideshow.h"
 #include "platform/ProgramFolder.h"
 #include "platform/sound/SoundDevices.h"
@@ -139,8 +141,11 @@ struct Show {
         project->rate = kRate;
         project->length = (4 * kPhotos + 1) * kRate;
         // A monitor that changes its size renders titles again, one undo
-        // step for each slideshow.
+        // step for each slideshow: the undo copies are the editing
+        // library's object copies, installed as the program's start-up
+        // installs them.
         NewList(&project->undoList, &project->undoCount);
+        RegisterEditingServices();
         RegisterPictureSource(&photos);
         RegisterRenderHost(&host);
         sound::SetSoundDevicesForTests({ sound::NullSoundDeviceEntry() });
@@ -159,6 +164,7 @@ struct Show {
         RegisterPictureSource(nullptr);
         RegisterRenderHost(nullptr);
         DeleteAllUndoCopies(Project());
+        RegisterEditingService(nullptr);
         slideshow.reset();
         for (auto& [p, t] : sources) {
             MyGlobalFreeMem(t, int32_t(sizeof(SampleInfo)), kMemSampleInfo);

@@ -27,18 +27,23 @@ namespace {
 
 void ScaleBytes(uint8_t* bits, size_t byteCount, int32_t factor, KernelVariant variant) noexcept
 {
-    factor = std::clamp(factor, 0, 255);
+    factor = std::clamp(factor, 0, 256);
+    if (factor == 256)
+        return;
     size_t i = 0;
 #ifdef VISTREL_HAVE_SSE2
     if (UseSse2(variant)) {
-        // 255 x 255 fits an unsigned 16-bit lane, so the low half of the
-        // product is exact and the shift takes its high byte.
+        // 255 x 255 + 128 fits an unsigned 16-bit lane, so the low half of
+        // the product is exact and the shift takes its high byte.
         __m128i const zero = _mm_setzero_si128();
         __m128i const f = _mm_set1_epi16(int16_t(factor));
+        __m128i const half = _mm_set1_epi16(128);
         for (; i + kGroupBytes <= byteCount; i += kGroupBytes) {
             __m128i const x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + i));
-            __m128i const lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), f), 8);
-            __m128i const hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), f), 8);
+            __m128i const lo
+                = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(x, zero), f), half), 8);
+            __m128i const hi
+                = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(x, zero), f), half), 8);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(bits + i), _mm_packus_epi16(lo, hi));
         }
     }
@@ -46,7 +51,7 @@ void ScaleBytes(uint8_t* bits, size_t byteCount, int32_t factor, KernelVariant v
     (void)variant;
 #endif
     for (; i < byteCount; ++i)
-        bits[i] = uint8_t(bits[i] * factor >> 8);
+        bits[i] = uint8_t((bits[i] * factor + 128) >> 8);
 }
 
 void BlendBytes(uint8_t* bits, const uint8_t* copy, size_t byteCount, int32_t share, KernelVariant variant) noexcept

@@ -12,8 +12,9 @@
 
 namespace vistrel {
 
-/// Every one of `byteCount` bytes b becomes b x factor / 256 (truncated),
-/// `factor` 0..255 (values outside are clamped).
+/// Every one of `byteCount` bytes b becomes b x factor / 256 rounded to the
+/// nearest level, `factor` 0..256 (values outside are clamped; 256 keeps
+/// every byte).
 void ScaleBytes(uint8_t* bits, size_t byteCount, int32_t factor,
     KernelVariant variant = PixelKernelVariant()) noexcept;
 

@@ -243,8 +243,15 @@ struct SmoothFrame {
     int32_t radius = 0;
     uint32_t threshold = 0;
     uint32_t weightBudget = 0; // B: neighbours x threshold
-    uint32_t scale = 0; // C = 65536 / B
+    uint32_t scale = 0; // M = ceil(2^32 / B): (t + B / 2) x M >> 32 is t / B rounded
 };
+
+// (total + B / 2) / B by the reciprocal: the weights add up to B, so a
+// flat area keeps its level.
+uint32_t DivideByBudget(const SmoothFrame& f, uint32_t total)
+{
+    return uint32_t((uint64_t(total + f.weightBudget / 2) * f.scale) >> 32);
+}
 
 // One channel byte at `s` (a pointer into the source) with its neighbours at
 // multiples of 3 bytes along the row and of the stride across rows.
@@ -260,39 +267,38 @@ uint8_t SmoothByte(const SmoothFrame& f, const uint8_t* s)
             uint32_t const diff = c > n ? c - n : n - c;
             uint32_t const w = f.threshold > diff ? f.threshold - diff : 0;
             weightSum += w;
-            weightedSum += w * (n >> 1);
+            weightedSum += w * n;
         }
     }
-    // The total is at most 255 x B (2 x (n >> 1) <= 255), so the product with
-    // C <= 65536 / B stays below 2^24.
-    uint32_t const total = 2 * weightedSum + (f.weightBudget - weightSum) * c;
-    return uint8_t(std::min<uint32_t>(255, (total * f.scale) >> 16));
+    // The total is at most 255 x B.
+    uint32_t const total = weightedSum + (f.weightBudget - weightSum) * c;
+    return uint8_t(std::min<uint32_t>(255, DivideByBudget(f, total)));
 }
 
 #ifdef VISTREL_HAVE_SSE2
 
-// (total x C) >> 16 on four 32-bit lanes; SSE2 multiplies only the even
+// (total x M) >> 32 on four 32-bit lanes; SSE2 multiplies only the even
 // lanes into 64 bits, so the odd ones are shifted down and done separately.
 inline __m128i ScaleLanes(__m128i total, __m128i scale)
 {
-    __m128i const even = _mm_srli_epi64(_mm_mul_epu32(total, scale), 16);
-    __m128i const odd = _mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(total, 32), scale), 16);
-    __m128i const lowLanes = _mm_set_epi32(0, -1, 0, -1);
-    return _mm_or_si128(_mm_and_si128(even, lowLanes), _mm_slli_epi64(odd, 32));
+    __m128i const even = _mm_srli_epi64(_mm_mul_epu32(total, scale), 32);
+    __m128i const odd = _mm_mul_epu32(_mm_srli_epi64(total, 32), scale);
+    __m128i const highLanes = _mm_set_epi32(-1, 0, -1, 0);
+    return _mm_or_si128(even, _mm_and_si128(odd, highLanes));
 }
 
 // Eight channel bytes on 16-bit lanes: the weight sums, the weighted sums on
 // 32-bit lanes (lo, hi) and the centres, to the four scaled 32-bit results.
 inline void FinishEight(__m128i weightSum, __m128i weightedLo, __m128i weightedHi, __m128i centre,
-    __m128i budget, __m128i scale, __m128i& outLo, __m128i& outHi)
+    __m128i budget, __m128i halfBudget, __m128i scale, __m128i& outLo, __m128i& outHi)
 {
     __m128i const rest = _mm_sub_epi16(budget, weightSum); // B - sum, at most B <= 6120
     __m128i const productLo16 = _mm_mullo_epi16(rest, centre);
     __m128i const productHi16 = _mm_mulhi_epu16(rest, centre);
     __m128i const productLo = _mm_unpacklo_epi16(productLo16, productHi16);
     __m128i const productHi = _mm_unpackhi_epi16(productLo16, productHi16);
-    outLo = ScaleLanes(_mm_add_epi32(_mm_slli_epi32(weightedLo, 1), productLo), scale);
-    outHi = ScaleLanes(_mm_add_epi32(_mm_slli_epi32(weightedHi, 1), productHi), scale);
+    outLo = ScaleLanes(_mm_add_epi32(_mm_add_epi32(weightedLo, productLo), halfBudget), scale);
+    outHi = ScaleLanes(_mm_add_epi32(_mm_add_epi32(weightedHi, productHi), halfBudget), scale);
 }
 
 // Sixteen consecutive bytes of one row (any mix of channels: a byte's
@@ -315,9 +321,9 @@ void SmoothSixteen(const SmoothFrame& f, const uint8_t* s, uint8_t* d)
             __m128i const wHi = _mm_unpackhi_epi8(w, zero);
             weightSumLo = _mm_add_epi16(weightSumLo, wLo);
             weightSumHi = _mm_add_epi16(weightSumHi, wHi);
-            // w <= 255 and n >> 1 <= 127: each product fits an unsigned 16-bit lane.
-            __m128i const pLo = _mm_mullo_epi16(wLo, _mm_srli_epi16(_mm_unpacklo_epi8(n, zero), 1));
-            __m128i const pHi = _mm_mullo_epi16(wHi, _mm_srli_epi16(_mm_unpackhi_epi8(n, zero), 1));
+            // w <= 255 and n <= 255: each product fits an unsigned 16-bit lane.
+            __m128i const pLo = _mm_mullo_epi16(wLo, _mm_unpacklo_epi8(n, zero));
+            __m128i const pHi = _mm_mullo_epi16(wHi, _mm_unpackhi_epi8(n, zero));
             weighted[0] = _mm_add_epi32(weighted[0], _mm_unpacklo_epi16(pLo, zero));
             weighted[1] = _mm_add_epi32(weighted[1], _mm_unpackhi_epi16(pLo, zero));
             weighted[2] = _mm_add_epi32(weighted[2], _mm_unpacklo_epi16(pHi, zero));
@@ -325,10 +331,11 @@ void SmoothSixteen(const SmoothFrame& f, const uint8_t* s, uint8_t* d)
         }
     }
     __m128i const budget = _mm_set1_epi16(int16_t(f.weightBudget));
+    __m128i const halfBudget = _mm_set1_epi32(int32_t(f.weightBudget / 2));
     __m128i const scale = _mm_set1_epi32(int32_t(f.scale));
     __m128i r0, r1, r2, r3;
-    FinishEight(weightSumLo, weighted[0], weighted[1], _mm_unpacklo_epi8(c, zero), budget, scale, r0, r1);
-    FinishEight(weightSumHi, weighted[2], weighted[3], _mm_unpackhi_epi8(c, zero), budget, scale, r2, r3);
+    FinishEight(weightSumLo, weighted[0], weighted[1], _mm_unpacklo_epi8(c, zero), budget, halfBudget, scale, r0, r1);
+    FinishEight(weightSumHi, weighted[2], weighted[3], _mm_unpackhi_epi8(c, zero), budget, halfBudget, scale, r2, r3);
     // Each result is at most 255, so the saturating packs only narrow.
     __m128i const packed = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), packed);
@@ -468,7 +475,7 @@ void SelectiveSmooth24(const uint8_t* sourceHeader, const uint8_t* sourceBits,
     f.threshold = uint32_t(threshold);
     int32_t const side = 2 * radius + 1;
     f.weightBudget = uint32_t(side * side - 1) * f.threshold;
-    f.scale = 65536 / f.weightBudget;
+    f.scale = uint32_t(((uint64_t(1) << 32) + f.weightBudget - 1) / f.weightBudget);
     SmoothRows(f, UseSse2(variant));
 }
 

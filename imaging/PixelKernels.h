@@ -76,8 +76,10 @@ void MaskChannels(uint8_t* bits, int64_t rowStride, int32_t width, int32_t heigh
 /// width and height (pixel rows given apart from their 40-byte headers).
 /// For every channel of every interior pixel, with centre value c, the
 /// N = (2 radius + 1)^2 - 1 neighbours n_i of the square window, T = threshold:
-///   w_i = max(0, T - |c - n_i|),  B = N x T,  C = 65536 / B (integer),
-///   result = min(255, ((2 x sum(w_i x (n_i >> 1)) + (B - sum(w_i)) x c) x C) >> 16).
+///   w_i = max(0, T - |c - n_i|),  B = N x T,  M = ceil(2^32 / B),
+///   t = sum(w_i x n_i) + (B - sum(w_i)) x c,
+///   result = min(255, ((t + B / 2) x M) >> 32), t / B rounded to the
+/// nearest level: the weights add up to B, so flat areas keep their levels.
 /// Only rows and columns radius .. size - 1 - radius of the destination are
 /// written; its border of width `radius` keeps what it held. Nothing happens
 /// when the radius is not 1 or 2, the threshold is not 1..255, either picture

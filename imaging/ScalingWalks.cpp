@@ -112,10 +112,11 @@ void BilinearRow(const uint8_t* r, const uint8_t* rUp, int32_t sourceColumns, ui
         const uint8_t* Q0 = rUp + int64_t(p0) * channels;
         const uint8_t* Q1 = rUp + int64_t(p1) * channels;
         for (int32_t k = 0; k < channels; ++k) {
-            // Signed differences and arithmetic shifts; each stage is cut to 8 bits.
-            uint8_t const top = uint8_t(P0[k] + ((int64_t(P1[k]) - P0[k]) * c >> 16));
-            uint8_t const bottom = uint8_t(Q0[k] + ((int64_t(Q1[k]) - Q0[k]) * c >> 16));
-            d[k] = uint8_t(top + ((int64_t(bottom) - top) * o >> 16));
+            // Signed differences, rounded to the nearest level at each stage
+            // (a floor at every stage would darken the picture by a level).
+            uint8_t const top = uint8_t(P0[k] + (((int64_t(P1[k]) - P0[k]) * c + 0x8000) >> 16));
+            uint8_t const bottom = uint8_t(Q0[k] + (((int64_t(Q1[k]) - Q0[k]) * c + 0x8000) >> 16));
+            d[k] = uint8_t(top + (((int64_t(bottom) - top) * o + 0x8000) >> 16));
         }
     }
 }
@@ -146,7 +147,7 @@ void PlainBilinearWalk(const PixelBlock& src, const PixelBlock& dst, int32_t cha
                 // The copied row lay between two computed rows: smooth it.
                 uint8_t* prev = d - dst.stride;
                 for (size_t b = 0; b < rowBytes; ++b)
-                    prev[b] = uint8_t((prev[b] + d[b]) >> 1);
+                    prev[b] = uint8_t((prev[b] + d[b] + 1) >> 1);
                 previousIsCopy = false;
             }
             if (w > kOne) {
@@ -216,7 +217,7 @@ void FinishCopiedRows(const PixelBlock& dst, const std::vector<RowPlan>& plan, s
         if (previousIsCopy && smooth) {
             uint8_t* prev = d - dst.stride;
             for (size_t b = 0; b < rowBytes; ++b)
-                prev[b] = uint8_t((prev[b] + d[b]) >> 1);
+                prev[b] = uint8_t((prev[b] + d[b] + 1) >> 1);
         }
         previousIsCopy = false;
     }
@@ -348,8 +349,8 @@ BilinearColumns PlanBilinearColumns(int32_t sourceColumns, int32_t columns, int6
 
 inline uint8_t Lerp(int32_t a, int32_t b, int32_t weight)
 {
-    // Signed difference, arithmetic shift.
-    return uint8_t(a + (((b - a) * weight) >> 16));
+    // Signed difference, rounded to the nearest level.
+    return uint8_t(a + (((b - a) * weight + 0x8000) >> 16));
 }
 
 template <int Channels>
@@ -371,13 +372,16 @@ void BilinearPixels(const uint8_t* r, const uint8_t* u, const BilinearColumns& t
 }
 
 #ifdef VISTREL_WALK_SSE2
-// a + floor((b - a) x w / 65536) on 16-bit lanes for w in 0..65535: the
-// signed high product takes w as w - 65536 from 32768 on, which the masked
-// difference puts right.
+// a + floor(((b - a) x w + 32768) / 65536) on 16-bit lanes for w in
+// 0..65535: the signed high product takes w as w - 65536 from 32768 on,
+// which the masked difference puts right; the rounding is the top bit of the
+// product's low half (the same for either reading of w).
 inline __m128i LerpLanes(__m128i a, __m128i b, __m128i w, __m128i wNegative)
 {
     __m128i const diff = _mm_sub_epi16(b, a);
-    return _mm_add_epi16(a, _mm_add_epi16(_mm_mulhi_epi16(diff, w), _mm_and_si128(diff, wNegative)));
+    __m128i const round = _mm_srli_epi16(_mm_mullo_epi16(diff, w), 15);
+    return _mm_add_epi16(a,
+        _mm_add_epi16(_mm_add_epi16(_mm_mulhi_epi16(diff, w), _mm_and_si128(diff, wNegative)), round));
 }
 
 inline __m128i PixelPair(const uint8_t* row, int32_t first, int32_t second)

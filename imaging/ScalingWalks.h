@@ -34,9 +34,10 @@ void NearestWalk(const PixelBlock& source, const PixelBlock& destination, int32_
 /// Bilinear walk over `channels` bytes per pixel (3 or 1) of both blocks:
 /// each destination pixel interpolates the source pixel pair it lies between
 /// in the current source row and the row above it (never above the block's
-/// last row), first across and then up, in integer arithmetic. A destination
+/// last row), first across and then up, in integer arithmetic rounded to the
+/// nearest level at each stage (so that a picture keeps its levels). A destination
 /// row that did not reach a new source row is first written as a copy of the
-/// row before it and then replaced by the average of its neighbours once the
+/// row before it and then replaced by the rounded average of its neighbours once the
 /// next row is computed. When both steps are 65536 the rows are copied.
 /// Reads never leave `source`. Threads and tables as NearestWalk; the
 /// one-pixel-at-a-time form is PlainBilinearWalk.

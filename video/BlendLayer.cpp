@@ -16,15 +16,17 @@ namespace vistrel {
 
 namespace {
 
-std::atomic<int32_t> s_globalAlpha { 255 };
-std::atomic<int64_t> s_alphaSetCount { 0 };
+// Each thread that composes frames blends with its own alpha: it is set by
+// the fade of a layer and read by that layer's blend on the same thread.
+thread_local int32_t s_globalAlpha = 255;
+thread_local int64_t s_alphaSetCount = 0;
 
 // The blend times behind the "Mischen" read-out.
 struct BlendTiming {
     double sum = 0, minimum = 1e32, maximum = 0;
     int32_t count = 0;
 };
-BlendTiming s_timing;
+thread_local BlendTiming s_timing;
 
 int32_t ThresholdScale(int32_t percent) { return percent * 510 / 100; }
 
@@ -36,7 +38,7 @@ void RecordBlendTime(double ms)
     if (++s_timing.count < 5)
         return;
     VideoPerformanceTexts& texts = TheVideoPerformanceTexts();
-    if (texts.created) {
+    if (texts.created && !IsFrameWorkerThread()) {
         char text[96];
         std::snprintf(text, sizeof text, "%8.4lf  (%8.4lf ,%8.4lf  )", s_timing.sum / s_timing.count,
             s_timing.minimum, s_timing.maximum);

@@ -19,10 +19,11 @@ namespace vistrel {
 struct PlayListEntry;
 struct SampleInfo;
 
-/// Sets the global blend alpha (0..255, clamped).
+/// Sets the global blend alpha (0..255, clamped). The alpha is the calling
+/// thread's: a thread that composes frames sets and reads its own.
 void SetGlobalAlpha(int32_t alpha);
 int32_t GlobalAlpha();
-/// How often the global alpha was set.
+/// How often the calling thread set the global alpha.
 int64_t GlobalAlphaSetCount();
 
 /// The clip inside a frame of `width` x `height`: left and top stay when

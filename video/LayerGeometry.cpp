@@ -329,7 +329,14 @@ void RenderGeometryPlain(ProjektInfo* sourceProject, SampleInfo* track, PlayList
         return;
     bool keyed = UsesAlphaPlane(object, true);
     bool keyBuilt = false;
-    if (clip.left > area.left || clip.top > area.top || clip.right < area.right || clip.bottom < area.bottom) {
+    // A moving picture placed at a fraction of a pixel covers its edge
+    // pixels only in part, over what they held: they must not hold the
+    // layer's pixels of another frame.
+    double const areaWidth = area.right - area.left, areaHeight = area.bottom - area.top;
+    bool const partEdges = g.animated
+        && (g.left > 0 || g.top > 0 || g.left + g.width < areaWidth || g.top + g.height < areaHeight);
+    if (clip.left > area.left || clip.top > area.top || clip.right < area.right || clip.bottom < area.bottom
+        || partEdges) {
         FillLayerBackground(object, layer, true);
         if (!keyed && BuildPictureKey(object, source, mask))
             keyed = keyBuilt = true;

@@ -140,12 +140,24 @@ namespace {
 
 CStopWatch s_stageWatches[kVideoStageCount];
 
+// A thread that composes frames beside the renderer's thread times its
+// stages on watches of its own, which nothing displays.
+thread_local bool t_ownWatches = false;
+thread_local CStopWatch t_stageWatches[kVideoStageCount];
+
 constexpr const char* kStageNames[kVideoStageCount]
     = { "DrawBMP/AVI", "PrepareGBuff", "FrameRead", "Decompress", "MoveZoomRot", "DoSingleFX", "Mix", "PaintVideo" };
 
 } // namespace
 
-CStopWatch& VideoStopWatch(VideoStage stage) { return s_stageWatches[int32_t(stage)]; }
+CStopWatch& VideoStopWatch(VideoStage stage)
+{
+    return t_ownWatches ? t_stageWatches[int32_t(stage)] : s_stageWatches[int32_t(stage)];
+}
+
+void UseThreadStopWatches() { t_ownWatches = true; }
+
+bool IsFrameWorkerThread() { return t_ownWatches; }
 
 const char* VideoStageName(VideoStage stage) { return kStageNames[int32_t(stage)]; }
 

@@ -82,8 +82,14 @@ enum class VideoStage : int32_t {
 };
 constexpr int32_t kVideoStageCount = 8;
 
-/// The stage's process-wide stop-watch and its display name.
+/// The stage's process-wide stop-watch and its display name. On a thread
+/// that called UseThreadStopWatches, the thread's own watch of the stage.
 CStopWatch& VideoStopWatch(VideoStage stage);
+/// Gives the calling thread stop-watches of its own (a thread that
+/// composes frames beside the renderer's thread); IsFrameWorkerThread tells
+/// such a thread, which leaves the performance display alone.
+void UseThreadStopWatches();
+bool IsFrameWorkerThread();
 const char* VideoStageName(VideoStage stage);
 
 /// Resets, or enables and disables the recording of, all eight stages.

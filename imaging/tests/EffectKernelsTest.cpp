@@ -44,10 +44,10 @@ void CheckBothForms(Kernel kernel, Formula formula, std::mt19937& random)
 TEST(EffectKernels, ScaleBytesFormsAgreeAtEveryFactor)
 {
     std::mt19937 random(7);
-    for (int32_t factor : { 0, 1, 127, 128, 200, 254, 255 })
+    for (int32_t factor : { 0, 1, 127, 128, 200, 254, 255, 256 })
         CheckBothForms(
             [factor](uint8_t* bits, const uint8_t*, size_t n, KernelVariant v) { ScaleBytes(bits, n, factor, v); },
-            [factor](uint8_t b, uint8_t) { return uint8_t(b * factor / 256); }, random);
+            [factor](uint8_t b, uint8_t) { return uint8_t((b * factor + 128) / 256); }, random);
 }
 
 TEST(EffectKernels, BlendBytesFormsAgreeAtEveryShare)
@@ -72,7 +72,9 @@ TEST(EffectKernels, ValuesOutsideTheirRangesAreClamped)
     for (KernelVariant v : { KernelVariant::Plain, KernelVariant::Sse2 }) {
         std::vector<uint8_t> scaled = bytes;
         ScaleBytes(scaled.data(), scaled.size(), 300, v);
-        EXPECT_EQ(scaled, std::vector<uint8_t>(40, 199)); // 200 x 255 / 256
+        EXPECT_EQ(scaled, std::vector<uint8_t>(40, 200)); // 256: kept
+        ScaleBytes(scaled.data(), scaled.size(), 255, v);
+        EXPECT_EQ(scaled, std::vector<uint8_t>(40, 199)); // 200 x 255 / 256 = 199.2
         ScaleBytes(scaled.data(), scaled.size(), -5, v);
         EXPECT_EQ(scaled, std::vector<uint8_t>(40, 0));
         std::vector<uint8_t> blended = bytes;

@@ -378,25 +378,26 @@ struct SmoothCase {
     std::vector<uint8_t> neighbours; // row by row around the centre, the centre left out
     uint8_t want;
 };
-// B = N x T and C = 65536 / B, with N = 8 (radius 1) or 24 (radius 2).
+// B = N x T with N = 8 (radius 1) or 24 (radius 2); the result is the
+// weighted sum over B, rounded: weights that add up to B keep a flat level.
 const SmoothCase kSmoothCases[] = {
-    // Weight 1 for the three 101s, 0 for the 102s: (2 x 3 x 50 + 5 x 101) x 8192 >> 16 = 805 / 8 = 100.
-    { "ThresholdOneWeighsOnlyEqualNeighbours", 1, 1, 101, { 101, 102, 101, 102, 102, 101, 102, 102 }, 100 },
-    // All weights 10, B = 80, C = 819: 8000 x 819 >> 16 = 99.98.
-    { "FlatPictureLosesOneToTheScale", 1, 10, 100, std::vector<uint8_t>(8, 100), 99 },
-    // No weight at all: 8 x 50 x 200 = 80000, C = 163: 198.97.
-    { "FarNeighboursGetNoWeight", 1, 50, 200, std::vector<uint8_t>(8, 0), 198 },
-    // B = 2040, C = 32; weights 7 x 255 + 155 = 1940;
-    // (2 x (7 x 255 x 50 + 155 x 100) + 100 x 100) x 32 >> 16 = 107.
-    { "OneBrightNeighbourPulls", 1, 255, 100, { 100, 100, 100, 100, 200, 100, 100, 100 }, 107 },
-    // B = 24, C = 2730: 24 x 100 x 2730 >> 16 = 99.98.
-    { "RadiusTwoFlatPicture", 2, 1, 100, std::vector<uint8_t>(24, 100), 99 },
-    // B = 6120, C = 10; weights 23 x 255 + 155: (2 x (23 x 255 x 50 + 155 x 100) + 100 x 100) x 10 >> 16
-    // = 95.
+    // Weight 1 for the three 101s, 0 for the 102s: (3 x 101 + 5 x 101) / 8 = 101.
+    { "ThresholdOneWeighsOnlyEqualNeighbours", 1, 1, 101, { 101, 102, 101, 102, 102, 101, 102, 102 }, 101 },
+    // All weights 10, B = 80: 8000 / 80 = 100.
+    { "FlatPictureKeepsItsLevel", 1, 10, 100, std::vector<uint8_t>(8, 100), 100 },
+    // White stays white.
+    { "FlatWhiteStaysWhite", 1, 40, 255, std::vector<uint8_t>(8, 255), 255 },
+    // No weight at all: the centre, 8 x 50 x 200 / 400 = 200.
+    { "FarNeighboursGetNoWeight", 1, 50, 200, std::vector<uint8_t>(8, 0), 200 },
+    // B = 2040; weights 7 x 255 + 155 = 1940:
+    // (7 x 255 x 100 + 155 x 200 + 100 x 100) / 2040 = 107.6.
+    { "OneBrightNeighbourPulls", 1, 255, 100, { 100, 100, 100, 100, 200, 100, 100, 100 }, 108 },
+    { "RadiusTwoFlatPicture", 2, 1, 100, std::vector<uint8_t>(24, 100), 100 },
+    // B = 6120; weights 23 x 255 + 155: (23 x 255 x 100 + 155 x 200 + 100 x 100) / 6120 = 102.5.
     { "RadiusTwoOneBrightNeighbour", 2, 255, 100,
         { 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 200, 100, 100, 100, 100, 100, 100, 100,
             100, 100, 100, 100 },
-        95 },
+        103 },
 };
 
 void PrintTo(const SmoothCase& c, std::ostream* os) { *os << c.name; }
@@ -436,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(PixelKernels, SelectiveSmoothTable, ::testing::ValuesIn
 
 // A 4 x 3 picture of 100s whose pixel (3, 1) has red 200: of the two interior
 // pixels, only (2, 1) has it in its window, and only its red byte changes
-// beyond the flat result (99, as in OneBrightNeighbourPulls: 107).
+// beyond the flat result (100, as in OneBrightNeighbourPulls: 108).
 TEST(PixelKernels, SmoothingKeepsChannelsAndWindowsApart)
 {
     for (KernelVariant v : kVariants) {
@@ -446,7 +447,7 @@ TEST(PixelKernels, SmoothingKeepsChannelsAndWindowsApart)
         Picture destination(4, 3, kUntouched);
         SelectiveSmooth24(source.header.data(), source.bits.data(), destination.header.data(),
             destination.bits.data(), 255, 1, v);
-        const uint8_t want[2][3] = { { 99, 99, 99 }, { 99, 99, 107 } };
+        const uint8_t want[2][3] = { { 100, 100, 100 }, { 100, 100, 108 } };
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < 4; ++x)
                 for (int k = 0; k < 3; ++k) {

@@ -16,6 +16,7 @@
 #include "engine/samples/VPointer.h"
 #include "engine/services/VideoService.h"
 #include "imaging/Scaling.h"
+#include "media/export/ExportFramePool.h"
 #include "media/export/ExportRateConverter.h"
 #include "media/export/ExportRepaintThrottle.h"
 #include "media/export/ExportObjectChecks.h"
@@ -441,7 +442,7 @@ int32_t WriteExportFrame(VideoExportJob* job, int16_t* samples, int32_t count, i
         const PackedDIB* frame = job->fieldBuffer ? job->fieldBuffer : s_writing.exportFrame;
         for (int32_t i = 0; i < fields; ++i) {
             int32_t const position = SnapToFieldGrid(project, frameTime + i * fieldStep, 0.5);
-            PackedDIB* composed = ComposeFrame(project, position, nullptr, rect, BuffersOf(*job), nullptr);
+            PackedDIB* composed = ComposeExportFrame(project, position, rect, BuffersOf(*job));
             if (!composed)
                 return 0;
             const PackedDIB* rows = composed;
@@ -567,6 +568,9 @@ int32_t ExportRenderLoop(VideoExportJob* job)
     SetExportRendering(true);
     project->markedRange.start = job->start;
     s_writing.audioBase = job->start;
+    // Frames composed ahead on the other cores, while this thread mixes and
+    // writes in order.
+    ExportFramePool pool(*job, job->start, int32_t(job->start + n));
 
     Progress progress(job->callback, int32_t(double(n) * fps / project->rate));
     ExportRepaintThrottle repaints;
@@ -630,6 +634,7 @@ int32_t ExportRenderLoop(VideoExportJob* job)
             mixBlock(blockFrames);
         double const timeSource = speed != 1.0f ? double(p) * speed : double(p);
         int32_t const frameTime = SnapToTimeGrid(*project, int32_t(timeSource), 0.5);
+        ComposeExportFramesAhead(*job, p, samplesPerFrame, speed, pool.Window());
 
         const int16_t* audio = block.data();
         int32_t count = blockFrames;

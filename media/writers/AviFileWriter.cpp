@@ -151,7 +151,7 @@ bool EncodeFrame(const uint8_t* bits, AVPixelFormat frameFormat, bool bottomUp, 
     if (frameFormat != s_out.inputFormat) {
         s_out.scaler = sws_getCachedContext(s_out.scaler, s_out.inputWidth, s_out.inputHeight, frameFormat,
                                             s_out.encoder->width, s_out.encoder->height, s_out.encoder->pix_fmt,
-                                            SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                            SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
         if (!s_out.scaler) {
             s_out.failed = true;
             return false;
@@ -336,8 +336,10 @@ int32_t OpenAviVideo(const win::BITMAPINFOHEADER& frameFormat, const char* fileN
     s_out.video->time_base = enc->time_base;
     s_out.video->avg_frame_rate = enc->framerate;
 
+    // Accurate rounding: the fast converter from 24-bit rows truncates every
+    // luma value and darkens the whole picture by half a level.
     s_out.scaler = sws_getContext(s_out.inputWidth, s_out.inputHeight, s_out.inputFormat, enc->width, enc->height,
-                                  enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                  enc->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     s_out.frame.reset(av_frame_alloc());
     s_out.packet.reset(av_packet_alloc());
     if (!s_out.scaler || !s_out.frame || !s_out.packet) {

@@ -38,9 +38,9 @@ CFlagSet MakeSet(std::initializer_list<std::pair<int, int>> ranges)
 
 // The copy of the layer for "Blend the original with a static effect",
 // grown to the largest layer and kept.
-std::vector<uint8_t> s_originalCopy;
+thread_local std::vector<uint8_t> s_originalCopy;
 
-EffectTimingStatistics s_timing;
+thread_local EffectTimingStatistics s_timing;
 
 void RecordEffectTime(double ms)
 {
@@ -50,7 +50,7 @@ void RecordEffectTime(double ms)
     if (++s_timing.count < 5)
         return;
     VideoPerformanceTexts& texts = TheVideoPerformanceTexts();
-    if (texts.created) {
+    if (texts.created && !IsFrameWorkerThread()) {
         char text[96];
         std::snprintf(text, sizeof text, "%8.4lf  (%8.4lf ,%8.4lf  )", s_timing.sum / s_timing.count,
             s_timing.minimum, s_timing.maximum);
@@ -139,12 +139,12 @@ void DoFade(PackedDIB* layer, PlayListEntry* object, SampleInfo* track, int32_t 
     if (object && SourceKind(object) == kSampleTitle && object->titleData
         && MediaFrames().SetTitleOpacity(object, x))
         return;
-    ScaleByFactor(layer, a);
+    ScaleByFactor(layer, int32_t(std::clamp(x, 0.0, 65535.0) * 256 / 65535 + 0.5));
 }
 
 void ScaleByFactor(PackedDIB* layer, int32_t a, KernelVariant variant)
 {
-    if (!layer || a >= 255 || DIBBitCount(layer) != 24)
+    if (!layer || a >= 256 || DIBBitCount(layer) != 24)
         return;
     a = std::max(a, 0);
     size_t const bytes = size_t(DIBRowStride(DIBWidth(layer), 24) * std::max(DIBHeight(layer), 0));

@@ -107,12 +107,14 @@ double FadeLevel(PlayListEntry* object, SampleInfo* track, int32_t time);
 
 /// Sets the global blend alpha to the fade factor x / 256 (at most 255).
 /// For a title with a title record the record's opacity becomes x and the
-/// layer is left alone; otherwise the layer is darkened by ScaleByFactor.
+/// layer is left alone; otherwise the layer is darkened by ScaleByFactor
+/// with x x 256 / 65535 rounded, so that two pictures fading into each
+/// other (their factors adding up to 65535) add up to the full level.
 void DoFade(PackedDIB* layer, PlayListEntry* object, SampleInfo* track, int32_t time);
 
-/// Every pixel byte (row padding included) becomes byte x a / 256; nothing
-/// for a >= 255 or a picture that is not 24-bit. Any variant but Plain
-/// takes 16 bytes at a time, with the same result.
+/// Every pixel byte (row padding included) becomes byte x a / 256 rounded;
+/// nothing for a >= 256 (the full level) or a picture that is not 24-bit.
+/// Any variant but Plain takes 16 bytes at a time, with the same result.
 void ScaleByFactor(PackedDIB* layer, int32_t a, KernelVariant variant = PixelKernelVariant());
 
 /// Mixes the unchanged copy back by curve 28 "Blend the original with a

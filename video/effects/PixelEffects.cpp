@@ -92,8 +92,8 @@ void SmoothRowPairPlain(uint8_t* upper, uint8_t* lower, int32_t x, int32_t width
                           + std::abs(upper[2] - lower[2])) * 128 / 256;
         int const d = std::min(b, 127);
         for (int c = 0; c < 3; ++c) {
-            lower[c] = uint8_t((d * upper[c] + (255 - d) * lower[c]) / 256);
-            upper[c] = uint8_t((d * lower[c] + (255 - d) * upper[c]) / 256);
+            lower[c] = uint8_t((d * upper[c] + (256 - d) * lower[c] + 128) >> 8);
+            upper[c] = uint8_t((d * lower[c] + (256 - d) * upper[c] + 128) >> 8);
         }
     }
 }
@@ -136,15 +136,16 @@ __attribute__((target("ssse3"))) inline __m128i Mask(const uint8_t* table)
     return _mm_load_si128(reinterpret_cast<const __m128i*>(table));
 }
 
-// (d x a + (255 - d) x b) / 256 per byte, through 16-bit lanes: the sum is
-// at most 255 x 255 and fits an unsigned lane.
+// (d x a + (256 - d) x b + 128) / 256 per byte, through 16-bit lanes: the
+// sum is at most 256 x 255 + 128 and fits an unsigned lane.
 __attribute__((target("ssse3"))) inline __m128i Mix(__m128i d, __m128i a, __m128i b)
 {
     __m128i const zero = _mm_setzero_si128();
-    __m128i const full = _mm_set1_epi16(255);
+    __m128i const full = _mm_set1_epi16(256);
+    __m128i const half16 = _mm_set1_epi16(128);
     auto half = [&](__m128i d16, __m128i a16, __m128i b16) {
         __m128i const sum = _mm_add_epi16(_mm_mullo_epi16(d16, a16), _mm_mullo_epi16(_mm_sub_epi16(full, d16), b16));
-        return _mm_srli_epi16(sum, 8);
+        return _mm_srli_epi16(_mm_add_epi16(sum, half16), 8);
     };
     __m128i const low = half(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
     __m128i const high = half(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
@@ -209,10 +210,10 @@ __attribute__((target("avx2"))) inline void Store2(uint8_t* a, uint8_t* b, __m25
 
 __attribute__((target("avx2"))) inline __m256i MixHalf2(__m256i d16, __m256i a16, __m256i b16)
 {
-    __m256i const full = _mm256_set1_epi16(255);
+    __m256i const full = _mm256_set1_epi16(256);
     __m256i const sum
         = _mm256_add_epi16(_mm256_mullo_epi16(d16, a16), _mm256_mullo_epi16(_mm256_sub_epi16(full, d16), b16));
-    return _mm256_srli_epi16(sum, 8);
+    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
 }
 
 __attribute__((target("avx2"))) inline __m256i Mix2(__m256i d, __m256i a, __m256i b)

@@ -26,8 +26,10 @@ void QuantizeColours(PackedDIB* layer, PlayListEntry* object);
 
 /// Draws each row pair (2k, 2k + 1) together where the two differ: d =
 /// min(127, (|dB| + |dG| + |dR|) x 128 / 256), the lower row's channels
-/// become (d x upper + (255 - d) x lower) / 256 and then the upper row's
-/// (d x lower + (255 - d) x upper) / 256 with the new lower value.
+/// become (d x upper + (256 - d) x lower) / 256 and then the upper row's
+/// (d x lower + (256 - d) x upper) / 256 with the new lower value, each
+/// rounded to the nearest level: the weights add up to one, so rows that
+/// agree keep their levels (white stays 255).
 /// Any variant but Plain runs 32 pixels at a time where the processor has
 /// AVX2, else 16 where it has SSSE3, with the same result byte for byte.
 void RowPairSmoothing(PackedDIB* layer, KernelVariant variant = PixelKernelVariant());

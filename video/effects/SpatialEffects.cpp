@@ -89,8 +89,8 @@ int32_t SelectiveThreshold(const PlayListEntry& object)
 void SelectiveSmoothPlain(const uint8_t* src, uint8_t* dst, int32_t width, int32_t height, int64_t stride,
     int32_t t, int32_t r)
 {
+    // The weights add up to b, so the rounded quotient keeps a flat level.
     int64_t const b = int64_t((2 * r + 1) * (2 * r + 1) - 1) * t;
-    int64_t const scale = 65536 / b;
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             for (int c = 0; c < 3; ++c) {
@@ -105,7 +105,7 @@ void SelectiveSmoothPlain(const uint8_t* src, uint8_t* dst, int32_t width, int32
                         weights += w;
                         weighted += int64_t(w) * n;
                     }
-                int64_t const value = ((weighted + (b - weights) * centre) * scale) / 65536;
+                int64_t const value = (weighted + (b - weights) * centre + b / 2) / b;
                 dst[y * stride + 3 * x + c] = uint8_t(std::min<int64_t>(255, value));
             }
 }

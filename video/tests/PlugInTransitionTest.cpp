@@ -108,10 +108,10 @@ namespace {
         ASSERT_NE(attached, nullptr);
         // B as it shows on its own, after the transition: every placed
         // picture has its row-pair smoothing on, which leaves a flat
-        // picture at 255/256 of its value.
+        // picture at its level.
         PackedDIB* alone = Compose(attached->end + kFrame);
         ASSERT_NE(alone, nullptr);
-        EXPECT_EQ(PixelAt(alone, 3, 3), (std::array { 100 * 255 / 256, 0, 0 }));
+        EXPECT_EQ(PixelAt(alone, 3, 3), (std::array { 100, 0, 0 }));
         std::vector<std::array<int, 3>> const b { PixelAt(alone, 0, 0), PixelAt(alone, kWidth - 1, kHeight - 1),
             PixelAt(alone, kWidth / 2, kHeight / 2) };
         int32_t* renders = PlugInSymbol<int32_t>("ResultInB.vfx", "g_renderCount");
@@ -127,12 +127,12 @@ namespace {
     }
 
     // The layer's level after the fade and the row-pair smoothing that every
-    // placed picture has on: a = trunc(x / 256) below 255 scales the bytes,
-    // then a flat picture keeps 255/256.
+    // placed picture has on: the fade's share x / 65535 in 256ths, rounded,
+    // scales the bytes (rounded); the smoothing keeps a flat picture's level.
     int FadedAndSmoothed(int value, double x)
     {
-        int const a = std::min(255, int(x / 256));
-        return (a < 255 ? value * a >> 8 : value) * 255 / 256;
+        int const f = int(x * 256 / 65535 + 0.5);
+        return f < 256 ? (value * f + 128) >> 8 : value;
     }
 
     TEST_F(PlugInTransition, APlugInInPlaceOfACrossfadeMixesTheNeighboursUnfaded)
@@ -154,8 +154,8 @@ namespace {
         ASSERT_NE(frame, nullptr);
         int const red = FadedAndSmoothed(200, 0.75 * 65535);
         int const blue = FadedAndSmoothed(100, 0.25 * 65535);
-        ASSERT_EQ(red, 148);
-        ASSERT_EQ(blue, 23);
+        ASSERT_EQ(red, 150);
+        ASSERT_EQ(blue, 25);
         EXPECT_EQ(PixelAt(frame, kWidth / 2, kHeight / 2), (std::array { blue, 0, red }));
 
         // A plug-in transition in its place takes the fades away: the
@@ -168,7 +168,7 @@ namespace {
         frame = Compose(time);
         ASSERT_NE(frame, nullptr);
         EXPECT_EQ(PixelAt(frame, kWidth / 2, kHeight / 2), (std::array { FadedAndSmoothed(100, 65535), 0, 0 }));
-        EXPECT_EQ(PixelAt(frame, 0, 0), (std::array { 99, 0, 0 }));
+        EXPECT_EQ(PixelAt(frame, 0, 0), (std::array { 100, 0, 0 }));
     }
 
     TEST_F(PlugInTransition, DeletingTheObjectSendsReleaseWhileItsInstanceDataIsThere)

@@ -195,8 +195,10 @@ bool OpenVideo(MpegEncoderContext& c, const MpegParams& p)
     if (!c.video || avcodec_parameters_from_context(c.video->codecpar, enc) < 0)
         return false;
     c.video->time_base = enc->time_base;
+    // Accurate rounding: the fast converter from 24-bit rows truncates every
+    // luma value and darkens the whole picture by half a level.
     c.scaler = sws_getContext(c.inputWidth, c.inputHeight, c.inputFormat, enc->width, enc->height, enc->pix_fmt,
-                              SWS_BICUBIC, nullptr, nullptr, nullptr);
+                              SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     c.videoFrame.reset(av_frame_alloc());
     if (!c.scaler || !c.videoFrame)
         return false;

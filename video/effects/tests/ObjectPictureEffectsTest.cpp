@@ -64,7 +64,8 @@ TEST_F(ObjectEffects, HalfwayThroughAOneSecondFadeInHalvesTheLayer)
     Layer layer = FilledLayer(5, 3, 200, 100, 7);
     Apply(layer.get(), object, 44100 + 22050);
     EXPECT_EQ(GlobalAlpha(), 127);
-    EXPECT_EQ(PixelAt(layer.get(), 4, 2), (std::array<int, 3> { 200 * 127 / 256, 100 * 127 / 256, 7 * 127 / 256 }));
+    // x = 32767.5: the factor 128 of 256, each byte halved and rounded.
+    EXPECT_EQ(PixelAt(layer.get(), 4, 2), (std::array<int, 3> { 100, 50, 4 }));
 
     // After the fade the layer is left at full level.
     Layer full = FilledLayer(5, 3, 200, 100, 7);
@@ -226,10 +227,26 @@ TEST_F(ObjectEffects, RowPairSmoothingDrawsDifferingRowsTogether)
     RowPairSmoothing(layer.get());
     // d = min(127, 600 x 128 / 256) = 127; the lower row first, then the
     // upper one from the lower's new value.
-    int const lower = (127 * 200 + 128 * 0) / 256;
-    int const upper = (127 * lower + 128 * 200) / 256;
+    int const lower = (127 * 200 + 129 * 0 + 128) / 256;
+    int const upper = (127 * lower + 129 * 200 + 128) / 256;
     EXPECT_EQ(PackedDIBPixels(layer.get())[0], upper);
     EXPECT_EQ(PackedDIBPixels(layer.get())[DIBRowStride(2, 24)], lower);
+}
+
+// Rows that agree keep their levels in every form: white stays 255 and no
+// flat level darkens.
+TEST(RowPairSmoothingForms, FlatRowsKeepTheirLevels)
+{
+    for (KernelVariant variant : { KernelVariant::Plain, KernelVariant::Avx2 })
+        for (int level : { 0, 1, 17, 128, 254, 255 }) {
+            Layer layer = FilledLayer(70, 4, uint8_t(level), uint8_t(level), uint8_t(level));
+            RowPairSmoothing(layer.get(), variant);
+            const uint8_t* p = PackedDIBPixels(layer.get());
+            int64_t const stride = DIBRowStride(70, 24);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < 3 * 70; ++x)
+                    ASSERT_EQ(p[y * stride + x], level) << "level " << level << " at " << x << ", " << y;
+        }
 }
 
 // The 32- and 16-pixel forms give the reference form's bytes (a row is
@@ -268,7 +285,7 @@ TEST(ScaleByFactorForms, SixteenAtATimeEqualsTheByteLoop)
 {
     std::mt19937 random(11);
     for (int width : { 1, 5, 6, 17, 70 })
-        for (int32_t a : { -3, 0, 1, 77, 128, 200, 254, 255 }) {
+        for (int32_t a : { -3, 0, 1, 77, 128, 200, 254, 255, 256 }) {
             Layer plain = FilledLayer(width, 3, 0, 0, 0);
             Layer fast = FilledLayer(width, 3, 0, 0, 0);
             size_t const bytes = size_t(DIBRowStride(width, 24) * 3);
@@ -347,9 +364,11 @@ TEST_F(ObjectEffectsPhoto, FadeMatchesMultiply)
 {
     PlayListEntry* object = Object(0, 44100 * 2);
     object->fadeIn = 44100;
-    Apply(photo.get(), object, 11025); // x = 16383.75, a = 63
+    // x = 16383.75: the blend alpha 63, the layer scaled by the fade's share
+    // 0.25 (64 of 256).
+    Apply(photo.get(), object, 11025);
     EXPECT_EQ(GlobalAlpha(), 63);
-    EXPECT_LE(MaxDifference(Magick({ "-evaluate", "multiply", std::to_string(63.0 / 256) })), 1);
+    EXPECT_LE(MaxDifference(Magick({ "-evaluate", "multiply", "0.25" })), 1);
 }
 
 } // namespace

@@ -1,0 +1,431 @@
+// vistrel_export_bench: the export of a slideshow timed as whole processes,
+// Vistrel against ffmpeg as a skilled user runs it. Runs by itself:
+//
+//   build/<release>/bench/vistrel_export_bench [dvd] [hd]
+//
+// (both targets when none is named; vistrel_export_job must lie beside it;
+// cmake -DVISTREL_BENCH=ON builds both). VISTREL_BENCH_DATA names the folder
+// for the photos, the music and the films (default: vistrel-bench in the
+// temporary folder), VISTREL_EXPORT_PAIRS the pairs (default 5) and
+// VISTREL_EXPORT_SECONDS the slideshow's length (default 100).
+//
+// Set-up (once, kept in the data folder): 20 photos of 4 to 15 megapixels
+// made with ImageMagick (a plasma field enlarged, with grain, every third a
+// progressive JPEG) and 100 s of stereo music made with sox.
+//
+// A: vistrel_export_job, a fresh process that starts the program, drops the
+// photos and the music, sets lengths, one-second cross-fades, zooms and
+// pans, exports and exits. B: ffmpeg making the same slideshow from the same
+// files at the same codec, size and video bit rate (ours, measured in the
+// film we wrote). They take turns, A, B, A, B, each timed from outside: the
+// wall clock around the child and the child's CPU time (every thread, from
+// wait4). Printed per target: the median wall and CPU times of each, the
+// ratios, the goals and whether they are met; then, for the middle frames of
+// five photos, PSNR-Y of each film against a lanczos reference of the photo
+// where that program placed it (the photo scaled once by ffmpeg's lanczos to
+// the placed size, then moved by its fraction of a pixel), the mean luma
+// difference to the reference, and the variation of a slow pan's
+// frame-to-frame displacement.
+//
+// ffmpeg's command, per photo i (see FfmpegCommand):
+//   -i photo.jpg                       one picture, decoded once
+//   scale=2W:2H:flags=lanczos          scaled once, with lanczos, to twice
+//                                      the output size (the frame's aspect,
+//                                      as Vistrel stretches it): zoompan
+//                                      crops and scales every output frame
+//                                      from this, so it must be small enough
+//                                      to be quick and large enough to keep
+//                                      the detail of the zoom and the pan
+//   zoompan=z=..:x=..:y=..:d=N:s=WxH:fps=25
+//                                      the same zoom and pan, N frames
+//   format=yuv420p,setsar=1            the encoder's pixel format
+// then xfade=transition=fade:duration=1:offset=start between neighbours,
+// the music as the sound, -t the length, and the codec: -target pal-dvd
+// -b:v RATE for the DVD (MPEG-2 with the DVD's settings and MP2 sound);
+// -c:v mpeg4 -vtag FMP4 -b:v RATE -g 600 -bf 0 -c:a pcm_s16le for the AVI
+// (the writer's MPEG-4 Part 2 with one key frame per 600 frames, no
+// B-frames, PCM sound).
+
+#include "../BenchTools.h"
+#include "SlideshowRecipe.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace vistrel::bench;
+namespace fs = std::filesystem;
+
+// $VISTREL_BENCH_DATA when set, else "vistrel-bench" in the temporary folder.
+fs::path DataFolder()
+{
+    const char* given = std::getenv("VISTREL_BENCH_DATA");
+    return given && *given ? fs::path(given) : fs::temp_directory_path() / "vistrel-bench";
+}
+
+int EnvInt(const char* name, int fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::max(1, std::atoi(v)) : fallback;
+}
+
+struct Media {
+    fs::path folder;
+    std::vector<std::string> photos;
+    std::string music;
+};
+
+bool PrepareMedia(Media& media, int seconds)
+{
+    media.folder = DataFolder() / "export";
+    fs::create_directories(media.folder);
+    const char* const colours[] = { "SkyBlue-DarkGreen", "Orange-Navy", "Khaki-Maroon", "LightPink-Teal",
+        "Gold-Purple" };
+    for (int i = 0; i < kRecipePhotos; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "photo%02d.jpg", i + 1);
+        fs::path const photo = media.folder / name;
+        media.photos.push_back(photo.string());
+        if (fs::exists(photo))
+            continue;
+        PhotoSize const s = RecipePhotoSize(i);
+        std::vector<std::string> args { "convert", "-seed", std::to_string(i + 1), "-size",
+            std::to_string(s.width / 8) + "x" + std::to_string(s.height / 8), std::string("plasma:") + colours[i % 5],
+            "-blur", "0x1", "-resize", std::to_string(s.width) + "x" + std::to_string(s.height) + "!", "-attenuate",
+            "0.3", "+noise", "Gaussian", "-quality", "90" };
+        if (i % 3 == 2)
+            args.insert(args.end(), { "-interlace", "JPEG" });
+        args.push_back(photo.string());
+        std::printf("making %s (%d x %d)\n", name, s.width, s.height);
+        std::fflush(stdout);
+        if (!RunTool(args))
+            return false;
+    }
+    fs::path const music = media.folder / ("music" + std::to_string(seconds) + ".wav");
+    media.music = music.string();
+    return fs::exists(music)
+        || RunTool({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music.string(), "synth",
+            std::to_string(seconds), "pluck", "220", "pluck", "330", "tremolo", "2", "40", "vol", "0.4" });
+}
+
+struct Target {
+    std::string key;
+    const char* name;
+    int width, height;
+    fs::path ours, theirs, layout;
+};
+
+// Photo i's zoom at output frame `on` of its `frames`, and where zoompan
+// crops its window of the input of `iw` x `ih` (whole pixels, as zoompan
+// crops; even ones, its picture having half-size chroma).
+struct Window {
+    double zoom;
+    int x, y, w, h;
+};
+
+Window ZoompanWindow(int photo, int on, int frames, int iw, int ih)
+{
+    Movement const m = RecipeMovement(photo);
+    double const z0 = RecipeZoomFactor(m.zoomFrom), z1 = RecipeZoomFactor(m.zoomTo);
+    double const t = double(on) / frames;
+    Window w;
+    w.zoom = z0 + (z1 - z0) * t;
+    w.w = int(iw / w.zoom);
+    w.h = int(ih / w.zoom);
+    double const x = (iw - iw / w.zoom) * (m.xFrom + (m.xTo - m.xFrom) * t);
+    double const y = (ih - ih / w.zoom) * (m.yFrom + (m.yTo - m.yFrom) * t);
+    w.x = std::clamp(int(x), 0, std::max(iw - w.w, 0)) & ~1;
+    w.y = std::clamp(int(y), 0, std::max(ih - w.h, 0)) & ~1;
+    return w;
+}
+
+std::string FilterGraph(const std::vector<Clip>& clips, int width, int height)
+{
+    std::ostringstream graph;
+    for (size_t i = 0; i < clips.size(); ++i) {
+        Movement const m = RecipeMovement(int(i));
+        int const frames = int(std::lround(clips[i].length * kRecipeFps));
+        double const z0 = RecipeZoomFactor(m.zoomFrom), z1 = RecipeZoomFactor(m.zoomTo);
+        graph << "[" << i << ":v]scale=" << 2 * width << ":" << 2 * height << ":flags=lanczos,zoompan=z='" << z0
+              << "+" << (z1 - z0) << "*on/" << frames << "':x='(iw-iw/zoom)*(" << m.xFrom << "+"
+              << (m.xTo - m.xFrom) << "*on/" << frames << ")':y='(ih-ih/zoom)*(" << m.yFrom << "+"
+              << (m.yTo - m.yFrom) << "*on/" << frames << ")':d=" << frames << ":s=" << width << "x" << height
+              << ":fps=25,format=yuv420p,setsar=1[v" << i << "];";
+    }
+    std::string last = "v0";
+    for (size_t i = 1; i < clips.size(); ++i) {
+        std::string const out = "x" + std::to_string(i);
+        graph << "[" << last << "][v" << i << "]xfade=transition=fade:duration=1:offset=" << clips[i].start << "["
+              << out << "]" << (i + 1 < clips.size() ? ";" : "");
+        last = out;
+    }
+    return graph.str();
+}
+
+std::vector<std::string> FfmpegCommand(const Media& media, const std::vector<Clip>& clips, const Target& t,
+    int64_t videoBitRate, double seconds)
+{
+    std::vector<std::string> args { "ffmpeg", "-y", "-v", "error" };
+    for (const std::string& photo : media.photos)
+        args.insert(args.end(), { "-i", photo });
+    args.insert(args.end(), { "-i", media.music, "-filter_complex", FilterGraph(clips, t.width, t.height), "-map",
+                                "[x" + std::to_string(clips.size() - 1) + "]", "-map",
+                                std::to_string(clips.size()) + ":a", "-t", std::to_string(seconds) });
+    std::string const rate = std::to_string(videoBitRate);
+    if (t.key == "dvd")
+        args.insert(args.end(), { "-target", "pal-dvd", "-b:v", rate });
+    else
+        args.insert(args.end(),
+            { "-c:v", "mpeg4", "-vtag", "FMP4", "-b:v", rate, "-g", "600", "-bf", "0", "-c:a", "pcm_s16le" });
+    args.push_back(t.theirs.string());
+    return args;
+}
+
+int64_t VideoBitRate(const std::string& path, double seconds)
+{
+    std::string sizes;
+    if (!RunToolCapture({ "ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size", "-of",
+                            "csv=p=0", path },
+            sizes))
+        return 0;
+    std::istringstream lines(sizes);
+    int64_t bytes = 0, n = 0;
+    while (lines >> n)
+        bytes += n;
+    return int64_t(double(bytes) * 8 / seconds);
+}
+
+// The luma planes of `frames` of a film (indices ascending), as ffmpeg
+// decodes them.
+std::vector<cv::Mat> FilmLuma(const std::string& path, const std::vector<int>& frames, int width, int height)
+{
+    std::string select;
+    for (int f : frames)
+        select += (select.empty() ? "" : "+") + std::string("eq(n\\,") + std::to_string(f) + ")";
+    std::string raw;
+    RunToolCapture({ "ffmpeg", "-v", "error", "-i", path, "-vf", "select='" + select + "'", "-vsync", "0", "-f",
+                       "rawvideo", "-pix_fmt", "yuv420p", "-" },
+        raw);
+    std::vector<cv::Mat> planes;
+    size_t const frameBytes = size_t(width) * size_t(height) * 3 / 2;
+    for (size_t offset = 0; offset + frameBytes <= raw.size(); offset += frameBytes)
+        planes.push_back(cv::Mat(height, width, CV_8UC1, raw.data() + offset).clone());
+    return planes;
+}
+
+// The lanczos reference of a placed photo: the photo scaled once by ffmpeg's
+// lanczos to the placed size (its luma in the encoders' studio range), then
+// moved onto the frame by its fraction of a pixel.
+cv::Mat Reference(const std::string& photo, const Placement& p, int width, int height)
+{
+    int const rw = std::max(1, int(std::lround(p.width)));
+    int const rh = std::max(1, int(std::lround(p.height)));
+    std::string raw;
+    RunToolCapture({ "ffmpeg", "-v", "error", "-i", photo, "-vf",
+                       "scale=" + std::to_string(rw) + ":" + std::to_string(rh)
+                           + ":flags=lanczos+accurate_rnd+full_chroma_int,format=yuv444p",
+                       "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv444p", "-" },
+        raw);
+    if (raw.size() < size_t(rw) * size_t(rh))
+        return {};
+    cv::Mat const scaled(rh, rw, CV_8UC1, raw.data());
+    double const ax = rw / p.width, ay = rh / p.height;
+    cv::Matx23d const map(ax, 0, (0.5 - p.left) * ax - 0.5, 0, ay, (0.5 - p.top) * ay - 0.5);
+    cv::Mat out;
+    cv::warpAffine(scaled, out, map, cv::Size(width, height), cv::INTER_LANCZOS4 | cv::WARP_INVERSE_MAP,
+        cv::BORDER_REPLICATE);
+    return out;
+}
+
+struct Quality {
+    double psnr = 0; ///< mean over the probes, dB
+    double meanDifference = 0; ///< mean luma of the film less the reference's, over the probes
+    double worstDifference = 0; ///< the largest of the probes, by size
+};
+
+Quality Compare(const std::vector<cv::Mat>& shown, const std::vector<cv::Mat>& references)
+{
+    Quality q;
+    size_t const n = std::min(shown.size(), references.size());
+    for (size_t i = 0; i < n; ++i) {
+        cv::Mat a, b;
+        shown[i].convertTo(a, CV_64F);
+        references[i].convertTo(b, CV_64F);
+        cv::Mat d = a - b;
+        double const mse = cv::mean(d.mul(d))[0];
+        q.psnr += 10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-10)) / double(n);
+        double const diff = cv::mean(a)[0] - cv::mean(b)[0];
+        q.meanDifference += diff / double(n);
+        if (std::abs(diff) > std::abs(q.worstDifference))
+            q.worstDifference = diff;
+    }
+    return q;
+}
+
+// The variation of a slow pan's frame-to-frame displacement along x: its
+// standard deviation in percent of its mean (phase correlation of
+// consecutive luma planes).
+double PanVariation(const std::string& path, double from, int count, int width, int height, double& mean)
+{
+    std::string raw;
+    char at[32];
+    std::snprintf(at, sizeof at, "%.3f", from);
+    RunToolCapture({ "ffmpeg", "-v", "error", "-ss", at, "-i", path, "-map", "0:v:0", "-frames:v",
+                       std::to_string(count), "-f", "rawvideo", "-pix_fmt", "gray", "-" },
+        raw);
+    std::vector<cv::Mat> frames;
+    size_t const size = size_t(width) * size_t(height);
+    for (size_t offset = 0; offset + size <= raw.size(); offset += size) {
+        cv::Mat f;
+        cv::Mat(height, width, CV_8UC1, raw.data() + offset).convertTo(f, CV_64F);
+        frames.push_back(f);
+    }
+    mean = 0;
+    if (frames.size() < 3)
+        return -1;
+    cv::Mat window;
+    cv::createHanningWindow(window, frames[0].size(), CV_64F);
+    std::vector<double> shifts;
+    for (size_t i = 1; i < frames.size(); ++i)
+        shifts.push_back(cv::phaseCorrelate(frames[i - 1], frames[i], window).x);
+    for (double s : shifts)
+        mean += s / double(shifts.size());
+    double var = 0;
+    for (double s : shifts)
+        var += (s - mean) * (s - mean) / double(shifts.size());
+    return std::sqrt(var) / std::abs(mean) * 100;
+}
+
+const char* Met(bool met) { return met ? "met" : "NOT met"; }
+
+bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs, int seconds)
+{
+    std::printf("\n== %s, %d s slideshow of %d photos, %d pairs (A = Vistrel, B = ffmpeg)\n", t.name, seconds,
+        kRecipePhotos, pairs);
+    std::fflush(stdout);
+    std::vector<Clip> clips;
+    std::vector<Placement> probes;
+    int64_t bitRate = 0;
+    Pairs race;
+    for (int p = 0; p < pairs; ++p) {
+        Timing ours, theirs;
+        bool failed = false;
+        auto runOurs = [&] {
+            std::vector<std::string> command { job, t.key, t.ours.string(), media.folder.string(), media.music };
+            if (p == 0)
+                command.push_back(t.layout.string());
+            ours = TimedProcess([&] { failed |= !RunTool(command); });
+            if (p == 0)
+                failed |= !ReadLayout(t.layout.string(), clips, probes);
+            if (!bitRate)
+                bitRate = VideoBitRate(t.ours.string(), seconds);
+        };
+        auto runTheirs = [&] {
+            std::vector<std::string> const command = FfmpegCommand(media, clips, t, bitRate, seconds);
+            theirs = TimedProcess([&] { failed |= !RunTool(command); });
+        };
+        // Ours first in the first pair: ffmpeg needs our bit rate and layout.
+        if (p % 2 == 0)
+            runOurs(), runTheirs();
+        else
+            runTheirs(), runOurs();
+        if (failed) {
+            std::printf("a run failed\n");
+            return false;
+        }
+        std::printf("  pair %d: Vistrel wall %6.2f s cpu %6.2f s | ffmpeg wall %6.2f s cpu %6.2f s\n", p + 1,
+            ours.wall, ours.cpu, theirs.wall, theirs.cpu);
+        std::fflush(stdout);
+        race.Add(ours, theirs);
+    }
+    Timing const o = race.OursMedian(), f = race.BaselineMedian();
+    bool const wallMet = o.wall <= 0.5 * f.wall, cpuMet = o.cpu <= f.cpu;
+    std::printf("  video bit rate: Vistrel %.0f kbit/s, ffmpeg %.0f kbit/s\n", bitRate / 1000.0,
+        VideoBitRate(t.theirs.string(), seconds) / 1000.0);
+    std::printf("  median wall: Vistrel %.2f s, ffmpeg %.2f s, Vistrel/ffmpeg %.2f (goal <= 0.5: %s)\n", o.wall, f.wall,
+        o.wall / f.wall, Met(wallMet));
+    std::printf("  median cpu:  Vistrel %.2f s, ffmpeg %.2f s, Vistrel/ffmpeg %.2f (goal <= 1: %s)\n", o.cpu, f.cpu,
+        o.cpu / f.cpu, Met(cpuMet));
+    std::printf("  Vistrel's cpu / wall: %.2f cores\n", o.cpu / o.wall);
+
+    // Quality of the probe frames, each film against the reference of its
+    // own placement.
+    std::vector<int> frames;
+    std::vector<cv::Mat> ourReferences, theirReferences;
+    int const iw = 2 * t.width, ih = 2 * t.height;
+    for (const Placement& probe : probes) {
+        frames.push_back(probe.frame);
+        std::string const& photo = media.photos[size_t(probe.photo)];
+        ourReferences.push_back(Reference(photo, probe, t.width, t.height));
+        Clip const& c = clips[size_t(probe.photo)];
+        int const framesOfPhoto = int(std::lround(c.length * kRecipeFps));
+        int const on = probe.frame - int(std::lround(c.start * kRecipeFps));
+        Window const w = ZoompanWindow(probe.photo, on, framesOfPhoto, iw, ih);
+        Placement theirs { probe.photo, probe.frame, -w.x * double(t.width) / w.w, -w.y * double(t.height) / w.h,
+            double(t.width) * iw / w.w, double(t.height) * ih / w.h };
+        theirReferences.push_back(Reference(photo, theirs, t.width, t.height));
+    }
+    Quality const qo = Compare(FilmLuma(t.ours.string(), frames, t.width, t.height), ourReferences);
+    Quality const qf = Compare(FilmLuma(t.theirs.string(), frames, t.width, t.height), theirReferences);
+    bool const psnrMet = qo.psnr >= qf.psnr - 0.5, levelMet = std::abs(qo.worstDifference) <= 0.5;
+    std::printf("  PSNR-Y of 5 frames against lanczos: Vistrel %.2f dB, ffmpeg %.2f dB (goal >= ffmpeg - 0.5: %s)\n",
+        qo.psnr, qf.psnr, Met(psnrMet));
+    std::printf("  mean Y - reference: Vistrel %+.2f (largest %+.2f), ffmpeg %+.2f (largest %+.2f) (goal within "
+                "0.5: %s)\n",
+        qo.meanDifference, qo.worstDifference, qf.meanDifference, qf.worstDifference, Met(levelMet));
+    Clip const pan = clips[kRecipePanPhoto];
+    int const count = int((pan.length - 2.4) * kRecipeFps);
+    double ourMean = 0, theirMean = 0;
+    double const ourPan = PanVariation(t.ours.string(), pan.start + 1.2, count, t.width, t.height, ourMean);
+    double const theirPan = PanVariation(t.theirs.string(), pan.start + 1.2, count, t.width, t.height, theirMean);
+    std::printf("  slow pan, frame-to-frame displacement: Vistrel %.3f px/frame varies %.2f %%, ffmpeg %.3f "
+                "px/frame varies %.2f %% (goal <= 1 %%: %s)\n",
+        ourMean, ourPan, theirMean, theirPan, Met(ourPan >= 0 && ourPan <= 1.0));
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int const pairs = EnvInt("VISTREL_EXPORT_PAIRS", 5);
+    int const seconds = EnvInt("VISTREL_EXPORT_SECONDS", 100);
+    fs::path const self = fs::canonical("/proc/self/exe");
+    std::string const job = (self.parent_path() / "vistrel_export_job").string();
+    if (!fs::exists(job)) {
+        std::fprintf(stderr, "%s is missing (cmake -DVISTREL_BENCH=ON builds it)\n", job.c_str());
+        return 2;
+    }
+    Media media;
+    if (!PrepareMedia(media, seconds)) {
+        std::fprintf(stderr, "the photos or the music could not be made (ImageMagick, sox)\n");
+        return 2;
+    }
+    std::vector<std::string> wanted;
+    for (int i = 1; i < argc; ++i)
+        wanted.emplace_back(argv[i]);
+    if (wanted.empty())
+        wanted = { "dvd", "hd" };
+    bool ok = true;
+    for (const std::string& key : wanted) {
+        Target t { key, key == "dvd" ? "DVD PAL MPEG-2 720x576" : "1920x1080 MPEG-4 AVI", key == "dvd" ? 720 : 1920,
+            key == "dvd" ? 576 : 1080, media.folder / ("vistrel-" + key + (key == "dvd" ? ".mpg" : ".avi")),
+            media.folder / ("ffmpeg-" + key + (key == "dvd" ? ".mpg" : ".avi")), media.folder / (key + "-layout.txt") };
+        setenv("VISTREL_EXPORT_SECONDS", std::to_string(seconds).c_str(), 1);
+        ok &= RunTarget(t, media, job, pairs, seconds);
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,154 @@
+// vistrel_export_job: one whole export of the benchmark slideshow through
+// the program's own code, as one process that the benchmark starts fresh and
+// times from outside: the program starts (offscreen, a program folder of its
+// own), the 20 photos and the music are dropped on the arranger view, the
+// photo lengths and one-second cross-fades are set by the transition
+// commands and the zooms and pans drawn as curves, the slideshow is exported
+// by the export driver, and the program ends.
+//
+//   vistrel_export_job dvd|hd OUTPUT PHOTO_FOLDER MUSIC [LAYOUT]
+//
+// dvd: DVD PAL MPEG-2 (720 x 576, the MPEG writer's DVD settings); hd: a
+// 1920 x 1080 MPEG-4 AVI at quality 75. PHOTO_FOLDER holds photo01.jpg to
+// photo20.jpg; LAYOUT, when given, receives where each photo lies in the
+// slideshow and where the probe frames place their photos. The slideshow
+// lasts VISTREL_EXPORT_SECONDS seconds (default 100). Exit code 0 when the
+// film was written.
+
+#include "../BenchProgram.h"
+#include "SlideshowRecipe.h"
+
+#include "editing/ArrangementQueries.h"
+#include "editing/Snapping.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/Tracks.h"
+#include "media/export/ExportDriver.h"
+#include "media/export/VideoExportJob.h"
+#include "media/writers/AVIExport.h"
+#include "media/writers/VideoExportSettings.h"
+#include "media/writers/mpeg/GoMotionExport.h"
+#include "video/LayerGeometry.h"
+#include "video/VideoFields.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vistrel;
+using namespace vistrel::bench;
+
+ExportSettingsBlob* AviSettings1080()
+{
+    VideoExportSettings s;
+    s.width = 1920;
+    s.height = 1080;
+    s.framesPerSecond = kRecipeFps;
+    s.quality = 75;
+    auto* blob = new ExportSettingsBlob;
+    blob->data = new uint8_t[kVideoExportSettingsBytes];
+    blob->size = kVideoExportSettingsBytes;
+    EncodeVideoExportSettings(s, static_cast<uint8_t*>(blob->data));
+    return blob;
+}
+
+// Photos and music dropped, every photo as long as needed for `seconds`
+// with one-second cross-fades, the movements drawn as curves.
+bool BuildSlideshow(ProjektInfo* project, const std::vector<std::string>& photos, const std::string& music,
+    int seconds, std::vector<Clip>& clips)
+{
+    if (!DropOnArranger(project, photos) || !DropOnArranger(project, { music }))
+        return false;
+    int32_t const rate = project->rate;
+    // The storyboard lays the fades over the photos' ends: n lengths less
+    // n - 1 fades make the whole; measured once, then set.
+    int32_t length = int32_t(rate * (seconds + kRecipePhotos - 1.0) / kRecipePhotos);
+    SetLengthsAndCrossFades(project, length, rate);
+    std::vector<PlayListEntry*> pictures = PictureObjects(project);
+    if (int(pictures.size()) != kRecipePhotos)
+        return false;
+    length += int32_t(std::lround(double(seconds * rate - pictures.back()->end) / kRecipePhotos));
+    length = int32_t(std::lround(length / (rate / kRecipeFps)) * (rate / kRecipeFps));
+    SetLengthsAndCrossFades(project, length, rate);
+    pictures = PictureObjects(project);
+    clips.clear();
+    for (int i = 0; i < kRecipePhotos; ++i) {
+        PlayListEntry* e = pictures[size_t(i)];
+        Movement const m = RecipeMovement(i);
+        DrawLineCurve(e, kParamWidth, m.zoomFrom, m.zoomTo);
+        DrawLineCurve(e, kParamHeight, m.zoomFrom, m.zoomTo);
+        DrawLineCurve(e, kParamXPos, RecipePositionValue(m.xFrom), RecipePositionValue(m.xTo));
+        DrawLineCurve(e, kParamYPos, RecipePositionValue(m.yFrom), RecipePositionValue(m.yTo));
+        clips.push_back({ double(e->start) / rate, double(e->end - e->start) / rate });
+    }
+    return true;
+}
+
+// Where the probe photos lie in the frames in their middles.
+std::vector<Placement> Probes(ProjektInfo* project, const std::vector<Clip>& clips, int width, int height)
+{
+    std::vector<Placement> probes;
+    std::vector<PlayListEntry*> const pictures = PictureObjects(project);
+    win::RECT const area { 0, 0, width, height };
+    for (int photo : kRecipeProbes) {
+        Clip const& c = clips[size_t(photo)];
+        int const frame = int(std::lround((c.start + c.length / 2) * kRecipeFps));
+        int32_t const time
+            = SnapToTimeGrid(*project, int32_t(std::lround(frame * project->rate / kRecipeFps)), 0.5);
+        LayerGeometry const g = ComputeGeometry(*pictures[size_t(photo)], FirstTrack(project), time, area, nullptr);
+        probes.push_back({ photo, frame, g.left, g.top, g.width, g.height });
+    }
+    return probes;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 5 || (std::strcmp(argv[1], "dvd") != 0 && std::strcmp(argv[1], "hd") != 0)) {
+        std::fprintf(stderr, "usage: %s dvd|hd OUTPUT PHOTO_FOLDER MUSIC [LAYOUT]\n", argv[0]);
+        return 2;
+    }
+    bool const dvd = std::strcmp(argv[1], "dvd") == 0;
+    std::string const output = argv[2];
+    std::vector<std::string> photos;
+    for (int i = 0; i < kRecipePhotos; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "photo%02d.jpg", i + 1);
+        photos.push_back((std::filesystem::path(argv[3]) / name).string());
+    }
+    std::string const music = argv[4];
+    std::string const layout = argc > 5 ? argv[5] : "";
+    const char* given = std::getenv("VISTREL_EXPORT_SECONDS");
+    int const seconds = given && *given ? std::max(5, std::atoi(given)) : 100;
+
+    bool written = false;
+    bool const ran = RunProgramForBench([&](ProjektInfo* project) {
+        std::vector<Clip> clips;
+        if (!BuildSlideshow(project, photos, music, seconds, clips)) {
+            std::fprintf(stderr, "the slideshow could not be made in the program\n");
+            return;
+        }
+        if (!layout.empty())
+            WriteLayout(layout, clips, Probes(project, clips, dvd ? 720 : 1920, dvd ? 576 : 1080));
+        std::vector<char> name(kExportFileNameBytes, '\0');
+        std::strncpy(name.data(), output.c_str(), name.size() - 1);
+        win::HRESULT const result = dvd
+            ? ExportSlideshow(project, &CreateGoMotionExport, 175, ".mpg", ".mpg", 1, kMpegFlagDvd, nullptr, nullptr,
+                  name.data(), 1, 0, nullptr)
+            : ExportSlideshow(project, &CreateAviExporter, 178, ".avi", ".wav", 1, 0, nullptr, &AviSettings1080,
+                  name.data(), 1, 0, nullptr);
+        written = result == win::S_OK && std::filesystem::exists(output);
+    });
+    if (!ran || !written) {
+        std::fprintf(stderr, "the export failed\n");
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,303 @@
+#include "media/export/ExportFramePool.h"
+
+#include "editing/Snapping.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "media/export/VideoExportJob.h"
+#include "video/FrameRenderer.h"
+#include "video/RenderServices.h"
+#include "video/StopWatch.h"
+#include "video/VideoFields.h"
+#include "video/effects/ObjectPictureEffects.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+namespace vistrel {
+
+namespace {
+
+    ExportFramePool* s_running = nullptr;
+    std::atomic<int> s_threads { -1 };
+    ExportFramePoolCounts s_lastCounts;
+
+    // Display modes whose blends or masks read or write more than the
+    // object's own picture: keys, the picture key (which shares its bit with
+    // the opaque blend), relief, alpha planes and transition pictures.
+    constexpr uint32_t kSharedStateModes = kVideoOpaque | kVideoBlueKey | kVideoColourRangeKey | kVideoBlackKey
+        | kVideoWhiteKey | kVideoRelief | kVideoPictureAlpha | kVideoGreenKey | kVideoTransition;
+
+    // The picture effects that keep no state beyond the layer: the video
+    // level (the fade) and the row-pair smoothing.
+    const CFlagSet& SharedStateEffects()
+    {
+        static CFlagSet const set = [] {
+            CFlagSet allowed;
+            allowed.SetBit(kParamVideoLevel);
+            allowed.SetBit(kParamRowPairSmoothing);
+            CFlagSet effects = VideoEffectSet();
+            effects.Clear(allowed);
+            effects.SetBit(kParamRotation);
+            return effects;
+        }();
+        return set;
+    }
+
+    void ClearFrame(PackedDIB* frame)
+    {
+        if (frame)
+            std::memset(PackedDIBPixels(frame), 0,
+                size_t(DIBRowStride(DIBWidth(frame), DIBBitCount(frame)) * DIBHeight(frame)));
+    }
+
+} // namespace
+
+bool CanComposeExportInParallel(ProjektInfo* project, int32_t start, int32_t end)
+{
+    if (!project)
+        return false;
+    const CFlagSet& shared = SharedStateEffects();
+    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
+        auto* track = reinterpret_cast<SampleInfo*>(t);
+        if (track->effectSwitches.Intersects(shared))
+            return false;
+        for (ListNode* n = FirstNode(&track->playList); n; n = NextNode(n)) {
+            const PlayListEntry* e = AsEntry(n);
+            if (e->end <= start || e->start >= end)
+                continue;
+            int32_t const kind = SourceKind(e);
+            if (kind & (kSampleVideo | kSampleTitle | kSampleVisualEffect))
+                return false;
+            if (!(kind & kSamplePicture) && !HasTransition(e))
+                continue;
+            if (!(kind & kSamplePicture) || (VideoFlags(*e) & kSharedStateModes))
+                return false;
+            if (e->effectSwitches.Intersects(shared) || e->curveSwitches.Intersects(shared))
+                return false;
+        }
+    }
+    return true;
+}
+
+PackedDIB* ComposeExportPixels(ProjektInfo* project, int32_t time, const FrameBuffers& buffers)
+{
+    if (!buffers.frame)
+        return nullptr;
+    thread_local LayerList list;
+    CollectFrameLayers(project, time, &list);
+    win::RECT const area { 0, 0, DIBWidth(buffers.frame), DIBHeight(buffers.frame) };
+    PlayListEntry* top = nullptr;
+    if (buffers.layer) {
+        top = ComposeTransitions(list, time, area, buffers);
+        if (PlayListEntry* last = ComposeLayers(list, time, area, buffers))
+            top = last;
+    }
+    if (list.empty() || !top)
+        ClearFrame(buffers.frame);
+    for (LayerNode& node : list)
+        FreeFrameDIB(node.prepared);
+    list.clear();
+    return buffers.frame;
+}
+
+ExportFramePool::ExportFramePool(const VideoExportJob& job, int32_t start, int32_t end, int threads)
+    : m_project(job.project)
+    , m_end(end)
+{
+    if (!job.project || !job.frame24 || !job.work24a || !job.work24b || !job.mask8 || job.size24 <= 0)
+        return;
+    if (threads <= 0)
+        threads = ExportFrameThreads();
+    if (threads <= 0 || !CanComposeExportInParallel(job.project, start, end))
+        return;
+    m_area = { 0, 0, DIBWidth(job.frame24), DIBHeight(job.frame24) };
+    m_size24 = job.size24;
+    m_size8 = job.size8;
+    m_frameTemplate.assign(job.frame24, job.frame24 + job.size24);
+    m_maskTemplate.assign(job.mask8, job.mask8 + job.size8);
+    m_window = size_t(2 * threads + 2);
+    // The threads find no transition state to release: plug-in transitions
+    // are composed by the caller, and a state an earlier preview left goes
+    // here.
+    for (ListNode* t = FirstNode(&job.project->tracks); t; t = NextNode(t))
+        RenderEffects().ReleaseTransitionState(reinterpret_cast<SampleInfo*>(t), start, true);
+    m_pictures = std::make_unique<ExportPictureStore>();
+    for (int i = 0; i < threads; ++i)
+        m_threads.emplace_back([this] { Work(); });
+    s_running = this;
+}
+
+ExportFramePool::~ExportFramePool()
+{
+    if (s_running == this)
+        s_running = nullptr;
+    s_lastCounts = { Threads(), m_taken, m_missed };
+    {
+        std::lock_guard lock(m_lock);
+        m_stop = true;
+    }
+    m_work.notify_all();
+    for (std::thread& thread : m_threads)
+        thread.join();
+    m_requests.clear();
+    m_pictures.reset();
+}
+
+void ExportFramePool::Work()
+{
+    UseThreadStopWatches();
+    std::vector<uint8_t> frame = m_frameTemplate;
+    std::vector<uint8_t> layer = m_frameTemplate;
+    std::vector<uint8_t> transition = m_frameTemplate;
+    std::vector<uint8_t> mask = m_maskTemplate;
+    FrameBuffers buffers;
+    buffers.bufferSize = m_size24;
+    buffers.frame = frame.data();
+    buffers.layer = layer.data();
+    buffers.transition = transition.data();
+    buffers.maskSize = m_size8;
+    buffers.mask = mask.data();
+    for (;;) {
+        Request* request = nullptr;
+        {
+            std::unique_lock lock(m_lock);
+            m_work.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+            if (m_stop)
+                return;
+            request = m_queue.front();
+            m_queue.pop_front();
+            request->state = State::Composing;
+        }
+        ExportPictureStore::TakeMiss();
+        ComposeExportPixels(m_project, request->time, buffers);
+        bool const missed = ExportPictureStore::TakeMiss();
+        if (!missed)
+            request->pixels = frame;
+        {
+            std::lock_guard lock(m_lock);
+            request->state = missed ? State::Failed : State::Done;
+        }
+        m_done.notify_all();
+    }
+}
+
+void ExportFramePool::Ahead(int32_t time)
+{
+    if (!Active())
+        return;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_requests.count(time) || m_requests.size() >= m_window)
+            return;
+    }
+    // The pictures of the objects shown at `time`, decoded here.
+    for (ListNode* t = FirstNode(&m_project->tracks); t; t = NextNode(t))
+        for (ListNode* n = FirstNode(&reinterpret_cast<SampleInfo*>(t)->playList); n; n = NextNode(n))
+            if (PlayListEntry* e = AsEntry(n); e->start <= time && time < e->end && IsVisualObject(e))
+                m_pictures->Prepare(e->sourceProjekt, e, m_area);
+    auto request = std::make_unique<Request>();
+    request->time = time;
+    {
+        std::lock_guard lock(m_lock);
+        m_queue.push_back(request.get());
+        m_requests.emplace(time, std::move(request));
+    }
+    m_work.notify_one();
+}
+
+void ExportFramePool::DropBefore(int32_t time)
+{
+    // Under the lock. A frame being composed stays until it is done.
+    for (auto it = m_requests.begin(); it != m_requests.end() && it->first < time;) {
+        Request* request = it->second.get();
+        if (request->state == State::Composing) {
+            ++it;
+            continue;
+        }
+        if (request->state == State::Waiting)
+            m_queue.erase(std::find(m_queue.begin(), m_queue.end(), request));
+        it = m_requests.erase(it);
+    }
+}
+
+int32_t ExportFramePool::EarliestInFlight() const
+{
+    // Under the lock.
+    for (const auto& [time, request] : m_requests)
+        if (request->state == State::Waiting || request->state == State::Composing)
+            return time;
+    return INT32_MAX;
+}
+
+bool ExportFramePool::Take(int32_t time, PackedDIB* frame)
+{
+    if (!Active() || !frame)
+        return false;
+    bool taken = false;
+    int32_t earliest = time;
+    {
+        std::unique_lock lock(m_lock);
+        DropBefore(time);
+        auto const found = m_requests.find(time);
+        if (found != m_requests.end()) {
+            Request* request = found->second.get();
+            m_done.wait(lock, [&] { return request->state == State::Done || request->state == State::Failed; });
+            if (request->state == State::Done && request->pixels.size() == size_t(m_size24)) {
+                std::memcpy(frame, request->pixels.data(), request->pixels.size());
+                taken = true;
+            }
+            m_requests.erase(found);
+        }
+        earliest = std::min(time, EarliestInFlight());
+    }
+    // Pictures of objects that ended before every frame still wanted.
+    m_pictures->ForgetEndedBefore(earliest);
+    ++(taken ? m_taken : m_missed);
+    return taken;
+}
+
+ExportFramePool* RunningExportFramePool() { return s_running; }
+
+ExportFramePoolCounts LastExportFramePoolCounts() { return s_lastCounts; }
+
+void SetExportFrameThreads(int threads) { s_threads = threads; }
+
+int ExportFrameThreads()
+{
+    int const threads = s_threads;
+    return threads >= 0 ? threads : std::min(8, int(std::thread::hardware_concurrency()) - 1);
+}
+
+PackedDIB* ComposeExportFrame(ProjektInfo* project, int32_t time, const win::RECT& rect, const FrameBuffers& buffers)
+{
+    ExportFramePool* pool = s_running;
+    if (!pool || !pool->Active())
+        return ComposeFrame(project, time, nullptr, rect, buffers, nullptr);
+    RenderHostService().UpdateTransportDisplay(project, time);
+    if (pool->Take(time, buffers.frame))
+        return buffers.frame;
+    // Not composed ahead: here, the same way.
+    return ComposeExportPixels(project, time, buffers);
+}
+
+void ComposeExportFramesAhead(const VideoExportJob& job, int64_t position, double samplesPerFrame, float speed,
+    int32_t count)
+{
+    ExportFramePool* pool = s_running;
+    if (!pool || !pool->Active() || !job.project || !(samplesPerFrame > 0))
+        return;
+    int32_t const fields = job.fieldBuffer ? 2 : 1;
+    int32_t const fieldStep = RoundToLong(samplesPerFrame / 2.0, 1.0);
+    for (int32_t j = 0; j < count; ++j) {
+        double const p = double(position + std::llround(j * samplesPerFrame));
+        int32_t const frameTime = SnapToTimeGrid(*job.project, int32_t(speed != 1.0f ? p * speed : p), 0.5);
+        for (int32_t i = 0; i < fields; ++i)
+            pool->Ahead(SnapToFieldGrid(job.project, frameTime + i * fieldStep, 0.5));
+    }
+}
+
+} // namespace vistrel

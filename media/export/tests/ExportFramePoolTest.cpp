@@ -1,0 +1,159 @@
+// Frames composed ahead on the pool's threads: an export of moving,
+// cross-fading pictures written with the pool is the same, file for file,
+// as the one written on the calling thread alone; a slideshow with what the
+// pool leaves to the renderer keeps its frames too; and pictures keep their
+// levels where they move and fade into each other.
+
+#include "media/export/tests/ExportFixture.h"
+
+#include "engine/projects/RubberCurves.h"
+#include "media/export/BMPSeriesExport.h"
+#include "media/export/ExportFramePool.h"
+#include "video/FrameRenderer.h"
+#include "video/GraphicBuffers.h"
+#include "video/VideoFields.h"
+
+#include <filesystem>
+
+namespace vistrel::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kSecond = 44100;
+
+bool SettingsOf320x240(ProjektInfo*, ExportVideoInfo* info)
+{
+    *info = VideoInfo(320, 240, 25.0);
+    return true;
+}
+
+void LineCurve(PlayListEntry* object, int key, int32_t from, int32_t to)
+{
+    RubberCurve* curve = FindRubberCurve(object, key, true);
+    AppendRubberPoint(curve, object->sourceStart, from, 0, 0.0);
+    AppendRubberPoint(curve, object->sourceStart + (object->end - object->start), to, 0, 1.0);
+    object->curveSwitches.SetBit(key);
+}
+
+class ExportFramePool_ : public ExportTest {
+protected:
+    void TearDown() override
+    {
+        SetExportFrameThreads(-1);
+        RegisterBitmapSeriesSettingsDialog(nullptr);
+        ExportTest::TearDown();
+    }
+
+    // Two seconds: a zooming, panning gradient fading over 0.4 s into a
+    // panning pattern that zooms out.
+    void MakeMovingShow()
+    {
+        MakeTone(2 * kSecond, 2);
+        Picture(0, "gradient:red-blue", 400, 300, 0, kSecond + kSecond / 5);
+        Picture(1, "pattern:checkerboard", 300, 200, kSecond - kSecond / 5, 2 * kSecond);
+        std::vector<PlayListEntry*> shown;
+        for (PlayListEntry* e = FirstTrackEntry(slideshow->Track(1)); e; e = NextEntry(e))
+            shown.push_back(e);
+        ASSERT_EQ(shown.size(), 2u);
+        shown[0]->fadeOut = 2 * kSecond / 5;
+        shown[1]->fadeIn = 2 * kSecond / 5;
+        for (int i = 0; i < 2; ++i) {
+            int const turn = i ? -1 : 1;
+            LineCurve(shown[size_t(i)], kParamWidth, turn > 0 ? 0 : 9000, turn > 0 ? 9000 : 0);
+            LineCurve(shown[size_t(i)], kParamHeight, turn > 0 ? 0 : 9000, turn > 0 ? 9000 : 0);
+            LineCurve(shown[size_t(i)], kParamXPos, -20000 * turn, 20000 * turn);
+            LineCurve(shown[size_t(i)], kParamYPos, -9000 * turn, 9000 * turn);
+        }
+    }
+
+    // The bitmap series of the whole show with `threads` composing threads.
+    std::vector<std::vector<uint8_t>> Export(int threads, const std::string& folder)
+    {
+        SetExportFrameThreads(threads);
+        fs::path const out = dir / folder;
+        fs::create_directory(out);
+        RegisterBitmapSeriesSettingsDialog(&SettingsOf320x240);
+        IOVVideoExport* writer = CreateBitmapSeriesExporter();
+        EXPECT_EQ(writer->Configure(slideshow->Project(), int32_t(sizeof(ProjektInfo)), 0, 0, nullptr), 0);
+        VideoExportJob& j = Job(writer, (out / "show.bmp").string(), 320, 240);
+        EXPECT_EQ(ExportRenderLoop(&j), 1);
+        writer->Release();
+        std::vector<std::vector<uint8_t>> frames;
+        for (int k = 0;; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "show%05d.bmp", k);
+            if (!fs::exists(out / name))
+                break;
+            frames.push_back(ReadBytes((out / name).string()));
+        }
+        return frames;
+    }
+};
+
+TEST_F(ExportFramePool_, PooledFramesEqualTheCallingThreadsOwn)
+{
+    MakeMovingShow();
+    ASSERT_TRUE(CanComposeExportInParallel(slideshow->Project(), 0, 2 * kSecond));
+    std::vector<std::vector<uint8_t>> const alone = Export(0, "alone");
+    int64_t const aloneTaken = LastExportFramePoolCounts().taken;
+    std::vector<std::vector<uint8_t>> const pooled = Export(3, "pooled");
+    ExportFramePoolCounts const counts = LastExportFramePoolCounts();
+    ASSERT_EQ(alone.size(), 50u);
+    ASSERT_EQ(pooled.size(), alone.size());
+    for (size_t k = 0; k < alone.size(); ++k)
+        EXPECT_TRUE(alone[k] == pooled[k]) << "frame " << k;
+    EXPECT_EQ(aloneTaken, 0) << "without threads nothing is composed ahead";
+    EXPECT_GE(counts.taken, 48) << "the pool composed the frames; the caller composed " << counts.missed;
+    EXPECT_EQ(counts.threads, 3);
+}
+
+// A keyed picture shares its mask and flags with the blend: such a show is
+// composed on the calling thread alone, and gives the same frames.
+TEST_F(ExportFramePool_, WhatThePoolLeavesToTheRendererGivesTheSameFrames)
+{
+    MakeMovingShow();
+    PlayListEntry* last = FirstTrackEntry(slideshow->Track(1));
+    while (NextEntry(last))
+        last = NextEntry(last);
+    VideoFlags(*last) |= kVideoBlackKey;
+    EXPECT_FALSE(CanComposeExportInParallel(slideshow->Project(), 0, 2 * kSecond));
+    EXPECT_TRUE(CanComposeExportInParallel(slideshow->Project(), 0, kSecond / 2));
+    std::vector<std::vector<uint8_t>> const alone = Export(0, "alone");
+    std::vector<std::vector<uint8_t>> const pooled = Export(3, "pooled");
+    EXPECT_EQ(LastExportFramePoolCounts().threads, 0);
+    ASSERT_EQ(pooled.size(), 50u);
+    EXPECT_TRUE(alone == pooled);
+}
+
+// White pictures stay white: where one fades into the other (each layer
+// scaled by its share, the shares adding up to the whole), and where a
+// picture zooms and pans at fractions of a pixel.
+TEST_F(ExportFramePool_, WhitePicturesFadingAndMovingStayWhite)
+{
+    MakeTone(2 * kSecond, 2);
+    Picture(0, "xc:white", 400, 300, 0, kSecond + kSecond / 2);
+    Picture(1, "xc:white", 400, 300, kSecond / 2, 2 * kSecond);
+    PlayListEntry* first = FirstTrackEntry(slideshow->Track(1));
+    PlayListEntry* second = NextEntry(first);
+    first->fadeOut = kSecond;
+    second->fadeIn = kSecond;
+    LineCurve(second, kParamWidth, 3000, 9000);
+    LineCurve(second, kParamHeight, 3000, 9000);
+    LineCurve(second, kParamXPos, -7000, 5000);
+    CGraphicBuffers renderer;
+    renderer.Resize(320, 240);
+    for (int32_t time : { kSecond / 2 + 1764, kSecond - 17, kSecond + kSecond / 3, kSecond + kSecond / 2 + 3528 }) {
+        PackedDIB* frame = ComposeExportPixels(slideshow->Project(), time, renderer.Buffers());
+        ASSERT_NE(frame, nullptr);
+        int64_t const stride = DIBRowStride(320, 24);
+        int below = 0;
+        for (int32_t y = 0; y < 240; ++y)
+            for (int32_t x = 0; x < 3 * 320; ++x)
+                below += PackedDIBPixels(frame)[y * stride + x] != 255;
+        EXPECT_EQ(below, 0) << "bytes below white at " << time;
+    }
+}
+
+} // namespace
+} // namespace vistrel::testing
