@@ -322,9 +322,8 @@ TEST(ArrangerViewKeys, DeleteRemovesTheClickedPhoto)
         EXPECT_GT(project->changeCounter, changes);
         EXPECT_GE(project->length, AsEntry(NodeAtIndex(&track->playList, 2, 1))->end);
 
-        // Nothing selected: Delete removes nothing.
-        Press(view, Qt::Key_Delete);
-        EXPECT_EQ(track->entryCount, 2);
+        // The photo after it is selected now, so that Delete goes on with it.
+        EXPECT_TRUE(AsEntry(NodeAtIndex(&track->playList, 2, 1))->flags & kEntrySelected);
     });
 }
 
