@@ -77,6 +77,18 @@ namespace {
         DeselectObjectsInRange(project, 0, std::max(project->length, GetProjektLength(project)) + 1);
     }
 
+    // A click on one object of a selection: that object (with its group)
+    // stays selected, the others not.
+    void SelectAlone(ProjektInfo* project, PlayListEntry* object)
+    {
+        DeselectAll(project);
+        object->flags = (object->flags | kEntrySelected | kEntryChanged) & ~0x2u;
+        if (object->groupId)
+            for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+                TrackObjectOperation(reinterpret_cast<SampleInfo*>(t), object->groupId, 0, TrackOperation::SelectGroup);
+        Shell().RedrawSelectionChanges(project);
+    }
+
     // The edit a press on the hot spots chooses; false for the storyboard's
     // buttons and marks, which run their own commands.
     bool ChooseEdit(const ObjectHotSpotRects& spots, int32_t x, int32_t y, DragEdit& edit)
@@ -224,6 +236,7 @@ void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
     s_mouse.choice = StoryboardChoice::None;
     s_mouse.choiceMenu = 0;
     s_mouse.choiceObject = nullptr;
+    s_mouse.selectAloneOnRelease = false;
     ReleaseTool();
     StoryboardLayoutService& layout = StoryboardLayout();
 
@@ -256,8 +269,16 @@ void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
         const bool drag = ChooseEdit(spots, x, y, edit);
         if (layout.ObjectPixelWidth(project, track, hit) < kMinEditWidth)
             edit = DragEdit::Move;
-        if (!(hit->flags & kEntrySelected))
-            DeselectAll(project);
+        // A press on an object that is not selected selects it alone, with
+        // Ctrl or Shift beside the others; a press on a selected one keeps
+        // the selection, which a drag then moves as a whole.
+        const bool extend = flags & (kMouseShift | kMouseCtrl);
+        if (!(hit->flags & kEntrySelected)) {
+            if (!extend)
+                DeselectAll(project);
+        } else if (!extend) {
+            s_mouse.selectAloneOnRelease = true;
+        }
         ShowObjectSourceRange(hit->sourceProjekt, hit);
         hit->flags = (hit->flags | kEntrySelected | kEntryChanged) & ~0x2u;
         if (hit->groupId)
@@ -292,6 +313,7 @@ void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
         if (!drag) {
             // The storyboard's buttons and marks open their menus and
             // dialogs; the press ends here.
+            s_mouse.selectAloneOnRelease = false;
             if (!storyboard)
                 EndObjectDrag(project, true);
             else if (Contains(spots[kSpotRotateButton], x, y)
@@ -422,13 +444,19 @@ void ObjectMouseUp(ProjektInfo* project, int32_t x, int32_t y, int32_t)
     QWidget* view = static_cast<QWidget*>(project->view);
     const QPoint screen = view ? view->mapToGlobal(QPoint(x, y)) : QPoint();
     const bool overFileList = view && IsViewPointOverFileList(screen.x(), screen.y());
+    bool dragged = s_mouse.moved;
     if (s_mouse.storyboardTool) {
+        if (auto* tool = dynamic_cast<CStoryBoardMouseHandler*>(s_mouse.storyboardTool))
+            dragged = dragged || tool->DragStarted();
         s_mouse.storyboardTool->OnButtonUp(project, s_mouse.grabbed, view, x, y);
         ReleaseTool();
         // A slide dropped on the file list may be gone with its take.
         if (overFileList)
             s_mouse.grabbed = nullptr;
     }
+    if (s_mouse.selectAloneOnRelease && !dragged && s_mouse.grabbed)
+        SelectAlone(project, s_mouse.grabbed);
+    s_mouse.selectAloneOnRelease = false;
     if (!s_mouse.dragActive)
         return;
     if (!StoryboardLayout().IsStoryboardDisplay(project))

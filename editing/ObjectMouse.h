@@ -60,6 +60,9 @@ struct ObjectMouseState {
     StoryboardChoice choice = StoryboardChoice::None;
     uint32_t choiceMenu = 0;
     PlayListEntry* choiceObject = nullptr;
+    /// The press fell on an object of a selection of several, without Ctrl
+    /// or Shift: a release without a drag leaves that object selected alone.
+    bool selectAloneOnRelease = false;
 };
 
 /// Menus a press on a storyboard slide opens: the transition between two

@@ -85,7 +85,10 @@ const PackedDIB* PictureSource::ObjectPicture(ProjektInfo* project, PlayListEntr
     // preview scales it the fast way, an export smoothly. The object's own
     // rotation and de-interlacing replace the project's.
     if (IsPictureProjekt(project)) {
-        uint32_t options = project->pictureOptions;
+        // A project opened quick (a slideshow's sources as it loads) was
+        // decoded from the small picture a camera embeds, which may be
+        // turned otherwise than the photo; a frame shows the photo itself.
+        uint32_t options = project->pictureOptions & ~kPictureQuick;
         if (object)
             options = (options & ~(kPictureRotationMask | kPictureDeinterlace)) | DecodeOptionsFromObject(object);
         return FitProjectPictureToRect(project, options, &area, !exporting);

@@ -317,6 +317,24 @@ namespace {
         return nullptr;
     }
 
+    // A slideshow the reader made from a file it could not read whole holds
+    // only a part of it, under the file's name: saved, it would replace the
+    // file with that part. It is closed unasked; the reader has said what
+    // went wrong.
+    void CloseUnreadSlideshows(const std::vector<ProjektInfo*>& before)
+    {
+        std::vector<ProjektInfo*> made;
+        for (ListNode* node = FirstNode(&Engine()->slideshows); node; node = NextNode(node)) {
+            auto* project = reinterpret_cast<ProjektInfo*>(node);
+            if (std::find(before.begin(), before.end(), project) == before.end())
+                made.push_back(project);
+        }
+        for (ProjektInfo* project : made) {
+            project->changeCounter = 0;
+            Editing().CloseProjekt(project);
+        }
+    }
+
 } // namespace
 
 int32_t MaxTracks() { return kMaxSlideshowTracks; }
@@ -391,7 +409,12 @@ ProjektInfo* LoadProjekt(const std::string& path, int32_t windowFlag, bool addTo
         return nullptr;
     for (ListNode* node = FirstNode(&Engine()->waveProjekts); node; node = NextNode(node))
         reinterpret_cast<ProjektInfo*>(node)->fileTableIndex = -1;
+    std::vector<ProjektInfo*> before;
+    for (ListNode* node = FirstNode(&Engine()->slideshows); node; node = NextNode(node))
+        before.push_back(reinterpret_cast<ProjektInfo*>(node));
     ProjektInfo* project = ReadProjektFile(path, file, windowFlag);
+    if (!project)
+        CloseUnreadSlideshows(before);
     if (project) {
         // FIXME: the path goes to the recent files and the disc project
         // once the shell and the disc bridge register them.

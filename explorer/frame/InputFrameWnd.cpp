@@ -3,6 +3,7 @@
 #include "controls/QV_UniButton.h"
 #include "controls/SkinFiles.h"
 #include "explorer/frame/ExplorerHost.h"
+#include "explorer/frame/PathBarEdit.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
 #include "platform/ui/SystemMetrics.h"
@@ -242,6 +243,12 @@ bool CFileManager::OnCreateClient(int frameIndex)
     m_parentButton->SetHoverBitmap(Picture(TopHover), m_parentRect.left, m_parentRect.top, m_parentRect.right,
         m_parentRect.bottom);
     m_parentButton->show();
+    m_pathBar = new CPathBarEdit(this, [this](const std::string& path) {
+        ShowFolder(path);
+        UpdatePathDisplay();
+    });
+    m_pathBar->SetTextColour(m_pathColour);
+    m_pathBar->show();
     LayoutControls();
     UpdatePathDisplay();
     return true;
@@ -254,6 +261,15 @@ void CFileManager::LayoutControls()
     win::RECT const r = ScaleSkinRect(m_parentRect, m_placement.xScale, m_placement.yScale);
     QPoint const origin = FrameArea().topLeft();
     m_parentButton->setGeometry(origin.x() + r.left, origin.y() + r.top, r.right - r.left, r.bottom - r.top);
+    if (m_pathBar) {
+        win::RECT const p = ScaleSkinRect(m_pathRect, m_placement.xScale, m_placement.yScale);
+        m_pathBar->setGeometry(QRect(p.left, p.top, p.right - p.left, p.bottom - p.top)
+                                   .translated(FrameArea().topLeft())
+                                   .adjusted(4, 0, -4, 0));
+        QFont font("Liberation Sans");
+        font.setPixelSize(std::max(9, int(9.0f * m_placement.yScale + 0.5f)) + 3);
+        m_pathBar->setFont(font);
+    }
 }
 
 void CFileManager::UpdatePathDisplay()
@@ -263,6 +279,8 @@ void CFileManager::UpdatePathDisplay()
     xAppPath const folder = m_paneHost->GetPaneFolder(1);
     if (!folder.IsEmpty())
         m_pathText = folder.Path();
+    if (m_pathBar)
+        m_pathBar->SetShownFolder(m_pathText);
     update();
 }
 
@@ -271,7 +289,8 @@ void CFileManager::paintEvent(QPaintEvent* event)
     CInputFrameWnd::paintEvent(event);
     win::RECT const r = ScaleSkinRect(m_pathRect, m_placement.xScale, m_placement.yScale);
     QRect const box = QRect(r.left, r.top, r.right - r.left, r.bottom - r.top).translated(FrameArea().topLeft());
-    if (box.isEmpty() || m_pathText.empty())
+    // The path bar's field shows the folder once it exists.
+    if (box.isEmpty() || m_pathText.empty() || m_pathBar)
         return;
     QPainter p(this);
     QFont font("Liberation Sans");

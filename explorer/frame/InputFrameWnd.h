@@ -155,6 +155,8 @@ private:
     int RightWidth() const;
 };
 
+class CPathBarEdit;
+
 /// The file manager: the explorer frame with a path display and a parent
 /// folder button on its top bar.
 class CFileManager final : public CInputFrameWnd {
@@ -166,6 +168,8 @@ public:
     void UpdatePathDisplay() override;
     const std::string& PathDisplayText() const { return m_pathText; }
     QV_UniButton* ParentButton() const { return m_parentButton; }
+    /// The path display's field; null before the frame's client exists.
+    CPathBarEdit* PathBar() const { return m_pathBar; }
 
 protected:
     bool LoadFrameBitmaps() override;
@@ -174,6 +178,7 @@ protected:
 
 private:
     QV_UniButton* m_parentButton = nullptr;
+    CPathBarEdit* m_pathBar = nullptr;
     win::RECT m_pathRect {};
     win::RECT m_parentRect {};
     QColor m_pathColour { 0xE8, 0xE9, 0xEB };

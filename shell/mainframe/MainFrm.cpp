@@ -18,6 +18,7 @@
 #include "shell/arranger/ArrangerView.h"
 #include "shell/documents/DocTemplate.h"
 #include "shell/documents/FilePreview.h"
+#include "shell/documents/OpenFiles.h"
 #include "shell/services/SubsystemServices.h"
 #include "shell/mainframe/MainMenus.h"
 #include "shell/mainframe/PositionSync.h"
@@ -237,7 +238,17 @@ bool CMainFrame::CreateToolBar()
     bar->AddProjectName(bar->MapSkinRect(rect, m_scaleX, m_scaleY), rect, m_projectFont, 0x00C0FF,
                         m_skin.toolBar[kBkgU].get());
     ShowDiscProjektName();
+    ShowDiscProjectButtons();
     return true;
+}
+
+void CMainFrame::ShowDiscProjectButtons()
+{
+    // New, Load and Save work on the disc project: they belong to the disc
+    // workspace, where a user reads them as its commands.
+    if (m_toolBar)
+        for (int i = 6; i <= 8; ++i)
+            m_toolBar->ShowButton(i, m_workspace == 1);
 }
 
 void CMainFrame::LayoutParts()
@@ -280,6 +291,7 @@ void CMainFrame::OnWorkspaceButton(win::UINT command)
         DiscLibrary().HideDiscEditTab(project);
     if (w == 0 || w == 1)
         m_workspace = w;
+    ShowDiscProjectButtons();
     if (w == 0) {
         // The monitor comes back before the project windows are placed: they
         // go below it, as they were before the disc workspace hid it.
@@ -392,6 +404,14 @@ void CMainFrame::OnNewSlideshow()
             if (project->frameWindow)
                 CloseProjekt(project);
     NewSlideshow(0);
+    RedrawMainFrame();
+}
+
+void CMainFrame::OnLoadSlideshow()
+{
+    if (shell::LeaveHelpMode())
+        return;
+    shell::OpenSlideshowCommand(0);
     RedrawMainFrame();
 }
 
@@ -656,6 +676,9 @@ bool CMainFrame::OnCmdMsg(win::UINT id, int)
         return true;
     case cmd::NewSlideshow:
         OnNewSlideshow();
+        return true;
+    case cmd::LoadSlideshow:
+        OnLoadSlideshow();
         return true;
     case cmd::DeleteSlideshow:
         OnDeleteSlideshow();

@@ -43,6 +43,7 @@ constexpr win::UINT SaveDiscProject = 33795;
 constexpr win::UINT SaveDiscProjectAs = 33806;
 constexpr win::UINT DeleteDiscProject = 33858;
 constexpr win::UINT NewSlideshow = 33070;
+constexpr win::UINT LoadSlideshow = 33071;
 constexpr win::UINT DeleteSlideshow = 33861;
 }  // namespace cmd
 
@@ -95,6 +96,10 @@ public:
     void SetToolTips(bool on);
     void OnMinimize();
     void OnNewSlideshow();
+    /// File > Load slideshow when no slideshow's document takes it.
+    void OnLoadSlideshow();
+    /// The disc project's tool buttons show in the disc workspace only.
+    void ShowDiscProjectButtons();
     void OnDeleteSlideshow();
 
     /// The closing of the main window: false when a project stayed open.

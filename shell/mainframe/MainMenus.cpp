@@ -84,7 +84,7 @@ bool MainFrameHandlesCommand(uint32_t id)
 {
     static constexpr uint32_t kCommands[] = {
         cmd::Minimize,  cmd::Close, cmd::NewDiscProject, cmd::LoadDiscProject, cmd::SaveDiscProject,
-        cmd::SaveDiscProjectAs, cmd::DeleteDiscProject, cmd::NewSlideshow, cmd::DeleteSlideshow,
+        cmd::SaveDiscProjectAs, cmd::DeleteDiscProject, cmd::NewSlideshow, cmd::DeleteSlideshow, cmd::LoadSlideshow,
         33534, 33532, 33531, 33540, 34018, 33712, 33722, 33700, 33662, 34017, 33914,
         // The help commands and the application's own.
         57666, 57670, 57600, 57602, 57648,

@@ -86,6 +86,12 @@ bool MainToolBar::ButtonChecked(int index) const
     return button && button->IsChecked();
 }
 
+void MainToolBar::ShowButton(int index, bool shown)
+{
+    if (QV_UniButton* button = Button(index))
+        button->setVisible(shown);
+}
+
 void MainToolBar::PressButton(int index)
 {
     if (QV_UniButton* button = Button(index))

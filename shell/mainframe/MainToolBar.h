@@ -32,6 +32,7 @@ public:
     int ButtonCount() const override { return int(m_buttons.size()); }
     void SetButtonCheck(int index, bool checked) override;
     bool ButtonChecked(int index) const override;
+    void ShowButton(int index, bool shown) override;
     void PressButton(int index) override;
     void ReleaseButton(int index) override;
     QRect ButtonScreenRect(int index) const override;

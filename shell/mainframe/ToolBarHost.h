@@ -51,6 +51,8 @@ public:
     virtual bool AddButton(int index, const ToolButtonSetup& setup, const QRect& barRect) = 0;
     virtual int ButtonCount() const = 0;
     virtual void SetButtonCheck(int index, bool checked) = 0;
+    /// Shows or hides button `index`.
+    virtual void ShowButton(int index, bool shown) = 0;
     virtual bool ButtonChecked(int index) const = 0;
     /// Shows the button pressed while a menu it opened is up.
     virtual void PressButton(int index) = 0;

@@ -49,6 +49,12 @@ struct Look {
     bool italic;
     uint32_t colour;
     Qt::Alignment alignment;
+    /// As the title record keeps the placement: x is 1 - h, h the
+    /// horizontal place (0 the text just off the left edge, 1 just off the
+    /// right); y is the vertical place counted from the bottom (0 the text
+    /// just below the frame, 1 just above it); 0.5, 0.5 centres the text. A
+    /// picture as wide as the frame (a text that is not single-line) is
+    /// centred and its lines aligned inside it.
     double x, y;
     int32_t layout;
     uint32_t key;
@@ -64,22 +70,22 @@ const Look kLooks[] = {
     { "_design1", "Title in white with a shadow", "Title", "Liberation Sans", 44, true, false, kWhite, Qt::AlignHCenter,
         0.5, 0.5, 0, 0, 3, 3, kShadow, 0, 0, 0, 0, 0 },
     { "Caption at the bottom", "Caption at the bottom", "Caption", "Liberation Sans", 24, false, false, kWhite,
-        Qt::AlignHCenter, 0.5, 0.88, 0, 0, 0, 0, 0, 2, kBlack, 0, 0, 0 },
+        Qt::AlignHCenter, 0.5, 0.12, 0, 0, 0, 0, 0, 2, kBlack, 0, 0, 0 },
     { "slide", "Subtitle of a slide", "Subtitle", "Liberation Sans", 24, false, false, kWhite, Qt::AlignHCenter, 0.5,
-        0.88, 0, 0, 0, 0, 0, 2, kBlack, 0, 0, 0 },
+        0.12, 0, 0, 0, 0, 0, 2, kBlack, 0, 0, 0 },
     { "Yellow outline", "Yellow letters with a dark outline", "Summer", "DejaVu Sans", 40, true, false, kAmber,
         Qt::AlignHCenter, 0.5, 0.5, 0, 0, 0, 0, 0, 3, kPanel, 0, 0, 0 },
     { "Blue in depth", "Blue letters in depth", "Holiday", "Liberation Sans", 48, true, false, kAccent,
-        Qt::AlignHCenter, 0.5, 0.4, 0, 0, 0, 0, 0, 0, 0, 4, -3, kAccentDark },
+        Qt::AlignHCenter, 0.5, 0.6, 0, 0, 0, 0, 0, 0, 0, 4, -3, kAccentDark },
     { "Quiet serif", "Quiet serif, lower left", "A day by the sea", "Liberation Serif", 28, false, true, kText,
-        Qt::AlignLeft, 0.08, 0.8, 0, 0, 2, 2, kShadow, 0, 0, 0, 0, 0 },
+        Qt::AlignLeft, 0.5, 0.2, 0, 0, 2, 2, kShadow, 0, 0, 0, 0, 0 },
     { "Black on white", "Black letters keyed on white", "The End", "Liberation Serif", 40, false, false, kBlack,
         Qt::AlignHCenter, 0.5, 0.5, 0, kWhite, 0, 0, 0, 0, 0, 0, 0, 0 },
     { "Rolling credits", "Rolling credits, bottom to top", "Photographs\nOur family\n\nMusic\nOur friends",
-        "Liberation Sans", 26, false, false, kWhite, Qt::AlignHCenter, 0.5, 1.0, 32, 0, 2, 2, kShadow, 0, 0, 0, 0,
+        "Liberation Sans", 26, false, false, kWhite, Qt::AlignHCenter, 0.5, 0.0, 32, 0, 2, 2, kShadow, 0, 0, 0, 0,
         0 },
     { "News ticker", "Ticker from right to left", "Latest pictures from our trip", "DejaVu Sans", 22, true, false,
-        kWhite, Qt::AlignLeft, 0.0, 0.9, 16, 0, 0, 0, 0, 2, kRecord, 0, 0, 0 },
+        kWhite, Qt::AlignLeft, 0.0, 0.1, 16, 0, 0, 0, 0, 2, kRecord, 0, 0, 0 },
 };
 
 std::vector<uint8_t> RichTextOf(const Look& look)

@@ -1,0 +1,297 @@
+// Loading slideshows in the running program: with no slideshow open, File >
+// Load and Ctrl+O still open a saved one; the tool bar's New, Load and Save
+// buttons, which work on disc projects, show only in the disc workspace; a
+// file that cannot be read whole opens nothing, so nothing named like it
+// can be saved over it.
+
+#include "controls/tests/SkinTestSupport.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Lists.h"
+#include "engine/projectfile/LoadSave.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/Projects.h"
+#include "engine/samples/Tracks.h"
+#include "engine/projects/ProjektInfo.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "shell/arranger/ArrangerView.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainToolBar.h"
+#include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramInProcess.h"
+#include "video/FrameRenderer.h"
+#include "video/GraphicBuffers.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace vistrel;
+using vistrel::testing::DropFiles;
+using vistrel::testing::PopupChooser;
+using vistrel::testing::ProgramHome;
+using vistrel::testing::RunProgram;
+using vistrel::testing::RunProgramInProcess;
+
+namespace fs = std::filesystem;
+
+std::string Bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+int OpenSlideshowCount()
+{
+    int count = 0;
+    for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
+        if (std::string(AsProjekt(n)->name) != "VirtClip")
+            ++count;
+    return count;
+}
+
+// Clicks the tool button `index` and chooses `path` in its menu.
+void ChooseFromToolMenu(CMainFrame& frame, int index, const QStringList& path)
+{
+    SCOPED_TRACE(path.join(" > ").toStdString());
+    const QRect button = frame.ToolBar()->ButtonScreenRect(index);
+    QWidget* under = QApplication::widgetAt(button.center());
+    ASSERT_NE(under, nullptr) << "nothing under the tool button";
+    PopupChooser chooser(path);
+    QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFromGlobal(button.center()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
+}
+
+// File > Remove slideshow: the slideshow is saved, so nothing is asked.
+void RemoveSlideshow(CMainFrame& frame)
+{
+    ChooseFromToolMenu(frame, 0, { "Remove slideshow..." });
+    QCoreApplication::processEvents();
+}
+
+// The slideshow's frame at `time`, 720 x 576, as the monitor and the
+// exports compose it.
+QImage FrameAt(ProjektInfo* project, int32_t time)
+{
+    CGraphicBuffers buffers;
+    buffers.Resize(720, 576);
+    const PackedDIB* frame = ComposeFrame(project, time, nullptr, { 0, 0, 720, 576 }, buffers.Buffers(), nullptr);
+    return frame ? FrameToQImage(frame).copy() : QImage();
+}
+
+// The mean difference of the colour channels of two frames (0 to 255).
+double Difference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size() || a.isNull())
+        return 255.0;
+    double sum = 0.0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            sum += std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+        }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// Columns at the frame's left and right edges that are black from top to
+// bottom: the pillarbox of a portrait picture.
+int BlackEdgeColumns(const QImage& frame)
+{
+    int columns = 0;
+    for (int x = 0; x < frame.width() / 2; ++x) {
+        bool black = true;
+        for (int y = 0; y < frame.height() && black; y += 4)
+            black = qGray(frame.pixel(x, y)) < 12;
+        if (!black)
+            break;
+        ++columns;
+    }
+    return columns;
+}
+
+// A slideshow with one photo saved by the program as `dsq`.
+void SaveOnePhotoShow(ProjektInfo* project, const fs::path& folder, const fs::path& dsq)
+{
+    const std::string photo = (folder / "Beach.jpg").string();
+    ASSERT_EQ(RunProgram({ "convert", "-size", "320x240", "gradient:blue-yellow", photo }), 0);
+    auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(DropFiles(*view, { photo }));
+    ASSERT_EQ(SaveProjektFile(project, dsq.string(), 1, 0), 1);
+    project->changeCounter = 0;
+}
+
+TEST(LoadSlideshow, FileLoadAndCtrlOWorkWithNoSlideshowOpen)
+{
+    ProgramHome home;
+    const fs::path dsq = home.Path() / "Holiday.dsq";
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr) << "the start gives a new slideshow";
+        SaveOnePhotoShow(project, home.Path(), dsq);
+        RemoveSlideshow(frame);
+        ASSERT_EQ(OpenSlideshowCount(), 0);
+
+        requesters.QueueFileDialogAnswer({ true, { dsq.string() }, 0 });
+        ChooseFromToolMenu(frame, 0, { "Load slideshow..." });
+        ASSERT_EQ(OpenSlideshowCount(), 1) << "File > Load opened nothing";
+        ProjektInfo* loaded = GetActiveProjekt();
+        ASSERT_NE(loaded, nullptr);
+        EXPECT_STREQ(loaded->name, "Holiday.dsq");
+        RemoveSlideshow(frame);
+        ASSERT_EQ(OpenSlideshowCount(), 0);
+
+        requesters.QueueFileDialogAnswer({ true, { dsq.string() }, 0 });
+        frame.activateWindow();
+        QApplication::setActiveWindow(&frame);
+        QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
+        QTest::keyClick(keys, Qt::Key_O, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(OpenSlideshowCount(), 1) << "Ctrl+O opened nothing";
+        if (ProjektInfo* again = GetActiveProjekt())
+            again->changeCounter = 0;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(requesters.PendingAnswers(), 0u) << "a file dialog was not shown";
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        if (shown.kind != ui::RequestKind::FileDialog)
+            ADD_FAILURE() << "shown: " << shown.text;
+}
+
+// Portrait photos as cameras and photo tools leave them, each with the
+// small picture a camera embeds: one turned by its EXIF orientation, one
+// whose pixels a tool turned upright while its embedded picture stayed
+// landscape. Each slide shows the same frame before the save and after the
+// slideshow was closed and loaded again: the photo pillarboxed, drawn from
+// the photo itself.
+TEST(LoadSlideshow, APortraitSlideLooksTheSameAfterSaveCloseAndLoad)
+{
+    ProgramHome home;
+    const fs::path dsq = home.Path() / "Portraits.dsq";
+    const std::string landscape = (home.Path() / "landscape.jpg").string();
+    const std::string small = (home.Path() / "small.jpg").string();
+    const std::string upright = (home.Path() / "Upright.jpg").string();
+    const std::string turned = (home.Path() / "Turned.jpg").string();
+    ASSERT_EQ(RunProgram({ "convert", "-size", "2560x1600", "gradient:#2F7FE0-#F4D35E", "-fill", "#202020", "-draw",
+                  "rectangle 0,300 2560,340", "-draw", "rectangle 0,1200 2560,1240", "-draw",
+                  "rectangle 700,0 740,1600", "-draw", "rectangle 1800,0 1840,1600", landscape }),
+        0);
+    ASSERT_EQ(RunProgram({ "convert", landscape, "-resize", "160x100", small }), 0);
+    ASSERT_EQ(RunProgram({ "convert", landscape, "-rotate", "90", upright }), 0);
+    ASSERT_EQ(RunProgram({ "cp", landscape, turned }), 0);
+    for (const std::string& photo : { upright, turned })
+        ASSERT_EQ(RunProgram({ "exiftool", "-q", "-overwrite_original", "-ThumbnailImage<=" + small, photo }), 0);
+    ASSERT_EQ(RunProgram({ "exiftool", "-q", "-overwrite_original", "-Orientation=6", "-n", turned }), 0);
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { upright, turned }));
+        std::vector<int32_t> times;
+        for (PlayListEntry* e = FirstTrackEntry(FirstTrack(project)); e; e = NextEntry(e))
+            times.push_back(e->start + (e->end - e->start) / 2);
+        ASSERT_EQ(times.size(), 2u);
+        std::vector<QImage> before;
+        for (int32_t t : times)
+            before.push_back(FrameAt(project, t));
+        ASSERT_EQ(SaveProjektFile(project, dsq.string(), 1, 0), 1);
+        project->changeCounter = 0;
+        RemoveSlideshow(frame);
+
+        requesters.QueueFileDialogAnswer({ true, { dsq.string() }, 0 });
+        ChooseFromToolMenu(frame, 0, { "Load slideshow..." });
+        ProjektInfo* loaded = GetActiveProjekt();
+        ASSERT_NE(loaded, nullptr);
+        fs::create_directories(VISTREL_SCREENSHOT_DIR);
+        for (size_t i = 0; i < times.size(); ++i) {
+            SCOPED_TRACE("slide " + std::to_string(i));
+            const QImage after = FrameAt(loaded, times[i]);
+            before[i].save(QString(VISTREL_SCREENSHOT_DIR) + QString("/portrait-%1-before.png").arg(i));
+            after.save(QString(VISTREL_SCREENSHOT_DIR) + QString("/portrait-%1-after.png").arg(i));
+            EXPECT_GT(BlackEdgeColumns(before[i]), 100) << "the portrait is pillarboxed before the save";
+            EXPECT_EQ(BlackEdgeColumns(after), BlackEdgeColumns(before[i]));
+            EXPECT_LT(Difference(before[i], after), 1.0);
+        }
+        loaded->changeCounter = 0;
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        if (shown.kind != ui::RequestKind::FileDialog)
+            ADD_FAILURE() << "shown: " << shown.text;
+}
+
+TEST(LoadSlideshow, TheDiscProjectButtonsShowOnlyInTheDiscWorkspace)
+{
+    ProgramHome home;
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        auto* bar = dynamic_cast<MainToolBar*>(frame.ToolBar());
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(frame.GetWorkspace(), 0);
+        for (int i : { 6, 7, 8 })
+            EXPECT_FALSE(bar->Button(i)->isVisible()) << "disc button " << i << " in the slideshow workspace";
+        for (int i : { 0, 1, 2, 3 })
+            EXPECT_TRUE(bar->Button(i)->isVisible()) << i;
+        // The disc workspace's button.
+        bar->Button(3)->sendMessage(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MAKELPARAM(5, 5));
+        bar->Button(3)->sendMessage(ui::WM_LBUTTONUP, 0, ui::MAKELPARAM(5, 5));
+        ASSERT_EQ(frame.GetWorkspace(), 1);
+        for (int i : { 6, 7, 8 })
+            EXPECT_TRUE(bar->Button(i)->isVisible()) << "disc button " << i << " in the disc workspace";
+        bar->Button(2)->sendMessage(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MAKELPARAM(5, 5));
+        bar->Button(2)->sendMessage(ui::WM_LBUTTONUP, 0, ui::MAKELPARAM(5, 5));
+        ASSERT_EQ(frame.GetWorkspace(), 0);
+        for (int i : { 6, 7, 8 })
+            EXPECT_FALSE(bar->Button(i)->isVisible()) << i;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(LoadSlideshow, AFileCutShortOpensNothingThatCouldBeSavedOverIt)
+{
+    ProgramHome home;
+    const fs::path dsq = home.Path() / "Cut.dsq";
+    std::string whole;
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        SaveOnePhotoShow(project, home.Path(), dsq);
+        RemoveSlideshow(frame);
+        ASSERT_EQ(OpenSlideshowCount(), 0);
+
+        // The file loses its last third, as a copy broken off does.
+        whole = Bytes(dsq);
+        ASSERT_GT(whole.size(), 3000u);
+        fs::resize_file(dsq, whole.size() * 2 / 3);
+        const std::string cut = Bytes(dsq);
+        const size_t shownBefore = requesters.Shown().size();
+
+        requesters.QueueFileDialogAnswer({ true, { dsq.string() }, 0 });
+        ChooseFromToolMenu(frame, 0, { "Load slideshow..." });
+        EXPECT_GT(requesters.Shown().size(), shownBefore + 1) << "the failed load said nothing";
+        EXPECT_EQ(OpenSlideshowCount(), 0) << "a slideshow was left open by the failed load";
+        EXPECT_EQ(GetActiveProjekt(), nullptr);
+        EXPECT_EQ(Bytes(dsq), cut);
+    });
+    EXPECT_EQ(code, 0);
+    // Nothing asked to save at the end, and the damaged file is as it was.
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        EXPECT_EQ(shown.text.find("Save"), std::string::npos) << shown.text;
+    EXPECT_EQ(Bytes(dsq).size(), whole.size() * 2 / 3);
+}
+
+} // namespace
