@@ -208,6 +208,8 @@ private:
     /// The wheel steps the frame's bars three times.
     bool OnViewWheel(QWheelEvent* event);
     bool OnViewKey(QKeyEvent* event);
+    /// The keys the list carries out itself, ahead of the main window's accelerators.
+    static bool TakesViewKey(const QKeyEvent& event);
     bool OnViewMouse(QAbstractItemView* view, QMouseEvent* event);
     /// The end of a click's wait on a remote file: fetched, then previewed,
     /// or inserted when a double click came meanwhile.

@@ -335,6 +335,20 @@ bool CAppListView::OnCommand(int id)
     return false;
 }
 
+bool CAppListView::TakesViewKey(const QKeyEvent& event)
+{
+    Qt::KeyboardModifiers const mods = event.modifiers() & ~Qt::KeypadModifier;
+    int const key = event.key();
+    if (mods == Qt::ControlModifier)
+        return key == Qt::Key_C || key == Qt::Key_P || key == Qt::Key_Q || key == Qt::Key_V;
+    if (mods == Qt::AltModifier)
+        return key == Qt::Key_R;
+    if (mods != Qt::NoModifier)
+        return false;
+    return (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Backspace || key == Qt::Key_Return
+        || key == Qt::Key_Enter || key == Qt::Key_Delete;
+}
+
 bool CAppListView::OnViewKey(QKeyEvent* event)
 {
     // While a name is edited the keys go to the editor, not here.

@@ -217,6 +217,11 @@ bool CAppListView::eventFilter(QObject* watched, QEvent* event)
             ShowContextMenu(view, static_cast<QContextMenuEvent*>(event)->pos());
             return true;
         }
+        if (watched == view && event->type() == QEvent::ShortcutOverride
+            && TakesViewKey(*static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
         if (watched == view && event->type() == QEvent::KeyPress)
             return OnViewKey(static_cast<QKeyEvent*>(event));
         if (watched == view->viewport() && event->type() == QEvent::Wheel)
