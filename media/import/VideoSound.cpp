@@ -17,8 +17,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 }
 
-#include <QString>
-
 #include <climits>
 #include <filesystem>
 #include <system_error>
@@ -141,13 +139,6 @@ void ImportVideoSound(const std::string& videoPath, int32_t* length, int32_t* ch
         return;
     SaveWaveProjektIfFlagged(project);
     *result = project;
-}
-
-bool IsAiffExtension(const std::string& name)
-{
-    QString const n = QString::fromStdString(name);
-    return n.endsWith(QStringLiteral(".aif"), Qt::CaseInsensitive)
-        || n.endsWith(QStringLiteral(".aiff"), Qt::CaseInsensitive);
 }
 
 bool ConvertToAiff(const std::string& path)

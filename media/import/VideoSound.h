@@ -33,9 +33,6 @@ std::string VideoSoundTarget(const std::string& videoPath);
 void ImportVideoSound(const std::string& videoPath, int32_t* length, int32_t* channels, ProjektInfo* video,
     ProjektInfo** result);
 
-/// True for the extensions ".aif" and ".aiff", case ignored.
-bool IsAiffExtension(const std::string& name);
-
 /// Writes the sound of `path` as 16-bit big-endian PCM at its own rate into
 /// "Unnamed.aif" beside it (complete or not at all). True when written.
 bool ConvertToAiff(const std::string& path);
