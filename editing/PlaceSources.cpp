@@ -125,11 +125,18 @@ namespace {
         }
         std::string hdName = GetFileNameOfPath(videoPath);
         SetFileExtension(hdName, ".HDP", true);
-        if (ProjektInfo* m = FindProjektByPath(hdName, Settings().HDDirectory, kSearchWaveProjekts))
+        // A project of that name may hold the sound of another video of the
+        // same name from another folder: it is not this video's.
+        if (ProjektInfo* m = FindProjektByPath(hdName, Settings().HDDirectory, kSearchWaveProjekts)) {
+            std::string const owner(m->soundtrackPath, strnlen(m->soundtrackPath, kProjektPathBytes));
+            if (owner.empty() || owner == videoPath)
+                return m;
+        }
+        if (ProjektInfo* m = FindSoundtrackProjekt(videoPath))
             return m;
-        // The import of a video's sound into a new wave project belongs to the
-        // media import; a soundtrack it made before is found here.
-        return FindSoundtrackProjekt(videoPath);
+        // Otherwise the media import reads the video's sound into a new
+        // wave project.
+        return Media().ImportVideoSound(videoPath, w);
     }
 
     void PlaceSoundtrack(ProjektInfo* slideshow, PlayListEntry* video, int32_t track, const char* text,

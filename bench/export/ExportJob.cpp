@@ -12,8 +12,9 @@
 // 1920 x 1080 MPEG-4 AVI at quality 75. PHOTO_FOLDER holds photo01.jpg to
 // photo20.jpg; LAYOUT, when given, receives where each photo lies in the
 // slideshow and where the probe frames place their photos. The slideshow
-// lasts VISTREL_EXPORT_SECONDS seconds (default 100). Exit code 0 when the
-// film was written.
+// lasts VISTREL_EXPORT_SECONDS seconds (default 100); VISTREL_EXPORT_THREADS,
+// when set, gives the threads that compose frames ahead (0: none, as on one
+// core). Exit code 0 when the film was written.
 
 #include "../BenchProgram.h"
 #include "SlideshowRecipe.h"
@@ -24,6 +25,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Tracks.h"
 #include "media/export/ExportDriver.h"
+#include "media/export/ExportFramePool.h"
 #include "media/export/VideoExportJob.h"
 #include "media/writers/AVIExport.h"
 #include "media/writers/VideoExportSettings.h"
@@ -127,6 +129,8 @@ int main(int argc, char** argv)
     std::string const layout = argc > 5 ? argv[5] : "";
     const char* given = std::getenv("VISTREL_EXPORT_SECONDS");
     int const seconds = given && *given ? std::max(5, std::atoi(given)) : 100;
+    if (const char* threads = std::getenv("VISTREL_EXPORT_THREADS"); threads && *threads)
+        SetExportFrameThreads(std::atoi(threads));
 
     bool written = false;
     bool const ran = RunProgramForBench([&](ProjektInfo* project) {
@@ -150,5 +154,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the export failed\n");
         return 1;
     }
+    ExportFramePoolCounts const pool = LastExportFramePoolCounts();
+    std::fprintf(stderr, "frames composed ahead on %d threads: %lld, by the writing thread: %lld\n", pool.threads,
+        static_cast<long long>(pool.taken), static_cast<long long>(pool.missed));
     return 0;
 }

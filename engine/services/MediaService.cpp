@@ -173,6 +173,8 @@ ProjektInfo* MediaService::ImportMediaFile(int32_t typeId, const MediaImportRequ
     return nullptr;
 }
 
+ProjektInfo* MediaService::ImportVideoSound(const std::string&, ProjektInfo*) { return nullptr; }
+
 int32_t MediaService::RunExportCommand(ProjektInfo*, uint32_t)
 {
     MessageBoxText("Exporting is not available yet.");

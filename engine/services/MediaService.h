@@ -75,6 +75,11 @@ public:
     virtual ProjektInfo* ImportMediaFile(
         int32_t typeId, const MediaImportRequest& request, int32_t* length, int32_t* channels);
 
+    /// The sound of the video project `video` (the file at `path`, just
+    /// placed into a slideshow) as a new wave project; null when it has none
+    /// or it cannot be read. The default imports nothing.
+    virtual ProjektInfo* ImportVideoSound(const std::string& path, ProjektInfo* video);
+
     /// Carries out the export command `commandId` (a menu command of the
     /// "Export slideshow" menu) on `project`: the export asks for the file
     /// and shows its own progress and messages. The export's result (0

@@ -61,9 +61,23 @@ namespace {
         return path;
     }
 
-    // Takes `candidate` when it holds the soundtrack of the video named
-    // `videoName`; a project opened only for the test is closed again.
-    ProjektInfo* SoundtrackCandidate(const std::string& candidate, std::string_view videoName)
+    // True when the soundtrack path `owner` may stand for the video at
+    // `videoPath`: it names that file, or a file of the same name that is
+    // gone (the video was moved). A video of the same name that still
+    // exists elsewhere is another video with a sound of its own.
+    bool SoundtrackNamesVideo(std::string_view owner, const std::string& videoPath)
+    {
+        if (!EqualNoCase(GetFileNameOfPath(owner), GetFileNameOfPath(videoPath)))
+            return false;
+        if (EqualNoCase(owner, videoPath))
+            return true;
+        struct stat info {};
+        return ::stat(std::string(owner).c_str(), &info) != 0;
+    }
+
+    // Takes `candidate` when it holds the soundtrack of the video at
+    // `videoPath`; a project opened only for the test is closed again.
+    ProjektInfo* SoundtrackCandidate(const std::string& candidate, const std::string& videoPath)
     {
         std::string const name = GetFileNameOfPath(candidate);
         if (name.empty())
@@ -85,8 +99,7 @@ namespace {
         }
         if (!project)
             return nullptr;
-        if ((project->projektFlags & kProjektHoldsSoundtrack)
-            && EqualNoCase(GetFileNameOfPath(project->soundtrackPath), videoName))
+        if ((project->projektFlags & kProjektHoldsSoundtrack) && SoundtrackNamesVideo(project->soundtrackPath, videoPath))
             return project;
         if (opened && !ProjektIsInUse(project))
             DeleteProjekt(project);
@@ -303,7 +316,7 @@ ProjektInfo* FindSoundtrackProjekt(const std::string& videoPath)
         videoPath.size() > 5 ? WithHDPExtension(videoPath.substr(0, videoPath.size() - 5)) : std::string(),
     };
     for (const std::string& candidate : candidates)
-        if (ProjektInfo* project = SoundtrackCandidate(candidate, videoName))
+        if (ProjektInfo* project = SoundtrackCandidate(candidate, videoPath))
             return project;
     return nullptr;
 }

@@ -76,8 +76,10 @@ ProjektInfo* FindProjektByMediaFile(std::string_view path);
 /// the extension ".HDP", the import folder joined with that name, and the
 /// path without its last five characters with ".HDP". A project counts only
 /// when it holds a video's soundtrack and its soundtrack path names the same
-/// file as `videoPath`; a project opened for a candidate that does not count
-/// is closed again. Null when none counts.
+/// file as `videoPath`, or a file of that name that is gone (the video was
+/// moved; a video of that name elsewhere that still exists has a sound of
+/// its own); a project opened for a candidate that does not count is closed
+/// again. Null when none counts.
 ProjektInfo* FindSoundtrackProjekt(const std::string& videoPath);
 
 /// The first slideshow holding an object whose source is `project`.

@@ -66,6 +66,9 @@ public:
     virtual void SetStatusText(const std::string&) { }
     /// Stops every preview a click started.
     virtual void StopAllPreviews() { }
+    /// One tick of the file list's preview timer while a preview runs;
+    /// false when nothing previews any more (the timer then stops).
+    virtual bool TickPreview() { return false; }
     /// Puts one file into the active slideshow at the end of its track, or
     /// opens a slideshow file; false when nothing was placed or opened.
     virtual bool InsertFileIntoArrangement(const std::string&) { return false; }

@@ -29,6 +29,9 @@ const char* const kColumnWidthKeys[3] = { "Width of Column 1", "Width of Column 
 
 namespace {
 
+    /// The preview timer's period.
+    constexpr int kPreviewTimerMs = 10;
+
     // Large icons: every cell as large as the grid, so that a long name
     // wraps onto a second line under its picture instead of being cut.
     class IconCellDelegate final : public QStyledItemDelegate {
@@ -133,6 +136,9 @@ CAppListView::CAppListView(const std::string& section, float scaleX, float scale
     m_clickTimer = new QTimer(this);
     m_clickTimer->setSingleShot(true);
     connect(m_clickTimer, &QTimer::timeout, this, &CAppListView::OnRemoteClickTimer);
+    m_previewTimer = new QTimer(this);
+    m_previewTimer->setInterval(kPreviewTimerMs);
+    connect(m_previewTimer, &QTimer::timeout, this, &CAppListView::OnPreviewTimer);
     m_model->SetRenamer([this](int row, const std::string& text) { return RenameRow(row, text); });
     connect(m_location, &FileListLocation::Filled, this, [this] {
         if (m_location->Rows().empty())

@@ -145,6 +145,11 @@ public:
     void InsertItemsIntoArrangement(const std::string& path);
     /// Stops whatever a click started.
     void StopAllPreviews();
+    /// While a preview runs, the list's preview timer ticks every 10 ms:
+    /// each tick goes to the host (a video shows its next frame), until the
+    /// host answers that nothing previews any more.
+    void OnPreviewTimer();
+    bool PreviewTimerActive() const;
     /// The local copy of a remote file: "ftp://" dropped, blanks removed,
     /// every '.' but the last turned into 'd' and every '/' into 's', in
     /// the folder for remote files (ftp://host/dir/a.b.mp3 gives
@@ -250,6 +255,7 @@ private:
     std::string m_waitingPath;
     int64_t m_waitingSize = -1;
     QTimer* m_clickTimer = nullptr;
+    QTimer* m_previewTimer = nullptr;
     bool m_statusShown = false;
     /// Set while the rows follow the frame's bars.
     bool m_scrollingFromFrame = false;

@@ -29,6 +29,11 @@ namespace vistrel {
 
 namespace {
 
+    bool PreviewWith(ExplorerHost* host, const std::string& path)
+    {
+        return host && host->PreviewFile(path);
+    }
+
     bool IsRemotePath(const std::string& path)
     {
         return QString::fromStdString(path).startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive);
@@ -85,8 +90,8 @@ std::string CAppListView::FetchRemoteFile(const std::string& path, int64_t expec
 void CAppListView::PreviewListFile(const std::string& path)
 {
     if (!IsRemotePath(path)) {
-        if (ExplorerHost* host = GetExplorerHost())
-            host->PreviewFile(path);
+        if (PreviewWith(GetExplorerHost(), path))
+            m_previewTimer->start();
         return;
     }
     // A remote sound already copied (of the server file's size) plays at once.
@@ -96,8 +101,8 @@ void CAppListView::PreviewListFile(const std::string& path)
     struct stat info {};
     if (QString::fromStdString(path).endsWith(QStringLiteral(".mp3"), Qt::CaseInsensitive) && IsUsableFile(local)
         && ::stat(local.c_str(), &info) == 0 && (size < 0 || int64_t(info.st_size) == size)) {
-        if (ExplorerHost* host = GetExplorerHost())
-            host->PreviewFile(local);
+        if (PreviewWith(GetExplorerHost(), local))
+            m_previewTimer->start();
         return;
     }
     // Otherwise the file is fetched once the double-click time is over.
@@ -121,8 +126,8 @@ void CAppListView::OnRemoteClickTimer()
     std::string const local = FetchRemoteFile(path, m_waitingSize);
     if (local.empty())
         return;
-    if (ExplorerHost* host = GetExplorerHost())
-        host->PreviewFile(local);
+    if (PreviewWith(GetExplorerHost(), local))
+        m_previewTimer->start();
 }
 
 void CAppListView::StopAllPreviews()
@@ -130,6 +135,15 @@ void CAppListView::StopAllPreviews()
     if (ExplorerHost* host = GetExplorerHost())
         host->StopAllPreviews();
 }
+
+void CAppListView::OnPreviewTimer()
+{
+    ExplorerHost* host = GetExplorerHost();
+    if (!host || !host->TickPreview())
+        m_previewTimer->stop();
+}
+
+bool CAppListView::PreviewTimerActive() const { return m_previewTimer && m_previewTimer->isActive(); }
 
 void CAppListView::InsertItemsIntoArrangement(const std::string& path)
 {

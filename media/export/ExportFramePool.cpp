@@ -27,9 +27,17 @@ namespace {
 
     // Display modes whose blends or masks read or write more than the
     // object's own picture: keys, the picture key (which shares its bit with
-    // the opaque blend), relief, alpha planes and transition pictures.
+    // the opaque blend), relief and transition pictures; and the alpha plane
+    // of a picture file, where the file brings one.
     constexpr uint32_t kSharedStateModes = kVideoOpaque | kVideoBlueKey | kVideoColourRangeKey | kVideoBlackKey
-        | kVideoWhiteKey | kVideoRelief | kVideoPictureAlpha | kVideoGreenKey | kVideoTransition;
+        | kVideoWhiteKey | kVideoRelief | kVideoGreenKey | kVideoTransition;
+
+    bool SharesState(const PlayListEntry& e)
+    {
+        uint32_t const mode = VideoFlags(e);
+        return (mode & kSharedStateModes)
+            || ((mode & kVideoPictureAlpha) && PictureSources().AlphaPlaneFromFile(e.sourceProjekt));
+    }
 
     // The picture effects that keep no state beyond the layer: the video
     // level (the fade) and the row-pair smoothing.
@@ -66,7 +74,7 @@ bool CanComposeExportInParallel(ProjektInfo* project, int32_t start, int32_t end
         if (track->effectSwitches.Intersects(shared))
             return false;
         for (ListNode* n = FirstNode(&track->playList); n; n = NextNode(n)) {
-            const PlayListEntry* e = AsEntry(n);
+            PlayListEntry* e = AsEntry(n);
             if (e->end <= start || e->start >= end)
                 continue;
             int32_t const kind = SourceKind(e);
@@ -74,7 +82,7 @@ bool CanComposeExportInParallel(ProjektInfo* project, int32_t start, int32_t end
                 return false;
             if (!(kind & kSamplePicture) && !HasTransition(e))
                 continue;
-            if (!(kind & kSamplePicture) || (VideoFlags(*e) & kSharedStateModes))
+            if (!(kind & kSamplePicture) || SharesState(*e))
                 return false;
             if (e->effectSwitches.Intersects(shared) || e->curveSwitches.Intersects(shared))
                 return false;

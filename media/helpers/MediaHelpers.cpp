@@ -57,6 +57,9 @@ bool CanDecodeCompressedAudio(const char* path)
 {
     if (HasExtension(path, { ".qmp", ".mp3", ".mpg", ".wmv", ".wav", ".avi", ".asf" }))
         return true;
+    // The decoders of the linked media libraries read these as well.
+    if (HasExtension(path, { ".ogg", ".oga", ".aac", ".m4a", ".flac" }))
+        return true;
     if (!HasExtension(path, { ".wma" }))
         return false;
     if (avcodec_find_decoder(AV_CODEC_ID_WMAV2) && avcodec_find_decoder(AV_CODEC_ID_WMAV1))

@@ -22,7 +22,8 @@ namespace vistrel {
 bool IsVideoContainerFile(const char* path);
 /// ".mp3".
 bool IsMp3File(const char* path);
-/// ".qmp", ".mp3", ".mpg", ".wmv", ".wav", ".avi", ".asf"; ".wma" only when a
+/// ".qmp", ".mp3", ".mpg", ".wmv", ".wav", ".avi", ".asf", ".ogg", ".oga",
+/// ".aac", ".m4a", ".flac"; ".wma" only when a
 /// Windows Media Audio decoder is present, else message 2209 and false.
 bool CanDecodeCompressedAudio(const char* path);
 /// A file that opens for reading and passes IsVideoContainerFile or

@@ -61,7 +61,7 @@ namespace {
           "AIFF|AIF|AIFC", nullptr, 13, D(AiffProbe), kFileTypeCompressedAudio, nullptr },
         { "Internal DirectShow Import",
           Id(0x0C67C614, 0xF689, 0x4B80, { 0x8B, 0x20, 0xE9, 0x88, 0x95, 0x88, 0x8E, 0xE4 }),
-          "MP3|WMA|MPG|MPA|M2A|M1A", nullptr, 13, D(ProbeDirectShowImportable), kFileTypeCompressedAudio, nullptr },
+          "MP3|WMA|MPG|MPA|M2A|M1A|OGG|OGA|AAC|M4A|FLAC", nullptr, 13, D(ProbeDirectShowImportable), kFileTypeCompressedAudio, nullptr },
     };
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "engine/services/MediaService.h"
 #include "media/export/ExportCommands.h"
 #include "media/helpers/SongToEmail.h"
+#include "media/import/CompressedAudioImport.h"
+#include "media/import/VideoSound.h"
 #include "media/registry/FileImportController.h"
 
 namespace vistrel {
@@ -17,6 +19,21 @@ namespace {
             if (!controller)
                 return MediaService::FindModuleForFile(path, byExtension);
             return controller->FindModuleForFile(path.c_str(), nullptr, byExtension ? kFindByExtension : 0);
+        }
+        ProjektInfo* ImportMediaFile(
+            int32_t typeId, const MediaImportRequest& request, int32_t* length, int32_t* channels) override
+        {
+            if (typeId == kFileTypeCompressedAudio)
+                return ImportCompressedMedia(request.path, length, channels, request.slideshow, request.option);
+            if (typeId == kFileTypeQuickTime)
+                return ImportAiff(request.path);
+            return MediaService::ImportMediaFile(typeId, request, length, channels);
+        }
+        ProjektInfo* ImportVideoSound(const std::string& path, ProjektInfo* video) override
+        {
+            ProjektInfo* sound = nullptr;
+            vistrel::ImportVideoSound(path, nullptr, nullptr, video, &sound);
+            return sound;
         }
         int32_t RunExportCommand(ProjektInfo* project, uint32_t commandId) override
         {

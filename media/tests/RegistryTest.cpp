@@ -79,7 +79,7 @@ namespace {
         EXPECT_EQ(BuildImportFilter(1913), "Slideshows and video files|*.dsq;*.OVV;*.AVI;*.WMV;*.ASF;*.AVI;*.MOV;*.QT;"
                                            "*.DV;*.RAW;*.MP4;*.M4V|All files (*.*)|*.*||");
         EXPECT_EQ(BuildImportFilter(1914), "Audio files|*.WAV;*.CDA;*.AIFF;*.AIF;*.AIFC;*.MP3;*.WMA;*.MPG;*.MPA;"
-                                           "*.M2A;*.M1A|All files (*.*)|*.*||");
+                                           "*.M2A;*.M1A;*.OGG;*.OGA;*.AAC;*.M4A;*.FLAC|All files (*.*)|*.*||");
         DestroyImportController();
         EXPECT_EQ(BuildImportFilter(1914), "Audio files||All files (*.*)|*.*||");
     }

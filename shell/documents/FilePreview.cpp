@@ -14,6 +14,7 @@
 #include "engine/services/VideoService.h"
 #include "engine/wave/WaveFile.h"
 #include "imaging/PictureDecoding.h"
+#include "media/preview/MediaFilePreview.h"
 #include "video/Titles.h"
 #include "video/monitor/MediaPreview.h"
 #include "video/monitor/TitlePreview.h"
@@ -197,8 +198,9 @@ bool PreviewFile(const std::string& path)
 {
     PreviewState& state = ThePreviewState();
     Monitor().HideMediaPlayer();
-    bool const wasPreviewing = Playback().PlaybackActive();
+    bool const wasPreviewing = Playback().PlaybackActive() || MediaPreviewRunning();
     if (!ProjectPlays()) {
+        StopMediaPreview();
         if (state.previewPlaybackState == 1)
             StopSourcePlayback();
         if (state.previewPlaybackState == 1 || state.previewPlaybackState == 2)
@@ -234,9 +236,17 @@ bool PreviewFile(const std::string& path)
         if (GetTitleFileKind(path) == 1)
             return PreviewTitle(path);
         [[fallthrough]];
-    case 45: case 48: case 49: case 50: case 103: case kTypeCompressedAudio:
-        // The players of these kinds (media, MIDI, object files) are not
-        // in the program yet.
+    case 45:
+    case kTypeCompressedAudio:
+        // Sound plays through the playback units, a video's pictures show
+        // in the monitor; while a project plays, its sound is left alone.
+        if (ProjectPlays())
+            return true;
+        Monitor().ToggleVideoMonitor(false);
+        return StartMediaPreview(path, GetMainWindowHandle());
+    case 48: case 49: case 50: case 103:
+        // The players of these kinds (MIDI, object files) are not in the
+        // program yet.
         ShowNotAvailable("The preview of this kind of file");
         return false;
     default:

@@ -1,9 +1,9 @@
 #pragma once
 // The preview of a file picked in the file manager or by a preview button:
-// a WAVE file plays through the playback units, a picture, a title or a
-// transition shows in the video monitor; asking again for the file that
-// previews stops it. Kinds whose players have not come yet (media, MIDI,
-// object files) say so.
+// a WAVE file and compressed sound play through the playback units, a
+// picture, a title, a transition or a video shows in the video monitor;
+// asking again for the file that previews stops it. Kinds whose players
+// have not come yet (MIDI, object files) say so.
 //
 // Thread: the user-interface thread.
 

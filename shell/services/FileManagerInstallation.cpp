@@ -26,6 +26,7 @@
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
 #include "media/decoding/MediaDecoder.h"
+#include "media/preview/MediaFilePreview.h"
 #include "video/FrameRenderer.h"
 #include "video/VideoFields.h"
 #include "explorer/frame/InputFrameWnd.h"
@@ -177,9 +178,11 @@ namespace {
                 frame->SetStatusText(text);
         }
         bool PreviewFile(const std::string& path) override { return vistrel::PreviewFile(path); }
+        bool TickPreview() override { return TickMediaPreview(); }
         void StopAllPreviews() override
         {
             Monitor().HideMediaPlayer();
+            StopMediaPreview();
             ReleasePreviewProjekt();
             // Only a preview's playback stops; a playing slideshow goes on.
             PlaybackUnit* unit = PlaybackUnitAt(0);

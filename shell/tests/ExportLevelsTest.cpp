@@ -4,13 +4,15 @@
 // and to an MPEG-4 AVI. ffmpeg reads the films' luma back; the mean luma
 // of each photo's picture, the middle of the fade among it, is within half
 // a level of the photo scaled by ffmpeg's lanczos filter (its luma in the
-// encoder's studio range), where white is 235.
+// encoder's studio range), where white is 235. Both exports compose their
+// frames on the pool's threads.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/StoryboardLayout.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Tracks.h"
+#include "media/export/ExportFramePool.h"
 #include "media/writers/AviExportDlg.h"
 #include "media/writers/mpeg/MPEGEncoderConfig.h"
 #include "platform/testing/TestMain.h"
@@ -213,8 +215,15 @@ TEST(ExportLevels, PhotosKeepTheirLevelsInDvdAndAviFilms)
         ASSERT_LT(second->start, first->end) << "the cross-fade overlaps the photos";
         CRud4Doc* document = FindDocumentOf(project);
         ASSERT_NE(document, nullptr);
+        // Both exports compose their frames ahead on the pool's threads.
         EXPECT_TRUE(document->OnCmdMsg(kExportMpeg, 0));
+        ExportFramePoolCounts const dvdPool = LastExportFramePoolCounts();
+        EXPECT_GT(dvdPool.threads, 0);
+        EXPECT_GT(dvdPool.taken, 10 * dvdPool.missed) << "the DVD's frames came from the pool";
         EXPECT_TRUE(document->OnCmdMsg(kExportAvi, 0));
+        ExportFramePoolCounts const aviPool = LastExportFramePoolCounts();
+        EXPECT_GT(aviPool.threads, 0);
+        EXPECT_GT(aviPool.taken, 10 * aviPool.missed) << "the AVI's frames came from the pool";
 
         const double rate = project->rate;
         auto frameAt = [&](double samples) { return int(std::lround(samples / rate * 25.0)); };
