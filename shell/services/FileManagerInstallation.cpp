@@ -263,13 +263,12 @@ namespace {
         options.asShown = true;
         if (!decoder.Open(path, options))
             return ThumbnailNoProject;
-        int64_t const duration = decoder.VideoDurationUs();
-        double const rate = decoder.FrameRate();
-        if (duration <= 0 || rate <= 0.0)
+        // The length every reader reports: the container's.
+        int64_t const duration = decoder.LengthUs();
+        if (duration <= 0)
             return ThumbnailNoLength;
         lengthMs = duration / 1000;
-        int64_t const index = int64_t(double(VideoThumbnailPosition(lengthMs)) * rate / 1000.0);
-        frame = FrameToQImage(decoder.FrameAt(index));
+        frame = FrameToQImage(decoder.FrameAtTime(VideoThumbnailPosition(lengthMs) * 1000));
         return frame.isNull() ? ThumbnailNoPicture : ThumbnailMade;
     }
 
