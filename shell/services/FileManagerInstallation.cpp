@@ -19,6 +19,7 @@
 #include "imaging/PictureProjects.h"
 #include "engine/wave/MediaOpen.h"
 #include "engine/wave/SoundImport.h"
+#include "explorer/ExportedFileOffer.h"
 #include "explorer/PlacedObjectKeys.h"
 #include "explorer/Thumbnails.h"
 #include "explorer/FileListLocation.h"
@@ -99,6 +100,7 @@ namespace {
             if (CAppListView* list = FileListPane())
                 list->Location().RefreshList();
         }
+        void OfferExportedFile(const std::string& path) override { vistrel::OfferExportedFile(path); }
 
         // The explorer's host.
         int GetIniInt(const char* section, const char* key, int defaultValue) override
