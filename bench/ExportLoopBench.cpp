@@ -110,7 +110,7 @@ bool Settings1080(ProjektInfo*, ExportVideoInfo* info)
     info->descriptor = 32;
     info->frameRect = { 0, 0, kWidth, kHeight };
     info->framesPerSecond = 25.0;
-    info->frameMode = 1; // whole frames
+    info->frameMode = kFrameModeWhole;
     info->outputFlags = 4; // a series of pictures has no sound
     return true;
 }

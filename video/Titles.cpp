@@ -85,12 +85,14 @@ void RerenderTitles(int32_t W, int32_t H)
     if (!engine)
         return;
     for (ListNode* p = FirstNode(&engine->slideshows); p; p = NextNode(p)) {
+        bool rendered = false;
         for (ListNode* t = FirstNode(&AsProjekt(p)->tracks); t; t = NextNode(t))
             for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n)) {
                 PlayListEntry* object = AsEntry(n);
                 TitleRecord* record = TitleOf(object);
                 if (!IsTitleObject(object) || !record || (record->renderedWidth == W && record->renderedHeight == H))
                     continue;
+                rendered = true;
                 if (H >= W) {
                     RenderTitleToDIB(TitleScratchDocument(), object, 2 * W, H);
                     record->renderedWidth = W;
@@ -100,7 +102,10 @@ void RerenderTitles(int32_t W, int32_t H)
                     RenderTitleToDIB(TitleScratchDocument(), object, W, H);
                 }
             }
-        CreateUndoProjekt(AsProjekt(p));
+        // A slideshow whose titles were all of this size keeps its undo
+        // steps (and its redo steps) as they were.
+        if (rendered)
+            CreateUndoProjekt(AsProjekt(p));
     }
 }
 

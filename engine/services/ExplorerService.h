@@ -23,6 +23,9 @@ public:
     virtual bool GetFileListFolder(std::string& folder);
     /// Reads the folder the file list shows again.
     virtual void RefreshFileList();
+    /// Offers a file an export has just written: on the clipboard, its
+    /// folder shown in the file manager. The default has neither: nothing.
+    virtual void OfferExportedFile(const std::string& path);
 };
 
 /// The registered service, or the default.

@@ -44,6 +44,7 @@ namespace {
         { ".mp4", kFileTypeMedia, Probe::None },
         { ".wmv", kFileTypeMedia, Probe::None },
         { ".mkv", kFileTypeMedia, Probe::None },
+        { ".webm", kFileTypeMedia, Probe::None },
         { ".jpg", kFileTypePicture, Probe::None },
         { ".jpeg", kFileTypePicture, Probe::None },
         { ".png", kFileTypePicture, Probe::None },

@@ -78,6 +78,14 @@ struct MediaDecoder::State {
     int64_t shownIndex = -1;
     int64_t aheadIndex = -1;
     int64_t lastDecodedIndex = -1;
+    // Start times in microseconds from the stream's start, and serial
+    // numbers that tell decoded frames apart (two frames of a variable rate
+    // may round to the same frame number).
+    int64_t shownUs = 0;
+    int64_t aheadUs = 0;
+    int64_t lastDecodedUs = -1;
+    int64_t shownSerial = -1;
+    int64_t aheadSerial = -1;
     bool endOfStream = false;
     bool drained = false;
     SwsContext* scaler = nullptr;
@@ -86,6 +94,7 @@ struct MediaDecoder::State {
     PackedDIB* picture = nullptr;
     size_t pictureBytes = 0;
     int64_t pictureIndex = -1;
+    int64_t pictureSerial = -1;
     int64_t startPts = 0;
     AVRational rate { 0, 1 };
     int64_t decodedFrames = 0;
@@ -129,6 +138,21 @@ struct MediaDecoder::State {
         return startPts + av_rescale_q(index, av_inv_q(rate), stream->time_base);
     }
 
+    int64_t UsOf(const AVFrame* frame) const
+    {
+        int64_t pts = frame->best_effort_timestamp;
+        if (pts == AV_NOPTS_VALUE)
+            pts = frame->pts;
+        if (pts == AV_NOPTS_VALUE) // one frame after the one decoded last
+            return lastDecodedUs + av_rescale_q(1, av_inv_q(rate), AVRational { 1, 1000000 });
+        return av_rescale_q(pts - startPts, stream->time_base, AVRational { 1, 1000000 });
+    }
+
+    int64_t PtsOfUs(int64_t us) const
+    {
+        return startPts + av_rescale_q(us, AVRational { 1, 1000000 }, stream->time_base);
+    }
+
     /// Decodes the next frame into `ahead`. False at the end of the stream
     /// (or on a read error, which ends the stream here too).
     bool DecodeNext()
@@ -138,7 +162,9 @@ struct MediaDecoder::State {
             if (got == 0) {
                 aheadIndex = IndexOf(ahead);
                 lastDecodedIndex = aheadIndex;
-                ++decodedFrames;
+                aheadUs = UsOf(ahead);
+                lastDecodedUs = aheadUs;
+                aheadSerial = ++decodedFrames;
                 return true;
             }
             if (got == AVERROR_EOF || drained)
@@ -168,7 +194,10 @@ struct MediaDecoder::State {
         av_frame_unref(shown);
         av_frame_move_ref(shown, ahead);
         shownIndex = aheadIndex;
+        shownUs = aheadUs;
+        shownSerial = aheadSerial;
         aheadIndex = -1;
+        aheadSerial = -1;
     }
 
     bool HaveAhead() const { return aheadIndex >= 0; }
@@ -178,7 +207,8 @@ struct MediaDecoder::State {
     {
         av_frame_unref(shown);
         av_frame_unref(ahead);
-        shownIndex = aheadIndex = lastDecodedIndex = -1;
+        shownIndex = aheadIndex = lastDecodedIndex = lastDecodedUs = -1;
+        shownSerial = aheadSerial = -1;
         endOfStream = drained = false;
     }
 
@@ -191,6 +221,18 @@ struct MediaDecoder::State {
         avcodec_flush_buffers(codec);
         int64_t const pts = PtsOf(std::max<int64_t>(index, 0));
         if (av_seek_frame(input.get(), streamIndex, pts, AVSEEK_FLAG_BACKWARD) >= 0)
+            return true;
+        return av_seek_frame(input.get(), streamIndex, startPts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0;
+    }
+
+    /// Seeks to the key frame at or before `us`; false when the container
+    /// refuses.
+    bool SeekToUs(int64_t us)
+    {
+        ++seeks;
+        Forget();
+        avcodec_flush_buffers(codec);
+        if (av_seek_frame(input.get(), streamIndex, PtsOfUs(std::max<int64_t>(us, 0)), AVSEEK_FLAG_BACKWARD) >= 0)
             return true;
         return av_seek_frame(input.get(), streamIndex, startPts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0;
     }
@@ -217,6 +259,31 @@ struct MediaDecoder::State {
             return -1;
         double const seconds = double(entry->timestamp - startPts) * av_q2d(stream->time_base);
         return std::llround(seconds * av_q2d(rate));
+    }
+
+    /// Start time of the key frame at or before `us` by the container's
+    /// index, or -1 when it has none.
+    int64_t KeyFrameUsAtOrBefore(int64_t us) const
+    {
+        const AVIndexEntry* entry
+            = avformat_index_get_entry_from_timestamp(stream, PtsOfUs(us), AVSEEK_FLAG_BACKWARD);
+        if (!entry)
+            return -1;
+        return av_rescale_q(entry->timestamp - startPts, stream->time_base, AVRational { 1, 1000000 });
+    }
+
+    /// Decodes forward until `shown` is the last frame that starts at or
+    /// before `us` (the next one, decoded to know where it starts, waits in
+    /// `ahead`).
+    void DecodeUpToUs(int64_t us)
+    {
+        for (;;) {
+            if (!HaveAhead() && !DecodeNext())
+                return;
+            if (aheadUs > us && HaveShown())
+                return;
+            TakeAhead();
+        }
     }
 
     /// Decodes forward until `shown` is the last frame at or before `index`.
@@ -355,7 +422,7 @@ bool MediaDecoder::Open(const std::string& path, const DecoderOptions& options)
         return false;
     }
     m->decodedFrames = m->seeks = 0;
-    m->pictureIndex = -1;
+    m->pictureIndex = m->pictureSerial = -1;
     // The first frame tells the decoded size (which a low-resolution step
     // changes) and proves that the stream decodes.
     if (!FrameAt(0)) {
@@ -368,7 +435,8 @@ bool MediaDecoder::Open(const std::string& path, const DecoderOptions& options)
 void MediaDecoder::Close()
 {
     m->Release();
-    m->shownIndex = m->aheadIndex = m->pictureIndex = -1;
+    m->shownIndex = m->aheadIndex = m->pictureIndex = m->pictureSerial = -1;
+    m->shownSerial = m->aheadSerial = -1;
     m->endOfStream = m->drained = false;
 }
 
@@ -402,6 +470,12 @@ int64_t MediaDecoder::ContainerDurationUs() const
     if (!m->input || m->input->duration == AV_NOPTS_VALUE)
         return 0;
     return m->input->duration;
+}
+
+int64_t MediaDecoder::LengthUs() const
+{
+    int64_t const container = ContainerDurationUs();
+    return container > 0 ? container : VideoDurationUs();
 }
 
 int64_t MediaDecoder::FrameCount() const
@@ -442,7 +516,7 @@ PackedDIB* MediaDecoder::FrameAt(int64_t index, bool keyFrame, int64_t maxForwar
             index = m->shownIndex;
         }
     }
-    if (m->HaveShown() && index == m->shownIndex && m->pictureIndex == index)
+    if (m->HaveShown() && index == m->shownIndex && m->pictureSerial == m->shownSerial)
         return m->picture;
     // Forward when the target is the next frame or one already decoded, or
     // when no key frame lies between the last frame and the target (so a
@@ -469,14 +543,50 @@ PackedDIB* MediaDecoder::FrameAt(int64_t index, bool keyFrame, int64_t maxForwar
         if (m->HaveShown() && m->shownIndex > index && m->SeekToStart())
             m->DecodeUpTo(index);
     }
+    return ShownPicture();
+}
+
+PackedDIB* MediaDecoder::ShownPicture()
+{
     if (!m->HaveShown())
         return nullptr;
-    if (m->pictureIndex != m->shownIndex || !m->picture) {
+    if (m->pictureSerial != m->shownSerial || !m->picture) {
         if (!m->Convert())
             return nullptr;
         m->pictureIndex = m->shownIndex;
+        m->pictureSerial = m->shownSerial;
     }
     return m->picture;
+}
+
+PackedDIB* MediaDecoder::FrameAtTime(int64_t us, int64_t maxForwardUs)
+{
+    if (!IsOpen())
+        return nullptr;
+    us = std::max<int64_t>(us, 0);
+    // The frame on screen already, the next one known to start later.
+    if (m->HaveShown() && m->shownUs <= us && m->HaveAhead() && m->aheadUs > us)
+        return ShownPicture();
+    // Forward when no key frame lies between the last frame and the target
+    // (a seek would decode the same frames again); without an index, when
+    // the target is at most `maxForwardUs` ahead.
+    bool forward = false;
+    if (m->HaveShown() && us >= m->shownUs) {
+        int64_t const key = m->KeyFrameUsAtOrBefore(us);
+        forward = key >= 0 ? key <= m->shownUs : us - m->shownUs <= maxForwardUs;
+    }
+    if (!forward && !m->SeekToUs(us))
+        return nullptr;
+    m->DecodeUpToUs(us);
+    // A seek that landed after the target goes back further once, then to
+    // the start of the file's data.
+    if (!forward && m->HaveShown() && m->shownUs > us) {
+        if (us > 0 && m->SeekToUs(std::max<int64_t>(us - 2000000, 0)))
+            m->DecodeUpToUs(us);
+        if (m->HaveShown() && m->shownUs > us && m->SeekToStart())
+            m->DecodeUpToUs(us);
+    }
+    return ShownPicture();
 }
 
 int64_t MediaDecoder::LastIndex() const { return m->pictureIndex; }

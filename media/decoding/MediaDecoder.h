@@ -97,6 +97,9 @@ public:
     int64_t VideoDurationUs() const;
     /// The container's duration in microseconds, 0 when unknown.
     int64_t ContainerDurationUs() const;
+    /// The file's length in microseconds, the one every reader and list
+    /// reports: the container's duration, else the video stream's.
+    int64_t LengthUs() const;
     bool HasAudio() const;
     /// Streams of the file, in file order.
     int32_t StreamCount() const;
@@ -110,6 +113,16 @@ public:
     /// The picture belongs to the decoder; valid until the next call.
     PackedDIB* FrameAt(int64_t index, bool keyFrame = false, int64_t maxForward = 24);
 
+    /// The picture on screen at `us` microseconds from the start of the
+    /// video stream: the last frame that starts at or before that time (the
+    /// first frame before it starts; past the end the last frame), whatever
+    /// the spacing of the frames (a variable frame rate). Decoding forward
+    /// instead of seeking is used when no key frame lies between the last
+    /// frame and the target; in a file without an index, when the target is
+    /// no more than `maxForwardUs` ahead. Null when nothing decodes. The
+    /// picture belongs to the decoder; valid until the next call.
+    PackedDIB* FrameAtTime(int64_t us, int64_t maxForwardUs = 1000000);
+
     /// Number of the frame FrameAt handed out last, -1 before any.
     int64_t LastIndex() const;
     /// Frames decoded and seeks done since Open (for readers' cost notes).
@@ -120,6 +133,9 @@ public:
     const DecoderOptions& Options() const;
 
 private:
+    /// The shown frame as a picture, converted once.
+    PackedDIB* ShownPicture();
+
     struct State;
     std::unique_ptr<State> m;
 };

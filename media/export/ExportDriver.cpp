@@ -10,16 +10,20 @@
 #include "engine/core/Paths.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/services/ExplorerService.h"
 #include "imaging/PictureProjects.h"
+#include "imaging/VideoProjects.h"
 #include "media/export/BMPSeriesExport.h"
 #include "media/export/ExportJobBuffers.h"
 #include "media/export/ExportRenderLoop.h"
 #include "media/export/ExportStaging.h"
+#include "media/export/ExportWriterSlot.h"
 #include "media/export/SmartCopier.h"
 #include "media/helpers/MediaHelpers.h"
 #include "media/writers/ExportSizeLimit.h"
 #include "resources/StringTable.h"
 #include "video/RenderServices.h"
+#include "video/Titles.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,6 +42,18 @@ namespace {
     constexpr long kButtonCancel = 1948;
     constexpr int32_t kFrameModeFlags = 0x8000 | 0x10000 | 0x20000;
     constexpr int32_t kOutputKindStop = 0x2000;
+    // Source kinds of the video readers switched for an export: DV in AVI,
+    // then AVI, the own Motion-JPEG format and kind 0x2000.
+    constexpr int32_t kExportSourceKinds = 0x8 | 0x2401;
+    // "Flags2" bit that adds decode option 0x10 for the export.
+    constexpr int32_t kFlags2ExportFieldDecode = 0x800000;
+
+    // The decode options the video sources are read with while exporting:
+    // the export precision of the program's settings.
+    uint32_t ExportDecodeFlags()
+    {
+        return uint32_t(Settings().BouncingPrecision) | ((Settings().Flags2 & kFlags2ExportFieldDecode) ? 0x10u : 0u);
+    }
 
     std::string WithExtension(const std::string& path, const char* extension)
     {
@@ -88,14 +104,22 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
         StopPlayback();
         return win::E_FAIL;
     }
-    IOVVideoExport* writer = factory ? factory() : nullptr;
-    if (!writer)
-        return win::E_FAIL;
+    // The writer in the project's slot is used; else the factory's, kept in
+    // the slot while the export runs.
+    IOVVideoExport* writer = ProjektExportWriter(project);
+    bool const created = writer == nullptr;
+    if (created) {
+        writer = factory ? factory() : nullptr;
+        if (!writer)
+            return win::E_FAIL;
+        SetProjektExportWriter(project, writer);
+    }
 
     ExportSettingsBlob* settings = settingsFactory ? settingsFactory() : nullptr;
     std::filesystem::path privateFolder;
     win::HRESULT result = writer->Configure(project, int32_t(sizeof(ProjektInfo)), silent, writerFlags, settings);
     ExportVideoInfo info;
+    bool switched = false;
     AudioFormatBuffer audioBuffer;
     WAVEFORMATEX& audioFormat = audioBuffer.format;
     if (result == win::S_OK) {
@@ -108,9 +132,14 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
     }
     if (result == win::S_OK) {
         project->projektFlags |= info.frameMode == 0 ? 0x8000 : info.frameMode == 1 ? 0x10000 : 0x20000;
-        FreeDecodedPictures();
         int32_t const width = info.frameRect.right - info.frameRect.left;
         int32_t const height = info.frameRect.bottom - info.frameRect.top;
+        // The sources at the export's decode precision, the titles at the
+        // film's size.
+        ReopenVideoStreams(project, ExportDecodeFlags(), kExportSourceKinds);
+        RerenderTitles(width, height);
+        switched = true;
+        FreeDecodedPictures();
         if (width == 480 && (height == 576 || height == 480) && info.outputKind == 4)
             SetPictureAspectScale(0.67, 1.0);
 
@@ -147,7 +176,7 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
                 job.sizeLimit = GetMaxExportFileSize(fileName.data());
                 job.writer = writer;
                 ExportJobBuffers buffers;
-                buffers.Attach(job, width, height, info.frameMode == 0 && project->kind != kProjektWave);
+                buffers.Attach(job, width, height, info.frameMode != kFrameModeWhole && project->kind != kProjektWave);
                 if (info.outputFlags & 0x4)
                     job.flags |= kJobNoAudio;
                 if (marker)
@@ -169,17 +198,25 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
                         MixdownProjektToWave(project, wave, end, false, -1);
                     job.copier = copier.get();
                 }
+                int32_t rendered = -1;
                 if (info.outputFlags & 0x2) {
                     job.pass = 1;
                     ExportRenderLoop(&job);
                     job.flags |= kJobFinalPass;
                     job.pass = 2;
-                    ExportRenderLoop(&job);
+                    rendered = ExportRenderLoop(&job);
                 } else {
                     job.flags |= kJobFinalPass;
                     job.pass = 0;
-                    ExportRenderLoop(&job);
+                    rendered = ExportRenderLoop(&job);
                 }
+                // The new film on the clipboard and its folder in the file
+                // manager (not a smart rendering's temporary file, nor the
+                // name a series of pictures was numbered after).
+                std::error_code missing;
+                if (rendered == 1 && !(info.outputFlags & 0x10)
+                    && std::filesystem::is_regular_file(fileName.data(), missing))
+                    Explorer().OfferExportedFile(fileName.data());
             }
             AllowSystemSleep(screenSaver);
         }
@@ -189,12 +226,20 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
         delete[] static_cast<uint8_t*>(settings->data);
         delete settings;
     }
-    writer->Release();
+    if (created)
+        writer->Release();
+    SetProjektExportWriter(project, nullptr);
     if (!privateFolder.empty()) {
         std::error_code error;
         std::filesystem::remove_all(privateFolder, error);
     }
-    SetPictureAspectScale(1.0, 1.0);
+    if (switched) {
+        ReopenVideoStreams(project, VideoDecodeFlags(), kExportSourceKinds);
+        SetPictureAspectScale(1.0, 1.0);
+        RerenderTitles(-1, -1);
+    } else {
+        SetPictureAspectScale(1.0, 1.0);
+    }
     return result;
 }
 

@@ -331,6 +331,12 @@ void CopyFieldRows(PackedDIB* fieldBuffer, const PackedDIB* frame, int32_t first
             size_t(stride));
 }
 
+int32_t FieldFirstRow(int32_t height, bool lowerFieldFirst, int32_t field)
+{
+    int32_t const upper = (height - 1) & 1; // the bitmap row of the picture's top row, modulo 2
+    return (upper ^ (lowerFieldFirst ? 1 : 0) ^ (field & 1));
+}
+
 int32_t OpenExportWriter(VideoExportJob* job)
 {
     if (!job || !job->project || !job->fileName || !job->writer)
@@ -451,7 +457,8 @@ int32_t WriteExportFrame(VideoExportJob* job, int16_t* samples, int32_t count, i
                 rows = s_writing.exportFrame;
             }
             if (job->fieldBuffer)
-                CopyFieldRows(job->fieldBuffer, rows, i);
+                CopyFieldRows(job->fieldBuffer, rows,
+                    FieldFirstRow(height, (project->projektFlags & kProjektFieldBFlag) != 0, i));
             else
                 frame = rows;
         }

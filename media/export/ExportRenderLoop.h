@@ -67,6 +67,11 @@ void StereoToMono(int16_t* samples, int32_t count);
 /// `firstRow`, into the same rows of `fieldBuffer` (header copied too).
 void CopyFieldRows(PackedDIB* fieldBuffer, const PackedDIB* frame, int32_t firstRow);
 
+/// The first row (counted from the start of the bitmap data, whose rows run
+/// bottom-up) of field `field` (0 the first in time, 1 the second) of a
+/// frame `height` rows high: the upper field holds the picture's top row.
+int32_t FieldFirstRow(int32_t height, bool lowerFieldFirst, int32_t field);
+
 /// Byte sizes of the job's buffers for a frame of `width` x `height`.
 int32_t ExportBuffer24Bytes(int32_t width, int32_t height);
 int32_t ExportBuffer8Bytes(int32_t width, int32_t height);

@@ -239,7 +239,7 @@ int32_t CSmartVideoExport::RenderPiece(Piece& piece, int32_t number, double star
     int32_t const width = info.frameRect.right - info.frameRect.left;
     int32_t const height = info.frameRect.bottom - info.frameRect.top;
     ExportJobBuffers buffers;
-    buffers.Attach(job, width, height, info.frameMode == 0 && m_project->kind != kProjektWave);
+    buffers.Attach(job, width, height, info.frameMode != kFrameModeWhole && m_project->kind != kProjektWave);
 
     int32_t result = 0;
     if (info.outputFlags & 0x2) {

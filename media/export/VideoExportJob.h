@@ -20,6 +20,12 @@ constexpr uint32_t kJobNoAudio = 0x4; ///< the writer gets no audio track
 constexpr uint32_t kJobMarker = 0x8; ///< set by the driver's marker argument; not interpreted
 constexpr uint32_t kJobCopier = 0x10; ///< a copier is attached
 
+/// The project's frame-mode flags, set by the export from its writer's
+/// frame mode (kFrameModeWhole, kFrameModeUpperFirst, kFrameModeLowerFirst).
+constexpr int32_t kProjektWholeFramesFlag = 0x8000;
+constexpr int32_t kProjektFieldAFlag = 0x10000;
+constexpr int32_t kProjektFieldBFlag = 0x20000;
+
 /// The file-name buffer a job refers to; a split rewrites it in place.
 constexpr int32_t kExportFileNameBytes = 4096;
 
@@ -34,7 +40,9 @@ struct VideoExportJob {
     IOVUserInterfaceCallback* callback = nullptr; ///< null: the status-bar progress
     int32_t* settingsSizeOut = nullptr;
     void** settingsDataOut = nullptr; ///< receives a heap copy (new uint8_t[]) of the writer's settings
-    PackedDIB* fieldBuffer = nullptr; ///< 24-bit frame for field-interleaved output; null: whole frames
+    /// 24-bit frame for output made of two fields (their order from the
+    /// project's field flags); null: whole frames
+    PackedDIB* fieldBuffer = nullptr;
     int32_t size24 = 0;
     int32_t size8 = 0;
     PackedDIB* frame24 = nullptr;

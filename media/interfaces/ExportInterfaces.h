@@ -30,6 +30,14 @@ constexpr win::HRESULT kConfigureCancelled = 1;
 /// Time format of the export road: frame numbers and sample numbers.
 constexpr win::DWORD kTimeFormatFrameOrSample = 4;
 
+/// Frame modes of a writer's output (the "Frame type" of the export
+/// settings): whole frames, or two fields per frame rendered half a frame
+/// apart, one field first. A writer that reports fields writes its file
+/// flagged interlaced with that field order.
+constexpr int32_t kFrameModeWhole = 0; ///< "Frames": progressive
+constexpr int32_t kFrameModeUpperFirst = 1; ///< "Field A": the upper field (the top row's) first
+constexpr int32_t kFrameModeLowerFirst = 2; ///< "Field B": the lower field first
+
 /// The video information a writer reports (and, under the name
 /// VideoStreamInfo, a reader). 112 bytes, copied whole by callers.
 struct ExportVideoInfo {
@@ -39,7 +47,7 @@ struct ExportVideoInfo {
     win::RECT frameRect;
     int32_t reserved28 = 0;
     double framesPerSecond = 0.0;
-    int32_t frameMode = 0; ///< 0: two fields per frame; otherwise whole frames
+    int32_t frameMode = 0; ///< kFrameModeWhole, kFrameModeUpperFirst or kFrameModeLowerFirst
     char description[64] = {};
     int32_t bitRate = 0; ///< audio writer: kilobits per second
 };

@@ -19,7 +19,7 @@ CQuickTimeMovie::~CQuickTimeMovie()
 
 win::HRESULT CQuickTimeMovie::GetPlugInInfo(ImportPlugInInfo* info)
 {
-    return AnswerPlugInInfo(info, kQuickTimeImportModuleId, "MOV|QT|DV|RAW|MP4|M4V", "Internal Quicktime Import");
+    return AnswerPlugInInfo(info, kQuickTimeImportModuleId, kMovieExtensions, "Internal Quicktime Import");
 }
 
 win::HRESULT CQuickTimeMovie::Probe(const char* fileName, win::DWORD* output, win::DWORD* fileTypeId)
@@ -49,6 +49,8 @@ win::HRESULT CQuickTimeMovie::Open(const char* fileName, win::GUID outputFormat,
     options.asShown = true;
     m_hasVideo = m_movie.Open(fileName, options);
     m_movieBox = m_hasVideo ? win::RECT { 0, 0, m_movie.Width(), m_movie.Height() } : win::RECT {};
+    if (m_hasVideo)
+        m_durationUs = m_movie.LengthUs();
     m_state = kOpen;
     return win::S_OK;
 }
@@ -81,10 +83,10 @@ win::HRESULT CQuickTimeMovie::GetInfo(VideoStreamInfo* info)
 
 PackedDIB* CQuickTimeMovie::FrameAt(uint32_t milliseconds)
 {
-    int64_t const num = m_movie.FrameRateNum(), den = m_movie.FrameRateDen();
-    if (!m_frameBlock || num <= 0 || den <= 0)
+    if (!m_frameBlock)
         return nullptr;
-    PackedDIB* picture = m_movie.FrameAt(int64_t(milliseconds) * num / (den * 1000));
+    // The frame on screen at that time, however far apart the frames are.
+    PackedDIB* picture = m_movie.FrameAtTime(int64_t(milliseconds) * 1000);
     if (!picture)
         return nullptr;
     CopyIntoFrameBlock(m_frameBlock, m_frameBlockSize, picture);

@@ -1,10 +1,12 @@
 #pragma once
 // The movie reader, registry module "Internal Quicktime Import": any file the
-// media libraries open as a movie (".mov", ".qt", ".mp4", ".m4v", raw DV,
-// MPEG ...). The picture at a time is the frame the movie shows at that
-// time, as it is shown: widened or narrowed by its pixel aspect and turned
-// upright by its display matrix; the movie box has that size. The caller's
-// time is never changed and no duration is written.
+// media libraries open as a movie (".mov", ".qt", ".mp4", ".m4v", Matroska
+// ".mkv" and WebM, raw DV, MPEG ...). The picture at a time is the frame
+// the movie shows at that time (the last one that started, also where the
+// frames are not evenly spaced), as it is shown: widened or narrowed by its
+// pixel aspect and turned upright by its display matrix; the movie box has
+// that size. Its length is the container's. The caller's time is never
+// changed and no duration is written.
 
 #include "media/decoding/MediaDecoder.h"
 #include "media/interfaces/VideoStream.h"
@@ -16,6 +18,9 @@ namespace vistrel {
 /// {9959C85D-67A9-4290-BFFD-57B4A7CD9F0B}
 constexpr win::GUID kQuickTimeImportModuleId
     = { 0x9959C85D, 0x67A9, 0x4290, { 0xBF, 0xFD, 0x57, 0xB4, 0xA7, 0xCD, 0x9F, 0x0B } };
+
+/// The extensions the movie reader's registry module names.
+constexpr const char* kMovieExtensions = "MOV|QT|DV|RAW|MP4|M4V|MKV|WEBM";
 
 /// Movies are read by the media libraries linked into the program, so the
 /// movie layer is always available: 1.

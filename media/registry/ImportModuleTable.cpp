@@ -55,7 +55,7 @@ namespace {
           CreateReaderModule<CWMVStream> },
         { "Internal DV Avi Import", kDvAviImportModuleId, "AVI", nullptr, 1, kNoProbe, 0,
           CreateReaderModule<CAviDVStream> },
-        { "Internal Quicktime Import", kQuickTimeImportModuleId, "MOV|QT|DV|RAW|MP4|M4V", nullptr, 1, kNoProbe, 0,
+        { "Internal Quicktime Import", kQuickTimeImportModuleId, kMovieExtensions, nullptr, 1, kNoProbe, 0,
           CreateReaderModule<CQuickTimeMovie> },
         { "Internal Aiff Import", Id(0x86432BAF, 0x65BC, 0x469A, { 0x82, 0x96, 0xF7, 0xC3, 0x67, 0x62, 0x69, 0xEB }),
           "AIFF|AIF|AIFC", nullptr, 13, D(AiffProbe), kFileTypeCompressedAudio, nullptr },

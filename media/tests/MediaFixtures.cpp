@@ -55,6 +55,16 @@ namespace {
         colourClip("128x96", "1", h264, "colour.mp4");
         // An ".m4v" as the iTunes store sells them: H.264 in an MP4 container.
         colourClip("128x96", "1", h264 + QStringList { "-f", "mp4" }, "colour.m4v");
+        // Matroska and WebM.
+        colourClip("128x96", "1", h264, "colour.mkv");
+        colourClip("128x96", "1", { "-c:v", "libvpx", "-b:v", "2M", "-pix_fmt", "yuv420p" }, "colour.webm");
+        // A phone's video of variable frame rate: frames 45 and 21 ms apart
+        // by turns, its sound 67 ms longer than its pictures.
+        Make({ "-f", "lavfi", "-i", "testsrc2=size=128x96:rate=30:duration=6.9", "-f", "lavfi", "-i",
+               "sine=frequency=440:sample_rate=48000:duration=6.967", "-vf",
+               "settb=1/1000,setpts='(N*100/3+12*mod(N\\,2))/1000/TB'", "-fps_mode", "passthrough", "-enc_time_base",
+               "1/1000", "-video_track_timescale", "1000", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "30",
+               "-c:a", "aac", at("variable.mp4") });
         // HDV: 1440 x 1080 stored, pixels 4:3 wide, shown 16:9.
         colourClip("1440x1080", "0.2", { "-vf", "setsar=4/3", "-c:v", "mpeg2video", "-q:v", "4", "-pix_fmt", "yuv420p" },
                    "hdv.mov");

@@ -21,7 +21,9 @@ namespace vistrel::testing {
 /// Coloured clips of ffmpeg's testsrc2 at 25 fps: colour.avi (mpeg4,
 /// 128x96, 1 s, key frame every 5), colour.mov (mjpeg), colour.asf (wmv2),
 /// colour.mpg (MPEG-2 program stream), colourdv.avi (PAL DV in AVI, 0.4 s),
-/// colour.mp4 and colour.m4v (H.264 in MP4), hdv.mov (MPEG-2, 1440x1080
+/// colour.mp4 and colour.m4v (H.264 in MP4), colour.mkv (H.264 in
+/// Matroska), colour.webm (VP8), variable.mp4 (H.264 of a variable frame
+/// rate, 6.9 s, with 6.967 s of AAC sound), hdv.mov (MPEG-2, 1440x1080
 /// with 4:3 pixels, 5 frames), lying.mp4 (H.264, 96x64) and rotated90.mp4,
 /// rotated180.mp4, rotated270.mp4 (lying.mp4 with a display matrix that
 /// turns it clockwise by so many degrees).

@@ -16,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace vistrel {
 namespace {
 
@@ -101,6 +105,8 @@ namespace {
     const ShownCase kShown[] = {
         { "Mp4", "colour.mp4", 128, 96 },
         { "M4v", "colour.m4v", 128, 96 },
+        { "Mkv", "colour.mkv", 128, 96 },
+        { "WebM", "colour.webm", 128, 96 },
         { "HdvWidePixels", "hdv.mov", 1920, 1080 },
         { "PhoneTurnedQuarter", "rotated90.mp4", 64, 96 },
         { "PhoneTurnedHalf", "rotated180.mp4", 96, 64 },
@@ -136,6 +142,50 @@ namespace {
 
     INSTANTIATE_TEST_SUITE_P(Media, MovieShown, ::testing::ValuesIn(kShown),
                              [](const auto& info) { return std::string(info.param.name); });
+
+    // A movie of variable frame rate: at each time the picture is the frame
+    // on screen then, the last one that started, also where the next one
+    // starts a few milliseconds later; forward, then back. Its length is the
+    // container's, which its sound makes longer than its pictures.
+    TEST(MovieReader, AVariableRateMovieGivesTheFrameOnScreenAndTheContainersLength)
+    {
+        std::string const path = Fixture("variable.mp4");
+        std::vector<double> starts;
+        {
+            std::istringstream lines(testing::RunTool(
+                "ffprobe", { "-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of",
+                             "csv=p=0", QString::fromStdString(path) }));
+            std::string line;
+            while (std::getline(lines, line))
+                if (line.find_first_of("0123456789") != std::string::npos)
+                    starts.push_back(std::stod(line) * 1000.0);
+        }
+        ASSERT_GT(starts.size(), 200u);
+        ASSERT_NEAR(starts[1] - starts[0], 45.0, 1.5) << "frames unevenly spaced";
+        win::ComPtr<IOVVideoStream> reader = StreamOf(CreateReaderModule<CQuickTimeMovie>());
+        ASSERT_EQ(reader->Open(path.c_str(), MEDIASUBTYPE_RGB24, 0), win::S_OK);
+        ASSERT_EQ(reader->Start(0, 0, 0), win::S_OK);
+        int64_t end = 0;
+        ASSERT_EQ(reader->GetTimeRange(kRangeEnd, kTimeFormatMs, &end), win::S_OK);
+        EXPECT_NEAR(double(end), double(testing::ProbeDurationMs(path, true)), 1.0) << "the container's length";
+        EXPECT_GT(end, testing::ProbeDurationMs(path, false)) << "the sound outlasts the pictures";
+        for (int64_t ms : { 0, 40, 440, 1040, 2000, 3240, 5840, 1040, 40 }) {
+            size_t shown = 0;
+            while (shown + 1 < starts.size() && starts[shown + 1] <= double(ms) + 1e-6)
+                ++shown;
+            int64_t time = ms;
+            PackedDIB* frame = nullptr;
+            ASSERT_EQ(reader->GetFrame(kTimeFormatMs, &time, nullptr, &frame, 0, 0), win::S_OK) << ms;
+            ASSERT_NE(frame, nullptr);
+            std::vector<uint8_t> const reference
+                = testing::FfmpegFrameBgr(path, int64_t(shown), DIBWidth(frame), DIBHeight(frame));
+            ASSERT_FALSE(reference.empty());
+            testing::PictureDifference const d = testing::CompareWithReference(frame, reference);
+            EXPECT_LE(d.mean, kMeanTolerance) << "at " << ms << " ms the frame of " << starts[shown] << " ms";
+            EXPECT_LE(d.worstBlock, kBlockTolerance) << "at " << ms << " ms the frame of " << starts[shown] << " ms";
+        }
+        EXPECT_EQ(reader->Stop(), win::S_OK);
+    }
 
 } // namespace
 } // namespace vistrel

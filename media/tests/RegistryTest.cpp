@@ -36,6 +36,10 @@ namespace {
         { "Mp4", "colour.mp4", 0, 45, kMovie },
         { "M4v", "colour.m4v", 0, 45, kMovie },
         { "Mp4ByExtension", "colour.mp4", 1, 45, kMovie },
+        { "Mkv", "colour.mkv", 0, 45, kMovie },
+        { "MkvByExtension", "colour.mkv", 1, 45, kMovie },
+        { "WebM", "colour.webm", 0, 45, kMovie },
+        { "WebMByExtension", "colour.webm", 1, 45, kMovie },
         { "MissingM4vByExtension", "/nowhere/movie.m4v", 1, 45, kMovie },
         { "Asf", "clip.asf", 0, 45, kWindowsMedia },
         { "MpegIsCompressedMedia", "clip.mpg", 0, 105, kDirectShow },
@@ -77,7 +81,7 @@ namespace {
     {
         CreateImportController();
         EXPECT_EQ(BuildImportFilter(1913), "Slideshows and video files|*.dsq;*.OVV;*.AVI;*.WMV;*.ASF;*.AVI;*.MOV;*.QT;"
-                                           "*.DV;*.RAW;*.MP4;*.M4V|All files (*.*)|*.*||");
+                                           "*.DV;*.RAW;*.MP4;*.M4V;*.MKV;*.WEBM|All files (*.*)|*.*||");
         EXPECT_EQ(BuildImportFilter(1914), "Audio files|*.WAV;*.CDA;*.AIFF;*.AIF;*.AIFC;*.MP3;*.WMA;*.MPG;*.MPA;"
                                            "*.M2A;*.M1A;*.OGG;*.OGA;*.AAC;*.M4A;*.FLAC|All files (*.*)|*.*||");
         DestroyImportController();

@@ -2,6 +2,7 @@
 
 #include "engine/core/Messages.h"
 #include "media/decoding/FFmpegHandles.h"
+#include "media/writers/FieldEncoding.h"
 #include "media/writers/VideoExportSettings.h"
 #include "media/writers/WriterPipeline.h"
 #include "platform/AtomicWrite.h"
@@ -32,7 +33,10 @@ struct AviOutput {
     AVStream* video = nullptr;
     AVStream* audio = nullptr;
     ffmpeg::CodecPtr encoder;
-    SwsContext* scaler = nullptr;
+    // Converts the frames into the encoder's format, field by field when
+    // the file holds two fields per frame.
+    std::unique_ptr<FieldConverter> converter;
+    int32_t frameMode = kFrameModeWhole;
     ffmpeg::FramePtr frame;
     ffmpeg::PacketPtr packet;
     AVPixelFormat inputFormat = AV_PIX_FMT_NONE;
@@ -68,7 +72,6 @@ void ReleaseOutput(bool removeFile)
             avio_closep(&s_out.format->pb);
         avformat_free_context(s_out.format);
     }
-    sws_freeContext(s_out.scaler);
     if (removeFile && !s_out.temporary.empty()) {
         std::error_code ignored;
         std::filesystem::remove(s_out.temporary, ignored);
@@ -148,16 +151,7 @@ bool EncodeFrame(const uint8_t* bits, AVPixelFormat frameFormat, bool bottomUp, 
 {
     if (!EnsureHeader())
         return false;
-    if (frameFormat != s_out.inputFormat) {
-        s_out.scaler = sws_getCachedContext(s_out.scaler, s_out.inputWidth, s_out.inputHeight, frameFormat,
-                                            s_out.encoder->width, s_out.encoder->height, s_out.encoder->pix_fmt,
-                                            SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-        if (!s_out.scaler) {
-            s_out.failed = true;
-            return false;
-        }
-        s_out.inputFormat = frameFormat;
-    }
+    s_out.inputFormat = frameFormat;
     AVFrame* f = s_out.frame.get();
     if (av_frame_make_writable(f) < 0)
         return false;
@@ -178,7 +172,12 @@ bool EncodeFrame(const uint8_t* bits, AVPixelFormat frameFormat, bool bottomUp, 
         src[0] = bits;
         srcStride[0] = static_cast<int>(DIBRowStride(s_out.inputWidth, 16));
     }
-    sws_scale(s_out.scaler, src, srcStride, 0, height, f->data, f->linesize);
+    if (!s_out.converter->Convert(src[0], srcStride[0], s_out.inputFormat, s_out.inputWidth, height, f,
+                                  IsFieldMode(s_out.frameMode))) {
+        s_out.failed = true;
+        return false;
+    }
+    MarkFrameFields(f, s_out.frameMode);
     f->pts = frameNumber;
     f->pict_type = requestKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     if (s_out.encoder->flags & AV_CODEC_FLAG_QSCALE)
@@ -317,6 +316,10 @@ int32_t OpenAviVideo(const win::BITMAPINFOHEADER& frameFormat, const char* fileN
                                std::toupper(info.handler[2]), std::toupper(info.handler[3]));
     if (s_out.format->oformat->flags & AVFMT_GLOBALHEADER)
         enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // "Frames" gives whole frames; "Field A" and "Field B" an interlaced
+    // file with that field first.
+    s_out.frameMode = settings.frameType;
+    SetEncoderFrameMode(enc, s_out.frameMode);
     AVDictionary* options = nullptr;
     // Key frames come only where they are asked for, never at scene changes.
     av_dict_set(&options, "sc_threshold", "1000000000", 0);
@@ -336,13 +339,10 @@ int32_t OpenAviVideo(const win::BITMAPINFOHEADER& frameFormat, const char* fileN
     s_out.video->time_base = enc->time_base;
     s_out.video->avg_frame_rate = enc->framerate;
 
-    // Accurate rounding: the fast converter from 24-bit rows truncates every
-    // luma value and darkens the whole picture by half a level.
-    s_out.scaler = sws_getContext(s_out.inputWidth, s_out.inputHeight, s_out.inputFormat, enc->width, enc->height,
-                                  enc->pix_fmt, SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    s_out.converter = std::make_unique<FieldConverter>();
     s_out.frame.reset(av_frame_alloc());
     s_out.packet.reset(av_packet_alloc());
-    if (!s_out.scaler || !s_out.frame || !s_out.packet) {
+    if (!s_out.frame || !s_out.packet) {
         CloseAvi();
         MessageCannotUse();
         return 0;

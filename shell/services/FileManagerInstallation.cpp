@@ -19,6 +19,7 @@
 #include "imaging/PictureProjects.h"
 #include "engine/wave/MediaOpen.h"
 #include "engine/wave/SoundImport.h"
+#include "explorer/ExportedFileOffer.h"
 #include "explorer/PlacedObjectKeys.h"
 #include "explorer/Thumbnails.h"
 #include "explorer/FileListLocation.h"
@@ -100,6 +101,7 @@ namespace {
             if (CAppListView* list = FileListPane())
                 list->Location().RefreshList();
         }
+        void OfferExportedFile(const std::string& path) override { vistrel::OfferExportedFile(path); }
 
         // The explorer's host.
         int GetIniInt(const char* section, const char* key, int defaultValue) override
@@ -266,13 +268,12 @@ namespace {
         options.asShown = true;
         if (!decoder.Open(path, options))
             return ThumbnailNoProject;
-        int64_t const duration = decoder.VideoDurationUs();
-        double const rate = decoder.FrameRate();
-        if (duration <= 0 || rate <= 0.0)
+        // The length every reader reports: the container's.
+        int64_t const duration = decoder.LengthUs();
+        if (duration <= 0)
             return ThumbnailNoLength;
         lengthMs = duration / 1000;
-        int64_t const index = int64_t(double(VideoThumbnailPosition(lengthMs)) * rate / 1000.0);
-        frame = FrameToQImage(decoder.FrameAt(index));
+        frame = FrameToQImage(decoder.FrameAtTime(VideoThumbnailPosition(lengthMs) * 1000));
         return frame.isNull() ? ThumbnailNoPicture : ThumbnailMade;
     }
 

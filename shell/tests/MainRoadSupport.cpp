@@ -13,6 +13,7 @@
 #include "imaging/PackedDIB.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
+#include "video/Titles.h"
 #include "video/fullscreen/FullScreenWindow.h"
 
 #include "controls/dialogs/DialogRun.h"
@@ -267,6 +268,11 @@ void ExpectFilm(vistrel::ProjektInfo* project, const std::string& path, const st
     const double filmSeconds = std::stod(video.at("nb_read_frames")) / framesPerSecond;
     EXPECT_NEAR(filmSeconds, length, 1.0 / framesPerSecond);
 
+    // The export renders titles at the film's size; so does the reference.
+    vistrel::RerenderTitles(width, height);
+    struct MonitorTitles {
+        ~MonitorTitles() { vistrel::RerenderTitles(-1, -1); }
+    } const monitorTitles;
     for (double at : seconds) {
         SCOPED_TRACE("the picture at " + std::to_string(at) + " s");
         const int frame = int(std::lround(at * framesPerSecond));

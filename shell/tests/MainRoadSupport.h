@@ -65,7 +65,8 @@ double Psnr(const std::string& rgb, const PackedDIB* frame, int width, int heigh
 /// What a film must show of the slideshow: its video stream of `codec` at
 /// `width` x `height` and `rate` frames a second lasts as long as the
 /// slideshow (within one frame), and its pictures at `seconds` are the
-/// renderer's (PSNR at least 35 dB). The film is copied into the build's
+/// renderer's with its titles rendered at the film's size (PSNR at least
+/// 35 dB). The film is copied into the build's
 /// screenshot folder to be looked at.
 void ExpectFilm(ProjektInfo* project, const std::string& path, const std::string& codec, int width, int height,
     const std::string& rate, double framesPerSecond, const std::vector<double>& seconds);

@@ -86,7 +86,7 @@ inline ExportVideoInfo VideoInfo(int32_t width, int32_t height, double fps)
     info.descriptor = 32;
     info.frameRect = { 0, 0, width, height };
     info.framesPerSecond = fps;
-    info.frameMode = 1;
+    info.frameMode = kFrameModeWhole;
     return info;
 }
 

@@ -428,7 +428,7 @@ namespace {
         info->descriptor = 32;
         info->frameRect = { 0, 0, 720, 576 };
         info->framesPerSecond = 25.0;
-        info->frameMode = 1;
+        info->frameMode = kFrameModeWhole;
         return true;
     }
 

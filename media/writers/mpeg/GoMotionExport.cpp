@@ -253,6 +253,18 @@ win::HRESULT GoMotionExport::Configure(void* context, int32_t, int32_t silent, i
     return win::S_OK;
 }
 
+int32_t GoMotionExport::FrameMode() const
+{
+    // Whole frames, as a slideshow's pictures are; two fields only where
+    // the settings dialog's frame type asks for them and the stream can
+    // carry fields (MPEG-2; MPEG-1 and VCD know whole pictures only).
+    int32_t const code = m_params.Get(8);
+    bool const mpeg1 = code == 1 || code == 2;
+    if (m_settingsInfo.frameRect.right != 0 && !mpeg1)
+        return m_settingsInfo.frameMode;
+    return kFrameModeWhole;
+}
+
 win::HRESULT GoMotionExport::GetFormats(ExportVideoInfo* info, void* audioFormat, ExportSettingsBlob* settings)
 {
     if (info) {
@@ -261,7 +273,7 @@ win::HRESULT GoMotionExport::GetFormats(ExportVideoInfo* info, void* audioFormat
         info->outputKind = 4;
         info->frameRect = { 0, 0, m_width, m_height };
         info->framesPerSecond = m_framesPerSecond;
-        info->frameMode = m_settingsInfo.frameRect.right != 0 ? m_settingsInfo.frameMode : (m_height < 480 ? 1 : 0);
+        info->frameMode = FrameMode();
     }
     if (audioFormat) {
         WAVEFORMATEX f;
@@ -310,6 +322,7 @@ win::HRESULT GoMotionExport::Open(const char* fileName, const win::BITMAPINFOHEA
     record.fileName = m_outputName.c_str();
     record.audioWord4 = m_audioParams.Get(4);
     record.audioWord0 = m_audioParams.Get(0);
+    record.frameMode = FrameMode();
     int32_t result = OpenGoMotionEncoderEx(m_context, &record, &m_params);
     if (result == 0) {
         MpegParams scratch;

@@ -73,6 +73,8 @@ public:
 private:
     ~GoMotionExport() override;
     void ChooseFrameSize();
+    /// The frame mode of the output (kFrameMode*).
+    int32_t FrameMode() const;
 
     int32_t m_width = 720;
     int32_t m_height = 576;

@@ -2,6 +2,7 @@
 
 #include "imaging/PackedDIB.h"
 #include "media/decoding/FFmpegHandles.h"
+#include "media/writers/FieldEncoding.h"
 #include "platform/AtomicWrite.h"
 
 extern "C" {
@@ -60,7 +61,8 @@ struct MpegEncoderContext {
     AVStream* audio = nullptr;
     ffmpeg::CodecPtr videoEncoder;
     ffmpeg::CodecPtr audioEncoder;
-    SwsContext* scaler = nullptr;
+    FieldConverter converter;
+    int32_t frameMode = kFrameModeWhole;
     AVAudioFifo* fifo = nullptr;
     ffmpeg::FramePtr videoFrame;
     ffmpeg::FramePtr audioFrame;
@@ -88,8 +90,6 @@ void Release(MpegEncoderContext& c, bool removeFile)
         avformat_free_context(c.format);
         c.format = nullptr;
     }
-    sws_freeContext(c.scaler);
-    c.scaler = nullptr;
     if (c.fifo)
         av_audio_fifo_free(c.fifo);
     c.fifo = nullptr;
@@ -189,18 +189,21 @@ bool OpenVideo(MpegEncoderContext& c, const MpegParams& p)
     }
     if (enc->bit_rate <= 0 || enc->width <= 0 || enc->height <= 0)
         return false;
+    // A disc's picture fills a 4:3 screen: its pixels are as wide as that
+    // makes them (PAL DVD 16:15, NTSC DVD 8:9).
+    if (formatCode == 2 || formatCode == 4 || formatCode == 8)
+        av_reduce(&enc->sample_aspect_ratio.num, &enc->sample_aspect_ratio.den, int64_t(4) * enc->height,
+                  int64_t(3) * enc->width, 255);
+    SetEncoderFrameMode(enc, c.frameMode);
     if (avcodec_open2(enc, codec, nullptr) < 0)
         return false;
     c.video = avformat_new_stream(c.format, nullptr);
     if (!c.video || avcodec_parameters_from_context(c.video->codecpar, enc) < 0)
         return false;
     c.video->time_base = enc->time_base;
-    // Accurate rounding: the fast converter from 24-bit rows truncates every
-    // luma value and darkens the whole picture by half a level.
-    c.scaler = sws_getContext(c.inputWidth, c.inputHeight, c.inputFormat, enc->width, enc->height, enc->pix_fmt,
-                              SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    c.video->sample_aspect_ratio = enc->sample_aspect_ratio;
     c.videoFrame.reset(av_frame_alloc());
-    if (!c.scaler || !c.videoFrame)
+    if (!c.videoFrame)
         return false;
     c.videoFrame->format = enc->pix_fmt;
     c.videoFrame->width = enc->width;
@@ -269,6 +272,7 @@ int32_t OpenGoMotionEncoderEx(MpegEncoderContext* context, const MpegOpenRecord*
     c.inputWidth = h.biWidth;
     c.inputHeight = std::abs(h.biHeight);
     c.inputBottomUp = c.inputFormat == AV_PIX_FMT_BGR24 && h.biHeight > 0;
+    c.frameMode = record->frameMode;
     c.params = *params;
     c.framesIn = c.samplesOut = 0;
     c.failed = false;
@@ -326,18 +330,15 @@ int32_t CompressVideoFrame(MpegEncoderContext* context, const uint8_t* bits, int
     AVFrame* f = c.videoFrame.get();
     if (av_frame_make_writable(f) < 0)
         return -1;
-    const uint8_t* src[4] = {};
-    int stride[4] = {};
     int const bitCount = c.inputFormat == AV_PIX_FMT_BGR24 ? 24 : 16;
     int const rowBytes = static_cast<int>(DIBRowStride(c.inputWidth, bitCount));
-    if (c.inputBottomUp) {
-        src[0] = bits + int64_t(rowBytes) * (c.inputHeight - 1);
-        stride[0] = -rowBytes;
-    } else {
-        src[0] = bits;
-        stride[0] = rowBytes;
+    const uint8_t* top = c.inputBottomUp ? bits + int64_t(rowBytes) * (c.inputHeight - 1) : bits;
+    if (!c.converter.Convert(top, c.inputBottomUp ? -rowBytes : rowBytes, c.inputFormat, c.inputWidth,
+                             c.inputHeight, f, IsFieldMode(c.frameMode))) {
+        c.failed = true;
+        return -1;
     }
-    sws_scale(c.scaler, src, stride, 0, c.inputHeight, f->data, f->linesize);
+    MarkFrameFields(f, c.frameMode);
     f->pts = c.framesIn++;
     int64_t bytes = 0;
     if (avcodec_send_frame(c.videoEncoder.get(), f) < 0 || !Drain(c, c.videoEncoder.get(), c.video, &bytes)) {

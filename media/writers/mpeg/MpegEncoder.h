@@ -30,6 +30,9 @@ struct MpegOpenRecord {
     int32_t word44 = 1;
     int32_t audioWord4 = 0;
     int32_t audioWord0 = 0;
+    /// Whole frames, or two fields in the order given (kFrameMode*); the
+    /// stream is flagged so.
+    int32_t frameMode = kFrameModeWhole;
 };
 
 /// One block of 16-bit interleaved stereo samples.
@@ -52,7 +55,8 @@ constexpr int32_t kMpegEncoderFailed = -2;
 MpegEncoderContext* GoMotionCreateContext();
 void GoMotionDeleteContext(MpegEncoderContext* context);
 /// 0 opened, -2 failed. The frame size, rates and bit rates come from
-/// `params`; the sound is stereo at offset 52's rate.
+/// `params`; the sound is stereo at offset 52's rate. The disc formats (VCD,
+/// SVCD, DVD) are shown at 4:3, their pixels as wide as that makes them.
 int32_t OpenGoMotionEncoderEx(MpegEncoderContext* context, const MpegOpenRecord* record, const MpegParams* params);
 /// Copies the parameters in force into `params`; -2 when not open.
 int32_t GetGoMotionParamsEx(MpegEncoderContext* context, MpegParams* params);
