@@ -239,8 +239,13 @@ bool ReadRiff(
                 if (chain) {
                     if (!ck.IsList(kEffectList))
                         continue;
+                    // A member that cannot be read (a damaged parameter, an
+                    // unknown type) fails the read: its chain is not kept
+                    // without it in silence.
                     CAudioEffect* member = ReadEffect(file, ck, compound ? effect : nullptr, depth + 1);
-                    if (member && !compound)
+                    if (!member)
+                        ok = false;
+                    else if (!compound)
                         static_cast<CAudioEffChain*>(effect)->Append(member);
                 } else if (ck.Is(kEffectParameter)) {
                     ok = ReadParameter(file, ck, effect);
@@ -284,8 +289,10 @@ CAudioEffect* ReadEffect(std::span<const uint8_t> file, const EffectChunk& list,
         return nullptr;
     bool const ok = ReadRiff(file, walk, effect, header, depth);
     effect->SetStateWord(uint16_t(header.switchWord), true);
-    if (!ok && !compound) {
-        effect->Release();
+    if (!ok) {
+        // A compound's member stays the compound's own.
+        if (!compound)
+            effect->Release();
         return nullptr;
     }
     return effect;

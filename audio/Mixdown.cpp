@@ -11,11 +11,14 @@
 #include "engine/wave/WaveChunks.h"
 #include "engine/wave/WaveFile.h"
 #include "engine/wave/WaveMetadata.h"
+#include "engine/core/Messages.h"
+#include "platform/AtomicWrite.h"
 #include "platform/ByteOrder.h"
 
 #include <QApplication>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 namespace vistrel {
@@ -188,14 +191,28 @@ int32_t MixdownProjektToWave(ProjektInfo* project, const std::string& fileName, 
 {
     if (!project)
         return 0;
-    std::string path = fileName;
-    win::HMMIO file = MioOpen(path, win::MMIO_CREATE | win::MMIO_READWRITE, true);
-    if (!file)
+    // Written beside the target under a name of its own and renamed over
+    // it once complete: a render stopped half-way (a crash, a kill) leaves
+    // the file of that name as it was.
+    std::filesystem::path temporary;
+    int const fd = CreateOpenTemporaryBeside(fileName, &temporary);
+    if (fd < 0) {
+        MessageBoxText(FormatTableText(1800, fileName.c_str()).c_str());
         return 0;
+    }
+    std::string const path = fileName; // the name the messages give
+    win::HMMIO file = MioOpenDescriptor(fd, path, win::MMIO_READWRITE, true);
+    if (!file) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return 0;
+    }
     auto fail = [&](win::UINT error) {
         if (error)
             Failed(error);
         MioClose(file);
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
         return 0;
     };
     win::MMCKINFO form {};
@@ -231,8 +248,15 @@ int32_t MixdownProjektToWave(ProjektInfo* project, const std::string& fileName, 
         return fail(0);
     if (win::UINT error = win::mmioAscend(file, &form, 0))
         return fail(error);
-    if (win::UINT error = MioClose(file))
+    if (win::UINT error = MioClose(file)) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
         return Failed(error);
+    }
+    if (!ReplaceWithTemporary(temporary, fileName)) {
+        MessageBoxText(FormatTableText(1800, fileName.c_str()).c_str());
+        return 0;
+    }
     return 1;
 }
 

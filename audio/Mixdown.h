@@ -36,9 +36,13 @@ int32_t RenderProjektRange(ProjektInfo* project, win::HMMIO file, const char* fi
 
 /// Creates the wave file `fileName` (PCM, 1 or 2 channels, the project's
 /// rate, 16 bits), renders into its "data" chunk with RenderProjektRange and
-/// writes the project's wave metadata after it. 1, or 0 when the file
-/// cannot be created or a chunk or the format record cannot be written
-/// (reported; the file is closed). `progress` as for RenderProjektRange.
+/// writes the project's wave metadata after it. The file is written beside
+/// `fileName` under a hidden name of its own and renamed over `fileName`
+/// only once complete, so a file of that name stays whole until then,
+/// whatever stops the render (its permission bits are kept). 1, or 0 when
+/// the file cannot be created or a chunk or the format record cannot be
+/// written (reported; nothing of it is left). `progress` as for
+/// RenderProjektRange.
 int32_t MixdownProjektToWave(ProjektInfo* project, const std::string& fileName, int32_t maxLength, bool mono,
     int32_t mode, CUserInterfaceCallback* progress = nullptr);
 

@@ -18,6 +18,7 @@
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/samples/MixReadPointers.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/VPointer.h"
 
@@ -30,52 +31,9 @@ namespace vistrel {
 
 namespace {
 
-    // The mixer's read pointers, kept between blocks: at most one on each
-    // source track. A track's pointer is found through the track's own
-    // pointer list, never by the track's address, so a track made where a
-    // freed one lay never meets a pointer of the old one.
-    constexpr int kReadPointerSlots = 64;
-    std::array<VPointer*, kReadPointerSlots> s_pointers {};
-    int s_nextEvicted = 0;
-
     // Float track data on its way to 16 bits.
     constexpr int32_t kFloatScratchValues = 16384;
     std::array<float, kFloatScratchValues> s_floatScratch;
-
-    VPointer** SlotOf(const VPointer* pointer)
-    {
-        auto* slot = std::find(s_pointers.begin(), s_pointers.end(), pointer);
-        return slot == s_pointers.end() ? nullptr : &*slot;
-    }
-
-    // The mixer's pointer standing on `track`, in the slot that holds it.
-    VPointer** MixPointerSlot(SampleInfo* track)
-    {
-        for (ListNode* n = FirstNode(&track->pointers); n; n = NextNode(n))
-            if (VPointer** slot = SlotOf(reinterpret_cast<VPointer*>(n)))
-                return slot;
-        return nullptr;
-    }
-
-    void FreeSlot(VPointer*& slot)
-    {
-        FreeVPointer(slot, __FILE__, __LINE__);
-        slot = nullptr;
-    }
-
-    VPointer* PointerFor(SampleInfo* track, int64_t position)
-    {
-        if (VPointer** slot = MixPointerSlot(track))
-            return MovePointer(*slot, position) ? *slot : nullptr;
-        VPointer** slot = SlotOf(nullptr);
-        if (!slot) {
-            slot = &s_pointers[size_t(s_nextEvicted)];
-            s_nextEvicted = (s_nextEvicted + 1) % kReadPointerSlots;
-            FreeSlot(*slot);
-        }
-        *slot = CreateSamplePointer(track, position, kPointerRead, __FILE__, __LINE__);
-        return *slot;
-    }
 
     CAudioEffect* ObjectEffect(const PlayListEntry& object, int32_t i)
     {
@@ -156,22 +114,6 @@ namespace {
 
 } // namespace
 
-void ReleaseMixReadPointers()
-{
-    win::CriticalSectionGuard lock(EngineLock());
-    for (VPointer*& slot : s_pointers)
-        FreeSlot(slot);
-}
-
-void ReleaseMixReadPointers(SampleInfo* track)
-{
-    if (!track)
-        return;
-    win::CriticalSectionGuard lock(EngineLock());
-    while (VPointer** slot = MixPointerSlot(track))
-        FreeSlot(*slot);
-}
-
 int32_t ReadTrackSamples(SampleInfo* sourceTrack, int16_t* buffer, int64_t sourceValuePosition, int32_t valueOffset,
     int32_t values)
 {
@@ -185,7 +127,7 @@ int32_t ReadTrackSamples(SampleInfo* sourceTrack, int16_t* buffer, int64_t sourc
     std::fill(out + available, out + values, int16_t(0));
     if (available == 0)
         return 1;
-    VPointer* pointer = PointerFor(sourceTrack, sourceValuePosition);
+    VPointer* pointer = MixReadPointer(sourceTrack, sourceValuePosition);
     if (!pointer)
         return 0;
     // A run that ends on the track's last sample leaves the pointer there

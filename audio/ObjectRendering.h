@@ -10,6 +10,8 @@
 // ReleaseMixReadPointers: when playback stops, and for one track before the
 // track is deleted. Nothing else allocates per block.
 
+#include "engine/samples/MixReadPointers.h"
+
 #include <cstdint>
 
 namespace vistrel {
@@ -68,10 +70,5 @@ void StopAllObjectEffects(ProjektInfo* project);
 /// Effects stopped, the master stretcher and the objects' play states freed.
 void ResetPlaybackStates(MixUnit* unit, ProjektInfo* project);
 
-/// Frees the mixer's read pointers, all of them or those standing on
-/// `track`. Takes the engine lock, so a mix on the sound thread is not cut
-/// short.
-void ReleaseMixReadPointers();
-void ReleaseMixReadPointers(SampleInfo* track);
 
 } // namespace vistrel

@@ -24,7 +24,6 @@ namespace {
     public:
         int32_t CountWaveOutDevices() override { return int32_t(sound::SoundDevices().size()); }
         void StopPlayback() override { vistrel::StopPlayback(); }
-        void ReleaseTrackReadPointers(SampleInfo* track) override { ReleaseMixReadPointers(track); }
         void LoadTrackEqualiser(ProjektInfo* project, SampleInfo* track) override
         {
             if (track)

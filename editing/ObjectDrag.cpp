@@ -315,7 +315,7 @@ int32_t SourceLengthAtSpeed(const PlayListEntry* object)
         return 0;
     double const speed = GetEntrySpeed(object);
     int32_t const frames = SourceFrames(object);
-    return SpeedIsOne(speed) ? frames : int32_t(double(frames) / speed);
+    return SpeedIsOne(speed) ? frames : FramesAtSpeed(frames, speed);
 }
 
 int32_t SourceEndPosition(const PlayListEntry* object)
@@ -373,7 +373,7 @@ void FitObjectToSource(ProjektInfo* project, PlayListEntry* object)
         return;
     int32_t const frames = SourceFrames(object);
     if (double(frames) < speed * object->sourceEnd) {
-        object->sourceEnd = int32_t(frames / speed);
+        object->sourceEnd = FramesAtSpeed(frames, speed);
         object->end = object->start + object->sourceEnd - object->sourceStart;
     }
 }

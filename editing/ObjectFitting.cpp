@@ -57,7 +57,7 @@ void FitObjectToSource(ProjektInfo* project, PlayListEntry* object)
         return;
     double const frames = SourceFrames(*object);
     if (object->sourceTrack && frames < speed * object->sourceEnd) {
-        object->sourceEnd = int32_t(frames / speed);
+        object->sourceEnd = FramesAtSpeed(int64_t(frames), speed);
         object->end = object->start + object->sourceEnd - object->sourceStart;
     }
 }

@@ -270,10 +270,10 @@ PlayListEntry* InsertSourceObject(ProjektInfo* slideshow, int32_t position, int3
         e->sourceProjekt = a;
         // The source positions at the object's speed; the end follows them.
         double const speed = GetEntrySpeed(e);
-        e->loopStart = int32_t(e->unstretchedLoopStart / speed);
-        e->loopEnd = e->unstretchedLoopEnd == INT32_MAX ? INT32_MAX : int32_t(e->unstretchedLoopEnd / speed);
-        e->sourceStart = int32_t(e->unstretchedSourceStart / speed);
-        e->sourceEnd = int32_t(e->unstretchedSourceEnd / speed);
+        e->loopStart = FramesAtSpeed(e->unstretchedLoopStart, speed);
+        e->loopEnd = e->unstretchedLoopEnd == INT32_MAX ? INT32_MAX : FramesAtSpeed(e->unstretchedLoopEnd, speed);
+        e->sourceStart = FramesAtSpeed(e->unstretchedSourceStart, speed);
+        e->sourceEnd = FramesAtSpeed(e->unstretchedSourceEnd, speed);
         e->end = e->start - e->sourceStart + e->sourceEnd;
         e->displayEnd = e->end;
         e->groupId = group;

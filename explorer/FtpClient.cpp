@@ -24,9 +24,46 @@ namespace {
         return size * count;
     }
 
+    // One download's local file and its watch: the bytes that came and the
+    // size past which the download stops.
+    struct Download {
+        std::FILE* file = nullptr;
+        int64_t limit = -1;
+        int64_t received = 0;
+        bool grewPastSize = false;
+        FtpTransferControl* control = nullptr;
+    };
+
     size_t WriteFileData(char* data, size_t size, size_t count, void* out)
     {
-        return std::fwrite(data, size, count, static_cast<std::FILE*>(out)) * size;
+        auto* download = static_cast<Download*>(out);
+        size_t const bytes = size * count;
+        if (download->limit >= 0 && download->received + int64_t(bytes) > download->limit) {
+            // More than announced: a server that never stops is not followed.
+            download->grewPastSize = true;
+            if (download->control)
+                download->control->grewPastSize = true;
+            return 0;
+        }
+        size_t const written = std::fwrite(data, 1, bytes, download->file);
+        download->received += int64_t(written);
+        if (download->control)
+            download->control->received = download->received;
+        return written;
+    }
+
+    // Called by libcurl about once a second and whenever data came: the size
+    // the server announced becomes the limit when the caller knew none, and
+    // a cancel request ends the transfer.
+    int WatchDownload(void* data, curl_off_t total, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto* download = static_cast<Download*>(data);
+        if (download->limit < 0 && total > 0) {
+            download->limit = int64_t(total);
+            if (download->control)
+                download->control->limit = download->limit;
+        }
+        return download->control && download->control->cancel ? 1 : 0;
     }
 
     bool StartsWithFtp(const std::string& text)
@@ -178,7 +215,8 @@ int FtpClient::ListFolder(const std::string& address, std::vector<FtpEntry>& ent
     return CURLE_OK;
 }
 
-int FtpClient::DownloadFile(const std::string& address, const std::string& localPath, bool overwrite, int64_t expectedSize)
+int FtpClient::DownloadFile(const std::string& address, const std::string& localPath, bool overwrite, int64_t expectedSize,
+    FtpTransferControl* control)
 {
     namespace fs = std::filesystem;
     std::error_code error;
@@ -192,16 +230,26 @@ int FtpClient::DownloadFile(const std::string& address, const std::string& local
         return FtpDownloadFailed;
     fs::create_directories(fs::path(localPath).parent_path(), error);
     std::string const partial = localPath + ".part";
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (!file)
+    Download download;
+    download.file = std::fopen(partial.c_str(), "wb");
+    if (!download.file)
         return FtpDownloadFailed;
+    download.limit = expectedSize;
+    download.control = control;
+    if (control) {
+        control->limit = expectedSize;
+        control->received = 0;
+    }
     curl_easy_setopt(transfer.Handle(), CURLOPT_WRITEFUNCTION, WriteFileData);
-    curl_easy_setopt(transfer.Handle(), CURLOPT_WRITEDATA, file);
+    curl_easy_setopt(transfer.Handle(), CURLOPT_WRITEDATA, &download);
+    curl_easy_setopt(transfer.Handle(), CURLOPT_XFERINFOFUNCTION, WatchDownload);
+    curl_easy_setopt(transfer.Handle(), CURLOPT_XFERINFODATA, &download);
+    curl_easy_setopt(transfer.Handle(), CURLOPT_NOPROGRESS, 0L);
     CURLcode const result = curl_easy_perform(transfer.Handle());
-    bool const closed = std::fclose(file) == 0;
+    bool const closed = std::fclose(download.file) == 0;
     if (result != CURLE_OK || !closed) {
         fs::remove(partial, error);
-        return FtpDownloadFailed;
+        return result == CURLE_ABORTED_BY_CALLBACK ? FtpDownloadCancelled : FtpDownloadFailed;
     }
     fs::rename(partial, localPath, error);
     if (error) {

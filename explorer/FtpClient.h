@@ -3,9 +3,15 @@
 // and current folder, from which folders are listed and single files are
 // downloaded into local files. A download that finds its local file
 // already there keeps it only while its size is the server file's size.
+// A download stops once it grows past the size the listing or the server
+// announced for the file.
 //
-// Thread: the user-interface thread; each call runs one transfer to its end.
+// Thread: any one thread per client; each call runs one transfer to its
+// end. A download may run on a thread of its own with a copy of the
+// client, watched and cancelled through an FtpTransferControl (see
+// FtpDownloadProgress.h for the progress window that does so).
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +31,17 @@ enum FtpDownload : int {
     FtpDownloadCancelled = 2,
     FtpDownloadFailed = 3,
     FtpDownloadKept = 5, ///< the local file exists, is not empty and was kept
+};
+
+/// What a download shares with the thread that watches it: the watcher
+/// sets `cancel`; the download keeps `received` and the size it stops past
+/// (`limit`, -1 while unknown) up to date and sets `grewPastSize` when the
+/// server sent more than that.
+struct FtpTransferControl {
+    std::atomic<bool> cancel { false };
+    std::atomic<int64_t> received { 0 };
+    std::atomic<int64_t> limit { -1 };
+    std::atomic<bool> grewPastSize { false };
 };
 
 class FtpClient {
@@ -49,8 +66,13 @@ public:
     /// Downloads `address` into `localPath`. Unless `overwrite`, a local
     /// file that is not empty and whose size is `expectedSize` (any size
     /// when it is negative) is kept; the file is written beside its name and
-    /// renamed over it at the end, so a failed transfer leaves nothing.
-    int DownloadFile(const std::string& address, const std::string& localPath, bool overwrite, int64_t expectedSize);
+    /// renamed over it at the end, so a failed transfer leaves nothing. The
+    /// transfer fails once more bytes came than `expectedSize`, or when that
+    /// is negative than the size the server announced. `control` (may be
+    /// null) is watched for Cancel (FtpDownloadCancelled) and told the
+    /// progress.
+    int DownloadFile(const std::string& address, const std::string& localPath, bool overwrite, int64_t expectedSize,
+        FtpTransferControl* control = nullptr);
 
 private:
     /// List's transfer; its libcurl result code.

@@ -190,7 +190,7 @@ int32_t StretchObjectBlock(EntryPlayState* state, PlayListEntry* object)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         // 1. The amounts within their limits; speed 0 plays as 1.
-        float speed = state->speed == 0.0f ? 1.0f : std::clamp(std::fabs(state->speed), kStretchMinSpeed, kStretchMaxSpeed);
+        float speed = state->speed == 0.0 ? 1.0f : std::clamp(float(std::fabs(state->speed)), kStretchMinSpeed, kStretchMaxSpeed);
         float const pitch = std::clamp(state->pitch, -kStretchPitchBound, kStretchPitchBound);
         // 3. The engine, made on first use.
         if (!state->stretchEngine)

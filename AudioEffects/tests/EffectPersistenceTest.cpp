@@ -276,14 +276,10 @@ namespace {
             HandEffect(f, 1, EffectFileVersion, 0, [&](EffectRiffWriter& w) { w.Write(inner.data(), inner.size()); });
             inner = f.bytes;
         }
-        CAudioEffect* read = ReadOne(inner);
-        ASSERT_NE(read, nullptr);
-        Releaser keep { read };
-        int depth = 0;
-        for (CAudioEffect* e = read; e && e->GetContainerKind() == kContainerChain;
-             e = static_cast<CAudioEffChain*>(e)->MemberAt(0))
-            ++depth;
-        EXPECT_LE(depth, 17);
+        // A member nested too deep cannot be read, and a chain with a member
+        // that cannot be read is not read either: the whole effect is
+        // refused, never kept cut short in silence.
+        EXPECT_EQ(ReadOne(inner), nullptr);
     }
 
 } // namespace

@@ -161,6 +161,81 @@ namespace {
         EXPECT_EQ(requesters.Shown()[0].text, TableText(1824));
     }
 
+    // Damage that only the effects hold: a parameter of the volume that no
+    // effect knows, and the effects' size running past the end of the file.
+    // Either way the slideshow loads without the effects, says so once, and
+    // keeps everything else: both sounds in their places.
+    TEST_F(ObjectEffectsFileTest, DamagedEffectsInsideAnObjectLoadWithoutThemAndSaySo)
+    {
+        testing::FrozenClock clock;
+        ProjektInfo* show = Show();
+        GiveVolume(sound, -9.0f);
+        std::string const wav = testing::SoxSine(dir, "second.wav", 44100, 1, 1.0);
+        PlayListEntry* second = InsertFileAtPosition(wav, wav.c_str(), 1, 0, show, kInsertAll, true, 0, 1);
+        ASSERT_NE(second, nullptr);
+        GiveVolume(second, -3.0f);
+        auto objectsOf = [](ProjektInfo* p) {
+            auto* track = reinterpret_cast<SampleInfo*>(NextNode(FirstNode(&p->tracks)));
+            std::vector<PlayListEntry*> objects;
+            for (ListNode* n = FirstNode(&track->playList); n; n = NextNode(n))
+                objects.push_back(reinterpret_cast<PlayListEntry*>(n));
+            return objects;
+        };
+        auto volumeOf = [](const PlayListEntry* o) { return Chain(ObjectFxPair(*o), 1)->MemberAt(0)->GetParameterValue(0); };
+        std::vector<PlayListEntry*> const made = objectsOf(show);
+        ASSERT_EQ(made.size(), 2u);
+        auto const path = dir / "effects.dsq";
+        ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+        std::vector<uint8_t> const saved = ReadBytes(path);
+        std::string const text(saved.begin(), saved.end());
+        // The effects of the track's second object: the second LIST "AUFX"
+        // of the file (the objects come in track order, before anything of
+        // the master).
+        std::vector<size_t> lists;
+        for (size_t at = text.find("AUFX"); at != std::string::npos; at = text.find("AUFX", at + 4))
+            if (at >= 8 && text.compare(at - 8, 4, "LIST") == 0)
+                lists.push_back(at - 8);
+        ASSERT_GE(lists.size(), 2u);
+        size_t const list = lists[1];
+        size_t const parameter = text.find("AFXP", list);
+        ASSERT_NE(parameter, std::string::npos);
+
+        struct Damage {
+            const char* what;
+            size_t at;
+            uint32_t value;
+        } const damages[] = {
+            { "a parameter id no effect knows", parameter + 8, 0x7FFF },
+            { "the list's size past the end of the file", list + 4, uint32_t(saved.size()) },
+        };
+        for (const Damage& damage : damages) {
+            SCOPED_TRACE(damage.what);
+            std::vector<uint8_t> bytes = saved;
+            StoreLe32(bytes.data() + damage.at, damage.value);
+            auto const damaged = dir / "damaged.dsq";
+            WriteBytes(damaged, bytes);
+            ui::ScriptedRequesters requesters;
+            ProjektInfo* loaded = Load(damaged);
+            ASSERT_NE(loaded, nullptr);
+            std::vector<PlayListEntry*> const objects = objectsOf(loaded);
+            ASSERT_EQ(objects.size(), 2u);
+            for (size_t i = 0; i < objects.size(); ++i) {
+                EXPECT_EQ(objects[i]->start, made[i]->start) << i;
+                EXPECT_EQ(objects[i]->end, made[i]->end) << i;
+                EXPECT_STREQ(objects[i]->sourceProjekt->name, made[i]->sourceProjekt->name) << i;
+            }
+            // The first object's effects were whole and are there.
+            ASSERT_NE(ObjectFxPair(*objects[0]), nullptr);
+            EXPECT_FLOAT_EQ(volumeOf(objects[0]), volumeOf(made[0]));
+            EXPECT_EQ(ObjectFxPair(*objects[1]), nullptr);
+            ASSERT_EQ(requesters.Shown().size(), 1u);
+            EXPECT_EQ(requesters.Shown()[0].text, TableText(1824));
+            CurrentProjekt = nullptr;
+            loaded->changeCounter = 0;
+            CloseAllProjekts();
+        }
+    }
+
     // An object preset as the program stores one: a "PRDL" form with the
     // "SAFX" header and an object list that holds the object's LIST "AUFX".
     std::vector<uint8_t> ObjectPreset(const PlayListEntry& donor)

@@ -244,6 +244,25 @@ TEST_F(MixSourceTest, DeletingAMixedSourceTrackShowsNothing)
     ReleaseMixReadPointers(); // nothing left to free: the pointer went with the track
 }
 
+// A tool that mixes without the playback service installed: closing the
+// source's project still lets go of the mixer's read pointer on its track
+// before the track is freed, so that nothing holds a freed track.
+TEST_F(MixSourceTest, ClosingAMixedSourceWithoutThePlaybackServiceLetsGoOfItsPointer)
+{
+    RegisterAudioService(nullptr);
+    NewShow();
+    int32_t const frames = 3000;
+    PlayListEntry* e = Drop(Wave("tone.wav", frames, 16, { "sine", "440" }), 1, 0);
+    ASSERT_NE(e, nullptr);
+    ProjektInfo* source = e->sourceProjekt;
+    OfflineMix(frames, 1024);
+    ASSERT_EQ(e->sourceTrack->pointerCount, 1);
+    RemoveObjectFromTrack(TrackAt(show, 1), e);
+    DeleteProjekt(source);
+    EXPECT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
+    ReleaseMixReadPointers(); // nothing left to free: the pointer went with the track
+}
+
 // A row of the model table: a source of `sourceFrames` frames with `bits`
 // bits, dropped at `start`, its object made `objectFrames` long (looped over
 // [loopStart, loopEnd) when loopEnd > 0), mixed in buffers of `buffer`.

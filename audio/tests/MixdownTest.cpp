@@ -7,7 +7,11 @@
 #include "engine/core/FileIO.h"
 #include "platform/ByteOrder.h"
 
+#include <csignal>
 #include <cstdlib>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace vistrel::testing {
 namespace {
@@ -249,6 +253,40 @@ TEST_F(Mixdown, CancelKeepsWhatWasWritten)
     EXPECT_EQ(RunProgram({ "soxi", "-s", out }, &samples), 0);
     EXPECT_EQ(std::stoi(samples), 3 * 1764);
     EXPECT_EQ(progress.ends, 1);
+}
+
+// A mixdown process killed half-way (after five of its ten blocks): the
+// file that an earlier mixdown wrote under the same name is still whole.
+TEST_F(Mixdown, AMixdownKilledHalfWayLeavesTheEarlierFileWhole)
+{
+    int32_t const frames = 17640;
+    MakeTwoTracks(frames);
+    std::string const out = PathOf("kept.wav");
+    ASSERT_EQ(MixdownProjektToWave(slideshow->Project(), out, frames, false, -1), 1);
+    std::vector<uint8_t> const earlier = ReadBytes(out);
+
+    struct KillingProgress : RecordingProgress {
+        win::HRESULT SetPos(int32_t position) override
+        {
+            if (position == 5)
+                ::raise(SIGKILL);
+            return RecordingProgress::SetPos(position);
+        }
+    };
+    pid_t const child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KillingProgress progress;
+        MixdownProjektToWave(slideshow->Project(), out, frames, false, -1, &progress);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the mixdown ran to its end";
+    EXPECT_EQ(ReadBytes(out), earlier);
+    std::string samples;
+    EXPECT_EQ(RunProgram({ "soxi", "-s", out }, &samples), 0);
+    EXPECT_EQ(std::stoi(samples), frames);
 }
 
 TEST(TakeLeftChannel, PacksTheLeftSamples)

@@ -2,6 +2,7 @@
 #include "editing/PlaceSources.h"
 
 #include "editing/EditingServices.h"
+#include "editing/ObjectDrag.h"
 #include "editing/tests/SlideshowPlacingFixture.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
@@ -17,6 +18,7 @@
 #include "engine/services/TempoService.h"
 #include "engine/wave/MediaOpen.h"
 #include "engine/wave/WaveMetadata.h"
+#include "platform/testing/TestMain.h"
 
 #include <gtest/gtest.h>
 
@@ -176,9 +178,30 @@ namespace {
             EXPECT_NEAR(GetEntrySpeed(e), follow ? 48000.0 / 44100.0 : 1.0, 1e-6);
             EXPECT_EQ(e->playState.stretchKind, follow ? 1 : 0);
             if (follow) {
-                EXPECT_EQ(e->end - e->start, int32_t(24000 / (48000.0 / 44100.0)));
+                // As long as sox makes the sound at the slideshow's rate.
+                std::string const resampled = (dir / "resampled.wav").string();
+                ASSERT_EQ(testing::RunProgram({ "sox", wav, "-r", "44100", resampled }), 0);
+                std::string frames;
+                ASSERT_EQ(testing::RunProgram({ "soxi", "-s", resampled }, &frames), 0);
+                EXPECT_EQ(std::stoi(frames), 22050);
+                EXPECT_EQ(e->end - e->start, 22050);
+                EXPECT_EQ(e->sourceEnd - e->sourceStart, 22050);
             }
         }
+    }
+
+    // 110 s of sound at speed 0.8 are 137.5 s: 6063750 frames, as the
+    // stretch tools make them (soundstretch -tempo=-20, rubberband -t 1.25).
+    TEST_F(PlaceSourcesTest, AStretchedSoundsLengthIsExact)
+    {
+        ProjektInfo* show = NewShow(4);
+        std::string const wav = SoxWave(dir, "music.wav", 44100, 1, 110.0);
+        PlayListEntry* e = InsertFileAtPosition(wav, wav.c_str(), 1, 0, show, kInsertAll, true, 0, 1);
+        ASSERT_NE(e, nullptr);
+        ASSERT_EQ(e->end - e->start, 4851000);
+        e->playState.stretchKind = 2;
+        SetEntrySpeed(e, 0.8);
+        EXPECT_EQ(SourceLengthAtSpeed(e), 6063750);
     }
 
     TEST_F(PlaceSourcesTest, InsertSourceObjectOrderAndTrackLimit)

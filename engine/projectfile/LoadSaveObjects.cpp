@@ -43,6 +43,12 @@ namespace {
     using win::FOURCC;
     using win::MakeFourCC;
 
+    // The chunk's data reaches past the end of the file: its size is damaged.
+    bool RunsPastTheFile(const Reader& rd, const win::MMCKINFO& ck)
+    {
+        return int64_t(ck.dwDataOffset) + int64_t(ck.cksize) > rd.fileSize;
+    }
+
     // Whether a visual effect's media file lies in the program's folder of
     // slide and transition effects: such an effect read from a current file
     // is a transition between its neighbours. The folder counts only with
@@ -328,6 +334,12 @@ namespace {
                 e->sourceTempo = GetF32(record, 0);
                 e->transitionWord = GetI32(record, 4);
             } else if (id == win::FOURCC_LIST && ck.fccType == MakeFourCC('A', 'U', 'F', 'X')) {
+                // Effects whose size runs past the end of the file are
+                // damaged: left out (and the user told), the rest read on.
+                if (RunsPastTheFile(rd, ck)) {
+                    rd.effectsLost = true;
+                    return true;
+                }
                 if (!rd.All(ck, data))
                     return false;
                 // The object's flags are the file's: reading its effects marks
@@ -337,6 +349,10 @@ namespace {
                     rd.effectsLost = true;
                 e->flags = flags;
             } else if (id == MakeFourCC('A', 'U', 'F', 'X')) {
+                if (RunsPastTheFile(rd, ck)) {
+                    rd.effectsLost = true;
+                    return true;
+                }
                 if (!rd.All(ck, data))
                     return false;
                 if (!Effects().ReadObjectAudioFxState(*e, data))

@@ -154,6 +154,20 @@ namespace projectfile {
         if (header.length < 0 || header.length > std::numeric_limits<int32_t>::max() || header.trackCount < 1
             || header.trackCount > MaxTracks() || header.rate <= 0)
             return true;
+        // A RAM project holds its samples in the file: a length whose
+        // samples (at least one byte each) the file cannot hold is refused
+        // before the tracks are made, as the short data chunk would be.
+        if (ram) {
+            const int64_t bytesPerSample = std::max<int64_t>(1, WaveHeaderBits(header, ram) / 8);
+            const int64_t held = std::max<int64_t>(rd.fileSize, 0);
+            const int64_t needed = header.length * header.trackCount * bytesPerSample;
+            if (needed > held) {
+                MessageBoxText(
+                    FormatTableText(1802, rd.path.c_str(), static_cast<long>(needed), static_cast<long>(held))
+                        .c_str());
+                return false;
+            }
+        }
         const std::string folder = GetFolderOfPath(rd.path);
         const std::string name = GetFileNameOfPath(rd.path);
         NewProjektInfo info;

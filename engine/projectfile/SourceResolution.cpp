@@ -43,6 +43,9 @@ namespace {
     // Answers of the three-button question.
     constexpr int kRetry = 1;
     constexpr int kDirectory = 5;
+    // "Retry"s in a row that find none of the missing sources before the
+    // questions end.
+    constexpr int kFruitlessRetryLimit = 3;
 
     std::optional<std::vector<std::string>> s_testDriveRoots;
 
@@ -381,18 +384,28 @@ namespace {
 
         void Questions()
         {
+            int fruitlessRetries = 0;
             for (;;) {
                 ReportFailedRebuilds();
                 if (missing == 0)
                     return;
+                // Retries that keep finding nothing end as "Abort" does: a
+                // requester that answers by itself (no user there to change
+                // a disc) would otherwise be asked for ever.
+                if (fruitlessRetries >= kFruitlessRetryLimit)
+                    return;
                 const int answer = ThreeRequester(QuestionText().c_str(), 1946, 1828, 2013);
                 RepaintProjekts();
-                if (answer == kRetry)
+                if (answer == kRetry) {
+                    const int32_t before = missing;
                     Retry();
-                else if (answer == kDirectory)
+                    fruitlessRetries = missing < before ? 0 : fruitlessRetries + 1;
+                } else if (answer == kDirectory) {
+                    fruitlessRetries = 0;
                     AskForFolders();
-                else
+                } else {
                     return;
+                }
             }
         }
 

@@ -84,7 +84,7 @@ namespace {
     void ResampleFloat(EntryPlayState& state, int32_t frames, uint32_t step)
     {
         auto* out = static_cast<FrameFloat*>(state.output);
-        float const speed = std::fabs(state.speed);
+        float const speed = float(std::fabs(state.speed));
         float fraction = float(state.phase) / 65536.0f;
         for (int32_t i = 0; i < frames; ++i) {
             state.phase += step;

@@ -51,14 +51,26 @@ namespace {
 
 } // namespace
 
-double GetEntrySpeed(const PlayListEntry* entry) { return entry ? double(entry->playState.speed) : 1.0; }
+double GetEntrySpeed(const PlayListEntry* entry) { return entry ? entry->playState.speed : 1.0; }
+
+int32_t FramesAtSpeed(int64_t frames, double speed)
+{
+    if (!(speed > 0.0))
+        return int32_t(std::clamp<int64_t>(frames, INT32_MIN, INT32_MAX));
+    double const exact = double(frames) / speed;
+    // A quotient a rounding step away from a whole number is that number:
+    // 24000 frames at 48000 / 44100 are 22050 frames, not 22049.
+    double const whole = std::round(exact);
+    double const result = std::fabs(exact - whole) < 1e-6 ? whole : std::floor(exact);
+    return int32_t(std::clamp(result, double(INT32_MIN), double(INT32_MAX)));
+}
 
 bool SetEntrySpeed(PlayListEntry* entry, double speed)
 {
     if (!entry || !(speed >= kMinEntrySpeed && speed <= kMaxEntrySpeed))
         return false;
     EntryPlayState& state = entry->playState;
-    state.speed = float(speed);
+    state.speed = speed;
     return state.stretchKind != 0 && !state.stretchEngine && speed != 1.0;
 }
 

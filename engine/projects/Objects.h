@@ -22,6 +22,11 @@ constexpr double kMaxEntrySpeed = 2.0;
 /// The object's speed, 1.0 for null.
 double GetEntrySpeed(const PlayListEntry* entry);
 
+/// `frames` at `speed` (frames / speed), exact where the quotient is a whole
+/// number however the speed's binary fraction rounds, else cut to the frame
+/// below; `frames` itself for a speed not above 0.
+int32_t FramesAtSpeed(int64_t frames, double speed);
+
 /// Stores `speed` when the object exists and 0.5 <= speed <= 2.0 (else false
 /// and nothing changes). After storing, true only when the object has a
 /// stretch kind, no stretch engine yet, and a speed other than 1.0: the

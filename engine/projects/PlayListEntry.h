@@ -91,7 +91,7 @@ struct EntryPlayState {
     void* output; ///< output of the current block
     int32_t outputBytes;
     int32_t stretchKind; ///< 0 none, 1 own resampler, other: stretch engine
-    float speed;
+    double speed; ///< as given: lengths at the speed come out exact
     float pitch; ///< semitones
     ListHeader queued; ///< queued objects
     int32_t queuedCount;

@@ -7,6 +7,7 @@
 #include "engine/projectfile/LoadSave.h"
 #include "engine/core/Memory.h"
 #include "engine/core/Messages.h"
+#include "engine/samples/MixReadPointers.h"
 #include "engine/samples/Overview.h"
 #include "engine/core/Paths.h"
 #include "engine/projects/PlayListEntry.h"
@@ -357,7 +358,7 @@ void DeleteProjekt(ProjektInfo* project)
     // The mixer's read pointers hold pages of the tracks: they go before the
     // pages are written back (by the save below) and the tracks are freed.
     for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node))
-        Audio().ReleaseTrackReadPointers(AsTrack(node));
+        ReleaseMixReadPointers(AsTrack(node));
     Audio().ForgetProjekt(project);
     const int32_t trackCount = project->trackCount;
     if (project->kind == kProjektWave && (project->sampleFlags & kSampleInFile) && trackCount > 0)

@@ -5,6 +5,7 @@
 #include "engine/core/Memory.h"
 #include "engine/core/Messages.h"
 #include "engine/projects/Objects.h"
+#include "engine/samples/MixReadPointers.h"
 #include "engine/samples/PageCache.h"
 #include "engine/samples/PageEntry.h"
 #include "engine/projects/PlayListEntry.h"
@@ -419,7 +420,7 @@ void DeleteSample(ProjektInfo* project, SampleInfo* track)
     }
     // The mixer keeps read pointers between blocks; none may outlive the
     // track or hold one of its pages while they are written back.
-    Audio().ReleaseTrackReadPointers(track);
+    ReleaseMixReadPointers(track);
     if (IsFileTrack(track)) {
         if (project && (project->projektFlags & kProjektNoWriteBack)) {
             DiscardAllPagesForSI(track);

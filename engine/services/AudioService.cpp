@@ -30,7 +30,6 @@ void AudioService::BuildMixerTrackControls(ProjektInfo*) { }
 
 void AudioService::FreeTrackMixBuffers(SampleInfo*) { }
 
-void AudioService::ReleaseTrackReadPointers(SampleInfo*) { }
 
 void AudioService::ForgetProjekt(ProjektInfo*) { }
 

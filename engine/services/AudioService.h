@@ -38,11 +38,6 @@ public:
     /// Releases the mix buffers of a track that is about to be deleted. The
     /// default mixes nothing and does nothing.
     virtual void FreeTrackMixBuffers(SampleInfo* track);
-    /// Lets go of `track` before its pages are written back for good and it
-    /// is deleted (with its project or alone): the mixer's read pointers that
-    /// stand on it are freed, so that none holds one of its pages or outlives
-    /// it. The default mixes nothing and does nothing.
-    virtual void ReleaseTrackReadPointers(SampleInfo* track);
     /// Lets go of `project`, which is being freed: the mixer's current master
     /// block falls back to its own, and neither the mixer nor playback keeps
     /// a pointer to the project. The default mixes nothing and does nothing.

@@ -156,9 +156,10 @@ public:
     /// hostsdirsadb.mp3). Empty for a path that is not remote.
     static std::string GetLocalCopyPath(const std::string& remotePath, const std::string& cacheFolder);
     /// Fetches a remote file into its local copy (the server's file of
-    /// `expectedSize` bytes, -1 unknown); the local path, empty when it
-    /// could not be fetched.
-    std::string FetchRemoteFile(const std::string& path, int64_t expectedSize);
+    /// `expectedSize` bytes, -1 unknown) with the progress window, whose
+    /// Cancel stops it; the local path, empty when it could not be fetched
+    /// (reported with `showErrors`).
+    std::string FetchRemoteFile(const std::string& path, int64_t expectedSize, bool showErrors = false);
     /// A click waits the double-click time before a remote file is fetched,
     /// so that a double click still inserts it: true while it waits.
     bool ClickWaiting() const { return m_clickWaiting; }

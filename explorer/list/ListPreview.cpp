@@ -10,6 +10,7 @@
 #include "explorer/RecentFolders.h"
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/FtpClient.h"
+#include "explorer/FtpDownloadProgress.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/FileListModel.h"
 
@@ -74,16 +75,17 @@ std::string CAppListView::GetLocalCopyPath(const std::string& remotePath, const 
     return cacheFolder.back() == '/' || cacheFolder.back() == '\\' ? cacheFolder + name : cacheFolder + separator + name;
 }
 
-std::string CAppListView::FetchRemoteFile(const std::string& path, int64_t expectedSize)
+std::string CAppListView::FetchRemoteFile(const std::string& path, int64_t expectedSize, bool showErrors)
 {
     auto* host = qobject_cast<CResourceDisplay*>(parentWidget());
     FtpClient* connection = host ? host->GetFtpConnection() : nullptr;
     if (!connection)
         return {};
     std::string const local = GetLocalCopyPath(path, CacheFolder());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    int const answer = connection->DownloadFile(path, local, false, expectedSize);
-    QApplication::restoreOverrideCursor();
+    // Off the interface thread, with the progress window and its Cancel;
+    // the frame waits disabled.
+    int const answer = DownloadWithProgress(*connection, path, local, false, expectedSize, showErrors, window());
+    setFocus();
     return answer == FtpDownloadDone || answer == FtpDownloadKept ? local : std::string();
 }
 
@@ -153,7 +155,7 @@ void CAppListView::InsertItemsIntoArrangement(const std::string& path)
     std::string file = path;
     if (IsRemotePath(path)) {
         const ListedItem* item = m_model->Item(m_model->IndexOfPath(path));
-        file = FetchRemoteFile(path, item && item->GetFindData() ? int64_t(item->GetFindData()->size) : -1);
+        file = FetchRemoteFile(path, item && item->GetFindData() ? int64_t(item->GetFindData()->size) : -1, true);
     }
     if (!IsUsableFile(file))
         return;

@@ -2,6 +2,7 @@
 
 #include "engine/core/EngineState.h"
 #include "engine/core/ProgramSettings.h"
+#include "platform/OwnerOnlyFile.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
 #include "platform/win/Registry.h"
@@ -10,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -279,6 +281,15 @@ void WriteChangedFont(CRud4App& app, const char* section, const FontDescription&
     fontAtStart = font;
 }
 
+// A site entry "address user password" whose password field is not empty:
+// the password was saved.
+bool HoldsSavedPassword(const std::string& entry)
+{
+    size_t const first = entry.find(' ');
+    size_t const second = first == std::string::npos ? first : entry.find(' ', first + 1);
+    return second != std::string::npos && second + 1 < entry.size();
+}
+
 }  // namespace
 
 bool ProgramSettingsPeers::ValidatePlayDevice(int32_t&, int32_t)
@@ -542,6 +553,9 @@ void WriteProgramSettings(CRud4App& app, const char* fontSection, const FontDesc
         if (s.*k.field != start.*k.field)
             app.WriteIniString(k.section, k.key, (s.*k.field).c_str());
     }
+    // A saved password makes the file the user's alone before it is written.
+    if (std::any_of(std::begin(s.FtpSite), std::end(s.FtpSite), HoldsSavedPassword))
+        (void)vistrel::MakeFileOwnerOnly(app.IniFilePath());
     for (int i = 0; i < 4; ++i) {
         if (s.FtpSite[i] != start.FtpSite[i])
             app.WriteIniString(kFtpSites, kFtpSiteKeys[i], s.FtpSite[i].c_str());

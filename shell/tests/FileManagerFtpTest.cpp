@@ -14,7 +14,9 @@
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
 #include "explorer/list/FileListModel.h"
+#include "controls/dialogs/ProgressDlg.h"
 #include "explorer/tests/FtpServer.h"
+#include "explorer/tests/TricklingFtpServer.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/documents/FilePreview.h"
@@ -27,8 +29,11 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -116,6 +121,132 @@ TEST(FileManagerFtp, AClickCopiesARemoteFileAndADoubleClickDuringTheWaitInsertsI
         std::string const drumsCopy = vistrel::CAppListView::GetLocalCopyPath(drums, cache);
         EXPECT_EQ(vistrel::testing::RunProgram({ "cmp", (served / "dir" / "Drums.wav").string(), drumsCopy }), 0);
         project->changeCounter = 0;
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+}
+
+// The visible progress window of a download, or null.
+vistrel::CProgressDlg1* ShownProgress()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = dynamic_cast<vistrel::CProgressDlg1*>(w); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// A server that sends 40 bytes a second: a click on its file starts the
+// download with the progress window while the program stays responsive (the
+// window is found and its Cancel pressed from the event loop), and Cancel
+// ends it with no local copy left.
+TEST(FileManagerFtp, ATricklingDownloadIsCancelledFromTheProgressWindow)
+{
+    ProgramHome home;
+    vistrel::testing::TempDir served;
+    std::filesystem::create_directories(served / "dir");
+    ASSERT_EQ(vistrel::testing::RunProgram({ "sox", "-n", "-r", "8000", "-c", "1", "-b", "8",
+                  (served / "dir" / "Slow.wav").string(), "synth", "0.5", "sine", "220" }),
+        0);
+    vistrel::testing::TricklingFtpServer server(served.Path(), 40);
+    ASSERT_TRUE(server.Running());
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
+        vistrel::CAppListView* list = manager->PaneHost()->GetListPane();
+        ASSERT_NE(list, nullptr);
+        std::string const folder = server.Url() + "/dir";
+        list->ShowPath(folder);
+        std::string const slow = folder + "/Slow.wav";
+        QModelIndex const row = list->Model().IndexOfPath(slow);
+        ASSERT_TRUE(row.isValid()) << list->Model().rowCount();
+        std::filesystem::path const copy
+            = vistrel::CAppListView::GetLocalCopyPath(slow, vistrel::Settings().InternetDirectory);
+
+        // Looked for from the event loop: only a download off the interface
+        // thread lets it run while the file trickles in.
+        bool cancelled = false;
+        int barSeen = -1;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            vistrel::CProgressDlg1* progress = ShownProgress();
+            if (!progress || cancelled)
+                return;
+            EXPECT_NE(progress->windowTitle().indexOf(QStringLiteral("Slow.wav Downloading from FTP server")), -1)
+                << progress->windowTitle().toStdString();
+            EXPECT_FALSE(vistrel::GetInputFrame(0)->window()->isEnabled()) << "the frame waits while it downloads";
+            barSeen = progress->Bar()->value();
+            std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+            progress->grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/ftp-download-progress.png"));
+            progress->findChild<QPushButton*>(QStringLiteral("2"))->click();
+            cancelled = true;
+        });
+        look.start();
+        Mouse(list->ActiveView(), row, QEvent::MouseButtonPress);
+        Mouse(list->ActiveView(), row, QEvent::MouseButtonRelease);
+        QDeadlineTimer deadline(60000);
+        while ((list->ClickWaiting() || !cancelled || ShownProgress()) && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        look.stop();
+        EXPECT_TRUE(cancelled) << "no progress window was seen";
+        EXPECT_GE(barSeen, 0);
+        EXPECT_EQ(ShownProgress(), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(copy));
+        EXPECT_FALSE(std::filesystem::exists(copy.string() + ".part"));
+        EXPECT_TRUE(vistrel::GetInputFrame(0)->window()->isEnabled());
+        EXPECT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+}
+
+// A file listed at 100 bytes whose transfer goes on for 3 MB: inserting it
+// stops the download once it passes the 100 bytes, says so, and keeps
+// nothing of it.
+TEST(FileManagerFtp, ADownloadGrowingPastItsListedSizeIsStopped)
+{
+    ProgramHome home;
+    vistrel::testing::TempDir served;
+    std::filesystem::create_directories(served / "dir");
+    {
+        std::ofstream grows(served / "dir" / "Grows.wav", std::ios::binary);
+        std::string const block(1 << 20, 'x');
+        for (int i = 0; i < 3; ++i)
+            grows << block;
+    }
+    vistrel::testing::TricklingFtpServer server(served.Path(), 0, "Grows.wav", 100);
+    ASSERT_TRUE(server.Running());
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
+        vistrel::CAppListView* list = manager->PaneHost()->GetListPane();
+        ASSERT_NE(list, nullptr);
+        std::string const folder = server.Url() + "/dir";
+        list->ShowPath(folder);
+        std::string const grows = folder + "/Grows.wav";
+        QModelIndex const row = list->Model().IndexOfPath(grows);
+        ASSERT_TRUE(row.isValid()) << list->Model().rowCount();
+        std::filesystem::path const copy
+            = vistrel::CAppListView::GetLocalCopyPath(grows, vistrel::Settings().InternetDirectory);
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        size_t const before = ObjectCount(project);
+        QAbstractItemView* view = list->ActiveView();
+        Mouse(view, row, QEvent::MouseButtonPress);
+        Mouse(view, row, QEvent::MouseButtonRelease);
+        Mouse(view, row, QEvent::MouseButtonDblClick);
+        Mouse(view, row, QEvent::MouseButtonRelease);
+        QDeadlineTimer deadline(60000);
+        while ((list->ClickWaiting() || requesters.Shown().empty()) && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_NE(requesters.Shown()[0].text.find("grew past its size of 100 bytes"), std::string::npos)
+            << requesters.Shown()[0].text;
+        EXPECT_FALSE(std::filesystem::exists(copy));
+        EXPECT_FALSE(std::filesystem::exists(copy.string() + ".part"));
+        EXPECT_EQ(ObjectCount(project), before);
         looked = true;
     }), 0);
     EXPECT_TRUE(looked);

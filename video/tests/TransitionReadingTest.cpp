@@ -13,6 +13,7 @@
 #include "engine/wave/MediaOpen.h"
 #include "imaging/ImagingServices.h"
 #include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
 #include "video/FrameRenderer.h"
 #include "video/transitions/TransitionFile.h"
 #include "video/transitions/TransitionInfo.h"
@@ -21,6 +22,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace vistrel {
 namespace {
@@ -201,6 +204,13 @@ namespace {
         Picture(15 * kFrame, 40 * kFrame);
         std::string const file = (dir / "Plugins" / "Mine.trp").string();
         ASSERT_EQ(WriteTransitionFile(show, a, file), 1);
+        // The header is the slideshow header, of the version every file
+        // the program writes carries.
+        std::ifstream written(file, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
+        ASSERT_GE(bytes.size(), size_t(20 + 24));
+        EXPECT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "trns");
+        EXPECT_EQ(bytes[20 + 20] | bytes[20 + 21] << 8 | bytes[20 + 22] << 16 | bytes[20 + 23] << 24, 12);
 
         PlayListEntry* c = Picture(40 * kFrame, 60 * kFrame);
         PlayListEntry* d = Picture(60 * kFrame, 80 * kFrame);
@@ -274,9 +284,14 @@ namespace {
             file[4 + size_t(i)] = uint8_t(form >> (8 * i));
         std::string const trp = (dir / "elsewhere" / "x.trp").string();
         std::ofstream(trp, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
-        EXPECT_EQ(ReadTransitionFile(show, a, trp), 0);
+        // Dropped on the transition mark, it is refused with the reason.
+        ui::ScriptedRequesters requesters;
+        EXPECT_EQ(Video().ApplyTransitionFile(show, a, trp, kFileTypeTransition), -1);
         EXPECT_EQ(b->start, 20 * kFrame);
         EXPECT_EQ(a->fadeOut, 0);
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_NE(requesters.Shown()[0].text.find(outside), std::string::npos) << requesters.Shown()[0].text;
+        EXPECT_NE(requesters.Shown()[0].text.find("transition folder"), std::string::npos);
     }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/core/Messages.h"
 #include "engine/services/VideoService.h"
+#include "video/transitions/TransitionFolder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,6 +53,15 @@ namespace {
                 Video().ReadVideoFxPlugInData(block, std::span(data.data(), length));
         }
         return true;
+    }
+
+    std::string FormatOutsideFolder(const std::string& file, const std::string& named)
+    {
+        std::string const folder = TransitionFolder();
+        return "The transition file\n" + file + "\nwas not applied: it names\n" + named
+            + "\nwhich does not lie in the transition folder"
+            + (folder.empty() ? std::string(".") : "\n" + folder + ".")
+            + "\nOnly plug-ins and videos of that folder are used.";
     }
 
 } // namespace
@@ -144,6 +155,13 @@ int ReadTransitionFile(ProjektInfo* slideshow, PlayListEntry* object, const std:
             // matte files only.
             if (item.record.kind == kTransitionUser)
                 return 0;
+            // Plug-ins are code and mattes are played: a file named from
+            // outside the transition folder is refused, and the user told.
+            if (item.record.kind > kTransitionThroughBlack && !item.record.path.empty()
+                && !LiesInTransitionFolderTree(item.record.path)) {
+                MessageBoxText(FormatOutsideFolder(path, item.record.path).c_str());
+                return 0;
+            }
             CTransitionInfo info(item.record, slideshow, frameRate);
             if (info.kind == kTransitionUser || info.IsUserFile() || !info.ApplyToObject(object, -1, true))
                 return 0;
@@ -187,6 +205,7 @@ int WriteTransitionFile(ProjektInfo* slideshow, PlayListEntry* object, const std
     header.length = slideshow->length;
     header.trackCount = slideshow->trackCount;
     header.rate = slideshow->rate;
+    header.version = kCurrentFileVersion;
     header.frameRate = Video().ProgramFrameRate();
     header.tempo = float(slideshow->tempo);
     uint8_t headerBytes[kSlideshowHeaderBytes];

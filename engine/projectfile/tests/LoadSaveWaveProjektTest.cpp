@@ -160,6 +160,42 @@ namespace {
         EXPECT_TRUE(Reported("Read error"));
     }
 
+    TEST_F(LoadSaveWaveProjektTest, ARamLengthBeyondTheFileIsRefusedBeforeAnythingIsMade)
+    {
+        Settings().MaxWaveLen = 1 << 24;
+        ProjektInfo* project = Keep(ImportFileAsProjekt(SoxWave("huge.wav"), 0, nullptr, 120.0, 0));
+        ASSERT_NE(project, nullptr);
+        const std::string path = PathOf("huge.rap");
+        ASSERT_EQ(SaveProjektFile(project, path, 0, 0), 1);
+        const auto saved = testing::ReadBytes(path);
+        // "SRAP" comes first in the form: its length is the first word of
+        // its data. A length of 2113929616 frames in 1136 bytes, and one of
+        // 1136 frames, whose samples alone need more than the file holds.
+        auto projects = [] {
+            size_t n = 0;
+            for (ListNode* node = FirstNode(&Engine()->waveProjekts); node; node = NextNode(node))
+                ++n;
+            return n;
+        };
+        for (int64_t length : { int64_t(1136), int64_t(2113929616) }) {
+            auto bytes = saved;
+            bytes.resize(1136);
+            ASSERT_EQ(std::string(bytes.begin() + 12, bytes.begin() + 16), "SRAP");
+            for (int i = 0; i < 8; ++i)
+                bytes[size_t(20 + i)] = uint8_t(uint64_t(length) >> (8 * i));
+            testing::WriteBytes(path, bytes);
+            const size_t before = projects();
+            const size_t shown = requesters.Shown().size();
+            win::HMMIO file = MioOpenCopy(path, win::MMIO_READ, true);
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(ReadProjektFile(path, file, 1), nullptr) << length;
+            MioClose(file);
+            EXPECT_EQ(projects(), before) << "no project made for " << length;
+            EXPECT_GT(requesters.Shown().size(), shown);
+            EXPECT_TRUE(Reported("Read error")) << length;
+        }
+    }
+
 } // namespace
 } // namespace vistrel
 

@@ -287,6 +287,26 @@ namespace {
         EXPECT_FALSE(KeepSourcesOpen);
     }
 
+    // A requester that answers its default button by itself ("Retry" is the
+    // first): the questions end after three fruitless retries, the entry
+    // left out, whatever the requester answers.
+    TEST_F(SourceResolutionTest, WithNoUserARequesterAnsweringItsDefaultStillEnds)
+    {
+        for (ui::Unanswered unanswered : { ui::Unanswered::Default, ui::Unanswered::Closed }) {
+            ui::ScriptedRequesters requesters(unanswered);
+            RecordingOpener opener;
+            opener.open = false;
+            SetDriveRootsForTests(std::vector<std::string> { "/" });
+            ProjektInfo* show = Slideshow(dir / "shows");
+            SourceEntry table[] = { Entry("C:\\Shows", "voice.wav", 1) };
+            EXPECT_EQ(ResolveFileTable(show, table, (dir / "shows/show.dsq").string(), 1, 0), 1);
+            EXPECT_LE(ChoicesShown(requesters), 3u);
+            EXPECT_EQ(table[0].resolved, 0);
+            EXPECT_FALSE(KeepSourcesOpen);
+            CloseEverything();
+        }
+    }
+
     // A picture is never matched to an open wave project of its name (its
     // file is opened afresh, without sharing); a wave entry is.
     TEST_F(SourceResolutionTest, PictureEntryIsNeverSharedAndWaveEntryIs)

@@ -81,9 +81,9 @@ namespace {
     {
         PlayListEntry* e = CreatePlayListEntry(__FILE__, __LINE__, false);
         EXPECT_FALSE(SetEntrySpeed(e, 0.75)); // no stretch kind: no engine to make
-        EXPECT_EQ(GetEntrySpeed(e), double(0.75f));
+        EXPECT_EQ(GetEntrySpeed(e), 0.75);
         SetEntrySpeed(e, GetParam().speed);
-        EXPECT_EQ(GetEntrySpeed(e), GetParam().accepted ? double(float(GetParam().speed)) : double(0.75f));
+        EXPECT_EQ(GetEntrySpeed(e), GetParam().accepted ? GetParam().speed : 0.75);
         FreePlayListEntry(e);
     }
 

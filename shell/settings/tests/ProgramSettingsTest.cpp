@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -237,6 +239,32 @@ TEST_F(ProgramSettingsRun, SingleLineTextsKeepABackslashN)
         std::string const name = entry.path().filename().string();
         EXPECT_EQ(name.find_first_of("\r\n"), std::string::npos) << "folder made with a line break: " << name;
     }
+}
+
+TEST_F(ProgramSettingsRun, TheFileIsTheUsersAloneWhileItKeepsASavedFtpPassword)
+{
+    auto mode = [&] { return std::filesystem::status(m_ini).permissions() & std::filesystem::perms::all; };
+    using std::filesystem::perms;
+    ::umask(022);
+    Start();
+    // A site without a password (as the site dialog stores it without
+    // "Save password"): the file stays as it was made.
+    Settings().FtpSite[0] = "ftp://127.0.0.1:2121/photos me ";
+    Exit();
+    EXPECT_EQ(mode(), perms::owner_read | perms::owner_write | perms::group_read | perms::others_read);
+
+    // With "Save password": the entry carries the scrambled password.
+    Start();
+    Settings().SavePasswd = 1;
+    Settings().FtpSite[0] = "ftp://127.0.0.1:2121/photos me 7F1A2B3C";
+    Exit();
+    EXPECT_EQ(mode(), perms::owner_read | perms::owner_write);
+    EXPECT_EQ(CrudiniGet(m_ini, "FtpSites", "FtpSite1"), "ftp://127.0.0.1:2121/photos me 7F1A2B3C");
+    // Written again at the next exit, it stays the user's alone.
+    Start();
+    Settings().StudioBuffer = 4096;
+    Exit();
+    EXPECT_EQ(mode(), perms::owner_read | perms::owner_write);
 }
 
 TEST_F(ProgramSettingsRun, RecentFoldersEndAtTheFirstEmptyKeyAndRectanglesTakeDefaultsPerKey)
