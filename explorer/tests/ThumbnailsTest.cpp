@@ -102,13 +102,13 @@ TEST(Thumbnails, APictureFillsASmallCellAndIsCentredInALargeOne)
     EXPECT_TRUE(IsFill(large.pixel(55, 42)));
 }
 
-// A photo with an up and a down and a left and a right, in each of the
-// formats the list decodes its own way, shows that way round in its
-// thumbnail: red over blue on the left, green over yellow on the right.
+// A photo with an up and a down and a left and a right shows that way round
+// in its thumbnail (the list decodes JPEG itself, rows bottom-up): red over
+// blue on the left, green over yellow on the right.
 TEST(Thumbnails, APhotoShowsTheRightWayUpAndRound)
 {
     testing::TempDir dir;
-    for (const char* name : { "photo.jpg", "photo.png" }) {
+    for (const char* name : { "photo.jpg" }) {
         const std::string path = (dir / name).string();
         ASSERT_EQ(testing::RunProgram({ "convert", "(", "-size", "320x240", "xc:#E01010", "-size", "320x240",
                       "xc:#1010E0", "-append", ")", "(", "-size", "320x240", "xc:#10E010", "-size", "320x240",
