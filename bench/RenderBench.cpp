@@ -1,13 +1,11 @@
 // The frame renderer on a two-photo slideshow: a 1920 x 1080 frame where two
 // pictures overlap, each panned and zoomed by its own automation curves,
-// through the program's own path (curves read by the render host's default,
-// no layer effects registered), against a plain memcpy of a frame and
-// OpenCV's resize of the same picture areas, in the same run; and the
-// smoothness of a slow pan, measured by phase correlation of the rendered
-// frames.
-//
-// The overlap is not faded: the program registers no picture effects yet,
-// so the second layer is blended opaque over the first. Goal: 200 frames
+// the second fading in over the first, through the program's own path
+// (curves read by the render host's default, the fade done by the layer
+// effects the program registers), against a plain memcpy of a frame and
+// OpenCV's resize of the same picture areas blended by the same share
+// (addWeighted), in the same run; and the smoothness of a slow pan,
+// measured by phase correlation of the rendered frames. Goal: 200 frames
 // per second on one core (by the thread's CPU clock).
 
 #include "BenchTools.h"
@@ -22,6 +20,7 @@
 #include "video/GraphicBuffers.h"
 #include "video/RenderServices.h"
 #include "video/SourcePosition.h"
+#include "video/transitions/PlugInTransition.h"
 #include "imaging/SubPixelPlacement.h"
 #include "video/VideoFields.h"
 
@@ -89,6 +88,9 @@ struct SlideshowBench {
         pictures.a = projectA;
         RegisterPictureSource(&pictures);
         RegisterRenderHost(&host);
+        // The picture effects (the fade among them) as the running program
+        // has them.
+        RegisterPlugInLayerEffects();
         slideshow = new testing::FakeSlideshow(2);
         buffers.Resize(width, height);
     }
@@ -96,6 +98,7 @@ struct SlideshowBench {
     {
         RegisterPictureSource(nullptr);
         RegisterRenderHost(nullptr);
+        RegisterLayerEffects(nullptr);
         delete slideshow;
         for (auto& [p, t] : sources) {
             MyGlobalFreeMem(t, int32_t(sizeof(SampleInfo)), kMemSampleInfo);
@@ -141,6 +144,16 @@ struct SlideshowBench {
     CGraphicBuffers buffers;
 };
 
+// The bytes of the frame rendered at `time`.
+std::vector<uint8_t> FrameBytes(SlideshowBench& b, int32_t time)
+{
+    PackedDIB* frame = b.Render(time);
+    if (!frame)
+        return {};
+    const uint8_t* px = PackedDIBPixels(frame);
+    return std::vector<uint8_t>(px, px + size_t(DIBRowStride(DIBWidth(frame), 24)) * size_t(DIBHeight(frame)));
+}
+
 // Two photos (display copies of 2400 x 1800) on two tracks, overlapping by
 // one second; the first pans right and down while it grows, the second pans
 // left and up while it shrinks (width and height curves for the zoom, X and
@@ -162,12 +175,25 @@ void RenderOverlapWithPanAndZoom(benchmark::State& state)
     LineCurve(second, kParamHeight, 9000, 2000);
     LineCurve(second, kParamXPos, 24000, -24000);
     LineCurve(second, kParamYPos, 12000, -12000);
+    // The second fades in over the second they overlap.
+    second->fadeIn = kRate;
+    // The fade must show: a frame in the middle of the overlap differs
+    // from the same frame without it.
+    std::vector<uint8_t> const faded = FrameBytes(b, 4 * kRate + kRate / 2);
+    second->fadeIn = 0;
+    std::vector<uint8_t> const unfaded = FrameBytes(b, 4 * kRate + kRate / 2);
+    second->fadeIn = kRate;
+    if (faded == unfaded) {
+        state.SkipWithError("the overlap is not faded");
+        return;
+    }
 
     size_t const frameBytes = size_t(b.buffers.Buffers().bufferSize);
     std::vector<uint8_t> copy(frameBytes);
     cv::Mat const a(1800, 2400, CV_8UC3, PackedDIBPixels(b.pictures.pictureA), size_t(DIBRowStride(2400, 24)));
     cv::Mat const bb(1800, 2400, CV_8UC3, PackedDIBPixels(b.pictures.pictureB), size_t(DIBRowStride(2400, 24)));
     cv::Mat out(1080, 1920, CV_8UC3);
+    cv::Mat outB(1080, 1920, CV_8UC3);
     bench::Pairs withCopy, withOpenCv;
     int64_t frames = 0;
     // The pan must move: the frames of the overlap differ.
@@ -181,9 +207,12 @@ void RenderOverlapWithPanAndZoom(benchmark::State& state)
             std::memcpy(copy.data(), b.buffers.Buffers().frame, frameBytes);
             benchmark::ClobberMemory();
         };
+        // The second picture's share of the blend, as the fade gives it.
+        double const share = double(time - 4 * kRate) / kRate;
         auto openCv = [&] {
             cv::resize(a(cv::Rect(inset, inset, 2200, 1238)), out, out.size(), 0, 0, cv::INTER_LINEAR);
-            cv::resize(bb(cv::Rect(100 - inset, 100 - inset, 2200, 1238)), out, out.size(), 0, 0, cv::INTER_LINEAR);
+            cv::resize(bb(cv::Rect(100 - inset, 100 - inset, 2200, 1238)), outB, outB.size(), 0, 0, cv::INTER_LINEAR);
+            cv::addWeighted(out, 1.0 - share, outB, share, 0.0, out);
             benchmark::ClobberMemory();
         };
         bench::Timing ours, c, o;
@@ -219,9 +248,9 @@ void RenderOverlapWithPanAndZoom(benchmark::State& state)
     state.counters["memcpy_over_render_wall"] = withCopy.WallRatio();
     state.counters["cv_over_render_wall"] = withOpenCv.WallRatio();
     state.counters["cv_over_render_cpu"] = withOpenCv.CpuRatio();
-    std::printf("\nrender (pan and zoom from curves, no fade): %.0f frames/s by CPU clock, %.0f by wall clock "
-                "(goal >= 200 on one core)\n  memcpy time / render time: %s\n  OpenCV resizes time / render "
-                "time: %s\n",
+    std::printf("\nrender (pan and zoom from curves, the second picture fading in): %.0f frames/s by CPU clock, %.0f by wall clock "
+                "(goal >= 200 on one core)\n  memcpy time / render time: %s\n  OpenCV resizes and blend time / "
+                "render time: %s\n",
         1 / mine.cpu, 1 / mine.wall, withCopy.Describe().c_str(), withOpenCv.Describe().c_str());
 }
 BENCHMARK(RenderOverlapWithPanAndZoom)->Unit(benchmark::kMillisecond)->Iterations(250)->UseManualTime();

@@ -1,9 +1,11 @@
-// Time-stretching a piece of music as a whole job, paired with soundstretch
-// and rubberband in the same run:
-//   Vistrel      the WAVE file opened as a wave project, a slideshow with the
-//                file as one object at speed 0.8 (the grain method, as the
-//                program stretches objects), rendered by MixdownProjektToWave
-//                into a new WAVE file, the project closed again;
+// Time-stretching a piece of music as a whole job, one whole process
+// against another, paired with soundstretch and rubberband in the same run:
+//   Vistrel      `vistrel_stretch in.wav out.wav 0.8` (bench/tools): the
+//                engine started with the program's mixing extensions, the
+//                file dropped on a new slideshow, the object's end dragged
+//                in the stretch mouse mode to the length of speed 0.8, the
+//                slideshow mixed down by MixdownProjektToWave into a new
+//                WAVE file, everything closed again;
 //   soundstretch `soundstretch in.wav out.wav -tempo=-20`;
 //   rubberband   `rubberband -q -t 1.25 in.wav out.wav`.
 // 110 s of sox-made stereo 16-bit sound that changes all the time (two tone
@@ -15,20 +17,6 @@
 // soundstretch, the length exact.
 
 #include "BenchTools.h"
-#include "audio/MixSettings.h"
-#include "audio/Mixdown.h"
-#include "audio/ObjectRendering.h"
-#include "engine/core/EngineState.h"
-#include "engine/core/Lists.h"
-#include "engine/projects/ObjectPlayState.h"
-#include "engine/projects/Objects.h"
-#include "engine/projects/Projects.h"
-#include "engine/samples/Tracks.h"
-#include "engine/testing/FakeSlideshow.h"
-#include "engine/wave/SoundImport.h"
-#include "platform/win/Mmio.h"
-#include "tempo/ObjectStretcher.h"
-#include "tempo/StretchMixExtensions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -47,12 +35,7 @@
 
 namespace {
 
-using namespace vistrel;
-
-constexpr int32_t kRate = 44100;
 constexpr int32_t kSeconds = 110;
-constexpr int32_t kFrames = kSeconds * kRate;
-constexpr float kSpeed = 0.8f;
 constexpr int32_t kStretchedFrames = 6063750; // 110 s / 0.8
 
 class StretchFiles {
@@ -71,16 +54,9 @@ public:
                 std::to_string(kSeconds), "sine", "110-880", "sine", "220-660", "tremolo", "4", "60", "synth",
                 std::to_string(kSeconds), "pinknoise", "amod", "0.2", "gain", "-6" }))
             std::abort();
-        if (InitEngine() != 1)
-            std::abort();
-        RegisterMixExtensions(&extensions);
-        InstallObjectStretching(true);
     }
     ~StretchFiles()
     {
-        InstallObjectStretching(false);
-        RegisterMixExtensions(nullptr);
-        ExitEngine();
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);
     }
@@ -89,7 +65,6 @@ public:
 
 private:
     std::filesystem::path m_folder;
-    StretchMixExtensions extensions;
 };
 
 StretchFiles& Files()
@@ -100,38 +75,7 @@ StretchFiles& Files()
 
 bool VistrelStretch(const StretchFiles& f)
 {
-    ProjektInfo* source = OpenProjektFile(f.music, 1, kOpenWaveFile, win::MMIO_READ);
-    if (!source)
-        return false;
-    auto* slideshow = new testing::FakeSlideshow(1);
-    ProjektInfo* p = slideshow->Project();
-    p->rate = kRate;
-    p->length = kStretchedFrames;
-    SampleInfo* t = slideshow->Track(0);
-    t->channels = 2;
-    t->sampleFlags = kSampleInMemory | kSampleStereo;
-    t->volume = 32767;
-    t->pan = 0;
-    t->state = kTrackStateDefault;
-    t->minValue = -32768;
-    t->maxValue = 32767;
-    DefaultTrackMixSettings(TrackMix(*t), true);
-    PlayListEntry* o = slideshow->AddObject(0, 0, kStretchedFrames);
-    o->sourceTrack = reinterpret_cast<SampleInfo*>(FirstNode(&source->tracks));
-    LockSample(o->sourceTrack);
-    o->volume = 65535;
-    o->playState.stretchKind = kStretchMethodGrains;
-    SetEntrySpeed(o, double(kSpeed));
-    o->unstretchedSourceStart = 0;
-    o->unstretchedSourceEnd = kFrames;
-    o->sourceStart = 0;
-    o->sourceEnd = kStretchedFrames;
-    bool const ok = MixdownProjektToWave(p, f.ours, kStretchedFrames, false, -1) == 1;
-    FreeProjektPlayStates(p);
-    ReleaseMixReadPointers();
-    delete slideshow;
-    DeleteProjekt(source);
-    return ok;
+    return bench::RunToolQuietly({ VISTREL_STRETCH_TOOL, f.music, f.ours, "0.8" });
 }
 
 bool SoundstretchStretch(const StretchFiles& f)

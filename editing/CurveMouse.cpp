@@ -107,7 +107,6 @@ bool CurveMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
     TrackView view;
     PlayListEntry* object = ObjectAtPoint(project, x, y, track, view);
     const bool shows = ShowsRubberCurve(project, object);
-    ObjectDragState& drag = DragState();
     if (MouseMode() == kMouseModeCurves && shows) {
         s_curve.drawing = true;
         s_curve.lastPosition = TimelineToSource(object, XToSample(view, x));

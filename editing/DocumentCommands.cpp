@@ -136,11 +136,9 @@ namespace {
             break;
         case 32819:
             DeleteSelectedObjects(p, true);
-            CreateUndoProjekt(p);
             break;
         case 32864:
             DeleteSelectedObjects(p, false);
-            CreateUndoProjekt(p);
             break;
         case 32939:
             DuplicateObjectsInPlace(p, TrackOperation::DuplicateSelected);
@@ -228,7 +226,7 @@ namespace {
             return;
         }
         std::string const ini = ProgramIniPath().string();
-        if (win::GetPrivateProfileInt("Setup", "DDExclSurfaceWidth", -1, ini.c_str()) == -1
+        if (win::GetPrivateProfileInt("Setup", "DDExclSurfaceWidth", -1, ini.c_str()) == win::UINT(-1)
             && Video().SetupFullScreenDisplay() == 0)
             return;
         Video().PlaySlideshowFullScreen(p);

@@ -58,7 +58,6 @@ void InsertEntryAt(ProjektInfo* slideshow, int32_t distance, int32_t trackDelta,
         return;
     if (s_captureSpeeds)
         CaptureDragSpeeds(slideshow, object);
-    ObjectDragState& state = DragState();
     const uint32_t objectFlags = object->flags;
     const int32_t mouseMode = MouseMode();
     StashSelection(slideshow);

@@ -11,7 +11,14 @@ namespace {
     // The set time and whether it is set, read together: a set value is stored
     // before the flag is raised, so a reader that sees the flag sees the value.
     std::atomic<bool> s_clockSet { false };
-    std::atomic<int64_t> s_clockSeconds { 0 };
+    std::atomic<int64_t> s_clockMilliseconds { 0 };
+
+    int64_t SetSeconds()
+    {
+        int64_t const ms = s_clockMilliseconds.load(std::memory_order_relaxed);
+        // Floor division: a time before 1970 still rounds down.
+        return ms >= 0 ? ms / 1000 : -((-ms + 999) / 1000);
+    }
 
     ClockTime LocalTime(int64_t secondsSince1970, int milliseconds)
     {
@@ -36,7 +43,7 @@ namespace {
 int64_t ClockSecondsSince1970()
 {
     if (s_clockSet.load(std::memory_order_acquire))
-        return s_clockSeconds.load(std::memory_order_relaxed);
+        return SetSeconds();
     return std::chrono::duration_cast<std::chrono::seconds>(
         std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -45,7 +52,7 @@ int64_t ClockSecondsSince1970()
 int64_t ClockMillisecondsSince1970()
 {
     if (s_clockSet.load(std::memory_order_acquire))
-        return s_clockSeconds.load(std::memory_order_relaxed) * 1000;
+        return s_clockMilliseconds.load(std::memory_order_relaxed);
     return std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -53,8 +60,10 @@ int64_t ClockMillisecondsSince1970()
 
 ClockTime ClockNow()
 {
-    if (s_clockSet.load(std::memory_order_acquire))
-        return LocalTime(s_clockSeconds.load(std::memory_order_relaxed), 0);
+    if (s_clockSet.load(std::memory_order_acquire)) {
+        int64_t const seconds = SetSeconds();
+        return LocalTime(seconds, int(s_clockMilliseconds.load(std::memory_order_relaxed) - seconds * 1000));
+    }
     auto const sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::system_clock::now().time_since_epoch());
     // Floor division, so that a time before 1970 still gets 0 to 999 ms.
@@ -64,9 +73,14 @@ ClockTime ClockNow()
 
 void SetClockForTests(std::optional<int64_t> secondsSince1970)
 {
-    if (secondsSince1970) {
+    SetClockMillisecondsForTests(secondsSince1970 ? std::optional<int64_t>(*secondsSince1970 * 1000) : std::nullopt);
+}
+
+void SetClockMillisecondsForTests(std::optional<int64_t> millisecondsSince1970)
+{
+    if (millisecondsSince1970) {
         s_clockSet.store(false, std::memory_order_release);
-        s_clockSeconds.store(*secondsSince1970, std::memory_order_relaxed);
+        s_clockMilliseconds.store(*millisecondsSince1970, std::memory_order_relaxed);
         s_clockSet.store(true, std::memory_order_release);
     } else {
         s_clockSet.store(false, std::memory_order_release);

@@ -25,16 +25,23 @@ struct ClockTime {
 int64_t ClockSecondsSince1970();
 
 /// Milliseconds since 1970-01-01 00:00 UTC from the same source as
-/// `ClockSecondsSince1970`; a set clock gives its seconds x 1000. Any thread.
+/// `ClockSecondsSince1970`; a clock set in seconds gives its seconds x 1000.
+/// Any thread.
 int64_t ClockMillisecondsSince1970();
 
 /// The local time now (time zone from TZ), from the same source as
-/// `ClockSecondsSince1970`; a set clock stands still with milliseconds 0.
+/// `ClockSecondsSince1970`; a set clock stands still (milliseconds as set).
 /// A time the system cannot convert gives an all-zero ClockTime. Any thread.
 ClockTime ClockNow();
 
 /// Fixes the clock at `secondsSince1970`, or gives it back to the system
 /// with nullopt. For tests only.
 void SetClockForTests(std::optional<int64_t> secondsSince1970);
+
+/// Fixes the clock at `millisecondsSince1970` (the seconds and the local
+/// time follow, rounded down to the second), or gives it back to the
+/// system with nullopt. Waits measured on this clock (how often a progress
+/// display moves) then follow the test's steps. For tests only.
+void SetClockMillisecondsForTests(std::optional<int64_t> millisecondsSince1970);
 
 } // namespace vistrel

@@ -49,10 +49,11 @@ TEST(EffectFactory, TableOverEveryIdOfAByte)
         } else {
             EXPECT_EQ(e, nullptr) << id << (kAwaiting.count(id) ? " (its class comes later)" : "");
         }
-        if (!kNamed.count(id))
+        if (!kNamed.count(id)) {
             EXPECT_STREQ(GetEffectTypeName(id), "unknown Effect ID") << id;
-        else
+        } else {
             EXPECT_STRNE(GetEffectTypeName(id), "unknown Effect ID") << id;
+        }
     }
     for (const auto& [id, name] : kNames)
         EXPECT_EQ(GetEffectTypeName(id), name);

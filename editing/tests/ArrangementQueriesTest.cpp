@@ -1,6 +1,7 @@
 #include "editing/ArrangementQueries.h"
 
 #include "engine/core/EngineState.h"
+#include "engine/samples/Tracks.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
 #include "engine/projects/ProjektInfo.h"
@@ -192,6 +193,7 @@ namespace {
         auto add = [&](int n, int32_t start, SampleInfo* source, uint32_t flags) {
             PlayListEntry* entry = Add(n, start, start + 100, flags);
             entry->sourceTrack = source;
+            LockSample(source); // as placing a source does
             return entry;
         };
         // Track 0: a selected picture only, passed over.

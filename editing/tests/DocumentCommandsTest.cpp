@@ -525,5 +525,38 @@ namespace {
         RegisterPicturesService(nullptr);
     }
 
+    TEST_F(DocumentCommandsTest, DeletingTheSelectedObjectsIsOneStepOfUndo)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        // The first sound placed and selected (every object's selection
+        // toggled: the only one there), the second placed after it.
+        PlayListEntry* first = PlaceSound(show, 1, 1, 0, 0.5);
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(doc->OnCmdMsg(32941, 0));
+        ASSERT_TRUE(first->flags & kEntrySelected);
+        PlayListEntry* second = PlaceSound(show, 1, 2, 0, 0.5);
+        ASSERT_NE(second, nullptr);
+        ASSERT_FALSE(second->flags & kEntrySelected);
+        CreateUndoProjekt(show);
+        ASSERT_EQ(CountProjektObjects(show), 2);
+
+        EXPECT_TRUE(doc->OnCmdMsg(32819, 0)); // "delete selected objects"
+        ASSERT_EQ(CountProjektObjects(show), 1);
+        EXPECT_EQ(TrackAt(show, 1)->entryCount, 0);
+        EXPECT_EQ(TrackAt(show, 2)->entryCount, 1);
+
+        // Undo brings the deleted one back, and only that step.
+        EXPECT_TRUE(QueryDocumentCommand(*doc, 32968).enabled);
+        EXPECT_TRUE(doc->OnCmdMsg(32968, 0));
+        EXPECT_EQ(CountProjektObjects(show), 2);
+        EXPECT_EQ(TrackAt(show, 1)->entryCount, 1);
+        EXPECT_EQ(TrackAt(show, 2)->entryCount, 1);
+        // Redo deletes it again.
+        EXPECT_TRUE(doc->OnCmdMsg(32969, 0));
+        EXPECT_EQ(CountProjektObjects(show), 1);
+        EXPECT_EQ(TrackAt(show, 1)->entryCount, 0);
+    }
+
 } // namespace
 } // namespace vistrel

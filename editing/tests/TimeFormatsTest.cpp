@@ -432,10 +432,11 @@ namespace {
         for (const Row& row : rows) {
             GroupedNumberFormats() = builtIn;
             EXPECT_EQ(SetGroupedNumberFormat(row.groups, row.format), row.taken) << row.format;
-            if (row.taken)
+            if (row.taken) {
                 EXPECT_EQ(GroupedNumberFormats()[size_t(row.groups - 2)], row.format);
-            else
+            } else {
                 EXPECT_EQ(GroupedNumberFormats(), builtIn) << row.format;
+            }
         }
         GroupedNumberFormats() = builtIn;
         ASSERT_TRUE(SetGroupedNumberFormat(2, "%ld,%03ld"));

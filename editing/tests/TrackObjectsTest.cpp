@@ -2,6 +2,7 @@
 
 #include "editing/EditingServices.h"
 #include "engine/core/EngineState.h"
+#include "engine/samples/Tracks.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/core/Pools.h"
@@ -235,6 +236,7 @@ namespace {
     {
         PlayListEntry* entry = Add(0, 1000, 2000, kEntrySelected);
         entry->sourceTrack = &source;
+        LockSample(&source); // as placing a source does
         entry->sourceStart = 500;
         entry->sourceEnd = 1500;
         entry->fadeIn = 700;
@@ -262,7 +264,7 @@ namespace {
         EXPECT_TRUE(right->flags & kEntrySelected);
         EXPECT_STREQ(right->name, "Clip");
         EXPECT_NE(right->objectId, entry->objectId);
-        EXPECT_EQ(source.si_Users, 1);
+        EXPECT_EQ(source.si_Users, 2) << "each piece holds the source";
         EXPECT_EQ(Track(0)->entryCount, 2);
         EXPECT_TRUE(CheckList(&Track(0)->playList, Track(0)->entryCount));
     }
@@ -307,7 +309,7 @@ namespace {
     {
         PlayListEntry* entry = Add(0, 0, 100, kEntrySelected | kEntryLocked);
         entry->sourceTrack = &source;
-        source.si_Users = 1; // the object's own lock
+        LockSample(&source); // the object's own lock, as placing a source takes it
         ASSERT_EQ(DuplicateObjectInPlace(Track(0), entry), 1);
         EXPECT_EQ(Track(0)->entryCount, 2);
         EXPECT_EQ(source.si_Users, 2);

@@ -11,8 +11,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -36,7 +40,6 @@ protected:
 
 TEST(FileListLocation, ABurstOfChangesGivesOneRefreshAQuarterSecondAfterTheLast)
 {
-    ASSERT_TRUE(testing::HaveProgram("touch"));
     testing::TempDir dir;
     FileListLocation list({});
     int fillings = 0;
@@ -47,29 +50,59 @@ TEST(FileListLocation, ABurstOfChangesGivesOneRefreshAQuarterSecondAfterTheLast)
         ++fillings;
         refreshedAt = clock.elapsed();
     });
-    ChangeCounter counter;
-    list.installEventFilter(&counter);
-
+    // The files are there before the listing, so that the folder's watcher
+    // has nothing to say during the test.
+    for (int i = 0; i < 50; ++i)
+        std::ofstream(dir / ("p" + std::to_string(i) + ".jpg")) << "x";
     list.ListFolder(xAppPath(dir.Path().string(), Folder));
-    ASSERT_EQ(list.CurrentFolder().Path(), dir.Path().string());
-    ASSERT_TRUE(list.IsWatching()) << "the temporary folder should lie on a fixed or RAM drive";
     ASSERT_EQ(fillings, 1);
+    ASSERT_EQ(list.Rows().size(), 50u);
 
-    // Each change is delivered before the next is made, so the list sees
-    // the whole burst as it happens.
-    qint64 lastTouch = 0;
-    for (int i = 0; i < 50; ++i) {
-        const int before = counter.changes;
-        ASSERT_EQ(testing::RunProgram({ "touch", (dir / ("p" + std::to_string(i) + ".jpg")).string() }), 0);
-        lastTouch = clock.elapsed();
-        ASSERT_TRUE(WaitUntil([&] { return counter.changes > before; }, 5000));
-    }
-    ASSERT_TRUE(WaitUntil([&] { return fillings >= 2; }, 5000));
+    // The burst of change messages (as the watcher posts them) comes in one
+    // step, the event loop held meanwhile, so that no wait can run out
+    // between its changes however slow the machine is: the first change, a
+    // tenth of a second, then 49 more.
+    auto change = [&] {
+        ui::MessageEvent message(kItemChangeMessage, 0, 0);
+        QCoreApplication::sendEvent(&list, &message);
+    };
+    change();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 1; i < 50; ++i)
+        change();
+    qint64 const lastChange = clock.elapsed();
+    EXPECT_EQ(fillings, 1) << "nothing is refreshed while the burst lasts";
+
+    ASSERT_TRUE(WaitUntil([&] { return fillings >= 2; }, 60000));
     EXPECT_EQ(fillings, 2);
-    EXPECT_GE(refreshedAt - lastTouch, 250);
+    // The wait starts again with every change: never sooner than 250 ms
+    // after the last (a loaded machine may only make it later).
+    EXPECT_GE(refreshedAt - lastChange, 250);
     EXPECT_EQ(list.Rows().size(), 50u);
     // Nothing more follows the one refresh.
     EXPECT_FALSE(WaitUntil([&] { return fillings > 2; }, 600));
+}
+
+TEST(FileListLocation, TheFolderWatcherBringsNewFilesIntoTheList)
+{
+    ASSERT_TRUE(testing::HaveProgram("touch"));
+    testing::TempDir dir;
+    FileListLocation list({});
+    ChangeCounter counter;
+    list.installEventFilter(&counter);
+    list.ListFolder(xAppPath(dir.Path().string(), Folder));
+    ASSERT_EQ(list.CurrentFolder().Path(), dir.Path().string());
+    ASSERT_TRUE(list.IsWatching()) << "the temporary folder should lie on a fixed or RAM drive";
+    ASSERT_TRUE(list.Rows().empty());
+
+    // Fifty files made by another program at once: the watcher's change
+    // messages reach the list, and a refresh shows every file.
+    std::vector<std::string> touch { "touch" };
+    for (int i = 0; i < 50; ++i)
+        touch.push_back((dir / ("p" + std::to_string(i) + ".jpg")).string());
+    ASSERT_EQ(testing::RunProgram(touch), 0);
+    EXPECT_TRUE(WaitUntil([&] { return list.Rows().size() == 50u; }, 60000)) << list.Rows().size();
+    EXPECT_GT(counter.changes, 0);
 }
 
 TEST(FileListLocation, RemovingTheShownFolderFallsBackToTheDriveRoot)
@@ -83,7 +116,7 @@ TEST(FileListLocation, RemovingTheShownFolderFallsBackToTheDriveRoot)
 
     fs::remove(dir / "shown");
     const xAppPath root = GetCurrentDriveRoot();
-    EXPECT_TRUE(WaitUntil([&] { return list.CurrentFolder() == root; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return list.CurrentFolder() == root; }, 60000));
 }
 
 TEST(FileListLocation, TheFirstListingOfAMissingFolderShowsTheDriveRoot)

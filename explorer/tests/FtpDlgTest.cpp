@@ -154,10 +154,11 @@ TEST_F(FtpDlg, OnlyFtpAddressesAreTaken)
     };
     for (const Case& c : cases) {
         std::optional<std::string> const address = NormalizeFtpAddress(c.typed);
-        if (c.address)
+        if (c.address) {
             EXPECT_EQ(address.value_or("(refused)"), c.address) << c.typed;
-        else
+        } else {
             EXPECT_FALSE(address) << c.typed << " gave " << address.value_or("");
+        }
     }
 
     // In the dialog a refused address is told and nothing is connected.

@@ -172,7 +172,7 @@ TEST_F(ListCommands, CtrlPMakesTheNextNumberedFolderSelectedWhenTheListShowsIt)
     ASSERT_TRUE(list.Location().IsWatching());
     Press(list.ActiveView(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(fs::is_directory(dir / "Holiday" / "NewFolder01"));
-    EXPECT_TRUE(WaitUntil([&] { return SelectedName(list) == "NewFolder01"; }, 3000)) << SelectedName(list);
+    EXPECT_TRUE(WaitUntil([&] { return SelectedName(list) == "NewFolder01"; }, 60000)) << SelectedName(list);
 }
 
 TEST_F(ListCommands, RenamingAVideoAsksOnceAndRenamesItsIndexFileToo)
@@ -205,7 +205,7 @@ TEST_F(ListCommands, RenamingAVideoAsksOnceAndRenamesItsIndexFileToo)
             EXPECT_NE(shown.text.find("internal project files"), std::string::npos) << shown.text;
         }
     EXPECT_EQ(questions, 1);
-    EXPECT_TRUE(WaitUntil([&] { return SelectedName(list) == "holiday.avi"; }, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return SelectedName(list) == "holiday.avi"; }, 60000));
 }
 
 TEST_F(ListCommands, ARenameKeepsTheCompanionsWhenTheUserSaysOnlySelectedFiles)

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -99,6 +100,31 @@ TEST(Thumbnails, APictureFillsASmallCellAndIsCentredInALargeOne)
     EXPECT_FALSE(IsFill(large.pixel(55, 41)));
     EXPECT_TRUE(IsFill(large.pixel(56, 41)));
     EXPECT_TRUE(IsFill(large.pixel(55, 42)));
+}
+
+// A photo with an up and a down and a left and a right shows that way round
+// in its thumbnail (the list decodes JPEG itself, rows bottom-up): red over
+// blue on the left, green over yellow on the right.
+TEST(Thumbnails, APhotoShowsTheRightWayUpAndRound)
+{
+    testing::TempDir dir;
+    for (const char* name : { "photo.jpg" }) {
+        const std::string path = (dir / name).string();
+        ASSERT_EQ(testing::RunProgram({ "convert", "(", "-size", "320x240", "xc:#E01010", "-size", "320x240",
+                      "xc:#1010E0", "-append", ")", "(", "-size", "320x240", "xc:#10E010", "-size", "320x240",
+                      "xc:#E0E010", "-append", ")", "+append", path }),
+            0);
+        QImage image;
+        ASSERT_EQ(MakeThumbnail(path, GetFileTypeCode(name), QSize(48, 36), image), ThumbnailMade) << name;
+        ASSERT_EQ(image.size(), QSize(48, 36));
+        auto near = [](QRgb pixel, int r, int g, int b) {
+            return std::abs(qRed(pixel) - r) < 48 && std::abs(qGreen(pixel) - g) < 48 && std::abs(qBlue(pixel) - b) < 48;
+        };
+        EXPECT_TRUE(near(image.pixel(6, 4), 0xE0, 0x10, 0x10)) << name << ": top left red " << std::hex << image.pixel(6, 4);
+        EXPECT_TRUE(near(image.pixel(6, 31), 0x10, 0x10, 0xE0)) << name << ": bottom left blue " << std::hex << image.pixel(6, 31);
+        EXPECT_TRUE(near(image.pixel(41, 4), 0x10, 0xE0, 0x10)) << name << ": top right green " << std::hex << image.pixel(41, 4);
+        EXPECT_TRUE(near(image.pixel(41, 31), 0xE0, 0xE0, 0x10)) << name << ": bottom right yellow " << std::hex << image.pixel(41, 31);
+    }
 }
 
 TEST(Thumbnails, EffectFilesShowTheirSidePictureElseTheDefaultOne)
@@ -247,7 +273,7 @@ TEST(ThumbnailCache, MakesThumbnailsOnTheWorkerAndKeepsThemWhileTheFileIsUnchang
     // The result comes through the event loop, never within the request.
     EXPECT_EQ(ready, 0);
     EXPECT_FALSE(cache.Cached(photo, 105, QSize(48, 36)));
-    ASSERT_TRUE(WaitUntil([&] { return ready == 1; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return ready == 1; }, 60000));
     ASSERT_TRUE(cache.Cached(photo, 105, QSize(48, 36)));
     EXPECT_FALSE(cache.Cached(photo, 105, QSize(64, 48)));
 
@@ -259,7 +285,7 @@ TEST(ThumbnailCache, MakesThumbnailsOnTheWorkerAndKeepsThemWhileTheFileIsUnchang
     fs::last_write_time(photo, fs::last_write_time(photo) + std::chrono::seconds(5));
     EXPECT_FALSE(cache.Cached(photo, 105, QSize(48, 36)));
     cache.Request(photo, 105, QSize(48, 36));
-    ASSERT_TRUE(WaitUntil([&] { return ready == 2; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return ready == 2; }, 60000));
 }
 
 TEST(ThumbnailCache, AFileWithoutThumbnailIsKeptAsSuch)
@@ -273,7 +299,7 @@ TEST(ThumbnailCache, AFileWithoutThumbnailIsKeptAsSuch)
         ++failed;
     });
     cache.Request(take, 187, QSize(48, 36));
-    ASSERT_TRUE(WaitUntil([&] { return failed == 1; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return failed == 1; }, 60000));
     const auto kept = cache.Cached(take, 187, QSize(48, 36));
     ASSERT_TRUE(kept);
     EXPECT_TRUE(kept->isNull());

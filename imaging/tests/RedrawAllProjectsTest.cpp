@@ -4,6 +4,7 @@
 #include "imaging/VideoProjects.h"
 
 #include "engine/services/ShellService.h"
+#include "engine/samples/Tracks.h"
 #include "engine/testing/FakeSlideshow.h"
 #include "engine/testing/SampleStoreFixture.h"
 
@@ -37,20 +38,24 @@ namespace {
 
     TEST_F(RedrawAllProjectsTest, MarksTheObjectsOfWaveFilesAndRedrawsEverySlideshow)
     {
-        FakeSlideshow first(2);
-        FakeSlideshow second(1);
+        // The sources outlive the slideshows whose objects hold them.
         SampleInfo wave {};
         wave.sampleFlags = kSampleInFile | kSampleWaveHeader;
         SampleInfo raw {};
         raw.sampleFlags = kSampleInFile;
         SampleInfo picture {};
         picture.sampleFlags = kSamplePicture;
+        FakeSlideshow first(2);
+        FakeSlideshow second(1);
         PlayListEntry* sound = first.AddObject(1, 0, 100);
         sound->sourceTrack = &wave;
+        LockSample(&wave); // as placing a source does
         PlayListEntry* headerless = first.AddObject(0, 0, 100);
         headerless->sourceTrack = &raw;
+        LockSample(&raw);
         PlayListEntry* slide = second.AddObject(0, 0, 100);
         slide->sourceTrack = &picture;
+        LockSample(&picture);
         PlayListEntry* empty = second.AddObject(0, 100, 200);
 
         RedrawAllProjects();

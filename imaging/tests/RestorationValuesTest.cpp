@@ -89,10 +89,11 @@ namespace {
         for (int32_t s = 0; s <= 100; ++s) {
             int32_t const v = FineTuningParameter(s, c.smoothing, c.sharpening, kRestoreSmoothing);
             int32_t const back = FineTuningControl(v, c.smoothing, c.sharpening);
-            if (s >= c.first && s <= c.last)
+            if (s >= c.first && s <= c.last) {
                 EXPECT_EQ(back, s) << "control " << s << " parameter " << v;
-            else
+            } else {
                 EXPECT_EQ(back, c.beyond) << "control " << s << " parameter " << v;
+            }
         }
     }
     INSTANTIATE_TEST_SUITE_P(Restoration, FineTuningRoundTrip, ::testing::ValuesIn(kFineCases),

@@ -2,6 +2,7 @@
 
 #include "controls/dialogs/UserInterfaceCallback.h"
 #include "engine/core/Messages.h"
+#include "platform/Clock.h"
 
 namespace vistrel {
 
@@ -23,8 +24,8 @@ win::HRESULT CExportProgress::SetProgress(int32_t position)
 {
     // The loop reports every frame; the window moves a few times a second,
     // as more would only repaint it for every frame.
-    auto const now = std::chrono::steady_clock::now();
-    if (m_shown && now - m_lastShown < kInterval)
+    int64_t const now = ClockMillisecondsSince1970();
+    if (m_shown && now >= m_lastShown && now - m_lastShown < kInterval.count())
         return win::S_OK;
     m_window.SetPos(position);
     m_shown = true;

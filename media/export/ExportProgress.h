@@ -9,14 +9,15 @@
 #include "media/interfaces/ExportInterfaces.h"
 
 #include <chrono>
+#include <cstdint>
 
 namespace vistrel {
 
 class CUserInterfaceCallback;
 
-/// The window's bar moves at most every `kInterval`: the first position
-/// after BeginProgress shows at once, later ones when the interval has
-/// passed since the last shown.
+/// The window's bar moves at most every `kInterval` of the program's clock:
+/// the first position after BeginProgress shows at once, later ones when the
+/// interval has passed since the last shown (or the clock went back).
 /// Uncounted (AddRef 2, Release 1): it lives as long as the export that
 /// uses it, and `window` at least as long.
 class CExportProgress final : public UserInterfaceCallbackBase {
@@ -45,7 +46,7 @@ public:
 private:
     CUserInterfaceCallback& m_window;
     bool m_shown = false;
-    std::chrono::steady_clock::time_point m_lastShown;
+    int64_t m_lastShown = 0; ///< ClockMillisecondsSince1970
 };
 
 } // namespace vistrel

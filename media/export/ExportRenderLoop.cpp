@@ -1,5 +1,7 @@
 #include "media/export/ExportRenderLoop.h"
 
+#include "platform/Clock.h"
+
 #include "audio/Mixdown.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
@@ -268,8 +270,9 @@ namespace {
                 m_callback->SetProgress(position);
                 return;
             }
-            auto const now = std::chrono::steady_clock::now();
-            if (m_shown && now - m_lastShown < kProgressInterval)
+            // The program's clock; one set back does not hold the mark.
+            int64_t const now = ClockMillisecondsSince1970();
+            if (m_shown && now >= m_lastShown && now - m_lastShown < kProgressInterval.count())
                 return;
             ShowProgress(position);
             m_shown = true;
@@ -280,7 +283,7 @@ namespace {
         static constexpr std::chrono::milliseconds kProgressInterval { 100 };
         IOVUserInterfaceCallback* m_callback;
         bool m_shown = false;
-        std::chrono::steady_clock::time_point m_lastShown;
+        int64_t m_lastShown = 0; ///< ClockMillisecondsSince1970
     };
 
     void RunPostExportCommands(const std::vector<std::string>& files)

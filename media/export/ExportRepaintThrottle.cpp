@@ -1,5 +1,7 @@
 #include "media/export/ExportRepaintThrottle.h"
 
+#include "platform/Clock.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -25,8 +27,9 @@ ExportRepaintThrottle::~ExportRepaintThrottle()
 
 void ExportRepaintThrottle::Tick()
 {
-    auto const now = std::chrono::steady_clock::now();
-    if (m_held.empty() || now - m_lastPassed < kInterval)
+    // The program's clock; one set back does not hold the repaints.
+    int64_t const now = ClockMillisecondsSince1970();
+    if (m_held.empty() || (now >= m_lastPassed && now - m_lastPassed < kInterval.count()))
         return;
     PassOn();
     m_lastPassed = now;

@@ -6,7 +6,8 @@
 // every frame written.
 //
 // A repaint request for a window is held back and passed on at the next
-// Tick at least `kInterval` after the last one passed on; whatever is held
+// Tick at least `kInterval` of the program's clock after the last one passed
+// on (or once the clock went back); whatever is held
 // when the throttle ends is passed on then, so every window shows its last
 // state.
 //
@@ -17,6 +18,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <cstdint>
 #include <unordered_set>
 #include <vector>
 
@@ -45,7 +47,7 @@ private:
 
     std::vector<QPointer<QWidget>> m_held;
     std::unordered_set<const QEvent*> m_passing; ///< requests this throttle posted itself
-    std::chrono::steady_clock::time_point m_lastPassed;
+    int64_t m_lastPassed = 0; ///< ClockMillisecondsSince1970
     bool m_installed = false;
 };
 

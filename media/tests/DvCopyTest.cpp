@@ -76,7 +76,7 @@ namespace {
         for (int index = 0; ok && index < (sound ? 2 : 1); ++index) {
             AVStream* stream = index == 0 ? video : audio;
             CopySample sample;
-            win::HRESULT hr;
+            win::HRESULT hr = win::E_FAIL;
             while (ok && (hr = reader->GetCopySample(win::DWORD(index), &sample, 0)) == win::S_OK) {
                 ok = av_new_packet(packet, sample.size) >= 0;
                 if (!ok)

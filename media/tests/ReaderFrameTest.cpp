@@ -69,10 +69,11 @@ namespace {
             EXPECT_EQ(DIBBitCount(frame), 24);
             // A read of the frame read last repeats its picture and leaves
             // the time alone.
-            if (c.writesTimeBack && expected != previous)
+            if (c.writesTimeBack && expected != previous) {
                 EXPECT_EQ(time, expected * 40) << t;
-            else
+            } else {
                 EXPECT_EQ(time, t);
+            }
             previous = expected;
         }
         int64_t start = -1, end = -1;

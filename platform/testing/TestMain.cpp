@@ -1,5 +1,7 @@
 #include "platform/testing/TestMain.h"
 
+#include "platform/ui/Requesters.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -98,6 +100,12 @@ int main(int argc, char** argv)
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // An internal error that no test looked at fails the test that ran
+    // into it: one the program would have shown to no one, or one recorded
+    // by scripted requesters that the test never read.
+    ui::SetUnseenErrorReporter([](const std::string& text) {
+        ADD_FAILURE() << "an internal error nobody looked at:\n" << text;
+    });
     ::testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
 

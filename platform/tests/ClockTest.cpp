@@ -126,3 +126,16 @@ TEST_F(ClockFixture, UnsetClockFollowsTheSystemAgain)
     EXPECT_GE(now.milliseconds, 0);
     EXPECT_LE(now.milliseconds, 999);
 }
+
+TEST_F(ClockFixture, AClockSetInMillisecondsGivesThemAndRoundsTheSecondsDown)
+{
+    UseZone("UTC");
+    SetClockMillisecondsForTests(1234567890999);
+    EXPECT_EQ(ClockMillisecondsSince1970(), 1234567890999);
+    EXPECT_EQ(ClockSecondsSince1970(), 1234567890);
+    EXPECT_EQ(ClockNow().second, 30);
+    EXPECT_EQ(ClockNow().milliseconds, 999);
+    SetClockMillisecondsForTests(-1);
+    EXPECT_EQ(ClockSecondsSince1970(), -1);
+    EXPECT_EQ(ClockNow().milliseconds, 999);
+}

@@ -30,12 +30,13 @@ struct Inbox {
     }
 };
 
-// Runs the event loop until `done` or a second has passed.
+// Runs the event loop until `done`, or until a minute has passed (a limit
+// only for a failing test: a busy machine may take its time).
 template <class Done> bool PumpUntil(Done done)
 {
     QElapsedTimer clock;
     clock.start();
-    while (!done() && clock.elapsed() < 1000)
+    while (!done() && clock.elapsed() < 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return done();
 }

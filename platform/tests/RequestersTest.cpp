@@ -16,6 +16,8 @@
 
 #include <fstream>
 #include <functional>
+#include <string>
+#include <vector>
 
 using namespace ui;
 
@@ -244,6 +246,53 @@ TEST(Requesters, OffscreenDefaultRefusesAtOnceAndWritesTheText)
     EXPECT_NE(err.find("Keep the take?"), std::string::npos) << err;
     EXPECT_NE(err.find("Import project"), std::string::npos) << err;
     EXPECT_NE(err.find("colour dialog"), std::string::npos) << err;
+}
+
+// ---- Internal errors that no one looked at ----
+
+// What the test programs' reporter would hear, caught here instead.
+std::vector<std::string> s_unseen;
+struct CatchUnseen {
+    CatchUnseen()
+    {
+        s_unseen.clear();
+        previous = SetUnseenErrorReporter([](const std::string& text) { s_unseen.push_back(text); });
+    }
+    ~CatchUnseen() { SetUnseenErrorReporter(previous); }
+    UnseenErrorReporter previous = nullptr;
+};
+
+TEST(UnseenErrors, AnInternalErrorNoOneCouldAnswerIsReported)
+{
+    CatchUnseen unseen;
+    ::testing::internal::CaptureStderr();
+    ShowMessageBox("Cannot open file\n x.wav\n", "Vistrel", MB_OK);
+    EXPECT_TRUE(s_unseen.empty()) << "an ordinary message is no internal error";
+    ShowMessageBox("Sorry, Internal Error!\n List Error\nFile: x.cpp\nLine: 1\n", "Vistrel", MB_OK | MB_ICONSTOP);
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(s_unseen.size(), 1u);
+    EXPECT_EQ(s_unseen[0].rfind("Sorry, Internal Error!\n List Error", 0), 0u);
+}
+
+TEST(UnseenErrors, ScriptedRequestersReportAnInternalErrorTheirTestNeverRead)
+{
+    CatchUnseen unseen;
+    {
+        ScriptedRequesters requesters;
+        ShowMessageBox("Sorry, Internal Error!\n read\n", "", MB_OK);
+        EXPECT_EQ(requesters.Shown().size(), 1u);
+        ShowMessageBox("Sorry, Internal Error!\n not read\n", "", MB_OK);
+        ShowMessageBox("Saved.", "", MB_OK);
+    }
+    ASSERT_EQ(s_unseen.size(), 1u) << "only the one after the last reading";
+    EXPECT_EQ(s_unseen[0], "Sorry, Internal Error!\n not read\n");
+    s_unseen.clear();
+    {
+        ScriptedRequesters requesters;
+        ShowMessageBox("Sorry, Internal Error!\n read at the end\n", "", MB_OK);
+        EXPECT_EQ(requesters.Shown()[0].text, "Sorry, Internal Error!\n read at the end\n");
+    }
+    EXPECT_TRUE(s_unseen.empty());
 }
 
 // ---- Qt backend, driven offscreen ----

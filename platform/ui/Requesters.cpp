@@ -21,6 +21,8 @@ namespace {
         {
             std::fprintf(
                 stderr, "Vistrel message (no one to answer): %s: %s\n", caption.c_str(), text.c_str());
+            if (text.rfind(kInternalErrorPrefix, 0) == 0)
+                ReportUnseenError(text);
             return 0;
         }
 
@@ -47,6 +49,7 @@ namespace {
     };
 
     std::atomic<RequesterBackend*> s_installed { nullptr };
+    std::atomic<UnseenErrorReporter> s_unseenErrorReporter { nullptr };
 
 } // namespace
 
@@ -55,6 +58,17 @@ bool RequesterBackend::ColorDialog(win::COLORREF&) { return false; }
 void SetRequesterBackend(RequesterBackend* backend) { s_installed.store(backend); }
 
 RequesterBackend* InstalledRequesterBackend() { return s_installed.load(); }
+
+UnseenErrorReporter SetUnseenErrorReporter(UnseenErrorReporter reporter)
+{
+    return s_unseenErrorReporter.exchange(reporter);
+}
+
+void ReportUnseenError(const std::string& text)
+{
+    if (UnseenErrorReporter report = s_unseenErrorReporter.load())
+        report(text);
+}
 
 bool CanAskUser()
 {

@@ -101,6 +101,20 @@ RequesterBackend& CurrentRequesterBackend();
 /// the "offscreen" one tests use.
 bool CanAskUser();
 
+/// How an internal-error box begins (the engine's InternalError).
+inline constexpr const char* kInternalErrorPrefix = "Sorry, Internal Error!";
+
+/// What is told of an internal-error box that no one looked at: one that no
+/// one could answer (the refusing backend), or one that scripted requesters
+/// recorded and their owner never read after it (see ScriptedRequesters).
+/// Test programs install a reporter that fails the running test; null (the
+/// default) reports nothing beyond standard error.
+/// Gives the reporter installed before.
+using UnseenErrorReporter = void (*)(const std::string& text);
+UnseenErrorReporter SetUnseenErrorReporter(UnseenErrorReporter reporter);
+/// Hands `text` to the installed reporter, when there is one.
+void ReportUnseenError(const std::string& text);
+
 /// Shortcuts through the current backend.
 int ShowMessageBox(const std::string& text, const std::string& caption, win::UINT type, int helpId = 0);
 int ShowChoice(const std::string& text, const std::string& caption, const std::vector<std::string>& buttons,

@@ -11,7 +11,13 @@ ScriptedRequesters::ScriptedRequesters(Unanswered unanswered)
     SetRequesterBackend(this);
 }
 
-ScriptedRequesters::~ScriptedRequesters() { SetRequesterBackend(m_previous); }
+ScriptedRequesters::~ScriptedRequesters()
+{
+    SetRequesterBackend(m_previous);
+    for (size_t i = m_read; i < m_shown.size(); ++i)
+        if (m_shown[i].kind == RequestKind::MessageBox && m_shown[i].text.rfind(kInternalErrorPrefix, 0) == 0)
+            ReportUnseenError(m_shown[i].text);
+}
 
 void ScriptedRequesters::QueueBoxAnswer(int result) { m_boxAnswers.push_back(result); }
 

@@ -70,8 +70,15 @@ public:
     /// cancelled.
     void QueueColorDialogAnswer(ColorDialogAnswer answer);
 
-    /// Every request so far, in the order they were made.
-    const std::vector<ShownRequest>& Shown() const { return m_shown; }
+    /// Every request so far, in the order they were made. Reading them counts
+    /// as having looked at them: an internal-error box recorded after the
+    /// last reading is reported as unseen when these requesters go
+    /// (ReportUnseenError), so that a test cannot pass over one unawares.
+    const std::vector<ShownRequest>& Shown() const
+    {
+        m_read = m_shown.size();
+        return m_shown;
+    }
     /// Scripted answers not yet used, of all kinds.
     size_t PendingAnswers() const;
 
@@ -89,6 +96,7 @@ private:
     std::deque<FileDialogAnswer> m_fileAnswers;
     std::deque<ColorDialogAnswer> m_colorAnswers;
     std::vector<ShownRequest> m_shown;
+    mutable size_t m_read = 0; ///< requests there were at the last reading of Shown()
 };
 
 } // namespace ui

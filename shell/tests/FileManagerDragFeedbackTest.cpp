@@ -10,6 +10,8 @@
 #include "editing/MouseHandler.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Snapping.h"
+#include "editing/TimeFormats.h"
+#include "engine/services/VideoService.h"
 #include "editing/StoryboardLayout.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
@@ -246,9 +248,16 @@ TEST(FileManagerDragFeedback, OverTheTimelineTheDropMarkCoversThePicturesPlaceAn
         int32_t const span = record[vistrel::kViewRightSample] - record[vistrel::kViewFirstSample];
         int32_t const back = std::min(length / 10, span / 20);
         ASSERT_GT(back, 0);
-        int32_t const expected = std::max(
-            vistrel::SnapToViewGrid(project, record, pointed - back, vistrel::kRoundNearest, 1), 0);
+        // The timeline counts in frames (its ruler reads hours:minutes:
+        // seconds:frames at 25 frames a second): the drop lands on the frame
+        // nearest a little before the pointer.
+        ASSERT_EQ(project->timeFormat, vistrel::kTimeFormatSmpte);
+        ASSERT_EQ(project->rate, 44100);
+        ASSERT_EQ(vistrel::Video().ProgramFrameRate(), 25.0);
+        int32_t const frame = 44100 / 25;
+        int32_t const expected = (pointed - back + frame / 2) / frame * frame;
         EXPECT_LT(expected, pointed) << "the drop position lies a little before the pointer";
+        EXPECT_NE(pointed - back, expected) << "the pointer should not stand on a frame already";
 
         // A drag that passes and leaves changes nothing.
         ASSERT_NO_FATAL_FAILURE(SelectRow(list, photos / "Dune.jpg"));

@@ -87,8 +87,10 @@ TEST_F(FetchRingTest, AReadBeforeTheOldestFrameStartsAtTheOldest)
     ReadFetchRing(&ring, nullptr, nullptr, 0, 60000, &state, 0, nullptr);
     ReadFetchRing(&ring, nullptr, nullptr, 60000, 60000, &state, 0, nullptr);
     ASSERT_EQ(ring.fetchedEnd, 120000);
+    // The ring holds the newest capacity - 1 frames: the slot at the write
+    // cursor is the next to be overwritten and does not count.
     int32_t const oldest = ring.oldestFrame;
-    EXPECT_GT(oldest, 120000 - 91024);
+    EXPECT_EQ(oldest, 120000 - 91024 + 1);
     std::vector<float> out(2 * 10);
     EXPECT_EQ(ReadRingAsFloat(&ring, out.data(), 0, 10, &state), 10);
     for (int32_t i = 0; i < 10; ++i)

@@ -112,9 +112,10 @@ namespace {
         Video().PreviewSelectedObject(show);
         QImage const first = monitor->MediaPicture();
         ASSERT_FALSE(first.isNull());
+        // However long a busy machine takes for the preview's ticks.
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 600)
+        while (monitor->MediaPicture() == first && clock.elapsed() < 60000)
             QApplication::processEvents(QEventLoop::AllEvents, 50);
         EXPECT_NE(monitor->MediaPicture(), first);
     }

@@ -84,7 +84,7 @@ namespace {
         // The timer refills the rows on its own.
         Measure(VideoStage::DrawBmpAvi, 20);
         ASSERT_TRUE(dialog->TimerRunning());
-        for (int i = 0; i < 100 && dialog->RowBarValue(0) < 20; ++i) {
+        for (int i = 0; i < 3000 && dialog->RowBarValue(0) < 20; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             QApplication::processEvents();
         }

@@ -20,6 +20,7 @@
 #include "video/GraphicBuffers.h"
 #include "video/tests/RenderFixture.h"
 #include "video/tests/TransitionSlideshowFixture.h"
+#include "video/transitions/ShippedTransitions.h"
 #include "video/transitions/TransitionInfo.h"
 #include "video/transitions/VideoEffectPlugIn.h"
 
@@ -98,6 +99,34 @@ namespace {
         ASSERT_NE(frame, nullptr);
         EXPECT_NEAR(PixelAt(frame, 3, 3)[2], 100, 2);
         EXPECT_NEAR(PixelAt(frame, 3, 3)[0], 50, 2);
+    }
+
+    // The shipped "Wipe from Left": a quarter, half and three quarters of the
+    // way through, that share of the columns from the left shows the next
+    // picture and the rest the one before, on every row.
+    TEST_F(PlugInTransition, TheShippedWipeFromLeftHasItsEdgeAtTheColumnOfItsProgress)
+    {
+        AddTransitions(ShippedTransitionsRoot(), { "Wipe from Left.vfx" });
+        PlayListEntry* a = Picture("rgb(200,0,0)", 0, 50 * kFrame);
+        Picture("rgb(0,0,200)", 50 * kFrame, 100 * kFrame);
+        PlayListEntry* attached = ApplyPlugIn(a, "Wipe from Left.vfx", 20 * kFrame);
+        ASSERT_NE(attached, nullptr);
+        int32_t const start = attached->start;
+        int32_t const length = attached->end - attached->start;
+        for (int quarter = 1; quarter <= 3; ++quarter) {
+            PackedDIB* frame = Compose(start + length * quarter / 4);
+            ASSERT_NE(frame, nullptr);
+            int const edge = kWidth * quarter / 4;
+            for (int y : { 0, kHeight / 2, kHeight - 1 })
+                for (int x = 0; x < kWidth; ++x) {
+                    auto const p = PixelAt(frame, x, y);
+                    bool const next = p[0] > 100 && p[2] < 50;
+                    bool const before = p[2] > 100 && p[0] < 50;
+                    ASSERT_TRUE(x < edge ? next : before)
+                        << quarter << "/4 of the way, column " << x << " row " << y << ": " << p[0] << ","
+                        << p[1] << "," << p[2] << " (edge expected at column " << edge << ")";
+                }
+        }
     }
 
     TEST_F(PlugInTransition, ResultFlagTwoWithDirectionOneLeavesTheFrameEqualToB)

@@ -136,6 +136,41 @@ TEST_F(TitleRenderingTest, DepthIsPaintedAtItsRoundedOffsets)
     FreeFrameDIB(mask);
 }
 
+TEST_F(TitleRenderingTest, TheShadowFallsByItsOffsetToTheRightAndDown)
+{
+    // One letter pixel at column 10, row 10 from the top of a 24 x 24 title
+    // on black; a shadow of dx 3, dy 2 lies at column 13, row 12, in the
+    // shadow's colour, and nowhere else.
+    PlayListEntry object {};
+    VideoFlags(object) = kTitleBlackBackground;
+    TitleRecord record;
+    record.flags = kTitleShadowOn;
+    record.shadowDx = 3;
+    record.shadowDy = 2;
+    record.shadowColour = 0x00FF00;
+    PackedDIB* picture = AllocClearedFrameDIB(24, 24, 24);
+    PackedDIB* mask = AllocClearedFrameDIB(24, 24, 24);
+    ASSERT_TRUE(picture && mask);
+    auto pixel = [](PackedDIB* dib, int x, int y) {
+        return PackedDIBPixels(dib) + (DIBHeight(dib) - 1 - y) * DIBRowStride(DIBWidth(dib), 24) + 3 * x;
+    };
+    std::memset(pixel(mask, 10, 10), 255, 3);
+    std::memset(pixel(picture, 10, 10), 200, 3);
+    ComposeTitleEffects(object, record, picture, mask);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x) {
+            bool const letter = x == 10 && y == 10;
+            bool const shadow = x == 13 && y == 12;
+            EXPECT_EQ(pixel(mask, x, y)[0], (letter || shadow) ? 255 : 0) << x << "," << y;
+            if (shadow) {
+                EXPECT_EQ(PixelAt(picture, x, y), (std::array<int, 3> { 0, 255, 0 })) << x << "," << y;
+            }
+        }
+    EXPECT_EQ(PixelAt(picture, 10, 10), (std::array<int, 3> { 200, 200, 200 }));
+    FreeFrameDIB(picture);
+    FreeFrameDIB(mask);
+}
+
 TEST_F(TitleRenderingTest, HalfWidthFormatsRenderAtDoubleWidthAndHalve)
 {
     PlayListEntry* title = AddTitle();

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <new>
 #include <vector>
 
 namespace vistrel {
@@ -138,7 +139,7 @@ TrackTransitionState* CreateTrackTransitionState(
         MyGlobalAllocMemPtr(int32_t(sizeof(TrackTransitionState)), kMemPictureBlock));
     if (!state)
         return nullptr;
-    std::memset(state, 0, sizeof *state);
+    new (state) TrackTransitionState {};
     state->call = static_cast<VideoFxCall*>(MyGlobalAllocMemPtr(kVideoFxCallBytes, kMemPictureBlock));
     if (!state->call) {
         MyGlobalFreeMem(state, int32_t(sizeof(TrackTransitionState)), kMemPictureBlock);
@@ -149,7 +150,12 @@ TrackTransitionState* CreateTrackTransitionState(
     state->call->position = time - object->start;
     state->call->length = object->end - object->start;
     const ProjektInfo* source = object->sourceProjekt;
-    std::snprintf(state->path, sizeof state->path, "%s%s", source->folder, source->name);
+    // A path the record cannot hold whole would name another file.
+    int const written = std::snprintf(state->path, sizeof state->path, "%s%s", source->folder, source->name);
+    if (written < 0 || size_t(written) >= sizeof state->path) {
+        DeleteTrackTransitionState(state);
+        return nullptr;
+    }
     state->entry = PlugInEntryOf(source);
     state->trackIndex = trackIndex;
     state->start = object->start;

@@ -131,6 +131,9 @@ namespace {
             RegisterEditingService(&editing);
             SetClockForTests(1700000000);
             Settings().Flags &= ~kOptionHalfRate;
+            // A loaded slideshow gets no undo copy: copying objects is the
+            // editing library's, which these tests go without.
+            Settings().UndoOptions = 0;
         }
         void TearDown() override
         {

@@ -690,10 +690,11 @@ namespace {
             std::vector<uint8_t> const bytes = ReadBytes(wave);
             ProjektInfo* project = OpenProjektFile(wave, 1, kOpenWaveFile, win::MMIO_READ);
             ASSERT_NE(project, nullptr);
-            if (withFiles)
+            if (withFiles) {
                 EXPECT_EQ(CloseHDProjektAndFiles(project), 1);
-            else
+            } else {
                 EXPECT_EQ(Editing().CloseProjekt(project), 1);
+            }
             EXPECT_EQ(OpenProjektCount(), 0);
             ASSERT_TRUE(std::filesystem::exists(wave)) << withFiles;
             EXPECT_TRUE(ReadBytes(wave) == bytes) << withFiles;

@@ -6,6 +6,7 @@
 
 #include "audio/tests/PlaybackFixture.h"
 #include "engine/core/ProgramSettings.h"
+#include "engine/samples/Tracks.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "media/export/ExportRenderLoop.h"
@@ -131,6 +132,7 @@ protected:
         PlayListEntry* shown = slideshow->AddObject(1, start, end);
         shown->sourceProjekt = picture.get();
         shown->sourceTrack = track.get();
+        LockSample(shown->sourceTrack); // as placing a source does
         shown->sourceStart = 0;
         shown->sourceEnd = end - start;
         pictures.push_back(std::move(picture));

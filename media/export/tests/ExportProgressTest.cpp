@@ -4,6 +4,7 @@
 #include "controls/dialogs/ProgressDlg.h"
 #include "media/export/ExportProgress.h"
 #include "media/export/tests/ExportFixture.h"
+#include "platform/Clock.h"
 
 #include <QProgressBar>
 #include <QApplication>
@@ -11,8 +12,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
+#include <cstdint>
+#include <optional>
 
 namespace vistrel::testing {
 namespace {
@@ -73,17 +74,33 @@ TEST(ExportProgress, StatusTextGoesToTheTitleAndTheInterfaceAnswers)
 
 TEST(ExportProgress, TheBarMovesAFewTimesASecondNotForEveryFrame)
 {
+    // The program's clock, stepped by the test: the waits follow the steps,
+    // however fast the machine runs.
+    struct SetClock {
+        explicit SetClock(int64_t ms) { SetClockMillisecondsForTests(ms); }
+        ~SetClock() { SetClockMillisecondsForTests(std::nullopt); }
+    };
+    constexpr int64_t kStart = 1700000000000;
+    int64_t const interval = CExportProgress::kInterval.count();
+    SetClock clock(kStart);
     CProgressDlg1 window;
     CExportProgress progress(window);
     progress.BeginProgress(nullptr, 0, 100);
     progress.SetProgress(1);
     EXPECT_EQ(window.Bar()->value(), 1) << "the first position shows at once";
     progress.SetProgress(2);
+    SetClockMillisecondsForTests(kStart + interval - 1);
     progress.SetProgress(3);
-    EXPECT_EQ(window.Bar()->value(), 1) << "frames right after it do not repaint the window";
-    std::this_thread::sleep_for(CExportProgress::kInterval + std::chrono::milliseconds(20));
+    EXPECT_EQ(window.Bar()->value(), 1) << "frames within the interval do not repaint the window";
+    SetClockMillisecondsForTests(kStart + interval);
     progress.SetProgress(4);
     EXPECT_EQ(window.Bar()->value(), 4) << "once the interval passed the bar moves on";
+    SetClockMillisecondsForTests(kStart + interval + 1);
+    progress.SetProgress(5);
+    EXPECT_EQ(window.Bar()->value(), 4) << "the interval counts from the last position shown";
+    SetClockMillisecondsForTests(kStart);
+    progress.SetProgress(6);
+    EXPECT_EQ(window.Bar()->value(), 6) << "a clock set back does not hold the bar";
 
     progress.EndProgress();
     QApplication::processEvents(); // the window closes

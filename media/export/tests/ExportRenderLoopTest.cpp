@@ -12,12 +12,14 @@
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
 #include "engine/services/ShellService.h"
+#include "platform/Clock.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QWidget>
 
 #include <chrono>
+#include <optional>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -156,8 +158,40 @@ TEST_F(ExportRenderLoop_, BitmapSeriesOfTwoSecondsIsFiftyFramesOfTheRenderer)
     EXPECT_FALSE(ExportRendering());
 }
 
-// The status bar as the main window draws it: it notes when each progress
-// mark came.
+// The program's clock, set by the test and moved on by the frames the export
+// writes: each frame takes a frame's time (40 ms at 25 frames a second), so
+// that "a few times a second" is the same on any machine.
+constexpr int64_t kClockStart = 1700000000000;
+constexpr int64_t kFrameMs = 40;
+
+struct FrameClock {
+    FrameClock() { SetClockMillisecondsForTests(now); }
+    ~FrameClock() { SetClockMillisecondsForTests(std::nullopt); }
+    void Step() { SetClockMillisecondsForTests(now += kFrameMs); }
+    int64_t now = kClockStart;
+};
+
+// A recording writer after each of whose frames the clock moves on.
+class FrameClockWriter : public RecordingWriter {
+public:
+    FrameClockWriter(ExportVideoInfo info, FrameClock& clock)
+        : RecordingWriter(info)
+        , m_clock(clock)
+    {
+    }
+    win::HRESULT WriteVideoFrame(int32_t stream, int64_t time, const PackedDIB* frame, int32_t* bytes) override
+    {
+        win::HRESULT const result = RecordingWriter::WriteVideoFrame(stream, time, frame, bytes);
+        m_clock.Step();
+        return result;
+    }
+
+private:
+    FrameClock& m_clock;
+};
+
+// The shell's status bar of the main window, as far as the export's progress
+// goes: it notes each position the mark is drawn at, and the clock's time.
 class TimedStatusBar : public ShellService {
 public:
     TimedStatusBar() { RegisterShellService(this); }
@@ -166,40 +200,35 @@ public:
     TimedStatusBar& operator=(const TimedStatusBar&) = delete;
 
     void StartStatusProgress(int32_t, int32_t, int32_t) override { ++started; }
-    void DrawProgressMark(int64_t position) override
-    {
-        marks.emplace_back(position, std::chrono::steady_clock::now());
-    }
+    void DrawProgressMark(int64_t position) override { marks.emplace_back(position, ClockMillisecondsSince1970()); }
     void RepaintStatusBar() override { ++repainted; }
 
     int started = 0;
     int repainted = 0;
-    std::vector<std::pair<int64_t, std::chrono::steady_clock::time_point>> marks;
+    std::vector<std::pair<int64_t, int64_t>> marks;
 };
 
 TEST_F(ExportRenderLoop_, WithoutAProgressWindowTheStatusBarMarkMovesAFewTimesASecond)
 {
     MakeShow(kTwoSeconds);
-    fs::path const out = dir / "frames";
-    fs::create_directory(out);
+    FrameClock clock;
     TimedStatusBar bar;
-    VideoExportJob& j = Job(BitmapWriter(), (out / "show.bmp").string(), 320, 240);
-    auto const begun = std::chrono::steady_clock::now();
+    writer = new FrameClockWriter(VideoInfo(320, 240, 25.0), clock);
+    VideoExportJob& j = Job(writer, PathOf("show.avi"), 320, 240);
     ASSERT_EQ(ExportRenderLoop(&j), 1);
-    auto const took = std::chrono::steady_clock::now() - begun;
-    EXPECT_EQ(FilesIn(out).size(), 50u);
+    EXPECT_EQ(static_cast<FrameClockWriter*>(writer)->frameTimes.size(), 50u);
 
     EXPECT_EQ(bar.started, 1);
     ASSERT_FALSE(bar.marks.empty());
     EXPECT_EQ(bar.marks.front().first, 0) << "the first frame shows at once";
-    size_t backwards = 0, tooSoon = 0;
     for (size_t i = 1; i < bar.marks.size(); ++i) {
-        backwards += bar.marks[i].first <= bar.marks[i - 1].first;
-        tooSoon += bar.marks[i].second - bar.marks[i - 1].second < std::chrono::milliseconds(100);
+        EXPECT_GT(bar.marks[i].first, bar.marks[i - 1].first) << i;
+        int64_t const gap = bar.marks[i].second - bar.marks[i - 1].second;
+        EXPECT_GE(gap, 100) << "a tenth of a second at least between marks, " << i;
+        EXPECT_LT(gap, 100 + kFrameMs) << "the first frame after a tenth of a second moves it, " << i;
     }
-    EXPECT_EQ(backwards, 0u);
-    EXPECT_EQ(tooSoon, 0u) << "marks less than a tenth of a second apart, of " << bar.marks.size();
-    EXPECT_LE(bar.marks.size(), size_t(took / std::chrono::milliseconds(100)) + 1);
+    // 50 frames of 40 ms: a mark every third frame.
+    EXPECT_EQ(bar.marks.size(), 17u);
     EXPECT_EQ(bar.repainted, 1) << "the end of the export clears the bar";
 }
 
@@ -232,8 +261,7 @@ public:
 TEST_F(ExportRenderLoop_, WindowsRepaintAFewTimesASecondDuringTheExportAndShowTheEnd)
 {
     MakeShow(kTwoSeconds);
-    fs::path const out = dir / "frames";
-    fs::create_directory(out);
+    FrameClock clock;
     PositionWindow display;
     display.resize(64, 16);
     display.show();
@@ -241,15 +269,16 @@ TEST_F(ExportRenderLoop_, WindowsRepaintAFewTimesASecondDuringTheExportAndShowTh
     display.painted.clear();
     RepaintingProgress progress;
     progress.display = &display;
-    VideoExportJob& j = Job(BitmapWriter(), (out / "show.bmp").string(), 320, 240);
+    writer = new FrameClockWriter(VideoInfo(320, 240, 25.0), clock);
+    VideoExportJob& j = Job(writer, PathOf("show.avi"), 320, 240);
     j.callback = &progress;
-    auto const begun = std::chrono::steady_clock::now();
     ASSERT_EQ(ExportRenderLoop(&j), 1);
-    auto const took = std::chrono::steady_clock::now() - begun;
     ASSERT_EQ(progress.positions.size(), 50u);
 
-    size_t const allowed = size_t(took / std::chrono::milliseconds(100)) + 1;
-    EXPECT_LE(display.painted.size(), allowed) << "not a repaint for every frame";
+    // 50 frames of 40 ms are two seconds: at most one repaint a tenth of a
+    // second, and the one at the start.
+    EXPECT_LE(display.painted.size(), size_t(50 * kFrameMs / 100 + 1)) << "not a repaint for every frame";
+    EXPECT_GE(display.painted.size(), 2u) << "the window moves during the export";
     QCoreApplication::processEvents();
     ASSERT_FALSE(display.painted.empty());
     EXPECT_EQ(display.painted.back(), 49) << "after the export the window shows the last frame";
@@ -279,7 +308,8 @@ TEST_F(ExportRenderLoop_, AudioBlocksAt2997FollowTheFrameGridAndAreTheOfflineMix
     EXPECT_EQ(recorder->frameTimes.size(), recorder->audioCounts.size());
 
     // The sound is the offline mix of the same range.
-    slideshow->Project()->markedRange = { 0, frames };
+    slideshow->Project()->markedRange.start = 0;
+    slideshow->Project()->markedRange.end = frames;
     ASSERT_EQ(MixdownProjektToWave(slideshow->Project(), PathOf("mix.wav"), frames, false, 0), 1);
     std::vector<int16_t> const mix = SoxRaw(PathOf("mix.wav"));
     ASSERT_EQ(mix.size(), size_t(frames) * 2);

@@ -5,6 +5,8 @@
 #include "media/helpers/SongToEmail.h"
 
 #include "controls/dialogs/DialogRun.h"
+#include "editing/PlaceSources.h"
+#include "engine/core/Lists.h"
 #include "engine/core/EngineState.h"
 #include "engine/services/MediaService.h"
 #include "engine/testing/FakeSlideshow.h"
@@ -39,24 +41,36 @@ namespace {
             // The objects go first: freeing them lets go of their sources.
             slideshow.reset();
             for (auto& [source, track] : sources) {
+                EXPECT_EQ(track->si_Users, 0) << "every object let go of its source";
                 MyGlobalFreeMem(track, int32_t(sizeof(SampleInfo)), kMemSampleInfo);
                 MyGlobalFreeMem(source, int32_t(sizeof(ProjektInfo)), kMemProjektInfo);
             }
             ExitEngine();
         }
 
-        // An object on track 0 whose source track has `flags`.
+        // An object on track 0 whose source track has `flags`, placed as the
+        // program places a source (the object holds on to its source track
+        // until it goes).
         void AddObject(int32_t flags)
         {
             if (!slideshow)
                 slideshow = std::make_unique<testing::FakeSlideshow>(1);
             auto* source = static_cast<ProjektInfo*>(MyGlobalAllocMemPtr(int32_t(sizeof(ProjektInfo)), kMemProjektInfo));
             auto* track = static_cast<SampleInfo*>(MyGlobalAllocMemPtr(int32_t(sizeof(SampleInfo)), kMemSampleInfo));
+            NewList(&source->tracks, &source->trackCount);
+            AddTail(&source->tracks, &track->node, &source->trackCount);
+            source->kind = kProjektWave;
+            source->rate = slideshow->Project()->rate;
+            source->markedRange.end = 44100;
             track->sampleFlags = flags;
             sources.push_back({ source, track });
-            PlayListEntry* e = slideshow->AddObject(0, 0, 44100);
-            e->sourceProjekt = source;
-            e->sourceTrack = track;
+            ProjektInfo* const active = Engine()->activeSourceProjekt;
+            Engine()->activeSourceProjekt = source;
+            PlayListEntry* e = InsertSourceObject(slideshow->Project(), 0, 0, 0xffffff, 0, 0, "Source", nullptr, 0);
+            Engine()->activeSourceProjekt = active;
+            ASSERT_NE(e, nullptr);
+            EXPECT_EQ(e->sourceTrack, track);
+            EXPECT_EQ(track->si_Users, 1);
         }
 
         // Runs ChooseEmailBandwidth with `drive` acting on the shown dialog.

@@ -163,10 +163,11 @@ TEST(Application, CommandLineDecidesWhatOpens)
         EXPECT_EQ(RunProgram(c.arguments, seen), 0) << c.name;
         EXPECT_EQ(seen.slideshows, c.slideshows) << c.name;
         EXPECT_EQ(seen.waveProjekts, c.waveProjekts) << c.name;
-        if (!c.message.empty())
+        if (!c.message.empty()) {
             EXPECT_TRUE(Showed(requesters, c.message)) << c.name;
-        else
+        } else {
             EXPECT_TRUE(requesters.Shown().empty()) << c.name;
+        }
     }
 }
 

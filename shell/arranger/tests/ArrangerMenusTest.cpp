@@ -65,6 +65,16 @@ void RightClick(QWidget* view, QPoint at)
     QCoreApplication::sendEvent(view, &release);
 }
 
+void LeftClick(QWidget* view, QPoint at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton,
+        Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &release);
+}
+
 TEST(ArrangerMenus, ZoomMenuOnTheRulerButtonsAndTheStartMarker)
 {
     WithTimelineSlideshow([](vistrel::CMainFrame*, vistrel::ProjektInfo* project, shell::CRud4View* view) {
@@ -119,12 +129,7 @@ TEST(ArrangerMenus, ObjectMenuFollowsTheCurrentObjectsSource)
         const ViewRegion region = TrackViewRegion(FirstTrack(project), 0);
         const QPoint on((SampleToViewX(photo->start, region, project) + SampleToViewX(photo->end, region, project)) / 2,
             FirstTrack(project)->views[0][kViewTop] + FirstTrack(project)->views[0][kViewHeight] / 2);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(on), QPointF(view->mapToGlobal(on)), Qt::LeftButton,
-            Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(on), QPointF(view->mapToGlobal(on)), Qt::LeftButton,
-            Qt::NoButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(view, &release);
+        LeftClick(view, on);
         ASSERT_TRUE(photo->flags & kEntrySelected);
         EXPECT_EQ(shell::ObjectContextMenuId(project), shell::kVideoObjectMenu) << "a picture's menu";
         // The picture menu is the slide's picture effects menu.
@@ -132,8 +137,14 @@ TEST(ArrangerMenus, ObjectMenuFollowsTheCurrentObjectsSource)
         RightClick(view, on);
         EXPECT_FALSE(watch.items.isEmpty());
 
-        // Deselected: no menu.
-        photo->flags &= ~kEntrySelected;
+        // A left click on an empty place of another track deselects it: no
+        // object menu then.
+        SampleInfo* other = TrackAt(project, 1);
+        ASSERT_NE(other, nullptr);
+        ASSERT_EQ(other->entryCount, 0);
+        const QPoint empty(on.x(), other->views[0][kViewTop] + other->views[0][kViewHeight] / 2);
+        LeftClick(view, empty);
+        ASSERT_FALSE(photo->flags & kEntrySelected);
         EXPECT_EQ(shell::ObjectContextMenuId(project), 0u);
     });
 }

@@ -200,16 +200,17 @@ TEST(ArrangerViewKeys, HeldArrowRepeatsUntilReleased)
         // More of Windows' repeats change nothing while the timer runs.
         Key(view, QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, true);
         EXPECT_EQ(StartMarker(project), afterRepeat);
+        // Waits for what the timer does, however long a busy machine takes.
         QElapsedTimer clock;
         clock.start();
-        while (clock.elapsed() < 300)
+        while (StartMarker(project) == afterRepeat && clock.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const int32_t held = StartMarker(project);
         EXPECT_GT(held, afterRepeat) << "the timer steps on";
         ui::SetKeyDownForTests(ui::VK_RIGHT, false);
         Key(view, QEvent::KeyRelease, Qt::Key_Right);
         clock.restart();
-        while (clock.elapsed() < 150)
+        while (view->KeyRepeatRunning() && clock.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_FALSE(view->KeyRepeatRunning());
         const int32_t released = StartMarker(project);

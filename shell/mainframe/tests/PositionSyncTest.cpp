@@ -7,7 +7,6 @@
 #include "shell/mainframe/PositionSync.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -30,12 +29,14 @@ struct Peer {
     }
 };
 
-void Pump(int ms = 150)
+// Lets every message sent so far arrive, with the answers they bring. A send
+// is whole in the receiver's socket when it returns, so each turn of the
+// event loop takes in everything sent before it, however busy the machine:
+// no wait on the clock.
+void Pump()
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int turn = 0; turn < 10; ++turn)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 class PositionSync : public ::testing::Test {
@@ -143,7 +144,7 @@ TEST_F(PositionSync, AnEleventhPeerIsRefused)
         peers.push_back(std::make_unique<Peer>());
         ASSERT_TRUE(peers.back()->channel.Open(folder));
         Answer(*peers.back());
-        Pump(60);
+        Pump();
     }
     Pump();
     const std::vector<std::string> table = shell::SyncPeers();
