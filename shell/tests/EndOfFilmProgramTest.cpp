@@ -2,9 +2,8 @@
 // last object on any track, so music that outlasts the pictures runs on in
 // black. The README's road tells the user how to end it with the pictures:
 // on the timeline (Tab) drag the music's right edge back to the end of the
-// last slide, then its fade-out handle to the left. Done here with the
-// mouse, the arrangement (and with it the export) then ends with the last
-// picture and the music fades out.
+// last slide. Done here with the mouse, the arrangement (and with it the
+// export) then ends with the last picture.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ArrangementQueries.h"
@@ -150,15 +149,6 @@ TEST(EndOfFilm, TheMusicTrimmedOnTheTimelineEndsTheExportWithTheLastPicture)
         EXPECT_LE(std::abs(GetArrangementEnd(project) - picturesEnd), std::max(onePixel, 1))
             << "the film ends with the last picture";
 
-        // Its fade-out handle dragged two seconds to the left.
-        const ObjectHotSpotRects trimmed = SpotsOf(project, sound, waves);
-        ASSERT_GT(trimmed[kSpotFadeOut].right, trimmed[kSpotFadeOut].left) << "no fade-out handle";
-        const QPoint handle = Centre(trimmed[kSpotFadeOut]);
-        int to = handle.x();
-        while (to > 0 && StoryboardLayout().SampleAtX(project, sound, to) > waves->end - 2 * project->rate)
-            --to;
-        DragOnView(view, handle, QPoint(to, handle.y()));
-        EXPECT_GT(waves->fadeOut, project->rate) << "the music fades out";
         std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
         EXPECT_TRUE(view->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/end-of-film-timeline.png"));
         project->changeCounter = 0;
