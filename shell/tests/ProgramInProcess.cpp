@@ -44,6 +44,9 @@ int RunInProcess(const ScreenInfo& screen, const QStringList& arguments, const s
             return;
         looked = true;
         if (place) {
+            // A window maximised by start-up would take the test screen's
+            // size back from the work area given here.
+            frame->setWindowState(Qt::WindowNoState);
             win::RECT const work = screen.workArea;
             frame->setGeometry(work.left, work.top, work.right - work.left, work.bottom - work.top);
         }
