@@ -1,6 +1,7 @@
 #include "audio/CaptureAudioDlg.h"
 #include "audio/DestructiveProcessing.h"
 
+#include "audio/InputDeviceProbe.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "controls/dialogs/DialogLook.h"
@@ -172,6 +173,14 @@ CCaptureAudioDlg::CCaptureAudioDlg(ProjektInfo* host, QWidget* parent)
     m_playAlong->setObjectName(Id(kCapturePlayWhileRecording));
     record->addWidget(m_playAlong);
     layout->addLayout(record);
+    // Why nothing can be recorded (no device, or one that does not open),
+    // in the dialog's own layout; hidden while all is well.
+    m_deviceNotice = new QLabel(this);
+    m_deviceNotice->setObjectName(QStringLiteral("deviceNotice"));
+    m_deviceNotice->setWordWrap(true);
+    m_deviceNotice->setStyleSheet(QStringLiteral("color: #B00020;"));
+    m_deviceNotice->hide();
+    layout->addWidget(m_deviceNotice);
 
     auto* meters = new QGridLayout;
     const char* sides[2] = { "L", "R" };
@@ -272,6 +281,8 @@ CCaptureAudioDlg::CCaptureAudioDlg(ProjektInfo* host, QWidget* parent)
     m_meters[0]->SetLevel(50);
     m_meters[1]->SetLevel(70);
     FillDriverList();
+    if (sound::SoundInputDevices().empty())
+        ShowDeviceNotice(TableText(64865));
     m_device = 0;
     m_drivers->setCurrentIndex(0);
     OnDriverChanged();
@@ -403,6 +414,15 @@ void CCaptureAudioDlg::OnRecord()
     }
     ResetPeakMeters();
     EnableControls(true);
+    // A device that cannot record is found before anything starts with the
+    // recording: nothing plays, and the dialog says why.
+    std::string problem;
+    if (!ProbeInputDevice(m_device, m_rate ? m_rate : 44100, m_mono ? 1 : 2, problem)) {
+        ShowDeviceNotice(problem);
+        EnableControls(true);
+        return;
+    }
+    ShowDeviceNotice({});
     m_recording = 1;
     RunTimeOptionWord() = m_resample ? (RunTimeOptionWord() | kRunTimeFollowSourceRate)
                                      : (RunTimeOptionWord() & ~kRunTimeFollowSourceRate);
@@ -486,6 +506,12 @@ void CCaptureAudioDlg::SetRecordingState(bool on)
     }
 }
 
+void CCaptureAudioDlg::ShowDeviceNotice(const std::string& text)
+{
+    m_deviceNotice->setText(QString::fromStdString(text));
+    m_deviceNotice->setVisible(!text.empty());
+}
+
 void CCaptureAudioDlg::EnableControls(bool on)
 {
     for (int id : { int(kCaptureDriverList), int(kCaptureMonitor), int(kCaptureQualityList), int(kCaptureReset),
@@ -493,6 +519,9 @@ void CCaptureAudioDlg::EnableControls(bool on)
              int(kCaptureRecord) })
         if (QWidget* w = Control(id))
             w->setEnabled(on);
+    // Without any input device there is nothing to record from.
+    if (sound::SoundInputDevices().empty())
+        m_record->setEnabled(false);
 }
 
 void CCaptureAudioDlg::OnAdvanced()

@@ -109,6 +109,9 @@ private:
     void UpdateFormatLine();
     void SetRecordingState(bool on);
     void EnableControls(bool on);
+    /// Says in the dialog's own notice line why nothing can be recorded;
+    /// an empty text hides the line.
+    void ShowDeviceNotice(const std::string& text);
     void OnRecordingFinished();
     /// Normalizes the take over its whole length, its marked range kept;
     /// the objects playing it on a slideshow host are redrawn.
@@ -120,6 +123,7 @@ private:
     QComboBox* m_drivers = nullptr;
     QComboBox* m_qualities = nullptr;
     QLabel* m_formatLine = nullptr;
+    QLabel* m_deviceNotice = nullptr;
     QPushButton* m_record = nullptr;
     QPushButton* m_stop = nullptr;
     QCheckBox* m_playAlong = nullptr;

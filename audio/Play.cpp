@@ -90,12 +90,14 @@ Play::Play(MainWindowCommand mainWindow, QWidget* parent)
 
     auto* output = new QGroupBox(QStringLiteral("Audio output"), this);
     auto* outputLayout = new QGridLayout(output);
-    m_wave = Named(new QRadioButton(QStringLiteral("Wave"), output), 154);
-    m_directSound = Named(new QRadioButton(QStringLiteral("DirectSound"), output), 155);
+    // Both outputs play on the ALSA device chosen below: one queues buffers
+    // to it, the other keeps a ring of sound ahead of it.
+    m_wave = Named(new QRadioButton(QStringLiteral("ALSA, queued buffers"), output), 154);
+    m_directSound = Named(new QRadioButton(QStringLiteral("ALSA, ring buffer"), output), 155);
     m_devices = Named(new QComboBox(output), 157);
     outputLayout->addWidget(m_wave, 0, 0);
     outputLayout->addWidget(m_directSound, 0, 1);
-    outputLayout->addWidget(new QLabel(QStringLiteral("Device:"), output), 1, 0);
+    outputLayout->addWidget(new QLabel(QStringLiteral("ALSA device:"), output), 1, 0);
     outputLayout->addWidget(m_devices, 1, 1, 1, 3);
     auto* smaller = Named(new QPushButton(QStringLiteral("-"), output), 127);
     auto* larger = Named(new QPushButton(QStringLiteral("+"), output), 128);

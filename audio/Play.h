@@ -1,13 +1,14 @@
 #pragma once
-// The playback settings ("Settings"): the audio output (queued buffers,
-// "Wave", or the ring, "DirectSound") and its device, the frames per
+// The playback settings ("Settings"): the audio output (queued buffers, in
+// place of wave-out, or the ring, in place of DirectSound, both on an ALSA
+// device) and its device, the frames per
 // playback buffer of that output, the folders for recordings (temporary
 // files) and for import and export, autoscroll, and "Fullscreen..." for the
 // display of full-screen playback. One dialog exists at a time; it is
 // modeless, changes take effect at once, and closing it deletes it.
 //
-// Control ids (object names): 157 device box, 154 "Wave", 155
-// "DirectSound", 127 "-", 128 "+", 118 buffer edit, 1230 and 1229
+// Control ids (object names): 157 device box, 154 queued buffers, 155
+// ring, 127 "-", 128 "+", 118 buffer edit, 1230 and 1229
 // temporary folder edit and button, 1231 and 1232 export folder edit and
 // button, 163 autoscroll "On", 164 "Slow", 165 "Fast", 113 "Fullscreen...".
 //

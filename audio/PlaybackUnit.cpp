@@ -40,7 +40,7 @@ namespace {
     std::map<int32_t, PlayModeFiller> s_fillers;
 
     /// The status-line text while the null device plays.
-    const char* const kNullDeviceStatus = "No sound card: playback runs on the null device and nothing is heard.";
+    const char* const kNullDeviceStatus = "No sound card: nothing is heard";
 
     // Played buffers travel to the user-interface thread as these events.
     class WaveDoneEvent : public QEvent {

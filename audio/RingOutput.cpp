@@ -217,7 +217,7 @@ int32_t CreateDirectSoundBuffers(PlaybackUnit* unit)
     output->WriteRing(0, silence.data(), ring.secondaryBytes);
     unit->waveOut = std::move(output);
     if (unit->waveOut->Name() == sound::kNullSoundDeviceName)
-        Shell().SetStatusText("No sound card: playback runs on the null device and nothing is heard.");
+        Shell().SetStatusText("No sound card: nothing is heard");
     return 1;
 }
 

@@ -387,6 +387,17 @@ void TU_Menu::DrawItem(gdi::DeviceContext& dc, const Item& item, const win::RECT
         dc.FillSolidRect(rect, selected ? m_backSelected : m_backNormal);
     dc.SetTextColor(selected ? m_textSelected : m_textNormal);
     DrawItemText(dc, item, text, rect, selected ? m_fontSelected : m_fontNormal);
+    // A popup item shows the arrow of its sub-menu at its right end, in the
+    // colour of its text: a triangle 4 pixels wide and 7 high.
+    if (item.popup) {
+        bool const disabled = item.action && !item.action->isEnabled();
+        win::COLORREF const colour
+            = disabled ? win::RGB(128, 128, 128) : (selected ? m_textSelected : m_textNormal);
+        int const x = rect.right - 7;
+        int const y = rect.top + (rect.bottom - rect.top) / 2;
+        for (int i = 0; i < 4; ++i)
+            dc.FillSolidRect(x + i, y - 3 + i, 1, 7 - 2 * i, colour);
+    }
 }
 
 void TU_Menu::DrawItemText(gdi::DeviceContext& dc, const Item& item, const std::string& text, const win::RECT& rect,

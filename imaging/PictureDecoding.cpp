@@ -10,6 +10,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "imaging/BmpConvert.h"
 #include "imaging/BmpFile.h"
+#include "imaging/JpegPrecision.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/PictureProjects.h"
 #include "imaging/Warp.h"
@@ -33,8 +34,16 @@ namespace {
     constexpr int64_t kJpegProbeBytes = 65536;
     constexpr int32_t kThumbnailHeight = 72;
     constexpr int32_t kPictureLengthMs = 10000;
-    // A picture file the JPEG layer or the picture loader cannot read.
-    constexpr const char* kReadErrorText = "Error Reading Input File";
+    // A picture file the JPEG layer or the picture loader cannot read: the
+    // file's name and what is wrong with it.
+    constexpr long kTextDamagedJpeg = 64862;
+    constexpr long kTextJpegPrecision = 64863;
+    constexpr long kTextUnreadablePicture = 64864;
+
+    void ShowReadError(long id, const std::string& path)
+    {
+        MessageBoxText(FormatTableText(id, path.c_str()).c_str());
+    }
 
     void ShowGraphicError(int32_t code)
     {
@@ -260,7 +269,7 @@ bool ReadToolkitPicture(ProjektInfo* project, const std::string& path)
         return false;
     ToolkitBitmap bitmap;
     if (LoadPictureBitmap(path, bitmap) != ToolkitStatus::Success) {
-        MessageBoxText(kReadErrorText);
+        ShowReadError(kTextUnreadablePicture, path);
         return false;
     }
     bool loaded = SetViewPerspective(bitmap, ViewPerspective::BottomLeft) == ToolkitStatus::Success;
@@ -294,7 +303,7 @@ bool LoadPictureFile(ProjektInfo* project, win::HMMIO file, const std::string& p
         // are decoded.
         std::vector<uint8_t> bytes;
         if (!ReadWholeFile(path, bytes)) {
-            MessageBoxText(kReadErrorText);
+            ShowReadError(kTextUnreadablePicture, path);
             return false;
         }
         JpegScale scale;
@@ -312,7 +321,7 @@ bool LoadPictureFile(ProjektInfo* project, win::HMMIO file, const std::string& p
         int32_t size = 0;
         if (!ReadJpegBytes(bytes, picture, size, options, scale)) {
             project->pictureFlags &= ~kPictureDisplayCopy;
-            MessageBoxText(kReadErrorText);
+            ShowReadError(kTextDamagedJpeg, path);
             return false;
         }
         SetProjectPicture(project, picture, size);
@@ -320,8 +329,20 @@ bool LoadPictureFile(ProjektInfo* project, win::HMMIO file, const std::string& p
     }
     case PictureKind::Toolkit:
         return ReadToolkitPicture(project, path);
-    case PictureKind::None:
+    case PictureKind::None: {
+        if (!file)
+            break;
+        // A JPEG of deeper samples than the JPEG layer reads is no picture to
+        // the probe; the user learns why it cannot be read.
+        std::vector<uint8_t> head(64 * 1024);
+        MioSeek(file, 0, 1);
+        int64_t const got = MioRead(file, head.data(), int64_t(head.size()), path.c_str(), false);
+        head.resize(size_t(std::max<int64_t>(got, 0)));
+        int32_t const precision = JpegSamplePrecision(head);
+        if (precision != 0 && precision != 8)
+            MessageBoxText(FormatTableText(kTextJpegPrecision, path.c_str(), long(precision)).c_str());
         break;
+    }
     }
     return false;
 }

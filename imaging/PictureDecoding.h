@@ -55,14 +55,16 @@ bool ReadJpegPicture(const std::string& path, PackedDIB*& picture, int32_t& size
 
 /// The picture loader into the project's picture, with the alpha plane of a
 /// picture whose alpha is not all zero (plane size -1). A file the loader
-/// cannot read shows "Error Reading Input File".
+/// cannot read shows "Error Reading Input File" with the file's name.
 bool ReadToolkitPicture(ProjektInfo* project, const std::string& path);
 
 /// Probes and reads the file into the project by its kind; false for a file
 /// that is no picture or fails to decode. A JPEG is decoded reduced to at
 /// least `targetWidth` x `targetHeight` when a target is given (both above 0);
 /// one that cannot be read or decoded (damaged, cut short) shows "Error
-/// Reading Input File", as the picture loader does.
+/// Reading Input File" with the file's name and that it is damaged, and a
+/// JPEG of other than 8-bit samples, which the JPEG layer does not read,
+/// says so. Each failure shows one message.
 bool LoadPictureFile(ProjektInfo* project, win::HMMIO file, const std::string& path, uint32_t options,
     int32_t targetWidth = 0, int32_t targetHeight = 0);
 

@@ -19,6 +19,8 @@ namespace {
 
     // The remembered type of the last confirmed single-file dialog.
     int s_filterIndex = 0;
+    // Message boxes shown so far.
+    long s_boxesShown = 0;
 
     std::string FormatV(const std::string& format, va_list args)
     {
@@ -45,6 +47,7 @@ namespace {
 
     int ShowBox(const std::string& text, unsigned type, long helpId)
     {
+        ++s_boxesShown;
         Shell().FocusMainWindow();
         return ui::ShowMessageBox(text, kCaption, type, static_cast<int>(helpId));
     }
@@ -57,6 +60,8 @@ namespace {
     }
 
 } // namespace
+
+long MessageBoxesShown() { return s_boxesShown; }
 
 std::string TableText(long id)
 {

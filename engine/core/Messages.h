@@ -36,6 +36,12 @@ std::string FormatTableText(long id, ...);
 /// then reads "Katastrophe: Kein Speicher").
 int MessageBoxId(long id, unsigned boxType);
 
+/// How many message boxes (of MessageBoxId, MessageBoxText, MessageBoxTextHelp
+/// and InternalError) were shown so far: a caller that reports a failure of
+/// the work it called compares the count before and after, so that a
+/// failure already reported there is not reported twice.
+long MessageBoxesShown();
+
 /// A message box with `text` and one OK button. Gives the box's result, or 0
 /// when it could not be shown (the text then goes to the status line).
 int MessageBoxText(const char* text);

@@ -81,8 +81,9 @@ int SaveObject(ProjektInfo* project, const SampleInfo* track, const PlayListEntr
 int32_t FindSampleInfoNum(const ProjektInfo* project, const SampleInfo* track);
 
 /// Loads the slideshow file `path` into a new document. Null after a
-/// reported failure: message 1850 when the file is not a slideshow; a
-/// project made before a failure stays open with what had been read.
+/// reported failure: "Bad file format!" with the file's name when it is
+/// not a slideshow; a project made before a failure stays open with what
+/// had been read.
 ProjektInfo* LoadProjekt(const std::string& path, int32_t windowFlag, bool addToDisc);
 
 /// Reads the open file's "PRDL" form and builds the project its header

@@ -388,7 +388,8 @@ ProjektInfo* ReadProjektFile(const std::string& path, win::HMMIO file, int32_t w
 ProjektInfo* LoadProjekt(const std::string& path, int32_t windowFlag, bool addToDisc)
 {
     if (GetFileTypeId(path) != kFileTypeSlideshow) {
-        MessageBoxId(1850, ui::MB_OK | ui::MB_ICONSTOP);
+        // "Bad file format!", with the file's name.
+        MessageBoxTextHelp(FormatTableText(64860, path.c_str()).c_str(), 1850);
         return nullptr;
     }
     std::string folder = GetFolderOfPath(path);

@@ -247,6 +247,7 @@ ProjektInfo* ImportFileAsProjekt(
     const std::string& path, int32_t pictureOption, ProjektInfo* slideshow, double tempo, int32_t audioOption)
 {
     ResetProbedFile();
+    long const boxesBefore = MessageBoxesShown();
     int32_t const typeId = GetFileTypeId(path);
     std::string openPath = path;
     win::HMMIO file = MioOpen(openPath, win::MMIO_READ, true);
@@ -304,8 +305,10 @@ ProjektInfo* ImportFileAsProjekt(
         break;
     }
     if (!project) {
-        // A WAVE file whose probe failed has been reported by the probe.
-        if (typeId != kFileTypeWave)
+        // A WAVE file whose probe failed has been reported by the probe; an
+        // importer that said what is wrong with the file (a damaged picture)
+        // has reported it too.
+        if (typeId != kFileTypeWave && MessageBoxesShown() == boxesBefore)
             MessageBoxText(FormatTableText(kTextCannotRead, path.c_str()).c_str());
         return nullptr;
     }

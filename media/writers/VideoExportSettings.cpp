@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/win/Profile.h"
+#include "video/monitor/MonitorGeometry.h"
 
 #include <cstring>
 #include <string>
@@ -22,8 +23,6 @@ uint32_t Load32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
-
-ExportFrameSize s_monitorSize { 320, 240 };
 
 } // namespace
 
@@ -71,12 +70,11 @@ bool DecodeVideoExportSettings(const void* bytes, int32_t size, VideoExportSetti
 
 ExportFrameSize ExportMonitorSize()
 {
-    return s_monitorSize;
-}
-
-void SetExportMonitorSize(ExportFrameSize size)
-{
-    s_monitorSize = size;
+    int32_t const width = MonitorFrameWidth();
+    int32_t const height = MonitorFrameHeight();
+    if (width > 0 && height > 0)
+        return { width, height };
+    return { 320, 240 };
 }
 
 ExportFrameSize& ExportReferenceSize()

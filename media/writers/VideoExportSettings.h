@@ -40,10 +40,9 @@ struct ExportFrameSize {
     int32_t height = 0;
 };
 
-/// The video monitor's frame size as the export settings see it: 320 x 240
-/// until the video code reports its monitor with SetExportMonitorSize.
+/// The video monitor's frame size as the export settings see it: the frame
+/// the monitor shows now, 320 x 240 while there is none.
 ExportFrameSize ExportMonitorSize();
-void SetExportMonitorSize(ExportFrameSize size);
 
 /// The monitor size copied when export settings are confirmed.
 ExportFrameSize& ExportReferenceSize();

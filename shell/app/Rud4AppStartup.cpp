@@ -39,6 +39,7 @@
 #include "shell/services/SubsystemServices.h"
 #include "shell/settings/ProgramSettingsIo.h"
 #include "shell/settings/ProgramSettingsIoFolders.h"
+#include "shell/mainframe/MainWindowPlacement.h"
 #include "shell/mainframe/ScreenMetrics.h"
 #include "shell/mainframe/PositionSync.h"
 #include "shell/mainframe/SplashWnd.h"
@@ -245,12 +246,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     RegisterExportSettingsDialogs();
     if (!CheckScreenSize(run.frame->ScreenBitsPerPixel()))
         return false;
-    win::RECT rect;
-    int width = 0, height = 0;
-    GetStartWindowRect(rect, width, height);
-    run.frame->SetMinTrackSize(QSize(width, height));
-    run.frame->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    run.frame->show();
+    PlaceAndShowMainWindow(*run.frame);
 
     FileManager().ShowFileManager(*run.frame);
     Monitor().ToggleVideoMonitor(false);

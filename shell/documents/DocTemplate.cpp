@@ -1,10 +1,13 @@
 #include "shell/documents/DocTemplate.h"
 
+#include "engine/core/EngineState.h"
+#include "engine/core/Lists.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "shell/mainframe/MainFrameSkin.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
+#include "video/monitor/VideoMonitor.h"
 
 #include <QMetaObject>
 #include <QResizeEvent>
@@ -230,6 +233,19 @@ void CRudMultiDocTemplate::DestroyFrame(CRud4Doc& document)
     if (document.Projekt())
         document.Projekt()->view = nullptr;
     delete frame;
+    // Once the last slideshow is gone (its project goes after its window),
+    // the monitor keeps no picture of it and the tool bar names none.
+    if (CMainFrame* main = GetMainFrame())
+        QMetaObject::invokeMethod(
+            main,
+            [main] {
+                if (FirstNode(&Engine()->slideshows))
+                    return;
+                if (CGraphics* monitor = VideoMonitor())
+                    monitor->BlankMonitor();
+                main->ShowDiscProjektName();
+            },
+            Qt::QueuedConnection);
 }
 
 }  // namespace vistrel

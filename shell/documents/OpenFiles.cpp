@@ -34,7 +34,9 @@ using namespace vistrel;
 namespace {
 
     // Texts and ids of the slideshow dialog and the open errors.
-    constexpr long kBadFileFormat = 1850;
+    constexpr long kBadFileFormat = 1850; // the help context of the two below
+    constexpr long kNotASlideshow = 64860;
+    constexpr long kNoKnownKind = 64861;
     constexpr long kLoadSlideshowTitle = 1852;
     constexpr long kSlideshowFilter = 1844;
     constexpr long kSlideshowFilterB = 1856;
@@ -110,7 +112,7 @@ namespace {
         if (!FileExists(path, true))
             return false;
         if (GetFileTypeId(path) != kFileTypeSlideshow) {
-            MessageBoxId(kBadFileFormat, ui::MB_OK);
+            MessageBoxTextHelp(FormatTableText(kNotASlideshow, path.c_str()).c_str(), kBadFileFormat);
             return false;
         }
         return true;
@@ -262,7 +264,7 @@ ProjektInfo* OpenAnyFile(const std::string& path, int32_t loadFlag, bool report,
     case kFileTypeTitlePreset:
         return Import(path, kImportMode0, target, tempoHint);
     default:
-        MessageBoxId(kBadFileFormat, ui::MB_OK);
+        MessageBoxTextHelp(FormatTableText(kNoKnownKind, path.c_str()).c_str(), kBadFileFormat);
         return nullptr;
     }
 }

@@ -53,7 +53,7 @@ vistrel::ProjektInfo* GetReusableSingleProject();
 /// an open project with this folder and name, or the wave project made from
 /// this media file, is given back; `tempoHint` (0: none) is handed to
 /// imports; `options` bit kOpenPictureMode2 imports pictures in mode 2.
-/// A file of no known kind shows message 1850 "Bad file format!". Null when
+/// A file of no known kind shows "Bad file format!" with its name. Null when
 /// nothing was opened; no open project is changed then.
 vistrel::ProjektInfo* OpenAnyFile(const std::string& path, int32_t loadFlag, bool report, bool importWave,
     vistrel::ProjektInfo* target, bool reuse, float tempoHint, int32_t options);

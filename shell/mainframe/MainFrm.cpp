@@ -755,6 +755,10 @@ namespace {
         {
             if (auto* view = project ? dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view)) : nullptr)
                 view->TitleStatic().SetText(caption);
+            // The tool bar's project name follows a slideshow's new name (a
+            // save as, a reload).
+            if (frame)
+                frame->ShowDiscProjektName();
         }
         void FreeTrackDrawing(SampleInfo& track) override { FreeTrackDrawState(track); }
         void UpdateTransportDisplay(ProjektInfo* project, int32_t position) override

@@ -128,6 +128,9 @@ TEST(PlaySettingsProgram, POpensTheSettingsWhoseOutputAndFullScreenChoiceTakeEff
         ASSERT_NE(dialog, nullptr) << "P opened no settings";
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Settings"));
+        // The outputs are named as what they are here.
+        EXPECT_EQ(ControlOf<QRadioButton>(*dialog, 154)->text(), QStringLiteral("ALSA, queued buffers"));
+        EXPECT_EQ(ControlOf<QRadioButton>(*dialog, 155)->text(), QStringLiteral("ALSA, ring buffer"));
         bool const ring = (vistrel::Settings().Flags2 & vistrel::kFlag2RingOutput) != 0;
         auto* wave = ControlOf<QRadioButton>(*dialog, 154);
         auto* directSound = ControlOf<QRadioButton>(*dialog, 155);

@@ -22,8 +22,10 @@ int RunProgramInProcess(const QStringList& arguments, const std::function<void(C
     return RunProgramInProcess(screen, arguments, look);
 }
 
-int RunProgramInProcess(const ScreenInfo& screen, const QStringList& arguments,
-                        const std::function<void(CMainFrame&)>& look)
+namespace {
+
+int RunInProcess(const ScreenInfo& screen, const QStringList& arguments, const std::function<void(CMainFrame&)>& look,
+               bool place)
 {
     SetScreenInfoForTests(&screen);
     CSplashWnd::ResetForTests();
@@ -41,8 +43,13 @@ int RunProgramInProcess(const ScreenInfo& screen, const QStringList& arguments,
         if (!frame)
             return;
         looked = true;
-        win::RECT const work = screen.workArea;
-        frame->setGeometry(work.left, work.top, work.right - work.left, work.bottom - work.top);
+        if (place) {
+            // A window maximised by start-up would take the test screen's
+            // size back from the work area given here.
+            frame->setWindowState(Qt::WindowNoState);
+            win::RECT const work = screen.workArea;
+            frame->setGeometry(work.left, work.top, work.right - work.left, work.bottom - work.top);
+        }
         look(*frame);
         frame->close();
     });
@@ -52,6 +59,20 @@ int RunProgramInProcess(const ScreenInfo& screen, const QStringList& arguments,
     SetScreenInfoForTests(nullptr);
     EXPECT_TRUE(looked);
     return code;
+}
+
+} // namespace
+
+int RunProgramInProcess(const ScreenInfo& screen, const QStringList& arguments,
+                        const std::function<void(CMainFrame&)>& look)
+{
+    return RunInProcess(screen, arguments, look, true);
+}
+
+int RunProgramInProcessAsPlaced(const ScreenInfo& screen, const QStringList& arguments,
+                                const std::function<void(CMainFrame&)>& look)
+{
+    return RunInProcess(screen, arguments, look, false);
 }
 
 } // namespace vistrel::testing

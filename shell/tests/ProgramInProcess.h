@@ -22,5 +22,8 @@ int RunProgramInProcess(const QStringList& arguments, const std::function<void(C
 /// before the look.
 int RunProgramInProcess(const ScreenInfo& screen, const QStringList& arguments,
                         const std::function<void(CMainFrame&)>& look);
+/// The same with the main window where start-up placed it.
+int RunProgramInProcessAsPlaced(const ScreenInfo& screen, const QStringList& arguments,
+                                const std::function<void(CMainFrame&)>& look);
 
 } // namespace vistrel::testing

@@ -130,13 +130,15 @@ namespace {
         std::ofstream(path) << "nothing the program knows";
         EXPECT_EQ(OpenAnyFile(path, 1, true, false, nullptr, false, 0.0f, 0), nullptr);
         ASSERT_EQ(requesters.Shown().size(), 1u);
-        EXPECT_EQ(requesters.Shown()[0].text, "Bad file format!");
+        EXPECT_EQ(requesters.Shown()[0].text,
+            "Bad file format!\n\n" + path + "\n\nis of no kind ORVEL Vistrel opens.");
         EXPECT_EQ(requesters.Shown()[0].helpId, 1850);
 
         // Loading it as a slideshow says the same and closes nothing, though
         // the open slideshow is untouched and would be replaced.
         EXPECT_EQ(OpenSlideshow(path), nullptr);
-        EXPECT_EQ(requesters.Shown().back().text, "Bad file format!");
+        EXPECT_EQ(requesters.Shown().back().text,
+            "Bad file format!\n\n" + path + "\n\nis not an ORVEL Vistrel slideshow.");
         EXPECT_TRUE(IsOpenSlideshow(show));
         EXPECT_EQ(OpenProjektCount(), 1);
 
