@@ -191,7 +191,7 @@ TEST_F(FileOperations, NewFileGivesUpAfterAHundredTries)
 {
     std::ofstream(root / "NewFile");
     for (int i = 1; i <= 99; ++i) {
-        char name[16];
+        char name[32];
         std::snprintf(name, sizeof name, "NewFile%02d", i);
         std::ofstream(root / name);
     }
@@ -220,8 +220,9 @@ TEST_F(FileOperations, AccessibilityLeavesTheCurrentFolderAlone)
     const fs::path before = fs::current_path();
     EXPECT_TRUE(IsFolderAccessible((root / "open").string()));
     EXPECT_FALSE(IsFolderAccessible((root / "missing").string()));
-    if (::geteuid() != 0)
+    if (::geteuid() != 0) {
         EXPECT_FALSE(IsFolderAccessible((root / "closed").string()));
+    }
     EXPECT_FALSE(IsFolderAccessible(""));
     EXPECT_TRUE(IsFolderAccessible("ftp://host/dir"));
     EXPECT_TRUE(IsFolderAccessible(kEmptyListMarkerPath));

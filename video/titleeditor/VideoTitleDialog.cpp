@@ -47,10 +47,6 @@ namespace {
     constexpr int kFaderRange = 1000;
 
     QColor ToQColor(win::COLORREF c) { return QColor(int(c & 255), int((c >> 8) & 255), int((c >> 16) & 255)); }
-    win::COLORREF ToColorRef(const QColor& c)
-    {
-        return win::COLORREF(c.red()) | (win::COLORREF(c.green()) << 8) | (win::COLORREF(c.blue()) << 16);
-    }
 
     QPixmap Swatch(win::COLORREF colour, QSize size)
     {
