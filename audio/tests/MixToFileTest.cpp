@@ -68,8 +68,9 @@ TEST_F(MixToFile, SavedUnderTheChosenName)
     for (const ui::ShownRequest& shown : requesters.Shown()) {
         if (shown.kind == ui::RequestKind::Choice)
             asked = shown.text.find("The play session was successfully saved") != std::string::npos;
-        if (shown.kind == ui::RequestKind::FileDialog)
+        if (shown.kind == ui::RequestKind::FileDialog) {
             EXPECT_TRUE(shown.fileDialog.flags & ui::OFN_OVERWRITEPROMPT);
+        }
     }
     EXPECT_TRUE(asked);
 }

@@ -47,7 +47,7 @@ void PlayOvvListFullScreen(ProjektInfo* project, VideoExportList* list)
         return;
     }
     std::string const ini = ProgramIniPath().string();
-    if (win::GetPrivateProfileInt("Setup", "DDExclSurfaceWidth", -1, ini.c_str()) == -1)
+    if (int(win::GetPrivateProfileInt("Setup", "DDExclSurfaceWidth", -1, ini.c_str())) == -1)
         Video().SetupFullScreenDisplay();
     ExportListItem audio;
     if (list->GetListItem(0, 0, &audio) == win::S_OK) {

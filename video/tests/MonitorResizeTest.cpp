@@ -65,8 +65,9 @@ namespace {
         }
         ASSERT_NE(monitor.Buffers().frame, nullptr);
         EXPECT_EQ(DIBWidth(monitor.Buffers().frame), MonitorFrameWidth());
-        if (c.fixedSize)
+        if (c.fixedSize) {
             EXPECT_EQ(monitor.pos(), QPoint(200, 200));
+        }
         EXPECT_TRUE(requesters.Shown().empty());
     }
     INSTANTIATE_TEST_SUITE_P(Monitor, MonitorResizeTo, ::testing::ValuesIn(kResizes),

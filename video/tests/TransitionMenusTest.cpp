@@ -70,7 +70,7 @@ namespace {
         void PlugIns(int count)
         {
             for (int i = 0; i < count; ++i) {
-                char name[16];
+                char name[32];
                 std::snprintf(name, sizeof name, "T%02d.vfx", i);
                 fs::copy_file(fs::path(VISTREL_TEST_PLUGIN_DIR) / "CrossFade.vfx", dir / "Plugins" / name);
             }

@@ -122,8 +122,9 @@ TEST_F(ExportDriver_, TheJobTakesTheSizeLimitOfTheOutputsVolume)
         SCOPED_TRACE(folder.string());
         std::string const output = (folder / "show.avi").string();
         uint64_t const limit = GetMaxExportFileSize(output.c_str());
-        if (folder == shm)
+        if (folder == shm) {
             ASSERT_LT(limit, uint64_t(INT32_MAX)) << "a tmpfs";
+        }
         auto* writer = new HugeFrameWriter;
         writer->AddRef(); // kept past the driver's release
         s_hugeWriter = writer;

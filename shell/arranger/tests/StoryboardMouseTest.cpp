@@ -166,8 +166,9 @@ TEST(StoryboardMouse, ReleasingASlideMovesItToTheSlotUnderIt)
             EXPECT_EQ(after[1]->start, after[0]->end) << k.what << ": joined";
             EXPECT_EQ(after[2]->start, after[1]->end) << k.what;
             // Back as it was for the next case.
-            if (after != before)
+            if (after != before) {
                 ASSERT_EQ(UndoProjekt(project), 0);
+            }
         }
         (void)a;
     });

@@ -111,8 +111,9 @@ TEST_F(PictureCorrection, RotationTurnsByQuartersOnly)
         std::vector<int32_t> const before = State(object);
         LoadVideoRestorationSettings(object);
         EXPECT_EQ(object->pictureFlags & kEntryPictureRotationMask, c.quarters) << c.text;
-        if (!c.quarters)
+        if (!c.quarters) {
             EXPECT_EQ(State(object), before) << c.text;
+        }
     }
 }
 

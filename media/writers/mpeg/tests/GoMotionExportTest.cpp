@@ -102,8 +102,9 @@ TEST_P(MpegPresets, WriterMakesTheDiscFormatFfprobeReads)
     EXPECT_EQ(ProbeValue(video, "height"), std::to_string(c.height));
     EXPECT_EQ(ProbeValue(video, "r_frame_rate"), c.probeRate);
     EXPECT_EQ(ProbeValue(video, "nb_read_frames"), "30");
-    if (c.flag == kMpegFlagVcd)
+    if (c.flag == kMpegFlagVcd) {
         EXPECT_EQ(ProbeValue(video, "bit_rate"), "1150000");
+    }
     std::string const sound = ProbeStream(path, "a:0", "codec_name,sample_rate,channels");
     EXPECT_EQ(ProbeValue(sound, "codec_name"), "mp2") << sound;
     EXPECT_EQ(ProbeValue(sound, "sample_rate"), std::to_string(c.audioRate));
