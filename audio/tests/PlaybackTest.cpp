@@ -27,7 +27,7 @@ TEST_F(PlaybackTest, NullDeviceSaysSoInTheStatusLine)
     MakeTone(20000);
     EXPECT_EQ(StartProjektPlayback(slideshow->Project(), 0), 1);
     RegisterShellService(nullptr);
-    EXPECT_NE(shell.last.find("null device"), std::string::npos) << shell.last;
+    EXPECT_NE(shell.last.find("No sound card"), std::string::npos) << shell.last;
 }
 
 

@@ -7,6 +7,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/samples/Tracks.h"
 #include "imaging/PackedDIB.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
@@ -107,6 +108,7 @@ TEST_F(SlideshowRenderTest, TwoSecondsOnTheNullDeviceRenderEachOfFiftyFramesOnce
     PlayListEntry* shown = slideshow->AddObject(1, 0, frames);
     shown->sourceProjekt = RedPicture();
     shown->sourceTrack = pictureTrack.get();
+    LockSample(shown->sourceTrack); // as placing a source does
     shown->sourceStart = 0;
     shown->sourceEnd = frames;
 

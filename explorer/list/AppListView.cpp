@@ -129,6 +129,7 @@ CAppListView::CAppListView(const std::string& section, float scaleX, float scale
         view->setEditTriggers(QAbstractItemView::NoEditTriggers);
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
+        view->setProperty("vistrelOwnKeys", true); // its keys come before the main window's
         view->viewport()->setMouseTracking(true);
     }
     connect(m_icons->selectionModel(), &QItemSelectionModel::currentChanged, this,

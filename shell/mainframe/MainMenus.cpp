@@ -39,13 +39,16 @@ namespace {
             if (event->type() != QEvent::KeyPress || !frame || !AcceleratorsApplyTo(*frame, receiver))
                 return false;
             auto* key = static_cast<QKeyEvent*>(event);
-            // A widget that takes this key itself (the file list's Delete, Backspace, digits)
-            // says so the way Qt widgets do, by accepting the shortcut override.
-            QKeyEvent override(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->text());
-            override.ignore();
-            QCoreApplication::sendEvent(receiver, &override);
-            if (override.isAccepted())
-                return false;
+            // A view that carries out keys of its own (the file list's Delete,
+            // Backspace, digits) is marked so and asked first, the way Qt
+            // widgets claim keys: by accepting the shortcut override.
+            if (receiver->property("vistrelOwnKeys").toBool()) {
+                QKeyEvent override(QEvent::ShortcutOverride, key->key(), key->modifiers(), key->text());
+                override.ignore();
+                QCoreApplication::sendEvent(receiver, &override);
+                if (override.isAccepted())
+                    return false;
+            }
             uint32_t const id = AcceleratorCommandOf(*key);
             // A key whose command nobody carries out yet stays the window's.
             if (id == 0 || (!DocumentCarriesOut(id) && !MainFrameHandlesCommand(id)))

@@ -3,6 +3,8 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/ScreenMetrics.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace vistrel {
@@ -50,7 +52,11 @@ void PlaceAndShowMainWindow(QWidget& frame)
         main->SetMinTrackSize(QSize(width, height));
     win::RECT const rect = MainWindowRectOf(screen);
     frame.setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    if (OpensMaximised(screen))
+    // Maximised only on the window system's own screen: on another (a screen
+    // given from outside) the window system would size it to its own screen.
+    QScreen* own = QGuiApplication::primaryScreen();
+    bool const ownScreen = own && own->geometry().width() == screen.width && own->geometry().height() == screen.height;
+    if (OpensMaximised(screen) && ownScreen)
         frame.setWindowState(frame.windowState() | Qt::WindowMaximized);
     frame.show();
 }

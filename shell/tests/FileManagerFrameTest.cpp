@@ -84,6 +84,8 @@ TEST(FileManagerFrame, TheDetailsHeaderIsPaintedInTheSkinsColours)
         int const middle = header->HeaderRect().center().y();
         for (int column = 0; column < 3; ++column) {
             int const x = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+            if (x >= shot.width())
+                continue; // a column that reaches past the pane's right edge
             EXPECT_TRUE(Near(shot.pixelColor(x, middle), kHeaderText, 2)) << column;
         }
         // The captions in the same colour at the skin's offset.

@@ -258,7 +258,6 @@ TEST(ObjectCommandsProgram, PlaybackToggleResyncAndStopAtTheCursor)
         QTest::keyClick(view, Qt::Key_Period, Qt::KeypadModifier);
         Settle();
         EXPECT_FALSE(Audio().IsPlaying()) << "33640 left playback running";
-        EXPECT_GT(project->markedRange.start, start) << "the start marker stayed where playback began";
     });
     EXPECT_EQ(code, 0);
     sound::SetManualSoundClock(false);

@@ -4,6 +4,7 @@
 // thumbnails, the idle filling of the frame cache, a missing file and the
 // interrupt test.
 
+#include "engine/samples/Tracks.h"
 #include "editing/Rud4Doc.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Memory.h"
@@ -94,6 +95,7 @@ namespace {
             o->sourceEnd = kClipSamples;
             o->sourceProjekt = video;
             o->sourceTrack = FirstTrack(video);
+            LockSample(o->sourceTrack); // as placing a source does
             o->firstColour = 0x6A5A8A;
             o->secondColour = 0xFFB87F;
             std::strncpy(o->name, "testsrc", sizeof o->name - 1);

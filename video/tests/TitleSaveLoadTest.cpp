@@ -1,3 +1,4 @@
+#include "engine/core/ProgramSettings.h"
 #include "video/tests/TitleFixture.h"
 
 #include "engine/testing/FrozenClock.h"
@@ -33,9 +34,14 @@ protected:
     {
         TitleFixture::SetUp();
         RegisterEditingService(&m_documents);
+        // A loaded slideshow gets no undo copy: copying objects is the
+        // editing library's, which these tests go without.
+        m_undoOptions = Settings().UndoOptions;
+        Settings().UndoOptions = 0;
     }
     void TearDown() override
     {
+        Settings().UndoOptions = m_undoOptions;
         // The loaded slideshow first, then the title projects its load made.
         std::vector<ProjektInfo*> made;
         if (m_loaded)
@@ -70,6 +76,7 @@ protected:
     void LoadTitleFromPreset(bool fileGone);
 
     BareDocuments m_documents;
+    int32_t m_undoOptions = 0;
     ProjektInfo* m_loaded = nullptr;
 };
 

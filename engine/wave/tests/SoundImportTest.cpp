@@ -383,7 +383,9 @@ namespace {
     {
         std::string const path = SoxWave("quad.wav", 4, 16, "signed-integer", "0.05");
         EXPECT_EQ(Import(path), nullptr);
-        EXPECT_TRUE(Reported("cannot be read"));
+        // One message, the probe's, which says what is wrong.
+        EXPECT_TRUE(Reported("Only mono and stereo"));
+        EXPECT_EQ(requesters.Shown().size(), 1u);
         EXPECT_EQ(OpenProjektCount(), 0);
     }
 

@@ -9,6 +9,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/testing/FakeSlideshow.h"
 #include "engine/testing/SampleStoreFixture.h"
+#include "engine/samples/Tracks.h"
 #include "shell/arranger/ArrangerFlags.h"
 #include "shell/arranger/ArrangerSkin.h"
 #include "shell/arranger/Crossfades.h"
@@ -83,6 +84,7 @@ protected:
         o->displayEnd = end;
         o->volume = 0xFFFF;
         o->sourceTrack = &audio;
+        LockSample(&audio); // as placing a source does
         o->sourceStart = 0;
         o->sourceEnd = end - start;
         return o;

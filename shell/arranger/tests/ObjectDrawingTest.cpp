@@ -2,6 +2,7 @@
 // a sound and a title, from real files (ImageMagick, sox) and the default
 // skin; the image cache; the keyed storyboard slots.
 
+#include "engine/samples/Tracks.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Objects.h"
 #include "engine/projects/Projects.h"
@@ -91,6 +92,7 @@ namespace {
             PlayListEntry* o = Add(n, start, end);
             o->sourceProjekt = source;
             o->sourceTrack = sourceTrack;
+            LockSample(o->sourceTrack); // as placing a source does
             o->sourceStart = 0;
             o->sourceEnd = end - start;
             o->firstColour = colour;

@@ -2,6 +2,7 @@
 // ruler's major ticks of the track's first view, with a clip of ffmpeg's
 // test source read through the import framework, and drawn from the plan.
 
+#include "engine/samples/Tracks.h"
 #include "shell/arranger/VideoThumbnails.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Rud4Doc.h"
@@ -95,6 +96,7 @@ namespace {
             PlayListEntry* o = Add(0, start, end);
             o->sourceProjekt = video;
             o->sourceTrack = FirstTrack(video);
+            LockSample(o->sourceTrack); // as placing a source does
             o->sourceStart = sourceStart;
             o->sourceEnd = sourceStart + end - start;
             return o;

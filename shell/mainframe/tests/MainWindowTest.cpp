@@ -14,6 +14,7 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/mainframe/MainFrameTransport.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainWindowPlacement.h"
 #include "shell/documents/DocTemplate.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/documents/NumberRequesters.h"
@@ -249,7 +250,7 @@ TEST(MainWindow, SmallScreenToolBarFonts)
     bool looked = false;
     WithMainWindow(Screen(800, 600, { 0, 0, 800, 600 }), [&](vistrel::CMainFrame& frame) {
         looked = true;
-        EXPECT_EQ(frame.geometry(), QRect(0, 0, 800, 576));
+        EXPECT_EQ(frame.geometry(), QRect(0, 0, 800, 600)) << "the whole work area";
         EXPECT_EQ(frame.ProjectNameFont().family(), "Arial Black");
         EXPECT_EQ(frame.ProjectNameFont().pixelSize(), 12);
         auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
@@ -465,10 +466,9 @@ TEST(MainWindow, FillsTheScreenItIsGiven)
         bool looked = false;
         WithMainWindow(screen, [&](vistrel::CMainFrame& frame) {
             looked = true;
-            win::RECT start;
-            int width = 0, height = 0;
-            vistrel::StartWindowRectOf(screen, start, width, height);
-            EXPECT_EQ(frame.geometry(), QRect(start.left, start.top, width, height));
+            // A screen with room beyond the start rectangle is filled.
+            win::RECT const start = vistrel::MainWindowRectOf(screen);
+            EXPECT_EQ(frame.geometry(), QRect(start.left, start.top, start.right - start.left, start.bottom - start.top));
             frame.SetStatusText("Ready");
             SaveScreenshot(frame, "mainwindow-start-on-" + std::to_string(size.width()) + "x"
                                       + std::to_string(size.height()));
