@@ -1,21 +1,9 @@
-// Offline mixdown of an arrangement as a whole job, paired with sox in the
-// same run:
-//   Vistrel  the eight source WAVE files opened as wave projects, an
-//            arrangement of one object per track built over them, the
-//            arrangement rendered by MixdownProjektToWave into a new WAVE
-//            file, the projects closed again;
-//   sox      `sox -m -v 1 <eight files> <out.wav>`: the same files mixed at
-//            unity gain into a WAVE file.
+// Where the time of an offline mixdown goes, in process: reading the eight
+// source files cold with read() (what the job cannot go below), and the
+// parts of the job (opening the sources, rendering cold and warm, closing).
 // Eight stereo 16-bit tracks of 60 s (sox-made noise and tones at -9 dB),
-// unity track volumes, centre pans, effects off. Before every run of either
-// side the sources are dropped from the system's file cache, so both read
-// them cold. The runs are paired (Vistrel, sox, sox, Vistrel, ...); the
-// printed ratios are the medians over the pairs of sox time / Vistrel time,
-// by wall clock and by CPU clock (the process's own thread for Vistrel, the
-// child's user and system time for sox). Goal: Vistrel at least 4x sox.
-//
-// Beside it, what bounds the job: reading the eight files cold with read(),
-// and the parts of the Vistrel job (opening, rendering) on their own.
+// unity track volumes, centre pans, effects off. The ratio against sox is
+// measured on whole processes by vistrel_audio_bench (bench/audio).
 
 #include "BenchTools.h"
 #include "audio/Mixdown.h"
@@ -38,9 +26,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <iterator>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -93,7 +79,6 @@ public:
             files.push_back(path);
         }
         ours = (m_folder / "vistrel-mix.wav").string();
-        theirs = (m_folder / "sox-mix.wav").string();
         if (InitEngine() != 1)
             std::abort();
     }
@@ -110,11 +95,10 @@ public:
             DropFromCache(f);
         std::error_code ec;
         std::filesystem::remove(ours, ec);
-        std::filesystem::remove(theirs, ec);
     }
 
     std::vector<std::string> files;
-    std::string ours, theirs;
+    std::string ours;
 
 private:
     std::filesystem::path m_folder;
@@ -184,15 +168,6 @@ bool VistrelMixdown(const MixFiles& f)
     return ok;
 }
 
-bool SoxMixdown(const MixFiles& f)
-{
-    std::vector<std::string> args { "sox", "-m" };
-    for (const std::string& file : f.files)
-        args.insert(args.end(), { "-v", "1", file });
-    args.push_back(f.theirs);
-    return bench::RunToolQuietly(args);
-}
-
 // read() of the eight files, 1 MiB at a time.
 void ReadAll(const MixFiles& f)
 {
@@ -205,79 +180,6 @@ void ReadAll(const MixFiles& f)
             close(fd);
     }
 }
-
-// The largest difference between the two mixes' samples (16-bit data after
-// the 44-byte header sox writes; ours after its own header).
-int LargestDifference(const MixFiles& f)
-{
-    auto samples = [](const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<int16_t> out;
-        // Find the "data" chunk.
-        for (size_t at = 12; at + 8 <= bytes.size();) {
-            uint32_t size = 0;
-            std::memcpy(&size, &bytes[at + 4], 4);
-            if (std::string(&bytes[at], 4) == "data") {
-                size_t const n = std::min<size_t>(size, bytes.size() - at - 8) / 2;
-                out.resize(n);
-                std::memcpy(out.data(), &bytes[at + 8], n * 2);
-                break;
-            }
-            at += 8 + size + (size & 1);
-        }
-        return out;
-    };
-    std::vector<int16_t> const a = samples(f.ours), b = samples(f.theirs);
-    if (a.size() != b.size() || a.empty())
-        return -1;
-    int worst = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
-    return worst;
-}
-
-void WholeMixdownVersusSox(benchmark::State& state)
-{
-    MixFiles const& f = Files();
-    // One untimed round of each, so that the program's and sox's own code
-    // is in memory alike.
-    f.DropAll();
-    if (!VistrelMixdown(f) || !SoxMixdown(f))
-        return state.SkipWithError("a mixdown failed");
-    int const difference = LargestDifference(f);
-    bench::Pairs pairs;
-    int round = 0;
-    for (auto _ : state) {
-        bench::Timing ours, theirs;
-        bool ok = true;
-        auto runOurs = [&] {
-            f.DropAll();
-            ours = bench::Timed([&] { ok = VistrelMixdown(f) && ok; });
-        };
-        auto runTheirs = [&] {
-            f.DropAll();
-            theirs = bench::Timed([&] { ok = SoxMixdown(f) && ok; });
-        };
-        if (round++ % 2 == 0)
-            runOurs(), runTheirs();
-        else
-            runTheirs(), runOurs();
-        if (!ok)
-            return state.SkipWithError("a mixdown failed");
-        pairs.Add(ours, theirs);
-        state.SetIterationTime(ours.wall);
-    }
-    bench::Timing const mine = pairs.OursMedian(), sox = pairs.BaselineMedian();
-    state.counters["vistrel_s"] = mine.wall;
-    state.counters["sox_s"] = sox.wall;
-    state.counters["sox_over_vistrel_wall"] = pairs.WallRatio();
-    state.counters["sox_over_vistrel_cpu"] = pairs.CpuRatio();
-    std::printf("\nwhole mixdown, 8 tracks x 60 s, sources cold: Vistrel %.3f s (cpu %.3f), sox -m %.3f s (cpu %.3f)\n"
-                "  sox time / Vistrel time: %s (goal >= 4x)\n  largest sample difference to sox's mix: %d\n",
-        mine.wall, mine.cpu, sox.wall, sox.cpu, pairs.Describe().c_str(), difference);
-}
-BENCHMARK(WholeMixdownVersusSox)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The parts of the job beside the cold read() of the files: what the job
 // cannot go below, and where its time goes.

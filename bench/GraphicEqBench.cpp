@@ -1,8 +1,8 @@
 // The graphic equaliser with all ten bands active on 60 s of 16-bit stereo
-// pink noise, file to file, beside sox running a chain of ten "equalizer"
-// effects with the same centre frequencies, bandwidths and gains, in the
-// same run and paired. Ours reads the WAVE, pulls it through the effect
-// chain in blocks of 4096 bytes as the mixer does, and writes the WAVE.
+// pink noise, file to file, in process: reads the WAVE, pulls it through the
+// effect chain in blocks of 4096 bytes as the mixer does, and writes the
+// WAVE. For finding where the time goes; the ratio against sox's equalizer
+// chain is measured on whole processes by vistrel_audio_bench (bench/audio).
 
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/EffectFactory.h"
@@ -29,14 +29,13 @@ constexpr float kGains[10] = { 4.0f, -3.0f, 2.5f, -4.0f, 3.0f, -2.0f, 5.0f, -5.0
 
 struct Files {
     std::string folder;
-    std::string input, ours, theirs;
+    std::string input, ours;
     Files()
     {
         folder = (std::filesystem::temp_directory_path() / ("vistrel-geq-bench-" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(folder);
         input = folder + "/pink.wav";
         ours = folder + "/ours.wav";
-        theirs = folder + "/sox.wav";
         bench::RunToolQuietly({ "sox", "-D", "-n", "-b", "16", "-c", "2", "-r", "44100", input, "synth", "60",
             "pinknoise", "vol", "0.3" });
     }
@@ -108,51 +107,18 @@ bool OurEqualiser(const Files& f)
     return ok && bool(out);
 }
 
-bool SoxEqualiser(const Files& f)
-{
-    std::vector<std::string> args { "sox", "-D", f.input, f.theirs };
-    for (int i = 0; i < 10; ++i) {
-        float const f0 = kGraphicEqFrequencies[i];
-        // Our bands: quality 1, so the bandwidth is f0 for a boost, 2 f0 for a cut.
-        float const bandwidth = kGains[i] > 0 ? f0 : 2 * f0;
-        args.insert(args.end(), { "equalizer", std::to_string(f0), std::to_string(bandwidth) + "h",
-                                    std::to_string(kGains[i]) });
-    }
-    return bench::RunToolQuietly(args);
-}
-
-void GraphicEqualiserVersusSox(benchmark::State& state)
+void GraphicEqualiserFileToFile(benchmark::State& state)
 {
     const Files& f = TheFiles();
-    if (!OurEqualiser(f) || !SoxEqualiser(f))
-        return state.SkipWithError("an equaliser run failed");
-    bench::Pairs pairs;
-    int turn = 0;
     for (auto _ : state) {
-        bench::Timing ours, theirs;
-        bool ok = true;
-        if (turn++ % 2 == 0) {
-            ours = bench::Timed([&] { ok = OurEqualiser(f) && ok; });
-            theirs = bench::Timed([&] { ok = SoxEqualiser(f) && ok; });
-        } else {
-            theirs = bench::Timed([&] { ok = SoxEqualiser(f) && ok; });
-            ours = bench::Timed([&] { ok = OurEqualiser(f) && ok; });
-        }
-        if (!ok)
-            return state.SkipWithError("an equaliser run failed");
-        pairs.Add(ours, theirs);
-        state.SetIterationTime(ours.wall);
+        bench::Timing const t = bench::Timed([&] {
+            if (!OurEqualiser(f))
+                state.SkipWithError("the equaliser run failed");
+        });
+        state.SetIterationTime(t.wall);
+        state.counters["cpu_s"] = t.cpu;
     }
-    bench::Timing const mine = pairs.OursMedian(), sox = pairs.BaselineMedian();
-    state.counters["vistrel_s"] = mine.wall;
-    state.counters["sox_s"] = sox.wall;
-    state.counters["sox_over_vistrel_wall"] = pairs.WallRatio();
-    state.counters["sox_over_vistrel_cpu"] = pairs.CpuRatio();
-    std::printf("\ngraphic equaliser, 10 active bands, 60 s stereo, file to file: Vistrel %.3f s (cpu %.3f), "
-                "sox equalizer x10 %.3f s (cpu %.3f)\n  sox time / Vistrel time (same bands, so per band too): %s "
-                "(goal >= 2x)\n",
-        mine.wall, mine.cpu, sox.wall, sox.cpu, pairs.Describe().c_str());
 }
-BENCHMARK(GraphicEqualiserVersusSox)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(GraphicEqualiserFileToFile)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,11 +1,12 @@
 // Tempo of twelve 30 s drum loops (kick, snare on 2 and 4, hi-hats, a bass
 // line; some swung, some under pink noise) made with sox when the benchmark
-// starts, found by the beat tracker and the tempo analysis as the BPM
-// Finder's analysis feeds them (16000-frame blocks, an analysis every 60000
-// frames), beside `aubio tempo` on the same files in the same run. Each
-// round times both on every file in turn (A, B, A, B). Printed: each file's
-// tempos, the share within 2 % of the true tempo (octave errors count as
-// wrong) and the speed in times real time on one core (CPU clock).
+// starts, found in process by the beat tracker and the tempo analysis as the
+// BPM Finder's analysis feeds them (16000-frame blocks, an analysis every
+// 60000 frames). Printed: each file's tempo, the share within 2 % of the
+// true tempo (octave errors count as wrong) and the speed in times real time
+// on one core (CPU clock). For finding where the time goes; the comparison
+// with the aubio library is made on whole processes by vistrel_audio_bench
+// (bench/audio).
 
 #include "BenchTools.h"
 #include "tempo/BeatTracker.h"
@@ -102,76 +103,39 @@ double OurTempo(const std::string& path, BeatTracker& tracker)
     return tracker.analysis.autoTempo;
 }
 
-double AubioTempo(const std::string& path)
-{
-    FILE* pipe = popen(("aubio tempo '" + path + "' 2>/dev/null").c_str(), "r");
-    if (!pipe)
-        return 0;
-    double bpm = 0;
-    if (std::fscanf(pipe, "%lf", &bpm) != 1)
-        bpm = 0;
-    pclose(pipe);
-    return bpm;
-}
-
 bool Within2Percent(double found, double truth) { return std::fabs(found - truth) <= 0.02 * truth; }
 
-void TempoOfDrumLoopsVersusAubio(benchmark::State& state)
+void TempoOfDrumLoops(benchmark::State& state)
 {
     std::vector<Loop> const& loops = Loops();
     if (loops.size() != 12)
         return state.SkipWithError("sox could not make the drum loops");
     auto tracker = std::make_unique<BeatTracker>();
-    std::vector<double> ours(loops.size()), aubio(loops.size());
-    bench::Pairs pairs;
-    int round = 0;
+    std::vector<double> ours(loops.size());
+    bench::Timing mine;
     for (auto _ : state) {
-        bench::Timing mine, theirs;
-        for (size_t i = 0; i < loops.size(); ++i) {
-            auto runOurs = [&] {
-                bench::Timing const t = bench::Timed([&] { ours[i] = OurTempo(loops[i].path, *tracker); });
-                mine.wall += t.wall;
-                mine.cpu += t.cpu;
-            };
-            auto runTheirs = [&] {
-                bench::Timing const t = bench::Timed([&] { aubio[i] = AubioTempo(loops[i].path); });
-                theirs.wall += t.wall;
-                theirs.cpu += t.cpu;
-            };
-            if (round++ % 2 == 0)
-                runOurs(), runTheirs();
-            else
-                runTheirs(), runOurs();
-        }
-        pairs.Add(mine, theirs);
-        state.SetIterationTime(mine.wall);
+        bench::Timing const t = bench::Timed([&] {
+            for (size_t i = 0; i < loops.size(); ++i)
+                ours[i] = OurTempo(loops[i].path, *tracker);
+        });
+        mine = t;
+        state.SetIterationTime(t.wall);
     }
-
-    int ourHits = 0, aubioHits = 0;
-    std::printf("\ntempo of 12 sox drum loops of %d s (true / Vistrel / aubio tempo):\n", kSeconds);
+    int ourHits = 0;
+    std::printf("\ntempo of 12 sox drum loops of %d s (true / Vistrel tempo):\n", kSeconds);
     for (size_t i = 0; i < loops.size(); ++i) {
         bool const ourHit = Within2Percent(ours[i], loops[i].style.bpm);
-        bool const aubioHit = Within2Percent(aubio[i], loops[i].style.bpm);
         ourHits += ourHit;
-        aubioHits += aubioHit;
-        std::printf("  %5.1f%s%s%s: %7.2f %s  %7.2f %s\n", loops[i].style.bpm, loops[i].style.swing ? " swing" : "",
+        std::printf("  %5.1f%s%s%s: %7.2f %s\n", loops[i].style.bpm, loops[i].style.swing ? " swing" : "",
             loops[i].style.pink ? " pink" : "", loops[i].style.fourOnFloor ? " four" : "", ours[i],
-            ourHit ? "ok" : "--", aubio[i], aubioHit ? "ok" : "--");
+            ourHit ? "ok" : "--");
     }
-    double const audio = double(kSeconds) * double(loops.size());
-    bench::Timing const mine = pairs.OursMedian(), theirs = pairs.BaselineMedian();
-    double const ourSpeed = audio / mine.cpu, aubioSpeed = audio / theirs.cpu;
+    double const speed = double(kSeconds) * double(loops.size()) / mine.cpu;
     state.counters["vistrel_within_2pct"] = double(ourHits) / double(loops.size());
-    state.counters["aubio_within_2pct"] = double(aubioHits) / double(loops.size());
-    state.counters["vistrel_x_realtime_cpu"] = ourSpeed;
-    state.counters["aubio_x_realtime_cpu"] = aubioSpeed;
-    state.counters["aubio_over_vistrel_cpu"] = pairs.CpuRatio();
-    std::printf("  within 2 %%: Vistrel %d of 12 (%.0f %%), aubio %d of 12 (%.0f %%) (goal: Vistrel >= 90 %%)\n", ourHits,
-        100.0 * ourHits / 12, aubioHits, 100.0 * aubioHits / 12);
-    std::printf("  speed on one core (CPU clock, file read included): Vistrel %.0fx real time (%.3f s), aubio %.0fx "
-                "(%.3f s) (goal: Vistrel >= 100x)\n  aubio time / Vistrel time: %s\n",
-        ourSpeed, mine.cpu, aubioSpeed, theirs.cpu, pairs.Describe().c_str());
+    state.counters["vistrel_x_realtime_cpu"] = speed;
+    std::printf("  within 2 %%: %d of 12; speed on one core (CPU clock, file read included): %.0fx real time\n",
+        ourHits, speed);
 }
-BENCHMARK(TempoOfDrumLoopsVersusAubio)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TempoOfDrumLoops)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

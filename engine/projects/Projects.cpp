@@ -92,6 +92,8 @@ namespace {
         const int32_t levelFlags = info.sampleFlags & ~kSampleWaveHeader;
         const int64_t levelLength = int64_t(info.length) / kOverviewFactor;
         const int32_t variant = levelFlags & 7;
+        if (info.noOverview)
+            return true;
         if (variant != kSampleInMemory && variant != kSampleInFile && variant != kOpenedFile)
             return true;
         std::string path;

@@ -258,6 +258,7 @@ struct NewProjektInfo {
     int32_t presetIndex; ///< index into the track preset table (0)
     double tempo; ///< filled by the stereo split, not read by CreateProjekt
     int32_t tickBase; ///< filled by the stereo split, not read by CreateProjekt
+    int32_t noOverview; ///< the tracks get no overview levels: a source opened only to be read (0)
 };
 
 /// The project linked through `node`; null stays null.

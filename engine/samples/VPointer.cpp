@@ -250,7 +250,18 @@ int MovePointer(VPointer* pointer, int64_t position)
     // A negative position would place the pointer before its block's memory.
     if (!pointer || position < 0 || position > pointer->track->length)
         return 0;
-    BlockEntry* block = FindBlockEntry(pointer->track, position);
+    // A pointer moving on (a reader going through the track) finds its block
+    // from the one it stands on: the blocks lie in order, so none before it
+    // can hold the position, and a long track's list is not walked from
+    // its head for every move.
+    BlockEntry* block = nullptr;
+    if (pointer->block && position >= pointer->block->firstSample) {
+        for (ListNode* node = &pointer->block->node; node && !block; node = NextNode(node))
+            if (AsBlock(node)->endSample > position)
+                block = AsBlock(node);
+    } else {
+        block = FindBlockEntry(pointer->track, position);
+    }
     if (!block) {
         InternalError("No BlockEntry for adress in MovePointer", __FILE__, __LINE__);
         return 0;

@@ -324,13 +324,18 @@ ProjektInfo* OpenProjektFile(const std::string& path, int32_t creator, int32_t k
         return nullptr;
     ProjektInfo* project = nullptr;
     bool handled = false;
-    if (typeId == kFileTypeWave && kind == kOpenWaveFile) {
+    if (typeId == kFileTypeWave && (kind == kOpenWaveFile || kind == kOpenWaveFileToRead)) {
         handled = true;
         if (ProbeWaveFile(file) == kFileTypeWave) {
-            project = ReadWaveAsProjekt(file, creator, kOpenWaveFile, path);
+            project = ReadWaveAsProjekt(file, creator, kind, path);
             if (project) {
                 ReadWaveMetadata(project, file, path.c_str());
-                SaveWaveProjektIfFlagged(project);
+                // A source opened only to be read gets no project file:
+                // nothing is written or synced beside it.
+                if (kind == kOpenWaveFileToRead)
+                    MarkReadOnly(project);
+                else
+                    SaveWaveProjektIfFlagged(project);
             }
         }
     } else if ((typeId == kFileTypeHDProjekt && kind == kOpenHD)
@@ -363,6 +368,13 @@ ProjektInfo* ReadWaveAsProjekt(win::HMMIO file, int32_t creator, int32_t mode, c
     CopyField(info.firstFile, sizeof info.firstFile, path);
     std::string folder = GetFolderOfPath(path);
     std::string name = GetFileNameOfPath(path);
+    // A file only to be read is opened in place like any other, without the
+    // overview a view would draw (building it would read the file through
+    // once more and write it beside the file).
+    if (mode == kOpenWaveFileToRead) {
+        mode = kOpenWaveFile;
+        info.noOverview = 1;
+    }
     if (mode == kOpenHD) {
         info.sampleFlags = (probed.sampleFlags & (kSampleWaveHeader | kSampleOneChannel | kSampleStereo))
             | kSampleInFile | kSampleOpenExisting;

@@ -22,6 +22,9 @@ struct ProjektInfo;
 constexpr int32_t kOpenMemory = 1; ///< a RAM project file; mode: a memory project read from the file
 constexpr int32_t kOpenHD = 2; ///< an HD project file; mode: the file itself as the HD track
 constexpr int32_t kOpenWaveFile = 32; ///< a WAVE file as a file-backed track
+/// A WAVE file as a read-only file-backed track for a job that only reads
+/// it (a mixdown of files): no project file is written beside it.
+constexpr int32_t kOpenWaveFileToRead = 64;
 
 /// Longest source path a project keeps, in bytes.
 constexpr size_t kSourcePathMax = 259;
@@ -52,7 +55,9 @@ ProjektInfo* ImportFileAsProjekt(const std::string& path, int32_t pictureOption,
     double tempo, int32_t audioOption);
 
 /// Opens an HD project file (`kind` kOpenHD), a RAM project file (kOpenMemory)
-/// or a WAVE file as a project on its file (kOpenWaveFile). `creator` becomes
+/// or a WAVE file as a project on its file (kOpenWaveFile, which saves the
+/// project file beside it; kOpenWaveFileToRead, read-only, which writes
+/// nothing). `creator` becomes
 /// the window flag of the project's description; `openFlags` are the RIFF
 /// open flags (MMIO_READ, MMIO_READWRITE, ...). Any other combination of file
 /// type and kind reports "Bad file format!" and gives null.
@@ -61,7 +66,8 @@ ProjektInfo* OpenProjektFile(const std::string& path, int32_t creator, int32_t k
 /// Builds a wave project from the WAVE file `file` (already probed; `path`
 /// is its name) in `mode`: kOpenHD takes the file itself as the HD track,
 /// kOpenWaveFile takes it as the file-backed track of a project named after
-/// it with ".HDP", kOpenMemory reads its samples into memory, any other mode
+/// it with ".HDP" (kOpenWaveFileToRead the same without overview levels),
+/// kOpenMemory reads its samples into memory, any other mode
 /// gives an empty project in memory. The project is read-only when the file
 /// cannot be written. Null when the project cannot be made.
 ProjektInfo* ReadWaveAsProjekt(win::HMMIO file, int32_t creator, int32_t mode, const std::string& path);

@@ -704,6 +704,25 @@ namespace {
         }
     }
 
+    // Opened for a mixdown, a WAVE file is read only, nothing is written
+    // beside it and no overview is built; opened in place for editing, its
+    // project file is saved and its overview made.
+    TEST_F(SoundImportTest, AWaveFileOpenedToReadWritesNoProjectFile)
+    {
+        std::string const wave = SoxWave("Read.wav", 2, 16, "signed-integer", "0.05");
+        std::string const project = PathOf("Read.HDP");
+        for (int32_t kind : { kOpenWaveFileToRead, kOpenWaveFile }) {
+            std::filesystem::remove(project);
+            ProjektInfo* p = OpenProjektFile(wave, 1, kind, win::MMIO_READ);
+            ASSERT_NE(p, nullptr) << kind;
+            EXPECT_EQ(p->length, 2205) << kind;
+            EXPECT_EQ(std::filesystem::exists(project), kind == kOpenWaveFile) << kind;
+            EXPECT_EQ((p->projektFlags & kProjektReadOnly) != 0, kind == kOpenWaveFileToRead) << kind;
+            EXPECT_EQ(FirstTrack(p)->overview == nullptr, kind == kOpenWaveFileToRead) << kind;
+            EXPECT_EQ(Editing().CloseProjekt(p), 1);
+        }
+    }
+
     class RedrawShell final : public ShellService {
     public:
         RedrawShell() { RegisterShellService(this); }

@@ -1,0 +1,365 @@
+// vistrel_audio_bench: the audio jobs timed as whole processes, Vistrel
+// against the outside tool doing the same job. Runs by itself:
+//
+//   build/<release>/bench/vistrel_audio_bench [mix60s] [mix60m] [eq] [tempo]
+//
+// (every job when none is named; vistrel_mix_job, vistrel_eq_job,
+// vistrel_tempo_job and aubio_tempo_job must lie beside it; cmake
+// -DVISTREL_BENCH=ON builds them). VISTREL_BENCH_DATA names the folder for
+// the sources and the outputs (default: vistrel-bench in the temporary
+// folder; the 60-minute mix needs about 5.5 GB there), VISTREL_AUDIO_PAIRS
+// the pairs (default 5).
+//
+// Each job: one untimed run of each side first (it checks both outputs and
+// brings the sources into the system's file cache for both alike), then the
+// pairs, A (Vistrel) then B (the peer), each a fresh process timed from
+// outside: the wall clock around the child and the child's CPU time, user
+// and system, of every thread (from wait4). Printed per job: the median wall
+// and CPU time of each side, the ratios (peer / Vistrel: above 1 Vistrel is
+// faster), the goal and whether it is met.
+//
+// The jobs and the peers' commands:
+//
+// mix60s, mix60m: eight 16-bit stereo 44.1 kHz tracks (sox-made noise and
+//   tones at -9 dB) of 60 s or 60 min each, mixed at unity gain into one
+//   16-bit stereo WAVE file. A: vistrel_mix_job (the engine opens the eight
+//   files as wave projects, lays one object per track, mixes the arrangement
+//   down to a file and ends). B:
+//     sox -D -m -v 1 track0.wav ... -v 1 track7.wav out.wav
+//       -m        mix the inputs sample by sample (rather than join them)
+//       -v 1      per input: unity gain; sox's -m otherwise scales each of
+//                 the n inputs by 1/n, which is not the arrangement's mix
+//       -D        no dither: the sum of 16-bit samples at unity gain is
+//                 exact in 16 bits (Vistrel writes it undithered too), and
+//                 dither would only add noise and time
+//   Both mixes are compared sample by sample. Goal: Vistrel at least 4x
+//   sox by wall and by CPU.
+//
+// eq: the graphic equaliser, all ten bands set (+4, -3, +2.5, -4, +3, -2,
+//   +5, -5, +3.5, -6 dB), on 60 s of 16-bit stereo pink noise, file to file.
+//   A: vistrel_eq_job. B:
+//     sox -D pink.wav out.wav equalizer F0 Wh G ... (ten, one per band)
+//       equalizer F0 Wh G   the peaking filter sox has, at our band's centre
+//                           F0 (60 Hz ... 16 kHz), gain G dB, and our band's
+//                           width in Hz ("h": F0 for a boost, 2 F0 for a
+//                           cut, our bands' quality of 1)
+//       -D                  no dither, as Vistrel writes 16 bits undithered
+//   Goal: Vistrel at least 2x sox by wall and by CPU.
+//
+// tempo: twelve 30 s drum loops (72 to 174 BPM; some swung, some under pink
+//   noise, some four on the floor) made with sox; each side is one process
+//   finding the tempo of all twelve. A: vistrel_tempo_job (the program's
+//   beat tracker and tempo analysis as the BPM Finder feeds them). B:
+//   aubio_tempo_job, the aubio library called in process: aubio's file
+//   source and beat tracker at its defaults ("default" method, window 1024,
+//   hop 512, the file's rate), the tempo taken as `aubio tempo` takes it
+//   (the mean of 60 / the beat intervals). A tempo within 2 % of the true
+//   one is a hit (an octave off is a miss). Goal: Vistrel at least as fast
+//   (wall and CPU) and at least as many hits as aubio.
+
+#include "../BenchTools.h"
+#include "tempo/tests/DrumLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vistrel::bench;
+namespace fs = std::filesystem;
+
+fs::path DataFolder()
+{
+    const char* given = std::getenv("VISTREL_BENCH_DATA");
+    return given && *given ? fs::path(given) : fs::temp_directory_path() / "vistrel-bench";
+}
+
+int EnvInt(const char* name, int fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::max(1, std::atoi(v)) : fallback;
+}
+
+fs::path g_tools;
+
+std::string Tool(const char* name) { return (g_tools / name).string(); }
+
+const char* Met(bool met) { return met ? "met" : "NOT met"; }
+
+// Times the two commands in pairs (A then B); `ours` and `theirs` keep each
+// run's standard output when `capture` is set.
+struct Race {
+    Pairs pairs;
+    std::string oursOut, theirsOut;
+};
+
+bool RunPairs(const std::vector<std::string>& a, const std::vector<std::string>& b, int count, bool capture,
+    Race& race)
+{
+    auto run = [&](const std::vector<std::string>& command, std::string& out) {
+        bool ok = false;
+        Timing const t = TimedProcess([&] { ok = capture ? RunToolCapture(command, out) : RunToolQuietly(command); });
+        return ok ? t : Timing { -1, -1 };
+    };
+    // Untimed: both outputs checked, the sources in the file cache for both.
+    if (run(a, race.oursOut).wall < 0 || run(b, race.theirsOut).wall < 0) {
+        std::printf("  a run failed\n");
+        return false;
+    }
+    std::string ignored;
+    for (int p = 0; p < count; ++p) {
+        Timing const ours = run(a, ignored);
+        Timing const theirs = run(b, ignored);
+        if (ours.wall < 0 || theirs.wall < 0) {
+            std::printf("  a run failed\n");
+            return false;
+        }
+        std::printf("  pair %d: Vistrel wall %7.3f s cpu %7.3f s | peer wall %7.3f s cpu %7.3f s\n", p + 1,
+            ours.wall, ours.cpu, theirs.wall, theirs.cpu);
+        std::fflush(stdout);
+        race.pairs.Add(ours, theirs);
+    }
+    return true;
+}
+
+// Prints the medians and the ratios; true when both ratios reach `goal`.
+bool PrintRace(const Race& race, const char* peer, double goal)
+{
+    Timing const o = race.pairs.OursMedian(), t = race.pairs.BaselineMedian();
+    double const wallRatio = t.wall / o.wall, cpuRatio = t.cpu / o.cpu;
+    std::printf("  median wall: Vistrel %.3f s, %s %.3f s, %s/Vistrel %.2fx (goal >= %gx: %s)\n", o.wall, peer,
+        t.wall, peer, wallRatio, goal, Met(wallRatio >= goal));
+    std::printf("  median cpu:  Vistrel %.3f s, %s %.3f s, %s/Vistrel %.2fx (goal >= %gx: %s)\n", o.cpu, peer, t.cpu,
+        peer, cpuRatio, goal, Met(cpuRatio >= goal));
+    std::printf("  per pair: %s\n", race.pairs.Describe().c_str());
+    std::fflush(stdout);
+    return wallRatio >= goal && cpuRatio >= goal;
+}
+
+// The 16-bit samples of a WAVE file's data chunk.
+std::vector<int16_t> WaveSamples(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, &bytes[at + 4], 4);
+        if (std::memcmp(&bytes[at], "data", 4) == 0) {
+            std::vector<int16_t> out(std::min<size_t>(size, bytes.size() - at - 8) / 2);
+            std::memcpy(out.data(), &bytes[at + 8], out.size() * 2);
+            return out;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// Compares two WAVE files' samples: the count of differing samples, the
+// largest difference; false when the lengths differ.
+bool CompareWaves(const std::string& a, const std::string& b, size_t& differing, int& largest, size_t& samples)
+{
+    std::vector<int16_t> const x = WaveSamples(a), y = WaveSamples(b);
+    differing = 0;
+    largest = 0;
+    samples = x.size();
+    if (x.size() != y.size() || x.empty())
+        return false;
+    for (size_t i = 0; i < x.size(); ++i)
+        if (x[i] != y[i]) {
+            ++differing;
+            largest = std::max(largest, std::abs(int(x[i]) - int(y[i])));
+        }
+    return true;
+}
+
+bool MixJob(int seconds, int pairs)
+{
+    fs::path const folder = DataFolder() / ("mix" + std::to_string(seconds));
+    fs::create_directories(folder);
+    const char* const synth[8][2] = { { "whitenoise", "sine 220" }, { "pinknoise", "sine 330" },
+        { "sine 440", "sine 660" }, { "brownnoise", "whitenoise" }, { "square 110", "sine 880" },
+        { "sine 1000", "pinknoise" }, { "triangle 150", "sine 1500" }, { "whitenoise", "pinknoise" } };
+    std::vector<std::string> files;
+    for (int i = 0; i < 8; ++i) {
+        fs::path const path = folder / ("track" + std::to_string(i) + ".wav");
+        files.push_back(path.string());
+        if (fs::exists(path))
+            continue;
+        std::vector<std::string> args { "sox", "-D", "-r", "44100", "-c", "2", "-n", "-b", "16", path.string(), "synth",
+            std::to_string(seconds) };
+        for (const char* channel : synth[i]) {
+            std::istringstream words(channel);
+            std::string w;
+            while (words >> w)
+                args.push_back(w);
+        }
+        args.insert(args.end(), { "gain", "-9" });
+        fs::path const part = folder / ("part" + std::to_string(i) + ".wav");
+        args[9] = part.string();
+        std::printf("making %s (%d s)\n", path.filename().c_str(), seconds);
+        std::fflush(stdout);
+        if (!RunToolQuietly(args))
+            return false;
+        fs::rename(part, path);
+    }
+    std::string const ours = (folder / "vistrel-mix.wav").string(), theirs = (folder / "sox-mix.wav").string();
+    std::vector<std::string> a { Tool("vistrel_mix_job"), ours };
+    a.insert(a.end(), files.begin(), files.end());
+    std::vector<std::string> b { "sox", "-D", "-m" };
+    for (const std::string& f : files)
+        b.insert(b.end(), { "-v", "1", f });
+    b.push_back(theirs);
+    std::printf("\n== mixdown of 8 stereo tracks of %s, %d pairs (A = vistrel_mix_job, B = sox -D -m -v 1)\n",
+        seconds >= 60 * 60 ? "60 min" : "60 s", pairs);
+    std::fflush(stdout);
+    Race race;
+    if (!RunPairs(a, b, pairs, false, race))
+        return false;
+    bool const met = PrintRace(race, "sox", 4);
+    size_t differing = 0, samples = 0;
+    int largest = 0;
+    bool const same = CompareWaves(ours, theirs, differing, largest, samples);
+    std::printf("  Vistrel's mix against sox's: %s, %zu of %zu samples differ, largest difference %d\n",
+        same && differing == 0 ? "sample-identical" : "DIFFERENT", differing, samples, largest);
+    fs::remove(ours);
+    fs::remove(theirs);
+    return met && same && differing == 0;
+}
+
+bool EqJob(int pairs)
+{
+    fs::path const folder = DataFolder() / "eq";
+    fs::create_directories(folder);
+    std::string const input = (folder / "pink.wav").string();
+    if (!fs::exists(input)
+        && !RunToolQuietly({ "sox", "-D", "-n", "-b", "16", "-c", "2", "-r", "44100", input, "synth", "60",
+            "pinknoise", "vol", "0.3" }))
+        return false;
+    double const frequencies[10] = { 60, 170, 310, 600, 800, 1000, 3000, 6000, 12000, 16000 };
+    double const gains[10] = { 4.0, -3.0, 2.5, -4.0, 3.0, -2.0, 5.0, -5.0, 3.5, -6.0 };
+    std::string const ours = (folder / "vistrel-eq.wav").string(), theirs = (folder / "sox-eq.wav").string();
+    std::vector<std::string> a { Tool("vistrel_eq_job"), input, ours };
+    std::vector<std::string> b { "sox", "-D", input, theirs };
+    for (int i = 0; i < 10; ++i) {
+        char g[16], f[16], w[16];
+        std::snprintf(g, sizeof g, "%g", gains[i]);
+        std::snprintf(f, sizeof f, "%g", frequencies[i]);
+        std::snprintf(w, sizeof w, "%gh", gains[i] > 0 ? frequencies[i] : 2 * frequencies[i]);
+        a.push_back(g);
+        b.insert(b.end(), { "equalizer", f, w, g });
+    }
+    std::printf("\n== graphic equaliser, 10 bands, 60 s stereo, %d pairs (A = vistrel_eq_job, B = sox equalizer x10)\n",
+        pairs);
+    std::fflush(stdout);
+    Race race;
+    if (!RunPairs(a, b, pairs, false, race))
+        return false;
+    bool const met = PrintRace(race, "sox", 2);
+    fs::remove(ours);
+    fs::remove(theirs);
+    return met;
+}
+
+std::vector<double> Numbers(const std::string& text)
+{
+    std::vector<double> out;
+    std::istringstream in(text);
+    double v;
+    while (in >> v)
+        out.push_back(v);
+    return out;
+}
+
+bool TempoJob(int pairs)
+{
+    fs::path const folder = DataFolder() / "tempo";
+    double const tempos[] = { 72, 85, 90, 100, 110, 120, 128, 135, 140, 150, 165, 174 };
+    std::vector<vistrel::testing::DrumLoopStyle> styles;
+    std::vector<std::string> files;
+    for (int i = 0; i < 12; ++i) {
+        vistrel::testing::DrumLoopStyle style;
+        style.bpm = tempos[i];
+        style.swing = i % 3 == 1;
+        style.pink = i % 2 == 0;
+        style.fourOnFloor = i % 4 == 3;
+        style.seconds = 30;
+        fs::path const path = folder / ("loop" + std::to_string(int(tempos[i])) + ".wav");
+        if (!fs::exists(path) && !vistrel::testing::MakeDrumLoop(path.string(), (folder / "work").string(), style))
+            return false;
+        styles.push_back(style);
+        files.push_back(path.string());
+    }
+    std::vector<std::string> a { Tool("vistrel_tempo_job") }, b { Tool("aubio_tempo_job") };
+    a.insert(a.end(), files.begin(), files.end());
+    b.insert(b.end(), files.begin(), files.end());
+    std::printf("\n== tempo of 12 drum loops of 30 s, %d pairs (A = vistrel_tempo_job, B = aubio_tempo_job, libaubio "
+                "in process)\n",
+        pairs);
+    std::fflush(stdout);
+    Race race;
+    if (!RunPairs(a, b, pairs, true, race))
+        return false;
+    bool const fast = PrintRace(race, "aubio", 1);
+    std::vector<double> const ours = Numbers(race.oursOut), theirs = Numbers(race.theirsOut);
+    int ourHits = 0, aubioHits = 0;
+    std::printf("  true / Vistrel / aubio tempo:\n");
+    for (size_t i = 0; i < styles.size(); ++i) {
+        double const o = i < ours.size() ? ours[i] : 0, t = i < theirs.size() ? theirs[i] : 0;
+        bool const ourHit = std::fabs(o - styles[i].bpm) <= 0.02 * styles[i].bpm;
+        bool const aubioHit = std::fabs(t - styles[i].bpm) <= 0.02 * styles[i].bpm;
+        ourHits += ourHit;
+        aubioHits += aubioHit;
+        std::printf("    %5.1f%-6s%-5s%-5s %7.2f %s %7.2f %s\n", styles[i].bpm, styles[i].swing ? " swing" : "",
+            styles[i].pink ? " pink" : "", styles[i].fourOnFloor ? " four" : "", o, ourHit ? "ok" : "--", t,
+            aubioHit ? "ok" : "--");
+    }
+    std::printf("  within 2 %%: Vistrel %d of 12, aubio %d of 12 (goal: at least aubio's: %s)\n", ourHits, aubioHits,
+        Met(ourHits >= aubioHits));
+    std::fflush(stdout);
+    return fast && ourHits >= aubioHits;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int const pairs = EnvInt("VISTREL_AUDIO_PAIRS", 5);
+    g_tools = fs::canonical("/proc/self/exe").parent_path();
+    for (const char* job : { "vistrel_mix_job", "vistrel_eq_job", "vistrel_tempo_job", "aubio_tempo_job" })
+        if (!fs::exists(g_tools / job)) {
+            std::fprintf(stderr, "%s is missing (cmake -DVISTREL_BENCH=ON builds it)\n", job);
+            return 2;
+        }
+    std::vector<std::string> wanted;
+    for (int i = 1; i < argc; ++i)
+        wanted.emplace_back(argv[i]);
+    if (wanted.empty())
+        wanted = { "mix60s", "mix60m", "eq", "tempo" };
+    bool all = true;
+    for (const std::string& job : wanted) {
+        bool met = false;
+        if (job == "mix60s")
+            met = MixJob(60, pairs);
+        else if (job == "mix60m")
+            met = MixJob(60 * 60, pairs);
+        else if (job == "eq")
+            met = EqJob(pairs);
+        else if (job == "tempo")
+            met = TempoJob(pairs);
+        else {
+            std::fprintf(stderr, "unknown job %s (mix60s, mix60m, eq, tempo)\n", job.c_str());
+            return 2;
+        }
+        std::printf("  %s: %s\n", job.c_str(), met ? "every goal met" : "a goal NOT met");
+        all &= met;
+    }
+    return all ? 0 : 1;
+}
