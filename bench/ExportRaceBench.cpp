@@ -22,6 +22,8 @@
 
 #include "BenchProgram.h"
 #include "BenchTools.h"
+#include "export/AviSettings.h"
+#include "export/FilmMeasures.h"
 #include "editing/ArrangementQueries.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -49,6 +51,8 @@
 namespace {
 
 using namespace vistrel;
+using bench::PanVariation;
+using bench::VideoBitRate;
 namespace fs = std::filesystem;
 
 constexpr int kPhotoCount = 20;
@@ -223,21 +227,6 @@ std::vector<std::string> FfmpegCommand(const RaceMedia& media, const std::vector
     return args;
 }
 
-// The video bit rate of a file: its video packets' bytes over its length.
-int64_t VideoBitRate(const std::string& path, double seconds)
-{
-    std::string sizes;
-    if (!bench::RunToolCapture({ "ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size",
-                                   "-of", "csv=p=0", path },
-            sizes))
-        return 0;
-    std::istringstream lines(sizes);
-    int64_t bytes = 0, n = 0;
-    while (lines >> n)
-        bytes += n;
-    return int64_t(double(bytes) * 8 / seconds);
-}
-
 // The pan's frames decoded by ffmpeg, grey, from `from` seconds on.
 std::vector<cv::Mat> PanFrames(const std::string& path, double from, int count, int width, int height)
 {
@@ -258,39 +247,7 @@ std::vector<cv::Mat> PanFrames(const std::string& path, double from, int count, 
     return frames;
 }
 
-// The variation of the frame-to-frame displacement along x: its standard
-// deviation in percent of its mean; the mean in pixels per frame.
-double PanVariation(const std::vector<cv::Mat>& frames, double& mean)
-{
-    mean = 0;
-    if (frames.size() < 3)
-        return -1;
-    cv::Mat window;
-    cv::createHanningWindow(window, frames[0].size(), CV_64F);
-    std::vector<double> shifts;
-    for (size_t i = 1; i < frames.size(); ++i)
-        shifts.push_back(cv::phaseCorrelate(frames[i - 1], frames[i], window).x);
-    for (double s : shifts)
-        mean += s / double(shifts.size());
-    double var = 0;
-    for (double s : shifts)
-        var += (s - mean) * (s - mean) / double(shifts.size());
-    return std::sqrt(var) / std::abs(mean) * 100;
-}
-
-ExportSettingsBlob* AviSettings1080()
-{
-    VideoExportSettings s;
-    s.width = 1920;
-    s.height = 1080;
-    s.framesPerSecond = kFps;
-    s.quality = 75;
-    auto* blob = new ExportSettingsBlob;
-    blob->data = new uint8_t[kVideoExportSettingsBytes];
-    blob->size = kVideoExportSettingsBytes;
-    EncodeVideoExportSettings(s, static_cast<uint8_t*>(blob->data));
-    return blob;
-}
+ExportSettingsBlob* AviSettings1080() { return bench::AviSettingsBlob(1920, 1080, kFps); }
 
 bool ExportOurs(ProjektInfo* project, const std::string& path, bool dvd)
 {

@@ -10,6 +10,7 @@
 
 #include "BenchTools.h"
 #include "platform/elf/DynamicSymbols.h"
+#include "platform/testing/CraftedElf.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,44 +33,10 @@ using namespace vistrel;
 constexpr size_t kFileBytes = size_t(4) << 20;
 constexpr uint16_t kHeaders = 4000;
 
+// Every symbol a defined global function whose name is not the entry.
 std::vector<uint8_t> CraftedPlugIn()
 {
-    std::vector<uint8_t> image(kFileBytes, 0);
-    Elf64_Ehdr eh {};
-    std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
-    eh.e_ident[EI_CLASS] = ELFCLASS64;
-    eh.e_ident[EI_DATA] = ELFDATA2LSB;
-    eh.e_ident[EI_VERSION] = EV_CURRENT;
-    eh.e_type = ET_DYN;
-    eh.e_machine = EM_X86_64;
-    eh.e_version = EV_CURRENT;
-    eh.e_ehsize = sizeof eh;
-    eh.e_shoff = sizeof eh;
-    eh.e_shentsize = sizeof(Elf64_Shdr);
-    eh.e_shnum = kHeaders;
-    std::memcpy(image.data(), &eh, sizeof eh);
-    size_t const strings = sizeof eh + size_t(kHeaders) * sizeof(Elf64_Shdr);
-    size_t const table = strings + 16;
-    size_t const symbols = (kFileBytes - table) / sizeof(Elf64_Sym);
-    for (uint16_t i = 0; i < kHeaders; ++i) {
-        Elf64_Shdr sh {};
-        sh.sh_type = i + 1 < kHeaders ? SHT_DYNSYM : SHT_STRTAB;
-        sh.sh_offset = i + 1 < kHeaders ? table : strings;
-        sh.sh_size = i + 1 < kHeaders ? symbols * sizeof(Elf64_Sym) : 16;
-        sh.sh_link = kHeaders - 1u;
-        sh.sh_entsize = i + 1 < kHeaders ? sizeof(Elf64_Sym) : 0;
-        std::memcpy(image.data() + sizeof eh + size_t(i) * sizeof sh, &sh, sizeof sh);
-    }
-    // Every symbol a defined global function whose name is not the entry.
-    for (size_t k = 0; k < symbols; ++k) {
-        Elf64_Sym sym {};
-        sym.st_name = 1;
-        sym.st_info = ELF64_ST_INFO(STB_GLOBAL, STT_FUNC);
-        sym.st_shndx = 1;
-        std::memcpy(image.data() + table + k * sizeof sym, &sym, sizeof sym);
-    }
-    std::memcpy(image.data() + strings, "\0xEffecz", 9);
-    return image;
+    return vistrel::testing::CraftedElfImage(kFileBytes, kHeaders, "xEffecz", vistrel::testing::CraftedSymbols::All);
 }
 
 void ProbeOfACraftedPlugIn(benchmark::State& state)

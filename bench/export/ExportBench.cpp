@@ -47,6 +47,7 @@
 // B-frames, PCM sound).
 
 #include "../BenchTools.h"
+#include "FilmMeasures.h"
 #include "SlideshowRecipe.h"
 
 #include <opencv2/core.hpp>
@@ -193,20 +194,6 @@ std::vector<std::string> FfmpegCommand(const Media& media, const std::vector<Cli
     return args;
 }
 
-int64_t VideoBitRate(const std::string& path, double seconds)
-{
-    std::string sizes;
-    if (!RunToolCapture({ "ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries", "packet=size", "-of",
-                            "csv=p=0", path },
-            sizes))
-        return 0;
-    std::istringstream lines(sizes);
-    int64_t bytes = 0, n = 0;
-    while (lines >> n)
-        bytes += n;
-    return int64_t(double(bytes) * 8 / seconds);
-}
-
 // The luma planes of `frames` of a film (indices ascending), as ffmpeg
 // decodes them.
 std::vector<cv::Mat> FilmLuma(const std::string& path, const std::vector<int>& frames, int width, int height)
@@ -292,20 +279,7 @@ double PanVariation(const std::string& path, double from, int count, int width, 
         cv::Mat(height, width, CV_8UC1, raw.data() + offset).convertTo(f, CV_64F);
         frames.push_back(f);
     }
-    mean = 0;
-    if (frames.size() < 3)
-        return -1;
-    cv::Mat window;
-    cv::createHanningWindow(window, frames[0].size(), CV_64F);
-    std::vector<double> shifts;
-    for (size_t i = 1; i < frames.size(); ++i)
-        shifts.push_back(cv::phaseCorrelate(frames[i - 1], frames[i], window).x);
-    for (double s : shifts)
-        mean += s / double(shifts.size());
-    double var = 0;
-    for (double s : shifts)
-        var += (s - mean) * (s - mean) / double(shifts.size());
-    return std::sqrt(var) / std::abs(mean) * 100;
+    return vistrel::bench::PanVariation(frames, mean);
 }
 
 const char* Met(bool met) { return met ? "met" : "NOT met"; }

@@ -17,6 +17,7 @@
 // core). Exit code 0 when the film was written.
 
 #include "../BenchProgram.h"
+#include "AviSettings.h"
 #include "SlideshowRecipe.h"
 
 #include "editing/ArrangementQueries.h"
@@ -46,19 +47,7 @@ namespace {
 using namespace vistrel;
 using namespace vistrel::bench;
 
-ExportSettingsBlob* AviSettings1080()
-{
-    VideoExportSettings s;
-    s.width = 1920;
-    s.height = 1080;
-    s.framesPerSecond = kRecipeFps;
-    s.quality = 75;
-    auto* blob = new ExportSettingsBlob;
-    blob->data = new uint8_t[kVideoExportSettingsBytes];
-    blob->size = kVideoExportSettingsBytes;
-    EncodeVideoExportSettings(s, static_cast<uint8_t*>(blob->data));
-    return blob;
-}
+ExportSettingsBlob* AviSettings1080() { return bench::AviSettingsBlob(1920, 1080, kRecipeFps); }
 
 // Photos and music dropped, every photo as long as needed for `seconds`
 // with one-second cross-fades, the movements drawn as curves.

@@ -24,28 +24,15 @@ class FtpServer {
 public:
     explicit FtpServer(const std::filesystem::path& folder, const std::string& user = {},
         const std::string& password = {})
+        : m_port(FreePort())
     {
-        m_port = FreePort();
-        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
         QStringList arguments { QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
             QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(m_port), QStringLiteral("-d"),
             QString::fromStdString(folder.string()) };
         if (!user.empty())
             arguments << QStringLiteral("-u") << QString::fromStdString(user) << QStringLiteral("-P")
                       << QString::fromStdString(password);
-        m_process.setArguments(arguments);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        // The server ends with the test process, also when that crashes.
-        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-        m_process.start();
-        if (!m_process.waitForStarted(5000))
-            return;
-        // Ready once it answers on its port.
-        for (int i = 0; i < 100 && !m_running; ++i) {
-            m_running = Answers(m_port);
-            if (!m_running)
-                QThread::msleep(50);
-        }
+        Start(arguments);
     }
     ~FtpServer()
     {
@@ -56,6 +43,32 @@ public:
     }
     bool Running() const { return m_running; }
     std::string Url() const { return "ftp://127.0.0.1:" + std::to_string(m_port); }
+
+protected:
+    // For servers run from their own script: picks the port, Start() runs it.
+    struct OwnScript { };
+    explicit FtpServer(OwnScript)
+        : m_port(FreePort())
+    {
+    }
+    quint16 Port() const { return m_port; }
+    // Runs python3 with `arguments`; ready once it answers on its port.
+    void Start(const QStringList& arguments)
+    {
+        m_process.setProgram(QStringLiteral("/usr/bin/python3"));
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The server ends with the test process, also when that crashes.
+        m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+        m_process.start();
+        if (!m_process.waitForStarted(5000))
+            return;
+        for (int i = 0; i < 200 && !m_running && m_process.state() == QProcess::Running; ++i) {
+            m_running = Answers(m_port);
+            if (!m_running)
+                QThread::msleep(50);
+        }
+    }
 
 private:
     static sockaddr_in Loopback(quint16 port)

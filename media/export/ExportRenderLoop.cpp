@@ -26,6 +26,7 @@
 #include "media/export/SmartCopier.h"
 #include "media/export/Yuy2Scaling.h"
 #include "media/export/PostExportCommand.h"
+#include "media/readers/FrameHelpers.h"
 #include "platform/ByteOrder.h"
 #include "platform/ui/KeyTracker.h"
 #include "resources/StringTable.h"
@@ -81,17 +82,6 @@ namespace {
         StoreLe16(dib + 14, uint16_t(bits));
         StoreLe32(dib + 16, compression);
         StoreLe32(dib + 20, imageSize);
-    }
-
-    win::BITMAPINFOHEADER HeaderOf(const PackedDIB* dib)
-    {
-        win::BITMAPINFOHEADER h;
-        h.biWidth = DIBWidth(dib);
-        h.biHeight = DIBHeight(dib);
-        h.biBitCount = win::WORD(DIBBitCount(dib));
-        h.biCompression = DIBCompression(dib);
-        h.biSizeImage = DIBSizeImage(dib);
-        return h;
     }
 
     FrameBuffers BuffersOf(const VideoExportJob& job)
@@ -399,14 +389,14 @@ int32_t OpenExportWriter(VideoExportJob* job)
         ? std::string(job->fileName)
         : StagedPathOf(s_writing.staging, job->fileName);
     int64_t const samplesPerFrame = int64_t(double(project->rate) / info.framesPerSecond);
-    win::BITMAPINFOHEADER yuy2 = HeaderOf(s_writing.exportFrame);
+    win::BITMAPINFOHEADER yuy2 = PictureHeader(s_writing.exportFrame);
     yuy2.biBitCount = 16;
     yuy2.biCompression = kFourCCYuy2;
     yuy2.biSizeImage = win::DWORD(width) * win::DWORD(height) * 2;
     s_writing.openedYuy2 = writer->Open(staged.c_str(), &yuy2, samplesPerFrame, audio, job->pass) == win::S_OK;
     if (s_writing.openedYuy2)
         return 1;
-    win::BITMAPINFOHEADER const rgb = HeaderOf(s_writing.exportFrame);
+    win::BITMAPINFOHEADER const rgb = PictureHeader(s_writing.exportFrame);
     if (writer->Open(staged.c_str(), &rgb, samplesPerFrame, audio, job->pass) != win::S_OK)
         return 0;
     if (job->settingsSizeOut && job->settingsDataOut) {

@@ -8,6 +8,7 @@
 #include "media/interfaces/ExportInterfaces.h"
 #include "media/interfaces/VideoStream.h"
 #include "media/readers/ASFStream.h"
+#include "media/readers/FrameHelpers.h"
 #include "media/writers/AVIExport.h"
 #include "media/writers/VideoExportSettings.h"
 #include "platform/ui/KeyTracker.h"
@@ -30,17 +31,6 @@ namespace {
     constexpr long kButtonCancel = 1948;
     /// A key frame every second of the written file.
     constexpr int32_t kKeyFrameInterval = 15;
-
-    win::BITMAPINFOHEADER HeaderOf(const PackedDIB* dib)
-    {
-        win::BITMAPINFOHEADER h;
-        h.biWidth = DIBWidth(dib);
-        h.biHeight = DIBHeight(dib);
-        h.biBitCount = win::WORD(DIBBitCount(dib));
-        h.biCompression = DIBCompression(dib);
-        h.biSizeImage = DIBSizeImage(dib);
-        return h;
-    }
 
     bool MayWrite(const std::string& target)
     {
@@ -115,7 +105,7 @@ int TranscodeToAvi(IOVVideoStream* reader, IOVVideoExport* writer, const std::st
         bool opened = false;
         if (win::SUCCEEDED(reader->GetFrame(kTimeFormatMs, &time, &length, &frame, 0, 0)) && frame
             && MayWrite(target)) {
-            win::BITMAPINFOHEADER const header = HeaderOf(frame);
+            win::BITMAPINFOHEADER const header = PictureHeader(frame);
             opened = win::SUCCEEDED(writer->Open(target.c_str(), &header, 0, nullptr, 0));
         }
         if (opened) {

@@ -20,6 +20,17 @@ win::BITMAPINFOHEADER Packed24BitHeader(int32_t width, int32_t height)
     return header;
 }
 
+win::BITMAPINFOHEADER PictureHeader(const PackedDIB* picture)
+{
+    win::BITMAPINFOHEADER h;
+    h.biWidth = DIBWidth(picture);
+    h.biHeight = DIBHeight(picture);
+    h.biBitCount = win::WORD(DIBBitCount(picture));
+    h.biCompression = DIBCompression(picture);
+    h.biSizeImage = DIBSizeImage(picture);
+    return h;
+}
+
 void CopyIntoFrameBlock(PackedDIB* block, int32_t blockSize, const PackedDIB* picture)
 {
     FastMemCopy(block, picture, std::min<size_t>(size_t(DIBSizeImage(picture)) + 40, size_t(blockSize)));

@@ -29,6 +29,11 @@ void KeepField(PackedDIB* picture, bool keepOdd);
 /// padded to 4 bytes; the other fields as a fresh header holds them.
 win::BITMAPINFOHEADER Packed24BitHeader(int32_t width, int32_t height);
 
+/// The header record of `picture` as the video writers take it: its width,
+/// height, bit count, compression and image size; the other fields as a
+/// fresh header holds them.
+win::BITMAPINFOHEADER PictureHeader(const PackedDIB* picture);
+
 /// Copies `picture` (header and pixels) into a reader's frame block of
 /// `blockSize` bytes, cut to the block.
 void CopyIntoFrameBlock(PackedDIB* block, int32_t blockSize, const PackedDIB* picture);

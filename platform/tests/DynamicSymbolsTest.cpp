@@ -3,6 +3,7 @@
 // once, so its work grows with the file and no faster.
 
 #include "platform/elf/DynamicSymbols.h"
+#include "platform/testing/CraftedElf.h"
 
 #include <gtest/gtest.h>
 
@@ -13,55 +14,12 @@
 
 namespace {
 
-// A 64-bit little-endian ET_DYN image of `bytes` bytes: `headers` section
-// headers, all but the last of type SHT_DYNSYM over one symbol table that
-// fills the rest of the file, the last its string table ("\0xEffect\0").
-// With `named`, the table's last symbol is a defined global function
-// "xEffect".
+// The crafted image with the table's last symbol a defined global function
+// "xEffect" when `named`.
 std::vector<uint8_t> CraftedImage(size_t bytes, uint16_t headers, bool named)
 {
-    std::vector<uint8_t> image(bytes, 0);
-    Elf64_Ehdr eh {};
-    std::memcpy(eh.e_ident, ELFMAG, SELFMAG);
-    eh.e_ident[EI_CLASS] = ELFCLASS64;
-    eh.e_ident[EI_DATA] = ELFDATA2LSB;
-    eh.e_ident[EI_VERSION] = EV_CURRENT;
-    eh.e_type = ET_DYN;
-    eh.e_machine = EM_X86_64;
-    eh.e_version = EV_CURRENT;
-    eh.e_ehsize = sizeof eh;
-    eh.e_shoff = sizeof eh;
-    eh.e_shentsize = sizeof(Elf64_Shdr);
-    eh.e_shnum = headers;
-    std::memcpy(image.data(), &eh, sizeof eh);
-    size_t const strings = sizeof eh + size_t(headers) * sizeof(Elf64_Shdr);
-    const char text[] = "\0xEffect";
-    std::memcpy(image.data() + strings, text, sizeof text);
-    size_t const table = strings + 16;
-    size_t const symbols = (bytes - table) / sizeof(Elf64_Sym);
-    for (uint16_t i = 0; i < headers; ++i) {
-        Elf64_Shdr sh {};
-        if (i + 1 < headers) {
-            sh.sh_type = SHT_DYNSYM;
-            sh.sh_offset = table;
-            sh.sh_size = symbols * sizeof(Elf64_Sym);
-            sh.sh_link = headers - 1u;
-            sh.sh_entsize = sizeof(Elf64_Sym);
-        } else {
-            sh.sh_type = SHT_STRTAB;
-            sh.sh_offset = strings;
-            sh.sh_size = sizeof text;
-        }
-        std::memcpy(image.data() + sizeof eh + size_t(i) * sizeof sh, &sh, sizeof sh);
-    }
-    if (named) {
-        Elf64_Sym sym {};
-        sym.st_name = 1;
-        sym.st_info = ELF64_ST_INFO(STB_GLOBAL, STT_FUNC);
-        sym.st_shndx = 1;
-        std::memcpy(image.data() + table + (symbols - 1) * sizeof sym, &sym, sizeof sym);
-    }
-    return image;
+    return vistrel::testing::CraftedElfImage(
+        bytes, headers, "xEffect", named ? vistrel::testing::CraftedSymbols::Last : vistrel::testing::CraftedSymbols::None);
 }
 
 TEST(DynamicSymbols, ACraftedFileIsProbedInWorkLinearInItsSize)

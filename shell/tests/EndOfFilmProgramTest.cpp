@@ -22,6 +22,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/StoryboardSupport.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -35,6 +36,8 @@
 namespace {
 
 using namespace vistrel;
+using vistrel::testing::Settle;
+using vistrel::testing::DragOnView;
 using vistrel::testing::ProgramHome;
 namespace fs = std::filesystem;
 
@@ -48,24 +51,6 @@ struct NothingToSave {
     }
 };
 
-
-void Settle(int ms = 120)
-{
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-void DragOnView(QWidget* view, QPoint from, QPoint to)
-{
-    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
-    const QPoint step = (to - from) / 4;
-    for (int i = 1; i <= 3; ++i)
-        QTest::mouseMove(view, from + i * step);
-    QTest::mouseMove(view, to);
-    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
-    Settle();
-}
 
 // The object of `project` whose name begins with `name`, and its track.
 PlayListEntry* FindObject(ProjektInfo* project, const char* name, SampleInfo** track)

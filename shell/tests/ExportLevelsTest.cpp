@@ -22,6 +22,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/StoryboardSupport.h"
 #include "controls/dialogs/DialogRun.h"
 #include "editing/Rud4Doc.h"
 
@@ -41,6 +42,7 @@
 namespace {
 
 using namespace vistrel;
+using vistrel::testing::Slides;
 using vistrel::testing::DropFiles;
 using vistrel::testing::PopupChooser;
 using vistrel::testing::ProgramHome;
@@ -150,14 +152,6 @@ struct DialogRunnerScope {
     ~DialogRunnerScope() { SetDialogRunner(nullptr); }
 };
 
-std::vector<PlayListEntry*> Slides(ProjektInfo* project)
-{
-    std::vector<PlayListEntry*> out;
-    for (PlayListEntry* e = FirstTrackEntry(FirstTrack(project)); e; e = NextEntry(e))
-        out.push_back(e);
-    return out;
-}
-
 // Clicks the slide's hot spot `spot` and chooses `path` in its menu.
 void ChooseFromSlideMenu(QWidget* view, ProjektInfo* project, PlayListEntry* slide, int spot, const QStringList& path)
 {
@@ -198,10 +192,7 @@ TEST(ExportLevels, PhotosKeepTheirLevelsInDvdAndAviFilms)
     const int code = RunProgramInProcess({}, [&](CMainFrame&) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        struct Unchanged {
-            ProjektInfo* project;
-            ~Unchanged() { project->changeCounter = 0; }
-        } unchanged { project };
+        vistrel::testing::Unchanged unchanged { project };
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, { gradient, white }));

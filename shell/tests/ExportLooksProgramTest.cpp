@@ -42,6 +42,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/StoryboardSupport.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
 #include "video/monitor/MonitorGeometry.h"
@@ -349,10 +350,7 @@ TEST(ExportFrames, APanInAnAviIsWholeFramesUnlessFieldsAreChosenThenFlaggedInThe
     const int code = vistrel::testing::RunProgramInProcess({}, [&](CMainFrame&) {
         ProjektInfo* project = PanShow(photo);
         ASSERT_NE(project, nullptr);
-        struct Unchanged {
-            ProjektInfo* project;
-            ~Unchanged() { project->changeCounter = 0; }
-        } unchanged { project };
+        vistrel::testing::Unchanged unchanged { project };
         CRud4Doc* document = FindDocumentOf(project);
         ASSERT_NE(document, nullptr);
         for (const Case& c : cases) {
@@ -393,10 +391,7 @@ TEST(ExportFrames, TheDvdIsFourByThreeAndProgressiveAndDvdauthorTakesIt)
     const int code = vistrel::testing::RunProgramInProcess({}, [&](CMainFrame&) {
         ProjektInfo* project = PanShow(photo);
         ASSERT_NE(project, nullptr);
-        struct Unchanged {
-            ProjektInfo* project;
-            ~Unchanged() { project->changeCounter = 0; }
-        } unchanged { project };
+        vistrel::testing::Unchanged unchanged { project };
         CRud4Doc* document = FindDocumentOf(project);
         ASSERT_NE(document, nullptr);
         EXPECT_TRUE(document->OnCmdMsg(kExportMpeg, 0));
@@ -479,10 +474,7 @@ TEST(ExportFrames, WhileItRunsAnExportHoldsItsWriterRendersTitlesAtItsSizeAndRea
     const int code = vistrel::testing::RunProgramInProcess({}, [&](CMainFrame&) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        struct Unchanged {
-            ProjektInfo* project;
-            ~Unchanged() { project->changeCounter = 0; }
-        } unchanged { project };
+        vistrel::testing::Unchanged unchanged { project };
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, { photo, dv }));

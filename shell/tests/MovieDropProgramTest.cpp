@@ -20,6 +20,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/StoryboardSupport.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
 
@@ -35,6 +36,7 @@
 namespace {
 
 using namespace vistrel;
+using vistrel::testing::Slides;
 using vistrel::testing::DecodedFrame;
 using vistrel::testing::DropFiles;
 using vistrel::testing::ProgramHome;
@@ -42,14 +44,6 @@ using vistrel::testing::Psnr;
 using vistrel::testing::RunProgram;
 
 namespace fs = std::filesystem;
-
-std::vector<PlayListEntry*> Slides(ProjektInfo* project)
-{
-    std::vector<PlayListEntry*> out;
-    for (PlayListEntry* e = FirstTrackEntry(FirstTrack(project)); e; e = NextEntry(e))
-        out.push_back(e);
-    return out;
-}
 
 // The storyboard's picture at `ms` into `slide`, 160 x 120, against ffmpeg's
 // picture `frame` of `path`.
@@ -111,10 +105,7 @@ TEST(MovieDrops, MatroskaAndWebmFilesBecomeVideoSlidesShowingTheirPictures)
     const int code = vistrel::testing::RunProgramInProcess({}, [&](CMainFrame&) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        struct Unchanged {
-            ProjektInfo* project;
-            ~Unchanged() { project->changeCounter = 0; }
-        } unchanged { project };
+        vistrel::testing::Unchanged unchanged { project };
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(DropFiles(*view, { mkv, webm }));
@@ -162,10 +153,7 @@ TEST(MovieDrops, AVariableRateVideoShowsTheFrameOnScreenAtEachTimeAndLastsAsLong
     const int code = vistrel::testing::RunProgramInProcess({}, [&](CMainFrame&) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        struct Unchanged {
-            ProjektInfo* project;
-            ~Unchanged() { project->changeCounter = 0; }
-        } unchanged { project };
+        vistrel::testing::Unchanged unchanged { project };
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(DropFiles(*view, { phone }));

@@ -28,6 +28,7 @@
 #include "shell/mainframe/MainMenus.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/StoryboardSupport.h"
 #include "video/PerformanceDialog.h"
 #include "video/VideoPerformanceMonitor.h"
 #include "video/transitions/TransitionInfo.h"
@@ -50,6 +51,9 @@
 namespace {
 
 using namespace vistrel;
+using vistrel::testing::Slides;
+using vistrel::testing::SlideNames;
+using vistrel::testing::Unchanged;
 using vistrel::testing::DialogAnswers;
 using vistrel::testing::DropFiles;
 using vistrel::testing::PopupChooser;
@@ -67,22 +71,6 @@ constexpr uint32_t kObjectLength = 33872;
 constexpr uint32_t kStereoSplit = 33589;
 constexpr uint32_t kCreateSubtitle = 33747;
 constexpr uint32_t kBarsAndBeats = 32889;
-
-std::vector<PlayListEntry*> Slides(ProjektInfo* project)
-{
-    std::vector<PlayListEntry*> out;
-    for (PlayListEntry* e = FirstTrackEntry(FirstTrack(project)); e; e = NextEntry(e))
-        out.push_back(e);
-    return out;
-}
-
-std::string SlideNames(ProjektInfo* project)
-{
-    std::string names;
-    for (PlayListEntry* e : Slides(project))
-        names += std::string(names.empty() ? "" : "|") + e->name;
-    return names;
-}
 
 void Settle(int ms = 100)
 {
@@ -161,16 +149,6 @@ Photos MakePhotos(const std::filesystem::path& folder, int count)
     }
     return photos;
 }
-
-// However a look ends, the program closes without asking.
-struct Unchanged {
-    ProjektInfo* project;
-    ~Unchanged()
-    {
-        if (project)
-            project->changeCounter = 0;
-    }
-};
 
 TEST(ObjectCommandsProgram, DeleteKeyAndEditMenuDeleteTheSelectedSlideAndCtrlZBringsItBack)
 {

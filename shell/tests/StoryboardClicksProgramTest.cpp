@@ -18,6 +18,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/StoryboardSupport.h"
 
 #include <QApplication>
 #include <QTest>
@@ -30,6 +31,7 @@
 namespace {
 
 using namespace vistrel;
+using vistrel::testing::Slides;
 using vistrel::testing::DialogAnswers;
 using vistrel::testing::DropFiles;
 using vistrel::testing::ProgramHome;
@@ -37,14 +39,6 @@ using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
 
 namespace fs = std::filesystem;
-
-std::vector<PlayListEntry*> Slides(ProjektInfo* project)
-{
-    std::vector<PlayListEntry*> out;
-    for (PlayListEntry* e = FirstTrackEntry(FirstTrack(project)); e; e = NextEntry(e))
-        out.push_back(e);
-    return out;
-}
 
 // "x" for each selected slide, "." for the others.
 std::string Selection(ProjektInfo* project)

@@ -50,6 +50,7 @@
 #include "shell/mainframe/MainToolBar.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/StoryboardSupport.h"
 #include "video/transitions/TransitionInfo.h"
 
 #include <QAbstractButton>
@@ -79,6 +80,10 @@
 namespace {
 
 using namespace vistrel;
+using vistrel::testing::Slides;
+using vistrel::testing::SlideNames;
+using vistrel::testing::Settle;
+using vistrel::testing::DragOnView;
 using vistrel::testing::DialogAnswers;
 using vistrel::testing::OfflineMix;
 using vistrel::testing::SoxSamples;
@@ -127,24 +132,6 @@ Holiday MakeHoliday(const fs::path& folder)
     return h;
 }
 
-// The slides of the storyboard, in order.
-std::vector<PlayListEntry*> Slides(ProjektInfo* project)
-{
-    std::vector<PlayListEntry*> out;
-    for (PlayListEntry* e = FirstTrackEntry(FirstTrack(project)); e; e = NextEntry(e))
-        out.push_back(e);
-    return out;
-}
-
-// The slide names, with "|" between.
-std::string SlideNames(ProjektInfo* project)
-{
-    std::string names;
-    for (PlayListEntry* e : Slides(project))
-        names += std::string(names.empty() ? "" : "|") + e->name;
-    return names;
-}
-
 QPoint Centre(const win::RECT& r) { return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 }; }
 
 win::RECT SpotOf(ProjektInfo* project, PlayListEntry* slide, int spot)
@@ -159,15 +146,6 @@ win::RECT SlideRect(ProjektInfo* project, PlayListEntry* slide)
     win::RECT r {};
     EXPECT_TRUE(StoryboardLayout().ObjectRect(project, FirstTrack(project), slide, r));
     return r;
-}
-
-// The program's queued redraws and timers run, as they do while a person
-// looks at the screen before the next move.
-void Settle(int ms = 120)
-{
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 // A click with the left button at `at` of `widget`.
@@ -286,18 +264,6 @@ bool DropSelection(const FileList& list, QWidget* target, QPoint at)
     QCoreApplication::sendEvent(target, &drop);
     Settle();
     return drop.isAccepted();
-}
-
-// A slide dragged with the mouse from `from` to `to` of the view.
-void DragOnView(QWidget* view, QPoint from, QPoint to)
-{
-    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
-    const QPoint step = (to - from) / 4;
-    for (int i = 1; i <= 3; ++i)
-        QTest::mouseMove(view, from + i * step);
-    QTest::mouseMove(view, to);
-    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
-    Settle();
 }
 
 shell::CRud4View* ViewOf(ProjektInfo* project)
