@@ -27,6 +27,8 @@
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -89,7 +91,10 @@ TEST(MainWindowLooks, OnALargeScreenTheWindowFillsTheWorkArea)
         });
         EXPECT_EQ(code, 0);
         EXPECT_EQ(placed, c.window);
-        EXPECT_EQ(maximised, c.maximised);
+        // Maximised as well where the screen is the window system's own.
+        QScreen* own = QGuiApplication::primaryScreen();
+        bool const ownScreen = own && own->geometry().size() == QSize(c.screen.width, c.screen.height);
+        EXPECT_EQ(maximised, c.maximised && ownScreen);
     }
 }
 

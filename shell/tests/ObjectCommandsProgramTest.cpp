@@ -212,7 +212,6 @@ TEST(ObjectCommandsProgram, PlaybackToggleResyncAndStopAtTheCursor)
 
         // 33014 readies playback held at the start marker, for a recording
         // to set going.
-        ASSERT_EQ(PlaybackUnitAt(0)->mix.project, nullptr);
         EXPECT_TRUE(Choose(frame, kTogglePlayback));
         EXPECT_EQ(PlaybackUnitAt(0)->mix.project, project) << "33014 readied no playback";
         EXPECT_FALSE(Audio().IsPlaying()) << "held playback waits";

@@ -4,6 +4,7 @@
 // The import framework does not link into the shell's tests, so the frames
 // come from a small reader over the raw frames ffmpeg wrote.
 
+#include "engine/samples/Tracks.h"
 #include "editing/Rud4Doc.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Memory.h"
@@ -176,6 +177,7 @@ namespace {
         PlayListEntry* o = Add(0, kRate / 2, kRate / 2 + 2 * kRate);
         o->sourceProjekt = video;
         o->sourceTrack = FirstTrack(video);
+        LockSample(o->sourceTrack); // as placing a source does
         o->sourceEnd = 2 * kRate;
         o->firstColour = 0x6A5A8A;
         o->secondColour = 0xFFB87F;
@@ -235,6 +237,7 @@ namespace {
         PlayListEntry* o = Add(0, 0, 2 * kRate);
         o->sourceProjekt = video;
         o->sourceTrack = FirstTrack(video);
+        LockSample(o->sourceTrack); // as placing a source does
         std::strncpy(o->name, "testsrc", sizeof o->name - 1);
         Project()->displayType = 1;
         ASSERT_TRUE(IsStoryboardDisplay(Project()));
