@@ -4,6 +4,7 @@
 // double click during that wait puts the file into the slideshow instead
 // of previewing it.
 
+#include "audio/PlaybackControl.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/core/Lists.h"
 #include "engine/core/ProgramSettings.h"
@@ -122,6 +123,8 @@ TEST(FileManagerFtp, AClickCopiesARemoteFileAndADoubleClickDuringTheWaitInsertsI
         std::string const drumsCopy = vistrel::CAppListView::GetLocalCopyPath(drums, cache);
         EXPECT_EQ(vistrel::testing::RunProgram({ "cmp", (served / "dir" / "Drums.wav").string(), drumsCopy }), 0);
         project->changeCounter = 0;
+        // The preview of the song is still playing: stopped, the window closes.
+        vistrel::StopPlayback();
         looked = true;
     }), 0);
     EXPECT_TRUE(looked);

@@ -51,7 +51,13 @@ int RunInProcess(const ScreenInfo& screen, const QStringList& arguments, const s
             frame->setGeometry(work.left, work.top, work.right - work.left, work.bottom - work.top);
         }
         look(*frame);
-        frame->close();
+        // A window that refuses to close (a question left open, playback
+        // still running) fails the test at once instead of leaving the
+        // program up until the run's time limit.
+        if (!frame->close()) {
+            ADD_FAILURE() << "the main window refused to close";
+            QCoreApplication::exit(1);
+        }
     });
     poll.start();
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
