@@ -14,6 +14,7 @@
 #include "engine/services/EditingService.h"
 #include "engine/services/ShellService.h"
 #include "imaging/PictureProjects.h"
+#include "imaging/RateScaledVideoReader.h"
 #include "imaging/VideoFrameCache.h"
 #include "imaging/VideoReader.h"
 #include "platform/Text.h"
@@ -149,6 +150,8 @@ int32_t OpenVideoStream(ProjektInfo* reference, ProjektInfo* video, const std::s
         return 0;
     CloseVideoStream(video);
     std::unique_ptr<VideoFrameReader> reader = CreateVideoReader(path);
+    if (reader && video->frameRateFactor > 0.0 && video->frameRateFactor != 1.0)
+        reader = MakeRateScaledVideoReader(std::move(reader), video->frameRateFactor);
     if (!reader)
         return 0;
     if (!OpenStreamRGB24(*reader, path, s_decodeFlags, video, reference))
@@ -182,6 +185,28 @@ void CloseVideoStream(ProjektInfo* project)
     reader->Close();
     SetReader(project, nullptr);
     delete reader;
+}
+
+bool SetVideoFrameRateFactor(ProjektInfo* reference, ProjektInfo* video, double factor)
+{
+    if (!video || !(factor > 0.0) || !std::isfinite(factor))
+        return false;
+    std::string const path = video->mediaFile;
+    double const before = video->frameRateFactor;
+    video->frameRateFactor = factor;
+    if (!OpenVideoStream(reference, video, path)) {
+        video->frameRateFactor = before;
+        OpenVideoStream(reference, video, path);
+        return false;
+    }
+    int64_t endMs = 0;
+    if (VideoFrameReader* reader = ProjektVideoReader(video); reader && reader->TimeRangeEndMs(endMs)) {
+        int32_t const samples = RoundToLong(MsToSamples(RateFor(video), double(endMs)), kRoundUp);
+        video->length = samples;
+        if (SampleInfo* track = FirstTrack(video))
+            track->length = samples;
+    }
+    return true;
 }
 
 bool ReopenVideoStreams(ProjektInfo* reference, uint32_t flags, int32_t mask)
@@ -218,7 +243,10 @@ bool ReopenVideoStreams(ProjektInfo* reference, uint32_t flags, int32_t mask)
         reader->Close();
         // A stream that no longer opens is left closed; its frames are then
         // not drawn, as for a file that went missing.
-        OpenStreamRGB24(*reader, project->mediaFile, projectFlags, project, reference);
+        std::string path = project->mediaFile;
+        if (project->projektFlags & kProjektConverted)
+            SetExtAVI(path, true);
+        OpenStreamRGB24(*reader, path, projectFlags, project, reference);
         FreeVideoFrameCache(project);
         reopened = true;
     }

@@ -57,6 +57,12 @@ int32_t OpenVideoStream(ProjektInfo* reference, ProjektInfo* video, const std::s
 
 /// Stops, closes and releases the project's reader.
 void CloseVideoStream(ProjektInfo* project);
+/// Plays the frames of a video just created from a converted file
+/// `factor` times faster than the file stores them (the frame rate is
+/// multiplied by it): the stream is reopened at that rate and the length
+/// becomes the original one. False, the video unchanged, when the stream
+/// cannot be reopened or the factor is not positive.
+bool SetVideoFrameRateFactor(ProjektInfo* reference, ProjektInfo* video, double factor);
 
 /// Reopens the streams of every video project of the wave-project list whose
 /// reader reports its information and whose kind word meets `mask` (-1:

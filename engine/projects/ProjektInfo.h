@@ -36,6 +36,9 @@ constexpr int32_t kProjektVideoSoundtrack = 0x4000;
 constexpr int32_t kProjektLoop = 0x800000;
 constexpr int32_t kProjektHoldsSoundtrack = 0x2000000;
 constexpr int32_t kProjektSoundtrackStored = 0x20000000;
+/// A video whose stream is an AVI converted from the file it names (a
+/// Windows Media file): the stream opens the AVI beside it.
+constexpr int32_t kProjektConverted = 0x40000000;
 
 /// Undo flags (field `undoFlags` of an undo copy): an audio effect's undo
 /// record refers to the copy, so it is not dropped as the oldest.
@@ -198,6 +201,9 @@ struct ProjektInfo {
     int32_t frameWidth; ///< size of the decoded picture (of a video project: its frames)
     int32_t frameHeight;
     double aspect; ///< width / height of the decoded picture, 1.0 when unknown
+    /// A video converted at a lower frame rate plays its frames this much
+    /// faster than stored, so it keeps its own length (0: as stored).
+    double frameRateFactor;
     uint32_t pictureFlags; ///< 0x40: the picture is a copy reduced to a display size
     void* midiData; ///< memory type 16
     int32_t midiDataSize;

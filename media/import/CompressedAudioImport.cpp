@@ -12,6 +12,7 @@
 #include "engine/samples/VPointer.h"
 #include "engine/services/PicturesService.h"
 #include "engine/wave/SoundImport.h"
+#include "imaging/VideoProjects.h"
 #include "media/helpers/MediaHelpers.h"
 #include "media/import/DirectShowAudioReader.h"
 #include "media/import/WindowsMediaToAvi.h"
@@ -32,7 +33,6 @@ namespace {
 
     constexpr int32_t kTextImporting = 1899;
     constexpr int32_t kReadBufferBytes = 5000;
-    constexpr int32_t kProjektConverted = 0x40000000;
 
     template <typename Visit> void ForEachTrack(ProjektInfo* project, Visit&& visit)
     {
@@ -255,6 +255,9 @@ ProjektInfo* ImportCompressedMedia(
             ProjektInfo* video = Pictures().CreateVideoProject(avi, slideshow, 0);
             if (!video)
                 return nullptr;
+            // The AVI holds every frame at 15 a second: played at the
+            // factor, the clip keeps the length and speed it was shot at.
+            SetVideoFrameRateFactor(slideshow, video, factor);
             video->projektFlags |= kProjektConverted;
             CopyTextField(video->mediaFile, sizeof video->mediaFile, path);
             return video;

@@ -14,6 +14,7 @@
 #include "engine/testing/ProgressShell.h"
 #include "imaging/ImagingServices.h"
 #include "imaging/VideoProjects.h"
+#include "imaging/VideoReader.h"
 #include "media/decoding/SoundDecoder.h"
 #include "media/import/CompressedAudioImport.h"
 #include "media/import/DirectShowAudioReader.h"
@@ -443,6 +444,22 @@ namespace {
         EXPECT_TRUE(IsVideoProjekt(video));
         EXPECT_TRUE(std::filesystem::exists(At("clip.AVI")));
         EXPECT_STREQ(video->mediaFile, wmv.c_str());
+        // The AVI stores 60 frames at 15 a second; the clip keeps its 2 s at
+        // 30 frames a second, also after the export reopens its stream.
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "imported" : "reopened");
+            EXPECT_NEAR(double(video->length) / video->rate, 2.0, 0.05);
+            VideoFrameReader* reader = ProjektVideoReader(video);
+            ASSERT_NE(reader, nullptr);
+            VideoReaderInfo info;
+            ASSERT_TRUE(reader->GetInfo(info));
+            EXPECT_NEAR(info.framesPerSecond, 30.0, 1.0);
+            int64_t endMs = 0;
+            ASSERT_TRUE(reader->TimeRangeEndMs(endMs));
+            EXPECT_NEAR(double(endMs), 2000.0, 70.0);
+            EXPECT_NE(reader->GetFrame(1900), nullptr) << "the last frames are reached";
+            ReopenVideoStreams(nullptr, 0, -1);
+        }
     }
 
 } // namespace
