@@ -99,6 +99,13 @@ namespace {
         filter->SetOn(true, false, false);
         StartEngineBuffers(*engine);
         int32_t const at2048 = DspBytes();
+        // Island gate, time and frequency smoothing all run.
+        SmoothingSettings& smoothing = *engine->smoothingSettings;
+        smoothing.width = 4;
+        smoothing.attack = 30;
+        smoothing.release = 40;
+        smoothing.islandLevel = 10;
+        smoothing.resetTime = 1;
 
         // A step in curve1: 1 below bin 100, 0.25 from it on.
         float* curve1 = engine->spectrumBuffers->curve1;
