@@ -117,6 +117,64 @@ namespace {
         EXPECT_NEAR(mixedDb, -12.0, 0.1);
     }
 
+    // A tone in noise, with the print the average noise magnitude of eight
+    // other noise frames: the noise goes, the tone stays.
+    TEST_F(SpectralFramesTest, SubtractingANoisePrintLowersTheNoiseAndKeepsTheTone)
+    {
+        Start(200);
+        CFFTParameterStore& store = *engine->paramStore;
+        std::vector<float> const noise = SoxNoiseFrame(9 * kN);
+        std::vector<std::vector<float>> noiseFrames;
+        for (int f = 0; f < 9; ++f) {
+            noiseFrames.emplace_back(noise.begin() + f * kN, noise.begin() + (f + 1) * kN);
+            noiseFrames.back().resize(size_t(kN) + 2, 0.0f);
+            for (float& v : noiseFrames.back())
+                v *= 0.1f;
+        }
+        auto const noiseSpectra = NumpySpectra(noiseFrames, kN);
+        float* print = denoiser->Buffer(kNoisePrint1Id);
+        for (int k = 0; k <= kN / 2; ++k) {
+            double sum = 0.0;
+            for (int f = 0; f < 8; ++f)
+                sum += std::sqrt(Power(noiseSpectra[size_t(f)], k));
+            print[k] = float(sum / 8.0);
+        }
+
+        constexpr int kToneBin = 100; // 100 x 44100 / 2048 Hz
+        std::vector<float> tone(size_t(kN) + 2, 0.0f);
+        {
+            std::string const raw = (dir / "tone.raw").string();
+            ASSERT_EQ(testing::RunProgram({ "sox", "-R", "-D", "-r", "44100", "-n", "-c", "1", "-b", "16", "-e",
+                          "signed-integer", "-t", "raw", raw, "synth", std::to_string(kN) + "s", "sine",
+                          std::to_string(kToneBin * 44100.0 / kN), "vol", "0.3" }),
+                0);
+            std::ifstream in(raw, std::ios::binary);
+            std::vector<int16_t> samples(static_cast<size_t>(kN));
+            in.read(reinterpret_cast<char*>(samples.data()), std::streamsize(kN) * 2);
+            for (int i = 0; i < kN; ++i)
+                tone[size_t(i)] = float(samples[size_t(i)]);
+        }
+        std::vector<float> input(size_t(kN) + 2, 0.0f);
+        for (int i = 0; i < kN; ++i)
+            input[size_t(i)] = tone[size_t(i)] + noiseFrames[8][size_t(i)];
+
+        store.SetDenoiserValue("ampfaktor", 50.0f);
+        store.SetDenoiserValue("mix", 40.0f);
+        std::vector<float> frame = input;
+        Denoise(frame);
+        auto const spectra = NumpySpectra({ tone, input, frame }, kN);
+        auto noiseDb = [&](const std::vector<double>& s) {
+            double sum = 0.0;
+            for (int k = 0; k <= kN / 2; ++k)
+                if (std::abs(k - kToneBin) > 2)
+                    sum += Power(s, k);
+            return 10.0 * std::log10(sum);
+        };
+        EXPECT_LE(noiseDb(spectra[2]) - noiseDb(spectra[1]), -15.0) << "the noise drops";
+        EXPECT_NEAR(10.0 * std::log10(Power(spectra[2], kToneBin) / Power(spectra[0], kToneBin)), 0.0, 0.5)
+            << "the tone stays";
+    }
+
     TEST_F(SpectralFramesTest, DehisserAtStrengthZeroLeavesTheFrame)
     {
         Start(201);
