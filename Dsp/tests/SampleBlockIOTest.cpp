@@ -119,6 +119,105 @@ namespace {
         }
     }
 
+    // Float samples come in on the 16-bit scale (x 32768) and go back out
+    // unscaled: a float track survives the round trip exactly, as does a
+    // float memory buffer; sox reads both files to the same raw floats.
+    TEST_F(SampleBlockIOTest, FloatTracksAndMemoryRoundTripOnThe16BitScale)
+    {
+        constexpr int32_t kFrames = 7000;
+        source = PathOf("float.wav");
+        ASSERT_TRUE(Sox({ "-R", "-D", "-r", "44100", "-n", "-c", "2", "-b", "32", "-e", "floating-point", source,
+            "synth", std::to_string(kFrames) + "s", "sine", "300", "pinknoise", "vol", "0.5" }));
+        ProjektInfo* in = ImportFileAsProjekt(source, 0, nullptr, 120.0, 0);
+        ASSERT_NE(in, nullptr);
+        projects.push_back(in);
+        ASSERT_EQ(FirstTrack(in)->memBytesPerSample, 4);
+
+        std::vector<float> block(size_t(kFrames) * 2);
+        BlockIoArgs read;
+        read.workBuffer = block.data();
+        read.trackA = FirstTrack(in);
+        read.sourceLength = kFrames;
+        read.end = kFrames;
+        read.floatScaleOrSingleChannel = 1;
+        ASSERT_EQ(ReadSampleBlockAsFloat(read), 1);
+        float peak = 0.0f;
+        for (float v : block)
+            peak = std::max(peak, std::fabs(v));
+        EXPECT_GT(peak, 8000.0f) << "on the 16-bit scale";
+        EXPECT_LE(peak, 32768.0f);
+
+        ProjektInfo* out = MemoryProjekt(kFrames, 32, true);
+        BlockIoArgs write;
+        write.workBuffer = block.data();
+        write.trackA = Track(out, 0);
+        write.writeEnd = kFrames;
+        write.end = kFrames;
+        write.singleChannelOrSkipFloor = -1;
+        write.floatScale = 1;
+        ASSERT_EQ(WriteFloatBlockToSample(write), kFrames);
+        std::string const saved = PathOf("float-out.wav");
+        ASSERT_EQ(SaveProjektAsWave(saved, out), 1);
+        ASSERT_TRUE(Sox({ source, "-t", "f32", PathOf("a.raw") }));
+        ASSERT_TRUE(Sox({ saved, "-t", "f32", PathOf("b.raw") }));
+        EXPECT_EQ(testing::RunProgram({ "cmp", PathOf("a.raw"), PathOf("b.raw") }), 0);
+
+        std::vector<float> memory(block.size());
+        write.memory = memory.data();
+        write.memoryMode = 1;
+        write.memoryIsFloat = 1;
+        ASSERT_EQ(WriteFloatBlockToSample(write), kFrames);
+        std::vector<float> back(block.size());
+        read.workBuffer = back.data();
+        read.memory = memory.data();
+        read.memoryMode = 1;
+        read.memoryIsFloat = 1;
+        ASSERT_EQ(ReadSampleBlockAsFloat(read), 1);
+        EXPECT_EQ(back, block);
+    }
+
+    // Two mono tracks, one channel moved: one float a frame.
+    TEST_F(SampleBlockIOTest, ASingleChannelOfMonoTracksMovesOneFloatAFrame)
+    {
+        constexpr int32_t kFrames = 3000;
+        ProjektInfo* in = ImportSoxStereo("pair.wav", kFrames);
+        ASSERT_NE(in, nullptr);
+        std::vector<float> const all = ReadAll(FirstTrack(in), kFrames);
+        ProjektInfo* pair = MemoryProjekt(kFrames, 16, false, 2);
+        BlockIoArgs write;
+        write.workBuffer = const_cast<float*>(all.data());
+        write.trackA = Track(pair, 0);
+        write.trackB = Track(pair, 1);
+        write.writeEnd = kFrames;
+        write.end = kFrames;
+        write.singleChannelOrSkipFloor = -1;
+        ASSERT_EQ(WriteFloatBlockToSample(write), kFrames);
+
+        std::vector<float> right(kFrames + 1, -5.0f);
+        BlockIoArgs read;
+        read.workBuffer = right.data();
+        read.trackA = Track(pair, 1);
+        read.sourceLength = kFrames;
+        read.end = kFrames;
+        read.singleChannelOrSkipFloor = 1;
+        ASSERT_EQ(ReadSampleBlockAsFloat(read), 1);
+        for (int j = 0; j < kFrames; ++j)
+            ASSERT_EQ(right[size_t(j)], all[size_t(2 * j + 1)]) << j;
+        EXPECT_EQ(right[kFrames], -5.0f) << "nothing past the block";
+
+        // Writing a single channel leaves the second track alone.
+        std::vector<float> const zeros(kFrames, 0.0f);
+        write.workBuffer = const_cast<float*>(zeros.data());
+        write.floatScaleOrSingleChannel = 1;
+        ASSERT_EQ(WriteFloatBlockToSample(write), kFrames);
+        ASSERT_EQ(ReadSampleBlockAsFloat(read), 1);
+        for (int j = 0; j < kFrames; ++j)
+            ASSERT_EQ(right[size_t(j)], all[size_t(2 * j + 1)]) << j;
+        read.trackA = Track(pair, 0);
+        ASSERT_EQ(ReadSampleBlockAsFloat(read), 1);
+        EXPECT_EQ(std::count(right.begin(), right.begin() + kFrames, 0.0f), kFrames);
+    }
+
     TEST_F(SampleBlockIOTest, GainDoublesAndClipsAtTheTrackAndMemoryBounds)
     {
         constexpr int32_t kFrames = 5000;
