@@ -275,10 +275,12 @@ void StartEngineBuffers(CFFTRestorationEngine& engine)
 void StopEngineBuffers(CFFTRestorationEngine& engine)
 {
     EngineControlState& control = *engine.controlState;
-    if (!control.started || control.denoiserEditorOpen || control.dehisserEditorOpen || control.filterEditorOpen)
+    if (control.denoiserEditorOpen || control.dehisserEditorOpen || control.filterEditorOpen)
+        return;
+    ReleaseSmoothingBuffers(engine);
+    if (!control.started)
         return;
     engine.spectrumBuffers->firstAllocationPending = 0;
-    ReleaseSmoothingBuffers(engine);
     ReleaseEngineBuffers(engine);
     control.started = 0;
 }

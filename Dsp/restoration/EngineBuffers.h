@@ -59,9 +59,9 @@ void ReleaseSpectrumCopyBuffer(CFFTRestorationEngine& engine);
 /// The engine's start: unless started, buffer length := fftSize,
 /// first-allocation pending := 1, the arrays are allocated, started := 1.
 void StartEngineBuffers(CFFTRestorationEngine& engine);
-/// The engine's stop: when started and no editor is open, the
-/// first-allocation switch is cleared, the smoothing and engine arrays
-/// released and started cleared.
+/// The engine's stop: nothing while an editor is open; otherwise the
+/// smoothing arrays are released and, when started, the first-allocation
+/// switch is cleared, the engine arrays released and started cleared.
 void StopEngineBuffers(CFFTRestorationEngine& engine);
 
 /// Gives back and makes again every per-bin array of a started engine

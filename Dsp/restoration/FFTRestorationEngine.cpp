@@ -81,7 +81,6 @@ CFFTRestorationEngine::CFFTRestorationEngine(int32_t kind)
     ResetSpectrumSettings(*this);
     ResetSmoothingState(*this);
     ResetStreamState(*this);
-    controlState->displayOn = 0;
 }
 
 CFFTRestorationEngine::~CFFTRestorationEngine()
