@@ -36,6 +36,16 @@ namespace {
             DeleteMasterMixSettings(*project);
             if (ThePlaybackState().currentProject == project)
                 ThePlaybackState().currentProject = nullptr;
+            // A unit that played the project is closed and keeps no pointer
+            // to it.
+            for (int32_t n = 0; n < kPlaybackUnits; ++n) {
+                PlaybackUnit* unit = PlaybackUnitAt(n);
+                if (unit->mix.project != project)
+                    continue;
+                if (unit->state != kUnitClosed)
+                    ClosePlaybackUnit(unit);
+                unit->mix.project = nullptr;
+            }
         }
         bool IsPlaying() override { return ThePlaybackState().playing != 0; }
         bool KeyPreviewRunning() override { return vistrel::KeyPreviewRunning(); }

@@ -57,8 +57,6 @@ struct Kind {
 const Kind kKinds[] = {
     { "cross-fade", kTransitionCrossfade, nullptr },
     { "through black", kTransitionThroughBlack, nullptr },
-    { "Cross Fade.vfx", kTransitionPlugIn, "Cross Fade.vfx" },
-    { "Through Black.vfx", kTransitionPlugIn, "Through Black.vfx" },
     { "Wipe from Left.vfx", kTransitionPlugIn, "Wipe from Left.vfx" },
     { "Wipe from Top.vfx", kTransitionPlugIn, "Wipe from Top.vfx" },
     { "Iris.avi (matte)", kTransitionMatte, "Iris.avi" },

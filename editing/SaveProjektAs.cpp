@@ -18,6 +18,7 @@
 #include "platform/Text.h"
 
 #include <cstdio>
+#include <strings.h>
 #include <filesystem>
 #include <system_error>
 
@@ -34,6 +35,18 @@ namespace {
     constexpr long kOverwrite = 2074;
     constexpr long kCancel = 1948;
     constexpr int kOverwriteAnswer = 1;
+
+    // The kind's extension on a chosen name; an extension that is already the
+    // kind's in other letters stays as the user typed it, since the file
+    // system tells "Holiday.dsq" from "Holiday.DSQ".
+    void SetKindExtension(std::string& name, void (*setExtension)(std::string&, bool))
+    {
+        std::string wanted = "x";
+        setExtension(wanted, true);
+        const std::string typed = SplitPath(name).extension;
+        const bool kept = !typed.empty() && strcasecmp(typed.c_str(), SplitPath(wanted).extension.c_str()) == 0;
+        setExtension(name, !kept);
+    }
 
     // The document's title and the view's caption after a new name.
     void UpdateDocumentTitle(ProjektInfo* project)
@@ -89,8 +102,14 @@ bool SaveProjektAs(ProjektInfo* project, int32_t mode, const std::string& name)
     std::string path;
     if (!FileDialogById(path, kSaveAsTitle, &folder, &fileName, filter, 0))
         return false;
-    setExtension(path, true);
-    setExtension(fileName, true);
+    SetKindExtension(path, setExtension);
+    SetKindExtension(fileName, setExtension);
+    // A file that differs from the chosen name only in letter case is the
+    // file meant (it is asked about as an existing file).
+    if (const std::string existing = ExistingCaseOf(path); existing != path) {
+        path = existing;
+        fileName = GetFileNameOfPath(path);
+    }
     if (ConfirmOverwrite(path))
         return false;
 

@@ -281,7 +281,7 @@ namespace {
         };
         const Row rows[] = {
             { "chosen without extension", true, "Holiday", true, "Holiday.DSQ" },
-            { "chosen with extension", true, "Beach.dsq", true, "Beach.DSQ" },
+            { "chosen with extension", true, "Beach.dsq", true, "Beach.dsq" },
             { "cancelled", false, "", false, nullptr },
         };
         for (const Row& row : rows) {

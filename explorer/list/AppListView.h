@@ -253,6 +253,10 @@ private:
     int m_lastHoverRow = -1;
     bool m_clickWaiting = false;
     bool m_doubleClickSeen = false;
+    /// The file of a double click, added when its button is let go; a drag
+    /// from the double click's press forgets it.
+    std::string m_doubleClickedPath;
+    QPoint m_doubleClickPoint;
     std::string m_waitingPath;
     int64_t m_waitingSize = -1;
     QTimer* m_clickTimer = nullptr;

@@ -165,8 +165,27 @@ void CAppListView::InsertItemsIntoArrangement(const std::string& path)
 
 bool CAppListView::OnViewMouse(QAbstractItemView* view, QMouseEvent* event)
 {
+    // A double-clicked file goes in when the button is let go where it was
+    // pressed; moved beyond the drag distance first, the press starts a drag
+    // of the file instead, whose drop places it.
+    if (event->type() == QEvent::MouseMove) {
+        if (!m_doubleClickedPath.empty()
+            && (event->position().toPoint() - m_doubleClickPoint).manhattanLength()
+                >= QApplication::startDragDistance())
+            m_doubleClickedPath.clear();
+        return false;
+    }
     if (event->button() != Qt::LeftButton)
         return false;
+    if (event->type() == QEvent::MouseButtonRelease) {
+        std::string const path = std::move(m_doubleClickedPath);
+        m_doubleClickedPath.clear();
+        if (!path.empty())
+            InsertItemsIntoArrangement(path);
+        return false;
+    }
+    if (event->type() == QEvent::MouseButtonPress)
+        m_doubleClickedPath.clear();
     QModelIndex const at = view->indexAt(event->position().toPoint());
     const ListedItem* item = m_model->Item(at);
     if (!item)
@@ -187,7 +206,8 @@ bool CAppListView::OnViewMouse(QAbstractItemView* view, QMouseEvent* event)
             return true;
         }
         if (IsFileKind(item->Kind())) {
-            InsertItemsIntoArrangement(item->GetPath());
+            m_doubleClickedPath = item->GetPath();
+            m_doubleClickPoint = event->position().toPoint();
             return true;
         }
         if (IsFolderKind(item->Kind()) || IsDriveKind(item->Kind()) || IsNamedKind(item->Kind())) {
@@ -227,7 +247,8 @@ bool CAppListView::eventFilter(QObject* watched, QEvent* event)
         if (watched == view->viewport() && event->type() == QEvent::Leave)
             ShowHoverStatus(view, QPoint(-1, -1));
         if (watched == view->viewport()
-            && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick))
+            && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+                || event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseMove))
             return OnViewMouse(view, static_cast<QMouseEvent*>(event));
         if (watched == view->viewport() && event->type() == QEvent::ContextMenu) {
             ShowContextMenu(view, static_cast<QContextMenuEvent*>(event)->pos());

@@ -3,6 +3,7 @@
 #include "controls/dialogs/ProgressDlg.h"
 #include "media/export/ExportDriver.h"
 #include "media/export/ExportProgress.h"
+#include "media/export/ExportRun.h"
 #include "media/export/SmartVideoExport.h"
 #include "media/ovv/JpegVideoExport.h"
 #include "media/ovv/OvvListFullScreen.h"
@@ -21,6 +22,7 @@ namespace {
 
 win::HRESULT RunExportCommand(ProjektInfo* project, uint32_t commandId)
 {
+    ExportRun const running;
     CProgressDlg1 window;
     CExportProgress progress(window);
     switch (commandId) {

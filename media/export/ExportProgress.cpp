@@ -2,6 +2,7 @@
 
 #include "controls/dialogs/UserInterfaceCallback.h"
 #include "engine/core/Messages.h"
+#include "media/export/ExportRun.h"
 #include "platform/Clock.h"
 
 namespace vistrel {
@@ -39,7 +40,12 @@ win::HRESULT CExportProgress::EndProgress()
     return win::S_OK;
 }
 
-win::HRESULT CExportProgress::IsCancelled() { return m_window.KeepGoing() ? 0 : 1; }
+win::HRESULT CExportProgress::IsCancelled()
+{
+    // The window's Cancel, or the program that asked the export to stop.
+    bool const goOn = m_window.KeepGoing();
+    return goOn && !ExportStopRequested() ? 0 : 1;
+}
 
 win::HRESULT CExportProgress::ShowMessage(const char* text, int32_t)
 {

@@ -130,22 +130,6 @@ namespace {
         return best;
     }
 
-    int32_t VisibleTracks(const ProjektInfo* project, int32_t view)
-    {
-        return project->trackSpan[view] - project->firstVisibleTrack[view];
-    }
-
-    void RepaintTrackBlock(ProjektInfo* project, int32_t paintMode)
-    {
-        DrawStateOf(project).fullRedraw = true;
-        auto* window = static_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-        if (!window)
-            return;
-        window->LayoutTrackViews();
-        if (const auto dc = window->GetDC())
-            PaintProjektViews(*dc, project, paintMode);
-    }
-
 } // namespace
 
 int32_t CurrentViewIndex(const ProjektInfo* project)
@@ -328,31 +312,9 @@ void ZoomOutView(ProjektInfo* project, bool redraw)
         Redraw(project, 2);
 }
 
-void ShowPosAtLeft(ProjektInfo* project, int32_t* view, int32_t position)
-{
-    ScrollViewToPos(project, view, position, 0, 0, 1);
-}
-
-void ShowPosAtRight(ProjektInfo* project, int32_t* view, int32_t position)
-{
-    ScrollViewToPos(project, view, position, 2, 0, 1);
-}
-
 void ScrollHalfPageLeft(ProjektInfo* project) { ScrollCurrentViewByPercent(project, -50, 0, 1); }
 
 void ScrollHalfPageRight(ProjektInfo* project) { ScrollCurrentViewByPercent(project, 50, kScrollGrow, 1); }
-
-void ScrollToProjektStart(ProjektInfo* project)
-{
-    if (project)
-        ScrollViewToPos(project, CurrentRecord(project), 0, 0, 0, 1);
-}
-
-void ScrollToProjektEnd(ProjektInfo* project)
-{
-    if (project)
-        ScrollViewToPos(project, CurrentRecord(project), project->length, 2, 0, 1);
-}
 
 void ScrollToPrevObjectEdge(ProjektInfo* project)
 {
@@ -370,20 +332,6 @@ void ScrollToNextObjectEdge(ProjektInfo* project)
         return;
     const int64_t c = CentreOf(view);
     ScrollViewToPos(project, view, ToPosition(c + DistanceToObjectEdge(project, c, false)), 1, 0, 1);
-}
-
-void ScrollToStartMarker(ProjektInfo* project)
-{
-    if (project)
-        ScrollViewToPos(project, CurrentRecord(project), FindCursorEntry(project, "S") ? GetCursorEntryPos(project, "S") : 0,
-            1, 0, 1);
-}
-
-void ScrollToEndMarker(ProjektInfo* project)
-{
-    if (project)
-        ScrollViewToPos(project, CurrentRecord(project), FindCursorEntry(project, "E") ? GetCursorEntryPos(project, "E") : 0,
-            1, 0, 1);
 }
 
 bool ShowSpan(ProjektInfo* project, int32_t* view, int64_t span, int64_t cursor, bool redraw)
@@ -426,13 +374,6 @@ bool ShowSpanAtCursor(ProjektInfo* project, int32_t* view, int64_t span, bool re
     return project && ShowSpan(project, view, span, project->markedRange.start, redraw);
 }
 
-bool ShowSpanSeconds(ProjektInfo* project, double seconds, bool redraw)
-{
-    if (!project)
-        return false;
-    return ShowSpanAtCursor(project, CurrentRecord(project), int64_t(project->rate * seconds), redraw);
-}
-
 void ShowSelection(ProjektInfo* project, bool redraw)
 {
     int32_t* view = project ? CurrentRecord(project) : nullptr;
@@ -459,136 +400,6 @@ void ZoomToWholeProjekt(ProjektInfo* project, bool redraw)
         Redraw(project, 1);
 }
 
-void ZoomToWholeSlideshow(ProjektInfo* project, bool redraw)
-{
-    if (!project || !FirstTrack(project))
-        return;
-    SetRange(FirstTrack(project)->views[CurrentViewIndex(project)], 0, GetProjektLength(project));
-    ApplyToTracks(project, nullptr);
-    if (redraw)
-        Redraw(project, 1);
-}
-
-void ScrollTracksUp(ProjektInfo* project, int32_t paintMode)
-{
-    if (!project || !FirstTrack(project))
-        return;
-    const int32_t v = CurrentViewIndex(project);
-    if (project->kind == kProjektWave) {
-        int32_t* view = FirstTrack(project)->views[v];
-        const int64_t top = view[kViewTopValue];
-        const int64_t s = top - view[kViewBottomValue];
-        const int64_t upper = FirstTrack(project)->maxValue;
-        if (top < upper - s) {
-            view[kViewTopValue] = int32_t(top + s);
-            view[kViewBottomValue] = int32_t(top);
-        } else {
-            view[kViewBottomValue] = int32_t(upper - s);
-            view[kViewTopValue] = int32_t(upper);
-        }
-        ApplyToTracks(project, nullptr);
-        Redraw(project, 1);
-        return;
-    }
-    const int32_t n = VisibleTracks(project, v);
-    if (project->firstVisibleTrack[v] > n) {
-        project->firstVisibleTrack[v] -= n;
-        project->trackSpan[v] -= n;
-    } else {
-        project->firstVisibleTrack[v] = 0;
-        project->trackSpan[v] = n;
-    }
-    RepaintTrackBlock(project, paintMode);
-}
-
-void ScrollTracksDown(ProjektInfo* project, int32_t paintMode)
-{
-    if (!project || !FirstTrack(project))
-        return;
-    const int32_t v = CurrentViewIndex(project);
-    if (project->kind == kProjektWave) {
-        int32_t* view = FirstTrack(project)->views[v];
-        const int64_t bottom = view[kViewBottomValue];
-        const int64_t s = int64_t(view[kViewTopValue]) - bottom;
-        const int64_t lower = FirstTrack(project)->minValue;
-        if (bottom - lower < s) {
-            view[kViewBottomValue] = int32_t(lower);
-            view[kViewTopValue] = int32_t(lower + s);
-        } else {
-            view[kViewBottomValue] = int32_t(bottom - s);
-            view[kViewTopValue] = int32_t(bottom);
-        }
-        ApplyToTracks(project, nullptr);
-        Redraw(project, 1);
-        return;
-    }
-    const int32_t n = VisibleTracks(project, v);
-    if (project->trackSpan[v] + n < project->trackCount) {
-        project->firstVisibleTrack[v] += n;
-        project->trackSpan[v] += n;
-    } else {
-        project->firstVisibleTrack[v] = std::max(0, project->trackCount - n);
-        project->trackSpan[v] = project->trackCount;
-    }
-    RepaintTrackBlock(project, paintMode);
-}
-
-void ZoomTracksIn(ProjektInfo* project)
-{
-    if (!project || !FirstTrack(project))
-        return;
-    const int32_t v = CurrentViewIndex(project);
-    if (project->kind == kProjektWave) {
-        int32_t* view = FirstTrack(project)->views[v];
-        const int64_t q = (int64_t(view[kViewTopValue]) - view[kViewBottomValue]) / 4;
-        view[kViewTopValue] -= int32_t(q);
-        view[kViewBottomValue] += int32_t(q);
-        ApplyToTracks(project, nullptr);
-        Redraw(project, 1);
-        return;
-    }
-    const int32_t n = VisibleTracks(project, v);
-    if (n < 2)
-        return;
-    project->trackSpan[v] -= n >= 9 ? 4 : n >= 3 ? 2 : 1;
-    RedrawProjekt(project);
-}
-
-void ZoomTracksOut(ProjektInfo* project)
-{
-    if (!project || !FirstTrack(project))
-        return;
-    const int32_t v = CurrentViewIndex(project);
-    if (project->kind == kProjektWave) {
-        SampleInfo* track = FirstTrack(project);
-        int32_t* view = track->views[v];
-        const int64_t top = view[kViewTopValue];
-        const int64_t bottom = view[kViewBottomValue];
-        const int64_t h = (top - bottom) / 2;
-        view[kViewTopValue] = int32_t(std::min<int64_t>(top + h, track->maxValue));
-        view[kViewBottomValue] = int32_t(std::max<int64_t>(bottom - h, track->minValue));
-        ApplyToTracks(project, nullptr);
-        Redraw(project, 1);
-        return;
-    }
-    const int32_t n = VisibleTracks(project, v);
-    const int32_t more = n == 1 ? 1 : n < 8 ? 2 : 4;
-    // The view must keep at least the minimum track height for each track.
-    if (auto* window = static_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view))) {
-        const win::RECT& rect = window->ViewRects()[size_t(v)];
-        if ((rect.bottom - rect.top) / (n + more) < window->MinimumTrackHeight())
-            return;
-    }
-    int32_t end = project->trackSpan[v] + more;
-    if (end > project->trackCount) {
-        const int32_t excess = end - project->trackCount;
-        end = project->trackCount;
-        project->firstVisibleTrack[v] = std::max(0, project->firstVisibleTrack[v] - excess);
-    }
-    project->trackSpan[v] = end;
-    RedrawProjekt(project);
-}
-
 bool CanCalcCurrentViewRegion(ProjektInfo* project)
 {
     const int32_t* view = project ? CurrentRecord(project) : nullptr;
@@ -597,69 +408,6 @@ bool CanCalcCurrentViewRegion(ProjektInfo* project)
     ViewRegion region;
     return CalcViewRegion(region, RegionOfView(*reinterpret_cast<const TrackView*>(view)), nullptr, nullptr, project,
         1, 2, 0);
-}
-
-void FocusViewOnOverviewArea(ProjektInfo* project, const std::vector<const int32_t*>& overviews, int32_t x1,
-    int32_t y1, int32_t x2, int32_t y2)
-{
-    if (!project || !FirstTrack(project))
-        return;
-    const auto trackAt = [&](int32_t x, int32_t y, int32_t widen) {
-        for (size_t t = 0; t < overviews.size(); ++t) {
-            const int32_t* o = overviews[t];
-            if (o && x >= o[kViewLeft] - widen && x <= o[kViewLeft] + o[kViewWidth] + widen
-                && y >= o[kViewTop] - widen && y <= o[kViewTop] + o[kViewHeight] + widen)
-                return int32_t(t);
-        }
-        return int32_t(-1);
-    };
-    const int32_t i = trackAt(x1, y1, 1);
-    const int32_t j = trackAt(x2, y2, 0);
-    if (i < 0 || j < 0)
-        return;
-    int32_t* view = FirstTrack(project)->views[0];
-    int32_t first = project->firstVisibleTrack[0];
-    int32_t end = project->trackSpan[0];
-    if (std::abs(x2 - x1) > 2 || std::abs(y2 - y1) > 2) {
-        const auto& from = *reinterpret_cast<const TrackView*>(overviews[size_t(i)]);
-        const auto& to = *reinterpret_cast<const TrackView*>(overviews[size_t(j)]);
-        SetRange(view, XToSample(from, std::min(x1, x2)), XToSample(to, std::max(x1, x2)));
-        first = std::min(i, j);
-        end = std::max(i, j) + 1;
-    } else {
-        const int64_t a = XToSample(*reinterpret_cast<const TrackView*>(overviews[size_t(i)]), x1);
-        const int64_t w = int64_t(view[kViewRightSample]) - view[kViewFirstSample];
-        int64_t from = a - w / 2;
-        int64_t to = a + w / 2;
-        if (from < 0) {
-            from = 0;
-            to = w;
-        }
-        if (to > project->length) {
-            from = project->length - w;
-            to = project->length;
-        }
-        SetRange(view, from, to);
-        const int32_t n = end - first;
-        first = i - n / 2;
-        end = i + n / 2;
-        if (first < 0) {
-            first = 0;
-            end = n;
-        }
-        if (end > project->trackCount) {
-            first = project->trackCount - n;
-            end = project->trackCount;
-        }
-    }
-    CopyViewLayoutToTracks(project, 0);
-    if (first == project->firstVisibleTrack[0] && end == project->trackSpan[0]) {
-        Redraw(project, 1);
-        return;
-    }
-    project->firstVisibleTrack[0] = first;
-    project->trackSpan[0] = end;
-    RedrawProjekt(project);
 }
 
 } // namespace vistrel

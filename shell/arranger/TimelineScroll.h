@@ -58,24 +58,14 @@ void ZoomInView(ProjektInfo* project, bool redraw);
 /// at it.
 void ZoomOutView(ProjektInfo* project, bool redraw);
 
-/// ScrollViewToPos with `position` at the left or right edge, no growth.
-void ShowPosAtLeft(ProjektInfo* project, int32_t* view, int32_t position);
-void ShowPosAtRight(ProjektInfo* project, int32_t* view, int32_t position);
 /// Half a page left (never before 0) or right (a slideshow grows).
 void ScrollHalfPageLeft(ProjektInfo* project);
 void ScrollHalfPageRight(ProjektInfo* project);
-/// The current view starts at 0, or ends at the project end; its width kept.
-void ScrollToProjektStart(ProjektInfo* project);
-void ScrollToProjektEnd(ProjektInfo* project);
 /// Centres the current view on the nearest object edge (an object's start,
 /// the end of its fade-in or its end) before or after the view's centre;
 /// without one the view stays.
 void ScrollToPrevObjectEdge(ProjektInfo* project);
 void ScrollToNextObjectEdge(ProjektInfo* project);
-/// Centres the current view on the start marker "S" or the end marker "E"
-/// (on 0 without it).
-void ScrollToStartMarker(ProjektInfo* project);
-void ScrollToEndMarker(ProjektInfo* project);
 /// `view` (a record of the current view) shows `span` samples around
 /// `cursor` when the cursor is in view, else around the view's centre. A
 /// span longer than a slideshow lengthens it (the view changes only when
@@ -84,38 +74,13 @@ void ScrollToEndMarker(ProjektInfo* project);
 bool ShowSpan(ProjektInfo* project, int32_t* view, int64_t span, int64_t cursor, bool redraw);
 /// ShowSpan around the marked range's start.
 bool ShowSpanAtCursor(ProjektInfo* project, int32_t* view, int64_t span, bool redraw);
-/// ShowSpanAtCursor on the current view with rate x `seconds` samples.
-bool ShowSpanSeconds(ProjektInfo* project, double seconds, bool redraw);
 /// The current view shows the marked range; an empty range is centred.
 void ShowSelection(ProjektInfo* project, bool redraw);
 /// The current view shows 0 to the project length.
 void ZoomToWholeProjekt(ProjektInfo* project, bool redraw);
-/// The current view shows 0 to the end of the last object of a slideshow
-/// (the length of other projects).
-void ZoomToWholeSlideshow(ProjektInfo* project, bool redraw);
-
-/// Wave projects: the value range of the current view one span up or down,
-/// within the track's value limits. Other projects: the block of visible
-/// tracks one block up or down, within the track list; `paintMode` is the
-/// paint of the view window that follows.
-void ScrollTracksUp(ProjektInfo* project, int32_t paintMode);
-void ScrollTracksDown(ProjektInfo* project, int32_t paintMode);
-/// Wave projects: the value range halves (in) or doubles within the
-/// limits (out). Other projects: fewer or more visible tracks (9 -> 5,
-/// 8 -> 6, 2 -> 1; 1 -> 2, 7 -> 9, 8 -> 12); more tracks than the view is
-/// high in pixels are refused.
-void ZoomTracksIn(ProjektInfo* project);
-void ZoomTracksOut(ProjektInfo* project);
 
 /// True when the whole current view's region (level 1, reference type 2)
 /// can be computed: a project with a track and a view of some width.
 bool CanCalcCurrentViewRegion(ProjektInfo* project);
-
-/// A press at (x1, y1) and a release at (x2, y2) on the track overview
-/// `overviews` (one view-shaped record per track, in track order, as the
-/// video monitor draws it): a drag shows the dragged time span and tracks,
-/// a click centres view 0 on the clicked time and track.
-void FocusViewOnOverviewArea(ProjektInfo* project, const std::vector<const int32_t*>& overviews, int32_t x1,
-    int32_t y1, int32_t x2, int32_t y2);
 
 } // namespace vistrel

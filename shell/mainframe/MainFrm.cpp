@@ -15,6 +15,7 @@
 #include "engine/samples/VPointer.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/ShellService.h"
+#include "media/export/ExportRun.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/documents/DocTemplate.h"
 #include "shell/documents/FilePreview.h"
@@ -99,6 +100,13 @@ CMainFrame::CMainFrame()
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(20);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { OnTimer(); });
+    m_closeAfterExport.setInterval(50);
+    QObject::connect(&m_closeAfterExport, &QTimer::timeout, [this] {
+        if (ExportRunning())
+            return;
+        m_closeAfterExport.stop();
+        close();
+    });
 }
 
 CMainFrame::~CMainFrame()
@@ -441,6 +449,14 @@ bool CMainFrame::OnClose()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    // An export renders the slideshow while it lets events through: it is
+    // asked to stop, and the window closes once it has returned.
+    if (!m_closing && ExportRunning()) {
+        RequestExportStop();
+        m_closeAfterExport.start();
+        event->ignore();
+        return;
+    }
     if (m_closing || OnClose()) {
         m_closing = true;
         m_timer.stop();

@@ -158,6 +158,8 @@ private:
     int m_lastProgressColumn = 0;
     QFont m_projectFont;
     QTimer m_timer;
+    /// Closes the window once the export it waits for has returned.
+    QTimer m_closeAfterExport;
 };
 
 /// Registers the main window's status line as the engine's status line

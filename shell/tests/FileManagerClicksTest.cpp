@@ -140,7 +140,7 @@ TEST(FileManagerClicks, AClickOnATransitionPlaysItOverTheDummyPicturesInTheMonit
     bool looked = false;
     EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
         std::string const folder = vistrel::TransitionFolder();
-        std::string const fade = (std::filesystem::path(folder) / "Cross Fade.vfx").string();
+        std::string const fade = (std::filesystem::path(folder) / "Wipe from Left.vfx").string();
         ASSERT_TRUE(std::filesystem::exists(fade)) << fade;
         vistrel::ShowFolderInFileManager(0, folder);
         vistrel::CAppListView* list = FileList();
@@ -158,7 +158,7 @@ TEST(FileManagerClicks, AClickOnATransitionPlaysItOverTheDummyPicturesInTheMonit
         ASSERT_FALSE(Near(before, want)) << before.name().toStdString();
         ClickRow(list->ActiveView(), row);
         QApplication::processEvents();
-        // The cross fade ends on picture B.
+        // The wipe ends on picture B.
         QImage const shot = monitor->grab().toImage();
         EXPECT_TRUE(shot.save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-transition-preview.png"));
         QColor const middle = shot.pixelColor(centre);

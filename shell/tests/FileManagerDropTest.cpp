@@ -51,6 +51,8 @@ using vistrel::testing::MakeGoldBorder;
 using vistrel::testing::MakeGradientPhotos;
 using vistrel::testing::PressKey;
 using vistrel::testing::ProgramHome;
+using vistrel::testing::MouseOnRow;
+using vistrel::testing::StoryboardRow;
 using vistrel::testing::TrackObjects;
 using vistrel::testing::WithFileListAt;
 
@@ -272,6 +274,46 @@ TEST(FileManagerDrop, PicturesDroppedAtAStoryboardSlotFillTheSlotsFromThereOn)
         for (size_t i = 1; i < slides.size(); ++i)
             EXPECT_EQ(slides[i]->start, slides[i - 1]->end) << slides[i]->name;
         EXPECT_EQ(project->undoCount, undoBefore + 1);
+        project->changeCounter = 0;
+    });
+    ExpectNoMessages(requesters);
+}
+
+TEST(FileManagerDrop, AFileClickedAndQuicklyDraggedOntoTheStoryboardIsAddedOnce)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos, { "Bay.jpg", "Cliff.jpg" }));
+    ui::ScriptedRequesters requesters;
+    WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
+        vistrel::SampleInfo* row = StoryboardRow(project);
+        ASSERT_NE(row, nullptr);
+        QAbstractItemView* view = list.ActiveView();
+        QModelIndex const bay = list.Model().IndexOfPath((photos / "Bay.jpg").string());
+        ASSERT_TRUE(bay.isValid());
+        // A click, and a press on the same file soon after: the window system
+        // reports the second press as a double click. The pointer moves off
+        // with the button held: a drag, no double click.
+        ClickRow(view, bay);
+        MouseOnRow(view, bay, QEvent::MouseButtonPress);
+        MouseOnRow(view, bay, QEvent::MouseButtonDblClick);
+        QPoint const away = view->visualRect(bay).center() + QPoint(3 * QApplication::startDragDistance(), 0);
+        QMouseEvent move(QEvent::MouseMove, away, view->viewport()->mapToGlobal(away), Qt::NoButton,
+            Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &move);
+        EXPECT_TRUE(TrackObjects(row).empty()) << "the drag's press added " << Names(TrackObjects(row));
+        ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), MiddleOfTrack(project, 0)));
+        MouseOnRow(view, bay, QEvent::MouseButtonRelease);
+        EXPECT_EQ(Names(TrackObjects(row)), "Bay");
+
+        // A double click without a move adds the file once, when the button
+        // is let go.
+        QModelIndex const cliff = list.Model().IndexOfPath((photos / "Cliff.jpg").string());
+        ClickRow(view, cliff);
+        MouseOnRow(view, cliff, QEvent::MouseButtonPress);
+        MouseOnRow(view, cliff, QEvent::MouseButtonDblClick);
+        MouseOnRow(view, cliff, QEvent::MouseButtonRelease);
+        EXPECT_EQ(Names(TrackObjects(row)), "Bay Cliff");
         project->changeCounter = 0;
     });
     ExpectNoMessages(requesters);

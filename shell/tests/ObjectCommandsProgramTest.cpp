@@ -12,6 +12,7 @@
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ArrangementQueries.h"
 #include "editing/DocumentCommands.h"
+#include "editing/Markers.h"
 #include "editing/StoryboardLayout.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -212,6 +213,7 @@ TEST(ObjectCommandsProgram, PlaybackToggleResyncAndStopAtTheCursor)
 
         // 33014 readies playback held at the start marker, for a recording
         // to set going.
+        ASSERT_EQ(PlaybackUnitAt(0)->mix.project, nullptr) << "playback was prepared before the command";
         EXPECT_TRUE(Choose(frame, kTogglePlayback));
         EXPECT_EQ(PlaybackUnitAt(0)->mix.project, project) << "33014 readied no playback";
         EXPECT_FALSE(Audio().IsPlaying()) << "held playback waits";
@@ -221,20 +223,27 @@ TEST(ObjectCommandsProgram, PlaybackToggleResyncAndStopAtTheCursor)
         view->setFocus();
         QTest::keyClick(view, Qt::Key_Space);
         ASSERT_TRUE(Audio().IsPlaying()) << "Space started no playback";
-        for (int i = 0; i < 40; ++i) {
+        // The cursor follows the device's refills: the clock goes on until
+        // it stands a second past the start.
+        const QDeadlineTimer moving(20000);
+        while (PlaybackUnitAt(0)->cursor < start + project->rate && !moving.hasExpired()) {
             sound::AdvanceSoundClock(50);
-            QCoreApplication::processEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         EXPECT_TRUE(Choose(frame, kResyncPlayback));
         EXPECT_EQ(ThePlaybackState().resyncRequest, 1) << "33037 asked for no resync";
         sound::AdvanceSoundClock(50);
         QCoreApplication::processEvents();
-        ASSERT_GT(PlaybackUnitAt(0)->cursor, start) << "playback moved on";
+        ASSERT_GE(PlaybackUnitAt(0)->cursor, start + project->rate) << "playback moved on";
 
         // The keypad's decimal key stops where the cursor is.
         QTest::keyClick(view, Qt::Key_Period, Qt::KeypadModifier);
         Settle();
         EXPECT_FALSE(Audio().IsPlaying()) << "33640 left playback running";
+        EXPECT_GT(project->markedRange.start, start) << "the start marker stayed where playback began";
+        const PlayListEntry* marker = FindCursorEntry(project, "S");
+        ASSERT_NE(marker, nullptr);
+        EXPECT_EQ(marker->start, project->markedRange.start) << "the start marker is drawn where the range starts";
     });
     EXPECT_EQ(code, 0);
     sound::SetManualSoundClock(false);

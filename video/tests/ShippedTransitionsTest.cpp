@@ -49,10 +49,11 @@ namespace {
         Settings().SlideDirectory = (ProgramFolder() / "Plugins").string() + "/";
         fs::create_directories(Settings().SlideDirectory);
         std::vector<std::string> const names = FindFirstPlugInTransition();
-        for (const char* name : { "Cross Fade.vfx", "Through Black.vfx", "Wipe from Left.vfx", "Wipe from Right.vfx",
-                 "Wipe from Top.vfx", "Wipe from Bottom.vfx" })
+        for (const char* name : { "Wipe from Left.vfx", "Wipe from Right.vfx", "Wipe from Top.vfx",
+                 "Wipe from Bottom.vfx" })
             EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
-        EXPECT_EQ(CountPlugInTransitions(), 6);
+        // The cross-fade and the fade through black are built in.
+        EXPECT_EQ(CountPlugInTransitions(), 4);
     }
 
     TEST_F(ShippedTransitions, ANewTransitionFolderGetsTheMattesAndEveryTransitionsSidePicture)
@@ -101,7 +102,7 @@ namespace {
     {
         fs::path const folder = ProgramFolder() / "Plugins";
         fs::create_directories(folder);
-        fs::copy_file(ShippedTransitionsRoot() / "Cross Fade.vfx", folder / "Mine.vfx");
+        fs::copy_file(ShippedTransitionsRoot() / "Wipe from Left.vfx", folder / "Mine.vfx");
         Settings().SlideDirectory = folder.string() + "/";
         EXPECT_FALSE(FillTransitionFolder());
         EXPECT_EQ(FindFirstPlugInTransition(), std::vector<std::string> { "Mine.vfx" });

@@ -46,7 +46,9 @@ namespace {
         void SetUp() override
         {
             TransitionSlideshowTest::SetUp();
-            AddTransitions(ShippedTransitionsRoot(), { "Cross Fade.vfx", "Wipe from Left.vfx", "Wipe from Top.vfx" });
+            AddTransitions(ShippedTransitionsRoot(), { "Wipe from Left.vfx", "Wipe from Top.vfx" });
+            // A cross-fade as a plug-in (the program's own is built in).
+            AddTransitions(VISTREL_TEST_PLUGIN_DIR, { "CrossFade.vfx" });
             ASSERT_NO_FATAL_FAILURE(AddSkinBitmaps({ "Dummy_A.bmp", "Dummy_B.bmp" }));
             fs::path const skin = ShippedSkinRoot();
             tile = QImage(QString::fromStdString((skin / "Default" / "sb_transition_default.bmp").string()));
@@ -119,7 +121,7 @@ namespace {
     TEST_F(TransitionIcons, APlugInIconShowsWhatThePlugInMakesOfTheDummiesHalfway)
     {
         std::vector<PlayListEntry*> s = Pictures(3);
-        Apply(s[0], kTransitionPlugIn, "Cross Fade.vfx");
+        Apply(s[0], kTransitionPlugIn, "CrossFade.vfx");
         Apply(s[1], kTransitionPlugIn, "Wipe from Left.vfx");
         QImage const fade = Icon(s[0]), wipe = Icon(s[1]);
         ASSERT_EQ(fade.size(), tile.size());
@@ -156,7 +158,7 @@ namespace {
     TEST_F(TransitionIcons, ThePictureIsMadeOncePerPlugInProjectAndAgainOnRefresh)
     {
         std::vector<PlayListEntry*> s = Pictures(2);
-        Apply(s[0], kTransitionPlugIn, "Cross Fade.vfx");
+        Apply(s[0], kTransitionPlugIn, "CrossFade.vfx");
         PlayListEntry* attached = AsEntry(NextNode(&s[0]->node));
         ASSERT_TRUE(attached && (attached->flags2 & kEntryAttached));
         ProjektInfo* plugIn = attached->sourceProjekt;
@@ -184,9 +186,9 @@ namespace {
     {
         fs::remove(ProgramFolder() / "Bitmaps" / "Dummy_B.bmp");
         std::vector<PlayListEntry*> s = Pictures(2);
-        Apply(s[0], kTransitionPlugIn, "Cross Fade.vfx");
+        Apply(s[0], kTransitionPlugIn, "CrossFade.vfx");
         Icon(s[0]);
-        EXPECT_EQ(named, std::vector<std::string> { "Cross Fade" });
+        EXPECT_EQ(named, std::vector<std::string> { "CrossFade" });
     }
 
 } // namespace

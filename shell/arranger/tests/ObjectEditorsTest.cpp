@@ -111,9 +111,8 @@ TEST(ObjectEditors, DoubleClickOnATitleOpensTheTitleEditor)
 TEST(ObjectEditors, DoubleClickOnAVisualEffectOpensItsPlugInSettings)
 {
     vistrel::testing::WithTimelineSlideshow([](CMainFrame*, ProjektInfo* project, shell::CRud4View* view) {
-        // The shipped cross fade placed as an object of its own behind the
-        // photos.
-        const std::string fade = (std::filesystem::path(TransitionFolder()) / "Cross Fade.vfx").string();
+        // A shipped wipe placed as an object of its own behind the photos.
+        const std::string fade = (std::filesystem::path(TransitionFolder()) / "Wipe from Left.vfx").string();
         ASSERT_TRUE(std::filesystem::exists(fade)) << fade;
         SampleInfo* photos = FirstTrack(project);
         const int32_t behind = AsEntry(photos->playList.tailPred)->end + project->rate;

@@ -126,11 +126,7 @@ namespace {
         EXPECT_EQ(Shown(), Span(10000, 11000)) << "a wave project's view stays at its end";
         EXPECT_EQ(Project()->length, 11000);
 
-        Show(5000, 5600);
-        ScrollToProjektStart(Project());
-        EXPECT_EQ(Shown(), Span(0, 600));
-        ScrollToProjektEnd(Project());
-        EXPECT_EQ(Shown(), Span(10400, 11000));
+        Show(10400, 11000);
         ScrollHalfPageLeft(Project());
         EXPECT_EQ(Shown(), Span(10100, 10700));
         EXPECT_TRUE(requesters.Shown().empty());
@@ -187,13 +183,6 @@ namespace {
         EXPECT_EQ(Shown(), Span(0, 12000));
         EXPECT_EQ(Project()->length, 12000);
 
-        // Seconds at the project's rate: 27 seconds of 44100.
-        Project()->kind = kProjektSlideshow;
-        Project()->length = 2000000;
-        Show(0, 2000000);
-        Mark(1000000, 1000000);
-        EXPECT_TRUE(ShowSpanSeconds(Project(), 27.0, false));
-        EXPECT_EQ(Shown().second - Shown().first, 27 * 44100);
     }
 
     TEST_F(TimelineScrollTest, SelectionAndWholeProject)
@@ -207,111 +196,6 @@ namespace {
         EXPECT_EQ(Shown(), Span(4500, 5500)) << "an empty range is centred";
         ZoomToWholeProjekt(Project(), true);
         EXPECT_EQ(Shown(1), Span(0, 10000));
-        Add(0, 0, 4000);
-        ZoomToWholeSlideshow(Project(), true);
-        EXPECT_EQ(Shown(1), Span(0, 4000)) << "to the end of the last object";
-    }
-
-    class TrackBlockTest : public SampleStoreTest {
-    protected:
-        void SetUp() override
-        {
-            SampleStoreTest::SetUp();
-            slideshow = std::make_unique<FakeSlideshow>(20);
-            Project()->viewCount = 1;
-            Project()->length = 1000;
-            for (int n = 0; n < 20; ++n) {
-                slideshow->Track(n)->trackNumber = n;
-                slideshow->Track(n)->views[0][kViewRightSample] = 1000;
-            }
-        }
-        void TearDown() override
-        {
-            ForgetProjektDrawState(Project());
-            slideshow.reset();
-            SampleStoreTest::TearDown();
-        }
-        ProjektInfo* Project() { return slideshow->Project(); }
-        void Block(int32_t first, int32_t end)
-        {
-            Project()->firstVisibleTrack[0] = first;
-            Project()->trackSpan[0] = end;
-        }
-        int32_t Visible() { return Project()->trackSpan[0] - Project()->firstVisibleTrack[0]; }
-        std::unique_ptr<FakeSlideshow> slideshow;
-    };
-
-    TEST_F(TrackBlockTest, ZoomTracksInAndOut)
-    {
-        struct Case {
-            int32_t visible;
-            bool in;
-            int32_t expected;
-        };
-        for (const Case c : { Case { 9, true, 5 }, Case { 8, true, 6 }, Case { 2, true, 1 }, Case { 1, true, 1 },
-                 Case { 1, false, 2 }, Case { 7, false, 9 }, Case { 8, false, 12 } }) {
-            Block(0, c.visible);
-            if (c.in)
-                ZoomTracksIn(Project());
-            else
-                ZoomTracksOut(Project());
-            EXPECT_EQ(Visible(), c.expected) << c.visible << (c.in ? " in" : " out");
-        }
-        // At the end of the list the block moves up instead.
-        Block(16, 19);
-        ZoomTracksOut(Project());
-        EXPECT_EQ(Project()->firstVisibleTrack[0], 15);
-        EXPECT_EQ(Project()->trackSpan[0], 20);
-    }
-
-    TEST_F(TrackBlockTest, ScrollTracksByBlocks)
-    {
-        Block(5, 9);
-        ScrollTracksDown(Project(), 1);
-        EXPECT_EQ(Project()->firstVisibleTrack[0], 9);
-        EXPECT_EQ(Project()->trackSpan[0], 13);
-        ScrollTracksDown(Project(), 1);
-        ScrollTracksDown(Project(), 1);
-        EXPECT_EQ(Project()->firstVisibleTrack[0], 16) << "the block ends at the last track";
-        EXPECT_EQ(Project()->trackSpan[0], 20);
-        Block(3, 7);
-        ScrollTracksUp(Project(), 1);
-        EXPECT_EQ(Project()->firstVisibleTrack[0], 0);
-        EXPECT_EQ(Project()->trackSpan[0], 4);
-    }
-
-    TEST_F(TrackBlockTest, OverviewClickAndDragFocusTheView)
-    {
-        // The monitor's overview: one row of 10 pixels per track, 100 pixels
-        // wide for the whole project.
-        std::vector<std::array<int32_t, kTrackViewWords>> rows(20);
-        std::vector<const int32_t*> overviews;
-        for (int n = 0; n < 20; ++n) {
-            rows[size_t(n)] = {};
-            rows[size_t(n)][kViewLeft] = 0;
-            rows[size_t(n)][kViewTop] = 10 * n;
-            rows[size_t(n)][kViewWidth] = 100;
-            rows[size_t(n)][kViewHeight] = 9;
-            rows[size_t(n)][kViewRightSample] = 1000;
-            overviews.push_back(rows[size_t(n)].data());
-        }
-        for (int n = 0; n < 20; ++n)
-            slideshow->Track(n)->views[0][kViewRightSample] = 200;
-        Block(0, 3);
-        FocusViewOnOverviewArea(Project(), overviews, 50, 55, 50, 55);
-        EXPECT_EQ(Project()->firstVisibleTrack[0], 4) << "a click on track 5 with 3 tracks visible";
-        EXPECT_EQ(Project()->trackSpan[0], 6);
-        EXPECT_EQ(slideshow->Track(0)->views[0][kViewFirstSample], 400);
-        EXPECT_EQ(slideshow->Track(7)->views[0][kViewRightSample], 600);
-
-        FocusViewOnOverviewArea(Project(), overviews, 80, 125, 20, 75);
-        EXPECT_EQ(Project()->firstVisibleTrack[0], 7) << "a drag over tracks 7 to 12";
-        EXPECT_EQ(Project()->trackSpan[0], 13);
-        EXPECT_EQ(slideshow->Track(0)->views[0][kViewFirstSample], 200);
-        EXPECT_EQ(slideshow->Track(0)->views[0][kViewRightSample], 800);
-
-        FocusViewOnOverviewArea(Project(), overviews, 50, 500, 50, 500);
-        EXPECT_EQ(Project()->firstVisibleTrack[0], 7) << "outside the overview nothing changes";
     }
 
 } // namespace

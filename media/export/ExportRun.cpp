@@ -1,0 +1,30 @@
+#include "media/export/ExportRun.h"
+
+namespace vistrel {
+
+namespace {
+
+    int s_running = 0;
+    bool s_stopRequested = false;
+
+} // namespace
+
+ExportRun::ExportRun() { ++s_running; }
+
+ExportRun::~ExportRun()
+{
+    if (--s_running == 0)
+        s_stopRequested = false;
+}
+
+bool ExportRunning() { return s_running > 0; }
+
+void RequestExportStop()
+{
+    if (s_running > 0)
+        s_stopRequested = true;
+}
+
+bool ExportStopRequested() { return s_stopRequested; }
+
+} // namespace vistrel
