@@ -112,6 +112,15 @@ struct AsfFileWriter::State {
             if (r < 0)
                 return false;
             packet->stream_index = stream->index;
+            if (encoder == audio.get() && packet->pts != AV_NOPTS_VALUE) {
+                // The sound's packets start at 0 like the pictures, and the
+                // last ends with the last real sample, not with the silence
+                // that fills its frame.
+                packet->pts += encoder->initial_padding;
+                packet->dts = packet->pts;
+                if (packet->duration > 0 && packet->pts + packet->duration > audioPts)
+                    packet->duration = std::max<int64_t>(audioPts - packet->pts, 1);
+            }
             av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
             bytes += packet->size;
             if (av_interleaved_write_frame(format, packet.get()) < 0)

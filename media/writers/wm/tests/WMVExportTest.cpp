@@ -142,7 +142,7 @@ TEST(WindowsMediaSilent, EachRatesWordGivesItsStreams)
             EXPECT_EQ(ProbeValue(video, "nb_read_frames"), std::to_string(2 * c.fps));
         }
         double const duration = std::atof(ProbeValue(ProbeFormat(path, "format=duration"), "duration").c_str());
-        EXPECT_NEAR(duration, 2.0, 0.3);
+        EXPECT_NEAR(duration, 2.0, 1.0 / (c.fps ? c.fps : 25)) << "as long as what was written";
     }
 }
 
