@@ -21,13 +21,13 @@ using namespace ui;
 
 namespace {
 
-// The AVI (33599) and MPEG (33618) video exports are offered: the program
-// carries them out.
-constexpr std::array<uint32_t, 46> kCommandsNotOffered = {
+// The AVI (33599) and MPEG (33618) video exports and the e-mail clip (57612)
+// are offered: the program carries them out.
+constexpr std::array<uint32_t, 45> kCommandsNotOffered = {
     33208, 33301, 33319, 33355, 33356, 33363, 33508, 33509, 33515, 33521, 33564, 33565,
     33584, 33585, 33590, 33592, 33593, 33604, 33605, 33606, 33607, 33608, 33615,
     33623, 33624, 33625, 33626, 33627, 33628, 33657, 33661, 33662, 33695, 33736,
-    33737, 33744, 33792, 33796, 33801, 33843, 33900, 33901, 33902, 33912, 33913, 57612,
+    33737, 33744, 33792, 33796, 33801, 33843, 33900, 33901, 33902, 33912, 33913,
 };
 
 const char* const kMenuProperty = "vistrelMenu";

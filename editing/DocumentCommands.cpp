@@ -2,6 +2,7 @@
 #include "editing/DocumentCommands.h"
 
 #include "editing/DocumentWindowService.h"
+#include "editing/EmailSlideshow.h"
 #include "editing/PictureClippingCommands.h"
 #include "editing/PictureEffectCommands.h"
 #include "editing/RubberCurveEditing.h"
@@ -56,7 +57,6 @@ namespace {
 
     // What a command without a handler is waiting for.
     constexpr const char* kOfflineAudio = "Offline audio processing is not available yet.";
-    constexpr const char* kEmailClip = "Making the e-mail clip is not available yet.";
     constexpr const char* kSlideshowOps = "Slideshow operations are not available yet.";
     constexpr const char* kRangeEditing = "Range editing is not available yet.";
     constexpr const char* kWindowCommands = "This window command is not available yet.";
@@ -91,13 +91,7 @@ namespace {
 
     void Export(CRud4Doc&, ProjektInfo* p, uint32_t id) { Media().RunExportCommand(p, id); }
 
-    // The e-mail clip starts with the connection it is meant for; making the
-    // clip for it comes after.
-    void EmailSlideshow(CRud4Doc&, ProjektInfo* p, uint32_t)
-    {
-        if (Media().ChooseEmailBandwidth(p) != 0)
-            MessageBoxText(kEmailClip);
-    }
+    void EmailSlideshow(CRud4Doc& document, ProjektInfo* p, uint32_t) { MailSlideshow(document, p); }
 
     void Undo(CRud4Doc&, ProjektInfo* p, uint32_t id)
     {
@@ -475,6 +469,7 @@ namespace {
             { 33791, 33791, Export, nullptr },
             { 33599, 33599, Export, nullptr },
             { 33618, 33618, Export, nullptr },
+            { 33940, 33940, Export, nullptr },
             { 33612, 33612, Export, nullptr },
             { 33609, 33609, nullptr, kDialogs },
             { 33685, 33685, FullScreenPlayback, nullptr },

@@ -25,6 +25,7 @@ namespace {
         Accelerator { FCONTROL, Key('S'), 33072 },
         Accelerator { FSHIFT, Key('S'), 33072 },
         Accelerator { FSHIFT, Key('O'), 33807 },
+        Accelerator { FSHIFT, Key('U'), 57612 },
         Accelerator { FALT, Key('T'), 33808 },
         Accelerator { FCONTROL, Key('H'), 33685 },
         Accelerator { FCONTROL, Key('W'), 33596 },

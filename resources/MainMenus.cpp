@@ -23,6 +23,7 @@ void RegisterMainWindowMenus()
                                            MenuSeparator(),
                                            MenuCommand(33618, "Video as MPEG video (DVD)..."),
                                            MenuCommand(33599, "Video as AVI..."),
+                                           MenuCommand(33940, "Video as Windows Media..."),
                                            MenuCommand(33611, "Video as ORVEL video...\tAlt + D"),
                                            MenuCommand(33791, "Video als Folge von Einzelbildern..."),
                                            MenuCommand(33685, "Fullscreen playback...\t Ctrl + H"),

@@ -81,7 +81,8 @@ TEST(MenuOffer, TheVideoExportsAreOfferedAndTheLeftOutCommandsAreNot)
     // filtered menu keeps them.
     EXPECT_TRUE(IsMenuCommandOffered(33599));
     EXPECT_TRUE(IsMenuCommandOffered(33618));
-    for (uint32_t id : { 33363u, 33792u, 57612u, 33590u })
+    EXPECT_TRUE(IsMenuCommandOffered(57612));
+    for (uint32_t id : { 33363u, 33792u, 33590u })
         EXPECT_FALSE(IsMenuCommandOffered(id)) << id;
     constexpr uint32_t kExports = 9003;
     RegisterMenuResource({ kExports, { MenuPopup("File", { MenuCommand(33599, "Video as AVI..."),

@@ -92,6 +92,12 @@ public:
     /// only; 2, 8 or 32 with pictures: modem 28.8, modem 56, DSL), 0 when
     /// cancelled. The default has no dialog and answers 0.
     virtual int32_t ChooseEmailBandwidth(ProjektInfo* project);
+
+    /// Exports the slideshow `project` as the e-mail clip for bandwidth
+    /// `code` (a Windows Media file with the stream set of the code) into
+    /// `path`, showing its progress and its own messages. 0 when the file
+    /// was written. The default has no writer and gives E_FAIL.
+    virtual int32_t ExportForEmail(ProjektInfo* project, int32_t code, const std::string& path);
 };
 
 /// The registered service, or the default.

@@ -9,6 +9,7 @@
 #include "media/ovv/OvvListFullScreen.h"
 #include "media/writers/AVIExport.h"
 #include "media/writers/mpeg/GoMotionExport.h"
+#include "media/writers/wm/WMVExport.h"
 
 namespace vistrel {
 
@@ -17,6 +18,7 @@ namespace {
     constexpr int32_t kFilterMpeg = 175;
     constexpr int32_t kFilterAvi = 178;
     constexpr int32_t kFilterOwnVideo = 2279;
+    constexpr int32_t kFilterWindowsMedia = 184;
 
 } // namespace
 
@@ -37,6 +39,9 @@ win::HRESULT RunExportCommand(ProjektInfo* project, uint32_t commandId)
             nullptr, nullptr, 1, 0, &progress);
     case kCmdExportMpeg:
         return ExportSlideshow(project, &CreateGoMotionExport, kFilterMpeg, ".mpg", ".mpg", 0, kMpegFlagDvd,
+            nullptr, nullptr, nullptr, 1, 0, &progress);
+    case kCmdExportWindowsMedia:
+        return ExportSlideshow(project, &CreateWindowsMediaExporter, kFilterWindowsMedia, ".wmv", ".WMA", 0, 0,
             nullptr, nullptr, nullptr, 1, 0, &progress);
     case kCmdPlayPreRenderedFullScreen:
         return RenderChangedScenes(project, &CreateJpegVideoExporter, &PlayOvvListFullScreen);

@@ -22,6 +22,9 @@ constexpr uint32_t kCmdExportAvi = 33599;
 constexpr uint32_t kCmdExportOwnVideo = 33611;
 /// "Video as MPEG video...": the MPEG writer with the DVD preset.
 constexpr uint32_t kCmdExportMpeg = 33618;
+/// "Video as Windows Media...": the Windows Media writer, configured in its
+/// export settings dialog.
+constexpr uint32_t kCmdExportWindowsMedia = 33940;
 /// "Plays the active slideshow fullscreen via DirectDraw": the changed
 /// scenes are rendered into own-format pieces, which then play full screen
 /// with the mixed sound.

@@ -6,6 +6,7 @@
 #include "media/import/CompressedAudioImport.h"
 #include "media/import/VideoSound.h"
 #include "media/registry/FileImportController.h"
+#include "media/writers/wm/WebStreamExport.h"
 
 namespace vistrel {
 
@@ -40,6 +41,10 @@ namespace {
             return vistrel::RunExportCommand(project, commandId);
         }
         int32_t ChooseEmailBandwidth(ProjektInfo* project) override { return vistrel::ChooseEmailBandwidth(project); }
+        int32_t ExportForEmail(ProjektInfo* project, int32_t code, const std::string& path) override
+        {
+            return vistrel::ExportForEmail(project, code, path);
+        }
     };
 
     RegistryMediaService s_service;

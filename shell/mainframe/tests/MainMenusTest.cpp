@@ -106,8 +106,10 @@ TEST(MainMenus, FileButtonOpensItsMenuAndNewMakesASlideshow)
                     texts << action->text();
             EXPECT_TRUE(texts.contains("New slideshow")) << texts.join(", ").toStdString();
             EXPECT_TRUE(texts.contains("Load slideshow...")) << texts.join(", ").toStdString();
-            // The command filter leaves e-mail out.
-            EXPECT_FALSE(texts.contains("E-mail slideshow...")) << texts.join(", ").toStdString();
+            // The command filter keeps e-mail and the exports the program
+            // carries out.
+            EXPECT_TRUE(texts.contains("E-mail slideshow...")) << texts.join(", ").toStdString();
+            EXPECT_TRUE(texts.contains("Video as Windows Media...")) << texts.join(", ").toStdString();
             QAction* newShow = ActionNamed(menu, "New slideshow");
             ASSERT_NE(newShow, nullptr);
             EXPECT_TRUE(newShow->isEnabled());
