@@ -5,6 +5,7 @@
 // service that counts playback toggles, and saving a screenshot.
 
 #include "controls/tests/NotifyTestSupport.h"
+#include "controls/SkinFiles.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "controls/tool/ToolPictures.h"
 #include "editing/Rud4Doc.h"
@@ -77,7 +78,11 @@ public:
 /// cache forgets what an earlier folder held.
 class ToolSkinHome {
 public:
-    ToolSkinHome() { ForgetToolPictures(); }
+    ToolSkinHome()
+    {
+        ForgetToolPictures();
+        SkinFolder();
+    }
     ~ToolSkinHome() { ForgetToolPictures(); }
     ProgramHome home;
 };
