@@ -4,6 +4,8 @@
 #include "audio/InputDeviceProbe.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
+#include "controls/QV_PeakMeterCtrl.h"
+#include "controls/SkinFiles.h"
 #include "controls/dialogs/DialogLook.h"
 #include "controls/dialogs/DialogRun.h"
 #include "controls/dialogs/DirDialog.h"
@@ -35,7 +37,9 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cctype>
+#include <memory>
 #include <cstdio>
 
 namespace vistrel {
@@ -52,49 +56,6 @@ namespace {
 
 
 } // namespace
-
-/// The peak meter in its plain form (the skin has no meter pictures): a bar
-/// of 209 x 10 pixels up to 32767 with its peak hold.
-class CapturePeakMeter : public QWidget {
-public:
-    explicit CapturePeakMeter(QWidget* parent)
-        : QWidget(parent)
-    {
-        setFixedSize(209, 10);
-    }
-    void SetLevel(int32_t value)
-    {
-        m_value = std::clamp(value, 0, 32767);
-        m_hold = std::max(m_hold, m_value);
-        update();
-    }
-    void Reset()
-    {
-        m_value = 0;
-        m_hold = 0;
-        update();
-    }
-    int32_t Level() const { return m_value; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0x40, 0x40, 0x40));
-        int const w = int(int64_t(width()) * m_value / 32767);
-        int const green = std::min(w, width() * 3 / 4);
-        p.fillRect(0, 0, green, height(), QColor(0, 255, 0));
-        if (w > green)
-            p.fillRect(green, 0, w - green, height(), m_value >= 32767 ? QColor(255, 0, 0) : QColor(255, 255, 0));
-        int const hold = int(int64_t(width() - 1) * m_hold / 32767);
-        if (m_hold > 0)
-            p.fillRect(hold, 0, 1, height(), QColor(255, 255, 255));
-    }
-
-private:
-    int32_t m_value = 0;
-    int32_t m_hold = 0;
-};
 
 int32_t CaptureQualityRate(int32_t type)
 {
@@ -188,8 +149,9 @@ CCaptureAudioDlg::CCaptureAudioDlg(ProjektInfo* host, QWidget* parent)
     int const textIds[2] = { kCaptureLeftText, kCaptureRightText };
     for (int i = 0; i < 2; ++i) {
         meters->addWidget(label(sides[i]), i, 0);
-        m_meters[i] = new CapturePeakMeter(this);
+        m_meters[i] = new QV_PeakMeterCtrl(this);
         m_meters[i]->setObjectName(Id(meterIds[i]));
+        m_meters[i]->setFixedSize(kCaptureMeterWidth, kCaptureMeterHeight);
         meters->addWidget(m_meters[i], i, 1);
         meters->addWidget(label(" 0 dB", textIds[i]), i, 2);
     }
@@ -264,10 +226,7 @@ CCaptureAudioDlg::CCaptureAudioDlg(ProjektInfo* host, QWidget* parent)
     });
 
     m_recorder.onFinished = [this] { OnRecordingFinished(); };
-    m_recorder.onLevels = [this](int32_t left, int32_t right) {
-        m_meters[0]->SetLevel(left);
-        m_meters[1]->SetLevel(right);
-    };
+    m_recorder.onLevels = [this](int32_t left, int32_t right) { ShowPeakLevels(left, right); };
     m_recorder.onTime = [this] { RefreshStatistics(); };
     m_recorder.onMetering = [monitor](bool on) {
         QSignalBlocker const quiet(monitor);
@@ -278,8 +237,8 @@ CCaptureAudioDlg::CCaptureAudioDlg(ProjektInfo* host, QWidget* parent)
     m_fileName->setText(QString::fromStdString(TheTakeSettings().takeBaseName.substr(0, TheTakeSettings().takeBaseName.rfind('.')) + ".WAV"));
     m_folder = Settings().CaptureDirectory.empty() ? (host ? host->folder : "") : Settings().CaptureDirectory;
     ShowFolder();
-    m_meters[0]->SetLevel(50);
-    m_meters[1]->SetLevel(70);
+    SetupPeakMeters();
+    ShowPeakLevels(50, 70);
     FillDriverList();
     if (sound::SoundInputDevices().empty())
         ShowDeviceNotice(TableText(64865));
@@ -301,7 +260,32 @@ CCaptureAudioDlg::~CCaptureAudioDlg()
         s_dialog = nullptr;
 }
 
-int32_t CCaptureAudioDlg::MeterLevel(int channel) const { return m_meters[channel == 0 ? 0 : 1]->Level(); }
+int32_t CCaptureAudioDlg::MeterLevel(int channel) const { return m_levels[channel == 0 ? 0 : 1]; }
+
+void CCaptureAudioDlg::SetupPeakMeters()
+{
+    std::unique_ptr<SkinPicture> off, on;
+    // A program folder from before the meter pictures gets them from the
+    // shipped skin.
+    for (const char* name : { "CapturePeakMeterOff.bmp", "CapturePeakMeterOn.bmp" })
+        InstallShippedBitmap(name);
+    if (!LoadBitmapFile("bitmaps\\CapturePeakMeterOff.bmp", off, true)
+        || !LoadBitmapFile("bitmaps\\CapturePeakMeterOn.bmp", on, true))
+        return;
+    for (QV_PeakMeterCtrl* meter : m_meters)
+        meter->Create(0, 32767, off.get(), on.get(), kPeakMeterHorizontal | kPeakMeterFalling | kPeakMeterDecibel, 0,
+            0, kCaptureMeterWidth, kCaptureMeterHeight);
+}
+
+void CCaptureAudioDlg::ShowPeakLevels(int32_t left, int32_t right)
+{
+    m_levels[0] = std::clamp(left, 0, 32767);
+    m_levels[1] = std::clamp(right, 0, 32767);
+    m_meters[0]->SetLevel(m_levels[0]);
+    m_meters[1]->SetLevel(m_levels[1]);
+}
+
+const QV_PeakMeterCtrl* CCaptureAudioDlg::Meter(int channel) const { return m_meters[channel == 0 ? 0 : 1]; }
 
 QWidget* CCaptureAudioDlg::Control(int id) const { return findChild<QWidget*>(Id(id)); }
 
@@ -400,11 +384,7 @@ void CCaptureAudioDlg::RefreshStatistics()
     m_time->setText(QString::fromStdString(TimeCodeText(m_recorder.elapsedMs, 25.0)));
 }
 
-void CCaptureAudioDlg::ResetPeakMeters()
-{
-    m_meters[0]->Reset();
-    m_meters[1]->Reset();
-}
+void CCaptureAudioDlg::ResetPeakMeters() { ShowPeakLevels(0, 0); }
 
 void CCaptureAudioDlg::OnRecord()
 {

@@ -25,9 +25,12 @@ class QPushButton;
 namespace vistrel {
 
 struct ProjektInfo;
-class CapturePeakMeter;
+class QV_PeakMeterCtrl;
 
 constexpr int kCaptureDialogTemplate = 1003;
+/// The size of a level meter and of its pictures.
+constexpr int kCaptureMeterWidth = 209;
+constexpr int kCaptureMeterHeight = 10;
 constexpr int kCaptureAdvancedTemplate = 1004;
 
 /// Control ids of the capture dialog.
@@ -79,6 +82,8 @@ public:
     bool IsRecording() const { return m_recording != 0; }
     /// The level the left (0) or right (1) meter shows.
     int32_t MeterLevel(int channel) const;
+    /// The meter of channel 0 (left) or 1 (right).
+    const QV_PeakMeterCtrl* Meter(int channel) const;
 
     /// The handlers of the dialog's controls.
     void OnDriverChanged();
@@ -117,6 +122,11 @@ private:
     /// the objects playing it on a slideshow host are redrawn.
     void NormalizeTake(ProjektInfo* take);
     void ResetPeakMeters();
+    /// Loads the meter pictures and sets both meters up (nothing when a
+    /// picture is missing).
+    void SetupPeakMeters();
+    /// Gives the input's left and right peaks to the meters.
+    void ShowPeakLevels(int32_t left, int32_t right);
 
     ProjektInfo* m_host;
     RecordControl m_recorder;
@@ -131,7 +141,8 @@ private:
     QLabel* m_capacity = nullptr;
     QLineEdit* m_fileName = nullptr;
     QLabel* m_folderLabel = nullptr;
-    CapturePeakMeter* m_meters[2] = {};
+    QV_PeakMeterCtrl* m_meters[2] = {};
+    int32_t m_levels[2] = {};
     std::string m_folder;
     std::string m_driverName = "Creative 128 PCI";
     int32_t m_device = 0;

@@ -67,6 +67,8 @@ void ShellService::CheckTransportPlay() { }
 
 void ShellService::CheckTransportStop() { }
 
+bool ShellService::PreviewFile(const std::string&) { return false; }
+
 ShellService& Shell() { return s_shell ? *s_shell : s_defaultShell; }
 
 void RegisterShellService(ShellService* service) { s_shell = service; }

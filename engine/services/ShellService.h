@@ -99,6 +99,10 @@ public:
     virtual void UpdateTransportDisplay(ProjektInfo* project, int32_t position);
     virtual void CheckTransportPlay();
     virtual void CheckTransportStop();
+    /// Plays or shows the file `path` as the file manager's preview does; a
+    /// second call for the file that previews stops it. The default has no
+    /// preview and answers false.
+    virtual bool PreviewFile(const std::string& path);
 };
 
 /// The registered service, or the default.

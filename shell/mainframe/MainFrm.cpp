@@ -798,6 +798,7 @@ namespace {
         void SyncSendPosition(ProjektInfo* project) override { shell::SyncSendPosition(project); }
         void CheckTransportPlay() override { shell::CheckTransportPlay(); }
         void CheckTransportStop() override { shell::CheckTransportStop(); }
+        bool PreviewFile(const std::string& path) override { return vistrel::PreviewFile(path); }
         CMainFrame* frame = nullptr;
     };
     MainFrameStatusService s_statusService;

@@ -1,5 +1,8 @@
 #include "video/restoration/RestorationPages.h"
 
+#include "controls/FarbTafelCtrl.h"
+#include "controls/SkinFiles.h"
+
 #include "engine/core/Messages.h"
 #include "imaging/RestorationValues.h"
 
@@ -71,78 +74,6 @@ namespace {
     }
 
 } // namespace
-
-CFarbTafelCtrl::CFarbTafelCtrl(QWidget* parent)
-    : QWidget(parent)
-{
-    setObjectName(Id(kColourTable));
-    setMinimumSize(180, 104);
-    setCursor(Qt::CrossCursor);
-}
-
-void CFarbTafelCtrl::SetPoint(int first, int second)
-{
-    m_first = std::clamp(first, -255, 255);
-    m_second = std::clamp(second, -255, 255);
-    update();
-}
-
-void CFarbTafelCtrl::paintEvent(QPaintEvent*)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QRectF const area = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    // Hue runs round the centre, strength grows outward: the second
-    // coordinate is x (to the right), the first is y (upward).
-    QImage field(width(), height(), QImage::Format_RGB32);
-    for (int y = 0; y < field.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(field.scanLine(y));
-        for (int x = 0; x < field.width(); ++x) {
-            double const sx = (x - (field.width() - 1) / 2.0) / ((field.width() - 1) / 2.0);
-            double const sy = ((field.height() - 1) / 2.0 - y) / ((field.height() - 1) / 2.0);
-            double const r = std::min(1.0, std::hypot(sx, sy));
-            double hue = std::atan2(sy, sx) / (2 * std::numbers::pi);
-            if (hue < 0)
-                hue += 1;
-            QColor const c = QColor::fromHsvF(float(hue), float(r * 0.75), 0.32f + float(r) * 0.5f);
-            line[x] = c.rgb();
-        }
-    }
-    p.drawImage(0, 0, field);
-    p.setPen(QPen(QColor(0x3B, 0x3F, 0x45), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(area, 2, 2);
-    p.drawLine(QPointF(width() / 2.0, 4), QPointF(width() / 2.0, height() - 4));
-    p.drawLine(QPointF(4, height() / 2.0), QPointF(width() - 4, height() / 2.0));
-    double const px = (m_second + 255) / 510.0 * (width() - 1);
-    double const py = (255 - m_first) / 510.0 * (height() - 1);
-    p.setPen(QPen(QColor(0xE8, 0xE9, 0xEB), 2));
-    p.drawEllipse(QPointF(px, py), 5, 5);
-    if (hasFocus()) {
-        p.setPen(QPen(QColor(0x4A, 0x9E, 0xFF), 2));
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 2, 2);
-    }
-}
-
-void CFarbTafelCtrl::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton)
-        MoveTo(event->position().toPoint());
-}
-
-void CFarbTafelCtrl::mouseMoveEvent(QMouseEvent* event)
-{
-    if (event->buttons() & Qt::LeftButton)
-        MoveTo(event->position().toPoint());
-}
-
-void CFarbTafelCtrl::MoveTo(QPoint at)
-{
-    int const second = int(std::lround(double(at.x()) / std::max(1, width() - 1) * 510.0 - 255.0));
-    int const first = int(std::lround(255.0 - double(at.y()) / std::max(1, height() - 1) * 510.0));
-    SetPoint(first, second);
-    emit PointMoved(m_first, m_second);
-}
 
 CRestorationPage::CRestorationPage(int templateId, QWidget* parent)
     : QWidget(parent)
@@ -257,7 +188,19 @@ CVCColors::CVCColors(QWidget* parent)
     tint->addWidget(on, 0, Qt::AlignTop);
     tint->addWidget(new QLabel(QStringLiteral("Colors:"), this), 0, Qt::AlignTop);
     m_table = new CFarbTafelCtrl(this);
-    tint->addWidget(m_table, 1);
+    m_table->setObjectName(Id(kColourTable));
+    // A program folder from before the chart picture gets it from the
+    // shipped skin; without the picture the chart shows the page's tone.
+    InstallShippedBitmap("FarbTafel.bmp");
+    std::unique_ptr<SkinPicture> chart;
+    if (LoadBitmapFile("bitmaps\\FarbTafel.bmp", chart, true) && chart)
+        m_table->SetPicture(*chart);
+    m_table->setFixedSize(m_table->PictureSize().isEmpty() ? QSize(220, 124) : m_table->PictureSize());
+    m_table->SetRangeX(-255, 255, 0);
+    m_table->SetRangeY(-255, 255, 0);
+    m_table->SetValues(0, 0);
+    tint->addWidget(m_table, 0, Qt::AlignTop);
+    tint->addStretch(1);
     column->addLayout(tint);
     auto* grid = RowGrid();
     AddRow(grid, 0, "Saturation:", kRestoreSaturation, kSaturationFader, 1097, 1087, kPresetSaturation, true);
@@ -269,6 +212,23 @@ CVCColors::CVCColors(QWidget* parent)
     column->addLayout(grid);
     column->addStretch(1);
     AddBottomRow(column, kColoursAuto, kColoursReset);
+}
+
+void CVCColors::SetTintPoint(int first, int second) { m_table->SetValues(second, first); }
+
+bool CVCColors::event(QEvent* e)
+{
+    if (e->type() == ui::MessageEvent::EventType()) {
+        auto* message = static_cast<ui::MessageEvent*>(e);
+        if (message->message == UM_COLORCHART_CHANGED && message->wParam == ui::WPARAM(m_table)) {
+            int x = 0, y = 0;
+            m_table->GetValues(x, y);
+            if (onTintMoved)
+                onTintMoved(y, x);
+            return true;
+        }
+    }
+    return CRestorationPage::event(e);
 }
 
 CVCSharpness::CVCSharpness(QWidget* parent)

@@ -8,6 +8,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -20,6 +21,8 @@ class QSlider;
 
 namespace vistrel {
 
+class CFarbTafelCtrl;
+
 /// The controls of one restoration effect on its page.
 struct RestorationControls {
     int effect = 0; ///< 19 stands for the sharpness control (19 or 26)
@@ -29,34 +32,6 @@ struct RestorationControls {
     QComboBox* preset = nullptr; ///< may be shared with other effects of the page
     int presetBox = 0;
     int storedNumber = 0; ///< the number box's value as last taken
-};
-
-/// The colour table: a point on a field of hues (angle) and strengths
-/// (distance from the centre); both coordinates run -255..255 and start at
-/// 0. Dragging moves the point and reports it.
-class CFarbTafelCtrl : public QWidget {
-    Q_OBJECT
-public:
-    explicit CFarbTafelCtrl(QWidget* parent);
-    /// Sets the point without reporting it (clamped to -255..255).
-    void SetPoint(int first, int second);
-    int First() const { return m_first; }
-    int Second() const { return m_second; }
-    QSize sizeHint() const override { return { 220, 124 }; }
-
-signals:
-    /// The user moved the point (notification 2624).
-    void PointMoved(int first, int second);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-
-private:
-    void MoveTo(QPoint at);
-    int m_first = 0;
-    int m_second = 0;
 };
 
 /// A page: its template id and its effect rows.
@@ -89,11 +64,21 @@ public:
     explicit CVCBrightnessContrast(QWidget* parent);
 };
 
-/// Tint, saturation, red, green and blue (template 980).
+/// Tint, saturation, red, green and blue (template 980). The colour table
+/// is the colour chart (controls/FarbTafelCtrl.h) over the picture
+/// "bitmaps\\FarbTafel.bmp", both coordinates -255..255 starting at 0: the
+/// first is its y (upward), the second its x.
 class CVCColors : public CRestorationPage {
 public:
     explicit CVCColors(QWidget* parent);
     CFarbTafelCtrl* Table() const { return m_table; }
+    /// Sets the table's point without telling anyone.
+    void SetTintPoint(int first, int second);
+    /// Told when the user moves the table's point (first, second).
+    std::function<void(int, int)> onTintMoved;
+
+protected:
+    bool event(QEvent* event) override;
 
 private:
     CFarbTafelCtrl* m_table;

@@ -198,8 +198,7 @@ void CVideoCleaningDlg::ConnectPage(CRestorationPage* page)
     if (QPushButton* automatic = page->Button(kColoursAuto))
         connect(automatic, &QPushButton::clicked, this, [this] { AutoColours(); });
     if (page == m_colours) {
-        connect(
-            m_colours->Table(), &CFarbTafelCtrl::PointMoved, this, [this](int f, int s) { TintMoved(f, s); });
+        m_colours->onTintMoved = [this](int f, int s) { TintMoved(f, s); };
         connect(page->Check(kTintOn), &QCheckBox::clicked, this,
             [this](bool on) { SetEffectSwitch(on, kRestoreTintStrength); });
     }
@@ -225,7 +224,7 @@ void CVideoCleaningDlg::SetPagesFromObject()
     m_colours->Row(kRestoreGreen)->fader->setValue(RestorationControl(66, p[66]));
     m_colours->Row(kRestoreBlue)->fader->setValue(RestorationControl(67, p[67]));
     TintPoint const point = PointFromTint(p[kRestoreTintHue], p[kRestoreTintStrength]);
-    m_colours->Table()->SetPoint(point.first, point.second);
+    m_colours->SetTintPoint(point.first, point.second);
     m_colours->Check(kTintOn)->setChecked(IsObjectEffectOn(m_object, kRestoreTintStrength));
     int32_t sharpness = kRestoreNeutral;
     if (IsObjectEffectOn(m_object, kRestoreSmoothing)) {

@@ -4,6 +4,7 @@
 // boxes, and the preview that the renderer draws with the current values.
 
 #include "video/restoration/VideoCleaningDlg.h"
+#include "controls/FarbTafelCtrl.h"
 #include "editing/EffectParameters.h"
 #include "engine/projects/PlayListEntry.h"
 #include "imaging/RestorationValues.h"
@@ -130,6 +131,26 @@ namespace {
         }
         EXPECT_FALSE(IsObjectEffectOn(sound, kRestoreSaturation));
         EXPECT_FALSE(sound->flags & kEntryChanged);
+    }
+
+    TEST_F(VideoCleaningDlgTest, TheColourChartSetsTheTint)
+    {
+        CVideoCleaningDlg dialog(photo, Slideshow().Project());
+        auto* chart = Control<CFarbTafelCtrl>(dialog, 1, kColourTable);
+        ASSERT_NE(chart, nullptr);
+        ASSERT_EQ(chart->size(), QSize(220, 124));
+        // Right of the centre on its middle row: x = -255 + 510 * 200 / 220.
+        QTest::mouseClick(chart, Qt::LeftButton, {}, QPoint(200, 62));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(photo->effectParameters[kRestoreTintHue], 0);
+        EXPECT_EQ(photo->effectParameters[kRestoreTintStrength], 208 * 128);
+        EXPECT_TRUE(Control<QCheckBox>(dialog, 1, kTintOn)->isChecked());
+        EXPECT_TRUE(IsObjectEffectOn(photo, kRestoreTintStrength));
+        // A double click goes back to the neutral point.
+        QTest::mouseDClick(chart, Qt::LeftButton, {}, QPoint(10, 10));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(photo->effectParameters[kRestoreTintStrength], 0);
+        EXPECT_FALSE(Control<QCheckBox>(dialog, 1, kTintOn)->isChecked());
     }
 
     TEST_F(VideoCleaningDlgTest, PresetsAndNumberBoxes)
