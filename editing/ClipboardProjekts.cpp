@@ -10,7 +10,6 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
-#include "engine/services/EditingService.h"
 
 #include <algorithm>
 #include <string>
@@ -33,12 +32,13 @@ namespace {
         return nullptr;
     }
 
-    // Hands `info` to a new document and gives the project it made.
+    // Hands `info` to a new document without a window and gives the
+    // project it made.
     ProjektInfo* NewClipboardDocument(NewProjektInfo& info)
     {
         GlobalNewProjekt = &info;
         GlobalCreatedProjekt = nullptr;
-        Editing().OpenNewDocument();
+        OpenHiddenDocument();
         ProjektInfo* project = GlobalCreatedProjekt;
         GlobalNewProjekt = nullptr;
         GlobalCreatedProjekt = nullptr;

@@ -1,6 +1,7 @@
 #include "editing/ObjectGroups.h"
 
 #include "editing/PlaceSources.h"
+#include "editing/RangeCommands.h"
 #include "editing/TrackObjects.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
@@ -88,6 +89,7 @@ void GroupSelectedObjects(ProjektInfo* project)
 {
     if (!project || project->kind != kProjektSlideshow)
         return;
+    KeepUndoBeforeEdit(project);
     OnUnprotectedTracks(project, NewGroupId(), TrackOperation::Group);
     FinishGroupEdit(project);
 }
@@ -96,6 +98,7 @@ void UngroupSelectedObjects(ProjektInfo* project)
 {
     if (!project || project->kind != kProjektSlideshow)
         return;
+    KeepUndoBeforeEdit(project);
     OnUnprotectedTracks(project, 0, TrackOperation::Ungroup);
     FinishGroupEdit(project);
 }

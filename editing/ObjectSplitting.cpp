@@ -1,5 +1,6 @@
 #include "editing/ObjectSplitting.h"
 
+#include "editing/RangeCommands.h"
 #include "editing/TrackObjects.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/ObjectQueries.h"
@@ -66,6 +67,7 @@ bool SplitObjectsAtRangeStart(ProjektInfo* project, int32_t mode)
     if (!project)
         return false;
     const int32_t p = project->markedRange.start;
+    KeepUndoBeforeEdit(project);
     if (mode == kSplitKeepEnding || mode == kSplitKeepBeginning)
         DeselectObjectsInRange(project, 0, project->length);
     int32_t touching = 0;

@@ -176,6 +176,7 @@ void CutRangeInto(ProjektInfo* clipboard, ProjektInfo* project, int32_t from, in
 {
     if (!clipboard || !project || from >= to)
         return;
+    KeepUndoBeforeEdit(project);
     Audio().StopPlayback();
     ForEachTrackPair(project, clipboard, [&](SampleInfo* track, SampleInfo* clip) {
         const int64_t c = track->channels;
@@ -237,6 +238,7 @@ int32_t PasteRange(ProjektInfo* project, int32_t count)
     const int32_t total = m * count;
     const int32_t end = at + total;
 
+    KeepUndoBeforeEdit(project);
     Audio().StopPlayback();
     std::lock_guard lock(EngineLock());
     if (IsWave(project)) {
@@ -381,6 +383,7 @@ int32_t CutSelectedObjects(ProjektInfo* project)
         MessageBoxText(kNotCreatedText);
         return 0;
     }
+    KeepUndoBeforeEdit(project);
     Audio().StopPlayback();
     ForEachTrackPair(project, clipboard,
         [&](SampleInfo* track, SampleInfo* clip) { MoveSelectedTrackObjects(track, clip, first); });
@@ -401,6 +404,7 @@ int32_t PasteObjects(ProjektInfo* project)
     ProjektInfo* clipboard = ClipboardToPaste(project);
     if (!clipboard)
         return 0;
+    KeepUndoBeforeEdit(project);
     MakeGroupIdsUnique(clipboard);
     const int32_t p = std::max(0, std::min(project->markedRange.start, project->markedRange.end));
     const int32_t oldLength = project->length;

@@ -8,6 +8,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/core/Messages.h"
+#include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
@@ -17,6 +18,7 @@
 #include "engine/wave/SoundImport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 
 namespace vistrel {
@@ -53,7 +55,32 @@ namespace {
             SaveWaveProjektIfFlagged(project);
     }
 
+    bool SameEntries(const ListHeader& a, const ListHeader& b)
+    {
+        ListNode* x = FirstNode(&a);
+        ListNode* y = FirstNode(&b);
+        for (; x && y; x = NextNode(x), y = NextNode(y))
+            if (AsEntry(x)->start != AsEntry(y)->start || AsEntry(x)->end != AsEntry(y)->end
+                || std::strncmp(AsEntry(x)->name, AsEntry(y)->name, sizeof AsEntry(x)->name) != 0)
+                return false;
+        return !x && !y;
+    }
+
 } // namespace
+
+void KeepUndoBeforeEdit(ProjektInfo* project)
+{
+    if (!project || project->kind != kProjektSlideshow)
+        return;
+    const auto* copy
+        = AsProjekt(NodeAtIndex(&project->undoList, project->undoCount, project->redoCount));
+    const bool current = copy && copy->length == project->length
+        && copy->markedRange.start == project->markedRange.start
+        && copy->markedRange.end == project->markedRange.end && SameEntries(copy->markers, project->markers)
+        && SameEntries(copy->ranges, project->ranges);
+    if (!current)
+        CreateUndoProjekt(project);
+}
 
 int32_t DeleteRange(ProjektInfo* project, int32_t progressText)
 {
@@ -66,6 +93,7 @@ int32_t DeleteRange(ProjektInfo* project, int32_t progressText)
         return 0;
     }
     const int32_t oldLength = project->length;
+    KeepUndoBeforeEdit(project);
     Audio().StopPlayback();
     {
         std::lock_guard lock(EngineLock());
@@ -106,6 +134,7 @@ int32_t ExtractRange(ProjektInfo* project)
         MessageBoxText(kRangeInUseText);
         return 0;
     }
+    KeepUndoBeforeEdit(project);
     Audio().StopPlayback();
     {
         std::lock_guard lock(EngineLock());

@@ -14,6 +14,12 @@ namespace vistrel {
 
 struct ProjektInfo;
 
+/// Before an edit of a slideshow: when the live project no longer equals
+/// the undo copy at the undo position (the marked range, markers, stored
+/// ranges or length were changed since without a copy), a copy of it is
+/// taken, so that undoing the edit gives back exactly what was there.
+void KeepUndoBeforeEdit(ProjektInfo* project);
+
 /// String-table text of the progress of a range deletion, "Deleting...".
 constexpr int32_t kDeletingRangeText = 1958;
 

@@ -3,6 +3,7 @@
 #include "editing/DocumentWindowService.h"
 #include "editing/ObjectSplitting.h"
 #include "editing/RangeClipboard.h"
+#include "editing/RangeCommands.h"
 #include "editing/RangeEditing.h"
 #include "editing/RangesTrackViews.h"
 #include "engine/core/EngineState.h"
@@ -47,6 +48,8 @@ namespace {
     void FinishTrackChange(ProjektInfo* project, bool undo)
     {
         ++project->changeCounter;
+        // The rows of the window are laid out for the new track count.
+        DocumentWindows().LayoutArrangementWindow(project);
         DocumentWindows().RedrawProjektWindow(project);
         Shell().RedrawProjekt(project);
         if (project->kind == kProjektWave)
@@ -85,12 +88,14 @@ int32_t InsertTracks(ProjektInfo* project, bool copyObjects, bool append, bool a
     SampleInfo* first = FirstTrack(project);
     if (!project || !first)
         return 0;
-    Audio().StopPlayback();
-    Audio().FreeMixerTrackControls(project);
     const int32_t oldCount = project->trackCount;
     int32_t n = std::min<int64_t>(int64_t(count) + oldCount, MaxTracks()) - oldCount;
     if (n < 1)
         return 0;
+    if (undo)
+        KeepUndoBeforeEdit(project);
+    Audio().StopPlayback();
+    Audio().FreeMixerTrackControls(project);
     int32_t insertAt = 0;
     int32_t added = 0;
     std::vector<SampleInfo*> made;
@@ -156,8 +161,9 @@ int32_t InsertTracks(ProjektInfo* project, bool copyObjects, bool append, bool a
                 project->trackSpan[v] = tracks;
             }
         }
-        // Views that showed every track keep showing every track.
-        if (showedAll)
+        // Copies of tracks with their objects: views that showed every
+        // track keep showing every track.
+        if (copyObjects && showedAll)
             project->trackSpan[v] = tracks;
     }
     Audio().BuildMixerTrackControls(project);
@@ -170,6 +176,8 @@ int32_t RemoveTracks(ProjektInfo* project, bool removeTracks, bool closeGap, boo
 {
     if (!project || project->trackCount == 0)
         return 0;
+    if (undo)
+        KeepUndoBeforeEdit(project);
     Audio().StopPlayback();
     Audio().FreeMixerTrackControls(project);
     const int32_t oldLength = project->length;
