@@ -106,6 +106,12 @@ void ObjectClipboardCommand(CRud4Doc&, ProjektInfo* project, uint32_t id)
         PasteObjects(project);
 }
 
+void SilenceCommand(CRud4Doc&, ProjektInfo* project, uint32_t)
+{
+    if (RequireUnlockedWaveProjekt(project))
+        SilenceRange(project);
+}
+
 void OverwriteCommand(CRud4Doc&, ProjektInfo* project, uint32_t)
 {
     if (RequireUnlockedWaveProjekt(project))

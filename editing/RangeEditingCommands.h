@@ -26,6 +26,8 @@ void GroupCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
 void AddTrackCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
 /// 32810 copy, 32811 cut and 32814 paste of the selected objects.
 void ObjectClipboardCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
+/// 32867: silence over the range of a wave project.
+void SilenceCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
 /// 32929: the wave clipboard over the range start.
 void OverwriteCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
 

@@ -282,6 +282,39 @@ namespace {
         DeleteProjekt(two);
     }
 
+    TEST_F(RangeCommandsTest, SilenceThroughTheDocumentCommandClearsOnlyTheRange)
+    {
+        NewProjektInfo info;
+        InitNewProjektInfo(&info);
+        info.name = "Wave.RAP";
+        info.kind = kProjektWave;
+        info.length = 4000;
+        info.sampleFlags = kSampleInMemory | kSampleStereo;
+        GlobalNewProjekt = &info;
+        CRud4Doc* doc = OpenWindowlessDocument();
+        GlobalNewProjekt = nullptr;
+        GlobalCreatedProjekt = nullptr;
+        ASSERT_NE(doc, nullptr);
+        ProjektInfo* wave = doc->Projekt();
+        documents.push_back(wave);
+        std::vector<int16_t> ramp(8000);
+        for (size_t i = 0; i < ramp.size(); ++i)
+            ramp[i] = int16_t(i + 1);
+        VPointer* to = CreateShortPointer(FirstTrack(wave), 0, kPointerWrite, __FILE__, __LINE__);
+        ASSERT_EQ(WriteShortSamples(to, ramp.data(), 8000), 8000);
+        DeleteVPointer(to, __FILE__, __LINE__);
+
+        Mark(wave, 1000, 1500);
+        EXPECT_TRUE(DispatchDocumentCommand(*doc, 32867));
+        std::vector<int16_t> after(8000);
+        VPointer* from = CreateShortPointer(FirstTrack(wave), 0, kPointerRead, __FILE__, __LINE__);
+        ASSERT_EQ(ReadShortSamples(from, after.data(), 8000), 8000);
+        DeleteVPointer(from, __FILE__, __LINE__);
+        for (size_t i = 0; i < after.size(); ++i)
+            ASSERT_EQ(after[i], i >= 2000 && i < 3000 ? 0 : ramp[i]) << "sample " << i;
+        EXPECT_EQ(wave->length, 4000);
+    }
+
     struct SplitCase {
         const char* name;
         int32_t at;
