@@ -3,7 +3,6 @@
 #include "editing/RangeCommands.h"
 #include "editing/TrackObjects.h"
 #include "engine/core/Lists.h"
-#include "engine/projects/ObjectQueries.h"
 #include "engine/projects/Objects.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -34,12 +33,6 @@ namespace {
 
 } // namespace
 
-PlayListEntry* SplitObject(PlayListEntry* object, int32_t position)
-{
-    SampleInfo* track = object ? FindTrackOfEntry(object) : nullptr;
-    return track ? SplitObjectAt(track, object, position) : nullptr;
-}
-
 bool SplitTrackObjectsAt(SampleInfo* track, int32_t position)
 {
     if (!track)
@@ -47,18 +40,6 @@ bool SplitTrackObjectsAt(SampleInfo* track, int32_t position)
     for (PlayListEntry* object : ObjectsOf(track))
         if (object->start < position && position < object->end && !SplitObjectAt(track, object, position))
             return false;
-    return true;
-}
-
-bool SplitSelectedObjectsAt(ProjektInfo* project, int32_t position)
-{
-    if (!project)
-        return false;
-    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
-        for (PlayListEntry* object : ObjectsOf(AsTrack(t)))
-            if ((object->flags & kEntrySelected) && object->start < position && position < object->end
-                && !SplitObjectAt(AsTrack(t), object, position))
-                return false;
     return true;
 }
 
@@ -142,23 +123,6 @@ bool ExtractTrackRange(SampleInfo* track, int32_t from, int32_t to)
     }
     ++track->redrawCounter;
     return true;
-}
-
-void DeleteObjectFromProjekt(ProjektInfo* project, PlayListEntry* object)
-{
-    if (SampleInfo* track = FindTrackOfEntryIn(project, object))
-        RemoveObjectFromTrack(track, object);
-}
-
-void DeleteLinkedObjects(ProjektInfo* project, PlayListEntry* object)
-{
-    if (!project || !object || object->linkId == 0 || object->linkKind == 0)
-        return;
-    const int32_t linkId = object->linkId;
-    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
-        for (PlayListEntry* other : ObjectsOf(AsTrack(t)))
-            if (other != object && other->linkId == linkId && other->linkKind == 0)
-                RemoveObjectFromTrack(AsTrack(t), other);
 }
 
 } // namespace vistrel

@@ -1,8 +1,7 @@
 #pragma once
 // Splitting the objects of a slideshow at a position, and the per-track
 // object rules of range editing: opening a gap, deleting a span (closing
-// it or not) and keeping only a span. Also the removal of objects from a
-// project.
+// it or not) and keeping only a span.
 //
 // Every split follows SplitObjectAt (TrackObjects.h): the left part loses
 // its fade-out and keeps a fade-in of at most its new length, the right
@@ -24,14 +23,9 @@ constexpr int32_t kSplitCutObjects = 0; ///< "Cut objects": the selection as spl
 constexpr int32_t kSplitKeepEnding = 1; ///< the right parts selected ("Delete object ending" removes them)
 constexpr int32_t kSplitKeepBeginning = 2; ///< the left parts selected ("Delete object beginning")
 
-/// SplitObjectAt on the track that holds `object`; null when it lies on no
-/// track or no record could be taken.
-PlayListEntry* SplitObject(PlayListEntry* object, int32_t position);
 /// Splits every object of `track` with start < position < end. False as
 /// soon as one split fails.
 bool SplitTrackObjectsAt(SampleInfo* track, int32_t position);
-/// The same over every track of `project`, for selected objects only.
-bool SplitSelectedObjectsAt(ProjektInfo* project, int32_t position);
 /// Splits at the range start p: the selected objects that contain p, or
 /// every object containing p when no selected object touches p (modes 1 and
 /// 2 deselect everything first). Mode 1 selects the right parts, mode 2 the
@@ -49,11 +43,5 @@ bool DeleteTrackRange(SampleInfo* track, int32_t from, int32_t to, bool close);
 /// Splits at `from` and at `to`, removes every object outside [from, to)
 /// and moves the rest left by `from`.
 bool ExtractTrackRange(SampleInfo* track, int32_t from, int32_t to);
-
-/// Removes `object` from the track of `project` that holds it.
-void DeleteObjectFromProjekt(ProjektInfo* project, PlayListEntry* object);
-/// When `object` has a link id and a link kind, removes every other object
-/// of the project with that link id and link kind 0.
-void DeleteLinkedObjects(ProjektInfo* project, PlayListEntry* object);
 
 } // namespace vistrel

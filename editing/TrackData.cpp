@@ -1,6 +1,5 @@
 #include "editing/TrackData.h"
 
-#include "editing/HDProjektCopy.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
@@ -138,21 +137,6 @@ bool ZeroTrackData(SampleInfo* track, int64_t pos, int64_t count, int32_t part, 
         count /= kOverviewFactor;
     }
     return true;
-}
-
-bool CopyProjektSamples(ProjektInfo* source, ProjektInfo* destination, int64_t sourcePos, int64_t count,
-    int64_t destinationPos, int32_t progressText)
-{
-    if (!source || !destination)
-        return false;
-    bool copied = true;
-    ListNode* d = FirstNode(&destination->tracks);
-    for (ListNode* s = FirstNode(&source->tracks); s && d; s = NextNode(s), d = NextNode(d)) {
-        const int64_t c = AsTrack(s)->channels;
-        copied = CopyTrackData(AsTrack(s), AsTrack(d), sourcePos * c, destinationPos * c, count * c, progressText)
-            && copied;
-    }
-    return copied;
 }
 
 bool SetProjektTrackLength(ProjektInfo* project, int64_t frames)

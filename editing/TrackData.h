@@ -27,11 +27,6 @@ bool CopyTrackDataBackward(SampleInfo* source, SampleInfo* destination, int64_t 
 /// `parts`. False when a page cannot be had.
 bool ZeroTrackData(SampleInfo* track, int64_t pos, int64_t count, int32_t part, int32_t parts);
 
-/// CopyTrackData for each pair of tracks of the same index; positions and
-/// count in frames.
-bool CopyProjektSamples(ProjektInfo* source, ProjektInfo* destination, int64_t sourcePos, int64_t count,
-    int64_t destinationPos, int32_t progressText);
-
 /// Sets every track's length to `frames` times its channel count and sets
 /// the data-changed flag. False when a track cannot be resized.
 bool SetProjektTrackLength(ProjektInfo* project, int64_t frames);
