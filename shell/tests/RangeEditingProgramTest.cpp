@@ -41,6 +41,7 @@ namespace {
 
 using namespace vistrel;
 using vistrel::testing::DropFiles;
+using vistrel::testing::PopupChooser;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
@@ -257,6 +258,79 @@ TEST(RangeEditingProgram, TSplitsCtrlLGroupsAndAddTrackStopsAtEight)
         }
         EXPECT_FALSE(QueryMainCommandState(kAddTrack).enabled);
         EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/eight-tracks.png"));
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+// Opens the Edit menu the way its menu button does (command 368 to the
+// main window) and chooses `path` in it.
+void ChooseFromEditMenu(CMainFrame& frame, const QStringList& path)
+{
+    SCOPED_TRACE(path.join(" > ").toStdString());
+    PopupChooser chooser(path);
+    EXPECT_TRUE(RouteMainCommand(frame, 368, 0));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
+}
+
+uint32_t CommandOfKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    return AcceleratorCommandOf(QKeyEvent(QEvent::KeyPress, key, modifiers));
+}
+
+TEST(RangeEditingProgram, EditRangeMenuCopiesAndPastesAndTheKeysDeleteExtractAndAddATrack)
+{
+    ProgramHome home;
+    const std::vector<std::string> photos = MakePhotos(home.Path() / "Pictures", 2);
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        Unchanged const unchanged { project };
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, photos));
+        Settle();
+        const int32_t length = project->length;
+        ASSERT_GT(length, 4000);
+
+        // Edit > Edit range > Copy, then Paste at 1000.
+        SetRangeMarkers(project, 1000, 3000);
+        ChooseFromEditMenu(frame, { "Edit range", "Copy" });
+        Settle();
+        ProjektInfo* clip = GetClipboardProjekt(kProjektSlideshow);
+        ASSERT_NE(clip, nullptr) << "Copy filled no clipboard";
+        EXPECT_EQ(clip->length, 2000);
+        SetRangeMarkers(project, 1000, 1000);
+        ChooseFromEditMenu(frame, { "Edit range", "Paste" });
+        Settle();
+        EXPECT_EQ(project->length, length + 2000);
+        EXPECT_EQ(project->markedRange.start, 1000);
+        EXPECT_EQ(project->markedRange.end, 3000);
+
+        // Ctrl+Del deletes the pasted range again; Ctrl+P keeps [0, 2500).
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Delete, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(project->length, length) << "Ctrl+Del deleted no range";
+        SetRangeMarkers(project, 0, 2500);
+        QTest::keyClick(view, Qt::Key_P, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(project->length, 2500) << "Ctrl+P extracted nothing";
+
+        // Shift+L adds a track at the bottom.
+        const int32_t tracks = project->trackCount;
+        QTest::keyClick(view, Qt::Key_L, Qt::ShiftModifier);
+        Settle();
+        EXPECT_EQ(project->trackCount, tracks + 1) << "Shift+L added no track";
+
+        // The storyboard's clipboard keeps Shift+Del, Ctrl+Ins and
+        // Shift+Ins; the range's Cut, Copy and Paste are in the menu.
+        EXPECT_EQ(CommandOfKey(Qt::Key_Delete, Qt::ShiftModifier), 33812u);
+        EXPECT_EQ(CommandOfKey(Qt::Key_Insert, Qt::ControlModifier), 33813u);
+        EXPECT_EQ(CommandOfKey(Qt::Key_Insert, Qt::ShiftModifier), 33814u);
     });
     EXPECT_EQ(code, 0);
     for (const ui::ShownRequest& shown : requesters.Shown())
