@@ -12,6 +12,7 @@
 #include "editing/ObjectProcessing.h"
 #include "editing/PositionCommands.h"
 #include "editing/QuickAudioPresets.h"
+#include "editing/RangeEditingCommands.h"
 #include "editing/Ranges.h"
 #include "editing/Snapping.h"
 #include "editing/TimeFormats.h"
@@ -58,7 +59,6 @@ namespace {
     // What a command without a handler is waiting for.
     constexpr const char* kOfflineAudio = "Offline audio processing is not available yet.";
     constexpr const char* kSlideshowOps = "Slideshow operations are not available yet.";
-    constexpr const char* kRangeEditing = "Range editing is not available yet.";
     constexpr const char* kWindowCommands = "This window command is not available yet.";
     constexpr const char* kDialogs = "This dialog is not available yet.";
     constexpr const char* kEffects = "Effect files and editors are not available yet.";
@@ -486,23 +486,23 @@ namespace {
             { 33077, 33077, Duplicate, nullptr },
             { 33076, 33076, DeleteObjectsCommand, nullptr },
             { 32940, 32940, SelectAll, nullptr },
-            { 32942, 32942, nullptr, kRangeEditing },
-            { 33809, 33811, nullptr, kRangeEditing },
+            { 32942, 32942, SplitAtRangeStartCommand, nullptr },
+            { 33809, 33811, SplitAtRangeStartCommand, nullptr },
             { 33812, 33814, StoryboardClipboardCommand, nullptr },
             { 33864, 33864, JoinWithNext, nullptr },
-            { 57635, 57635, nullptr, kRangeEditing },
-            { 57634, 57634, nullptr, kRangeEditing },
-            { 32804, 32804, nullptr, kRangeEditing },
-            { 57637, 57637, nullptr, kRangeEditing },
-            { 32806, 32806, nullptr, kRangeEditing },
-            { 32812, 32813, nullptr, kRangeEditing },
+            { 57635, 57635, RangeClipboardCommand, nullptr },
+            { 57634, 57634, RangeClipboardCommand, nullptr },
+            { 32804, 32804, RangeClipboardCommand, nullptr },
+            { 57637, 57637, RangeClipboardCommand, nullptr },
+            { 32806, 32806, RangeClipboardCommand, nullptr },
+            { 32812, 32813, GroupCommand, nullptr },
             { 33267, 33267, SaveTakes, nullptr },
-            { 33564, 33564, nullptr, kRangeEditing },
+            { 33564, 33564, AddTrackCommand, nullptr },
             { 32973, 32973, nullptr, kDialogs },
             { 33046, 33046, ClearUndo, nullptr },
             // Range and track operations of the arranger's buttons.
-            { 32810, 32811, nullptr, kRangeEditing },
-            { 32814, 32814, nullptr, kRangeEditing },
+            { 32810, 32811, ObjectClipboardCommand, nullptr },
+            { 32814, 32814, ObjectClipboardCommand, nullptr },
             { 32815, 32815, TrackOperationCommand, nullptr },
             { 32817, 32819, TrackOperationCommand, nullptr },
             { 32864, 32864, TrackOperationCommand, nullptr },
@@ -510,8 +510,9 @@ namespace {
             { 32941, 32941, TrackOperationCommand, nullptr },
             { 32910, 32910, ObjectColour, nullptr },
             { 32933, 32933, ObjectColour, nullptr },
-            { 32929, 32929, nullptr, kRangeEditing },
-            { 32867, 32869, nullptr, kOfflineAudio },
+            { 32929, 32929, OverwriteCommand, nullptr },
+            { 32867, 32867, SilenceCommand, nullptr },
+            { 32868, 32869, nullptr, kOfflineAudio },
             { 32871, 32871, nullptr, kOfflineAudio },
             { 32873, 32873, nullptr, kOfflineAudio },
             { 32934, 32934, nullptr, kOfflineAudio },
@@ -706,6 +707,7 @@ namespace {
             { 32804, 32804, EditableRange, true },
             { 32806, 32806, EditableRange, true },
             { 57634, 57634, MarkedRange, true },
+            { 57637, 57637, PasteRangeRule, true },
             { 33063, 33063, MarkedRange, true },
             { 32867, 32869, WaveWithLength, true },
             { 32871, 32871, WaveWithLength, true },
@@ -758,6 +760,7 @@ namespace {
             { 33873, 33873, TransitionLengthRule, false },
             { 33814, 33814, PasteStoryboardRule, false },
             { 33864, 33864, JoinWithNextRule, false },
+            { 33564, 33564, AddTrackRule, false },
             { 33505, 33505, ResetEffectsRule, false },
             { 33641, 33641, PictureRestorationRule, false },
             { 33763, 33770, PictureEffectRule, false },

@@ -44,7 +44,8 @@ namespace {
                 const int64_t run = std::min<int64_t>(
                     { count, (from->end - from->current) / step, (to->end - to->current) / step });
                 if (run > 0) {
-                    std::memcpy(to->current, from->current, size_t(run * step));
+                    // A move inside one track may overlap within a block.
+                    std::memmove(to->current, from->current, size_t(run * step));
                     from->current += run * step;
                     to->current += run * step;
                     count -= run;

@@ -220,6 +220,18 @@ CRud4Doc* OpenWindowlessDocument()
     return doc;
 }
 
+CRud4Doc* OpenHiddenDocument()
+{
+    auto& documents = WindowlessDocuments();
+    documents.push_back(std::make_unique<CRud4Doc>());
+    CRud4Doc* doc = documents.back().get();
+    if (!doc->OnNewDocument()) {
+        DestroyWindowless(doc);
+        return nullptr;
+    }
+    return doc;
+}
+
 CRud4Doc* FindDocumentOf(const ProjektInfo* project)
 {
     if (!project)

@@ -100,6 +100,9 @@ void SetDocumentFrameFactory(DocumentFrameFactory* factory);
 /// while it holds its project; a document whose OnNewDocument fails is
 /// discarded at once. Gives the document or null.
 CRud4Doc* OpenWindowlessDocument();
+/// The same without a window even when a frame factory is registered: the
+/// document of a project the user never sees (the range clipboards).
+CRud4Doc* OpenHiddenDocument();
 /// The document holding `project`, or null.
 CRud4Doc* FindDocumentOf(const ProjektInfo* project);
 

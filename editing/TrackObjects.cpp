@@ -78,30 +78,6 @@ namespace {
         AddTail(&track->playList, &entry->node, &track->entryCount);
     }
 
-    bool SlideshowsUseGroupId(int32_t id)
-    {
-        for (ListNode* p = FirstNode(&Engine()->slideshows); p; p = NextNode(p)) {
-            bool used = false;
-            ForEachObject(reinterpret_cast<ProjektInfo*>(p), [&](const PlayListEntry& entry) {
-                used = used || entry.groupId == id || entry.previousGroupId == id;
-            });
-            if (used)
-                return true;
-        }
-        return false;
-    }
-
-    // The lowest id from `counter` on that no open slideshow uses; the
-    // counter moves past it. 0 when the ids are used up.
-    int32_t NextFreeGroupId(int32_t& counter)
-    {
-        for (; counter <= kMaxObjectId; ++counter) {
-            if (!SlideshowsUseGroupId(counter))
-                return counter++;
-        }
-        return 0;
-    }
-
     void ReplaceGroupIdOfCopies(ProjektInfo* project, int32_t oldId, int32_t newId)
     {
         ForEachObject(project, [&](PlayListEntry& entry) {
@@ -115,6 +91,30 @@ namespace {
     }
 
 } // namespace
+
+bool SlideshowsUseGroupId(int32_t id)
+{
+    if (!Engine())
+        return false;
+    for (ListNode* p = FirstNode(&Engine()->slideshows); p; p = NextNode(p)) {
+        bool used = false;
+        ForEachObject(reinterpret_cast<ProjektInfo*>(p), [&](const PlayListEntry& entry) {
+            used = used || entry.groupId == id || entry.previousGroupId == id;
+        });
+        if (used)
+            return true;
+    }
+    return false;
+}
+
+int32_t NextFreeGroupId(int32_t& counter)
+{
+    for (; counter <= kMaxObjectId; ++counter) {
+        if (!SlideshowsUseGroupId(counter))
+            return counter++;
+    }
+    return 0;
+}
 
 bool TrackObjectOperation(SampleInfo* track, int32_t from, int32_t to, TrackOperation code, const char* text)
 {

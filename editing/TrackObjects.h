@@ -77,6 +77,13 @@ PlayListEntry* SplitObjectAt(SampleInfo* track, PlayListEntry* object, int32_t p
 /// kEntryNewCopy on every object of the project.
 void RegroupCopies(ProjektInfo* project);
 
+/// True when an object of an open slideshow carries `id` as its group id
+/// or its previous group id.
+bool SlideshowsUseGroupId(int32_t id);
+/// The lowest group id from `counter` on that no open slideshow uses; the
+/// counter moves past it. 0 when the ids are used up.
+int32_t NextFreeGroupId(int32_t& counter);
+
 /// Zeroes both change counters of every track.
 void ClearTrackChangeCounters(ProjektInfo* project);
 

@@ -44,6 +44,9 @@ namespace {
         Accelerator { FSHIFT, VK_INSERT, 33814 },
         Accelerator { FCONTROL, Key('L'), 32812 },
         Accelerator { FCONTROL, Key('M'), 32813 },
+        Accelerator { FCONTROL, VK_DELETE, 32804 },
+        Accelerator { FCONTROL, Key('P'), 32806 },
+        Accelerator { FSHIFT, Key('L'), 33564 },
         // Effects.
         Accelerator { FSHIFT, Key('X'), 33641 },
         Accelerator { FSHIFT, Key('C'), 33505 },

@@ -1,4 +1,5 @@
 #include "editing/ArrangementQueries.h"
+#include "editing/ClipboardProjekts.h"
 #include "editing/DocumentCommands.h"
 
 #include "editing/DocumentWindowService.h"
@@ -207,9 +208,16 @@ namespace {
         // A rule without the switch acts either way.
         Settings().Flags &= ~0x80;
         EXPECT_FALSE(rule(32968));
-        // The range cut itself is not offered yet: its item says so.
-        EXPECT_FALSE(QueryDocumentCommand(*doc, 57635).enabled);
-        EXPECT_FALSE(QueryDocumentCommand(*doc, 57635).reason.empty());
+        // With the switch off the range cut stays offered; on a read-only
+        // project it is refused with the read-only message.
+        EXPECT_TRUE(QueryDocumentCommand(*doc, 57635).enabled);
+        ui::ScriptedRequesters requesters;
+        const int32_t length = show->length;
+        EXPECT_TRUE(DispatchDocumentCommand(*doc, 57635));
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_NE(requesters.Shown()[0].text.find("write-protected"), std::string::npos);
+        EXPECT_EQ(show->length, length);
+        EXPECT_EQ(GetClipboardProjekt(kProjektSlideshow), nullptr);
     }
 
     TEST_F(DocumentCommandsTest, DisabledCommandsAreNotCarriedOut)

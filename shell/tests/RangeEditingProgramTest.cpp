@@ -1,0 +1,340 @@
+// Range editing in the whole program, through the document's commands as
+// the menus and keys send them: the range clipboard on a slideshow (Copy,
+// Paste, Ctrl+Z back to the saved file, the length limit), splitting at
+// the range start with T, grouping with Ctrl+L and "Add track".
+
+#include "controls/tests/SkinTestSupport.h"
+#include "editing/ClipboardProjekts.h"
+#include "editing/DocumentCommands.h"
+#include "editing/Markers.h"
+#include "editing/StoryboardLayout.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "shell/arranger/ArrangerView.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainMenus.h"
+#include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/StoryboardSupport.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vistrel;
+using vistrel::testing::DropFiles;
+using vistrel::testing::PopupChooser;
+using vistrel::testing::ProgramHome;
+using vistrel::testing::RunProgram;
+using vistrel::testing::RunProgramInProcess;
+using vistrel::testing::Slides;
+using vistrel::testing::Unchanged;
+
+constexpr uint32_t kSaveAs = 57604;
+constexpr uint32_t kSave = 33072;
+constexpr uint32_t kCopyRange = 57634;
+constexpr uint32_t kPasteRange = 57637;
+constexpr uint32_t kGroup = 32812;
+constexpr uint32_t kAddTrack = 33564;
+constexpr long kTooLongText = 301;
+
+void Settle(int ms = 100)
+{
+    const QDeadlineTimer until(ms);
+    while (!until.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+bool Choose(CMainFrame& frame, uint32_t id) { return RouteMainCommand(frame, id, 0); }
+
+std::vector<std::string> MakePhotos(const std::filesystem::path& folder, int count)
+{
+    std::vector<std::string> paths;
+    std::filesystem::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        paths.push_back((folder / ("Photo" + std::to_string(i) + ".jpg")).string());
+        EXPECT_EQ(RunProgram({ "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E", paths.back() }), 0);
+    }
+    return paths;
+}
+
+std::string Bytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), {} };
+}
+
+// A click on the slide (with `modifiers`).
+void ClickSlide(QWidget* view, ProjektInfo* project, size_t index, Qt::KeyboardModifiers modifiers)
+{
+    const std::vector<PlayListEntry*> slides = Slides(project);
+    win::RECT r {};
+    if (index >= slides.size() || !StoryboardLayout().ObjectRect(project, FirstTrack(project), slides[index], r))
+        return;
+    QTest::mouseClick(view, Qt::LeftButton, modifiers, QPoint((r.left + r.right) / 2, (2 * r.top + r.bottom) / 3));
+    Settle();
+}
+
+// Two saves of one slideshow: equal byte for byte but the time of saving,
+// one 32-bit word that holds a time of today in both.
+bool SameButTheSaveTime(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto now = std::time(nullptr);
+    auto isToday = [&](const std::string& s, size_t at) {
+        if (at + 4 > s.size())
+            return false;
+        uint32_t word = 0;
+        std::memcpy(&word, s.data() + at, 4);
+        return std::abs(double(word) - double(now)) < 86400.0;
+    };
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        bool time = false;
+        for (size_t start = i >= 3 ? i - 3 : 0; start <= i && !time; ++start)
+            if (isToday(a, start) && isToday(b, start)) {
+                time = true;
+                i = start + 3;
+            }
+        if (!time)
+            return false;
+    }
+    return true;
+}
+
+std::vector<PlayListEntry*> AllObjects(const ProjektInfo* project)
+{
+    std::vector<PlayListEntry*> objects;
+    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+        for (PlayListEntry* e = FirstTrackEntry(AsTrack(t)); e; e = NextEntry(e))
+            objects.push_back(e);
+    return objects;
+}
+
+TEST(RangeEditingProgram, CopyAndPasteARangeThenCtrlZGivesTheSavedSlideshowBack)
+{
+    ProgramHome home;
+    const std::vector<std::string> photos = MakePhotos(home.Path() / "Pictures", 2);
+    const std::string file = (home.Path() / "Range.DSQ").string();
+    ui::ScriptedRequesters requesters;
+    size_t expectedMessages = 0;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        Unchanged const unchanged { project };
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, photos));
+        Settle();
+        ASSERT_EQ(Slides(project).size(), 2u);
+
+        // Mark [1000, 3000), copy it, set the cursor to 1000.
+        EXPECT_FALSE(QueryMainCommandState(kPasteRange).enabled) << "nothing to paste yet";
+        SetRangeMarkers(project, 1000, 3000);
+        EXPECT_TRUE(Choose(frame, kCopyRange));
+        Settle();
+        ProjektInfo* clip = GetClipboardProjekt(kProjektSlideshow);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->length, 2000);
+        EXPECT_EQ(GetActiveProjekt(), project) << "the clipboard shows no window";
+        SetRangeMarkers(project, 1000, 1000);
+
+        requesters.QueueFileDialogAnswer({ true, { file }, 0 });
+        EXPECT_TRUE(Choose(frame, kSaveAs));
+        Settle();
+        const std::string before = Bytes(file);
+        ASSERT_FALSE(before.empty());
+        const int32_t length = project->length;
+        const size_t objects = AllObjects(project).size();
+
+        ASSERT_TRUE(QueryMainCommandState(kPasteRange).enabled);
+        EXPECT_TRUE(Choose(frame, kPasteRange));
+        Settle();
+        EXPECT_EQ(project->length, length + 2000);
+        EXPECT_EQ(project->markedRange.start, 1000);
+        EXPECT_EQ(project->markedRange.end, 3000);
+        EXPECT_EQ(AllObjects(project).size(), objects + 2) << "the first slide is split and a copy put between";
+
+        // Ctrl+Z: the slideshow saves byte for byte as before the paste.
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        project = GetActiveProjekt();
+        EXPECT_EQ(project->length, length);
+        EXPECT_TRUE(Choose(frame, kSave));
+        Settle();
+        EXPECT_TRUE(SameButTheSaveTime(Bytes(file), before)) << "the undone paste saves differently";
+
+        // A paste that would make the slideshow longer than 2^30 frames.
+        SetRangeMarkers(project, 0, 1073741824 - 1000);
+        EXPECT_TRUE(Choose(frame, kCopyRange));
+        SetRangeMarkers(project, 0, 0);
+        const size_t shown = requesters.Shown().size(); // the file dialog so far
+        EXPECT_TRUE(Choose(frame, kPasteRange));
+        ASSERT_EQ(requesters.Shown().size(), shown + 1);
+        EXPECT_EQ(requesters.Shown().back().text.rfind("Maximum zoom level!", 0), 0u) << requesters.Shown().back().text;
+        expectedMessages = shown + 1;
+        EXPECT_EQ(project->length, length);
+        (void)kTooLongText;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(requesters.Shown().size(), expectedMessages);
+}
+
+TEST(RangeEditingProgram, TSplitsCtrlLGroupsAndAddTrackStopsAtEight)
+{
+    ProgramHome home;
+    const std::vector<std::string> photos = MakePhotos(home.Path() / "Pictures", 3);
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        Unchanged const unchanged { project };
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, photos));
+        Settle();
+        ASSERT_EQ(Slides(project).size(), 3u);
+
+        // Ctrl+L groups the three selected slides in one new group.
+        for (size_t i = 0; i < 3; ++i)
+            ClickSlide(view, project, i, i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+        for (PlayListEntry* slide : Slides(project))
+            ASSERT_TRUE(slide->flags & kEntrySelected) << "the clicks selected " << slide->name;
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_L, Qt::ControlModifier);
+        Settle();
+        const std::vector<PlayListEntry*> slides = Slides(project);
+        ASSERT_EQ(slides.size(), 3u);
+        EXPECT_NE(slides[0]->groupId, 0);
+        for (PlayListEntry* slide : slides)
+            EXPECT_EQ(slide->groupId, slides[0]->groupId);
+        // Ctrl+Z takes the group back.
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        for (PlayListEntry* slide : Slides(project))
+            EXPECT_EQ(slide->groupId, 0);
+
+        // T splits the slide under the range start.
+        PlayListEntry* first = Slides(project)[0];
+        const int32_t middle = (first->start + first->end) / 2;
+        SetRangeMarkers(project, middle, middle);
+        const size_t before = AllObjects(project).size();
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_T);
+        Settle();
+        EXPECT_EQ(AllObjects(project).size(), before + 1) << "T split nothing";
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(AllObjects(project).size(), before);
+
+        // "Add track" up to the limit of eight.
+        while (project->trackCount < 8) {
+            const int32_t tracks = project->trackCount;
+            ASSERT_TRUE(QueryMainCommandState(kAddTrack).enabled);
+            EXPECT_TRUE(Choose(frame, kAddTrack));
+            Settle();
+            ASSERT_EQ(project->trackCount, tracks + 1);
+        }
+        EXPECT_FALSE(QueryMainCommandState(kAddTrack).enabled);
+        EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/eight-tracks.png"));
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+// Opens the Edit menu the way its menu button does (command 368 to the
+// main window) and chooses `path` in it.
+void ChooseFromEditMenu(CMainFrame& frame, const QStringList& path)
+{
+    SCOPED_TRACE(path.join(" > ").toStdString());
+    PopupChooser chooser(path);
+    EXPECT_TRUE(RouteMainCommand(frame, 368, 0));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
+}
+
+uint32_t CommandOfKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    return AcceleratorCommandOf(QKeyEvent(QEvent::KeyPress, key, modifiers));
+}
+
+TEST(RangeEditingProgram, EditRangeMenuCopiesAndPastesAndTheKeysDeleteExtractAndAddATrack)
+{
+    ProgramHome home;
+    const std::vector<std::string> photos = MakePhotos(home.Path() / "Pictures", 2);
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        Unchanged const unchanged { project };
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, photos));
+        Settle();
+        const int32_t length = project->length;
+        ASSERT_GT(length, 4000);
+
+        // Edit > Edit range > Copy, then Paste at 1000.
+        SetRangeMarkers(project, 1000, 3000);
+        ChooseFromEditMenu(frame, { "Edit range", "Copy" });
+        Settle();
+        ProjektInfo* clip = GetClipboardProjekt(kProjektSlideshow);
+        ASSERT_NE(clip, nullptr) << "Copy filled no clipboard";
+        EXPECT_EQ(clip->length, 2000);
+        SetRangeMarkers(project, 1000, 1000);
+        ChooseFromEditMenu(frame, { "Edit range", "Paste" });
+        Settle();
+        EXPECT_EQ(project->length, length + 2000);
+        EXPECT_EQ(project->markedRange.start, 1000);
+        EXPECT_EQ(project->markedRange.end, 3000);
+
+        // Ctrl+Del deletes the pasted range again; Ctrl+P keeps [0, 2500).
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Delete, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(project->length, length) << "Ctrl+Del deleted no range";
+        SetRangeMarkers(project, 0, 2500);
+        QTest::keyClick(view, Qt::Key_P, Qt::ControlModifier);
+        Settle();
+        EXPECT_EQ(project->length, 2500) << "Ctrl+P extracted nothing";
+
+        // Shift+L adds a track at the bottom.
+        const int32_t tracks = project->trackCount;
+        QTest::keyClick(view, Qt::Key_L, Qt::ShiftModifier);
+        Settle();
+        EXPECT_EQ(project->trackCount, tracks + 1) << "Shift+L added no track";
+
+        // The storyboard's clipboard keeps Shift+Del, Ctrl+Ins and
+        // Shift+Ins; the range's Cut, Copy and Paste are in the menu.
+        EXPECT_EQ(CommandOfKey(Qt::Key_Delete, Qt::ShiftModifier), 33812u);
+        EXPECT_EQ(CommandOfKey(Qt::Key_Insert, Qt::ControlModifier), 33813u);
+        EXPECT_EQ(CommandOfKey(Qt::Key_Insert, Qt::ShiftModifier), 33814u);
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+} // namespace
