@@ -216,6 +216,8 @@ struct StreamRings {
     int32_t readSnapshot;
     int64_t samplesOut;
     int32_t firstFrame;
+    int32_t plainWindows; ///< the windows are the triangles of processing type 4
+    int64_t pulledTotal; ///< realtime: samples of one channel pulled from the input
 };
 
 /// Gain smoothing and island gate settings of the denoiser frame.
