@@ -5,6 +5,7 @@
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/CompoundDenoisDehiss.h"
 #include "AudioEffects/EffectFactory.h"
+#include "AudioEffects/EffectPersistence.h"
 #include "AudioEffects/RestorationFaces.h"
 #include "ByteSource.h"
 #include "Dsp/restoration/FFTRestorationHost.h"
@@ -202,6 +203,51 @@ TEST_F(CompoundTest, StateBlocksRoundTripAndRefuseOtherKinds)
     EXPECT_EQ(other->Face(201)->GetParameterValue(0), 70.0f);
     EXPECT_TRUE(other->Face(201)->IsOn(false));
     other->Release();
+}
+
+// An object's effect pair with the compound's denoiser on, written as the
+// project file writes it and read back: the print name (user data kind 0),
+// the print (buffer data) and the switch survive, and the second write is
+// the first byte for byte.
+TEST_F(CompoundTest, SavedAndLoadedKeepsThePrintNameAndSettings)
+{
+    auto* denoiser = static_cast<CVirtualDenoiser*>(compound->Face(200));
+    ASSERT_EQ(denoiser->Control(1, reinterpret_cast<intptr_t>("Room tone")), 0);
+    std::vector<float> print(1024, 3.5f);
+    ASSERT_EQ(denoiser->SetUserData(print.data(), 4096, 1), 0);
+    denoiser->SetParameterValue(0, 64.0f);
+    ASSERT_TRUE(denoiser->SetOn(true, true, false));
+
+    auto* chain = static_cast<CAudioEffChain*>(CreateAudioEffect(1));
+    chain->Append(compound->Clone(0));
+    CAudioEffect* pair[2] = { chain, nullptr };
+    EffectRiffWriter first;
+    ASSERT_TRUE(WriteEffectArray(first, pair, 2));
+    chain->Release();
+
+    std::span<const uint8_t> const contents = std::span<const uint8_t>(first.bytes).subspan(12);
+    CAudioEffect* read[2] = {};
+    ASSERT_TRUE(ReadEffectArrayChunk(contents, WholeList(contents), read, 2));
+    auto* readChain = static_cast<CAudioEffChain*>(read[0]);
+    ASSERT_NE(readChain, nullptr);
+    ASSERT_EQ(readChain->GetMemberCount(), 1);
+    auto* loaded = static_cast<CCompoundDenoisDehiss*>(readChain->MemberAt(0));
+    ASSERT_EQ(loaded->GetTypeId(), 203);
+    auto* loadedDenoiser = static_cast<CVirtualDenoiser*>(loaded->Face(200));
+    EXPECT_STREQ(loadedDenoiser->noisePrintName, "Room tone");
+    EXPECT_TRUE(loadedDenoiser->IsOn(false));
+    EXPECT_EQ(loadedDenoiser->GetParameterValue(0), 64.0f);
+    const float* loadedPrint = static_cast<const float*>(loadedDenoiser->GetParameterBufferData(11, 4096));
+    ASSERT_NE(loadedPrint, nullptr);
+    EXPECT_EQ(loadedPrint[0], 3.5f);
+    EXPECT_EQ(loadedPrint[1023], 3.5f);
+
+    EffectRiffWriter second;
+    ASSERT_TRUE(WriteEffectArray(second, read, 2));
+    EXPECT_EQ(second.bytes, first.bytes);
+    for (CAudioEffect* e : read)
+        if (e)
+            e->Release();
 }
 
 // In playback with every face off the chain passes the sound byte for byte.
