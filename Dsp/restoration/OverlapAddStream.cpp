@@ -19,6 +19,9 @@ namespace {
 
     constexpr double kPi = 3.14159265358979323846;
     constexpr int32_t kFilteringText = 1893;
+    /// The realtime output queue is kept at least this many samples (of one
+    /// channel) ahead of the reader.
+    constexpr int64_t kQueueLow = 1000;
 
     bool Running() { return KeepProcessing.load(std::memory_order_relaxed) != 0; }
 
@@ -448,20 +451,19 @@ namespace {
         r.framesPerCall = int32_t(s.blockLength / std::max(r.hop, 1) + 4);
         if ((r.windowMode == 5 || r.windowMode == 10) && r.fftSize >= 8193)
             r.framesPerCall = int32_t(s.blockLength / std::max(r.hop, 1) + 2);
-        double const budget = (c.args.realtimeFlag || (c.args.layout == 2 && s.channelMode == 2))
-            ? r.framesPerCall * 0.5 - r.driftCorrection
-            : r.framesPerCall - 1 - r.driftCorrection;
+        // Drift control: frames are made until the queue holds the block and
+        // 1000 samples beyond it, so that after this block is taken it stays
+        // between 1000 and 1000 + hop samples ahead of the reader. A queue
+        // that is further ahead makes fewer frames, a shorter one more; the
+        // frames taken off the nominal budget are kept as the correction.
+        int64_t const wanted = blockFrames + kQueueLow;
         r.framesThisCall = 0;
-        while (Running() && r.framesThisCall < budget && r.writtenTotal - r.readTotal + r.hop < capacity) {
-            ++r.framesThisCall;
-            StreamOneFrame(c);
-        }
-        // Never hand out what was not made: a short queue takes more frames.
-        while (Running() && r.writtenTotal - r.readTotal < blockFrames
+        while (Running() && r.writtenTotal - r.readTotal < wanted
             && r.writtenTotal - r.readTotal + r.hop < capacity) {
             ++r.framesThisCall;
             StreamOneFrame(c);
         }
+        r.driftCorrection = int32_t(blockFrames / std::max(r.hop, 1)) - r.framesThisCall;
         for (int64_t j = 0; j < blockFrames; ++j) {
             float left = 0.0f, right = 0.0f;
             if (r.readTotal < r.writtenTotal) {
@@ -478,14 +480,6 @@ namespace {
                 s.outFloat[2 * j + 1] = right * (1.0f / 32768.0f);
             }
         }
-        // Drift control: keep the queue between 1000 and 2000 samples ahead.
-        int64_t const d = r.writtenTotal - r.readTotal;
-        if (d >= 2000)
-            r.driftCorrection = int32_t(d / r.hop / 3);
-        else if (d < 1000)
-            r.driftCorrection = -int32_t(d / r.hop / 3);
-        else
-            r.driftCorrection = 0;
         r.writtenSnapshot = int32_t(r.writtenTotal % capacity);
         r.readSnapshot = int32_t(r.readTotal % capacity);
         return 1;
