@@ -70,8 +70,10 @@ int32_t CCompoundDenoisDehiss::OnGlobalPlayStart()
         if (CAudioEffect* f = Face(id))
             if (f->IsOn(false) && f->IsBypassed(false))
                 f->SetOn(false, true, false);
-    if (host)
+    if (host) {
+        host->Prepare();
         host->RequestReset();
+    }
     return 0;
 }
 
@@ -79,8 +81,10 @@ int32_t CCompoundDenoisDehiss::OnLocalPlayStart()
 {
     needsReset = 1;
     ParametersChanged(-1);
-    if (host)
+    if (host) {
+        host->Prepare();
         host->RequestReset();
+    }
     return 0;
 }
 
@@ -144,6 +148,7 @@ int32_t CCompoundDenoisDehiss::EnsureRestorationHost()
     host->BindFace("Dehisser", Face(201));
     host->BindFace("Denoiser", Face(200));
     host->BindFace("FFTFilter", Face(202));
+    host->Prepare();
     facesChanged = 1;
     int32_t result = ParametersChanged(-1);
     if (HasFlags(EFFECT_LOCAL_PLAYING) || HasFlags(EFFECT_GLOBAL_PLAYING)) {

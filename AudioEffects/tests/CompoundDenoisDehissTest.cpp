@@ -10,6 +10,7 @@
 #include "ByteSource.h"
 #include "Dsp/restoration/FFTRestorationHost.h"
 #include "engine/core/EngineState.h"
+#include "engine/core/Memory.h"
 
 #include <gtest/gtest.h>
 
@@ -69,12 +70,14 @@ protected:
         std::vector<uint8_t> out(input.size());
         int32_t position = 0;
         int32_t const frameBytes = format == 6 ? 4 : format == 7 ? 8 : format == 4 ? 2 : 4;
+        memoryAfterBlock.clear();
         for (size_t done = 0; done < input.size(); done += size_t(block)) {
             int32_t const bytes = int32_t(std::min<size_t>(size_t(block), input.size() - done));
             EXPECT_EQ(chain->RenderThroughEffect(out.data() + done, bytes, &source.description, kFillSourceObject,
                           position, format, format, &FillFromByteSource),
                 0);
             position += bytes / frameBytes;
+            memoryAfterBlock.push_back(MemTypeCounter(kMemDsp));
         }
         chain->GlobalPlayStop();
         chain->Release();
@@ -95,6 +98,7 @@ protected:
 
     std::filesystem::path folder;
     CCompoundDenoisDehiss* compound = nullptr;
+    std::vector<int32_t> memoryAfterBlock; ///< engine memory after each block of Play
 };
 
 // Created through the factory: three faces in order, all off, so the
@@ -205,6 +209,31 @@ TEST_F(CompoundTest, StateBlocksRoundTripAndRefuseOtherKinds)
     other->Release();
 }
 
+// A copy (as an edit copy or a pasted object gets it) carries every face's
+// values, prints, curve and switches, and the noise print name.
+TEST_F(CompoundTest, ACopyCarriesTheFacesSettings)
+{
+    auto* denoiser = static_cast<CVirtualDenoiser*>(compound->Face(200));
+    ASSERT_EQ(denoiser->Control(1, reinterpret_cast<intptr_t>("Hum")), 0);
+    std::vector<float> print(1024, 2.0f);
+    ASSERT_EQ(denoiser->SetUserData(print.data(), 4096, 2), 0);
+    static_cast<float*>(compound->Face(202)->GetParameterBufferData(10, 0))[5] = 0.25f;
+    compound->Face(201)->SetParameterValue(1, 20.0f);
+    ASSERT_TRUE(compound->Face(201)->SetOn(true, true, false));
+
+    auto* copy = static_cast<CCompoundDenoisDehiss*>(compound->Clone(kCloneCopy));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, compound);
+    auto* copied = static_cast<CVirtualDenoiser*>(copy->Face(200));
+    EXPECT_STREQ(copied->noisePrintName, "Hum");
+    EXPECT_EQ(static_cast<float*>(copied->GetParameterBufferData(12, 0))[1023], 2.0f);
+    EXPECT_EQ(static_cast<float*>(copy->Face(202)->GetParameterBufferData(10, 0))[5], 0.25f);
+    EXPECT_EQ(copy->Face(201)->GetParameterValue(1), 20.0f);
+    EXPECT_TRUE(copy->Face(201)->IsOn(false));
+    EXPECT_NE(copy->host, nullptr) << "a face on in the copy has its engine";
+    copy->Release();
+}
+
 // An object's effect pair with the compound's denoiser on, written as the
 // project file writes it and read back: the print name (user data kind 0),
 // the print (buffer data) and the switch survive, and the second write is
@@ -269,6 +298,12 @@ TEST_F(CompoundTest, NeutralFacesStreamTheInputBack)
     std::vector<uint8_t> const input = SoxRaw("synth 2 sine 440 pinknoise vol 0.5");
     for (int32_t block : { 4096, 1000 }) {
         std::vector<uint8_t> const output = Play(input, 6, block);
+        // The engine's arrays are made when play starts: the blocks after
+        // it (the refill thread's work) allocate no engine memory.
+        ASSERT_GT(memoryAfterBlock.size(), 2u);
+        EXPECT_GT(memoryAfterBlock[0], 0);
+        for (int32_t bytes : memoryAfterBlock)
+            ASSERT_EQ(bytes, memoryAfterBlock[0]) << block;
         int worst = 0;
         for (size_t i = 0; i + 1 < input.size(); i += 2) {
             int16_t a, b;

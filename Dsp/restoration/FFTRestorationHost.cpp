@@ -99,6 +99,13 @@ void CFFTRestorationHost::Start()
 
 void CFFTRestorationHost::Stop() { StopEngineBuffers(*engine); }
 
+void CFFTRestorationHost::Prepare()
+{
+    Start();
+    engine->streamState->realtime = 1;
+    PrepareStream(*engine, kProcDenoise);
+}
+
 int32_t CFFTRestorationHost::ProcessPlaybackBlock(
     void* buffer, int32_t bytes, CAudioEffect* source, void* /*spare*/, int32_t format)
 {
@@ -134,7 +141,8 @@ int32_t CFFTRestorationHost::ProcessPlaybackBlock(
     if (e.controlState->resetRequest) {
         s.outShort = nullptr;
         s.outFloat = nullptr;
-        Stop();
+        // A prepared engine keeps its arrays: the reset re-primes them in
+        // place. Only an engine nobody prepared is started here.
         ResetToDefaults();
         Start();
         s.floatStream = format == 7 ? 1 : 0;

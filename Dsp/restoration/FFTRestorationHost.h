@@ -42,6 +42,10 @@ public:
     void Start();
     /// Releases them (nothing while an editor is open).
     void Stop();
+    /// Start, and the stream's arrays made for the next reset, so that the
+    /// refill thread allocates nothing. User-interface thread, under the
+    /// compound's lock.
+    void Prepare();
     /// Fills `buffer` (`bytes` of format 6, 16-bit stereo, or 7, float
     /// stereo) with processed audio pulled through the engine's pullInput;
     /// `source` becomes the engine's source effect; `spare` is ignored. Any

@@ -523,6 +523,20 @@ void ResetStreamCounters(CFFTRestorationEngine& engine)
     ResetPositions(r);
 }
 
+int PrepareStream(CFFTRestorationEngine& engine, int32_t procType)
+{
+    if (!engine.streamRings || !engine.streamState || !engine.spectrumSettings)
+        return 0;
+    StreamRings& r = *engine.streamRings;
+    r.fftSize = engine.spectrumSettings->fftSize;
+    r.windowMode = engine.spectrumSettings->windowMode;
+    if (!SetUp(engine, r, *engine.streamState, procType == kProcPlain, engine.streamState->realtime != 0))
+        return 0;
+    ResetStreamCounters(engine);
+    engine.streamState->overlapState = 1;
+    return 1;
+}
+
 int64_t StreamQueuedFrames(const CFFTRestorationEngine& engine)
 {
     return engine.streamRings->writtenTotal - engine.streamRings->readTotal;

@@ -61,6 +61,12 @@ StreamModeGeometry StreamGeometryOf(int32_t windowMode, int32_t n, bool plain);
 /// the rings cannot be allocated.
 int RunStream(CFFTRestorationEngine& engine, const StreamRunArgs& args);
 
+/// Makes the stream's rings, windows and normalisation for the engine's FFT
+/// size and window mode ahead of a realtime run, so that the run's set-up
+/// after a reset allocates nothing (it re-primes in place). The caller's
+/// thread is the user-interface thread. 0 when the arrays cannot be made.
+int PrepareStream(CFFTRestorationEngine& engine, int32_t procType);
+
 /// Clears the frame counters, positions, budget and drift counters.
 void ResetStreamCounters(CFFTRestorationEngine& engine);
 
