@@ -1,6 +1,7 @@
 #include "AudioEffects/EffectFactory.h"
 
 #include "AudioEffects/AudioEffChain.h"
+#include "AudioEffects/CompoundDenoisDehiss.h"
 #include "AudioEffects/Distortion.h"
 #include "AudioEffects/Enhancer.h"
 #include "AudioEffects/FilterPresets.h"
@@ -57,7 +58,7 @@ namespace {
 
 // Creation ids whose classes are not built yet answer null, as any id without
 // a class does: 22-30 reverbs, 43-55 echoes and delays, 81 and 84-88
-// dynamics, 190-191 meters, 203 the restoration effect.
+// dynamics, 190-191 meters; the faces 200-202 live only inside 203.
 CAudioEffect* CreateAudioEffect(int32_t typeId)
 {
     CAudioEffect* effect = nullptr;
@@ -82,6 +83,7 @@ CAudioEffect* CreateAudioEffect(int32_t typeId)
     case 171: effect = new (std::nothrow) CEnhancer(true); break;
     case 172: effect = new (std::nothrow) CKaraoke(); break;
     case 192: effect = new (std::nothrow) CVolume(1.0f, 1.0f); break;
+    case 203: effect = new (std::nothrow) CCompoundDenoisDehiss(); break;
     default: return nullptr;
     }
     if (!effect)
@@ -98,7 +100,7 @@ CAudioEffect* CreateAudioEffect(int32_t typeId)
 bool IsCreatableEffectId(int32_t typeId)
 {
     return typeId == 1 || typeId == 3 || InRange(typeId, 61, 67) || typeId == 101 || InRange(typeId, 121, 127)
-        || InRange(typeId, 171, 172) || typeId == 192;
+        || InRange(typeId, 171, 172) || typeId == 192 || typeId == 203;
 }
 
 CAudioEffChain* CreateEffectChainFromIds(const int32_t* ids, int32_t count)

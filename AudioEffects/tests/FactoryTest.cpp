@@ -18,9 +18,9 @@ namespace {
 // here create an effect now, the others answer null as any id without a
 // class does until their effects arrive.
 std::set<int32_t> const kBuilt { 1, 3, 61, 62, 63, 64, 65, 66, 67, 101, 121, 122, 123, 124, 125, 126, 127, 171, 172,
-    192 };
+    192, 203 };
 std::set<int32_t> const kAwaiting { 22, 23, 24, 25, 26, 27, 28, 29, 30, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53, 55, 81,
-    84, 85, 86, 87, 88, 190, 191, 203 };
+    84, 85, 86, 87, 88, 190, 191 };
 
 std::map<int32_t, std::string> const kNames { { 0, "Audio Effect" }, { 1, "Audio Effect Chain" }, { 3, "no effect" },
     { 23, "dark reverb" }, { 30, "Metallic" }, { 41, "Echo/Delay Effect" }, { 42, "Echo with Feedback" },

@@ -216,6 +216,8 @@ struct StreamRings {
     int32_t readSnapshot;
     int64_t samplesOut;
     int32_t firstFrame;
+    int32_t plainWindows; ///< the windows are the triangles of processing type 4
+    int64_t pulledTotal; ///< realtime: samples of one channel pulled from the input
 };
 
 /// Gain smoothing and island gate settings of the denoiser frame.
@@ -284,6 +286,20 @@ struct NoiseProfile {
     float levelMarks[2];
     int32_t markCount; ///< entries of the mark list
     float builtInPrint[kNoisePrintBins];
+    // The noise print analysis (NoisePrintAnalysis.h).
+    int32_t analysisEnabled; ///< estimations run only while set; 0 at construction
+    int32_t rangeMode; ///< 1: analyse the source's marked range
+    int32_t printIndex; ///< the selected noise print in the list
+    int32_t analysisChanged;
+    int32_t force; ///< the next estimation runs whatever changed
+    int32_t forceA;
+    int32_t forceB;
+    int32_t lastFftSize;
+    int32_t lastWindowMode[2];
+    int32_t lastPrintIndex;
+    char lastPrintName[256];
+    int32_t secondChannelFirst; ///< the first estimated channel is the source's second
+    float displayedPrint[2501]; ///< N/2 used
 };
 
 /// A peak meter of the display.

@@ -33,6 +33,11 @@ class CDSP9;
 /// is first created.
 using EngineDialogDeleter = void (*)(void* dialog);
 
+/// Where the realtime stream pulls its input: `bytes` of the block format
+/// (16-bit or float stereo) into `buffer`; 0 when delivered. The realtime
+/// host sets it to its compound effect's input.
+using StreamPullFunction = int32_t (*)(void* context, void* buffer, int32_t bytes);
+
 class CFFTRestorationEngine {
 public:
     /// Builds an engine of `kind` (kEngineRealtime or kEngineOffline): the
@@ -53,6 +58,8 @@ public:
     CAudioEffect* denoiserFace = nullptr; ///< not owned
     CAudioEffect* filterFace = nullptr; ///< not owned
     CAudioEffect* sourceEffect = nullptr; ///< the effect whose input the stream pulls; not owned
+    StreamPullFunction pullInput = nullptr; ///< the realtime stream's input; null reads silence
+    void* pullContext = nullptr;
     std::unique_ptr<MeterGeometry> meterGeometry; ///< kind 2 only
     std::unique_ptr<SpectrumSettings> spectrumSettings;
     std::unique_ptr<DenoiserSettings> denoiserSettings;
