@@ -35,6 +35,8 @@
 
 namespace {
 
+namespace bench = vistrel::bench;
+
 constexpr int32_t kSeconds = 110;
 constexpr int32_t kStretchedFrames = 6063750; // 110 s / 0.8
 

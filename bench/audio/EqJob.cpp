@@ -1,8 +1,9 @@
 // vistrel_eq_job: the graphic equaliser on a whole WAVE file through the
 // program's own effect code, as one process that the audio benchmark starts
-// fresh and times from outside: the 16-bit stereo WAVE is read, pulled
-// through an effect chain holding the graphic equaliser with all ten bands
-// set, in blocks of 4096 bytes as the mixer pulls it, and written.
+// fresh and times from outside: the 16-bit stereo WAVE is read in blocks of
+// 256 kB (as sox streams its input), pulled through an effect chain holding
+// the graphic equaliser with all ten bands set, in pieces of 4096 bytes as
+// the mixer pulls it, and written block by block.
 //
 //   vistrel_eq_job INPUT OUTPUT GAIN1 ... GAIN10
 //
@@ -17,8 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 using namespace vistrel;
@@ -50,21 +49,39 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: vistrel_eq_job INPUT OUTPUT GAIN1 ... GAIN10\n");
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    std::vector<uint8_t> wav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Read and written in blocks of 256 kB, as sox streams its input: the
+    // header as it stands, the sound through the chain, anything after it
+    // as it stands.
+    std::FILE* in = std::fopen(argv[1], "rb");
+    if (!in) {
+        std::fprintf(stderr, "%s could not be opened\n", argv[1]);
+        return 1;
+    }
+    std::vector<uint8_t> head(1 << 16);
+    head.resize(std::fread(head.data(), 1, head.size(), in));
     size_t offset = 0, size = 0;
-    for (size_t at = 12; at + 8 <= wav.size();) {
+    for (size_t at = 12; at + 8 <= head.size();) {
         uint32_t chunk = 0;
-        std::memcpy(&chunk, &wav[at + 4], 4);
-        if (std::memcmp(&wav[at], "data", 4) == 0) {
+        std::memcpy(&chunk, &head[at + 4], 4);
+        if (std::memcmp(&head[at], "data", 4) == 0) {
             offset = at + 8;
-            size = std::min<size_t>(chunk, wav.size() - offset);
+            size = chunk;
             break;
         }
         at += 8 + chunk + (chunk & 1);
     }
+    std::fseek(in, 0, SEEK_END);
+    long const fileBytes = std::ftell(in);
+    if (offset > 0 && fileBytes >= 0)
+        size = std::min<size_t>(size, size_t(fileBytes) - std::min<size_t>(offset, size_t(fileBytes)));
     if (size == 0) {
         std::fprintf(stderr, "%s has no data chunk\n", argv[1]);
+        std::fclose(in);
+        return 1;
+    }
+    std::FILE* out = std::fopen(argv[2], "wb");
+    if (!out) {
+        std::fclose(in);
         return 1;
     }
     auto* chain = static_cast<CAudioEffChain*>(CreateAudioEffect(1));
@@ -73,22 +90,33 @@ int main(int argc, char** argv)
         eq->SetParameterValue(i, float(std::atof(argv[3 + i])), false, false);
     eq->SetOn(true, false, false);
     chain->Append(eq);
-    ByteSource source { wav.data() + offset, size };
-    FillSourceDescription description { { &source, nullptr, nullptr, nullptr, nullptr, nullptr } };
-    bool ok = true;
+    bool ok = std::fwrite(head.data(), 1, offset, out) == offset && std::fseek(in, long(offset), SEEK_SET) == 0;
+    std::vector<uint8_t> block(1 << 18);
     int32_t position = 0;
-    for (size_t done = 0; done < size; done += 4096) {
-        int32_t const bytes = int32_t(std::min<size_t>(4096, size - done));
-        ok = chain->RenderThroughEffect(wav.data() + offset + done, bytes, &description, kFillSourceObject, position,
-                 6, 6, &FillFromBytes)
-                == 0
-            && ok;
-        position += bytes / 4;
+    for (size_t read = 0; read < size && ok;) {
+        size_t const n = std::fread(block.data(), 1, std::min(block.size(), size - read), in);
+        if (n == 0) {
+            ok = false;
+            break;
+        }
+        ByteSource source { block.data(), n };
+        FillSourceDescription description { { &source, nullptr, nullptr, nullptr, nullptr, nullptr } };
+        for (size_t done = 0; done < n; done += 4096) {
+            int32_t const bytes = int32_t(std::min<size_t>(4096, n - done));
+            ok = chain->RenderThroughEffect(block.data() + done, bytes, &description, kFillSourceObject, position, 6,
+                     6, &FillFromBytes)
+                    == 0
+                && ok;
+            position += bytes / 4;
+        }
+        ok = std::fwrite(block.data(), 1, n, out) == n && ok;
+        read += n;
     }
+    for (size_t n; ok && (n = std::fread(block.data(), 1, block.size(), in)) > 0;)
+        ok = std::fwrite(block.data(), 1, n, out) == n;
     chain->GlobalPlayStop();
     chain->Release();
-    std::ofstream out(argv[2], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(wav.data()), std::streamsize(wav.size()));
-    out.close();
-    return ok && out ? 0 : 1;
+    std::fclose(in);
+    ok = std::fclose(out) == 0 && ok;
+    return ok ? 0 : 1;
 }

@@ -42,6 +42,9 @@ public:
         m_process.waitForFinished(3000);
     }
     bool Running() const { return m_running; }
+    /// The server's process id (0 when none runs), for a watchdog thread
+    /// that must end it without touching the QProcess.
+    qint64 ProcessId() const { return m_process.processId(); }
     std::string Url() const { return "ftp://127.0.0.1:" + std::to_string(m_port); }
 
 protected:

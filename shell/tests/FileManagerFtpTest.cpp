@@ -2,7 +2,8 @@
 // loopback): a click on a.b.mp3 copies it into the folder for remote files
 // under its cache name, byte for byte, after the double-click time; a
 // double click during that wait puts the file into the slideshow instead
-// of previewing it.
+// of previewing it; a trickling download is cancelled from its progress
+// window, and one that grows past its listed size is stopped.
 
 #include "audio/PlaybackControl.h"
 #include "controls/tests/SkinTestSupport.h"
@@ -34,8 +35,15 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -130,11 +138,183 @@ TEST(FileManagerFtp, AClickCopiesARemoteFileAndADoubleClickDuringTheWaitInsertsI
     EXPECT_TRUE(looked);
 }
 
-// A server that sends 40 bytes a second: a click on its file starts the
-// download with the progress window while the program stays responsive (the
-// window is found and its Cancel pressed from the event loop), and Cancel
-// ends it with no local copy left.
+// The visible progress window of a download, or null.
+vistrel::CProgressDlg1* ShownProgress()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = dynamic_cast<vistrel::CProgressDlg1*>(w); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// Ends a test server after `seconds` from a thread of its own, unless
+// disarmed first: a transfer that the program cannot stop any more (one
+// held on the interface thread, a cancel that does not arrive) then fails
+// on the closed connection, and the test fails instead of waiting for the
+// trickle to end.
+class ServerWatchdog {
+public:
+    ServerWatchdog(const vistrel::testing::FtpServer& server, int seconds)
+        : m_pid(server.ProcessId())
+        , m_thread([this, seconds] {
+            std::unique_lock lock(m_lock);
+            if (!m_changed.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_disarmed; })) {
+                m_fired = true;
+                if (m_pid > 0)
+                    ::kill(pid_t(m_pid), SIGKILL);
+            }
+        })
+    {
+    }
+    ~ServerWatchdog()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_disarmed = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    bool Fired() const { return m_fired; }
+
+private:
+    qint64 const m_pid;
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    bool m_disarmed = false;
+    std::atomic<bool> m_fired { false };
+    std::thread m_thread;
+};
+
+// A server that sends 40 bytes a second (the file would take 100 s): a
+// click on its file starts the download with the progress window while the
+// program stays responsive (the window is found and its Cancel pressed from
+// the event loop), and Cancel ends it with no local copy left.
+TEST(FileManagerFtp, ATricklingDownloadIsCancelledFromTheProgressWindow)
+{
+    ProgramHome home;
+    vistrel::testing::TempDir served;
+    std::filesystem::create_directories(served / "dir");
+    ASSERT_EQ(vistrel::testing::RunProgram({ "sox", "-n", "-r", "8000", "-c", "1", "-b", "8",
+                  (served / "dir" / "Slow.wav").string(), "synth", "0.5", "sine", "220" }),
+        0);
+    vistrel::testing::TricklingFtpServer server(served.Path(), 40);
+    ASSERT_TRUE(server.Running());
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
+        vistrel::CAppListView* list = manager->PaneHost()->GetListPane();
+        ASSERT_NE(list, nullptr);
+        std::string const folder = server.Url() + "/dir";
+        list->ShowPath(folder);
+        std::string const slow = folder + "/Slow.wav";
+        QModelIndex const row = list->Model().IndexOfPath(slow);
+        ASSERT_TRUE(row.isValid()) << list->Model().rowCount();
+        std::filesystem::path const copy
+            = vistrel::CAppListView::GetLocalCopyPath(slow, vistrel::Settings().InternetDirectory);
+
+        // Looked for from the event loop: only a download off the interface
+        // thread lets it run while the file trickles in.
+        bool cancelled = false;
+        int barSeen = -1;
+        QTimer look;
+        look.setInterval(20);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            vistrel::CProgressDlg1* progress = ShownProgress();
+            if (!progress || cancelled)
+                return;
+            EXPECT_NE(progress->windowTitle().indexOf(QStringLiteral("Slow.wav Downloading from FTP server")), -1)
+                << progress->windowTitle().toStdString();
+            EXPECT_FALSE(vistrel::GetInputFrame(0)->window()->isEnabled()) << "the frame waits while it downloads";
+            barSeen = progress->Bar()->value();
+            std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+            progress->grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/ftp-download-progress.png"));
+            progress->findChild<QPushButton*>(QStringLiteral("2"))->click();
+            cancelled = true;
+        });
+        look.start();
+        ServerWatchdog const watchdog(server, 45);
+        Mouse(list->ActiveView(), row, QEvent::MouseButtonPress);
+        Mouse(list->ActiveView(), row, QEvent::MouseButtonRelease);
+        // The click's wait and the whole download run inside these calls
+        // (the click timer's slot returns when the transfer has ended).
+        QDeadlineTimer deadline(60000);
+        while ((list->ClickWaiting() || !cancelled || ShownProgress()) && !deadline.hasExpired()
+            && !watchdog.Fired())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        look.stop();
+        EXPECT_FALSE(watchdog.Fired()) << "the download was not cancelled; the server was stopped";
+        EXPECT_TRUE(cancelled) << "no progress window was seen";
+        EXPECT_GE(barSeen, 0);
+        EXPECT_EQ(ShownProgress(), nullptr);
+        EXPECT_FALSE(std::filesystem::exists(copy));
+        EXPECT_FALSE(std::filesystem::exists(copy.string() + ".part"));
+        EXPECT_TRUE(vistrel::GetInputFrame(0)->window()->isEnabled());
+        EXPECT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
+        vistrel::StopPlayback();
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+}
+
 // A file listed at 100 bytes whose transfer goes on for 3 MB: inserting it
 // stops the download once it passes the 100 bytes, says so, and keeps
 // nothing of it.
+TEST(FileManagerFtp, ADownloadGrowingPastItsListedSizeIsStopped)
+{
+    ProgramHome home;
+    vistrel::testing::TempDir served;
+    std::filesystem::create_directories(served / "dir");
+    {
+        std::ofstream grows(served / "dir" / "Grows.wav", std::ios::binary);
+        std::string const block(1 << 20, 'x');
+        for (int i = 0; i < 3; ++i)
+            grows << block;
+    }
+    vistrel::testing::TricklingFtpServer server(served.Path(), 0, "Grows.wav", 100);
+    ASSERT_TRUE(server.Running());
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
+        vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
+        vistrel::CAppListView* list = manager->PaneHost()->GetListPane();
+        ASSERT_NE(list, nullptr);
+        std::string const folder = server.Url() + "/dir";
+        list->ShowPath(folder);
+        std::string const grows = folder + "/Grows.wav";
+        QModelIndex const row = list->Model().IndexOfPath(grows);
+        ASSERT_TRUE(row.isValid()) << list->Model().rowCount();
+        std::filesystem::path const copy
+            = vistrel::CAppListView::GetLocalCopyPath(grows, vistrel::Settings().InternetDirectory);
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        size_t const before = ObjectCount(project);
+        QAbstractItemView* view = list->ActiveView();
+        ServerWatchdog const watchdog(server, 45);
+        Mouse(view, row, QEvent::MouseButtonPress);
+        Mouse(view, row, QEvent::MouseButtonRelease);
+        Mouse(view, row, QEvent::MouseButtonDblClick);
+        Mouse(view, row, QEvent::MouseButtonRelease);
+        // The insert, its download and its message run inside the click
+        // timer's slot: once the wait is over, they are done.
+        QDeadlineTimer deadline(60000);
+        while (list->ClickWaiting() && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(list->ClickWaiting());
+        EXPECT_FALSE(watchdog.Fired()) << "the download did not stop; the server was stopped";
+        ASSERT_EQ(requesters.Shown().size(), 1u) << ObjectCount(project) - before << " objects inserted";
+        EXPECT_NE(requesters.Shown()[0].text.find("grew past its size of 100 bytes"), std::string::npos)
+            << requesters.Shown()[0].text;
+        EXPECT_FALSE(std::filesystem::exists(copy));
+        EXPECT_FALSE(std::filesystem::exists(copy.string() + ".part"));
+        EXPECT_EQ(ObjectCount(project), before);
+        // Whatever went wrong, the window closes without a question.
+        vistrel::StopPlayback();
+        project->changeCounter = 0;
+        looked = true;
+    }), 0);
+    EXPECT_TRUE(looked);
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 
 namespace vistrel {
 
@@ -101,9 +102,24 @@ size_t BitRateOffset(const MpegParams& p)
     return p.Get(64) <= 2 ? 76 : 80;
 }
 
+// Jobs that wait for the encoder: with a frame's sound after it, a few
+// frames are converted at once (each frame's copy and its YUY2, about 2 MB
+// at DVD size, so memory stays bounded).
+constexpr int kPipelineDepth = 8;
+
 uint8_t Clamp(int v, int lo, int hi)
 {
     return static_cast<uint8_t>(std::clamp(v, lo, hi));
+}
+
+// std::lround (halves away from zero) without the library call, for the
+// chroma values (2 to 254): the fraction of a non-negative double is exact.
+int RoundToNearest(double value)
+{
+    if (!(value >= 0.0 && value < 2147483647.0))
+        return static_cast<int>(std::lround(value));
+    int const whole = static_cast<int>(value);
+    return whole + (value - whole >= 0.5 ? 1 : 0);
 }
 
 } // namespace
@@ -336,7 +352,8 @@ win::HRESULT GoMotionExport::Open(const char* fileName, const win::BITMAPINFOHEA
         return win::E_FAIL;
     }
     m_open = true;
-    m_pipeline = std::make_unique<WriterPipeline>(2);
+    m_converted.clear();
+    m_pipeline = std::make_unique<WriterPipeline>(kPipelineDepth);
     return win::S_OK;
 }
 
@@ -365,22 +382,53 @@ win::HRESULT GoMotionExport::WriteVideoFrame(int32_t, int64_t, const PackedDIB* 
     std::vector<uint8_t> copy
         = m_pipeline->TakeBuffer(size_t(DIBRowStride(frameWidth, bitCount)) * size_t(frameHeight));
     std::memcpy(copy.data(), DIBBits(frame), copy.size());
-    m_pipeline->Submit(
-        [this, convert, frameWidth, frameHeight](std::vector<uint8_t>& rows) {
-            const uint8_t* bits = rows.data();
-            if (convert) {
-                int32_t const w = std::min(frameWidth, DIBWidth(m_conversionFrame));
-                int32_t const h = std::min(frameHeight, std::abs(DIBHeight(m_conversionFrame)));
-                Rgb24ToYuy2(bits, PackedDIBPixels(m_conversionFrame), w, h);
-                bits = PackedDIBPixels(m_conversionFrame);
-            }
-            return CompressVideoFrame(m_context, bits, 0, &m_statistics) >= 0;
-        },
-        std::move(copy));
+    if (convert && frameWidth == DIBWidth(m_conversionFrame)
+        && frameHeight == std::abs(DIBHeight(m_conversionFrame))) {
+        // A frame of the encoder's size is converted on a thread of its own
+        // right away, beside the encoding of the frames before it; the
+        // encoder takes it in its turn. The copy's rows stay where they are
+        // while the pipeline holds them, until the job has run.
+        std::shared_ptr<std::vector<uint8_t>> yuy2 = FreeConvertedBuffer();
+        std::shared_future<void> converted = std::async(std::launch::async,
+            [rgb = copy.data(), out = yuy2->data(), frameWidth, frameHeight] {
+                Rgb24ToYuy2(rgb, out, frameWidth, frameHeight);
+            }).share();
+        m_pipeline->Submit(
+            [this, yuy2, converted](std::vector<uint8_t>&) {
+                converted.wait();
+                return CompressVideoFrame(m_context, yuy2->data(), 0, &m_statistics) >= 0;
+            },
+            std::move(copy));
+    } else {
+        m_pipeline->Submit(
+            [this, convert, frameWidth, frameHeight](std::vector<uint8_t>& rows) {
+                const uint8_t* bits = rows.data();
+                if (convert) {
+                    int32_t const w = std::min(frameWidth, DIBWidth(m_conversionFrame));
+                    int32_t const h = std::min(frameHeight, std::abs(DIBHeight(m_conversionFrame)));
+                    Rgb24ToYuy2(bits, PackedDIBPixels(m_conversionFrame), w, h);
+                    bits = PackedDIBPixels(m_conversionFrame);
+                }
+                return CompressVideoFrame(m_context, bits, 0, &m_statistics) >= 0;
+            },
+            std::move(copy));
+    }
     ++m_frameCount;
     if (bytesWritten)
         *bytesWritten = 0;
     return win::S_OK;
+}
+
+std::shared_ptr<std::vector<uint8_t>> GoMotionExport::FreeConvertedBuffer()
+{
+    // Held only here: no job and no conversion uses it any more.
+    for (const std::shared_ptr<std::vector<uint8_t>>& buffer : m_converted)
+        if (buffer.use_count() == 1)
+            return buffer;
+    size_t const bytes = size_t(DIBRowStride(DIBWidth(m_conversionFrame), 16))
+        * size_t(std::abs(DIBHeight(m_conversionFrame)));
+    m_converted.push_back(std::make_shared<std::vector<uint8_t>>(bytes));
+    return m_converted.back();
 }
 
 win::HRESULT GoMotionExport::WriteAudio(int32_t, int64_t, const int16_t* samples, int32_t sampleCount,
@@ -435,9 +483,9 @@ void Rgb24ToYuy2(const uint8_t* rgb, uint8_t* yuy2, int32_t width, int32_t heigh
             double const u = 128 + 0.5643 * ((b0 + b1) - ySum) * 224.0 / 255.0 / 2.0;
             double const v = 128 + 0.7133 * ((r0 + r1) - ySum) * 224.0 / 255.0 / 2.0;
             d[0] = static_cast<uint8_t>(y0);
-            d[1] = Clamp(static_cast<int>(std::lround(u)), 16, 240);
+            d[1] = Clamp(RoundToNearest(u), 16, 240);
             d[2] = static_cast<uint8_t>(y1);
-            d[3] = Clamp(static_cast<int>(std::lround(v)), 16, 240);
+            d[3] = Clamp(RoundToNearest(v), 16, 240);
         }
     }
 }

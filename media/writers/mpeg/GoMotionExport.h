@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vistrel {
 
@@ -73,6 +74,8 @@ public:
 private:
     ~GoMotionExport() override;
     void ChooseFrameSize();
+    /// A buffer for one YUY2 frame that nothing holds now.
+    std::shared_ptr<std::vector<uint8_t>> FreeConvertedBuffer();
     /// The frame mode of the output (kFrameMode*).
     int32_t FrameMode() const;
 
@@ -93,6 +96,10 @@ private:
     int64_t m_audioBytesTotal = 0;
     int64_t m_bytesPerFrame = 0;
     MpegStatistics m_statistics;
+    // The frames converted to YUY2 ahead of the encoder, each on a thread
+    // of its own while earlier frames are encoded; a buffer is free again
+    // once the pipeline's job that encoded it is gone.
+    std::vector<std::shared_ptr<std::vector<uint8_t>>> m_converted;
     // Converts and encodes frames and sound on its own thread while a file
     // is open; the encoder context, the conversion frame, the statistics
     // and the sound total are the worker's meanwhile.
