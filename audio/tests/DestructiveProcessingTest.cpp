@@ -6,6 +6,7 @@
 #include "audio/BeatCursors.h"
 #include "audio/DestructiveProcessing.h"
 #include "audio/Resonator.h"
+#include "audio/WaveProjektCommands.h"
 #include "audio/tests/PlaybackFixture.h"
 #include "editing/EditingServices.h"
 #include "editing/Markers.h"
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -210,6 +212,86 @@ namespace {
         }
     }
 
+    // The bytes of the first chunk `id` of a RIFF file, empty when none.
+    std::string Chunk(const std::string& file, const char* id)
+    {
+        for (size_t at = 12; at + 8 <= file.size();) {
+            uint32_t size = 0;
+            std::memcpy(&size, file.data() + at + 4, 4);
+            if (file.compare(at, 4, id) == 0)
+                return file.substr(at + 8, size);
+            at += 8 + size + (size & 1);
+        }
+        return {};
+    }
+
+    // The wave project's commands on the file of `sox -n -b 16 -c 2 in.wav
+    // synth 3 sine 300 sine 500`, saved as WAVE afterwards and read by sox.
+    TEST_F(DestructiveProcessingTest, TheMenuCommandsGiveWhatSoxGives)
+    {
+        std::string const in = PathOf("in.wav");
+        ASSERT_EQ(RunProgram({ "sox", "-D", "-n", "-b", "16", "-c", "2", "-r", "44100", in, "synth", "3", "sine", "300",
+                      "sine", "500" }),
+            0);
+        // Each run works on a copy: a file-backed wave project is changed
+        // in its own file.
+        int copies = 0;
+        auto run = [&](const std::string& out, std::initializer_list<uint32_t> commands) {
+            std::string const work = PathOf("work" + std::to_string(++copies) + ".wav");
+            std::filesystem::copy_file(in, work);
+            ProjektInfo* project = LoadMediaFile(work, nullptr, false, 0);
+            ASSERT_NE(project, nullptr);
+            ASSERT_EQ(project->markedRange.end, project->length); // the whole file is marked
+            std::vector<float> const before = Values(project);
+            for (uint32_t command : commands)
+                RunWaveProjektCommand(project, command);
+            EXPECT_NE(Values(project), before);
+            ASSERT_EQ(SaveProjektAsWave(out, project), 1);
+            DeleteProjekt(project);
+        };
+        auto bytes = [](const std::string& path) {
+            std::vector<uint8_t> const b = vistrel::testing::ReadBytes(path);
+            return std::string(b.begin(), b.end());
+        };
+        auto maximum = [](const std::string& path) {
+            std::string stat;
+            EXPECT_EQ(RunProgram({ "sh", "-c", "sox '" + path + "' -n stat 2>&1" }, &stat), 0);
+            size_t const at = stat.find("Maximum amplitude:");
+            return at == std::string::npos ? std::string() : stat.substr(at, stat.find('\n', at) - at);
+        };
+
+        std::string const reversed = PathOf("reversed.wav");
+        std::string const soxReversed = PathOf("sox-reversed.wav");
+        run(reversed, { kCommandReverse });
+        ASSERT_EQ(RunProgram({ "sox", in, soxReversed, "reverse" }), 0);
+        // Our WAVE file carries the program's own chunks beside; the format
+        // and the samples are sox's byte for byte.
+        std::string const ours = bytes(reversed), theirs = bytes(soxReversed);
+        for (const char* id : { "fmt ", "data" }) {
+            SCOPED_TRACE(id);
+            std::string const mine = Chunk(ours, id);
+            ASSERT_FALSE(mine.empty());
+            std::string const other = Chunk(theirs, id);
+            size_t d = 0;
+            while (d < std::min(mine.size(), other.size()) && mine[d] == other[d])
+                ++d;
+            EXPECT_TRUE(mine == other) << mine.size() << " against " << other.size() << " bytes, first difference at "
+                                      << d;
+        }
+
+        // Normalizing scales by k = 128 x 0x7F00 / M (whole numbers): the
+        // peak M of the halved file (11550) becomes (k M) >> 7 = 32484, the
+        // largest whole-number step under 0x7F00.
+        std::string const normalized = PathOf("normalized.wav");
+        run(normalized, { kCommandHalveVolume, kCommandNormalize });
+        EXPECT_EQ(maximum(normalized), "Maximum amplitude:     0.991333"); // 32484 / 32768
+
+        std::string const doubled = PathOf("doubled.wav");
+        run(doubled, { kCommandDoubleVolume, kCommandDoubleVolume });
+        EXPECT_EQ(maximum(doubled), "Maximum amplitude:     0.999969"); // clipped at 32767
+        EXPECT_TRUE(requesters.Shown().empty());
+    }
+
     TEST_F(DestructiveProcessingTest, SurroundMakesTheRightChannelTheInvertedLeft)
     {
         ProjektInfo* project = Made("surround", { 100, 5, -32768, 7, 32767, 0 }, 2, 16);
@@ -310,6 +392,20 @@ namespace {
         }
         // The 3000 Hz tone is damped far below the 300 Hz one.
         EXPECT_NEAR(PeakFrequency(once, 2, 44100, 200, 4000), 300, 3);
+    }
+
+    TEST_F(DestructiveProcessingTest, AnEffectTailOfAProjectWithoutTempoLastsFourBeatsAt120)
+    {
+        ProjektInfo* source = Made("tail", std::vector<float>(1000, 5.0f), 1, 16);
+        ASSERT_NE(source, nullptr);
+        source->tempo = 0.0; // a project whose tempo was never known
+        source->loopDescription.tempo = 0;
+        ProcessCommand command {};
+        command.command = kCommandRenderObjectEffects;
+        command.factor = 1.0f;
+        ProjektInfo* dest = NewProcessedProjekt(source, command, kProcessTail);
+        ASSERT_NE(dest, nullptr);
+        EXPECT_EQ(dest->length, 1000 + 10584000 / 120);
     }
 
     TEST_F(DestructiveProcessingTest, ResampleByHalfDoublesTheToneAndStretchKeepsIt)
