@@ -110,7 +110,9 @@ namespace {
         int64_t const grain = kStretchGrain * channels;
         auto const f = uint64_t(std::trunc(x * double(kOne)));
         int64_t const n = source->length;
-        auto const outLen = std::min<int64_t>(int64_t(std::trunc(double(n) * x)), destination->length);
+        // Whole frames only: an odd stereo length would put the tail's
+        // channels on the wrong sides.
+        auto const outLen = std::min<int64_t>(int64_t(std::trunc(double(n) * x)), destination->length) & ~int64_t(stereo);
         int64_t const advance = stereo ? 2 : 1;
         Pointers open;
         VPointer* q = nullptr;

@@ -138,6 +138,26 @@ namespace {
             ASSERT_GT(v, 0); // every sample was written
     }
 
+    TEST_F(ResampleKernelsTest, StereoStretchesKeepLeftAndRightOnTheirSides)
+    {
+        std::vector<int> src;
+        for (int i = 0; i < 3000; ++i)
+            src.insert(src.end(), { 1000 + i % 500, -1000 - i % 700 });
+        SampleInfo* source = Track(src, 16, true);
+        // 6000 x 1.2505 = 7503 samples: half a frame is left out.
+        for (double x : { 1.2505, 2.0, 0.7 }) {
+            SCOPED_TRACE(x);
+            SampleInfo* dest = Filled(int64_t(6000 * x) + 2, 16, 0, true);
+            TimeStretchSample16(source, dest, 0, 1, x);
+            std::vector<int> const out = Values(dest);
+            int64_t const written = int64_t(6000 * x) & ~int64_t(1);
+            for (int64_t i = 0; i + 1 < written; i += 2) {
+                ASSERT_GT(out[size_t(i)], 0) << i;
+                ASSERT_LT(out[size_t(i + 1)], 0) << i;
+            }
+        }
+    }
+
     TEST_F(ResampleKernelsTest, ShorteningKeepsTheLengthAndASourceShorterThanAGrainStaysInside)
     {
         std::vector<int> const src = Ramp(20000, 16);
