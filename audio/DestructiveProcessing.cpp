@@ -1,11 +1,14 @@
-#include "audio/DestructiveProcessing.h"
+// Normalizing a wave project in place.
 
+#include "audio/DestructiveProcessing.h"
+#include "audio/TrackPasses.h"
+
+#include "engine/core/KeepProcessing.h"
 #include "engine/core/Lists.h"
 #include "engine/core/Messages.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/VPointer.h"
-#include "engine/wave/SoundImport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,19 +19,12 @@ namespace vistrel {
 
 namespace {
 
-    constexpr int64_t kChunk = 16384;
     constexpr int64_t kNormalizePeak = 0x7F00;
     constexpr int64_t kLevelPercent = 100;
 
-    // The samples of the track's frames that exist.
-    int64_t SampleCount(const ProjektInfo& project, const SampleInfo& track)
-    {
-        return std::min<int64_t>(int64_t(project.length) * std::max(track.channels, 1), track.length);
-    }
-
     // The largest magnitude of the first `count` samples of the track; an
     // 8-bit track stops at its maximum value.
-    int64_t FindTrackMax(SampleInfo* track, int64_t count)
+    int64_t FindTrackMax(SampleInfo* track, int64_t count, int32_t index, int32_t total)
     {
         if (count <= 0)
             return 0;
@@ -38,11 +34,12 @@ namespace {
                 MessageBoxText("No Pointer in FindMax");
             return 0;
         }
+        StartPointerProgress(p, 0, count, kTextLookingForMaximum, index, total);
         int64_t peak = 0;
         if (track->memBytesPerSample == 4) {
-            std::vector<float> values(size_t(std::min(count, kChunk)));
-            for (int64_t done = 0; done < count;) {
-                int64_t const got = ReadFloatSamples(p, values.data(), std::min<int64_t>(kChunk, count - done));
+            std::vector<float> values(size_t(std::min(count, kPassBlock)));
+            for (int64_t done = 0; done < count && KeepGoing();) {
+                int64_t const got = ReadFloatSamples(p, values.data(), std::min<int64_t>(kPassBlock, count - done));
                 if (got <= 0)
                     break;
                 for (int64_t i = 0; i < got; ++i)
@@ -50,13 +47,18 @@ namespace {
                 done += got;
             }
         } else {
-            std::vector<int16_t> values(size_t(std::min(count, kChunk)));
-            for (int64_t done = 0; done < count && peak < track->maxValue;) {
-                int64_t const got = ReadShortSamples(p, values.data(), std::min<int64_t>(kChunk, count - done));
+            std::vector<int16_t> values(size_t(std::min(count, kPassBlock)));
+            for (int64_t done = 0; done < count && peak < track->maxValue && KeepGoing();) {
+                int64_t const got = ReadShortSamples(p, values.data(), std::min<int64_t>(kPassBlock, count - done));
                 if (got <= 0)
                     break;
-                for (int64_t i = 0; i < got; ++i)
-                    peak = std::max<int64_t>(peak, values[size_t(i)] == -32768 ? 32767 : std::abs(int32_t(values[size_t(i)])));
+                int32_t low = 0;
+                int32_t high = 0;
+                for (int64_t i = 0; i < got; ++i) {
+                    low = std::min<int32_t>(low, values[size_t(i)]);
+                    high = std::max<int32_t>(high, values[size_t(i)]);
+                }
+                peak = std::max<int64_t>(peak, std::max(high, low == -32768 ? 32767 : -low));
                 done += got;
             }
         }
@@ -64,30 +66,19 @@ namespace {
         return peak;
     }
 
-    // Scales the first `count` samples of an 8- or 16-bit track by k,
-    // shifted down by 23 - bit depth, clipped; the overview follows.
-    void NormalizeTrack(SampleInfo* track, int64_t count, int64_t k)
+    // Scales 8- or 16-bit samples by k, shifted down by 23 - bit depth,
+    // clipped; the overview follows.
+    void NormalizeTrack(SampleInfo* track, int64_t count, int64_t k, int32_t index, int32_t total)
     {
-        if (count <= 0 || (track->memBytesPerSample != 1 && track->memBytesPerSample != 2))
-            return;
-        VPointer* p = CreateSamplePointer(track, 0, kPointerRead | kPointerWrite | kPointerOverview, __FILE__, __LINE__);
-        if (!p)
+        if (track->memBytesPerSample != 1 && track->memBytesPerSample != 2)
             return;
         int const shift = 23 - track->bitsPerSample;
-        std::vector<int16_t> values(size_t(std::min(count, kChunk)));
-        for (int64_t done = 0; done < count;) {
-            int64_t const got = ReadShortSamples(p, values.data(), std::min<int64_t>(kChunk, count - done));
-            if (got <= 0 || !MovePointer(p, done))
-                break;
-            for (int64_t i = 0; i < got; ++i) {
-                int64_t const v = (k * values[size_t(i)]) >> shift;
-                values[size_t(i)] = int16_t(std::clamp<int64_t>(v, track->minValue, track->maxValue));
-            }
-            if (WriteShortSamples(p, values.data(), got) != got)
-                break;
-            done += got;
-        }
-        DeleteVPointer(p, __FILE__, __LINE__);
+        int32_t const low = track->minValue;
+        int32_t const high = track->maxValue;
+        ShortPass(track, 0, count, kTextNormalizing, index, total, true, [=](int16_t* s, int64_t n) {
+            for (int64_t i = 0; i < n; ++i)
+                s[i] = int16_t(std::clamp<int64_t>((k * s[i]) >> shift, low, high));
+        });
     }
 
 } // namespace
@@ -96,21 +87,22 @@ void NormalizeProjekt(ProjektInfo* project)
 {
     if (!project || project->length <= 0)
         return;
+    KeepProcessing = 1;
     int64_t peak = 0;
-    for (ListNode* n = FirstNode(&project->tracks); n; n = NextNode(n)) {
+    int32_t index = 0;
+    for (ListNode* n = FirstNode(&project->tracks); n; n = NextNode(n), ++index) {
         SampleInfo* track = AsTrack(n);
-        peak = std::max(peak, FindTrackMax(track, SampleCount(*project, *track)));
+        peak = std::max(peak, FindTrackMax(track, ProjektSamples(*project, *track), index, project->trackCount));
         if (peak >= track->maxValue)
             break;
     }
-    if (peak == 0)
+    if (peak == 0 || !KeepGoing())
         return;
     int64_t const k = (kLevelPercent * 128 / 100) * kNormalizePeak / peak;
-    for (ListNode* n = FirstNode(&project->tracks); n; n = NextNode(n))
-        NormalizeTrack(AsTrack(n), SampleCount(*project, *AsTrack(n)), k);
-    ++project->changeCounter;
-    SaveWaveProjektIfFlagged(project);
-    RefreshProjekteUsingSource(project, false);
+    index = 0;
+    for (ListNode* n = FirstNode(&project->tracks); n; n = NextNode(n), ++index)
+        NormalizeTrack(AsTrack(n), ProjektSamples(*project, *AsTrack(n)), k, index, project->trackCount);
+    FinishProcess(project, kAfterSave | kAfterRefresh);
 }
 
 } // namespace vistrel

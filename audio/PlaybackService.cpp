@@ -11,6 +11,7 @@
 #include "audio/ProjectOutput.h"
 #include "audio/TrackEqualiser.h"
 #include "audio/Varispeed.h"
+#include "audio/WaveProjektCommands.h"
 #include "engine/services/AudioService.h"
 #include "platform/sound/SoundDevices.h"
 
@@ -66,6 +67,10 @@ namespace {
         void ResetPlaybackSpeed() override { ResetVarispeed(); }
         float PlaybackSpeedFactor() override { return vistrel::PlaybackSpeedFactor(); }
         bool VarispeedActive() override { return vistrel::VarispeedActive(); }
+        void ProcessWaveProjekt(ProjektInfo* project, uint32_t command) override
+        {
+            RunWaveProjektCommand(project, command);
+        }
     };
 
 } // namespace

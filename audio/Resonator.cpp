@@ -15,6 +15,11 @@ namespace {
 
 } // namespace
 
+void InitResonator(ResonatorState& resonator, double rate, double frequency, double bandwidth) noexcept
+{
+    SetResonatorCoefficients(resonator, rate, frequency, bandwidth);
+}
+
 void ResonatorBlock(ResonatorState& state, int16_t* samples, int32_t count, int32_t step) noexcept
 {
     for (int32_t i = 0; i < count; ++i) {
@@ -35,7 +40,7 @@ void ResonatorSweep(ResonatorState& state, int16_t* samples, int32_t count, int3
     double e = vStart / 16384.0;
     for (int32_t done = 0; done < count; done += kChunkSamples) {
         double const centre = std::pow(10.0, 2.0 * e + 2.0);
-        SetResonatorCoefficients(state, project->rate, centre, centre / widthDivisor);
+        InitResonator(state, project->rate, centre, centre / widthDivisor);
         ResonatorBlock(state, samples + std::ptrdiff_t(done) * step, std::min(kChunkSamples, count - done), step);
         // Only a count above 100 has a next chunk, so the division sees at least 1.
         if (done + kChunkSamples < count)

@@ -33,6 +33,7 @@
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/Undo.h"
+#include "engine/samples/Overview.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/MediaService.h"
 #include "engine/services/AudioService.h"
@@ -152,6 +153,24 @@ namespace {
     }
 
     void HalveRate(CRud4Doc&, ProjektInfo* p, uint32_t) { HalveSampleRate(p); }
+
+    // The destructive processes of the wave project's menu.
+    void WaveProcess(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        if (HelpGate() || !IsWaveWithLength(p))
+            return;
+        Audio().ProcessWaveProjekt(p, id);
+        DocumentWindows().RedrawProjektWindow(p);
+    }
+
+    void RebuildPeaks(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        if (HelpGate())
+            return;
+        if (IsWaveWithLength(p))
+            BuildProjektPeaks(p, 0, p->length);
+        Shell().RedrawProjekt(p);
+    }
 
     void ClearUndo(CRud4Doc&, ProjektInfo* p, uint32_t)
     {
@@ -512,10 +531,10 @@ namespace {
             { 32933, 32933, ObjectColour, nullptr },
             { 32929, 32929, OverwriteCommand, nullptr },
             { 32867, 32867, SilenceCommand, nullptr },
-            { 32868, 32869, nullptr, kOfflineAudio },
-            { 32871, 32871, nullptr, kOfflineAudio },
-            { 32873, 32873, nullptr, kOfflineAudio },
-            { 32934, 32934, nullptr, kOfflineAudio },
+            { 32868, 32869, WaveProcess, nullptr },
+            { 32871, 32871, WaveProcess, nullptr },
+            { 32873, 32873, WaveProcess, nullptr },
+            { 32934, 32934, RebuildPeaks, nullptr },
             { 32952, 32952, HalveRate, nullptr },
             // Effect commands.
             { 33641, 33641, PictureRestorationCommand, nullptr },

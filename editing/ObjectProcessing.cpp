@@ -50,10 +50,11 @@ namespace {
         return project.loopDescription.tempo > 0 ? double(project.loopDescription.tempo) : project.tempo;
     }
 
-    // The four beats of a tail at `speed`; 0 without a usable tempo.
+    // The four beats of a tail at `speed`; a project without a tempo (0 or
+    // below) counts as 120 beats per minute. 0 without a usable speed.
     int32_t TailSamples(double tempo, double speed)
     {
-        double const beats = tempo * speed;
+        double const beats = (tempo > 0.0 ? tempo : kDefaultTempo) * speed;
         return beats > 0.0 ? int32_t(std::trunc(kTailBeatsSamples / beats)) : 0;
     }
 
@@ -119,6 +120,9 @@ ProjektInfo* NewProcessedProjekt(ProjektInfo* source, const ProcessCommand& comm
             length = int64_t(std::trunc(double(source->length) / speed + 1.0));
         if (tailFlags & kProcessTail)
             length += TailSamples(TailTempo(*source), speed);
+    } else if (command.command >= 33133 && command.command <= 33135) {
+        // Resampled or stretched: the factor's share of the length.
+        length = int64_t(std::trunc(double(command.factor) * double(source->length) + 1.0));
     }
     if (length < 0 || length > std::numeric_limits<int32_t>::max())
         return nullptr;

@@ -67,6 +67,11 @@ void AudioService::TogglePlayback(ProjektInfo*, int32_t)
     Shell().SetStatusText("Playback is not available yet.");
 }
 
+void AudioService::ProcessWaveProjekt(ProjektInfo*, uint32_t)
+{
+    Shell().SetStatusText("Offline audio processing is not available yet.");
+}
+
 void AudioService::ResetPlaybackSpeed() { }
 float AudioService::PlaybackSpeedFactor() { return 1.0f; }
 bool AudioService::VarispeedActive() { return false; }

@@ -93,6 +93,12 @@ public:
     /// Forgets that a key press stopped playback, so that the next toggle is
     /// not swallowed. The default never stops on a key and does nothing.
     virtual void ClearSpaceStopLatch();
+    /// Runs the destructive process of a wave-project command on `project`
+    /// in place (32868 and 32869 halve and double the volume, 32871
+    /// reverses the marked range, 32873 normalizes). The default has no
+    /// processing and says so on the status line: "Offline audio processing
+    /// is not available yet."
+    virtual void ProcessWaveProjekt(ProjektInfo* project, uint32_t command);
 };
 
 /// The registered service, or the default.

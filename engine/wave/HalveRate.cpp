@@ -1,47 +1,59 @@
 #include "engine/wave/HalveRate.h"
 
+#include "engine/core/KeepProcessing.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/samples/Overview.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/samples/VPointer.h"
 #include "engine/services/EditingService.h"
+#include "engine/services/ShellService.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vistrel {
 
 namespace {
 
-    // Keeps frames 0, 2, 4, ... of the track at its start and cuts it to
-    // half its frames. A read and a write pointer walk the track together;
-    // the write never overtakes the read.
-    bool HalveTrack(SampleInfo* track)
+    constexpr int32_t kTextHalvingRate = 1910;
+
+    // Turns every pair of frames [0, 2 x kept) into one frame of the two
+    // means per channel, written at the track's start, then cuts the track
+    // to the kept frames. A read and a write pointer walk the track
+    // together; the write never overtakes the read.
+    bool HalveTrack(SampleInfo* track, int64_t kept, int32_t index, int32_t total)
     {
         int64_t const channels = track->channels == 2 ? 2 : 1;
-        int64_t const frames = track->length / channels;
-        int64_t const kept = (frames + 1) / 2;
-        if (kept > 0) {
+        kept = std::min(kept, track->length / channels / 2);
+        if (kept > 0 && (track->memBytesPerSample == 1 || track->memBytesPerSample == 2)) {
             VPointer* in = CreateSamplePointer(track, 0, kPointerRead, __FILE__, __LINE__);
-            VPointer* out = CreateSamplePointer(track, 0, kPointerWrite | kPointerRead, __FILE__, __LINE__);
+            VPointer* out = in ? CreateSamplePointer(track, 0, kPointerWrite | kPointerRead, __FILE__, __LINE__) : nullptr;
             bool ok = in && out;
+            if (ok)
+                StartPointerProgress(in, 0, 2 * kept * channels, kTextHalvingRate, index, total);
             constexpr int64_t kFrames = 4096;
-            std::vector<float> buffer(size_t(kFrames * 2 * channels));
-            for (int64_t at = 0; ok && at < frames; at += kFrames * 2) {
-                int64_t const n = std::min(kFrames * 2, frames - at) * channels;
-                ok = ReadFloatSamples(in, buffer.data(), n) == n;
-                int64_t w = 0;
-                for (int64_t f = 0; f * channels < n; f += 2)
+            std::vector<int16_t> buffer(size_t(kFrames * 2 * channels));
+            for (int64_t at = 0; ok && at < kept && KeepProcessing.load(); at += kFrames) {
+                int64_t const frames = std::min(kFrames, kept - at);
+                int64_t const n = 2 * frames * channels;
+                ok = ReadShortSamples(in, buffer.data(), n) == n;
+                for (int64_t f = 0; f < frames; ++f)
                     for (int64_t c = 0; c < channels; ++c)
-                        buffer[size_t(w++)] = buffer[size_t(f * channels + c)];
-                ok = ok && WriteFloatSamples(out, buffer.data(), w) == w;
+                        buffer[size_t(f * channels + c)] = int16_t(
+                            (int32_t(buffer[size_t(2 * f * channels + c)]) + buffer[size_t((2 * f + 1) * channels + c)]) / 2);
+                ok = ok && WriteShortSamples(out, buffer.data(), frames * channels) == frames * channels;
             }
             FreeVPointer(out, __FILE__, __LINE__);
             FreeVPointer(in, __FILE__, __LINE__);
             if (!ok)
                 return false;
         }
-        return SetSampleSize(nullptr, track, kept * channels) == 1;
+        if (SetSampleSize(nullptr, track, kept * channels) != 1)
+            return false;
+        BuildSamplePeaks(track, 0, track->length, false);
+        return true;
     }
 
 } // namespace
@@ -51,16 +63,22 @@ int HalveSampleRate(ProjektInfo* project)
     if (!project || project->kind != kProjektWave)
         return 0;
     int32_t const oldLength = project->length;
-    for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node)) {
+    int32_t const kept = oldLength / 2;
+    KeepProcessing = 1;
+    int32_t index = 0;
+    for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node), ++index) {
         auto* track = reinterpret_cast<SampleInfo*>(node);
-        if (!HalveTrack(track))
+        if (!HalveTrack(track, kept, index, project->trackCount))
             return 0;
         track->sampleRate /= 2;
     }
-    project->length = (project->length + 1) / 2;
+    project->length = kept;
     project->rate /= 2;
-    Editing().AdjustEntriesForEdit(project, oldLength, 0, 0, EditKind::Halve, 0.5);
     ++project->changeCounter;
+    Editing().AdjustEntriesForEdit(project, oldLength, 0, 0, EditKind::Halve, 0.5);
+    project->markedRange.start /= 2;
+    project->markedRange.end /= 2;
+    Shell().RedrawProjekt(project);
     return 1;
 }
 

@@ -1,0 +1,142 @@
+// vistrel_process_bench: the destructive processes of a wave project timed
+// as whole processes against sox doing the same work:
+//
+//   build/<release>/bench/vistrel_process_bench [reverse] [normalize] [resample] [stretch]
+//
+// (every job when none is named; vistrel_process_job must lie beside it).
+// The source is 5 minutes of 16-bit stereo 44.1 kHz made with sox (two
+// sines under pink noise), large enough to be a file-backed (HD) wave
+// project. VISTREL_BENCH_DATA names the folder (default vistrel-bench in
+// the temporary folder), VISTREL_AUDIO_PAIRS the pairs (default 5).
+//
+// Each job: one untimed run of each side (both outputs exist; the reversal
+// is compared byte for byte with sox's), then the pairs, A (Vistrel) then
+// B (sox), each a fresh process timed from outside by wall clock and CPU
+// time. The peers:
+//   reverse    sox in.wav out.wav reverse
+//   normalize  sox in.wav out.wav norm -0.07   (0x7F00 is -0.068 dBFS)
+//   resample   sox in.wav -r 22050 out.wav rate -q   (by 0.5, linear as ours)
+//   stretch    sox in.wav out.wav tempo 1.25
+// Goals (sox / Vistrel, wall and CPU): reverse and normalize at least
+// 1 / 1.5 (within 1.5x of sox), resample and stretch at least 1.
+
+#include "../BenchTools.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vistrel::bench;
+namespace fs = std::filesystem;
+
+fs::path g_tools;
+
+const char* Met(bool met) { return met ? "met" : "NOT met"; }
+
+bool Same(const std::string& a, const std::string& b)
+{
+    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(x), {}) == std::vector<char>(std::istreambuf_iterator<char>(y), {});
+}
+
+bool Job(const std::string& job, const std::string& input, const fs::path& folder, int pairs)
+{
+    std::string const ours = (folder / ("vistrel-" + job + ".wav")).string();
+    std::string const theirs = (folder / ("sox-" + job + ".wav")).string();
+    std::vector<std::string> const a { (g_tools / "vistrel_process_job").string(), job, input, ours };
+    std::vector<std::string> b { "sox", input };
+    double goal = 1.0;
+    if (job == "reverse") {
+        b.insert(b.end(), { theirs, "reverse" });
+        goal = 1.0 / 1.5;
+    } else if (job == "normalize") {
+        b.insert(b.end(), { theirs, "norm", "-0.07" });
+        goal = 1.0 / 1.5;
+    } else if (job == "resample") {
+        b.insert(b.end(), { "-r", "22050", theirs, "rate", "-q" });
+    } else {
+        b.insert(b.end(), { theirs, "tempo", "1.25" });
+    }
+    std::printf("\n== %s, 5 min 16-bit stereo, %d pairs (A = vistrel_process_job, B = sox)\n", job.c_str(), pairs);
+    std::fflush(stdout);
+    auto run = [](const std::vector<std::string>& command) {
+        bool ok = false;
+        Timing const t = TimedProcess([&] { ok = RunToolQuietly(command); });
+        return ok ? t : Timing { -1, -1 };
+    };
+    if (run(a).wall < 0 || run(b).wall < 0) {
+        std::printf("  a run failed\n");
+        return false;
+    }
+    bool identical = true;
+    if (job == "reverse") {
+        identical = Same(ours, theirs);
+        std::printf("  Vistrel's reversal against sox's: %s\n", identical ? "byte-identical" : "DIFFERENT");
+    }
+    Pairs race;
+    for (int p = 0; p < pairs; ++p) {
+        Timing const o = run(a);
+        Timing const t = run(b);
+        if (o.wall < 0 || t.wall < 0) {
+            std::printf("  a run failed\n");
+            return false;
+        }
+        std::printf("  pair %d: Vistrel wall %7.3f s cpu %7.3f s | sox wall %7.3f s cpu %7.3f s\n", p + 1, o.wall,
+            o.cpu, t.wall, t.cpu);
+        std::fflush(stdout);
+        race.Add(o, t);
+    }
+    Timing const o = race.OursMedian(), t = race.BaselineMedian();
+    double const wallRatio = t.wall / o.wall, cpuRatio = t.cpu / o.cpu;
+    std::printf("  median wall: Vistrel %.3f s, sox %.3f s, sox/Vistrel %.2fx (goal >= %.2fx: %s)\n", o.wall, t.wall,
+        wallRatio, goal, Met(wallRatio >= goal));
+    std::printf("  median cpu:  Vistrel %.3f s, sox %.3f s, sox/Vistrel %.2fx (goal >= %.2fx: %s)\n", o.cpu, t.cpu,
+        cpuRatio, goal, Met(cpuRatio >= goal));
+    std::fflush(stdout);
+    fs::remove(ours);
+    fs::remove(theirs);
+    return identical && wallRatio >= goal && cpuRatio >= goal;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* pairsText = std::getenv("VISTREL_AUDIO_PAIRS");
+    int const pairs = pairsText && *pairsText ? std::max(1, std::atoi(pairsText)) : 5;
+    g_tools = fs::canonical("/proc/self/exe").parent_path();
+    if (!fs::exists(g_tools / "vistrel_process_job")) {
+        std::fprintf(stderr, "vistrel_process_job is missing (cmake -DVISTREL_BENCH=ON builds it)\n");
+        return 2;
+    }
+    const char* data = std::getenv("VISTREL_BENCH_DATA");
+    fs::path const folder = (data && *data ? fs::path(data) : fs::temp_directory_path() / "vistrel-bench") / "process";
+    fs::create_directories(folder);
+    std::string const input = (folder / "in.wav").string();
+    if (!fs::exists(input)
+        && !RunToolQuietly({ "sox", "-D", "-n", "-b", "16", "-c", "2", "-r", "44100", input, "synth", "300", "sine",
+            "300", "sine", "500", "pinknoise", "vol", "0.3" })) {
+        std::fprintf(stderr, "the source could not be made\n");
+        return 2;
+    }
+    std::vector<std::string> wanted(argv + 1, argv + argc);
+    if (wanted.empty())
+        wanted = { "reverse", "normalize", "resample", "stretch" };
+    bool all = true;
+    for (const std::string& job : wanted) {
+        if (job != "reverse" && job != "normalize" && job != "resample" && job != "stretch") {
+            std::fprintf(stderr, "unknown job %s (reverse, normalize, resample, stretch)\n", job.c_str());
+            return 2;
+        }
+        bool const met = Job(job, input, folder, pairs);
+        std::printf("  %s: %s\n", job.c_str(), met ? "every goal met" : "a goal NOT met");
+        all &= met;
+    }
+    return all ? 0 : 1;
+}

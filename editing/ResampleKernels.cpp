@@ -1,0 +1,250 @@
+#include "editing/ResampleKernels.h"
+
+#include "engine/core/KeepProcessing.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/VPointer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vistrel {
+
+namespace {
+
+    constexpr uint32_t kOne = 1u << 20; // one sample in 20-bit fixed point
+    constexpr int64_t kPollSamples = 16384; // the cancel is polled this often
+
+    inline int32_t Read(VPointer* p) { return int32_t(ReadFloatSample(p)); }
+    inline void Write(VPointer* p, int32_t value) { WriteFloatSample(p, float(value)); }
+
+    bool Cancelled() { return KeepProcessing.load(std::memory_order_relaxed) == 0; }
+
+    // Both widths store whole sample values through the pointers; the 8-bit
+    // kernels differ from the 16-bit ones only where their steps say so.
+    void CrossfadeSamples(VPointer* a, VPointer* b, VPointer* out, int64_t count)
+    {
+        if (count <= 0)
+            return;
+        uint32_t const step = uint32_t((uint64_t(1) << 31) / uint64_t(count));
+        uint32_t wA = 1u << 31;
+        uint32_t wB = 0;
+        for (int64_t i = 0; i < count; ++i) {
+            int32_t const x = Read(a);
+            int32_t const y = Read(b);
+            Write(out, int32_t((int64_t(wB >> 16) * y + int64_t(wA >> 16) * x) >> 15));
+            wA -= step;
+            wB += step;
+        }
+    }
+
+    struct Pointers {
+        VPointer* list[3] = {};
+        ~Pointers()
+        {
+            for (VPointer* p : list)
+                DeleteVPointer(p, __FILE__, __LINE__);
+        }
+        bool Open(VPointer*& p, SampleInfo* track, int32_t mode)
+        {
+            p = track && track->length > 0 ? CreateSamplePointer(track, 0, mode, __FILE__, __LINE__) : nullptr;
+            for (VPointer*& slot : list)
+                if (!slot) {
+                    slot = p;
+                    break;
+                }
+            return p != nullptr;
+        }
+    };
+
+    int Channels(const SampleInfo* track) { return track->channels == 2 ? 2 : 1; }
+
+    // The resampling loop over `n` destination samples from the current
+    // positions of `r` (source) and `q` (destination).
+    void ResampleRun(VPointer* r, VPointer* q, int channels, int64_t n, double x)
+    {
+        auto const step = uint32_t(std::trunc(double(kOne) / x));
+        int32_t prev[2] = {};
+        int32_t next[2] = {};
+        for (int c = 0; c < channels; ++c)
+            prev[c] = Read(r);
+        for (int c = 0; c < channels; ++c)
+            next[c] = Read(r);
+        int64_t const frames = channels == 1 ? n - 1 : n / 2;
+        uint32_t acc = 0;
+        for (int64_t f = 0; f < frames; ++f) {
+            if ((f & (kPollSamples - 1)) == 0 && Cancelled())
+                return;
+            acc += step;
+            while (acc >= kOne) {
+                acc -= kOne;
+                for (int c = 0; c < channels; ++c) {
+                    prev[c] = next[c];
+                    next[c] = Read(r);
+                }
+            }
+            auto const weight = int32_t(acc >> 5);
+            for (int c = 0; c < channels; ++c)
+                Write(q, prev[c] + int32_t((int64_t(next[c] - prev[c]) * weight) >> 15));
+        }
+    }
+
+    void Resample(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x)
+    {
+        if (!source || !destination || !(x > 0.0))
+            return;
+        Pointers open;
+        VPointer* q = nullptr;
+        VPointer* r = nullptr;
+        if (!open.Open(q, destination, kPointerRead | kPointerWrite) || !open.Open(r, source, kPointerRead))
+            return;
+        StartPointerProgress(r, 0, source->length, kTextResampling, part, parts);
+        ResampleRun(r, q, Channels(source), destination->length, x);
+    }
+
+    void TimeStretch(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x, bool wide)
+    {
+        if (!source || !destination || !(x > 0.0) || x > 250.0)
+            return;
+        int const channels = Channels(source);
+        bool const stereo = channels == 2;
+        int64_t const grain = kStretchGrain * channels;
+        auto const f = uint64_t(std::trunc(x * double(kOne)));
+        int64_t const n = source->length;
+        // Whole frames only: an odd stereo length would put the tail's
+        // channels on the wrong sides.
+        auto const outLen = std::min<int64_t>(int64_t(std::trunc(double(n) * x)), destination->length) & ~int64_t(stereo);
+        int64_t const advance = stereo ? 2 : 1;
+        Pointers open;
+        VPointer* q = nullptr;
+        VPointer* r = nullptr;
+        VPointer* s = nullptr;
+        if (!open.Open(q, destination, kPointerRead | kPointerWrite) || !open.Open(r, source, kPointerRead)
+            || !open.Open(s, source, kPointerRead))
+            return;
+        StartPointerProgress(r, 0, n, kTextResampling, part, parts);
+        // No grain fits into a source this short: it is resampled to the
+        // output length instead, so nothing is read before its start.
+        if (n <= grain) {
+            if (outLen > 0)
+                ResampleRun(r, q, channels, outLen + (stereo ? 0 : 1), x);
+            return;
+        }
+        int64_t in = 0;
+        int64_t out = 0;
+        int64_t pending = 0;
+        uint64_t acc = 0;
+        auto carry = [&](uint64_t add) {
+            acc += add;
+            if (acc >= kOne) {
+                pending += int64_t(acc >> 20);
+                acc &= kOne - 1;
+            }
+        };
+        bool stopped = false;
+        if (f > kOne) {
+            uint64_t const inc = f - kOne;
+            while (in < n) {
+                if (out >= outLen || (((in / advance) & (kPollSamples - 1)) == 0 && Cancelled())) {
+                    stopped = true;
+                    break;
+                }
+                if (pending > grain) {
+                    pending = std::min({ pending, outLen - out, n - in });
+                    if (stereo)
+                        pending &= ~int64_t(1);
+                    if (pending > 0) {
+                        if (!MovePointer(s, std::max<int64_t>(0, in - pending)))
+                            return;
+                        CrossfadeSamples(r, s, q, pending);
+                        if (!MovePointer(r, in))
+                            return;
+                        out += pending;
+                    }
+                    pending = 0;
+                } else {
+                    for (int64_t k = 0; k < advance; ++k)
+                        Write(q, Read(r));
+                    in += advance;
+                    out += advance;
+                }
+                carry(inc * uint64_t(advance));
+            }
+        } else {
+            auto const inc = uint64_t(uint32_t(int64_t(std::trunc(double(kOne) / x)) - int64_t(kOne)));
+            while (in < n) {
+                if (out >= outLen || (((in / advance) & (kPollSamples - 1)) == 0 && Cancelled())) {
+                    stopped = true;
+                    break;
+                }
+                if (pending > grain) {
+                    if (!wide && (in + 2 * pending > n || out + pending > outLen)) {
+                        stopped = true;
+                        break;
+                    }
+                    pending = std::min({ pending, outLen - out, n - in });
+                    if (stereo)
+                        pending &= ~int64_t(1);
+                    if (pending > 0) {
+                        if (in + pending >= n || !MovePointer(s, in + pending)) {
+                            stopped = true;
+                            break;
+                        }
+                        CrossfadeSamples(r, s, q, pending);
+                        in += 2 * pending;
+                        if (in < n && !MovePointer(r, in))
+                            return;
+                        out += pending;
+                    }
+                    uint64_t const total = acc + uint64_t(pending) * inc;
+                    pending = int64_t(total >> 20);
+                    acc = total & (kOne - 1);
+                } else {
+                    for (int64_t k = 0; k < advance; ++k)
+                        Write(q, Read(r));
+                    in += advance;
+                    out += advance;
+                    carry(inc * uint64_t(advance));
+                }
+            }
+        }
+        if (stopped || !wide || out >= outLen)
+            return;
+        // The tail: the last output grain is rewritten as a blend from the
+        // source's last grain into the material that ends the output, so
+        // that the output ends with the source's last sample. Positions are
+        // clamped at the track starts.
+        int64_t const g = std::min(grain, out);
+        int64_t const from = std::max<int64_t>(0, out + n - outLen - g);
+        if (g <= 0 || !MovePointer(q, out - g) || !MovePointer(r, n - g) || !MovePointer(s, from))
+            return;
+        CrossfadeSamples(r, s, q, g);
+        for (int64_t k = out; k < outLen; ++k)
+            Write(q, Read(s));
+    }
+
+} // namespace
+
+void Crossfade16(VPointer* a, VPointer* b, VPointer* out, int64_t count) { CrossfadeSamples(a, b, out, count); }
+void Crossfade8(VPointer* a, VPointer* b, VPointer* out, int64_t count) { CrossfadeSamples(a, b, out, count); }
+
+void ResampleSample16(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x)
+{
+    Resample(source, destination, part, parts, x);
+}
+
+void ResampleSample8(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x)
+{
+    Resample(source, destination, part, parts, x);
+}
+
+void TimeStretchSample16(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x)
+{
+    TimeStretch(source, destination, part, parts, x, true);
+}
+
+void TimeStretchSample8(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x)
+{
+    TimeStretch(source, destination, part, parts, x, false);
+}
+
+} // namespace vistrel
