@@ -71,6 +71,35 @@ bool CEchoDelay::IsActive()
     return IsOn(false) && !IsBypassed(false);
 }
 
+bool CEchoDelay::HaveRing()
+{
+    float minimum = 0, maximum = 0, defaultValue = 0;
+    GetParameterInfo(kEchoFeedback, &minimum, &maximum, &defaultValue);
+    float const feedback = GetParameterValue(kEchoFeedback);
+    int32_t const count = int32_t(feedback);
+    if (!m_ring.Memory() || count != m_feedbackCount) {
+        int32_t size = m_maximumDelay * 4;
+        if (feedback < maximum)
+            size *= std::max(int32_t(maximum), 1);
+        if (!m_ring.Allocate(size))
+            return false;
+    }
+    m_feedbackCount = count;
+    return true;
+}
+
+bool CReverbFeedback::HaveRing() { return m_ring.Memory() || m_ring.Allocate(m_maximumDelay * 2); }
+
+int32_t CEchoDelay::SetFormat(int32_t selector, int32_t value)
+{
+    int32_t const result = CAudioEffect::SetFormat(selector, value);
+    if (result == 0 && (selector == 4 || selector == 5) && IsActive()) {
+        win::CriticalSectionGuard guard(m_lock);
+        HaveRing();
+    }
+    return result;
+}
+
 int32_t CEchoDelay::OnLocalPlayStop()
 {
     win::CriticalSectionGuard guard(m_lock);
@@ -85,19 +114,12 @@ int32_t CEchoDelay::ProcessBlock(void* buffer, int32_t bytes)
     if (!IsActive())
         return 0;
     win::CriticalSectionGuard guard(m_lock);
+    if (!HaveRing())
+        return AFX_ERR_FAILED;
     float minimum = 0, maximum = 0, defaultValue = 0;
     GetParameterInfo(kEchoFeedback, &minimum, &maximum, &defaultValue);
     int32_t const feedbackMaximum = std::max(int32_t(maximum), 1);
-    float const feedback = GetParameterValue(kEchoFeedback);
-    int32_t const count = int32_t(feedback);
-    if (!m_ring.Memory() || count != m_feedbackCount) {
-        int32_t size = m_maximumDelay * 4;
-        if (feedback < maximum)
-            size *= feedbackMaximum;
-        if (!m_ring.Allocate(size))
-            return AFX_ERR_FAILED;
-    }
-    m_feedbackCount = count;
+    int32_t const count = m_feedbackCount;
     FeedbackEchoSettings const s { GetParameterValue(kEchoWet), int32_t(GetParameterValue(kEchoDelay)), count,
         feedbackMaximum };
     if (IsFloatKind(*this)) {
@@ -122,7 +144,7 @@ int32_t CReverbFeedback::ProcessBlock(void* buffer, int32_t bytes)
 {
     if (!buffer || bytes < 4 || !IsActive())
         return 0;
-    if (!m_ring.Memory() && !m_ring.Allocate(m_maximumDelay * 2))
+    if (!HaveRing())
         return 0;
     float const wet = GetParameterValue(kEchoWet);
     MultiTapPlan const plan = PlanMultiTap(wet, int32_t(GetParameterValue(kEchoDelay)));

@@ -43,6 +43,9 @@ public:
     /// False while "dry/wet relation" is 0; otherwise switched on and not
     /// bypassed.
     bool IsActive() override;
+    /// Setting the input or output format of an active echo takes its ring,
+    /// so that processing finds it there.
+    int32_t SetFormat(int32_t selector, int32_t value) override;
     /// Gives the ring memory back.
     int32_t OnLocalPlayStop() override;
     /// The feedback echo in place. -3 for a null buffer or fewer than 4
@@ -54,6 +57,10 @@ public:
 
 protected:
     void Define(const EchoDefinition& d);
+    /// The ring for the current feedback, taken afresh (cleared) when it is
+    /// missing or the feedback count changed; false when memory is short.
+    /// Under the effect's lock.
+    virtual bool HaveRing();
 
     win::CriticalSection m_lock;
     int32_t m_minimumDelay;
@@ -79,6 +86,8 @@ class CReverbFeedback : public CEchoDelay {
 public:
     using CEchoDelay::CEchoDelay;
     int32_t GetTypeId() override { return 54; }
+    /// The ring of maximum delay x 2 bytes, taken when missing.
+    bool HaveRing() override;
     /// The five-tap delay in place, without a lock; "feedback" is not used.
     /// Nothing (and 0) for a null or short buffer, while inactive, or when
     /// the ring cannot be had.

@@ -71,6 +71,30 @@ bool CReverb::IsActive()
     return IsOn(false) && !IsBypassed(false);
 }
 
+bool CReverb::HaveMemory()
+{
+    if (m_memory)
+        return true;
+    if (m_total <= 0)
+        return false;
+    m_memory = static_cast<float*>(AllocEffectMemory(m_total * 4));
+    if (!m_memory)
+        return false;
+    m_memoryBytes = m_total * 4;
+    std::memset(m_memory, 0, size_t(m_memoryBytes));
+    return true;
+}
+
+int32_t CReverb::SetFormat(int32_t selector, int32_t value)
+{
+    int32_t const result = CAudioEffect::SetFormat(selector, value);
+    if (result == 0 && (selector == 4 || selector == 5) && IsActive()) {
+        win::CriticalSectionGuard guard(m_lock);
+        HaveMemory();
+    }
+    return result;
+}
+
 int32_t CReverb::OnLocalPlayStop()
 {
     win::CriticalSectionGuard guard(m_lock);
@@ -106,10 +130,15 @@ int32_t CReverb::ParametersChanged(int32_t)
         total += length;
     m_total = total;
     if (m_memory) {
-        if (m_memoryBytes != total * 4)
+        // Lines of another length start on fresh memory, taken here rather
+        // than by the next buffer.
+        if (m_memoryBytes != total * 4) {
             FreeMemory();
-        else
+            if (IsActive())
+                HaveMemory();
+        } else {
             std::memset(m_memory, 0, size_t(m_memoryBytes));
+        }
     }
     return 1;
 }
@@ -125,15 +154,8 @@ int32_t CReverb::ProcessBlock(void* buffer, int32_t bytes)
     GetFormat(3, &kind);
     bool const isFloat = kind == 2;
     int32_t const frames = (isFloat ? bytes / 4 : bytes / 2) / 2;
-    if (!m_memory) {
-        if (m_total <= 0)
-            return AFX_ERR_FAILED;
-        m_memory = static_cast<float*>(AllocEffectMemory(m_total * 4));
-        if (!m_memory)
-            return AFX_ERR_FAILED;
-        m_memoryBytes = m_total * 4;
-        std::memset(m_memory, 0, size_t(m_memoryBytes));
-    }
+    if (!HaveMemory())
+        return AFX_ERR_FAILED;
     float const wet = m_mix;
     float const dry = 1.0f - wet;
     float const damping = m_cutoff;

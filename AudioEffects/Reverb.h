@@ -37,6 +37,9 @@ public:
     bool IsActive() override;
     int32_t GetTypeId() override { return 22; }
     int32_t GetObjectSize() override { return int32_t(sizeof(CReverb)); }
+    /// Setting the input or output format of an active reverb takes its
+    /// delay memory, so that processing finds it there.
+    int32_t SetFormat(int32_t selector, int32_t value) override;
     /// Gives the delay memory back.
     int32_t OnLocalPlayStop() override;
     /// The reverb over 16-bit or float stereo frames in place. -2 for a
@@ -56,6 +59,9 @@ protected:
 
 private:
     void FreeMemory();
+    /// The delay memory, taken (cleared) when missing; false when there is
+    /// none to take. Under the lock.
+    bool HaveMemory();
 
     win::CriticalSection m_lock;
     float* m_memory = nullptr;

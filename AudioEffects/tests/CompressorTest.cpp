@@ -146,6 +146,30 @@ TEST(Compressor, NormalFollowsTheCurveSoxCompandDraws)
     }
 }
 
+TEST(Compressor, AVolumeChangeKeepsTheLeftRampAndStopsTheRight)
+{
+    auto* c = static_cast<CCompressor*>(SwitchedOnIn(85));
+    ASSERT_NE(c, nullptr);
+    // A quiet segment (target: the ratio) then a loud one starts a ramp.
+    std::vector<int16_t> in = Sine16(300, 900);
+    std::vector<int16_t> const loud = Sine16(30000, 300);
+    in.insert(in.end(), loud.begin(), loud.end());
+    RunInPlace(c, in);
+    CompressorChannel const left = c->Channel(0), right = c->Channel(1);
+    ASSERT_NE(left.gainStep, 0.0f);
+    ASSERT_NE(right.gainStep, 0.0f);
+    c->SetParameterValue(kCompVolume, 1.0f);
+    EXPECT_EQ(c->Channel(0).gainStep, left.gainStep);
+    EXPECT_EQ(c->Channel(0).gain, left.gain);
+    EXPECT_EQ(c->Channel(1).gainStep, 0.0f);
+    EXPECT_EQ(c->Channel(1).gain, right.gain);
+    // A new attack time restarts both at unity gain.
+    c->SetParameterValue(kCompAttack, 200.0f);
+    EXPECT_EQ(c->Channel(0).gain, 1.0f);
+    EXPECT_EQ(c->Channel(0).gainStep, 0.0f);
+    c->Release();
+}
+
 TEST(Compressor, TheEasyControlsMoveRatioAndThreshold)
 {
     CAudioEffect* c = CreateAudioEffect(84);
