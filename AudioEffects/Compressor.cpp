@@ -2,7 +2,6 @@
 
 #include "AudioEffects/AudioEffectState.h"
 #include "AudioEffects/EasyControl.h"
-#include "AudioEffects/EffectClipCount.h"
 
 #include <algorithm>
 #include <atomic>
@@ -45,8 +44,16 @@ namespace {
     constexpr float kMaximumReduction = 163835.0f; // 5 x 32767
 
     // Shared by every compressor of the process: blocks processed while a
-    // meter was wanted.
+    // meter was wanted, and the 16-bit outputs clamped (kept for a debugger;
+    // the mixer's clip marks come from the track's own sums).
     std::atomic<int16_t> s_meterBlocks { 0 };
+    std::atomic<int32_t> s_clampedOutputs { 0 };
+
+    void CountClamps(int32_t clips)
+    {
+        if (clips)
+            s_clampedOutputs.fetch_add(clips, std::memory_order_relaxed);
+    }
 
     int16_t RoundClamp16(float y, int32_t& clips)
     {
@@ -223,7 +230,7 @@ void CCompressor::RunChannel(void* first, int32_t frames, int32_t stride, bool i
     if (carried > s.segmentPeak)
         s.segmentPeak = carried;
     state = s;
-    AddEffectClips(clips);
+    CountClamps(clips);
 }
 
 int32_t CCompressor::ProcessBlock(void* buffer, int32_t bytes)
@@ -271,7 +278,7 @@ int32_t CCompressor::ProcessBlock(void* buffer, int32_t bytes)
             }
             top[i & 1] = std::max(top[i & 1], std::fabs(x));
         }
-        AddEffectClips(clips);
+        CountClamps(clips);
         peaks[0] = uint32_t(std::min(top[0], 32767.0f));
         peaks[1] = uint32_t(std::min(top[1], 32767.0f));
     }
