@@ -164,7 +164,7 @@ int32_t ObjectTailLength(const PlayListEntry& object)
 {
     // A reverb or echo that is on keeps sounding after the object's end.
     for (int32_t i = 0; i < 2; ++i)
-        if (ChainHasActiveTailEffect(ObjectEffect(object, i)))
+        if (ChainHasActiveTailEffectWhileMixing(ObjectEffect(object, i)))
             return kEffectTailLength;
     return 0;
 }
