@@ -167,6 +167,18 @@ bool ChainHasActiveTailEffect(CAudioEffect* chain)
     return active;
 }
 
+bool ChainHasActiveTailEffectWhileMixing(CAudioEffect* chain)
+{
+    if (!chain)
+        return false;
+    chain->Lock();
+    bool active = false;
+    for (CAudioEffect* e = chain->FindFirst(kTailGroup, 0); e && !active; e = chain->FindNext(kTailGroup, 0))
+        active = e->IsActive();
+    chain->Unlock();
+    return active;
+}
+
 void AppendActiveEffectLabel(std::string& text, CAudioEffect* chain, int32_t group, const char* label)
 {
     if (!chain || !label)

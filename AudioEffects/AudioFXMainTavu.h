@@ -40,6 +40,10 @@ bool RenderObjectEffectsIntoTrack(SampleInfo* track, int64_t trackPosition, int3
 /// True when `chain` holds an active reverb or echo/delay effect (hidden
 /// ones included); false for null. Takes the engine lock, then the chain's.
 bool ChainHasActiveTailEffect(CAudioEffect* chain);
+/// ChainHasActiveTailEffect for the mixing thread: only the chain's own
+/// lock is taken, so a refill never waits for the engine lock that the
+/// user-interface thread may hold while it waits for the refill.
+bool ChainHasActiveTailEffectWhileMixing(CAudioEffect* chain);
 /// Appends "  " and `label` to `text` when `chain` holds a visible, active
 /// effect of the group or type `group`; at most one label per call.
 void AppendActiveEffectLabel(std::string& text, CAudioEffect* chain, int32_t group, const char* label);

@@ -2,12 +2,16 @@
 
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/CompoundDenoisDehiss.h"
+#include "AudioEffects/Compressor.h"
 #include "AudioEffects/Distortion.h"
+#include "AudioEffects/EchoDelay.h"
 #include "AudioEffects/Enhancer.h"
 #include "AudioEffects/FilterPresets.h"
 #include "AudioEffects/GraphicEQ.h"
+#include "AudioEffects/LevelMeters.h"
 #include "AudioEffects/NULLEffect.h"
 #include "AudioEffects/ParametricEQ.h"
+#include "AudioEffects/Reverb.h"
 #include "AudioEffects/Volume.h"
 
 #include <cmath>
@@ -57,14 +61,32 @@ namespace {
 } // namespace
 
 // Creation ids whose classes are not built yet answer null, as any id without
-// a class does: 22-30 reverbs, 43-55 echoes and delays, 81 and 84-88
-// dynamics, 190-191 meters; the faces 200-202 live only inside 203.
+// a class does: 23 the dark reverb; the faces 200-202 live only inside 203.
 CAudioEffect* CreateAudioEffect(int32_t typeId)
 {
     CAudioEffect* effect = nullptr;
     switch (typeId) {
     case 1: effect = new (std::nothrow) CAudioEffChain(); break;
     case 3: effect = new (std::nothrow) CNULLEffect(); break;
+    case 22: effect = new (std::nothrow) CReverb(true); break;
+    case 24:
+    case 25:
+    case 26:
+    case 27:
+    case 28:
+    case 29:
+    case 30: effect = new (std::nothrow) CReverbNone(); break;
+    case 43:
+    case 44:
+    case 45:
+    case 46:
+    case 47:
+    case 48:
+    case 49:
+    case 50:
+    case 51:
+    case 53:
+    case 55: effect = CreateEchoPreset(typeId); break;
     case 61: effect = new (std::nothrow) CDistortionEff(true); break;
     case 62: effect = new (std::nothrow) CDistortionNone(); break;
     case 63: effect = new (std::nothrow) CDistortionSoft(); break;
@@ -72,6 +94,12 @@ CAudioEffect* CreateAudioEffect(int32_t typeId)
     case 65: effect = new (std::nothrow) CDistortionHard(); break;
     case 66: effect = new (std::nothrow) CDistortionWarm(); break;
     case 67: effect = new (std::nothrow) CDistortionSweep(); break;
+    case 81: effect = new (std::nothrow) CCompressor(); break;
+    case 84:
+    case 85:
+    case 86:
+    case 87:
+    case 88: effect = new (std::nothrow) CCompressorNone(); break;
     case 101: effect = new (std::nothrow) CGraphicEQ(); break;
     case 121: effect = new (std::nothrow) CParametricEQ(true); break;
     case 122: effect = new (std::nothrow) CFilterNone(); break;
@@ -82,6 +110,8 @@ CAudioEffect* CreateAudioEffect(int32_t typeId)
     case 127: effect = new (std::nothrow) CFilterHighBoost(); break;
     case 171: effect = new (std::nothrow) CEnhancer(true); break;
     case 172: effect = new (std::nothrow) CKaraoke(); break;
+    case 190: effect = new (std::nothrow) CAnalyzer(); break;
+    case 191: effect = new (std::nothrow) CObjectVolume(); break;
     case 192: effect = new (std::nothrow) CVolume(1.0f, 1.0f); break;
     case 203: effect = new (std::nothrow) CCompoundDenoisDehiss(); break;
     default: return nullptr;
@@ -99,8 +129,10 @@ CAudioEffect* CreateAudioEffect(int32_t typeId)
 
 bool IsCreatableEffectId(int32_t typeId)
 {
-    return typeId == 1 || typeId == 3 || InRange(typeId, 61, 67) || typeId == 101 || InRange(typeId, 121, 127)
-        || InRange(typeId, 171, 172) || typeId == 192 || typeId == 203;
+    return typeId == 1 || typeId == 3 || typeId == 22 || InRange(typeId, 24, 30) || InRange(typeId, 43, 51)
+        || typeId == 53 || typeId == 55 || InRange(typeId, 61, 67) || typeId == 81 || InRange(typeId, 84, 88)
+        || typeId == 101 || InRange(typeId, 121, 127) || InRange(typeId, 171, 172) || InRange(typeId, 190, 192)
+        || typeId == 203;
 }
 
 CAudioEffChain* CreateEffectChainFromIds(const int32_t* ids, int32_t count)

@@ -117,7 +117,9 @@ namespace {
     bool WriteSettings(EffectRiffWriter& file, CAudioEffect* effect, int32_t count)
     {
         bool ok = true;
-        for (int32_t i = 0; i < count && ok; ++i)
+        // An index without a parameter definition (the meters publish
+        // values they do not store) ends the list.
+        for (int32_t i = 0; i < count && ok && effect->GetParameterId(i) >= 0; ++i)
             ok = WriteParameter(file, effect, i);
         if (effect->buffers) {
             effect->buffers->PushCursor();

@@ -1,6 +1,7 @@
 #include "audio/ObjectRendering.h"
 
 #include "AudioEffects/AudioEffect.h"
+#include "AudioEffects/AudioFXMainTavu.h"
 #include "AudioEffects/EffectFillSource.h"
 #include "AudioEffects/ObjectEffectRendering.h"
 #include "audio/ArrangementMixer.h"
@@ -159,9 +160,12 @@ bool ObjectSourceIsAudio(const PlayListEntry& object)
     return source && !(source->sampleFlags & (kSampleMidi | kSampleVideo | kSamplePicture | kSampleVisualEffect | kSampleTitle));
 }
 
-int32_t ObjectTailLength(const PlayListEntry&)
+int32_t ObjectTailLength(const PlayListEntry& object)
 {
-    // No effect of the effect set keeps a tail (reverb, echo) yet.
+    // A reverb or echo that is on keeps sounding after the object's end.
+    for (int32_t i = 0; i < 2; ++i)
+        if (ChainHasActiveTailEffectWhileMixing(ObjectEffect(object, i)))
+            return kEffectTailLength;
     return 0;
 }
 

@@ -1,9 +1,11 @@
 #include "audio/Reverb.h"
 
+#include "Dsp/ReverbLines.h"
 #include "audio/MixingState.h"
 #include "engine/projects/ProjektInfo.h"
 #include "platform/win/Sync.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cmath>
 #include <cstdlib>
@@ -42,38 +44,7 @@ namespace {
         return int16_t(t);
     }
 
-    // One channel's comb bank: lines first..first+5.
-    inline float Combs(ReverbState& s, float* const* lines, int first, float x)
-    {
-        float sum = 0.0f;
-        for (int k = first; k < first + 6; ++k) {
-            if (s.delays[k] <= 0)
-                continue;
-            float& cell = lines[k][s.ringPos[k]];
-            float const o = cell;
-            s.lowpass[k] = (1.0f - s.damping) * s.lowpass[k] + s.damping * o;
-            cell = x - s.combGains[k] * s.lowpass[k];
-            if (++s.ringPos[k] >= s.delays[k])
-                s.ringPos[k] = 0;
-            sum += o;
-        }
-        return sum / 6.0f;
-    }
-
-    inline float AllPasses(ReverbState& s, float* const* lines, int first, float v)
-    {
-        for (int k = first; k < first + 2; ++k) {
-            if (s.delays[k] <= 0)
-                continue;
-            float& cell = lines[k][s.ringPos[k]];
-            float const stored = cell;
-            cell = (v + stored) * s.allPassGain;
-            if (++s.ringPos[k] >= s.delays[k])
-                s.ringPos[k] = 0;
-            v = stored - v;
-        }
-        return v;
-    }
+    constexpr int32_t kChunk = 256; ///< frames per kernel run
 
 } // namespace
 
@@ -143,30 +114,54 @@ void ProcessReverb(ReverbState& state, int16_t* samples, int32_t count, int32_t 
         std::memset(state.lowpass, 0, sizeof state.lowpass);
     }
 
-    float* lines[kReverbLines];
+    ReverbLine lines[kReverbLines];
     float* next = memory;
     for (int k = 0; k < kReverbLines; ++k) {
-        lines[k] = next;
-        next += state.delays[k] > 0 ? state.delays[k] : 0;
+        int32_t const length = state.delays[k] > 0 ? state.delays[k] : 0;
+        lines[k] = ReverbLine { next, length, state.ringPos[k] };
+        next += length;
     }
 
     ClipCounters& clips = TheClipCounters();
     float const cross = state.crossMix;
     float const dry = state.dryFraction;
-    for (int32_t i = 0; i < count / 2; ++i) {
-        int16_t* frame = samples + std::ptrdiff_t(i) * step;
-        float const xl = frame[0], xr = frame[1];
-        float const sl = AllPasses(state, lines, 12, Combs(state, lines, 0, xl));
-        float const sr = AllPasses(state, lines, 14, Combs(state, lines, 6, xr));
-        float outL = sl * cross + sr * (1.0f - cross);
-        float outR = sr * cross + sl * (1.0f - cross);
-        if (dry != 0.0f) {
-            outL = (1.0f - dry) * outL + dry * xl;
-            outR = (1.0f - dry) * outR + dry * xr;
+    float xl[kChunk], xr[kChunk], sl[kChunk], sr[kChunk];
+    int32_t const frames = count / 2;
+    for (int32_t done = 0; done < frames; done += kChunk) {
+        int32_t const n = std::min(kChunk, frames - done);
+        for (int32_t f = 0; f < n; ++f) {
+            const int16_t* frame = samples + std::ptrdiff_t(done + f) * step;
+            xl[f] = frame[0];
+            xr[f] = frame[1];
         }
-        frame[0] = ClampOutput(outL, clips.left);
-        frame[1] = ClampOutput(outR, clips.right);
+        std::fill_n(sl, n, 0.0f);
+        std::fill_n(sr, n, 0.0f);
+        // A line shorter than one sample neither sounds nor stores.
+        for (int k = 0; k < kReverbCombs; ++k)
+            if (lines[k].length > 0)
+                DampedCombAdd(k < 6 ? sl : sr, k < 6 ? xl : xr, n, lines[k], state.lowpass[k], state.damping,
+                    state.combGains[k]);
+        for (int32_t f = 0; f < n; ++f) {
+            sl[f] /= 6.0f;
+            sr[f] /= 6.0f;
+        }
+        for (int k = kReverbCombs; k < kReverbLines; ++k)
+            if (lines[k].length > 0)
+                AllPassRun(k < 14 ? sl : sr, n, lines[k], state.allPassGain);
+        for (int32_t f = 0; f < n; ++f) {
+            int16_t* frame = samples + std::ptrdiff_t(done + f) * step;
+            float outL = sl[f] * cross + sr[f] * (1.0f - cross);
+            float outR = sr[f] * cross + sl[f] * (1.0f - cross);
+            if (dry != 0.0f) {
+                outL = (1.0f - dry) * outL + dry * xl[f];
+                outR = (1.0f - dry) * outR + dry * xr[f];
+            }
+            frame[0] = ClampOutput(outL, clips.left);
+            frame[1] = ClampOutput(outR, clips.right);
+        }
     }
+    for (int k = 0; k < kReverbLines; ++k)
+        state.ringPos[k] = lines[k].position;
     lock.Leave();
 }
 

@@ -1,6 +1,7 @@
 #include "audio/TrackMixing.h"
 
 #include "AudioEffects/AudioEffect.h"
+#include "AudioEffects/EffectClipCount.h"
 #include "AudioEffects/EffectFillSource.h"
 #include "audio/ArrangementMixer.h"
 #include "audio/MixExtensions.h"
@@ -39,6 +40,11 @@ namespace {
     void MarkClips(SampleInfo& track, int32_t meterSlot)
     {
         ClipCounters& clips = TheClipCounters();
+        // Samples the track's effects clamped count on both sides.
+        if (int32_t const effectClips = TakeEffectClipCount()) {
+            clips.left += effectClips;
+            clips.right += effectClips;
+        }
         if (meterSlot != -1) {
             TrackMixSettings& mix = TrackMix(track);
             if (clips.left)
@@ -133,6 +139,7 @@ int32_t MixTrackObjects(MixUnit* unit, MixCursor& cursor, int16_t* output, int16
     for (ListNode* n = FirstNode(&project->tracks); n; n = NextNode(n), ++index) {
         SampleInfo& t = *TrackOf(n);
         ResetClipCounters();
+        TakeEffectClipCount();
         if (!TrackPlaysOnCursor(cursor, t))
             continue;
         PrepareTrackBlock(cursor, t, position, frames);

@@ -279,6 +279,35 @@ TEST(Enhancer, TheLevelAxisMovesTheLouderChannel)
     e->Release();
 }
 
+TEST(Enhancer, TheScopeKeepsTheFirstFramesOfTheLastBuffer)
+{
+    CAudioEffect* e = CreateAudioEffect(171);
+    ASSERT_NE(e, nullptr);
+    // A display that shows the goniometer lets the effect feed it.
+    e->interfaceMask = kInterfaceGraphicContexts;
+    e->InitGraphicContexts();
+    e->SetFormat(4, 6);
+    e->SetFormat(5, 6);
+    e->SetOn(true, true, false);
+    e->ApplyPreset(PresetIndex(e, "Karaoke"));
+    std::vector<int16_t> first(2048);
+    for (size_t i = 0; i < first.size(); ++i)
+        first[i] = int16_t(i % 2 ? -int32_t(i) : int32_t(i));
+    std::vector<int16_t> const processed = InPlace(e, first);
+    ASSERT_TRUE(e->IsContextActive(0));
+    int32_t size = 0;
+    auto* scope = static_cast<const int16_t*>(e->GetContextBuffer(0, &size));
+    ASSERT_NE(scope, nullptr);
+    ASSERT_EQ(size, 2048);
+    EXPECT_TRUE(std::equal(scope, scope + 1024, processed.begin()));
+    // A buffer of 400 bytes fills only its own size; the rest stays.
+    std::vector<int16_t> const second = InPlace(e, std::vector<int16_t>(200, 900));
+    EXPECT_TRUE(std::equal(scope, scope + 200, second.begin()));
+    EXPECT_TRUE(std::equal(scope + 200, scope + 1024, processed.begin() + 200));
+    e->RemoveGraphicContext(0); // the display lets go of it
+    EXPECT_EQ(e->Release(), 0);
+}
+
 TEST(Enhancer, TheGoniometerDrawsMidUpwardsAndSideAcross)
 {
     auto* e = static_cast<CEnhancer*>(CreateAudioEffect(171));

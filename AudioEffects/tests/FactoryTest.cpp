@@ -17,10 +17,21 @@ namespace {
 // The creation ids of the factory table; those whose classes are built
 // here create an effect now, the others answer null as any id without a
 // class does until their effects arrive.
-std::set<int32_t> const kBuilt { 1, 3, 61, 62, 63, 64, 65, 66, 67, 101, 121, 122, 123, 124, 125, 126, 127, 171, 172,
-    192, 203 };
-std::set<int32_t> const kAwaiting { 22, 23, 24, 25, 26, 27, 28, 29, 30, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53, 55, 81,
-    84, 85, 86, 87, 88, 190, 191 };
+std::set<int32_t> const kBuilt { 1, 3, 22, 24, 25, 26, 27, 28, 29, 30, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53, 55, 61,
+    62, 63, 64, 65, 66, 67, 81, 84, 85, 86, 87, 88, 101, 121, 122, 123, 124, 125, 126, 127, 171, 172, 190, 191, 192,
+    203 };
+std::set<int32_t> const kAwaiting { 23 };
+
+// The type a creation id's effect reports: 25-30 make the reverb of 24,
+// 85-88 the compressor of 84, each on another start preset.
+int32_t ReportedType(int32_t id)
+{
+    if (id >= 25 && id <= 30)
+        return 24;
+    if (id >= 85 && id <= 88)
+        return 84;
+    return id;
+}
 
 std::map<int32_t, std::string> const kNames { { 0, "Audio Effect" }, { 1, "Audio Effect Chain" }, { 3, "no effect" },
     { 23, "dark reverb" }, { 30, "Metallic" }, { 41, "Echo/Delay Effect" }, { 42, "Echo with Feedback" },
@@ -41,8 +52,8 @@ TEST(EffectFactory, TableOverEveryIdOfAByte)
         EXPECT_EQ(IsCreatableEffectId(id), e != nullptr) << id;
         if (kBuilt.count(id)) {
             ASSERT_NE(e, nullptr) << id;
-            EXPECT_EQ(e->GetTypeId(), id);
-            EXPECT_STREQ(e->GetName(), GetEffectTypeName(id));
+            EXPECT_EQ(e->GetTypeId(), ReportedType(id));
+            EXPECT_STREQ(e->GetName(), GetEffectTypeName(ReportedType(id)));
             EXPECT_EQ(e->GetRefCount(), 1);
             EXPECT_FALSE(e->IsModified(false, true)) << id;
             e->Release();

@@ -130,6 +130,39 @@ namespace {
                             << (differ.first - a.begin());
     }
 
+    // A sound with the default pair every object gets: after a save and a
+    // load the pair holds every default member the program makes (the
+    // compressor, equaliser and enhancer; the reverb, echo and volume
+    // meter), and the loaded slideshow saves to the same bytes.
+    TEST_F(ObjectEffectsFileTest, TheDefaultPairSurvivesASaveALoadAndASave)
+    {
+        testing::FrozenClock clock;
+        ProjektInfo* show = Show();
+        CreateObjectFxPair(sound, nullptr, -1);
+        auto const first = dir / "first.dsq";
+        auto const second = dir / "second.dsq";
+        ASSERT_EQ(SaveProjektFile(show, first.string(), 0, 0), 1);
+        ProjektInfo* loaded = Load(first);
+        ASSERT_NE(loaded, nullptr);
+        CAudioEffect** pair = ObjectFxPair(*SoundOf(loaded));
+        ASSERT_NE(pair, nullptr);
+        auto types = [](CAudioEffChain* chain) {
+            std::vector<int32_t> ids;
+            for (int32_t i = 0; i < chain->GetMemberCount(); ++i)
+                ids.push_back(chain->MemberAt(i)->GetTypeId());
+            return ids;
+        };
+        EXPECT_EQ(types(Chain(pair, 0)), (std::vector<int32_t> { 84, 101, 171 }));
+        EXPECT_EQ(types(Chain(pair, 1)), (std::vector<int32_t> { 24, 46, 191 }));
+
+        std::snprintf(loaded->name, sizeof loaded->name, "%s", "second.dsq");
+        ASSERT_EQ(SaveProjektFile(loaded, second.string(), 0, 0), 1);
+        std::vector<uint8_t> const a = ReadBytes(first), b = ReadBytes(second);
+        auto const differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
+        EXPECT_TRUE(a == b) << a.size() << " and " << b.size() << " bytes, first difference at "
+                            << (differ.first - a.begin());
+    }
+
     TEST_F(ObjectEffectsFileTest, ADamagedPairLoadsWithoutItsEffectsAndSaysSo)
     {
         testing::FrozenClock clock;

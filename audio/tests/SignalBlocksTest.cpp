@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -44,6 +45,58 @@ namespace {
         EXPECT_EQ(t.roomSizeMs, 50.0f);
         EXPECT_EQ(t.delays[0], 2205);
         FreeReverbMemory(t);
+    }
+
+    // The aux reverb against the plain network frame by frame: six damped
+    // combs per channel averaged, two all-passes, the cross-mix and the dry
+    // fraction, truncated to 16 bits; blocks of any size (here with a step of
+    // 3 values per frame) give the same sound.
+    TEST(Reverb, BlocksFollowThePlainNetwork)
+    {
+        ReverbState s = FreshReverb(7.0f, 400.0f);
+        s.dryFraction = 0.25f;
+        InitReverb(&s);
+        ReverbState model = s;
+        std::vector<float> memory(size_t(s.delayTotal), 0.0f);
+        std::vector<int16_t> in(3 * 3000);
+        for (size_t i = 0; i < in.size(); ++i)
+            in[i] = int16_t(int32_t((i * 7919) % 20001) - 10000);
+        std::vector<int16_t> want(in);
+        for (size_t f = 0; f < 3000; ++f) {
+            float* line = memory.data();
+            float sums[2] = { 0.0f, 0.0f };
+            for (int k = 0; k < 12; ++k) {
+                float& cell = line[model.ringPos[k]];
+                float const o = cell;
+                model.lowpass[k] = (1.0f - model.damping) * model.lowpass[k] + model.damping * o;
+                cell = float(in[3 * f + (k < 6 ? 0 : 1)]) - model.combGains[k] * model.lowpass[k];
+                model.ringPos[k] = (model.ringPos[k] + 1) % model.delays[k];
+                sums[k < 6 ? 0 : 1] += o;
+                line += model.delays[k];
+            }
+            float v[2] = { sums[0] / 6.0f, sums[1] / 6.0f };
+            for (int k = 12; k < 16; ++k) {
+                float& cell = line[model.ringPos[k]];
+                float const stored = cell;
+                float& x = v[k < 14 ? 0 : 1];
+                cell = (x + stored) * model.allPassGain;
+                x = stored - x;
+                model.ringPos[k] = (model.ringPos[k] + 1) % model.delays[k];
+                line += model.delays[k];
+            }
+            for (int c = 0; c < 2; ++c) {
+                float out = v[c] * model.crossMix + v[1 - c] * (1.0f - model.crossMix);
+                out = (1.0f - model.dryFraction) * out + model.dryFraction * float(in[3 * f + size_t(c)]);
+                want[3 * f + size_t(c)] = int16_t(std::clamp(std::trunc(out), -32768.0f, 32767.0f));
+            }
+        }
+        std::vector<int16_t> got(in);
+        for (int32_t done = 0; done < 3000; done += 700) {
+            int32_t const frames = std::min(700, 3000 - done);
+            ProcessReverb(s, got.data() + 3 * done, 2 * frames, 3);
+        }
+        EXPECT_EQ(got, want);
+        FreeReverbMemory(s);
     }
 
     // After an impulse the tail decays; once the sampled magnitude of the

@@ -2,9 +2,11 @@
 // against the outside tool doing the same job. Runs by itself:
 //
 //   build/<release>/bench/vistrel_audio_bench [mix60s] [mix60m] [eq] [tempo]
+//       [compressor] [reverb] [echo]
 //
 // (every job when none is named; vistrel_mix_job, vistrel_eq_job,
-// vistrel_tempo_job and aubio_tempo_job must lie beside it; cmake
+// vistrel_tempo_job, vistrel_slotfx_job and aubio_tempo_job must lie beside
+// it; cmake
 // -DVISTREL_BENCH=ON builds them). VISTREL_BENCH_DATA names the folder for
 // the sources and the outputs (default: vistrel-bench in the temporary
 // folder; the 60-minute mix needs about 5.5 GB there), VISTREL_AUDIO_PAIRS
@@ -56,6 +58,19 @@
 //   (the mean of 60 / the beat intervals). A tempo within 2 % of the true
 //   one is a hit (an octave off is a miss). Goal: Vistrel at least as fast
 //   (wall and CPU) and at least as many hits as aubio.
+//
+// compressor, reverb, echo: one slot effect on 60 s of 16-bit stereo
+//   music-like sound (sox: two plucked tones and a chord of sines over pink
+//   noise, with tremolo), file to file. A: vistrel_slotfx_job (the
+//   compressor on "Normal", the reverb on "Long", the echo "normal"). B:
+//     sox -D music.wav out.wav compand 0.02,0.1 6:-70,-70,-6,-6,0,-3
+//       a 2:1 compressor above -6 dB with the compressor's attack and decay
+//     sox -D music.wav out.wav reverb 75 50 100
+//       sox's reverb at a long reverberance, half damping, full room
+//     sox -D music.wav out.wav echos 1 1 250 0.6 500 0.36 750 0.22 1000 0.13
+//       the echo's first four rounds (250 ms apart, 0.6 each)
+//   Goals: the effect at least 200x real time on one core (at most 0.3 s
+//   of CPU for the 60 s), and no slower than sox by wall and by CPU.
 
 #include "../BenchTools.h"
 #include "tempo/tests/DrumLoop.h"
@@ -268,6 +283,40 @@ bool EqJob(int pairs)
     return met;
 }
 
+bool SlotEffectJob(const std::string& effect, int pairs)
+{
+    fs::path const folder = DataFolder() / "slotfx";
+    fs::create_directories(folder);
+    std::string const input = (folder / "music.wav").string();
+    if (!fs::exists(input)
+        && !RunToolQuietly({ "sox", "-D", "-n", "-b", "16", "-c", "2", "-r", "44100", input, "synth", "60", "pluck",
+            "220", "pluck", "330", "synth", "60", "sine", "mix", "440", "sine", "mix", "554", "synth", "60",
+            "pinknoise", "mix", "tremolo", "3", "40", "vol", "0.4" }))
+        return false;
+    std::string const ours = (folder / "vistrel-out.wav").string(), theirs = (folder / "sox-out.wav").string();
+    std::vector<std::string> a { Tool("vistrel_slotfx_job"), effect, input, ours };
+    std::vector<std::string> b { "sox", "-D", input, theirs };
+    if (effect == "compressor")
+        b.insert(b.end(), { "compand", "0.02,0.1", "6:-70,-70,-6,-6,0,-3" });
+    else if (effect == "reverb")
+        b.insert(b.end(), { "reverb", "75", "50", "100" });
+    else
+        b.insert(b.end(), { "echos", "1", "1", "250", "0.6", "500", "0.36", "750", "0.22", "1000", "0.13" });
+    std::printf("\n== %s, 60 s stereo music, %d pairs (A = vistrel_slotfx_job, B = sox %s)\n", effect.c_str(),
+        pairs, b[4].c_str());
+    std::fflush(stdout);
+    Race race;
+    if (!RunPairs(a, b, pairs, false, race))
+        return false;
+    bool const peer = PrintRace(race, "sox", 1);
+    double const cpu = race.pairs.OursMedian().cpu;
+    bool const realTime = cpu <= 60.0 / 200;
+    std::printf("  Vistrel %.0fx real time on one core (goal >= 200x: %s)\n", 60.0 / cpu, Met(realTime));
+    fs::remove(ours);
+    fs::remove(theirs);
+    return peer && realTime;
+}
+
 std::vector<double> Numbers(const std::string& text)
 {
     std::vector<double> out;
@@ -333,7 +382,8 @@ int main(int argc, char** argv)
 {
     int const pairs = EnvInt("VISTREL_AUDIO_PAIRS", 5);
     g_tools = fs::canonical("/proc/self/exe").parent_path();
-    for (const char* job : { "vistrel_mix_job", "vistrel_eq_job", "vistrel_tempo_job", "aubio_tempo_job" })
+    for (const char* job :
+        { "vistrel_mix_job", "vistrel_eq_job", "vistrel_tempo_job", "vistrel_slotfx_job", "aubio_tempo_job" })
         if (!fs::exists(g_tools / job)) {
             std::fprintf(stderr, "%s is missing (cmake -DVISTREL_BENCH=ON builds it)\n", job);
             return 2;
@@ -342,7 +392,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         wanted.emplace_back(argv[i]);
     if (wanted.empty())
-        wanted = { "mix60s", "mix60m", "eq", "tempo" };
+        wanted = { "mix60s", "mix60m", "eq", "tempo", "compressor", "reverb", "echo" };
     bool all = true;
     for (const std::string& job : wanted) {
         bool met = false;
@@ -354,8 +404,10 @@ int main(int argc, char** argv)
             met = EqJob(pairs);
         else if (job == "tempo")
             met = TempoJob(pairs);
+        else if (job == "compressor" || job == "reverb" || job == "echo")
+            met = SlotEffectJob(job, pairs);
         else {
-            std::fprintf(stderr, "unknown job %s (mix60s, mix60m, eq, tempo)\n", job.c_str());
+            std::fprintf(stderr, "unknown job %s (mix60s, mix60m, eq, tempo, compressor, reverb, echo)\n", job.c_str());
             return 2;
         }
         std::printf("  %s: %s\n", job.c_str(), met ? "every goal met" : "a goal NOT met");

@@ -1,0 +1,137 @@
+// The slot reverb as the factory makes it: its line lengths and limits, the
+// inactive default member, and the impulse response of "Long" against an
+// independent numpy model of its combs, all-passes and cross-mix.
+
+#include "AudioEffects/Reverb.h"
+#include "SlotEffectHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+using namespace vistrel;
+using namespace vistrel::testing;
+
+namespace {
+
+TEST(Reverb, LineLengthsFollowTheFirstReflectionAt44100)
+{
+    struct Row {
+        float firstReflection;
+        int32_t rate;
+        std::vector<int32_t> lengths;
+    } const rows[] = {
+        { 50, 44100, { 2205, 2502, 2860, 2979, 3575, 3933, 4410, 4767, 2324, 2383, 2622, 3218, 1543, 1543, 1543, 1543 } },
+        // Another stream rate keeps the lengths of 44100 Hz.
+        { 50, 22050, { 2205, 2502, 2860, 2979, 3575, 3933, 4410, 4767, 2324, 2383, 2622, 3218, 1543, 1543, 1543, 1543 } },
+        { 1, 44100, { 44, 50, 57, 59, 71, 78, 88, 95, 46, 47, 52, 64, 30, 30, 30, 30 } },
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.firstReflection);
+        auto* reverb = static_cast<CReverb*>(SwitchedOnIn(22));
+        ASSERT_NE(reverb, nullptr);
+        reverb->SetFormat(1, r.rate);
+        reverb->SetParameterValue(kReverbFirstReflection, r.firstReflection);
+        std::vector<int32_t> got;
+        for (int32_t i = 0; i < kReverbLineCount; ++i)
+            got.push_back(reverb->LineLength(i));
+        EXPECT_EQ(got, r.lengths);
+        reverb->Release();
+    }
+}
+
+TEST(Reverb, ReverbTimeIsKeptBetween20And10000)
+{
+    auto* reverb = static_cast<CReverb*>(SwitchedOnIn(22));
+    ASSERT_NE(reverb, nullptr);
+    for (auto [set, taken] : { std::pair { 5.0f, 20.0f }, { 20000.0f, 10000.0f }, { 700.0f, 700.0f } }) {
+        reverb->SetParameterValue(kReverbTime, set, true, false);
+        EXPECT_FLOAT_EQ(reverb->ReverbTime(), taken) << set;
+    }
+    reverb->Release();
+}
+
+TEST(Reverb, TheDefaultMemberLeavesASoxWaveByteIdentical)
+{
+    TempDir dir;
+    std::filesystem::path const in = dir / "in.wav", out = dir / "out.wav";
+    ASSERT_TRUE(Sox({ "-n" }, { "-b", "16", "-c", "2", "-r", "44100" }, in,
+        { "synth", "0.5", "sine", "440", "pinknoise", "vol", "0.7" }));
+    std::vector<uint8_t> const file = ReadSamples<uint8_t>(in);
+    ASSERT_GT(file.size(), 44u + 80000u);
+    // The samples after the data chunk's header go through the reverb the
+    // default pairs hold (type 24, and 25..30 on their presets: "None" is 24).
+    size_t data = 12;
+    while (data + 8 <= file.size() && std::memcmp(&file[data], "data", 4) != 0)
+        data += 8 + (file[data + 4] | file[data + 5] << 8 | file[data + 6] << 16 | size_t(file[data + 7]) << 24);
+    ASSERT_LT(data + 8, file.size());
+    std::vector<uint8_t> samples(file.begin() + std::ptrdiff_t(data + 8), file.end());
+    CAudioEffect* none = SwitchedOnIn(24);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->GetTypeId(), 24);
+    EXPECT_FALSE(none->IsActive());
+    samples = RunInPlace(none, samples);
+    std::vector<uint8_t> written(file.begin(), file.begin() + std::ptrdiff_t(data + 8));
+    written.insert(written.end(), samples.begin(), samples.end());
+    WriteSamples(out, written);
+    EXPECT_EQ(ReadSamples<uint8_t>(out), file);
+    none->Release();
+}
+
+TEST(Reverb, LongMatchesAnIndependentModel)
+{
+    // Creation id 26 is the default reverb on its preset 2, "Long".
+    CAudioEffect* reverb = SwitchedOnIn(26, 7);
+    ASSERT_NE(reverb, nullptr);
+    EXPECT_FLOAT_EQ(reverb->GetParameterValue(kReverbFirstReflection), 40.0f);
+    EXPECT_FLOAT_EQ(reverb->GetParameterValue(kReverbTime), 3000.0f);
+    ASSERT_TRUE(reverb->IsActive());
+
+    int32_t const frames = 16384;
+    std::vector<float> in(size_t(2 * frames), 0.0f);
+    in[0] = 0.5f; // an impulse on the left
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
+    for (int32_t f = 300; f < 700; ++f)
+        in[size_t(2 * f + 1)] = noise(random); // a burst on the right
+    std::vector<float> const got = RunInPlace(reverb, in, 4096);
+
+    TempDir dir;
+    std::vector<float> scaled(in);
+    for (float& v : scaled)
+        v *= 32768.0f;
+    WriteSamples(dir / "in.f32", scaled);
+    ASSERT_EQ(RunProgram({ "python3", std::string(VISTREL_TEST_DATA) + "/reverb-model.py", "40", "3000", "0.5",
+                  "0.75", std::to_string(frames), (dir / "in.f32").string(), (dir / "out.f32").string() }),
+        0);
+    std::vector<float> const want = ReadSamples<float>(dir / "out.f32");
+    ASSERT_EQ(want.size(), got.size());
+    double worst = 0, tail = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+        worst = std::max(worst, std::fabs(double(got[i]) - want[i] / 32768.0));
+        if (i > 2 * 8000)
+            tail = std::max(tail, std::fabs(double(got[i])));
+    }
+    EXPECT_LT(worst, 1e-4);
+    EXPECT_GT(tail, 1e-3); // the tail still rings long after the input
+    reverb->Release();
+}
+
+TEST(Reverb, ADecayedTailBecomesExactSilenceAndStopFreesTheMemory)
+{
+    // In floats the tail would fade on without end; cleared, it is exact zeros.
+    auto* reverb = static_cast<CReverb*>(SwitchedOnIn(27, 7)); // "Short": 900 ms
+    ASSERT_NE(reverb, nullptr);
+    std::vector<float> in(size_t(2 * 44100 * 4), 0.0f);
+    in[0] = 0.9f;
+    std::vector<float> const out = RunInPlace(reverb, in);
+    EXPECT_NE(std::count(out.begin(), out.begin() + 2 * 4410, 0.0f), 2 * 4410);
+    EXPECT_TRUE(std::all_of(out.end() - 2 * 44100, out.end(), [](float v) { return v == 0.0f; }));
+    EXPECT_TRUE(reverb->HasDelayMemory());
+    reverb->LocalPlayStop();
+    EXPECT_FALSE(reverb->HasDelayMemory());
+    reverb->Release();
+}
+
+} // namespace
