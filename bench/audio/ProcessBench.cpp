@@ -9,8 +9,8 @@
 // project. VISTREL_BENCH_DATA names the folder (default vistrel-bench in
 // the temporary folder), VISTREL_AUDIO_PAIRS the pairs (default 5).
 //
-// Each job: one untimed run of each side (both outputs exist; the reversal
-// is compared byte for byte with sox's), then the pairs, A (Vistrel) then
+// Each job: one untimed run of each side (both outputs exist; the format and
+// sample chunks of the reversal are compared byte for byte with sox's), then the pairs, A (Vistrel) then
 // B (sox), each a fresh process timed from outside by wall clock and CPU
 // time. The peers:
 //   reverse    sox in.wav out.wav reverse
@@ -23,7 +23,9 @@
 #include "../BenchTools.h"
 
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,10 +41,26 @@ fs::path g_tools;
 
 const char* Met(bool met) { return met ? "met" : "NOT met"; }
 
+// The bytes of the first RIFF chunk `id` of a file, empty when none.
+std::string Chunk(const std::string& path, const char* id)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string const file { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    for (size_t at = 12; at + 8 <= file.size();) {
+        uint32_t size = 0;
+        std::memcpy(&size, file.data() + at + 4, 4);
+        if (file.compare(at, 4, id) == 0)
+            return file.substr(at + 8, size);
+        at += 8 + size + (size & 1);
+    }
+    return {};
+}
+
+// The format and the samples are the same; the program's own chunks after
+// the samples (markers, loop and project data) are not sox's concern.
 bool Same(const std::string& a, const std::string& b)
 {
-    std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
-    return std::vector<char>(std::istreambuf_iterator<char>(x), {}) == std::vector<char>(std::istreambuf_iterator<char>(y), {});
+    return !Chunk(a, "data").empty() && Chunk(a, "fmt ") == Chunk(b, "fmt ") && Chunk(a, "data") == Chunk(b, "data");
 }
 
 bool Job(const std::string& job, const std::string& input, const fs::path& folder, int pairs)
@@ -77,7 +95,7 @@ bool Job(const std::string& job, const std::string& input, const fs::path& folde
     bool identical = true;
     if (job == "reverse") {
         identical = Same(ours, theirs);
-        std::printf("  Vistrel's reversal against sox's: %s\n", identical ? "byte-identical" : "DIFFERENT");
+        std::printf("  Vistrel's reversal against sox's: format and samples %s\n", identical ? "byte-identical" : "DIFFERENT");
     }
     Pairs race;
     for (int p = 0; p < pairs; ++p) {
