@@ -37,11 +37,11 @@ namespace {
             DeleteMasterMixSettings(*project);
             if (ThePlaybackState().currentProject == project)
                 ThePlaybackState().currentProject = nullptr;
-            // A unit that played the project is closed and keeps no pointer
-            // to it.
+            // A unit that played the project and plays no more is closed
+            // and keeps no pointer to it.
             for (int32_t n = 0; n < kPlaybackUnits; ++n) {
                 PlaybackUnit* unit = PlaybackUnitAt(n);
-                if (unit->mix.project != project)
+                if (unit->mix.project != project || (unit->state != kUnitClosed && unit->state != kUnitStopped))
                     continue;
                 if (unit->state != kUnitClosed)
                     ClosePlaybackUnit(unit);

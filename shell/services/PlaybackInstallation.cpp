@@ -35,6 +35,8 @@ void InstallPlayback(bool on)
         // At shut-down nothing plays any more: the units give back their
         // devices, buffers and preview files.
         CloseAllPlaybackUnits();
+        for (int32_t n = 0; n < kPlaybackUnits; ++n)
+            PlaybackUnitAt(n)->mix.project = nullptr;
         InstallOfflineObjectRendering(false);
         RegisterPlaybackService(nullptr);
         RegisterAudioService(nullptr);
