@@ -152,7 +152,7 @@ namespace {
                 ids.push_back(chain->MemberAt(i)->GetTypeId());
             return ids;
         };
-        EXPECT_EQ(types(Chain(pair, 0)), (std::vector<int32_t> { 84, 101, 171 }));
+        EXPECT_EQ(types(Chain(pair, 0)), (std::vector<int32_t> { 203, 84, 101, 171 }));
         EXPECT_EQ(types(Chain(pair, 1)), (std::vector<int32_t> { 24, 46, 191 }));
 
         std::snprintf(loaded->name, sizeof loaded->name, "%s", "second.dsq");

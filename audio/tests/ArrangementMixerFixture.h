@@ -8,6 +8,7 @@
 #include "audio/MixUnit.h"
 #include "audio/MixingState.h"
 #include "audio/ObjectRendering.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/Projects.h"
 #include "engine/samples/VPointer.h"
@@ -41,6 +42,10 @@ protected:
         slideshow.reset();
         for (ProjektInfo* p : sources)
             DeleteProjekt(p);
+        // Wave projects the program opened for the test's objects (a kept
+        // mix loaded into the slideshow, say) go with the slideshow.
+        while (ListNode* n = FirstNode(&Engine()->waveProjekts))
+            DeleteProjekt(AsProjekt(n));
         for (SampleInfo* t : memoryTracks)
             DeleteSample(nullptr, t);
         TheMixingState() = saved;

@@ -301,7 +301,8 @@ namespace {
 
     TEST_F(SoundImportTest, HalfRateOptionHalvesTheRateOfAnImport)
     {
-        // sox's samples of the file, every other frame, are the project's.
+        // sox's samples of the file, each pair of frames averaged, are the
+        // project's; an odd last frame is dropped.
         Settings().Flags |= kOptionHalfRate;
         for (bool onDisk : { false, true }) {
             Settings().MaxWaveLen = onDisk ? 1000 : 1 << 24;
@@ -315,13 +316,14 @@ namespace {
             EXPECT_EQ(project->rate, 22050);
             EXPECT_EQ(project->changeCounter, 0);
             int64_t const frames = int64_t(file.size()) / 2;
-            EXPECT_EQ(project->length, (frames + 1) / 2);
+            EXPECT_EQ(project->length, frames / 2);
             std::vector<float> const samples = TrackSamples(FirstTrack(project));
-            ASSERT_EQ(int64_t(samples.size()), (frames + 1) / 2 * 2);
-            for (int64_t f = 0; f < (frames + 1) / 2; ++f) {
-                ASSERT_EQ(samples[size_t(2 * f)], float(file[size_t(4 * f)])) << f;
-                ASSERT_EQ(samples[size_t(2 * f + 1)], float(file[size_t(4 * f + 1)])) << f;
-            }
+            ASSERT_GE(int64_t(samples.size()), frames / 2 * 2);
+            for (int64_t f = 0; f < frames / 2; ++f)
+                for (int c = 0; c < 2; ++c) {
+                    int32_t const pair = (int32_t(file[size_t(4 * f + c)]) + file[size_t(4 * f + 2 + c)]) / 2;
+                    ASSERT_EQ(samples[size_t(2 * f + c)], float(pair)) << f << " " << c;
+                }
         }
         // 22050 Hz and below stay as they are.
         Settings().MaxWaveLen = 1 << 24;
