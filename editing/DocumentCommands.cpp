@@ -360,6 +360,15 @@ namespace {
     void GridToggle(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleGridSwitch(p); }
     void TransportDisplay(CRud4Doc&, ProjektInfo* p, uint32_t) { UpdateGridDisplay(p); }
     void OpenRecordWindow(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().OpenRecordWindow(p); }
+    // The record commands reaching a document end any recorder still open
+    // (the main window opens a new one itself).
+    void CloseRecorderCommand(CRud4Doc&, ProjektInfo*, uint32_t id)
+    {
+        Audio().CloseRecorderForProjekt(nullptr);
+        if (id != 33533)
+            DocumentWindows().RedrawMainFrame();
+    }
+    void NotYetImplemented(CRud4Doc&, ProjektInfo*, uint32_t) { MessageBoxText("Not yet implemented."); }
     void SecondDisplaySwitch(CRud4Doc&, ProjektInfo* p, uint32_t)
     {
         if (p)
@@ -556,7 +565,7 @@ namespace {
             { 33530, 33530, Fades, nullptr },
             { 33125, 33125, nullptr, kOfflineAudio },
             { 3020, 3028, nullptr, kOfflineAudio },
-            { 3030, 3030, nullptr, kOfflineAudio },
+            { 3030, 3030, NotYetImplemented, nullptr },
             { 3031, 3031, OfflineObjectProcess, nullptr },
             { 3032, 3032, nullptr, kOfflineAudio },
             { 33107, 33118, nullptr, kOfflineAudio },
@@ -620,10 +629,10 @@ namespace {
             { 33640, 33640, StopAtCursorCommand, nullptr },
             { 32902, 32902, nullptr, kRecording },
             { 33315, 33315, OpenRecordWindow, nullptr },
-            { 33613, 33613, nullptr, kRecording },
-            { 33575, 33575, nullptr, kRecording },
-            { 33697, 33697, nullptr, kRecording },
-            { 33533, 33533, nullptr, kRecording },
+            { 33613, 33613, CloseRecorderCommand, nullptr },
+            { 33575, 33575, CloseRecorderCommand, nullptr },
+            { 33697, 33697, CloseRecorderCommand, nullptr },
+            { 33533, 33533, CloseRecorderCommand, nullptr },
             // Position and marker commands.
             { 32779, 32785, RangeMoveCommand, nullptr },
             { 33024, 33025, RangeMoveCommand, nullptr },

@@ -162,6 +162,19 @@ namespace {
         EXPECT_TRUE(requesters.Shown().empty());
     }
 
+    TEST_F(DocumentCommandsTest, TheUnfinishedVolumeStepSaysSoAndChangesNothing)
+    {
+        CRud4Doc* doc = OpenDocument();
+        ProjektInfo* show = doc->Projekt();
+        // Offered, as the other volume steps, while a sound is selected.
+        Select(show, { PlaceSound(show, 1, 1, 0, 0.5) });
+        int32_t const changes = show->changeCounter;
+        EXPECT_TRUE(DispatchDocumentCommand(*doc, 3030));
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_EQ(requesters.Shown()[0].text, "Not yet implemented.");
+        EXPECT_EQ(show->changeCounter, changes);
+    }
+
     TEST_F(DocumentCommandsTest, UndoFollowsItsRuleAndTheHelpGate)
     {
         CRud4Doc* doc = OpenDocument();
