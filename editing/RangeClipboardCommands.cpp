@@ -333,26 +333,40 @@ int32_t OverwriteRange(ProjektInfo* project)
     return 1;
 }
 
+namespace {
+
+    // The clipboard for the selected objects of a slideshow and the span
+    // they cover; null, with the user told why, when there is none.
+    ProjektInfo* ClipboardForSelectedObjects(ProjektInfo* project, int32_t& first, int32_t& last)
+    {
+        if (!project || project->kind != kProjektSlideshow)
+            return nullptr;
+        if (IsClipboardProjekt(project)) {
+            MessageBoxText(kIsClipboardText);
+            return nullptr;
+        }
+        first = project->length;
+        last = 0;
+        int32_t selected = 0;
+        for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+            selected += SelectedObjectSpan(AsTrack(t), first, last);
+        if (selected == 0)
+            return nullptr;
+        ProjektInfo* clipboard = CreateClipboardProjekt(project, last - first);
+        if (!clipboard)
+            MessageBoxText(kNotCreatedText);
+        return clipboard;
+    }
+
+} // namespace
+
 int32_t CopySelectedObjects(ProjektInfo* project)
 {
-    if (!project || project->kind != kProjektSlideshow)
-        return 0;
-    if (IsClipboardProjekt(project)) {
-        MessageBoxText(kIsClipboardText);
-        return 0;
-    }
-    int32_t first = project->length;
+    int32_t first = 0;
     int32_t last = 0;
-    int32_t selected = 0;
-    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
-        selected += SelectedObjectSpan(AsTrack(t), first, last);
-    if (selected == 0)
+    ProjektInfo* clipboard = ClipboardForSelectedObjects(project, first, last);
+    if (!clipboard)
         return 0;
-    ProjektInfo* clipboard = CreateClipboardProjekt(project, last - first);
-    if (!clipboard) {
-        MessageBoxText(kNotCreatedText);
-        return 0;
-    }
     ForEachTrackPair(project, clipboard,
         [&](SampleInfo* track, SampleInfo* clip) { CopySelectedTrackObjects(track, clip, first, last); });
     CopyRangeEntries(project, clipboard, first, last);
@@ -365,24 +379,11 @@ int32_t CopySelectedObjects(ProjektInfo* project)
 
 int32_t CutSelectedObjects(ProjektInfo* project)
 {
-    if (!project || project->kind != kProjektSlideshow)
-        return 0;
-    if (IsClipboardProjekt(project)) {
-        MessageBoxText(kIsClipboardText);
-        return 0;
-    }
-    int32_t first = project->length;
+    int32_t first = 0;
     int32_t last = 0;
-    int32_t selected = 0;
-    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
-        selected += SelectedObjectSpan(AsTrack(t), first, last);
-    if (selected == 0)
+    ProjektInfo* clipboard = ClipboardForSelectedObjects(project, first, last);
+    if (!clipboard)
         return 0;
-    ProjektInfo* clipboard = CreateClipboardProjekt(project, last - first);
-    if (!clipboard) {
-        MessageBoxText(kNotCreatedText);
-        return 0;
-    }
     KeepUndoBeforeEdit(project);
     Audio().StopPlayback();
     ForEachTrackPair(project, clipboard,

@@ -6,7 +6,7 @@
 // new source, and a quick effect preset bakes its effects into the sound and
 // takes them off the object only when the rendering succeeded.
 
-#include "audio/tests/PlaybackFixture.h"
+#include "audio/tests/BakingFixture.h"
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioEffectsService.h"
 #include "AudioEffects/AudioFXMainTavu.h"
@@ -55,41 +55,8 @@ namespace {
 
     constexpr int32_t kFrames = 30000;
 
-    class ObjectEffectBakingTest : public PlaybackTest {
+    class ObjectEffectBakingTest : public testing::BakingTest {
     protected:
-        void SetUp() override
-        {
-            PlaybackTest::SetUp();
-            RegisterEditingServices();
-            InstallAudioEffectsService(true);
-            InstallOfflineObjectRendering(true);
-            // Projects closed by the processing give the mixer's pointers back.
-            RegisterPlaybackService();
-            savedOptions = RunTimeOptionWord();
-            Settings().MaxWaveLen = 100000000;
-            Settings().HDDirectory = PathOf("") + "/";
-            RunTimeOptionWord() = kRunTimeFollowSourceRate;
-        }
-
-        void TearDown() override
-        {
-            ReleaseMixReadPointers();
-            if (show)
-                DeleteProjekt(show);
-            if (document) {
-                document->Projekt()->changeCounter = 0; // nothing to ask about on closing
-                CloseProjekt(document->Projekt());
-            }
-            while (ListNode* n = FirstNode(&Engine()->waveProjekts))
-                DeleteProjekt(AsProjekt(n));
-            RegisterAudioService(nullptr);
-            InstallOfflineObjectRendering(false);
-            InstallAudioEffectsService(false);
-            RegisterEditingService(nullptr);
-            RunTimeOptionWord() = savedOptions;
-            PlaybackTest::TearDown();
-        }
-
         // A stereo sound (left and right differ) dropped on a slideshow,
         // with a volume in chain 0 of its pair.
         PlayListEntry* SoundWithEffects()
@@ -108,22 +75,6 @@ namespace {
             CreateObjectFxPair(e, nullptr, 0);
             static_cast<CAudioEffChain*>(ObjectFxPair(*e)[0])->Append(CreateAudioEffect(192));
             return e;
-        }
-
-        // A slideshow in a document, as File > New makes it.
-        CRud4Doc* OpenShow()
-        {
-            NewProjektInfo info;
-            InitNewProjektInfo(&info);
-            info.name = "Bake.DSQ";
-            info.tracks = 2;
-            GlobalNewProjekt = &info;
-            Editing().OpenNewDocument();
-            ProjektInfo* project = GlobalCreatedProjekt;
-            GlobalNewProjekt = nullptr;
-            GlobalCreatedProjekt = nullptr;
-            EXPECT_NE(project, nullptr);
-            return FindDocumentOf(project);
         }
 
         // The stereo sound dropped on `slideshow` and selected as a user
@@ -219,10 +170,7 @@ namespace {
             return values;
         }
 
-        ProjektInfo* show = nullptr;
-        CRud4Doc* document = nullptr;
         std::string wave;
-        int32_t savedOptions = 0;
     };
 
     TEST_F(ObjectEffectBakingTest, EveryTrackGetsTheRenderingInItsOwnWidth)

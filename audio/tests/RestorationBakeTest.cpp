@@ -4,7 +4,7 @@
 // switched on, and the command renders the sound with the noise taken down
 // and the tone kept, on both channels alike.
 
-#include "audio/tests/PlaybackFixture.h"
+#include "audio/tests/BakingFixture.h"
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/AudioEffectsService.h"
 #include "AudioEffects/AudioFXMainTavu.h"
@@ -56,57 +56,8 @@ namespace {
     using vistrel::testing::ReadBytes;
     using vistrel::testing::RunProgram;
 
-    class RestorationBakeTest : public PlaybackTest {
+    class RestorationBakeTest : public testing::BakingTest {
     protected:
-        void SetUp() override
-        {
-            PlaybackTest::SetUp();
-            RegisterEditingServices();
-            InstallAudioEffectsService(true);
-            InstallOfflineObjectRendering(true);
-            // Projects closed by the processing give the mixer's pointers back.
-            RegisterPlaybackService();
-            savedOptions = RunTimeOptionWord();
-            Settings().MaxWaveLen = 100000000;
-            Settings().HDDirectory = PathOf("") + "/";
-            RunTimeOptionWord() = kRunTimeFollowSourceRate;
-        }
-
-        void TearDown() override
-        {
-            ReleaseMixReadPointers();
-            if (show)
-                DeleteProjekt(show);
-            if (document) {
-                document->Projekt()->changeCounter = 0; // nothing to ask about on closing
-                CloseProjekt(document->Projekt());
-            }
-            while (ListNode* n = FirstNode(&Engine()->waveProjekts))
-                DeleteProjekt(AsProjekt(n));
-            RegisterAudioService(nullptr);
-            InstallOfflineObjectRendering(false);
-            InstallAudioEffectsService(false);
-            RegisterEditingService(nullptr);
-            RunTimeOptionWord() = savedOptions;
-            PlaybackTest::TearDown();
-        }
-
-        // A slideshow in a document, as File > New makes it.
-        CRud4Doc* OpenShow()
-        {
-            NewProjektInfo info;
-            InitNewProjektInfo(&info);
-            info.name = "Bake.DSQ";
-            info.tracks = 2;
-            GlobalNewProjekt = &info;
-            Editing().OpenNewDocument();
-            ProjektInfo* project = GlobalCreatedProjekt;
-            GlobalNewProjekt = nullptr;
-            GlobalCreatedProjekt = nullptr;
-            EXPECT_NE(project, nullptr);
-            return FindDocumentOf(project);
-        }
-
         static std::vector<float> TrackValues(SampleInfo* track)
         {
             std::vector<float> values(size_t(track->length));
@@ -140,10 +91,7 @@ namespace {
             return 10.0 * std::log10(std::max(sum / double(std::max<size_t>(part.size(), 1)), 1e-9));
         }
 
-        ProjektInfo* show = nullptr;
-        CRud4Doc* document = nullptr;
         std::string wave;
-        int32_t savedOptions = 0;
     };
 
     TEST_F(RestorationBakeTest, TheDenoiserWithACapturedPrintIsBakedByTheApplyEffectsCommand)
