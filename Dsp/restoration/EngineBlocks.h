@@ -300,6 +300,12 @@ struct NoiseProfile {
     char lastPrintName[256];
     int32_t secondChannelFirst; ///< the first estimated channel is the source's second
     float displayedPrint[2501]; ///< N/2 used
+    // The denoiser's choices (DenoiserQuickSettings.h and the dialog).
+    int32_t material; ///< quick setting: kind of material 0..6
+    int32_t strength; ///< quick setting: strength 0..4
+    int32_t fftSizeChoice; ///< 1, 2, 3: N = 2048, 4096, 8192
+    int32_t modeChoice; ///< 1, 2, 3
+    int32_t modeCode; ///< 2, 4, 9 by the mode choice
 };
 
 /// A peak meter of the display.
