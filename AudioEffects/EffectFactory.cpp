@@ -3,6 +3,7 @@
 #include "AudioEffects/AudioEffChain.h"
 #include "AudioEffects/CompoundDenoisDehiss.h"
 #include "AudioEffects/Compressor.h"
+#include "AudioEffects/DarkReverb.h"
 #include "AudioEffects/Distortion.h"
 #include "AudioEffects/EchoDelay.h"
 #include "AudioEffects/Enhancer.h"
@@ -60,14 +61,15 @@ namespace {
 
 } // namespace
 
-// Creation ids whose classes are not built yet answer null, as any id without
-// a class does: 23 the dark reverb; the faces 200-202 live only inside 203.
+// The faces 200-202 live only inside 203: their ids answer null, as any id
+// without a class does.
 CAudioEffect* CreateAudioEffect(int32_t typeId)
 {
     CAudioEffect* effect = nullptr;
     switch (typeId) {
     case 1: effect = new (std::nothrow) CAudioEffChain(); break;
     case 3: effect = new (std::nothrow) CNULLEffect(); break;
+    case 23: effect = new (std::nothrow) CDarkReverb(); break;
     case 22: effect = new (std::nothrow) CReverb(true); break;
     case 24:
     case 25:
@@ -129,7 +131,7 @@ CAudioEffect* CreateAudioEffect(int32_t typeId)
 
 bool IsCreatableEffectId(int32_t typeId)
 {
-    return typeId == 1 || typeId == 3 || typeId == 22 || InRange(typeId, 24, 30) || InRange(typeId, 43, 51)
+    return typeId == 1 || typeId == 3 || InRange(typeId, 22, 30) || InRange(typeId, 43, 51)
         || typeId == 53 || typeId == 55 || InRange(typeId, 61, 67) || typeId == 81 || InRange(typeId, 84, 88)
         || typeId == 101 || InRange(typeId, 121, 127) || InRange(typeId, 171, 172) || InRange(typeId, 190, 192)
         || typeId == 203;

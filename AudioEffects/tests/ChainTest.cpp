@@ -97,7 +97,7 @@ TEST(EffectChain, MissingDefaultsGoInLastFirst)
     CAudioEffChain* other = NewChain();
     Releaser holdOther { other };
     other->Append(CreateAudioEffect(192));
-    int32_t const more[] = { 192, 3, 23, 171 };
+    int32_t const more[] = { 192, 3, 2, 171 };
     EXPECT_EQ(other->AddMissingIds(more, 4), 2);
     EXPECT_EQ(Types(other), (std::vector<int32_t> { 192, 171, 3 }));
 }

@@ -17,11 +17,9 @@ namespace {
 // The creation ids of the factory table; those whose classes are built
 // here create an effect now, the others answer null as any id without a
 // class does until their effects arrive.
-std::set<int32_t> const kBuilt { 1, 3, 22, 24, 25, 26, 27, 28, 29, 30, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53, 55, 61,
+std::set<int32_t> const kBuilt { 1, 3, 22, 23, 24, 25, 26, 27, 28, 29, 30, 43, 44, 45, 46, 47, 48, 49, 50, 51, 53, 55, 61,
     62, 63, 64, 65, 66, 67, 81, 84, 85, 86, 87, 88, 101, 121, 122, 123, 124, 125, 126, 127, 171, 172, 190, 191, 192,
     203 };
-std::set<int32_t> const kAwaiting { 23 };
-
 // The type a creation id's effect reports: 25-30 make the reverb of 24,
 // 85-88 the compressor of 84, each on another start preset.
 int32_t ReportedType(int32_t id)
@@ -58,7 +56,7 @@ TEST(EffectFactory, TableOverEveryIdOfAByte)
             EXPECT_FALSE(e->IsModified(false, true)) << id;
             e->Release();
         } else {
-            EXPECT_EQ(e, nullptr) << id << (kAwaiting.count(id) ? " (its class comes later)" : "");
+            EXPECT_EQ(e, nullptr) << id;
         }
         if (!kNamed.count(id)) {
             EXPECT_STREQ(GetEffectTypeName(id), "unknown Effect ID") << id;

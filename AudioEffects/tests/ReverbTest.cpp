@@ -2,6 +2,7 @@
 // inactive default member, and the impulse response of "Long" against an
 // independent numpy model of its combs, all-passes and cross-mix.
 
+#include "AudioEffects/DarkReverb.h"
 #include "AudioEffects/Reverb.h"
 #include "SlotEffectHelpers.h"
 
@@ -132,6 +133,46 @@ TEST(Reverb, ADecayedTailBecomesExactSilenceAndStopFreesTheMemory)
     reverb->LocalPlayStop();
     EXPECT_FALSE(reverb->HasDelayMemory());
     reverb->Release();
+}
+
+} // namespace
+
+namespace {
+
+// The dark reverb's room size drives the first reflection and the reverb
+// time together (clamped into 0..1); its mix is the reverb's; other ids
+// are unknown; a reset forgets the room size.
+TEST(Reverb, TheDarkReverbsRoomSizeSetsReflectionAndTimeTogether)
+{
+    auto* dark = static_cast<CDarkReverb*>(SwitchedOnIn(23));
+    ASSERT_NE(dark, nullptr);
+    EXPECT_EQ(dark->GetTypeId(), 23);
+    struct Row {
+        float size, kept, reflection, time;
+    };
+    for (Row r : { Row { 0.0f, 0.0f, 1.0f, 20.0f }, Row { 0.5f, 0.5f, 25.5f, 5010.0f }, Row { 1.0f, 1.0f, 50.0f, 10000.0f },
+             Row { 2.0f, 1.0f, 50.0f, 10000.0f }, Row { -1.0f, 0.0f, 1.0f, 20.0f } }) {
+        SCOPED_TRACE(r.size);
+        dark->SetParameterValue(0, r.size);
+        EXPECT_EQ(dark->GetParameterValue(0), r.kept);
+        EXPECT_FLOAT_EQ(dark->CReverb::GetParameterValue(kReverbFirstReflection), r.reflection);
+        EXPECT_FLOAT_EQ(dark->CReverb::GetParameterValue(kReverbTime), r.time);
+    }
+    dark->SetParameterValue(1, 0.25f);
+    EXPECT_FLOAT_EQ(dark->GetParameterValue(1), 0.25f);
+    EXPECT_FLOAT_EQ(dark->CReverb::GetParameterValue(kReverbMix), 0.25f);
+
+    float lo = -1, hi = -1, def = -1;
+    EXPECT_EQ(dark->GetParameterInfo(1, &lo, &hi, &def), 1);
+    EXPECT_EQ(std::vector<float>({ lo, hi, def }), std::vector<float>({ 0.0f, 1.0f, 0.0f }));
+    EXPECT_EQ(dark->GetParameterInfo(2, &lo, &hi, &def), 0);
+    EXPECT_EQ(std::vector<float>({ lo, hi, def }), std::vector<float>({ 0.0f, 0.0f, 0.0f }));
+    EXPECT_EQ(dark->GetParameterValue(3), 0.0f);
+
+    dark->SetParameterValue(0, 0.8f);
+    dark->Reset();
+    EXPECT_EQ(dark->RoomSize(), 0.0f);
+    dark->Release();
 }
 
 } // namespace
