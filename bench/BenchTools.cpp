@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 namespace vistrel::bench {
 
@@ -154,6 +156,29 @@ std::string Pairs::Describe() const
     std::snprintf(text, sizeof text, "wall %.2fx (%.2f..%.2f), cpu %.2fx (%.2f..%.2f) over %d pairs", WallRatio(),
         lowWall, highWall, CpuRatio(), lowCpu, highCpu, Count());
     return text;
+}
+
+void TableRow(const std::string& benchmark, const std::string& measure, const std::string& figure,
+    const std::string& goal, bool met)
+{
+    const char* path = std::getenv("VISTREL_BENCH_TABLE");
+    if (!path || !*path)
+        return;
+    if (FILE* table = std::fopen(path, "a")) {
+        std::fprintf(table, "%s\t%s\t%s\t%s\t%s\n", benchmark.c_str(), measure.c_str(), figure.c_str(), goal.c_str(),
+            met ? "met" : "NOT met");
+        std::fclose(table);
+    }
+}
+
+std::string Text(const char* format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
 }
 
 } // namespace vistrel::bench

@@ -75,4 +75,14 @@ private:
     std::vector<Timing> m_ours, m_baseline;
 };
 
+/// One row of the table scripts/bench prints after every benchmark has
+/// run: the benchmark, what is measured, the figure, the goal and whether
+/// it is met. Appended, tab-separated, to the file VISTREL_BENCH_TABLE
+/// names; nothing when it is not set.
+void TableRow(const std::string& benchmark, const std::string& measure, const std::string& figure,
+    const std::string& goal, bool met);
+
+/// printf into a string.
+std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 } // namespace vistrel::bench

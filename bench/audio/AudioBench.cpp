@@ -146,7 +146,7 @@ bool RunPairs(const std::vector<std::string>& a, const std::vector<std::string>&
 }
 
 // Prints the medians and the ratios; true when both ratios reach `goal`.
-bool PrintRace(const Race& race, const char* peer, double goal)
+bool PrintRace(const char* job, const Race& race, const char* peer, double goal)
 {
     Timing const o = race.pairs.OursMedian(), t = race.pairs.BaselineMedian();
     double const wallRatio = t.wall / o.wall, cpuRatio = t.cpu / o.cpu;
@@ -156,6 +156,8 @@ bool PrintRace(const Race& race, const char* peer, double goal)
         peer, cpuRatio, goal, Met(cpuRatio >= goal));
     std::printf("  per pair: %s\n", race.pairs.Describe().c_str());
     std::fflush(stdout);
+    TableRow(job, Text("wall, %s / Vistrel", peer), Text("%.2f", wallRatio), Text(">= %g", goal), wallRatio >= goal);
+    TableRow(job, Text("cpu, %s / Vistrel", peer), Text("%.2f", cpuRatio), Text(">= %g", goal), cpuRatio >= goal);
     return wallRatio >= goal && cpuRatio >= goal;
 }
 
@@ -238,7 +240,7 @@ bool MixJob(int seconds, int pairs)
     Race race;
     if (!RunPairs(a, b, pairs, false, race))
         return false;
-    bool const met = PrintRace(race, "sox", 4);
+    bool const met = PrintRace(seconds >= 60 * 60 ? "mix60m" : "mix60s", race, "sox", 4);
     size_t differing = 0, samples = 0;
     int largest = 0;
     bool const same = CompareWaves(ours, theirs, differing, largest, samples);
@@ -277,7 +279,7 @@ bool EqJob(int pairs)
     Race race;
     if (!RunPairs(a, b, pairs, false, race))
         return false;
-    bool const met = PrintRace(race, "sox", 2);
+    bool const met = PrintRace("eq", race, "sox", 2);
     fs::remove(ours);
     fs::remove(theirs);
     return met;
@@ -308,10 +310,11 @@ bool SlotEffectJob(const std::string& effect, int pairs)
     Race race;
     if (!RunPairs(a, b, pairs, false, race))
         return false;
-    bool const peer = PrintRace(race, "sox", 1);
+    bool const peer = PrintRace(effect.c_str(), race, "sox", 1);
     double const cpu = race.pairs.OursMedian().cpu;
     bool const realTime = cpu <= 60.0 / 200;
     std::printf("  Vistrel %.0fx real time on one core (goal >= 200x: %s)\n", 60.0 / cpu, Met(realTime));
+    TableRow(effect, "real time on one core", Text("%.0fx", 60.0 / cpu), ">= 200x", realTime);
     fs::remove(ours);
     fs::remove(theirs);
     return peer && realTime;
@@ -356,7 +359,7 @@ bool TempoJob(int pairs)
     Race race;
     if (!RunPairs(a, b, pairs, true, race))
         return false;
-    bool const fast = PrintRace(race, "aubio", 1);
+    bool const fast = PrintRace("tempo", race, "aubio", 1);
     std::vector<double> const ours = Numbers(race.oursOut), theirs = Numbers(race.theirsOut);
     int ourHits = 0, aubioHits = 0;
     std::printf("  true / Vistrel / aubio tempo:\n");
@@ -372,6 +375,8 @@ bool TempoJob(int pairs)
     }
     std::printf("  within 2 %%: Vistrel %d of 12, aubio %d of 12 (goal: at least aubio's: %s)\n", ourHits, aubioHits,
         Met(ourHits >= aubioHits));
+    TableRow("tempo", "pieces within 2 %, Vistrel / aubio", Text("%d / %d", ourHits, aubioHits), "at least aubio's",
+        ourHits >= aubioHits);
     std::fflush(stdout);
     return fast && ourHits >= aubioHits;
 }

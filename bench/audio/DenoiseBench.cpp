@@ -275,5 +275,8 @@ int main()
     std::printf("  SNR gain >= +6 dB: %s; >= 100x real time by CPU: %s; gain not below sox's: %s\n", Met(gainMet),
         Met(speedMet), Met(soxMet));
     std::printf("  %s\n", race.Describe().c_str());
+    TableRow("denoise", "SNR gain", Text("%+.2f dB", gainOurs), ">= +6 dB", gainMet);
+    TableRow("denoise", "real time by CPU", Text("%.0fx", realTimeOurs), ">= 100x", speedMet);
+    TableRow("denoise", "SNR gain, Vistrel - sox", Text("%+.2f dB", gainOurs - gainSox), ">= 0", soxMet);
     return gainMet && speedMet && soxMet ? 0 : 1;
 }

@@ -117,6 +117,10 @@ bool Job(const std::string& job, const std::string& input, const fs::path& folde
     std::printf("  median cpu:  Vistrel %.3f s, sox %.3f s, sox/Vistrel %.2fx (goal >= %.2fx: %s)\n", o.cpu, t.cpu,
         cpuRatio, goal, Met(cpuRatio >= goal));
     std::fflush(stdout);
+    TableRow(job, "wall, sox / Vistrel", Text("%.2f", wallRatio), Text(">= %.2f", goal), wallRatio >= goal);
+    TableRow(job, "cpu, sox / Vistrel", Text("%.2f", cpuRatio), Text(">= %.2f", goal), cpuRatio >= goal);
+    if (job == "reverse")
+        TableRow(job, "samples against sox's", identical ? "identical" : "different", "identical", identical);
     fs::remove(ours);
     fs::remove(theirs);
     return identical && wallRatio >= goal && cpuRatio >= goal;

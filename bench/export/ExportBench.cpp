@@ -333,6 +333,9 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
     std::printf("  median cpu:  Vistrel %.2f s, ffmpeg %.2f s, Vistrel/ffmpeg %.2f (goal <= 1: %s)\n", o.cpu, f.cpu,
         o.cpu / f.cpu, Met(cpuMet));
     std::printf("  Vistrel's cpu / wall: %.2f cores\n", o.cpu / o.wall);
+    std::string const bench = "export-" + std::string(t.key);
+    TableRow(bench, "wall, Vistrel / ffmpeg", Text("%.2f", o.wall / f.wall), "<= 0.5", wallMet);
+    TableRow(bench, "cpu, Vistrel / ffmpeg", Text("%.2f", o.cpu / f.cpu), "<= 1", cpuMet);
 
     // Quality of the probe frames, each film against the reference of its
     // own placement.
@@ -359,6 +362,8 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
     std::printf("  mean Y - reference: Vistrel %+.2f (largest %+.2f), ffmpeg %+.2f (largest %+.2f) (goal within "
                 "0.5: %s)\n",
         qo.meanDifference, qo.worstDifference, qf.meanDifference, qf.worstDifference, Met(levelMet));
+    TableRow(bench, "PSNR-Y, Vistrel - ffmpeg", Text("%+.2f dB", qo.psnr - qf.psnr), ">= -0.5 dB", psnrMet);
+    TableRow(bench, "largest mean Y - reference", Text("%+.2f", qo.worstDifference), "within 0.5", levelMet);
     Clip const pan = clips[kRecipePanPhoto];
     int const count = int((pan.length - 2.4) * kRecipeFps);
     double ourMean = 0, theirMean = 0;
@@ -367,6 +372,7 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
     std::printf("  slow pan, frame-to-frame displacement: Vistrel %.3f px/frame varies %.2f %%, ffmpeg %.3f "
                 "px/frame varies %.2f %% (goal <= 1 %%: %s)\n",
         ourMean, ourPan, theirMean, theirPan, Met(ourPan >= 0 && ourPan <= 1.0));
+    TableRow(bench, "slow pan speed variation", Text("%.2f %%", ourPan), "<= 1 %", ourPan >= 0 && ourPan <= 1.0);
     std::fflush(stdout);
     return true;
 }

@@ -111,6 +111,7 @@ int main()
     std::printf("  median cpu: Vistrel %.3f s, ffmpeg %.3f s: Vistrel/ffmpeg %.2fx (goal <= 1.3x: %s)\n", o.cpu,
         t.cpu, cpu > 0 ? 1.0 / cpu : 0.0, met ? "met" : "NOT met");
     std::printf("  median wall: Vistrel %.3f s, ffmpeg %.3f s\n", o.wall, t.wall);
+    TableRow("export-wm", "cpu, Vistrel / ffmpeg", Text("%.2f", cpu > 0 ? 1.0 / cpu : 0.0), "<= 1.3", met);
     std::printf("  per pair: %s\n", pairs.Describe().c_str());
     return met ? 0 : 1;
 }
