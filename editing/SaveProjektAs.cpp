@@ -12,6 +12,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/AudioService.h"
+#include "engine/services/MediaService.h"
 #include "engine/services/ShellService.h"
 #include "engine/wave/MediaOpen.h"
 #include "engine/wave/SoundImport.h"
@@ -84,9 +85,9 @@ bool SaveProjektAs(ProjektInfo* project, int32_t mode, const std::string& name)
         filter = kSlideshowFilter;
         setExtension = SetExtDSQ;
     } else if (project->kind == kProjektWave && (project->sampleFlags & kSampleMidi)) {
-        // FIXME: a MIDI project is saved as a MIDI file once the MIDI writer
-        // exists; until then it is not saved.
-        return false;
+        // A MIDI project is written at once as a Standard MIDI File; the
+        // MIDI writer asks for its name.
+        return Media().WriteMidiFile(std::string(), project, project->tempo, true) == 1;
     } else if (hardDisk) {
         filter = kHDProjektFilter;
         setExtension = SetExtHDP;

@@ -19,6 +19,7 @@
 #include "engine/wave/SoundImport.h"
 #include "engine/wave/WaveFile.h"
 #include "engine/services/EffectsService.h"
+#include "engine/services/MediaService.h"
 #include "engine/services/PublishingService.h"
 #include "engine/services/VideoService.h"
 #include "platform/AtomicWrite.h"
@@ -454,6 +455,32 @@ int SaveObject(ProjektInfo* project, const SampleInfo* track, const PlayListEntr
     return w.Close(list) ? 1 : 0;
 }
 
+namespace {
+
+    bool UsesSource(const ProjektInfo* slideshow, const ProjektInfo* source)
+    {
+        for (ListNode* t = FirstNode(&slideshow->tracks); t; t = NextNode(t))
+            for (ListNode* e = FirstNode(&reinterpret_cast<SampleInfo*>(t)->playList); e; e = NextNode(e))
+                if (AsEntry(e)->sourceProjekt == source)
+                    return true;
+        return false;
+    }
+
+    // The MIDI sources the slideshow uses that changed since they were last
+    // written go back to their files; one that has none asks for a name.
+    void WriteChangedMidiSources(ProjektInfo* slideshow)
+    {
+        for (ListNode* node = FirstNode(&Engine()->waveProjekts); node; node = NextNode(node)) {
+            ProjektInfo* midi = AsProjekt(node);
+            if (!(midi->sampleFlags & kSampleMidi) || midi->changeCounter == 0 || !UsesSource(slideshow, midi))
+                continue;
+            std::string const path = midi->hasFileName ? JoinPath(midi->folder, midi->name) : std::string();
+            Media().WriteMidiFile(path, midi, midi->tempo, !midi->hasFileName);
+        }
+    }
+
+} // namespace
+
 int WriteSlideshow(ProjektInfo* project, const std::string& path, win::HMMIO file, int32_t options)
 {
     Writer w { file, path };
@@ -477,9 +504,10 @@ int WriteSlideshow(ProjektInfo* project, const std::string& path, win::HMMIO fil
         || !projectfile::WriteRanges(*project, w) || !projectfile::WriteMarkers(*project, w)
         || !projectfile::WriteProjektInfo(*project, w) || !WriteMasterChunks(*project, w))
         return 0;
-    // FIXME: changed MIDI sources are written as Standard MIDI Files here
-    // once media export registers its writer.
-    return w.Close(form) ? 1 : 0;
+    if (!w.Close(form))
+        return 0;
+    WriteChangedMidiSources(project);
+    return 1;
 }
 
 int SaveProjektFile(ProjektInfo* project, const std::string& path, int force, int32_t options)
@@ -496,9 +524,9 @@ int SaveProjektFile(ProjektInfo* project, const std::string& path, int force, in
     if (!wave && project->kind != kProjektSlideshow)
         return 0;
     if (wave && (project->sampleFlags & kSampleMidi)) {
-        // FIXME: a MIDI project is written as a Standard MIDI File by media
-        // export once it registers its writer; until then it is not saved.
-        return 0;
+        if (project->tempo == 0.0)
+            project->tempo = 120.0;
+        return Media().WriteMidiFile(path, project, project->tempo, true);
     }
     if (wave && (project->sampleFlags & kSampleInFile) && !WriteAllPagesForProjekt(project))
         return 0;

@@ -184,6 +184,8 @@ int32_t MediaService::RunExportCommand(ProjektInfo*, uint32_t)
 
 int32_t MediaService::ChooseEmailBandwidth(ProjektInfo*) { return 0; }
 
+int32_t MediaService::WriteMidiFile(const std::string&, ProjektInfo*, double, bool) { return 0; }
+
 int32_t MediaService::ExportForEmail(ProjektInfo*, int32_t, const std::string&) { return int32_t(0x80004005u); }
 
 MediaService& Media() { return s_mediaService ? *s_mediaService : s_defaultMedia; }

@@ -98,6 +98,12 @@ public:
     /// `path`, showing its progress and its own messages. 0 when the file
     /// was written. The default has no writer and gives E_FAIL.
     virtual int32_t ExportForEmail(ProjektInfo* project, int32_t code, const std::string& path);
+
+    /// Writes the MIDI project as a Standard MIDI File at `tempo` (an empty
+    /// path asks for one; with `ask` an existing file is overwritten only
+    /// after the question). 1 when written. The default has no writer and
+    /// gives 0.
+    virtual int32_t WriteMidiFile(const std::string& path, ProjektInfo* project, double tempo, bool ask);
 };
 
 /// The registered service, or the default.

@@ -5,6 +5,7 @@
 #include "media/helpers/SongToEmail.h"
 #include "media/import/CompressedAudioImport.h"
 #include "media/import/VideoSound.h"
+#include "media/midi/MidiFileProjects.h"
 #include "media/registry/FileImportController.h"
 #include "media/writers/wm/WebStreamExport.h"
 
@@ -28,6 +29,8 @@ namespace {
                 return ImportCompressedMedia(request.path, length, channels, request.slideshow, request.option);
             if (typeId == kFileTypeQuickTime)
                 return ImportAiff(request.path);
+            if (typeId == kFileTypeMidi)
+                return ImportMidiFile(request.path, request.slideshow);
             return MediaService::ImportMediaFile(typeId, request, length, channels);
         }
         ProjektInfo* ImportVideoSound(const std::string& path, ProjektInfo* video) override
@@ -44,6 +47,10 @@ namespace {
         int32_t ExportForEmail(ProjektInfo* project, int32_t code, const std::string& path) override
         {
             return vistrel::ExportForEmail(project, code, path);
+        }
+        int32_t WriteMidiFile(const std::string& path, ProjektInfo* project, double tempo, bool ask) override
+        {
+            return vistrel::WriteMidiFile(path, project, tempo, ask);
         }
     };
 
