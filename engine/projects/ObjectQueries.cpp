@@ -104,6 +104,17 @@ ProjektInfo* FindProjektAndTrackOfEntry(const PlayListEntry* entry, SampleInfo**
     return nullptr;
 }
 
+bool ProjectHasWindowsMediaObject(const ProjektInfo* project)
+{
+    if (!project)
+        return false;
+    for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+        for (ListNode* e = FirstNode(&reinterpret_cast<SampleInfo*>(t)->playList); e; e = NextNode(e))
+            if (AsEntry(e)->flags & kEntryWindowsMedia)
+                return true;
+    return false;
+}
+
 ProjektInfo* FindProjektOfTrack(const SampleInfo* track)
 {
     EngineInfo const* engine = Engine();

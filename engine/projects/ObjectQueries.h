@@ -29,6 +29,9 @@ ProjektInfo* FindProjektOfEntry(const PlayListEntry* entry);
 ProjektInfo* FindProjektAndTrackOfEntry(const PlayListEntry* entry, SampleInfo** track);
 /// The open slideshow holding the track.
 ProjektInfo* FindProjektOfTrack(const SampleInfo* track);
+/// True when an object on any track of the project comes from a Windows
+/// Media file (".wma", ".wmv" or ".asf"; the object flag kEntryWindowsMedia).
+bool ProjectHasWindowsMediaObject(const ProjektInfo* project);
 /// The track of any open slideshow, or of `project`, holding the object.
 SampleInfo* FindTrackOfEntry(const PlayListEntry* entry);
 SampleInfo* FindTrackOfEntryIn(const ProjektInfo* project, const PlayListEntry* entry);

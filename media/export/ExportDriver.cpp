@@ -15,6 +15,7 @@
 #include "imaging/VideoProjects.h"
 #include "media/export/BMPSeriesExport.h"
 #include "media/export/ExportJobBuffers.h"
+#include "media/export/ExportObjectChecks.h"
 #include "media/export/ExportRenderLoop.h"
 #include "media/export/ExportStaging.h"
 #include "media/export/ExportWriterSlot.h"
@@ -98,6 +99,8 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
     ExportVideoInfo* infoOut, ExportSettingsFactory settingsFactory, char* fixedName, int32_t marker, int32_t,
     IOVUserInterfaceCallback* callback)
 {
+    if (RefuseWindowsMediaObjects(project))
+        return win::E_FAIL;
     if (!RequireSlideshow(project))
         return win::E_FAIL;
     if (ThePlaybackState().playing) {

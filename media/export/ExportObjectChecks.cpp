@@ -1,6 +1,8 @@
 #include "media/export/ExportObjectChecks.h"
 
 #include "engine/core/Lists.h"
+#include "engine/core/Messages.h"
+#include "engine/projects/ObjectQueries.h"
 #include "engine/projects/Objects.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -15,6 +17,7 @@ namespace vistrel {
 
 namespace {
 
+    constexpr long kWindowsMediaRefused = 2255;
     constexpr int32_t kTrackMute = 0x1;
     constexpr int32_t kTrackSolo = 0x4;
     constexpr int32_t kFullLevel = 0xFFFF;
@@ -117,6 +120,14 @@ int32_t SourceCopyable(ProjektInfo*, PlayListEntry* object, IOVVideoExport* writ
     if (source.kind == kSourceOwnFormat && uint32_t(output.outputKind) == kSourceOwnFormat)
         return 1;
     return 0;
+}
+
+bool RefuseWindowsMediaObjects(const ProjektInfo* project)
+{
+    if (!ProjectHasWindowsMediaObject(project))
+        return false;
+    MessageBoxText(TableText(kWindowsMediaRefused).c_str());
+    return true;
 }
 
 } // namespace vistrel

@@ -37,4 +37,9 @@ int32_t ObjectModifiedAt(ProjektInfo* project, PlayListEntry* object, int64_t ti
 /// same frame size. Else 0.
 int32_t SourceCopyable(ProjektInfo* project, PlayListEntry* object, IOVVideoExport* writer);
 
+/// True, after message 2255, when an object of the slideshow comes from a
+/// Windows Media file: its licence forbids converting it into other formats,
+/// so no export of the slideshow starts.
+bool RefuseWindowsMediaObjects(const ProjektInfo* project);
+
 } // namespace vistrel

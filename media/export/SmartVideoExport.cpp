@@ -306,6 +306,8 @@ win::HRESULT CSmartVideoExport::SetProgress(int32_t frame)
 
 win::HRESULT RenderChangedScenes(ProjektInfo* project, SmartWriterFactory factory, const ExportListConsumer& consumer)
 {
+    if (RefuseWindowsMediaObjects(project))
+        return win::E_FAIL;
     if (!RequireSlideshow(project))
         return win::E_FAIL;
     if (ThePlaybackState().playing) {

@@ -6,15 +6,20 @@
 //   sound a little longer than its pictures, as a phone records it) shows at
 //   each time the frame that is on screen then (the last one that started),
 //   and lasts as long as its container says, on the storyboard and in the
-//   file manager.
+//   file manager;
+// - a Windows Media video dropped on the storyboard becomes a slide, but its
+//   licence forbids converting it: an export of the slideshow stops with
+//   message 2255 before it asks for a file.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ArrangementQueries.h"
+#include "editing/Rud4Doc.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "explorer/Thumbnails.h"
+#include "media/export/ExportCommands.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
@@ -125,6 +130,36 @@ TEST(MovieDrops, MatroskaAndWebmFilesBecomeVideoSlidesShowingTheirPictures)
     EXPECT_EQ(code, 0);
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
+}
+
+TEST(MovieDrops, ASlideshowWithAWindowsMediaVideoIsNotExported)
+{
+    ProgramHome home;
+    const fs::path folder = home.Path() / "Videos";
+    fs::create_directories(folder);
+    const std::string wmv = (folder / "Party.wmv").string();
+    ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1",
+                  "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:v", "wmv2", "-c:a", "wmav2", wmv }),
+        0);
+    ui::ScriptedRequesters requesters;
+    const int code = vistrel::testing::RunProgramInProcess({}, [&](CMainFrame&) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        vistrel::testing::Unchanged unchanged { project };
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { wmv }));
+        ASSERT_EQ(Slides(project).size(), 1u);
+        EXPECT_TRUE(Slides(project)[0]->flags & kEntryWindowsMedia);
+        CRud4Doc* document = FindDocumentOf(project);
+        ASSERT_NE(document, nullptr);
+        EXPECT_TRUE(document->OnCmdMsg(kCmdExportMpeg, 0));
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(requesters.Shown().size(), 1u);
+    EXPECT_EQ(requesters.Shown()[0].kind, ui::RequestKind::MessageBox);
+    EXPECT_EQ(requesters.Shown()[0].text, "Microsoft copyright does not allow you to convert\nWindows Media "
+                                          "Audio/Video files (*.wma, *.wmv and *.asf)\ninto other file formats");
 }
 
 TEST(MovieDrops, AVariableRateVideoShowsTheFrameOnScreenAtEachTimeAndLastsAsLongAsItsContainer)
