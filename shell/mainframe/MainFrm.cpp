@@ -5,11 +5,13 @@
 
 #include "controls/BeautyDialog.h"
 #include "controls/SkinFiles.h"
+#include "editing/ObjectDrag.h"
 #include "editing/Rud4Doc.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Messages.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/core/Lists.h"
+#include "engine/core/SmallHelpers.h"
 #include "engine/projects/Projects.h"
 #include "engine/samples/BlockEntry.h"
 #include "engine/samples/VPointer.h"
@@ -714,8 +716,15 @@ bool CMainFrame::OnCmdMsg(win::UINT id, int)
         OnWorkspaceButton(id);
         return true;
     }
-    if (id >= 482 && id <= 489)
+    if (id >= 482 && id <= 489) {
+        // The arranger's mouse modes: the mode word changes, the views
+        // show the new cursors.
+        if (!shell::LeaveHelpMode()) {
+            MouseMode() = int32_t(MouseModeFromCommand(int(id)));
+            RedrawMainFrame();
+        }
         return true;
+    }
     return false;
 }
 
