@@ -277,6 +277,22 @@ TEST(SettingsDialogsProgram, EachDialogOpensFromItsKeyAndTheOptionsReachTheIniFi
         EXPECT_EQ(answers.shown["About Vistrel"], 1);
         EXPECT_EQ(answers.shown["System settings"], 1);
         EXPECT_EQ(answers.shown["Lock options"], 1);
+
+        // "Other tempo": the tempo dialog, kept to a tempo the grid can use.
+        answers.byTitle["BPM settings"] = [](QDialog& d) {
+            auto* edit = ControlById<QLineEdit>(d, 103);
+            edit->selectAll();
+            QTest::keyClicks(edit, "97.5");
+            Click(d, 1);
+        };
+        EXPECT_TRUE(RouteMainCommand(frame, 33450, 0));
+        EXPECT_DOUBLE_EQ(project->tempo, 97.5);
+        answers.byTitle["BPM settings"] = [](QDialog& d) {
+            ControlById<QLineEdit>(d, 103)->setText(QStringLiteral("0"));
+            Click(d, 1);
+        };
+        EXPECT_TRUE(RouteMainCommand(frame, 33450, 0));
+        EXPECT_DOUBLE_EQ(project->tempo, 10.0);
         EXPECT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
     });
     SetDialogRunner(nullptr);
