@@ -22,6 +22,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/core/ProgramSettings.h"
+#include "engine/projectfile/LoadSave.h"
 #include "engine/projects/Objects.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -32,6 +33,7 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/TimelineScroll.h"
+#include "shell/documents/OpenFiles.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
 #include "shell/tests/MainRoadSupport.h"
@@ -44,6 +46,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -293,6 +296,34 @@ TEST(SettingsDialogsProgram, EachDialogOpensFromItsKeyAndTheOptionsReachTheIniFi
         };
         EXPECT_TRUE(RouteMainCommand(frame, 33450, 0));
         EXPECT_DOUBLE_EQ(project->tempo, 10.0);
+
+        // The slideshow's text, to be shown when it is loaded: saved and
+        // loaded again, the slideshow shows it.
+        fs::path const dsq = home.Path() / "Show.dsq";
+        ASSERT_EQ(SaveProjektFile(project, dsq.string(), 1, 0), 1);
+        project->changeCounter = 0;
+        ProjektInfo* loaded = shell::OpenSlideshow(dsq.string());
+        ASSERT_NE(loaded, nullptr);
+        std::string const caption = "Text of the slideshow 'Show.dsq'";
+        EXPECT_EQ(answers.shown[caption], 0) << "no text yet";
+        answers.byTitle[caption] = [](QDialog& d) {
+            auto& text = dynamic_cast<CHelp&>(d);
+            QTest::keyClicks(text.Edit(), "Summer 2026");
+            EXPECT_TRUE(d.grab().save(QString::fromStdString(Shot("slideshow-text.png"))));
+            Click(d, 261);
+            Click(d, 1);
+        };
+        EXPECT_TRUE(RouteMainCommand(frame, 33000, 0));
+        EXPECT_EQ(answers.shown[caption], 1);
+        ASSERT_EQ(SaveProjektFile(loaded, dsq.string(), 1, 0), 1);
+        loaded->changeCounter = 0;
+        EXPECT_TRUE(RouteMainCommand(frame, 33807, 0)) << "Remove slideshow";
+        answers.byTitle[caption] = [](QDialog& d) {
+            EXPECT_EQ(dynamic_cast<CHelp&>(d).Edit()->toPlainText(), QStringLiteral("Summer 2026"));
+            Click(d, 1);
+        };
+        ASSERT_NE(shell::OpenSlideshow(dsq.string()), nullptr);
+        EXPECT_EQ(answers.shown[caption], 2) << "the loaded slideshow showed no text";
         EXPECT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
     });
     SetDialogRunner(nullptr);
