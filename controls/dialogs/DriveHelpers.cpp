@@ -65,12 +65,13 @@ int32_t CountFreeTlsSlots()
 std::vector<std::string> DriveFreeSpaceLines(int64_t divisor)
 {
     std::vector<std::string> lines;
-    for (const desktop::VolumeInfo& volume : desktop::MountedVolumes()) {
-        int64_t const free = GetDiskFreeSpace64(volume.rootPath);
+    std::vector<desktop::VolumeInfo> const volumes = desktop::MountedVolumes();
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        int64_t const free = GetDiskFreeSpace64(volumes[i].rootPath);
         if (free < 0)
             continue;
-        std::string line = volume.rootPath + ": " + FormatNumberGrouped64(free / divisor);
-        if (volume.optical)
+        std::string line = volumes[i].rootPath + ": " + FormatNumberGrouped64(free / divisor);
+        if (IsCdRomDriveIndex(int(i)))
             line += " (CD-ROM)";
         lines.push_back(std::move(line));
     }
