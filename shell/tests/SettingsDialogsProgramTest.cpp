@@ -340,6 +340,50 @@ TEST(SettingsDialogsProgram, EachDialogOpensFromItsKeyAndTheOptionsReachTheIniFi
     }
 }
 
+TEST(SettingsDialogsProgram, ANewSlideshowAsksItsPropertiesUnlessTheyAreToBeUsed)
+{
+    ProgramHome home;
+    Answers answers;
+    SetDialogRunner([&](QDialog& dialog) { return answers.Run(dialog); });
+    ui::ScriptedRequesters requesters;
+    int const code = vistrel::testing::RunProgramInProcess({}, [&](CMainFrame& frame) {
+        NothingToSave const nothingToSave;
+        ProjektInfo* first = GetActiveProjekt();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(answers.shown["Slideshow properties"], 0) << "the settings are used as they are";
+        Settings().ProjectUseProperties = 0;
+
+        // Cancel: no new slideshow.
+        answers.byTitle["Slideshow properties"] = [](QDialog& d) { Click(d, 2); };
+        EXPECT_TRUE(RouteMainCommand(frame, 33070, 0));
+        EXPECT_EQ(answers.shown["Slideshow properties"], 1) << "Ctrl+N asked nothing";
+        EXPECT_EQ(GetActiveProjekt(), first);
+
+        // OK: the name and the track count the user chose.
+        answers.byTitle["Slideshow properties"] = [](QDialog& d) {
+            for (int id : { 821, 322, 323 })
+                EXPECT_FALSE(ControlById(d, id)->isEnabled()) << id << " without a slideshow window";
+            EXPECT_TRUE(ControlById(d, 320)->isEnabled());
+            auto* name = ControlById<QLineEdit>(d, 852);
+            name->setText(QStringLiteral("Trip.DSQ"));
+            Click(d, 864);
+            Click(d, 876);
+            Click(d, 1);
+        };
+        EXPECT_TRUE(RouteMainCommand(frame, 33070, 0));
+        EXPECT_EQ(answers.shown["Slideshow properties"], 2);
+        ProjektInfo* made = GetActiveProjekt();
+        ASSERT_NE(made, nullptr);
+        ASSERT_NE(made, first);
+        EXPECT_STREQ(made->name, "Trip.DSQ");
+        EXPECT_EQ(made->trackCount, 8);
+        EXPECT_EQ(Settings().ProjectUseProperties, 1) << "the box was ticked";
+        EXPECT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
+    });
+    SetDialogRunner(nullptr);
+    EXPECT_EQ(code, 0);
+}
+
 // The left channel of a 16-bit stereo mix written as a mono WAVE file.
 void WriteMono(const fs::path& path, const std::vector<int16_t>& mix)
 {
