@@ -76,6 +76,11 @@ void DocumentCommandService::PrepareSubtitle(PlayListEntry&, int32_t& size, int3
     extent = 0;
 }
 
+void DocumentCommandService::RunDocumentDialog(uint32_t, ProjektInfo*)
+{
+    NotAvailable("This dialog is not available yet.");
+}
+
 DocumentCommandService& CommandSubsystems() { return s_service ? *s_service : s_default; }
 
 void RegisterDocumentCommandService(DocumentCommandService* service) { s_service = service; }

@@ -55,6 +55,12 @@ public:
     /// gives the size of its text (its rendered width when it scrolls
     /// sideways, else its height) and the width or height of its picture.
     virtual void PrepareSubtitle(PlayListEntry& subtitle, int32_t& size, int32_t& extent);
+    /// The settings, properties and information dialogs of the document's
+    /// commands, by command: 33520 audio / video options, 33574 slideshow
+    /// properties, 33019 slideshow information, 33057 system information,
+    /// 32973 object properties, 33061 lock options, 33000 the slideshow's
+    /// text.
+    virtual void RunDocumentDialog(uint32_t command, ProjektInfo* project);
 };
 
 DocumentCommandService& CommandSubsystems();

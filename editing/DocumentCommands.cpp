@@ -1,6 +1,7 @@
 #include "editing/ArrangementQueries.h"
 #include "editing/DocumentCommands.h"
 
+#include "editing/DocumentCommandService.h"
 #include "editing/DocumentWindowService.h"
 #include "editing/EmailSlideshow.h"
 #include "editing/PictureClippingCommands.h"
@@ -244,6 +245,11 @@ namespace {
             return;
         Video().PlaySlideshowFullScreen(p);
         DocumentWindows().ArrangeChildWindows();
+    }
+    void DocumentDialog(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        if (!HelpGate())
+            CommandSubsystems().RunDocumentDialog(id, p);
     }
     void FullScreenOptions(CRud4Doc&, ProjektInfo*, uint32_t)
     {
@@ -489,9 +495,9 @@ namespace {
             { 33808, 33808, nullptr, kSlideshowOps },
             { 33818, 33818, nullptr, kSlideshowOps },
             { 24000, 24099, nullptr, kWindowCommands },
-            { 33574, 33574, nullptr, kDialogs },
-            { 33019, 33019, nullptr, kDialogs },
-            { 33057, 33057, nullptr, kDialogs },
+            { 33574, 33574, DocumentDialog, nullptr },
+            { 33019, 33019, DocumentDialog, nullptr },
+            { 33057, 33057, DocumentDialog, nullptr },
             { 33584, 33584, JukeboxExportCommand, nullptr },
             { 33611, 33611, Export, nullptr },
             { 33791, 33791, Export, nullptr },
@@ -503,8 +509,8 @@ namespace {
             { 33685, 33685, FullScreenPlayback, nullptr },
             { 33639, 33639, FullScreenOptions, nullptr },
             { 33480, 33480, nullptr, kDialogs },
-            { 33520, 33520, nullptr, kDialogs },
-            { 33061, 33061, nullptr, kDialogs },
+            { 33520, 33520, DocumentDialog, nullptr },
+            { 33061, 33061, DocumentDialog, nullptr },
             { 33596, 33596, nullptr, kDialogs },
             { 22758, 22758, Nothing, nullptr },
             { 33701, 33703, WebLinkCommand, nullptr },
@@ -526,7 +532,7 @@ namespace {
             { 32812, 32813, GroupCommand, nullptr },
             { 33267, 33267, SaveTakes, nullptr },
             { 33564, 33564, AddTrackCommand, nullptr },
-            { 32973, 32973, nullptr, kDialogs },
+            { 32973, 32973, DocumentDialog, nullptr },
             { 33046, 33046, ClearUndo, nullptr },
             // Range and track operations of the arranger's buttons.
             { 32810, 32811, ObjectClipboardCommand, nullptr },
@@ -621,7 +627,7 @@ namespace {
             { 33022, 33022, nullptr, kWindowCommands },
             { 33041, 33041, nullptr, kWindowCommands },
             { 33129, 33129, FileInformationCommand, nullptr },
-            { 33000, 33000, nullptr, kDialogs },
+            { 33000, 33000, DocumentDialog, nullptr },
             { 33733, 33733, Nothing, nullptr },
             // Playback and recording.
             { 33014, 33014, TogglePlaybackCommand, nullptr },

@@ -29,6 +29,11 @@ namespace {
         Accelerator { FALT, Key('T'), 33808 },
         Accelerator { FCONTROL, Key('H'), 33685 },
         Accelerator { FCONTROL, Key('W'), 33596 },
+        Accelerator { kNone, Key('E'), 33574 },
+        Accelerator { FCONTROL, Key('J'), 33019 },
+        Accelerator { kNone, Key('A'), 33520 },
+        Accelerator { FCONTROL, Key('I'), 33057 },
+        Accelerator { kAll, Key('I'), 32975 },
         // Edit.
         Accelerator { FCONTROL, Key('Z'), 32968 },
         Accelerator { FALT, VK_BACK, 32968 },
@@ -47,6 +52,13 @@ namespace {
         Accelerator { FCONTROL, VK_DELETE, 32804 },
         Accelerator { FCONTROL, Key('P'), 32806 },
         Accelerator { FSHIFT, Key('L'), 33564 },
+        Accelerator { FCONTROL, Key('E'), 32973 },
+        // Mouse modes of the arranger.
+        Accelerator { FALT, Key('1'), 482 },
+        Accelerator { FALT, Key('4'), 485 },
+        Accelerator { FALT, Key('6'), 486 },
+        Accelerator { FALT, Key('7'), 487 },
+        Accelerator { FALT, Key('8'), 483 },
         // Effects.
         Accelerator { FSHIFT, Key('X'), 33641 },
         Accelerator { FSHIFT, Key('C'), 33505 },

@@ -30,6 +30,7 @@ void RegisterMainWindowMenus()
                                            MenuCommand(33639, "Full screen playback options..."),
                                            MenuSeparator(),
                                            MenuCommand(33520, "Audio / video settings...\tA"),
+                                           MenuCommand(32808, "System settings..."),
                                            MenuCommand(33480, "CD-ROM configuration..."),
                                            MenuCommand(33596, "Internet connection\tCtrl + W"),
                                            MenuCommand(33597, "Web publishing area..."),
@@ -46,6 +47,7 @@ void RegisterMainWindowMenus()
                                            MenuCommand(33703, "Velnet on the web"),
                                            MenuSeparator(),
                                            MenuCommand(33057, "System information...\tCtrl + I"),
+                                           MenuCommand(57664, "About Vistrel..."),
                                        }) } });
 
     RegisterMenuResource({ kEditMenu,
@@ -76,6 +78,19 @@ void RegisterMainWindowMenus()
                                            MenuCommand(33267, "Save objects as takes...\tCtrl + F"),
                                            MenuCommand(33564, "Add track\tShift + L"),
                                            MenuCommand(32973, "Object properties...\tCtrl + E"),
+                                           MenuCommand(33061, "Lock options..."),
+                                           MenuCommand(33000, "Slideshow text..."),
+                                           MenuPopup("Mouse mode",
+                                                     {
+                                                         MenuCommand(482, "Single objects\tAlt + 1"),
+                                                         MenuCommand(483, "Context help\tAlt + 8"),
+                                                         MenuCommand(484, "Cut"),
+                                                         MenuCommand(485, "Drawing (speed and pitch)\tAlt + 4"),
+                                                         MenuCommand(486, "Audio preview\tAlt + 6"),
+                                                         MenuCommand(487, "Scrub\tAlt + 7"),
+                                                         MenuCommand(488, "Link objects within one track"),
+                                                         MenuCommand(489, "Link objects over all tracks"),
+                                                     }),
                                            MenuSeparator(),
                                            MenuPopup("Set marker",
                                                      {

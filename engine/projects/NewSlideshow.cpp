@@ -8,6 +8,7 @@
 #include "engine/projects/Undo.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
+#include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ namespace {
 
     // Option bit of the program's "Flags" word: new slideshows at 22050 Hz.
     constexpr int32_t kOptionHalfRate = 0x80000;
+    constexpr int32_t kOptionMono = 0x100000;
 
     // Running number of the new slideshows of this program run.
     long s_newSlideshowNumber = 0;
@@ -155,7 +157,7 @@ ProjektInfo* NewSlideshow(int32_t finishFlags)
     std::snprintf(number, sizeof number, "%02ld", ++s_newSlideshowNumber);
     std::string name = settings.ProjectName + number;
     SetExtDSQ(name, true);
-    const std::string folder = settings.ProjectPath;
+    std::string folder = settings.ProjectPath;
     info.name = name.c_str();
     info.folder = folder.c_str();
 
@@ -168,9 +170,33 @@ ProjektInfo* NewSlideshow(int32_t finishFlags)
     info.sampleFlags = kSampleInMemory;
     info.rate = (settings.Flags & kOptionHalfRate) ? 22050 : 44100;
     info.length = 8 * info.rate;
-    // FIXME: with "UseProperties" 0 the slideshow properties dialog runs here
-    // once the common dialogs provide it; until then the settings are used
-    // as they are.
+    // Without "Use these settings for new slideshows" the user is asked.
+    if (!settings.ProjectUseProperties) {
+        NewSlideshowChoices choices;
+        choices.name = name;
+        choices.folder = folder;
+        choices.trackChoice = settings.ProjectTrackChoice;
+        choices.volumeChoice = settings.ProjectVolumeChoice;
+        choices.rateChoice = (settings.Flags & kOptionHalfRate) ? 1 : 0;
+        choices.channelChoice = (settings.Flags & kOptionMono) ? 1 : 0;
+        if (!Shell().AskNewSlideshowProperties(choices))
+            return nullptr;
+        settings.ProjectVolumeChoice = choices.volumeChoice;
+        settings.ProjectTrackChoice = choices.trackChoice;
+        if (int32_t const index = PresetIndexOfTrackChoice(choices.trackChoice); index >= 0)
+            info.presetIndex = index;
+        preset = GetTrackPreset(info.presetIndex);
+        info.tracks = std::min(preset ? preset->trackCount : 0, kMaxSlideshowTracks);
+        info.rate = 44100;
+        settings.Flags &= ~(kOptionHalfRate | kOptionMono);
+        info.length = 8 * info.rate;
+        name = choices.name;
+        folder = choices.folder;
+        settings.ProjectPath = folder;
+        settings.ProjectUseProperties = choices.useForNew ? 1 : 0;
+        info.name = name.c_str();
+        info.folder = folder.c_str();
+    }
 
     GlobalNewProjekt = &info;
     GlobalCreatedProjekt = nullptr;

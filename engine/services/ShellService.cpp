@@ -60,6 +60,7 @@ void ShellService::FreeObjectDrawing(PlayListEntry&) { }
 void ShellService::FreeTrackDrawing(SampleInfo&) { }
 
 void ShellService::SendViewCommand(ProjektInfo*, int32_t) { }
+bool ShellService::AskNewSlideshowProperties(NewSlideshowChoices&) { return true; }
 
 void ShellService::UpdateTransportDisplay(ProjektInfo*, int32_t) { }
 

@@ -22,6 +22,17 @@ constexpr int32_t kScrollToRight = 2;
 /// standard error, giving the focus does nothing, and there is no status
 /// line to draw a progress into, so the progress calls draw nothing.
 /// Thread: the user-interface thread.
+/// What the properties dialog of a new slideshow shows and gives back.
+struct NewSlideshowChoices {
+    std::string name;
+    std::string folder;
+    int32_t trackChoice = -1;   ///< 0..6: 4, 8, 16, 32, 48, 64, 96 tracks
+    int32_t volumeChoice = -1;  ///< 0 dB, -6 dB, -12 dB
+    int32_t rateChoice = 0;     ///< 1: 22 kHz output
+    int32_t channelChoice = 0;  ///< 1: mono output
+    bool useForNew = false;
+};
+
 class ShellService {
 public:
     virtual ~ShellService() = default;
@@ -103,6 +114,11 @@ public:
     /// second call for the file that previews stops it. The default has no
     /// preview and answers false.
     virtual bool PreviewFile(const std::string& path);
+    /// The slideshow properties of a new slideshow, asked before it is made
+    /// (name, folder, track-count and volume choices, "Use these settings
+    /// for new slideshows"): false when the user cancels. The default asks
+    /// nothing and keeps the values.
+    virtual bool AskNewSlideshowProperties(NewSlideshowChoices& choices);
 };
 
 /// The registered service, or the default.

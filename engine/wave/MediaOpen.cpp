@@ -458,6 +458,12 @@ bool MakeFolderPath(const std::string& path)
 
 bool IsCdRomPath(const std::string& path)
 {
+    // An address on an FTP server lies on no drive of this machine.
+    static constexpr std::string_view kFtp = "ftp://";
+    if (path.size() >= kFtp.size()
+        && std::equal(kFtp.begin(), kFtp.end(), path.begin(),
+            [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+        return false;
     return desktop::IsOpticalPath(path);
 }
 

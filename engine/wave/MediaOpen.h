@@ -125,7 +125,7 @@ bool IsDriveRoot(const std::string& path);
 /// True when the folder `path` exists or could be made, with its parents.
 bool MakeFolderPath(const std::string& path);
 /// True when `path` lies on a mounted CD or DVD (an ISO 9660 or UDF file
-/// system).
+/// system); never for an "ftp://" address.
 bool IsCdRomPath(const std::string& path);
 
 } // namespace vistrel

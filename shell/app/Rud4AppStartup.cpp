@@ -5,7 +5,10 @@
 
 #include "AudioEffects/AudioEffectsService.h"
 #include "controls/SkinFiles.h"
+#include "controls/dialogs/MemoryDisplay.h"
+#include "controls/dialogs/PathDialog.h"
 #include "controls/dialogs/RubberDialogs.h"
+#include "controls/dialogs/SmallQuestionDialogs.h"
 #include "editing/EditingServices.h"
 #include "editing/Rud4Doc.h"
 #include "editing/TimeFormats.h"
@@ -183,6 +186,18 @@ bool CRud4App::OnCmdMsg(win::UINT id, int)
 {
     switch (id) {
     case 57602:  // close file
+        return true;
+    case 57664:  // about
+        if (!::shell::LeaveHelpMode())
+            ShowAboutBox();
+        return true;
+    case 32808:  // system settings
+        if (!::shell::LeaveHelpMode())
+            EditSystemSettings();
+        return true;
+    case 32975:  // memory display
+        if (!::shell::LeaveHelpMode())
+            ShowMemoryDisplay();
         return true;
     case 57600:  // new file
     case 57648:  // new window

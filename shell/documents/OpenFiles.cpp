@@ -1,6 +1,7 @@
 #include "shell/documents/OpenFiles.h"
 #include "shell/mainframe/InterfaceMode.h"
 
+#include "controls/dialogs/ObjectDialogs.h"
 #include "editing/Rud4Doc.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/FileIO.h"
@@ -128,6 +129,9 @@ namespace {
             Video().RenderVideoFrame(project, project->markedRange.start);
         if (CMainFrame* frame = GetMainFrame())
             frame->ShowDiscProjektName();
+        // A slideshow saved with "show this text when loaded" shows it.
+        if (project && (project->projektFlags & kProjektShowTextOnLoad))
+            EditAttachedText(project);
     }
 
     // The engine reaches OpenAnyFile through its file opening service; a

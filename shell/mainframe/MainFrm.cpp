@@ -5,11 +5,15 @@
 
 #include "controls/BeautyDialog.h"
 #include "controls/SkinFiles.h"
+#include "controls/dialogs/ArrangementProperties.h"
+#include "controls/dialogs/DialogRun.h"
+#include "editing/ObjectDrag.h"
 #include "editing/Rud4Doc.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Messages.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/core/Lists.h"
+#include "engine/core/SmallHelpers.h"
 #include "engine/projects/Projects.h"
 #include "engine/samples/BlockEntry.h"
 #include "engine/samples/VPointer.h"
@@ -714,8 +718,15 @@ bool CMainFrame::OnCmdMsg(win::UINT id, int)
         OnWorkspaceButton(id);
         return true;
     }
-    if (id >= 482 && id <= 489)
+    if (id >= 482 && id <= 489) {
+        // The arranger's mouse modes: the mode word changes, the views
+        // show the new cursors.
+        if (!shell::LeaveHelpMode()) {
+            MouseMode() = int32_t(MouseModeFromCommand(int(id)));
+            RedrawMainFrame();
+        }
         return true;
+    }
     return false;
 }
 
@@ -738,6 +749,28 @@ namespace {
         void RepaintStatusBar() override { frame->EndStatusProgress(); }
         void RedrawProjekt(ProjektInfo* project) override { vistrel::RedrawProjekt(project); }
         void RedrawSelectionChanges(ProjektInfo* project) override { vistrel::RedrawSelectionChanges(project); }
+        bool AskNewSlideshowProperties(NewSlideshowChoices& choices) override
+        {
+            CArrangementProperties dialog(nullptr, choices.name, choices.folder);
+            dialog.TrackChoice = choices.trackChoice;
+            dialog.VolumeChoice = choices.volumeChoice;
+            dialog.RateChoice = choices.rateChoice;
+            dialog.ChannelChoice = choices.channelChoice;
+            dialog.UseForNew = false;
+            // A new slideshow has no window yet: the settings of a slideshow
+            // window are not offered.
+            dialog.Project = nullptr;
+            if (RunDialog(dialog) != QDialog::Accepted)
+                return false;
+            choices.name = dialog.SlideshowName;
+            choices.folder = dialog.SlideshowPath;
+            if (dialog.TrackChoice >= 0)
+                choices.trackChoice = dialog.TrackChoice;
+            if (dialog.VolumeChoice >= 0)
+                choices.volumeChoice = dialog.VolumeChoice;
+            choices.useForNew = dialog.UseForNew;
+            return true;
+        }
         void RedrawDirtyTrackViews(ProjektInfo* project) override { vistrel::RedrawDirtyTrackViews(project); }
         void RedrawTrackViews(ProjektInfo* project, int32_t firstTrack, int32_t lastTrack) override
         {

@@ -1,7 +1,9 @@
 #include "shell/mainframe/MainMenus.h"
 
 #include "controls/TU_Menu.h"
+#include "editing/ObjectDrag.h"
 #include "editing/Rud4Doc.h"
+#include "engine/core/SmallHelpers.h"
 #include "platform/ui/VirtualKeys.h"
 #include "resources/Accelerators.h"
 #include "resources/MainMenus.h"
@@ -98,7 +100,7 @@ bool MainFrameHandlesCommand(uint32_t id)
         cmd::SaveDiscProjectAs, cmd::DeleteDiscProject, cmd::NewSlideshow, cmd::DeleteSlideshow, cmd::LoadSlideshow,
         33534, 33532, 33531, 33540, 34018, 33712, 33722, 33700, 33662, 34017, 33914,
         // The help commands and the application's own.
-        57666, 57670, 57600, 57602, 57648,
+        57666, 57670, 57600, 57602, 57648, 57664, 32808, 32975,
     };
     if ((id >= 367 && id <= 371) || (id >= 1063 && id <= 1072) || (id >= 482 && id <= 489))
         return true;
@@ -114,6 +116,8 @@ CommandState QueryMainCommandState(uint32_t id)
     if (document && DocumentCarriesOut(id))
         return QueryDocumentCommand(*document, id);
     CommandState state;
+    if (id >= 482 && id <= 489)
+        state.check = MouseMode() == int32_t(MouseModeFromCommand(int(id))) ? 1 : 0;
     if (MainFrameHandlesCommand(id))
         return state;
     if (shell::IsArrangerViewCommand(id) && dynamic_cast<shell::CRud4View*>(GetActiveArrangerView()))

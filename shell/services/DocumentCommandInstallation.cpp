@@ -2,6 +2,10 @@
 
 #include "audio/JukeboxExport.h"
 #include "audio/PlaybackControl.h"
+#include "controls/dialogs/ArrangementProperties.h"
+#include "controls/dialogs/InformationDialogs.h"
+#include "controls/dialogs/ObjectDialogs.h"
+#include "controls/dialogs/OptionsDialog.h"
 #include "controls/dialogs/WaveInfoDialog.h"
 #include "editing/DocumentCommandService.h"
 #include "editing/TimeFormats.h"
@@ -12,6 +16,7 @@
 #include "imaging/PictureProjects.h"
 #include "shell/arranger/LoopTempo.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainMenus.h"
 #include "video/PerformanceDialog.h"
 #include "video/Titles.h"
 #include "video/VideoPerformanceMonitor.h"
@@ -74,6 +79,20 @@ namespace {
                 ApplyLoopTempo(slideshow, loop);
         }
 
+        void RunDocumentDialog(uint32_t command, ProjektInfo* project) override
+        {
+            switch (command) {
+            case 33520: EditAudioVideoOptions(project); break;
+            case 33574: EditSlideshowProperties(project); break;
+            case 33019: ShowSlideshowInformation(project); break;
+            case 33057: ShowSystemInfo(); break;
+            case 32973: ShowObjectProperties(project); break;
+            case 33061: EditLockOptions(); break;
+            case 33000: EditAttachedText(project); break;
+            default: DocumentCommandService::RunDocumentDialog(command, project); break;
+            }
+        }
+
         CMainFrame* frame = nullptr;
     };
     InstalledCommands s_commands;
@@ -84,6 +103,11 @@ void InstallDocumentCommands(CMainFrame* frame)
 {
     s_commands.frame = frame;
     RegisterDocumentCommandService(frame ? &s_commands : nullptr);
+    // The properties dialog's "Playback parameters" and "CD ROM
+    // configuration" are commands of the slideshow's window.
+    CArrangementProperties::SetViewCommandSender(frame ? CArrangementProperties::ViewCommandSender(
+                                                             [frame](ProjektInfo*, uint32_t id) { RouteMainCommand(*frame, id, 0); })
+                                                       : CArrangementProperties::ViewCommandSender());
 }
 
 }  // namespace vistrel

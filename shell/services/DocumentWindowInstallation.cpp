@@ -2,6 +2,9 @@
 #include "shell/services/DocumentCommandInstallation.h"
 
 #include "controls/SkinFiles.h"
+#include "controls/dialogs/DialogControls.h"
+#include "controls/dialogs/DialogRun.h"
+#include "controls/dialogs/SmallQuestionDialogs.h"
 #include "editing/DocumentWindowService.h"
 #include "engine/projects/ProjektInfo.h"
 #include "explorer/frame/InputFrameWnd.h"
@@ -20,6 +23,8 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace vistrel {
 
 namespace {
@@ -27,6 +32,18 @@ namespace {
     class MainFrameWindows final : public DocumentWindowService {
     public:
         bool LeaveHelpMode() override { return shell::LeaveHelpMode(); }
+        // "BPM settings": a tempo outside what the grid can use is kept
+        // within it.
+        bool AskTempo(ProjektInfo*, double& tempo) override
+        {
+            CTakt dialog(nullptr);
+            dialog.Tempo = float(tempo);
+            CentreOnMainWindow(dialog);
+            if (RunDialog(dialog) != QDialog::Accepted)
+                return false;
+            tempo = std::clamp(double(dialog.Tempo), kMinTempo, kMaxTempo);
+            return true;
+        }
         void RedrawMainFrame() override { vistrel::RedrawMainFrame(); }
         void RedrawProjektWindow(ProjektInfo* project) override { RedrawProjekt(project); }
         void RedrawDirtyTrackViews(ProjektInfo* project) override { vistrel::RedrawDirtyTrackViews(project); }
