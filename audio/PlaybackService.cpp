@@ -5,6 +5,7 @@
 #include "audio/CaptureAudioDlg.h"
 #include "audio/KeyPreview.h"
 #include "audio/MixSettings.h"
+#include "audio/OfflineProcessCommands.h"
 #include "audio/ObjectRendering.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
@@ -70,6 +71,15 @@ namespace {
         void ProcessWaveProjekt(ProjektInfo* project, uint32_t command) override
         {
             RunWaveProjektCommand(project, command);
+        }
+        bool RunProjektProcess(ProjektInfo* project, int32_t command) override
+        {
+            return RunOfflineProjektProcess(project, command);
+        }
+        bool ResampleOrStretchProjekt(ProjektInfo* source, ProjektInfo* destination, int32_t command, float factor,
+            int32_t& method) override
+        {
+            return RunResampleOrStretch(source, destination, command, factor, method);
         }
     };
 

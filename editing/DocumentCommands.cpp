@@ -4,6 +4,9 @@
 #include "editing/DocumentCommandService.h"
 #include "editing/DocumentWindowService.h"
 #include "editing/EmailSlideshow.h"
+#include "editing/HalveSlideshow.h"
+#include "editing/OfflineAudioCommands.h"
+#include "editing/StereoSplit.h"
 #include "editing/PictureClippingCommands.h"
 #include "editing/PictureEffectCommands.h"
 #include "editing/RubberCurveEditing.h"
@@ -36,6 +39,7 @@
 #include "engine/projects/Undo.h"
 #include "engine/samples/Overview.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
 #include "engine/services/MediaService.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/ShellService.h"
@@ -53,6 +57,7 @@ namespace {
     constexpr int32_t kMenuStateSwitch = 0x80;
     constexpr long kOnlySlideshows = 1835;
     constexpr long kOnlyWaveProjekts = 1834;
+    constexpr long kWaveInUse = 1837;
     constexpr long kNoVisualObjects = 2095;
     constexpr long kNoRestorationObject = 2558;
     // The text of the read-only refusal has no string-table entry.
@@ -65,7 +70,6 @@ namespace {
     constexpr const char* kDialogs = "This dialog is not available yet.";
     constexpr const char* kEffects = "Effect files and editors are not available yet.";
     constexpr const char* kRecording = "Recording is not available yet.";
-    constexpr const char* kStereoSplit = "Splitting stereo into mono objects is not available yet.";
 
     bool HelpGate() { return DocumentWindows().LeaveHelpMode(); }
 
@@ -153,7 +157,20 @@ namespace {
             ChooseObjectColor(p);
     }
 
-    void HalveRate(CRud4Doc&, ProjektInfo* p, uint32_t) { HalveSampleRate(p); }
+    void HalveRate(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        if (p && p->kind == kProjektSlideshow) {
+            HalveSlideshowRate(p);
+            return;
+        }
+        // The objects of the slideshows playing it would lose their place.
+        if (ProjektIsInUse(p)) {
+            MessageBoxId(kWaveInUse, 0);
+            return;
+        }
+        Audio().StopPlayback();
+        HalveSampleRate(p);
+    }
 
     // The destructive processes of the wave project's menu.
     void WaveProcess(CRud4Doc&, ProjektInfo* p, uint32_t id)
@@ -341,6 +358,29 @@ namespace {
         command.command = int32_t(id);
         ProcessSelectedObjects(command, true);
     }
+    // The commands with a parameter: the factor asked for first.
+    void AskedObjectProcess(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        ProcessCommand command;
+        command.project = p;
+        command.command = int32_t(id);
+        if (!AskProcessFactor(p, int32_t(id), command.factor))
+            return;
+        ProcessSelectedObjects(command, true);
+    }
+    void VolumeStep(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        PlayListEntry* object = GetCurrentObject(p);
+        if (!object)
+            return;
+        int32_t const volume = object->volume;
+        SetObjectVolumeStep(object, int32_t(id));
+        if (object->volume != volume) {
+            ++p->changeCounter;
+            CreateUndoProjekt(p);
+        }
+    }
+    void StereoSplit(CRud4Doc&, ProjektInfo* p, uint32_t) { SplitStereoCommand(p); }
     void QuickAudioPreset(CRud4Doc&, ProjektInfo* p, uint32_t id) { ApplyQuickAudioPreset(p, id); }
     void Pitch(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepPitch(p, id == 33592 ? 1 : -1); }
 
@@ -569,20 +609,20 @@ namespace {
             { 33880, 33899, PictureMovement, nullptr },
             { 33763, 33770, PictureEffectToggle, nullptr },
             { 33530, 33530, Fades, nullptr },
-            { 33125, 33125, nullptr, kOfflineAudio },
-            { 3020, 3028, nullptr, kOfflineAudio },
+            { 33125, 33125, OfflineObjectProcess, nullptr },
+            { 3020, 3028, VolumeStep, nullptr },
             { 3030, 3030, NotYetImplemented, nullptr },
             { 3031, 3031, OfflineObjectProcess, nullptr },
             { 3032, 3032, nullptr, kOfflineAudio },
-            { 33107, 33118, nullptr, kOfflineAudio },
-            { 33133, 33135, nullptr, kOfflineAudio },
-            { 33104, 33104, nullptr, kOfflineAudio },
-            { 33137, 33137, nullptr, kOfflineAudio },
+            { 33107, 33118, OfflineObjectProcess, nullptr },
+            { 33133, 33135, AskedObjectProcess, nullptr },
+            { 33104, 33104, OfflineObjectProcess, nullptr },
+            { 33137, 33137, OfflineObjectProcess, nullptr },
             { 33136, 33136, nullptr, kOfflineAudio },
             { 33138, 33138, nullptr, kOfflineAudio },
             { 33124, 33124, nullptr, kOfflineAudio },
             { 33507, 33508, nullptr, kOfflineAudio },
-            { 33589, 33589, nullptr, kStereoSplit },
+            { 33589, 33589, StereoSplit, nullptr },
             { 33771, 33779, QuickAudioPreset, nullptr },
             { 33619, 33621, nullptr, kEffects },
             { 33657, 33657, nullptr, kDialogs },

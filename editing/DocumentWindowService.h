@@ -11,6 +11,8 @@
 //
 // Thread: the user-interface thread.
 
+#include "engine/projects/ProjektInfo.h"
+
 #include <cstdint>
 #include <string>
 
@@ -36,6 +38,26 @@ public:
     /// The tempo dialog with the present tempo; false when cancelled (or
     /// without a window).
     virtual bool AskTempo(ProjektInfo*, double& /*tempo*/) { return false; }
+    /// The number dialog with the title of string `titleId` and `prompt`,
+    /// starting at `value`, until the entry lies in [minimum, maximum];
+    /// false when cancelled (or without a window).
+    virtual bool AskNumber(float& /*value*/, long /*titleId*/, const char* /*prompt*/, float /*minimum*/,
+        float /*maximum*/)
+    {
+        return false;
+    }
+    /// The same with the pair "from" and "to".
+    virtual bool AskTwoNumbers(float& /*from*/, float& /*to*/, long /*titleId*/, const char* /*prompt*/,
+        float /*minimum*/, float /*maximum*/)
+    {
+        return false;
+    }
+    /// The tempo proposed for the wave project `source` in `project`: its
+    /// stored tempo, a guess from its length, else the project's tempo.
+    virtual double EstimateSourceTempo(ProjektInfo* project, ProjektInfo* /*source*/)
+    {
+        return project ? project->tempo : 120.0;
+    }
     /// Hides the transport's speed factor and moves the mixer's speed fader
     /// back to the normal speed.
     virtual void ResetShownSpeedFactor() { }

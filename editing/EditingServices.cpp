@@ -2,6 +2,7 @@
 
 #include "editing/ArrangementQueries.h"
 #include "editing/Markers.h"
+#include "editing/ObjectProcessing.h"
 #include "editing/ObjectFitting.h"
 #include "editing/RangeClipboard.h"
 #include "editing/RangeEditing.h"
@@ -82,6 +83,10 @@ namespace {
         void CloseUnusedProjekts() override { vistrel::CloseUnusedProjekts(); }
         int CloseProjekt(ProjektInfo* project) override { return vistrel::CloseProjekt(project); }
         void OpenNewDocument() override { OpenWindowlessDocument(); }
+        ProjektInfo* ProcessProjektOffline(ProjektInfo* project, int32_t command, float factor) override
+        {
+            return vistrel::ProcessProjektOffline(project, command, factor);
+        }
         int32_t SnapToTimeGrid(const ProjektInfo* project, int32_t position, double mode) override
         {
             return project ? vistrel::SnapToTimeGrid(*project, position, mode)

@@ -8,6 +8,7 @@
 #include "editing/TrackObjects.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/FileIO.h"
+#include "engine/core/KeepProcessing.h"
 #include "engine/core/Lists.h"
 #include "engine/core/Messages.h"
 #include "engine/core/Paths.h"
@@ -20,15 +21,19 @@
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "engine/services/AudioService.h"
 #include "engine/services/EffectsService.h"
 #include "engine/services/ShellService.h"
 #include "engine/wave/WaveMetadata.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <strings.h>
+#include <vector>
 
 namespace vistrel {
 
@@ -60,13 +65,104 @@ namespace {
 
     void CopyText(char* target, size_t bytes, const char* source) { std::snprintf(target, bytes, "%s", source); }
 
-    // Runs the command's process on `q` for `object`; true when it did all
-    // of its work.
-    bool RunProcess(ProjektInfo* q, PlayListEntry* object, const ProcessCommand& command)
+    constexpr int32_t kTextSaving = 1898;
+
+    bool IsInPlaceCommand(int32_t command)
+    {
+        return (command >= 3020 && command <= 3023) || command == kProcessReverse
+            || (command >= 33107 && command <= 33118) || command == kProcessNormalize || command == kProcessSurround;
+    }
+
+    bool MakesNewLength(int32_t command) { return command >= kProcessResample && command <= kProcessPitchShift; }
+
+    bool Cancelled() { return KeepProcessing.load() == 0; }
+
+    // The samples of a file-backed project are the user's media file (a
+    // WAVE file opened as it is, or an import kept beside its media): such
+    // a project is never changed in place.
+    bool PlaysUsersMedia(const ProjektInfo& project)
+    {
+        return (project.sampleFlags & kSampleInFile) && project.mediaFile[0] != '\0';
+    }
+
+    // The integer tempo of a resampled or stretched project.
+    void SetProcessedTempo(ProjektInfo* q, const ProjektInfo& source, float factor)
+    {
+        if (factor > 0.0f)
+            q->loopDescription.tempo
+                = int16_t(int32_t(std::trunc(double(source.loopDescription.tempo) / double(factor) + 0.5)));
+    }
+
+    // Resamples or stretches `source` into a new project; null when that
+    // fails (the new project is then deleted).
+    ProjektInfo* ResampleInto(ProjektInfo* source, int32_t command, float factor)
+    {
+        ProcessCommand step;
+        step.command = command;
+        step.factor = factor;
+        ProjektInfo* q = NewProcessedProjekt(source, step, 0);
+        if (!q)
+            return nullptr;
+        q->markedRange.start = 0;
+        q->markedRange.end = q->length;
+        SetProcessedTempo(q, *source, factor);
+        int32_t method = 0;
+        if (!Audio().ResampleOrStretchProjekt(source, q, command, factor, method)) {
+            DeleteProjekt(q);
+            return nullptr;
+        }
+        return q;
+    }
+
+    // The pitch shift: a stretch by the factor into a new project, then a
+    // resample of that by its inverse into a second one. The first stays
+    // open (the closing of unused projects takes it); null on failure.
+    ProjektInfo* PitchShiftInto(ProjektInfo* source, float factor, ProjektInfo** first)
+    {
+        if (!(factor > 0.0f))
+            return nullptr;
+        ProjektInfo* stretched = ResampleInto(source, kProcessTimeStretch, factor);
+        if (!stretched)
+            return nullptr;
+        ProjektInfo* shifted = ResampleInto(stretched, kProcessResample, 1.0f / factor);
+        if (!shifted) {
+            DeleteProjekt(stretched);
+            return nullptr;
+        }
+        if (first)
+            *first = stretched;
+        return shifted;
+    }
+
+    // Runs the command's process for `object` on `q` (a new project made
+    // for it, or its source in place); gives the project the object plays
+    // afterwards, or null when the process failed or was cancelled. New
+    // projects made on the way are added to `made`.
+    ProjektInfo* RunProcess(ProjektInfo* q, ProjektInfo* source, PlayListEntry* object, const ProcessCommand& command,
+        std::vector<ProjektInfo*>& made)
     {
         switch (command.command) {
-        case kCommandRenderObjectEffects: return Effects().RenderObjectEffects(q, object, true);
-        default: return false;
+        case kCommandRenderObjectEffects:
+            return Effects().RenderObjectEffects(q, object, true) ? q : nullptr;
+        case kProcessResample:
+        case kProcessTimeStretch: {
+            SetProcessedTempo(q, *source, command.factor);
+            int32_t method = 0;
+            return Audio().ResampleOrStretchProjekt(source, q, command.command, command.factor, method) ? q : nullptr;
+        }
+        case kProcessPitchShift: {
+            // q was made for the stretch; the resample makes the second.
+            SetProcessedTempo(q, *source, command.factor);
+            int32_t method = 0;
+            if (!Audio().ResampleOrStretchProjekt(source, q, kProcessTimeStretch, command.factor, method))
+                return nullptr;
+            ProjektInfo* s = ResampleInto(q, kProcessResample, 1.0f / command.factor);
+            if (s)
+                made.push_back(s);
+            return s;
+        }
+        default:
+            return IsInPlaceCommand(command.command) && Audio().RunProjektProcess(q, command.command) ? q : nullptr;
         }
     }
 
@@ -75,9 +171,85 @@ namespace {
         object->flags = (object->flags & ~kEntrySelected) | kEntrySelectionStashed | kEntryChanged;
     }
 
+    // What an object played before the pass, to put it back when the
+    // pass is cancelled.
+    struct ObjectBefore {
+        PlayListEntry* object;
+        ProjektInfo* sourceProjekt;
+        SampleInfo* sourceTrack;
+        int32_t sourceStart, sourceEnd, loopStart, loopEnd, end;
+        int32_t unstretched[4];
+        explicit ObjectBefore(PlayListEntry* o)
+            : object(o)
+            , sourceProjekt(o->sourceProjekt)
+            , sourceTrack(o->sourceTrack)
+            , sourceStart(o->sourceStart)
+            , sourceEnd(o->sourceEnd)
+            , loopStart(o->loopStart)
+            , loopEnd(o->loopEnd)
+            , end(o->end)
+            , unstretched { o->unstretchedSourceStart, o->unstretchedSourceEnd, o->unstretchedLoopStart,
+                o->unstretchedLoopEnd }
+        {
+        }
+        void Restore() const
+        {
+            if (object->sourceTrack != sourceTrack) {
+                UnLockSample(object->sourceTrack);
+                LockSample(sourceTrack);
+            }
+            object->sourceProjekt = sourceProjekt;
+            object->sourceTrack = sourceTrack;
+            object->sourceStart = sourceStart;
+            object->sourceEnd = sourceEnd;
+            object->loopStart = loopStart;
+            object->loopEnd = loopEnd;
+            object->end = end;
+            object->unstretchedSourceStart = unstretched[0];
+            object->unstretchedSourceEnd = unstretched[1];
+            object->unstretchedLoopStart = unstretched[2];
+            object->unstretchedLoopEnd = unstretched[3];
+            object->flags |= kEntryChanged;
+        }
+    };
+
+    void ReselectStashed(ProjektInfo* p)
+    {
+        for (ListNode* t = FirstNode(&p->tracks); t; t = NextNode(t))
+            for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n)) {
+                PlayListEntry* object = AsEntry(n);
+                if (object->flags & kEntrySelectionStashed)
+                    object->flags = (object->flags & ~kEntrySelectionStashed) | kEntrySelected;
+            }
+    }
+
 } // namespace
 
-bool IsOfflineProcessingCommand(int32_t command) { return command == kCommandRenderObjectEffects; }
+bool IsOfflineProcessingCommand(int32_t command)
+{
+    return command == kCommandRenderObjectEffects || IsInPlaceCommand(command) || MakesNewLength(command);
+}
+
+bool IsRecordableCommand(int32_t command) { return IsInPlaceCommand(command) || MakesNewLength(command); }
+
+void RecordProcessingStep(ProjektInfo* project, int32_t command, float factor)
+{
+    if (!project)
+        return;
+    int32_t(&history)[kProcessingHistorySlots][2] = project->processingHistory;
+    if (IsRecordableCommand(command))
+        for (auto& slot : history) {
+            if (slot[0] == kProcessingUnrepeatable)
+                return;
+            if (slot[0] == 0) {
+                slot[0] = command;
+                slot[1] = MakesNewLength(command) ? std::bit_cast<int32_t>(factor) : 0;
+                return;
+            }
+        }
+    for (auto& slot : history)
+        slot[0] = slot[1] = kProcessingUnrepeatable;
+}
 
 bool MakeNumberedProjektName(
     int32_t sampleFlags, const std::string& originName, std::string& folder, std::string& nameOut)
@@ -160,15 +332,28 @@ ProjektInfo* NewProcessedProjekt(ProjektInfo* source, const ProcessCommand& comm
     CopyText(q->originFileName, sizeof q->originFileName, source->originFileName);
     ResetRangeAndViews(q);
     CopyTrackViews(q, source);
+    if (command.command != kCommandRenderObjectEffects && !MakesNewLength(command.command)) {
+        // The process works on a copy of the samples.
+        ListNode* to = FirstNode(&q->tracks);
+        for (ListNode* from = FirstNode(&source->tracks); from && to; from = NextNode(from), to = NextNode(to)) {
+            int64_t const count = int64_t(source->length) * std::max<int32_t>(AsTrack(from)->channels, 1);
+            MarkBlockRange(AsTrack(to), 0, count);
+            if (!CopyTrackData(AsTrack(from), AsTrack(to), 0, 0, count, kTextSaving)) {
+                DeleteProjekt(q);
+                return nullptr;
+            }
+        }
+    }
     CopyRangeEntries(source, q, 0, source->length);
     CopyCursorEntries(source, q, 0, source->length);
     q->markedRange = source->markedRange;
     q->projektFlags |= source->projektFlags & kCarriedProjektFlags;
+    std::memcpy(q->processingHistory, source->processingHistory, sizeof q->processingHistory);
     return q;
 }
 
 bool RetargetProcessedObject(
-    PlayListEntry* object, ProjektInfo* newProject, int32_t offset, int32_t command, uint32_t tailFlags)
+    PlayListEntry* object, ProjektInfo* newProject, int32_t offset, int32_t command, uint32_t tailFlags, float factor)
 {
     ProjektInfo* p = object ? object->sourceProjekt : nullptr;
     SampleInfo* newTrack = nullptr;
@@ -208,6 +393,36 @@ bool RetargetProcessedObject(
             object->unstretchedSourceStart = int32_t(object->unstretchedSourceStart / speed);
             object->unstretchedSourceEnd = int32_t(object->unstretchedSourceEnd / speed);
         }
+    } else if (command == kProcessReverse) {
+        int32_t const length = p->length;
+        int32_t l = length - object->unstretchedSourceEnd;
+        if (l < 0 && (object->flags & kEntryLoop)) {
+            int32_t const loopStart = length - object->unstretchedLoopEnd;
+            int32_t const loopEnd = length - object->unstretchedLoopStart;
+            if (loopStart >= 0 && loopEnd <= length && loopStart < loopEnd && length > 0) {
+                object->unstretchedLoopStart = object->loopStart = loopStart;
+                object->unstretchedLoopEnd = object->loopEnd = loopEnd;
+                while (l < 0)
+                    l += length;
+            }
+        }
+        if (l >= 0) {
+            int32_t const newEnd = object->unstretchedSourceEnd + l - object->unstretchedSourceStart;
+            object->unstretchedSourceStart = object->sourceStart = l;
+            object->unstretchedSourceEnd = object->sourceEnd = newEnd;
+        }
+        ApplyEntrySpeed(FindProjektOfEntry(object), object, false);
+    } else if (command == kProcessResample || command == kProcessTimeStretch) {
+        auto scale = [factor = double(factor)](int32_t v) { return int32_t(std::trunc(double(v) * factor)); };
+        object->sourceStart = scale(object->sourceStart);
+        object->sourceEnd = scale(object->sourceEnd);
+        object->loopStart = scale(object->loopStart);
+        object->loopEnd = scale(object->loopEnd);
+        object->end = int32_t(std::trunc(double(object->end - object->start) * double(factor) + object->start));
+        object->unstretchedSourceStart = scale(object->unstretchedSourceStart);
+        object->unstretchedSourceEnd = scale(object->unstretchedSourceEnd);
+        object->unstretchedLoopStart = scale(object->unstretchedLoopStart);
+        object->unstretchedLoopEnd = scale(object->unstretchedLoopEnd);
     }
     UnLockSample(object->sourceTrack);
     object->sourceTrack = newTrack;
@@ -215,27 +430,33 @@ bool RetargetProcessedObject(
     return true;
 }
 
-ProcessOutcome ProcessSelectedObjects(ProcessCommand& command, bool redraw)
+ProcessOutcome ProcessSelectedObjectSources(ProcessCommand& command, bool redraw)
 {
     ProcessOutcome outcome;
     ProjektInfo* p = command.project;
     if (!p || p->kind != kProjektSlideshow || !IsOfflineProcessingCommand(command.command))
         return outcome;
+    // The processes change samples that playback reads.
+    Audio().StopPlayback();
     ClearTrackChangeCounters(p);
-    for (ListNode* t = FirstNode(&p->tracks); t; t = NextNode(t)) {
-        for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n)) {
+    std::vector<ObjectBefore> before;
+    std::vector<ProjektInfo*> made;
+    bool cancelled = false;
+    for (ListNode* t = FirstNode(&p->tracks); t && !cancelled; t = NextNode(t)) {
+        for (ListNode* n = FirstNode(&AsTrack(t)->playList); n && !cancelled; n = NextNode(n)) {
             PlayListEntry* object = AsEntry(n);
             if (!(object->flags & kEntrySelected))
                 continue;
             ++AsTrack(t)->redrawCounter;
             double const speed = GetEntrySpeed(object);
-            command.factor = float(speed);
             ProjektInfo* source = object->sourceProjekt;
             uint32_t tail = 0;
-            if (command.command == kCommandRenderObjectEffects && source
-                && Effects().ObjectHasActiveTailEffect(*object)
-                && std::abs(int64_t(source->length) - int64_t(std::trunc(speed * object->sourceEnd))) < 5)
-                tail = kProcessTail;
+            if (command.command == kCommandRenderObjectEffects) {
+                command.factor = float(speed);
+                if (source && Effects().ObjectHasActiveTailEffect(*object)
+                    && std::abs(int64_t(source->length) - int64_t(std::trunc(speed * object->sourceEnd))) < 5)
+                    tail = kProcessTail;
+            }
             // A MIDI source has no sound to process.
             if (source && (uint32_t(source->projektFlags) & kProjektMidi))
                 continue;
@@ -243,22 +464,36 @@ ProcessOutcome ProcessSelectedObjects(ProcessCommand& command, bool redraw)
                 ++outcome.failed;
                 continue;
             }
-            ProjektInfo* q = NewProcessedProjekt(source, command, tail);
+            bool const inPlace = (source->sampleFlags & kSampleInFile) && IsInPlaceCommand(command.command)
+                && (command.command == kProcessNormalize || (Settings().Flags & kOptionProcessInPlace))
+                && !PlaysUsersMedia(*source);
+            ProjektInfo* q = inPlace ? source : NewProcessedProjekt(source, command, tail);
             if (!q) {
                 ++outcome.failed;
                 continue;
             }
+            if (q != source)
+                made.push_back(q);
             q->markedRange.start = 0;
             q->markedRange.end = q->length;
+            ProjektInfo* result = RunProcess(q, source, object, command, made);
+            if (!result && Cancelled()) {
+                cancelled = true;
+                break;
+            }
             // A process that could not do all of its work leaves the object
             // as it was: a half-processed copy is no result.
-            if (!RunProcess(q, object, command) || !RetargetProcessedObject(object, q, 0, command.command, tail)) {
-                DeleteProjekt(q);
+            before.emplace_back(object);
+            if (!result
+                || !RetargetProcessedObject(object, result, 0, command.command, tail, command.factor)) {
+                before.pop_back();
                 ++outcome.failed;
                 continue;
             }
             MarkProcessed(object);
             ++outcome.processed;
+            if (std::find(outcome.results.begin(), outcome.results.end(), result) == outcome.results.end())
+                outcome.results.push_back(result);
             // Every other selected object of the same source plays the result.
             for (ListNode* ot = FirstNode(&p->tracks); ot; ot = NextNode(ot))
                 for (ListNode* on = FirstNode(&AsTrack(ot)->playList); on; on = NextNode(on)) {
@@ -266,21 +501,32 @@ ProcessOutcome ProcessSelectedObjects(ProcessCommand& command, bool redraw)
                     if (other == object || !(other->flags & kEntrySelected) || other->sourceProjekt != source)
                         continue;
                     ++AsTrack(ot)->redrawCounter;
-                    if (RetargetProcessedObject(other, q, 0, command.command, tail)) {
+                    before.emplace_back(other);
+                    if (RetargetProcessedObject(other, result, 0, command.command, tail, command.factor)) {
                         MarkProcessed(other);
                         ++outcome.processed;
+                    } else {
+                        before.pop_back();
                     }
                 }
         }
     }
-    for (ListNode* t = FirstNode(&p->tracks); t; t = NextNode(t))
-        for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n)) {
-            PlayListEntry* object = AsEntry(n);
-            if (object->flags & kEntrySelectionStashed)
-                object->flags = (object->flags & ~kEntrySelectionStashed) | kEntrySelected;
-        }
-    if (outcome.processed == 0)
+    if (cancelled) {
+        for (auto it = before.rbegin(); it != before.rend(); ++it)
+            it->Restore();
+        outcome.processed = 0;
+        outcome.results.clear();
+    }
+    ReselectStashed(p);
+    // The new projects that no object plays (a cancel's or a failure's).
+    for (ProjektInfo* q : made)
+        if (!ProjektIsInUse(q))
+            DeleteProjekt(q);
+    if (outcome.processed == 0) {
+        if (cancelled && redraw)
+            Shell().RedrawTrackViews(p, 0, 2);
         return outcome;
+    }
     if (redraw)
         Shell().RedrawTrackViews(p, 0, 2);
     ++p->changeCounter;
@@ -289,10 +535,68 @@ ProcessOutcome ProcessSelectedObjects(ProcessCommand& command, bool redraw)
     return outcome;
 }
 
+ProcessOutcome ProcessSelectedObjects(ProcessCommand& command, bool redraw)
+{
+    ProcessOutcome const outcome = ProcessSelectedObjectSources(command, redraw);
+    ProjektInfo* p = command.project;
+    if (outcome.processed == 0 || !p)
+        return outcome;
+    // Each processed source is recorded once, however many selected
+    // objects play it.
+    for (ProjektInfo* result : outcome.results)
+        RecordProcessingStep(result, command.command, command.factor);
+    return outcome;
+}
+
+ProjektInfo* ProcessProjektOffline(ProjektInfo* project, int32_t command, float factor)
+{
+    if (!project || project->kind != kProjektWave || !IsRecordableCommand(command))
+        return nullptr;
+    project->markedRange.start = 0;
+    project->markedRange.end = project->length;
+    ProjektInfo* result = nullptr;
+    std::vector<ProjektInfo*> made;
+    if (command == kProcessPitchShift) {
+        ProjektInfo* first = nullptr;
+        result = PitchShiftInto(project, factor, &first);
+        if (first)
+            DeleteProjekt(first);
+    } else if (MakesNewLength(command)) {
+        result = ResampleInto(project, command, factor);
+    } else {
+        // A user's media file is never rewritten: its samples are processed
+        // in a numbered copy.
+        ProjektInfo* q = project;
+        if (PlaysUsersMedia(*project)) {
+            ProcessCommand copy;
+            copy.command = command;
+            q = NewProcessedProjekt(project, copy, 0);
+            if (!q)
+                return nullptr;
+            q->markedRange.start = 0;
+            q->markedRange.end = q->length;
+        }
+        if (Audio().RunProjektProcess(q, command))
+            result = q;
+        else if (q != project)
+            DeleteProjekt(q);
+    }
+    if (!result)
+        return nullptr;
+    if (result != project) {
+        result->fileTableIndex = project->fileTableIndex;
+        project->fileTableIndex = -1;
+    }
+    result->mediaFile[0] = '\0';
+    return result;
+}
+
 double GetObjectVolumeDb(const PlayListEntry* object)
 {
-    if (!object || object->volume <= 0)
+    if (!object)
         return 0.0;
+    if (object->volume <= 0)
+        return kVolumeFloorDb;
     return 20.0 * std::log10(double(object->volume) / 65535.0);
 }
 
@@ -308,6 +612,17 @@ void SetObjectVolumeDb(PlayListEntry* object, double decibels, bool resetPan)
     }
     if (resetPan)
         object->balance = 0.0f;
+}
+
+void SetObjectVolumeStep(PlayListEntry* object, int32_t command)
+{
+    static constexpr double kSteps[] = { 20.0, 12.0, 6.0, 3.0, 0.0, -3.0, -6.0, -12.0, -20.0 };
+    if (!object)
+        return;
+    if (command >= kProcessVolumeFirst && command <= kProcessVolumeLast)
+        SetObjectVolumeDb(object, kSteps[command - kProcessVolumeFirst], false);
+    else if (command == kProcessVolumeUnfinished)
+        MessageBoxText("Not yet implemented.");
 }
 
 } // namespace vistrel

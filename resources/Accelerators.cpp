@@ -70,6 +70,9 @@ namespace {
         Accelerator { kAll, Key('5'), 33869 },
         Accelerator { FSHIFT, Key('F'), 33530 },
         Accelerator { FSHIFT, Key('D'), 33621 },
+        Accelerator { FCONTROL, Key('B'), 33104 },
+        Accelerator { FSHIFT, Key('K'), 33125 },
+        Accelerator { FCONTROL, Key('G'), 33137 },
         // Window and view.
         Accelerator { FSHIFT, Key('B'), 33079 },
         Accelerator { kNone, Key('C'), 33799 },

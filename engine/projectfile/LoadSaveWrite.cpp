@@ -83,9 +83,9 @@ namespace {
                 SetFileExtension(renamed, SplitPath(entry.mediaName).extension, true);
                 entry.name = renamed;
             }
-            // FIXME: the CD name, the processing history and the frame rate
-            // of a video source's stream come with the records that keep
-            // them (media import and offline processing).
+            std::memcpy(entry.history, source->processingHistory, sizeof entry.history);
+            // FIXME: the CD name and the frame rate of a video source's
+            // stream come with the records that keep them (media import).
             uint8_t record[kSourceEntryBytes];
             StoreSourceEntry(entry, record);
             if (!w.Chunk(MakeFourCC('f', 'i', 'l', 'e'), record, kSourceEntryBytes))

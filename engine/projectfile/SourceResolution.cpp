@@ -21,6 +21,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cctype>
 
 namespace vistrel {
@@ -529,14 +531,21 @@ ProjektInfo* RebuildSourceFromMedia(const SourceEntry& entry, ProjektInfo* proje
     if (entry.history[0][0] == kUnrepeatableStep)
         complete = 0;
     for (const auto& step : entry.history) {
-        if (step[0] == 0)
+        if (step[0] == 0 || !complete)
             break;
         if (step[0] == kUnrepeatableStep)
             continue;
-        // FIXME: the step is repeated on the source by the offline
-        // processing of the arrangement editing once it exists; until then
-        // no step can be repeated.
-        complete = 0;
+        // A step that makes a new project leaves the one it read from
+        // without use: it is closed.
+        ProjektInfo* processed = Editing().ProcessProjektOffline(source, step[0], std::bit_cast<float>(step[1]));
+        if (!processed) {
+            complete = 0;
+            break;
+        }
+        if (processed != source) {
+            Editing().CloseProjekt(source);
+            source = processed;
+        }
     }
     if (!complete || (atStoredFolder && !HasHistory(entry))) {
         Editing().CloseProjekt(source);
@@ -544,8 +553,7 @@ ProjektInfo* RebuildSourceFromMedia(const SourceEntry& entry, ProjektInfo* proje
     }
     CopyTextField(source->cdFile, sizeof source->cdFile, mediaPath);
     CopyTextField(source->originFileName, sizeof source->originFileName, entry.mediaName);
-    // FIXME: the entry's processing history is kept with the source once the
-    // offline processing records it.
+    std::memcpy(source->processingHistory, entry.history, sizeof source->processingHistory);
     const ListNode* first = FirstNode(&source->tracks);
     const int32_t flags = first ? reinterpret_cast<const SampleInfo*>(first)->sampleFlags : 0;
     std::string name = entry.name;

@@ -52,6 +52,10 @@ constexpr double kMinTempo = 10.0;
 constexpr double kMaxTempo = 999.0;
 
 constexpr int kProjektPathBytes = 260;
+/// Slots of a wave project's processing history, and the command that
+/// marks a history that cannot be repeated.
+constexpr int kProcessingHistorySlots = 20;
+constexpr int32_t kProcessingUnrepeatable = 33519;
 constexpr int kProjektSoundtrackPathBytes = 520;
 constexpr int kProjektShortTextBytes = 16;
 constexpr int kProjektLongTextBytes = 128;
@@ -239,6 +243,11 @@ struct ProjektInfo {
     /// A slideshow's own recordings folder, made on demand by the file
     /// dialogs; empty while it has none (its folder serves then).
     char recordingsFolder[kProjektPathBytes];
+    /// How a wave project was made from its media file: up to 20 offline
+    /// processing steps {command id, factor as float bits}, ended by a
+    /// command 0; all kProcessingUnrepeatable when it cannot be repeated.
+    /// Saved with the project's source entry in slideshow files.
+    int32_t processingHistory[kProcessingHistorySlots][2];
 };
 
 /// One entry of the track preset table: four 32-bit words.

@@ -72,6 +72,18 @@ void AudioService::ProcessWaveProjekt(ProjektInfo*, uint32_t)
     Shell().SetStatusText("Offline audio processing is not available yet.");
 }
 
+bool AudioService::RunProjektProcess(ProjektInfo*, int32_t)
+{
+    Shell().SetStatusText("Offline audio processing is not available yet.");
+    return false;
+}
+
+bool AudioService::ResampleOrStretchProjekt(ProjektInfo*, ProjektInfo*, int32_t, float, int32_t&)
+{
+    Shell().SetStatusText("Offline audio processing is not available yet.");
+    return false;
+}
+
 void AudioService::ResetPlaybackSpeed() { }
 float AudioService::PlaybackSpeedFactor() { return 1.0f; }
 bool AudioService::VarispeedActive() { return false; }

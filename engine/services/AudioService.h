@@ -99,6 +99,22 @@ public:
     /// processing and says so on the status line: "Offline audio processing
     /// is not available yet."
     virtual void ProcessWaveProjekt(ProjektInfo* project, uint32_t command);
+    /// Runs the destructive process of the offline processing command
+    /// `command` on the wave project `project` in place (3020 to 3023 the
+    /// volume steps, 33104 reverse, 33107 to 33109 saturation, 33110 to
+    /// 33112 reverb, 33113 to 33115 echo, 33116 to 33118 filter, 33125
+    /// normalize, 33137 surround). False when the command has no process
+    /// here or the process was cancelled. The default has no processing,
+    /// says so on the status line ("Offline audio processing is not
+    /// available yet.") and gives false.
+    virtual bool RunProjektProcess(ProjektInfo* project, int32_t command);
+    /// Resamples (33133) or time-stretches (33134) every track of `source`
+    /// by `factor` into the track of the same index of `destination`, which
+    /// already has the new length; `method` receives the method used (0
+    /// plain). False when the command has no process or it was cancelled;
+    /// the default says so on the status line like RunProjektProcess.
+    virtual bool ResampleOrStretchProjekt(
+        ProjektInfo* source, ProjektInfo* destination, int32_t command, float factor, int32_t& method);
 };
 
 /// The registered service, or the default.

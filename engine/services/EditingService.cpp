@@ -80,6 +80,8 @@ int EditingService::CloseProjekt(ProjektInfo* project)
 
 void EditingService::OpenNewDocument() { }
 
+ProjektInfo* EditingService::ProcessProjektOffline(ProjektInfo*, int32_t, float) { return nullptr; }
+
 int32_t EditingService::SnapToTimeGrid(const ProjektInfo*, int32_t position, double) { return position; }
 
 void EditingService::FitObjectToSource(ProjektInfo*, PlayListEntry*) { }

@@ -107,6 +107,12 @@ public:
     /// the document stores its project in GlobalCreatedProjekt. The default
     /// has no documents and creates nothing.
     virtual void OpenNewDocument();
+    /// Repeats one step of a processing history on the wave project
+    /// `project`: the project itself after an in-place process, a new
+    /// project after a resample, stretch or pitch shift; null for a command
+    /// that cannot be repeated or a process that failed. The default has no
+    /// processing and gives null.
+    virtual ProjektInfo* ProcessProjektOffline(ProjektInfo* project, int32_t command, float factor);
 };
 
 /// The registered service, or the default.

@@ -9,9 +9,11 @@
 #include "engine/projects/ProjektInfo.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "shell/app/Rud4App.h"
+#include "shell/arranger/LoopTempo.h"
 #include "shell/arranger/Redraw.h"
 #include "shell/arranger/TimelineScroll.h"
 #include "shell/arranger/TrackViewPainting.h"
+#include "shell/documents/NumberRequesters.h"
 #include "shell/documents/OpenFiles.h"
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/MainFrm.h"
@@ -48,6 +50,19 @@ namespace {
         void RedrawProjektWindow(ProjektInfo* project) override { RedrawProjekt(project); }
         void RedrawDirtyTrackViews(ProjektInfo* project) override { vistrel::RedrawDirtyTrackViews(project); }
         void OpenSlideshowCommand(int flags) override { shell::OpenSlideshowCommand(flags); }
+        bool AskNumber(float& value, long titleId, const char* prompt, float minimum, float maximum) override
+        {
+            return vistrel::AskNumber(value, titleId, prompt, minimum, maximum);
+        }
+        bool AskTwoNumbers(
+            float& from, float& to, long titleId, const char* prompt, float minimum, float maximum) override
+        {
+            return vistrel::AskTwoNumbers(from, to, titleId, prompt, minimum, maximum);
+        }
+        double EstimateSourceTempo(ProjektInfo* project, ProjektInfo* source) override
+        {
+            return EstimateLoopTempo(project, source);
+        }
         void FocusProjektView(ProjektInfo* project) override
         {
             if (auto* view = project ? static_cast<QWidget*>(project->view) : nullptr)

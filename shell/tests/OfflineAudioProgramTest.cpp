@@ -1,0 +1,255 @@
+// The audio menu's offline commands in the whole program on a slideshow
+// with a sox-made stereo sound: Ctrl+B reverses the selected sound (its
+// offline mix is sox's reverse over the object's span) and Ctrl+Z gives the
+// old source back; "Changes pitch" answered +12 in the requester raises a
+// 1 kHz tone an octave; a slideshow saved after three processes and opened
+// again with the processed copies deleted rebuilds them from the history and
+// mixes as before.
+
+#include "controls/tests/SkinTestSupport.h"
+#include "editing/TrackObjects.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Lists.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projectfile/LoadSave.h"
+#include "engine/projects/ObjectPlayState.h"
+#include "engine/projects/ObjectQueries.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "shell/arranger/ArrangerView.h"
+#include "shell/documents/NumberRequesters.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainMenus.h"
+#include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramInProcess.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vistrel;
+using vistrel::testing::DropFiles;
+using vistrel::testing::OfflineMix;
+using vistrel::testing::ProgramHome;
+using vistrel::testing::RunProgram;
+using vistrel::testing::RunProgramInProcess;
+using vistrel::testing::SoxSamples;
+
+constexpr uint32_t kPitchShift = 33135;
+constexpr uint32_t kNormalize = 33125;
+
+void Settle(int ms = 100)
+{
+    const QDeadlineTimer until(ms);
+    while (!until.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+PlayListEntry* SoundObject(ProjektInfo* project)
+{
+    for (int32_t t = 0; t < project->trackCount; ++t)
+        for (PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o))
+            if (o->sourceTrack && (o->sourceTrack->sampleFlags & (kSampleInMemory | kSampleInFile))
+                && !(o->sourceTrack->sampleFlags & (kSamplePicture | kSampleVideo)))
+                return o;
+    return nullptr;
+}
+
+// The sound object chosen as a user drags a selection over it.
+PlayListEntry* SelectSound(ProjektInfo* project)
+{
+    PlayListEntry* sound = SoundObject(project);
+    if (sound)
+        TrackObjectOperation(FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
+    return sound;
+}
+
+std::vector<int16_t> MixOf(ProjektInfo* project, const PlayListEntry* object)
+{
+    FreeProjektPlayStates(project);
+    std::vector<int16_t> mix = OfflineMix(project, object->start, object->end);
+    FreeProjektPlayStates(project);
+    return mix;
+}
+
+// The strongest frequency in [low, high] Hz of the left channel (1 Hz
+// steps, Goertzel) over the middle of a stereo mix.
+double Frequency(const std::vector<int16_t>& mix, double low, double high)
+{
+    size_t const frames = mix.size() / 2, from = frames / 10, to = frames - frames / 10;
+    double best = 0.0, bestPower = -1.0;
+    for (double f = low; f <= high; f += 1.0) {
+        double const w = 2.0 * std::cos(2.0 * M_PI * f / 44100.0);
+        double s1 = 0.0, s2 = 0.0;
+        for (size_t i = from; i < to; ++i) {
+            double const s0 = mix[2 * i] + w * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        double const power = s1 * s1 + s2 * s2 - w * s1 * s2;
+        if (power > bestPower) {
+            bestPower = power;
+            best = f;
+        }
+    }
+    return best;
+}
+
+int32_t LargestDifference(const std::vector<int16_t>& a, const std::vector<int16_t>& b)
+{
+    int32_t worst = a.size() == b.size() ? 0 : 65536;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        worst = std::max(worst, std::abs(int32_t(a[i]) - int32_t(b[i])));
+    return worst;
+}
+
+struct Unchanged {
+    ProjektInfo* project;
+    ~Unchanged()
+    {
+        if (ProjektInfo* p = GetActiveProjekt())
+            p->changeCounter = 0;
+    }
+};
+
+TEST(OfflineAudioProgram, CtrlBReversesTheSoundAndCtrlZGivesTheOldSourceBack)
+{
+    ProgramHome home;
+    std::filesystem::create_directories(home.Path() / "Music");
+    std::string const wave = (home.Path() / "Music" / "Drums.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-r", "44100", "-n", "-c", "2", "-b", "16", wave, "synth", "1", "sine", "300-900",
+                  "sine", "1200", "vol", "0.4" }),
+        0);
+    std::string const reversed = (home.Path() / "reversed.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", wave, reversed, "reverse" }), 0);
+    ui::ScriptedRequesters requesters;
+    int const code = RunProgramInProcess({}, [&](CMainFrame&) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        Unchanged const unchanged { project };
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { wave }));
+        Settle();
+        PlayListEntry* sound = SelectSound(project);
+        ASSERT_NE(sound, nullptr);
+        ProjektInfo* const original = sound->sourceProjekt;
+        ASSERT_EQ(sound->sourceEnd - sound->sourceStart, original->length);
+
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_B, Qt::ControlModifier);
+        Settle();
+        sound = SoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        ASSERT_NE(sound->sourceProjekt, original);
+        std::vector<int16_t> const mix = MixOf(project, sound);
+        std::vector<int16_t> const want = SoxSamples(reversed);
+        EXPECT_LE(LargestDifference(mix, want), 1);
+
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        project = GetActiveProjekt();
+        sound = SoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->sourceProjekt, original);
+        EXPECT_LE(LargestDifference(MixOf(project, sound), SoxSamples(wave)), 1);
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+TEST(OfflineAudioProgram, ProcessedSoundsAreRebuiltFromTheHistoryWhenTheCopiesAreGone)
+{
+    ProgramHome home;
+    std::filesystem::create_directories(home.Path() / "Music");
+    std::string const wave = (home.Path() / "Music" / "Tone.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-r", "44100", "-n", "-c", "2", "-b", "16", wave, "synth", "1", "sine", "1000",
+                  "vol", "0.3" }),
+        0);
+    std::filesystem::create_directories(home.Path() / "Slideshows");
+    std::string const dsq = (home.Path() / "Slideshows" / "Tone.dsq").string();
+    std::vector<int16_t> before;
+    std::string processed;
+    {
+        ui::ScriptedRequesters requesters;
+        SetNumberDialogRunner([](NumberDialogRun& run) {
+            run.values = { 12.0f };
+            return true;
+        });
+        int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+            ProjektInfo* project = GetActiveProjekt();
+            ASSERT_NE(project, nullptr);
+            Unchanged const unchanged { project };
+            auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+            ASSERT_NE(view, nullptr);
+            ASSERT_TRUE(DropFiles(*view, { wave }));
+            Settle();
+            PlayListEntry* sound = SelectSound(project);
+            ASSERT_NE(sound, nullptr);
+            int32_t const span = sound->end - sound->start;
+            // Pitch +12 semitones, then reverse and normalize.
+            EXPECT_TRUE(RouteMainCommand(frame, kPitchShift, 0));
+            Settle();
+            sound = SoundObject(project);
+            ASSERT_NE(sound, nullptr);
+            EXPECT_EQ(sound->end - sound->start, span);
+            EXPECT_NEAR(Frequency(MixOf(project, sound), 1500, 2500), 2000.0, 20.0);
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_B, Qt::ControlModifier);
+            Settle();
+            EXPECT_TRUE(RouteMainCommand(frame, kNormalize, 0));
+            Settle();
+            sound = SoundObject(project);
+            ASSERT_NE(sound, nullptr);
+            EXPECT_EQ(sound->sourceProjekt->processingHistory[0][0], 33135);
+            EXPECT_EQ(sound->sourceProjekt->processingHistory[1][0], 33104);
+            EXPECT_EQ(sound->sourceProjekt->processingHistory[2][0], 33125);
+            before = MixOf(project, sound);
+            ASSERT_EQ(SaveProjektFile(project, dsq, 0, 0), 1);
+            processed = std::filesystem::path(sound->sourceProjekt->folder) / sound->sourceProjekt->name;
+        });
+        SetNumberDialogRunner({});
+        ASSERT_EQ(code, 0);
+        for (const ui::ShownRequest& shown : requesters.Shown())
+            ADD_FAILURE() << "shown: " << shown.text;
+    }
+    ASSERT_FALSE(before.empty());
+    // The processed copies are gone; the media file is where it was.
+    std::filesystem::path const folder = std::filesystem::path(processed).parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("Tone0", 0) == 0)
+            std::filesystem::remove(entry.path());
+    ASSERT_FALSE(std::filesystem::exists(processed));
+
+    ui::ScriptedRequesters requesters;
+    int const code = RunProgramInProcess({ QString::fromStdString(dsq) }, [&](CMainFrame&) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        Unchanged const unchanged { project };
+        PlayListEntry* sound = SoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->sourceProjekt->processingHistory[2][0], 33125);
+        std::vector<int16_t> const after = MixOf(project, sound);
+        EXPECT_EQ(after.size(), before.size());
+        EXPECT_TRUE(after == before) << "largest difference " << LargestDifference(after, before);
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+} // namespace
