@@ -75,6 +75,25 @@ namespace {
             MixerTree* tree = MixerTreeOf(project);
             return tree && n >= 0 && n <= 1 ? &tree->masterMeters[n] : nullptr;
         }
+        void LayoutLevelMeter(void* meter, int x, int y, int width, int height, int options) override
+        {
+            if (meter)
+                LayoutMeter(*static_cast<MeterRecord*>(meter), x, y, width, height, options);
+        }
+        // Meters drawn without pictures: each segment in its lit or unlit colour.
+        void PaintLevelMeter(SctrlRoot* root, void* meter, gdi::DeviceContext& dc) override
+        {
+            if (!meter)
+                return;
+            const auto& record = *static_cast<MeterRecord*>(meter);
+            const double zx = root && root->zoomMode == 3 ? root->zoomX : 1.0;
+            const double zy = root && root->zoomMode == 3 ? root->zoomY : 1.0;
+            for (const MeterSegment& s : record.segments) {
+                const bool lit = record.value >= s.threshold || (record.hold > 0 && s.threshold == record.hold);
+                dc.FillSolidRect(int(s.rect.left * zx), int(s.rect.top * zy), int((s.rect.right - s.rect.left) * zx),
+                                 int((s.rect.bottom - s.rect.top) * zy), lit ? s.litColour : s.unlitColour);
+            }
+        }
         ProjektInfo* GetRootProjekt(SctrlRoot* root) override
         {
             ProjektInfo* p = SctrlOwnerService::GetRootProjekt(root);

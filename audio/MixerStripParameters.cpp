@@ -15,6 +15,7 @@
 #include "controls/kit/SctrlMouse.h"
 #include "controls/kit/SctrlPaint.h"
 #include "controls/kit/SctrlTree.h"
+#include "editing/RangesTrackViews.h"
 #include "editing/Rud4Doc.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/ProjektInfo.h"
@@ -164,6 +165,8 @@ namespace {
         else
             mix.flags &= ~bit;
         UpdateMixerFromProjekt(project);
+        // The track headers and the mix follow the mute and solo bits.
+        UpdateTrackSoloState(project);
         Shell().RedrawProjekt(project);
         if (!tree || !tree->buildingStrips)
             CreateUndoProjekt(project);

@@ -162,6 +162,10 @@ void BuildMixerStrip(MixerTree& tree, SampleInfo* track, int32_t i)
     FaceButton(c, true);
     c->style |= kSctrlStyleCentred;
     SctrlSetText(c, "", 7, 2);
+    for (MeterRecord& meter : strip.meters) {
+        LayoutMeter(meter, -1, 0, 0, 0, 0);
+        ResetMeter(meter, true);
+    }
     SetupStripControls(tree, *track, strip);
     tree.buildingStrips = false;
 }
@@ -249,6 +253,10 @@ void BuildMixerMaster(MixerTree& tree)
     c->style |= kSctrlStyleCentred | kSctrlStyleSecondFont;
     c->captionColor = Rgb(222, 222, 222);
     BuildMixerCloseButton(tree);
+    for (MeterRecord& meter : tree.masterMeters) {
+        LayoutMeter(meter, -1, 0, 0, 0, 0x12);
+        ResetMeter(meter, true);
+    }
     SetupMasterControls(tree);
 }
 
@@ -368,8 +376,11 @@ void DeleteMixerRoot(ProjektInfo* project)
     MixerTree* tree = MixerTreeOf(project);
     if (!tree)
         return;
-    SctrlFreeControl(&tree->root);
+    for (auto& [track, strip] : tree->strips)
+        for (SctrlControl* child : SctrlChildren(&strip->group))
+            SctrlFreeControl(child);
     tree->strips.clear();
+    SctrlFreeControl(&tree->root);
     delete tree;
     project->mixerControls = nullptr;
 }

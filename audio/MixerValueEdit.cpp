@@ -169,6 +169,7 @@ void BeginValueEdit(SctrlControl* c)
     if (slot >= 0 && slot < 10 && SctrlKit().fonts[size_t(slot)].made)
         edit->setFont(SctrlKit().fonts[size_t(slot)].font);
     auto* filter = new MixerEditFilter(c);
+    filter->setObjectName("MixerEditFilter");
     filter->setParent(edit);
     edit->installEventFilter(filter);
     root->editWindow = edit;
@@ -190,7 +191,8 @@ void EndValueEdit(SctrlControl* c, bool apply)
     root->edited = nullptr;
     const QString text = edit->text().left(100);
     const QRect covered = edit->geometry();
-    edit->removeEventFilter(edit->findChild<MixerEditFilter*>());
+    if (QObject* filter = edit->findChild<QObject*>("MixerEditFilter"))
+        edit->removeEventFilter(filter);
     edit->hide();
     edit->deleteLater();
     if (apply) {
