@@ -17,6 +17,8 @@ struct SampleInfo;
 constexpr int32_t kMasterFaderLink = 64000;
 
 void OnMasterFader(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int32_t channel, int32_t sub, float x);
+void OnMasterEffectButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int32_t channel, int32_t sub,
+                          float x);
 void OnMasterLink(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int32_t channel, int32_t sub, float x);
 void OnAuxReturnKnob(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int32_t channel, int32_t sub,
                      float x);

@@ -101,6 +101,23 @@ void OnMasterFader(SctrlControl*, ProjektInfo* project, SampleInfo*, int32_t, in
     MarkProjektModified(project);
 }
 
+// The master effect slot holds a plug-in graph only when one was loaded
+// with the slideshow; an empty slot stays off.
+void OnMasterEffectButton(SctrlControl* c, ProjektInfo* project, SampleInfo*, int32_t, int32_t, float x)
+{
+    if (!project)
+        return;
+    MasterMixSettings& m = MasterMix(*project);
+    if (m.graphRefs[20]) {
+        m.flags = x != 0 ? m.flags | kMasterGraphOn : m.flags & ~kMasterGraphOn;
+    } else {
+        SetButton(c, 0);
+        m.flags &= ~kMasterGraphOn;
+        SctrlUpdateText(c, kNoEffect, -1);
+    }
+    MarkProjektModified(project);
+}
+
 void OnMasterLink(SctrlControl*, ProjektInfo* project, SampleInfo*, int32_t, int32_t, float x)
 {
     MixerTree* tree = MixerTreeOf(project);
@@ -266,6 +283,8 @@ void SetupMasterControls(MixerTree& tree)
     }
     if (SctrlControl* link = Find(&tree, 310, 0))
         link->onChange = OnMasterLink;
+    if (SctrlControl* fx = Find(&tree, 311, 0))
+        fx->onChange = OnMasterEffectButton;
     if (SctrlControl* close = Find(&tree, 605, 0))
         close->onChange = CloseButton;
 }

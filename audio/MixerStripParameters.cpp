@@ -203,13 +203,21 @@ void OnEffectSlotButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track
     MarkProjektModified(project);
 }
 
+// At the end of a fader drag the track's header shows the new volume.
+void OnVolumeReleased(SctrlControl*, ProjektInfo* project, SampleInfo*, int32_t, int32_t, float)
+{
+    Shell().RedrawProjekt(project);
+}
+
 void SetupStripControls(MixerTree&, SampleInfo&, MixerStrip& strip)
 {
     SctrlGroup* g = &strip.group;
     SctrlControl* volume = SctrlFind(g, 200, -1, 0);
     Fader(volume, VolumeText, DbToFaderPos(0));
-    if (volume)
+    if (volume) {
         volume->onChange = OnVolumeFader;
+        volume->onRelease = OnVolumeReleased;
+    }
     SctrlControl* pan = SctrlFind(g, 201, -1, 0);
     Fader(pan, PanText, 0.5);
     if (pan)
