@@ -85,6 +85,14 @@ TEST(MixerWindowProgram, MOpensTheMixerBelowTheMainWindowAndItComesBackWhereItWa
         PressKey(frame, Qt::Key_M);
         mixer = vistrel::TheMixerWindow();
         ASSERT_NE(mixer, nullptr);
+        // Keys the mixer does not use work as in the main window: M there
+        // closes it too.
+        QTest::keyClick(mixer, Qt::Key_M);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(vistrel::TheMixerWindow(), nullptr) << "M in the mixer reaches the main window";
+        PressKey(frame, Qt::Key_M);
+        mixer = vistrel::TheMixerWindow();
+        ASSERT_NE(mixer, nullptr);
         mixer->move(moved);
         QCoreApplication::processEvents();
         project->changeCounter = 0;
