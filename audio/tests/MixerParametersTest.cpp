@@ -261,7 +261,7 @@ TEST_F(MixerParameters, APlayingSlideshowFollowsMuteAndVolume)
     // Undo copies of objects need the editing library; this test listens.
     Settings().UndoOptions &= ~1;
     const int32_t frames = 200000;
-    ProjektInfo* p = Show(2, frames);
+    ProjektInfo* p = Show(3, frames);
     p->rate = 44100;
     p->arrangerMode = Engine()->defaultArrangerMode;
     p->playbackWord = kPlayFlagOnce;
@@ -270,10 +270,17 @@ TEST_F(MixerParameters, APlayingSlideshowFollowsMuteAndVolume)
     Place(0, WaveSource(one), 0, frames);
     Place(1, WaveSource(two), 0, frames);
     UpdateMixerFromProjekt(p);
+    ToggleMixerWindow(p);
+    ASSERT_TRUE(MixerWindowExists());
     TogglePlayback(p, 0);
     ASSERT_EQ(ThePlaybackState().playing, 1);
     for (int ticks = 0; ThePlayClock().playedSamples < 40000 && ticks < 1000; ++ticks)
         Tick();
+    // The meters move with the sound; the third track has none.
+    EXPECT_GT(static_cast<SctrlMeter*>(Control(0, 220, 0))->value, 0.4);
+    EXPECT_GT(static_cast<SctrlMeter*>(Control(1, 220, 1))->value, 0.4);
+    EXPECT_DOUBLE_EQ(static_cast<SctrlMeter*>(Control(2, 220, 0))->value, 0.0);
+    EXPECT_DOUBLE_EQ(static_cast<SctrlMeter*>(Control(2, 220, 1))->value, 0.0);
     SctrlSetValue(Control(1, 301), 1, kSctrlNotifyChange);
     for (int ticks = 0; ThePlayClock().playedSamples < 110000 && ticks < 1000; ++ticks)
         Tick();
