@@ -1,5 +1,6 @@
 #include "audio/MixerTree.h"
 
+#include "audio/MixerMaster.h"
 #include "audio/MixerParameters.h"
 #include "audio/MixerSkinFile.h"
 #include "audio/MixerStripLayout.h"
@@ -368,6 +369,11 @@ void CreateMixerRoot(ProjektInfo* project)
     UpdateMixerTrackNames(project);
     UpdateMixerFromProjekt(project);
     UpdateMixerValues(project);
+    // The master faders are linked as the slideshow says; that alone does
+    // not change the slideshow.
+    const int32_t changes = project->changeCounter;
+    SyncMixerMasterSwitch(project);
+    project->changeCounter = changes;
     tree->placement.normal = win::RECT {};
 }
 

@@ -228,6 +228,9 @@ TEST_F(MixerParameters, SwitchesSoloMuteAuxAndTheMasterLink)
     EXPECT_EQ(Text(Master(211, 0)), "off");
 
     // The master link: the right fader follows the left one.
+    EXPECT_EQ(Button(Master(310)), (m.flags & kMasterFadersLinked) ? 1 : 0);
+    EXPECT_EQ(Master(210, 0)->linkNumber, (m.flags & kMasterFadersLinked) ? kMasterFaderLink : 0)
+        << "the faders are linked as the slideshow says from the start";
     SctrlSetValue(Master(310), 1, kSctrlNotifyChange);
     EXPECT_NE(m.flags & kMasterFadersLinked, 0u);
     SctrlSetValue(Master(210, 0), DbToFaderPos(-6), kSctrlNotifyChange | kSctrlNotifyLink);
