@@ -1,5 +1,7 @@
 #include "audio/MixSettings.h"
 
+#include "audio/MixerWindow.h"
+
 #include "audio/MixingState.h"
 #include "engine/projects/ProjektInfo.h"
 
@@ -157,6 +159,7 @@ void SetMixerProjekt(ProjektInfo* project)
     state.mixerProject = project;
     state.playbackProject = project;
     state.currentMaster = project ? &MasterMix(*project) : &FallbackMasterMix();
+    BindMixerWindow(project);
 }
 
 void SetPlaybackMixProjekt(ProjektInfo* project)

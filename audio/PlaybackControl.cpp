@@ -1,6 +1,7 @@
 #include "audio/PlaybackControl.h"
 
 #include "audio/MixToFile.h"
+#include "audio/LevelMeters.h"
 #include "audio/PeakMetering.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
@@ -240,10 +241,23 @@ void DrainPlaybackQueues(ProjektInfo* mainWindowProject)
         unit->cursor = newest;
         DrawPlayCursor(unit);
     }
-    // The mixer window's meters take the due peak events; without them the
-    // events are only released.
-    win::CriticalSectionGuard guard(PlayQueueLock());
-    TakeDueEvents(&engine->peakQueue, &engine->peakQueueCount, now, nullptr);
+    // The mixer window's meters take the due peak events, then decay once.
+    ProjektInfo* const metered = unit->mix.project;
+    {
+        win::CriticalSectionGuard guard(PlayQueueLock());
+        ListNode* node = FirstNode(&engine->peakQueue);
+        while (node) {
+            ListNode* next = NextNode(node);
+            auto* e = reinterpret_cast<PeakPositionListEntry*>(node);
+            if (e->time < now) {
+                PushMixerPeak(metered, e->track, e->leftPeak, e->rightPeak);
+                RemoveNode(node, &engine->peakQueueCount);
+                FreePeakPositionListEntry(e);
+            }
+            node = next;
+        }
+    }
+    DecayMixerMeters(metered);
 }
 
 void DrawPlayCursor(PlaybackUnit* unit)
@@ -287,8 +301,7 @@ bool IsOwnWindowForeground() { return QApplication::activeWindow() != nullptr ||
 
 void ResetPlaybackMeters(ProjektInfo* project, bool clearHold)
 {
-    // The mixer window's track meters are not built yet; the master hold is
-    // the mixer's own.
+    ResetMixerMeters(project, clearHold);
     if (clearHold)
         ResetMasterPeakHold();
 }

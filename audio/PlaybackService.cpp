@@ -5,6 +5,8 @@
 #include "audio/CaptureAudioDlg.h"
 #include "audio/KeyPreview.h"
 #include "audio/MixSettings.h"
+#include "audio/MixerTree.h"
+#include "audio/MixerWindow.h"
 #include "audio/OfflineProcessCommands.h"
 #include "audio/ObjectRendering.h"
 #include "audio/PlaybackControl.h"
@@ -35,6 +37,7 @@ namespace {
         {
             if (!project)
                 return;
+            OnMixerProjektDeleted(project);
             DeleteMasterMixSettings(*project);
             if (ThePlaybackState().currentProject == project)
                 ThePlaybackState().currentProject = nullptr;
@@ -59,6 +62,9 @@ namespace {
             OpenAudioCaptureDialog(project, QApplication::activeWindow());
         }
         void CloseRecorderForProjekt(ProjektInfo* project) override { CloseAudioCaptureDialog(project); }
+        void ToggleMixerWindow(ProjektInfo* project) override { vistrel::ToggleMixerWindow(project); }
+        void FreeMixerTrackControls(ProjektInfo* project) override { vistrel::FreeMixerTrackControls(project); }
+        void BuildMixerTrackControls(ProjektInfo* project) override { vistrel::BuildMixerTrackControls(project); }
         // The playback units play a range once; a looped start plays it once too.
         bool StartPlayback(ProjektInfo* project, bool) override { return StartProjektPlayback(project, 0) != 0; }
         void TogglePlayback(ProjektInfo* project, int32_t holdStart) override

@@ -13,14 +13,6 @@ namespace {
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 }  // namespace
 
@@ -75,6 +67,7 @@ bool ReadDibInfo(const std::vector<uint8_t>& file, std::vector<uint8_t>& info, s
         return false;
     const uint64_t rowBytes = uint64_t(gdi::DibStride(h.biWidth, h.biBitCount)) * uint64_t(height);
     if (!rle) {
+        // The rows must lie within the file, after the header and table.
         if (rowBytes > file.size())
             return false;
         h.biSizeImage = uint32_t(rowBytes);
@@ -101,26 +94,55 @@ bool ReadDibInfo(const std::vector<uint8_t>& file, std::vector<uint8_t>& info, s
     }
     pos += entries * entryBytes;
     bitsOffset = declaredOffset >= pos && declaredOffset < file.size() ? declaredOffset : pos;
+    if (!rle && bitsOffset + rowBytes > file.size())
+        return false;
     info = std::move(block);
+    return true;
+}
+
+size_t ReadFileBlocks(std::istream& in, uint8_t* buffer, size_t count)
+{
+    constexpr size_t kPiece = 32768;
+    size_t done = 0;
+    while (count - done > kPiece) {
+        if (!in.read(reinterpret_cast<char*>(buffer + done), std::streamsize(kPiece)))
+            return 0;
+        done += kPiece;
+    }
+    if (count > done && !in.read(reinterpret_cast<char*>(buffer + done), std::streamsize(count - done)))
+        return 0;
+    return count;
+}
+
+bool ReadDibFromStream(std::istream& in, std::vector<uint8_t>& dib)
+{
+    const std::streampos start = in.tellg();
+    if (start < 0)
+        return false;
+    std::vector<uint8_t> rest((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> info;
+    size_t bitsOffset = 0;
+    if (!ReadDibInfo(rest, info, bitsOffset))
+        return false;
+    const uint32_t imageSize = win::LoadBitmapInfoHeader(info.data()).biSizeImage;
+    if (bitsOffset + imageSize > rest.size())
+        return false;
+    in.clear();
+    in.seekg(start + std::streamoff(bitsOffset));
+    const size_t head = info.size();
+    info.resize(head + imageSize);
+    if (imageSize && ReadFileBlocks(in, info.data() + head, imageSize) != imageSize)
+        return false;
+    dib = std::move(info);
     return true;
 }
 
 bool OpenDibFile(const std::string& path, std::vector<uint8_t>& dib)
 {
-    std::vector<uint8_t> file;
-    if (!ReadWholeFile(path, file))
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
         return false;
-    std::vector<uint8_t> info;
-    size_t bitsOffset = 0;
-    if (!ReadDibInfo(file, info, bitsOffset))
-        return false;
-    const uint32_t imageSize = win::LoadBitmapInfoHeader(info.data()).biSizeImage;
-    if (bitsOffset + imageSize > file.size())
-        return false;
-    info.insert(info.end(), file.begin() + std::ptrdiff_t(bitsOffset),
-                file.begin() + std::ptrdiff_t(bitsOffset + imageSize));
-    dib = std::move(info);
-    return true;
+    return ReadDibFromStream(in, dib);
 }
 
 }  // namespace vistrel

@@ -9,6 +9,7 @@
 // Thread: any.
 
 #include <cstdint>
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,14 @@ bool ReadDibInfo(const std::vector<uint8_t>& file, std::vector<uint8_t>& info, s
 /// ReadDibInfo, then the pixel bits (the image size) appended to the block.
 /// False when the file cannot be read or ends before the bits do.
 bool OpenDibFile(const std::string& path, std::vector<uint8_t>& dib);
+
+/// The same for the DIB that starts at the stream's current position: a
+/// file with its "BM" header, or a bare DIB without one (whose pixel bits
+/// follow its colour table).
+bool ReadDibFromStream(std::istream& in, std::vector<uint8_t>& dib);
+
+/// Reads `count` bytes into `buffer`, in pieces of 32768 bytes while more
+/// than that remain; `count` when every piece was read whole, else 0.
+size_t ReadFileBlocks(std::istream& in, uint8_t* buffer, size_t count);
 
 }  // namespace vistrel

@@ -406,6 +406,7 @@ namespace {
     void GridToggle(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleGridSwitch(p); }
     void TransportDisplay(CRud4Doc&, ProjektInfo* p, uint32_t) { UpdateGridDisplay(p); }
     void OpenRecordWindow(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().OpenRecordWindow(p); }
+    void ToggleMixerWindow(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().ToggleMixerWindow(p); }
     // The record commands reaching a document end any recorder still open
     // (the main window opens a new one itself).
     void CloseRecorderCommand(CRud4Doc&, ProjektInfo*, uint32_t id)
@@ -641,7 +642,7 @@ namespace {
             { 33694, 33694, PlugInPropertiesCommand, nullptr },
             { 59141, 59141, nullptr, kSlideshowOps },
             // Window, view and interface commands.
-            { 33271, 33271, nullptr, kWindowCommands },
+            { 33271, 33271, ToggleMixerWindow, nullptr },
             { 33301, 33301, TransportDisplay, nullptr },
             { 33587, 33587, WindowLayoutCommand, nullptr },
             { 59399, 59399, WindowLayoutCommand, nullptr },

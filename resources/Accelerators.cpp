@@ -76,6 +76,7 @@ namespace {
         // Window and view.
         Accelerator { FSHIFT, Key('B'), 33079 },
         Accelerator { kNone, Key('C'), 33799 },
+        Accelerator { kNone, Key('M'), 33271 },
         // Markers.
         Accelerator { kNone, VK_HOME, 33466 },
         Accelerator { kNone, VK_END, 33467 },

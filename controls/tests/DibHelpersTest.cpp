@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <iterator>
 
 namespace vistrel {
@@ -154,6 +155,108 @@ TEST_F(DibHelpers, SkinBitmapWithoutPaletteIsReported)
     EXPECT_EQ(bitmap->kind, kSctrlBitmapEmpty);
     ASSERT_EQ(requesters.Shown().size(), 1u);
     EXPECT_EQ(requesters.Shown()[0].text, "CreatePalette() Failed");
+}
+
+// The pixels of a loaded DIB as ImageMagick's "rgb:" gives them: rows from
+// the top, red, green, blue.
+std::vector<uint8_t> RgbOf(const std::vector<uint8_t>& dib)
+{
+    win::BITMAPINFOHEADER h;
+    EXPECT_EQ(ReadDibHeader(dib, h), 1);
+    const int w = h.biWidth, rows = h.biHeight, bits = h.biBitCount;
+    const size_t table = h.biBitCount <= 8 ? size_t(h.biClrUsed) * 4 : 0;
+    const uint8_t* pixels = dib.data() + 40 + table;
+    const size_t stride = size_t((w * bits + 31) / 32 * 4);
+    std::vector<uint8_t> out;
+    for (int y = rows - 1; y >= 0; --y) {
+        const uint8_t* row = pixels + size_t(y) * stride;
+        for (int x = 0; x < w; ++x) {
+            const size_t index = bits == 4 ? (row[x / 2] >> (x % 2 ? 0 : 4)) & 0xF : row[x];
+            const uint8_t* bgr = bits == 24 ? row + x * 3 : dib.data() + 40 + index * 4;
+            out.insert(out.end(), { bgr[2], bgr[1], bgr[0] });
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> MagickRgb(const std::filesystem::path& file)
+{
+    std::string out;
+    EXPECT_EQ(testing::RunProgram({ "convert", file.string(), "rgb:-" }, &out), 0);
+    return { out.begin(), out.end() };
+}
+
+TEST_F(DibHelpers, CoreAndInfoHeadersLoadAsImageMagickReadsThem)
+{
+    const auto core = dir / "k.bmp", pal8 = dir / "p8.bmp", rgb24 = dir / "t24.bmp";
+    ASSERT_EQ(Magick({ "rose:", "-colors", "16", "BMP2:" + core.string() }), 0);
+    ASSERT_EQ(Magick({ "rose:", "-colors", "200", "-type", "Palette", "-compress", "none", "BMP3:" + pal8.string() }), 0);
+    ASSERT_EQ(Magick({ "rose:", "-type", "TrueColor", "BMP3:" + rgb24.string() }), 0);
+    ASSERT_EQ(ReadBytes(core)[14], 12) << "BMP2 writes the 12-byte core header";
+
+    std::vector<uint8_t> dib;
+    ASSERT_TRUE(OpenDibFile(core.string(), dib));
+    win::BITMAPINFOHEADER h;
+    ASSERT_EQ(ReadDibHeader(dib, h), 1);
+    EXPECT_EQ(h.biSize, 40u);
+    EXPECT_EQ(h.biBitCount, 4);
+    EXPECT_EQ(h.biClrUsed, 16u);
+    EXPECT_EQ(dib.size(), 40 + 16 * 4 + size_t(h.biSizeImage)) << "16 four-byte colour entries";
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(dib[40 + size_t(i) * 4 + 3], 0) << "entry " << i << " is widened with a zero byte";
+    EXPECT_EQ(RgbOf(dib).size(), size_t(h.biWidth) * size_t(h.biHeight) * 3);
+
+    for (const auto& file : { pal8, rgb24 }) {
+        SCOPED_TRACE(file.filename().string());
+        ASSERT_TRUE(OpenDibFile(file.string(), dib));
+        ASSERT_EQ(ReadDibHeader(dib, h), 1);
+        ASSERT_EQ(h.biCompression, 0u) << "uncompressed rows";
+        EXPECT_EQ(RgbOf(dib), MagickRgb(file));
+    }
+}
+
+TEST_F(DibHelpers, ABareDibLoadsFromItsPositionAndReadsGoInPieces)
+{
+    const auto file = dir / "big.bmp";
+    // 200 x 100 x 3 = 60000 bytes of rows: two pieces.
+    ASSERT_EQ(Magick({ "-size", "200x100", "gradient:red-blue", "-type", "TrueColor", "BMP3:" + file.string() }), 0);
+    std::vector<uint8_t> whole;
+    ASSERT_TRUE(OpenDibFile(file.string(), whole));
+    std::vector<uint8_t> bytes = ReadBytes(file);
+    std::string stored(100, 'x');
+    stored.append(bytes.begin() + 14, bytes.end());
+    std::istringstream in(stored);
+    in.seekg(100);
+    std::vector<uint8_t> bare;
+    ASSERT_TRUE(ReadDibFromStream(in, bare));
+    EXPECT_EQ(bare, whole);
+
+    std::istringstream shortStream(std::string(40000, 'a'));
+    std::vector<uint8_t> buffer(50000);
+    EXPECT_EQ(ReadFileBlocks(shortStream, buffer.data(), 50000), 0u) << "a short second piece reads nothing";
+    std::istringstream longStream(std::string(70000, 'b'));
+    EXPECT_EQ(ReadFileBlocks(longStream, buffer.data(), 50000), 50000u);
+    EXPECT_EQ(buffer[49999], 'b');
+}
+
+TEST_F(DibHelpers, AFileWhoseRowsReachPastItsEndIsRefusedWithTheWarning)
+{
+    const auto file = dir / "cut.bmp";
+    ASSERT_EQ(Magick({ "rose:", "-type", "TrueColor", "BMP3:" + file.string() }), 0);
+    std::vector<uint8_t> bytes = ReadBytes(file);
+    bytes.resize(bytes.size() - 10);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::vector<uint8_t> dib;
+    EXPECT_FALSE(OpenDibFile(file.string(), dib));
+    ui::ScriptedRequesters requesters;
+    auto bitmap = SctrlNewBitmap();
+    EXPECT_EQ(SctrlLoadBitmapFile(*bitmap, file.string()), 0);
+    EXPECT_EQ(bitmap->kind, kSctrlBitmapEmpty);
+    ASSERT_EQ(requesters.Shown().size(), 1u);
+    EXPECT_EQ(requesters.Shown()[0].text, file.string() + " is not a Legitimate DIB File!");
 }
 
 }  // namespace

@@ -56,6 +56,8 @@ void AudioService::CloseRecorderForProjekt(ProjektInfo*) { }
 
 void AudioService::OpenRecordWindow(ProjektInfo*) { Shell().SetStatusText("Recording is not available yet."); }
 
+void AudioService::ToggleMixerWindow(ProjektInfo*) { Shell().SetStatusText("The mixer is not available yet."); }
+
 bool AudioService::StartPlayback(ProjektInfo*, bool)
 {
     Shell().SetStatusText("Playback is not available yet.");

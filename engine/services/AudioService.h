@@ -71,6 +71,10 @@ public:
     /// forward). The default records nothing and says so on the status line:
     /// "Recording is not available yet."
     virtual void OpenRecordWindow(ProjektInfo* project);
+    /// Opens the mixer window on `project`, or closes it when it is open.
+    /// The default has no mixer window and says so on the status line:
+    /// "The mixer is not available yet."
+    virtual void ToggleMixerWindow(ProjektInfo* project);
     /// Plays the marked range of `project` (`looped`: over and over) from the
     /// transport's play control. False when nothing plays; the default has
     /// no playback and says so on the status line: "Playback is not

@@ -5,6 +5,7 @@
 // up by bare name). The output depends on nothing but this code and the
 // fonts the build machine has.
 
+#include "resources/skin/MixerPictures.h"
 #include "resources/skin/SkinLayout.h"
 #include "resources/skin/PalettePainter.h"
 #include "resources/skin/SkinPainter.h"
@@ -905,6 +906,8 @@ int main(int argc, char** argv)
     Save(folder / "overview_bar.bmp", DrawOverviewPiece(false));
     Save(folder / "overview_thumb.bmp", DrawOverviewPiece(true));
     if (!skin::DrawToolControlPictures(root))
+        g_ok = false;
+    if (!skin::DrawMixerPictures(root))
         g_ok = false;
     if (!WriteSurfaceIni(folder / "Surface.ini")) {
         std::fprintf(stderr, "vistrel_generate_skin: cannot write Surface.ini\n");

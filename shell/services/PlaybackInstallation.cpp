@@ -1,5 +1,6 @@
 #include "shell/services/PlaybackInstallation.h"
 
+#include "audio/MixerWindow.h"
 #include "audio/ObjectRendering.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
@@ -18,6 +19,7 @@ namespace {
         /// The play display: position events, play cursor, frames and meters.
         void OnMainTimer() override { DrainPlaybackQueues(GetActiveProjekt()); }
         void StopPlayback() override { vistrel::StopPlayback(); }
+        void RememberMixerWindowPlacement() override { vistrel::RememberMixerWindowPlacement(); }
         /// The sound devices are the output; false without any.
         bool SelectOutput(bool) override { return !sound::SoundDevices().empty(); }
     };
@@ -31,10 +33,12 @@ void InstallPlayback(bool on)
         RegisterPlaybackService();
         RegisterPlaybackService(&s_playback);
         InstallOfflineObjectRendering(true);
+        InitMixerWindows([] { return static_cast<QWidget*>(GetMainFrame()); });
     } else {
         // At shut-down nothing plays any more: the units give back their
         // devices, buffers and preview files.
         CloseAllPlaybackUnits();
+        ExitMixerWindows();
         for (int32_t n = 0; n < kPlaybackUnits; ++n)
             PlaybackUnitAt(n)->mix.project = nullptr;
         InstallOfflineObjectRendering(false);

@@ -1,0 +1,292 @@
+// The master section's parameters.
+
+#include "audio/FaderTaper.h"
+#include "audio/MixSettings.h"
+#include "audio/MixerMaster.h"
+#include "audio/MixerParameters.h"
+#include "audio/MixerTree.h"
+#include "audio/MixerWindow.h"
+#include "audio/Reverb.h"
+#include "controls/kit/SctrlMouse.h"
+#include "controls/kit/SctrlPaint.h"
+#include "controls/kit/SctrlTree.h"
+#include "engine/core/Lists.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "platform/sound/SoundDevices.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace vistrel {
+
+namespace {
+
+    constexpr const char* kNoEffect = "No Effect";
+    constexpr uint32_t kReverb[2] = { kMasterAux1Reverb, kMasterAux2Reverb };
+    constexpr uint32_t kReverbOff[2] = { kMasterAux1ReverbOff, kMasterAux2ReverbOff };
+    constexpr uint32_t kInUse[2] = { kMasterAux1InUse, kMasterAux2InUse };
+    constexpr uint32_t kReturned[2] = { kMasterAux1Returned, kMasterAux2Returned };
+
+    SctrlControl* Find(MixerTree* tree, int32_t id, int32_t sub)
+    {
+        return tree ? SctrlFind(&tree->master, id, -1, sub) : nullptr;
+    }
+
+    void SetButton(SctrlControl* c, int32_t state)
+    {
+        SctrlButton* b = SctrlAsButton(c);
+        if (!b || b->buttonState == state)
+            return;
+        b->buttonState = state;
+        SctrlRedraw(b);
+    }
+
+    void SetFaderValue(SctrlControl* c, double value)
+    {
+        SctrlFader* f = SctrlAsFader(c);
+        if (!f)
+            return;
+        value = std::clamp(value, 0.0, 1.0);
+        if (f->value == value)
+            return;
+        f->value = value;
+        SctrlFormatValueText(f);
+        SctrlRedraw(f);
+    }
+
+    void VolumeText(SctrlControl*, double value, char* text) { std::snprintf(text, 52, " %.1f", FaderPosToDb(value)); }
+
+    void ReturnText(SctrlControl*, double value, char* text)
+    {
+        if (value == 0)
+            std::snprintf(text, 52, "off");
+        else
+            std::snprintf(text, 52, "%.1f", 20 * std::log10(2 * value));
+    }
+
+    // The bus has an effect: a plug-in graph or the built-in reverb.
+    bool BusHasEffect(const MasterMixSettings& m, int bus)
+    {
+        return m.graphRefs[21 + bus] != nullptr || (m.flags & kReverb[bus]);
+    }
+
+    bool BusOn(const MasterMixSettings& m, int bus)
+    {
+        if (m.flags & kReverb[bus])
+            return !(m.flags & kReverbOff[bus]);
+        return m.graphRefs[21 + bus] != nullptr && (m.flags & kReturned[bus]);
+    }
+
+    void CloseButton(SctrlControl* c, ProjektInfo* project, SampleInfo*, int32_t, int32_t, float x)
+    {
+        (void)c;
+        if (x != 0)
+            CloseMixerWindow(project);
+    }
+
+} // namespace
+
+void OnMasterFader(SctrlControl*, ProjektInfo* project, SampleInfo*, int32_t, int32_t sub, float x)
+{
+    if (!project)
+        return;
+    MasterMixSettings& m = MasterMix(*project);
+    const float gain = float(std::pow(10.0, FaderPosToDb(x) / 20));
+    if (sub == 0)
+        m.masterGainLeft = gain;
+    else
+        m.masterGainRight = gain;
+    MarkProjektModified(project);
+}
+
+// The master effect slot holds a plug-in graph only when one was loaded
+// with the slideshow; an empty slot stays off.
+void OnMasterEffectButton(SctrlControl* c, ProjektInfo* project, SampleInfo*, int32_t, int32_t, float x)
+{
+    if (!project)
+        return;
+    MasterMixSettings& m = MasterMix(*project);
+    if (m.graphRefs[20]) {
+        m.flags = x != 0 ? m.flags | kMasterGraphOn : m.flags & ~kMasterGraphOn;
+    } else {
+        SetButton(c, 0);
+        m.flags &= ~kMasterGraphOn;
+        SctrlUpdateText(c, kNoEffect, -1);
+    }
+    MarkProjektModified(project);
+}
+
+void OnMasterLink(SctrlControl*, ProjektInfo* project, SampleInfo*, int32_t, int32_t, float x)
+{
+    MixerTree* tree = MixerTreeOf(project);
+    if (!project)
+        return;
+    MasterMixSettings& m = MasterMix(*project);
+    if (x != 0)
+        m.flags |= kMasterFadersLinked;
+    else
+        m.flags &= ~kMasterFadersLinked;
+    for (int sub = 0; sub < 2; ++sub)
+        if (SctrlControl* fader = Find(tree, 210, sub))
+            SctrlSetLink(fader, x != 0 ? kMasterFaderLink : 0, x != 0 ? kSctrlLinkRelative : 0);
+    if (x != 0 && tree)
+        SctrlRebaseLinks(&tree->root, kMasterFaderLink, 1);
+    MarkProjektModified(project);
+}
+
+void OnAuxReturnKnob(SctrlControl*, ProjektInfo* project, SampleInfo*, int32_t, int32_t sub, float x)
+{
+    if (!project || sub < 0 || sub > 1)
+        return;
+    MasterMixSettings& m = MasterMix(*project);
+    m.auxReturnLevel[sub] = 2 * x;
+    m.auxReturnDb[sub] = x == 0 ? -100.0f : float(20 * std::log10(2.0 * x));
+    UpdateAuxSwitches(project);
+    MarkProjektModified(project);
+}
+
+void OnAuxEffectButton(SctrlControl* c, ProjektInfo* project, SampleInfo*, int32_t, int32_t sub, float x)
+{
+    if (!project || sub < 0 || sub > 1)
+        return;
+    MasterMixSettings& m = MasterMix(*project);
+    if (m.flags & kReverb[sub]) {
+        if (x != 0) {
+            m.flags &= ~kReverbOff[sub];
+            InitReverb(&m.reverb);
+        } else {
+            m.flags |= kReverbOff[sub];
+        }
+    } else if (m.graphRefs[21 + sub]) {
+        m.flags = x != 0 ? m.flags | kReturned[sub] : m.flags & ~kReturned[sub];
+    } else {
+        SctrlUpdateText(c, kNoEffect, -1);
+    }
+    UpdateMixerFromProjekt(project);
+    MarkProjektModified(project);
+}
+
+void UpdateAuxSwitches(ProjektInfo* project)
+{
+    MixerTree* tree = MixerTreeOf(project);
+    if (!project)
+        return;
+    MasterMixSettings& m = MasterMix(*project);
+    for (int bus = 0; bus < 2; ++bus) {
+        bool wanted = false;
+        for (ListNode* n = FirstNode(&project->tracks); n; n = NextNode(n))
+            wanted |= TrackMix(*AsTrack(n)).auxSendLevel[bus] != 0;
+        wanted = wanted && m.auxReturnDb[bus] >= -90;
+        const bool state = BusHasEffect(m, bus) && BusOn(m, bus);
+        if (wanted == state)
+            continue;
+        if (SctrlButton* button = SctrlAsButton(Find(tree, 316, bus))) {
+            button->buttonState = wanted ? 1 : 0;
+            SctrlCallOwner(button, button->onChange, float(button->buttonState));
+            SctrlRedraw(button);
+        } else {
+            OnAuxEffectButton(nullptr, project, nullptr, kSctrlNoChannel, bus, wanted ? 1.0f : 0.0f);
+        }
+    }
+}
+
+void UpdateMasterFromProjekt(ProjektInfo* project)
+{
+    MixerTree* tree = MixerTreeOf(project);
+    if (!project)
+        return;
+    MasterMixSettings& m = MasterMix(*project);
+    SetButton(Find(tree, 310, 0), (m.flags & kMasterFadersLinked) ? 1 : 0);
+    SctrlControl* fx = Find(tree, 311, 0);
+    if (!m.graphRefs[20]) {
+        SetButton(fx, 0);
+        SctrlUpdateText(fx, kNoEffect, -1);
+    } else {
+        SetButton(fx, (m.flags & kMasterGraphOn) ? 1 : 0);
+    }
+    for (int bus = 0; bus < 2; ++bus) {
+        SctrlControl* button = Find(tree, 316, bus);
+        if (BusHasEffect(m, bus)) {
+            SctrlUpdateText(button, (m.flags & kReverb[bus]) ? "Reverb" : "Effect", -1);
+            m.flags |= kInUse[bus];
+            if (BusOn(m, bus)) {
+                SetButton(button, 1);
+                m.flags |= kReturned[bus];
+            } else {
+                SetButton(button, 0);
+                m.flags &= ~kReturned[bus];
+            }
+        } else {
+            SetButton(button, 0);
+            m.flags &= ~(kInUse[bus] | kReturned[bus]);
+            SctrlUpdateText(button, kNoEffect, -1);
+        }
+    }
+    m.flags &= ~0x400000u;
+    ShowOutputDeviceName(project);
+}
+
+void UpdateMasterValues(ProjektInfo* project)
+{
+    MixerTree* tree = MixerTreeOf(project);
+    if (!tree)
+        return;
+    MasterMixSettings& m = MasterMix(*project);
+    const float gains[2] = { m.masterGainLeft, m.masterGainRight };
+    for (int sub = 0; sub < 2; ++sub) {
+        SetFaderValue(Find(tree, 210, sub), gains[sub] <= 0 ? 0.0 : DbToFaderPos(20 * std::log10(gains[sub])));
+        SetFaderValue(Find(tree, 211, sub), m.auxReturnLevel[sub] / 2);
+    }
+    SetButton(Find(tree, 310, 0), (m.flags & kMasterFadersLinked) ? 1 : 0);
+}
+
+void SyncMixerMasterSwitch(ProjektInfo* project)
+{
+    MixerTree* tree = MixerTreeOf(project);
+    if (!project)
+        return;
+    const bool linked = MasterMix(*project).flags & kMasterFadersLinked;
+    SetButton(Find(tree, 310, 0), linked ? 1 : 0);
+    OnMasterLink(nullptr, project, nullptr, kSctrlNoChannel, 0, linked ? 1.0f : 0.0f);
+}
+
+void ShowOutputDeviceName(ProjektInfo* project)
+{
+    MixerTree* tree = MixerTreeOf(project);
+    SctrlControl* button = Find(tree, 315, 0);
+    const int32_t device = Settings().PlayDevice;
+    const auto& devices = sound::SoundDevices();
+    if (!button || device < 0 || device >= int32_t(devices.size()))
+        return;
+    SctrlUpdateText(button, devices[size_t(device)].name.c_str(), 14);
+}
+
+void RefreshMixerOutputName(ProjektInfo* project) { ShowOutputDeviceName(project); }
+
+void SetupMasterControls(MixerTree& tree)
+{
+    for (int sub = 0; sub < 2; ++sub) {
+        if (SctrlFader* f = SctrlAsFader(Find(&tree, 210, sub))) {
+            f->valueToText = VolumeText;
+            f->defaultValue = f->linkReference = DbToFaderPos(0);
+            f->onChange = OnMasterFader;
+        }
+        if (SctrlFader* f = SctrlAsFader(Find(&tree, 211, sub))) {
+            f->valueToText = ReturnText;
+            f->defaultValue = 0.5;
+            f->onChange = OnAuxReturnKnob;
+        }
+        if (SctrlControl* b = Find(&tree, 316, sub))
+            b->onChange = OnAuxEffectButton;
+    }
+    if (SctrlControl* link = Find(&tree, 310, 0))
+        link->onChange = OnMasterLink;
+    if (SctrlControl* fx = Find(&tree, 311, 0))
+        fx->onChange = OnMasterEffectButton;
+    if (SctrlControl* close = Find(&tree, 605, 0))
+        close->onChange = CloseButton;
+}
+
+}  // namespace vistrel

@@ -1,0 +1,116 @@
+// The mixer window in the whole program: M opens it on the slideshow beside
+// the main window, in the built-in skin, with one strip per track; M again
+// hides it; where it was is kept in the program's ini file across runs.
+#include "audio/MixerTree.h"
+#include "audio/MixerWindow.h"
+#include "controls/kit/SctrlControl.h"
+#include "controls/tests/SkinTestSupport.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/projects/Projects.h"
+#include "platform/ProgramFolder.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/tests/ProgramInProcess.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using vistrel::testing::ProgramHome;
+using vistrel::testing::RunProgramInProcess;
+namespace fs = std::filesystem;
+
+void PressKey(vistrel::CMainFrame& frame, Qt::Key key)
+{
+    frame.activateWindow();
+    QApplication::setActiveWindow(&frame);
+    QCoreApplication::processEvents();
+    QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
+    QTest::keyClick(keyboard, key);
+    QCoreApplication::processEvents();
+}
+
+int ShownStrips(vistrel::ProjektInfo* project)
+{
+    vistrel::MixerTree* tree = vistrel::MixerTreeOf(project);
+    int shown = 0;
+    if (tree)
+        for (auto& [track, strip] : tree->strips)
+            shown += (strip->group.state & vistrel::kSctrlStateVisible) ? 1 : 0;
+    return shown;
+}
+
+std::string IniValue(const fs::path& ini, const char* key)
+{
+    std::string out;
+    vistrel::testing::RunProgram({ "crudini", "--get", ini.string(), "Factors", key }, &out);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+TEST(MixerWindowProgram, MOpensTheMixerBelowTheMainWindowAndItComesBackWhereItWas)
+{
+    ProgramHome home;
+    ui::ScriptedRequesters requesters;
+    QPoint moved(96, 120);
+    const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        const int tracks = project->trackCount;
+        ASSERT_GE(tracks, 1);
+        PressKey(frame, Qt::Key_M);
+        vistrel::MixerWindow* mixer = vistrel::TheMixerWindow();
+        ASSERT_NE(mixer, nullptr) << "M opened no mixer";
+        EXPECT_TRUE(mixer->isVisible());
+        EXPECT_TRUE(mixer->windowFlags() & Qt::Tool);
+        const int visible = std::min(8, tracks + tracks % 2);
+        EXPECT_EQ(mixer->size(), QSize(visible / 2 * 132 + 107, 435)) << tracks << " tracks";
+        EXPECT_EQ(ShownStrips(project), std::min(tracks, 8));
+        const QRect main = frame.frameGeometry();
+        EXPECT_EQ(mixer->frameGeometry().top(), main.y() + main.height() - 434);
+        EXPECT_EQ(mixer->frameGeometry().left(), 0);
+        fs::create_directories(VISTREL_SCREENSHOT_DIR);
+        mixer->grab().save(QString::fromStdString(fs::path(VISTREL_SCREENSHOT_DIR "/mixer_window.png").string()));
+
+        PressKey(frame, Qt::Key_M);
+        EXPECT_EQ(vistrel::TheMixerWindow(), nullptr) << "M again hides the mixer";
+        PressKey(frame, Qt::Key_M);
+        mixer = vistrel::TheMixerWindow();
+        ASSERT_NE(mixer, nullptr);
+        // Keys the mixer does not use work as in the main window: M there
+        // closes it too.
+        QTest::keyClick(mixer, Qt::Key_M);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(vistrel::TheMixerWindow(), nullptr) << "M in the mixer reaches the main window";
+        PressKey(frame, Qt::Key_M);
+        mixer = vistrel::TheMixerWindow();
+        ASSERT_NE(mixer, nullptr);
+        mixer->move(moved);
+        QCoreApplication::processEvents();
+        project->changeCounter = 0;
+    });
+    EXPECT_EQ(code, 0);
+    const fs::path ini = vistrel::ProgramIniPath();
+    EXPECT_EQ(IniValue(ini, "SmallMixerWindowLeft"), std::to_string(moved.x()));
+    EXPECT_EQ(IniValue(ini, "SmallMixerWindowTop"), std::to_string(moved.y()));
+
+    const int again = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        PressKey(frame, Qt::Key_M);
+        vistrel::MixerWindow* mixer = vistrel::TheMixerWindow();
+        ASSERT_NE(mixer, nullptr);
+        EXPECT_EQ(mixer->frameGeometry().topLeft(), moved) << "the mixer opens where it was";
+        if (vistrel::ProjektInfo* project = vistrel::GetActiveProjekt())
+            project->changeCounter = 0;
+    });
+    EXPECT_EQ(again, 0);
+}
+
+} // namespace
