@@ -207,17 +207,23 @@ Outcome ReadRecords(Source& source, FilterGraph* graph, bool missingFails)
         if (FindRegisteredPlugIn(clsid, number) != 0)
             return missingFails ? Outcome::Failed : Outcome::Stopped;
         bool const inserted = InsertPlugIn(graph, position, number - 2) == 0;
+        // A record that cannot be read whole takes its plug-in out again.
+        auto fail = [&] {
+            if (inserted)
+                RemovePlugIn(graph, position + 1, true);
+            return Outcome::Failed;
+        };
         std::optional<WindowPlacement> placement;
         uint32_t mode = 0;
         uint64_t size = 0;
         if (!source.Placement(placement) || !source.U32(mode) || !source.U64(size))
-            return Outcome::Failed;
+            return fail();
         if (size > uint64_t(std::min(source.Left(), kMaxPlugInStateBytes))
             || recordLength != kRecordFixedBytes + size)
-            return Outcome::Failed;
+            return fail();
         std::vector<uint8_t> state(static_cast<size_t>(size));
         if (!source.Read(state.data(), int64_t(size)))
-            return Outcome::Failed;
+            return fail();
         if (!inserted)
             continue;
         ++position;
@@ -252,13 +258,18 @@ Outcome ReadOldRecords(Source& source, FilterGraph* graph)
             ++position;
             ApplyMode(graph, position, mode);
         }
+        auto drop = [&](Outcome outcome) {
+            if (inserted)
+                RemovePlugIn(graph, position, true);
+            return outcome;
+        };
         if (!source.U64(size))
-            return Outcome::Stopped;
+            return drop(Outcome::Stopped);
         if (size > uint64_t(std::min(source.Left(), kMaxPlugInStateBytes)))
-            return Outcome::Failed;
+            return drop(Outcome::Failed);
         std::vector<uint8_t> state(static_cast<size_t>(size));
         if (!source.Read(state.data(), int64_t(size)))
-            return Outcome::Stopped;
+            return drop(Outcome::Stopped);
         if (!inserted)
             continue;
         PInNode* node = graph->nodes[size_t(position)].get();
