@@ -20,6 +20,7 @@ struct FakePlugIn {
     int inputs = 2;
     int outputs = 2;
     FakeBehaviour behaviour = FakeBehaviour::Pass;
+    bool loads = true; ///< false: no instance can be made
 };
 
 /// What the instances of one plug-in saw.
@@ -56,6 +57,8 @@ public:
     {
         for (FakePlugIn& plugin : plugins)
             if (plugin.uri == uri) {
+                if (!plugin.loads)
+                    return nullptr;
                 ++logs[uri].instances;
                 return std::make_unique<Instance>(plugin, logs[uri]);
             }

@@ -15,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -295,6 +298,65 @@ TEST(FakeRegistry, SortsCaseInsensitivelyHidesProfileNamesAndShortensNames)
 
     ExitPlugInHost();
     win::WritePrivateProfileString("DirectX", "Gamma", nullptr, ini.c_str());
+    win::WritePrivateProfileString("DirectX", "Logging", nullptr, ini.c_str());
+    SetPlugInBackend(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FakeLogging, LogFileHoldsTheHostsLinesOnlyWhenLoggingIsOne)
+{
+    FakePlugInBackend backend;
+    backend.plugins = {{"urn:fake:pass", "Pass", 2, 2}, {"urn:fake:broken", "Broken", 2, 2}};
+    backend.plugins[1].loads = false;
+    SetPlugInBackend(&backend);
+    std::string const ini = ProgramIniPath().string();
+    std::filesystem::path const log = ProgramFolder() / "AMLog.txt";
+    for (const char* logging : {"0", "1"}) {
+        ExitPlugInHost();
+        std::filesystem::remove(log);
+        win::WritePrivateProfileString("DirectX", "Logging", logging, ini.c_str());
+        ui::ScriptedRequesters requesters;
+        FilterGraph* graph = nullptr;
+        CreatePlugInGraph(&graph, nullptr, kGraphRealtime, kGraphMaster);
+        EXPECT_EQ(InsertPlugIn(graph, -1, 1), 0); // "Pass" sorts after "Broken"
+        EXPECT_NE(InsertPlugIn(graph, 0, 0), 0);
+        EXPECT_EQ(requesters.Shown().back().text, "Error instanciating the new filter!");
+        RunPlugInGraph(graph);
+        StopPlugInGraph(graph);
+        DestroyPlugInGraph(&graph, true);
+        ExitPlugInHost();
+        if (std::string(logging) == "0") {
+            EXPECT_FALSE(std::filesystem::exists(log));
+            continue;
+        }
+        std::ifstream in(log);
+        std::string const text((std::istreambuf_iterator<char>(in)), {});
+        std::string const run = "run filter graf...successful, additional info: ";
+        size_t const at = text.find(run);
+        ASSERT_NE(at, std::string::npos) << text;
+        size_t const end = text.find('\n', at);
+        std::string const value = text.substr(at + run.size(), end - at - run.size());
+        EXPECT_EQ(value.find_first_not_of("0123456789abcdef"), std::string::npos) << value;
+        std::string expected = "COM initialization...successful\n"
+                               "temporary Filtergraph CoGetClassObject...successful, additional info: 0\n"
+                               "temporary Filtergraph instanciation...successful, additional info: 0\n"
+                               "Filtergraph CoGetClassObject...successful, additional info: 0\n"
+                               "Filtergraph instanciation...successful, additional info: 0\n"
+                               "filter CoGetClassObject...successful, additional info: 0\n"
+                               "filter instanciation...successful, additional info: 0\n"
+                               "add filter to graf...successful\n"
+                               "filter CoGetClassObject...successful, additional info: 0\n"
+                               "filter instanciation...failed, error code: 80004005\n"
+                               "run filter graf...successful, additional info: "
+            + value
+            + "\n"
+              "stop filter graf...successful\n"
+              "COM uninitialization...successful\n";
+        EXPECT_EQ(text, expected);
+    }
     win::WritePrivateProfileString("DirectX", "Logging", nullptr, ini.c_str());
     SetPlugInBackend(nullptr);
 }
