@@ -15,13 +15,14 @@
 
 #include "platform/win/WinTypes.h"
 
+#include <QObject>
+#include <QPointer>
+
 #include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
 #include <vector>
-
-class QObject;
 
 namespace vistrel {
 
@@ -62,7 +63,7 @@ struct PlugInHost {
     std::string logPath;
     int logging = 0;
     int immObjectStart = 1;
-    QObject* messageTarget = nullptr; ///< receives the offline block messages (1027)
+    QPointer<QObject> messageTarget; ///< receives the offline block messages (1027)
     int playBufferSize = 4096; ///< the playback buffer in frames; graphs size their pushes from it
 };
 

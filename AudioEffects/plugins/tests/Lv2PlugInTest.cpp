@@ -6,7 +6,10 @@
 #include "AudioEffects/plugins/PlugInHost.h"
 #include "Lv2TestFolder.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ui/MessageWindow.h"
 #include "platform/win/Profile.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -216,12 +219,36 @@ protected:
     FilterGraph* graph = nullptr;
 };
 
+// Records the numbered messages posted to it.
+class MessageRecorder final : public QObject {
+public:
+    std::vector<std::pair<win::UINT, int64_t>> messages;
+    bool event(QEvent* event) override
+    {
+        if (event->type() != ui::MessageEvent::EventType())
+            return QObject::event(event);
+        auto* message = static_cast<ui::MessageEvent*>(event);
+        messages.emplace_back(message->message, int64_t(message->wParam));
+        return true;
+    }
+};
+
 TEST_F(Lv2Offline, AmplifierAtMinusSixDecibelsGivesTheSamplesOfLv2apply)
 {
     InsertWithControls(graph, kAmpUri, {{"gain", -6.0f}});
     ASSERT_EQ(graph->nodes[0]->instances.size(), 2u) << "a mono plug-in runs once per channel";
     std::vector<int16_t> samples = WaveSamples(input);
+    MessageRecorder recorder;
+    SetPlugInMessageTarget(&recorder);
     std::vector<int16_t> const ours = ProcessOffline(graph, samples);
+    SetPlugInMessageTarget(nullptr);
+    // One queued message per block with its number, and one for the end.
+    EXPECT_TRUE(recorder.messages.empty());
+    QCoreApplication::sendPostedEvents(&recorder);
+    int64_t const blocks = (int64_t(samples.size() / 2) + 4095) / 4096;
+    ASSERT_EQ(int64_t(recorder.messages.size()), blocks + 1);
+    for (size_t i = 0; i < recorder.messages.size(); ++i)
+        EXPECT_EQ(recorder.messages[i], std::make_pair(kOfflineBlockMessage, int64_t(i)));
     Apply(channels, kAmpUri, "gain", "-6");
     ExpectSameAsLv2apply(ours, channels);
 }
