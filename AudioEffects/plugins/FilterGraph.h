@@ -115,7 +115,11 @@ struct FilterGraph {
     DumpInputPin sink;
     std::recursive_mutex streamLock; ///< held for the whole of one delivery
     std::vector<int16_t> sample; ///< the media sample a delivery fills
-    std::vector<std::vector<float>> work; ///< channel buffers between the plug-ins
+    /// Channel buffers before and after a plug-in, and the sink's sample:
+    /// kept between pushes so that a push allocates nothing once they have grown.
+    std::vector<std::vector<float>> work;
+    std::vector<std::vector<float>> workNext;
+    std::vector<int16_t> processed;
 
     FilterGraph() = default;
     FilterGraph(const FilterGraph&) = delete;

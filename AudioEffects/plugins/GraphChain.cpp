@@ -48,17 +48,27 @@ win::HRESULT DeliverDownstream(FilterGraph* graph, const MediaSample& sample)
     int64_t frames = sample.length / (2 * channels);
 
     // Into float channel buffers.
-    std::vector<std::vector<float>> current(size_t(channels), std::vector<float>(static_cast<size_t>(frames)));
-    for (int64_t f = 0; f < frames; ++f)
-        for (int c = 0; c < channels; ++c)
+    std::vector<std::vector<float>>& current = graph->work;
+    std::vector<std::vector<float>>& next = graph->workNext;
+    current.resize(size_t(channels));
+    for (int c = 0; c < channels; ++c) {
+        current[size_t(c)].resize(size_t(frames));
+        for (int64_t f = 0; f < frames; ++f)
             current[size_t(c)][size_t(f)] = float(sample.data[f * channels + c]) / 32768.0f;
+    }
 
+    const float* in[2] = {};
+    float* out[2] = {};
     for (const auto& node : graph->nodes) {
         if (!node->connected)
             continue;
         bool const dual = node->instances.size() == 2;
         int const outChannels = dual ? 2 : node->audioOutputs;
-        std::vector<std::vector<float>> next(size_t(outChannels), std::vector<float>(static_cast<size_t>(frames)));
+        if (outChannels > 2 || (!dual && node->audioInputs != channels))
+            return win::E_FAIL;
+        next.resize(size_t(outChannels));
+        for (auto& buffer : next)
+            buffer.assign(size_t(frames), 0.0f);
         int64_t produced = 0;
         for (size_t k = 0; k < node->instances.size(); ++k) {
             PlugInInstance& instance = *node->instances[k];
@@ -66,18 +76,16 @@ win::HRESULT DeliverDownstream(FilterGraph* graph, const MediaSample& sample)
             int64_t written = 0;
             for (int64_t at = 0; at < frames;) {
                 uint32_t const n = uint32_t(std::min<int64_t>(block, frames - at));
-                std::vector<const float*> in;
-                std::vector<float*> out;
                 if (dual) {
-                    in.push_back(current[k].data() + at);
-                    out.push_back(next[k].data() + written);
+                    in[0] = current[k].data() + at;
+                    out[0] = next[k].data() + written;
                 } else {
-                    for (auto& buffer : current)
-                        in.push_back(buffer.data() + at);
-                    for (auto& buffer : next)
-                        out.push_back(buffer.data() + written);
+                    for (int c = 0; c < channels; ++c)
+                        in[c] = current[size_t(c)].data() + at;
+                    for (int c = 0; c < outChannels; ++c)
+                        out[c] = next[size_t(c)].data() + written;
                 }
-                int64_t const got = instance.Run(in.data(), out.data(), n);
+                int64_t const got = instance.Run(in, out, n);
                 if (got < 0)
                     return win::E_FAIL;
                 written += std::min<int64_t>(got, frames - written);
@@ -89,20 +97,21 @@ win::HRESULT DeliverDownstream(FilterGraph* graph, const MediaSample& sample)
             return win::S_OK; // passed nothing on
         for (auto& buffer : next)
             buffer.resize(size_t(produced));
-        current = std::move(next);
+        std::swap(current, next);
         channels = outChannels;
         frames = produced;
     }
 
     // Back to 16-bit frames; a plug-in may have changed the length.
-    std::vector<int16_t> out(size_t(frames * channels));
+    std::vector<int16_t>& processed = graph->processed;
+    processed.resize(size_t(frames * channels));
     for (int64_t f = 0; f < frames; ++f)
         for (int c = 0; c < channels; ++c)
-            out[size_t(f * channels + c)] = ToPcm(current[size_t(c)][size_t(f)]);
+            processed[size_t(f * channels + c)] = ToPcm(current[size_t(c)][size_t(f)]);
     MediaSample result = sample;
-    result.data = out.data();
-    result.capacity = int(out.size() * 2);
-    result.length = int(out.size() * 2);
+    result.data = processed.data();
+    result.capacity = int(processed.size() * 2);
+    result.length = int(processed.size() * 2);
     return ReceiveSample(graph, result);
 }
 

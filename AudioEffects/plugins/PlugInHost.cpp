@@ -6,6 +6,9 @@
 #include "platform/plugins/PlugInBackend.h"
 #include "platform/win/Profile.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 #include <cstring>
 
@@ -254,7 +257,17 @@ void UnregisterLiveGraph(FilterGraph* graph)
 int GetImmObjectStart() { return ThePlugInHost().immObjectStart; }
 void SetImmObjectStart(int on) { ThePlugInHost().immObjectStart = on ? 1 : 0; }
 
-void ShowPlugInError(const char* text) { MessageBoxText(text); }
+void ShowPlugInError(const char* text)
+{
+    // A push from the playback thread shows its message on the user-interface thread.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [message = std::string(text)] { MessageBoxText(message.c_str()); },
+            Qt::QueuedConnection);
+        return;
+    }
+    MessageBoxText(text);
+}
 
 void SetPlugInMessageTarget(QObject* target) { ThePlugInHost().messageTarget = target; }
 int CurrentPlayBufferSize() { return ThePlugInHost().playBufferSize; }

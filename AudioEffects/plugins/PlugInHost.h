@@ -118,7 +118,8 @@ void SetPlugInLogging(int on);
 int GetImmObjectStart();
 void SetImmObjectStart(int on);
 
-/// Shows a host message.
+/// Shows a host message; from another thread it is shown on the
+/// user-interface thread when its event loop comes to it.
 void ShowPlugInError(const char* text);
 
 /// Where the offline passes post their block messages (the main window).

@@ -110,7 +110,18 @@ TEST_F(FakeGraph, FirstPushAfterARunIsASilentPrimerAndLeavesTheBufferUnprocessed
     EXPECT_LT(PushPlugInGraph(slot, failed.data(), int(failed.size() * 2)), 0);
     EXPECT_EQ(failed, Ramp(512));
     backend.Find("urn:fake:pass")->behaviour = FakeBehaviour::Pass;
-    int64_t const before = log.frames;
+    int64_t before = log.frames;
+    std::vector<int16_t> large = Ramp(1024);
+    EXPECT_EQ(PushPlugInGraph(slot, large.data(), int(large.size() * 2)), 0);
+    EXPECT_EQ(large, Ramp(1024));
+    EXPECT_EQ(log.frames - before, 250);
+    EXPECT_EQ(PushPlugInGraph(slot, large.data(), int(large.size() * 2)), 0);
+    EXPECT_EQ(large[0], 200);
+
+    backend.Find("urn:fake:pass")->behaviour = FakeBehaviour::Fail;
+    EXPECT_LT(PushPlugInGraph(slot, failed.data(), int(failed.size() * 2)), 0);
+    backend.Find("urn:fake:pass")->behaviour = FakeBehaviour::Pass;
+    before = log.frames;
     std::vector<int16_t> small = Ramp(200);
     EXPECT_EQ(PushPlugInGraph(slot, small.data(), int(small.size() * 2)), 0);
     EXPECT_EQ(small, Ramp(200));
@@ -256,6 +267,7 @@ TEST(FakeRegistry, SortsCaseInsensitivelyHidesProfileNamesAndShortensNames)
         {"urn:log", "Logging", 2, 2},
         {"urn:w", "Waves Renaissance Compressor", 2, 2},
         {"urn:g", "Gamma", 2, 2},
+        {"urn:long", std::string(126, 'z') + "\xC3\xA9tude", 2, 2},
     };
     SetPlugInBackend(&backend);
     ExitPlugInHost();
@@ -274,7 +286,9 @@ TEST(FakeRegistry, SortsCaseInsensitivelyHidesProfileNamesAndShortensNames)
     }
     // Names equal but for case keep the order found; "Logging" is a key of
     // the section and so hidden, as "Gamma" is.
-    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "alpha", "beta Reverb", "Waves Renaissance Compressor"}));
+    // A name longer than 127 bytes is cut before the character that does not fit whole.
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "alpha", "beta Reverb", "Waves Renaissance Compressor",
+                         std::string(126, 'z')}));
     std::string name;
     EXPECT_EQ(GetRegisteredPlugInName(count, name), win::E_FAIL);
     int number = 0;
