@@ -52,7 +52,17 @@ while data[at:at + 16] != end:
         p += 8 + size
         if i == 0:
             first = '%s=%g' % (symbol, value)
-    print('%s mode=%d shown=%d controls=%d %s' % (uris.get(clsid, 'unknown'), mode, placement[2], count, first))
+    # The plug-in's own state, when it keeps one: its length and text.
+    own = ''
+    if p + 4 <= n:
+        (size,) = struct.unpack_from('<I', state, p)
+        if size:
+            text = state[p + 4:p + 4 + size].decode('utf-8')
+            assert len(text.encode('utf-8')) == size and 'urn:vistrel:plug-in-state' in text, 'own state: ' + text
+            own = ' own-state'
+            p += 4 + size
+    assert state[p:] == bytes(n - p), 'state padding not zero'
+    print('%s mode=%d shown=%d controls=%d %s%s' % (uris.get(clsid, 'unknown'), mode, placement[2], count, first, own))
     at += 20 + record
 at += 16
 assert data[at:] == bytes(len(data) - at), 'filler not zero'
@@ -134,7 +144,7 @@ protected:
         std::ofstream(script) << kWalker;
         std::string out;
         EXPECT_EQ(RunProgram({"timeout", "120", "python3", script.string(), path.string(), kAmpUri, kOverdriveUri,
-                      kAutotuneUri},
+                      kAutotuneUri, kBalanceUri},
                       &out),
             0);
         return out;
@@ -153,13 +163,14 @@ TEST_F(GraphDataFiles, SavedLoadedAndSavedAgainIsByteIdentical)
     Insert(first, kAmpUri, "gain", -6.0f);
     Insert(first, kOverdriveUri, "drive", 2.5f);
     Insert(first, kAutotuneUri);
+    Insert(first, kBalanceUri, "trim", 3.0f);
     ToggleMute(first, 1);
     ASSERT_EQ(OpenPlugInProperties(first, 0), 0);
     int64_t const estimate = first->sizeEstimate;
     int64_t states = 0;
     for (const auto& node : first->nodes)
         states += node->stateSize;
-    EXPECT_EQ(estimate, 140 + 3 * 204 + states);
+    EXPECT_EQ(estimate, 140 + 4 * 204 + states);
 
     std::filesystem::path const saved = dir / "first.dat";
     Save(first, saved);
@@ -171,11 +182,13 @@ TEST_F(GraphDataFiles, SavedLoadedAndSavedAgainIsByteIdentical)
             + " mode=3 shown=0 controls=1 drive=2.5\n" + kAutotuneUri + " mode=1 shown=0 controls="
             + std::to_string(first->nodes[2]->Instance()->Controls().size()) + " "
             + first->nodes[2]->Instance()->Controls()[0].symbol + "="
-            + QString::number(double(first->nodes[2]->Instance()->ControlValue(0))).toStdString() + "\nend options=0 size="
+            + QString::number(double(first->nodes[2]->Instance()->ControlValue(0))).toStdString() + "\n" + kBalanceUri
+            + " mode=1 shown=0 controls=" + std::to_string(first->nodes[3]->Instance()->Controls().size()) + " "
+            + first->nodes[3]->Instance()->Controls()[0].symbol + "=3 own-state\nend options=0 size="
             + std::to_string(estimate) + "\n");
 
     ASSERT_EQ(Read(saved, &second), 1);
-    ASSERT_EQ(NodeCount(second), 3);
+    ASSERT_EQ(NodeCount(second), 4);
     EXPECT_EQ(second->nodes[0]->Instance()->ControlValue(0), -6.0f);
     EXPECT_EQ(second->nodes[1]->mode, kPlugInMuted);
     EXPECT_NE(second->nodes[0]->propertyWindow, nullptr) << "a window open at saving opens again";

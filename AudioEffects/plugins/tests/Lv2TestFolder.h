@@ -33,6 +33,7 @@ struct Lv2Info {
 inline constexpr const char* kAmpUri = "http://plugin.org.uk/swh-plugins/amp";
 inline constexpr const char* kOverdriveUri = "http://plugin.org.uk/swh-plugins/foverdrive";
 inline constexpr const char* kAutotuneUri = "http://gareus.org/oss/lv2/fat1";
+inline constexpr const char* kBalanceUri = "http://gareus.org/oss/lv2/balance"; ///< keeps a state of its own
 
 class Lv2TestFolder {
 public:
