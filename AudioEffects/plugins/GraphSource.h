@@ -29,14 +29,15 @@ void SetSourceOfflineSource(FilterGraph* graph, const OfflineSource& source);
 /// Where the processed offline blocks are written.
 void SetSinkOfflineTarget(FilterGraph* graph, const OfflineTarget& target);
 
-/// Pushes the caller buffer set on source and sink. 0 on success; 1 when the
-/// graph does not run (nothing pushed, the buffer unprocessed); a negative
-/// code when the delivery failed (the next push primes again).
+/// Pushes the caller buffer set on source and sink and, when the delivery
+/// succeeded, checks what the sink received (CheckRealtimeResult). 0 on
+/// success; 1 when the graph does not run (nothing pushed, the buffer
+/// unprocessed); a negative code when the delivery failed (the next push
+/// primes again).
 int DeliverCallerBuffer(FilterGraph* graph);
 
 /// Pushes `bytes` of interleaved 16-bit audio in `buffer` through the graph
-/// in place (sets it on source and sink, then DeliverCallerBuffer), then
-/// checks the result (CheckRealtimeResult) when the delivery succeeded.
+/// in place: sets it on source and sink, then DeliverCallerBuffer.
 int PushPlugInGraph(FilterGraph* graph, int16_t* buffer, int bytes);
 
 /// Posts the block message, reads the next offline block, pushes it and
