@@ -1,6 +1,7 @@
 #include "shell/mainframe/MainFrm.h"
 
 #include "video/monitor/MediaPreview.h"
+#include "AudioEffects/plugins/PlugInHost.h"
 #include "shell/mainframe/MainFrameTransport.h"
 
 #include "controls/BeautyDialog.h"
@@ -101,6 +102,7 @@ CMainFrame::CMainFrame()
     setWindowTitle(QStringLiteral("Vistrel"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     GetScreenScale(m_scaleX, m_scaleY);
+    SetPlugInMessageTarget(this);
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(20);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { OnTimer(); });
@@ -448,6 +450,8 @@ bool CMainFrame::OnClose()
     DiscLibrary().CloseDiscEditTab();
     ReleasePreviewProjekt();
     bool const closed = CloseAllProjekts();
+    if (closed)
+        ExitPlugInHost();
     return closed;
 }
 

@@ -1,0 +1,69 @@
+#pragma once
+// The property window of one plug-in in a graph ("Plug In Properties"): a
+// generated page with a slider for every control input port (a check box
+// for an on/off port) over the port's range, and the plug-in's presets in
+// the combo box above it; choosing one moves the controls to its values.
+// The plug-ins' own editor windows are not shown. Its placement is
+// remembered in the node when it closes and saved with the graph.
+//
+// Thread: the user-interface thread.
+
+#include "AudioEffects/plugins/GraphTypes.h"
+
+#include <QDialog>
+
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+
+namespace vistrel {
+
+struct PInNode;
+
+class PlugInPropertiesDialog final : public QDialog {
+public:
+    explicit PlugInPropertiesDialog(PInNode* node);
+    ~PlugInPropertiesDialog() override;
+
+    QComboBox* PresetBox() const { return m_presets; }
+    /// The value the page shows for control `control`.
+    float ShownValue(size_t control) const;
+    /// The slider or check box of control `control`.
+    QWidget* ControlWidget(size_t control) const;
+    /// Chooses preset `index` of the combo box, as the user does.
+    void ChoosePreset(int index);
+    /// Reads the controls' values from the plug-in anew.
+    void ShowValues();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Row {
+        QSlider* slider = nullptr;
+        QCheckBox* check = nullptr;
+        QLabel* value = nullptr;
+    };
+    float SliderToValue(size_t control, int position) const;
+    int ValueToSlider(size_t control, float value) const;
+    void Changed(size_t control);
+
+    PInNode* m_node;
+    QComboBox* m_presets = nullptr;
+    QPushButton* m_previous = nullptr;
+    QPushButton* m_next = nullptr;
+    std::vector<Row> m_rows;
+    std::vector<std::string> m_presetUris;
+    bool m_updating = false;
+};
+
+/// Closes the node's property window (remembering its placement).
+void ClosePlugInProperties(PInNode* node);
+/// The placement of the node's open property window; false when it is closed.
+bool PlugInPropertiesPlacement(const PInNode* node, WindowPlacement& placement);
+
+} // namespace vistrel
