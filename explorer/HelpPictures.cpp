@@ -1,6 +1,7 @@
 #include "explorer/HelpPictures.h"
 
 #include "controls/SkinFiles.h"
+#include "explorer/PathAbbreviation.h"
 #include "explorer/frame/ExplorerHost.h"
 #include "platform/desktop/DriveType.h"
 #include "resources/StringTable.h"
@@ -147,6 +148,8 @@ void ShowHelpBitmap(bool show, const std::string& name, const std::string& text,
     QImage picture(width, height, QImage::Format_RGB32);
     picture.fill(Qt::black);
     QPainter painter(&picture);
+    // The shipped picture goes into the program folder the first time.
+    InstallShippedBitmap("Help/" + name + ".jpg");
     std::string const file = ResolveProgramFile("Bitmaps\\Help\\" + name + ".jpg").string();
     DrawHelpPicture(file, QRect(0, 0, width, height), painter, text, textX, textY, Qt::white, width * 0.003125);
     painter.end();
@@ -195,6 +198,8 @@ void ShowBookmarkStatusText(const std::string& path, int index)
     if (!host)
         return;
     std::string text = BookmarkHint(path);
+    if (text == path)
+        text = AbbreviatePath(path, 70, false);
     if (index >= 0 && index <= 9) {
         char buffer[1024];
         std::snprintf(buffer, sizeof buffer, "%s (%s %d)", text.c_str(), res::StringOrError(2575).c_str(), index + 1);

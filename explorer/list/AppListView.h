@@ -242,6 +242,9 @@ private:
     void OnCurrentChanged(const QModelIndex& current);
     void OnFilledSelect();
     bool ClipboardHasFiles() const;
+    /// Drag enter, move and drop on a view: files of other programs are
+    /// taken (ListForeignDrops.cpp); everything else is refused.
+    bool OnForeignDrag(QAbstractItemView* view, QEvent* event);
     /// The path of the focused row when it is a file of a local folder.
     std::string FocusedLocalFile() const;
     void SetRowsSelected(const std::vector<int>& rows, bool selected);

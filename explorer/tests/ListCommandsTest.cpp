@@ -26,6 +26,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QListView>
 #include <QMouseEvent>
@@ -370,6 +371,37 @@ TEST_F(ListCommands, SelectionOperationsFollowPatternsAndPrefixes)
     EXPECT_TRUE(selected().empty());
     list.SelectByPrefix("BEA");
     EXPECT_EQ(selected(), (std::vector<std::string> { "Beach" }));
+}
+
+TEST_F(ListCommands, FilesDroppedFromAnotherProgramAreCopiedIntoTheFolderTheyLandOn)
+{
+    testing::TempDir outside;
+    WriteFile(outside / "sunset.jpg", "jpeg");
+    list.ListFolder(xAppPath((dir / "Holiday").string(), 0));
+    list.SetViewMode(ViewList);
+    ui::ScriptedRequesters requesters;
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(QString::fromStdString((outside / "sunset.jpg").string())) });
+    auto drop = [&](QPoint at) {
+        QWidget* viewport = list.ActiveView()->viewport();
+        QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+    };
+    // On the empty area: into the listed folder.
+    drop(QPoint(list.ActiveView()->viewport()->width() - 5, list.ActiveView()->viewport()->height() - 5));
+    EXPECT_TRUE(fs::exists(dir / "Holiday" / "sunset.jpg"));
+    // On the folder row "Beach": into it.
+    QModelIndex const beach = list.Model().IndexOfPath((dir / "Holiday" / "Beach").string());
+    ASSERT_TRUE(beach.isValid());
+    drop(list.ActiveView()->visualRect(beach).center());
+    EXPECT_TRUE(fs::exists(dir / "Holiday" / "Beach" / "sunset.jpg"));
+    EXPECT_TRUE(fs::exists(outside / "sunset.jpg")) << "copied, not moved";
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "unexpected message: " << shown.text;
 }
 
 } // namespace

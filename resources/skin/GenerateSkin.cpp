@@ -8,6 +8,7 @@
 #include "resources/skin/SkinLayout.h"
 #include "resources/skin/PalettePainter.h"
 #include "resources/skin/SkinPainter.h"
+#include "resources/skin/HelpPicturePainter.h"
 #include "resources/skin/ToolControlPictures.h"
 
 #include <QFont>
@@ -905,6 +906,8 @@ int main(int argc, char** argv)
     Save(folder / "overview_bar.bmp", DrawOverviewPiece(false));
     Save(folder / "overview_thumb.bmp", DrawOverviewPiece(true));
     if (!skin::DrawToolControlPictures(root))
+        g_ok = false;
+    if (!skin::DrawHelpPictures(root))
         g_ok = false;
     if (!WriteSurfaceIni(folder / "Surface.ini")) {
         std::fprintf(stderr, "vistrel_generate_skin: cannot write Surface.ini\n");
