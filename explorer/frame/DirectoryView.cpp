@@ -14,6 +14,8 @@
 #include "explorer/FileOperations.h"
 #include "explorer/ItemProperties.h"
 #include "explorer/frame/ResourceDisplay.h"
+#include "explorer/HelpPictures.h"
+#include "explorer/PathAbbreviation.h"
 #include "platform/desktop/DriveType.h"
 #include "platform/ui/Requesters.h"
 #include "resources/MenuResources.h"
@@ -51,31 +53,154 @@ CDirectoryView::CDirectoryView(const std::string& section, float, float scaleY, 
     if (GetSkinRect("INPUT_SECTION", "DIRV_BTN_SPACE", r, 1, 0))
         m_buttonSpacing = int(float(r.left) * scaleY + 0.5f);
     m_buttonHeight = std::max(18, int(24.0f * scaleY + 0.5f));
-    ExplorerHost* host = GetExplorerHost();
-    if (!host)
+    // The caption colour: red, green and blue of "DIRV_BTNTXT_COLOR".
+    if (GetSkinRect("INPUT_SECTION", "DIRV_BTNTXT_COLOR", r, 1, 0))
+        m_textColour = QColor(std::clamp(int(r.left), 0, 255), std::clamp(int(r.top), 0, 255),
+            std::clamp(int(r.right), 0, 255));
+    setMouseTracking(true);
+    m_hoverTimer.setSingleShot(true);
+    m_hoverTimer.setInterval(1000);
+    connect(&m_hoverTimer, &QTimer::timeout, this, &CDirectoryView::OnHoverTimer);
+    // The buttons come when the file manager is shown (RebuildButtons).
+}
+
+void CDirectoryView::RebuildButtons()
+{
+    if (m_buttonsBuilt && !m_rebuildNeeded)
         return;
-    auto add = [&](const std::string& path, const std::string& text, int commandId, int kind) {
-        if (path.empty())
-            return;
-        std::string const folder = StripTrailingBackslash(path);
-        std::string caption = text.empty() ? GetLastPathComponent(folder) : text;
-        if (caption.empty())
-            caption = folder;
-        m_buttons.push_back({ folder, caption, commandId, kind });
-    };
-    // The standard set: the CD-ROM, the projects and the borders.
-    add(kCdRomPlaceholder, res::StringOrError(2246), 33230, 0);
-    add(host->ExportDirectory(), res::StringOrError(2250), 33232, 0);
-    add(host->BorderDirectory(), res::StringOrError(2290), 33230, 0);
-    m_linkFolder = host->ExportDirectory();
-    for (int i = 0;; ++i) {
-        std::string const pathKey = "PathName_" + std::to_string(i);
-        std::string const textKey = "BtnText_" + std::to_string(i);
-        std::string const path = host->GetIniString(section.c_str(), pathKey.c_str(), "PathDummy");
-        if (path == "PathDummy")
-            break;
-        add(path, host->GetIniString(section.c_str(), textKey.c_str(), "ButtonDummy"), 33230, 2);
+    CInputFrameWnd* frame = GetViewFrame(this);
+    if (frame && frame != GetCurrentInputFrame())
+        return;
+    m_buttons.clear();
+    m_currentButton = -1;
+    m_buttonsBuilt = false;
+    ExplorerHost* host = GetExplorerHost();
+    if (host) {
+        auto add = [&](const std::string& path, const std::string& text, int commandId, int kind) {
+            if (path.empty())
+                return;
+            std::string const folder = StripTrailingBackslash(path);
+            std::string caption = text.empty() ? GetLastPathComponent(folder) : text;
+            if (caption.empty())
+                caption = folder;
+            m_buttons.push_back({ folder, caption, commandId, kind });
+        };
+        // The standard set: the CD-ROM, the projects and the borders.
+        add(kCdRomPlaceholder, res::StringOrError(2246), 33230, 0);
+        add(host->ExportDirectory(), res::StringOrError(2250), 33232, 0);
+        add(host->BorderDirectory(), res::StringOrError(2290), 33230, 0);
+        if (m_linkFolder.empty())
+            m_linkFolder = host->ExportDirectory();
+        for (int i = 0;; ++i) {
+            std::string const pathKey = "PathName_" + std::to_string(i);
+            std::string const textKey = "BtnText_" + std::to_string(i);
+            std::string const path = host->GetIniString(m_section.c_str(), pathKey.c_str(), "PathDummy");
+            if (path == "PathDummy")
+                break;
+            add(path, host->GetIniString(m_section.c_str(), textKey.c_str(), "ButtonDummy"), 33230, 2);
+        }
     }
+    m_buttonsBuilt = true;
+    m_rebuildNeeded = false;
+    ScrollTo(m_scrollY);
+    // The button of the folder the list shows.
+    if (auto* paneHost = qobject_cast<CResourceDisplay*>(parentWidget())) {
+        std::string const shown = paneHost->GetPaneFolder(1).Path();
+        for (size_t i = 0; i < m_buttons.size(); ++i)
+            if (QString::fromStdString(GetButtonPath(int(i))).compare(QString::fromStdString(StripTrailingBackslash(shown)), Qt::CaseInsensitive) == 0) {
+                m_currentButton = int(i);
+                EnsureButtonVisible(m_currentButton);
+                break;
+            }
+    }
+    repaint();
+}
+
+void CDirectoryView::UpdateButtonPath(const std::string& path, int commandId)
+{
+    if (commandId == 33230)
+        return;
+    std::string const folder = StripTrailingBackslash(path);
+    for (size_t i = 0; i < m_buttons.size(); ++i) {
+        if (m_buttons[i].commandId != commandId)
+            continue;
+        m_buttons[i].path = folder;
+        if (int(i) == m_currentButton) {
+            // The list follows the selected button at once.
+            m_currentButton = -1;
+            PressButton(int(i));
+        }
+        update();
+        return;
+    }
+}
+
+void CDirectoryView::mouseMoveEvent(QMouseEvent* event)
+{
+    int const hit = HitTestButton(event->position().toPoint());
+    if (hit < 0) {
+        m_hoverTimer.stop();
+        EndHoverHelp();
+    } else if (hit != m_hoverButton) {
+        m_hoverTimer.start();
+    }
+    m_hoverButton = hit;
+    QWidget::mouseMoveEvent(event);
+}
+
+void CDirectoryView::leaveEvent(QEvent* event)
+{
+    m_hoverTimer.stop();
+    m_hoverButton = -1;
+    EndHoverHelp();
+    QWidget::leaveEvent(event);
+}
+
+void CDirectoryView::EndHoverHelp()
+{
+    if (!m_helpShown)
+        return;
+    ShowHelpBitmap(false, std::string(), std::string(), 0, 0);
+    if (ExplorerHost* host = GetExplorerHost())
+        host->SetStatusText(std::string());
+    m_helpShown = false;
+}
+
+void CDirectoryView::OnHoverTimer()
+{
+    if (m_hoverButton < 0 || size_t(m_hoverButton) >= m_buttons.size())
+        return;
+    std::string const folder = GetButtonPath(m_hoverButton);
+    int const commandId = m_buttons[size_t(m_hoverButton)].commandId;
+    if (commandId == 33230)
+        ShowFolderHelp(folder);
+    else
+        ShowBookmarkHelp(commandId);
+    ShowBookmarkStatusText(folder, m_hoverButton);
+    m_helpShown = true;
+}
+
+CDirectoryView* GetBookmarkBar(int frameIndex)
+{
+    CInputFrameWnd* frame = GetInputFrame(frameIndex);
+    CResourceDisplay* host = frame ? frame->PaneHost() : nullptr;
+    return host ? host->GetBookmarkPane() : nullptr;
+}
+
+void SetRecordingsFolder(const std::string& path)
+{
+    if (CDirectoryView* bar = GetBookmarkBar(0))
+        bar->UpdateButtonPath(path, 33231);
+    if (ExplorerHost* host = GetExplorerHost())
+        host->SetCaptureDirectory(path);
+}
+
+void SetProjectsFolder(const std::string& path)
+{
+    if (CDirectoryView* bar = GetBookmarkBar(0))
+        bar->UpdateButtonPath(path, 33232);
+    if (ExplorerHost* host = GetExplorerHost())
+        host->SetExportDirectory(path);
 }
 
 CDirectoryView::~CDirectoryView() { SaveUserButtons(); }
@@ -241,6 +366,9 @@ void CDirectoryView::FollowFrameScrollBar()
 
 void CDirectoryView::EnsureButtonVisible(int index)
 {
+    // Not before the bar has its size: every button would seem hidden.
+    if (height() < m_topOffset + m_buttonHeight)
+        return;
     QRect const r = ButtonRect(index);
     if (r.top() < 0)
         ScrollTo(m_scrollY + r.top() - m_topOffset);
@@ -394,6 +522,7 @@ void CDirectoryView::paintEvent(QPaintEvent*)
     p.fillRect(rect(), kPanel);
     p.setRenderHint(QPainter::Antialiasing);
     QFont font("Liberation Sans");
+    font.setBold(true);
     font.setPixelSize(std::max(11, int(12.0f * m_scaleY + 0.5f)));
     p.setFont(font);
     for (size_t i = 0; i < m_buttons.size(); ++i) {
@@ -402,10 +531,14 @@ void CDirectoryView::paintEvent(QPaintEvent*)
         p.setPen(selected ? kAccent : kLine);
         p.setBrush(selected ? kAccent : kRaised);
         p.drawRoundedRect(r, 4, 4);
-        p.setPen(QColor(0xE8, 0xE9, 0xEB));
-        QString const text = p.fontMetrics().elidedText(QString::fromStdString(m_buttons[i].text), Qt::ElideRight,
-            int(r.width()) - 16);
-        p.drawText(r.adjusted(8, 0, -8, 0), Qt::AlignLeft | Qt::AlignVCenter, text);
+        // The caption, centred; cut at its end character by character until
+        // it fits (no ellipsis).
+        p.setPen(m_textColour);
+        QRectF const textRect = r.adjusted(8, 0, -8, 0);
+        QString text = QString::fromStdString(m_buttons[i].text);
+        while (!text.isEmpty() && p.fontMetrics().horizontalAdvance(text) > textRect.width())
+            text.chop(1);
+        p.drawText(textRect, Qt::AlignCenter, text);
     }
 }
 

@@ -7,10 +7,15 @@
 // link whose folder has gone disappears when it is pressed. The context
 // menu creates (with the folder picker), renames and deletes links; the
 // digit keys 1 to 9 and 0 press the first ten buttons; the wheel scrolls
-// a bar taller than its pane.
+// a bar taller than its pane. The mouse resting on a button for a second
+// shows the help picture of its folder in the idle monitor and names the
+// folder (and the button's digit) in the status line. The buttons are
+// built when the file manager is shown (RebuildButtons).
 //
 // Thread: the user-interface thread.
 
+#include <QColor>
+#include <QTimer>
 #include <QWidget>
 
 #include <string>
@@ -33,6 +38,13 @@ public:
     /// Writes the user links back to the ini section.
     ~CDirectoryView() override;
 
+    /// Builds the standard buttons and the user links (once, or again when
+    /// a rebuild was asked for), while the bar's frame is the current one.
+    void RebuildButtons();
+    void SetRebuildNeeded() { m_rebuildNeeded = true; }
+    /// The folder of the first button of `commandId` (33231 recordings,
+    /// 33232 projects) becomes `path`; a selected one is pressed again.
+    void UpdateButtonPath(const std::string& path, int commandId);
     const std::vector<ButtonInfo>& Buttons() const { return m_buttons; }
     int CurrentButton() const { return m_currentButton; }
     /// The folder of the selected button; empty when none is selected.
@@ -82,8 +94,12 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    void OnHoverTimer();
+    void EndHoverHelp();
     void CreateLink();
     void RenameLink();
     int ContentHeight() const;
@@ -100,6 +116,19 @@ private:
     int m_scrollY = 0;
     std::string m_linkFolder;
     float m_scaleY = 1.0f;
+    QColor m_textColour { 0xFF, 0xFF, 0xFF };
+    bool m_buttonsBuilt = false;
+    bool m_rebuildNeeded = false;
+    int m_hoverButton = -1;
+    bool m_helpShown = false;
+    QTimer m_hoverTimer; ///< 1 s resting on a button: its help
 };
+
+/// The bookmark bar of input frame `frameIndex`; null when it has none.
+CDirectoryView* GetBookmarkBar(int frameIndex);
+/// The program's recordings / project folder becomes `path`; the bar's
+/// button of that folder follows.
+void SetRecordingsFolder(const std::string& path);
+void SetProjectsFolder(const std::string& path);
 
 } // namespace vistrel

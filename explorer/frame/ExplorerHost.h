@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class QImage;
 class QWidget;
 
 namespace vistrel {
@@ -58,6 +59,22 @@ public:
     virtual std::string SoundPoolDirectory() { return {}; }
     /// The folder remote files are copied into ("InternetDirectory").
     virtual std::string InternetDirectory() { return {}; }
+    /// The recordings folder ("CaptureDirectory" of "VideoCapture").
+    virtual std::string CaptureDirectory() { return {}; }
+    /// Store a new project folder ("ExportDirectory") / recordings folder.
+    virtual void SetExportDirectory(const std::string&) { }
+    virtual void SetCaptureDirectory(const std::string&) { }
+
+    /// The video monitor's picture area (in the monitor's coordinates);
+    /// false while there is no monitor.
+    virtual bool MonitorPictureArea(win::RECT&) { return false; }
+    /// A project plays or records, or the monitor shows full screen: the
+    /// monitor's picture is not to be painted over.
+    virtual bool MonitorBusy() { return false; }
+    /// Shows `picture` (the picture area's size) in the idle monitor, and
+    /// takes it away again (the monitor repaints its own picture).
+    virtual void ShowMonitorPicture(const QImage&) { }
+    virtual void RemoveMonitorPicture() { }
 
     /// Plays or shows `path` (a click on a file row); a second call for
     /// the file that previews stops it. False when it cannot be previewed.

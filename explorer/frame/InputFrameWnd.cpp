@@ -1,5 +1,7 @@
 #include "explorer/frame/InputFrameWnd.h"
 
+#include "explorer/frame/DirectoryView.h"
+
 #include "controls/QV_UniButton.h"
 #include "controls/SkinFiles.h"
 #include "explorer/frame/ExplorerHost.h"
@@ -337,7 +339,17 @@ bool ShowFileManager()
     UpdateInputFrameStyle(0);
     PlaceInputFrame(0);
     ShowInputFrame(0, true);
+    RefreshInputFrameSwitch();
     return true;
+}
+
+void RefreshInputFrameSwitch()
+{
+    // The current frame's bookmark bar builds its buttons.
+    CInputFrameWnd* frame = GetCurrentInputFrame();
+    CResourceDisplay* host = frame ? frame->PaneHost() : nullptr;
+    if (CDirectoryView* bar = host ? host->GetBookmarkPane() : nullptr)
+        bar->RebuildButtons();
 }
 
 void DestroyFileManager()

@@ -209,6 +209,9 @@ CInputFrameWnd* GetCurrentInputFrame();
 bool CreateFileManager();
 /// CreateFileManager, then places and shows it.
 bool ShowFileManager();
+/// The current frame became current (shown): its bookmark bar builds its
+/// buttons.
+void RefreshInputFrameSwitch();
 /// Destroys the file manager (its panes write their state); slot 0 empties.
 void DestroyFileManager();
 void PlaceInputFrame(int index);

@@ -131,6 +131,7 @@ CAppListView::CAppListView(const std::string& section, float scaleX, float scale
         view->viewport()->installEventFilter(this);
         view->setProperty("vistrelOwnKeys", true); // its keys come before the main window's
         view->viewport()->setMouseTracking(true);
+        view->viewport()->setAcceptDrops(true);
     }
     connect(m_icons->selectionModel(), &QItemSelectionModel::currentChanged, this,
         [this](const QModelIndex& current) { OnCurrentChanged(current); });
@@ -249,6 +250,9 @@ void CAppListView::ShowViewMode(int viewMode)
     }
     m_icons->setMovement(QListView::Static);
     m_icons->setDragEnabled(true);
+    // Setting the view mode and movement takes drops away; files of other
+    // programs are dropped here (ListForeignDrops.cpp).
+    m_icons->viewport()->setAcceptDrops(true);
     m_stack->setCurrentWidget(m_icons);
     UpdateFrameScrollBars();
 }

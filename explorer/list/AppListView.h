@@ -186,6 +186,22 @@ public:
     static constexpr int kFirstRecentFolderCommand = 3000;
     /// Runs one of the commands above; false for another id.
     bool OnCommand(int id);
+    /// The commands on the focused local file: the editor, and a program
+    /// the user picks; the file's path reaches it as one argument.
+    static constexpr int kEditCommand = 34010;
+    static constexpr int kOpenWithCommand = 34074;
+    bool EditFocusedFile();
+    bool OpenFocusedFileWith();
+    /// Selection operations: every row, none, each toggled; the rows whose
+    /// names a pattern of the folder ("*.jpg") finds ("*.*" and the like:
+    /// every row), with the focused row losing its selection first; the
+    /// first row whose name is or begins with `text` (ignoring case).
+    void SelectAll();
+    void DeselectAll();
+    void InvertSelection();
+    void SelectMatching(const std::string& pattern);
+    void DeselectMatching(const std::string& pattern);
+    void SelectByPrefix(const std::string& text);
 
     // The frame's skinned scroll bars (ListScrollBars.cpp): the list's own
     // bars stay hidden; the frame's horizontal bar and its right bar show
@@ -226,6 +242,13 @@ private:
     void OnCurrentChanged(const QModelIndex& current);
     void OnFilledSelect();
     bool ClipboardHasFiles() const;
+    /// Drag enter, move and drop on a view: files of other programs are
+    /// taken (ListForeignDrops.cpp); everything else is refused.
+    bool OnForeignDrag(QAbstractItemView* view, QEvent* event);
+    /// The path of the focused row when it is a file of a local folder.
+    std::string FocusedLocalFile() const;
+    void SetRowsSelected(const std::vector<int>& rows, bool selected);
+    std::vector<int> RowsMatching(const std::string& pattern) const;
     void StoreColumnWidths();
     /// Shows the rows in `viewMode` without remembering it.
     void ShowViewMode(int viewMode);

@@ -310,6 +310,12 @@ bool CAppListView::OnCommand(int id)
     case kPropertiesCommand:
         ShowProperties();
         return true;
+    case kEditCommand:
+        EditFocusedFile();
+        return true;
+    case kOpenWithCommand:
+        OpenFocusedFileWith();
+        return true;
     case kDetailsCommand:
     case 33538:
         SetViewMode(ViewDetails);

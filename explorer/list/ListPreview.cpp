@@ -242,6 +242,10 @@ void CAppListView::ShowHoverStatus(QAbstractItemView* view, QPoint point)
 bool CAppListView::eventFilter(QObject* watched, QEvent* event)
 {
     for (QAbstractItemView* view : { static_cast<QAbstractItemView*>(m_icons), static_cast<QAbstractItemView*>(m_details) }) {
+        if (watched == view->viewport()
+            && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove
+                || event->type() == QEvent::Drop))
+            return OnForeignDrag(view, event);
         if (watched == view->viewport() && event->type() == QEvent::MouseMove)
             ShowHoverStatus(view, static_cast<QMouseEvent*>(event)->position().toPoint());
         if (watched == view->viewport() && event->type() == QEvent::Leave)

@@ -1,14 +1,21 @@
 // The folder tree: it opens down to a folder and selects it, a folder the
-// user clicks becomes its location, and a node opened again shows the
-// folders as they are now.
+// user clicks becomes its location once the selection settled, a node
+// opened again shows the folders as they are now, the nodes follow folders
+// made and removed from outside, Ctrl/Shift+digit open and close levels,
+// and a label is edited only by the Rename command.
 
 #include "explorer/tree/AppTreeView.h"
 
+#include "explorer/tests/EventLoopSupport.h"
+#include "explorer/tree/TreeNode.h"
 #include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <filesystem>
@@ -24,6 +31,48 @@ QStringList ChildNames(QTreeWidgetItem* item)
     for (int i = 0; i < item->childCount(); ++i)
         names << item->child(i)->text(0);
     return names;
+}
+
+void Click(CAppTreeView& tree, QTreeWidgetItem* item)
+{
+    tree.scrollToItem(item);
+    QRect const r = tree.visualItemRect(item);
+    ASSERT_FALSE(r.isEmpty());
+    QMouseEvent press(QEvent::MouseButtonPress, r.center(), tree.viewport()->mapToGlobal(r.center()), Qt::LeftButton,
+        Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, r.center(), tree.viewport()->mapToGlobal(r.center()),
+        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &release);
+}
+
+void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+// Waits (at most 5 s) until a selection of the user became the location.
+bool Settled(CAppTreeView& tree)
+{
+    return WaitUntil([&] { return !tree.SelectionPending(); }, 5000);
+}
+
+xTreeNode* Child(QTreeWidgetItem* item, const char* name)
+{
+    for (int i = 0; item && i < item->childCount(); ++i)
+        if (item->child(i)->text(0) == QLatin1String(name))
+            return xTreeNode::Of(item->child(i));
+    return nullptr;
+}
+
+bool HasPlaceholder(QTreeWidgetItem* item)
+{
+    xTreeNode* node = xTreeNode::Of(item);
+    return node && node->Placeholder() && node->childCount() == 1
+        && node->child(0)->text(0) == QLatin1String(xTreeNode::kPlaceholderText);
 }
 
 TEST(AppTreeView, OpensDownToAFolderAndAClickedFolderBecomesTheLocation)
@@ -48,13 +97,16 @@ TEST(AppTreeView, OpensDownToAFolderAndAClickedFolderBecomesTheLocation)
     EXPECT_EQ(ChildNames(trip->parent()), QStringList({ "alps", "Trip" }));
     EXPECT_EQ(changes, 0) << "a location given to the tree is not announced back";
 
-    // The user clicks "alps".
+    // The user clicks Trip's siblings one after the other: once the
+    // selection settled, the last one is the one location change.
     QTreeWidgetItem* alps = trip->parent()->child(0);
-    QRect const r = tree.visualItemRect(alps);
-    ASSERT_FALSE(r.isEmpty());
-    QMouseEvent press(QEvent::MouseButtonPress, r.center(), tree.viewport()->mapToGlobal(r.center()), Qt::LeftButton,
-        Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(tree.viewport(), &press);
+    Click(tree, trip);
+    Click(tree, alps);
+    Click(tree, trip);
+    Click(tree, alps);
+    EXPECT_EQ(changes, 0) << "the location waits 250 ms after a selection";
+    EXPECT_TRUE(tree.SelectionPending());
+    ASSERT_TRUE(Settled(tree));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(tree.GetCurrentLocation().Path(), (dir / "Pictures" / "alps").string());
     EXPECT_EQ(tree.GetCurrentLocation().Kind(), 0);
@@ -72,6 +124,128 @@ TEST(AppTreeView, OpensDownToAFolderAndAClickedFolderBecomesTheLocation)
     // A folder that is not there leaves the location as it was.
     tree.SelectLocation(xAppPath((dir / "Nowhere").string(), 0));
     EXPECT_EQ(tree.GetCurrentLocation().Path(), (dir / "Pictures").string());
+}
+
+TEST(AppTreeView, NodesFollowFoldersMadeAndRemovedFromOutside)
+{
+    testing::TempDir dir;
+    fs::create_directories(dir / "Album" / "Empty");
+    fs::create_directories(dir / "Album" / "Gone" / "Inner");
+    CAppTreeView tree;
+    tree.resize(300, 400);
+    tree.show();
+    tree.SelectLocation(xAppPath((dir / "Album").string(), 0));
+    QTreeWidgetItem* album = tree.currentItem();
+    ASSERT_NE(album, nullptr);
+    tree.expandItem(album);
+    xTreeNode* empty = Child(album, "Empty");
+    xTreeNode* gone = Child(album, "Gone");
+    ASSERT_TRUE(empty && gone);
+    EXPECT_EQ(empty->childCount(), 0) << "no folders, no expand button";
+    EXPECT_TRUE(empty->IsWatching()) << "a shown folder is watched";
+    EXPECT_TRUE(HasPlaceholder(gone));
+
+    // A folder made in the closed "Empty": its expand button comes after
+    // the changes settled.
+    fs::create_directories(dir / "Album" / "Empty" / "New");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(HasPlaceholder(empty)) << "not before 250 ms of quiet";
+    ASSERT_TRUE(WaitUntil([&] { return HasPlaceholder(empty); }, 5000));
+
+    // An opened folder removed from outside loses its node.
+    tree.expandItem(gone);
+    ASSERT_NE(Child(gone, "Inner"), nullptr);
+    fs::remove_all(dir / "Album" / "Gone");
+    ASSERT_TRUE(WaitUntil([&] { return Child(album, "Gone") == nullptr; }, 5000));
+    EXPECT_NE(Child(album, "Empty"), nullptr);
+
+    // A folder made in an opened one shows in its place by name.
+    fs::create_directories(dir / "Album" / "Beach");
+    ASSERT_TRUE(WaitUntil([&] { return Child(album, "Beach") != nullptr; }, 5000));
+    EXPECT_EQ(ChildNames(album), QStringList({ "Beach", "Empty" }));
+}
+
+TEST(AppTreeView, CtrlDigitOpensLevelsAndShiftDigitClosesThem)
+{
+    testing::TempDir dir;
+    fs::create_directories(dir / "Top" / "A" / "A1" / "A11");
+    fs::create_directories(dir / "Top" / "B" / "B1");
+    CAppTreeView tree;
+    tree.resize(300, 400);
+    tree.show();
+    tree.SelectLocation(xAppPath((dir / "Top").string(), 0));
+    QTreeWidgetItem* top = tree.currentItem();
+    ASSERT_NE(top, nullptr);
+    EXPECT_FALSE(top->isExpanded());
+
+    Key(&tree, Qt::Key_2, Qt::ControlModifier);
+    EXPECT_TRUE(top->isExpanded());
+    ASSERT_TRUE(Child(top, "A") && Child(top, "B"));
+    EXPECT_TRUE(Child(top, "A")->isExpanded());
+    EXPECT_TRUE(Child(top, "B")->isExpanded());
+    EXPECT_FALSE(Child(Child(top, "A"), "A1")->isExpanded()) << "two levels only";
+
+    // Shift+1 (the '!' a US keyboard sends) closes the opened children.
+    Key(&tree, Qt::Key_Exclam, Qt::ShiftModifier);
+    EXPECT_TRUE(top->isExpanded());
+    EXPECT_FALSE(Child(top, "A")->isExpanded());
+    EXPECT_FALSE(Child(top, "B")->isExpanded());
+    EXPECT_TRUE(HasPlaceholder(Child(top, "A"))) << "closed and emptied, the button stays";
+    EXPECT_EQ(tree.currentItem(), top);
+}
+
+TEST(AppTreeView, OnlyTheRenameCommandEditsALabelAndTheSameNameIsRefused)
+{
+    testing::TempDir dir;
+    fs::create_directories(dir / "Photos" / "Summer");
+    fs::create_directories(dir / "Photos" / "Winter");
+    CAppTreeView tree;
+    tree.resize(300, 400);
+    tree.show();
+    ui::ScriptedRequesters requesters;
+    tree.SelectLocation(xAppPath((dir / "Photos" / "Summer").string(), 0));
+    QTreeWidgetItem* summer = tree.currentItem();
+    ASSERT_NE(summer, nullptr);
+
+    // Clicks on the selected label start no editing.
+    Click(tree, summer);
+    Click(tree, summer);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, tree.visualItemRect(summer).center(),
+        tree.viewport()->mapToGlobal(tree.visualItemRect(summer).center()), Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &twice);
+    EXPECT_EQ(tree.findChild<QLineEdit*>(), nullptr);
+    ASSERT_TRUE(Settled(tree));
+
+    auto rename = [&](const char* text) {
+        Key(&tree, Qt::Key_R, Qt::AltModifier);
+        auto* editor = tree.findChild<QLineEdit*>();
+        if (!editor)
+            return false;
+        EXPECT_EQ(editor->text(), QStringLiteral("Summer"));
+        editor->setText(QString::fromUtf8(text));
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QCoreApplication::sendEvent(editor, &enter);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return true;
+    };
+    for (const char* same : { "Summer", "SUMMER", "winter" }) {
+        ASSERT_TRUE(rename(same)) << same;
+        EXPECT_TRUE(fs::exists(dir / "Photos" / "Summer")) << same;
+        EXPECT_EQ(summer->text(0), QStringLiteral("Summer")) << same;
+    }
+    ASSERT_TRUE(rename("Sum:mer"));
+    ASSERT_EQ(requesters.Shown().size(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(requesters.Shown()[i].text, "A folder with the chosen name already exists.");
+    EXPECT_EQ(requesters.Shown()[3].text, "Illegal character(s) used.\n(Characters /\\:=?<>| are not allowed)");
+
+    ASSERT_TRUE(rename("Summer 2026"));
+    EXPECT_TRUE(fs::is_directory(dir / "Photos" / "Summer 2026"));
+    EXPECT_FALSE(fs::exists(dir / "Photos" / "Summer"));
+    EXPECT_EQ(tree.GetCurrentLocation().Path(), (dir / "Photos" / "Summer 2026").string());
+    EXPECT_EQ(requesters.Shown().size(), 4u);
 }
 
 } // namespace

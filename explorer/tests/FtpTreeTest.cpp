@@ -14,6 +14,7 @@
 #include "explorer/tests/FtpServer.h"
 #include "explorer/tests/FtpSiteSupport.h"
 #include "explorer/tree/AppTreeView.h"
+#include "explorer/tests/EventLoopSupport.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 
@@ -86,7 +87,8 @@ std::vector<std::string> ListNames(CAppListView& list)
     return names;
 }
 
-// The user clicks `item`; the work a click leaves for afterwards runs.
+// The user clicks `item`; the work a click leaves for afterwards runs, once
+// the selection settled (at most 5 s).
 void Click(CAppTreeView& tree, QTreeWidgetItem* item)
 {
     tree.scrollToItem(item);
@@ -98,6 +100,7 @@ void Click(CAppTreeView& tree, QTreeWidgetItem* item)
         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(tree.viewport(), &release);
     QCoreApplication::processEvents();
+    EXPECT_TRUE(WaitUntil([&] { return !tree.SelectionPending(); }, 5000));
 }
 
 // The user double-clicks the row `index` of a list view.

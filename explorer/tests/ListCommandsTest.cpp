@@ -21,10 +21,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QListView>
 #include <QMouseEvent>
@@ -282,6 +284,124 @@ TEST_F(ListCommands, InLargeIconsEveryCellHasRoomForANameOnTwoLines)
     ASSERT_TRUE(row.isValid());
     // A long name wraps under its picture instead of being cut after a word.
     EXPECT_GE(icons->visualRect(row).height(), icons->iconSize().height() + 2 * icons->fontMetrics().lineSpacing());
+}
+
+TEST_F(ListCommands, RenamingInLargeIconsKeepsTheEditedRowsOwnHiddenExtension)
+{
+    WriteFile(dir / "Holiday" / "a.jpg", "x");
+    WriteFile(dir / "Holiday" / "song.tak", "x");
+    list.ListFolder(xAppPath((dir / "Holiday").string(), 0));
+    list.SetViewMode(ViewLargeIcons);
+    ui::ScriptedRequesters requesters;
+    // a.jpg selected first, then song.tak added to the selection and focused.
+    QModelIndex const a = list.Model().IndexOfPath((dir / "Holiday" / "a.jpg").string());
+    QModelIndex const song = list.Model().IndexOfPath((dir / "Holiday" / "song.tak").string());
+    ASSERT_TRUE(a.isValid() && song.isValid());
+    QItemSelectionModel* selection = list.ActiveView()->selectionModel();
+    selection->setCurrentIndex(a, QItemSelectionModel::ClearAndSelect);
+    selection->setCurrentIndex(song, QItemSelectionModel::Select);
+    ASSERT_EQ(list.SelectedRows().size(), 2u);
+    list.ActiveView()->setFocus();
+    Press(list.ActiveView(), Qt::Key_R, Qt::AltModifier);
+    auto* editor = list.ActiveView()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text().toStdString(), "song") << "a take hides its extension";
+    editor->setText("take1");
+    Press(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(fs::exists(dir / "Holiday" / "take1.tak"));
+    EXPECT_FALSE(fs::exists(dir / "Holiday" / "take1.jpg"));
+    EXPECT_TRUE(fs::exists(dir / "Holiday" / "a.jpg")) << "the other selected row keeps its name";
+    EXPECT_TRUE(requesters.Shown().empty());
+}
+
+TEST_F(ListCommands, EditHandsThePictureToTheEditorAsOneArgument)
+{
+    testing::TempDir programs;
+    fs::path const record = programs / "arguments.txt";
+    fs::path const script = programs / "Editor";
+    WriteFile(script, "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + record.string() + ".part'\nmv '"
+            + record.string() + ".part' '" + record.string() + "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+    std::string const name = "my \"best\" photo.jpg";
+    WriteFile(dir / "Holiday" / name, "x");
+    list.ListFolder(xAppPath((dir / "Holiday").string(), 0));
+    QModelIndex const photo = list.Model().IndexOfPath((dir / "Holiday" / name).string());
+    ASSERT_TRUE(photo.isValid());
+    list.ActiveView()->selectionModel()->setCurrentIndex(photo, QItemSelectionModel::ClearAndSelect);
+
+    QString const before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(programs.Path().string())));
+    bool const started = list.OnCommand(CAppListView::kEditCommand);
+    QDir::setCurrent(before);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(record); }, 10000)) << "the editor did not run";
+    std::ifstream in(record);
+    std::string count, argument;
+    std::getline(in, count);
+    std::getline(in, argument);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(argument, (dir / "Holiday" / name).string());
+}
+
+TEST_F(ListCommands, SelectionOperationsFollowPatternsAndPrefixes)
+{
+    for (const char* name : { "a.jpg", "b.JPG", "c.wav", "beach.bmp" })
+        WriteFile(dir / "Holiday" / name, "x");
+    list.ListFolder(xAppPath((dir / "Holiday").string(), 0));
+    list.SetViewMode(ViewList);
+    auto selected = [&] {
+        std::vector<std::string> names;
+        for (int row : list.SelectedRows())
+            names.push_back(list.Model().Item(list.Model().index(row, 0))->Label());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    list.SelectMatching("*.jpg");
+    EXPECT_EQ(selected(), (std::vector<std::string> { "a.jpg", "b.JPG" }));
+    list.InvertSelection();
+    EXPECT_EQ(selected(), (std::vector<std::string> { "Alps", "Beach", "beach.bmp", "c.wav" }))
+        << "the list shows media files only";
+    list.DeselectMatching("b*");
+    EXPECT_EQ(selected(), (std::vector<std::string> { "Alps", "c.wav" }));
+    list.SelectMatching("*.*");
+    EXPECT_EQ(selected().size(), 6u);
+    list.DeselectMatching("?.?");
+    EXPECT_TRUE(selected().empty());
+    list.SelectByPrefix("BEA");
+    EXPECT_EQ(selected(), (std::vector<std::string> { "Beach" }));
+}
+
+TEST_F(ListCommands, FilesDroppedFromAnotherProgramAreCopiedIntoTheFolderTheyLandOn)
+{
+    testing::TempDir outside;
+    WriteFile(outside / "sunset.jpg", "jpeg");
+    list.ListFolder(xAppPath((dir / "Holiday").string(), 0));
+    list.SetViewMode(ViewList);
+    ui::ScriptedRequesters requesters;
+    QMimeData files;
+    files.setUrls({ QUrl::fromLocalFile(QString::fromStdString((outside / "sunset.jpg").string())) });
+    auto drop = [&](QPoint at) {
+        QWidget* viewport = list.ActiveView()->viewport();
+        QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+    };
+    // On the empty area: into the listed folder.
+    drop(QPoint(list.ActiveView()->viewport()->width() - 5, list.ActiveView()->viewport()->height() - 5));
+    EXPECT_TRUE(fs::exists(dir / "Holiday" / "sunset.jpg"));
+    // On the folder row "Beach": into it.
+    QModelIndex const beach = list.Model().IndexOfPath((dir / "Holiday" / "Beach").string());
+    ASSERT_TRUE(beach.isValid());
+    drop(list.ActiveView()->visualRect(beach).center());
+    EXPECT_TRUE(fs::exists(dir / "Holiday" / "Beach" / "sunset.jpg"));
+    EXPECT_TRUE(fs::exists(outside / "sunset.jpg")) << "copied, not moved";
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "unexpected message: " << shown.text;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "resources/skin/SkinLayout.h"
 #include "resources/skin/PalettePainter.h"
 #include "resources/skin/SkinPainter.h"
+#include "resources/skin/HelpPicturePainter.h"
 #include "resources/skin/ToolControlPictures.h"
 
 #include <QFont>
@@ -908,6 +909,8 @@ int main(int argc, char** argv)
     if (!skin::DrawToolControlPictures(root))
         g_ok = false;
     if (!skin::DrawMixerPictures(root))
+        g_ok = false;
+    if (!skin::DrawHelpPictures(root))
         g_ok = false;
     if (!WriteSurfaceIni(folder / "Surface.ini")) {
         std::fprintf(stderr, "vistrel_generate_skin: cannot write Surface.ini\n");

@@ -30,7 +30,9 @@
 #include "media/preview/MediaFilePreview.h"
 #include "video/FrameRenderer.h"
 #include "video/VideoFields.h"
+#include "explorer/frame/DirectoryView.h"
 #include "explorer/frame/InputFrameWnd.h"
+#include "video/monitor/VideoMonitor.h"
 #include "shell/app/Rud4App.h"
 #include "shell/documents/DocTemplate.h"
 #include "shell/documents/FilePreview.h"
@@ -173,6 +175,29 @@ namespace {
         std::string BorderDirectory() override { return Settings().BorderDirectory; }
         std::string SoundPoolDirectory() override { return Settings().SoundPoolHDDirectory; }
         std::string InternetDirectory() override { return Settings().InternetDirectory; }
+        std::string CaptureDirectory() override { return Settings().CaptureDirectory; }
+        void SetExportDirectory(const std::string& path) override { Settings().ExportDirectory = path; }
+        void SetCaptureDirectory(const std::string& path) override { Settings().CaptureDirectory = path; }
+        void SetRecordingsFolder(const std::string& folder) override { vistrel::SetRecordingsFolder(folder); }
+        bool MonitorPictureArea(win::RECT& area) override
+        {
+            CGraphics* monitor = VideoMonitor();
+            if (!monitor)
+                return false;
+            area = monitor->VideoArea();
+            return true;
+        }
+        bool MonitorBusy() override { return Playback().PlaybackActive() || Playback().RecordingActive(); }
+        void ShowMonitorPicture(const QImage& picture) override
+        {
+            if (CGraphics* monitor = VideoMonitor())
+                monitor->ShowMediaPicture(picture, false);
+        }
+        void RemoveMonitorPicture() override
+        {
+            if (CGraphics* monitor = VideoMonitor())
+                monitor->EndMediaPicture();
+        }
 
         void SetStatusText(const std::string& text) override
         {

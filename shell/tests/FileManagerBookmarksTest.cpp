@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -179,6 +180,12 @@ TEST(FileManagerBookmarks, WithTheFolderTreeOnTheLeftTreeAndListFollowEachOther)
         QMouseEvent press(QEvent::MouseButtonPress, r.center(), tree->viewport()->mapToGlobal(r.center()),
             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(tree->viewport(), &press);
+        // The list follows once the selection settled (250 ms).
+        QElapsedTimer settle;
+        settle.start();
+        while (tree->SelectionPending() && settle.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(tree->SelectionPending());
         EXPECT_EQ(list->CurrentFolder().Path(), (pictures / "Trip").string());
         EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-folder-tree.png"));
 
