@@ -20,7 +20,8 @@ namespace {
 
     constexpr long kInUse = 252;
     constexpr long kOnCd = 253;
-    constexpr const char* kSharedMark = "   (also used by another slideshow)";
+    // Before the files another slideshow also uses.
+    constexpr const char* kSharedMark = "(shared) ";
 
     bool SameNoCase(const std::string& a, const std::string& b) { return CompareNoCase(a, b) == 0; }
 
@@ -63,6 +64,10 @@ namespace {
     // Media and HD projects: what deleting a slideshow may take with it.
     bool IsDeletableSource(const std::string& path)
     {
+        // A WAVE opened in place is named as an HD project that is never
+        // written: its sound and overview files follow from the name.
+        if (SameNoCase(SplitPath(path).extension, ".hdp"))
+            return true;
         switch (GetFileTypeIdChecked(path)) {
         case kFileTypeWave:
         case kFileTypeMedia:
@@ -180,7 +185,7 @@ std::vector<std::string> DeleteQuestionLines(const SlideshowFiles& files)
 {
     std::vector<std::string> lines = files.own.Items();
     for (const std::string& file : files.shared.Items())
-        lines.push_back(file + kSharedMark);
+        lines.push_back(kSharedMark + file);
     return lines;
 }
 

@@ -39,8 +39,8 @@ struct SlideshowFiles {
 };
 SlideshowFiles AnalyseSlideshowFiles(const std::string& path);
 
-/// The lines the question lists: the own files, then the shared ones marked
-/// as used by other slideshows too.
+/// The lines the question lists: the own files, then the shared ones, each
+/// after the mark "(shared) ".
 std::vector<std::string> DeleteQuestionLines(const SlideshowFiles& files);
 
 /// Deletes the slideshow at `path` with the files the user chooses in the

@@ -22,6 +22,7 @@
 #include "engine/services/VideoService.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -36,6 +37,11 @@ namespace {
     constexpr long kDamagedPreset = 1849;
 
     enum class PresetKind { None, Audio, Other, Master };
+
+    // a + b and a - b kept within 32 bits (positions read from a file may
+    // lie anywhere).
+    int32_t Add(int64_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX)); }
+    int32_t Sub(int64_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a - b, INT32_MIN, INT32_MAX)); }
 
     bool IsSoundSource(const PlayListEntry* object)
     {
@@ -239,14 +245,14 @@ namespace {
                 MoveToTrack(&target, targetTrack, TrackDown(targetTrack, -d));
                 d = 0;
             }
-            int32_t s = target.start - leader->start;
+            int32_t s = Sub(target.start, leader->start);
             if (s < 0) {
-                target.end -= s;
-                target.displayEnd -= s;
-                target.start -= s;
+                target.end = Sub(target.end, s);
+                target.displayEnd = Sub(target.displayEnd, s);
+                target.start = Sub(target.start, s);
                 s = 0;
             }
-            int32_t const e = (target.end - target.start) - (leader->end - leader->start);
+            int32_t const e = Sub(int64_t(target.end) - target.start, int64_t(leader->end) - leader->start);
             leader->linkId = 0;
             leader->linkKind = 0;
             RemoveObjectFromTrack(leaderTrack, leader);
@@ -257,13 +263,13 @@ namespace {
                     SampleInfo* from = FindTrackOfEntryIn(m_slideshow, member);
                     MoveToTrack(member, from, TrackDown(from, d));
                 }
-                member->start += s;
-                member->end += s;
-                member->displayEnd += s;
+                member->start = Add(member->start, s);
+                member->end = Add(member->end, s);
+                member->displayEnd = Add(member->displayEnd, s);
                 if (e != 0) {
-                    member->end = std::max(member->end + e, member->start);
-                    member->displayEnd = std::max(member->displayEnd + e, member->start);
-                    member->sourceEnd = std::max(member->sourceEnd + e, member->sourceStart);
+                    member->end = std::max(Add(member->end, e), member->start);
+                    member->displayEnd = std::max(Add(member->displayEnd, e), member->start);
+                    member->sourceEnd = std::max(Add(member->sourceEnd, e), member->sourceStart);
                 }
                 member->flags |= kEntryChanged;
             }

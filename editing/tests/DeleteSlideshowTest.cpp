@@ -120,7 +120,7 @@ namespace {
         EXPECT_EQ(windows.shownSlideshow, a);
         std::string const line = LineOf(windows.listed, "Shared");
         ASSERT_FALSE(line.empty()) << ::testing::PrintToString(windows.listed);
-        EXPECT_NE(line.find("also used by another slideshow"), std::string::npos) << line;
+        EXPECT_EQ(line.rfind("(shared) ", 0), 0u) << line;
         EXPECT_EQ(windows.sharing, std::vector<std::string> { "B.dsq" });
         std::set<std::string> expected = before;
         expected.erase(a);
@@ -136,12 +136,12 @@ namespace {
         EXPECT_EQ(DeleteSlideshowFile(a), 1);
         std::set<std::string> listed { a };
         for (std::string line : windows.listed) {
-            if (size_t const mark = line.find("   (also used"); mark != std::string::npos)
-                line.resize(mark);
+            if (line.rfind("(shared) ", 0) == 0)
+                line.erase(0, 9);
             listed.insert(line);
         }
         EXPECT_FALSE(LineOf(windows.listed, "Own").empty()) << "the sound only A uses is listed";
-        EXPECT_NE(LineOf(windows.listed, "Shared").find("also used"), std::string::npos)
+        EXPECT_EQ(LineOf(windows.listed, "Shared").rfind("(shared) ", 0), 0u)
             << "the shared sound is listed as shared";
         for (const std::string& file : listed)
             EXPECT_TRUE(before.count(file)) << "only existing files are listed: " << file;

@@ -402,8 +402,9 @@ void GetTakeLengthOpen(win::HMMIO file, const std::string& path, int32_t& length
     if (!ReadTakeInfo(path, file, info))
         return;
     const ObjectRecord record = LoadObjectRecord(info.objectRecord.data());
-    if (record.end != 0 || record.start != 0)
-        length = int32_t(record.end - record.start);
+    int64_t span = 0;
+    if ((record.end != 0 || record.start != 0) && !__builtin_sub_overflow(record.end, record.start, &span))
+        length = int32_t(std::clamp<int64_t>(span, INT32_MIN, INT32_MAX));
 }
 
 void GetTakeLength(const std::string& path, int64_t& length)
@@ -414,8 +415,9 @@ void GetTakeLength(const std::string& path, int64_t& length)
     TakeInfo info;
     if (ReadTakeInfo(path, file, info)) {
         const ObjectRecord record = LoadObjectRecord(info.objectRecord.data());
-        if (record.end != 0 || record.start != 0)
-            length = record.end - record.start;
+        int64_t span = 0;
+        if ((record.end != 0 || record.start != 0) && !__builtin_sub_overflow(record.end, record.start, &span))
+            length = span;
     }
     MioClose(file);
 }

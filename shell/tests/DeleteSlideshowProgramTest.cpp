@@ -4,6 +4,7 @@
 // and all used files" deletes exactly the listed files.
 
 #include "controls/dialogs/DialogRun.h"
+#include "controls/tests/SkinTestSupport.h"
 #include "controls/dialogs/SmallDialogs.h"
 #include "editing/DropFiles.h"
 #include "editing/PlaceSources.h"
@@ -101,13 +102,13 @@ TEST(DeleteSlideshowProgram, AllUsedFilesDeletesExactlyWhatTheQuestionLists)
     SetDialogRunner(nullptr);
     EXPECT_EQ(code, 0);
     ASSERT_EQ(asked, 1);
-    EXPECT_EQ(sharing, std::vector<std::string> { "Beach.dsq" });
+    EXPECT_EQ(sharing, std::vector<std::string> { "Beach.dsq" }) << ::testing::PrintToString(listed);
     std::set<std::string> gone { "Trip.dsq" };
     bool sharedMarked = false;
     for (std::string row : listed) {
-        if (size_t const mark = row.find("   (also used"); mark != std::string::npos) {
-            row.resize(mark);
-            sharedMarked = sharedMarked || row == shared;
+        if (row.rfind("(shared) ", 0) == 0) {
+            row.erase(0, 9);
+            sharedMarked = sharedMarked || fs::path(row).stem() == "Sea";
         }
         gone.insert(fs::path(row).filename().string());
     }

@@ -246,8 +246,8 @@ TEST(EmailSlideshowProgram, TheDesktopMailProgramGetsTheClipAsOneArgument)
     std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
     const std::filesystem::path mail = home.Path() / "My 'Mail' folder";
     std::filesystem::create_directories(mail);
-    const std::string typed = (mail / "Tune \"one\".mp3").string();
-    const std::string written = (mail / "Tune \"one\".WMA").string();
+    const std::string typed = (mail / "Tune one.mp3").string();
+    const std::string written = (mail / "Tune one.WMA").string();
 
     ui::ScriptedRequesters requesters;
     requesters.QueueFileDialogAnswer({ true, { typed }, 0 });

@@ -4,6 +4,7 @@
 // length in milliseconds at offset 8 and the two part lengths (one second
 // each for a cross-fade, half a second for a fade through black).
 
+#include "controls/tests/SkinTestSupport.h"
 #include "editing/StoryboardLayout.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"

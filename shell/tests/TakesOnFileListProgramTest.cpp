@@ -311,13 +311,16 @@ std::string IdentifyThumbnail(const fs::path& take)
                                "  i=d[p:p+4].decode(); n=struct.unpack('<I',d[p+4:p+8])[0]\n"
                                "  c.setdefault(i,d[p+8:p+8+n]); p+=8+n+(n&1)\n"
                                "h=c['tmbi']; b=c['tmbd']\n"
-                               "open(sys.argv[2],'wb').write(b'BM'+struct.pack('<IHHI',14+len(h)+len(b),0,0,54)+h+b)\n";
-    EXPECT_EQ(vistrel::testing::RunProgram({ "python3", "-c", script, take.string(), bmp.string() }), 0);
+                               "open(sys.argv[2],'wb').write(b'BM'+struct.pack('<IHHI',14+len(h)+len(b),0,0,54)+h+b)\n"
+                               "print('%d-bit' % struct.unpack_from('<H', h, 14)[0])\n";
+    std::string bits;
+    EXPECT_EQ(vistrel::testing::RunProgram({ "python3", "-c", script, take.string(), bmp.string() }, &bits), 0);
     std::string out;
-    EXPECT_EQ(vistrel::testing::RunProgram({ "identify", "-format", "%m %wx%h %z", bmp.string() }, &out), 0);
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
-        out.pop_back();
-    return out;
+    EXPECT_EQ(vistrel::testing::RunProgram({ "identify", "-format", "%m %wx%h", bmp.string() }, &out), 0);
+    for (std::string* text : { &bits, &out })
+        while (!text->empty() && (text->back() == '\n' || text->back() == ' '))
+            text->pop_back();
+    return out + " " + bits;
 }
 
 TEST(TakesOnFileList, AVideoWithItsSoundBecomesOneTakeWithAThumbnail)
@@ -363,7 +366,7 @@ TEST(TakesOnFileList, AVideoWithItsSoundBecomesOneTakeWithAThumbnail)
     ASSERT_TRUE(fs::exists(take));
     EXPECT_FALSE(fs::exists(media / "Party_001.tak")) << "the sound goes into the video's take";
     EXPECT_EQ(TopChunks(take), "RIFF PRDL tmbi tmbd SOBJ LIST/phys LIST/objs LIST/objs");
-    EXPECT_EQ(IdentifyThumbnail(take), "BMP 48x36 8");
+    EXPECT_EQ(IdentifyThumbnail(take), "BMP3 48x36 24-bit");
 }
 
 } // namespace
