@@ -15,6 +15,7 @@
 #include "editing/ObjectDialogCommands.h"
 #include "editing/ObjectProcessing.h"
 #include "editing/PositionCommands.h"
+#include "editing/PresetCommands.h"
 #include "editing/QuickAudioPresets.h"
 #include "editing/RangeEditingCommands.h"
 #include "editing/Ranges.h"
@@ -24,6 +25,7 @@
 #include "editing/SaveProjektAs.h"
 #include "editing/Rud4Doc.h"
 #include "editing/SelectionCommands.h"
+#include "editing/SlideshowOperations.h"
 #include "editing/StoryboardMoves.h"
 #include "editing/Subtitles.h"
 #include "editing/TakeCommands.h"
@@ -65,7 +67,6 @@ namespace {
 
     // What a command without a handler is waiting for.
     constexpr const char* kOfflineAudio = "Offline audio processing is not available yet.";
-    constexpr const char* kSlideshowOps = "Slideshow operations are not available yet.";
     constexpr const char* kWindowCommands = "This window command is not available yet.";
     constexpr const char* kDialogs = "This dialog is not available yet.";
     constexpr const char* kEffects = "Effect files and editors are not available yet.";
@@ -223,6 +224,8 @@ namespace {
     void JoinWithNext(CRud4Doc&, ProjektInfo* p, uint32_t) { JoinWithNextObject(p); }
     // The takes go beside their video sources.
     void SaveTakes(CRud4Doc&, ProjektInfo* p, uint32_t) { SaveSelectedTakes(p, {}, nullptr); }
+    void PresetFile(CRud4Doc&, ProjektInfo* p, uint32_t id) { PresetFileCommand(p, id); }
+    void SlideshowOperation(CRud4Doc&, ProjektInfo* p, uint32_t id) { SlideshowOperationCommand(p, id); }
     void ResetVideoEffects(CRud4Doc&, ProjektInfo* p, uint32_t) { ResetPictureEffects(p, false); }
     void PictureEffectToggle(CRud4Doc&, ProjektInfo* p, uint32_t id) { TogglePictureEffect(p, id); }
     void PictureMovement(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureMovementCommand(p, id); }
@@ -533,8 +536,8 @@ namespace {
             { 33600, 33600, Save, nullptr },
             { 33807, 33807, RemoveSlideshow, nullptr },
             { 57612, 57612, EmailSlideshow, nullptr },
-            { 33808, 33808, nullptr, kSlideshowOps },
-            { 33818, 33818, nullptr, kSlideshowOps },
+            { 33808, 33808, SlideshowOperation, nullptr },
+            { 33818, 33818, SlideshowOperation, nullptr },
             { 24000, 24099, nullptr, kWindowCommands },
             { 33574, 33574, DocumentDialog, nullptr },
             { 33019, 33019, DocumentDialog, nullptr },
@@ -594,8 +597,8 @@ namespace {
             { 32952, 32952, HalveRate, nullptr },
             // Effect commands.
             { 33641, 33641, PictureRestorationCommand, nullptr },
-            { 33658, 33658, nullptr, kEffects },
-            { 33622, 33622, nullptr, kEffects },
+            { 33658, 33658, PresetFile, nullptr },
+            { 33622, 33622, PresetFile, nullptr },
             { 33505, 33505, ResetVideoEffects, nullptr },
             { 33354, 33354, nullptr, kEffects },
             { 33195, 33195, nullptr, kDialogs },
@@ -604,8 +607,8 @@ namespace {
             { 33756, 33756, VolumeCurve, nullptr },
             { 33536, 33536, TitleEditor, nullptr },
             { 33642, 33642, TitlePreset, nullptr },
-            { 33649, 33649, nullptr, kEffects },
-            { 33651, 33652, nullptr, kEffects },
+            { 33649, 33649, PresetFile, nullptr },
+            { 33651, 33652, PresetFile, nullptr },
             { 33865, 33869, PictureClipping, nullptr },
             { 33880, 33899, PictureMovement, nullptr },
             { 33763, 33770, PictureEffectToggle, nullptr },
@@ -625,7 +628,7 @@ namespace {
             { 33507, 33508, nullptr, kOfflineAudio },
             { 33589, 33589, StereoSplit, nullptr },
             { 33771, 33779, QuickAudioPreset, nullptr },
-            { 33619, 33621, nullptr, kEffects },
+            { 33619, 33621, PresetFile, nullptr },
             { 33657, 33657, nullptr, kDialogs },
             { 33736, 33736, nullptr, kDialogs },
             { 33738, 33738, nullptr, kDialogs },
@@ -640,7 +643,7 @@ namespace {
             { 33873, 33873, TransitionLengthCommand, nullptr },
             { 33872, 33872, ObjectLengthCommand, nullptr },
             { 33694, 33694, PlugInPropertiesCommand, nullptr },
-            { 59141, 59141, nullptr, kSlideshowOps },
+            { 59141, 59141, SlideshowOperation, nullptr },
             // Window, view and interface commands.
             { 33271, 33271, ToggleMixerWindow, nullptr },
             { 33301, 33301, TransportDisplay, nullptr },

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vistrel {
 
@@ -117,6 +118,19 @@ public:
     /// and "AUDIO_FX_PRESET" the quick audio effect presets; empty without a
     /// skin.
     virtual std::string SkinDescriptionFile() { return {}; }
+    /// The file dialog with a description line (title `titleId`, filter
+    /// text `filterId`); `description` is shown and receives the typed
+    /// text. True on OK. The default is the plain file dialog, which leaves
+    /// the description as it was.
+    virtual bool AskDescribedFileName(std::string& path, long titleId, std::string& folder, std::string& name,
+        long filterId, std::string* description);
+    /// The "Delete slideshow" question for the slideshow at `slideshow`
+    /// with the files `files` and, when other slideshows share some of
+    /// them, those slideshows: 0 cancel, 1 the slideshow only, 2 with the
+    /// files only it uses, 3 with all listed files. The default has no
+    /// window to ask in and cancels.
+    virtual int AskDeleteSlideshow(
+        const std::string& slideshow, const std::vector<std::string>& files, const std::vector<std::string>* others);
 };
 
 DocumentWindowService& DocumentWindows();

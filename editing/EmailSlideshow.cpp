@@ -45,10 +45,15 @@ void MailSlideshow(CRud4Doc& document, ProjektInfo* project)
         SetExtWMV(path, true);
     if (Media().ExportForEmail(project, code, path) != 0)
         return;
-    document.SetModifiedFlag(false);
-    document.SetTitle(std::filesystem::path(path).filename().string());
-    if (!MailFileWithDesktop(path))
-        MessageBoxText("The mail program could not be started.");
+    // Only the mail program gets the clip: the document keeps its own path,
+    // title and unsaved changes.
+    (void)document;
+    if (MailFileWithDesktop(path))
+        return;
+    std::string const text = "The mail program could not be started. The clip was written to\n" + path
+        + "\nAttach it to a message yourself.";
+    MessageBoxText(text.c_str());
+    OpenWithDesktop(std::filesystem::path(path).parent_path().string());
 }
 
 } // namespace vistrel

@@ -11,8 +11,11 @@ namespace vistrel {
 class CRud4Doc;
 struct ProjektInfo;
 
-/// Asks for the bandwidth and the file, exports and starts the mail client.
-/// Cancelling either question or a failed export ends it without a mail.
+/// Asks for the bandwidth and the file, exports and starts the mail client
+/// (xdg-email) with the clip attached; when it cannot be started, says
+/// where the clip was written and shows its folder. The document's path,
+/// title and modified flag stay as they were. Cancelling either question
+/// or a failed export ends it without a mail.
 void MailSlideshow(CRud4Doc& document, ProjektInfo* project);
 
 /// True for the bandwidth codes of sound-only clips (1, 4, 16).

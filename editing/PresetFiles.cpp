@@ -1,5 +1,17 @@
 #include "editing/PresetFiles.h"
 
+#include "editing/ObjectDrag.h"
+#include "editing/ObjectFiles.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Messages.h"
+#include "engine/projectfile/LoadSave.h"
+#include "engine/projectfile/ObjectFiles.h"
+#include "engine/projects/LinkIds.h"
+#include "engine/projects/ObjectQueries.h"
+#include "engine/projects/Objects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/services/ShellService.h"
+
 #include "engine/core/FileIO.h"
 #include "engine/projectfile/ProjectFileChunks.h"
 #include "engine/projectfile/ProjectFileFormat.h"
@@ -10,6 +22,7 @@
 #include "engine/services/VideoService.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -20,8 +33,15 @@ namespace {
     using win::MakeFourCC;
 
     constexpr int32_t kSoundSource = kSampleInMemory | kSampleInFile;
+    // "The file %s is damaged and was not applied."
+    constexpr long kDamagedPreset = 1849;
 
     enum class PresetKind { None, Audio, Other, Master };
+
+    // a + b and a - b kept within 32 bits (positions read from a file may
+    // lie anywhere).
+    int32_t Add(int64_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX)); }
+    int32_t Sub(int64_t a, int64_t b) { return int32_t(std::clamp<int64_t>(a - b, INT32_MIN, INT32_MAX)); }
 
     bool IsSoundSource(const PlayListEntry* object)
     {
@@ -80,10 +100,184 @@ namespace {
             form.fccType = MakeFourCC('P', 'R', 'D', 'L');
             if (win::mmioDescend(m_file, &form, nullptr, win::MMIO_FINDRIFF) != 0)
                 return 1; // nothing to apply
-            return Walk(form, [&](const win::MMCKINFO& ck) { return Chunk(ck); }) && !m_insertClip ? 1 : 0;
+            // The whole form is checked before anything of it is applied.
+            int64_t const fileSize = win::mmioSeek(m_file, 0, win::MMIO_SEEK_END);
+            if (!Sound(form, fileSize)) {
+                MessageBoxText(FormatTableText(kDamagedPreset, m_path.c_str()).c_str());
+                return 0;
+            }
+            win::mmioSeek(m_file, form.dwDataOffset + 4, win::MMIO_SEEK_SET);
+            bool const read = Walk(form, [&](const win::MMCKINFO& ck) { return Chunk(ck); });
+            if (!m_insertClip)
+                return read ? 1 : 0;
+            if (!read || !FinishInsertClip()) {
+                // Nothing of a clip that cannot be placed stays.
+                for (PlayListEntry* e : m_newObjects)
+                    RemoveObjectFromTrack(FindTrackOfEntryIn(m_slideshow, e), e);
+                return 0;
+            }
+            return 1;
         }
 
     private:
+        // True when every chunk of `parent`, and of the lists in it, lies
+        // inside its parent and the file.
+        bool Sound(const win::MMCKINFO& parent, int64_t fileSize)
+        {
+            int64_t const end = std::min<int64_t>(int64_t(parent.dwDataOffset) + parent.cksize, fileSize);
+            if (int64_t(parent.dwDataOffset) + int64_t(parent.cksize) > fileSize)
+                return false;
+            int64_t at = int64_t(parent.dwDataOffset) + (parent.ckid == win::FOURCC_LIST || parent.ckid == win::FOURCC_RIFF ? 4 : 0);
+            while (at + 8 <= end) {
+                uint8_t head[8];
+                win::mmioSeek(m_file, at, win::MMIO_SEEK_SET);
+                if (win::mmioRead(m_file, head, 8) != 8)
+                    return false;
+                win::MMCKINFO ck {};
+                ck.ckid = MakeFourCC(char(head[0]), char(head[1]), char(head[2]), char(head[3]));
+                ck.cksize = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16
+                    | uint32_t(head[7]) << 24;
+                ck.dwDataOffset = uint32_t(at + 8);
+                if (int64_t(ck.dwDataOffset) + int64_t(ck.cksize) > end)
+                    return false;
+                if (ck.ckid == win::FOURCC_LIST && (ck.cksize < 4 || !Sound(ck, fileSize)))
+                    return false;
+                at = int64_t(ck.dwDataOffset) + ck.cksize + (ck.cksize & 1);
+            }
+            return true;
+        }
+
+        // "SCOI": from here on the file is an insert clip, placed at the
+        // target's track and start.
+        bool ClipHeader(const win::MMCKINFO& ck)
+        {
+            m_slideshow = FindProjektOfEntry(m_object);
+            if (!m_slideshow)
+                return false;
+            uint8_t record[kInsertHeaderBytes] = {};
+            if (!Over(ck, record, sizeof record))
+                return false;
+            m_clipHeader = LoadInsertClipHeader(record);
+            if (m_clipHeader.linkId == 0)
+                return false;
+            m_insertClip = true;
+            // The clip's link id stays unique to the objects about to be read.
+            RenewLinkId(m_clipHeader.linkId);
+            m_insertTrack = std::max(GetEntryTrackNum(m_slideshow, m_object), 0);
+            m_insertPosition = m_object->start;
+            int32_t position = m_insertPosition;
+            // The clip keeps to the slideshow's tracks; it lands on the
+            // target, which it replaces.
+            ClampInsertTracks(m_slideshow, m_clipHeader, m_insertTrack, position);
+            return true;
+        }
+
+        static void MoveToTrack(PlayListEntry* e, SampleInfo* from, SampleInfo* to)
+        {
+            if (!from || !to || from == to)
+                return;
+            RemoveNode(&e->node, &from->entryCount);
+            InsertObjectSorted(e, to, false);
+            ++from->redrawCounter;
+            ++to->redrawCounter;
+        }
+
+        SampleInfo* TrackDown(SampleInfo* from, int32_t by) const
+        {
+            int32_t const number = FindSampleInfoNum(m_slideshow, from);
+            return TrackAt(m_slideshow, std::min(number + by, m_slideshow->trackCount - 1));
+        }
+
+        // The read clip takes the target's place: the target becomes the
+        // clip's leader, the members follow its track, start and length,
+        // and the members the target led before are removed.
+        bool FinishInsertClip()
+        {
+            PlayListEntry* leader = nullptr;
+            for (PlayListEntry* e : m_newObjects)
+                if (e->linkKind == 1)
+                    leader = e;
+            if (!leader)
+                return false;
+            m_newObjects.erase(std::find(m_newObjects.begin(), m_newObjects.end(), leader));
+            PlayListEntry& target = *m_object;
+
+            // The members the target led until now.
+            if (target.linkId != 0 && target.linkKind != 0) {
+                std::vector<std::pair<SampleInfo*, PlayListEntry*>> old;
+                for (ListNode* t = FirstNode(&m_slideshow->tracks); t; t = NextNode(t))
+                    for (ListNode* n = FirstNode(&reinterpret_cast<SampleInfo*>(t)->playList); n; n = NextNode(n)) {
+                        PlayListEntry* e = AsEntry(n);
+                        if (e != &target && e != leader && e->linkId == target.linkId && e->linkKind == 0
+                            && std::find(m_newObjects.begin(), m_newObjects.end(), e) == m_newObjects.end())
+                            old.push_back({ reinterpret_cast<SampleInfo*>(t), e });
+                    }
+                for (auto& [track, e] : old)
+                    RemoveObjectFromTrack(track, e);
+            }
+            target.linkId = leader->linkId;
+            target.linkKind = 1;
+
+            // The leader's effects, switches, fades and curves.
+            uint8_t record[kEffectValuesBytes];
+            FillPictureSettings(*leader, record);
+            ApplyPictureSettings(target, record);
+            FillEffectValues(*leader, record);
+            ApplyEffectValues(target, record, kCurrentFileVersion);
+            FillEffectSwitches(*leader, record);
+            ApplyEffectSwitches(target, record);
+            target.curveSwitches = leader->curveSwitches;
+            target.activeCurve = leader->activeCurve;
+            target.titleWord = leader->titleWord;
+            target.fadeIn = leader->fadeIn;
+            target.fadeOut = leader->fadeOut;
+            DeleteAllRubberCurves(&target);
+            for (ListNode* n = FirstNode(&leader->curves); n; n = NextNode(n)) {
+                const auto* curve = reinterpret_cast<const RubberCurve*>(n);
+                if (RubberCurve* copy = NewRubberCurve(&target, curve->key))
+                    CopyRubberCurve(copy, curve);
+            }
+
+            SampleInfo* targetTrack = FindTrackOfEntryIn(m_slideshow, &target);
+            SampleInfo* leaderTrack = FindTrackOfEntryIn(m_slideshow, leader);
+            int32_t d = FindSampleInfoNum(m_slideshow, targetTrack) - FindSampleInfoNum(m_slideshow, leaderTrack);
+            if (d < 0) {
+                MoveToTrack(&target, targetTrack, TrackDown(targetTrack, -d));
+                d = 0;
+            }
+            int32_t s = Sub(target.start, leader->start);
+            if (s < 0) {
+                target.end = Sub(target.end, s);
+                target.displayEnd = Sub(target.displayEnd, s);
+                target.start = Sub(target.start, s);
+                s = 0;
+            }
+            int32_t const e = Sub(int64_t(target.end) - target.start, int64_t(leader->end) - leader->start);
+            leader->linkId = 0;
+            leader->linkKind = 0;
+            RemoveObjectFromTrack(leaderTrack, leader);
+            for (PlayListEntry* member : m_newObjects) {
+                if (member->linkKind != 0)
+                    continue;
+                if (d > 0) {
+                    SampleInfo* from = FindTrackOfEntryIn(m_slideshow, member);
+                    MoveToTrack(member, from, TrackDown(from, d));
+                }
+                member->start = Add(member->start, s);
+                member->end = Add(member->end, s);
+                member->displayEnd = Add(member->displayEnd, s);
+                if (e != 0) {
+                    member->end = std::max(Add(member->end, e), member->start);
+                    member->displayEnd = std::max(Add(member->displayEnd, e), member->start);
+                    member->sourceEnd = std::max(Add(member->sourceEnd, e), member->sourceStart);
+                }
+                member->flags |= kEntryChanged;
+            }
+            target.flags |= kEntryChanged;
+            m_newObjects.clear();
+            return true;
+        }
+
         bool Header(const win::MMCKINFO& ck, PresetKind kind)
         {
             if (m_kind != PresetKind::None)
@@ -111,13 +305,26 @@ namespace {
                 m_master = true;
                 return true;
             }
-            if (ck.ckid == MakeFourCC('S', 'C', 'O', 'I')) {
-                // An insert clip places objects of its own; this reader does not.
-                m_insertClip = true;
-                return false;
-            }
+            if (ck.ckid == MakeFourCC('S', 'C', 'O', 'I'))
+                return ClipHeader(ck);
             if (ck.ckid != win::FOURCC_LIST)
                 return true;
+            if (m_insertClip && ck.fccType == MakeFourCC('p', 'h', 'y', 's')) {
+                for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
+                    AsProjekt(n)->fileTableIndex = -1;
+                for (ListNode* n = FirstNode(&Engine()->waveProjekts); n; n = NextNode(n))
+                    AsProjekt(n)->fileTableIndex = -1;
+                return ReadObjectFileTable(m_path, m_file, ck, m_slideshow);
+            }
+            if (m_insertClip && ck.fccType == MakeFourCC('o', 'b', 'j', 's')) {
+                SampleInfo* track = TrackAt(m_slideshow, m_insertTrack);
+                PlayListEntry* e = ReadObjects(
+                    m_path, m_file, ck, track, m_slideshow, m_insertPosition, false, m_version, &m_clipHeader);
+                // An object whose source is missing is left out.
+                if (e)
+                    m_newObjects.push_back(e);
+                return true;
+            }
             if (ck.fccType == MakeFourCC('A', 'U', 'F', 'X')) {
                 if (!m_master || !IsSoundSource(m_object))
                     return true;
@@ -223,6 +430,11 @@ namespace {
         int32_t m_version = 0;
         bool m_master = false;
         bool m_insertClip = false;
+        ProjektInfo* m_slideshow = nullptr;
+        InsertClipHeader m_clipHeader;
+        int32_t m_insertTrack = 0;
+        int32_t m_insertPosition = 0;
+        std::vector<PlayListEntry*> m_newObjects;
     };
 
 } // namespace
@@ -231,7 +443,47 @@ int ApplyPresetToEntry(const std::string& path, win::HMMIO file, PlayListEntry* 
 {
     if (!object || !file)
         return 0;
-    return PresetReader(path, file, object).Apply();
+    int const result = PresetReader(path, file, object).Apply();
+    if (ProjektInfo* slideshow = FindProjektOfEntry(object))
+        Shell().RedrawDirtyTrackViews(slideshow);
+    return result;
+}
+
+namespace {
+
+    int ApplyFile(PlayListEntry* object, const std::string& path, bool report)
+    {
+        if (!object)
+            return 0;
+        win::HMMIO file = MioOpenCopy(path, win::MMIO_READ, report);
+        if (!file)
+            return 0;
+        int result = 0;
+        {
+            win::CriticalSectionGuard guard(EngineLock());
+            result = ApplyPresetToEntry(path, file, object);
+        }
+        MioClose(file);
+        return result;
+    }
+
+} // namespace
+
+int ApplyPresetFile(PlayListEntry* object, const std::string& path, bool report)
+{
+    return ApplyFile(object, path, report);
+}
+
+int ApplyVideoPresetFile(PlayListEntry* object, const std::string& path, bool report)
+{
+    return ApplyFile(object, path, report);
+}
+
+int ApplyTitlePresetFile(PlayListEntry* object, const std::string& path, bool report)
+{
+    if (!object || !object->sourceTrack || !(object->sourceTrack->sampleFlags & kSampleTitle))
+        return 0;
+    return ApplyFile(object, path, report);
 }
 
 } // namespace vistrel

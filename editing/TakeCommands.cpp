@@ -1,5 +1,7 @@
 #include "editing/TakeCommands.h"
 
+#include "editing/PresetCommands.h"
+
 #include "engine/core/FileIO.h"
 #include "engine/core/Lists.h"
 #include "engine/core/Paths.h"
@@ -40,18 +42,11 @@ namespace {
 
     // Writes the take of a video object; true when the whole file was
     // written. A file begun and not finished is removed again.
-    bool WriteTake(ProjektInfo* project, SampleInfo* track, PlayListEntry* object, std::string path)
+    bool WriteTake(ProjektInfo* project, SampleInfo* track, PlayListEntry* object, const std::string& path)
     {
-        win::HMMIO file = MioOpen(path, win::MMIO_CREATE | win::MMIO_READWRITE, true);
-        if (!file)
-            return false;
-        const bool written = WriteTakeFile(project, track, object, path, file) == 1;
-        const bool closed = MioClose(file) == 0;
-        if (written && closed)
-            return true;
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        return false;
+        return WriteFileReplacing(path, [&](win::HMMIO file, const std::string& name) {
+            return WriteTakeFile(project, track, object, name, file);
+        }) == 1;
     }
 
 } // namespace
@@ -94,9 +89,11 @@ int SaveSelectedTakes(ProjektInfo* project, const std::string& folder, std::vect
     StartProgress(0, int64_t(marked.size()), kSavingTakesText, 0, 0);
     int64_t done = 0;
     for (const MarkedObject& m : marked) {
-        // Titles go into title effect presets, which this command does not
-        // write yet; sound objects get no take of their own.
-        if (IsVideo(m.object) && m.object->sourceProjekt) {
+        // A title is saved as a title effect preset under a name the user
+        // gives; sound objects get no take of their own.
+        if (IsTitle(m.object) && !IsVideo(m.object)) {
+            SaveTitleEffectsCommand(project, m.object, {});
+        } else if (IsVideo(m.object) && m.object->sourceProjekt) {
             const ProjektInfo* source = m.object->sourceProjekt;
             std::string const base = folder.empty() ? JoinPath(source->folder, source->name)
                                                     : JoinPath(folder, source->name);

@@ -24,8 +24,9 @@ constexpr long kSavingTakesText = 1898;
 /// A video object is written into a new take file under the first free
 /// name MakeUniqueTakeName gives for `folder` joined with its source's name
 /// (for an empty `folder`: the source's own folder and name); when all 1000
-/// names are taken the object is skipped. No file is written for a title
-/// or a sound object, nor for a picture. A take that cannot be written is
+/// names are taken the object is skipped. A title object is saved as a
+/// title effect preset under a name the user gives. No file is written for
+/// a sound object, nor for a picture. A take that cannot be written is
 /// reported, and the part of it that was made is removed.
 ///
 /// `written`, when given, receives every object whose data went into a

@@ -4,6 +4,8 @@
 #include "video/transitions/StoryboardTransitionCopies.h"
 #include "video/transitions/TransitionCommands.h"
 #include "video/transitions/TransitionDrop.h"
+#include "video/transitions/TransitionFile.h"
+#include "editing/SlideshowOperations.h"
 #include "video/monitor/MediaPreview.h"
 #include "video/titles/TitleService.h"
 #include "video/titleeditor/EditTitle.h"
@@ -482,6 +484,7 @@ public:
     {
         return ApplyDroppedTransitionFile(slideshow, target, path, typeId);
     }
+
     void InitVideoFxCall(void* block) override
     {
         if (block)
@@ -555,6 +558,7 @@ void RegisterVideoServices()
 {
     static RendererVideoService service;
     RegisterVideoService(&service);
+    SetTransitionFileWriter(&WriteTransitionFile);
     RegisterStoryboardTransitionCopies();
     RegisterPlugInLayerEffects();
 }

@@ -18,6 +18,8 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/MediaService.h"
 #include "engine/wave/SoundImport.h"
+#include "engine/wave/WaveFile.h"
+#include "engine/core/Paths.h"
 #include "platform/Text.h"
 #include "platform/ui/ScriptedRequesters.h"
 
@@ -307,6 +309,42 @@ namespace {
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(InsertObjectFile(bare, file, show, 0, 0, 0, 0), nullptr);
         MioClose(file);
+    }
+
+    TEST_F(ObjectFilesTest, ATakeTellsItsLengthSourceAndSourceRange)
+    {
+        ProjektInfo* from = NewShow(4);
+        std::string const wav = SoxWave(dir, "told.wav", 0.5);
+        PlayListEntry* original = InsertFileAtPosition(wav, wav.c_str(), 1, 3000, from, kInsertAll, true, 0, 1);
+        ASSERT_NE(original, nullptr);
+        std::string const take = WriteFile("Told.tak", [&](const std::string& path, win::HMMIO file) {
+            return WriteTakeFile(from, TrackAt(from, 1), original, path, file);
+        });
+        int64_t length = -1;
+        GetTakeLength(take, length);
+        EXPECT_EQ(length, original->end - original->start);
+        std::string source;
+        int64_t start = -1, end = -1;
+        ASSERT_TRUE(GetTakeSourceRange(take, source, start, end));
+        const ProjektInfo* held = original->sourceProjekt;
+        EXPECT_EQ(source, JoinPath(held->folder, held->name));
+        EXPECT_EQ(start, original->sourceStart);
+        EXPECT_EQ(end, original->sourceEnd);
+        // The probe lays down the take's length when it is dropped.
+        SetProbedFileLength(0);
+        EXPECT_EQ(GetFileTypeId(take), kFileTypeTake);
+        EXPECT_EQ(GetProbedFileLength(), original->end - original->start);
+        win::HMMIO file = MioOpenCopy(take, win::MMIO_READ, true);
+        ASSERT_NE(file, nullptr);
+        std::vector<std::string> table;
+        EXPECT_EQ(CollectFileTable(take, file, table), 1);
+        MioClose(file);
+        ASSERT_EQ(table.size(), 1u);
+        EXPECT_EQ(table[0], source);
+        // A file that is no take leaves the length as it was.
+        length = 77;
+        GetTakeLength(wav, length);
+        EXPECT_EQ(length, 77);
     }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "engine/projectfile/ObjectFiles.h"
 
 #include "engine/core/EngineState.h"
+#include "engine/core/FileIO.h"
+#include "engine/core/Messages.h"
 #include "engine/core/Paths.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projectfile/LoadSave.h"
@@ -11,10 +13,14 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/PicturesService.h"
+#include "engine/services/EffectsService.h"
 #include "engine/services/VideoService.h"
+#include "platform/AtomicWrite.h"
+#include "platform/ByteOrder.h"
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <vector>
 
 namespace vistrel {
@@ -186,8 +192,15 @@ int WriteTakeFile(
     win::MMCKINFO form;
     if (!w.Open(form, kPrdl, win::MMIO_CREATERIFF))
         return 0;
-    // FIXME: the 48 x 36 thumbnail ("tmbi", "tmbd") of a video object's
-    // frame comes with the frame grab of the video service.
+    // The small picture of a video: its frame 1 ms after the object's
+    // source start (the source start counted at 44100 Hz).
+    if (object->sourceProjekt && object->sourceTrack && (object->sourceTrack->sampleFlags & kSampleVideo)) {
+        std::vector<uint8_t> thumbnail(size_t(kTakeThumbnailBytes), 0);
+        const int64_t ms = int64_t(object->sourceStart) * 1000 / 44100 + 1;
+        if (Pictures().TakeThumbnail(*object->sourceProjekt, ms, thumbnail.data())
+            && !WriteThumbnailChunks(file, path, thumbnail.data()))
+            return 0;
+    }
     if (!WriteHeader(w, *project, MakeFourCC('S', 'O', 'B', 'J')))
         return 0;
     PlayListEntry* const objects[2] = { object, companion };
@@ -248,6 +261,196 @@ int WriteInsertClipFile(
         if (!SaveObject(project, tracks[i], objects[i], path, file, 0))
             return 0;
     return w.Close(form) ? 1 : 0;
+}
+
+int WriteObjectPresetFile(ProjektInfo* project, SampleInfo* track, PlayListEntry* object, const std::string& path,
+    win::HMMIO file, win::FOURCC kind, uint32_t options, const std::string& text)
+{
+    if (!project || !track || !object || path.empty() || !file)
+        return 0;
+    Writer w { file, path };
+    win::MMCKINFO form;
+    if (!w.Open(form, kPrdl, win::MMIO_CREATERIFF) || !WriteHeader(w, *project, kind))
+        return 0;
+    if (!text.empty() && !w.Chunk(MakeFourCC('I', 'S', 'B', 'J'), text.c_str(), int64_t(text.size()) + 1))
+        return 0;
+    PlayListEntry* const objects[1] = { object };
+    if (!WriteObjectFileTable(project, objects, 1, path, file))
+        return 0;
+    if (!SaveObject(project, track, object, path, file, options))
+        return 0;
+    return w.Close(form) ? 1 : 0;
+}
+
+int WriteMasterEffectsFile(ProjektInfo* project, const std::string& path, win::HMMIO file)
+{
+    if (!project || !file)
+        return 0;
+    Writer w { file, path };
+    win::MMCKINFO form;
+    if (!w.Open(form, kPrdl, win::MMIO_CREATERIFF) || !w.Chunk(MakeFourCC('M', 'A', 'F', 'X'), nullptr, 0))
+        return 0;
+    const std::vector<uint8_t> chains = Effects().ProjectAudioFxBytes(*project);
+    if (!chains.empty() && !w.RawList(MakeFourCC('A', 'U', 'F', 'X'), chains))
+        return 0;
+    return w.Close(form) ? 1 : 0;
+}
+
+int WriteThumbnailChunks(win::HMMIO file, const std::string& path, const uint8_t* thumbnail)
+{
+    if (!file || !thumbnail)
+        return 0;
+    Writer w { file, path };
+    const uint32_t imageBytes = LoadLe32(thumbnail + 20);
+    return w.Chunk(MakeFourCC('t', 'm', 'b', 'i'), thumbnail, 40)
+            && w.Chunk(MakeFourCC('t', 'm', 'b', 'd'), thumbnail + 40, int64_t(imageBytes))
+        ? 1
+        : 0;
+}
+
+int WriteFileReplacing(const std::string& path, const std::function<int(win::HMMIO, const std::string&)>& write)
+{
+    const std::filesystem::path temporary = CreateTemporaryBeside(path);
+    if (temporary.empty()) {
+        MessageBoxText(FormatTableText(1800, path.c_str()).c_str());
+        return 0;
+    }
+    std::string name = temporary.string();
+    std::error_code ignored;
+    win::HMMIO file = MioOpen(name, win::MMIO_READWRITE, true);
+    if (!file) {
+        std::filesystem::remove(temporary, ignored);
+        return 0;
+    }
+    int result = write(file, path);
+    if (win::UINT const error = MioClose(file); error && result) {
+        ShowMMIOError(error);
+        result = 0;
+    }
+    if (result != 1 || !ReplaceWithTemporary(temporary, path)) {
+        std::filesystem::remove(temporary, ignored);
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+    std::string EntryFullPath(const uint8_t* record)
+    {
+        const SourceEntry entry = LoadSourceEntry(record);
+        return JoinPath(entry.folder, entry.name);
+    }
+
+    // Walks the "PRDL" form of `file`; `visit` is called for every chunk of
+    // the form and of its lists "phys" and "objs" and gives false to stop.
+    // False after a short read.
+    template <typename Visit> bool WalkObjectFile(const std::string& path, win::HMMIO file, Visit visit)
+    {
+        win::mmioSeek(file, 0, win::MMIO_SEEK_SET);
+        win::MMCKINFO form;
+        form.fccType = kPrdl;
+        if (win::mmioDescend(file, &form, nullptr, win::MMIO_FINDRIFF) != 0)
+            return true;
+        Reader rd { file, path };
+        rd.fileSize = win::mmioSeek(file, 0, win::MMIO_SEEK_END);
+        win::mmioSeek(file, form.dwDataOffset + 4, win::MMIO_SEEK_SET);
+        bool stop = false;
+        std::function<bool(const win::MMCKINFO&)> each = [&](const win::MMCKINFO& ck) {
+            if (stop)
+                return true;
+            if (ck.ckid == win::FOURCC_LIST
+                && (ck.fccType == MakeFourCC('p', 'h', 'y', 's') || ck.fccType == MakeFourCC('o', 'b', 'j', 's')))
+                return WalkChunks(file, ck, each);
+            int const answer = visit(rd, ck);
+            if (answer < 0)
+                return false;
+            stop = answer == 0;
+            return true;
+        };
+        return WalkChunks(file, form, each);
+    }
+
+} // namespace
+
+int ReadTakeInfo(const std::string& path, win::HMMIO file, TakeInfo& info)
+{
+    info.sourcePath.clear();
+    info.objectRecord.assign(kObjectRecordBytes, 0);
+    bool haveSource = false;
+    bool haveObject = false;
+    const bool read = WalkObjectFile(path, file, [&](Reader& rd, const win::MMCKINFO& ck) {
+        if (ck.ckid == MakeFourCC('f', 'i', 'l', 'e') && !haveSource) {
+            uint8_t record[kSourceEntryBytes] = {};
+            if (!rd.Over(ck, record, sizeof record))
+                return -1;
+            info.sourcePath = EntryFullPath(record);
+            haveSource = true;
+        } else if (ck.ckid == MakeFourCC('o', 'b', 'j', 'c') && !haveObject) {
+            if (!rd.Over(ck, info.objectRecord.data(), info.objectRecord.size()))
+                return -1;
+            haveObject = true;
+        }
+        return haveSource && haveObject ? 0 : 1;
+    });
+    return read ? 1 : 0;
+}
+
+void GetTakeLengthOpen(win::HMMIO file, const std::string& path, int32_t& length)
+{
+    TakeInfo info;
+    if (!ReadTakeInfo(path, file, info))
+        return;
+    const ObjectRecord record = LoadObjectRecord(info.objectRecord.data());
+    int64_t span = 0;
+    if ((record.end != 0 || record.start != 0) && !__builtin_sub_overflow(record.end, record.start, &span))
+        length = int32_t(std::clamp<int64_t>(span, INT32_MIN, INT32_MAX));
+}
+
+void GetTakeLength(const std::string& path, int64_t& length)
+{
+    win::HMMIO file = MioOpenCopy(path, win::MMIO_READ, false);
+    if (!file)
+        return;
+    TakeInfo info;
+    if (ReadTakeInfo(path, file, info)) {
+        const ObjectRecord record = LoadObjectRecord(info.objectRecord.data());
+        int64_t span = 0;
+        if ((record.end != 0 || record.start != 0) && !__builtin_sub_overflow(record.end, record.start, &span))
+            length = span;
+    }
+    MioClose(file);
+}
+
+bool GetTakeSourceRange(const std::string& path, std::string& sourcePath, int64_t& sourceStart, int64_t& sourceEnd)
+{
+    win::HMMIO file = MioOpenCopy(path, win::MMIO_READ, false);
+    if (!file)
+        return false;
+    TakeInfo info;
+    const bool read = ReadTakeInfo(path, file, info) == 1;
+    MioClose(file);
+    if (!read)
+        return false;
+    const ObjectRecord record = LoadObjectRecord(info.objectRecord.data());
+    sourcePath = info.sourcePath;
+    sourceStart = record.sourceStart;
+    sourceEnd = record.sourceEnd;
+    return true;
+}
+
+int CollectFileTable(const std::string& path, win::HMMIO file, std::vector<std::string>& list)
+{
+    const bool read = WalkObjectFile(path, file, [&](Reader& rd, const win::MMCKINFO& ck) {
+        if (ck.ckid != MakeFourCC('f', 'i', 'l', 'e'))
+            return 1;
+        uint8_t record[kSourceEntryBytes] = {};
+        if (!rd.Over(ck, record, sizeof record))
+            return -1;
+        list.push_back(EntryFullPath(record));
+        return 1;
+    });
+    return read ? 1 : 0;
 }
 
 } // namespace vistrel

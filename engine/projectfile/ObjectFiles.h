@@ -14,6 +14,7 @@
 #include "platform/win/Mmio.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,5 +88,54 @@ int WriteTakeFile(
 /// 0 when nothing is selected, no link id is free, or a write fails.
 int WriteInsertClipFile(
     ProjektInfo* project, const std::string& path, win::HMMIO file, win::FOURCC kind, const std::string& text);
+
+/// Object writer options of an audio effect preset: no visual effect
+/// chunks, no curves.
+constexpr uint32_t kAudioPresetOptions = 0x34;
+
+/// Writes an object preset under the header id `kind` ("SAFX", "SIFX",
+/// "STFX"): header, "ISBJ" with `text` when it is not empty, the source
+/// table of the object and its object list with the writer `options`.
+/// Every argument is required (else 0). 1, or 0 after a reported failure.
+int WriteObjectPresetFile(ProjektInfo* project, SampleInfo* track, PlayListEntry* object, const std::string& path,
+    win::HMMIO file, win::FOURCC kind, uint32_t options, const std::string& text);
+
+/// Writes the master effects form: "MAFX" (empty) and the project's master
+/// effect chains (LIST "AUFX"). 1, or 0 after a reported failure.
+int WriteMasterEffectsFile(ProjektInfo* project, const std::string& path, win::HMMIO file);
+
+/// The two thumbnail chunks of a take from `thumbnail` (a 40-byte bitmap
+/// header, then the image size of the header in pixel bytes): "tmbi" and
+/// "tmbd". 1, or 0 after a reported failure.
+int WriteThumbnailChunks(win::HMMIO file, const std::string& path, const uint8_t* thumbnail);
+
+/// Writes a file through `write` (given the open file and its name) into a
+/// new file beside `path`, renamed over `path` when `write` gave 1 and the
+/// file closed cleanly; otherwise the new file is removed and `path` is as
+/// it was. The result of `write`, or 0.
+int WriteFileReplacing(const std::string& path, const std::function<int(win::HMMIO, const std::string&)>& write);
+
+/// What ReadTakeInfo finds in a take: the full path (folder and name) of
+/// its first "file" entry and its first "objc" (248 bytes, zero-filled).
+struct TakeInfo {
+    std::string sourcePath;
+    std::vector<uint8_t> objectRecord = std::vector<uint8_t>(248, 0);
+};
+/// Reads the first source and object of an open take file. 1 (also for a
+/// file without the form); 0 after a short read (reported).
+int ReadTakeInfo(const std::string& path, win::HMMIO file, TakeInfo& info);
+/// End minus start of the first object of the take at `path`; `length`
+/// stays as it was when the file cannot be opened or has no object.
+void GetTakeLength(const std::string& path, int64_t& length);
+/// The same for an open file, cut to 32 bits.
+void GetTakeLengthOpen(win::HMMIO file, const std::string& path, int32_t& length);
+/// The source path and the first object's source range of a take. False
+/// when the file cannot be read.
+bool GetTakeSourceRange(const std::string& path, std::string& sourcePath, int64_t& sourceStart, int64_t& sourceEnd);
+
+/// Appends the full path (folder and name) of every "file" entry of the
+/// project file open as `file` to `list`. 1 (also without the form), or 0
+/// after a short read.
+int CollectFileTable(const std::string& path, win::HMMIO file, std::vector<std::string>& list);
 
 } // namespace vistrel

@@ -1,6 +1,8 @@
 #include "engine/services/MediaService.h"
 #include "engine/services/VideoService.h"
 
+#include "engine/projectfile/ObjectFiles.h"
+
 #include "engine/core/FileIO.h"
 #include "engine/core/Messages.h"
 #include "engine/core/Paths.h"
@@ -98,8 +100,15 @@ int32_t ProbePrdlFile(win::HMMIO file)
         win::MMCKINFO chunk;
         while (win::mmioDescend(file, &chunk, &form, 0) == 0) {
             for (const FormEntry& entry : kFormHeaders)
-                if (entry.id == chunk.ckid)
+                if (entry.id == chunk.ckid) {
+                    // A take's length is what dropping it lays down.
+                    if (entry.typeId == kFileTypeTake) {
+                        int32_t length = 0;
+                        GetTakeLengthOpen(file, "take", length);
+                        SetProbedFileLength(length);
+                    }
                     return entry.typeId;
+                }
             if (win::mmioAscend(file, &chunk, 0) != 0)
                 break;
         }

@@ -30,6 +30,8 @@ void PicturesService::ReleaseProjektPictures(ProjektInfo&) { }
 
 void PicturesService::ReloadObjectPicture(PlayListEntry& object) { object.stateByte |= kEntryStateReloadPicture; }
 
+bool PicturesService::TakeThumbnail(ProjektInfo&, int64_t, uint8_t*) { return false; }
+
 PicturesService& Pictures()
 {
     PicturesService* service = s_pictures.load(std::memory_order_acquire);

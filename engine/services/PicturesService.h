@@ -54,7 +54,20 @@ public:
     /// (kEntryStateReloadPicture) so that the picture subsystem does it.
     /// Thread: the user-interface thread.
     virtual void ReloadObjectPicture(PlayListEntry& object);
+    /// The small picture of a take: the frame of the video project `video`
+    /// at `ms`, scaled into `thumbnail` (a 40-byte bitmap header, then 48 x
+    /// 36 pixels at 24 bits, bottom row first: kTakeThumbnailBytes). False
+    /// when the video gives no frame; the default has no video to ask.
+    /// Thread: the user-interface thread.
+    virtual bool TakeThumbnail(ProjektInfo& video, int64_t ms, uint8_t* thumbnail);
 };
+
+/// The take thumbnail: 48 x 36 pixels at 24 bits (5184 bytes of rows)
+/// after its 40-byte header.
+constexpr int32_t kTakeThumbnailWidth = 48;
+constexpr int32_t kTakeThumbnailHeight = 36;
+constexpr int32_t kTakeThumbnailPixelBytes = 5184;
+constexpr int32_t kTakeThumbnailBytes = 40 + kTakeThumbnailPixelBytes;
 
 /// The registered service, or the default.
 PicturesService& Pictures();

@@ -6,6 +6,7 @@
 //
 // Thread: the user-interface thread.
 
+#include "editing/SortStringArray.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/win/WinTypes.h"
 
@@ -70,29 +71,5 @@ char* CopyStringN(char* destination, const char* source, size_t n);
 /// |a - b| < tolerance.
 bool IsNearlyEqual(double a, double b, double tolerance);
 
-/// A string array in case-insensitive order, kept by sorted insertion.
-class CSortStringArray {
-public:
-    /// Inserts before the first element that compares greater (after equal
-    /// ones); returns the index.
-    int InsertSorted(const std::string& text);
-    int InsertSortedText(const char* text) { return InsertSorted(text ? text : ""); }
-    void InsertAllSorted(const std::vector<std::string>& others);
-    /// Neighbour swaps until a pass swaps nothing.
-    void Sort();
-    /// Swaps elements n and n + 1 when n compares greater; true when swapped.
-    bool SwapIfGreater(int n);
-    void SwapElements(int i, int j);
-
-    int GetSize() const { return int(m_items.size()); }
-    const std::string& operator[](int i) const { return m_items[size_t(i)]; }
-    const std::vector<std::string>& Items() const { return m_items; }
-    void Add(const std::string& text) { m_items.push_back(text); }
-
-private:
-    std::vector<std::string> m_items;
-};
-/// The order of the array: a case-insensitive comparison (<0, 0, >0).
-int CompareNoCase(const std::string& a, const std::string& b);
 
 } // namespace vistrel

@@ -1,5 +1,7 @@
 #include "shell/mainframe/MainFrm.h"
 
+#include "editing/DeleteSlideshow.h"
+
 #include "video/monitor/MediaPreview.h"
 #include "AudioEffects/plugins/PlugInHost.h"
 #include "shell/mainframe/MainFrameTransport.h"
@@ -434,10 +436,8 @@ void CMainFrame::OnDeleteSlideshow()
     std::string path;
     std::string folder = Settings().ProjectPath;
     std::string name = Settings().ProjectName;
-    // The delete question and the deleting of a slideshow's files come with
-    // the small editing dialogs.
     if (FileDialogById(path, 251, &folder, &name, 1844, 0x1800))
-        ShowNotAvailable("Deleting a slideshow");
+        DeleteSlideshowFile(path);
     RedrawMainFrame();
 }
 

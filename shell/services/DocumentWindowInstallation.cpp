@@ -4,6 +4,8 @@
 #include "controls/SkinFiles.h"
 #include "controls/dialogs/DialogControls.h"
 #include "controls/dialogs/DialogRun.h"
+#include "controls/dialogs/FileDialogEx.h"
+#include "controls/dialogs/SmallDialogs.h"
 #include "controls/dialogs/SmallQuestionDialogs.h"
 #include "editing/DocumentWindowService.h"
 #include "engine/projects/ProjektInfo.h"
@@ -156,6 +158,16 @@ namespace {
             return QProcess::startDetached(QStringLiteral("xdg-open"), { url.toString() });
         }
         std::string SkinDescriptionFile() override { return (SkinFolder() / "Surface.ini").string(); }
+        bool AskDescribedFileName(std::string& path, long titleId, std::string& folder, std::string& name,
+            long filterId, std::string* description) override
+        {
+            return AskFileName(path, titleId, folder, name, filterId, kFileDialogDescription, description);
+        }
+        int AskDeleteSlideshow(const std::string& slideshow, const std::vector<std::string>& files,
+            const std::vector<std::string>* others) override
+        {
+            return vistrel::AskDeleteSlideshow(slideshow, &files, others, frame);
+        }
 
         CMainFrame* frame = nullptr;
     };

@@ -4,8 +4,10 @@
 // exported as a Windows Media file with the connection's streams (a ".wmv"
 // with pictures, a ".WMA" for sound only, whatever extension was typed),
 // lasting as long as the slideshow, and the mail client is started with the
-// file attached as one argument. Also "Video as Windows Media..." from the
-// export menu through its settings dialog.
+// file attached as one argument; the slideshow keeps its title and unsaved
+// changes. A stand-in xdg-email on PATH records what it was given. Also
+// "Video as Windows Media..." from the export menu through its settings
+// dialog.
 
 #include "controls/dialogs/DialogRun.h"
 #include "controls/tests/SkinTestSupport.h"
@@ -24,6 +26,8 @@
 #include "shell/tests/StoryboardSupport.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
@@ -31,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -144,6 +149,7 @@ TEST(EmailSlideshowProgram, ShiftUMailsAClipOfTheChosenConnection)
         slideshowSeconds = double(GetArrangementEnd(project)) / project->rate;
         CRud4Doc* document = FindDocumentOf(project);
         ASSERT_NE(document, nullptr);
+        const std::string title = document->GetTitle();
         for (size_t i = 0; i < clips.size(); ++i) {
             document->SetModifiedFlag(true);
             frame.activateWindow();
@@ -152,8 +158,10 @@ TEST(EmailSlideshowProgram, ShiftUMailsAClipOfTheChosenConnection)
             QTest::keyClick(keys, Qt::Key_U, Qt::ShiftModifier);
             QCoreApplication::processEvents();
             EXPECT_EQ(asked, i + 1) << "Shift+U asked for the connection";
-            EXPECT_FALSE(document->IsModified());
-            EXPECT_EQ(document->GetTitle(), std::filesystem::path(clips[i].written).filename().string());
+            // Only the mail program gets the clip: the slideshow keeps its
+            // title and its unsaved changes.
+            EXPECT_TRUE(document->IsModified());
+            EXPECT_EQ(document->GetTitle(), title);
         }
     });
     EXPECT_EQ(code, 0);
@@ -188,6 +196,107 @@ TEST(EmailSlideshowProgram, ShiftUMailsAClipOfTheChosenConnection)
     EXPECT_FALSE(std::filesystem::exists(mail / "Holiday.txt"));
     for (const auto& entry : std::filesystem::directory_iterator(mail))
         EXPECT_NE(entry.path().extension(), ".wvx") << "the e-mail clip writes no playlist";
+}
+
+// PATH with `folder` first, put back at the end of the scope.
+struct PathScope {
+    std::string saved;
+    explicit PathScope(const std::filesystem::path& folder)
+    {
+        const char* path = std::getenv("PATH");
+        saved = path ? path : "";
+        setenv("PATH", (folder.string() + ":" + saved).c_str(), 1);
+    }
+    ~PathScope() { setenv("PATH", saved.c_str(), 1); }
+};
+
+// The lines of `file` once it exists, waiting at most 20 seconds for the
+// stand-in started in the background to write it.
+std::vector<std::string> WaitForLines(const std::filesystem::path& file)
+{
+    QDeadlineTimer deadline(20000);
+    while (!std::filesystem::exists(file) && !deadline.hasExpired())
+        QThread::msleep(20);
+    QThread::msleep(50);
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(EmailSlideshowProgram, TheDesktopMailProgramGetsTheClipAsOneArgument)
+{
+    ProgramHome home;
+    const std::filesystem::path media = home.Path() / "Pictures";
+    std::filesystem::create_directories(media);
+    const std::string music = (media / "Waves.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music, "synth", "2", "sine", "330",
+                  "vol", "0.5" }),
+        0);
+    // A stand-in for xdg-email that writes each argument on a line.
+    const std::filesystem::path bin = home.Path() / "bin";
+    std::filesystem::create_directories(bin);
+    const std::filesystem::path record = home.Path() / "mail-arguments.txt";
+    {
+        std::ofstream script(bin / "xdg-email");
+        script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" << record.string()
+               << ".part\"\nmv \"" << record.string() << ".part\" \"" << record.string() << "\"\n";
+    }
+    std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
+    const std::filesystem::path mail = home.Path() / "My 'Mail' folder";
+    std::filesystem::create_directories(mail);
+    const std::string typed = (mail / "Tune one.mp3").string();
+    const std::string written = (mail / "Tune one.WMA").string();
+
+    ui::ScriptedRequesters requesters;
+    requesters.QueueFileDialogAnswer({ true, { typed }, 0 });
+    DialogRunnerScope runner([&](QDialog& shown) {
+        auto* dialog = dynamic_cast<CSongToEmail*>(&shown);
+        if (!dialog) {
+            ADD_FAILURE() << "an unexpected dialog: " << shown.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        shown.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(static_cast<QAbstractButton*>(dialog->Control(kEmailAudioOnly))->isChecked())
+            << "a slideshow without pictures can only be sent as sound";
+        static_cast<QAbstractButton*>(dialog->Control(1))->click();
+        return shown.result();
+    });
+    PathScope path(bin);
+    std::string title;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        vistrel::testing::Unchanged unchanged { project };
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { music }));
+        CRud4Doc* document = FindDocumentOf(project);
+        ASSERT_NE(document, nullptr);
+        document->SetModifiedFlag(true);
+        title = document->GetTitle();
+        frame.activateWindow();
+        QApplication::setActiveWindow(&frame);
+        QWidget* keys = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
+        QTest::keyClick(keys, Qt::Key_U, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(document->IsModified());
+        EXPECT_EQ(document->GetTitle(), title);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(WaitForLines(record), (std::vector<std::string> { "--attach", written }));
+    const auto streams = ProbeStreams(written);
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_EQ(streams[0].at("codec_name"), "wmav2");
+    std::string format;
+    RunProgram({ "ffprobe", "-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0", written },
+        &format);
+    EXPECT_EQ(format.substr(0, 3), "asf");
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        if (shown.kind != ui::RequestKind::FileDialog)
+            ADD_FAILURE() << "shown: " << shown.text;
 }
 
 TEST(EmailSlideshowProgram, TheExportMenuWritesWindowsMediaWithTheChosenProfile)

@@ -29,6 +29,8 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/StoryboardSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -207,7 +209,7 @@ TEST(TakesOnFileList, AVideoSlideBecomesATakeAndAPhotoSlideStays)
         // list shows it.
         ASSERT_EQ(FilesIn(s.takes), std::vector<std::string> { "Holiday_000.tak" });
         const fs::path take = s.takes / "Holiday_000.tak";
-        EXPECT_EQ(TopChunks(take), "RIFF PRDL SOBJ LIST/phys LIST/objs");
+        EXPECT_EQ(TopChunks(take), "RIFF PRDL tmbi tmbd SOBJ LIST/phys LIST/objs");
         EXPECT_TRUE(s.list->Model().IndexOfPath(take.string()).isValid()) << "the list was read again";
         // The slide left the storyboard.
         EXPECT_EQ(FirstOf(s.project, IsVideoObject), nullptr);
@@ -243,7 +245,7 @@ TEST(TakesOnFileList, AVideoDraggedOnTheTimelineBecomesATakeAndAPhotoStays)
         DragOntoFileList(s.view, CentreOf(s.project, video), *s.list);
         ASSERT_EQ(FilesIn(s.takes), std::vector<std::string> { "Holiday_000.tak" });
         const fs::path take = s.takes / "Holiday_000.tak";
-        EXPECT_EQ(TopChunks(take), "RIFF PRDL SOBJ LIST/phys LIST/objs");
+        EXPECT_EQ(TopChunks(take), "RIFF PRDL tmbi tmbd SOBJ LIST/phys LIST/objs");
         EXPECT_EQ(FirstOf(s.project, IsVideoObject), nullptr) << "the video left the timeline";
         ASSERT_NE(FirstOf(s.project, IsPhotoObject), nullptr);
 
@@ -295,6 +297,76 @@ TEST(TakesOnFileList, TheMenuCommandWritesTheTakeBesideTheVideoUnlessAllNamesAre
         EXPECT_EQ(fs::file_size(media / "Holiday_000.tak"), first) << "no take is written over";
         EXPECT_EQ(fs::file_size(media / "Holiday_999.tak"), 1u) << "no take is written over";
     });
+}
+
+// The thumbnail of a take as a bitmap file: "tmbi" and "tmbd" behind a
+// 14-byte file header, and what ImageMagick's identify says of it.
+std::string IdentifyThumbnail(const fs::path& take)
+{
+    fs::path const bmp = take.parent_path().parent_path() / "thumbnail.bmp";
+    std::string const script = "import struct,sys\n"
+                               "d=open(sys.argv[1],'rb').read()\n"
+                               "p=12; c={}\n"
+                               "while p+8<=len(d):\n"
+                               "  i=d[p:p+4].decode(); n=struct.unpack('<I',d[p+4:p+8])[0]\n"
+                               "  c.setdefault(i,d[p+8:p+8+n]); p+=8+n+(n&1)\n"
+                               "h=c['tmbi']; b=c['tmbd']\n"
+                               "open(sys.argv[2],'wb').write(b'BM'+struct.pack('<IHHI',14+len(h)+len(b),0,0,54)+h+b)\n"
+                               "print('%d-bit' % struct.unpack_from('<H', h, 14)[0])\n";
+    std::string bits;
+    EXPECT_EQ(vistrel::testing::RunProgram({ "python3", "-c", script, take.string(), bmp.string() }, &bits), 0);
+    std::string out;
+    EXPECT_EQ(vistrel::testing::RunProgram({ "identify", "-format", "%m %wx%h", bmp.string() }, &out), 0);
+    for (std::string* text : { &bits, &out })
+        while (!text->empty() && (text->back() == '\n' || text->back() == ' '))
+            text->pop_back();
+    return out + " " + bits;
+}
+
+TEST(TakesOnFileList, AVideoWithItsSoundBecomesOneTakeWithAThumbnail)
+{
+    ProgramHome home;
+    fs::path const media = home.Path() / "Media";
+    fs::create_directories(media);
+    fs::path const clip = media / "Party.avi";
+    ASSERT_EQ(vistrel::testing::RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                  "testsrc=size=160x120:rate=25", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100", "-t",
+                  "2", "-c:v", "mjpeg", "-q:v", "3", "-c:a", "pcm_s16le", clip.string(), "-nostdin" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    bool looked = false;
+    const int code = vistrel::testing::RunProgramInProcess({}, [&](CMainFrame&) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        vistrel::testing::Unchanged unchanged { project };
+        PlayListEntry* video
+            = InsertFileAtPosition(clip.string(), clip.c_str(), 0, kEndMark, project, kInsertAll, true, 0, 1);
+        ASSERT_NE(video, nullptr);
+        ASSERT_TRUE(IsVideoObject(video));
+        // Its sound lies under it with exactly its span.
+        PlayListEntry* sound = nullptr;
+        for (int32_t t = 1; t < project->trackCount && !sound; ++t)
+            for (PlayListEntry* e : Objects(project, t))
+                if (e->start == video->start && e->end == video->end && e->sourceProjekt != video->sourceProjekt)
+                    sound = e;
+        ASSERT_NE(sound, nullptr) << "the video's sound was placed with it";
+        for (int32_t t = 0; t < project->trackCount; ++t)
+            for (PlayListEntry* e : Objects(project, t))
+                e->flags &= ~kEntrySelected;
+        video->flags |= kEntrySelected;
+        sound->flags |= kEntrySelected;
+        CRud4Doc* document = FindDocumentOf(project);
+        ASSERT_NE(document, nullptr);
+        EXPECT_TRUE(document->OnCmdMsg(kSaveObjectsAsTakes, 0));
+        looked = true;
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(looked);
+    fs::path const take = media / "Party_000.tak";
+    ASSERT_TRUE(fs::exists(take));
+    EXPECT_FALSE(fs::exists(media / "Party_001.tak")) << "the sound goes into the video's take";
+    EXPECT_EQ(TopChunks(take), "RIFF PRDL tmbi tmbd SOBJ LIST/phys LIST/objs LIST/objs");
+    EXPECT_EQ(IdentifyThumbnail(take), "BMP3 48x36 24-bit");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "video/transitions/TransitionFile.h"
 
+#include "platform/AtomicWrite.h"
+
 #include "editing/TimeFormats.h"
 #include "engine/core/FileIO.h"
 #include "engine/core/Lists.h"
@@ -225,15 +227,7 @@ int WriteTransitionFile(ProjektInfo* slideshow, PlayListEntry* object, const std
     uint32_t const formSize = uint32_t(out.size() - 8);
     for (int i = 0; i < 4; ++i)
         out[4 + size_t(i)] = uint8_t(formSize >> (8 * i));
-    std::string const temporary = path + ".tmp";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!file.write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size())))
-            return std::remove(temporary.c_str()), 0;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0)
-        return std::remove(temporary.c_str()), 0;
-    return 1;
+    return WriteFileAtomically(path, std::string_view(reinterpret_cast<const char*>(out.data()), out.size())) ? 1 : 0;
 }
 
 } // namespace vistrel
