@@ -6,6 +6,8 @@
 
 #include "video/restoration/Video.h"
 
+#include "audio/ArrangementMixer.h"
+
 #include "editing/EffectParameters.h"
 #include "engine/projects/PlayListEntry.h"
 #include "imaging/RestorationValues.h"
@@ -188,6 +190,28 @@ namespace {
                 EXPECT_GT(qGray(shown.pixel(x, y)), qGray(before.pixel(x, y)) + 10) << "brighter at " << x;
             }
         }
+    }
+
+    TEST_F(PreviewPlayerTest, PlayingAlongWithTheMainWindowTakesTheRendererAndTheLoopStart)
+    {
+        CVideo& video = Make(kVideoModeAudioSync);
+        video.PostScroll(photo->start + 4410);
+        Settle();
+        EXPECT_FALSE(video.HasRenderTarget());
+        video.Play();
+        EXPECT_TRUE(video.HasRenderTarget());
+        EXPECT_EQ(MixerGlobals().pendingStartPosition, photo->start + 4410)
+            << "the mixer's next looped playback starts at the player's position";
+        // The main window's frames now go to the player's window.
+        int const presented = window->PresentCount();
+        ASSERT_NE(RenderVideoFrame(Slideshow().Project(), photo->start + 22050), nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->PresentCount(), presented + 1);
+        EXPECT_EQ(window->Presented().size(), QSize(360, 270));
+        video.Pause();
+        EXPECT_FALSE(video.HasRenderTarget());
+        player.reset();
+        EXPECT_EQ(MixerGlobals().pendingStartPosition, -1);
     }
 
     TEST_F(PreviewPlayerTest, TheTimerThreadTicksWhilePlaying)

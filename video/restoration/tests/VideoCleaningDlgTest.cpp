@@ -13,7 +13,9 @@
 #include "video/tests/RenderFixture.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -217,6 +219,18 @@ namespace {
         EXPECT_GT(brighter, neutral + 20) << neutral << " -> " << brighter;
         dialog.findChild<QCheckBox*>(QString::number(kRestorationBypass))->click();
         EXPECT_NEAR(restored(), neutral, 1.0) << "Bypass shows the photo as it is";
+    }
+
+    TEST_F(VideoCleaningDlgTest, ThePresetListsAreAsWideAsTheirWidestEntry)
+    {
+        CVideoCleaningDlg dialog(photo, Slideshow().Project());
+        for (auto [page, box] : { std::pair { 0, kPresetSelectiveBrightness }, std::pair { 2, kPresetSharpness } }) {
+            auto* combo = Control<QComboBox>(dialog, page, box);
+            int widest = 0;
+            for (int i = 0; i < combo->count(); ++i)
+                widest = std::max(widest, QFontMetrics(combo->font()).horizontalAdvance(combo->itemText(i)));
+            EXPECT_GT(combo->view()->minimumWidth(), widest) << box;
+        }
     }
 
     TEST_F(VideoCleaningDlgTest, TheTransportPlaysStopsAndStepsThePreview)
