@@ -98,6 +98,11 @@ public:
     /// `path`, showing its progress and its own messages. 0 when the file
     /// was written. The default has no writer and gives E_FAIL.
     virtual int32_t ExportForEmail(ProjektInfo* project, int32_t code, const std::string& path);
+
+    /// Runs the properties dialog of the video project `video` (its name,
+    /// stream information and reading options): the dialog's result, 0
+    /// without a project. The default has no dialog and answers 0.
+    virtual int32_t OpenVideoObjectProperties(ProjektInfo* video);
 };
 
 /// The registered service, or the default.

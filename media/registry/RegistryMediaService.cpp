@@ -5,6 +5,7 @@
 #include "media/helpers/SongToEmail.h"
 #include "media/import/CompressedAudioImport.h"
 #include "media/import/VideoSound.h"
+#include "media/properties/VideoObjectProperties.h"
 #include "media/registry/FileImportController.h"
 #include "media/writers/wm/WebStreamExport.h"
 
@@ -44,6 +45,10 @@ namespace {
         int32_t ExportForEmail(ProjektInfo* project, int32_t code, const std::string& path) override
         {
             return vistrel::ExportForEmail(project, code, path);
+        }
+        int32_t OpenVideoObjectProperties(ProjektInfo* video) override
+        {
+            return vistrel::OpenVideoObjectProperties(video);
         }
     };
 
