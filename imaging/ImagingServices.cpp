@@ -1,6 +1,7 @@
 #include "imaging/ImagingServices.h"
 
 #include "engine/services/PicturesService.h"
+#include "imaging/ObjectColorMask.h"
 #include "imaging/FastMem.h"
 #include "imaging/ObjectPictures.h"
 #include "imaging/PictureDecoding.h"
@@ -50,6 +51,8 @@ public:
     }
 
     void ReloadObjectPicture(PlayListEntry& object) override { vistrel::ReloadObjectPicture(&object); }
+
+    uint8_t* AllocObjectColorMask(PlayListEntry& object) override { return vistrel::AllocObjectColorMask(&object); }
 };
 
 }  // namespace

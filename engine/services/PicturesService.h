@@ -54,6 +54,12 @@ public:
     /// (kEntryStateReloadPicture) so that the picture subsystem does it.
     /// Thread: the user-interface thread.
     virtual void ReloadObjectPicture(PlayListEntry& object);
+    /// The object's colour mask (768 bytes: three 256-byte tables, memory
+    /// type 38): the one it has, else a new zero-filled one that the object
+    /// then holds; null when memory runs out. The project loader calls it
+    /// for a colour mask in the file. The default allocates the same way.
+    /// Thread: the user-interface thread.
+    virtual uint8_t* AllocObjectColorMask(PlayListEntry& object);
 };
 
 /// The registered service, or the default.
