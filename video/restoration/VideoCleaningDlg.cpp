@@ -118,9 +118,9 @@ CVideoCleaningDlg::CVideoCleaningDlg(PlayListEntry* object, ProjektInfo* project
         const char* tip;
         int width;
     };
-    for (Button b : { Button { kRestorationRewind, "\u23EE", "One frame back", 44 },
+    for (Button b : { Button { kRestorationRewind, "\u25C0\u25C0", "One frame back", 44 },
              Button { kRestorationStop, "\u25A0", "Stop", 44 }, Button { kRestorationPlay, "\u25B6", "Play", 66 },
-             Button { kRestorationForward, "\u23ED", "One frame forward", 44 } }) {
+             Button { kRestorationForward, "\u25B6\u25B6", "One frame forward", 44 } }) {
         auto* button = new QPushButton(QString::fromUtf8(b.text), this);
         button->setObjectName(Id(b.id));
         button->setToolTip(QString::fromUtf8(b.tip));
