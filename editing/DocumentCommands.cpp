@@ -14,6 +14,7 @@
 #include "editing/Markers.h"
 #include "editing/ObjectDialogCommands.h"
 #include "editing/ObjectProcessing.h"
+#include "editing/ObjectPropertiesCommand.h"
 #include "editing/PositionCommands.h"
 #include "editing/PresetCommands.h"
 #include "editing/QuickAudioPresets.h"
@@ -576,7 +577,7 @@ namespace {
             { 32812, 32813, GroupCommand, nullptr },
             { 33267, 33267, SaveTakes, nullptr },
             { 33564, 33564, AddTrackCommand, nullptr },
-            { 32973, 32973, DocumentDialog, nullptr },
+            { 32973, 32973, ObjectPropertiesCommand, nullptr },
             { 33046, 33046, ClearUndo, nullptr },
             // Range and track operations of the arranger's buttons.
             { 32810, 32811, ObjectClipboardCommand, nullptr },

@@ -2,6 +2,7 @@
 
 #include "engine/services/PicturesService.h"
 #include "platform/ByteOrder.h"
+#include "imaging/ObjectColorMask.h"
 #include "imaging/FastMem.h"
 #include "imaging/ObjectPictures.h"
 #include "imaging/PictureDecoding.h"
@@ -76,6 +77,7 @@ public:
                    kTakeThumbnailHeight)
             == 1;
     }
+    uint8_t* AllocObjectColorMask(PlayListEntry& object) override { return vistrel::AllocObjectColorMask(&object); }
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 // Thread: the user-interface thread.
 
 #include "imaging/PackedDIB.h"
+#include "platform/win/WinTypes.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,13 @@ struct VideoReaderInfo {
     int32_t height = 0;
     double framesPerSecond = 0.0;
     uint32_t kind = 0; ///< the reader's source kind word
+};
+
+/// The import module a reader's stream comes from: its identifier and name
+/// as its plug-in description gives them.
+struct VideoReaderModule {
+    win::GUID id {};
+    std::string name;
 };
 
 /// One open (or openable) reader of one file.
@@ -60,6 +68,9 @@ public:
     virtual bool ImportPropertyFlags(const ProjektInfo* video, int32_t& first, int32_t& second) = 0;
     /// Frees the import properties record of `video` (with the project).
     virtual void FreeImportProperties(ProjektInfo* video) = 0;
+    /// The import module of the stream, from its plug-in description; false
+    /// when the stream offers none.
+    virtual bool ImportModule(VideoReaderModule&) { return false; }
 };
 
 /// Makes readers; registered by the media import subsystem.

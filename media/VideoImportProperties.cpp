@@ -14,6 +14,7 @@ namespace {
 
     constexpr size_t kClassOffset = 324;
     constexpr size_t kFlagsOffset = 328;
+    constexpr size_t kNameOffset = 332;
     constexpr size_t kSettingsSizeOffset = 1456;
     constexpr size_t kSettingsAddressOffset = 1464;
 
@@ -134,6 +135,7 @@ std::vector<uint8_t> VideoImportPropertiesChunk(const VideoImportProperties& rec
     Store32(&chunk[4], uint32_t(record.recordSize));
     Store32(&chunk[kClassOffset], uint32_t(record.sourceClass));
     Store32(&chunk[kFlagsOffset], uint32_t(record.handlingFlags));
+    std::memcpy(&chunk[kNameOffset], record.name.data(), std::min(record.name.size(), kVideoImportNameChars));
     Store32(&chunk[kSettingsSizeOffset], settingsBytes);
     Store32(&chunk[kSettingsAddressOffset], 0);
     if (settingsBytes)
@@ -152,6 +154,8 @@ VideoImportProperties* ReadVideoImportPropertiesChunk(std::span<const uint8_t> c
     r->recordSize = int32_t(Load32(&bytes[4]));
     r->sourceClass = int32_t(Load32(&bytes[kClassOffset]));
     r->handlingFlags = int32_t(Load32(&bytes[kFlagsOffset]));
+    const char* name = reinterpret_cast<const char*>(&bytes[kNameOffset]);
+    r->name.assign(name, strnlen(name, kVideoImportNameChars));
     uint32_t const stored = Load32(&bytes[kSettingsSizeOffset]);
     size_t const remaining = chunk.size() - recordBytes;
     size_t const take = std::min<size_t>(remaining, stored);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vistrel {
@@ -44,7 +45,10 @@ struct VideoImportProperties {
     int32_t handlingFlags = 0;
     uint64_t settingsSize = 0; ///< only the low 32 bits are used
     uint8_t* settings = nullptr; ///< engine memory of type 12, owned by the record
+    std::string name; ///< the video's name as the user gave it, at most 512 characters
 };
+/// The longest name the record keeps.
+constexpr size_t kVideoImportNameChars = 512;
 
 /// The 56-byte parameter block of the settings interface's Configure, with
 /// the addresses it carries. Pointers are 64-bit here, so the frame header
@@ -88,7 +92,8 @@ void DeleteVideoImportProperties(VideoImportProperties** record);
 void FreeVideoImportSettings(VideoImportProperties* record);
 
 /// The chunk "vdpr": the 1472-byte record (the settings address written as
-/// 0, since an address means nothing in a file) and the settings bytes.
+/// 0, since an address means nothing in a file; the name from offset 332,
+/// ended by a zero byte) and the settings bytes.
 std::vector<uint8_t> VideoImportPropertiesChunk(const VideoImportProperties& record);
 /// Reads a chunk body into a new record: min(size, 1472) bytes of record,
 /// then min(remaining, stored size) settings bytes when the chunk is longer

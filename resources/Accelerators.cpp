@@ -41,6 +41,7 @@ namespace {
         Accelerator { FCONTROL, Key('D'), 33077 },
         Accelerator { kNone, VK_DELETE, 33076 },
         Accelerator { FCONTROL, Key('A'), 32940 },
+        Accelerator { FCONTROL, Key('E'), 32973 },
         Accelerator { kNone, Key('T'), 33809 },
         Accelerator { FCONTROL, Key('T'), 33810 },
         Accelerator { FSHIFT, Key('T'), 33811 },

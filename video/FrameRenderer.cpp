@@ -1,4 +1,5 @@
 #include "video/FrameRenderer.h"
+#include "video/restoration/Video.h"
 #include "video/fullscreen/FullScreenPlayer.h"
 #include "video/fullscreen/FullScreenSetup.h"
 #include "video/transitions/StoryboardTransitionCopies.h"
@@ -398,7 +399,16 @@ void RegisterDisplayTargets(DisplayTargets* targets) { s_targets = targets; }
 PackedDIB* RenderVideoFrame(ProjektInfo* project, int32_t time)
 {
     win::CriticalSectionGuard guard(RenderLock());
-    DisplayTarget const target = Targets().GetDisplayTarget();
+    DisplayTarget target = Targets().GetDisplayTarget();
+    // The restoration preview player that plays along with the main
+    // window's playback comes before the monitor.
+    if (target.kind != kTargetDiscPreview)
+        if (CVideo* player = CurrentPreviewPlayer(); player && player->HasRenderTarget()) {
+            Targets().ReleaseDisplayTarget(target);
+            win::RECT const rect = player->Rect();
+            target = { kTargetRestorationPlayer, player, { 0, 0, rect.right - rect.left, rect.bottom - rect.top },
+                player };
+        }
     PackedDIB* frame = nullptr;
     if (target.kind >= kTargetMonitor && target.kind <= kTargetDiscPreview)
         frame = ComposeFrameToTarget(project, time, target.presenter, target.rect, target.buffers);

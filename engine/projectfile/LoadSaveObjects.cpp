@@ -19,6 +19,7 @@
 #include "engine/samples/Tracks.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/EffectsService.h"
+#include "engine/services/PicturesService.h"
 #include "engine/services/PublishingService.h"
 #include "engine/services/VideoService.h"
 #include "platform/ByteOrder.h"
@@ -397,10 +398,10 @@ namespace {
             } else if (id == MakeFourCC('o', 'c', 'm', 'c')) {
                 if (ck.cksize == 0)
                     return true;
-                if (!e->colourTable)
-                    e->colourTable = static_cast<uint8_t*>(
-                        MyGlobalAllocMemPtr(kEntryColourTableBytes, kMemPictureEffectTable));
-                return e->colourTable && rd.Over(ck, e->colourTable, kColourTableBytes);
+                // Zero-filled, so that a short chunk leaves no stray bytes.
+                if (!Pictures().AllocObjectColorMask(*e))
+                    return false;
+                return rd.Over(ck, e->colourTable, kColourTableBytes);
             } else if (id == MakeFourCC('s', 'f', 'n', 'm')) {
                 if (ck.cksize == 0)
                     return true;

@@ -197,6 +197,8 @@ int32_t MediaService::WriteMidiFile(const std::string&, ProjektInfo*, double, bo
 
 int32_t MediaService::ExportForEmail(ProjektInfo*, int32_t, const std::string&) { return int32_t(0x80004005u); }
 
+int32_t MediaService::OpenVideoObjectProperties(ProjektInfo*) { return 0; }
+
 MediaService& Media() { return s_mediaService ? *s_mediaService : s_defaultMedia; }
 
 void RegisterMediaService(MediaService* service) { s_mediaService = service; }

@@ -104,6 +104,11 @@ public:
     /// after the question). 1 when written. The default has no writer and
     /// gives 0.
     virtual int32_t WriteMidiFile(const std::string& path, ProjektInfo* project, double tempo, bool ask);
+
+    /// Runs the properties dialog of the video project `video` (its name,
+    /// stream information and reading options): the dialog's result, 0
+    /// without a project. The default has no dialog and answers 0.
+    virtual int32_t OpenVideoObjectProperties(ProjektInfo* video);
 };
 
 /// The registered service, or the default.

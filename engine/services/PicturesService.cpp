@@ -1,5 +1,6 @@
 #include "engine/services/PicturesService.h"
 
+#include "engine/core/Memory.h"
 #include "engine/projects/PlayListEntry.h"
 
 #include <atomic>
@@ -31,6 +32,17 @@ void PicturesService::ReleaseProjektPictures(ProjektInfo&) { }
 void PicturesService::ReloadObjectPicture(PlayListEntry& object) { object.stateByte |= kEntryStateReloadPicture; }
 
 bool PicturesService::TakeThumbnail(ProjektInfo&, int64_t, uint8_t*) { return false; }
+
+uint8_t* PicturesService::AllocObjectColorMask(PlayListEntry& object)
+{
+    if (!object.colourTable) {
+        object.colourTable
+            = static_cast<uint8_t*>(MyGlobalAllocMemPtr(kEntryColourTableBytes, kMemPictureEffectTable));
+        if (object.colourTable)
+            std::memset(object.colourTable, 0, size_t(kEntryColourTableBytes));
+    }
+    return object.colourTable;
+}
 
 PicturesService& Pictures()
 {

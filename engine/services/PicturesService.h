@@ -60,6 +60,12 @@ public:
     /// when the video gives no frame; the default has no video to ask.
     /// Thread: the user-interface thread.
     virtual bool TakeThumbnail(ProjektInfo& video, int64_t ms, uint8_t* thumbnail);
+    /// The object's colour mask (768 bytes: three 256-byte tables, memory
+    /// type 38): the one it has, else a new zero-filled one that the object
+    /// then holds; null when memory runs out. The project loader calls it
+    /// for a colour mask in the file. The default allocates the same way.
+    /// Thread: the user-interface thread.
+    virtual uint8_t* AllocObjectColorMask(PlayListEntry& object);
 };
 
 /// The take thumbnail: 48 x 36 pixels at 24 bits (5184 bytes of rows)

@@ -6,6 +6,7 @@
 #include "media/import/CompressedAudioImport.h"
 #include "media/import/VideoSound.h"
 #include "media/midi/MidiFileProjects.h"
+#include "media/properties/VideoObjectProperties.h"
 #include "media/registry/FileImportController.h"
 #include "media/writers/wm/WebStreamExport.h"
 
@@ -51,6 +52,10 @@ namespace {
         int32_t WriteMidiFile(const std::string& path, ProjektInfo* project, double tempo, bool ask) override
         {
             return vistrel::WriteMidiFile(path, project, tempo, ask);
+        }
+        int32_t OpenVideoObjectProperties(ProjektInfo* video) override
+        {
+            return vistrel::OpenVideoObjectProperties(video);
         }
     };
 

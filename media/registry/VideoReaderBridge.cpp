@@ -4,6 +4,7 @@
 #include "imaging/VideoReader.h"
 #include "media/VideoImportProperties.h"
 #include "media/registry/FileImportController.h"
+#include "platform/com/ComPtr.h"
 
 namespace vistrel {
 
@@ -126,6 +127,23 @@ namespace {
             auto* record = static_cast<VideoImportProperties*>(video->importProperties);
             DeleteVideoImportProperties(&record);
             video->importProperties = nullptr;
+        }
+
+        bool ImportModule(VideoReaderModule& module) override
+        {
+            win::ComPtr<IOVVideoImportPlugIn> plugIn;
+            if (m_stream->QueryInterface(IID_IOVVideoImportPlugIn, plugIn.ReleaseAndGetVoidAddress()) != win::S_OK
+                || !plugIn)
+                return false;
+            ImportPlugInInfo info {};
+            if (plugIn->GetPlugInInfo(&info) != win::S_OK) {
+                FreePlugInInfoStrings(info);
+                return false;
+            }
+            module.id = info.moduleId;
+            module.name = info.name ? info.name : "";
+            FreePlugInInfoStrings(info);
+            return true;
         }
 
     private:

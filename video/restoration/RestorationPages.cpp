@@ -1,4 +1,5 @@
 #include "video/restoration/RestorationPages.h"
+#include "video/titleeditor/FitComboDropWidth.h"
 
 #include "controls/FarbTafelCtrl.h"
 #include "controls/SkinFiles.h"
@@ -126,6 +127,7 @@ void CRestorationPage::AddRow(QGridLayout* grid, int row, const char* label, int
             c.preset->setObjectName(Id(presetBox));
             for (const RestorationPreset& preset : RestorationPresets(presetBox))
                 c.preset->addItem(PresetText(preset));
+            FitComboDropWidth(c.preset, false);
         }
         if (presetLine) {
             auto* line = new QHBoxLayout;

@@ -19,6 +19,7 @@
 #include "video/FrameRenderer.h"
 #include "video/LayerRendering.h"
 #include "video/restoration/RestorationPages.h"
+#include "video/restoration/Video.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -90,13 +91,10 @@ CVideoCleaningDlg::CVideoCleaningDlg(PlayListEntry* object, ProjektInfo* project
 
     auto* right = new QVBoxLayout;
     right->setSpacing(8);
-    m_preview = new QLabel(this);
+    m_preview = new CVideoPicture(this);
     m_preview->setObjectName(Id(kRestorationPreview));
-    m_preview->setFixedSize(kPreviewWidth + 8, kPreviewHeight + 8);
-    m_preview->setAlignment(Qt::AlignCenter);
-    m_preview->setStyleSheet(
-        QStringLiteral("background: #16171A; border: 1px solid #3B3F45; border-radius: 4px;"));
-    right->addWidget(m_preview);
+    m_preview->setFixedSize(kPreviewWidth, kPreviewHeight);
+    right->addWidget(m_preview, 0, Qt::AlignHCenter);
     auto* position = new QHBoxLayout;
     position->setSpacing(8);
     position->addWidget(new QLabel(QStringLiteral("Position:"), this));
@@ -110,6 +108,37 @@ CVideoCleaningDlg::CVideoCleaningDlg(PlayListEntry* object, ProjektInfo* project
     m_time->setAlignment(Qt::AlignCenter);
     position->addWidget(m_time);
     right->addLayout(position);
+    // The transport: back one frame, stop, play or pause, forward one frame.
+    auto* transport = new QHBoxLayout;
+    transport->setSpacing(6);
+    transport->addStretch(1);
+    struct Button {
+        int id;
+        const char* text;
+        const char* tip;
+        int width;
+    };
+    for (Button b : { Button { kRestorationRewind, "\u25C0\u25C0", "One frame back", 44 },
+             Button { kRestorationStop, "\u25A0", "Stop", 44 }, Button { kRestorationPlay, "\u25B6", "Play", 66 },
+             Button { kRestorationForward, "\u25B6\u25B6", "One frame forward", 44 } }) {
+        auto* button = new QPushButton(QString::fromUtf8(b.text), this);
+        button->setObjectName(Id(b.id));
+        button->setToolTip(QString::fromUtf8(b.tip));
+        button->setFixedWidth(b.width);
+        button->setAutoDefault(false);
+        transport->addWidget(button);
+        int const id = b.id;
+        connect(button, &QPushButton::clicked, this, [this, id] {
+            if (id == kRestorationPlay)
+                OnPlay();
+            else if (id == kRestorationStop)
+                OnStop();
+            else
+                OnStep(id == kRestorationForward);
+        });
+    }
+    transport->addStretch(1);
+    right->addLayout(transport);
     right->addStretch(1);
     columns->addLayout(right);
     layout->addLayout(columns, 1);
@@ -133,18 +162,22 @@ CVideoCleaningDlg::CVideoCleaningDlg(PlayListEntry* object, ProjektInfo* project
         m_position->setRange(m_object->start, std::max(m_object->start, m_object->end - 1));
         m_position->setValue(m_object->start);
     }
-    connect(m_position, &QSlider::valueChanged, this, [this](int) {
-        ShowPosition();
-        RefreshPreview();
-    });
+    connect(m_position, &QSlider::valueChanged, this, [this](int) { RefreshPreview(); });
 
     // The preview keeps the source's aspect inside 360 x 288.
-    if (const PackedDIB* picture = CurrentSourcePicture(); picture && DIBHeight(picture) > 0)
-        m_previewRect = RestorationPreviewRect(
-            kPreviewWidth / 2, kPreviewHeight / 2, double(DIBWidth(picture)) / DIBHeight(picture));
-    if (m_previewRect.right > m_previewRect.left && m_previewRect.bottom > m_previewRect.top)
-        m_previewBuffers.Resize(
-            m_previewRect.right - m_previewRect.left, m_previewRect.bottom - m_previewRect.top);
+    {
+        win::CriticalSectionGuard guard(RenderLock());
+        if (const PackedDIB* picture = CurrentSourcePicture(); picture && DIBHeight(picture) > 0)
+            m_previewRect = RestorationPreviewRect(
+                kPreviewWidth / 2, kPreviewHeight / 2, double(DIBWidth(picture)) / DIBHeight(picture));
+    }
+    if (m_object && m_previewRect.right > m_previewRect.left && m_previewRect.bottom > m_previewRect.top) {
+        m_player = std::make_unique<CVideo>(m_preview, m_previewRect.left, m_previewRect.top,
+            m_previewRect.right, m_previewRect.bottom, m_project, m_object, m_object->start, m_object->end);
+        m_player->SetPositionFader(m_position);
+        m_player->SetTimeDisplay(m_time);
+        m_player->SetMode(kVideoModeBeforeAfter);
+    }
 
     for (CRestorationPage* page :
         { static_cast<CRestorationPage*>(m_brightness), static_cast<CRestorationPage*>(m_colours),
@@ -153,11 +186,58 @@ CVideoCleaningDlg::CVideoCleaningDlg(PlayListEntry* object, ProjektInfo* project
     SetPagesFromObject();
     RememberSwitches();
     m_bypass->setChecked(false);
-    ShowPosition();
     RefreshPreview();
 }
 
-CVideoCleaningDlg::~CVideoCleaningDlg() = default;
+// The player's thread ends before the dialog's windows go.
+CVideoCleaningDlg::~CVideoCleaningDlg() { m_player.reset(); }
+
+const QImage& CVideoCleaningDlg::PreviewImage() const { return m_preview->Presented(); }
+
+void CVideoCleaningDlg::done(int result)
+{
+    m_player.reset();
+    CMyBeautyDialog::done(result);
+}
+
+void CVideoCleaningDlg::showEvent(QShowEvent* event)
+{
+    CMyBeautyDialog::showEvent(event);
+    RefreshPreview();
+}
+
+void CVideoCleaningDlg::OnPlay()
+{
+    if (!m_player)
+        return;
+    if (!m_player->IsPlaying()) {
+        m_player->Play();
+        return;
+    }
+    m_player->Pause();
+    RefreshPreview();
+}
+
+void CVideoCleaningDlg::OnStop()
+{
+    if (!m_player)
+        return;
+    m_player->Stop();
+    // Back to the start, told as a hand would move the fader.
+    if (m_position->value() != m_position->minimum())
+        m_position->setValue(m_position->minimum());
+    else
+        RefreshPreview();
+}
+
+void CVideoCleaningDlg::OnStep(bool forward)
+{
+    if (!m_player || m_player->IsPlaying())
+        return;
+    int32_t const next = m_player->StepPosition(m_position->value(), forward);
+    if (next >= m_position->minimum() && next <= m_position->maximum())
+        m_position->setValue(next);
+}
 
 CRestorationPage* CVideoCleaningDlg::Page(int index) const
 {
@@ -211,6 +291,7 @@ void CVideoCleaningDlg::SetPagesFromObject()
 {
     if (!m_object)
         return;
+    win::CriticalSectionGuard guard(RenderLock());
     const int32_t* p = m_object->effectParameters;
     // Faders move with notification, so that their number, "On" and
     // preset boxes follow and each switch becomes (value != 50).
@@ -250,6 +331,8 @@ void CVideoCleaningDlg::SetRestorationValue(
 {
     if (!m_object)
         return;
+    // The player's thread reads the values while it renders.
+    win::CriticalSectionGuard guard(RenderLock());
     int32_t* p = m_object->effectParameters;
     auto setSwitch = [this](int effect, bool on) {
         if (on)
@@ -375,6 +458,7 @@ void CVideoCleaningDlg::SetEffectSwitch(bool on, int effect)
 {
     if (!m_object)
         return;
+    win::CriticalSectionGuard guard(RenderLock());
     if (on)
         SetObjectEffectOn(m_object, effect);
     else
@@ -386,6 +470,7 @@ void CVideoCleaningDlg::TintMoved(int first, int second)
 {
     if (!m_object)
         return;
+    win::CriticalSectionGuard guard(RenderLock());
     RestorationTint const tint = TintFromPoint(first, second);
     m_object->effectParameters[kRestoreTintHue] = tint.hue;
     m_object->effectParameters[kRestoreTintStrength] = tint.strength;
@@ -396,6 +481,9 @@ void CVideoCleaningDlg::TintMoved(int first, int second)
 
 void CVideoCleaningDlg::AutoBrightness()
 {
+    // The frame belongs to the source's reader, which the player's thread
+    // uses too.
+    win::CriticalSectionGuard guard(RenderLock());
     const PackedDIB* picture = CurrentSourcePicture();
     if (!picture || !m_object)
         return;
@@ -414,6 +502,7 @@ void CVideoCleaningDlg::AutoBrightness()
 
 void CVideoCleaningDlg::AutoColours()
 {
+    win::CriticalSectionGuard guard(RenderLock());
     const PackedDIB* picture = CurrentSourcePicture();
     if (!picture || !m_object)
         return;
@@ -454,6 +543,7 @@ void CVideoCleaningDlg::InterlaceClicked()
 {
     if (!m_object)
         return;
+    win::CriticalSectionGuard guard(RenderLock());
     uint8_t const before = m_object->pictureFlags;
     if (m_interlace->Check(kInterpolation)->isChecked())
         m_object->pictureFlags |= kEntryPictureDeinterlace;
@@ -480,6 +570,7 @@ void CVideoCleaningDlg::OnBypass(bool checked)
 {
     if (!m_object)
         return;
+    win::CriticalSectionGuard guard(RenderLock());
     if (checked) {
         RememberSwitches();
         for (int k : kBypassed)
@@ -496,6 +587,7 @@ void CVideoCleaningDlg::ApplyToAll()
 {
     if (!m_project || !m_object)
         return;
+    win::CriticalSectionGuard guard(RenderLock());
     for (ListNode* t = FirstNode(&m_project->tracks); t; t = NextNode(t))
         for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n)) {
             PlayListEntry* other = AsEntry(n);
@@ -508,6 +600,8 @@ void CVideoCleaningDlg::ApplyToAll()
 
 void CVideoCleaningDlg::accept()
 {
+    // The player ends first: OK's values are final.
+    m_player.reset();
     if (m_object) {
         // A checked Bypass never survives OK.
         for (size_t i = 0; i < m_rememberedSwitches.size(); ++i)
@@ -539,26 +633,11 @@ const PackedDIB* CVideoCleaningDlg::CurrentSourcePicture()
         m_object->sourceProjekt, m_object, TimelineToSource(m_object, time), time, area, 0);
 }
 
-void CVideoCleaningDlg::ShowPosition()
-{
-    if (m_project)
-        m_time->setText(QString::fromStdString(FormatPosition(*m_project, m_position->value(), 0, false)));
-}
-
 void CVideoCleaningDlg::RefreshPreview()
 {
-    if (m_settingUp || !m_object)
+    if (m_settingUp || !m_player || m_player->IsPlaying())
         return;
-    const FrameBuffers& buffers = m_previewBuffers.Buffers();
-    if (!buffers.frame)
-        return;
-    {
-        win::CriticalSectionGuard guard(RenderLock());
-        DrawObjectPicture(
-            m_object, TimelineToSource(m_object, m_position->value()), nullptr, m_previewRect, buffers, 0);
-        m_previewImage = FrameToQImage(buffers.frame);
-    }
-    m_preview->setPixmap(QPixmap::fromImage(m_previewImage));
+    m_player->PostScroll(m_position->value());
 }
 
 } // namespace vistrel

@@ -7,8 +7,13 @@
 // renderer from the object with its current values. Cancel's restoring of
 // the values belongs to OpenPictureRestoration (PictureRestoration.h).
 //
-// The preview is the object's frame rendered at the position fader's place
-// whenever a value or the position changes; there is no playing preview.
+// The preview is the restoration preview player (Video.h) in its
+// before-and-after mode: the object's frame unrestored on the left half and
+// restored on the right, at the position fader's place whenever a value or
+// the position changes, and playing from the object's start to its end
+// with the transport's play button (looping). The player's thread renders;
+// the dialog's edits of the object's values take the render lock, which
+// the player holds while it renders a frame.
 //
 // Thread: the user-interface thread.
 
@@ -20,12 +25,15 @@
 
 #include <QImage>
 
+#include <memory>
+
 #include <array>
 #include <cstdint>
 
 class QCheckBox;
 class QLabel;
 class QSlider;
+class QPushButton;
 class QTabWidget;
 
 namespace vistrel {
@@ -38,6 +46,8 @@ class CVCColors;
 class CVCSharpness;
 class CVCInterlace;
 struct RestorationControls;
+class CVideo;
+class CVideoPicture;
 
 constexpr int kVideoCleaningTemplate = 981;
 /// Control ids of the dialog frame.
@@ -47,6 +57,11 @@ constexpr int kRestorationPosition = 513;
 constexpr int kRestorationTime = 1112;
 constexpr int kRestorationBypass = 1194;
 constexpr int kRestorationApplyToAll = 113;
+/// The transport buttons.
+constexpr int kRestorationRewind = 1117;
+constexpr int kRestorationStop = 1118;
+constexpr int kRestorationPlay = 1119;
+constexpr int kRestorationForward = 1120;
 
 /// Where a restoration value comes from.
 enum class RestorationOrigin : int { Automatic = 0, NumberBox = 1, Preset = 2, Fader = 3 };
@@ -61,7 +76,8 @@ public:
     void SetRestorationValue(CRestorationPage* page, int effect, int32_t s, RestorationOrigin origin);
     /// Sets or clears the object's static switch `effect`; refreshes.
     void SetEffectSwitch(bool on, int effect);
-    /// Renders the object's frame at the position fader's place.
+    /// When the preview does not play: has the player show the frame at the
+    /// position fader's place.
     void RefreshPreview();
     /// The object's source picture at the position fader's place: the
     /// decoded picture of a picture source, the frame of a video source;
@@ -70,12 +86,21 @@ public:
 
     CRestorationPage* Page(int index) const;
     QTabWidget* Tabs() const { return m_tabs; }
-    /// The last rendered preview frame (top-down), empty before the first.
-    const QImage& PreviewImage() const { return m_previewImage; }
+    /// The last picture the player presented (top-down, at the source's
+    /// size: unrestored left half, restored right half); empty before the
+    /// first.
+    const QImage& PreviewImage() const;
+    /// The preview player (null once the dialog has closed).
+    CVideo* Player() const { return m_player.get(); }
+    CVideoPicture* PreviewWindow() const { return m_preview; }
     win::RECT PreviewRect() const { return m_previewRect; }
     int CurrentSharpness() const { return m_currentSharpness; }
 
     void accept() override;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ConnectPage(CRestorationPage* page);
@@ -91,7 +116,9 @@ private:
     void OnBypass(bool checked);
     void ApplyToAll();
     void RememberSwitches();
-    void ShowPosition();
+    void OnPlay();
+    void OnStop();
+    void OnStep(bool forward);
 
     PlayListEntry* m_object;
     ProjektInfo* m_project;
@@ -103,12 +130,11 @@ private:
     std::array<bool, 9> m_rememberedSwitches {};
     win::RECT m_previewRect { -1, -1, -1, -1 };
     QTabWidget* m_tabs = nullptr;
-    QLabel* m_preview = nullptr;
+    CVideoPicture* m_preview = nullptr;
     QSlider* m_position = nullptr;
     QLabel* m_time = nullptr;
     QCheckBox* m_bypass = nullptr;
-    CGraphicBuffers m_previewBuffers;
-    QImage m_previewImage;
+    std::unique_ptr<CVideo> m_player;
     CColorLut m_analysis; ///< the automatic adjustments' own tables, apart from the renderer's
     bool m_settingUp = false;
 };

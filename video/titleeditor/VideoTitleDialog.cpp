@@ -1,4 +1,5 @@
 #include "video/titleeditor/VideoTitleDialog.h"
+#include "video/titleeditor/FitComboDropWidth.h"
 
 #include "controls/QV_Fader.h"
 #include "controls/RichEditCtrlEx.h"
@@ -260,6 +261,7 @@ void CVideoTitle::FillPresetCombo()
         if (!own.isEmpty() && QString::fromStdString(p.path).compare(own, Qt::CaseInsensitive) == 0)
             m_presets->setCurrentIndex(m_presets->count() - 1);
     }
+    FitComboDropWidth(m_presets, true);
 }
 
 void CVideoTitle::SetTitlePlacement(double vertical, double horizontal, bool refresh)

@@ -24,6 +24,7 @@
 #include "video/GraphicBuffers.h"
 #include "video/restoration/RestorationPages.h"
 #include "video/restoration/VideoCleaningDlg.h"
+#include "video/restoration/Video.h"
 
 #include <QDialog>
 #include <QMouseEvent>
@@ -135,6 +136,11 @@ int MoveBrightnessAndPress(QDialog& dialog, const char* button, bool screenshots
     EXPECT_EQ(fader->value(), 80);
     QCoreApplication::processEvents();
     if (screenshots) {
+        // The preview player's picture of the brighter photo.
+        if (CVideo* player = restoration->Player()) {
+            EXPECT_TRUE(player->WaitUntilIdle(20000));
+            QCoreApplication::processEvents();
+        }
         const char* names[] = { "brightness", "colours", "sharpness", "deinterlace" };
         for (int page = 3; page >= 0; --page) {
             restoration->Tabs()->setCurrentIndex(page);

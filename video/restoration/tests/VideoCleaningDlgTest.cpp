@@ -9,10 +9,13 @@
 #include "engine/projects/PlayListEntry.h"
 #include "imaging/RestorationValues.h"
 #include "video/restoration/RestorationPages.h"
+#include "video/restoration/Video.h"
 #include "video/tests/RenderFixture.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
@@ -199,14 +202,62 @@ namespace {
         // A 4:3 photo: 360 x 270 in the preview.
         EXPECT_EQ(dialog.PreviewRect().right - dialog.PreviewRect().left, 360);
         EXPECT_EQ(dialog.PreviewRect().bottom - dialog.PreviewRect().top, 270);
+        ASSERT_NE(dialog.Player(), nullptr);
+        EXPECT_EQ(dialog.Player()->Mode(), kVideoModeBeforeAfter);
+        // The restored right half of the before-and-after picture.
+        auto restored = [&dialog] {
+            EXPECT_TRUE(dialog.Player()->WaitUntilIdle(20000));
+            QCoreApplication::processEvents();
+            const QImage& shown = dialog.PreviewImage();
+            return Mean(shown.copy(shown.width() / 2, 0, shown.width() / 2, shown.height()));
+        };
         Control<QSlider>(dialog, 0, kBrightnessFader)->setValue(50);
-        double const neutral = Mean(dialog.PreviewImage());
+        double const neutral = restored();
         EXPECT_GT(neutral, 20);
         Control<QSlider>(dialog, 0, kBrightnessFader)->setValue(90);
-        double const brighter = Mean(dialog.PreviewImage());
+        double const brighter = restored();
         EXPECT_GT(brighter, neutral + 20) << neutral << " -> " << brighter;
         dialog.findChild<QCheckBox*>(QString::number(kRestorationBypass))->click();
-        EXPECT_NEAR(Mean(dialog.PreviewImage()), neutral, 1.0) << "Bypass shows the photo as it is";
+        EXPECT_NEAR(restored(), neutral, 1.0) << "Bypass shows the photo as it is";
+    }
+
+    TEST_F(VideoCleaningDlgTest, ThePresetListsAreAsWideAsTheirWidestEntry)
+    {
+        CVideoCleaningDlg dialog(photo, Slideshow().Project());
+        for (auto [page, box] : { std::pair { 0, kPresetSelectiveBrightness }, std::pair { 2, kPresetSharpness } }) {
+            auto* combo = Control<QComboBox>(dialog, page, box);
+            int widest = 0;
+            for (int i = 0; i < combo->count(); ++i)
+                widest = std::max(widest, QFontMetrics(combo->font()).horizontalAdvance(combo->itemText(i)));
+            EXPECT_GT(combo->view()->minimumWidth(), widest) << box;
+        }
+    }
+
+    TEST_F(VideoCleaningDlgTest, TheTransportPlaysStopsAndStepsThePreview)
+    {
+        SetPreviewClockForTests(5000);
+        CVideoCleaningDlg dialog(photo, Slideshow().Project());
+        auto* position = dialog.findChild<QSlider*>(QString::number(kRestorationPosition));
+        auto button = [&dialog](int id) { return dialog.findChild<QPushButton*>(QString::number(id)); };
+        CVideo* player = dialog.Player();
+        ASSERT_NE(player, nullptr);
+        button(kRestorationPlay)->click();
+        EXPECT_TRUE(player->IsPlaying());
+        SetPreviewClockForTests(5000 + 200);
+        player->PostTick();
+        ASSERT_TRUE(player->WaitUntilIdle(20000));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(position->value(), 8820) << "the fader follows the playing preview";
+        // Play again pauses where it is.
+        button(kRestorationPlay)->click();
+        EXPECT_EQ(player->State(), kVideoPaused);
+        // A photo has no frame rate: the steps do nothing.
+        button(kRestorationForward)->click();
+        EXPECT_EQ(position->value(), 8820);
+        button(kRestorationStop)->click();
+        EXPECT_EQ(player->State(), kVideoStopped);
+        EXPECT_EQ(position->value(), 0) << "stop goes back to the start";
+        SetPreviewClockForTests(std::nullopt);
     }
 
 } // namespace
