@@ -71,6 +71,13 @@ public:
     /// forward). The default records nothing and says so on the status line:
     /// "Recording is not available yet."
     virtual void OpenRecordWindow(ProjektInfo* project);
+    /// Lets the user choose what to capture and sends the matching command
+    /// to the main window. The default has none and says "Recording is not
+    /// available yet."
+    virtual void ChooseCaptureSource(ProjektInfo* project);
+    /// Edits the automatic track damping for `object` of `project`. The
+    /// default says "This dialog is not available yet."
+    virtual void EditTrackDamping(ProjektInfo* project, PlayListEntry* object);
     /// Plays the marked range of `project` (`looped`: over and over) from the
     /// transport's play control. False when nothing plays; the default has
     /// no playback and says so on the status line: "Playback is not
