@@ -1,8 +1,12 @@
 // The engine's audio service as playback answers it: whether something
 // plays, the play position, starting, toggling and stopping, and the resync
-// of the play range; the record window is the audio capture dialog.
+// of the play range; the record window with its take view, the capture
+// source choice and the track damping dialog.
 
+#include "audio/AudioTrackDampingDlg.h"
 #include "audio/CaptureAudioDlg.h"
+#include "audio/RecordDecisionDlg.h"
+#include "audio/RecordTakeWindow.h"
 #include "audio/KeyPreview.h"
 #include "audio/MixSettings.h"
 #include "audio/MixerTree.h"
@@ -59,9 +63,18 @@ namespace {
         void RequestPlaybackResync(ProjektInfo* project) override { vistrel::RequestPlaybackResync(project); }
         void OpenRecordWindow(ProjektInfo* project) override
         {
-            OpenAudioCaptureDialog(project, QApplication::activeWindow());
+            vistrel::OpenRecordWindow(project, QApplication::activeWindow());
         }
-        void CloseRecorderForProjekt(ProjektInfo* project) override { CloseAudioCaptureDialog(project); }
+        void CloseRecorderForProjekt(ProjektInfo* project) override
+        {
+            CloseAudioCaptureDialog(project);
+            vistrel::CloseRecorderForProjekt(project);
+        }
+        void ChooseCaptureSource(ProjektInfo* project) override { vistrel::ChooseCaptureSource(project); }
+        void EditTrackDamping(ProjektInfo* project, PlayListEntry* object) override
+        {
+            vistrel::EditTrackDamping(project, object);
+        }
         void ToggleMixerWindow(ProjektInfo* project) override { vistrel::ToggleMixerWindow(project); }
         void FreeMixerTrackControls(ProjektInfo* project) override { vistrel::FreeMixerTrackControls(project); }
         void BuildMixerTrackControls(ProjektInfo* project) override { vistrel::BuildMixerTrackControls(project); }

@@ -1,6 +1,7 @@
 #include "audio/PlaybackUnit.h"
 
 #include "audio/MixToFile.h"
+#include "audio/RecordTakeWindow.h"
 #include "audio/MixSettings.h"
 #include "audio/ObjectRendering.h"
 #include "audio/PlaybackControl.h"
@@ -720,6 +721,8 @@ void CloseIdlePlaybackUnits()
 
 void EndPlayback(ProjektInfo* project)
 {
+    // A recording running along ends with the next buffer.
+    RecordStopRequest();
     StopPlaybackUnit(&s_units[0]);
     ReleaseMixReadPointers();
     s_state.playing = 0;

@@ -112,7 +112,7 @@ void RecordControl::StopRecording()
         onFinished();
 }
 
-bool RecordControl::StartMetering(int32_t device, int32_t rate)
+bool RecordControl::StartMetering(int32_t device, int32_t rate, bool report)
 {
     if (m_recording)
         return false;
@@ -122,7 +122,7 @@ bool RecordControl::StartMetering(int32_t device, int32_t rate)
     m_meterRate = rate;
     m_meteringWanted = true;
     AudioInputUnit* unit = AudioInputUnitAt(0);
-    if (!OpenAudioInputUnit(unit, rate, 16, kRecordInMemory, 2, device, nullptr, 4096, 2, true))
+    if (!OpenAudioInputUnit(unit, rate, 16, kRecordInMemory, 2, device, nullptr, 4096, 2, report))
         return false;
     unit->peakLeft = unit->peakRight = 0;
     SetRecordWindow(this);

@@ -55,7 +55,8 @@ public:
     bool Recording() const { return m_recording; }
     /// Starts level metering on input `device` at `rate` (16-bit stereo, two
     /// buffers of 4096 frames); nothing while recording. True when it runs.
-    bool StartMetering(int32_t device, int32_t rate);
+    /// A device that does not open is reported unless `report` is false.
+    bool StartMetering(int32_t device, int32_t rate, bool report = true);
     /// Stops level metering; it will not start again after a recording.
     void StopMetering();
     bool Metering() const { return m_metering; }

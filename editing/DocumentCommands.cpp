@@ -71,7 +71,6 @@ namespace {
     constexpr const char* kWindowCommands = "This window command is not available yet.";
     constexpr const char* kDialogs = "This dialog is not available yet.";
     constexpr const char* kEffects = "Effect files and editors are not available yet.";
-    constexpr const char* kRecording = "Recording is not available yet.";
 
     bool HelpGate() { return DocumentWindows().LeaveHelpMode(); }
 
@@ -411,6 +410,8 @@ namespace {
     void TransportDisplay(CRud4Doc&, ProjektInfo* p, uint32_t) { UpdateGridDisplay(p); }
     void OpenRecordWindow(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().OpenRecordWindow(p); }
     void ToggleMixerWindow(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().ToggleMixerWindow(p); }
+    void ChooseCaptureSource(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().ChooseCaptureSource(p); }
+    void EditTrackDamping(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().EditTrackDamping(p, GetCurrentObject(p)); }
     // The record commands reaching a document end any recorder still open
     // (the main window opens a new one itself).
     void CloseRecorderCommand(CRud4Doc&, ProjektInfo*, uint32_t id)
@@ -630,7 +631,7 @@ namespace {
             { 33589, 33589, StereoSplit, nullptr },
             { 33771, 33779, QuickAudioPreset, nullptr },
             { 33619, 33621, PresetFile, nullptr },
-            { 33657, 33657, nullptr, kDialogs },
+            { 33657, 33657, EditTrackDamping, nullptr },
             { 33736, 33736, nullptr, kDialogs },
             { 33738, 33738, nullptr, kDialogs },
             { 33356, 33356, nullptr, kDialogs },
@@ -678,7 +679,7 @@ namespace {
             { 33014, 33014, TogglePlaybackCommand, nullptr },
             { 33037, 33037, PlaybackResyncCommand, nullptr },
             { 33640, 33640, StopAtCursorCommand, nullptr },
-            { 32902, 32902, nullptr, kRecording },
+            { 32902, 32902, ChooseCaptureSource, nullptr },
             { 33315, 33315, OpenRecordWindow, nullptr },
             { 33613, 33613, CloseRecorderCommand, nullptr },
             { 33575, 33575, CloseRecorderCommand, nullptr },

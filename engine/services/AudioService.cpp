@@ -55,6 +55,11 @@ void AudioService::RequestPlaybackResync(ProjektInfo*) { }
 void AudioService::CloseRecorderForProjekt(ProjektInfo*) { }
 
 void AudioService::OpenRecordWindow(ProjektInfo*) { Shell().SetStatusText("Recording is not available yet."); }
+void AudioService::ChooseCaptureSource(ProjektInfo*) { Shell().SetStatusText("Recording is not available yet."); }
+void AudioService::EditTrackDamping(ProjektInfo*, PlayListEntry*)
+{
+    Shell().SetStatusText("This dialog is not available yet.");
+}
 
 void AudioService::ToggleMixerWindow(ProjektInfo*) { Shell().SetStatusText("The mixer is not available yet."); }
 

@@ -75,6 +75,13 @@ public:
     /// The default has no mixer window and says so on the status line:
     /// "The mixer is not available yet."
     virtual void ToggleMixerWindow(ProjektInfo* project);
+    /// Lets the user choose what to capture and sends the matching command
+    /// to the main window. The default has none and says "Recording is not
+    /// available yet."
+    virtual void ChooseCaptureSource(ProjektInfo* project);
+    /// Edits the automatic track damping for `object` of `project`. The
+    /// default says "This dialog is not available yet."
+    virtual void EditTrackDamping(ProjektInfo* project, PlayListEntry* object);
     /// Plays the marked range of `project` (`looped`: over and over) from the
     /// transport's play control. False when nothing plays; the default has
     /// no playback and says so on the status line: "Playback is not

@@ -835,6 +835,13 @@ namespace {
         void SyncSendPosition(ProjektInfo* project) override { shell::SyncSendPosition(project); }
         void CheckTransportPlay() override { shell::CheckTransportPlay(); }
         void CheckTransportStop() override { shell::CheckTransportStop(); }
+        // A command sent "to the main window" (the capture choice's) goes
+        // the way of the main window's menu commands.
+        void SendViewCommand(ProjektInfo*, int32_t command) override
+        {
+            if (frame)
+                RouteMainCommand(*frame, uint32_t(command), 0);
+        }
         bool PreviewFile(const std::string& path) override { return vistrel::PreviewFile(path); }
         CMainFrame* frame = nullptr;
     };

@@ -1,8 +1,8 @@
 // Recording narration in the whole program: the record command's key (R)
-// over the slideshow opens the audio capture dialog, whose record and stop
-// buttons put a take recorded from the input device on the slideshow; the
+// over the slideshow opens the record window, whose record and stop buttons
+// put a take recorded from the input device on the slideshow; the
 // transport's record button opens it as well.
-#include "audio/CaptureAudioDlg.h"
+#include "audio/RecordTakeWindow.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -18,7 +18,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -32,19 +31,12 @@ namespace {
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgramInProcess;
 
-void RunFor(int ms)
-{
-    QDeadlineTimer const until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-TEST(RecordNarration, TheRecordKeyOpensTheCaptureDialogWhichPutsATakeOnTheSlideshow)
+TEST(RecordNarration, TheRecordKeyOpensTheRecordWindowWhichPutsATakeOnTheSlideshow)
 {
     ProgramHome home;
     const std::string voice = (home.Path() / "voice.raw").string();
     ASSERT_EQ(vistrel::testing::RunProgram({ "sox", "-r", "44100", "-c", "2", "-n", "-r", "44100", "-c", "2", "-b",
-                  "16", "-e", "signed", "-t", "raw", voice, "synth", "3", "sine", "220", "vol", "0.5" }),
+                  "16", "-e", "signed", "-t", "raw", voice, "synth", "20", "sine", "220", "vol", "0.5" }),
         0);
     vistrel::sound::SetSoundDevicesForTests({ vistrel::sound::NullSoundDeviceEntry() });
     vistrel::sound::SetSoundInputDevicesForTests({ vistrel::sound::FileSoundInputEntry(voice) });
@@ -64,20 +56,21 @@ TEST(RecordNarration, TheRecordKeyOpensTheCaptureDialogWhichPutsATakeOnTheSlides
         QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
         QTest::keyClick(keyboard, Qt::Key_R);
         QCoreApplication::processEvents();
-        vistrel::CCaptureAudioDlg* dialog = vistrel::TheCaptureDialog();
-        ASSERT_NE(dialog, nullptr) << "R opened no capture dialog";
+        vistrel::CRecordTavu* dialog = vistrel::TheRecordTakeWindow();
+        ASSERT_NE(dialog, nullptr) << "R opened no record window";
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(dialog->Host(), project);
+        EXPECT_EQ(dialog->host, project);
 
-        static_cast<QLineEdit*>(dialog->Control(vistrel::kCaptureFileName))->setText("Story.WAV");
-        static_cast<QPushButton*>(dialog->Control(vistrel::kCaptureRecord))->click();
-        ASSERT_TRUE(dialog->IsRecording());
-        RunFor(700);
+        static_cast<QPushButton*>(dialog->Control(vistrel::kRecRecord))->click();
+        ASSERT_TRUE(dialog->Recorder().Recording());
+        QDeadlineTimer const bound(30000);
+        while (dialog->Recorder().elapsedMs < 700 && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/record-narration-main.png"));
         EXPECT_TRUE(dialog->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/record-narration-dialog.png"));
-        static_cast<QPushButton*>(dialog->Control(vistrel::kCaptureStop))->click();
-        EXPECT_FALSE(dialog->IsRecording());
-        vistrel::ProjektInfo* take = dialog->Recorder().LastTake();
+        static_cast<QPushButton*>(dialog->Control(vistrel::kRecStop))->click();
+        EXPECT_FALSE(dialog->Recorder().Recording());
+        vistrel::ProjektInfo* take = dialog->takePreview;
         ASSERT_NE(take, nullptr);
         EXPECT_GT(take->length, 44100 / 4);
         vistrel::PlayListEntry* placed = nullptr;
@@ -90,7 +83,7 @@ TEST(RecordNarration, TheRecordKeyOpensTheCaptureDialogWhichPutsATakeOnTheSlides
         EXPECT_EQ(placed->end - placed->start, take->length);
         static_cast<QPushButton*>(dialog->Control(1))->click();
         QCoreApplication::processEvents();
-        EXPECT_EQ(vistrel::TheCaptureDialog(), nullptr);
+        EXPECT_EQ(vistrel::TheRecordTakeWindow(), nullptr);
 
         // The transport's record button opens it again.
         shell::CTransport* transport = shell::TransportWindow();
@@ -99,15 +92,17 @@ TEST(RecordNarration, TheRecordKeyOpensTheCaptureDialogWhichPutsATakeOnTheSlides
         ASSERT_TRUE(record.isVisible());
         QTest::mouseClick(&record, Qt::LeftButton, {}, record.rect().center());
         QCoreApplication::processEvents();
-        ASSERT_NE(vistrel::TheCaptureDialog(), nullptr) << "the record button opened no capture dialog";
-        vistrel::TheCaptureDialog()->reject();
+        ASSERT_NE(vistrel::TheRecordTakeWindow(), nullptr) << "the record button opened no record window";
+        vistrel::TheRecordTakeWindow()->reject();
         QCoreApplication::processEvents();
     });
     EXPECT_EQ(code, 0);
     vistrel::sound::SetSoundInputDevicesForTests({});
     vistrel::sound::SetSoundDevicesForTests({});
+    // The one question: whether to keep the take (kept, its first answer).
     for (const ui::ShownRequest& shown : requesters.Shown())
-        ADD_FAILURE() << "shown: " << shown.text;
+        if (shown.text != "Keep that take?")
+            ADD_FAILURE() << "shown: " << shown.text;
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // Recording narration on a machine without a capture device, in the whole
 // program: ALSA still lists a capture device there ("default", or a card's
 // device that is gone), which does not open. Record then says so in the
-// capture dialog's own layout, clear of its controls, and nothing plays,
+// record window's own layout, clear of its controls, and nothing plays,
 // though the slideshow would play along with a recording.
-#include "audio/CaptureAudioDlg.h"
+#include "audio/RecordTakeWindow.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/Projects.h"
@@ -41,7 +41,7 @@ void RunFor(int ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-TEST(RecordWithoutDevice, TheCaptureDialogSaysTheDeviceDoesNotOpenAndNothingPlays)
+TEST(RecordWithoutDevice, TheRecordWindowSaysTheDeviceDoesNotOpenAndNothingPlays)
 {
     ProgramHome home;
     const fs::path photo = home.Path() / "beach.jpg";
@@ -71,15 +71,18 @@ TEST(RecordWithoutDevice, TheCaptureDialogSaysTheDeviceDoesNotOpenAndNothingPlay
         QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
         QTest::keyClick(keyboard, Qt::Key_R);
         QCoreApplication::processEvents();
-        vistrel::CCaptureAudioDlg* dialog = vistrel::TheCaptureDialog();
-        ASSERT_NE(dialog, nullptr) << "R opened no capture dialog";
-        auto* playAlong = static_cast<QCheckBox*>(dialog->Control(vistrel::kCapturePlayWhileRecording));
-        EXPECT_TRUE(playAlong->isChecked()) << "a slideshow with pictures plays along";
+        vistrel::CRecordTavu* dialog = vistrel::TheRecordTakeWindow();
+        ASSERT_NE(dialog, nullptr) << "R opened no record window";
+        auto* playAlong = static_cast<QCheckBox*>(dialog->Control(vistrel::kRecPlayWhileRecording));
+        ASSERT_TRUE(playAlong->isEnabled()) << "a slideshow with pictures can play along";
+        if (!playAlong->isChecked())
+            QTest::mouseClick(playAlong, Qt::LeftButton, {}, QPoint(6, playAlong->height() / 2));
+        EXPECT_TRUE(playAlong->isChecked());
 
-        auto* record = static_cast<QPushButton*>(dialog->Control(vistrel::kCaptureRecord));
+        auto* record = static_cast<QPushButton*>(dialog->Control(vistrel::kRecRecord));
         QTest::mouseClick(record, Qt::LeftButton, {}, record->rect().center());
         RunFor(300);
-        EXPECT_FALSE(dialog->IsRecording());
+        EXPECT_FALSE(dialog->Recorder().Recording());
         EXPECT_TRUE(dialog->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/record-without-device.png"));
 
         // The dialog itself says why: a line of its layout, clear of every

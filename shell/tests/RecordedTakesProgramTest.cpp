@@ -1,7 +1,7 @@
 // Takes recorded into a slideshow in the whole program: Ctrl+Z takes a
 // recording back out while what was there before stays, and the takes of
 // one track come in that track's colours one after the other.
-#include "audio/CaptureAudioDlg.h"
+#include "audio/RecordTakeWindow.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -37,13 +36,6 @@ using vistrel::testing::DropFiles;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
-
-void RunFor(int ms)
-{
-    QDeadlineTimer const until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // The objects whose name begins with "Take", in track and start order.
 std::vector<PlayListEntry*> Takes(ProjektInfo* project)
@@ -65,19 +57,21 @@ int CountObjects(ProjektInfo* project)
     return count;
 }
 
-// Records about half a second into `file` with the capture dialog R opens.
-void RecordTake(QWidget* keyboard, const char* file)
+// Records half a second or a little more with the record window R opens.
+void RecordTake(QWidget* keyboard)
 {
     QTest::keyClick(keyboard, Qt::Key_R);
     QCoreApplication::processEvents();
-    CCaptureAudioDlg* dialog = TheCaptureDialog();
-    ASSERT_NE(dialog, nullptr) << "R opened no capture dialog";
-    static_cast<QLineEdit*>(dialog->Control(kCaptureFileName))->setText(file);
-    static_cast<QPushButton*>(dialog->Control(kCaptureRecord))->click();
-    ASSERT_TRUE(dialog->IsRecording());
-    RunFor(500);
-    static_cast<QPushButton*>(dialog->Control(kCaptureStop))->click();
-    EXPECT_FALSE(dialog->IsRecording());
+    CRecordTavu* dialog = TheRecordTakeWindow();
+    ASSERT_NE(dialog, nullptr) << "R opened no record window";
+    static_cast<QPushButton*>(dialog->Control(kRecRecord))->click();
+    ASSERT_TRUE(dialog->Recorder().Recording());
+    // Half a second of input, however busy the machine.
+    QDeadlineTimer const bound(30000);
+    while (dialog->Recorder().elapsedMs < 500 && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    static_cast<QPushButton*>(dialog->Control(kRecStop))->click();
+    EXPECT_FALSE(dialog->Recorder().Recording());
     static_cast<QPushButton*>(dialog->Control(1))->click();
     QCoreApplication::processEvents();
 }
@@ -87,7 +81,7 @@ TEST(RecordedTakesProgram, CtrlZTakesARecordingBackAndATracksTakesChangeColour)
     ProgramHome home;
     const std::string voice = (home.Path() / "voice.raw").string();
     ASSERT_EQ(RunProgram({ "sox", "-r", "44100", "-c", "2", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed",
-                  "-t", "raw", voice, "synth", "3", "sine", "220", "vol", "0.5" }),
+                  "-t", "raw", voice, "synth", "20", "sine", "220", "vol", "0.5" }),
         0);
     const std::string photo = (home.Path() / "Beach.jpg").string();
     ASSERT_EQ(RunProgram({ "convert", "-size", "320x240", "gradient:blue-yellow", photo }), 0);
@@ -114,7 +108,7 @@ TEST(RecordedTakesProgram, CtrlZTakesARecordingBackAndATracksTakesChangeColour)
         QCoreApplication::processEvents();
         QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
 
-        RecordTake(keyboard, "First.WAV");
+        RecordTake(keyboard);
         project = GetActiveProjekt();
         std::vector<PlayListEntry*> takes = Takes(project);
         ASSERT_EQ(takes.size(), 1u);
@@ -131,7 +125,7 @@ TEST(RecordedTakesProgram, CtrlZTakesARecordingBackAndATracksTakesChangeColour)
 
         // The next take on that track comes in the track's next colour.
         keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
-        RecordTake(keyboard, "Second.WAV");
+        RecordTake(keyboard);
         project = GetActiveProjekt();
         takes = Takes(project);
         ASSERT_EQ(takes.size(), 1u);
@@ -141,8 +135,10 @@ TEST(RecordedTakesProgram, CtrlZTakesARecordingBackAndATracksTakesChangeColour)
     EXPECT_EQ(code, 0);
     sound::SetSoundInputDevicesForTests({});
     sound::SetSoundDevicesForTests({});
+    // The one question: whether to keep the take (kept, its first answer).
     for (const ui::ShownRequest& shown : requesters.Shown())
-        ADD_FAILURE() << "shown: " << shown.text;
+        if (shown.text != "Keep that take?")
+            ADD_FAILURE() << "shown: " << shown.text;
 }
 
 } // namespace

@@ -1,0 +1,200 @@
+// Recording narration over the playing slideshow in the whole program,
+// through ALSA itself: the default capture PCM is a file plugin over the
+// null device reading a raw file made by sox. The slideshow plays (Space);
+// "Records new audio / video material" asks for the capture source, audio
+// opens the record window, which records three seconds (its time limit)
+// while the slideshow plays on. The take lies on the slideshow where the
+// recording began and holds the input's bytes.
+#include "audio/PlaybackControl.h"
+#include "audio/PlaybackUnit.h"
+#include "audio/RecordDecisionDlg.h"
+#include "audio/RecordTakeWindow.h"
+#include "audio/RecordedTakes.h"
+#include "controls/dialogs/DialogRun.h"
+#include "controls/tests/SkinTestSupport.h"
+#include "editing/Rud4Doc.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/Tracks.h"
+#include "platform/sound/SoundDevices.h"
+#include "platform/sound/SoundInputDevices.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "shell/arranger/ArrangerView.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramInProcess.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using namespace vistrel;
+using vistrel::testing::ProgramHome;
+using vistrel::testing::RunProgram;
+using vistrel::testing::RunProgramInProcess;
+namespace fs = std::filesystem;
+
+void RunFor(int ms)
+{
+    QDeadlineTimer const until(ms);
+    while (!until.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+/// ALSA's default PCM read from `infile` for the life of the object.
+class AlsaFileCapture {
+public:
+    AlsaFileCapture(const fs::path& conf, const std::string& infile, const std::string& outfile)
+    {
+        std::ofstream(conf) << "pcm.!default { type file; slave.pcm { type null }; file \"" << outfile
+                            << "\"; infile \"" << infile << "\"; format raw }\n";
+        const char* saved = std::getenv("ALSA_CONFIG_PATH");
+        m_had = saved != nullptr;
+        m_saved = saved ? saved : "";
+        setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+    }
+    ~AlsaFileCapture()
+    {
+        if (m_had)
+            setenv("ALSA_CONFIG_PATH", m_saved.c_str(), 1);
+        else
+            unsetenv("ALSA_CONFIG_PATH");
+    }
+
+private:
+    bool m_had = false;
+    std::string m_saved;
+};
+
+TEST(RecordWindowProgram, ARecordingOverThePlayingSlideshowLiesWhereItBeganAndHoldsTheInput)
+{
+    ProgramHome home;
+    const std::string music = (home.Path() / "music.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music, "synth", "12", "sine", "300",
+                  "vol", "0.3" }),
+        0);
+    const std::string voice = (home.Path() / "voice.raw").string();
+    ASSERT_EQ(RunProgram({ "sox", "-r", "44100", "-c", "2", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed",
+                  "-t", "raw", voice, "synth", "6", "sine", "440", "sine", "660", "vol", "0.6" }),
+        0);
+    AlsaFileCapture alsa(home.Path() / "asound.conf", voice, (home.Path() / "alsa-out.raw").string());
+    const fs::path played = home.Path() / "played.wav";
+    sound::SetSoundDevicesForTests({ sound::FileSoundDeviceEntry(played.string()) });
+    sound::SetSoundInputDevicesForTests({ sound::AlsaSoundInputEntry("default") });
+    fs::create_directories(VISTREL_SCREENSHOT_DIR);
+    ui::ScriptedRequesters requesters;
+    requesters.QueueChoiceAnswer(0); // keep the take
+
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        struct Unchanged {
+            ~Unchanged()
+            {
+                if (ProjektInfo* p = GetActiveProjekt())
+                    p->changeCounter = 0;
+                SetDialogRunner({});
+            }
+        } const unchanged;
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(vistrel::testing::DropFiles(*view, { music }));
+        frame.activateWindow();
+        QApplication::setActiveWindow(&frame);
+        QCoreApplication::processEvents();
+
+        // The slideshow plays.
+        QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
+        QTest::keyClick(keyboard, Qt::Key_Space);
+        RunFor(800);
+        ASSERT_TRUE(ThePlaybackState().playing) << "Space did not play the slideshow";
+
+        // The capture source: audio.
+        bool videoOff = false;
+        SetDialogRunner([&](QDialog& dialog) {
+            dialog.show();
+            auto* audio = dialog.findChild<QAbstractButton*>(QString::number(kDecisionAudio));
+            auto* video = dialog.findChild<QAbstractButton*>(QString::number(kDecisionVideo));
+            if (!audio || !video)
+                return int(QDialog::Rejected);
+            videoOff = !video->isEnabled();
+            audio->click();
+            return dialog.result();
+        });
+        CRud4Doc* document = FindDocumentOf(project);
+        ASSERT_NE(document, nullptr);
+        EXPECT_TRUE(document->OnCmdMsg(32902, 0));
+        SetDialogRunner({});
+        EXPECT_TRUE(videoOff);
+        CRecordTavu* window = TheRecordTakeWindow();
+        ASSERT_NE(window, nullptr) << "choosing audio opened no record window";
+        EXPECT_EQ(window->host, project);
+        EXPECT_TRUE(ThePlaybackState().playing);
+
+        // Three seconds: the time limit ends the recording.
+        auto* limit = window->findChild<QLineEdit*>(QString::number(kRecTimeLimitField));
+        ASSERT_NE(limit, nullptr);
+        limit->setText("00:00:03:000");
+        emit limit->editingFinished();
+        window->findChild<QAbstractButton*>(QString::number(kRecTimeLimitSwitch))->click();
+        auto* record = window->findChild<QAbstractButton*>(QString::number(kRecRecord));
+        int32_t const before = PlaybackUnitAt(0)->cursor;
+        record->click();
+        int32_t const after = PlaybackUnitAt(0)->cursor;
+        ASSERT_TRUE(window->Recorder().Recording());
+        RunFor(1000);
+        EXPECT_TRUE(window->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/record-window-recording.png"));
+        QDeadlineTimer const bound(60000);
+        while (window->Recorder().Recording() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(window->Recorder().Recording()) << "the time limit did not end the recording";
+        EXPECT_TRUE(ThePlaybackState().playing) << "the slideshow stopped with the recording";
+
+        ProjektInfo* take = window->takePreview;
+        ASSERT_NE(take, nullptr);
+        EXPECT_GE(take->length, 3 * 44100);
+        EXPECT_LT(take->length, 3 * 44100 + kRecordBufferFrames + 1);
+        PlayListEntry* placed = nullptr;
+        for (int32_t t = 0; t < project->trackCount; ++t)
+            for (PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o))
+                if (o->sourceProjekt == take)
+                    placed = o;
+        ASSERT_NE(placed, nullptr) << "the take is not on the slideshow";
+        EXPECT_GE(placed->start, before - kRecordBufferFrames);
+        EXPECT_LE(placed->start, after + kRecordBufferFrames);
+        EXPECT_GT(placed->start, 0);
+
+        // The take file holds the input's first bytes.
+        std::string name = take->name;
+        std::string const wav = TheTakeSettings().folder + "/" + name.substr(0, name.rfind('.')) + ".WAV";
+        std::string const raw = (home.Path() / "take.raw").string();
+        ASSERT_EQ(RunProgram({ "sox", wav, "-t", "raw", "-e", "signed", "-b", "16", raw }), 0);
+        EXPECT_EQ(fs::file_size(raw), uint64_t(take->length) * 4);
+        EXPECT_EQ(RunProgram({ "cmp", "-n", std::to_string(fs::file_size(raw)), raw, voice }), 0);
+
+        StopPlayback();
+        window->findChild<QAbstractButton*>(QString::number(1))->click();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(TheRecordTakeWindow(), nullptr);
+    });
+    EXPECT_EQ(code, 0);
+    sound::SetSoundInputDevicesForTests({});
+    sound::SetSoundDevicesForTests({});
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        if (shown.text != "Keep that take?")
+            ADD_FAILURE() << "shown: " << shown.text;
+}
+
+} // namespace
