@@ -1,5 +1,5 @@
 // Splitting a stereo object into two mono objects (checked against sox's
-// remix of each channel), the numbered names of the halves, a mono object
+// remix of each channel), the numbered names of the halves, a mono project
 // that is left alone; halving a slideshow's rate after the warning; and the
 // noise sample project that a second creation replaces.
 
@@ -8,11 +8,13 @@
 #include "editing/DocumentCommands.h"
 #include "editing/DropFiles.h"
 #include "editing/Rud4Doc.h"
+#include "editing/StereoSplit.h"
 #include "editing/TrackObjects.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/NoiseSample.h"
+#include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
@@ -137,24 +139,31 @@ namespace {
         }
         EXPECT_TRUE(Values(left->sourceTrack) == Sox(wave, { "remix", "1" }));
         EXPECT_TRUE(Values(right->sourceTrack) == Sox(wave, { "remix", "2" }));
-        DeleteProjekt(open);
     }
 
-    TEST_F(StereoSplitAndHalvingTest, AMonoObjectIsNotSplit)
+    TEST_F(StereoSplitAndHalvingTest, AMonoProjectIsNotSplit)
     {
-        PlayListEntry* sound = Drop(Make("Voice.wav", 1, { "0.5", "sine", "440" }), 0);
-        ASSERT_NE(sound, nullptr);
-        TrackObjectOperation(FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
-        ProjektInfo* const source = sound->sourceProjekt;
+        ui::ScriptedRequesters requesters;
+        NewProjektInfo info;
+        InitNewProjektInfo(&info);
+        info.kind = kProjektWave;
+        info.windowFlag = 0;
+        info.name = "Voice.RAP";
+        info.length = 1000;
+        info.sampleFlags = kSampleInMemory | kSampleOneChannel;
+        ProjektInfo* mono = CreateProjekt(&info, 0);
+        ASSERT_NE(mono, nullptr);
+        ASSERT_EQ(FirstTrack(mono)->channels, 1);
         int32_t const projekts = Engine()->waveProjektCount;
-        int32_t const changes = Show()->changeCounter;
-        EXPECT_FALSE(QueryDocumentCommand(*document, 33589).enabled);
-        EXPECT_TRUE(DispatchDocumentCommand(*document, 33589));
-        ASSERT_EQ(Objects().size(), 1u);
-        EXPECT_EQ(Objects()[0], sound);
-        EXPECT_EQ(sound->sourceProjekt, source);
+        ProjektInfo* left = nullptr;
+        ProjektInfo* right = nullptr;
+        EXPECT_EQ(SplitStereoToMono(mono, 0, 1000, true, true, &left, &right), 0);
+        EXPECT_EQ(left, nullptr);
+        EXPECT_EQ(right, nullptr);
         EXPECT_EQ(Engine()->waveProjektCount, projekts);
-        EXPECT_EQ(Show()->changeCounter, changes);
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_EQ(requesters.Shown()[0].text, "Cannot split Channels in a mono project!");
+        DeleteProjekt(mono);
     }
 
     TEST_F(StereoSplitAndHalvingTest, HalvingTheRateHalvesEveryObjectAfterTheWarning)
