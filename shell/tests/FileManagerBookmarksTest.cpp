@@ -165,6 +165,11 @@ TEST(FileManagerBookmarks, WithTheFolderTreeOnTheLeftTreeAndListFollowEachOther)
         EXPECT_EQ(tree->GetCurrentLocation().Path(), pictures.string()) << "the tree opens down to the list's folder";
 
         // The user opens Pictures by its branch mark and clicks Trip: the list shows it.
+        // The tree lays its items out on its next pass of the event loop; the
+        // user sees them laid out.
+        tree->scrollToItem(tree->currentItem());
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QRect const mark = tree->visualItemRect(tree->currentItem());
         QPoint const branch(mark.left() - tree->indentation() / 2, mark.center().y());
         QMouseEvent open(QEvent::MouseButtonPress, branch, tree->viewport()->mapToGlobal(branch), Qt::LeftButton,
