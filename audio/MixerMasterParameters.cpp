@@ -34,28 +34,6 @@ namespace {
         return tree ? SctrlFind(&tree->master, id, -1, sub) : nullptr;
     }
 
-    void SetButton(SctrlControl* c, int32_t state)
-    {
-        SctrlButton* b = SctrlAsButton(c);
-        if (!b || b->buttonState == state)
-            return;
-        b->buttonState = state;
-        SctrlRedraw(b);
-    }
-
-    void SetFaderValue(SctrlControl* c, double value)
-    {
-        SctrlFader* f = SctrlAsFader(c);
-        if (!f)
-            return;
-        value = std::clamp(value, 0.0, 1.0);
-        if (f->value == value)
-            return;
-        f->value = value;
-        SctrlFormatValueText(f);
-        SctrlRedraw(f);
-    }
-
     void VolumeText(SctrlControl*, double value, char* text) { std::snprintf(text, 52, " %.1f", FaderPosToDb(value)); }
 
     void ReturnText(SctrlControl*, double value, char* text)
@@ -111,7 +89,7 @@ void OnMasterEffectButton(SctrlControl* c, ProjektInfo* project, SampleInfo*, in
     if (m.graphRefs[20]) {
         m.flags = x != 0 ? m.flags | kMasterGraphOn : m.flags & ~kMasterGraphOn;
     } else {
-        SetButton(c, 0);
+        SctrlShowButtonState(c, 0);
         m.flags &= ~kMasterGraphOn;
         SctrlUpdateText(c, kNoEffect, -1);
     }
@@ -198,13 +176,13 @@ void UpdateMasterFromProjekt(ProjektInfo* project)
     if (!project)
         return;
     MasterMixSettings& m = MasterMix(*project);
-    SetButton(Find(tree, 310, 0), (m.flags & kMasterFadersLinked) ? 1 : 0);
+    SctrlShowButtonState(Find(tree, 310, 0), (m.flags & kMasterFadersLinked) ? 1 : 0);
     SctrlControl* fx = Find(tree, 311, 0);
     if (!m.graphRefs[20]) {
-        SetButton(fx, 0);
+        SctrlShowButtonState(fx, 0);
         SctrlUpdateText(fx, kNoEffect, -1);
     } else {
-        SetButton(fx, (m.flags & kMasterGraphOn) ? 1 : 0);
+        SctrlShowButtonState(fx, (m.flags & kMasterGraphOn) ? 1 : 0);
     }
     for (int bus = 0; bus < 2; ++bus) {
         SctrlControl* button = Find(tree, 316, bus);
@@ -212,14 +190,14 @@ void UpdateMasterFromProjekt(ProjektInfo* project)
             SctrlUpdateText(button, (m.flags & kReverb[bus]) ? "Reverb" : "Effect", -1);
             m.flags |= kInUse[bus];
             if (BusOn(m, bus)) {
-                SetButton(button, 1);
+                SctrlShowButtonState(button, 1);
                 m.flags |= kReturned[bus];
             } else {
-                SetButton(button, 0);
+                SctrlShowButtonState(button, 0);
                 m.flags &= ~kReturned[bus];
             }
         } else {
-            SetButton(button, 0);
+            SctrlShowButtonState(button, 0);
             m.flags &= ~(kInUse[bus] | kReturned[bus]);
             SctrlUpdateText(button, kNoEffect, -1);
         }
@@ -236,10 +214,10 @@ void UpdateMasterValues(ProjektInfo* project)
     MasterMixSettings& m = MasterMix(*project);
     const float gains[2] = { m.masterGainLeft, m.masterGainRight };
     for (int sub = 0; sub < 2; ++sub) {
-        SetFaderValue(Find(tree, 210, sub), gains[sub] <= 0 ? 0.0 : DbToFaderPos(20 * std::log10(gains[sub])));
-        SetFaderValue(Find(tree, 211, sub), m.auxReturnLevel[sub] / 2);
+        SctrlShowValue(Find(tree, 210, sub), gains[sub] <= 0 ? 0.0 : DbToFaderPos(20 * std::log10(gains[sub])));
+        SctrlShowValue(Find(tree, 211, sub), m.auxReturnLevel[sub] / 2);
     }
-    SetButton(Find(tree, 310, 0), (m.flags & kMasterFadersLinked) ? 1 : 0);
+    SctrlShowButtonState(Find(tree, 310, 0), (m.flags & kMasterFadersLinked) ? 1 : 0);
 }
 
 void SyncMixerMasterSwitch(ProjektInfo* project)
@@ -248,7 +226,7 @@ void SyncMixerMasterSwitch(ProjektInfo* project)
     if (!project)
         return;
     const bool linked = MasterMix(*project).flags & kMasterFadersLinked;
-    SetButton(Find(tree, 310, 0), linked ? 1 : 0);
+    SctrlShowButtonState(Find(tree, 310, 0), linked ? 1 : 0);
     OnMasterLink(nullptr, project, nullptr, kSctrlNoChannel, 0, linked ? 1.0f : 0.0f);
 }
 

@@ -35,29 +35,6 @@ namespace {
 
     bool Playing() { return ThePlaybackState().playing != 0; }
 
-    void SetButton(SctrlControl* c, int32_t state)
-    {
-        SctrlButton* b = SctrlAsButton(c);
-        if (!b || b->buttonState == state)
-            return;
-        b->buttonState = state;
-        SctrlRedraw(b);
-    }
-
-    // A fader's or knob's value without its callbacks.
-    void SetFaderValue(SctrlControl* c, double value)
-    {
-        SctrlFader* f = SctrlAsFader(c);
-        if (!f)
-            return;
-        value = std::clamp(value, 0.0, 1.0);
-        if (f->value == value)
-            return;
-        f->value = value;
-        SctrlFormatValueText(f);
-        SctrlRedraw(f);
-    }
-
     void VolumeText(SctrlControl*, double value, char* text)
     {
         std::snprintf(text, 52, " %.1f", FaderPosToDb(value));
@@ -96,7 +73,7 @@ namespace {
 
     void SetVolumeFromTrack(SctrlControl* c, const SampleInfo& track)
     {
-        SetFaderValue(c, track.volume < -32767 ? DbToFaderPos(-90)
+        SctrlShowValue(c, track.volume < -32767 ? DbToFaderPos(-90)
                                               : DbToFaderPos(20 * std::log10((track.volume + 32768.0) / 65536.0)));
     }
 
@@ -157,7 +134,7 @@ namespace {
                 TrackMix(*AsTrack(n)).flags &= ~bit;
             if (tree)
                 for (auto& [t, strip] : tree->strips)
-                    SetButton(SctrlFind(&strip->group, id, -1, 0), 0);
+                    SctrlShowButtonState(SctrlFind(&strip->group, id, -1, 0), 0);
         }
         TrackMixSettings& mix = TrackMix(*track);
         if (s != 0)
@@ -193,12 +170,12 @@ void OnEffectSlotButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track
         return;
     TrackMixSettings& mix = TrackMix(*track);
     if (!mix.graphRef) {
-        SetButton(c, 0);
+        SctrlShowButtonState(c, 0);
         mix.flags &= ~kTrackMixGraphOn;
         SctrlUpdateText(c, kNoEffect, -1);
     } else {
         mix.flags ^= kTrackMixGraphOn;
-        SetButton(c, (mix.flags & kTrackMixGraphOn) ? 1 : 0);
+        SctrlShowButtonState(c, (mix.flags & kTrackMixGraphOn) ? 1 : 0);
     }
     MarkProjektModified(project);
 }
@@ -253,14 +230,14 @@ void UpdateMixerFromProjekt(ProjektInfo* project)
         return;
     for (auto& [track, strip] : tree->strips) {
         TrackMixSettings& mix = TrackMix(*track);
-        SetButton(SctrlFind(&strip->group, 301, -1, 0), (mix.flags & kTrackMixMuted) ? 1 : 0);
-        SetButton(SctrlFind(&strip->group, 302, -1, 0), (mix.flags & kTrackMixSoloed) ? 1 : 0);
+        SctrlShowButtonState(SctrlFind(&strip->group, 301, -1, 0), (mix.flags & kTrackMixMuted) ? 1 : 0);
+        SctrlShowButtonState(SctrlFind(&strip->group, 302, -1, 0), (mix.flags & kTrackMixSoloed) ? 1 : 0);
         SctrlControl* slot = SctrlFind(&strip->group, 303, -1, 0);
         if (!mix.graphRef) {
-            SetButton(slot, 0);
+            SctrlShowButtonState(slot, 0);
             SctrlUpdateText(slot, kNoEffect, -1);
         } else {
-            SetButton(slot, (mix.flags & kTrackMixGraphOn) ? 1 : 0);
+            SctrlShowButtonState(slot, (mix.flags & kTrackMixGraphOn) ? 1 : 0);
         }
     }
     UpdateMasterFromProjekt(project);
@@ -275,9 +252,9 @@ void UpdateMixerValues(ProjektInfo* project)
     for (auto& [track, strip] : tree->strips) {
         SctrlGroup* g = &strip->group;
         SetVolumeFromTrack(SctrlFind(g, 200, -1, 0), *track);
-        SetFaderValue(SctrlFind(g, 201, -1, 0), (track->pan + 32768.0) / 65535.0);
+        SctrlShowValue(SctrlFind(g, 201, -1, 0), (track->pan + 32768.0) / 65535.0);
         for (int sub = 0; sub < 2; ++sub)
-            SetFaderValue(SctrlFind(g, 202, -1, sub), TrackMix(*track).auxSendLevel[sub] / 32768.0);
+            SctrlShowValue(SctrlFind(g, 202, -1, sub), TrackMix(*track).auxSendLevel[sub] / 32768.0);
     }
     UpdateMixerTrackNames(project);
     UpdateMasterValues(project);

@@ -867,4 +867,26 @@ void SctrlFormatValueText(SctrlControl* control)
     }
 }
 
+void SctrlShowButtonState(SctrlControl* control, int32_t state)
+{
+    SctrlButton* b = SctrlAsButton(control);
+    if (!b || b->buttonState == state)
+        return;
+    b->buttonState = state;
+    SctrlRedraw(b);
+}
+
+void SctrlShowValue(SctrlControl* control, double value)
+{
+    SctrlFader* f = SctrlAsFader(control);
+    if (!f)
+        return;
+    value = std::clamp(value, 0.0, 1.0);
+    if (f->value == value)
+        return;
+    f->value = value;
+    SctrlFormatValueText(f);
+    SctrlRedraw(f);
+}
+
 }  // namespace vistrel

@@ -24,6 +24,12 @@ void SctrlRedraw(SctrlControl* control);
 void SctrlSetZoom(double zoom);
 /// Writes the value text of a fader or knob ("%4.2f" or the owner's callback).
 void SctrlFormatValueText(SctrlControl* control);
+/// Shows a button in `state` (redrawn only when it changes); nothing for a
+/// control that is no button.
+void SctrlShowButtonState(SctrlControl* control, int32_t state);
+/// Shows a fader's or knob's value (clamped to 0..1) with its read-out,
+/// without running its callbacks; redrawn only when it changes.
+void SctrlShowValue(SctrlControl* control, double value);
 
 /// The scroll thumb of a bar `width` pixels wide for the strip counts;
 /// start and end relative to the bar's left.

@@ -26,21 +26,7 @@ namespace {
 
 using namespace skin;
 
-QFont Font(int pixels, bool bold = false)
-{
-    QFont font("Liberation Sans");
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    return font;
-}
 
-QImage Canvas(int width, int height, const QColor& fill)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(fill);
-    return image;
-}
 
 bool g_ok = true;
 

@@ -15,21 +15,7 @@ namespace {
     const QColor kRed("#E5484D");
     const QColor kMeterOff("#16171A");
 
-    QFont Font(int pixels, bool bold = false)
-    {
-        QFont font("Liberation Sans");
-        font.setPixelSize(pixels);
-        font.setBold(bold);
-        font.setHintingPreference(QFont::PreferNoHinting);
-        return font;
-    }
 
-    QImage Canvas(int w, int h, const QColor& fill)
-    {
-        QImage image(w, h, QImage::Format_RGB32);
-        image.fill(fill);
-        return image;
-    }
 
     void Label(QPainter& p, const QRectF& r, const QString& text, const QColor& colour, int pixels = 9,
                int flags = Qt::AlignCenter)

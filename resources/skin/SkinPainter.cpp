@@ -8,6 +8,22 @@
 
 namespace skin {
 
+QFont Font(int pixels, bool bold)
+{
+    QFont font("Liberation Sans");
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+QImage Canvas(int width, int height, const QColor& fill)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(fill);
+    return image;
+}
+
 void Prepare(QPainter& p)
 {
     p.setRenderHint(QPainter::Antialiasing, true);

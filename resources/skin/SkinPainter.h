@@ -3,6 +3,7 @@
 // states, and the line glyphs of tool and transport buttons.
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QRectF>
@@ -40,6 +41,10 @@ enum class Glyph {
 
 /// A painter set up the skin's way (antialiased shapes and text).
 void Prepare(QPainter& p);
+/// The skin's font (Liberation Sans, unhinted) at `pixels`.
+QFont Font(int pixels, bool bold = false);
+/// A picture of `width` x `height` filled with `fill`.
+QImage Canvas(int width, int height, const QColor& fill);
 /// A button face of `state` in `rect` (Base: nothing drawn, the panel shows).
 void DrawButtonFace(QPainter& p, const QRectF& rect, ButtonState state, bool accentWhenPressed = false);
 /// A glyph of about `size` pixels centred in `rect`.

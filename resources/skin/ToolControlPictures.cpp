@@ -13,12 +13,6 @@ namespace skin {
 
 namespace {
 
-QImage Canvas(int width, int height, const QColor& fill)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(fill);
-    return image;
-}
 
 // Shapes drawn antialiased on a transparent canvas become a keyed picture:
 // pixels at least half covered keep their colour, the others are magenta.
