@@ -79,8 +79,11 @@ CArrangementProperties::CArrangementProperties(QWidget* parent, const std::strin
     layout->setSpacing(10);
 
     auto* names = new QGridLayout;
-    names->addWidget(new QLabel(QStringLiteral("&Name: "), this), 0, 0);
+    auto* nameLabel = new QLabel(QStringLiteral("&Name:"), this);
+    names->addWidget(nameLabel, 0, 0);
     QLineEdit* nameEdit = MakeEdit(*this, 852);
+    // The label's mnemonic (Alt+N) moves to the name.
+    nameLabel->setBuddy(nameEdit);
     nameEdit->setMaxLength(kProjektPathBytes - 1);
     nameEdit->setMinimumWidth(320);
     names->addWidget(nameEdit, 0, 1, 1, 2);
