@@ -37,7 +37,10 @@ namespace {
 
     void VolumeText(SctrlControl*, double value, char* text)
     {
-        std::snprintf(text, 52, " %.1f", FaderPosToDb(value));
+        // A track at 32767 of 32768 stands a hair below 0 dB: it reads 0.0,
+        // not -0.0.
+        double const db = FaderPosToDb(value);
+        std::snprintf(text, 52, " %.1f", std::fabs(db) < 0.05 ? 0.0 : db);
     }
 
     void PanText(SctrlControl*, double value, char* text)

@@ -99,6 +99,9 @@ TEST_F(MixerParameters, VolumeAndPanTakeTheirValuesAndReadOuts)
         EXPECT_EQ(Text(volume), c.text);
     }
     EXPECT_FLOAT_EQ(TrackMix(*t).gain, float(std::pow(10.0, -70 / 20.0)));
+    // The unity of a track's volume (32767) reads 0.0, not -0.0.
+    SctrlSetValue(volume, DbToFaderPos(20 * std::log10(32767.0 / 32768.0)), kSctrlNotifyChange);
+    EXPECT_EQ(Text(volume), " 0.0");
     EXPECT_EQ(slideshow->Track(1)->volume, 32767) << "the other strip's track stays";
 
     SctrlControl* pan = Control(1, 201);
