@@ -457,22 +457,13 @@ int SaveObject(ProjektInfo* project, const SampleInfo* track, const PlayListEntr
 
 namespace {
 
-    bool UsesSource(const ProjektInfo* slideshow, const ProjektInfo* source)
-    {
-        for (ListNode* t = FirstNode(&slideshow->tracks); t; t = NextNode(t))
-            for (ListNode* e = FirstNode(&reinterpret_cast<SampleInfo*>(t)->playList); e; e = NextNode(e))
-                if (AsEntry(e)->sourceProjekt == source)
-                    return true;
-        return false;
-    }
-
     // The MIDI sources the slideshow uses that changed since they were last
     // written go back to their files; one that has none asks for a name.
     void WriteChangedMidiSources(ProjektInfo* slideshow)
     {
         for (ListNode* node = FirstNode(&Engine()->waveProjekts); node; node = NextNode(node)) {
             ProjektInfo* midi = AsProjekt(node);
-            if (!(midi->sampleFlags & kSampleMidi) || midi->changeCounter == 0 || !UsesSource(slideshow, midi))
+            if (!(midi->sampleFlags & kSampleMidi) || midi->changeCounter == 0 || !ProjektUsesSource(slideshow, midi))
                 continue;
             std::string const path = midi->hasFileName ? JoinPath(midi->folder, midi->name) : std::string();
             Media().WriteMidiFile(path, midi, midi->tempo, !midi->hasFileName);

@@ -37,21 +37,17 @@ namespace {
     }
 
     struct TrackCursor {
-        std::vector<MidiFileEvent> pending;
-        size_t next = 0;
-        int64_t tick = LLONG_MAX;
+        int64_t tick = LLONG_MAX; ///< of the track's next event; LLONG_MAX at its end
     };
 
     // The next event of a track into its cursor: its tick advanced by the
     // event's delta, or the largest tick at the track's end.
-    bool Advance(MidiFile* file, int track, TrackCursor& c, MidiFileEvent* event)
+    void Advance(MidiFile* file, int track, TrackCursor& c, MidiFileEvent* event)
     {
-        if (MidiFileReadEvents(file, track, event, 1) != 1) {
+        if (MidiFileReadEvents(file, track, event, 1) != 1)
             c.tick = LLONG_MAX;
-            return false;
-        }
-        c.tick = (c.tick == LLONG_MAX ? 0 : c.tick) + event->delta;
-        return true;
+        else
+            c.tick = (c.tick == LLONG_MAX ? 0 : c.tick) + event->delta;
     }
 
 } // namespace
@@ -105,9 +101,7 @@ bool ReadMidiFileEvents(const std::string& path, double tempo, std::vector<MidiE
         r.data2 = head.data2;
         events->push_back(r);
         latest = std::max(latest, tick);
-        int64_t const before = c.tick;
-        if (Advance(file, best, c, &heads[size_t(best)]))
-            c.tick = before + heads[size_t(best)].delta;
+        Advance(file, best, c, &heads[size_t(best)]);
     }
     MidiFileClose(file);
     *latestTick = latest;

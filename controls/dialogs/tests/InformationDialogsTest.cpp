@@ -81,7 +81,12 @@ TEST(DriveHelpers, TheFreeSpaceIsWhatDfReports)
     int64_t const after = df();
     EXPECT_GE(shown, std::min(before, after));
     EXPECT_LE(shown, std::max(before, after));
-    EXPECT_EQ(GetDiskFreeSpace64(""), GetDiskFreeSpace64("."));
+    // No path means the current folder: between two readings of it.
+    int64_t const first = GetDiskFreeSpace64(".");
+    int64_t const empty = GetDiskFreeSpace64("");
+    int64_t const second = GetDiskFreeSpace64(".");
+    EXPECT_GE(empty, std::min(first, second));
+    EXPECT_LE(empty, std::max(first, second));
 }
 
 TEST(DriveHelpers, FreeTlsSlotsAreCountedUpTo2000)
