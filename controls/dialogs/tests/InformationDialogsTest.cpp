@@ -74,19 +74,22 @@ TEST(DriveHelpers, TheFreeSpaceIsWhatDfReports)
         lines >> heading >> bytes;
         return bytes;
     };
-    // Other programs write to the same disc: the value lies between two
-    // readings of df around it.
+    // Other programs write to and delete from the same disc while the test
+    // runs, so the value is compared with two readings of df around it,
+    // allowing 64 MB of churn either way. Wrong units or the wrong disc are
+    // off by far more than that.
+    int64_t const slack = int64_t(64) << 20;
     int64_t const before = df();
     int64_t const shown = GetDiskFreeSpace64(folder + "/not-yet-written.wav");
     int64_t const after = df();
-    EXPECT_GE(shown, std::min(before, after));
-    EXPECT_LE(shown, std::max(before, after));
-    // No path means the current folder: between two readings of it.
+    EXPECT_GE(shown, std::min(before, after) - slack);
+    EXPECT_LE(shown, std::max(before, after) + slack);
+    // No path means the current folder.
     int64_t const first = GetDiskFreeSpace64(".");
     int64_t const empty = GetDiskFreeSpace64("");
     int64_t const second = GetDiskFreeSpace64(".");
-    EXPECT_GE(empty, std::min(first, second));
-    EXPECT_LE(empty, std::max(first, second));
+    EXPECT_GE(empty, std::min(first, second) - slack);
+    EXPECT_LE(empty, std::max(first, second) + slack);
 }
 
 TEST(DriveHelpers, FreeTlsSlotsAreCountedUpTo2000)
