@@ -171,8 +171,13 @@ win::HRESULT CWMVStream::GetTimeRange(win::DWORD which, win::DWORD timeFormat, i
         return hr;
     if (which == kRangeStart)
         *result = 0;
-    else if (which == kRangeEnd)
-        *result = std::max<int64_t>(m_duration / 10000 - 1000, 0);
+    else if (which == kRangeEnd) {
+        // One second before the stated end, where the last second is not
+        // delivered reliably; a clip of a second or less keeps its whole
+        // length rather than becoming an empty object.
+        int64_t const ms = m_duration / 10000;
+        *result = ms > 1000 ? ms - 1000 : ms;
+    }
     return win::S_OK;
 }
 

@@ -132,15 +132,21 @@ TEST(MovieDrops, MatroskaAndWebmFilesBecomeVideoSlidesShowingTheirPictures)
         ADD_FAILURE() << "shown: " << shown.text;
 }
 
-TEST(MovieDrops, ASlideshowWithAWindowsMediaVideoIsNotExported)
+class WindowsMediaDrops : public ::testing::TestWithParam<bool> { };
+
+TEST_P(WindowsMediaDrops, ASlideshowWithAWindowsMediaVideoIsNotExported)
 {
     ProgramHome home;
     const fs::path folder = home.Path() / "Videos";
     fs::create_directories(folder);
     const std::string wmv = (folder / "Party.wmv").string();
-    ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1",
-                  "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:v", "wmv2", "-c:a", "wmav2", wmv }),
-        0);
+    // With a sound stream and without one (a camera's silent clip).
+    std::vector<std::string> make { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+        "testsrc=size=160x120:rate=25:duration=1" };
+    if (GetParam())
+        make.insert(make.end(), { "-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "wmav2" });
+    make.insert(make.end(), { "-c:v", "wmv2", wmv });
+    ASSERT_EQ(RunProgram(make), 0);
     ui::ScriptedRequesters requesters;
     const int code = vistrel::testing::RunProgramInProcess({}, [&](CMainFrame&) {
         ProjektInfo* project = GetActiveProjekt();
@@ -161,6 +167,9 @@ TEST(MovieDrops, ASlideshowWithAWindowsMediaVideoIsNotExported)
     EXPECT_EQ(requesters.Shown()[0].text, "Microsoft copyright does not allow you to convert\nWindows Media "
                                           "Audio/Video files (*.wma, *.wmv and *.asf)\ninto other file formats");
 }
+
+INSTANTIATE_TEST_SUITE_P(MovieDrops, WindowsMediaDrops, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithSound" : "Silent"; });
 
 TEST(MovieDrops, AVariableRateVideoShowsTheFrameOnScreenAtEachTimeAndLastsAsLongAsItsContainer)
 {
