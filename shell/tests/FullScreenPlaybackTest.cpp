@@ -133,8 +133,8 @@ TEST(FullScreenPlayback, CtrlHPlaysTheRangeWithItsSoundAndEscapeGivesTheMainWind
     const std::string played = (home.Path() / "played.wav").string();
     vistrel::sound::SetSoundDevicesForTests({ vistrel::sound::FileSoundDeviceEntry(played) });
     ui::ScriptedRequesters requesters;
-    // The display mode is asked for once: the user takes the mode offered
-    // first (the stored default, 320 x 240 at 32 bits).
+    // The display mode is asked for once; the dialog offers the largest
+    // mode the screen can play.
     int modeQuestions = 0;
     std::string offered;
     vistrel::SetDialogRunner([&](QDialog& dialog) {
@@ -145,6 +145,12 @@ TEST(FullScreenPlayback, CtrlHPlaysTheRangeWithItsSoundAndEscapeGivesTheMainWind
         auto* list = dialog.findChild<QListWidget*>(QString::number(vistrel::kDisplayChoiceList));
         if (list && list->currentItem())
             offered = list->currentItem()->text().toStdString();
+        // The user takes a small mode, which renders quickly anywhere.
+        if (list) {
+            const auto small = list->findItems(QStringLiteral("320 x 240 x  32bit"), Qt::MatchExactly);
+            if (!small.isEmpty())
+                list->setCurrentItem(small.front());
+        }
         dialog.findChild<QPushButton*>(QStringLiteral("1"))->click();
         return dialog.result();
     });
@@ -184,7 +190,7 @@ TEST(FullScreenPlayback, CtrlHPlaysTheRangeWithItsSoundAndEscapeGivesTheMainWind
         PlayFullScreenWithCtrlH(frame, watch);
         EXPECT_EQ(requesters.Shown().size(), 1u) << requesters.Shown().back().text;
         EXPECT_EQ(modeQuestions, 1) << "the first full-screen playback asks for the display mode";
-        EXPECT_EQ(offered, "320 x 240 x  32bit");
+        EXPECT_EQ(offered, "720 x 576 x  32bit") << "the largest mode the screen can play";
         ASSERT_TRUE(watch.shown) << "no full-screen window was shown";
         EXPECT_TRUE(watch.active) << "the full-screen window never had the keyboard";
         EXPECT_TRUE(watch.coversScreen);

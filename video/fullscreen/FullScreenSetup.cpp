@@ -30,10 +30,27 @@ namespace {
     } };
     constexpr std::array<int, 5> kDepths = { 8, 15, 16, 24, 32 };
 
+    // The largest offered frame size whose monitor fits on `screen`
+    // (320 x 240 when none does).
+    QSize LargestPlayableFrameSize(QSize screen)
+    {
+        QSize best(320, 240);
+        auto consider = [&](int width, int height) {
+            QSize const needed = MonitorSizeForFullScreenFrame(width, height);
+            if (needed.width() <= screen.width() && needed.height() <= screen.height()
+                && int64_t(width) * height > int64_t(best.width()) * best.height())
+                best = QSize(width, height);
+        };
+        for (const auto& size : kFrameSizes)
+            consider(size[0], size[1]);
+        consider(screen.width(), screen.height());
+        return best;
+    }
+
     void LoadStoredChoice(FullScreenSettings& settings, const std::string& ini)
     {
-        settings.width = int32_t(win::GetPrivateProfileInt("Setup", "DDExclSurfaceWidth", 320, ini.c_str()));
-        settings.height = int32_t(win::GetPrivateProfileInt("Setup", "DDExclSurfaceHeight", 240, ini.c_str()));
+        settings.width = int32_t(win::GetPrivateProfileInt("Setup", "DDExclSurfaceWidth", -1, ini.c_str()));
+        settings.height = int32_t(win::GetPrivateProfileInt("Setup", "DDExclSurfaceHeight", -1, ini.c_str()));
         settings.depth = int32_t(win::GetPrivateProfileInt("Setup", "DDExclSurfaceBpp", 32, ini.c_str()));
         char text[128] = {};
         win::GetPrivateProfileString("Setup", "DDDeviceGUID", "", text, sizeof text, ini.c_str());
@@ -46,6 +63,13 @@ namespace {
         if (!settings.display) {
             MessageBoxText(DisplayErrorText(kNoDisplayDevice, kLineLoadStored).c_str());
             return;
+        }
+        // Until a mode is chosen, full screen uses the largest frame size
+        // the screen can play.
+        if (settings.width <= 0 || settings.height <= 0) {
+            QSize const size = LargestPlayableFrameSize(settings.display->size());
+            settings.width = size.width();
+            settings.height = size.height();
         }
         settings.loaded = 1;
     }

@@ -110,11 +110,14 @@ namespace {
         });
         EXPECT_EQ(SetupFullScreenDisplay(), 1);
         EXPECT_EQ(deviceDialogs, 0) << "one screen is taken without asking";
-        EXPECT_EQ(selected, "320 x 240 x  32bit") << "the stored (default) mode is selected";
-        ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front(), "320 x 240 x  15bit");
+        // With nothing stored, the largest mode the screen can play (its
+        // monitor fits on the 800 x 800 offscreen screen) is selected.
+        ASSERT_EQ(screen, QSize(800, 800));
+        EXPECT_EQ(selected, "720 x 576 x  32bit") << "the largest playable mode is offered first";
         // The screen's own size at the four depths ends the list.
         std::string const own = std::to_string(screen.width()) + " x " + std::to_string(screen.height()) + " x  ";
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.front(), "320 x 240 x  15bit");
         EXPECT_EQ(lines.back(), own + "32bit");
         for (const char* depth : { "15bit", "16bit", "24bit", "32bit" })
             EXPECT_NE(std::find(lines.begin(), lines.end(), own + depth), lines.end()) << depth;
@@ -145,8 +148,9 @@ namespace {
         });
         EXPECT_EQ(SetupFullScreenDisplay(), 0);
         EXPECT_EQ(Stored("DDDeviceGUID"), "");
-        EXPECT_EQ(Stored("DDExclSurfaceWidth"), "320");
-        EXPECT_EQ(Stored("DDExclSurfaceHeight"), "240");
+        // Nothing was stored: what was loaded is the largest playable mode.
+        EXPECT_EQ(Stored("DDExclSurfaceWidth"), "720");
+        EXPECT_EQ(Stored("DDExclSurfaceHeight"), "576");
         EXPECT_EQ(Stored("DDExclSurfaceBpp"), "32");
     }
 
