@@ -9,16 +9,20 @@
 #include "audio/RecordTakeWindow.h"
 #include "audio/KeyPreview.h"
 #include "audio/MixSettings.h"
+#include "audio/MixerMaster.h"
+#include "audio/MixerParameters.h"
 #include "audio/MixerTree.h"
 #include "audio/MixerWindow.h"
 #include "audio/OfflineProcessCommands.h"
 #include "audio/ObjectRendering.h"
+#include "audio/Play.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
 #include "audio/TrackEqualiser.h"
 #include "audio/Varispeed.h"
 #include "audio/WaveProjektCommands.h"
+#include "engine/projects/ProjektInfo.h"
 #include "engine/services/AudioService.h"
 #include "platform/sound/SoundDevices.h"
 
@@ -76,6 +80,30 @@ namespace {
             vistrel::EditTrackDamping(project, object);
         }
         void ToggleMixerWindow(ProjektInfo* project) override { vistrel::ToggleMixerWindow(project); }
+        void RefreshMixerFromProjekt(ProjektInfo* project) override
+        {
+            if (!project)
+                return;
+            const int32_t changes = project->changeCounter;
+            UpdateMixerFromProjekt(project);
+            UpdateMixerValues(project);
+            vistrel::SyncMixerMasterSwitch(project);
+            project->changeCounter = changes;
+        }
+        void SyncMixerMasterSwitch(ProjektInfo* project) override
+        {
+            if (!project)
+                return;
+            const int32_t changes = project->changeCounter;
+            vistrel::SyncMixerMasterSwitch(project);
+            project->changeCounter = changes;
+        }
+        void RaiseToolWindows() override
+        {
+            RaiseMixerWindows();
+            if (Play* play = OpenPlaySettings())
+                play->raise();
+        }
         void FreeMixerTrackControls(ProjektInfo* project) override { vistrel::FreeMixerTrackControls(project); }
         void BuildMixerTrackControls(ProjektInfo* project) override { vistrel::BuildMixerTrackControls(project); }
         // The playback units play a range once; a looped start plays it once too.

@@ -77,5 +77,20 @@ TEST_F(TrackEqualiserLoadTest, LoadedTrackGetsItsBandsDesignedForTheSlideshowRat
     }
 }
 
+// A slideshow saved with one track soloed plays only that track once it is
+// loaded again: the mix flags are brought up to date from what was read.
+TEST_F(TrackEqualiserLoadTest, ALoadedSlideshowHearsOnlyItsSoloedTrack)
+{
+    ProjektInfo* show = NewShow(3, 44100);
+    ASSERT_NE(show, nullptr);
+    TrackMix(*TrackAt(show, 1)).flags |= kTrackMixSoloed;
+    std::filesystem::path const path = dir / "solo.dsq";
+    ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
+    loaded = LoadProjekt(path.string(), 0, false);
+    ASSERT_NE(loaded, nullptr);
+    for (int t = 0; t < 3; ++t)
+        EXPECT_EQ((TrackMix(*TrackAt(loaded, t)).flags & kTrackMixAudible) != 0, t == 1) << "track " << t;
+}
+
 } // namespace
 } // namespace vistrel

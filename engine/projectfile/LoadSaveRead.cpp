@@ -19,6 +19,7 @@
 #include "engine/projects/RubberCurves.h"
 #include "engine/projects/RubberListEntry.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/services/AudioService.h"
 #include "engine/wave/SoundImport.h"
 #include "engine/samples/Tracks.h"
 #include "engine/projects/Undo.h"
@@ -265,6 +266,8 @@ namespace {
             if (!rd.Over(ck, record, kProjektRecordBytes))
                 return false;
             ApplyProjektRecord(*rd.project, record, rd.halved);
+            if (rd.project->kind == kProjektSlideshow)
+                Audio().RefreshMixerFromProjekt(rd.project);
             rd.project->hasFileName = 1;
             if (rd.project->kind == kProjektSlideshow)
                 CreateUndoProjekt(rd.project);

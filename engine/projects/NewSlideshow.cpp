@@ -254,9 +254,9 @@ ProjektInfo* FinishNewSlideshow(ProjektInfo* project, int32_t finishFlags)
         range.end = project->length;
         editing.SetRange(project, range);
     }
-    // FIXME: finish flag 0x4 adds the slideshow to the disc, and the mixer's
-    // master switch is set from the project, once the disc authoring bridge
-    // and audio playback register their services.
+    Audio().SyncMixerMasterSwitch(project);
+    // FIXME: finish flag 0x4 adds the slideshow to the disc once the disc
+    // authoring bridge registers its service.
     return CreateUndoProjekt(project);
 }
 

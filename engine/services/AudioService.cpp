@@ -27,6 +27,9 @@ void AudioService::StopPlayback() { }
 void AudioService::FreeMixerTrackControls(ProjektInfo*) { }
 
 void AudioService::BuildMixerTrackControls(ProjektInfo*) { }
+void AudioService::RefreshMixerFromProjekt(ProjektInfo*) { }
+void AudioService::SyncMixerMasterSwitch(ProjektInfo*) { }
+void AudioService::RaiseToolWindows() { }
 
 void AudioService::FreeTrackMixBuffers(SampleInfo*) { }
 

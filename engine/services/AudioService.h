@@ -75,6 +75,17 @@ public:
     /// The default has no mixer window and says so on the status line:
     /// "The mixer is not available yet."
     virtual void ToggleMixerWindow(ProjektInfo* project);
+    /// Brings the open mixer window up to date with `project` after its
+    /// stored settings were applied (switches, slots, faders and the master
+    /// link), without marking it changed. The default has no mixer.
+    virtual void RefreshMixerFromProjekt(ProjektInfo* project);
+    /// Links or unlinks the mixer's master faders as `project` says, without
+    /// marking it changed. The default has no mixer.
+    virtual void SyncMixerMasterSwitch(ProjektInfo* project);
+    /// Raises the mixer window and the playback settings dialog, when open,
+    /// without activating them: the file manager and the video monitor call
+    /// it when they become active. The default has neither.
+    virtual void RaiseToolWindows();
     /// Lets the user choose what to capture and sends the matching command
     /// to the main window. The default has none and says "Recording is not
     /// available yet."

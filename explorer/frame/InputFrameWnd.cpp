@@ -4,6 +4,7 @@
 
 #include "controls/QV_UniButton.h"
 #include "controls/SkinFiles.h"
+#include "engine/services/AudioService.h"
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/PathBarEdit.h"
 #include "explorer/frame/ResourceDisplay.h"
@@ -134,6 +135,13 @@ void CInputFrameWnd::resizeEvent(QResizeEvent*)
     if (m_paneHost)
         m_paneHost->setGeometry(ClientRect());
     LayoutControls();
+}
+
+void CInputFrameWnd::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
+        Audio().RaiseToolWindows();
 }
 
 void CInputFrameWnd::paintEvent(QPaintEvent* event)

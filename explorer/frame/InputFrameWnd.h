@@ -104,6 +104,9 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    /// A frame of its own that becomes active raises the mixer and the
+    /// playback settings above it.
+    void changeEvent(QEvent* event) override;
     /// Loads the frame's pictures into the slots; false when one is missing.
     virtual bool LoadFrameBitmaps() = 0;
     /// Lays out the frame's own controls on the edge bars.

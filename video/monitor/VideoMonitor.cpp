@@ -202,6 +202,13 @@ void CGraphics::EndMediaPicture()
 
 void CGraphics::closeEvent(QCloseEvent* event) { event->ignore(); }
 
+void CGraphics::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isWindow() && isActiveWindow())
+        Audio().RaiseToolWindows();
+}
+
 void CGraphics::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Space && event->text() == QLatin1String(" ") && CurrentProjekt)

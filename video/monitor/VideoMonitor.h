@@ -99,6 +99,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    /// A monitor window of its own that becomes active raises the mixer and
+    /// the playback settings above it.
+    void changeEvent(QEvent* event) override;
     /// A typed space toggles the playback of the active project.
     void keyPressEvent(QKeyEvent* event) override;
 
