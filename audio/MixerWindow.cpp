@@ -74,8 +74,13 @@ MixerWindow::MixerWindow(SctrlRoot* root, QWidget* owner)
     setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(kCaption);
     setFocusPolicy(Qt::ClickFocus);
-    if (root)
+    if (root) {
         resize(std::max(1, root->dialogWidth), std::max(1, root->dialogHeight));
+        // A tenth of the master section wide and of the window high: the
+        // user may shrink the mixer far, never to nothing.
+        const int32_t margin = tree ? tree->leftMargin : 0;
+        setMinimumSize(std::max(1, (root->masterWidth + margin) / 10), std::max(1, root->dialogHeight / 10));
+    }
 }
 
 ui::LRESULT MixerWindow::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam)

@@ -26,10 +26,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <qdrawutil.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -204,6 +206,16 @@ void CVideoCleaningDlg::showEvent(QShowEvent* event)
 {
     CMyBeautyDialog::showEvent(event);
     RefreshPreview();
+}
+
+void CVideoCleaningDlg::paintEvent(QPaintEvent* event)
+{
+    CMyBeautyDialog::paintEvent(event);
+    QPainter painter(this);
+    for (const QWidget* area : { static_cast<const QWidget*>(m_tabs), static_cast<const QWidget*>(m_preview) })
+        if (area && area->isVisible())
+            qDrawShadeRect(&painter, QRect(area->mapTo(this, QPoint(0, 0)), area->size()).adjusted(-2, -2, 2, 2),
+                palette(), true, 1);
 }
 
 void CVideoCleaningDlg::OnPlay()

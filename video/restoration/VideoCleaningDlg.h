@@ -101,6 +101,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    /// Sunken frames around the pages and the preview.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ConnectPage(CRestorationPage* page);
