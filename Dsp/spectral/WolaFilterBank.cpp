@@ -479,13 +479,14 @@ int RunPrecisionFilter(const SpectralSource& source, const SpectralSource& carri
             if (s_preview.written - s_preview.read >= wantFloats)
                 break;
         }
-        int64_t const readPos = preview ? s_preview.sourcePosition : readStart + step * h;
-        // The modulator: H new samples per channel into the input rings.
-        if (preview && readPos >= source.end) {
+        if (preview && s_preview.sourcePosition >= source.end)
             s_preview.sourcePosition = 0;
-            continue;
-        }
-        if (!ReadSpectralFrames(input, readPos, h, io.data())) {
+        int64_t const readPos = preview ? s_preview.sourcePosition : readStart + step * h;
+        // The modulator: H new samples per channel into the input rings; the
+        // preview goes on from the source's start when it reaches its end.
+        int32_t const head = preview ? int32_t(std::min<int64_t>(h, source.end - readPos)) : h;
+        if (!ReadSpectralFrames(input, readPos, head, io.data())
+            || (head < h && !ReadSpectralFrames(input, 0, h - head, io.data() + size_t(head) * channels))) {
             result = 0;
             break;
         }
@@ -516,7 +517,7 @@ int RunPrecisionFilter(const SpectralSource& source, const SpectralSource& carri
         // shifted: ring position p - K corresponds to readPos + (p - K - ringBase).
         int64_t const outPos = readPos + (p - bank.K - ringBase);
         if (preview) {
-            s_preview.sourcePosition = readPos + h;
+            s_preview.sourcePosition = head < h ? h - head : readPos + h;
             for (int32_t k = 0; k < h; ++k) {
                 if (p - bank.K + k < 0)
                     continue;

@@ -7,7 +7,10 @@
 #include "Dsp/tests/StreamFixture.h"
 #include "Dsp/ui/AdvancedSettingsTemplate.h"
 #include "Dsp/ui/CDSP6_TU.h"
+#include "Dsp/ui/CFFTFILTERSUBCLASSNR.h"
 #include "Dsp/ui/CFFTFILTERSUBCLASS_TU.h"
+#include "Dsp/restoration/EngineBlocks.h"
+#include "Dsp/restoration/FFTRestorationEngine.h"
 #include "Dsp/ui/SpectralFilterGraph.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "controls/tool/TU_Fader.h"
@@ -192,6 +195,37 @@ namespace {
         EXPECT_EQ(dialog.AdvancedSettings(), nullptr);
         EXPECT_TRUE(dialog.Control(1)->isEnabled());
         dialog.reject();
+    }
+
+    // The denoiser's Advanced Settings keep a typed threshold of 250, and
+    // "4096" sets the engine's FFT size; choosing the analysis time puts
+    // the size of the stored resolution back.
+    TEST_F(SpectralEditorDialogTest, TheDenoiserAdvancedSettingsWriteTheEngine)
+    {
+        CFFTRestorationEngine engine(kEngineOffline);
+        DenoiserAdvancedValues values;
+        bool closed = false;
+        auto* advanced = new CFFTFILTERSUBCLASSNR(nullptr, engine, values, [&] { closed = true; });
+        Screenshot(*advanced, "denoiser-advanced-settings.png");
+        auto* threshold = qobject_cast<QLineEdit*>(advanced->Control(kAdvThreshold));
+        ASSERT_NE(threshold, nullptr);
+        threshold->selectAll();
+        QTest::keyClicks(threshold, "250");
+        EXPECT_EQ(threshold->text(), QStringLiteral("250"));
+        EXPECT_EQ(values.threshold, 250);
+        auto* resolution = qobject_cast<QComboBox*>(advanced->Control(kAdvResolution));
+        resolution->setCurrentIndex(resolution->findText("4096"));
+        EXPECT_EQ(engine.spectrumSettings->fftSize, 4096);
+        EXPECT_EQ(engine.denoiserSettings->fftSize, 4096);
+        engine.spectrumSettings->fftSize = 1024;
+        auto* time = qobject_cast<QComboBox*>(advanced->Control(kAdvAnalysisTime));
+        time->setCurrentIndex(4);
+        EXPECT_EQ(values.analysisTime, 5);
+        EXPECT_EQ(engine.spectrumSettings->fftSize, 4096);
+        advanced->reject();
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(values.open);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
 } // namespace

@@ -303,6 +303,37 @@ namespace {
             }
     }
 
+    // The preview's blocks, one after the other as the playback unit asks
+    // for them, give the source back with flat curves (the precision bank
+    // of the preview's default kind, with its latency taken up by the
+    // ring), and the source wraps to its start at the end.
+    TEST_F(SpectralEditorTest, PreviewBlocksWithFlatCurvesGiveTheSourceBack)
+    {
+        ProjektInfo* project = StereoMusic("preview.wav", "1");
+        ASSERT_NE(project, nullptr);
+        std::vector<float> const source = ReadAll(FirstTrack(project));
+        for (int32_t kind : { 3, 7 }) {
+            SCOPED_TRACE("kind " + std::to_string(kind));
+            SpectralEditor().settings.Filter_Precision_Realtime = kind;
+            SpectralPass() = SpectralPassControl {};
+            SpectralPass().state = kPassStart;
+            int32_t const frames = 2048;
+            std::vector<int16_t> block(size_t(frames) * 2);
+            int64_t position = 0;
+            float worst = 0.0f;
+            for (int b = 0; b < 30; ++b) {
+                ASSERT_EQ(MakeSpectralPreviewBlock(project, position, frames, block.data()), frames);
+                for (int32_t i = 0; i < frames * 2; ++i) {
+                    float const want = source[size_t((position * 2 + i) % int64_t(source.size()))];
+                    worst = std::max(worst, std::abs(float(block[size_t(i)]) - want));
+                }
+                position = (position + frames) % project->length;
+            }
+            EXPECT_LE(worst, 2.0f);
+        }
+        SpectralPass().preview = false;
+    }
+
     // The carrier's pulses, smoothing and noise, and a vocoder run that
     // repeats exactly.
     TEST_F(SpectralEditorTest, TheVocoderIsRepeatable)
