@@ -161,6 +161,24 @@ namespace {
         VocoderCarrier().carrier = nullptr;
     }
 
+    // A program folder without "vocoder" gets the folder and the carriers
+    // the program ships, listed by name, the first one chosen.
+    TEST_F(SpectralEditorDialogTest, TheVocoderListsTheShippedCarriers)
+    {
+        ProjektInfo* project = Music("shipped.wav");
+        ASSERT_NE(project, nullptr);
+        ASSERT_FALSE(std::filesystem::exists(ProgramFolder() / "vocoder"));
+        CDSP6_TU dialog(project, kSpectralVocoder, nullptr);
+        dialog.FillCarrierList();
+        auto* list = qobject_cast<QComboBox*>(dialog.Control(kSpecCarrierList));
+        ASSERT_NE(list, nullptr);
+        QStringList names;
+        for (int i = 0; i < list->count(); ++i)
+            names << list->itemText(i);
+        EXPECT_EQ(names, (QStringList { "Breath", "MorphSample", "Organ" }));
+        dialog.reject();
+    }
+
     // The spectral Advanced Settings: 250 typed as threshold becomes
     // "100", "4096" sets the resolution; OK and " Settings..." of the
     // editor wait while it is open.

@@ -788,7 +788,15 @@ void CDSP6_TU::FillCarrierList()
         return;
     m_carriers->clear();
     std::error_code ec;
-    std::filesystem::create_directories(CarrierFolder(), ec);
+    // A missing folder is made and given the carriers the program ships.
+    if (!std::filesystem::exists(CarrierFolder(), ec)) {
+        std::filesystem::create_directories(CarrierFolder(), ec);
+#ifdef VISTREL_SHIPPED_CARRIERS
+        for (const auto& entry : std::filesystem::directory_iterator(VISTREL_SHIPPED_CARRIERS, ec))
+            std::filesystem::copy_file(entry.path(), CarrierFolder() / entry.path().filename(),
+                std::filesystem::copy_options::skip_existing, ec);
+#endif
+    }
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(CarrierFolder(), ec)) {
         std::string const name = entry.path().filename().string();
