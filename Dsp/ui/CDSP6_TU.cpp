@@ -361,6 +361,8 @@ void CDSP6_TU::InitialiseEditor()
             wave = object->sourceProjekt;
     editor.sampleRate = wave && wave->rate > 0 ? wave->rate : 44100;
     ClearDrawBuffer(m_graph->Stroke());
+    // The curves exist even when there is nothing to analyse.
+    ResizeSpectralCurves();
     AnalyseSpectralSets(m_project);
     S().Mode = 1;
     if (!editor.firstOpening)

@@ -76,6 +76,15 @@ std::string MixFile(ProjektInfo* project, const PlayListEntry* object, const std
     return path.string();
 }
 
+// Leaves the slideshow without unsaved changes, so that the program closes.
+struct Unchanged {
+    ~Unchanged()
+    {
+        if (ProjektInfo* p = GetActiveProjekt())
+            p->changeCounter = 0;
+    }
+};
+
 struct DialogRunnerScope {
     explicit DialogRunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
     ~DialogRunnerScope() { SetDialogRunner(nullptr); }
@@ -114,6 +123,7 @@ TEST(SpectralEditorProgram, AltUDrawsABandOutOfTheSelectedSound)
     int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
+        Unchanged const unchanged;
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, { wave }));
@@ -136,8 +146,10 @@ TEST(SpectralEditorProgram, AltUDrawsABandOutOfTheSelectedSound)
         std::string const after = MixFile(project, sound, home.Path() / "after.wav");
 
         std::string out;
-        ASSERT_EQ(RunProgram({ "python3", std::string(VISTREL_TEST_DATA) + "/../../Dsp/tests/data/band-drop.py",
-                      before, after, "1200", "1800", "3000", "20000", "50", "800" },
+        std::filesystem::path const script
+            = std::filesystem::path(VISTREL_TEST_DATA).parent_path().parent_path().parent_path() / "Dsp" / "tests"
+            / "data" / "band-drop.py";
+        ASSERT_EQ(RunProgram({ "python3", script.string(), before, after, "1200", "1800", "3000", "20000", "50", "800" },
                       &out),
             0)
             << out;
@@ -150,7 +162,6 @@ TEST(SpectralEditorProgram, AltUDrawsABandOutOfTheSelectedSound)
             EXPECT_LT(std::abs(drop[band][0]), 0.5) << out;
             EXPECT_LT(std::abs(drop[band][1]), 0.5) << out;
         }
-        GetActiveProjekt()->changeCounter = 0;
     });
     EXPECT_EQ(code, 0);
     for (const ui::ShownRequest& shown : requesters.Shown())
