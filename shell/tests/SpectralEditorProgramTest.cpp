@@ -1,7 +1,9 @@
 // The spectral editor in the whole program: a sox-made stereo noise dropped
 // on a slideshow and selected, Alt+U opens "Drawable filter", a stroke drawn
 // low across 1-2 kHz in its graph and OK take that band out of the object's
-// sound (numpy's spectrum of the offline mix) and leave the rest as it was.
+// sound (numpy's spectrum of the offline mix) and leave the rest as it was;
+// Alt+V with the shipped carrier "MorphSample" turns it into a new,
+// normalised sound.
 
 #include "Dsp/spectral/SpectralEditSettings.h"
 #include "Dsp/spectral/SpectralGraphView.h"
@@ -24,6 +26,7 @@
 #include "shell/tests/ProgramInProcess.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -162,6 +165,65 @@ TEST(SpectralEditorProgram, AltUDrawsABandOutOfTheSelectedSound)
             EXPECT_LT(std::abs(drop[band][0]), 0.5) << out;
             EXPECT_LT(std::abs(drop[band][1]), 0.5) << out;
         }
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+
+TEST(SpectralEditorProgram, AltVVocodesTheSelectedSoundWithAShippedCarrier)
+{
+    ProgramHome home;
+    std::filesystem::create_directories(home.Path() / "Music");
+    std::string const wave = (home.Path() / "Music" / "Voice.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-R", "-r", "44100", "-n", "-c", "2", "-b", "16", wave, "synth", "2", "pinknoise",
+                  "tremolo", "4", "80", "vol", "0.3" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    QString carrier;
+    DialogRunnerScope const runner([&](QDialog& shown) {
+        auto* dialog = dynamic_cast<CDSP6_TU*>(&shown);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        dialog->show();
+        QCoreApplication::processEvents();
+        if (auto* list = qobject_cast<QComboBox*>(dialog->Control(kSpecCarrierList))) {
+            list->setCurrentIndex(list->findText("MorphSample"));
+            carrier = list->currentText();
+        }
+        dialog->Command(1);
+        return dialog->result();
+    });
+    int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        Unchanged const unchanged;
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { wave }));
+        Settle();
+        PlayListEntry* sound = SoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        TrackObjectOperation(FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
+        ProjektInfo* const original = sound->sourceProjekt;
+        frame.activateWindow();
+        QApplication::setActiveWindow(&frame);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_V, Qt::AltModifier);
+        Settle();
+        EXPECT_EQ(carrier, QStringLiteral("MorphSample"));
+        sound = SoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_NE(sound->sourceProjekt, original);
+        FreeProjektPlayStates(project);
+        std::vector<int16_t> const mix = OfflineMix(project, sound->start, sound->end);
+        FreeProjektPlayStates(project);
+        int peak = 0;
+        for (int16_t v : mix)
+            peak = std::max(peak, std::abs(int(v)));
+        // Normalised after the vocoder.
+        EXPECT_GT(peak, 30000);
     });
     EXPECT_EQ(code, 0);
     for (const ui::ShownRequest& shown : requesters.Shown())
