@@ -9,6 +9,7 @@
 #include "Dsp/spectral/SpectralGraphView.h"
 #include "Dsp/ui/CDSP6_TU.h"
 #include "Dsp/ui/SpectralFilterGraph.h"
+#include "Dsp/ui/SpectralPreview.h"
 #include "controls/dialogs/DialogRun.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/TrackObjects.h"
@@ -102,7 +103,8 @@ TEST(SpectralEditorProgram, AltUDrawsABandOutOfTheSelectedSound)
                   "vol", "0.3" }),
         0);
     ui::ScriptedRequesters requesters;
-    bool opened = false;
+    bool opened = false, previewPlayed = false, previewStopped = false;
+    int64_t previewPosition = 0;
     DialogRunnerScope const runner([&](QDialog& shown) {
         auto* dialog = dynamic_cast<CDSP6_TU*>(&shown);
         if (!dialog)
@@ -111,6 +113,14 @@ TEST(SpectralEditorProgram, AltUDrawsABandOutOfTheSelectedSound)
         dialog->resize(900, 520);
         dialog->show();
         QCoreApplication::processEvents();
+        // Space plays the object through the filter and stops it again.
+        dialog->setFocus();
+        QTest::keyClick(dialog, Qt::Key_Space);
+        previewPlayed = SpectralPreviewPlaying();
+        Settle(200);
+        previewPosition = SpectralPreviewPosition();
+        QTest::keyClick(dialog, Qt::Key_Space);
+        previewStopped = !SpectralPreviewPlaying();
         SpectralFilterGraph* graph = dialog->Graph();
         SpectralGraphView const view = graph->CurrentView();
         int32_t const n = SpectralEditor().curveSize;
@@ -143,6 +153,9 @@ TEST(SpectralEditorProgram, AltUDrawsABandOutOfTheSelectedSound)
         QTest::keyClick(view, Qt::Key_U, Qt::AltModifier);
         Settle();
         ASSERT_TRUE(opened) << "Alt+U opened no spectral editor";
+        EXPECT_TRUE(previewPlayed);
+        EXPECT_GT(previewPosition, 0) << "the playback unit asked for no preview block";
+        EXPECT_TRUE(previewStopped);
         sound = SoundObject(project);
         ASSERT_NE(sound, nullptr);
         EXPECT_NE(sound->sourceProjekt, original);
