@@ -26,6 +26,7 @@
 #include "editing/SaveProjektAs.h"
 #include "editing/Rud4Doc.h"
 #include "editing/SelectionCommands.h"
+#include "editing/SpectralEditorCommands.h"
 #include "editing/SlideshowOperations.h"
 #include "editing/StoryboardMoves.h"
 #include "editing/Subtitles.h"
@@ -384,6 +385,7 @@ namespace {
         }
     }
     void StereoSplit(CRud4Doc&, ProjektInfo* p, uint32_t) { SplitStereoCommand(p); }
+    void SpectralEditor(CRud4Doc&, ProjektInfo* p, uint32_t id) { RunSpectralEditorCommand(p, int32_t(id)); }
     void QuickAudioPreset(CRud4Doc&, ProjektInfo* p, uint32_t id) { ApplyQuickAudioPreset(p, id); }
     void Pitch(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepPitch(p, id == 33592 ? 1 : -1); }
 
@@ -627,7 +629,7 @@ namespace {
             { 33136, 33136, nullptr, kOfflineAudio },
             { 33138, 33138, nullptr, kOfflineAudio },
             { 33124, 33124, nullptr, kOfflineAudio },
-            { 33507, 33508, nullptr, kOfflineAudio },
+            { 33507, 33508, SpectralEditor, nullptr },
             { 33589, 33589, StereoSplit, nullptr },
             { 33771, 33779, QuickAudioPreset, nullptr },
             { 33619, 33621, PresetFile, nullptr },

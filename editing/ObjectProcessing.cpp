@@ -22,6 +22,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/services/AudioService.h"
+#include "engine/services/DspService.h"
 #include "engine/services/EffectsService.h"
 #include "engine/services/ShellService.h"
 #include "engine/wave/WaveMetadata.h"
@@ -72,6 +73,8 @@ namespace {
         return (command >= 3020 && command <= 3023) || command == kProcessReverse
             || (command >= 33107 && command <= 33118) || command == kProcessNormalize || command == kProcessSurround;
     }
+
+    bool IsSpectralCommand(int32_t command) { return command == kProcessSpectralFilter || command == kProcessVocoder; }
 
     bool MakesNewLength(int32_t command) { return command >= kProcessResample && command <= kProcessPitchShift; }
 
@@ -161,6 +164,16 @@ namespace {
                 made.push_back(s);
             return s;
         }
+        case kProcessSpectralFilter:
+        case kProcessVocoder:
+            // The editor the user has just confirmed, over the whole source;
+            // the vocoder's result is normalised.
+            if (!Dsp().ApplySpectralEditorToRange(q, 0, q->length))
+                return nullptr;
+            if (command.command == kProcessVocoder && !Audio().RunProjektProcess(q, kProcessNormalize))
+                return nullptr;
+            ++q->changeCounter;
+            return q;
         default:
             return IsInPlaceCommand(command.command) && Audio().RunProjektProcess(q, command.command) ? q : nullptr;
         }
@@ -227,7 +240,8 @@ namespace {
 
 bool IsOfflineProcessingCommand(int32_t command)
 {
-    return command == kCommandRenderObjectEffects || IsInPlaceCommand(command) || MakesNewLength(command);
+    return command == kCommandRenderObjectEffects || IsInPlaceCommand(command) || MakesNewLength(command)
+        || IsSpectralCommand(command);
 }
 
 bool IsRecordableCommand(int32_t command) { return IsInPlaceCommand(command) || MakesNewLength(command); }

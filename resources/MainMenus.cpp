@@ -136,6 +136,7 @@ void RegisterMainWindowMenus()
                                                          MenuCommand(33104, "Reverse\tCtrl + B"),
                                                          MenuCommand(33125, "Normalize\tShift + K"),
                                                          MenuCommand(33137, "Surround\tCtrl + G"),
+                                                         MenuCommand(33507, "Spectral Wizard...\tAlt + U"),
                                                          MenuPopup("Saturation",
                                                                    {
                                                                        MenuCommand(33107, "Soft"),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Dsp/HammingHalfWindow.h"
 #include "Dsp/SampleBlockIO.h"
 #include "Dsp/restoration/EngineBuffers.h"
 #include "Dsp/restoration/FFTRestorationEngine.h"
@@ -84,7 +85,7 @@ namespace {
             } else {
                 double const x = double(i) / double(n);
                 double const sinc = i == 0 ? 1.0 : std::sin(kPi * x) / (kPi * x);
-                w = (0.54 + 0.46 * std::cos(kPi * i / h)) * sinc;
+                w = HammingHalfWindowValue(i, h) * sinc;
             }
             wa[i] = float(w);
             sum += w;
@@ -100,7 +101,7 @@ namespace {
             } else {
                 double const x = double(i) / double(r.synthHop);
                 double const sinc = i == 0 ? 1.0 : std::sin(kPi * x) / (kPi * x);
-                w = (0.54 + 0.46 * std::cos(kPi * i / h2)) * sinc;
+                w = HammingHalfWindowValue(i, h2) * sinc;
             }
             ws[i] = float(w * sum / 2.0);
         }

@@ -9,6 +9,10 @@ namespace {
 
 } // namespace
 
+bool DspService::OpenSpectralEditorDialog(ProjektInfo*, int32_t) { return false; }
+
+bool DspService::ApplySpectralEditorToRange(ProjektInfo*, int64_t, int64_t) { return false; }
+
 DspService& Dsp() { return s_dspService ? *s_dspService : s_defaultDsp; }
 
 void RegisterDspService(DspService* service) { s_dspService = service; }

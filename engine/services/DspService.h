@@ -1,7 +1,11 @@
 #pragma once
 // What the engine needs of the FFT restoration and spectral editing subsystem.
 
+#include <cstdint>
+
 namespace vistrel {
+
+struct ProjektInfo;
 
 /// What the engine needs of the FFT restoration and spectral editing subsystem. The engine's counted memory,
 /// lists and pools call nothing of it yet; the calls come with the engine
@@ -9,6 +13,13 @@ namespace vistrel {
 class DspService {
 public:
     virtual ~DspService() = default;
+    /// The spectral editor's dialog of kind 1 (drawable filter) or 4
+    /// (vocoder) on the slideshow `project`: true when the user confirmed
+    /// it. The default opens nothing (false).
+    virtual bool OpenSpectralEditorDialog(ProjektInfo* project, int32_t kind);
+    /// Runs the last confirmed spectral editor over [start, end) of the wave
+    /// project. The default processes nothing (false).
+    virtual bool ApplySpectralEditorToRange(ProjektInfo* project, int64_t start, int64_t end);
 };
 
 /// The registered service, or the default.

@@ -4,6 +4,7 @@
 #include "shell/app/Rud4App.h"
 
 #include "AudioEffects/AudioEffectsService.h"
+#include "Dsp/ui/SpectralEditorService.h"
 #include "controls/SkinFiles.h"
 #include "controls/dialogs/MemoryDisplay.h"
 #include "controls/dialogs/PathDialog.h"
@@ -233,6 +234,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     RegisterRegistryMediaService();
     InstallFileOpener(true);
     InstallAudioEffectsService(true);
+    InstallSpectralEditorService(true);
     InstallPlayback(true);
     if (!InitEngine())
         return false;
@@ -334,6 +336,7 @@ int CRud4App::ExitInstance(int loopCode)
         ExitEngine();
     InstallPlayback(false);
     InstallAudioEffectsService(false);
+    InstallSpectralEditorService(false);
     InstallFileOpener(false);
     InstallCurveGeneratorDialog(false);
     RegisterVideoService(nullptr);
