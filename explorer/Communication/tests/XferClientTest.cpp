@@ -1,6 +1,7 @@
 #include "explorer/Communication/LinkRegistry.h"
 #include "explorer/Communication/LinkWire.h"
 #include "explorer/Communication/XferClient.h"
+#include "explorer/FileOperations.h"
 #include "explorer/Communication/tests/LinkPeerProcess.h"
 
 #include "platform/ByteOrder.h"
@@ -317,6 +318,36 @@ TEST_F(XferClientTest, CraftedPacketsAreRefusedAndThePeerKeepsRunning)
     EXPECT_EQ(data[0], 0);
     EXPECT_EQ(std::string(data.begin() + 1, data.end()), "617400");
     EXPECT_TRUE(peer->Running());
+}
+
+TEST_F(XferClientTest, TheExplorersFileOperationsGoThroughTheCaughtLink)
+{
+    Receiver receiver;
+    TransferRequest copy;
+    copy.items = {xAppPath((dir / "local/up.bin").string(), 0)};
+    copy.source = xAppPath((dir / "local").string(), 0);
+    copy.target = xAppPath("pics", 8);
+    // Without a link nothing happens.
+    EXPECT_FALSE(RunTransferRequest(copy));
+    SetCurrentLinkId(AddCaughtLink("127.0.0.1", peer->Port()));
+    ASSERT_NE(FindCaughtLinkClient(), nullptr);
+    FindCaughtLinkClient()->SetMainWindow(&receiver);
+
+    EXPECT_TRUE(RunTransferRequest(copy));
+    EXPECT_TRUE(receiver.Next(kLinkTransferEndedMessage).ok);
+    EXPECT_EQ(Sh("cmp " + Q(dir / "local/up.bin") + " " + Q(served / "pics/up.bin")), 0);
+
+    EXPECT_TRUE(RenameExplorerItem("pics/up.bin", "pics/renamed.bin", 8));
+    EXPECT_TRUE(receiver.Next(kLinkItemChangedMessage).ok);
+    TransferRequest remove;
+    remove.items = {xAppPath("pics/renamed.bin", 8)};
+    remove.source = xAppPath("pics", 8);
+    remove.operation = TransferOperation::Delete;
+    EXPECT_TRUE(RunTransferRequest(remove));
+    EXPECT_TRUE(receiver.Next(kLinkItemChangedMessage).ok);
+    EXPECT_FALSE(fs::exists(served / "pics/up.bin"));
+    EXPECT_FALSE(fs::exists(served / "pics/renamed.bin"));
+    ShutDownExplorerLinks();
 }
 
 TEST(LinkRegistry, FindsTheClientOfTheCurrentLinkOnly)
