@@ -1,5 +1,6 @@
 #include "explorer/Framework/ChildFrame.h"
 
+#include "engine/core/ProgramSettings.h"
 #include "explorer/FileOperations.h"
 #include "explorer/Framework/NetworkEnumerator.h"
 #include "explorer/frame/ExplorerHost.h"
@@ -8,6 +9,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/desktop/DriveType.h"
 #include "platform/ui/Requesters.h"
+#include "resources/StringTable.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -68,6 +70,40 @@ const MenuEntry kMenu[] = {
 };
 
 } // namespace
+
+std::string ChildFrameTooltip(int id)
+{
+    std::string text;
+    switch (id) {
+    case 22757:
+    case 22758:
+    case 22767:
+    case 22768:
+    case 22769:
+    case 22770:
+    case 22772:
+    case 22778:
+    case 22809:
+    case 33659:
+    case 33660:
+        text = res::LoadString(uint32_t(id)).value_or("");
+        if (const size_t newline = text.rfind('\n'); newline != std::string::npos)
+            text = text.substr(newline + 1);
+        break;
+    case 22811:
+        text = Settings().UserImportDirectory1;
+        break;
+    case 22812:
+        text = Settings().UserImportDirectory2;
+        break;
+    case 22813:
+        text = Settings().UserImportDirectory3;
+        break;
+    default:
+        return {};
+    }
+    return text.substr(0, 79);
+}
 
 win::RECT ParseFrameRect(const std::string& text)
 {
@@ -304,6 +340,15 @@ bool CChildFrame::OnCommand(int id)
 void CChildFrame::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu menu(this);
+    // The directory shortcuts, named by their tips.
+    QMenu* go = menu.addMenu(QStringLiteral("Go To"));
+    for (int id : {22757, 22758, 22767, 22768, 22770, 22772, 22778, 33659, 33660}) {
+        const std::string tip = ChildFrameTooltip(id);
+        QAction* action = go->addAction(QString::fromStdString(tip.empty() ? "Parent Folder" : tip));
+        action->setToolTip(QString::fromStdString(tip));
+        connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
+    }
+    menu.addSeparator();
     for (const auto& entry : kMenu) {
         if (!entry.text) {
             menu.addSeparator();

@@ -22,6 +22,11 @@ namespace vistrel {
 
 class CResourceDisplay;
 
+/// The tooltip of a command of the frame's bars: the tip part of the
+/// command's text (after its line feed) or, for 22811 to 22813, the user
+/// import folder 1 to 3; at most 79 characters; empty for other ids.
+std::string ChildFrameTooltip(int id);
+
 /// "Rect" as stored: four numbers at characters 0, 5, 10 and 15.
 win::RECT ParseFrameRect(const std::string& text);
 std::string FormatFrameRect(const win::RECT& rect);

@@ -4,6 +4,7 @@
 #include "explorer/Framework/UserFiltersConfig.h"
 
 #include "controls/dialogs/DialogRun.h"
+#include "engine/core/ProgramSettings.h"
 #include "explorer/FileListLocation.h"
 #include "explorer/FolderListing.h"
 #include "explorer/frame/ExplorerHost.h"
@@ -114,6 +115,17 @@ TEST(FrameRect, ParsesFourDigitFieldsAndWritesThemBack)
     // A coordinate of five characters shifts the later fields.
     EXPECT_EQ(FormatFrameRect({10, 20, 12000, 600}), "0010 0020 12000 0600");
     EXPECT_EQ(ParseFrameRect("10000 20000 0800 0600"), (win::RECT{10000, 20000, 0, 0}));
+}
+
+TEST(ChildFrameTooltips, TipsComeFromTheCommandTextsAndTheImportFolders)
+{
+    EXPECT_EQ(ChildFrameTooltip(22768), "Titles directory (Ctrl+Alt+T) ");
+    EXPECT_EQ(ChildFrameTooltip(22758), "Goes to the CD drive");
+    const std::string old = Settings().UserImportDirectory2;
+    Settings().UserImportDirectory2 = "/home/anna/" + std::string(100, 'p');
+    EXPECT_EQ(ChildFrameTooltip(22812), Settings().UserImportDirectory2.substr(0, 79));
+    Settings().UserImportDirectory2 = old;
+    EXPECT_EQ(ChildFrameTooltip(34087), "");
 }
 
 TEST_F(ChildFrameTest, OpensAtTheStoredRectAndStoresItWhenClosed)
