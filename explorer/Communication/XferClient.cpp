@@ -226,11 +226,8 @@ size_t xXferClient::QueuedCount() const
 
 // ---- queue ----
 
-bool xXferClient::CompressionAllowedFor(const xPacket& packet) const
+bool AllowsFileDataCompression(std::string name)
 {
-    if (!m_compressionEnabled || packet.Opcode() != kOpFileData)
-        return true;
-    std::string name = packet.Compression() == 0 ? packet.GetPayloadText() : std::string();
     if (name.size() <= 4)
         return true;
     std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
@@ -240,6 +237,13 @@ bool xXferClient::CompressionAllowedFor(const xPacket& packet) const
             return false;
     const std::string last3 = name.substr(name.size() - 3);
     return last3 != ".gz" && last3 != ".tz";
+}
+
+bool xXferClient::CompressionAllowedFor(const xPacket& packet) const
+{
+    if (!m_compressionEnabled || packet.Opcode() != kOpFileData || packet.Compression() != 0)
+        return true;
+    return AllowsFileDataCompression(packet.GetPayloadText());
 }
 
 void xXferClient::Send(std::unique_ptr<xPacket> packet)

@@ -43,6 +43,11 @@ enum XferKind : int {
     kPeerSideOfRemote = 23,
 };
 
+/// Whether file data named `name` may be compressed: not archives and
+/// programs (.exe .zip .tar .cab .lzh .arj .arc .tgz .gz .tz, any case);
+/// names of four characters or fewer are not tested.
+bool AllowsFileDataCompression(std::string name);
+
 class xXferClient {
 public:
     /// The client of the far computer at `host`:`port`. Its thread starts

@@ -368,6 +368,21 @@ TEST(LinkRegistry, FindsTheClientOfTheCurrentLinkOnly)
     EXPECT_EQ(FindCaughtLinkClient(), nullptr);
 }
 
+TEST(XferClient, ArchivesAreSentUncompressed)
+{
+    struct Case {
+        const char* name;
+        bool compressed;
+    };
+    const Case cases[] = {
+        {"photo.jpg", true}, {"setup.EXE", false}, {"pack.Zip", false}, {"x.tgz", false},
+        {"backup.tar.gz", false}, {"old.tz", false}, {"a.gz", true}, {"docs/readme.txt", true},
+        {"music.arj", false}, {"notes.arc", false}, {"z.cab", false}, {"y.lzh", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AllowsFileDataCompression(c.name), c.compressed) << c.name;
+}
+
 TEST(XferClient, EndingAnIdleTransferSendsNothingAndStillTells)
 {
     Receiver receiver;
