@@ -283,6 +283,25 @@ TEST_F(ChildFrameTest, TheCommandPromptOpensInTheActiveFolder)
     frame->close();
 }
 
+TEST_F(ChildFrameTest, DocumentCommandsAndTheParentFolderShortcut)
+{
+    const fs::path folder = dir / "a/b";
+    ASSERT_EQ(Sh("mkdir -p " + Q(folder)), 0);
+    CChildFrame* frame = Open(folder, folder);
+    ASSERT_NE(frame, nullptr);
+    ui::ScriptedRequesters requesters;
+    EXPECT_TRUE(frame->OnCommand(34056));
+    ASSERT_EQ(requesters.Shown().size(), 1u);
+    EXPECT_EQ(requesters.Shown()[0].text, "Link two computers via a modem.");
+    EXPECT_TRUE(frame->OnCommand(34075));
+    EXPECT_EQ(frame->StatusText(), "No data transfers have taken place");
+    EXPECT_TRUE(frame->OnCommand(22757));
+    EXPECT_EQ(frame->PaneHost()->GetListPane()->CurrentFolder().Path(), (dir / "a").string());
+    EXPECT_TRUE(frame->OnCommand(kCmdSameFolder));
+    EXPECT_EQ(requesters.Shown().size(), 1u) << "the panes show different folders now";
+    frame->close();
+}
+
 TEST_F(ChildFrameTest, InfoPaneCountsTheListAndShowsItsFreeSpace)
 {
     const fs::path folder = dir / "pics";
