@@ -1,4 +1,5 @@
 #include "explorer/FileOperations.h"
+#include "explorer/Communication/LinkTransfers.h"
 
 #include "explorer/ItemKinds.h"
 #include "platform/desktop/DriveType.h"
@@ -80,10 +81,8 @@ namespace {
 
 bool RunTransferRequest(const TransferRequest& request)
 {
-    if (IsLinkKind(request.source.Kind()))
-        return false;
-    if (request.operation != TransferOperation::Delete && IsLinkKind(request.target.Kind()))
-        return false;
+    if (IsLinkTransfer(request))
+        return RunLinkTransfer(request);
     return RunLocalTransfer(request);
 }
 
@@ -107,7 +106,7 @@ bool RunLocalTransfer(const TransferRequest& request)
 bool RenameExplorerItem(const std::string& oldPath, const std::string& newPath, int kind)
 {
     if (IsLinkKind(kind))
-        return false;
+        return RenameOnLink(oldPath, newPath, kind);
     ui::WaitCursor wait;
     return desktop::ShellRenameItem(oldPath, newPath);
 }

@@ -36,14 +36,15 @@ struct TransferRequest {
 };
 
 /// Routes a request: items on a remote link (source or target kind 5 or 8)
-/// have no transfer client here and nothing happens (false); the rest goes
-/// to `RunLocalTransfer`.
+/// go to the link's transfer client (LinkTransfers.h; nothing happens,
+/// false, without one); the rest goes to `RunLocalTransfer`.
 bool RunTransferRequest(const TransferRequest& request);
 /// Copy (renaming copies when source and target are the same folder),
 /// move or delete through the shell service. True on success.
 bool RunLocalTransfer(const TransferRequest& request);
 
-/// Renames an item (kinds 5 and 8 have no client: false).
+/// Renames an item (kinds 5 and 8 through the link's client; false
+/// without one).
 bool RenameExplorerItem(const std::string& oldPath, const std::string& newPath, int kind);
 
 /// Creates "NewFile" in `folder`, else "NewFile01" ... "NewFile99" (the

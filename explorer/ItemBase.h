@@ -45,6 +45,7 @@ public:
 
     int Kind() const { return m_kind; }
     int GetImage() const { return m_image; }
+    void SetImage(int image) { m_image = image; }
     const FindData* GetFindData() const { return m_findData.get(); }
     std::string GetPath() const { return m_path; }
     const std::string& Folder() const { return m_folder; }

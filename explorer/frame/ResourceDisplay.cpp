@@ -24,6 +24,7 @@ namespace {
 
 const std::array<std::string, 10>& DriveBookmarkList() { return s_driveBookmarks; }
 const std::array<std::string, 3>& UserFilterList() { return s_userFilters; }
+void SetUserFilterList(const std::array<std::string, 3>& filters) { s_userFilters = filters; }
 
 CResourceDisplay::CResourceDisplay(QWidget* parent)
     : QWidget(parent)
@@ -253,6 +254,38 @@ void CResourceDisplay::LayoutPanes()
         m_right->setGeometry(rightX + border, border, std::max(0, width() - rightX - 2 * border),
             std::max(0, height() - 2 * border));
     update();
+}
+
+void CResourceDisplay::BuildPanesOf(const std::string& section, int leftKind, int rightKind, const xAppPath& leftPath,
+    const xAppPath& rightPath)
+{
+    m_sectionName = section;
+    m_leftPaneKind = leftKind;
+    m_rightPaneKind = rightKind;
+    m_leftPath = leftPath;
+    m_rightPath = rightPath;
+    delete m_left;
+    delete m_right;
+    m_left = CreatePane(leftKind);
+    m_right = CreatePane(rightKind);
+    LayoutPanes();
+    ApplyPanePaths();
+}
+
+void CResourceDisplay::ReplacePane(int column, int kind)
+{
+    QWidget*& pane = column == 0 ? m_left : m_right;
+    delete pane;
+    pane = nullptr;
+    (column == 0 ? m_leftPaneKind : m_rightPaneKind) = kind;
+    pane = CreatePane(kind);
+    LayoutPanes();
+}
+
+void CResourceDisplay::SetLeftWidth(int width)
+{
+    m_leftWidth = std::max(0, width);
+    LayoutPanes();
 }
 
 } // namespace vistrel

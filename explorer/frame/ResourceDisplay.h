@@ -32,6 +32,8 @@ enum PaneKind : int { PaneTree = 0, PaneList = 1, PaneBookmarks = 2 };
 /// The bookmarks and user filters of the running program.
 const std::array<std::string, 10>& DriveBookmarkList();
 const std::array<std::string, 3>& UserFilterList();
+/// Replaces the user filters of the running program.
+void SetUserFilterList(const std::array<std::string, 3>& filters);
 
 class CResourceDisplay : public QWidget {
     Q_OBJECT
@@ -70,6 +72,18 @@ public:
     void ApplyPanePaths();
     /// Each pane sets up the frame's scroll bar(s) it drives.
     void SyncFrameScrollBars();
+
+    /// Builds the panes of a frame of its own (the explorer child frame):
+    /// kinds, section and folders as given.
+    void BuildPanesOf(const std::string& section, int leftKind, int rightKind, const xAppPath& leftPath,
+        const xAppPath& rightPath);
+    /// Puts a new view of `kind` in place of the pane at `column`.
+    void ReplacePane(int column, int kind);
+    int LeftWidth() const { return m_leftWidth; }
+    void SetLeftWidth(int width);
+    /// The folders the panes showed when last synchronised.
+    const xAppPath& KeptPath(int column) const { return column == 0 ? m_leftPath : m_rightPath; }
+    void SetKeptPath(int column, const xAppPath& path) { (column == 0 ? m_leftPath : m_rightPath) = path; }
 
 signals:
     /// A pane changed its folder (after the panes were coupled).

@@ -296,4 +296,11 @@ std::vector<std::string> CAppListView::SelectedPaths() const
     return paths;
 }
 
+void CAppListView::SelectRows(const std::vector<int>& rows)
+{
+    SetRowsSelected(rows, true);
+    if (!rows.empty())
+        m_icons->selectionModel()->setCurrentIndex(m_model->index(rows.front(), 0), QItemSelectionModel::NoUpdate);
+}
+
 } // namespace vistrel

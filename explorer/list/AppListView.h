@@ -93,6 +93,8 @@ public:
     /// Selects and focuses the row named `name` (ignoring case) and
     /// scrolls it into view; false when there is none.
     bool SelectItemByName(const std::string& name);
+    /// Adds `rows` to the selection and focuses the first.
+    void SelectRows(const std::vector<int>& rows);
 
     // Navigation.
     /// A named row shows its location; a drive or folder row shows its

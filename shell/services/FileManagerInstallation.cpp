@@ -19,6 +19,7 @@
 #include "imaging/PictureProjects.h"
 #include "engine/wave/MediaOpen.h"
 #include "engine/wave/SoundImport.h"
+#include "explorer/Communication/LinkRegistry.h"
 #include "explorer/ExportedFileOffer.h"
 #include "explorer/PlacedObjectKeys.h"
 #include "explorer/Thumbnails.h"
@@ -308,6 +309,7 @@ void InstallFileManager(shell::CRud4App* app, CMainFrame* frame)
 {
     if (!app || !frame) {
         DestroyFileManager();
+        ShutDownExplorerLinks();
         RegisterVideoFrameSource({});
         RegisterFileManagerService(nullptr);
         RegisterExplorerService(nullptr);

@@ -1,0 +1,60 @@
+#pragma once
+// The answering side of the TCP/IP link (vistrel-link-peer): serves the
+// transfer client's requests (LinkWire.h) from one folder with the file
+// operations of the explorer.
+//
+// Every request is outside input: a packet that fails its checks is
+// refused and the connection closed (its framing can no longer be
+// trusted); every path a request names is relative to the served folder
+// and must stay inside it: absolute paths, ".." and links that lead out
+// are refused. The link carries no password; the peer listens on the
+// loopback address unless told otherwise.
+//
+// Thread: one thread per connection; requests are answered one at a time.
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vistrel {
+
+class LinkPeer {
+public:
+    explicit LinkPeer(const std::filesystem::path& root);
+
+    /// The reply to one received packet (checked here), or empty when the
+    /// packet is refused as a whole (then the connection is closed).
+    std::vector<uint8_t> Answer(const std::vector<uint8_t>& request, std::string& error);
+
+    /// Answers packets on `fd` until it closes or sends a bad packet;
+    /// closes `fd`.
+    void ServeConnection(int fd);
+
+    /// Listens on `address`:`port` (0: any free port); the socket, or -1
+    /// with the reason. `boundPort` gives the port in use.
+    static int Listen(const std::string& address, int port, int& boundPort, std::string& error);
+    /// Accepts connections on `listenFd` for ever, each served on a thread
+    /// of its own.
+    void Run(int listenFd);
+
+    /// The full path of `remote` (relative, '/' or '\' separated) inside the
+    /// served folder; false with the reason when it would lead out. With
+    /// `followLast` a link as the last part must point inside too; without
+    /// it the last part itself is meant (deleting or renaming a link).
+    bool Resolve(const std::string& remote, bool followLast, std::filesystem::path& full, std::string& error) const;
+
+private:
+    bool Handle(uint8_t opcode, const std::vector<uint8_t>& data, std::string& answer, std::string& error);
+    bool List(const std::vector<uint8_t>& data, bool folders, std::string& answer, std::string& error);
+    bool WriteFileData(const std::vector<uint8_t>& data, std::string& error);
+    bool ReadFileData(const std::vector<uint8_t>& data, std::string& answer, std::string& error);
+    bool Names(const std::vector<std::string>& fields, size_t first, bool followLast,
+        std::vector<std::string>& paths, std::string& error) const;
+
+    std::filesystem::path m_root; ///< canonical
+    std::mutex m_lock; ///< one request at a time
+};
+
+} // namespace vistrel

@@ -1,0 +1,400 @@
+#include "explorer/Communication/LinkRegistry.h"
+#include "explorer/Communication/LinkWire.h"
+#include "explorer/Communication/XferClient.h"
+#include "explorer/FileOperations.h"
+#include "explorer/Communication/tests/LinkPeerProcess.h"
+
+#include "platform/ByteOrder.h"
+#include "platform/testing/TestMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vistrel {
+namespace {
+
+using testing::RunProgram;
+using testing::TempDir;
+
+/// Collects the answers the client posts.
+class Receiver : public QObject {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != LinkResultEvent::EventType())
+            return QObject::event(e);
+        results.push_back(*static_cast<LinkResultEvent*>(e)->Take());
+        return true;
+    }
+    /// Waits for the next answer with `message` and takes it.
+    LinkResult Next(int message)
+    {
+        LinkResult found;
+        const bool arrived = WaitUntil(
+            [&] {
+                auto it = std::find_if(results.begin(), results.end(), [&](const LinkResult& r) { return r.message == message; });
+                if (it == results.end())
+                    return false;
+                found = *it;
+                results.erase(it);
+                return true;
+            },
+            60000);
+        EXPECT_TRUE(arrived) << "no answer " << message << " in time";
+        return found;
+    }
+    std::vector<LinkResult> results;
+};
+
+int Sh(const std::string& command) { return std::system(command.c_str()); }
+
+std::string Out(const std::string& command)
+{
+    std::string out;
+    RunProgram({"sh", "-c", command}, &out);
+    return out;
+}
+
+std::string Q(const fs::path& path) { return "'" + path.string() + "'"; }
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+class XferClientTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        served = dir / "served";
+        ASSERT_EQ(Sh("mkdir -p " + Q(served / "docs/sub") + " " + Q(served / "pics") + " " + Q(dir / "local/tree/in")), 0);
+        ASSERT_EQ(Sh("dd if=/dev/urandom of=" + Q(served / "docs/a.txt") + " bs=1 count=3000 status=none"), 0);
+        ASSERT_EQ(Sh("dd if=/dev/urandom of=" + Q(served / "pics/big.bin") + " bs=1k count=700 status=none"), 0);
+        ASSERT_EQ(Sh("dd if=/dev/zero of=" + Q(served / "docs/sub/zeros.raw") + " bs=1k count=600 status=none"), 0);
+        ASSERT_EQ(Sh("dd if=/dev/urandom of=" + Q(served / "top.txt") + " bs=1 count=10 status=none"), 0);
+        ASSERT_EQ(Sh("touch " + Q(served / "docs/empty")), 0);
+        ASSERT_EQ(Sh("dd if=/dev/urandom of=" + Q(dir / "local/up.bin") + " bs=1k count=900 status=none"), 0);
+        ASSERT_EQ(Sh("dd if=/dev/urandom of=" + Q(dir / "local/tree/in/x.zip") + " bs=1k count=5 status=none"), 0);
+        ASSERT_EQ(Sh("touch " + Q(dir / "local/tree/empty.txt")), 0);
+        peer = std::make_unique<LinkPeerProcess>(served.string());
+        ASSERT_GT(peer->Port(), 0) << peer->Errors();
+    }
+
+    TempDir dir;
+    fs::path served;
+    std::unique_ptr<LinkPeerProcess> peer;
+};
+
+TEST_F(XferClientTest, ListsAsksChangesAndCopiesBothWaysOverLoopback)
+{
+    Receiver receiver;
+    xXferClient client("127.0.0.1", peer->Port());
+    client.SetMainWindow(&receiver);
+
+    client.RequestAvailableDrives(&receiver, 8);
+    LinkResult drives = receiver.Next(kLinkDrivesMessage);
+    ASSERT_TRUE(drives.ok) << drives.error;
+    EXPECT_EQ(drives.key, 8u);
+    EXPECT_EQ(drives.drives, std::vector<std::string>{"served"});
+
+    // Folders and files of the root and of docs, as ls sees them.
+    client.RequestFoldersWithin(&receiver, 8, "", "*.*");
+    LinkResult folders = receiver.Next(kLinkFoldersMessage);
+    ASSERT_TRUE(folders.ok) << folders.error;
+    std::vector<std::string> names;
+    for (const auto& entry : folders.entries)
+        names.push_back(entry.name + "/");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, Lines(Out("cd " + Q(served) + " && ls -p | grep /")));
+
+    client.RequestFilesWithin(&receiver, 8, "docs", "*.*");
+    LinkResult files = receiver.Next(kLinkFilesMessage);
+    ASSERT_TRUE(files.ok) << files.error;
+    names.clear();
+    for (const auto& entry : files.entries)
+        names.push_back(entry.name + " " + std::to_string(entry.size));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, Lines(Out("cd " + Q(served / "docs") + " && find . -maxdepth 1 -type f -printf '%f %s\\n'")));
+
+    client.RequestFilesWithin(&receiver, 3, "docs", "*.TXT");
+    files = receiver.Next(kLinkFilesMessage);
+    ASSERT_EQ(files.entries.size(), 1u);
+    EXPECT_EQ(files.entries[0].name, "a.txt");
+
+    client.RequestFolderSize(&receiver, 5, "");
+    LinkResult size = receiver.Next(kLinkFolderSizeMessage);
+    EXPECT_EQ(size.key, 5u);
+    EXPECT_EQ(std::to_string(size.value), Lines(Out("find " + Q(served) + " -type f -printf '%s\\n' | paste -sd+ | bc"))[0]);
+
+    client.RequestHasSubFolders(&receiver, 6, "docs");
+    EXPECT_EQ(receiver.Next(kLinkSubFoldersMessage).value, 1u);
+    client.RequestHasSubFolders(&receiver, 6, "pics");
+    EXPECT_EQ(receiver.Next(kLinkSubFoldersMessage).value, 0u);
+
+    // Free space lies between two readings of df taken around the request
+    // (other programs write on the same disc meanwhile).
+    const uint64_t before = std::stoull(Lines(Out("df -B1 --output=avail " + Q(served) + " | tail -1"))[0]);
+    client.RequestFreeDiskSpace(&receiver, 7, "");
+    const uint64_t free = receiver.Next(kLinkFreeSpaceMessage).value;
+    const uint64_t after = std::stoull(Lines(Out("df -B1 --output=avail " + Q(served) + " | tail -1"))[0]);
+    const uint64_t slack = 256u << 20;
+    EXPECT_GE(free + slack, std::min(before, after));
+    EXPECT_LE(free, std::max(before, after) + slack);
+
+    // Create, rename and delete on the far side.
+    client.RequestCreateNewFolder("made");
+    client.RequestCreateNewFile("made/new.txt");
+    client.RequestRenameItem("made/new.txt", "made/renamed.txt");
+    client.RequestDeleteItems({"top.txt"});
+    for (int i = 0; i < 4; ++i) {
+        LinkResult done = receiver.Next(kLinkItemChangedMessage);
+        EXPECT_TRUE(done.ok) << done.error;
+    }
+    EXPECT_TRUE(fs::is_directory(served / "made"));
+    EXPECT_TRUE(fs::exists(served / "made/renamed.txt"));
+    EXPECT_FALSE(fs::exists(served / "made/new.txt"));
+    EXPECT_FALSE(fs::exists(served / "top.txt"));
+    client.RequestCreateNewFolder("made");
+    EXPECT_FALSE(receiver.Next(kLinkItemChangedMessage).ok);
+
+    // A file and a folder tree to the far computer ...
+    client.BeginTransfer({(dir / "local/up.bin").string(), (dir / "local/tree").string()}, "pics", kCopyToRemote);
+    EXPECT_TRUE(client.IsTransferActive());
+    LinkResult up = receiver.Next(kLinkTransferEndedMessage);
+    ASSERT_TRUE(up.ok) << up.error;
+    EXPECT_FALSE(client.IsTransferActive());
+    EXPECT_EQ(Sh("cmp " + Q(dir / "local/up.bin") + " " + Q(served / "pics/up.bin")), 0);
+    EXPECT_EQ(Sh("diff -r " + Q(dir / "local/tree") + " " + Q(served / "pics/tree")), 0);
+
+    // ... and back.
+    ASSERT_EQ(Sh("mkdir -p " + Q(dir / "back")), 0);
+    client.BeginTransfer({"pics/big.bin", "docs"}, (dir / "back").string(), kCopyFromRemote);
+    LinkResult down = receiver.Next(kLinkTransferEndedMessage);
+    ASSERT_TRUE(down.ok) << down.error;
+    EXPECT_EQ(Sh("cmp " + Q(served / "pics/big.bin") + " " + Q(dir / "back/big.bin")), 0);
+    EXPECT_EQ(Sh("diff -r " + Q(served / "docs") + " " + Q(dir / "back/docs")), 0);
+
+    // A move from the far side removes the source there.
+    client.BeginTransfer({"pics/up.bin"}, (dir / "back").string(), kMoveFromRemote);
+    ASSERT_TRUE(receiver.Next(kLinkTransferEndedMessage).ok);
+    EXPECT_EQ(Sh("cmp " + Q(dir / "local/up.bin") + " " + Q(dir / "back/up.bin")), 0);
+    EXPECT_FALSE(fs::exists(served / "pics/up.bin"));
+    EXPECT_TRUE(peer->Running());
+}
+
+TEST_F(XferClientTest, PathsLeadingOutOfTheServedFolderAreRefused)
+{
+    ASSERT_EQ(Sh("ln -s /etc " + Q(served / "out")), 0);
+    ASSERT_EQ(Sh("ln -s docs " + Q(served / "inside")), 0);
+    Receiver receiver;
+    xXferClient client("127.0.0.1", peer->Port());
+    client.SetMainWindow(&receiver);
+    for (const char* path : {"../../etc", "/etc", "out", "docs/../../served", "..\\..\\etc"}) {
+        client.RequestFilesWithin(&receiver, 1, path, "*.*");
+        LinkResult result = receiver.Next(kLinkFilesMessage);
+        EXPECT_FALSE(result.ok) << path;
+        EXPECT_TRUE(result.entries.empty()) << path;
+    }
+    client.RequestFilesWithin(&receiver, 1, "inside", "*.*");
+    EXPECT_TRUE(receiver.Next(kLinkFilesMessage).ok);
+
+    ASSERT_EQ(Sh("mkdir -p " + Q(dir / "back")), 0);
+    client.BeginTransfer({"../../etc/passwd"}, (dir / "back").string(), kCopyFromRemote);
+    LinkResult copy = receiver.Next(kLinkTransferEndedMessage);
+    EXPECT_FALSE(copy.ok);
+    EXPECT_FALSE(fs::exists(dir / "back/passwd"));
+    client.RequestDeleteItems({"out"}); // the link itself may go, never what it points at
+    EXPECT_TRUE(receiver.Next(kLinkItemChangedMessage).ok);
+    EXPECT_TRUE(fs::exists("/etc/passwd"));
+    EXPECT_TRUE(peer->Running());
+}
+
+// Raw bytes on a connection of their own.
+class RawLink {
+public:
+    explicit RawLink(int port)
+    {
+        std::string error;
+        fd = ConnectLink("127.0.0.1", port, 10000, error);
+        EXPECT_GE(fd, 0) << error;
+    }
+    ~RawLink()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    bool Write(const std::vector<uint8_t>& bytes) { return WriteLinkBytes(fd, bytes, 10000); }
+    /// The reply's payload data, or the reason the connection gave none.
+    bool Read(std::vector<uint8_t>& data, std::string& error)
+    {
+        std::vector<uint8_t> bytes;
+        return ReadLinkPacket(fd, 20000, bytes, error) && DecodeLinkPacket(bytes, kReplyMarker, data, error);
+    }
+    int fd = -1;
+};
+
+TEST_F(XferClientTest, CraftedPacketsAreRefusedAndThePeerKeepsRunning)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        bool closesWrite; ///< the sender stops after these bytes
+    };
+    std::vector<Case> cases;
+    auto good = xFolderSize("docs").Bytes();
+    auto badHeader = good;
+    badHeader[14] ^= 0x55;
+    cases.push_back({"wrong header CRC", badHeader, false});
+    auto badPayload = good;
+    badPayload[16] ^= 1;
+    cases.push_back({"wrong payload CRC", badPayload, false});
+    auto longer = xFolderSize("docs").Bytes();
+    StoreLe32(&longer[2], 16 + 100);
+    StoreLe32(&longer[8], 100);
+    longer[14] = longer[15] = 0;
+    StoreLe16(&longer[14], ComputeCrc16(longer.data(), 14));
+    cases.push_back({"length larger than the data", longer, true});
+    auto huge = xFolderSize("docs").Bytes();
+    StoreLe32(&huge[2], 16 + (200u << 20));
+    StoreLe32(&huge[8], 200u << 20);
+    StoreLe16(&huge[14], ComputeCrc16(huge.data(), 14));
+    cases.push_back({"length over the cap", huge, false});
+    auto lengths = xFolderSize("docs").Bytes();
+    StoreLe32(&lengths[2], 16 + 3);
+    StoreLe16(&lengths[14], ComputeCrc16(lengths.data(), 14));
+    cases.push_back({"lengths that disagree", lengths, false});
+    cases.push_back({"not a packet", std::vector<uint8_t>(16, 'A'), false});
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawLink link(peer->Port());
+        ASSERT_TRUE(link.Write(c.bytes));
+        if (c.closesWrite)
+            shutdown(link.fd, SHUT_WR);
+        std::vector<uint8_t> data;
+        std::string error;
+        // The peer closes the connection (a reset when bytes were left unread).
+        EXPECT_FALSE(link.Read(data, error));
+        EXPECT_TRUE(error == "connection closed" || error.rfind("receive failed", 0) == 0) << error;
+    }
+
+    // Requests whose paths lead out get a refusal; the connection stays.
+    RawLink link(peer->Port());
+    auto read = MakeLinkRequest(kOpReadFile, std::string("../../etc/passwd\0" "0\0" "100\0", 23));
+    std::vector<uint8_t> data;
+    std::string error;
+    ASSERT_TRUE(link.Write(read->Bytes()));
+    ASSERT_TRUE(link.Read(data, error)) << error;
+    ASSERT_FALSE(data.empty());
+    EXPECT_EQ(data[0], 1);
+    EXPECT_NE(std::string(data.begin(), data.end()).find("leads out"), std::string::npos);
+    ASSERT_TRUE(link.Write(xFolderSize("../../etc").Bytes()));
+    ASSERT_TRUE(link.Read(data, error)) << error;
+    EXPECT_EQ(data[0], 1);
+    // A name list whose count disagrees with its names.
+    auto list = MakeLinkRequest(kOpDeleteItems, std::string("3\0docs\0", 7));
+    ASSERT_TRUE(link.Write(list->Bytes()));
+    ASSERT_TRUE(link.Read(data, error)) << error;
+    EXPECT_EQ(data[0], 1);
+    EXPECT_TRUE(fs::exists(served / "docs"));
+
+    ASSERT_TRUE(link.Write(xFolderSize("docs").Bytes()));
+    ASSERT_TRUE(link.Read(data, error)) << error;
+    EXPECT_EQ(data[0], 0);
+    EXPECT_EQ(std::string(data.begin() + 1, data.end()), "617400");
+    EXPECT_TRUE(peer->Running());
+}
+
+TEST_F(XferClientTest, TheExplorersFileOperationsGoThroughTheCaughtLink)
+{
+    Receiver receiver;
+    TransferRequest copy;
+    copy.items = {xAppPath((dir / "local/up.bin").string(), 0)};
+    copy.source = xAppPath((dir / "local").string(), 0);
+    copy.target = xAppPath("pics", 8);
+    // Without a link nothing happens.
+    EXPECT_FALSE(RunTransferRequest(copy));
+    SetCurrentLinkId(AddCaughtLink("127.0.0.1", peer->Port()));
+    ASSERT_NE(FindCaughtLinkClient(), nullptr);
+    FindCaughtLinkClient()->SetMainWindow(&receiver);
+
+    EXPECT_TRUE(RunTransferRequest(copy));
+    EXPECT_TRUE(receiver.Next(kLinkTransferEndedMessage).ok);
+    EXPECT_EQ(Sh("cmp " + Q(dir / "local/up.bin") + " " + Q(served / "pics/up.bin")), 0);
+
+    EXPECT_TRUE(RenameExplorerItem("pics/up.bin", "pics/renamed.bin", 8));
+    EXPECT_TRUE(receiver.Next(kLinkItemChangedMessage).ok);
+    TransferRequest remove;
+    remove.items = {xAppPath("pics/renamed.bin", 8)};
+    remove.source = xAppPath("pics", 8);
+    remove.operation = TransferOperation::Delete;
+    EXPECT_TRUE(RunTransferRequest(remove));
+    EXPECT_TRUE(receiver.Next(kLinkItemChangedMessage).ok);
+    EXPECT_FALSE(fs::exists(served / "pics/up.bin"));
+    EXPECT_FALSE(fs::exists(served / "pics/renamed.bin"));
+    ShutDownExplorerLinks();
+}
+
+TEST(LinkRegistry, FindsTheClientOfTheCurrentLinkOnly)
+{
+    EXPECT_EQ(FindCaughtLinkClient(), nullptr);
+    EXPECT_EQ(GetRemoteLinkClient(), nullptr);
+    const int first = AddCaughtLink("127.0.0.1", 1);
+    const int second = AddCaughtLink("127.0.0.1", 2);
+    EXPECT_EQ(FindCaughtLinkClient(), nullptr);
+    SetCurrentLinkId(second);
+    xXferClient* client = FindCaughtLinkClient();
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(GetLinkClientOfKind(8), client);
+    EXPECT_EQ(GetLinkClientOfKind(5), nullptr);
+    SetCurrentLinkId(first);
+    EXPECT_NE(FindCaughtLinkClient(), client);
+    ShutDownExplorerLinks();
+    EXPECT_EQ(FindCaughtLinkClient(), nullptr);
+}
+
+TEST(XferClient, ArchivesAreSentUncompressed)
+{
+    struct Case {
+        const char* name;
+        bool compressed;
+    };
+    const Case cases[] = {
+        {"photo.jpg", true}, {"setup.EXE", false}, {"pack.Zip", false}, {"x.tgz", false},
+        {"backup.tar.gz", false}, {"old.tz", false}, {"a.gz", true}, {"docs/readme.txt", true},
+        {"music.arj", false}, {"notes.arc", false}, {"z.cab", false}, {"y.lzh", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AllowsFileDataCompression(c.name), c.compressed) << c.name;
+}
+
+TEST(XferClient, EndingAnIdleTransferSendsNothingAndStillTells)
+{
+    Receiver receiver;
+    xXferClient client("127.0.0.1", 1); // nothing listens: any packet sent would fail
+    client.SetMainWindow(&receiver);
+    client.EndTransfer(true);
+    LinkResult ended = receiver.Next(kLinkTransferEndedMessage);
+    EXPECT_TRUE(ended.ok);
+    EXPECT_EQ(ended.value, 0u);
+    EXPECT_EQ(client.QueuedCount(), 0u);
+    EXPECT_TRUE(receiver.results.empty());
+}
+
+} // namespace
+} // namespace vistrel

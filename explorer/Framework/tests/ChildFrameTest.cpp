@@ -1,0 +1,395 @@
+#include "explorer/Framework/ChildFrame.h"
+#include "explorer/Framework/FolderCompare.h"
+#include "explorer/Framework/InfoPane.h"
+#include "explorer/Framework/UserFiltersConfig.h"
+
+#include "controls/dialogs/DialogRun.h"
+#include "engine/core/ProgramSettings.h"
+#include "explorer/FileListLocation.h"
+#include "explorer/FolderListing.h"
+#include "explorer/frame/ExplorerHost.h"
+#include "explorer/frame/ResourceDisplay.h"
+#include "explorer/list/AppListView.h"
+#include "platform/desktop/TerminalLauncher.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <filesystem>
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace vistrel {
+namespace {
+
+using testing::TempDir;
+
+/// An explorer host with an ini file in memory.
+class IniHost final : public ExplorerHost {
+public:
+    int GetIniInt(const char* section, const char* key, int value) override
+    {
+        auto it = ini.find({section, key});
+        return it == ini.end() ? value : std::atoi(it->second.c_str());
+    }
+    std::string GetIniString(const char* section, const char* key, const char* text) override
+    {
+        auto it = ini.find({section, key});
+        return it == ini.end() ? text : it->second;
+    }
+    void WriteIniInt(const char* section, const char* key, int value) override { ini[{section, key}] = std::to_string(value); }
+    void WriteIniString(const char* section, const char* key, const char* text) override { ini[{section, key}] = text; }
+    bool LoadSkinBitmap(const char*, std::unique_ptr<SkinPicture>&) override { return false; }
+    QWidget* MainWindow() override { return nullptr; }
+    win::RECT MainWindowArea() override { return {}; }
+    win::RECT DockedMonitorRect() override { return {}; }
+    int WindowLayout() override { return 0; }
+    SpecialFolders Folders() override { return {}; }
+    std::string ExportDirectory() override { return exportDirectory; }
+    std::string BorderDirectory() override { return {}; }
+    void SetStatusText(const std::string& text) override { status = text; }
+
+    std::map<std::pair<std::string, std::string>, std::string> ini;
+    std::string exportDirectory;
+    std::string status;
+};
+
+int Sh(const std::string& command) { return std::system(command.c_str()); }
+std::string Q(const fs::path& path) { return "'" + path.string() + "'"; }
+
+class ChildFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        host.exportDirectory = dir.Path().string();
+        RegisterExplorerHost(&host);
+    }
+    void TearDown() override
+    {
+        SetDialogRunner({});
+        desktop::SetTerminalLauncher({});
+        SetFreeSpaceReader({});
+        // Closed frames go before the host does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        RegisterExplorerHost(nullptr);
+    }
+    /// A child frame opened by the document template on `left` and `right`.
+    CChildFrame* Open(const fs::path& left, const fs::path& right)
+    {
+        const std::string section = "ChildFrame " + std::to_string(CChildFrame::LiveCount() + 1);
+        host.ini[{section, "LeftPanePath"}] = left.string();
+        host.ini[{section, "RightPanePath"}] = right.string();
+        CChildFrame* frame = CExplorerDocTemplate().OpenNewDocument();
+        EXPECT_NE(frame, nullptr);
+        if (frame)
+            frame->resize(900, 500);
+        return frame;
+    }
+    std::vector<std::string> Names(CAppListView* list)
+    {
+        std::vector<std::string> names;
+        for (const auto& row : list->Location().Rows())
+            if (row->GetFindData())
+                names.push_back(row->GetFileName());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    TempDir dir;
+    IniHost host;
+};
+
+TEST(FrameRect, ParsesFourDigitFieldsAndWritesThemBack)
+{
+    const win::RECT rect = ParseFrameRect("0010 0020 0800 0600");
+    EXPECT_EQ(rect, (win::RECT{10, 20, 800, 600}));
+    EXPECT_EQ(FormatFrameRect(rect), "0010 0020 0800 0600");
+    EXPECT_EQ(ParseFrameRect(""), (win::RECT{0, 0, 0, 0}));
+    // A coordinate of five characters shifts the later fields.
+    EXPECT_EQ(FormatFrameRect({10, 20, 12000, 600}), "0010 0020 12000 0600");
+    EXPECT_EQ(ParseFrameRect("10000 20000 0800 0600"), (win::RECT{10000, 20000, 0, 0}));
+}
+
+TEST(ChildFrameTooltips, TipsComeFromTheCommandTextsAndTheImportFolders)
+{
+    EXPECT_EQ(ChildFrameTooltip(22768), "Titles directory (Ctrl+Alt+T) ");
+    EXPECT_EQ(ChildFrameTooltip(22758), "Goes to the CD drive");
+    const std::string old = Settings().UserImportDirectory2;
+    Settings().UserImportDirectory2 = "/home/anna/" + std::string(100, 'p');
+    EXPECT_EQ(ChildFrameTooltip(22812), Settings().UserImportDirectory2.substr(0, 79));
+    Settings().UserImportDirectory2 = old;
+    EXPECT_EQ(ChildFrameTooltip(34087), "");
+}
+
+TEST_F(ChildFrameTest, OpensAtTheStoredRectAndStoresItWhenClosed)
+{
+    host.ini[{"ChildFrame " + std::to_string(CChildFrame::LiveCount() + 1), "Rect"}] = "0010 0020 0800 0600";
+    const int documents = CAppDoc::LiveCount();
+    CChildFrame* frame = Open(dir.Path(), dir.Path());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(CAppDoc::LiveCount(), documents + 1);
+    const std::string section = frame->SectionName();
+    frame->setGeometry(10, 20, 790, 580);
+    EXPECT_EQ(frame->geometry(), QRect(10, 20, 790, 580));
+    EXPECT_TRUE(frame->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CAppDoc::LiveCount(), documents);
+    EXPECT_EQ((host.ini[{section, "Rect"}]), "0010 0020 0800 0600");
+    EXPECT_EQ((host.ini[{section, "icon"}]), "0");
+    EXPECT_EQ((host.ini[{section, "max"}]), "0");
+}
+
+TEST_F(ChildFrameTest, UserFiltersAreEditedThroughTheFrameAndEmptyOnesBecomeAll)
+{
+    SetUserFilterList({"*.jpg", "*.png", "*.*"});
+    CChildFrame* frame = Open(dir.Path(), dir.Path());
+    ASSERT_NE(frame, nullptr);
+    bool cancel = false;
+    std::array<std::string, 3> shown;
+    SetDialogRunner([&](QDialog& dialog) {
+        auto& filters = static_cast<CUserFiltersConfig&>(dialog);
+        for (int i = 0; i < 3; ++i)
+            shown[size_t(i)] = filters.Edit(kUserFilter0 + i)->text().toStdString();
+        filters.Edit(kUserFilter0)->setText(" *.JPG;*.jpeg ");
+        filters.Edit(kUserFilter1)->clear();
+        filters.Edit(kUserFilter2)->setText("*.wav");
+        dialog.findChild<QPushButton*>(cancel ? "2" : "1")->click();
+        return dialog.result();
+    });
+    cancel = true;
+    EXPECT_TRUE(frame->OnCommand(kCmdEditUserFilters));
+    EXPECT_EQ(UserFilterList(), (std::array<std::string, 3>{"*.jpg", "*.png", "*.*"}));
+    EXPECT_EQ(shown, (std::array<std::string, 3>{"*.jpg", "*.png", "*.*"}));
+    cancel = false;
+    EXPECT_TRUE(frame->OnCommand(kCmdEditUserFilters));
+    // Taken as typed, not checked; the empty one shows every file.
+    EXPECT_EQ(UserFilterList(), (std::array<std::string, 3>{" *.JPG;*.jpeg ", "*.*", "*.wav"}));
+    EXPECT_EQ((host.ini[{"UserFilters", "Filter0"}]), " *.JPG;*.jpeg ");
+    EXPECT_EQ((host.ini[{"UserFilters", "Filter1"}]), "*.*");
+    EXPECT_EQ((host.ini[{"UserFilters", "Filter2"}]), "*.wav");
+    frame->close();
+}
+
+TEST_F(ChildFrameTest, SynchronisingCopiesNewerFilesAndMissingFoldersBothWays)
+{
+    const fs::path left = dir / "left", right = dir / "right";
+    ASSERT_EQ(Sh("mkdir -p " + Q(left / "photos/2004") + " " + Q(right / "photos") + " " + Q(left / "only")), 0);
+    ASSERT_EQ(Sh("cd " + Q(left) + " && echo new > x.doc && touch -d '2024-05-02 10:00' x.doc"
+                 + " && echo one > only/a.txt && echo p > photos/2004/p.jpg && echo same > same.txt"
+                 + " && touch -d '2020-01-01 00:00' same.txt && echo old > older.txt && touch -d '2019-01-01' older.txt"), 0);
+    ASSERT_EQ(Sh("cd " + Q(right) + " && echo old > x.doc && touch -d '2023-01-01 10:00' x.doc"
+                 + " && echo same > same.txt && touch -d '2020-01-01 00:00' same.txt"
+                 + " && echo newer > older.txt && touch -d '2021-01-01' older.txt && echo r > photos/r.jpg"), 0);
+    CChildFrame* frame = Open(left, right);
+    ASSERT_NE(frame, nullptr);
+    ui::ScriptedRequesters requesters;
+
+    // Left to right, newer: x.doc, the folder "only" as one item, photos/2004 as one item.
+    EXPECT_TRUE(frame->OnCommand(kCmdSyncLeftToRightNewer));
+    EXPECT_EQ(frame->StatusText(), "Number of items copied = 3");
+    EXPECT_EQ(host.status, "Number of items copied = 3");
+    EXPECT_EQ(Sh("cmp -s " + Q(left / "x.doc") + " " + Q(right / "x.doc")), 0);
+    EXPECT_EQ(Sh("cmp -s " + Q(left / "only/a.txt") + " " + Q(right / "only/a.txt")), 0);
+    EXPECT_EQ(Sh("cmp -s " + Q(left / "older.txt") + " " + Q(right / "older.txt")), 256) << "an older file stays";
+
+    // Both directions, newer: older.txt and photos/r.jpg come left; nothing differs after.
+    EXPECT_TRUE(frame->OnCommand(kCmdSyncBothNewer));
+    EXPECT_EQ(frame->StatusText(), "Number of items copied = 2");
+    EXPECT_EQ(Sh("diff -r " + Q(left) + " " + Q(right)), 0);
+    EXPECT_TRUE(requesters.Shown().empty());
+
+    // Equal folders are refused with a message.
+    host.ini[{"ChildFrame " + std::to_string(CChildFrame::LiveCount() + 1), "x"}] = "";
+    CChildFrame* same = Open(left, left);
+    ASSERT_NE(same, nullptr);
+    EXPECT_TRUE(same->OnCommand(kCmdSyncBothNewer));
+    ASSERT_EQ(requesters.Shown().size(), 1u);
+    EXPECT_EQ(requesters.Shown()[0].text, "Display panes have identical paths.");
+    same->close();
+    frame->close();
+}
+
+TEST_F(ChildFrameTest, SyncCopyNeverWorksAcrossALink)
+{
+    const fs::path left = dir / "left", right = dir / "right", outside = dir / "outside";
+    ASSERT_EQ(Sh("mkdir -p " + Q(left) + " " + Q(right) + " " + Q(outside)), 0);
+    ASSERT_EQ(Sh("cd " + Q(left) + " && echo new > f.txt && touch -d '2024-01-01' f.txt"), 0);
+    ASSERT_EQ(Sh("cd " + Q(outside) + " && echo keep > f.txt && touch -d '2000-01-01' f.txt"), 0);
+    ASSERT_EQ(Sh("ln -s " + Q(outside / "f.txt") + " " + Q(right / "f.txt")), 0);
+    EXPECT_EQ(SyncCopy(xAppPath(left.string(), 0), xAppPath(right.string(), 0), 0), 0);
+    EXPECT_EQ(Sh("grep -q keep " + Q(outside / "f.txt")), 0);
+}
+
+TEST_F(ChildFrameTest, ComparingTheListsMarksOnlyFilesThatChanged)
+{
+    const fs::path left = dir / "left", right = dir / "right";
+    ASSERT_EQ(Sh("mkdir -p " + Q(left / "sub") + " " + Q(right / "sub")), 0);
+    ASSERT_EQ(Sh("cd " + Q(left) + " && echo aaa > a.jpg && echo bb > b.jpg && echo c > c.jpg && echo d > D.JPG"
+                 + " && touch -d '2020-01-01' a.jpg b.jpg D.JPG"), 0);
+    ASSERT_EQ(Sh("cd " + Q(right) + " && echo aaa > a.jpg && echo bbbb > b.jpg && echo d > d.jpg"
+                 + " && touch -d '2020-01-01' a.jpg b.jpg && touch -d '2021-01-01' d.jpg"), 0);
+    CChildFrame* frame = Open(left, right);
+    ASSERT_NE(frame, nullptr);
+    CAppListView* lists[2] = {frame->Commands().ListAt(0), frame->Commands().ListAt(1)};
+    ASSERT_TRUE(lists[0] && lists[1]);
+    EXPECT_TRUE(frame->OnCommand(kCmdCompareLists));
+    EXPECT_EQ(frame->StatusText(), "2 file(s) have changed");
+    for (int side : {0, 1}) {
+        std::vector<std::string> marked;
+        for (const auto& row : lists[side]->Location().Rows())
+            if (row->GetImage() == kChangedRowImage)
+                marked.push_back(row->GetFileName());
+        std::sort(marked.begin(), marked.end());
+        EXPECT_EQ(marked, side == 0 ? (std::vector<std::string>{"D.JPG", "b.jpg"}) : (std::vector<std::string>{"b.jpg", "d.jpg"}));
+        std::vector<std::string> selected;
+        for (const auto& path : lists[side]->SelectedPaths())
+            selected.push_back(fs::path(path).filename().string());
+        std::sort(selected.begin(), selected.end());
+        EXPECT_EQ(selected, marked);
+    }
+    // The changed files go right; comparing again finds nothing.
+    EXPECT_TRUE(frame->OnCommand(kCmdCopyChangedToRight));
+    EXPECT_EQ(frame->StatusText(), "2 file(s) copied");
+    EXPECT_EQ(Sh("cmp -s " + Q(left / "b.jpg") + " " + Q(right / "b.jpg")), 0);
+    EXPECT_TRUE(frame->OnCommand(kCmdCompareLists));
+    EXPECT_EQ(frame->StatusText(), "0 file(s) have changed");
+    frame->close();
+}
+
+TEST_F(ChildFrameTest, TheCommandPromptOpensInTheActiveFolder)
+{
+    const fs::path left = dir / "left", right = dir / "right";
+    ASSERT_EQ(Sh("mkdir -p " + Q(left) + " " + Q(right)), 0);
+    std::vector<std::pair<std::string, std::string>> started;
+    desktop::SetTerminalLauncher([&](const std::string& program, const std::string& folder) {
+        started.emplace_back(program, folder);
+        return true;
+    });
+    CChildFrame* frame = Open(left, right);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->OnCommand(kCmdActivateRight));
+    EXPECT_TRUE(frame->OnCommand(kCmdCommandPrompt));
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].first, "x-terminal-emulator");
+    EXPECT_EQ(started[0].second, right.string());
+    EXPECT_FALSE(frame->IsCommandEnabled(kCmdCopyToFloppy));
+    frame->close();
+}
+
+TEST_F(ChildFrameTest, DocumentCommandsAndTheParentFolderShortcut)
+{
+    const fs::path folder = dir / "a/b";
+    ASSERT_EQ(Sh("mkdir -p " + Q(folder)), 0);
+    CChildFrame* frame = Open(folder, folder);
+    ASSERT_NE(frame, nullptr);
+    ui::ScriptedRequesters requesters;
+    EXPECT_TRUE(frame->OnCommand(34056));
+    ASSERT_EQ(requesters.Shown().size(), 1u);
+    EXPECT_EQ(requesters.Shown()[0].text, "Link two computers via a modem.");
+    EXPECT_TRUE(frame->OnCommand(34075));
+    EXPECT_EQ(frame->StatusText(), "No data transfers have taken place");
+    EXPECT_TRUE(frame->OnCommand(22757));
+    EXPECT_EQ(frame->PaneHost()->GetListPane()->CurrentFolder().Path(), (dir / "a").string());
+    EXPECT_TRUE(frame->OnCommand(kCmdSameFolder));
+    EXPECT_EQ(requesters.Shown().size(), 1u) << "the panes show different folders now";
+    frame->close();
+}
+
+TEST_F(ChildFrameTest, InfoPaneCountsTheListAndShowsItsFreeSpace)
+{
+    const fs::path folder = dir / "pics";
+    ASSERT_EQ(Sh("mkdir -p " + Q(folder / "sub") + " && cd " + Q(folder) + " && touch a.jpg b.jpg c.wav"), 0);
+    CChildFrame* frame = Open(folder, folder);
+    ASSERT_NE(frame, nullptr);
+    uint64_t fakeFree = 5u << 20;
+    std::string askedRoot;
+    SetFreeSpaceReader([&](const std::string& root, uint64_t& bytes) {
+        askedRoot = root;
+        bytes = fakeFree;
+        return true;
+    });
+    CInfoPane pane;
+    pane.SetPartner(frame->Commands().ListAt(0));
+    pane.UpdateSummary(true);
+    EXPECT_EQ(pane.InfoText(), "1 Folder,  3 Files");
+    EXPECT_EQ(pane.FreeText(), "[5120 Kb free]");
+    EXPECT_EQ(askedRoot, folder.string());
+    EXPECT_TRUE(pane.TimerRunning());
+    EXPECT_EQ(pane.ShownText(), "");
+    pane.FireTextTimer();
+    EXPECT_EQ(pane.ShownText(), "1 Folder,  3 Files");
+    // The same text again starts no timer.
+    pane.UpdateSummary(false);
+    EXPECT_FALSE(pane.TimerRunning());
+
+    fakeFree = 6u << 20;
+    pane.UpdateFreeSpace(xAppPath(folder.string(), 0));
+    EXPECT_EQ(pane.FreeText(), "[6 Mb free]");
+    ASSERT_EQ(Sh("rm -r " + Q(folder / "sub") + " && rm " + Q(folder / "b.jpg") + " " + Q(folder / "c.wav")), 0);
+    frame->Commands().ListAt(0)->Location().RefreshList();
+    pane.UpdateSummary(false);
+    EXPECT_EQ(pane.InfoText(), "0 Folders,  1 File");
+    frame->close();
+}
+
+TEST(InfoPane, FreeSpaceUnitsFollowTheAmount)
+{
+    struct Case {
+        uint64_t bytes;
+        const char* local;
+        const char* remote;
+    };
+    const Case cases[] = {
+        {6ull << 20, "[6 Mb free]", "[6 Mb available]"},
+        {5ull << 20, "[5120 Kb free]", "[5120 Kb available]"},
+        {3ull << 10, "[3 Kb free]", "[3 Kb available]"},
+        {2ull << 10, "[2048 bytes free]", "[2048 bytes available]"},
+        {0, "[0 bytes free]", "[0 bytes available]"},
+        {5ull << 40, "[5242880 Mb free]", "[5242880 Mb available]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatLocalFreeSpace(c.bytes), c.local);
+        EXPECT_EQ(FormatRemoteFreeSpace(c.bytes), c.remote);
+    }
+}
+
+TEST_F(ChildFrameTest, Screenshots)
+{
+    const fs::path left = dir / "Holiday 2004", right = dir / "Holiday backup";
+    ASSERT_EQ(Sh("mkdir -p " + Q(left / "Beach") + " " + Q(right) + " && cd " + Q(left)
+                 + " && echo a > Sunset.jpg && echo bb > Harbour.jpg && echo c > Music.wav && cd " + Q(right)
+                 + " && echo a > Sunset.jpg && echo bbbbb > Harbour.jpg"), 0);
+    CChildFrame* frame = Open(left, right);
+    ASSERT_NE(frame, nullptr);
+    frame->OnCommand(kCmdCompareLists);
+    QCoreApplication::processEvents();
+    fs::create_directories(VISTREL_SCREENSHOT_DIR);
+    EXPECT_TRUE(frame->grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/explorer-child-frame.png")));
+
+    std::array<std::string, 3> filters{"*.jpg;*.png", "*.wav", "*.*"};
+    CUserFiltersConfig dialog(filters);
+    dialog.show();
+    dialog.adjustSize();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialog.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/user-filters-dialog.png")));
+
+    CInfoPane pane;
+    pane.resize(400, 16);
+    pane.SetPartner(frame->Commands().ListAt(0));
+    pane.UpdateSummary(true);
+    pane.FireTextTimer();
+    pane.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pane.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/explorer-info-pane.png")));
+    frame->close();
+}
+
+} // namespace
+} // namespace vistrel

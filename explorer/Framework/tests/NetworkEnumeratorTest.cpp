@@ -1,0 +1,277 @@
+#include "explorer/Framework/NetworkEnumerator.h"
+
+#include "explorer/Communication/LinkWire.h"
+#include "explorer/tests/EventLoopSupport.h"
+#include "platform/desktop/SmbBrowser.h"
+#include "platform/testing/TestMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace vistrel {
+namespace {
+
+using testing::RunProgram;
+using testing::TempDir;
+
+TEST(NetworkEnumerator, NormalizesNamesWrittenInOneCase)
+{
+    struct Case {
+        const char* given;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"WORKGROUP", "Workgroup"},
+        {"\\\\SERVER", "\\\\Server"},
+        {"\\\\server", "\\\\Server"},
+        {"\\\\MyServer", "\\\\MyServer"},
+        {"MixedCase", "MixedCase"},
+        {"", ""},
+        {"\\\\", "\\\\"},
+        {"\\\\SRV\\DATA", "\\\\Srv\\data"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(xNetworkEnumerator::NormalizeName(c.given), c.expected) << c.given;
+}
+
+TEST(NetworkEnumerator, DropsLogonSharesAndOtherNetworks)
+{
+    struct Case {
+        uint32_t displayType;
+        const char* remote;
+        const char* provider;
+        bool listed;
+        const char* display;
+    };
+    const Case cases[] = {
+        {RESOURCEDISPLAYTYPE_SHARE, "\\\\srv\\NETLOGON", "", false, ""},
+        {RESOURCEDISPLAYTYPE_SHARE, "\\\\srv\\Netlogon", "", false, ""},
+        {RESOURCEDISPLAYTYPE_SHARE, "\\\\srv\\NetlogonOld", "", true, "NetlogonOld"},
+        {RESOURCEDISPLAYTYPE_SHARE, "\\\\srv\\Photos", "", true, "Photos"},
+        {RESOURCEDISPLAYTYPE_NETWORK, "x", "Microsoft Windows Network", true, "Microsoft Windows Network"},
+        {RESOURCEDISPLAYTYPE_NETWORK, "x", "Web Client Network", false, ""},
+        {RESOURCEDISPLAYTYPE_NETWORK, "x", "", false, ""},
+        {RESOURCEDISPLAYTYPE_SERVER, "\\\\HOST", "", true, "\\\\Host"},
+        {RESOURCEDISPLAYTYPE_DOMAIN, "WORKGROUP", "", true, "Workgroup"},
+    };
+    for (const auto& c : cases) {
+        NETRESOURCE found;
+        found.dwDisplayType = c.displayType;
+        found.lpRemoteName = c.remote;
+        found.lpProvider = c.provider;
+        TNetworkItem item;
+        EXPECT_EQ(xNetworkEnumerator::MakeItem(found, "parent", item), c.listed) << c.remote << " " << c.provider;
+        if (!c.listed)
+            continue;
+        EXPECT_EQ(item.displayName, c.display);
+        EXPECT_EQ(item.remoteName, c.remote); // the remote name stays as found
+        EXPECT_EQ(item.parentName, "parent");
+        // The record points at the item's own strings, also in a copy.
+        TNetworkItem copy = item;
+        EXPECT_EQ(copy.resource.lpRemoteName, copy.remoteName.c_str());
+        EXPECT_EQ(copy.resource.lpProvider, copy.provider.c_str());
+    }
+}
+
+TEST(NetworkEnumerator, AnswersNoDomainsBeforeTheNetworksWereRead)
+{
+    xNetworkEnumerator enumerator;
+    std::vector<TNetworkItem> domains;
+    enumerator.GetDomains(domains);
+    EXPECT_TRUE(domains.empty());
+    std::vector<TNetworkItem> networks;
+    EXPECT_TRUE(enumerator.EnumerateContainer(nullptr, networks));
+    ASSERT_EQ(networks.size(), 1u);
+    EXPECT_EQ(networks[0].displayName, kWindowsNetworkProvider);
+    EXPECT_EQ(GetNetworkEnumerator(), GetNetworkEnumerator());
+}
+
+/// smbd on a loopback port with its own configuration and state in a
+/// temporary folder: a guest share "test" and a NETLOGON share.
+class LoopbackSmbd {
+public:
+    explicit LoopbackSmbd(const fs::path& root) : m_root(root)
+    {
+        for (const char* sub : {"share/sub", "netlogon", "private", "lock", "state", "cache", "pid", "ncalrpc"})
+            fs::create_directories(root / sub);
+        // A port of its own: find a free one.
+        int bound = 0;
+        std::string error;
+        const int probe = ListenProbe(bound);
+        if (probe >= 0)
+            close(probe);
+        m_port = bound;
+        std::ofstream conf(root / "smb.conf");
+        const std::string r = root.string();
+        conf << "[global]\n  workgroup = TESTGROUP\n  netbios name = VTEST\n  server role = standalone server\n"
+             << "  smb ports = " << m_port << "\n  interfaces = 127.0.0.1\n  bind interfaces only = yes\n"
+             << "  disable netbios = yes\n  private dir = " << r << "/private\n  lock directory = " << r
+             << "/lock\n  state directory = " << r << "/state\n  cache directory = " << r
+             << "/cache\n  pid directory = " << r << "/pid\n  ncalrpc dir = " << r << "/ncalrpc\n"
+             << "  log file = " << r << "/log.%m\n  passdb backend = tdbsam:" << r << "/private/passdb.tdb\n"
+             << "  map to guest = Bad User\n  guest account = " << UserName() << "\n  load printers = no\n"
+             << "  printcap name = /dev/null\n  disable spoolss = yes\n"
+             << "[test]\n  path = " << r << "/share\n  guest ok = yes\n  read only = yes\n  comment = Test share\n"
+             << "[Photos of 2004]\n  path = " << r << "/share/sub\n  guest ok = yes\n"
+             << "[NETLOGON]\n  path = " << r << "/netlogon\n  guest ok = yes\n";
+        conf.close();
+        m_process.setProgram("/usr/sbin/smbd");
+        m_process.setArguments({"--foreground", "--debug-stdout", "-d", "1",
+            QString::fromStdString("--configfile=" + r + "/smb.conf")});
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
+        m_process.start();
+        m_started = m_process.waitForStarted(10000);
+        // Ready once it accepts connections.
+        m_ready = m_started && WaitUntil(
+            [&] {
+                std::string ignored;
+                const int fd = ConnectLink("127.0.0.1", m_port, 200, ignored);
+                if (fd >= 0)
+                    close(fd);
+                return fd >= 0 || m_process.state() != QProcess::Running;
+            },
+            30000) && m_process.state() == QProcess::Running;
+    }
+    ~LoopbackSmbd()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    bool Ready() const { return m_ready; }
+    int Port() const { return m_port; }
+    std::string Output() { return m_process.readAll().toStdString(); }
+
+private:
+    static std::string UserName()
+    {
+        std::string out;
+        RunProgram({"id", "-un"}, &out);
+        while (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    }
+    static int ListenProbe(int& bound);
+
+    fs::path m_root;
+    QProcess m_process;
+    int m_port = 0;
+    bool m_started = false;
+    bool m_ready = false;
+};
+
+int LoopbackSmbd::ListenProbe(int& bound)
+{
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    socklen_t length = sizeof at;
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0
+        || getsockname(fd, reinterpret_cast<sockaddr*>(&at), &length) != 0)
+        return -1;
+    bound = ntohs(at.sin_port);
+    return fd;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names)
+{
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(NetworkEnumerator, ListsTheSharesOfALoopbackSambaServerAsSmbclientDoes)
+{
+    TempDir dir;
+    LoopbackSmbd smbd(dir.Path());
+    ASSERT_TRUE(smbd.Ready()) << "smbd did not start:\n" << smbd.Output();
+    std::ofstream(dir / "share/hello.txt") << "hello";
+    std::ofstream(dir / "share/Picture 1.JPG") << "jpeg";
+    const std::string server = "\\\\127.0.0.1:" + std::to_string(smbd.Port());
+
+    // smbclient's view: the disk shares of the server ...
+    std::string listing;
+    ASSERT_EQ(RunProgram({"smbclient", "-L", "//127.0.0.1", "-p", std::to_string(smbd.Port()), "-N", "-g"}, &listing), 0)
+        << listing;
+    std::vector<std::string> expected;
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("Disk|", 0) == 0) {
+            const std::string name = line.substr(5, line.find('|', 5) - 5);
+            if (name != "NETLOGON")
+                expected.push_back(name);
+        }
+    ASSERT_EQ(expected.size(), 2u) << listing;
+
+    // ... are the enumerator's shares of that server; NETLOGON is dropped.
+    xNetworkEnumerator enumerator;
+    TNetworkItem container;
+    container.resource.dwDisplayType = RESOURCEDISPLAYTYPE_SERVER;
+    container.remoteName = server;
+    container.displayName = server;
+    container.provider = kWindowsNetworkProvider;
+    container.FixPointers();
+    std::vector<TNetworkItem> shares;
+    ASSERT_TRUE(enumerator.EnumerateContainer(&container, shares)) << enumerator.LastError();
+    std::vector<std::string> names;
+    for (const auto& share : shares) {
+        names.push_back(share.displayName);
+        EXPECT_EQ(share.remoteName, server + "\\" + share.displayName);
+        EXPECT_EQ(share.parentName, server);
+        EXPECT_EQ(share.resource.dwDisplayType, RESOURCEDISPLAYTYPE_SHARE);
+    }
+    EXPECT_EQ(Sorted(names), Sorted(expected));
+    auto test = std::find_if(shares.begin(), shares.end(), [](const TNetworkItem& s) { return s.displayName == "test"; });
+    ASSERT_NE(test, shares.end());
+    EXPECT_EQ(test->comment, "Test share");
+
+    // The files of a share, as smbclient -c ls lists them.
+    ASSERT_EQ(RunProgram({"smbclient", "//127.0.0.1/test", "-p", std::to_string(smbd.Port()), "-N", "-c", "ls"}, &listing), 0);
+    expected.clear();
+    std::istringstream files(listing);
+    for (std::string line; std::getline(files, line);) {
+        // "  name    A    size  date": the name ends before the attribute column.
+        std::smatch match;
+        static const std::regex row(R"(^  (.+?) +[ADHNRS]+ +[0-9]+  [A-Z][a-z][a-z] .*$)");
+        if (!std::regex_match(line, match, row))
+            continue;
+        const std::string name = match[1];
+        if (name != "." && name != "..")
+            expected.push_back(name);
+    }
+    std::vector<desktop::SmbEntry> entries;
+    std::string error;
+    ASSERT_TRUE(desktop::SmbListContainer("smb://127.0.0.1:" + std::to_string(smbd.Port()) + "/test/", entries, error))
+        << error;
+    names.clear();
+    for (const auto& entry : entries)
+        names.push_back(entry.name);
+    EXPECT_EQ(Sorted(names), Sorted(expected)) << listing;
+    EXPECT_EQ(Sorted(names), (std::vector<std::string>{"Picture 1.JPG", "hello.txt", "sub"}));
+
+    // A server that is not there gives no shares and an error text.
+    TNetworkItem missing = container;
+    missing.remoteName = "\\\\127.0.0.1:1";
+    missing.FixPointers();
+    shares.clear();
+    EXPECT_FALSE(enumerator.EnumerateContainer(&missing, shares));
+    EXPECT_TRUE(shares.empty());
+    EXPECT_NE(enumerator.LastError().find("WNetOpenEnum failed"), std::string::npos);
+}
+
+} // namespace
+} // namespace vistrel
