@@ -5,6 +5,7 @@
 #include "AudioEffects/EffectPairs.h"
 #include "AudioEffects/EffectPersistence.h"
 #include "AudioEffects/EffectStateTable.h"
+#include "AudioEffects/plugins/OfflinePlugIns.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/services/EffectsService.h"
@@ -98,6 +99,13 @@ namespace {
         bool BakeObjectEffects(ProjektInfo* project, PlayListEntry* object) override
         {
             return ApplyObjectEffectsToSource(project, object);
+        }
+
+        bool EditPlugInsOffline(ProjektInfo* project) override { return vistrel::EditPlugInsOffline(project) == 1; }
+
+        bool ApplyPlugInGraphOffline(ProjektInfo* projekt, int64_t start, int64_t end) override
+        {
+            return ApplyPlugInsOffline(projekt, start, end - start);
         }
     };
 

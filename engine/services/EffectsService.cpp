@@ -123,6 +123,10 @@ bool EffectsService::ObjectHasActiveTailEffect(const PlayListEntry&) { return fa
 
 bool EffectsService::BakeObjectEffects(ProjektInfo*, PlayListEntry*) { return false; }
 
+bool EffectsService::EditPlugInsOffline(ProjektInfo*) { return false; }
+
+bool EffectsService::ApplyPlugInGraphOffline(ProjektInfo*, int64_t, int64_t) { return false; }
+
 void EffectsService::ReloadTrackPlugInGraphs(SampleInfo*) { }
 
 void EffectsService::ReloadPlugInGraph(void*) { }

@@ -88,6 +88,14 @@ public:
     /// and the user is told. True when the effects are in the source. The
     /// default bakes nothing and gives false.
     virtual bool BakeObjectEffects(ProjektInfo* project, PlayListEntry* object);
+    /// Runs the plug-in editor on the offline plug-in chain for the
+    /// slideshow `project`; true when the user accepted a chain that holds
+    /// plug-ins. The default hosts no plug-ins and gives false.
+    virtual bool EditPlugInsOffline(ProjektInfo* project);
+    /// Processes [start, end) of the wave project `projekt` through the
+    /// offline plug-in chain (command 3032). True when the whole range was
+    /// processed; false when it was stopped or failed. The default: false.
+    virtual bool ApplyPlugInGraphOffline(ProjektInfo* projekt, int64_t start, int64_t end);
 };
 
 /// The registered service, or the default.
