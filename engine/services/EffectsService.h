@@ -70,8 +70,10 @@ public:
     /// Reads a persisted plug-in graph (the data of a "nodx", "obdx", "tdrx",
     /// "mdrx", "q1dx" or "q2dx" chunk) of an owner of kind `ownerKind` (1
     /// track, 2 master "mdrx", 3 master effect slot, 5 object) into
-    /// `*graph`, which must be null. The default keeps the bytes raw.
-    virtual void ReadPlugInGraph(void** graph, int32_t ownerKind, std::span<const uint8_t> data);
+    /// `*graph`, which must be null; `owner` is the project whose rate and
+    /// channels the graph takes. The default keeps the bytes raw.
+    virtual void ReadPlugInGraph(
+        void** graph, int32_t ownerKind, std::span<const uint8_t> data, ProjektInfo* owner = nullptr);
     /// The data of the graph `graph` to write; empty for none.
     virtual std::vector<uint8_t> PlugInGraphBytes(const void* graph);
     /// Renders the effects of `object` into every track of the wave project
