@@ -126,6 +126,7 @@ int RunOfflinePlugInPass(const OfflinePassRecord& record)
     state.blockCount = blocks;
     state.blockLength = kOfflineBlockFrames;
 
+    KeepProcessing = 1;
     StartProgress(0, blocks - 1, kTextCalculatePlugIns, 0, 0);
     RunPlugInGraph(graph);
     state.running = true;
@@ -174,6 +175,8 @@ bool ApplyPlugInsOffline(ProjektInfo* project, int64_t start, int64_t length)
     if (NodeCount(graph) == 0)
         return false;
     int const outcome = RunOfflinePlugInPass(record);
+    // The project may be closed before the next pass gives the graph another.
+    graph->owner = nullptr;
     ++project->changeCounter;
     BuildProjektOverviews(project, false);
     Shell().RedrawProjekt(project);
