@@ -5,6 +5,11 @@
 #include "AudioEffects/EffectPairs.h"
 #include "AudioEffects/EffectPersistence.h"
 #include "AudioEffects/EffectStateTable.h"
+#include "AudioEffects/plugins/FilterGraph.h"
+#include "AudioEffects/plugins/GraphData.h"
+#include "AudioEffects/plugins/OfflinePlugIns.h"
+#include "AudioEffects/plugins/PlugInHost.h"
+#include "AudioEffects/plugins/PlugInPlayback.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/services/EffectsService.h"
@@ -98,6 +103,75 @@ namespace {
         bool BakeObjectEffects(ProjektInfo* project, PlayListEntry* object) override
         {
             return ApplyObjectEffectsToSource(project, object);
+        }
+
+        void ReleaseObjectMediaStream(void** streamLink) override
+        {
+            bool live = false;
+            {
+                std::lock_guard lock(PlugInHostLock());
+                live = LiveGraphIn(streamLink) != nullptr;
+            }
+            if (live)
+                DestroyGraphInSlot(streamLink);
+            else
+                EffectsService::ReleaseObjectMediaStream(streamLink);
+        }
+
+        void CopyPlugInGraph(ProjektInfo* projekt, const void* graph, void** destination) override
+        {
+            std::lock_guard lock(PlugInHostLock());
+            if (!IsLiveGraph(graph)) {
+                EffectsService::CopyPlugInGraph(projekt, graph, destination);
+                return;
+            }
+            if (destination)
+                CopyObjectPlugInGraph(projekt, static_cast<FilterGraph*>(const_cast<void*>(graph)),
+                    reinterpret_cast<FilterGraph**>(destination));
+        }
+
+        void ReadPlugInGraph(void** graph, int32_t ownerKind, std::span<const uint8_t> data, ProjektInfo* owner) override
+        {
+            if (graph && !*graph && owner && !data.empty()) {
+                auto** slot = reinterpret_cast<FilterGraph**>(graph);
+                if (ReadPlugInGraphData(data, owner, slot, kGraphRealtime, ownerKind == 5 ? kGraphObject : ownerKind) == 1)
+                    return;
+                // A graph that cannot be built whole (a plug-in not installed
+                // here) is kept as it was read, so that nothing is lost.
+                DestroyGraphInSlot(graph);
+            }
+            EffectsService::ReadPlugInGraph(graph, ownerKind, data, owner);
+        }
+
+        std::vector<uint8_t> PlugInGraphBytes(const void* graph) override
+        {
+            {
+                std::lock_guard lock(PlugInHostLock());
+                if (IsLiveGraph(graph))
+                    return PlugInGraphData(static_cast<FilterGraph*>(const_cast<void*>(graph)));
+            }
+            return EffectsService::PlugInGraphBytes(graph);
+        }
+
+        void ReloadTrackPlugInGraphs(SampleInfo* track) override { vistrel::ReloadTrackPlugInGraphs(track); }
+
+        void ReloadPlugInGraph(void* graph) override
+        {
+            std::lock_guard lock(PlugInHostLock());
+            if (IsLiveGraph(graph))
+                vistrel::ReloadPlugInGraph(static_cast<FilterGraph*>(graph));
+        }
+
+        void ProcessPlugInGraph(void* graph, int16_t* samples, int32_t frames) override
+        {
+            SendBufferToPlugInGraph(samples, 4 * frames, graph);
+        }
+
+        bool EditPlugInsOffline(ProjektInfo* project) override { return vistrel::EditPlugInsOffline(project) == 1; }
+
+        bool ApplyPlugInGraphOffline(ProjektInfo* projekt, int64_t start, int64_t end) override
+        {
+            return ApplyPlugInsOffline(projekt, start, end - start);
         }
     };
 

@@ -1,5 +1,7 @@
 #include "audio/MixHelpers.h"
 
+#include "audio/PlugInGraphs.h"
+
 #include "audio/MixKernels.h"
 #include "audio/MixSettings.h"
 #include "audio/MixingState.h"
@@ -84,8 +86,11 @@ namespace {
                 GainSaturate16(buffer + channel, frames, Q16(gains[channel]), 2);
         uint32_t const reverbOn = bus == 0 ? kMasterAux1Reverb : kMasterAux2Reverb;
         uint32_t const reverbOff = bus == 0 ? kMasterAux1ReverbOff : kMasterAux2ReverbOff;
-        if (void* graph = m.graphRefs[21 + bus])
-            Effects().ProcessPlugInGraph(graph, buffer, frames);
+        // A slot switched off lets its send pass as it is.
+        if (void* graph = m.graphRefs[21 + bus]) {
+            if (!(m.flags & (bus == 0 ? kMasterSlotAOff : kMasterSlotBOff)))
+                Effects().ProcessPlugInGraph(graph, buffer, frames);
+        }
         else if ((m.flags & reverbOn) && !(m.flags & reverbOff))
             ProcessReverb(m.reverb, buffer, 2 * frames, 2);
         MixStereo(buffer, samples, 2 * frames, 0, 0);

@@ -1,5 +1,7 @@
 #include "audio/MixSettings.h"
 
+#include "audio/PlugInGraphs.h"
+
 #include "audio/MixerWindow.h"
 
 #include "audio/MixingState.h"
@@ -140,17 +142,23 @@ void DefaultMasterMixSettings(MasterMixSettings& s, bool firstTrackStereo) noexc
 
 void ResetMixSettings(ProjektInfo& project)
 {
+    // The plug-in graphs stay with their slots.
     ForEachTrack(project, [](SampleInfo& track) {
         FreeTrackMixBuffers(track);
         bool const stereo = track.channels == 2;
+        void* const graph = TrackMix(track).graphRef;
         DefaultTrackMixSettings(TrackMix(track), stereo);
+        TrackMix(track).graphRef = graph;
         track.volume = 32767;
         track.pan = stereo ? 0 : -32768;
     });
     MasterMixSettings& master = MasterMix(project);
     FreeWorkBuffer(master.workBuffer);
     FreeReverbMemory(master.reverb);
+    void* graphs[sizeof master.graphRefs / sizeof master.graphRefs[0]];
+    std::copy(std::begin(master.graphRefs), std::end(master.graphRefs), graphs);
     DefaultMasterMixSettings(master, FirstTrackStereo(project));
+    std::copy(std::begin(graphs), std::end(graphs), master.graphRefs);
 }
 
 void SetMixerProjekt(ProjektInfo* project)
@@ -198,6 +206,7 @@ void DeleteMasterMixSettings(ProjektInfo& project)
     if (!project.masterMixSettings)
         return;
     auto* master = static_cast<MasterMixSettings*>(project.masterMixSettings);
+    DeleteMasterPlugInGraphs(*master);
     FreeReverbMemory(master->reverb);
     delete master;
     project.masterMixSettings = nullptr;

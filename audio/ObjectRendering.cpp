@@ -4,6 +4,7 @@
 #include "AudioEffects/AudioFXMainTavu.h"
 #include "AudioEffects/EffectFillSource.h"
 #include "AudioEffects/ObjectEffectRendering.h"
+#include "AudioEffects/plugins/PlugInPlayback.h"
 #include "audio/ArrangementMixer.h"
 #include "audio/MixExtensions.h"
 #include "audio/MixUnit.h"
@@ -266,6 +267,8 @@ int32_t ReadObjectSource(MixUnit* unit, MixCursor& cursor, PlayListEntry& object
         inPlace->ProcessInPlace(D, 4 * count);
         inPlace->LeaveLock(0);
     }
+    if (object.plugInGraph)
+        ProcessObjectPlugInGraph(&object, &track, D, 4 * count);
     if ((object.flags3 & kEntrySilentSource) && !std::all_of(D, D + 2 * int64_t(count), [](int16_t v) { return v == 0; }))
         object.flags3 &= ~kEntrySilentSource;
     if (object.flags & kEntryMuted)

@@ -26,6 +26,8 @@
 #include "engine/services/AudioService.h"
 #include "platform/sound/SoundDevices.h"
 
+#include "audio/PlugInGraphs.h"
+
 #include <QApplication>
 
 namespace vistrel {
@@ -41,11 +43,28 @@ namespace {
             if (track)
                 vistrel::LoadTrackEqualiser(project, *track);
         }
+        bool ReadTrackPlugInGraph(ProjektInfo* project, SampleInfo* track, std::span<const uint8_t> data) override
+        {
+            return vistrel::ReadTrackPlugInGraph(project, track, data);
+        }
+        std::vector<uint8_t> TrackPlugInGraphBytes(const SampleInfo& track) override
+        {
+            return vistrel::TrackPlugInGraphBytes(track);
+        }
+        bool ReadMasterPlugInGraph(ProjektInfo* project, int32_t slot, std::span<const uint8_t> data) override
+        {
+            return vistrel::ReadMasterPlugInGraph(project, slot, data);
+        }
+        std::vector<uint8_t> MasterPlugInGraphBytes(const ProjektInfo& project, int32_t slot) override
+        {
+            return vistrel::MasterPlugInGraphBytes(project, slot);
+        }
         void ForgetProjekt(ProjektInfo* project) override
         {
             if (!project)
                 return;
             OnMixerProjektDeleted(project);
+            DeleteProjektPlugInGraphs(project);
             DeleteMasterMixSettings(*project);
             if (ThePlaybackState().currentProject == project)
                 ThePlaybackState().currentProject = nullptr;

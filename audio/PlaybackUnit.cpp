@@ -4,6 +4,7 @@
 #include "audio/RecordTakeWindow.h"
 #include "audio/MixSettings.h"
 #include "audio/ObjectRendering.h"
+#include "audio/PlugInGraphs.h"
 #include "audio/PlaybackControl.h"
 #include "audio/ProjectOutput.h"
 #include "audio/RingOutput.h"
@@ -757,12 +758,14 @@ void StartObjectStates(ProjektInfo* project)
     // start begins from fresh states.
     if (project)
         FreeProjektPlayStates(project);
+    StartPlugInGraphs(project);
 }
 
 void StopObjectStates(ProjektInfo* project)
 {
     if (!project)
         return;
+    StopPlugInGraphs(project);
     StopAllObjectEffects(project);
     FreeProjektPlayStates(project);
 }

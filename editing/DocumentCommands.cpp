@@ -14,6 +14,7 @@
 #include "editing/Markers.h"
 #include "editing/ObjectDialogCommands.h"
 #include "editing/ObjectProcessing.h"
+#include "editing/OfflinePlugInCommand.h"
 #include "editing/ObjectPropertiesCommand.h"
 #include "editing/PositionCommands.h"
 #include "editing/PresetCommands.h"
@@ -362,6 +363,7 @@ namespace {
         command.command = int32_t(id);
         ProcessSelectedObjects(command, true);
     }
+    void OfflinePlugIns(CRud4Doc&, ProjektInfo* p, uint32_t) { RunOfflinePlugInCommand(p); }
     // The commands with a parameter: the factor asked for first.
     void AskedObjectProcess(CRud4Doc&, ProjektInfo* p, uint32_t id)
     {
@@ -621,7 +623,7 @@ namespace {
             { 3020, 3028, VolumeStep, nullptr },
             { 3030, 3030, NotYetImplemented, nullptr },
             { 3031, 3031, OfflineObjectProcess, nullptr },
-            { 3032, 3032, nullptr, kOfflineAudio },
+            { 3032, 3032, OfflinePlugIns, nullptr },
             { 33107, 33118, OfflineObjectProcess, nullptr },
             { 33133, 33135, AskedObjectProcess, nullptr },
             { 33104, 33104, OfflineObjectProcess, nullptr },

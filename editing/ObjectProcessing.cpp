@@ -78,6 +78,13 @@ namespace {
 
     bool MakesNewLength(int32_t command) { return command >= kProcessResample && command <= kProcessPitchShift; }
 
+    // The commands that change a source's samples where they lie: the
+    // in-place processes and the offline plug-ins (which no history repeats).
+    bool ChangesSamplesInPlace(int32_t command)
+    {
+        return IsInPlaceCommand(command) || command == kCommandOfflinePlugIns;
+    }
+
     bool Cancelled() { return KeepProcessing.load() == 0; }
 
     // The samples of a file-backed project are the user's media file (a
@@ -147,6 +154,8 @@ namespace {
         switch (command.command) {
         case kCommandRenderObjectEffects:
             return Effects().RenderObjectEffects(q, object, true) ? q : nullptr;
+        case kCommandOfflinePlugIns:
+            return Effects().ApplyPlugInGraphOffline(q, q->markedRange.start, q->markedRange.end) ? q : nullptr;
         case kProcessResample:
         case kProcessTimeStretch: {
             SetProcessedTempo(q, *source, command.factor);
@@ -177,6 +186,29 @@ namespace {
         default:
             return IsInPlaceCommand(command.command) && Audio().RunProjektProcess(q, command.command) ? q : nullptr;
         }
+    }
+
+    // The source positions (at speed 1) that the selected objects of the
+    // slideshow `p` playing `source` reach, clipped to [0, length): what the
+    // offline plug-ins process, so that every one of them plays processed
+    // sound and the rest of the source stays as it was.
+    void SelectedSourceRange(ProjektInfo* p, const ProjektInfo* source, int32_t length, int32_t& start, int32_t& end)
+    {
+        int64_t low = length, high = 0;
+        for (ListNode* t = FirstNode(&p->tracks); t; t = NextNode(t))
+            for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n)) {
+                const PlayListEntry* o = AsEntry(n);
+                if (!(o->flags & kEntrySelected) || o->sourceProjekt != source)
+                    continue;
+                low = std::min<int64_t>(low, o->unstretchedSourceStart);
+                high = std::max<int64_t>(high, o->unstretchedSourceEnd);
+                if (o->flags & kEntryLoop) {
+                    low = std::min<int64_t>(low, o->unstretchedLoopStart);
+                    high = std::max<int64_t>(high, o->unstretchedLoopEnd);
+                }
+            }
+        start = int32_t(std::clamp<int64_t>(low, 0, length));
+        end = int32_t(std::clamp<int64_t>(high, start, length));
     }
 
     void MarkProcessed(PlayListEntry* object)
@@ -240,7 +272,7 @@ namespace {
 
 bool IsOfflineProcessingCommand(int32_t command)
 {
-    return command == kCommandRenderObjectEffects || IsInPlaceCommand(command) || MakesNewLength(command)
+    return command == kCommandRenderObjectEffects || ChangesSamplesInPlace(command) || MakesNewLength(command)
         || IsSpectralCommand(command);
 }
 
@@ -478,7 +510,7 @@ ProcessOutcome ProcessSelectedObjectSources(ProcessCommand& command, bool redraw
                 ++outcome.failed;
                 continue;
             }
-            bool const inPlace = (source->sampleFlags & kSampleInFile) && IsInPlaceCommand(command.command)
+            bool const inPlace = (source->sampleFlags & kSampleInFile) && ChangesSamplesInPlace(command.command)
                 && (command.command == kProcessNormalize || (Settings().Flags & kOptionProcessInPlace))
                 && !PlaysUsersMedia(*source);
             ProjektInfo* q = inPlace ? source : NewProcessedProjekt(source, command, tail);
@@ -490,6 +522,8 @@ ProcessOutcome ProcessSelectedObjectSources(ProcessCommand& command, bool redraw
                 made.push_back(q);
             q->markedRange.start = 0;
             q->markedRange.end = q->length;
+            if (command.command == kCommandOfflinePlugIns)
+                SelectedSourceRange(p, source, q->length, q->markedRange.start, q->markedRange.end);
             ProjektInfo* result = RunProcess(q, source, object, command, made);
             if (!result && Cancelled()) {
                 cancelled = true;

@@ -24,6 +24,8 @@ struct ProjektInfo;
 
 /// The command apply-effects: renders an object's effects into its sound.
 constexpr int32_t kCommandRenderObjectEffects = 3031;
+/// The command offline plug-ins: the plug-in editor's chain over the sound.
+constexpr int32_t kCommandOfflinePlugIns = 3032;
 /// Commands of the audio menu that the dispatch knows by name.
 constexpr int32_t kProcessVolumeFirst = 3020; ///< 3020 to 3028: the volume steps
 constexpr int32_t kProcessVolumeLast = 3028;
@@ -60,8 +62,8 @@ struct ProcessOutcome {
     std::vector<ProjektInfo*> results; ///< the projects the processed objects play now, each once
 };
 
-/// True for the commands this dispatch runs: 3020 to 3023, 3031, 33104,
-/// 33107 to 33118, 33125, 33133 to 33135, 33137, 33507 and 33508.
+/// True for the commands this dispatch runs: 3020 to 3023, 3031, 3032,
+/// 33104, 33107 to 33118, 33125, 33133 to 33135, 33137, 33507 and 33508.
 bool IsOfflineProcessingCommand(int32_t command);
 /// True for the commands a processing history can repeat.
 bool IsRecordableCommand(int32_t command);

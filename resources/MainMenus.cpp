@@ -119,6 +119,7 @@ void RegisterMainWindowMenus()
                                            MenuCommand(33621, "Reset audio effects\tShift + D"),
                                            MenuCommand(33619, "Save audio effects..."),
                                            MenuCommand(33620, "Load audio effects..."),
+                                           MenuCommand(3032, "DirectX Plug Ins..."),
                                            MenuPopup("Audio",
                                                      {
                                                          MenuPopup("Volume",

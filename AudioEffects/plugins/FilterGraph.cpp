@@ -1,5 +1,6 @@
 #include "AudioEffects/plugins/FilterGraph.h"
 
+#include "AudioEffects/plugins/DirectEdDlg.h"
 #include "AudioEffects/plugins/GraphChain.h"
 #include "AudioEffects/plugins/GraphData.h"
 #include "AudioEffects/plugins/GraphSink.h"
@@ -88,6 +89,7 @@ FilterGraph::~FilterGraph()
 
 FilterGraph* CreatePlugInGraph(FilterGraph** slot, ProjektInfo* project, int mode, int kind)
 {
+    std::lock_guard hostLock(PlugInHostLock());
     InitPlugInHost();
     auto* graph = new FilterGraph;
     graph->mode = mode;
@@ -108,15 +110,19 @@ FilterGraph* CreatePlugInGraph(FilterGraph** slot, ProjektInfo* project, int mod
 
 void RemoveAllPlugIns(FilterGraph* graph)
 {
+    std::lock_guard hostLock(PlugInHostLock());
     while (!graph->nodes.empty())
         RemovePlugIn(graph, int(graph->nodes.size()) - 1, false);
 }
 
-void DestroyPlugInGraph(FilterGraph** slot, bool /*closeEditor*/)
+void DestroyPlugInGraph(FilterGraph** slot, bool closeEditor)
 {
+    std::lock_guard hostLock(PlugInHostLock());
     if (!slot || !*slot)
         return;
     FilterGraph* graph = *slot;
+    if (closeEditor)
+        CloseGraphEditorDialog(graph);
     UnregisterLiveGraph(graph);
     *slot = nullptr;
     graph->slot = nullptr;
@@ -128,6 +134,7 @@ void DestroyPlugInGraph(FilterGraph** slot, bool /*closeEditor*/)
 
 int InsertPlugIn(FilterGraph* graph, int after, int index)
 {
+    std::lock_guard hostLock(PlugInHostLock());
     const RegNode* registered = RegisteredPlugInAt(index + 1);
     if (!graph || !registered)
         return 1;
@@ -182,6 +189,7 @@ int InsertPlugIn(FilterGraph* graph, int after, int index)
 
 win::HRESULT RemovePlugIn(FilterGraph* graph, int position, bool reconnect)
 {
+    std::lock_guard hostLock(PlugInHostLock());
     if (!graph || position < 0 || size_t(position) >= graph->nodes.size()) {
         ShowPlugInError("Invalid Index!");
         return win::E_FAIL;
@@ -206,6 +214,7 @@ win::HRESULT RemovePlugIn(FilterGraph* graph, int position, bool reconnect)
 
 int ReconnectChain(FilterGraph* graph)
 {
+    std::lock_guard hostLock(PlugInHostLock());
     int removed = 0;
     bool shownPlural = false;
     int upstream = graph->format.channels;
@@ -275,6 +284,7 @@ void SetNodeSlotId(PInNode* node, int id) { node->slotId = id; }
 
 void ToggleSolo(FilterGraph* graph, int position)
 {
+    std::lock_guard hostLock(PlugInHostLock());
     PInNode* target = nullptr;
     if (FindPlugInNode(graph, position, target) != win::S_OK)
         return;
@@ -294,6 +304,7 @@ void ToggleSolo(FilterGraph* graph, int position)
 
 void ToggleMute(FilterGraph* graph, int position)
 {
+    std::lock_guard hostLock(PlugInHostLock());
     PInNode* node = nullptr;
     if (FindPlugInNode(graph, position, node) != win::S_OK)
         return;
@@ -308,6 +319,7 @@ void ToggleMute(FilterGraph* graph, int position)
 
 void SetForceMono(FilterGraph* graph, bool on)
 {
+    std::lock_guard hostLock(PlugInHostLock());
     if (on) {
         if (graph->format.channels != 2 || (graph->options & kGraphForceMono))
             return;
@@ -322,6 +334,7 @@ void SetForceMono(FilterGraph* graph, bool on)
 
 int HoldGraph(FilterGraph* graph)
 {
+    std::lock_guard hostLock(PlugInHostLock());
     if (graph->held)
         return 1;
     if (graph->running) {
@@ -335,6 +348,7 @@ int HoldGraph(FilterGraph* graph)
 
 int ReleaseGraph(FilterGraph* graph)
 {
+    std::lock_guard hostLock(PlugInHostLock());
     if (!graph->held)
         return 1;
     if (graph->wasRunning) {
@@ -348,6 +362,7 @@ int ReleaseGraph(FilterGraph* graph)
 
 int RunPlugInGraph(FilterGraph* graph)
 {
+    std::lock_guard hostLock(PlugInHostLock());
     if (graph->wasRunning)
         return 1;
     LogLine("run filter graf");
@@ -370,6 +385,7 @@ int RunPlugInGraph(FilterGraph* graph)
 
 int StopPlugInGraph(FilterGraph* graph)
 {
+    std::lock_guard hostLock(PlugInHostLock());
     LogLine("stop filter graf");
     std::lock_guard lock(graph->streamLock);
     if (graph->mode == kGraphRealtime) {
@@ -392,6 +408,7 @@ void RefreshGraphFormat(FilterGraph* graph)
 
 void ApplyGraphFormat(FilterGraph* graph)
 {
+    std::lock_guard hostLock(PlugInHostLock());
     std::lock_guard lock(graph->streamLock);
     ComputeGraphFormat(graph);
     GiveEndsNoBuffer(graph, graph->bufferSize);

@@ -11,9 +11,10 @@
 // sink does not take, is a type conflict and is removed.
 //
 // Thread: graphs are made, changed and destroyed on the user-interface
-// thread; pushes come from the playback thread while the graph runs. A
-// graph is held (HoldGraph) before its chain changes, so that no push runs
-// through a chain being rebuilt.
+// thread; pushes come from the playback thread while the graph runs. Every
+// operation below that fills or empties a slot or changes, starts or stops
+// a graph takes the host lock (PlugInHostLock), which a push only tries:
+// no push runs through a chain being rebuilt or a graph being destroyed.
 
 #include "AudioEffects/plugins/GraphTypes.h"
 #include "platform/plugins/PlugInBackend.h"
@@ -33,6 +34,7 @@ struct FilterGraph;
 struct PersistGraf;
 struct PlayListEntry;
 struct ProjektInfo;
+class CDirectEdDlg;
 class PlugInPropertiesDialog;
 
 /// One inserted plug-in.
@@ -104,6 +106,7 @@ struct FilterGraph {
     int warned = 0;
     int held = 0;
     std::optional<WindowPlacement> editorPlacement;
+    CDirectEdDlg* editor = nullptr; ///< the plug-in editor open on this graph
     PersistGraf* persistedCopy = nullptr;
     PlayListEntry* playedObject = nullptr;
     int64_t sizeEstimate = kGraphBaseSizeEstimate; ///< PersistedSizeEstimate

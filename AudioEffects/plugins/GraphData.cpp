@@ -420,8 +420,11 @@ bool WritePlugInGraph(win::HMMIO file, const char* fileName, FilterGraph* graph)
     return MioWrite(file, copy.block.data(), copy.size, fileName, true) == copy.size;
 }
 
-int ReadPlugInGraph(win::HMMIO file, const char* fileName, int64_t chunkBytes, ProjektInfo* project,
-    FilterGraph** slot, int mode, int kind)
+namespace {
+
+// The graph data of `source` (whose first 16 bytes are `first`) into the
+// graph in `slot`.
+int ReadGraphFrom(Source& source, const uint8_t* first, ProjektInfo* project, FilterGraph** slot, int mode, int kind)
 {
     if (!slot)
         return 0;
@@ -435,11 +438,8 @@ int ReadPlugInGraph(win::HMMIO file, const char* fileName, int64_t chunkBytes, P
             DestroyPlugInGraph(slot, true);
         return ok ? 1 : 0;
     };
-    uint8_t first[16];
-    if (chunkBytes < 16 || MioRead(file, first, 16, fileName, false) != 16)
+    if (!first)
         return finish(false);
-    MioSeek(file, -16, 2);
-    FileSource source(file, fileName, chunkBytes);
     if (GuidAt(first) == kGraphDataHeaderGuid) {
         win::GUID header;
         uint32_t length = 0, options = 0, reserved1 = 0, reserved2 = 0;
@@ -450,6 +450,38 @@ int ReadPlugInGraph(win::HMMIO file, const char* fileName, int64_t chunkBytes, P
         return finish(ReadRecords(source, graph, true) == Outcome::End);
     }
     return finish(ReadOldRecords(source, graph) != Outcome::Failed);
+}
+
+} // namespace
+
+int ReadPlugInGraph(win::HMMIO file, const char* fileName, int64_t chunkBytes, ProjektInfo* project,
+    FilterGraph** slot, int mode, int kind)
+{
+    uint8_t first[16];
+    bool const read = chunkBytes >= 16 && MioRead(file, first, 16, fileName, false) == 16;
+    if (read)
+        MioSeek(file, -16, 2);
+    FileSource source(file, fileName, chunkBytes);
+    return ReadGraphFrom(source, read ? first : nullptr, project, slot, mode, kind);
+}
+
+int ReadPlugInGraphData(std::span<const uint8_t> data, ProjektInfo* project, FilterGraph** slot, int mode, int kind)
+{
+    MemorySource source(data.data(), int64_t(data.size()));
+    return ReadGraphFrom(source, data.size() >= 16 ? data.data() : nullptr, project, slot, mode, kind);
+}
+
+std::vector<uint8_t> PlugInGraphData(FilterGraph* graph)
+{
+    if (NodeCount(graph) == 0)
+        return {};
+    SaveGraphState(graph);
+    if (!graph || !graph->persistedCopy)
+        return {};
+    const PersistGraf& copy = *graph->persistedCopy;
+    std::vector<uint8_t> data(copy.block.begin(), copy.block.end());
+    data.resize(size_t(std::max<int64_t>(copy.size, 0)), 0);
+    return data;
 }
 
 void CopyObjectPlugInGraph(ProjektInfo* project, FilterGraph* source, FilterGraph** target)

@@ -29,6 +29,8 @@
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace vistrel {
 
@@ -71,6 +73,12 @@ bool WritePlugInGraph(win::HMMIO file, const char* fileName, FilterGraph* graph)
 /// plug-ins is destroyed.
 int ReadPlugInGraph(win::HMMIO file, const char* fileName, int64_t chunkBytes, ProjektInfo* project,
     FilterGraph** slot, int mode, int kind);
+
+/// The same from graph data in memory (a project file chunk's data).
+int ReadPlugInGraphData(std::span<const uint8_t> data, ProjektInfo* project, FilterGraph** slot, int mode, int kind);
+/// The graph's data as WritePlugInGraph writes it (SaveGraphState first);
+/// empty for a graph without plug-ins.
+std::vector<uint8_t> PlugInGraphData(FilterGraph* graph);
 
 /// The graph of a copied object: a new object graph in `target` for
 /// `project` holding a duplicate of the source's persisted copy (no

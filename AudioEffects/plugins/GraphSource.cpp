@@ -128,10 +128,13 @@ int DeliverOfflineBlock(FilterGraph* graph)
     }
 
     int const channels = graph->format.channels;
-    int64_t const frames = std::min<int64_t>(offline.rangeEnd - offline.position, offline.blockLength);
-    if (frames <= 0 || channels < 1)
+    // The block after a range of a whole number of blocks finds nothing
+    // left: it is pushed empty, and the next one ends the stream.
+    int64_t const frames
+        = std::max<int64_t>(std::min<int64_t>(offline.rangeEnd - offline.position, offline.blockLength), 0);
+    if (channels < 1)
         return 1;
-    std::vector<float> block(size_t(frames * 2), 0.0f);
+    std::vector<float> block(size_t(std::max<int64_t>(frames, 1) * 2), 0.0f);
     BlockIoArgs args = offline.args;
     args.workBuffer = block.data();
     args.first = 0;
@@ -139,7 +142,8 @@ int DeliverOfflineBlock(FilterGraph* graph)
     args.trackPosition = offline.position;
     args.memory = MemoryAt(offline.args, offline.position);
     args.floatScaleOrSingleChannel = 0;
-    ReadSampleBlockAsFloat(args);
+    if (frames > 0)
+        ReadSampleBlockAsFloat(args);
     offline.position += frames;
 
     // To 16-bit values, truncated toward zero.

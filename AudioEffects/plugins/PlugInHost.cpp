@@ -1,5 +1,7 @@
 #include "AudioEffects/plugins/PlugInHost.h"
 
+#include "AudioEffects/plugins/OfflinePlugIns.h"
+
 #include "engine/core/Messages.h"
 #include "platform/com/Guid.h"
 #include "platform/ProgramFolder.h"
@@ -108,6 +110,7 @@ void ExitPlugInHost()
     PlugInHost& host = ThePlugInHost();
     if (!host.initialised)
         return;
+    ExitOfflinePlugIns();
     WriteIniInt("Logging", host.logging);
     WriteIniInt("ImmObjectStart", host.immObjectStart);
     if (host.clipboard) {
@@ -240,16 +243,27 @@ void GetSlotMenuTarget(FilterGraph**& slot, int& kind, int& id)
 
 bool IsGraphClipboardEmpty() { return ThePlugInHost().clipboard == nullptr; }
 
-void UpdatePasteButtons()
+std::recursive_mutex& PlugInHostLock()
 {
-    // The paste buttons belong to the plug-in editor dialog, which reads the
-    // clipboard state when it draws them.
+    static auto* lock = new std::recursive_mutex;
+    return *lock;
 }
 
-void RegisterLiveGraph(FilterGraph* graph) { ThePlugInHost().liveGraphs.push_back(graph); }
+bool IsLiveGraph(const void* graph)
+{
+    const auto& graphs = ThePlugInHost().liveGraphs;
+    return graph && std::find(graphs.begin(), graphs.end(), graph) != graphs.end();
+}
+
+void RegisterLiveGraph(FilterGraph* graph)
+{
+    std::lock_guard lock(PlugInHostLock());
+    ThePlugInHost().liveGraphs.push_back(graph);
+}
 
 void UnregisterLiveGraph(FilterGraph* graph)
 {
+    std::lock_guard lock(PlugInHostLock());
     auto& graphs = ThePlugInHost().liveGraphs;
     graphs.erase(std::remove(graphs.begin(), graphs.end(), graph), graphs.end());
 }

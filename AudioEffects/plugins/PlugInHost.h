@@ -11,7 +11,9 @@
 // FindRegisteredPlugIn answers) and by its class identifier (what graph data
 // stores): the name-based (version 5, URL namespace) UUID of its URI.
 //
-// Thread: the user-interface thread; the host takes no lock.
+// Thread: the user-interface thread, except for the host lock: every
+// change of a graph slot or of a graph's chain and every push from the
+// playback thread happen under it (PlugInHostLock).
 
 #include "platform/win/WinTypes.h"
 
@@ -21,6 +23,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -69,6 +72,15 @@ struct PlugInHost {
 
 /// The host (made on first use, never destroyed before exit).
 PlugInHost& ThePlugInHost();
+
+/// The host lock. The user-interface thread holds it while it fills or
+/// empties a graph slot and while it changes, starts or stops a graph; a
+/// push from the playback thread only tries it and lets its buffer pass
+/// unprocessed when it is taken, so the refill thread never waits.
+std::recursive_mutex& PlugInHostLock();
+/// True when `graph` is a graph that exists (made and not yet destroyed).
+/// Call under the host lock.
+bool IsLiveGraph(const void* graph);
 
 /// Idempotent; every entry point that needs the plug-in list calls it first.
 void InitPlugInHost();

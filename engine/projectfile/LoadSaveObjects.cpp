@@ -93,6 +93,8 @@ namespace {
             return false;
         if (data.empty())
             return true;
+        if (Audio().ReadTrackPlugInGraph(rd.project, const_cast<SampleInfo*>(&track), data))
+            return true;
         CarriedChunks* holder = AsCarriedChunks(rd.project->carriedChunks);
         if (!holder)
             rd.project->carriedChunks = holder = CreateCarriedChunks();
@@ -368,7 +370,7 @@ namespace {
                 if (!rd.All(ck, data))
                     return false;
                 if (!e->plugInGraph)
-                    Effects().ReadPlugInGraph(&e->plugInGraph, 5, data);
+                    Effects().ReadPlugInGraph(&e->plugInGraph, 5, data, e->sourceProjekt);
             } else if (id == MakeFourCC('o', 'r', 'u', 'l') || id == MakeFourCC('o', 'r', 'u', 'p')) {
                 uint8_t record[kCurvePointBytes];
                 const bool point = id == MakeFourCC('o', 'r', 'u', 'p');

@@ -24,6 +24,7 @@
 #include "engine/samples/Tracks.h"
 #include "engine/projects/Undo.h"
 #include "engine/services/EditingService.h"
+#include "engine/services/AudioService.h"
 #include "engine/services/EffectsService.h"
 #include "engine/services/MediaService.h"
 #include "engine/services/PublishingService.h"
@@ -206,6 +207,23 @@ namespace {
         return true;
     }
 
+    // A master plug-in graph: built by playback when it can be, else kept
+    // as it is, so that a save writes it back.
+    bool ReadMasterGraph(Reader& rd, const win::MMCKINFO& ck)
+    {
+        int32_t const slot = ck.ckid == MakeFourCC('m', 'd', 'r', 'x') ? 0 : ck.ckid == MakeFourCC('q', '1', 'd', 'x') ? 1 : 2;
+        std::vector<uint8_t> data;
+        if (!rd.All(ck, data))
+            return false;
+        if (data.empty() || Audio().ReadMasterPlugInGraph(rd.project, slot, data))
+            return true;
+        CarriedChunks* holder = AsCarriedChunks(rd.project->carriedChunks);
+        if (!holder)
+            rd.project->carriedChunks = holder = CreateCarriedChunks();
+        SetCarriedChunk(*holder, ck.ckid, 0, data);
+        return true;
+    }
+
     size_t MasterRecordSize(FOURCC id)
     {
         for (char band = '1'; band <= '5'; ++band) {
@@ -299,7 +317,7 @@ namespace {
             return KeepMasterChunk(rd, ck, size);
         if (id == MakeFourCC('m', 'd', 'r', 'x') || id == MakeFourCC('q', '1', 'd', 'x')
             || id == MakeFourCC('q', '2', 'd', 'x'))
-            return KeepMasterChunk(rd, ck, 0);
+            return ReadMasterGraph(rd, ck);
         if (id == MakeFourCC('H', 'O', 'V', 'N'))
             return projectfile::ReadSoundtrackPath(rd, ck);
         if (id == MakeFourCC('d', 'a', 't', 'a'))

@@ -18,6 +18,7 @@
 #include "engine/wave/MediaOpen.h"
 #include "engine/wave/SoundImport.h"
 #include "engine/wave/WaveFile.h"
+#include "engine/services/AudioService.h"
 #include "engine/services/EffectsService.h"
 #include "engine/services/MediaService.h"
 #include "engine/services/PublishingService.h"
@@ -190,10 +191,15 @@ namespace {
             return false;
         // The track's plug-in graph is kept by the project until the
         // effects subsystem gives tracks graphs of their own.
+        const std::vector<uint8_t> live = Audio().TrackPlugInGraphBytes(track);
         const CarriedChunk* graph = FindCarriedChunk(AsCarriedChunks(project.carriedChunks),
             MakeFourCC('t', 'd', 'r', 'x'), projectfile::TrackGraphKey(track.trackNumber));
-        if (graph && !w.Chunk(MakeFourCC('t', 'd', 'r', 'x'), graph->data))
+        if (!live.empty()) {
+            if (!w.Chunk(MakeFourCC('t', 'd', 'r', 'x'), live))
+                return false;
+        } else if (graph && !w.Chunk(MakeFourCC('t', 'd', 'r', 'x'), graph->data)) {
             return false;
+        }
         for (ListNode* o = FirstNode(const_cast<ListHeader*>(&track.playList)); o; o = NextNode(o))
             if (!SaveObject(&project, &track, reinterpret_cast<const PlayListEntry*>(o), w.path, w.file,
                     kSaveObjectText))
@@ -233,10 +239,17 @@ namespace {
                 return false;
         if (!fixed(MakeFourCC('c', 'o', 'm', 'p'), kCompressorBytes))
             return false;
+        int32_t slot = 0;
         for (FOURCC id : { MakeFourCC('m', 'd', 'r', 'x'), MakeFourCC('q', '1', 'd', 'x'),
-                 MakeFourCC('q', '2', 'd', 'x') })
-            if (const CarriedChunk* graph = FindCarriedChunk(kept, id, 0); graph && !w.Chunk(id, graph->data))
+                 MakeFourCC('q', '2', 'd', 'x') }) {
+            const std::vector<uint8_t> live = Audio().MasterPlugInGraphBytes(project, slot++);
+            if (!live.empty()) {
+                if (!w.Chunk(id, live))
+                    return false;
+            } else if (const CarriedChunk* graph = FindCarriedChunk(kept, id, 0); graph && !w.Chunk(id, graph->data)) {
                 return false;
+            }
+        }
         const std::vector<uint8_t> chains = Effects().ProjectAudioFxBytes(project);
         return chains.empty() || w.RawList(MakeFourCC('A', 'U', 'F', 'X'), chains);
     }

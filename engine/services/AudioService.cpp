@@ -33,6 +33,14 @@ void AudioService::RaiseToolWindows() { }
 
 void AudioService::FreeTrackMixBuffers(SampleInfo*) { }
 
+bool AudioService::ReadTrackPlugInGraph(ProjektInfo*, SampleInfo*, std::span<const uint8_t>) { return false; }
+
+std::vector<uint8_t> AudioService::TrackPlugInGraphBytes(const SampleInfo&) { return {}; }
+
+bool AudioService::ReadMasterPlugInGraph(ProjektInfo*, int32_t, std::span<const uint8_t>) { return false; }
+
+std::vector<uint8_t> AudioService::MasterPlugInGraphBytes(const ProjektInfo&, int32_t) { return {}; }
+
 
 void AudioService::ForgetProjekt(ProjektInfo*) { }
 

@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace vistrel {
 struct PlayListEntry;
@@ -49,6 +51,17 @@ public:
     /// may be null), into the coefficients its mixing runs on. The default
     /// mixes nothing and does nothing.
     virtual void LoadTrackEqualiser(ProjektInfo* project, SampleInfo* track);
+    /// Reads the data of a track's "tdrx" chunk into the track's plug-in
+    /// graph; false when the graph could not be built from it (the project
+    /// file then keeps the bytes as they are). The default builds none.
+    virtual bool ReadTrackPlugInGraph(ProjektInfo* project, SampleInfo* track, std::span<const uint8_t> data);
+    /// The data of the track's "tdrx" chunk to write; empty when the track
+    /// has no plug-in graph. The default: empty.
+    virtual std::vector<uint8_t> TrackPlugInGraphBytes(const SampleInfo& track);
+    /// The same for the master's plug-in graphs: slot 0 "mdrx", 1 "q1dx"
+    /// (insert slot A), 2 "q2dx" (insert slot B).
+    virtual bool ReadMasterPlugInGraph(ProjektInfo* project, int32_t slot, std::span<const uint8_t> data);
+    virtual std::vector<uint8_t> MasterPlugInGraphBytes(const ProjektInfo& project, int32_t slot);
     /// Clears the mixer's pointer to its current track (after the tracks of
     /// the mixer's project were replaced). The default does nothing.
     virtual void ClearMixerCurrentTrack();

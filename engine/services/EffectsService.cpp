@@ -109,7 +109,7 @@ std::vector<uint8_t> EffectsService::ObjectAudioFxStateBytes(const PlayListEntry
     return entry.fxSlotCount == 0 ? RawOf(entry.fxPair, kAudioFxId, 0) : std::vector<uint8_t>();
 }
 
-void EffectsService::ReadPlugInGraph(void** graph, int32_t, std::span<const uint8_t> data)
+void EffectsService::ReadPlugInGraph(void** graph, int32_t, std::span<const uint8_t> data, ProjektInfo*)
 {
     if (graph && !data.empty())
         KeepRaw(graph, kGraphId, 0, data);
@@ -122,6 +122,10 @@ bool EffectsService::RenderObjectEffects(ProjektInfo*, PlayListEntry*, bool) { r
 bool EffectsService::ObjectHasActiveTailEffect(const PlayListEntry&) { return false; }
 
 bool EffectsService::BakeObjectEffects(ProjektInfo*, PlayListEntry*) { return false; }
+
+bool EffectsService::EditPlugInsOffline(ProjektInfo*) { return false; }
+
+bool EffectsService::ApplyPlugInGraphOffline(ProjektInfo*, int64_t, int64_t) { return false; }
 
 void EffectsService::ReloadTrackPlugInGraphs(SampleInfo*) { }
 

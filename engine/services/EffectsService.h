@@ -70,8 +70,10 @@ public:
     /// Reads a persisted plug-in graph (the data of a "nodx", "obdx", "tdrx",
     /// "mdrx", "q1dx" or "q2dx" chunk) of an owner of kind `ownerKind` (1
     /// track, 2 master "mdrx", 3 master effect slot, 5 object) into
-    /// `*graph`, which must be null. The default keeps the bytes raw.
-    virtual void ReadPlugInGraph(void** graph, int32_t ownerKind, std::span<const uint8_t> data);
+    /// `*graph`, which must be null; `owner` is the project whose rate and
+    /// channels the graph takes. The default keeps the bytes raw.
+    virtual void ReadPlugInGraph(
+        void** graph, int32_t ownerKind, std::span<const uint8_t> data, ProjektInfo* owner = nullptr);
     /// The data of the graph `graph` to write; empty for none.
     virtual std::vector<uint8_t> PlugInGraphBytes(const void* graph);
     /// Renders the effects of `object` into every track of the wave project
@@ -88,6 +90,14 @@ public:
     /// and the user is told. True when the effects are in the source. The
     /// default bakes nothing and gives false.
     virtual bool BakeObjectEffects(ProjektInfo* project, PlayListEntry* object);
+    /// Runs the plug-in editor on the offline plug-in chain for the
+    /// slideshow `project`; true when the user accepted a chain that holds
+    /// plug-ins. The default hosts no plug-ins and gives false.
+    virtual bool EditPlugInsOffline(ProjektInfo* project);
+    /// Processes [start, end) of the wave project `projekt` through the
+    /// offline plug-in chain (command 3032). True when the whole range was
+    /// processed; false when it was stopped or failed. The default: false.
+    virtual bool ApplyPlugInGraphOffline(ProjektInfo* projekt, int64_t start, int64_t end);
 };
 
 /// The registered service, or the default.
