@@ -160,6 +160,12 @@ void DrawFrequencyAxis(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, in
 
 void DrawLevelAxis(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, int fromX, int toX)
 {
+    DrawLevelScale(engine, dc, fromX, toX);
+    DrawGainScale(engine, dc, fromX, toX);
+}
+
+void DrawLevelScale(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, int fromX, int toX)
+{
     SpectrumSettings const& s = *engine.spectrumSettings;
     GraphRect const& r = *engine.graphRect;
     fromX = std::clamp(fromX, int(r.left), int(r.right));
@@ -190,6 +196,18 @@ void DrawLevelAxis(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, int fr
         dc.TextOut(r.left - t, ty, text);
     }
 
+}
+
+void DrawGainScale(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, int fromX, int toX)
+{
+    SpectrumSettings const& s = *engine.spectrumSettings;
+    GraphRect const& r = *engine.graphRect;
+    fromX = std::clamp(fromX, int(r.left), int(r.right));
+    toX = std::clamp(toX, int(r.left), int(r.right));
+    float const h = float(r.bottom - r.top);
+    bool const grid = s.grid == 2;
+    bool const labels = r.noLabels == 0;
+    Select(dc, engine.displayPens->grid);
     ComputeGainAxis(engine);
     SpectrumGeometry const& g = *engine.spectrumGeometry;
     dc.SetTextColor(gdi::ToColorRef(r.gainTextColour));
@@ -231,8 +249,8 @@ void DrawLevelCurve(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, const
         if (lines && s.frequencyScale != 2 && b >= g.lastShownBin)
             b = g.lastShownBin;
         x = float(r.left) + BinToOffset(engine, b);
-        y = LevelToY(engine, levels[bin], !lines);
-        y = std::max(y, float(r.top));
+        // Levels below the axis stay on the bottom edge.
+        y = std::clamp(LevelToY(engine, levels[bin], !lines), float(r.top), float(r.bottom));
     };
     if (!lines) {
         for (int bin = from; bin <= to; ++bin) {
@@ -407,6 +425,105 @@ void DeleteDisplayPens(CFFTRestorationEngine& engine)
 {
     if (engine.displayPens)
         *engine.displayPens = DisplayPens {};
+}
+
+} // namespace vistrel
+
+namespace vistrel {
+
+void PaintDenoiserView(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, const QRect& area)
+{
+    if (!engine.spectrumSettings || !engine.denoiserSettings || !engine.graphRect || !engine.displayPens)
+        return;
+    // The view draws with the display's machinery on the denoiser's own
+    // settings: the whole spectrum, its level range, no gain axis.
+    SpectrumSettings const savedSettings = *engine.spectrumSettings;
+    GraphRect const savedRect = *engine.graphRect;
+    ShownLevelRange const savedRange = *engine.shownLevelRange;
+    float const savedFactor = engine.spectrumBuffers->levelFactor;
+    int32_t const savedDisplay = engine.spectrumBuffers->displayFftSize;
+
+    DenoiserSettings const& d = *engine.denoiserSettings;
+    CFFTParameterStore& store = *engine.paramStore;
+    SpectrumSettings& s = *engine.spectrumSettings;
+    s.frequencyScale = d.frequencyScale == 2 ? 2 : 1;
+    s.levelScale = d.levelScale == 1 ? 1 : 2;
+    s.labelMode = d.labelMode == 2 && s.frequencyScale == 2 ? 2 : 1;
+    s.zoomX = 0;
+    s.scrollX = 0.0f;
+    s.offsetY = 500; // level zoom 800
+    s.grid = 2;
+    s.drawMode = d.drawMode == 2 ? 2 : 1;
+    s.filterApply = 3;
+    engine.spectrumBuffers->displayFftSize = d.fftSize >= 256 ? d.fftSize : s.fftSize;
+    float const low = store.GetDenoiserValue("SpektrMin") + 2.0f;
+    float const high = store.GetDenoiserValue("SpektrMax");
+    engine.shownLevelRange->low = low > 0.0f ? low : 1.0f;
+    engine.shownLevelRange->high = high > engine.shownLevelRange->low ? high : engine.shownLevelRange->low * 1000.0f;
+    engine.spectrumBuffers->levelFactor = 20.0f * (engine.shownLevelRange->high + 1.0f) / engine.shownLevelRange->high;
+    GraphRect& r = *engine.graphRect;
+    r.left = int16_t(area.left());
+    r.top = int16_t(area.top());
+    r.right = int16_t(area.left() + area.width());
+    r.bottom = int16_t(area.top() + area.height());
+    r.noLabels = 0;
+
+    DisplayPens const& pens = *engine.displayPens;
+    win::COLORREF const margin = gdi::ToColorRef(pens.marginBrush);
+    dc.FillSolidRect(r.left - 36, r.top - 22, area.width() + 42, 22, margin);
+    dc.FillSolidRect(r.left - 36, r.top, 36, area.height() + 70, margin);
+    dc.FillSolidRect(r.left, r.bottom + 1, area.width() + 6, 69, margin);
+    dc.FillSolidRect(r.right + 1, r.top - 22, 5, area.height() + 23, margin);
+    dc.FillSolidRect(r.left, r.top, area.width() + 1, area.height() + 1, gdi::ToColorRef(pens.backgroundBrush));
+    Select(dc, pens.frame);
+    dc.MoveTo(r.left, r.top);
+    dc.LineTo(r.right, r.top);
+    dc.LineTo(r.right, r.bottom);
+    dc.LineTo(r.left, r.bottom);
+    dc.LineTo(r.left, r.top);
+    gdi::LogFont font;
+    font.height = -11;
+    font.faceName = "MS Sans Serif";
+    dc.SelectFont(gdi::MakeFont(font));
+    dc.SetBkMode(gdi::TRANSPARENT);
+    ComputeSpectrumView(engine);
+    DrawFrequencyAxis(engine, dc, r.left, r.right);
+    DrawLevelScale(engine, dc, r.left, r.right);
+
+    float const* analysis = store.GetDenoiserBufferByName("Analysebuffer");
+    int const analysisEntries = store.GetDenoiserBufferEntries(kAnalysisBufferId);
+    SpectrumBuffers const& b = *engine.spectrumBuffers;
+    float const* spectrum = b.spectrum1;
+    int const spectrumEntries = spectrum ? b.bufferLength : 0;
+    bool const spectrumFirst = store.GetDenoiserValue("ampfaktor") >= 1.0f;
+    struct Curve {
+        const float* levels;
+        int entries;
+        DisplayPen pen;
+    } const curves[2] = { { spectrum, spectrumEntries, pens.curves[0][1] }, { analysis, analysisEntries, pens.curves[0][0] } };
+    dc.Painter().setClipRect(QRect(r.left, r.top, area.width() + 1, area.height() + 1));
+    for (int i = 0; i < 2; ++i) {
+        Curve const& c = curves[spectrumFirst ? i : 1 - i];
+        Select(dc, c.pen);
+        DrawLevelCurve(engine, dc, c.levels, c.entries, r.left, r.right);
+    }
+    dc.Painter().setClipping(false);
+    // Legend strokes under the graph, the curve drawn first on top.
+    for (int i = 0; i < 2; ++i) {
+        Curve const& c = curves[spectrumFirst ? i : 1 - i];
+        Select(dc, c.pen);
+        int const y = r.bottom + (i == 0 ? 48 : 62) - 30;
+        dc.MoveTo(r.left - 18, y);
+        dc.LineTo(r.left + 50, y);
+        dc.SetTextColor(gdi::ToColorRef(QColor(Qt::black)));
+        dc.TextOut(r.left + 56, y - 7, (spectrumFirst ? i == 0 : i == 1) ? "Noise curve" : "Noise print");
+    }
+
+    *engine.spectrumSettings = savedSettings;
+    *engine.graphRect = savedRect;
+    *engine.shownLevelRange = savedRange;
+    engine.spectrumBuffers->levelFactor = savedFactor;
+    engine.spectrumBuffers->displayFftSize = savedDisplay;
 }
 
 } // namespace vistrel

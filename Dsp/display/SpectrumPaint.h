@@ -10,6 +10,8 @@
 //
 // Thread: the user-interface thread.
 
+#include <QRect>
+
 #include <cstdint>
 #include <mutex>
 
@@ -43,6 +45,9 @@ void PaintSpectrum(CFFTRestorationEngine& engine, int fromX, int toX, gdi::Devic
 /// within the strip fromX .. toX of the graph (window coordinates of `dc`).
 void DrawFrequencyAxis(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, int fromX, int toX);
 void DrawLevelAxis(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, int fromX, int toX);
+/// The level part (left labels) and the gain part (right labels) alone.
+void DrawLevelScale(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, int fromX, int toX);
+void DrawGainScale(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, int fromX, int toX);
 
 /// A level per bin as a polyline (draw mode 1) or bars (2); `entries`
 /// bounds the array.
@@ -51,6 +56,12 @@ void DrawLevelCurve(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, const
 /// A gain per bin on the gain axis.
 void DrawGainCurve(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, const float* gains, int entries, int fromX,
     int toX);
+
+/// The denoiser dialog's view (no lock, no off-screen picture): the whole
+/// spectrum of the denoiser's FFT size on its own scales, the level axis,
+/// the noise print's analysis and the noise curve ("ampfaktor" x analysis)
+/// with their legend strokes. `area` is the graph in `dc`'s coordinates.
+void PaintDenoiserView(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, const QRect& area);
 
 /// Forgets the display's pens and brushes (the dialogs call it as they close).
 void DeleteDisplayPens(CFFTRestorationEngine& engine);

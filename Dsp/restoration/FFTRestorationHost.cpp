@@ -4,6 +4,7 @@
 
 #include "Dsp/restoration/EngineBuffers.h"
 #include "Dsp/restoration/OverlapAddStream.h"
+#include "Dsp/ui/CDSP1.h"
 #include "Dsp/ui/CDSP9.h"
 
 namespace vistrel {
@@ -195,6 +196,6 @@ int32_t CFFTRestorationHost::OpenFilterEditor()
     return RunRealtimeEditor(*engine, kFilterDialogTemplate);
 }
 
-int32_t CFFTRestorationHost::OpenDenoiserEditor() { return 2; }
+int32_t CFFTRestorationHost::OpenDenoiserEditor() { return RunDenoiserDialog(*engine); }
 
 } // namespace vistrel

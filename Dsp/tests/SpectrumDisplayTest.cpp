@@ -125,9 +125,7 @@ namespace {
         int const x = Rect().left + int(std::lround(BinToOffset(*engine, bin)));
         QImage image = Window();
         Paint(image, Rect().left, Rect().right);
-        image.save(QString::fromStdString((dir / "notes.png").string()));
-        if (const char* keep = std::getenv("VISTREL_KEEP_SHOT"))
-            image.save(keep);
+        image.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/spectrum-note-grid.png"));
         win::COLORREF const grid = gdi::ToColorRef(engine->displayPens->grid.colour);
         int rows = 0;
         int gridRows = 0;
