@@ -155,3 +155,47 @@ namespace {
 
 } // namespace
 } // namespace vistrel::testing
+
+#include "AudioEffects/AudioEffChain.h"
+#include "AudioEffects/AudioEffectsService.h"
+#include "AudioEffects/EffectPairs.h"
+#include "engine/services/EffectsService.h"
+
+namespace vistrel::testing {
+namespace {
+
+    // Command 33737 edits the FFT filter of the master effects on a copy:
+    // OK keeps the copy, Cancel puts the filter back.
+    TEST_F(FilterDialogTest, MasterFilterEditedOnACopy)
+    {
+        ProjektInfo* show = ImportSox("master.wav", { "-n", "-r", "44100", "-c", "2", "-b", "16", "OUT", "synth", "1",
+                                                       "sine", "440" });
+        ASSERT_NE(show, nullptr);
+        InstallAudioEffectsService(true);
+        CreateProjectFxPair(show);
+        CAudioEffect** pair = ProjectFxPair(*show);
+        ASSERT_NE(pair, nullptr);
+        static_cast<CAudioEffChain*>(pair[0])->Append(CreateAudioEffect(203));
+        auto level = [&] { return pair[0]->FindFirst(202, kFindSkipHidden)->GetParameterValue(7); };
+        auto runner = [](int position, int answer) {
+            return [position, answer](QDialog& d) {
+                auto* dialog = dynamic_cast<CDSP9*>(&d);
+                EXPECT_NE(dialog, nullptr);
+                if (!dialog)
+                    return int(QDialog::Rejected);
+                dialog->findChild<QV_Fader*>(QStringLiteral("767"))->SetPos(position, true, true);
+                return answer;
+            };
+        };
+        SetDialogRunner(runner(30, QDialog::Accepted));
+        Effects().EditMasterFFTFilter(show);
+        EXPECT_EQ(level(), 10.0f);
+        SetDialogRunner(runner(5, QDialog::Rejected));
+        Effects().EditMasterFFTFilter(show);
+        EXPECT_EQ(level(), 10.0f) << "Cancel puts the filter back";
+        FreeProjectFxPair(show);
+        InstallAudioEffectsService(false);
+    }
+
+} // namespace
+} // namespace vistrel::testing

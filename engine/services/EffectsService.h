@@ -88,6 +88,9 @@ public:
     /// and the user is told. True when the effects are in the source. The
     /// default bakes nothing and gives false.
     virtual bool BakeObjectEffects(ProjektInfo* project, PlayListEntry* object);
+    /// Opens the editor of the real-time FFT filter in the master effects of
+    /// `project`. The default has no master effects and does nothing.
+    virtual void EditMasterFFTFilter(ProjektInfo* project);
 };
 
 /// The registered service, or the default.
