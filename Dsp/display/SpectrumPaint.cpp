@@ -417,8 +417,20 @@ void PaintEngineDisplay(CFFTRestorationEngine& engine, int fromX, int toX, gdi::
 {
     if (!engine.spectrumSettings || !engine.graphRect || !engine.spectrumGeometry || !engine.displayPens)
         return;
-    if (engine.spectrumSettings->editorKind == 1)
+    if (engine.spectrumSettings->editorKind == 1) {
         PaintSpectrum(engine, fromX, toX, window, repeat, analysis, analysisEntries, spectrum, spectrumEntries);
+    } else if (engine.spectrumSettings->editorKind == 2) {
+        CFFTParameterStore& store = *engine.paramStore;
+        if (!analysis) {
+            analysis = store.GetDenoiserBufferByName("Analysebuffer");
+            analysisEntries = store.GetDenoiserBufferEntries(kAnalysisBufferId);
+        }
+        if (!spectrum) {
+            spectrum = engine.spectrumBuffers->spectrum1;
+            spectrumEntries = spectrum ? engine.spectrumBuffers->bufferLength : 0;
+        }
+        PaintDehisserDisplay(engine, fromX, toX, window, repeat, analysis, analysisEntries, spectrum, spectrumEntries);
+    }
 }
 
 void DeleteDisplayPens(CFFTRestorationEngine& engine)
@@ -524,6 +536,107 @@ void PaintDenoiserView(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, co
     *engine.shownLevelRange = savedRange;
     engine.spectrumBuffers->levelFactor = savedFactor;
     engine.spectrumBuffers->displayFftSize = savedDisplay;
+}
+
+} // namespace vistrel
+
+namespace vistrel {
+
+void PaintDehisserDisplay(CFFTRestorationEngine& engine, int fromX, int toX, gdi::DeviceContext& window,
+    int32_t repeat, const float* analysis, int analysisEntries, const float* spectrum, int spectrumEntries)
+{
+    std::unique_lock<std::mutex> lock(DisplayPaintLock(2), std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
+    SpectrumSettings& s = *engine.spectrumSettings;
+    GraphRect& r = *engine.graphRect;
+    DisplayPens const& pens = *engine.displayPens;
+    // The view preset chooses zoom and scroll.
+    switch (s.displayExtraA) {
+    case 1: s.zoomX = 1; s.scrollX = 1.0f; break;
+    case 2: s.zoomX = 69; s.scrollX = 4.0f; break;
+    case 3: s.zoomX = 26; s.scrollX = 1000.0f; break;
+    default: break;
+    }
+    int const ml = 25, mt = 20, mr = 10, mb = 5;
+    int const w = r.right - r.left;
+    int const h = r.bottom - r.top;
+    if (w <= 0 || h <= 0)
+        return;
+    gdi::MemoryDC mem(w + ml + mr + 1, h + mt + mb + 1);
+    int const originX = r.left - ml;
+    int const originY = r.top - mt;
+    GraphRect const saved = r;
+    r.left = int16_t(ml);
+    r.top = int16_t(mt);
+    r.right = int16_t(ml + w);
+    r.bottom = int16_t(mt + h);
+    mem.FillSolidRect(0, 0, w + ml + mr + 1, h + mt + mb + 1, gdi::ToColorRef(pens.marginBrush));
+    mem.FillSolidRect(ml, mt, w + 1, h + 1, gdi::ToColorRef(pens.backgroundBrush));
+    gdi::LogFont font;
+    font.height = -11;
+    font.faceName = "MS Sans Serif";
+    mem.SelectFont(gdi::MakeFont(font));
+    mem.SetBkMode(gdi::TRANSPARENT);
+    ComputeSpectrumView(engine);
+    SpectrumGeometry const& g = *engine.spectrumGeometry;
+    float const rate = float(g.sampleRate > 0 ? g.sampleRate : 1);
+    float const n = float(DisplayFftSize(engine));
+    int const labels = std::max<int>(saved.hzLabels, 1);
+    float const spacing = float(w) / float(labels);
+    for (int32_t pass = 0; pass < repeat; ++pass) {
+        // Frequencies in kilohertz.
+        Select(mem, pens.grid);
+        mem.SetTextColor(0x000000);
+        for (int k = 0; k <= labels; ++k) {
+            int const x = k == labels ? r.right : r.left + Round(float(k) * spacing);
+            if (s.grid == 2) {
+                mem.MoveTo(x, r.top);
+                mem.LineTo(x, r.bottom);
+            }
+            double const f = double(OffsetToBin(engine, float(x - r.left))) * rate / n;
+            std::string const text = f == 0.0 ? "0" : FormatC(f < 1000.0 ? "%#.2f" : "%#.1f", f * 0.001);
+            mem.TextOut(std::min(x - 8, r.right - 24), r.top - 16, text);
+        }
+        // Levels on the left.
+        mem.SetTextColor(0xFF0000);
+        int const rows = std::max<int>(saved.levelLabels, 1);
+        float const step = float(h) / float(rows);
+        for (int k = 0; k <= rows; ++k) {
+            int const y = k == rows ? r.bottom : Round(float(r.top) + float(k) * step);
+            double const level = std::max(double(YToLevel(engine, float(y))), 1.0001);
+            double const e = 20.0 * std::log10(level) - 120.0;
+            if (s.grid == 2) {
+                mem.MoveTo(r.left, y);
+                mem.LineTo(r.right, y);
+            }
+            std::string const text = e > -10.0 ? FormatC("%#.1f", e) : FormatInt(int(e));
+            mem.TextOut(1, k == 0 ? y - 2 : k == rows ? y - 8 : y - 3 - 5, text);
+        }
+        mem.Painter().setClipRect(QRect(r.left, r.top, w + 1, h + 1));
+        SpectrumBuffers const& b = *engine.spectrumBuffers;
+        int const cd = s.curveDisplay;
+        int const fa = s.filterApply;
+        if ((cd == 3 && fa >= 1 && fa <= 3) || (cd == 2 && (fa == 1 || fa == 3)) || (cd == 1 && fa == 1)) {
+            Select(mem, pens.curves[0][0]);
+            DrawLevelCurve(engine, mem, analysis, analysisEntries, r.left, r.right);
+        }
+        if (((cd == 2 || cd == 3) && (fa == 2 || fa == 3)) || (cd == 1 && fa == 3)) {
+            Select(mem, pens.curves[0][1]);
+            DrawLevelCurve(engine, mem, spectrum, spectrumEntries, r.left, r.right);
+        }
+        // The threshold.
+        if (b.curve2 && ((cd == 3 && (fa == 2 || fa == 3)) || fa == 2)) {
+            Select(mem, pens.curves[0][2]);
+            DrawLevelCurve(engine, mem, b.curve2, b.bufferLength, r.left, r.right);
+        }
+        mem.Painter().setClipping(false);
+    }
+    r = saved;
+    mem.Flush();
+    window.BitBlt(originX, originY, w + ml + mr + 1, h + mt + mb + 1, mem, 0, 0, gdi::SRCCOPY);
+    (void)fromX;
+    (void)toX;
 }
 
 } // namespace vistrel

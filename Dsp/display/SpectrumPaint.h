@@ -27,7 +27,7 @@ class CFFTRestorationEngine;
 std::mutex& DisplayPaintLock(int style);
 
 /// Paints the engine's display into `window` (the window's picture): style 1
-/// when `editorKind` is 1; other kinds paint nothing. fromX .. toX is the
+/// when `editorKind` is 1, style 2 when it is 2; other kinds paint nothing. fromX .. toX is the
 /// strip to repaint (the whole graph when they are its left and right
 /// edges). `repeat` is how many times axes and curves are drawn (0: the
 /// background and frame only). Null arrays take the defaults: analysis
@@ -40,6 +40,11 @@ void PaintEngineDisplay(CFFTRestorationEngine& engine, int fromX, int toX, gdi::
 /// Display style 1 (see PaintEngineDisplay).
 void PaintSpectrum(CFFTRestorationEngine& engine, int fromX, int toX, gdi::DeviceContext& window, int32_t repeat,
     const float* analysis, int analysisEntries, const float* spectrum, int spectrumEntries);
+
+/// Display style 2, the dehisser's: frequencies in kilohertz, levels on the
+/// left, the analysis, the spectrum and the threshold (curve2).
+void PaintDehisserDisplay(CFFTRestorationEngine& engine, int fromX, int toX, gdi::DeviceContext& window,
+    int32_t repeat, const float* analysis, int analysisEntries, const float* spectrum, int spectrumEntries);
 
 /// Grid lines and labels of the frequency axis and the level and gain axes,
 /// within the strip fromX .. toX of the graph (window coordinates of `dc`).

@@ -32,6 +32,7 @@ public:
     std::function<void()> curveChanged;
 
     ui::LRESULT WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARAM lParam) override;
+    CFFTRestorationEngine& Engine() { return m_engine; }
 
 private:
     void OnButtonDown(int x, int y);
