@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include <fstream>
 #include <iterator>
@@ -177,6 +178,45 @@ namespace {
         // print is broad.
         auto* print = static_cast<const float*>(Denoiser()->GetParameterBufferData(11, 0));
         EXPECT_GT(print[300], 0.0f);
+    }
+
+} // namespace
+} // namespace vistrel::testing
+
+namespace vistrel::testing {
+namespace {
+
+    // The curve buttons: "Limit" scales a noise curve above the print's
+    // energy down to it; in gain mode the whole-print analysis makes the
+    // curve's spectrum the print's analysis times the drawn curve.
+    TEST_F(DenoiserDialogTest, CurveButtonsWorkOnTheChosenPrint)
+    {
+        RunDenoiser([&](CDSP1& dialog) {
+            CFFTRestorationEngine& engine = *compound->host->engine;
+            Choose(dialog.NoisePrintList(), "Hum");
+            float const* analysis = static_cast<const float*>(Denoiser()->GetParameterBufferData(13, 0));
+            float* spectrum = engine.spectrumBuffers->spectrum1;
+            EXPECT_NE(spectrum, nullptr);
+            EXPECT_NE(analysis, nullptr);
+            if (!spectrum || !analysis)
+                return int(QDialog::Rejected);
+            for (int k = 0; k < 1024; ++k)
+                spectrum[k] = 4.0f * analysis[k];
+            dialog.findChild<QPushButton*>("373")->click();
+            double s = 0, a = 0;
+            for (int k = 0; k < 1024; ++k) {
+                s += spectrum[k];
+                a += analysis[k];
+            }
+            EXPECT_NEAR(s, a, a * 1e-3);
+            dialog.findChild<QRadioButton*>("478")->click();
+            EXPECT_EQ(engine.denoiserSettings->filterApply, 2);
+            float* curve = compound->host->engine->paramStore->GetFilterBuffer(10, 0);
+            curve[40] = 0.5f;
+            dialog.findChild<QPushButton*>("362")->click();
+            EXPECT_NEAR(spectrum[40], analysis[40] * 0.5f, 1e-3f * analysis[40] + 1e-6f);
+            return int(QDialog::Accepted);
+        });
     }
 
 } // namespace

@@ -197,6 +197,39 @@ CDSP1::CDSP1(CFFTRestorationEngine& engine, QWidget* parent)
         });
     }
     left->addLayout(scales);
+    // The noise curve over the print: as gains or as targets, applied to
+    // the whole print, its energy limited to the print's.
+    auto* curveRow = new QHBoxLayout;
+    auto* applyGroup = new QButtonGroup(this);
+    const char* applyTexts[2] = { "Curve as gains", "Curve as targets" };
+    int const applyIds[2] = { kCurveAsGains, kCurveAsTargets };
+    for (int i = 0; i < 2; ++i) {
+        m_apply[i] = new QRadioButton(QString::fromUtf8(applyTexts[i]), this);
+        m_apply[i]->setObjectName(Id(applyIds[i]));
+        applyGroup->addButton(m_apply[i]);
+        curveRow->addWidget(m_apply[i]);
+        connect(m_apply[i], &QRadioButton::clicked, this, [this, i] {
+            m_engine.denoiserSettings->filterApply = i + 2;
+            RepaintView();
+        });
+    }
+    auto* applyCurve = new QPushButton(QStringLiteral("Analyse whole print"), this);
+    applyCurve->setObjectName(Id(kApplyCurveButton));
+    auto* limitCurve = new QPushButton(QStringLiteral("Limit"), this);
+    limitCurve->setObjectName(Id(kLimitCurveButton));
+    curveRow->addWidget(applyCurve);
+    curveRow->addWidget(limitCurve);
+    left->addLayout(curveRow);
+    connect(applyCurve, &QPushButton::clicked, this, [this] {
+        if (m_current)
+            CaptureNoisePrint(m_engine, m_current, m_current, 0.0f, 0, -1, -1);
+        ApplyUserCurveToNoisePrint(m_engine);
+        RepaintView();
+    });
+    connect(limitCurve, &QPushButton::clicked, this, [this] {
+        LimitNoiseCurveEnergy(m_engine);
+        RepaintView();
+    });
 
     // Middle: the faders.
     auto* faders = new QGroupBox(QStringLiteral("Noise reduction"), this);
@@ -438,6 +471,7 @@ void CDSP1::RefreshControls()
         m_mode[i]->setChecked(p.modeChoice == i + 1);
     m_frequency[d.frequencyScale == 2 ? 1 : 0]->setChecked(true);
     m_levelScale[d.levelScale == 1 ? 0 : 1]->setChecked(true);
+    m_apply[d.filterApply == 2 ? 0 : 1]->setChecked(true);
     m_bypass->setChecked(store.GetDenoiserValue("bypflag") != 0.0f);
     m_subBass->setChecked(store.GetDenoiserValue("SubBassFilterFlag") != 0.0f);
     m_inversion->setChecked(store.GetDenoiserValue("inversflag") != 0.0f);

@@ -66,6 +66,10 @@ enum DenoiserDialogControl : int {
     kFrequencyLog = 487,
     kLevelLinear = 488,
     kLevelDb = 489,
+    kApplyCurveButton = 362,
+    kLimitCurveButton = 373,
+    kCurveAsGains = 478,
+    kCurveAsTargets = 479,
 };
 
 class CDSP1 final : public CMyBeautyDialog {
@@ -147,6 +151,7 @@ private:
     QRadioButton* m_mode[3] = {};
     QRadioButton* m_frequency[2] = {};
     QRadioButton* m_levelScale[2] = {};
+    QRadioButton* m_apply[2] = {};
     QCheckBox* m_bypass = nullptr;
     QCheckBox* m_subBass = nullptr;
     QCheckBox* m_inversion = nullptr;
