@@ -68,7 +68,8 @@ namespace {
         SpectrumGeometry const& g = *e.spectrumGeometry;
         int const half = DisplayFftSize(e) / 2;
         from = std::max(0, int(std::floor(g.firstShownBin)) - 1);
-        to = std::min({ int(std::ceil(g.lastShownBin)) + 2, half, entries - 1 });
+        // The arrays hold the bins below N/2 (noise prints have no more).
+        to = std::min({ int(std::ceil(g.lastShownBin)) + 2, half - 1, entries - 1 });
     }
 
 } // namespace

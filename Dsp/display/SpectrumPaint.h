@@ -27,8 +27,8 @@ class CFFTRestorationEngine;
 std::mutex& DisplayPaintLock(int style);
 
 /// Paints the engine's display into `window` (the window's picture): style 1
-/// when `editorKind` is 1, style 2 when it is 2; other kinds paint nothing. fromX .. toX is the
-/// strip to repaint (the whole graph when they are its left and right
+/// when `editorKind` is 1, style 2 when it is 2; other kinds paint nothing.
+/// fromX .. toX is the strip to repaint (the whole graph when they are its left and right
 /// edges). `repeat` is how many times axes and curves are drawn (0: the
 /// background and frame only). Null arrays take the defaults: analysis
 /// "Analysebuffer", spectrum `spectrum1`. `analysisEntries` and
