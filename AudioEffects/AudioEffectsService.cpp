@@ -2,6 +2,7 @@
 
 #include "AudioEffects/AudioEffect.h"
 #include "AudioEffects/AudioFXMainTavu.h"
+#include "AudioEffects/MasterFFTFilter.h"
 #include "AudioEffects/EffectPairs.h"
 #include "AudioEffects/EffectPersistence.h"
 #include "AudioEffects/EffectStateTable.h"
@@ -83,6 +84,7 @@ namespace {
         }
 
         void FreeProjectFxPair(ProjektInfo& project) override { vistrel::FreeProjectFxPair(&project); }
+        void EditMasterFFTFilter(ProjektInfo* project) override { vistrel::EditMasterFFTFilter(project); }
 
         bool RenderObjectEffects(ProjektInfo* projekt, PlayListEntry* object, bool whole) override
         {

@@ -47,6 +47,7 @@
 #include "engine/samples/Tracks.h"
 #include "engine/services/MediaService.h"
 #include "engine/services/AudioService.h"
+#include "engine/services/EffectsService.h"
 #include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
 #include "engine/wave/HalveRate.h"
@@ -245,6 +246,7 @@ namespace {
         int32_t const flags = object->sourceTrack->sampleFlags;
         return flags == kSampleVideo || flags == kSamplePicture ? object : nullptr;
     }
+    void MasterFFTFilter(CRud4Doc&, ProjektInfo* p, uint32_t) { Effects().EditMasterFFTFilter(p); }
     void PictureRestorationCommand(CRud4Doc&, ProjektInfo* p, uint32_t)
     {
         if (PlayListEntry* object = RestorableObject(p))
@@ -639,7 +641,7 @@ namespace {
             { 33736, 33736, nullptr, kDialogs },
             { 33738, 33738, nullptr, kDialogs },
             { 33356, 33356, nullptr, kDialogs },
-            { 33737, 33737, nullptr, kEffects },
+            { 33737, 33737, MasterFFTFilter, nullptr },
             { 33659, 33660, nullptr, kWindowCommands },
             { 22767, 22768, nullptr, kWindowCommands },
             { 33745, 33746, nullptr, kWindowCommands },

@@ -138,8 +138,8 @@ TEST_F(CompoundTest, TheFirstFaceSwitchedOnMakesTheHostAndResetsOnce)
     compound->GlobalPlayStop();
 }
 
-// Editors answer Cancel until their dialogs exist: 3, and the caller keeps
-// no edit copy.
+// Editors that nobody can answer (no dialog runner in a test) end as
+// Cancel: 3, and the caller keeps no edit copy.
 TEST_F(CompoundTest, EditorsAnswerCancel)
 {
     for (int32_t id : { 200, 201, 202 })

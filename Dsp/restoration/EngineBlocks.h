@@ -68,6 +68,7 @@ struct SpectrumSettings {
     int16_t gainView;
     int16_t displayExtraA;
     int16_t displayExtraB;
+    int16_t floorLevel; ///< dB: the curve editor keeps bins under it (-120 in the filter dialog)
 };
 
 /// The denoiser dialog's settings, laid out as SpectrumSettings.
@@ -137,6 +138,14 @@ struct SpectrumBuffers {
     float frameCounter; ///< f: frames counted by the spectral filter
     float framesTotal; ///< F: frames of the run
     int32_t recordedPosition; ///< stream position at frame counter 1 (looping previews)
+    // The curve editor's stroke (CurveEditor.h).
+    int16_t strokeStartX;
+    int16_t strokeX;
+    int16_t lastX;
+    int16_t lastY;
+    int16_t hasLast; ///< 1 after the first recorded move
+    int16_t drawing; ///< 1 while the left button is held in the filter dialog
+    int32_t curveEdited;
 };
 
 /// Stream state of the overlap-add processor.

@@ -4,10 +4,33 @@
 
 #include "Dsp/restoration/EngineBuffers.h"
 #include "Dsp/restoration/OverlapAddStream.h"
+#include "Dsp/ui/CDSP1.h"
+#include "Dsp/ui/CDSP9.h"
 
 namespace vistrel {
 
 int32_t RealtimeDialogTemplate = 1564;
+
+namespace {
+
+    /// The real-time dialog on the face of `templateId`: the template number
+    /// and the edited face's mode are set while it runs. 1 confirmed, 2
+    /// cancelled.
+    int32_t RunRealtimeEditor(CFFTRestorationEngine& engine, int templateId)
+    {
+        RealtimeDialogTemplate = templateId;
+        EngineControlState& c = *engine.controlState;
+        bool const filter = templateId == kFilterDialogTemplate;
+        c.filterMode = filter ? 1 : 0;
+        c.dehisserMode = filter ? 0 : 1;
+        int32_t const answer = RunRealtimeFilterDialog(engine, templateId);
+        c.filterMode = 0;
+        c.dehisserMode = 0;
+        RealtimeDialogTemplate = 1564;
+        return answer;
+    }
+
+} // namespace
 
 CFFTRestorationHost::CFFTRestorationHost()
     : engine(std::make_unique<CFFTRestorationEngine>(kEngineRealtime))
@@ -165,16 +188,14 @@ int32_t CFFTRestorationHost::ProcessPlaybackBlock(
 
 int32_t CFFTRestorationHost::OpenDehisserEditor()
 {
-    RealtimeDialogTemplate = 1564;
-    return 2;
+    return RunRealtimeEditor(*engine, kDehisserDialogTemplate);
 }
 
 int32_t CFFTRestorationHost::OpenFilterEditor()
 {
-    RealtimeDialogTemplate = 1564;
-    return 2;
+    return RunRealtimeEditor(*engine, kFilterDialogTemplate);
 }
 
-int32_t CFFTRestorationHost::OpenDenoiserEditor() { return 2; }
+int32_t CFFTRestorationHost::OpenDenoiserEditor() { return RunDenoiserDialog(*engine); }
 
 } // namespace vistrel

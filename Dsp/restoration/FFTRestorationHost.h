@@ -51,8 +51,9 @@ public:
     /// `source` becomes the engine's source effect; `spare` is ignored. Any
     /// other format leaves the block unchanged. Returns 1.
     int32_t ProcessPlaybackBlock(void* buffer, int32_t bytes, CAudioEffect* source, void* spare, int32_t format);
-    /// The editors: until their dialogs exist they answer 2 (cancelled)
-    /// without changing anything.
+    /// The editors, run modally: the real-time FFT filter or dehisser dialog
+    /// (CDSP9), the denoiser dialog (CDSP1). 1 when confirmed, 2 when
+    /// cancelled.
     int32_t OpenDehisserEditor();
     int32_t OpenFilterEditor();
     int32_t OpenDenoiserEditor();

@@ -103,6 +103,7 @@ std::vector<uint8_t> EffectsService::ProjectAudioFxBytes(const ProjektInfo& proj
 }
 
 void EffectsService::FreeProjectFxPair(ProjektInfo&) { }
+void EffectsService::EditMasterFFTFilter(ProjektInfo*) { }
 
 std::vector<uint8_t> EffectsService::ObjectAudioFxStateBytes(const PlayListEntry& entry)
 {

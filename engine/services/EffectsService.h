@@ -98,6 +98,9 @@ public:
     /// offline plug-in chain (command 3032). True when the whole range was
     /// processed; false when it was stopped or failed. The default: false.
     virtual bool ApplyPlugInGraphOffline(ProjektInfo* projekt, int64_t start, int64_t end);
+    /// Opens the editor of the real-time FFT filter in the master effects of
+    /// `project`. The default has no master effects and does nothing.
+    virtual void EditMasterFFTFilter(ProjektInfo* project);
 };
 
 /// The registered service, or the default.

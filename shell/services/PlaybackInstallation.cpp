@@ -1,5 +1,6 @@
 #include "shell/services/PlaybackInstallation.h"
 
+#include "Dsp/ui/EditorProjekt.h"
 #include "audio/MixerWindow.h"
 #include "audio/ObjectRendering.h"
 #include "audio/PlaybackControl.h"
@@ -33,6 +34,8 @@ void InstallPlayback(bool on)
         RegisterPlaybackService();
         RegisterPlaybackService(&s_playback);
         InstallOfflineObjectRendering(true);
+        // The restoration editors preview the project the mixer shows.
+        SetEditorProjektSource(&GetMixerProjekt);
         InitMixerWindows([] { return static_cast<QWidget*>(GetMainFrame()); });
     } else {
         // At shut-down nothing plays any more: the units give back their
@@ -42,6 +45,7 @@ void InstallPlayback(bool on)
         for (int32_t n = 0; n < kPlaybackUnits; ++n)
             PlaybackUnitAt(n)->mix.project = nullptr;
         InstallOfflineObjectRendering(false);
+        SetEditorProjektSource(nullptr);
         RegisterPlaybackService(nullptr);
         RegisterAudioService(nullptr);
     }
