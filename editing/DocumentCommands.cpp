@@ -46,6 +46,7 @@
 #include "engine/services/MediaService.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/ShellService.h"
+#include "engine/services/TempoService.h"
 #include "engine/services/VideoService.h"
 #include "engine/wave/HalveRate.h"
 #include "platform/ProgramFolder.h"
@@ -412,6 +413,8 @@ namespace {
     void ToggleMixerWindow(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().ToggleMixerWindow(p); }
     void ChooseCaptureSource(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().ChooseCaptureSource(p); }
     void EditTrackDamping(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().EditTrackDamping(p, GetCurrentObject(p)); }
+    void BpmFinder(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().RunBpmFinder(p); }
+    void LoopFinder(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().RunLoopFinder(p); }
     // The record commands reaching a document end any recorder still open
     // (the main window opens a new one itself).
     void CloseRecorderCommand(CRud4Doc&, ProjektInfo*, uint32_t id)
@@ -632,9 +635,9 @@ namespace {
             { 33771, 33779, QuickAudioPreset, nullptr },
             { 33619, 33621, PresetFile, nullptr },
             { 33657, 33657, EditTrackDamping, nullptr },
-            { 33736, 33736, nullptr, kDialogs },
-            { 33738, 33738, nullptr, kDialogs },
-            { 33356, 33356, nullptr, kDialogs },
+            { 33736, 33736, BpmFinder, nullptr },
+            { 33738, 33738, LoopFinder, nullptr },
+            { 33356, 33356, BpmFinder, nullptr },
             { 33737, 33737, nullptr, kEffects },
             { 33659, 33660, nullptr, kWindowCommands },
             { 22767, 22768, nullptr, kWindowCommands },

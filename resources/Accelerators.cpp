@@ -64,6 +64,8 @@ namespace {
         Accelerator { FSHIFT, Key('X'), 33641 },
         Accelerator { FSHIFT, Key('C'), 33505 },
         Accelerator { FALT | FSHIFT, Key('T'), 33536 },
+        Accelerator { FALT, Key('Y'), 33736 },
+        Accelerator { FALT, Key('X'), 33738 },
         Accelerator { kAll, Key('1'), 33865 },
         Accelerator { kAll, Key('2'), 33866 },
         Accelerator { kAll, Key('3'), 33867 },
