@@ -132,8 +132,11 @@ CFindBPMNew::~CFindBPMNew()
 {
     StopPlaying();
     BpmFinderEngine& e = TheBpmFinderEngine();
-    if (e.view == this)
+    if (e.view == this) {
         e.view = nullptr;
+        e.project = nullptr; // play mode 39 has nothing to play from now on
+        e.tracks[0] = e.tracks[1] = nullptr;
+    }
     if (s_open == this)
         s_open = nullptr;
     FreeBeatInputBuffers();

@@ -491,9 +491,16 @@ void CFindBPM::ApplyBeatsText()
     m_display->update();
 }
 
+void CFindBPM::ReadBeats()
+{
+    double beats = 0;
+    if (std::sscanf(m_beatsEdit->text().toUtf8().constData(), "%lf", &beats) == 1 && beats >= 1)
+        m_beats = int32_t(beats);
+}
+
 void CFindBPM::Crop()
 {
-    ApplyBeatsText();
+    ReadBeats();
     double const tempo = std::max(1.0, m_tempo);
     int32_t const s = Start();
     int32_t const limit = (m_object->flags & kEntryLooped) ? m_object->loopEnd : m_object->sourceEnd;
@@ -523,7 +530,7 @@ void CFindBPM::Crop()
 
 void CFindBPM::Transfer()
 {
-    ApplyBeatsText();
+    ReadBeats();
     double const tempo = std::max(1.0, m_tempo);
     auto const loop = int32_t(std::trunc(m_beats * double(m_rate) * 60.0 / tempo));
     if (loop > 0 && m_object->start % loop != 0) {

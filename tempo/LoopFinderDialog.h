@@ -96,6 +96,8 @@ private:
     void PlayStop();
     void StopPlaying();
     void EndTapping();
+    /// The beats of edit 472 (1 or more), the tempo left as it is.
+    void ReadBeats();
     void Crop();
     void Transfer();
     void CentreView(int32_t position);
