@@ -820,6 +820,15 @@ void RunBpmFinder(ProjektInfo* slideshow)
     if (object->playState.speed != 0.0 && object->playState.speed != 1.0
         && MessageBoxId(2228, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES)
         return;
+    StretchBackup const backup = ResetObjectStretch(slideshow, object);
+    if (backup.taken)
+        Shell().RedrawProjekt(slideshow);
+    auto const restore = [&] {
+        if (backup.taken) {
+            RestoreObjectStretch(object, backup);
+            Shell().RedrawProjekt(slideshow);
+        }
+    };
     int32_t const rate = std::max(wave->rate, 1);
     wave->showGrid = 0;
     wave->timeFormat = 6;
@@ -847,6 +856,7 @@ void RunBpmFinder(ProjektInfo* slideshow)
             MessageBoxId(2227, ui::MB_OK | ui::MB_ICONINFORMATION);
         else
             MessageBoxText(FormatTableText(1815, long(kMinimumSeconds)).c_str());
+        restore();
         return;
     }
     wave->markedRange.start = start;
@@ -863,6 +873,8 @@ void RunBpmFinder(ProjektInfo* slideshow)
             slideshow->gridLength = double(slideshow->rate) * 240.0 / (slideshow->gridDivision * t);
         }
     }
+    if (result != QDialog::Accepted)
+        restore();
     if (result == QDialog::Accepted) {
         UpdateGridDisplay(slideshow);
         CreateUndoProjekt(slideshow);

@@ -642,6 +642,7 @@ void RunLoopFinder(ProjektInfo* slideshow)
     if (object->playState.speed != 0.0 && object->playState.speed != 1.0
         && MessageBoxId(2228, ui::MB_YESNO | ui::MB_ICONQUESTION | ui::MB_DEFBUTTON2) != ui::IDYES)
         return;
+    StretchBackup const backup = ResetObjectStretch(slideshow, object);
     ProjektInfo* wave = object->sourceProjekt;
     wave->showGrid = 0;
     wave->timeFormat = 6;
@@ -676,8 +677,13 @@ void RunLoopFinder(ProjektInfo* slideshow)
         result = RunDialog(dialog);
         tempo = std::max(1.0, dialog.Tempo());
     }
-    if (result != QDialog::Accepted)
+    if (result != QDialog::Accepted) {
+        if (backup.taken) {
+            RestoreObjectStretch(object, backup);
+            Shell().RedrawProjekt(slideshow);
+        }
         return;
+    }
     wave->tempo = tempo;
     slideshow->tempo = tempo;
     slideshow->gridDivision = std::max(slideshow->gridDivision, 1);

@@ -6,9 +6,13 @@
 #include "tempo/BpmFinderDialog.h"
 #include "tempo/LoopFinderDialog.h"
 
+#include "controls/dialogs/DialogRun.h"
 #include "controls/tool/tests/ToolTestSupport.h"
+#include "platform/ui/Requesters.h"
+#include "platform/ui/ScriptedRequesters.h"
 #include "editing/Markers.h"
 #include "engine/core/Lists.h"
+#include "engine/core/Messages.h"
 #include "engine/samples/Tracks.h"
 #include "engine/projects/ObjectRecords.h"
 #include "engine/testing/SharedFixtureFolder.h"
@@ -233,6 +237,36 @@ namespace {
         EXPECT_NE(object->flags & 0x40u, 0u);
         EXPECT_EQ(object->start % 88200, 0) << "on the loop grid";
         EXPECT_EQ(object->end - object->start, 88200);
+    }
+
+    /// A time-stretched object plays at its own speed while the BPM Finder
+    /// is open (after the question is answered Yes); Cancel gives it its
+    /// speed and positions back.
+    TEST_F(TempoDialogs, CancelGivesAStretchedObjectItsSpeedBack)
+    {
+        MakeProjects(1000);
+        object->playState.speed = 1.5;
+        object->unstretchedSourceStart = 0;
+        object->unstretchedSourceEnd = wave->length;
+        object->sourceStart = 0;
+        object->sourceEnd = int32_t(wave->length / 1.5);
+        object->end = object->start + object->sourceEnd;
+        int32_t const end = object->end;
+        ui::ScriptedRequesters requesters;
+        requesters.QueueBoxAnswer(ui::IDYES);
+        double speedInside = 0;
+        SetDialogRunner([&](QDialog&) {
+            speedInside = object->playState.speed;
+            return int(QDialog::Rejected);
+        });
+        RunBpmFinder(slideshow);
+        SetDialogRunner({});
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_EQ(requesters.Shown()[0].text, TableText(2228));
+        EXPECT_EQ(speedInside, 1.0);
+        EXPECT_EQ(object->playState.speed, 1.5);
+        EXPECT_EQ(object->end, end);
+        EXPECT_EQ(object->sourceEnd, int32_t(wave->length / 1.5));
     }
 
 } // namespace
