@@ -819,6 +819,8 @@ namespace {
             { 33133, 33135, AudioSelected, true },
             { 33137, 33137, AudioSelected, true },
             { 33356, 33356, AudioSelected, true },
+            { 33736, 33736, AudioSelected, true },
+            { 33738, 33738, AudioSelected, true },
             { 33507, 33508, AudioSelected, true },
             { 33136, 33136, MidiSelected, true },
             { 33138, 33138, MidiSelected, true },

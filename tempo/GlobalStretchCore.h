@@ -1,9 +1,9 @@
 #pragma once
 // The one stretch core of the program that whole-project work runs on: the
-// beat analysis that turns a wave project into "Beat" markers, the
-// beat-marker stretch of a project, and the BPM Finder's analysis and
-// metronome playback. These are modal, so only one of them uses the core at
-// a time. It holds the source and destination projects, a stretch core with
+// beat analysis that turns a wave project into "Beat" markers (and fills
+// the source beat list a beat-slice stretch cuts at), and the BPM Finder's
+// analysis and metronome playback. These are modal, so only one of them
+// uses the core at a time. It holds the source and destination projects, a stretch core with
 // its beat tracker, the tracker's three float input buffers and the table
 // of saved marker positions.
 //
