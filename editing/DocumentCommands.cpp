@@ -49,6 +49,7 @@
 #include "engine/services/AudioService.h"
 #include "engine/services/EffectsService.h"
 #include "engine/services/ShellService.h"
+#include "engine/services/TempoService.h"
 #include "engine/services/VideoService.h"
 #include "engine/wave/HalveRate.h"
 #include "platform/ProgramFolder.h"
@@ -418,6 +419,8 @@ namespace {
     void ToggleMixerWindow(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().ToggleMixerWindow(p); }
     void ChooseCaptureSource(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().ChooseCaptureSource(p); }
     void EditTrackDamping(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().EditTrackDamping(p, GetCurrentObject(p)); }
+    void BpmFinder(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().RunBpmFinder(p); }
+    void LoopFinder(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().RunLoopFinder(p); }
     // The record commands reaching a document end any recorder still open
     // (the main window opens a new one itself).
     void CloseRecorderCommand(CRud4Doc&, ProjektInfo*, uint32_t id)
@@ -638,9 +641,9 @@ namespace {
             { 33771, 33779, QuickAudioPreset, nullptr },
             { 33619, 33621, PresetFile, nullptr },
             { 33657, 33657, EditTrackDamping, nullptr },
-            { 33736, 33736, nullptr, kDialogs },
-            { 33738, 33738, nullptr, kDialogs },
-            { 33356, 33356, nullptr, kDialogs },
+            { 33736, 33736, BpmFinder, nullptr },
+            { 33738, 33738, LoopFinder, nullptr },
+            { 33356, 33356, BpmFinder, nullptr },
             { 33737, 33737, MasterFFTFilter, nullptr },
             { 33659, 33660, nullptr, kWindowCommands },
             { 22767, 22768, nullptr, kWindowCommands },
@@ -822,6 +825,8 @@ namespace {
             { 33133, 33135, AudioSelected, true },
             { 33137, 33137, AudioSelected, true },
             { 33356, 33356, AudioSelected, true },
+            { 33736, 33736, AudioSelected, true },
+            { 33738, 33738, AudioSelected, true },
             { 33507, 33508, AudioSelected, true },
             { 33136, 33136, MidiSelected, true },
             { 33138, 33138, MidiSelected, true },

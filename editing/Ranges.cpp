@@ -1,5 +1,7 @@
 #include "editing/Ranges.h"
 
+#include "editing/RangeMarkerHelpers.h"
+
 #include "engine/core/Lists.h"
 #include "engine/core/Messages.h"
 #include "engine/projects/PlayListEntry.h"
@@ -9,7 +11,6 @@
 #include "engine/projects/Undo.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/ShellService.h"
-#include "engine/services/TempoService.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -214,7 +215,7 @@ void ShiftRangeEntries(const ProjektInfo* source, ProjektInfo* target, int32_t o
             continue;
         char name[kEntryNameBytes];
         CopyTextField(name, sizeof name, range->name);
-        Tempo().MakeUniqueRangeName(target, name, sizeof name);
+        MakeUniqueRangeName(target, name, sizeof name);
         CopyRangeInto(target, range, offset, name);
     }
 }

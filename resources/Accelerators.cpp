@@ -66,6 +66,8 @@ namespace {
         Accelerator { FALT | FSHIFT, Key('T'), 33536 },
         Accelerator { FALT, Key('U'), 33507 },
         Accelerator { FALT, Key('V'), 33508 },
+        Accelerator { FALT, Key('Y'), 33736 },
+        Accelerator { FALT, Key('X'), 33738 },
         Accelerator { kAll, Key('1'), 33865 },
         Accelerator { kAll, Key('2'), 33866 },
         Accelerator { kAll, Key('3'), 33867 },

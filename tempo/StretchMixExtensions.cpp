@@ -1,6 +1,8 @@
 #include "tempo/StretchMixExtensions.h"
 
 #include "engine/services/TempoService.h"
+#include "tempo/BpmFinderDialog.h"
+#include "tempo/LoopFinderDialog.h"
 #include "tempo/ObjectStretcher.h"
 
 namespace vistrel {
@@ -11,6 +13,8 @@ namespace {
     public:
         void ResetStretchEngine(void* engine) override { ResetStretcherHandle(engine); }
         void ReleaseStretchEngine(void* engine) override { DestroyStretcherHandle(engine); }
+        void RunBpmFinder(ProjektInfo* project) override { vistrel::RunBpmFinder(project); }
+        void RunLoopFinder(ProjektInfo* project) override { vistrel::RunLoopFinder(project); }
     };
 
     StretchTempoService s_service;

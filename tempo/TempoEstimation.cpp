@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace vistrel {
 
@@ -22,6 +24,10 @@ constexpr int32_t kPeakBins = 4000;
 constexpr int32_t kMaxClusters = 1000;
 /// Distance within which a tapped or locked tempo matches a related tempo.
 constexpr float kMatchDistance = 3.3325f;
+/// The octave choice: the fastest tempo it doubles to, and the share of
+/// half-beat positions with an onset from which they count as played.
+constexpr float kOctaveHighest = 200.0f;
+constexpr float kOctaveEvidence = 0.3f;
 
 bool Near(float a, float b, float distance) { return std::fabs(a - b) < distance; }
 
@@ -219,6 +225,103 @@ void UpdateTempoAnalysis(BeatTracker& t, int32_t frames, int32_t force, int32_t 
     }
 }
 
+namespace {
+
+    /// The beats of the ring that lie in the analysed audio, with their
+    /// loudness, oldest first.
+    struct RingOnset {
+        int32_t position;
+        float weight;
+    };
+
+    std::vector<RingOnset> RingOnsets(const BeatTracker& t)
+    {
+        std::vector<RingOnset> onsets;
+        for (int32_t i = 0; i < kBeatRingSize; ++i)
+            if (t.beatRing[i] > 0)
+                onsets.push_back({ t.beatRing[i], float(t.beatLoudness[i]) + 1.0f });
+        std::sort(onsets.begin(), onsets.end(), [](RingOnset const& x, RingOnset const& y) { return x.position < y.position; });
+        return onsets;
+    }
+
+    /// Over the grid points phase + (k + offset) x period between the first
+    /// and last onset: the mean loudness of the loudest onset within
+    /// `tolerance` periods of each (with `loudness`), else the share of the
+    /// points that have an onset there.
+    enum class Measure { Presence, Loudness };
+
+    float GridStrength(std::vector<RingOnset> const& onsets, double period, double phase, double offset,
+        double tolerance, Measure measure)
+    {
+        if (onsets.size() < 2 || period <= 0)
+            return 0;
+        double const first = onsets.front().position;
+        double const last = onsets.back().position;
+        double const window = tolerance * period;
+        double const k = std::ceil((first - phase) / period - offset - 1e-9);
+        double sum = 0;
+        int32_t points = 0;
+        size_t cursor = 0;
+        for (double g = phase + (k + offset) * period; g <= last; g += period) {
+            while (cursor < onsets.size() && onsets[cursor].position < g - window)
+                ++cursor;
+            float loudest = 0;
+            for (size_t j = cursor; j < onsets.size() && onsets[j].position <= g + window; ++j)
+                loudest = std::max(loudest, measure == Measure::Loudness ? onsets[j].weight : 1.0f);
+            sum += loudest;
+            ++points;
+        }
+        return points > 0 ? float(sum / points) : 0.0f;
+    }
+
+} // namespace
+
+namespace {
+
+    /// The ring beat that the loudest grid of `period` runs through, and
+    /// that grid's mean loudness (0 without beats).
+    std::pair<double, float> LoudestPhase(std::vector<RingOnset> const& onsets, double period)
+    {
+        float bestOn = 0;
+        double phase = 0;
+        for (RingOnset const& o : onsets) {
+            float const on = GridStrength(onsets, period, o.position, 0.0, 0.08, Measure::Loudness);
+            if (on > bestOn) {
+                bestOn = on;
+                phase = o.position;
+            }
+        }
+        return { phase, bestOn };
+    }
+
+} // namespace
+
+float TempoOctaveEvidence(const BeatTracker& t, float tempo)
+{
+    if (tempo <= 0)
+        return 0;
+    std::vector<RingOnset> const onsets = RingOnsets(t);
+    double const period = 2646000.0 / tempo;
+    auto const [phase, on] = LoudestPhase(onsets, period);
+    if (on <= 0)
+        return 0;
+    // Half-beat positions a little wider, for swung off-beats.
+    return GridStrength(onsets, period, phase, 0.5, 0.14, Measure::Presence);
+}
+
+float ChooseTempoOctave(const BeatTracker& t, float tempo)
+{
+    if (tempo <= 0)
+        return tempo;
+    // A tempo whose every half-beat position carries an onset too, as the
+    // snare between the kicks of every second beat does, follows only
+    // every second beat of the music: the double is the beat. A click
+    // track (nothing between the clicks) keeps its tempo.
+    if (tempo * 2 <= kOctaveHighest && TempoOctaveEvidence(t, tempo * 2) >= kOctaveEvidence)
+        return tempo * 2;
+    return tempo;
+}
+
 void AnalyseBeatIntervals(BeatTracker& t, TempoAnalysis& a, const BeatSourceInfo& source, int32_t /*force*/)
 {
     bool const wrapped = t.beatRing[t.ringIndex] != 0;
@@ -260,6 +363,8 @@ void AnalyseBeatIntervals(BeatTracker& t, TempoAnalysis& a, const BeatSourceInfo
     if (a.referenceTempo != 0.0f) {
         a.locked = 1;
         tempo = RefineTempoNear(t, a, a.referenceTempo);
+    } else {
+        tempo = ChooseTempoOctave(t, tempo);
     }
     a.autoTempo = tempo;
     a.secondTempo = second;
@@ -619,7 +724,10 @@ float RankHypotheses(BeatTracker& t, TempoAnalysis& a, float fallback, float* se
     *startBeat = b.startBeat;
     int32_t const steady = SteadiestNear(t, b.currentTempo, 1.0f);
     TempoHypothesis const& tempoSlot = t.hypotheses[steady >= 0 ? steady : best];
-    float const tempo = tempoSlot.currentTempo;
+    // The best hypothesis may follow every second beat (or beat and
+    // off-beat) of the music: the ring's onsets decide between its tempo,
+    // the double and the half.
+    float const tempo = ChooseTempoOctave(t, tempoSlot.currentTempo);
     *startBeat2 = tempoSlot.startBeat;
 
     if (b.beatsFollowed > 4 && b.score > 12.0f) {

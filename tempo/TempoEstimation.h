@@ -41,6 +41,15 @@ float FindTempoPeaks(BeatTracker& tracker, float* histogram, const BeatSourceInf
 /// four fifths often enough; 0 when none qualifies.
 float ChooseHarmonicTempo(float t0, float t1, float t2, float t3);
 
+/// The share of the half-beat positions of `tempo`'s grid (through the
+/// ring beat its loudest grid runs through) that hold an onset of the
+/// ring; 0 without beats.
+float TempoOctaveEvidence(const BeatTracker& tracker, float tempo);
+/// The tempo, or its double (up to 200 BPM) when the ring's onsets show
+/// that the tempo follows every second beat: the double's off-beats (the
+/// quarter positions of the tempo's grid) are played.
+float ChooseTempoOctave(const BeatTracker& tracker, float tempo);
+
 void SeedHypothesesFromPeaks(BeatTracker& tracker, TempoAnalysis& analysis);
 void SeedHypothesesFromCandidates(BeatTracker& tracker, TempoAnalysis& analysis);
 /// Four phase variants of `tempo` starting on beats index..index+3 of `beats`.

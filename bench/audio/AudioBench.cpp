@@ -1,7 +1,7 @@
 // vistrel_audio_bench: the audio jobs timed as whole processes, Vistrel
 // against the outside tool doing the same job. Runs by itself:
 //
-//   build/<release>/bench/vistrel_audio_bench [mix60s] [mix60m] [eq] [tempo]
+//   build/<release>/bench/vistrel_audio_bench [mix60s] [mix60m] [eq] [tempo] [bpmfinder]
 //       [compressor] [reverb] [echo]
 //
 // (every job when none is named; vistrel_mix_job, vistrel_eq_job,
@@ -58,6 +58,11 @@
 //   (the mean of 60 / the beat intervals). A tempo within 2 % of the true
 //   one is a hit (an octave off is a miss). Goal: Vistrel at least as fast
 //   (wall and CPU) and at least as many hits as aubio.
+//
+// bpmfinder: the same twelve styles as 3-minute pieces; A stops at the
+//   analysis's first sure tempo, as the BPM Finder takes it (--until-sure).
+//   Goal: at least 11 of 12 within 2 % and at least as fast as aubio on the
+//   whole files.
 //
 // compressor, reverb, echo: one slot effect on 60 s of 16-bit stereo
 //   music-like sound (sox: two plucked tones and a chord of sines over pink
@@ -330,9 +335,9 @@ std::vector<double> Numbers(const std::string& text)
     return out;
 }
 
-bool TempoJob(int pairs)
+bool TempoJob(int pairs, int seconds, bool untilSure)
 {
-    fs::path const folder = DataFolder() / "tempo";
+    fs::path const folder = DataFolder() / (seconds == 30 ? std::string("tempo") : "tempo" + std::to_string(seconds));
     double const tempos[] = { 72, 85, 90, 100, 110, 120, 128, 135, 140, 150, 165, 174 };
     std::vector<vistrel::testing::DrumLoopStyle> styles;
     std::vector<std::string> files;
@@ -342,7 +347,7 @@ bool TempoJob(int pairs)
         style.swing = i % 3 == 1;
         style.pink = i % 2 == 0;
         style.fourOnFloor = i % 4 == 3;
-        style.seconds = 30;
+        style.seconds = seconds;
         fs::path const path = folder / ("loop" + std::to_string(int(tempos[i])) + ".wav");
         if (!fs::exists(path) && !vistrel::testing::MakeDrumLoop(path.string(), (folder / "work").string(), style))
             return false;
@@ -350,16 +355,19 @@ bool TempoJob(int pairs)
         files.push_back(path.string());
     }
     std::vector<std::string> a { Tool("vistrel_tempo_job") }, b { Tool("aubio_tempo_job") };
+    if (untilSure)
+        a.push_back("--until-sure");
     a.insert(a.end(), files.begin(), files.end());
     b.insert(b.end(), files.begin(), files.end());
-    std::printf("\n== tempo of 12 drum loops of 30 s, %d pairs (A = vistrel_tempo_job, B = aubio_tempo_job, libaubio "
+    char const* const job = untilSure ? "bpmfinder" : "tempo";
+    std::printf("\n== %s of 12 drum loops of %d s, %d pairs (A = vistrel_tempo_job%s, B = aubio_tempo_job, libaubio "
                 "in process)\n",
-        pairs);
+        job, seconds, pairs, untilSure ? " to its first sure tempo" : "");
     std::fflush(stdout);
     Race race;
     if (!RunPairs(a, b, pairs, true, race))
         return false;
-    bool const fast = PrintRace("tempo", race, "aubio", 1);
+    bool const fast = PrintRace(job, race, "aubio", 1);
     std::vector<double> const ours = Numbers(race.oursOut), theirs = Numbers(race.theirsOut);
     int ourHits = 0, aubioHits = 0;
     std::printf("  true / Vistrel / aubio tempo:\n");
@@ -373,12 +381,15 @@ bool TempoJob(int pairs)
             styles[i].pink ? " pink" : "", styles[i].fourOnFloor ? " four" : "", o, ourHit ? "ok" : "--", t,
             aubioHit ? "ok" : "--");
     }
-    std::printf("  within 2 %%: Vistrel %d of 12, aubio %d of 12 (goal: at least aubio's: %s)\n", ourHits, aubioHits,
-        Met(ourHits >= aubioHits));
-    TableRow("tempo", "pieces within 2 %, Vistrel / aubio", Text("%d / %d", ourHits, aubioHits), "at least aubio's",
-        ourHits >= aubioHits);
+    // The BPM Finder's goal: at least 90 % right (11 of 12); the plain
+    // analysis: at least as many as aubio.
+    bool const right = untilSure ? ourHits >= 11 : ourHits >= aubioHits;
+    char const* const goal = untilSure ? "at least 11 (90 %)" : "at least aubio's";
+    std::printf("  within 2 %%: Vistrel %d of 12, aubio %d of 12 (goal: %s: %s)\n", ourHits, aubioHits, goal,
+        Met(right));
+    TableRow(job, "pieces within 2 %, Vistrel / aubio", Text("%d / %d", ourHits, aubioHits), goal, right);
     std::fflush(stdout);
-    return fast && ourHits >= aubioHits;
+    return fast && right;
 }
 
 } // namespace
@@ -397,7 +408,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         wanted.emplace_back(argv[i]);
     if (wanted.empty())
-        wanted = { "mix60s", "mix60m", "eq", "tempo", "compressor", "reverb", "echo" };
+        wanted = { "mix60s", "mix60m", "eq", "tempo", "bpmfinder", "compressor", "reverb", "echo" };
     bool all = true;
     for (const std::string& job : wanted) {
         bool met = false;
@@ -408,11 +419,14 @@ int main(int argc, char** argv)
         else if (job == "eq")
             met = EqJob(pairs);
         else if (job == "tempo")
-            met = TempoJob(pairs);
+            met = TempoJob(pairs, 30, false);
+        else if (job == "bpmfinder")
+            met = TempoJob(pairs, 180, true);
         else if (job == "compressor" || job == "reverb" || job == "echo")
             met = SlotEffectJob(job, pairs);
         else {
-            std::fprintf(stderr, "unknown job %s (mix60s, mix60m, eq, tempo, compressor, reverb, echo)\n", job.c_str());
+            std::fprintf(stderr, "unknown job %s (mix60s, mix60m, eq, tempo, bpmfinder, compressor, reverb, echo)\n",
+                job.c_str());
             return 2;
         }
         std::printf("  %s: %s\n", job.c_str(), met ? "every goal met" : "a goal NOT met");

@@ -1,6 +1,7 @@
 #include "engine/services/TempoService.h"
 
 #include "engine/core/Lists.h"
+#include "engine/core/Messages.h"
 #include "engine/core/Paths.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -57,6 +58,10 @@ std::string TempoService::GetObjectName(const PlayListEntry* object)
         return source->folder[0] ? BuildPath(source->folder, source->name) : std::string(source->name);
     return {};
 }
+
+void TempoService::RunBpmFinder(ProjektInfo*) { MessageBoxText("This dialog is not available yet."); }
+
+void TempoService::RunLoopFinder(ProjektInfo*) { MessageBoxText("This dialog is not available yet."); }
 
 TempoService& Tempo() { return s_tempoService ? *s_tempoService : s_defaultTempo; }
 

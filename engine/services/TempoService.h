@@ -32,6 +32,11 @@ public:
     /// one with a name, else the empty text; empty for null. The default
     /// does exactly that.
     virtual std::string GetObjectName(const PlayListEntry* object);
+    /// The BPM Finder and the Loop Finder on the selected sound object of
+    /// the slideshow `project`. The default says that the dialog is not
+    /// available.
+    virtual void RunBpmFinder(ProjektInfo* project);
+    virtual void RunLoopFinder(ProjektInfo* project);
 };
 
 /// The registered service, or the default.

@@ -172,6 +172,19 @@ bool DrawToolControlPictures(const std::filesystem::path& root)
     for (const auto& [suffix, state] : states) {
         save(std::string("ZRBtn_75_18") + suffix + ".bmp", ToolButton(75, 18, state, Glyph::None));
         save(std::string("ZRBtnToStart") + suffix + ".bmp", ToolButton(24, 18, state, Glyph::ToStart));
+        // The tempo dialogs' buttons.
+        save(std::string("ZRBtn_150_30") + suffix + ".bmp", ToolButton(150, 30, state, Glyph::None));
+        save(std::string("ZRBtn_100_18") + suffix + ".bmp", ToolButton(100, 18, state, Glyph::None));
+        save(std::string("ZRBtn_60_18") + suffix + ".bmp", ToolButton(60, 18, state, Glyph::None));
+        save(std::string("ZRBtnToEnd") + suffix + ".bmp", ToolButton(16, 16, state, Glyph::ToEnd));
+        for (const char* name : { "ZRBtnBPMMinus", "ZRBtnBeatMinus", "ZRBtnOffBeatMinus" })
+            save(std::string(name) + suffix + ".bmp", ToolButton(24, 16, state, Glyph::Left));
+        for (const char* name : { "ZRBtnBPMPlus", "ZRBtnBeatPlus", "ZRBtnOffBeatPlus" })
+            save(std::string(name) + suffix + ".bmp", ToolButton(24, 16, state, Glyph::Right));
+        for (const char* name : { "ZRBtnSCLeft", "ZRBtnECLeft", "ZRBtnRangeLeft" })
+            save(std::string(name) + suffix + ".bmp", ToolButton(20, 12, state, Glyph::Left));
+        for (const char* name : { "ZRBtnSCRight", "ZRBtnECRight", "ZRBtnRangeRight" })
+            save(std::string(name) + suffix + ".bmp", ToolButton(20, 12, state, Glyph::Right));
     }
     const std::pair<const char*, ButtonState> spins[] = {
         { "_U", ButtonState::Normal }, { "_D", ButtonState::Pressed }, { "_H", ButtonState::Hover } };

@@ -1,0 +1,273 @@
+// The BPM Finder and the Loop Finder on a 30 s drum loop of 120 BPM made
+// by sox: the analysis, the tempo edit and the corrections of the BPM
+// Finder, its taps, the Loop Finder's tempo from the marked beats, its
+// marker buttons and its crop; a screenshot of each dialog.
+
+#include "tempo/BpmFinderDialog.h"
+#include "tempo/LoopFinderDialog.h"
+
+#include "controls/dialogs/DialogRun.h"
+#include "controls/tool/tests/ToolTestSupport.h"
+#include "platform/ui/Requesters.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "editing/Markers.h"
+#include "engine/core/Lists.h"
+#include "engine/core/Messages.h"
+#include "engine/samples/Tracks.h"
+#include "engine/projects/ObjectRecords.h"
+#include "engine/testing/SharedFixtureFolder.h"
+#include "engine/testing/WaveFileFixture.h"
+#include "tempo/GlobalStretchCore.h"
+#include "tempo/RelatedTempos.h"
+#include "tempo/TempoWaveDisplay.h"
+#include "tempo/tests/DrumLoop.h"
+#include "tempo/tests/TempoTestTools.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace vistrel {
+namespace {
+
+    class TempoDialogs : public testing::WaveFileTest {
+    protected:
+        void SetUp() override
+        {
+            testing::WaveFileTest::SetUp();
+            skin = std::make_unique<testing::ToolSkinHome>();
+        }
+        void TearDown() override
+        {
+            ClearGlobalStretchCore();
+            skin.reset();
+            // The slideshow's objects refer to the wave project's track.
+            if (slideshow) {
+                projects.erase(std::find(projects.begin(), projects.end(), slideshow));
+                DeleteProjekt(slideshow);
+            }
+            testing::WaveFileTest::TearDown();
+        }
+
+        /// The drum loop as a wave project and a slideshow with one object
+        /// of it, selected, starting at `start`.
+        void MakeProjects(int32_t start = 1000)
+        {
+            testing::DrumLoopStyle style;
+            style.bpm = 120;
+            style.fourOnFloor = true;
+            std::string const folder = testing::SharedFixtureFolder("tempo-dialogs120", [&](const std::string& dir) {
+                return testing::MakeDrumLoop(dir + "/loop.wav", dir + "/work", style);
+            });
+            ASSERT_FALSE(folder.empty());
+            auto const frames = testing::ReadFrames16(folder + "/loop.wav");
+            ASSERT_EQ(frames.size(), size_t(2 * 30 * 44100));
+            wave = MemoryProjekt(30 * 44100, 16, true);
+            ASSERT_NE(wave, nullptr);
+            std::vector<uint8_t> bytes(frames.size() * 2);
+            std::memcpy(bytes.data(), frames.data(), bytes.size());
+            SetTrackBytes(Track(wave, 0), bytes);
+            NewProjektInfo info;
+            InitNewProjektInfo(&info);
+            info.kind = kProjektSlideshow;
+            info.name = "Tempo.DSQ";
+            info.tracks = 2;
+            info.length = 40 * 44100;
+            slideshow = CreateProjekt(&info, 0);
+            ASSERT_NE(slideshow, nullptr);
+            projects.push_back(slideshow);
+            object = CreatePlayListEntry(__FILE__, __LINE__, true);
+            object->sourceProjekt = wave;
+            object->sourceTrack = Track(wave, 0);
+            LockSample(object->sourceTrack); // as placing an object does
+            object->sourceStart = 0;
+            object->sourceEnd = wave->length;
+            object->start = start;
+            object->end = start + wave->length;
+            object->flags |= kEntrySelected;
+            object->playState.speed = 1.0;
+            SampleInfo* track = TrackAt(slideshow, 0);
+            AddTail(&track->playList, &object->node, &track->entryCount);
+            NewCursorEntry(wave, 0, "S", nullptr);
+            NewCursorEntry(wave, wave->length, "E", nullptr);
+        }
+
+        static QString Text(QWidget* w)
+        {
+            if (auto* e = qobject_cast<QLineEdit*>(w))
+                return e->text();
+            if (auto* l = qobject_cast<QLabel*>(w))
+                return l->text();
+            return {};
+        }
+
+        std::unique_ptr<testing::ToolSkinHome> skin;
+        ProjektInfo* wave = nullptr;
+        ProjektInfo* slideshow = nullptr;
+        PlayListEntry* object = nullptr;
+    };
+
+    TEST_F(TempoDialogs, BpmFinderFindsTheTempoAndTakesCorrections)
+    {
+        MakeProjects();
+        CFindBPMNew dialog(wave, slideshow, object, 0, wave->length);
+        dialog.show(); // it starts playing when shown: the analysis runs, then the metronome plays
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_NEAR(dialog.Tempo(), 120.0, 0.5);
+        EXPECT_TRUE(dialog.Playing()) << "plays (silently without a sound card)";
+        testing::SaveScreenshot(dialog, "BpmFinder.png");
+
+        auto* edit = qobject_cast<QLineEdit*>(dialog.Control(kBpmTempoEdit));
+        ASSERT_NE(edit, nullptr);
+        struct Case {
+            const char* typed;
+            const char* shown;
+            double tempo;
+        };
+        for (Case const& c : { Case { "12", "20.0", 20.0 }, Case { "450", "300.0", 300.0 }, Case { "", "20.0", 20.0 },
+                 Case { "133.5", "133.5", 133.5 } }) {
+            edit->setText(QString::fromUtf8(c.typed));
+            dialog.ApplyTempoText();
+            EXPECT_EQ(edit->text().toStdString(), c.shown) << c.typed;
+            EXPECT_DOUBLE_EQ(dialog.Tempo(), c.tempo) << c.typed;
+        }
+
+        RelatedTempoTable const& table = TheRelatedTempos();
+        ASSERT_GE(table.count, 1);
+        for (int32_t k = 0; k < table.count; ++k)
+            dialog.Command(kBpmCandidateUp);
+        EXPECT_EQ(Text(dialog.Control(kBpmCandidateText)), "0") << "BP+ on the last candidate wraps";
+        dialog.Command(kBpmCandidateDown);
+        EXPECT_EQ(Text(dialog.Control(kBpmCandidateText)).toInt(), table.count - 1);
+        dialog.Command(kBpmCandidateUp);
+        EXPECT_NEAR(dialog.Tempo(), table.entries[0].tempo, 0.01);
+        dialog.Command(kBpmBeatDown);
+        EXPECT_EQ(Text(dialog.Control(kBpmBeatIndexText)), "3");
+        dialog.Command(kBpmCancel);
+        EXPECT_FALSE(dialog.Playing());
+    }
+
+    /// Taps half a second apart, the first a minute after the clock's
+    /// start: the tapped tempo is 120.
+    TEST_F(TempoDialogs, BpmFinderTapsLateInTheRunGiveTheTempo)
+    {
+        MakeProjects();
+        CFindBPMNew dialog(wave, slideshow, object, 0, wave->length);
+        uint32_t now = 60000;
+        dialog.clock = [&] { return now; };
+        dialog.Command(kBpmPlay);
+        for (int k = 0; k < 7; ++k) {
+            dialog.Tap();
+            now += 500;
+        }
+        EXPECT_NEAR(dialog.Tempo(), 120.0, 0.01);
+        EXPECT_EQ(dialog.TapMarks().size(), 6u);
+        dialog.Command(kBpmCancel);
+    }
+
+    TEST_F(TempoDialogs, LoopFinderTempoFromTheMarkedLoop)
+    {
+        MakeProjects();
+        CFindBPM dialog(wave, slideshow, object);
+        dialog.show();
+        QApplication::processEvents();
+        SetCursorEntryPos(wave, FindCursorEntry(wave, "S"), 0);
+        SetCursorEntryPos(wave, FindCursorEntry(wave, "E"), 88200);
+        dialog.SetTempoFromMarkers();
+        EXPECT_EQ(Text(dialog.Control(kLoopTempoEdit)), "120.00") << "4 beats over 2000 ms";
+        SetCursorEntryPos(wave, FindCursorEntry(wave, "E"), 2);
+        dialog.SetTempoFromMarkers();
+        EXPECT_EQ(Text(dialog.Control(kLoopTempoEdit)), "300.00") << "4 beats over 0.05 ms";
+
+        // E = S leaves the tempo as it was.
+        SetCursorEntryPos(wave, FindCursorEntry(wave, "E"), 0);
+        qobject_cast<QLineEdit*>(dialog.Control(kLoopBeatsEdit))->setText("4");
+        dialog.ApplyBeatsText();
+        EXPECT_EQ(Text(dialog.Control(kLoopTempoEdit)), "300.00");
+
+        SetCursorEntryPos(wave, FindCursorEntry(wave, "S"), 40);
+        SetCursorEntryPos(wave, FindCursorEntry(wave, "E"), wave->length);
+        dialog.Command(kLoopStartPrevious);
+        EXPECT_EQ(dialog.Start(), 0) << "<S at 40";
+        SetCursorEntryPos(wave, FindCursorEntry(wave, "S"), wave->length - 50);
+        dialog.Command(kLoopStartNext);
+        EXPECT_EQ(dialog.Start(), wave->length) << ">S less than 100 before the end";
+
+        // The beat buttons put the markers on onsets of the loop (kick,
+        // snare and hi-hats on the eighths, 11025 frames apart).
+        auto const onEighth = [](int32_t p) {
+            int32_t const off = p % 11025;
+            return off < 300 || off > 11025 - 300;
+        };
+        SetCursorEntryPos(wave, FindCursorEntry(wave, "S"), 2000);
+        dialog.Command(kLoopStartNext);
+        EXPECT_GT(dialog.Start(), 2000);
+        EXPECT_TRUE(onEighth(dialog.Start())) << dialog.Start();
+        SetCursorEntryPos(wave, FindCursorEntry(wave, "E"), 22050 * 5 - 2000);
+        dialog.Command(kLoopEndPrevious);
+        EXPECT_LT(dialog.End(), 22050 * 5 - 2000);
+        EXPECT_TRUE(onEighth(dialog.End() + 50)) << dialog.End();
+        dialog.Display()->SetView(0, 6 * 44100);
+        testing::SaveScreenshot(dialog, "LoopFinder.png");
+        dialog.Command(kLoopCancel);
+    }
+
+    TEST_F(TempoDialogs, LoopFinderCropsToALoopedObject)
+    {
+        MakeProjects(1000);
+        CFindBPM dialog(wave, slideshow, object);
+        SetCursorEntryPos(wave, FindCursorEntry(wave, "S"), 22050);
+        SetCursorEntryPos(wave, FindCursorEntry(wave, "E"), 22050 + 88200);
+        dialog.SetTempoFromMarkers();
+        qobject_cast<QCheckBox*>(dialog.Control(kLoopLooped))->setChecked(true);
+        dialog.Command(kLoopCrop);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_EQ(object->loopStart, 22050);
+        EXPECT_EQ(object->loopEnd, 22050 + 88200);
+        EXPECT_EQ(object->sourceStart, 22050);
+        EXPECT_EQ(object->sourceEnd, 22050 + 88200);
+        EXPECT_NE(object->flags & 0x40u, 0u);
+        EXPECT_EQ(object->start % 88200, 0) << "on the loop grid";
+        EXPECT_EQ(object->end - object->start, 88200);
+    }
+
+    /// A time-stretched object plays at its own speed while the BPM Finder
+    /// is open (after the question is answered Yes); Cancel gives it its
+    /// speed and positions back.
+    TEST_F(TempoDialogs, CancelGivesAStretchedObjectItsSpeedBack)
+    {
+        MakeProjects(1000);
+        object->playState.speed = 1.5;
+        object->unstretchedSourceStart = 0;
+        object->unstretchedSourceEnd = wave->length;
+        object->sourceStart = 0;
+        object->sourceEnd = int32_t(wave->length / 1.5);
+        object->end = object->start + object->sourceEnd;
+        int32_t const end = object->end;
+        ui::ScriptedRequesters requesters;
+        requesters.QueueBoxAnswer(ui::IDYES);
+        double speedInside = 0;
+        SetDialogRunner([&](QDialog&) {
+            speedInside = object->playState.speed;
+            return int(QDialog::Rejected);
+        });
+        RunBpmFinder(slideshow);
+        SetDialogRunner({});
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_EQ(requesters.Shown()[0].text, TableText(2228));
+        EXPECT_EQ(speedInside, 1.0);
+        EXPECT_EQ(object->playState.speed, 1.5);
+        EXPECT_EQ(object->end, end);
+        EXPECT_EQ(object->sourceEnd, int32_t(wave->length / 1.5));
+    }
+
+} // namespace
+} // namespace vistrel
