@@ -25,7 +25,10 @@ void MixExtensions::CalcTrackCrossfades(ProjektInfo*, SampleInfo* track)
 
 bool MixExtensions::StretchBlock(EntryPlayState*, PlayListEntry*) { return false; }
 
-int32_t MixExtensions::MixMidiObject(MixUnit*, PlayListEntry*, int32_t, int32_t) { return 1; }
+int32_t MixExtensions::MixMidiObject(MixUnit*, ProjektInfo*, PlayListEntry*, int32_t, int32_t, int32_t, int16_t*)
+{
+    return 1;
+}
 
 void MixExtensions::MidiLoopJump(ProjektInfo*, int32_t, int32_t) { }
 

@@ -33,9 +33,13 @@ public:
     /// is there: the default, under which the mixer plays such an object at
     /// speed 1 from its source and the master unstretched.
     virtual bool StretchBlock(EntryPlayState* state, PlayListEntry* object);
-    /// Mixes a MIDI object for `frames` frames. The default plays no MIDI:
-    /// the object is silent, and 1 is returned as for a played one.
-    virtual int32_t MixMidiObject(MixUnit* unit, PlayListEntry* object, int32_t frames, int32_t trackIndex);
+    /// Plays a MIDI object of `project` for the `frames` frames from the
+    /// timeline position `position`: its notes of the span go to its synthesizer, whose sound of
+    /// the span is written into `out` (16-bit stereo, zero on entry; the
+    /// mixer pans it and adds it to the object's track). The default plays
+    /// no MIDI: the object is silent, and 1 is returned as for a played one.
+    virtual int32_t MixMidiObject(MixUnit* unit, ProjektInfo* project, PlayListEntry* object, int32_t frames,
+        int32_t trackIndex, int32_t position, int16_t* out);
     /// Sends the note-offs of every track at `position` (at a loop jump) and
     /// moves the MIDI start position by `shift`. The default has none to send.
     virtual void MidiLoopJump(ProjektInfo* project, int32_t position, int32_t shift);

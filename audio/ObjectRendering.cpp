@@ -279,8 +279,19 @@ int32_t ReadObjectSource(MixUnit* unit, MixCursor& cursor, PlayListEntry& object
 int32_t MixObject(MixUnit* unit, MixCursor& cursor, PlayListEntry& object, SampleInfo& track,
     int16_t* objectBuffer, int16_t* trackBuffer, int32_t frames, int32_t offset, int32_t position)
 {
-    if (object.sourceTrack && (object.sourceTrack->sampleFlags & kSampleMidi))
-        return TheMixExtensions().MixMidiObject(unit, &object, frames, track.trackNumber);
+    if (object.sourceTrack && (object.sourceTrack->sampleFlags & kSampleMidi)) {
+        // The synthesizer's sound of the block, with the object's pan, on the
+        // track; volume and fades reach it through the notes' velocities.
+        int16_t* D = objectBuffer + 2 * int64_t(offset);
+        std::memset(D, 0, size_t(frames) * 4);
+        int32_t const result = TheMixExtensions().MixMidiObject(
+            unit, cursor.project, &object, frames, track.trackNumber, position, D);
+        if (!(object.flags & kEntryMuted)) {
+            ApplyBalance(EntryBalance(object), objectBuffer, frames, 2 * offset);
+            AddPiece(cursor.project, track, objectBuffer, trackBuffer, offset, frames);
+        }
+        return result;
+    }
     if (!ObjectSourceIsAudio(object))
         return 1;
     ProjektInfo* project = cursor.project;

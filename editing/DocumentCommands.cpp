@@ -12,6 +12,7 @@
 #include "editing/RubberCurveEditing.h"
 #include "editing/VideoFrameStep.h"
 #include "editing/Markers.h"
+#include "editing/CdCommands.h"
 #include "editing/ObjectDialogCommands.h"
 #include "editing/ObjectProcessing.h"
 #include "editing/OfflinePlugInCommand.h"
@@ -563,7 +564,7 @@ namespace {
             { 33609, 33609, nullptr, kDialogs },
             { 33685, 33685, FullScreenPlayback, nullptr },
             { 33639, 33639, FullScreenOptions, nullptr },
-            { 33480, 33480, nullptr, kDialogs },
+            { 33480, 33480, CdDriveConfigurationCommand, nullptr },
             { 33520, 33520, DocumentDialog, nullptr },
             { 33061, 33061, DocumentDialog, nullptr },
             { 33596, 33596, nullptr, kDialogs },
@@ -633,8 +634,8 @@ namespace {
             { 33133, 33135, AskedObjectProcess, nullptr },
             { 33104, 33104, OfflineObjectProcess, nullptr },
             { 33137, 33137, OfflineObjectProcess, nullptr },
-            { 33136, 33136, nullptr, kOfflineAudio },
-            { 33138, 33138, nullptr, kOfflineAudio },
+            { 33136, 33136, AskedObjectProcess, nullptr },
+            { 33138, 33138, OfflineObjectProcess, nullptr },
             { 33124, 33124, nullptr, kOfflineAudio },
             { 33507, 33508, SpectralEditor, nullptr },
             { 33589, 33589, StereoSplit, nullptr },

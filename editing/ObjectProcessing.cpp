@@ -2,6 +2,7 @@
 
 #include "editing/HDProjektCopy.h"
 #include "editing/Markers.h"
+#include "editing/MidiObjectProcessing.h"
 #include "editing/Ranges.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Rud4Doc.h"
@@ -585,6 +586,8 @@ ProcessOutcome ProcessSelectedObjectSources(ProcessCommand& command, bool redraw
 
 ProcessOutcome ProcessSelectedObjects(ProcessCommand& command, bool redraw)
 {
+    if (IsMidiObjectCommand(command.command))
+        return ProcessSelectedMidiObjects(command, redraw);
     ProcessOutcome const outcome = ProcessSelectedObjectSources(command, redraw);
     ProjektInfo* p = command.project;
     if (outcome.processed == 0 || !p)

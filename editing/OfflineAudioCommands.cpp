@@ -20,6 +20,9 @@ namespace {
     constexpr long kResampleText = 285;
     constexpr long kPitchText = 286;
     constexpr long kStretchText = 287;
+    constexpr long kTransposeText = 288;
+    constexpr long kTransposeTitle = 289;
+    constexpr int32_t kMidiTranspose = 33136;
     /// The semitone step of the pitch shift (as the program has always
     /// used it, not quite the twelfth root of two).
     constexpr double kSemitone = 1.0594;
@@ -43,6 +46,13 @@ bool AskProcessFactor(ProjektInfo* project, int32_t command, float& factor)
         if (!DocumentWindows().AskNumber(semitones, kPitchTitle, TableText(kPitchText).c_str(), -12, 12))
             return false;
         factor = float(std::pow(kSemitone, double(semitones)));
+        return true;
+    }
+    case kMidiTranspose: {
+        float semitones = 0.0f;
+        if (!DocumentWindows().AskNumber(semitones, kTransposeTitle, TableText(kTransposeText).c_str(), -12, 12))
+            return false;
+        factor = semitones;
         return true;
     }
     case kProcessTimeStretch: {

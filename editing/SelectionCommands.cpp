@@ -3,6 +3,7 @@
 #include "editing/ArrangementQueries.h"
 
 #include "editing/DocumentWindowService.h"
+#include "editing/MidiObjectProcessing.h"
 #include "editing/ObjectCopies.h"
 #include "editing/ObjectDrag.h"
 #include "editing/PictureClippingCommands.h"
@@ -108,9 +109,8 @@ bool DuplicateObject(SampleInfo* track, PlayListEntry* object, int32_t offset)
     copy->flags = (copy->flags & ~(kEntrySelected | kEntryLocked)) | kEntryNewCopy;
     copy->start += offset;
     copy->end += offset;
-    // FIXME: a copy of a MIDI object gets a MIDI project of its own once
-    // the media subsystem can copy one; until then both play one source,
-    // which the raised user count keeps alive.
+    // A copy of a MIDI object plays a MIDI project of its own.
+    GiveMidiCopyItsOwnSource(copy);
     LockSample(copy->sourceTrack);
     InsertObjectSorted(copy, track, false);
     return true;

@@ -1,5 +1,6 @@
 #include "editing/TrackObjects.h"
 
+#include "editing/MidiObjectProcessing.h"
 #include "editing/ObjectCopies.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
@@ -222,9 +223,8 @@ int DuplicateObjectInPlace(SampleInfo* track, PlayListEntry* object)
     Effects().ReloadPlugInGraph(copy->plugInGraph);
     object->flags = (object->flags & ~(kEntrySelected | kEntryDragMark)) | kEntryDuplicated;
     copy->flags = (copy->flags & ~kEntryLocked) | kEntryNewCopy | kEntryDuplicated;
-    // FIXME: a copy of a MIDI object should get a MIDI project of its own;
-    // until the media subsystem can copy one, both objects play the same
-    // source, which the raised user count keeps alive.
+    // A copy of a MIDI object plays a MIDI project of its own.
+    GiveMidiCopyItsOwnSource(copy);
     InsertNode(&track->playList, &copy->node, &object->node, &track->entryCount);
     LockSample(copy->sourceTrack);
     return 1;

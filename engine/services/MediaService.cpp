@@ -195,6 +195,19 @@ int32_t MediaService::ChooseEmailBandwidth(ProjektInfo*) { return 0; }
 
 int32_t MediaService::WriteMidiFile(const std::string&, ProjektInfo*, double, bool) { return 0; }
 
+void MediaService::HandleMidiObjectCommand(PlayListEntry*, ProjektInfo*, uint32_t, float) { }
+
+ProjektInfo* MediaService::CopyMidiProject(const ProjektInfo*) { return nullptr; }
+
+int64_t MediaService::PlayMidiFile(const std::string&, double, const std::string&) { return 0; }
+
+bool MediaService::IsMidiFilePlaying(const std::string&) { return false; }
+
+void MediaService::ShowCdDriveConfiguration(ProjektInfo*)
+{
+    MessageBoxText("Audio CDs cannot be read: there is no CD support.");
+}
+
 int32_t MediaService::ExportForEmail(ProjektInfo*, int32_t, const std::string&) { return int32_t(0x80004005u); }
 
 int32_t MediaService::OpenVideoObjectProperties(ProjektInfo*) { return 0; }

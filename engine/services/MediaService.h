@@ -8,6 +8,7 @@
 
 namespace vistrel {
 
+struct PlayListEntry;
 struct ProjektInfo;
 
 /// File type ids of the import module registry.
@@ -104,6 +105,30 @@ public:
     /// after the question). 1 when written. The default has no writer and
     /// gives 0.
     virtual int32_t WriteMidiFile(const std::string& path, ProjektInfo* project, double tempo, bool ask);
+
+    /// The per-object step of the MIDI commands 33136 (transpose by `value`
+    /// semitones) and 33138 (adapt to the tempo of the slideshow `project`)
+    /// for the MIDI object `object`. The default has no MIDI player and does
+    /// nothing.
+    virtual void HandleMidiObjectCommand(PlayListEntry* object, ProjektInfo* project, uint32_t command, float value);
+
+    /// A new MIDI project holding a copy of the MIDI project `source`'s
+    /// events, for a copied MIDI object; null when it cannot be made. The
+    /// default has no MIDI support and gives null.
+    virtual ProjektInfo* CopyMidiProject(const ProjektInfo* source);
+
+    /// The preview of the MIDI file `path` at `tempo`: rendered into the
+    /// wave file `wavePath`, which the caller plays. The length in samples at
+    /// 44100 Hz; 0 when nothing can play. The default has no MIDI player and
+    /// gives 0.
+    virtual int64_t PlayMidiFile(const std::string& path, double tempo, const std::string& wavePath);
+    /// True while the preview of `path` plays. The default: false.
+    virtual bool IsMidiFilePlaying(const std::string& path);
+
+    /// The command "CD-ROM configuration...": the list of CD drives, from
+    /// which the tracks of a disc are played and copied into `slideshow`.
+    /// The default has no CD support and says so.
+    virtual void ShowCdDriveConfiguration(ProjektInfo* slideshow);
 
     /// Runs the properties dialog of the video project `video` (its name,
     /// stream information and reading options): the dialog's result, 0

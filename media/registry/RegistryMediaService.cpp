@@ -1,11 +1,15 @@
 #include "media/registry/RegistryMediaService.h"
 
 #include "engine/services/MediaService.h"
+#include "media/cd/CdDialogs.h"
 #include "media/export/ExportCommands.h"
 #include "media/helpers/SongToEmail.h"
 #include "media/import/CompressedAudioImport.h"
 #include "media/import/VideoSound.h"
+#include "media/jukebox/JukeboxTable.h"
 #include "media/midi/MidiFileProjects.h"
+#include "media/midi/MidiObjects.h"
+#include "media/midi/MidiPreview.h"
 #include "media/properties/VideoObjectProperties.h"
 #include "media/registry/FileImportController.h"
 #include "media/writers/wm/WebStreamExport.h"
@@ -53,6 +57,17 @@ namespace {
         {
             return vistrel::WriteMidiFile(path, project, tempo, ask);
         }
+        void HandleMidiObjectCommand(PlayListEntry* object, ProjektInfo* project, uint32_t command, float value) override
+        {
+            vistrel::HandleMidiObjectCommand(object, MidiCommandRecord { project, command, value });
+        }
+        ProjektInfo* CopyMidiProject(const ProjektInfo* source) override { return vistrel::CopyMidiProject(source); }
+        int64_t PlayMidiFile(const std::string& path, double tempo, const std::string& wavePath) override
+        {
+            return vistrel::PlayMidiFile(path, tempo, wavePath);
+        }
+        bool IsMidiFilePlaying(const std::string& path) override { return vistrel::IsMidiFilePlaying(path); }
+        void ShowCdDriveConfiguration(ProjektInfo* slideshow) override { vistrel::ShowCDDriveConfiguration(slideshow); }
         int32_t OpenVideoObjectProperties(ProjektInfo* video) override
         {
             return vistrel::OpenVideoObjectProperties(video);
@@ -63,12 +78,17 @@ namespace {
 
 } // namespace
 
-void RegisterRegistryMediaService() { RegisterMediaService(&s_service); }
+void RegisterRegistryMediaService()
+{
+    RegisterMediaService(&s_service);
+    InstallJukeboxTableWriter(true);
+}
 
 void UnregisterRegistryMediaService()
 {
     if (&Media() == &s_service)
         RegisterMediaService(nullptr);
+    InstallJukeboxTableWriter(false);
 }
 
 } // namespace vistrel

@@ -3,6 +3,7 @@
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "engine/core/FileIO.h"
+#include "engine/core/ProgramSettings.h"
 #include "engine/wave/SoundImport.h"
 #include "engine/projects/ObjectRecords.h"
 #include "engine/projects/PlayListEntry.h"
@@ -25,6 +26,7 @@
 #include "shell/services/SubsystemServices.h"
 
 #include <cstdio>
+#include <filesystem>
 
 namespace vistrel {
 
@@ -244,9 +246,20 @@ bool PreviewFile(const std::string& path)
             return true;
         Monitor().ToggleVideoMonitor(false);
         return StartMediaPreview(path, GetMainWindowHandle());
-    case 48: case 49: case 50: case 103:
-        // The players of these kinds (MIDI, object files) are not in the
-        // program yet.
+    case kFileTypeMidi: {
+        // The synthesizer renders the file; its sound plays through the
+        // playback units like a wave file's.
+        if (ProjectPlays())
+            return true;
+        ProjektInfo* active = GetActiveProjekt();
+        std::string const wave = (std::filesystem::path(Settings().HDDirectory) / "MidiPreview.wav").string();
+        if (Media().PlayMidiFile(path, active ? active->tempo : 120.0, wave) <= 0)
+            return false;
+        return PreviewWave(wave);
+    }
+    case 49: case 50: case 103:
+        // The players of these kinds (object files) are not in the program
+        // yet.
         ShowNotAvailable("The preview of this kind of file");
         return false;
     default:

@@ -6,6 +6,7 @@
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "engine/services/AudioService.h"
+#include "media/midi/MidiObjects.h"
 #include "platform/sound/SoundDevices.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
@@ -23,6 +24,7 @@ namespace {
         void RememberMixerWindowPlacement() override { vistrel::RememberMixerWindowPlacement(); }
         /// The sound devices are the output; false without any.
         bool SelectOutput(bool) override { return !sound::SoundDevices().empty(); }
+        void StopMidiFile() override { StopMidiPlayback(); }
     };
     UnitPlayback s_playback;
 

@@ -1,0 +1,151 @@
+// Audio-CD tracks: the track list's lines and the copy's byte count, the
+// ".cda" track files, and a disc image made with sox read through libcdio
+// as cd-info reads it.
+
+#include "media/cd/CdTracks.h"
+#include "media/cd/CdaFile.h"
+#include "platform/ByteOrder.h"
+#include "platform/cd/CdDrive.h"
+#include "platform/testing/TestMain.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace vistrel {
+namespace {
+
+    namespace fs = std::filesystem;
+    using testing::RunProgram;
+
+    // A ".cda" file of `sectors` sectors.
+    void WriteCda(const std::string& path, uint32_t sectors)
+    {
+        uint8_t file[44] = {};
+        std::memcpy(file, "RIFF", 4);
+        StoreLe32(file + 4, 36);
+        std::memcpy(file + 8, "CDDAfmt ", 8);
+        StoreLe32(file + 16, 24);
+        StoreLe16(file + 20, 1);
+        StoreLe16(file + 22, 7);
+        StoreLe32(file + 28, 150);
+        StoreLe32(file + 32, sectors);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file), sizeof file);
+    }
+
+    TEST(CdTracks, LinesSummaryAndCopySizes)
+    {
+        cd::TrackInfo track;
+        track.number = 1;
+        track.start = 150;
+        track.length = 16875;
+        EXPECT_EQ(CdTrackLine(track), "01\t 00:02 \t03:45 \tAudio\tNo\t");
+        track.number = 12;
+        track.data = true;
+        track.copyFlag = true;
+        EXPECT_EQ(CdTrackLine(track), "12\t 00:02 \t03:45 \tData\tYes\t");
+        // Two tracks of 3:00: 360 s x 176400 plus 1/128 of that.
+        int64_t const bytes = CdRequiredBytes(2 * 3 * 60 * 75);
+        EXPECT_EQ(bytes, 63504000 + 496125);
+        EXPECT_EQ(CdSelectionSummary(2, 2 * 3 * 60 * 75, bytes),
+            "Selected CD tracks: 2\nTotal Time:  6:00\nRequired memory: 64.000.125 Bytes");
+        EXPECT_EQ(CdCopyErrorText(260), "User abort!");
+        EXPECT_EQ(CdCopyErrorText(14), "DAC error: No CD !");
+        EXPECT_EQ(CdCopyErrorText(4), "");
+    }
+
+    TEST(CdTracks, TrackFilesGiveLengthAndNumber)
+    {
+        fs::path const dir = fs::path(::testing::TempDir()) / ("cda-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        struct Case {
+            uint32_t sectors;
+            int64_t samples;
+            int64_t ms;
+        };
+        for (Case c : { Case { 20000, 11760000, 266666 }, Case { 70000, 41160000, 933333 } }) {
+            WriteCda((dir / "Track07.cda").string(), c.sectors);
+            EXPECT_EQ(ReadCdaTrackSamples((dir / "Track07.cda").string()), c.samples);
+            EXPECT_EQ(GetCdaTrackLength((dir / "Track07.cda").string()), c.ms);
+        }
+        EXPECT_EQ(TrackNumberFromCdaName((dir / "Track07.cda").string()), 7);
+        EXPECT_EQ(TrackNumberFromCdaName("Track"), 1);
+        EXPECT_EQ(TrackNumberFromCdaName("7.cda"), 1);
+        // Not a track file: no length (1 ms, as a failed query gives).
+        std::ofstream(dir / "Other.cda") << "RIFF....WAVE";
+        EXPECT_EQ(ReadCdaTrackSamples((dir / "Other.cda").string()), -1);
+        EXPECT_EQ(GetCdaTrackLength((dir / "Other.cda").string()), 1);
+        fs::remove_all(dir);
+    }
+
+    // Two audio tracks made with sox in one BIN file with a cue sheet: the
+    // track list agrees with cd-info, and a track read back through
+    // cd-paranoia is the bytes sox wrote.
+    TEST(CdTracks, ADiscImageReadsAsCdInfoReadsIt)
+    {
+        fs::path const dir = fs::path(::testing::TempDir()) / ("cdimage-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        std::string const one = (dir / "one.raw").string(), two = (dir / "two.raw").string();
+        ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-t", "raw", "-e", "signed", "-b", "16", "-L",
+                      one, "synth", "225", "sine", "330", "vol", "0.2" }),
+            0);
+        ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-t", "raw", "-e", "signed", "-b", "16", "-L",
+                      two, "synth", "2", "sine", "550", "sine", "770", "vol", "0.3" }),
+            0);
+        {
+            std::ofstream bin(dir / "disc.bin", std::ios::binary);
+            for (const std::string& part : { one, two }) {
+                std::ifstream in(part, std::ios::binary);
+                bin << in.rdbuf();
+            }
+        }
+        std::ofstream(dir / "disc.cue") << "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                           "  TRACK 02 AUDIO\n    INDEX 01 03:45:00\n";
+        std::string const cue = (dir / "disc.cue").string();
+        std::string info;
+        ASSERT_EQ(RunProgram({ "cd-info", "--no-header", "--no-device-info", "--no-cddb", "--no-analyze", "-q",
+                      "--cue-file", cue },
+                      &info),
+            0)
+            << info;
+
+        std::string error;
+        std::unique_ptr<cd::Disc> disc = cd::Disc::Open(cue, &error);
+        ASSERT_NE(disc, nullptr) << error;
+        EXPECT_TRUE(disc->Present());
+        ASSERT_EQ(disc->TrackCount(), 2);
+        cd::TrackInfo first, second;
+        ASSERT_TRUE(disc->Track(1, &first));
+        ASSERT_TRUE(disc->Track(2, &second));
+        EXPECT_EQ(CdTrackLine(first), "01\t 00:02 \t03:45 \tAudio\tNo\t");
+        EXPECT_EQ(CdTrackLine(second), "02\t 03:47 \t00:02 \tAudio\tNo\t");
+        // cd-info lists each track with its MSF start and LSN.
+        EXPECT_NE(info.find("  1: 00:02:00  000000 audio"), std::string::npos) << info;
+        EXPECT_NE(info.find("  2: 03:47:00  016875 audio"), std::string::npos) << info;
+
+        std::string copy = (dir / "two.wav").string();
+        {
+            CHDSave writer(copy);
+            ASSERT_EQ(writer.Lasterror(), 0);
+            CDAC copier(disc.get(), &writer, second.start, second.length);
+            copier.Copy();
+            EXPECT_EQ(copier.Lasterror(), 0);
+            EXPECT_EQ(writer.Bytes(), int64_t(fs::file_size(two)));
+        }
+        std::string raw;
+        ASSERT_EQ(RunProgram({ "sox", copy, "-t", "raw", "-e", "signed", "-b", "16", "-L", (dir / "back.raw").string() },
+                      &raw),
+            0)
+            << raw;
+        std::ifstream a(two, std::ios::binary), b(dir / "back.raw", std::ios::binary);
+        std::string const want((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+        std::string const got((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(want == got) << "copied " << got.size() << " bytes of " << want.size();
+        fs::remove_all(dir);
+    }
+
+} // namespace
+} // namespace vistrel

@@ -1,0 +1,123 @@
+// The MIDI file preview and the tempo adaptation of MIDI objects: a
+// mido-made file rendered by the synthesizer sounds at the note's pitch
+// (numpy) for whole seconds and counts as playing until its end (the clock
+// held by the test); events of an object of tempo 120 adapted to 100 are
+// 1.2 times as late.
+
+#include "engine/core/EngineState.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "media/midi/MidiFileProjects.h"
+#include "media/midi/MidiObjects.h"
+#include "media/midi/MidiPreview.h"
+#include "platform/Clock.h"
+#include "platform/testing/TestMain.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vistrel {
+namespace {
+
+    namespace fs = std::filesystem;
+    using testing::RunProgram;
+
+    class MidiPreview : public ::testing::Test {
+    protected:
+        void SetUp() override
+        {
+            ASSERT_EQ(InitEngine(), 1);
+            dir = fs::path(::testing::TempDir()) / ("midipreview-" + std::to_string(::getpid()));
+            fs::create_directories(dir);
+            std::string out;
+            ASSERT_EQ(RunProgram({ "/usr/bin/python3", "-c",
+                          "import mido, sys\n"
+                          "f = mido.MidiFile(type=0, ticks_per_beat=96); t = mido.MidiTrack(); f.tracks.append(t)\n"
+                          "t.append(mido.Message('note_on', note=69, velocity=100, time=96))\n"
+                          "t.append(mido.Message('note_off', note=69, velocity=0, time=192))\n"
+                          "f.save(sys.argv[1])\n",
+                          At("a4.mid") },
+                          &out),
+                0)
+                << out;
+        }
+        void TearDown() override
+        {
+            SetClockForTests(std::nullopt);
+            while (Engine()->waveProjektCount)
+                DeleteProjekt(AsProjekt(FirstNode(&Engine()->waveProjekts)));
+            ExitEngine();
+            fs::remove_all(dir);
+        }
+        std::string At(const std::string& name) const { return (dir / name).string(); }
+        fs::path dir;
+    };
+
+    TEST_F(MidiPreview, TheFileSoundsAtItsPitchUntilItsEnd)
+    {
+        SetClockForTests(1000000);
+        // The last event at 1.5 s: two whole seconds.
+        EXPECT_EQ(PlayMidiFile(At("a4.mid"), 120.0, At("preview.wav")), 2 * 44100);
+        EXPECT_TRUE(IsMidiFilePlaying(At("a4.mid")));
+        EXPECT_FALSE(IsMidiFilePlaying(At("A4.mid")));
+        SetClockForTests(1000001);
+        EXPECT_TRUE(IsMidiFilePlaying(At("a4.mid")));
+        SetClockForTests(1000002);
+        EXPECT_FALSE(IsMidiFilePlaying(At("a4.mid")));
+        std::string out;
+        ASSERT_EQ(RunProgram({ "/usr/bin/python3", "-c",
+                      "import sys, wave, numpy as np\n"
+                      "w = wave.open(sys.argv[1], 'rb'); r = w.getframerate()\n"
+                      "x = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, 2)[:, 0].astype(float)\n"
+                      "h = x[int(0.6 * r):int(1.4 * r)]\n"
+                      "s = np.abs(np.fft.rfft(h * np.hanning(len(h)), 8 * len(h)))\n"
+                      "print('%d %.1f %.1f' % (len(x), np.fft.rfftfreq(8 * len(h), 1.0 / r)[np.argmax(s)],"
+                      " 20 * np.log10(max(np.max(np.abs(x[:int(0.45 * r)])), 1e-9) / 32768)))\n",
+                      At("preview.wav") },
+                      &out),
+            0)
+            << out;
+        int frames = 0;
+        double peak = 0, before = 0;
+        ASSERT_EQ(std::sscanf(out.c_str(), "%d %lf %lf", &frames, &peak, &before), 3) << out;
+        EXPECT_EQ(frames, 2 * 44100);
+        EXPECT_NEAR(peak, 440.0, 3.0);
+        EXPECT_LT(before, -50.0);
+        // A file that is no MIDI file plays nothing.
+        EXPECT_EQ(PlayMidiFile(At("preview.wav"), 120.0, At("other.wav")), 0);
+        EXPECT_FALSE(IsMidiFilePlaying(At("a4.mid")));
+    }
+
+    TEST_F(MidiPreview, AdaptingToASlowerTempoStretchesTheEvents)
+    {
+        ProjektInfo* midi = ImportMidiFile(At("a4.mid"), nullptr);
+        ASSERT_NE(midi, nullptr);
+        PlayListEntry object {};
+        object.sourceProjekt = midi;
+        object.sourceTempo = 120.0f;
+        object.sourceStart = 1000;
+        object.sourceEnd = 90000;
+        object.start = 500;
+        object.end = 89500;
+        ProjektInfo slideshow {};
+        slideshow.tempo = 100.0;
+        HandleMidiObjectCommand(&object, MidiCommandRecord { &slideshow, kMidiAdaptTempoCommand, 0.0f });
+        auto const* e = static_cast<const MidiEventRecord*>(midi->midiData);
+        ASSERT_EQ(midi->midiDataSize, 24);
+        EXPECT_EQ(e[0].seconds * 1000 + e[0].milliseconds, 600);
+        EXPECT_EQ(e[1].seconds * 1000 + e[1].milliseconds, 1800);
+        EXPECT_FLOAT_EQ(object.sourceTempo, 100.0f);
+        EXPECT_EQ(object.sourceStart, 1200);
+        EXPECT_EQ(object.sourceEnd, 108000);
+        EXPECT_EQ(object.end, 500 + 106800);
+        // The transposition is kept as a whole number of semitones.
+        HandleMidiObjectCommand(&object, MidiCommandRecord { &slideshow, kMidiTransposeCommand, -7.6f });
+        EXPECT_EQ(int32_t(object.playState.pitch), -7);
+    }
+
+} // namespace
+} // namespace vistrel

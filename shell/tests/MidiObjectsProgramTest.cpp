@@ -1,0 +1,241 @@
+// MIDI objects in the whole program: a mido-made file dropped on the
+// slideshow plays through the synthesizer in the mixdown (numpy finds A4 at
+// 440 Hz while the note is held and silence before it); "MIDI transpose..."
+// answered with 12 raises it an octave; a loop of the play range that jumps
+// back while the note is held ends the note at the jump; a duplicate of the
+// object gets a MIDI project of its own.
+
+#include "audio/ArrangementMixer.h"
+#include "audio/MixUnit.h"
+#include "audio/Mixdown.h"
+#include "controls/tests/SkinTestSupport.h"
+#include "editing/TrackObjects.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/ObjectQueries.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/MixReadPointers.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
+#include "media/midi/MidiObjects.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "shell/arranger/ArrangerView.h"
+#include "shell/documents/NumberRequesters.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainMenus.h"
+#include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramInProcess.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vistrel;
+using vistrel::testing::DropFiles;
+using vistrel::testing::ProgramHome;
+using vistrel::testing::RunProgram;
+using vistrel::testing::RunProgramInProcess;
+
+constexpr uint32_t kMidiTranspose = 33136;
+constexpr uint32_t kDuplicate = 33077;
+
+void Settle(int ms = 100)
+{
+    const QDeadlineTimer until(ms);
+    while (!until.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+PlayListEntry* MidiObject(ProjektInfo* project)
+{
+    for (int32_t t = 0; t < project->trackCount; ++t)
+        for (PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o))
+            if (o->sourceTrack && (o->sourceTrack->sampleFlags & kSampleMidi))
+                return o;
+    return nullptr;
+}
+
+// The strongest frequency between 0.6 and 1.4 s, and the loudest level in
+// dBFS before 0.45 s, of the mixdown `wave`, as numpy finds them.
+const char* const kAnalysis = R"PY(
+import sys, wave, numpy as np
+w = wave.open(sys.argv[1], 'rb')
+rate = w.getframerate()
+x = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, w.getnchannels())[:, 0].astype(float)
+held = x[int(0.6 * rate):int(1.4 * rate)]
+spectrum = np.abs(np.fft.rfft(held * np.hanning(len(held)), 8 * len(held)))
+peak = np.fft.rfftfreq(8 * len(held), 1.0 / rate)[np.argmax(spectrum)]
+before = np.max(np.abs(x[:int(0.45 * rate)]))
+print('%.1f %.1f' % (peak, 20 * np.log10(max(before, 1e-9) / 32768)))
+)PY";
+
+struct Analysis {
+    double peakHz = 0;
+    double beforeDb = 0;
+};
+
+Analysis Analyse(const std::string& wave)
+{
+    std::string out;
+    EXPECT_EQ(RunProgram({ "/usr/bin/python3", "-c", kAnalysis, wave }, &out), 0) << out;
+    Analysis a;
+    std::sscanf(out.c_str(), "%lf %lf", &a.peakHz, &a.beforeDb);
+    return a;
+}
+
+// The loudest level in dBFS of [from, to) seconds of the left channel.
+double LevelDb(const std::vector<int16_t>& mix, double from, double to)
+{
+    int32_t loudest = 0;
+    for (size_t i = size_t(from * 44100); i < size_t(to * 44100) && 2 * i < mix.size(); ++i)
+        loudest = std::max(loudest, std::abs(int32_t(mix[2 * i])));
+    return 20.0 * std::log10(std::max(loudest, 1) / 32768.0);
+}
+
+// Plays the range [0, loopEnd) as a loop for `seconds`, as the transport
+// does with a marked range: the mixer jumps back at the end.
+std::vector<int16_t> LoopedMix(ProjektInfo* project, int32_t loopEnd, double seconds)
+{
+    constexpr int32_t kFrames = 4096;
+    std::vector<int16_t> output(2 * kFrames), trackBuffer(2 * kFrames), objectBuffer(2 * kFrames), all;
+    BlockRange const marked = project->markedRange;
+    project->markedRange.start = 0;
+    project->markedRange.end = loopEnd;
+    StartMidiForProjekt(project);
+    MixUnit unit {};
+    unit.project = project;
+    unit.framesPerBuffer = kFrames;
+    unit.bufferBytes = 4 * kFrames;
+    unit.playMode = 0;
+    unit.position = 0;
+    unit.rangeStart = 0;
+    unit.rangeEnd = loopEnd;
+    unit.ring[0] = output.data();
+    unit.trackBuffer = trackBuffer.data();
+    unit.objectBuffer = objectBuffer.data();
+    while (double(all.size() / 2) < seconds * 44100) {
+        if (MixArrangementBuffer(&unit, -1) <= 0)
+            break;
+        all.insert(all.end(), output.begin(), output.end());
+    }
+    StopMidiPlayback();
+    project->markedRange = marked;
+    ReleaseMixReadPointers();
+    return all;
+}
+
+TEST(MidiObjectsProgram, ADroppedMidiFileSoundsTransposesAndEndsItsNotesAtALoopJump)
+{
+    ASSERT_TRUE(std::filesystem::exists("/usr/share/sounds/sf2/FluidR3_GM.sf2"))
+        << "fluid-soundfont-gm is not installed (scripts/setup installs it)";
+    ProgramHome home;
+    std::filesystem::create_directories(home.Path() / "Music");
+    std::string const mid = (home.Path() / "Music" / "A4.mid").string();
+    // A4 held from beat 1 to beat 3 (0.5 s to 1.5 s at 120 beats per minute).
+    std::string made;
+    ASSERT_EQ(RunProgram({ "/usr/bin/python3", "-c",
+                  "import mido, sys\n"
+                  "f = mido.MidiFile(type=0, ticks_per_beat=96); t = mido.MidiTrack(); f.tracks.append(t)\n"
+                  "t.append(mido.Message('note_on', note=69, velocity=100, time=96))\n"
+                  "t.append(mido.Message('note_off', note=69, velocity=0, time=192))\n"
+                  "f.save(sys.argv[1])\n",
+                  mid },
+                  &made),
+        0)
+        << made;
+    std::string const mixdown = (home.Path() / "mix.wav").string();
+    std::string const octave = (home.Path() / "octave.wav").string();
+    ui::ScriptedRequesters requesters;
+    std::vector<NumberDialogRun> asked;
+    SetNumberDialogRunner([&](NumberDialogRun& run) {
+        asked.push_back(run);
+        run.values = { 12.0f };
+        return true;
+    });
+    std::vector<int16_t> looped;
+    int32_t notesAfterJump = -1;
+    int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { mid }));
+        Settle();
+        PlayListEntry* object = MidiObject(project);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(object->start, 0);
+        int32_t const length = 2 * 44100;
+
+        ASSERT_EQ(MixdownProjektToWave(project, mixdown, length, false, -1), 1);
+        EXPECT_EQ(MidiSilenceReason(), "");
+
+        TrackObjectOperation(FindTrackOfEntry(object), object->start, object->end, TrackOperation::SelectOverlapping);
+        EXPECT_TRUE(RouteMainCommand(frame, kMidiTranspose, 0));
+        Settle();
+        object = MidiObject(project);
+        ASSERT_NE(object, nullptr);
+        EXPECT_EQ(int32_t(object->playState.pitch), 12);
+        ASSERT_EQ(MixdownProjektToWave(project, octave, length, false, -1), 1);
+
+        // The loop [0, 1 s) jumps back while the note (from 0.5 s) is held.
+        looped = LoopedMix(project, 44100, 1.9);
+        int32_t const track = FindTrackOfEntry(object)->trackNumber;
+        notesAfterJump = 0;
+        for (int32_t n = 0; n < 128; ++n)
+            notesAfterJump += SoundingMidiNotes(track, 0, n);
+
+        // A duplicate plays a MIDI project of its own with the same events.
+        EXPECT_TRUE(RouteMainCommand(frame, kDuplicate, 0));
+        Settle();
+        int32_t midiObjects = 0;
+        for (int32_t t = 0; t < project->trackCount; ++t)
+            for (PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o))
+                if (o != object && o->sourceTrack && (o->sourceTrack->sampleFlags & kSampleMidi)) {
+                    ++midiObjects;
+                    EXPECT_NE(o->sourceProjekt, object->sourceProjekt);
+                    EXPECT_EQ(int32_t(o->playState.pitch), 12);
+                    ASSERT_EQ(o->sourceProjekt->midiDataSize, object->sourceProjekt->midiDataSize);
+                    EXPECT_EQ(std::memcmp(o->sourceProjekt->midiData, object->sourceProjekt->midiData,
+                                  size_t(object->sourceProjekt->midiDataSize)),
+                        0);
+                    break;
+                }
+        EXPECT_EQ(midiObjects, 1);
+
+        project->changeCounter = 0;
+    });
+    SetNumberDialogRunner({});
+    ASSERT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, "Transpose (Halfetones)");
+
+    Analysis const a = Analyse(mixdown);
+    EXPECT_NEAR(a.peakHz, 440.0, 3.0);
+    EXPECT_LT(a.beforeDb, -50.0);
+    Analysis const b = Analyse(octave);
+    EXPECT_NEAR(b.peakHz, 880.0, 6.0);
+    EXPECT_LT(b.beforeDb, -50.0);
+
+    // First pass: the note sounds from 0.5 s; after the jump at 1 s its
+    // release dies away (a held piano note is still at -50 dBFS there)
+    // before the note starts again.
+    ASSERT_GE(looped.size(), size_t(2 * 44100 * 1.9));
+    EXPECT_GT(LevelDb(looped, 0.6, 0.95), -30.0);
+    EXPECT_LT(LevelDb(looped, 1.25, 1.45), -65.0);
+    EXPECT_GT(LevelDb(looped, 1.6, 1.9), -30.0);
+    EXPECT_EQ(notesAfterJump, 1); // the note-on of the second pass
+}
+
+} // namespace
