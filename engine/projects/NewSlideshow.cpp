@@ -8,6 +8,7 @@
 #include "engine/projects/Undo.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
+#include "engine/services/PublishingService.h"
 #include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
 
@@ -254,9 +255,10 @@ ProjektInfo* FinishNewSlideshow(ProjektInfo* project, int32_t finishFlags)
         range.end = project->length;
         editing.SetRange(project, range);
     }
-    // FIXME: finish flag 0x4 adds the slideshow to the disc, and the mixer's
-    // master switch is set from the project, once the disc authoring bridge
-    // and audio playback register their services.
+    if (finishFlags & kFinishAddToDisc)
+        Publishing().AddProjectToDisc(project);
+    // FIXME: the mixer's master switch is set from the project once audio
+    // playback registers its service.
     return CreateUndoProjekt(project);
 }
 

@@ -38,6 +38,7 @@
 #include "shell/services/FileManagerInstallation.h"
 #include "shell/services/DocumentWindowInstallation.h"
 #include "shell/documents/OpenFiles.h"
+#include "shell/services/DiscInstallation.h"
 #include "shell/services/PlaybackInstallation.h"
 #include "shell/services/SubsystemServices.h"
 #include "shell/settings/ProgramSettingsIo.h"
@@ -234,6 +235,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     InstallFileOpener(true);
     InstallAudioEffectsService(true);
     InstallPlayback(true);
+    InstallDiscLibrary(true);
     if (!InitEngine())
         return false;
     run.engineStarted = true;
@@ -321,6 +323,7 @@ int CRud4App::ExitInstance(int loopCode)
     run.docTemplate.reset();
 
     DiscLibrary().UnloadDiscLibrary();
+    InstallDiscLibrary(false);
     if (run.playStatePrepared)
         Playback().FreeEntryPlayState();
     Monitor().CloseMediaPlayer();
