@@ -464,7 +464,10 @@ int32_t DiscChooseTempFolder()
         return 3;
     if (!SetDiscTempDir(folder))
         return 3;
-    Settings().CaptureDirectory = folder;
+    if (DiscHooks().setRecordingsFolder)
+        DiscHooks().setRecordingsFolder(folder);
+    else
+        Settings().CaptureDirectory = folder;
     return 0;
 }
 

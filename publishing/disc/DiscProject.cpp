@@ -215,6 +215,14 @@ bool SaveDiscProject(bool saveAs)
     // The library writes what its edit tab holds: let it record its edits.
     if (IsDiscEditTabVisible())
         HideEditTabRecordingChanges();
+    DiscRecord record {};
+    if (GetVideoDiscProp(s_discHandle, record)) {
+        std::string stem;
+        StripFileExtension(stem, GetFileNameOfPath(path).c_str());
+        std::memset(record.name, 0, sizeof record.name);
+        std::strncpy(record.name, stem.c_str(), sizeof record.name - 1);
+        SetVideoDiscProp(s_discHandle, record, kDiscPropName);
+    }
     auto save = DiscExportAs<LoadVideoDiscFn>("LoadVideoDisc");
     bool const saved = save && save(s_discHandle, path.c_str(), kDiscFileSave, path.c_str()) == 0;
     if (IsDiscEditTabVisible())
@@ -277,6 +285,7 @@ ProjektInfo* GetReusableSingleProject()
 }
 
 void SetDiscMainWindowHooks(DiscMainWindowHooks hooks) { s_hooks = std::move(hooks); }
+const DiscMainWindowHooks& DiscHooks() { return s_hooks; }
 
 void ShowDiscEditTab(ProjektInfo*)
 {

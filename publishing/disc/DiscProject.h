@@ -56,8 +56,10 @@ struct DiscMainWindowHooks {
     std::function<int()> topAreaHeight;
     std::function<void()> showDiscProjectName;
     std::function<ProjektInfo*()> mixerProject; ///< the slideshow shown in the mixer
+    std::function<void(const std::string&)> setRecordingsFolder; ///< the file manager's
 };
 void SetDiscMainWindowHooks(DiscMainWindowHooks hooks);
+const DiscMainWindowHooks& DiscHooks();
 
 /// Edit tab host.
 void ShowDiscEditTab(ProjektInfo* project);

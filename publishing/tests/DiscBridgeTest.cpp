@@ -4,6 +4,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/testing/FakeSlideshow.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "publishing/disc/DVDBurnerUI.h"
@@ -15,7 +16,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace vistrel {
 namespace {
@@ -79,6 +82,42 @@ namespace {
         EXPECT_EQ(record.size, 76u);
         DeleteDisc(disc);
         EXPECT_FALSE(GetVideoDiscProp(disc, record)) << "the deleted disc is gone";
+    }
+
+    TEST_F(DiscBridge, ANewDiscProjectAsksBeforeDroppingChangesAndCancelKeepsAll)
+    {
+        ASSERT_EQ(LoadDiscLibrary(nullptr, VISTREL_DISC_LIBRARY), 1);
+        int32_t const first = GetDiscHandle(GetDiscProject());
+        EXPECT_NE(NewDiscProject(false, "Unchanged"), nullptr) << "an unchanged disc goes without a question";
+        EXPECT_TRUE(requesters.Shown().empty());
+        int32_t const second = GetDiscHandle(GetDiscProject());
+        EXPECT_NE(second, first);
+        DiscRecord record {};
+        EXPECT_FALSE(GetVideoDiscProp(first, record)) << "the old disc was deleted";
+
+        auto show = std::make_unique<testing::FakeSlideshow>(1);
+        ASSERT_TRUE(AddProjectToDisc(show->Project()));
+        EXPECT_EQ(GetDiscProject()->changeCounter, 1);
+        requesters.QueueChoiceAnswer(1); // Cancel
+        EXPECT_EQ(NewDiscProject(false, "Other"), nullptr);
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_NE(requesters.Shown()[0].text.find("'Unchanged.dip'"), std::string::npos) << requesters.Shown()[0].text;
+        EXPECT_EQ(requesters.Shown()[0].buttons,
+            (std::vector<std::string> { "Save project", "Cancel", "Don't save slideshow" }));
+        EXPECT_EQ(GetDiscHandle(GetDiscProject()), second) << "Cancel keeps the disc";
+        EXPECT_EQ(GetDiscProjectName(GetDiscProject()), "Unchanged.dip");
+
+        // The slideshow, which has no window to close it, goes first.
+        ASSERT_TRUE(RemoveProjectFromDisc(show->Project()));
+        show.reset();
+        requesters.QueueChoiceAnswer(2); // go on without saving
+        EXPECT_NE(NewDiscProject(false, "Other"), nullptr);
+        EXPECT_NE(GetDiscHandle(GetDiscProject()), second);
+        EXPECT_EQ(GetDiscProjectName(GetDiscProject()), "Other.dip");
+        EXPECT_EQ(GetDiscProject()->changeCounter, 0);
+        ProjektInfo slideshow {};
+        slideshow.kind = kProjektSlideshow;
+        EXPECT_EQ(GetDiscProjectName(&slideshow), "-- NO DISC PROJECT --");
     }
 
     int32_t s_percent = -1;

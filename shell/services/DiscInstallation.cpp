@@ -28,6 +28,7 @@ namespace {
                         frame->ShowDiscProjektName();
                 },
                 [] { return GetMixerProjekt(); },
+                [](const std::string& folder) { FileManager().SetRecordingsFolder(folder); },
             });
             int const result = vistrel::LoadDiscLibrary(project);
             if (IsDiscLibraryLoaded())

@@ -5,8 +5,8 @@
 // three and two chapters as long as the slideshows, the DVD-Video files,
 // and MPEG-2 PAL video with sound. Without a writer "Burn" is off and says
 // why; with one (a stand-in xorriso) it receives the image as one argument.
-// The chapter's menu text goes through the slideshow file ("mcin") as the
-// library wrote it.
+// The disc project file brings the movies back; the chapter's menu text
+// goes through the slideshow file ("mcin") as the library wrote it.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ArrangementQueries.h"
@@ -140,6 +140,7 @@ TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
     fs::create_directories(fakeTools);
     double coastSeconds = 0.0, hillsSeconds = 0.0;
     std::string image;
+    std::string savedChunks;
 
     ui::ScriptedRequesters requesters;
     const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
@@ -209,12 +210,30 @@ TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
         burn->click();
         ::setenv("PATH", path.c_str(), 1);
 
-        // Saving the slideshow writes the library's chapter data as it is.
+        // The disc project saved and opened again: the disc's movies come
+        // back from their slideshow files, the menu text with them.
+        const fs::path dip = home.Path() / "Trip.dip";
+        requesters.QueueFileDialogAnswer({ true, { (home.Path() / "Trip").string() }, 0 });
+        ClickToolButton(frame, 8);
+        ASSERT_TRUE(fs::exists(dip));
+        EXPECT_EQ(GetDiscProjectName(GetDiscProject()), "Trip.dip");
+        EXPECT_EQ(GetDiscProject()->changeCounter, 0);
+        requesters.QueueFileDialogAnswer({ true, { dip.string() }, 0 });
+        ClickToolButton(frame, 7);
+        EXPECT_EQ(Engine()->slideshowCount, 2);
+        tree = Find<QTreeWidget>("MovieTree");
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->topLevelItemCount(), 2);
+        EXPECT_EQ(tree->topLevelItem(1)->text(0), "Hills");
+        EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(2), "Arrival");
+
+        // Saving the loaded slideshow writes the chapter data as it was read.
         ProjektInfo* loadedCoast = nullptr;
         for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
             if (std::string(AsProjekt(n)->name) == "Coast.dsq")
                 loadedCoast = AsProjekt(n);
         ASSERT_NE(loadedCoast, nullptr);
+        savedChunks = ChapterChunks(coast);
         ASSERT_EQ(SaveProjektFile(loadedCoast, coast.string(), 1, 0), 1);
         for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
             AsProjekt(n)->changeCounter = 0;
@@ -234,12 +253,13 @@ TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
     EXPECT_TRUE(imageArgument) << arguments;
     EXPECT_NE(arguments.find("dev=/dev/sr7"), std::string::npos) << arguments;
 
-    // The chapter data: four for the first slideshow, the first with its
+    // The chapter data: three for the first slideshow, the first with its
     // menu text.
     const std::string chunks = ChapterChunks(coast);
     std::string const arrival = "QLC1" + std::string("\x07\x00\x00\x00", 4) + "Arrival";
     std::string const empty = "QLC1" + std::string(4, '\0');
     EXPECT_EQ(chunks, Hex(arrival) + "\n" + Hex(empty) + "\n" + Hex(empty) + "\n");
+    EXPECT_EQ(chunks, savedChunks) << "a load and a save change none of the library's bytes";
 
     ASSERT_TRUE(fs::exists(image));
     std::string listing;
@@ -272,6 +292,32 @@ TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
         0);
     EXPECT_NE(streams.find("mpeg2video,video,720,576"), std::string::npos) << streams;
     EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+}
+
+// With no disc library the program runs as before and the disc commands
+// do nothing, without a word.
+TEST(DiscProgram, WithoutTheLibraryTheDiscCommandsDoNothing)
+{
+    ProgramHome home;
+    {
+        std::ofstream ini(home.Path() / "vistrel.ini");
+        ini << "[Disc]\nLibrary=libno-disc-library.so\n";
+    }
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        EXPECT_EQ(GetDiscProject(), nullptr);
+        ClickToolButton(frame, 3);
+        ASSERT_EQ(frame.GetWorkspace(), 1);
+        for (int button : { 6, 7, 8 })
+            ClickToolButton(frame, button);
+        EXPECT_EQ(GetActiveProjekt(), project) << "New closed the slideshow";
+        EXPECT_EQ(Find<QTreeWidget>("MovieTree"), nullptr);
+        ClickToolButton(frame, 2);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
 }
 
 } // namespace
