@@ -1,7 +1,7 @@
 # Run by CTest: building the program target alone (as scripts/run does)
 # must also make what the program needs at run time: the title presets, the
-# transition plug-ins with their pictures and the default skin with the
-# palette's colour table. Ninja lists the commands a target needs; each
+# transition plug-ins with their pictures, the default skin with the
+# palette's colour table, and the disc library. Ninja lists the commands a target needs; each
 # generator must be among those of the program.
 #
 # cmake -DBUILD_DIR=<build tree> -DPROGRAM=<program file> -DNINJA=<ninja> -P CheckProgramInputs.cmake
@@ -18,6 +18,11 @@ foreach(generator vistrel_generate_titles vistrel_generate_transitions vistrel_g
         list(APPEND missing ${generator})
     endif()
 endforeach()
+# The disc library, which the program loads by name from its own folder.
+string(FIND "${commands}" "libvistrel-disc.so" at)
+if(at EQUAL -1)
+    list(APPEND missing libvistrel-disc.so)
+endif()
 if(missing)
     message(FATAL_ERROR "building ${target} alone does not run: ${missing}")
 endif()

@@ -10,6 +10,7 @@
 #include "engine/core/Messages.h"
 #include "engine/core/Paths.h"
 #include "engine/projects/Projects.h"
+#include "engine/services/PublishingService.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/wave/SoundImport.h"
@@ -107,6 +108,8 @@ CRud4Doc::~CRud4Doc()
     Audio().StopPlayback();
     CurrentProjekt = nullptr;
     m_projekt = nullptr;
+    if (slideshow)
+        Publishing().RemoveProjectFromDisc(project);
     DeleteProjekt(project);
     if (slideshow)
         CloseUnusedProjekts();

@@ -438,9 +438,9 @@ ProjektInfo* LoadProjekt(const std::string& path, int32_t windowFlag, bool addTo
     if (!project)
         CloseUnreadSlideshows(before);
     if (project) {
-        // FIXME: the path goes to the recent files and the disc project
-        // once the shell and the disc bridge register them.
-        (void)addToDisc;
+        // FIXME: the path goes to the recent files once the shell registers them.
+        if (addToDisc)
+            Publishing().AddProjectToDisc(project);
         UpdateGridDisplay(project);
         if (strcasecmp(project->name, name.c_str()) != 0 || name != originalName) {
             RenameProjekt(project, name.c_str());

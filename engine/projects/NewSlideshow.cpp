@@ -8,6 +8,7 @@
 #include "engine/projects/Undo.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
+#include "engine/services/PublishingService.h"
 #include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
 
@@ -255,8 +256,8 @@ ProjektInfo* FinishNewSlideshow(ProjektInfo* project, int32_t finishFlags)
         editing.SetRange(project, range);
     }
     Audio().SyncMixerMasterSwitch(project);
-    // FIXME: finish flag 0x4 adds the slideshow to the disc once the disc
-    // authoring bridge registers its service.
+    if (finishFlags & kFinishAddToDisc)
+        Publishing().AddProjectToDisc(project);
     return CreateUndoProjekt(project);
 }
 

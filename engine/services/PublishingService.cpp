@@ -55,6 +55,9 @@ std::vector<uint8_t> PublishingService::ChapterDataBytes(const PlayListEntry& ow
     return chunk ? chunk->data : std::vector<uint8_t>();
 }
 
+bool PublishingService::AddProjectToDisc(ProjektInfo*) { return false; }
+bool PublishingService::RemoveProjectFromDisc(ProjektInfo*) { return false; }
+
 PublishingService& Publishing() { return s_publishingService ? *s_publishingService : s_defaultPublishing; }
 
 void RegisterPublishingService(PublishingService* service) { s_publishingService = service; }

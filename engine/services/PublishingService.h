@@ -7,6 +7,7 @@
 
 namespace vistrel {
 struct PlayListEntry;
+struct ProjektInfo;
 
 /// What the engine needs of the disc authoring bridge and web publishing subsystem. Until that subsystem
 /// registers its own, the disc-authoring library is never loaded; the only
@@ -31,6 +32,11 @@ public:
     virtual void ReadChapterData(PlayListEntry& owner, std::span<const uint8_t> data);
     /// The data of the owner's "mcin" chunk to write; empty when it has none.
     virtual std::vector<uint8_t> ChapterDataBytes(const PlayListEntry& owner);
+    /// A slideshow opened or made for the disc becomes one of its movies;
+    /// a closing slideshow leaves the disc. Without the library there is no
+    /// disc: false.
+    virtual bool AddProjectToDisc(ProjektInfo* project);
+    virtual bool RemoveProjectFromDisc(ProjektInfo* project);
 };
 
 /// The registered service, or the default.

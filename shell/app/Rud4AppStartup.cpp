@@ -39,6 +39,7 @@
 #include "shell/services/FileManagerInstallation.h"
 #include "shell/services/DocumentWindowInstallation.h"
 #include "shell/documents/OpenFiles.h"
+#include "shell/services/DiscInstallation.h"
 #include "shell/services/PlaybackInstallation.h"
 #include "shell/services/SubsystemServices.h"
 #include "shell/settings/ProgramSettingsIo.h"
@@ -236,6 +237,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     InstallAudioEffectsService(true);
     InstallSpectralEditorService(true);
     InstallPlayback(true);
+    InstallDiscLibrary(true);
     if (!InitEngine())
         return false;
     run.engineStarted = true;
@@ -323,6 +325,7 @@ int CRud4App::ExitInstance(int loopCode)
     run.docTemplate.reset();
 
     DiscLibrary().UnloadDiscLibrary();
+    InstallDiscLibrary(false);
     if (run.playStatePrepared)
         Playback().FreeEntryPlayState();
     Monitor().CloseMediaPlayer();

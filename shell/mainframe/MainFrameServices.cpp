@@ -8,8 +8,6 @@
 
 namespace vistrel {
 
-ProjektInfo* GetDiscProject() { return DiscLibrary().DiscProject(); }
-
 std::string GetDiscProjectPath(const ProjektInfo* project)
 {
     if (!project || project->kind != kProjektDisc)

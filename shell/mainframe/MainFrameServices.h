@@ -7,6 +7,8 @@
 //
 // Thread: the user-interface thread.
 
+#include "publishing/disc/DiscProject.h"
+
 #include <string>
 
 class QWidget;
@@ -19,8 +21,8 @@ struct ProjektInfo;
 // GetCurrentObject, the object commands act on, is the editing library's
 // (editing/SelectionCommands.h).
 
-/// The disc project bound to the disc-authoring library; null without one.
-ProjektInfo* GetDiscProject();
+// GetDiscProject, the disc project bound to the disc-authoring library (null
+// without one), is the disc bridge's (publishing/disc/DiscProject.h).
 /// The path of `project` when it is a disc project, else
 /// "-- NO DISC PROJECT --".
 std::string GetDiscProjectPath(const ProjektInfo* project);

@@ -1,0 +1,424 @@
+#include "publishing/disclib/DiscImageMaker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QXmlStreamWriter>
+
+#include <cstring>
+
+namespace qldisc {
+
+namespace {
+
+    constexpr int kToolTimeoutMs = 10 * 60 * 1000;
+
+    struct ToolRun {
+        bool ok = false;
+        QString output;
+    };
+
+    /// Runs `program` (found on PATH) with `arguments`; stdin and stdout
+    /// from and to files when given.
+    ToolRun RunTool(const QString& program, const QStringList& arguments, std::string& message,
+        const QString& inputFile = {}, const QString& outputFile = {})
+    {
+        ToolRun run;
+        QString const path = QStandardPaths::findExecutable(program);
+        if (path.isEmpty()) {
+            message = program.toStdString() + " is not installed.";
+            return run;
+        }
+        QProcess process;
+        if (!inputFile.isEmpty())
+            process.setStandardInputFile(inputFile);
+        if (!outputFile.isEmpty())
+            process.setStandardOutputFile(outputFile);
+        else
+            process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(path, arguments);
+        if (!process.waitForStarted(30000)) {
+            message = program.toStdString() + " could not be started.";
+            return run;
+        }
+        if (!process.waitForFinished(kToolTimeoutMs)) {
+            process.kill();
+            process.waitForFinished(5000);
+            message = program.toStdString() + " did not finish in time.";
+            return run;
+        }
+        run.output = QString::fromLocal8Bit(process.readAll());
+        if (!outputFile.isEmpty())
+            run.output += QString::fromLocal8Bit(process.readAllStandardError());
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            message = program.toStdString() + " failed: " + run.output.trimmed().right(600).toStdString();
+            return run;
+        }
+        run.ok = true;
+        return run;
+    }
+
+    QString Timecode(double seconds)
+    {
+        long const ms = long(seconds * 1000.0 + 0.5);
+        return QString::asprintf("%ld:%02ld:%02ld.%03ld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    }
+
+    struct MenuLayout {
+        QSize size;
+        std::vector<QRect> buttons;
+    };
+
+    MenuLayout LayOutMenu(const Disc& disc)
+    {
+        MenuLayout layout;
+        layout.size = disc.tvNorm == 1 ? QSize(720, 480) : QSize(720, 576);
+        int const top = layout.size.height() / 4;
+        for (size_t i = 0; i < disc.movies.size(); ++i)
+            layout.buttons.emplace_back(120, top + int(i) * 64, 480, 48);
+        return layout;
+    }
+
+    /// The menu background: the disc's name and one labelled box per movie.
+    QImage MenuPicture(const Disc& disc, const MenuLayout& layout)
+    {
+        QImage picture(layout.size, QImage::Format_RGB888);
+        picture.fill(QColor(24, 32, 56));
+        QPainter painter(&picture);
+        QFont font = painter.font();
+        font.setPixelSize(36);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(0, 40, layout.size.width(), 60), Qt::AlignCenter, QString::fromStdString(disc.name));
+        font.setPixelSize(26);
+        painter.setFont(font);
+        for (size_t i = 0; i < disc.movies.size(); ++i) {
+            MovieFacts facts;
+            QueryMovie(disc.movies[i], facts);
+            QRect const box = layout.buttons[i];
+            painter.fillRect(box, QColor(48, 64, 104));
+            painter.drawText(box, Qt::AlignCenter, QString::fromStdString(facts.title));
+        }
+        return picture;
+    }
+
+    /// The button highlight for spumux: four colours at most, transparent
+    /// around frames of the buttons.
+    bool WriteHighlight(const MenuLayout& layout, const QString& path, QRgb colour)
+    {
+        QImage image(layout.size, QImage::Format_Indexed8);
+        image.setColorTable({ qRgba(0, 0, 0, 0), colour });
+        image.fill(0);
+        for (const QRect& box : layout.buttons)
+            for (int y = box.top(); y <= box.bottom(); ++y)
+                for (int x = box.left(); x <= box.right(); ++x)
+                    if (y < box.top() + 4 || y > box.bottom() - 4 || x < box.left() + 4 || x > box.right() - 4)
+                        image.setPixel(x, y, 1);
+        return image.save(path, "PNG");
+    }
+
+    /// The picture as the program takes it: a 40-byte header, then the
+    /// rows bottom first, 24 bits, each padded to 4 bytes.
+    std::vector<uint8_t> PackedPicture(const QImage& source)
+    {
+        QImage const image = source.convertToFormat(QImage::Format_RGB888);
+        int32_t const width = image.width(), height = image.height();
+        int32_t const stride = (width * 3 + 3) & ~3;
+        std::vector<uint8_t> block(40 + size_t(stride) * height, 0);
+        auto put = [&block](size_t offset, uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                block[offset + i] = uint8_t(value >> (8 * i));
+        };
+        put(0, 40, 4);
+        put(4, uint32_t(width), 4);
+        put(8, uint32_t(height), 4);
+        put(12, 1, 2);
+        put(14, 24, 2);
+        put(20, uint32_t(stride * height), 4);
+        for (int32_t y = 0; y < height; ++y) {
+            const uchar* row = image.constScanLine(height - 1 - y);
+            uint8_t* out = block.data() + 40 + size_t(y) * stride;
+            for (int32_t x = 0; x < width; ++x) {
+                out[3 * x] = row[3 * x + 2];
+                out[3 * x + 1] = row[3 * x + 1];
+                out[3 * x + 2] = row[3 * x];
+            }
+        }
+        return block;
+    }
+
+    bool EncodeMenuClip(const Disc& disc, const QImage& picture, const QString& path, std::string& message)
+    {
+        auto encode = Callback<DiscEncodeStillClipFn>(kDiscCbEncodeStillClip);
+        if (!encode) {
+            message = "The program cannot make still clips.";
+            return false;
+        }
+        std::vector<uint8_t> block = PackedPicture(picture);
+        char name[260] = {};
+        QByteArray const utf8 = path.toUtf8();
+        if (utf8.size() >= qsizetype(sizeof name)) {
+            message = "The temporary folder's path is too long.";
+            return false;
+        }
+        std::memcpy(name, utf8.constData(), size_t(utf8.size()));
+        DiscHandle32 const pictureHandle = Lib().link.hold(block.data());
+        DiscHandle32 const nameHandle = Lib().link.hold(name);
+        // Half a second of the menu picture (with its silent sound the clip
+        // is multiplexed for DVD); the menu stays on its last frame.
+        int32_t const failed = encode(pictureHandle, uint32_t(disc.type), 0, 0, 0, 0, uint32_t(disc.tvNorm), 0, 0,
+            nameHandle, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 500, 0, 0, 0);
+        Lib().link.release(pictureHandle);
+        Lib().link.release(nameHandle);
+        if (failed) {
+            message = "The menu could not be encoded.";
+            return false;
+        }
+        return true;
+    }
+
+    bool WriteText(const QString& path, const QByteArray& text)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    }
+
+    bool MakeDvd(const Disc& disc, const QString& work, const QString& image, std::string& message)
+    {
+        QString const format = disc.tvNorm == 1 ? QStringLiteral("ntsc") : QStringLiteral("pal");
+        std::vector<QString> movieFiles;
+        for (size_t i = 0; i < disc.movies.size(); ++i) {
+            QString const file = QDir(work).filePath(QStringLiteral("movie%1.mpg").arg(i + 1));
+            QByteArray const utf8 = file.toUtf8();
+            if (!Lib().link.exportMovie || Lib().link.exportMovie(disc.movies[i], utf8.constData(), disc.writer, disc.type) != 0
+                || !QFileInfo::exists(file)) {
+                MovieFacts facts;
+                QueryMovie(disc.movies[i], facts);
+                message = "The movie \"" + facts.title + "\" could not be exported.";
+                return false;
+            }
+            movieFiles.push_back(file);
+        }
+
+        MenuLayout const layout = LayOutMenu(disc);
+        QString const menuClip = QDir(work).filePath(QStringLiteral("menu.mpg"));
+        if (!EncodeMenuClip(disc, MenuPicture(disc, layout), menuClip, message))
+            return false;
+        QString const highlight = QDir(work).filePath(QStringLiteral("highlight.png"));
+        QString const select = QDir(work).filePath(QStringLiteral("select.png"));
+        if (!WriteHighlight(layout, highlight, qRgb(255, 220, 64)) || !WriteHighlight(layout, select, qRgb(255, 96, 64))) {
+            message = "The menu highlight could not be written.";
+            return false;
+        }
+        QByteArray spuXml;
+        {
+            QXmlStreamWriter xml(&spuXml);
+            xml.writeStartDocument();
+            xml.writeStartElement(QStringLiteral("subpictures"));
+            xml.writeAttribute(QStringLiteral("format"), format.toUpper());
+            xml.writeStartElement(QStringLiteral("stream"));
+            xml.writeStartElement(QStringLiteral("spu"));
+            xml.writeAttribute(QStringLiteral("start"), QStringLiteral("00:00:00.00"));
+            xml.writeAttribute(QStringLiteral("force"), QStringLiteral("yes"));
+            xml.writeAttribute(QStringLiteral("highlight"), highlight);
+            xml.writeAttribute(QStringLiteral("select"), select);
+            for (size_t i = 0; i < layout.buttons.size(); ++i) {
+                QRect const box = layout.buttons[i];
+                xml.writeStartElement(QStringLiteral("button"));
+                xml.writeAttribute(QStringLiteral("name"), QStringLiteral("b%1").arg(i + 1));
+                // spumux wants even coordinates.
+                xml.writeAttribute(QStringLiteral("x0"), QString::number(box.left() & ~1));
+                xml.writeAttribute(QStringLiteral("y0"), QString::number(box.top() & ~1));
+                xml.writeAttribute(QStringLiteral("x1"), QString::number((box.right() + 1) & ~1));
+                xml.writeAttribute(QStringLiteral("y1"), QString::number((box.bottom() + 1) & ~1));
+                if (i > 0)
+                    xml.writeAttribute(QStringLiteral("up"), QStringLiteral("b%1").arg(i));
+                if (i + 1 < layout.buttons.size())
+                    xml.writeAttribute(QStringLiteral("down"), QStringLiteral("b%1").arg(i + 2));
+                xml.writeEndElement();
+            }
+            xml.writeEndDocument();
+        }
+        QString const spuFile = QDir(work).filePath(QStringLiteral("menu.xml"));
+        QString const menuWithButtons = QDir(work).filePath(QStringLiteral("menu-buttons.mpg"));
+        if (!WriteText(spuFile, spuXml)) {
+            message = "The menu description could not be written.";
+            return false;
+        }
+        if (!RunTool(QStringLiteral("spumux"), { QStringLiteral("-m"), QStringLiteral("dvd"), spuFile }, message,
+                menuClip, menuWithButtons)
+                 .ok)
+            return false;
+
+        QString const dvdFolder = QDir(work).filePath(QStringLiteral("dvd"));
+        QByteArray authorXml;
+        {
+            QXmlStreamWriter xml(&authorXml);
+            xml.setAutoFormatting(true);
+            xml.writeStartDocument();
+            xml.writeStartElement(QStringLiteral("dvdauthor"));
+            xml.writeAttribute(QStringLiteral("dest"), dvdFolder);
+            xml.writeStartElement(QStringLiteral("vmgm"));
+            xml.writeStartElement(QStringLiteral("menus"));
+            xml.writeEmptyElement(QStringLiteral("video"));
+            xml.writeAttribute(QStringLiteral("format"), format);
+            xml.writeStartElement(QStringLiteral("pgc"));
+            xml.writeAttribute(QStringLiteral("entry"), QStringLiteral("title"));
+            for (size_t i = 0; i < disc.movies.size(); ++i) {
+                xml.writeStartElement(QStringLiteral("button"));
+                xml.writeAttribute(QStringLiteral("name"), QStringLiteral("b%1").arg(i + 1));
+                xml.writeCharacters(QStringLiteral("jump title %1;").arg(i + 1));
+                xml.writeEndElement();
+            }
+            xml.writeEmptyElement(QStringLiteral("vob"));
+            xml.writeAttribute(QStringLiteral("file"), menuWithButtons);
+            xml.writeAttribute(QStringLiteral("pause"), QStringLiteral("inf"));
+            xml.writeEndElement(); // pgc
+            xml.writeEndElement(); // menus
+            xml.writeEndElement(); // vmgm
+            xml.writeStartElement(QStringLiteral("titleset"));
+            xml.writeStartElement(QStringLiteral("titles"));
+            xml.writeEmptyElement(QStringLiteral("video"));
+            xml.writeAttribute(QStringLiteral("format"), format);
+            for (size_t i = 0; i < disc.movies.size(); ++i) {
+                QStringList starts;
+                MovieFacts facts;
+                QueryMovie(disc.movies[i], facts);
+                for (int32_t c = 0; c < facts.chapters; ++c) {
+                    ChapterFacts chapter;
+                    if (QueryChapter(disc.movies[i], c, chapter) && chapter.start < facts.seconds)
+                        starts << Timecode(chapter.start);
+                }
+                if (starts.isEmpty() || starts.front() != Timecode(0.0))
+                    starts.prepend(Timecode(0.0));
+                starts.removeDuplicates();
+                xml.writeStartElement(QStringLiteral("pgc"));
+                xml.writeEmptyElement(QStringLiteral("vob"));
+                xml.writeAttribute(QStringLiteral("file"), movieFiles[i]);
+                xml.writeAttribute(QStringLiteral("chapters"), starts.join(QLatin1Char(',')));
+                xml.writeTextElement(QStringLiteral("post"), QStringLiteral("call vmgm menu 1;"));
+                xml.writeEndElement();
+            }
+            xml.writeEndDocument();
+        }
+        QString const authorFile = QDir(work).filePath(QStringLiteral("dvdauthor.xml"));
+        if (!WriteText(authorFile, authorXml)) {
+            message = "The disc description could not be written.";
+            return false;
+        }
+        if (!RunTool(QStringLiteral("dvdauthor"), { QStringLiteral("-x"), authorFile }, message).ok)
+            return false;
+        QString label = QString::fromStdString(disc.name).toUpper();
+        label.replace(QRegularExpression(QStringLiteral("[^A-Z0-9_]")), QStringLiteral("_"));
+        if (label.isEmpty())
+            label = QStringLiteral("VIDEO_DISC");
+        QFile::remove(image);
+        // A DVD player, and libdvdread, find the DVD-Video files through the
+        // image's UDF file system, which genisoimage writes beside ISO 9660
+        // (xorriso writes no UDF).
+        return RunTool(QStringLiteral("genisoimage"),
+            { QStringLiteral("-quiet"), QStringLiteral("-dvd-video"), QStringLiteral("-udf"), QStringLiteral("-V"),
+                label.left(32), QStringLiteral("-o"), image, dvdFolder },
+            message)
+            .ok;
+    }
+
+    bool MakeVideoCd(const Disc& disc, const QString& work, const QString& image, std::string& message)
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("vcdimager")).isEmpty()) {
+            message = "Only DVDs can be made: vcdimager is not installed.";
+            return false;
+        }
+        QStringList arguments { QStringLiteral("-t"), disc.type == kDiscTypeVcd ? QStringLiteral("vcd2") : QStringLiteral("svcd"),
+            QStringLiteral("-c"), QFileInfo(image).path() + QLatin1Char('/') + QFileInfo(image).completeBaseName() + QStringLiteral(".cue"),
+            QStringLiteral("-b"), image };
+        for (size_t i = 0; i < disc.movies.size(); ++i) {
+            QString const file = QDir(work).filePath(QStringLiteral("movie%1.mpg").arg(i + 1));
+            QByteArray const utf8 = file.toUtf8();
+            if (!Lib().link.exportMovie || Lib().link.exportMovie(disc.movies[i], utf8.constData(), disc.writer, disc.type) != 0) {
+                message = "A movie could not be exported.";
+                return false;
+            }
+            arguments << file;
+        }
+        return RunTool(QStringLiteral("vcdimager"), arguments, message).ok;
+    }
+
+} // namespace
+
+std::string DiscImagePath(const Disc& disc)
+{
+    QString name = QString::fromStdString(disc.name).trimmed();
+    name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+        name = QStringLiteral("disc");
+    QString const extension = disc.type == kDiscTypeDvd ? QStringLiteral(".iso") : QStringLiteral(".bin");
+    return QDir(QString::fromStdString(Lib().tempFolder)).filePath(name + extension).toStdString();
+}
+
+bool MakeDiscImage(const Disc& disc, const std::string& imagePath, std::string& message)
+{
+    if (disc.movies.empty()) {
+        message = "The disc has no movie.";
+        return false;
+    }
+    if (Lib().tempFolder.empty() || !QFileInfo(QString::fromStdString(Lib().tempFolder)).isDir()) {
+        message = "The folder for temporary files does not exist.";
+        return false;
+    }
+    // The work files live in a folder of their own that only this user can
+    // read (QTemporaryDir makes it with mode 0700) and that goes afterwards.
+    QTemporaryDir work(QDir(QString::fromStdString(Lib().tempFolder)).filePath(QStringLiteral("vistrel-disc-XXXXXX")));
+    if (!work.isValid()) {
+        message = "No work folder could be made in the temporary folder.";
+        return false;
+    }
+    QString const image = QString::fromStdString(imagePath);
+    bool const made = disc.type == kDiscTypeDvd ? MakeDvd(disc, work.path(), image, message)
+                                                : MakeVideoCd(disc, work.path(), image, message);
+    if (made)
+        message = "The disc image was written to " + imagePath + ".";
+    return made;
+}
+
+std::vector<std::string> DiscWriters(std::string& message)
+{
+    std::vector<std::string> writers;
+    ToolRun const run = RunTool(QStringLiteral("xorriso"), { QStringLiteral("-devices") }, message);
+    if (!run.ok && !message.empty() && run.output.isEmpty())
+        return writers;
+    static QRegularExpression const device(QStringLiteral("-dev\\s+'([^']+)'"));
+    for (auto match = device.globalMatch(run.output); match.hasNext();)
+        writers.push_back(match.next().captured(1).toStdString());
+    if (writers.empty())
+        message = "No disc writer was found on this computer.";
+    else
+        message.clear();
+    return writers;
+}
+
+bool BurnDiscImage(const std::string& drive, const std::string& imagePath, std::string& message)
+{
+    if (!QFileInfo::exists(QString::fromStdString(imagePath))) {
+        message = "Make the disc image first.";
+        return false;
+    }
+    // The image is written to the disc as it is.
+    ToolRun const run = RunTool(QStringLiteral("xorriso"),
+        { QStringLiteral("-as"), QStringLiteral("cdrecord"), QStringLiteral("-v"),
+            QStringLiteral("dev=") + QString::fromStdString(drive), QStringLiteral("-eject"),
+            QString::fromStdString(imagePath) },
+        message);
+    if (run.ok)
+        message = "The disc was written.";
+    return run.ok;
+}
+
+} // namespace qldisc

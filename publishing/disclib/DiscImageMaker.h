@@ -1,0 +1,34 @@
+#pragma once
+// Making a disc image from a disc: each movie exported by the program as
+// MPEG for the disc type, a menu with one button per movie, dvdauthor for
+// the DVD-Video folders and genisoimage for the ISO image with its UDF file
+// system (vcdimager for VCD and SVCD), and burning an image on a writer
+// with xorriso. Every tool is started with
+// an argument list, never through a shell, each with a time limit.
+//
+// Thread: the user-interface thread (the tools run while it waits).
+
+#include "publishing/disclib/DiscModel.h"
+
+#include <string>
+#include <vector>
+
+namespace qldisc {
+
+/// The image a disc makes: "<temporary folder>/<disc name>.iso" (".bin"
+/// with its ".cue" for VCD and SVCD).
+std::string DiscImagePath(const Disc& disc);
+
+/// Makes the image of `disc` at `imagePath`; false with the reason in
+/// `message`. Work files go into a private folder (mode 0700) below the
+/// temporary folder, removed afterwards.
+bool MakeDiscImage(const Disc& disc, const std::string& imagePath, std::string& message);
+
+/// The writers `xorriso -devices` lists (their device paths); empty with
+/// the reason in `message` when there are none or xorriso is missing.
+std::vector<std::string> DiscWriters(std::string& message);
+
+/// Writes the image onto the drive; false with the reason in `message`.
+bool BurnDiscImage(const std::string& drive, const std::string& imagePath, std::string& message);
+
+} // namespace qldisc

@@ -1,0 +1,169 @@
+#include "publishing/disclib/DiscModel.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cstring>
+
+namespace qldisc {
+
+Library& Lib()
+{
+    static Library library;
+    return library;
+}
+
+Disc* FindDisc(int32_t handle)
+{
+    auto found = Lib().discs.find(handle);
+    return found == Lib().discs.end() ? nullptr : &found->second;
+}
+
+ChapterData* FindChapterData(uint32_t handle)
+{
+    auto found = Lib().chapters.find(handle);
+    return found == Lib().chapters.end() ? nullptr : &found->second;
+}
+
+void* Resolve(DiscHandle32 handle)
+{
+    return Lib().link.resolve && handle ? Lib().link.resolve(handle) : nullptr;
+}
+
+double SecondsOf(const DiscTime& time) { return time.unit == 0 ? double(time.value) / 48000.0 : 0.0; }
+
+bool QueryMovie(void* project, MovieFacts& facts)
+{
+    auto info = Callback<DiscProjectInfoFn>(kDiscCbProjectInfo);
+    if (!info)
+        return false;
+    DiscProjectInfoRecord record {};
+    record.size = sizeof record;
+    if (info(project, &record) != 0)
+        return false;
+    record.title[sizeof record.title - 1] = 0;
+    facts.title = record.title;
+    facts.chapters = record.chapterCount;
+    facts.seconds = SecondsOf(record.length);
+    return true;
+}
+
+bool QueryChapter(void* project, int32_t index, ChapterFacts& facts)
+{
+    auto get = Callback<DiscChapterFn>(kDiscCbGetChapter);
+    if (!get)
+        return false;
+    DiscChapterInfo info {};
+    info.size = sizeof info;
+    if (get(project, index, &info) != 0)
+        return false;
+    info.name[sizeof info.name - 1] = 0;
+    facts.name = info.name;
+    facts.start = SecondsOf(info.position);
+    facts.length = SecondsOf(info.length);
+    auto data = Callback<DiscGetChapterDataFn>(kDiscCbGetChapterData);
+    facts.data = data ? data(project, index) : 0;
+    return true;
+}
+
+std::vector<uint8_t> SerializeChapter(const ChapterData& data)
+{
+    if (!data.loaded.empty())
+        return data.loaded;
+    std::vector<uint8_t> bytes { 'Q', 'L', 'C', '1' };
+    uint32_t const size = uint32_t(data.menuText.size());
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(uint8_t(size >> (8 * i)));
+    bytes.insert(bytes.end(), data.menuText.begin(), data.menuText.end());
+    return bytes;
+}
+
+bool ParseChapter(const uint8_t* bytes, uint32_t size, ChapterData& data)
+{
+    if (size < 8 || std::memcmp(bytes, "QLC1", 4) != 0)
+        return false;
+    uint32_t const length = uint32_t(bytes[4]) | uint32_t(bytes[5]) << 8 | uint32_t(bytes[6]) << 16
+        | uint32_t(bytes[7]) << 24;
+    if (length > size - 8)
+        return false;
+    data.menuText.assign(reinterpret_cast<const char*>(bytes + 8), length);
+    return true;
+}
+
+namespace {
+
+    constexpr const char* kDipHeader = "Vistrel disc project 1";
+
+    /// A path read from a disc project file: one line, no control
+    /// characters, a Windows path made native.
+    bool CleanPath(QString& path)
+    {
+        for (QChar c : path)
+            if (c.unicode() < 0x20)
+                return false;
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return !path.isEmpty();
+    }
+
+} // namespace
+
+bool SaveDiscFile(const Disc& disc, const std::string& path)
+{
+    auto save = Callback<DiscSaveProjectFn>(kDiscCbSaveProject);
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    out << kDipHeader << "\n";
+    out << "name=" << QString::fromStdString(disc.name) << "\n";
+    out << "norm=" << disc.tvNorm << "\n";
+    out << "type=" << disc.type << "\n";
+    for (void* movie : disc.movies) {
+        char moviePath[260] = {};
+        if (!save || save(movie, moviePath) != 0 || !moviePath[0])
+            continue;
+        moviePath[sizeof moviePath - 1] = 0;
+        out << "movie=" << QString::fromUtf8(moviePath) << "\n";
+    }
+    out.flush();
+    return file.commit();
+}
+
+bool LoadDiscFile(Disc& disc, const std::string& path, const std::string& chosenPath)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    QTextStream in(&file);
+    if (in.readLine() != QLatin1String(kDipHeader))
+        return false;
+    auto open = Callback<DiscOpenSlideshowFn>(kDiscCbOpenSlideshow);
+    while (!in.atEnd()) {
+        QString const line = in.readLine();
+        qsizetype const equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0)
+            continue;
+        QString const key = line.left(equals);
+        QString value = line.mid(equals + 1);
+        if (key == QLatin1String("name"))
+            disc.name = value.left(63).toStdString();
+        else if (key == QLatin1String("norm"))
+            disc.tvNorm = value.toInt() == 1 ? 1 : 0;
+        else if (key == QLatin1String("type"))
+            disc.type = std::clamp(value.toInt(), 0, 2);
+        else if (key == QLatin1String("movie") && open && CleanPath(value)) {
+            // A relative path is taken from the project file's folder.
+            if (QFileInfo(value).isRelative())
+                value = QFileInfo(QString::fromStdString(path)).dir().filePath(value);
+            QByteArray const moviePath = value.toUtf8();
+            if (void* movie = open(moviePath.constData(), 0, chosenPath.c_str()))
+                disc.movies.push_back(movie);
+        }
+    }
+    return true;
+}
+
+} // namespace qldisc

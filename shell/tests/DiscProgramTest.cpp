@@ -1,0 +1,323 @@
+// A video DVD made in the running program: two saved slideshows (three and
+// two photos) become the movies of a new disc project in the disc
+// workspace, a chapter gets its menu text, and "Make disc image" writes an
+// ISO image that lsdvd, xorriso and ffprobe read back: two titles with
+// three and two chapters as long as the slideshows, the DVD-Video files,
+// and MPEG-2 PAL video with sound. Without a writer "Burn" is off and says
+// why; with one (a stand-in xorriso) it receives the image as one argument.
+// The disc project file brings the movies back; the chapter's menu text
+// goes through the slideshow file ("mcin") as the library wrote it.
+
+#include "controls/tests/SkinTestSupport.h"
+#include "editing/ArrangementQueries.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Lists.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projectfile/LoadSave.h"
+#include "engine/projects/Objects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "publishing/disc/DiscProject.h"
+#include "shell/arranger/ArrangerView.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainToolBar.h"
+#include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramInProcess.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace vistrel;
+using vistrel::testing::DropFiles;
+using vistrel::testing::PopupChooser;
+using vistrel::testing::ProgramHome;
+using vistrel::testing::RunProgram;
+using vistrel::testing::RunProgramInProcess;
+
+namespace fs = std::filesystem;
+
+void ClickToolButton(CMainFrame& frame, int index)
+{
+    auto* bar = dynamic_cast<MainToolBar*>(frame.ToolBar());
+    ASSERT_NE(bar, nullptr);
+    bar->Button(index)->sendMessage(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MAKELPARAM(5, 5));
+    bar->Button(index)->sendMessage(ui::WM_LBUTTONUP, 0, ui::MAKELPARAM(5, 5));
+    QCoreApplication::processEvents();
+}
+
+void ChooseFromToolMenu(CMainFrame& frame, int index, const QStringList& path)
+{
+    SCOPED_TRACE(path.join(" > ").toStdString());
+    const QRect button = frame.ToolBar()->ButtonScreenRect(index);
+    QWidget* under = QApplication::widgetAt(button.center());
+    ASSERT_NE(under, nullptr) << "nothing under the tool button";
+    PopupChooser chooser(path);
+    QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFromGlobal(button.center()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
+}
+
+// A slideshow of the photos, saved by the program as `dsq`; its length in
+// seconds.
+double SaveShow(ProjektInfo* project, const std::vector<std::string>& photos, const fs::path& dsq)
+{
+    auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+    EXPECT_NE(view, nullptr);
+    if (!view)
+        return 0.0;
+    EXPECT_TRUE(DropFiles(*view, photos));
+    EXPECT_EQ(SaveProjektFile(project, dsq.string(), 1, 0), 1);
+    project->changeCounter = 0;
+    return double(GetArrangementEnd(project)) / project->rate;
+}
+
+// The data of every "mcin" chunk of a RIFF file, in hex, one per line.
+std::string ChapterChunks(const fs::path& file)
+{
+    static const char* walk = R"(
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+def walk(start, end):
+    while start + 8 <= end:
+        cid, size = struct.unpack('<4sI', data[start:start + 8])
+        body = start + 8
+        if cid in (b'RIFF', b'LIST'):
+            walk(body + 4, body + size)
+        elif cid == b'mcin':
+            print(data[body:body + size].hex())
+        start = body + size + (size & 1)
+walk(0, len(data))
+)";
+    std::string out;
+    EXPECT_EQ(RunProgram({ "python3", "-c", walk, file.string() }, &out), 0);
+    return out;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    std::ostringstream out;
+    for (unsigned char c : bytes)
+        out << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
+    return out.str();
+}
+
+template <class T> T* Find(const char* name)
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String(name))
+            if (auto* found = dynamic_cast<T*>(widget); found && found->isVisible())
+                return found;
+    return nullptr;
+}
+
+TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
+{
+    ProgramHome home;
+    std::vector<std::string> photos;
+    const char* looks[] = { "gradient:blue-yellow", "xc:red", "gradient:green-white", "xc:navy", "plasma:fractal" };
+    for (int i = 0; i < 5; ++i) {
+        photos.push_back((home.Path() / ("Photo" + std::to_string(i) + ".jpg")).string());
+        ASSERT_EQ(RunProgram({ "convert", "-size", "320x240", looks[i], photos.back() }), 0);
+    }
+    const fs::path coast = home.Path() / "Coast.dsq";
+    const fs::path hills = home.Path() / "Hills.dsq";
+    const fs::path fakeTools = home.Path() / "tools";
+    fs::create_directories(fakeTools);
+    double coastSeconds = 0.0, hillsSeconds = 0.0;
+    std::string image;
+    std::string savedChunks;
+
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* first = GetActiveProjekt();
+        ASSERT_NE(first, nullptr);
+        coastSeconds = SaveShow(first, { photos[0], photos[1], photos[2] }, coast);
+        frame.OnCmdMsg(cmd::NewSlideshow, 0); // File > New slideshow
+        ProjektInfo* second = GetActiveProjekt();
+        ASSERT_NE(second, first);
+        hillsSeconds = SaveShow(second, { photos[3], photos[4] }, hills);
+
+        // The disc workspace, then the disc's "New": every slideshow closes,
+        // and a new disc with an empty slideshow begins.
+        ClickToolButton(frame, 3);
+        ASSERT_EQ(frame.GetWorkspace(), 1);
+        ClickToolButton(frame, 6);
+        EXPECT_EQ(GetDiscProjectName(GetDiscProject()), "New.dip");
+        for (const fs::path& show : { coast, hills }) {
+            requesters.QueueFileDialogAnswer({ true, { show.string() }, 0 });
+            ChooseFromToolMenu(frame, 0, { "Load slideshow..." });
+        }
+        ASSERT_EQ(Engine()->slideshowCount, 2) << "the empty slideshow made room for the first one loaded";
+
+        auto* tree = Find<QTreeWidget>("MovieTree");
+        ASSERT_NE(tree, nullptr) << "the edit tab shows in the disc workspace";
+        EXPECT_EQ(tree->windowTitle(), "DVD Movie Tree");
+        ASSERT_EQ(tree->topLevelItemCount(), 2);
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), "Coast");
+        EXPECT_EQ(tree->topLevelItem(0)->childCount(), 3);
+        EXPECT_EQ(tree->topLevelItem(1)->childCount(), 2);
+        // The menu text of the first chapter, typed into the tree.
+        tree->topLevelItem(0)->child(0)->setText(2, "Arrival");
+
+        QPushButton* burn = Find<QPushButton>("BurnDisc");
+        ASSERT_NE(burn, nullptr);
+        EXPECT_FALSE(burn->isEnabled()) << "no writer here";
+        EXPECT_EQ(burn->toolTip(), "No disc writer was found on this computer.");
+
+        QPushButton* make = Find<QPushButton>("MakeDiscImage");
+        ASSERT_NE(make, nullptr);
+        make->click();
+        auto* status = Find<QLabel>("DiscStatus");
+        ASSERT_NE(status, nullptr);
+        image = (fs::path(Settings().HDDirectory) / "New.iso").string();
+        EXPECT_EQ(status->text().toStdString(), "The disc image was written to " + image + ".");
+        fs::create_directories(VISTREL_SCREENSHOT_DIR);
+        frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/disc-edit-tab.png");
+
+        // A writer appears: a stand-in xorriso that lists one and keeps
+        // what it is asked to do.
+        const fs::path fake = fakeTools / "xorriso";
+        {
+            std::ofstream script(fake);
+            script << "#!/bin/sh\n"
+                      "if [ \"$1\" = -devices ]; then echo \"0  -dev '/dev/sr7' rwrw-- :  'Fake' 'Writer'\"; exit 0; fi\n"
+                      "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
+                   << (fakeTools / "arguments").string() << "\"\n";
+        }
+        fs::permissions(fake, fs::perms::owner_all);
+        const std::string path = std::getenv("PATH");
+        ::setenv("PATH", (fakeTools.string() + ":" + path).c_str(), 1);
+        ClickToolButton(frame, 2);
+        ClickToolButton(frame, 3);
+        burn = Find<QPushButton>("BurnDisc");
+        ASSERT_NE(burn, nullptr);
+        EXPECT_TRUE(burn->isEnabled());
+        burn->click();
+        ::setenv("PATH", path.c_str(), 1);
+
+        // The disc project saved and opened again: the disc's movies come
+        // back from their slideshow files, the menu text with them.
+        const fs::path dip = home.Path() / "Trip.dip";
+        requesters.QueueFileDialogAnswer({ true, { (home.Path() / "Trip").string() }, 0 });
+        ClickToolButton(frame, 8);
+        ASSERT_TRUE(fs::exists(dip));
+        EXPECT_EQ(GetDiscProjectName(GetDiscProject()), "Trip.dip");
+        EXPECT_EQ(GetDiscProject()->changeCounter, 0);
+        requesters.QueueFileDialogAnswer({ true, { dip.string() }, 0 });
+        ClickToolButton(frame, 7);
+        EXPECT_EQ(Engine()->slideshowCount, 2);
+        tree = Find<QTreeWidget>("MovieTree");
+        ASSERT_NE(tree, nullptr);
+        ASSERT_EQ(tree->topLevelItemCount(), 2);
+        EXPECT_EQ(tree->topLevelItem(1)->text(0), "Hills");
+        EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(2), "Arrival");
+
+        // Saving the loaded slideshow writes the chapter data as it was read.
+        ProjektInfo* loadedCoast = nullptr;
+        for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
+            if (std::string(AsProjekt(n)->name) == "Coast.dsq")
+                loadedCoast = AsProjekt(n);
+        ASSERT_NE(loadedCoast, nullptr);
+        savedChunks = ChapterChunks(coast);
+        ASSERT_EQ(SaveProjektFile(loadedCoast, coast.string(), 1, 0), 1);
+        for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
+            AsProjekt(n)->changeCounter = 0;
+        GetDiscProject()->changeCounter = 0;
+        ClickToolButton(frame, 2);
+    });
+    EXPECT_EQ(code, 0);
+
+    // The burn got the image as one argument.
+    std::ifstream recorded(fakeTools / "arguments");
+    std::string line, arguments;
+    bool imageArgument = false;
+    while (std::getline(recorded, line)) {
+        arguments += line + " ";
+        imageArgument = imageArgument || line == image;
+    }
+    EXPECT_TRUE(imageArgument) << arguments;
+    EXPECT_NE(arguments.find("dev=/dev/sr7"), std::string::npos) << arguments;
+
+    // The chapter data: three for the first slideshow, the first with its
+    // menu text.
+    const std::string chunks = ChapterChunks(coast);
+    std::string const arrival = "QLC1" + std::string("\x07\x00\x00\x00", 4) + "Arrival";
+    std::string const empty = "QLC1" + std::string(4, '\0');
+    EXPECT_EQ(chunks, Hex(arrival) + "\n" + Hex(empty) + "\n" + Hex(empty) + "\n");
+    EXPECT_EQ(chunks, savedChunks) << "a load and a save change none of the library's bytes";
+
+    ASSERT_TRUE(fs::exists(image));
+    std::string listing;
+    ASSERT_EQ(RunProgram({ "lsdvd", image }, &listing), 0);
+    std::regex const title(R"(Title: (\d+), Length: (\d+):(\d+):(\d+)\.(\d+) Chapters: (\d+))");
+    std::vector<std::pair<double, int>> titles;
+    for (std::sregex_iterator m(listing.begin(), listing.end(), title), end; m != end; ++m)
+        titles.emplace_back(std::stod((*m)[2]) * 3600 + std::stod((*m)[3]) * 60 + std::stod((*m)[4])
+                + std::stod((*m)[5]) / 1000.0,
+            std::stoi((*m)[6]));
+    ASSERT_EQ(titles.size(), 2u) << listing;
+    EXPECT_EQ(titles[0].second, 3);
+    EXPECT_EQ(titles[1].second, 2);
+    EXPECT_NEAR(titles[0].first, coastSeconds, 0.5);
+    EXPECT_NEAR(titles[1].first, hillsSeconds, 0.5);
+
+    std::string files;
+    ASSERT_EQ(RunProgram({ "xorriso", "-indev", image, "-find", "/VIDEO_TS" }, &files), 0);
+    for (const char* name : { "VIDEO_TS.IFO", "VTS_01_0.IFO", "VTS_01_1.VOB" })
+        EXPECT_NE(files.find(name), std::string::npos) << files;
+
+    const fs::path vob = home.Path() / "title.vob";
+    ASSERT_EQ(RunProgram({ "xorriso", "-osirrox", "on", "-indev", image, "-extract", "/VIDEO_TS/VTS_01_1.VOB",
+                  vob.string() }),
+        0);
+    std::string streams;
+    ASSERT_EQ(RunProgram({ "ffprobe", "-v", "error", "-show_entries", "stream=codec_type,codec_name,width,height",
+                  "-of", "csv=p=0", vob.string() },
+                  &streams),
+        0);
+    EXPECT_NE(streams.find("mpeg2video,video,720,576"), std::string::npos) << streams;
+    EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+}
+
+// With no disc library the program runs as before and the disc commands
+// do nothing, without a word.
+TEST(DiscProgram, WithoutTheLibraryTheDiscCommandsDoNothing)
+{
+    ProgramHome home;
+    {
+        std::ofstream ini(home.Path() / "vistrel.ini");
+        ini << "[Disc]\nLibrary=libno-disc-library.so\n";
+    }
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        EXPECT_EQ(GetDiscProject(), nullptr);
+        ClickToolButton(frame, 3);
+        ASSERT_EQ(frame.GetWorkspace(), 1);
+        for (int button : { 6, 7, 8 })
+            ClickToolButton(frame, button);
+        EXPECT_EQ(GetActiveProjekt(), project) << "New closed the slideshow";
+        EXPECT_EQ(Find<QTreeWidget>("MovieTree"), nullptr);
+        ClickToolButton(frame, 2);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
+}
+
+} // namespace
