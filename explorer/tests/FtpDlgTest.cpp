@@ -61,7 +61,7 @@ TEST_F(FtpDlg, ATypedServerConnectsAndItsPasswordIsKeptOnlyScrambled)
     EXPECT_TRUE(saveShown) << "typing a site offers to save its password";
     EXPECT_EQ(shownAddress.toStdString(), server.Url());
     ASSERT_TRUE(slot.IsOpen());
-    EXPECT_EQ(slot.GetUrl(), server.Url());
+    EXPECT_EQ(slot.GetUrl(), server.Url() + "/");
     EXPECT_TRUE(requesters.Shown().empty());
 
     std::string const stored = Settings().FtpSite[0];
@@ -124,7 +124,8 @@ TEST_F(FtpDlg, AWrongPasswordIsToldAndNothingIsConnectedOrKept)
     EXPECT_TRUE(stillOpen) << "the dialog stays for another try";
     EXPECT_FALSE(slot.IsOpen());
     ASSERT_EQ(requesters.Shown().size(), 1u);
-    EXPECT_EQ(requesters.Shown()[0].text, "The FTP server did not accept the user name or password.");
+    EXPECT_EQ(requesters.Shown()[0].text,
+        "Error connecting to FTP server: The FTP server did not accept the user name or password.");
     EXPECT_EQ(requesters.Shown()[0].text.find("wrong horse"), std::string::npos);
     for (const std::string& site : Settings().FtpSite)
         EXPECT_EQ(site, "");
