@@ -31,6 +31,20 @@ public:
     virtual void ReadChapterData(PlayListEntry& owner, std::span<const uint8_t> data);
     /// The data of the owner's "mcin" chunk to write; empty when it has none.
     virtual std::vector<uint8_t> ChapterDataBytes(const PlayListEntry& owner);
+
+    /// Whether the system's network manager answered when the program
+    /// started (the "Internet connection" command is offered only then).
+    /// The default: no.
+    virtual bool InternetConnectionAvailable();
+    /// Whether a dial-up connection (mobile, PPPoE, DSL, Bluetooth dial-up)
+    /// is up. The default: no.
+    virtual bool IsDialUpConnected();
+    /// Hangs up every dial-up connection (never the wired or wireless one);
+    /// the number hung up. The default: none.
+    virtual int HangUpAllConnections();
+    /// The dial-up dialog; true when it ended with a connection made. The
+    /// default shows nothing and gives false.
+    virtual bool ShowInternetConnectionDialog();
 };
 
 /// The registered service, or the default.

@@ -28,6 +28,7 @@
 #include "platform/ui/QtRequesters.h"
 #include "controls/dialogs/DialogLook.h"
 #include "platform/ui/Requesters.h"
+#include "publishing/DialUpConnection.h"
 #include "shell/services/ArrangerInstallation.h"
 #include "shell/app/CommandLineOpen.h"
 #include "shell/documents/DocTemplate.h"
@@ -231,6 +232,8 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     InstallCurveGeneratorDialog(true);
     RegisterVideoServices();
     RegisterRegistryMediaService();
+    LoadHelperModules();
+    InstallDialUpService(true);
     InstallFileOpener(true);
     InstallAudioEffectsService(true);
     InstallPlayback(true);
@@ -337,6 +340,8 @@ int CRud4App::ExitInstance(int loopCode)
     InstallFileOpener(false);
     InstallCurveGeneratorDialog(false);
     RegisterVideoService(nullptr);
+    InstallDialUpService(false);
+    FreeHelperModules();
     std::error_code ec;
     std::filesystem::remove(ProgramFolder() / "preview.avi", ec);
 
