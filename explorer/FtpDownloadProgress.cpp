@@ -46,8 +46,12 @@ int DownloadWithProgress(FtpClient& connection, const std::string& address, cons
     int result = FtpDownloadFailed;
     std::string error;
     QEventLoop loop;
+    // The connection goes to the transfer's thread and comes back after it:
+    // nothing on this thread can reach it meanwhile.
+    FtpClient transferring = std::move(connection);
+    connection = FtpClient();
     std::thread worker([&] {
-        result = connection.DownloadFile(address, localPath, overwrite, expectedSize, &control, &error);
+        result = transferring.DownloadFile(address, localPath, overwrite, expectedSize, &control, &error);
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
@@ -70,6 +74,7 @@ int DownloadWithProgress(FtpClient& connection, const std::string& address, cons
         loop.exec();
     watch.stop();
     worker.join();
+    connection = std::move(transferring);
     dialog.DestroyWindow();
     if (wasEnabled && waiting)
         waiting->setEnabled(true);

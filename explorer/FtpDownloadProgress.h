@@ -1,11 +1,11 @@
 #pragma once
 // A download from the FTP server with its progress window: the transfer
-// runs on a thread of its own (on the caller's connection, which nothing
-// else uses meanwhile), so that the program stays responsive however slowly
-// the server sends, while the progress window ("NN% <file> Downloading
-// from FTP server") follows the bytes received and its Cancel button (or
-// Escape) stops the transfer. The window stands on its own; the owner
-// window is disabled meanwhile, so nothing else starts on the connection.
+// runs on a thread of its own, on the caller's connection (handed to that
+// thread and back, so that nothing else reaches it meanwhile), so that the
+// program stays responsive however slowly the server sends, while the
+// progress window ("NN% <file> Downloading from FTP server") follows the
+// bytes received and its Cancel button (or Escape) stops the transfer. The
+// window stands on its own; the owner window is disabled meanwhile.
 // When the server reset the connection the user is asked whether to
 // reconnect; "Reconnect" starts the download over on a new connection.
 //
