@@ -271,6 +271,37 @@ TEST_F(FtpConnection, AResetConnectionIsReconnectedWhenTheUserSaysSo)
     EXPECT_EQ(server.Commands("LIST").size(), 3u);
 }
 
+TEST_F(FtpConnection, ADownloadOnAResetConnectionStartsOverWhenTheUserReconnects)
+{
+    std::string const song = MakeFile(served / "pub" / "song.mp3", 20);
+    // The server drops the control connection at the first two downloads.
+    testing::LoggedFtpServer server(served.Path(), local / "server.log", 0, 0, 2);
+    ASSERT_TRUE(server.Running());
+    FtpClient connection;
+    ASSERT_TRUE(connection.OpenUrl(server.Url() + "/pub", "", ""));
+    fs::path const copy = local / "song.mp3";
+
+    // "Cancel": 8, nothing left behind.
+    requesters.QueueChoiceAnswer(1);
+    EXPECT_EQ(DownloadWithProgress(connection, "/pub/song.mp3", copy.string(), false, -1, true, nullptr),
+        FtpDownloadReset);
+    ASSERT_EQ(requesters.Shown().size(), 1u);
+    EXPECT_EQ(requesters.Shown()[0].buttons, (std::vector<std::string> { "Reconnect", "Cancel" }));
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_FALSE(fs::exists(copy.string() + ".part"));
+
+    // "Reconnect": the download starts over on a new connection and ends.
+    requesters.QueueChoiceAnswer(0);
+    EXPECT_EQ(DownloadWithProgress(connection, "/pub/song.mp3", copy.string(), false, -1, true, nullptr),
+        FtpDownloadDone);
+    EXPECT_EQ(requesters.Shown().size(), 2u);
+    EXPECT_TRUE(SameFiles(song, copy));
+    EXPECT_EQ(server.Commands("RETR").size(), 3u);
+    EXPECT_EQ(server.Commands("USER").size(), 3u) << "each reset connection is replaced by a new one";
+    EXPECT_TRUE(connection.IsOpen()) << "the connection came back from the transfer";
+    EXPECT_EQ(connection.CurrentDirectory(), "/pub");
+}
+
 TEST_F(FtpConnection, CancelInTheProgressWindowStopsTheDownload)
 {
     MakeFile(served / "pub" / "slow.wav", 64);

@@ -3,9 +3,10 @@
 // serving a folder to anonymous users (who may also write) on a free
 // loopback port, logging every command it receives into a file that the
 // test reads. It can drop the control connection at the first `dropLists`
-// folder listings (as a server that resets the connection does) and send
-// and take file data at `bytesPerSecond` (0: as fast as it can). Stopped
-// with the object (or with the test process).
+// folder listings and the first `dropRetrs` downloads (as a server that
+// resets the connection does) and send and take file data at
+// `bytesPerSecond` (0: as fast as it can). Stopped with the object (or
+// with the test process).
 
 #include "FtpServer.h"
 
@@ -20,7 +21,7 @@ namespace vistrel::testing {
 class LoggedFtpServer : public FtpServer {
 public:
     LoggedFtpServer(const std::filesystem::path& folder, const std::filesystem::path& log, int dropLists = 0,
-        int bytesPerSecond = 0)
+        int bytesPerSecond = 0, int dropRetrs = 0)
         : FtpServer(OwnScript {})
         , m_log(log)
     {
@@ -31,7 +32,7 @@ from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
 from pyftpdlib.log import config_logging
 from pyftpdlib.servers import FTPServer
 
-port, folder, drop, rate = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+port, folder, drop, rate, dropRetr = int(sys.argv[1]), sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
 config_logging(level=logging.DEBUG)
 
 class Dropping(FTPHandler):
@@ -42,6 +43,13 @@ class Dropping(FTPHandler):
             self.close()
             return
         return FTPHandler.ftp_LIST(self, path)
+    droppedRetr = 0
+    def ftp_RETR(self, file):
+        if Dropping.droppedRetr < dropRetr:
+            Dropping.droppedRetr += 1
+            self.close()
+            return
+        return FTPHandler.ftp_RETR(self, file)
 
 class Slow(ThrottledDTPHandler):
     read_limit = rate
@@ -58,7 +66,8 @@ FTPServer(("127.0.0.1", port), handler).serve_forever()
 )PY";
         LogTo(log.string());
         Start({ QStringLiteral("-c"), QString::fromUtf8(kScript), QString::number(Port()),
-            QString::fromStdString(folder.string()), QString::number(dropLists), QString::number(bytesPerSecond) });
+            QString::fromStdString(folder.string()), QString::number(dropLists), QString::number(bytesPerSecond),
+            QString::number(dropRetrs) });
     }
 
     /// The commands the server received so far, in order ("CWD pub/music").
