@@ -5,6 +5,7 @@
 #include "editing/DocumentWindowService.h"
 #include "editing/EmailSlideshow.h"
 #include "editing/HalveSlideshow.h"
+#include "editing/InternetConnectionCommand.h"
 #include "editing/OfflineAudioCommands.h"
 #include "editing/StereoSplit.h"
 #include "editing/PictureClippingCommands.h"
@@ -567,7 +568,7 @@ namespace {
             { 33480, 33480, CdDriveConfigurationCommand, nullptr },
             { 33520, 33520, DocumentDialog, nullptr },
             { 33061, 33061, DocumentDialog, nullptr },
-            { 33596, 33596, nullptr, kDialogs },
+            { 33596, 33596, InternetConnectionCommand, nullptr },
             { 22758, 22758, Nothing, nullptr },
             { 33701, 33703, WebLinkCommand, nullptr },
             { 33597, 33597, nullptr, kDialogs },
@@ -817,6 +818,7 @@ namespace {
             { 33015, 33015, SlideshowOnly, true },
             { 33046, 33046, SlideshowOnly, true },
             { 33061, 33061, SlideshowOnly, true },
+            { 33596, 33596, InternetConnectionRule, false },
             { 32978, 32979, HasMarkers, true },
             { 3020, 3028, AudioSelected, true },
             { 3030, 3032, AudioSelected, true },

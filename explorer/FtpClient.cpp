@@ -1,16 +1,22 @@
 #include "explorer/FtpClient.h"
 
+#include "platform/ui/Requesters.h"
+#include "resources/StringTable.h"
+
 #include <curl/curl.h>
 #include <strings.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <sstream>
 
 namespace vistrel {
 
 namespace {
+
+    constexpr size_t kBlockSize = 1024;
 
     void InitCurlOnce()
     {
@@ -66,84 +72,459 @@ namespace {
         return download->control && download->control->cancel ? 1 : 0;
     }
 
+    // One upload's local file and its watch.
+    struct Upload {
+        std::FILE* file = nullptr;
+        bool readFailed = false;
+        int64_t sent = 0;
+        FtpTransferControl* control = nullptr;
+    };
+
+    size_t ReadFileData(char* data, size_t size, size_t count, void* in)
+    {
+        auto* upload = static_cast<Upload*>(in);
+        size_t const bytes = std::fread(data, 1, std::min(size * count, kBlockSize), upload->file);
+        if (bytes == 0 && std::ferror(upload->file)) {
+            upload->readFailed = true;
+            return CURL_READFUNC_ABORT;
+        }
+        upload->sent += int64_t(bytes);
+        if (upload->control)
+            upload->control->received = upload->sent;
+        return bytes;
+    }
+
+    int WatchUpload(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto* upload = static_cast<Upload*>(data);
+        return upload->control && upload->control->cancel ? 1 : 0;
+    }
+
     bool StartsWithFtp(const std::string& text)
     {
         return text.size() >= 6 && strncasecmp(text.c_str(), "ftp://", 6) == 0;
     }
 
-    // One transfer: a curl handle for FTP alone, with the login and the
-    // time limits every call shares.
-    class Transfer {
-    public:
-        Transfer()
-        {
-            InitCurlOnce();
-            m_handle = curl_easy_init();
-        }
-        ~Transfer()
-        {
-            if (m_handle)
-                curl_easy_cleanup(m_handle);
-        }
-        Transfer(const Transfer&) = delete;
-        Transfer& operator=(const Transfer&) = delete;
+    bool SameIgnoringCase(const std::string& a, const std::string& b)
+    {
+        return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+    }
 
-        // Sets up `address` ("ftp://server/path"); the path's names are
-        // sent as they stand, whatever characters they hold. False when
-        // there is no handle or no FTP address.
-        bool Prepare(const std::string& address, const std::string& user, const std::string& password)
-        {
-            if (!m_handle || !StartsWithFtp(address))
-                return false;
-            std::string const rest = address.substr(6);
-            size_t const slash = rest.find('/');
-            std::string url = "ftp://" + rest.substr(0, slash);
-            std::string const path = slash == std::string::npos ? std::string("/") : rest.substr(slash);
-            // Each name between slashes escaped on its own; the slashes stay.
-            size_t begin = 0;
-            while (begin <= path.size()) {
-                size_t end = path.find('/', begin);
-                if (end == std::string::npos)
-                    end = path.size();
-                if (end > begin) {
-                    char* escaped = curl_easy_escape(m_handle, path.data() + begin, int(end - begin));
-                    if (!escaped)
-                        return false;
-                    url += escaped;
-                    curl_free(escaped);
+    // A line break or NUL would end a command to the server and start another.
+    bool SafeInCommand(const std::string& text)
+    {
+        return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+    }
+
+    std::vector<std::string> SplitAtSlashes(const std::string& path)
+    {
+        std::vector<std::string> names;
+        size_t begin = 0;
+        while (begin <= path.size()) {
+            size_t end = path.find('/', begin);
+            if (end == std::string::npos)
+                end = path.size();
+            if (end > begin)
+                names.push_back(path.substr(begin, end - begin));
+            begin = end + 1;
+        }
+        return names;
+    }
+
+    // The folder of the last answer to PWD ("257 "/pub" is the current
+    // directory."); a doubled quote stands for one quote in the name.
+    bool LastPwdAnswer(const std::string& responses, std::string& folder)
+    {
+        size_t at = responses.rfind("257 ");
+        while (at != std::string::npos && at > 0 && responses[at - 1] != '\n')
+            at = at > 0 ? responses.rfind("257 ", at - 1) : std::string::npos;
+        if (at == std::string::npos)
+            return false;
+        size_t i = responses.find('"', at);
+        size_t const lineEnd = responses.find('\n', at);
+        if (i == std::string::npos || i > lineEnd)
+            return false;
+        std::string name;
+        for (++i; i < responses.size() && i < lineEnd; ++i) {
+            if (responses[i] == '"') {
+                if (i + 1 < responses.size() && responses[i + 1] == '"') {
+                    name += '"';
+                    ++i;
+                    continue;
                 }
-                if (end < path.size())
-                    url += '/';
-                begin = end + 1;
+                folder = name;
+                return true;
             }
-            m_url = url;
-            curl_easy_setopt(m_handle, CURLOPT_URL, m_url.c_str());
-            curl_easy_setopt(m_handle, CURLOPT_PROTOCOLS_STR, "ftp");
-            if (!user.empty()) {
-                m_user = user;
-                m_password = password;
-                curl_easy_setopt(m_handle, CURLOPT_USERNAME, m_user.c_str());
-                curl_easy_setopt(m_handle, CURLOPT_PASSWORD, m_password.c_str());
-            }
-            // A silent server is given up after 10 s.
-            curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, 10L);
-            curl_easy_setopt(m_handle, CURLOPT_FTP_RESPONSE_TIMEOUT, 10L);
-            curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-            curl_easy_setopt(m_handle, CURLOPT_LOW_SPEED_TIME, 10L);
-            curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
-            return true;
+            name += responses[i];
         }
+        return false;
+    }
 
-        CURL* Handle() const { return m_handle; }
+    // The last reply line of the server, for the user.
+    std::string LastReply(const std::string& responses)
+    {
+        std::string text = responses;
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        size_t const start = text.rfind('\n');
+        return start == std::string::npos ? text : text.substr(start + 1);
+    }
 
-    private:
-        CURL* m_handle = nullptr;
-        std::string m_url;
-        std::string m_user;
-        std::string m_password;
+    // The server part "name[:port]" split into its name and port.
+    bool SplitServer(const std::string& server, std::string& name, int& port)
+    {
+        port = 21;
+        size_t colon = std::string::npos;
+        if (!server.empty() && server.front() == '[') {
+            size_t const close = server.find(']');
+            if (close == std::string::npos)
+                return false;
+            name = server.substr(0, close + 1);
+            if (close + 1 < server.size()) {
+                if (server[close + 1] != ':')
+                    return false;
+                colon = close + 1;
+            }
+        } else {
+            colon = server.find(':');
+            name = server.substr(0, colon);
+        }
+        if (colon != std::string::npos) {
+            std::string const digits = server.substr(colon + 1);
+            if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+                return false;
+            port = std::stoi(digits);
+            if (port <= 0 || port > 65535)
+                return false;
+        }
+        return !name.empty();
+    }
+
+    bool IsReset(int curlCode)
+    {
+        switch (curlCode) {
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE:
+        case CURLE_GOT_NOTHING:
+        case CURLE_FTP_WEIRD_SERVER_REPLY:
+        case CURLE_FTP_ACCEPT_FAILED:
+        case CURLE_FTP_CANT_GET_HOST:
+        case CURLE_FTP_WEIRD_PASV_REPLY:
+        case CURLE_FTP_WEIRD_227_FORMAT:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Closes a curl slist when it goes.
+    struct CommandList {
+        curl_slist* list = nullptr;
+        ~CommandList() { curl_slist_free_all(list); }
     };
 
 } // namespace
+
+struct FtpClient::Handle {
+    CURL* curl = nullptr;
+    bool fresh = true; ///< no request ran on it yet: the next one logs in
+    ~Handle()
+    {
+        if (curl)
+            curl_easy_cleanup(curl);
+    }
+};
+
+FtpClient::FtpClient() = default;
+FtpClient::~FtpClient() = default;
+
+FtpClient::FtpClient(const FtpClient& other)
+    : m_server(other.m_server)
+    , m_port(other.m_port)
+    , m_user(other.m_user)
+    , m_password(other.m_password)
+    , m_folder(other.m_folder)
+    , m_site(other.m_site)
+{
+}
+
+FtpClient& FtpClient::operator=(const FtpClient& other)
+{
+    if (this != &other) {
+        m_handle.reset();
+        m_server = other.m_server;
+        m_port = other.m_port;
+        m_user = other.m_user;
+        m_password = other.m_password;
+        m_folder = other.m_folder;
+        m_site = other.m_site;
+    }
+    return *this;
+}
+
+FtpClient::FtpClient(FtpClient&& other) noexcept = default;
+FtpClient& FtpClient::operator=(FtpClient&& other) noexcept = default;
+
+bool FtpClient::IsConnected() const { return m_handle != nullptr; }
+
+CInternetException FtpClient::Failure(int curlCode, int context) const
+{
+    std::string const reply = LastReply(m_responses);
+    switch (curlCode) {
+    case CURLE_LOGIN_DENIED:
+        return { kInternetLoginFailed, context, "The FTP server did not accept the user name or password." };
+    case CURLE_COULDNT_CONNECT:
+        return { kInternetCannotConnect, context, "Cannot connect to the FTP server " + m_server + "." };
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return { kInternetNameNotResolved, context, "The server name " + m_server + " cannot be resolved." };
+    case CURLE_OPERATION_TIMEDOUT:
+        return { kInternetTimeout, context, "The FTP server did not answer in time." };
+    default:
+        break;
+    }
+    if (IsReset(curlCode))
+        return { kInternetConnectionReset, context, "The FTP server reset the connection." };
+    // The server's own words where it refused a command.
+    std::string text = reply.size() > 4 && (reply[0] == '4' || reply[0] == '5') ? reply : std::string();
+    if (text.empty())
+        text = curl_easy_strerror(CURLcode(curlCode));
+    return { kInternetExtendedError, context, text };
+}
+
+FtpClient::Handle& FtpClient::Connection(int context)
+{
+    if (m_handle)
+        return *m_handle;
+    if (m_server.empty())
+        throw CInternetException(kInternetCannotConnect, context, "No FTP server is chosen.");
+    InitCurlOnce();
+    auto handle = std::make_unique<Handle>();
+    handle->curl = curl_easy_init();
+    if (!handle->curl)
+        throw CInternetException(kInternetCannotConnect, kContextOpenSession, "The internet session cannot be opened.");
+    m_handle = std::move(handle);
+    // The login: nothing but it (and the PWD libcurl asks) is sent. Then
+    // back into the folder the client was in.
+    std::string const folder = m_folder;
+    m_folder.clear();
+    try {
+        SendCommands({}, context);
+        if (!folder.empty())
+            SetCurrentDirectory(folder);
+    } catch (const CInternetException& e) {
+        m_handle.reset();
+        m_folder = folder;
+        throw CInternetException(e.Error(), context, e.ErrorMessage());
+    }
+    return *m_handle;
+}
+
+int FtpClient::Perform(int context, const std::function<void(void*)>& setup)
+{
+    for (int attempt = 0;; ++attempt) {
+        Handle& handle = Connection(context);
+        CURL* curl = handle.curl;
+        curl_easy_reset(curl);
+        std::string const url = "ftp://" + m_server + ":" + std::to_string(m_port) + "/";
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+        if (!m_user.empty()) {
+            curl_easy_setopt(curl, CURLOPT_USERNAME, m_user.c_str());
+            curl_easy_setopt(curl, CURLOPT_PASSWORD, m_password.c_str());
+        }
+        // libcurl changes no folder itself: the client does, with relative
+        // paths, and names files relative to the current folder.
+        curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+        // A silent server is given up after 10 s.
+        curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
+        curl_easy_setopt(curl, CURLOPT_FTP_RESPONSE_TIMEOUT, 10L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 10L);
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        // Data moves in blocks of 1024 bytes.
+        curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, long(kBlockSize));
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, AppendText);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_responses);
+        setup(curl);
+        m_responses.clear();
+        bool const expectLogin = handle.fresh;
+        handle.fresh = false;
+        CURLcode const result = curl_easy_perform(curl);
+        // A new control connection begins with the server's greeting.
+        bool const loggedIn = m_responses.compare(0, 3, "220") == 0;
+        if (loggedIn && !expectLogin) {
+            // libcurl found the connection gone and logged in anew, in the
+            // login folder: once more from the current folder.
+            if (attempt == 0 && !m_folder.empty()) {
+                m_handle.reset();
+                continue;
+            }
+        }
+        if (IsReset(result))
+            m_handle.reset();
+        return result;
+    }
+}
+
+void FtpClient::SendCommands(const std::vector<std::string>& commands, int context)
+{
+    CommandList quote;
+    for (const std::string& command : commands) {
+        if (!SafeInCommand(command))
+            throw CInternetException(kInternetExtendedError, context, "A name holds a line break.");
+        quote.list = curl_slist_append(quote.list, command.c_str());
+    }
+    int const result = Perform(context, [&](void* curl) {
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        if (quote.list)
+            curl_easy_setopt(curl, CURLOPT_QUOTE, quote.list);
+    });
+    if (result != CURLE_OK)
+        throw Failure(result, context);
+}
+
+void FtpClient::Connect(const std::string& server, const std::string& user, const std::string& password, int port)
+{
+    Close();
+    m_server = server;
+    m_port = port;
+    m_user = user;
+    m_password = password;
+    m_folder.clear();
+    Connection(kContextConnect);
+}
+
+bool FtpClient::OpenUrl(const std::string& address, const std::string& user, const std::string& password,
+    std::string* error)
+{
+    std::string const server = ServerOf(address);
+    std::string name;
+    int port = 21;
+    if (server.empty() || !SplitServer(server, name, port)) {
+        if (error)
+            *error = res::LoadString(605).value_or("Please enter a valid address or URL for an FTP server.");
+        return false;
+    }
+    std::string object = address.substr(6 + server.size());
+    if (object.size() > 1 && object.front() == '/')
+        object.erase(0, 1);
+    // The client changes only once the server took the login and the folder.
+    FtpClient probe;
+    try {
+        probe.Connect(name, user, password, port);
+        probe.SetCurrentDirectory(object);
+    } catch (const CInternetException& e) {
+        // The reason the user can act on; the password is never part of it.
+        if (error) {
+            std::string const format = res::LoadString(608).value_or("Error connecting to FTP server: %s");
+            std::string const text = e.ErrorMessage();
+            *error = text.empty() ? res::LoadString(606).value_or("Error establishing FTP connection")
+                                  : format.substr(0, format.find("%s")) + text
+                    + (format.find("%s") == std::string::npos ? std::string() : format.substr(format.find("%s") + 2));
+        }
+        return false;
+    }
+    probe.m_site = probe.m_folder == "/" ? std::string() : probe.m_folder;
+    *this = std::move(probe);
+    return true;
+}
+
+bool FtpClient::Reconnect()
+{
+    if (m_handle)
+        return true;
+    try {
+        Connection(kContextReconnect);
+        return true;
+    } catch (const CInternetException&) {
+        return false;
+    }
+}
+
+int FtpClient::Close()
+{
+    if (!m_handle)
+        return 0;
+    m_handle.reset();
+    return 1;
+}
+
+int FtpClient::SetCurrentDirectory(const std::string& path)
+{
+    if (path.empty() || path == "." || SameIgnoringCase(path, m_folder))
+        return 1;
+    if (m_folder.empty() && path.size() == 1 && path == "/")
+        return 1;
+    if (path.front() == '/') {
+        if (!m_folder.empty() && m_folder.front() != '/' && path.size() > 1 && SameIgnoringCase(m_folder, path.substr(1)))
+            return 1;
+    } else if (m_folder.size() > 1 && m_folder.front() == '/' && SameIgnoringCase(m_folder.substr(1), path)) {
+        return 1;
+    }
+    std::string const target = path.front() == '/' ? MakeRelativePath(path) : path;
+    if (target.empty())
+        return 1;
+    SendCommands({ "CWD " + target, "PWD" }, kContextChangeFolder);
+    std::string folder;
+    if (!LastPwdAnswer(m_responses, folder))
+        throw CInternetException(kInternetExtendedError, kContextChangeFolder,
+            "The FTP server did not tell its current folder.");
+    m_folder = folder;
+    return 1;
+}
+
+bool FtpClient::GetCurrentDirectory(std::string& folder)
+{
+    folder.clear();
+    try {
+        SendCommands({ "PWD" }, kContextChangeFolder);
+    } catch (const CInternetException&) {
+        return false;
+    }
+    if (!LastPwdAnswer(m_responses, folder) || folder.size() > 2048) {
+        folder.clear();
+        return false;
+    }
+    return true;
+}
+
+std::string FtpClient::MakeRelativePath(const std::string& absolutePath) const
+{
+    return MakeRelativePath(m_folder, absolutePath);
+}
+
+std::string FtpClient::MakeRelativePath(const std::string& currentFolder, const std::string& absolutePath)
+{
+    if (currentFolder.empty() || currentFolder == "/")
+        return !absolutePath.empty() && absolutePath.front() == '/' ? absolutePath.substr(1) : absolutePath;
+    std::vector<std::string> const from = SplitAtSlashes(currentFolder);
+    std::vector<std::string> const to = SplitAtSlashes(absolutePath);
+    size_t shared = 0;
+    while (shared < from.size() && shared < to.size() && SameIgnoringCase(from[shared], to[shared]))
+        ++shared;
+    std::string relative;
+    for (size_t i = shared; i < from.size(); ++i)
+        relative += "../";
+    for (size_t i = shared; i < to.size(); ++i)
+        relative += to[i] + "/";
+    return relative;
+}
+
+std::string FtpClient::GetUrl() const
+{
+    std::string const server = m_server + (m_port != 21 ? ":" + std::to_string(m_port) : std::string());
+    return "ftp://" + server + (!m_folder.empty() && m_folder.front() == '/' ? m_folder : "/" + m_folder);
+}
+
+std::string FtpClient::SiteUrl() const
+{
+    std::string const server = m_server + (m_port != 21 ? ":" + std::to_string(m_port) : std::string());
+    std::string site = !m_site.empty() && m_site.front() != '/' ? "/" + m_site : m_site;
+    while (!site.empty() && site.back() == '/')
+        site.pop_back();
+    return "ftp://" + server + site;
+}
 
 std::string FtpClient::ServerOf(const std::string& address)
 {
@@ -153,110 +534,217 @@ std::string FtpClient::ServerOf(const std::string& address)
     return rest.substr(0, rest.find('/'));
 }
 
-bool FtpClient::OpenUrl(const std::string& address, const std::string& user, const std::string& password,
-    std::string* error)
+std::string FtpClient::ObjectOf(const std::string& address)
 {
-    std::string const server = ServerOf(address);
-    if (server.empty()) {
-        if (error)
-            *error = "Please enter a valid address or URL for an FTP server.";
-        return false;
-    }
-    std::string folder = address.substr(6 + server.size());
-    while (!folder.empty() && folder.front() == '/')
-        folder.erase(0, 1);
-    while (!folder.empty() && folder.back() == '/')
-        folder.pop_back();
-    FtpClient probe;
-    probe.m_server = server;
-    probe.m_folder = folder;
-    probe.m_user = user;
-    probe.m_password = password;
-    std::vector<FtpEntry> entries;
-    int const result = probe.ListFolder(probe.GetUrl(), entries);
-    if (result != CURLE_OK) {
-        // The reason the user can act on; the password is never part of it.
-        if (error)
-            *error = result == CURLE_LOGIN_DENIED
-                ? "The FTP server did not accept the user name or password."
-                : "Error establishing FTP connection";
-        return false;
-    }
-    *this = probe;
-    return true;
-}
-
-std::string FtpClient::GetUrl() const
-{
-    return "ftp://" + m_server + (m_folder.empty() ? std::string() : "/" + m_folder);
+    if (!StartsWithFtp(address))
+        return address;
+    size_t const slash = address.find('/', 6);
+    return slash == std::string::npos ? std::string("/") : address.substr(slash);
 }
 
 bool FtpClient::List(const std::string& address, std::vector<FtpEntry>& entries)
 {
-    return ListFolder(address, entries) == CURLE_OK;
+    std::string folder = ObjectOf(address);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            SetCurrentDirectory(folder);
+            return ListCurrentFolder(entries);
+        } catch (const CInternetException& e) {
+            if (e.Error() != kInternetConnectionReset || attempt > 0)
+                return false;
+            // The user decides whether to go on with a new connection.
+            std::vector<std::string> const buttons { res::LoadString(2605).value_or("Reconnect"),
+                res::LoadString(1948).value_or("Cancel") };
+            if (ui::ShowChoice(e.ErrorMessage(), "", buttons, 0) != 0)
+                return false;
+            Close();
+        }
+    }
+    return false;
 }
 
-int FtpClient::ListFolder(const std::string& address, std::vector<FtpEntry>& entries)
+bool FtpClient::ListCurrentFolder(std::vector<FtpEntry>& entries)
 {
-    // A closing slash makes curl go into the folder and list it.
-    std::string folder = address;
-    if (folder.empty() || folder.back() != '/')
-        folder += '/';
-    Transfer transfer;
-    if (!transfer.Prepare(folder, m_user, m_password))
-        return CURLE_URL_MALFORMAT;
     std::string listing;
-    curl_easy_setopt(transfer.Handle(), CURLOPT_WRITEFUNCTION, AppendText);
-    curl_easy_setopt(transfer.Handle(), CURLOPT_WRITEDATA, &listing);
-    CURLcode const result = curl_easy_perform(transfer.Handle());
+    int const result = Perform(kContextChangeFolder, [&](void* curl) {
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendText);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
+    });
     if (result != CURLE_OK)
-        return result;
+        throw Failure(result, kContextChangeFolder);
     entries = ParseFtpListing(listing);
-    return CURLE_OK;
+    return true;
 }
 
-int FtpClient::DownloadFile(const std::string& address, const std::string& localPath, bool overwrite, int64_t expectedSize,
-    FtpTransferControl* control)
+int64_t FtpClient::GetRemoteFileSize(const std::string& name)
+{
+    std::vector<FtpEntry> entries;
+    try {
+        ListCurrentFolder(entries);
+    } catch (const CInternetException&) {
+        return -1;
+    }
+    for (const FtpEntry& entry : entries)
+        if (!entry.folder && SameIgnoringCase(entry.name, name))
+            return entry.size;
+    return -1;
+}
+
+int FtpClient::DownloadFile(const std::string& address, const std::string& localPath, bool overwrite,
+    int64_t expectedSize, FtpTransferControl* control, std::string* error)
 {
     namespace fs = std::filesystem;
-    std::error_code error;
-    if (!overwrite && fs::is_regular_file(localPath, error)) {
-        auto const size = fs::file_size(localPath, error);
-        if (!error && size > 0 && (expectedSize < 0 || int64_t(size) == expectedSize))
+    std::error_code fileError;
+    if (!overwrite && fs::is_regular_file(localPath, fileError)) {
+        auto const size = fs::file_size(localPath, fileError);
+        if (!fileError && size > 0 && (expectedSize < 0 || int64_t(size) == expectedSize))
             return FtpDownloadKept;
     }
-    Transfer transfer;
-    if (!transfer.Prepare(address, m_user, m_password))
+    std::string const object = ObjectOf(address);
+    size_t const slash = object.rfind('/');
+    std::string const name = slash == std::string::npos ? object : object.substr(slash + 1);
+    std::string const folder = slash == std::string::npos ? std::string() : slash == 0 ? "/" : object.substr(0, slash);
+    if (name.empty() || !SafeInCommand(name)) {
+        if (error)
+            *error = "Error downloading file";
         return FtpDownloadFailed;
-    fs::create_directories(fs::path(localPath).parent_path(), error);
+    }
+    auto failed = [&](const CInternetException& e) {
+        if (error)
+            *error = e.ErrorMessage().empty() ? std::string("Error downloading file") : e.ErrorMessage();
+        return e.Error() == kInternetConnectionReset ? FtpDownloadReset : FtpDownloadFailed;
+    };
+    try {
+        if (!Reconnect())
+            Connection(kContextReconnect);
+        SetCurrentDirectory(folder);
+    } catch (const CInternetException& e) {
+        return failed(e);
+    }
+    fs::create_directories(fs::path(localPath).parent_path(), fileError);
     std::string const partial = localPath + ".part";
     Download download;
     download.file = std::fopen(partial.c_str(), "wb");
-    if (!download.file)
+    if (!download.file) {
+        if (error)
+            *error = "Cannot write " + localPath;
         return FtpDownloadFailed;
+    }
     download.limit = expectedSize;
     download.control = control;
     if (control) {
         control->limit = expectedSize;
         control->received = 0;
     }
-    curl_easy_setopt(transfer.Handle(), CURLOPT_WRITEFUNCTION, WriteFileData);
-    curl_easy_setopt(transfer.Handle(), CURLOPT_WRITEDATA, &download);
-    curl_easy_setopt(transfer.Handle(), CURLOPT_XFERINFOFUNCTION, WatchDownload);
-    curl_easy_setopt(transfer.Handle(), CURLOPT_XFERINFODATA, &download);
-    curl_easy_setopt(transfer.Handle(), CURLOPT_NOPROGRESS, 0L);
-    CURLcode const result = curl_easy_perform(transfer.Handle());
+    int result = CURLE_OUT_OF_MEMORY;
+    try {
+        result = Perform(kContextOpenFile, [&](void* curl) {
+            char* escaped = curl_easy_escape(curl, name.data(), int(name.size()));
+            std::string const url = "ftp://" + m_server + ":" + std::to_string(m_port) + "/" + (escaped ? escaped : "");
+            curl_free(escaped);
+            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteFileData);
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &download);
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchDownload);
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &download);
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        });
+    } catch (const CInternetException& e) {
+        std::fclose(download.file);
+        fs::remove(partial, fileError);
+        return failed(e);
+    }
     bool const closed = std::fclose(download.file) == 0;
     if (result != CURLE_OK || !closed) {
-        fs::remove(partial, error);
-        return result == CURLE_ABORTED_BY_CALLBACK ? FtpDownloadCancelled : FtpDownloadFailed;
+        fs::remove(partial, fileError);
+        if (result == CURLE_ABORTED_BY_CALLBACK && !download.grewPastSize)
+            return FtpDownloadCancelled;
+        // A transfer that broke off leaves the control connection in an
+        // unknown state: the next call connects anew.
+        if (result != CURLE_REMOTE_FILE_NOT_FOUND && result != CURLE_FTP_COULDNT_RETR_FILE)
+            Close();
+        if (result == CURLE_OK)
+            return failed(CInternetException(kInternetExtendedError, kContextReadFile, "Cannot write " + localPath));
+        return failed(Failure(result, kContextReadFile));
     }
-    fs::rename(partial, localPath, error);
-    if (error) {
-        fs::remove(partial, error);
+    fs::rename(partial, localPath, fileError);
+    if (fileError) {
+        fs::remove(partial, fileError);
+        if (error)
+            *error = "Cannot write " + localPath;
         return FtpDownloadFailed;
     }
     return FtpDownloadDone;
+}
+
+int FtpClient::UploadFile(const std::string& localPath, const std::string& remotePath, FtpTransferControl* control,
+    std::string* error)
+{
+    namespace fs = std::filesystem;
+    std::string const object = ObjectOf(remotePath);
+    size_t const slash = object.rfind('/');
+    std::string const name = slash == std::string::npos ? object : object.substr(slash + 1);
+    std::string const folder = slash == std::string::npos ? std::string() : slash == 0 ? "/" : object.substr(0, slash);
+    auto failed = [&](const CInternetException& e) {
+        if (error)
+            *error = e.ErrorMessage().empty() ? std::string("Error uploading file") : e.ErrorMessage();
+        return e.Error() == kInternetConnectionReset ? FtpDownloadReset : FtpDownloadFailed;
+    };
+    if (name.empty() || !SafeInCommand(name))
+        return failed(CInternetException(kInternetExtendedError, kContextOpenFile, "Error uploading file"));
+    std::error_code fileError;
+    auto const size = fs::file_size(localPath, fileError);
+    Upload upload;
+    upload.control = control;
+    upload.file = fileError ? nullptr : std::fopen(localPath.c_str(), "rb");
+    if (!upload.file) {
+        if (error)
+            *error = "Cannot read " + localPath;
+        return FtpDownloadFailed;
+    }
+    if (control) {
+        control->limit = int64_t(size);
+        control->received = 0;
+    }
+    int result = CURLE_OUT_OF_MEMORY;
+    try {
+        if (!Reconnect())
+            Connection(kContextReconnect);
+        SetCurrentDirectory(folder);
+        result = Perform(kContextOpenFile, [&](void* curl) {
+            char* escaped = curl_easy_escape(curl, name.data(), int(name.size()));
+            std::string const url = "ftp://" + m_server + ":" + std::to_string(m_port) + "/" + (escaped ? escaped : "");
+            curl_free(escaped);
+            curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+            curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(size));
+            curl_easy_setopt(curl, CURLOPT_READFUNCTION, ReadFileData);
+            curl_easy_setopt(curl, CURLOPT_READDATA, &upload);
+            curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchUpload);
+            curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &upload);
+            curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        });
+    } catch (const CInternetException& e) {
+        std::fclose(upload.file);
+        return failed(e);
+    }
+    std::fclose(upload.file);
+    if (result == CURLE_OK)
+        return FtpDownloadDone;
+    CInternetException const failure = upload.readFailed
+        ? CInternetException(kInternetExtendedError, kContextReadFile, "Cannot read " + localPath)
+        : Failure(result, kContextReadFile);
+    // What arrived of the file is removed where the server still answers.
+    Close();
+    try {
+        SendCommands({ "DELE " + name }, kContextOpenFile);
+    } catch (const CInternetException&) {
+    }
+    if (result == CURLE_ABORTED_BY_CALLBACK && !upload.readFailed)
+        return FtpDownloadCancelled;
+    return failed(failure);
 }
 
 std::vector<FtpEntry> ParseFtpListing(const std::string& listing)

@@ -4,6 +4,7 @@
 #include "controls/dialogs/DialogRun.h"
 #include "engine/core/ProgramSettings.h"
 #include "explorer/ScrambledText.h"
+#include "explorer/SitePasswords.h"
 #include "platform/ui/Requesters.h"
 #include "resources/StringTable.h"
 
@@ -178,10 +179,33 @@ void CFtpDlg::LoadSelectedSite()
     } else {
         m_userName = entry.substr(firstSpace + 1, secondSpace - firstSpace - 1);
         std::string const scrambled = entry.substr(entry.rfind(' ') + 1);
-        // A password that cannot be restored is shown as it is stored.
-        m_password = CScrambledText::Restore(scrambled).value_or(scrambled);
+        if (scrambled.empty()) {
+            // A saved password is in the desktop's secret store.
+            m_password = ReadSitePassword(address, m_userName).value_or(std::string());
+        } else {
+            // A password that cannot be restored is shown as it is stored.
+            m_password = CScrambledText::Restore(scrambled).value_or(scrambled);
+            MoveIntoSecretStore(size_t(index), address);
+        }
     }
     ShowValues();
+}
+
+void CFtpDlg::MoveIntoSecretStore(size_t index, const std::string& address)
+{
+    // Only an entry of the program settings: one made in this dialog keeps
+    // its password in memory until it is connected.
+    ProgramSettings& settings = Settings();
+    const std::string& entry = m_entries[index];
+    for (std::string& stored : settings.FtpSite) {
+        if (index == 0 || stored != entry)
+            continue;
+        if (!SaveSitePassword(address, m_userName, m_password))
+            return; // without a secret store the entry stays as it was
+        stored = entry.substr(0, entry.rfind(' ') + 1);
+        m_entries[index] = stored;
+        return;
+    }
 }
 
 void CFtpDlg::OnSiteEdited()
@@ -309,8 +333,24 @@ void CFtpDlg::FinishConnected()
                 found = k;
         for (size_t k = found == 4 ? 3 : found; k > 0; --k)
             settings.FtpSite[k] = settings.FtpSite[k - 1];
-        // Without "Save password" the entry ends after the user name.
-        settings.FtpSite[0] = m_savePassword ? entry : entry.substr(0, entry.rfind(' ') + 1);
+        // The entry ends after the user name: a saved password goes into the
+        // desktop's secret store, never into the settings.
+        std::string const stored = entry.substr(0, entry.rfind(' ') + 1);
+        settings.FtpSite[0] = stored;
+        size_t const firstSpace = stored.find(' ');
+        std::string const user = firstSpace == std::string::npos || stored.size() < firstSpace + 2
+            ? std::string()
+            : stored.substr(firstSpace + 1, stored.size() - firstSpace - 2);
+        if (m_savePassword && !m_password.empty()) {
+            std::string error;
+            if (!SaveSitePassword(address, user, m_password, &error))
+                ui::ShowMessageBox(
+                    "The password was not saved: the desktop offers no secret store (" + error
+                        + ").\nIt has to be entered again at the next connection.",
+                    kCaption, ui::MB_OK | ui::MB_ICONINFORMATION);
+        } else if (!m_savePassword) {
+            ForgetSitePassword(address, user);
+        }
     }
     settings.SavePasswd = m_savePassword ? 1 : 0;
     accept();

@@ -4,9 +4,13 @@
 // name and password (anonymous by default) and connects; the connection
 // that opens goes into the caller's slot. The four sites used last are
 // kept in the program settings ("FtpSites": "FtpSite1".."FtpSite4", most
-// recent first, each "address user scrambled-password"); a password is
-// kept only while "Save password" is set ("SavePasswd"), and then only in
-// its scrambled form (ScrambledText.h), never as typed.
+// recent first, each "address user " with an empty password field); a
+// password is saved only while "Save password" is set ("SavePasswd"), and
+// then in the desktop's secret store (SitePasswords.h), never in the
+// settings. Without a secret store it is not saved and the user is told.
+// An entry of an older version with its password scrambled in it
+// (ScrambledText.h) still works; its password moves into the secret store
+// when the site is first offered.
 //
 // Addresses are FTP addresses only: another scheme, a user or password
 // written into the address, blanks or control characters are refused.
@@ -61,6 +65,9 @@ private:
     bool ApplySite();
     void UpdateSiteList(bool newSiteAllowed);
     void LoadSelectedSite();
+    /// A stored entry of an older version keeps its password scrambled in
+    /// the settings: it goes into the secret store and leaves the entry.
+    void MoveIntoSecretStore(size_t index, const std::string& address);
     void ReadControls();
     void ShowValues();
     int FindEntry(const std::string& address) const;

@@ -25,7 +25,7 @@ namespace {
 
 } // namespace
 
-int DownloadWithProgress(const FtpClient& connection, const std::string& address, const std::string& localPath,
+int DownloadWithProgress(FtpClient& connection, const std::string& address, const std::string& localPath,
     bool overwrite, int64_t expectedSize, bool showErrors, QWidget* owner)
 {
     std::string const name = address.substr(address.find_last_of('/') + 1);
@@ -44,10 +44,14 @@ int DownloadWithProgress(const FtpClient& connection, const std::string& address
     FtpTransferControl control;
     std::atomic<bool> done { false };
     int result = FtpDownloadFailed;
+    std::string error;
     QEventLoop loop;
-    FtpClient transferring = connection;
+    // The connection goes to the transfer's thread and comes back after it:
+    // nothing on this thread can reach it meanwhile.
+    FtpClient transferring = std::move(connection);
+    connection = FtpClient();
     std::thread worker([&] {
-        result = transferring.DownloadFile(address, localPath, overwrite, expectedSize, &control);
+        result = transferring.DownloadFile(address, localPath, overwrite, expectedSize, &control, &error);
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
@@ -70,15 +74,24 @@ int DownloadWithProgress(const FtpClient& connection, const std::string& address
         loop.exec();
     watch.stop();
     worker.join();
+    connection = std::move(transferring);
     dialog.DestroyWindow();
     if (wasEnabled && waiting)
         waiting->setEnabled(true);
 
-    if (showErrors && result == FtpDownloadFailed) {
+    if (result == FtpDownloadReset) {
+        // The user decides whether to start over on a new connection.
+        std::vector<std::string> const buttons { res::LoadString(2605).value_or("Reconnect"),
+            res::LoadString(1948).value_or("Cancel") };
+        if (ui::ShowChoice(error, "", buttons, 0) == 0) {
+            connection.Close();
+            return DownloadWithProgress(connection, address, localPath, overwrite, expectedSize, true, owner);
+        }
+    } else if (showErrors && result == FtpDownloadFailed) {
         std::string const text = control.grewPastSize
             ? "The file " + name + " grew past its size of " + std::to_string(int64_t(control.limit))
                 + " bytes while it was downloaded; the download was stopped."
-            : "Error downloading file " + name;
+            : "Error downloading file " + name + (error.empty() ? std::string() : ":\n" + error);
         ui::ShowMessageBox(text, "", ui::MB_OK | ui::MB_ICONSTOP);
     }
     return result;

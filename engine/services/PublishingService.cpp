@@ -58,6 +58,14 @@ std::vector<uint8_t> PublishingService::ChapterDataBytes(const PlayListEntry& ow
 bool PublishingService::AddProjectToDisc(ProjektInfo*) { return false; }
 bool PublishingService::RemoveProjectFromDisc(ProjektInfo*) { return false; }
 
+bool PublishingService::InternetConnectionAvailable() { return false; }
+
+bool PublishingService::IsDialUpConnected() { return false; }
+
+int PublishingService::HangUpAllConnections() { return 0; }
+
+bool PublishingService::ShowInternetConnectionDialog() { return false; }
+
 PublishingService& Publishing() { return s_publishingService ? *s_publishingService : s_defaultPublishing; }
 
 void RegisterPublishingService(PublishingService* service) { s_publishingService = service; }

@@ -37,6 +37,20 @@ public:
     /// disc: false.
     virtual bool AddProjectToDisc(ProjektInfo* project);
     virtual bool RemoveProjectFromDisc(ProjektInfo* project);
+
+    /// Whether the system's network manager answered when the program
+    /// started (the "Internet connection" command is offered only then).
+    /// The default: no.
+    virtual bool InternetConnectionAvailable();
+    /// Whether a dial-up connection (mobile, PPPoE, DSL, Bluetooth dial-up)
+    /// is up. The default: no.
+    virtual bool IsDialUpConnected();
+    /// Hangs up every dial-up connection (never the wired or wireless one);
+    /// the number hung up. The default: none.
+    virtual int HangUpAllConnections();
+    /// The dial-up dialog; true when it ended with a connection made. The
+    /// default shows nothing and gives false.
+    virtual bool ShowInternetConnectionDialog();
 };
 
 /// The registered service, or the default.

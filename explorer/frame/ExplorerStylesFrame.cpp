@@ -90,7 +90,7 @@ void CExplorerStylesFrame::Reload()
     m_source.CloseFtpConnection();
     m_source.EnsureFtpConnection(false, window());
     FtpClient* connection = m_source.Connection();
-    m_location = connection ? connection->GetUrl() : std::string();
+    m_location = connection ? connection->SiteUrl() : std::string();
     m_source.SetLocation(m_location);
     m_reloadFlag = 0;
     RefreshBookmarks();

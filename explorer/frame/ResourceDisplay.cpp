@@ -137,7 +137,7 @@ bool CResourceDisplay::ListFtpFolder(const std::string& address, std::vector<Ftp
     std::string const server = FtpClient::ServerOf(address);
     if (server.empty())
         return false;
-    if (!m_ftp.IsOpen() || FtpClient::ServerOf(m_ftp.GetUrl()) != server) {
+    if (!m_ftp.IsOpen() || FtpClient::ServerOf(m_ftp.SiteUrl()) != server) {
         FtpClient opened;
         if (!opened.OpenUrl(address, "", ""))
             return false;

@@ -50,7 +50,7 @@ TEST(FtpConnectionHolder, TheDialogRunsOnceAndClosingTwiceIsHarmless)
     }
     EXPECT_FALSE(holder.Cancelled());
     ASSERT_NE(holder.Connection(), nullptr);
-    EXPECT_EQ(holder.Connection()->GetUrl(), server.Url());
+    EXPECT_EQ(holder.Connection()->GetUrl(), server.Url() + "/");
     holder.SetLocation(server.Url() + "/Styles");
     holder.CloseFtpConnection();
     EXPECT_EQ(holder.Connection(), nullptr);

@@ -42,7 +42,7 @@ protected:
     ui::ScriptedRequesters requesters;
 };
 
-TEST_F(FtpDlg, ATypedServerConnectsAndItsPasswordIsKeptOnlyScrambled)
+TEST_F(FtpDlg, ATypedServerConnectsAndIsKeptWithItsLogin)
 {
     ASSERT_TRUE(server.Running()) << "python3 -m pyftpdlib: scripts/setup installs python3-pyftpdlib";
     std::string const typed = server.Url().substr(6); // "127.0.0.1:port", no scheme
@@ -53,7 +53,7 @@ TEST_F(FtpDlg, ATypedServerConnectsAndItsPasswordIsKeptOnlyScrambled)
         testing::SiteDialogAnswers answers([&](QDialog& d) {
             testing::TypeInto(testing::Field(d, kFtpSite), typed);
             saveShown = testing::Button(d, kFtpSavePassword)->isVisible();
-            testing::AnswerSite(d, typed, kUser, kPassword, true);
+            testing::AnswerSite(d, typed, kUser, kPassword, false);
             shownAddress = static_cast<QComboBox*>(static_cast<CFtpDlg&>(d).Control(kFtpSite))->currentText();
         });
         EXPECT_EQ(ConnectFtpSite(slot, nullptr), 1);
@@ -61,15 +61,14 @@ TEST_F(FtpDlg, ATypedServerConnectsAndItsPasswordIsKeptOnlyScrambled)
     EXPECT_TRUE(saveShown) << "typing a site offers to save its password";
     EXPECT_EQ(shownAddress.toStdString(), server.Url());
     ASSERT_TRUE(slot.IsOpen());
-    EXPECT_EQ(slot.GetUrl(), server.Url());
+    EXPECT_EQ(slot.GetUrl(), server.Url() + "/");
     EXPECT_TRUE(requesters.Shown().empty());
 
+    // The site with its user; a saved password would be in the desktop's
+    // secret store (FtpSitePasswordsTest.cpp).
     std::string const stored = Settings().FtpSite[0];
-    std::string const start = server.Url() + " " + kUser + " ";
-    ASSERT_EQ(stored.rfind(start, 0), 0u) << stored;
-    EXPECT_EQ(stored.find(kPassword), std::string::npos) << "never the password as typed";
-    EXPECT_EQ(CScrambledText::Restore(stored.substr(start.size())), kPassword);
-    EXPECT_EQ(Settings().SavePasswd, 1);
+    EXPECT_EQ(stored, server.Url() + " " + kUser + " ");
+    EXPECT_EQ(Settings().SavePasswd, 0);
 
     // The next time the site is offered first, with its login.
     std::string user, password;
@@ -78,12 +77,13 @@ TEST_F(FtpDlg, ATypedServerConnectsAndItsPasswordIsKeptOnlyScrambled)
         testing::SiteDialogAnswers answers([&](QDialog& d) {
             user = testing::Field(d, kFtpUserName)->text().toStdString();
             password = testing::Field(d, kFtpPassword)->text().toStdString();
+            testing::TypeInto(testing::Field(d, kFtpPassword), kPassword);
             testing::Button(d, 1)->click();
         });
         EXPECT_EQ(ConnectFtpSite(again, nullptr), 1);
     }
     EXPECT_EQ(user, kUser);
-    EXPECT_EQ(password, kPassword);
+    EXPECT_EQ(password, "") << "a password not saved is asked again";
     EXPECT_TRUE(again.IsOpen());
     EXPECT_EQ(Settings().FtpSite[0], stored) << "an unchanged login keeps its entry";
     EXPECT_EQ(Settings().FtpSite[1], "");
@@ -124,7 +124,8 @@ TEST_F(FtpDlg, AWrongPasswordIsToldAndNothingIsConnectedOrKept)
     EXPECT_TRUE(stillOpen) << "the dialog stays for another try";
     EXPECT_FALSE(slot.IsOpen());
     ASSERT_EQ(requesters.Shown().size(), 1u);
-    EXPECT_EQ(requesters.Shown()[0].text, "The FTP server did not accept the user name or password.");
+    EXPECT_EQ(requesters.Shown()[0].text,
+        "Error connecting to FTP server: The FTP server did not accept the user name or password.");
     EXPECT_EQ(requesters.Shown()[0].text.find("wrong horse"), std::string::npos);
     for (const std::string& site : Settings().FtpSite)
         EXPECT_EQ(site, "");

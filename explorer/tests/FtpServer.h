@@ -55,12 +55,19 @@ protected:
     {
     }
     quint16 Port() const { return m_port; }
+    // Before Start: the server's standard error (its log) goes into `file`.
+    void LogTo(const std::string& file) { m_logFile = file; }
     // Runs python3 with `arguments`; ready once it answers on its port.
     void Start(const QStringList& arguments)
     {
         m_process.setProgram(QStringLiteral("/usr/bin/python3"));
         m_process.setArguments(arguments);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        if (m_logFile.empty()) {
+            m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        } else {
+            m_process.setStandardOutputFile(QProcess::nullDevice());
+            m_process.setStandardErrorFile(QString::fromStdString(m_logFile));
+        }
         // The server ends with the test process, also when that crashes.
         m_process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         m_process.start();
@@ -104,6 +111,7 @@ private:
     }
 
     QProcess m_process;
+    std::string m_logFile;
     quint16 m_port = 0;
     bool m_running = false;
 };

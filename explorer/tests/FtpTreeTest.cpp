@@ -167,7 +167,7 @@ TEST_F(FtpTree, SelectingTheRootConnectsAndShowsTheSiteAndItsFolders)
     Click(*tree, root);
     EXPECT_EQ(typed.Runs(), 1);
     ASSERT_NE(display->GetFtpConnection(), nullptr);
-    EXPECT_EQ(display->GetFtpConnection()->GetUrl(), server.Url());
+    EXPECT_EQ(display->GetFtpConnection()->SiteUrl(), server.Url());
 
     // The site node is selected below the root, and the list shows the
     // site's top folder.
@@ -241,7 +241,8 @@ TEST_F(FtpTree, CancelAndAWrongPasswordLeaveThePreviousSelectionAndNoConnection)
         EXPECT_EQ(wrong.Runs(), 1);
     }
     ASSERT_EQ(requesters.Shown().size(), 1u);
-    EXPECT_EQ(requesters.Shown()[0].text, "The FTP server did not accept the user name or password.");
+    EXPECT_EQ(requesters.Shown()[0].text,
+        "Error connecting to FTP server: The FTP server did not accept the user name or password.");
     EXPECT_EQ(tree->currentItem(), before);
     EXPECT_EQ(display->GetFtpConnection(), nullptr);
     EXPECT_EQ(list->CurrentFolder().Path(), (local / "Pictures").string());

@@ -60,13 +60,6 @@ namespace {
         return QString::fromStdString(text).startsWith(QStringLiteral("ftp://"), Qt::CaseInsensitive);
     }
 
-    std::string WithoutClosingSlash(std::string text)
-    {
-        if (!text.empty() && text.back() == '/')
-            text.pop_back();
-        return text;
-    }
-
     // After the user opened the FTP root, its site opens too.
     constexpr int kFtpSiteDelayMs = 256;
     // Changes settle for this long before the tree follows them, and so
@@ -258,7 +251,7 @@ void CAppTreeView::FillFtpChildren(xTreeNode* node, bool keepExisting)
         if (node->childCount() > 0 && keepExisting)
             return;
         // The one site node: the connection's address without "ftp://".
-        std::string const site = WithoutClosingSlash(connection->GetUrl()).substr(6);
+        std::string const site = connection->SiteUrl().substr(6);
         new xTreeNode(this, node, site, "ftp://" + site, FtpFolder);
         return;
     }
@@ -565,7 +558,7 @@ QTreeWidgetItem* CAppTreeView::ExpandToFtpLocation(const xAppPath& location)
     // The first component is the site (the connection's address without
     // "ftp://", which may hold a folder), then one per folder name.
     FtpClient* connection = m_host ? m_host->GetFtpConnection() : nullptr;
-    std::string const site = connection ? WithoutClosingSlash(connection->GetUrl()) : std::string("ftp://");
+    std::string const site = connection ? connection->SiteUrl() : std::string("ftp://");
     std::string rest = location.Path();
     QTreeWidgetItem* node = root;
     while (!rest.empty()) {
@@ -720,7 +713,7 @@ void CAppTreeView::OnFtpRootChosen()
     if (root->childCount() > 0)
         SelectItemQuietly(root->child(0));
     QApplication::restoreOverrideCursor();
-    ChangeCurrentLocation(xAppPath(connection->GetUrl(), FtpConnection));
+    ChangeCurrentLocation(xAppPath(connection->SiteUrl(), FtpConnection));
 }
 
 // Folder watching.

@@ -9,6 +9,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/PublishingService.h"
+#include "publishing/DialUpConnection.h"
 #include "publishing/disc/DiscHandles.h"
 #include "publishing/disc/DiscLibraryBridge.h"
 #include "publishing/disc/DiscProject.h"
@@ -43,7 +44,7 @@ namespace {
     /// The engine's chapter data hooks while the library is loaded: data
     /// that came from the library goes back to it; raw data of a file read
     /// before stays raw.
-    class DiscChapterService final : public PublishingService {
+    class DiscChapterService final : public DialUpService {
     public:
         void DeleteObjectChapterData(PlayListEntry& entry) override
         {
@@ -234,7 +235,23 @@ bool LoadDiscChapterData(uint32_t handle, std::span<const uint8_t> bytes)
     return loaded;
 }
 
-void RegisterDiscChapterService() { RegisterPublishingService(&s_service); }
-void UnregisterDiscChapterService() { RegisterPublishingService(nullptr); }
+namespace {
+    // The service the disc's took over from, given back when the library goes.
+    PublishingService* s_before = nullptr;
+}
+
+void RegisterDiscChapterService()
+{
+    if (&Publishing() != &s_service)
+        s_before = &Publishing();
+    RegisterPublishingService(&s_service);
+}
+
+void UnregisterDiscChapterService()
+{
+    if (&Publishing() == &s_service)
+        RegisterPublishingService(s_before);
+    s_before = nullptr;
+}
 
 } // namespace vistrel

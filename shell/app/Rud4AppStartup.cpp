@@ -29,6 +29,7 @@
 #include "platform/ui/QtRequesters.h"
 #include "controls/dialogs/DialogLook.h"
 #include "platform/ui/Requesters.h"
+#include "publishing/DialUpConnection.h"
 #include "shell/services/ArrangerInstallation.h"
 #include "shell/app/CommandLineOpen.h"
 #include "shell/documents/DocTemplate.h"
@@ -233,6 +234,8 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     InstallCurveGeneratorDialog(true);
     RegisterVideoServices();
     RegisterRegistryMediaService();
+    LoadHelperModules();
+    InstallDialUpService(true);
     InstallFileOpener(true);
     InstallAudioEffectsService(true);
     InstallSpectralEditorService(true);
@@ -343,6 +346,8 @@ int CRud4App::ExitInstance(int loopCode)
     InstallFileOpener(false);
     InstallCurveGeneratorDialog(false);
     RegisterVideoService(nullptr);
+    InstallDialUpService(false);
+    FreeHelperModules();
     std::error_code ec;
     std::filesystem::remove(ProgramFolder() / "preview.avi", ec);
 
