@@ -179,8 +179,8 @@ TEST(CompressedMediaProgram, AClickOnAVideoShowsItsFramesUntilItsEnd)
     std::filesystem::path const videos = home.Path() / "Videos";
     std::filesystem::create_directories(videos);
     std::string const clip = (videos / "Walk.avi").string();
-    ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=1",
-                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=1", "-c:v", "mpeg4", "-c:a",
+    ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=4",
+                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=4", "-c:v", "mpeg4", "-c:a",
                   "pcm_s16le", "-shortest", clip }),
         0);
     std::string const played = (home.Path() / "played.wav").string();

@@ -237,20 +237,23 @@ TEST(FileManagerScrollBars, TheFolderTreeDrivesTheLeftBar)
         int const shown = tree->verticalScrollBar()->value();
         EXPECT_EQ(bar->GetPos(), range - shown);
 
-        // The wheel over the tree steps the left bar three times, the tree follows.
+        // The wheel over the tree steps the left bar three times, the tree
+        // follows. (Other programs may add folders beside the home folder
+        // meanwhile: the range is read again where it is compared.)
+        auto rows = [&] { return tree->verticalScrollBar()->maximum(); };
         tree->verticalScrollBar()->setValue(0);
         Settle();
-        EXPECT_EQ(bar->GetPos(), range) << "the rows moved: the bar followed";
+        EXPECT_EQ(bar->GetPos(), rows()) << "the rows moved: the bar followed";
         Wheel(tree->viewport(), -120);
         EXPECT_EQ(tree->verticalScrollBar()->value(), 3);
-        EXPECT_EQ(bar->GetPos(), range - 3);
+        EXPECT_EQ(bar->GetPos(), rows() - 3);
         Wheel(tree->viewport(), 120);
         EXPECT_EQ(tree->verticalScrollBar()->value(), 0);
 
         // Dragging the left bar's thumb down scrolls the tree.
         DragThumb(bar, 0, 80);
         EXPECT_GT(tree->verticalScrollBar()->value(), 0);
-        EXPECT_EQ(tree->verticalScrollBar()->value(), range - bar->GetPos());
+        EXPECT_EQ(tree->verticalScrollBar()->value(), rows() - bar->GetPos());
         // Its down button steps one folder.
         int const before = tree->verticalScrollBar()->value();
         ClickButton(manager->PageButton(7));
