@@ -212,6 +212,8 @@ CConfigDlg::CConfigDlg(CdDriveConfig& drive, QWidget* parent)
     ApplyPlainDialogLook(*this);
 }
 
+CConfigDlg::~CConfigDlg() = default;
+
 void CConfigDlg::accept()
 {
     QDialog::accept();

@@ -50,6 +50,7 @@ bool ReadCdDrives(std::vector<CdDriveConfig>& drives, const std::string& path);
 class CConfigDlg : public QDialog {
 public:
     CConfigDlg(CdDriveConfig& drive, QWidget* parent = nullptr);
+    ~CConfigDlg() override;
     void accept() override;
     class Fields;
 

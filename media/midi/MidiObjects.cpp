@@ -13,6 +13,9 @@
 #include "platform/midi/SoftSynth.h"
 #include "platform/win/Profile.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -93,7 +96,10 @@ namespace {
             s.silence = why;
             if (!s.silenceShown) {
                 s.silenceShown = true;
-                Shell().SetStatusText(why);
+                // The mixer may run off the user-interface thread: the status
+                // line hears of it there.
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [why] { Shell().SetStatusText(why); }, Qt::QueuedConnection);
             }
             return nullptr;
         }

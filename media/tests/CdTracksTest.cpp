@@ -2,11 +2,15 @@
 // ".cda" track files, and a disc image made with sox read through libcdio
 // as cd-info reads it.
 
+#include "media/cd/CdDialogs.h"
 #include "media/cd/CdTracks.h"
 #include "media/cd/CdaFile.h"
 #include "platform/ByteOrder.h"
 #include "platform/cd/CdDrive.h"
 #include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+
+#include <QSpinBox>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +59,49 @@ namespace {
         EXPECT_EQ(CdCopyErrorText(260), "User abort!");
         EXPECT_EQ(CdCopyErrorText(14), "DAC error: No CD !");
         EXPECT_EQ(CdCopyErrorText(4), "");
+    }
+
+    // The drive set-up refuses fewer read sectors than twice the sync
+    // sectors and keeps the drive as it was; a set-up file keeps the drives.
+    TEST(CdTracks, DriveSetUpChecksItsSectorsAndIsStored)
+    {
+        ui::ScriptedRequesters requesters;
+        CdDriveConfig drive;
+        drive.source = "/dev/sr0";
+        drive.name = "Drive";
+        drive.sectorsPerCycle = 27;
+        drive.syncSectors = 3;
+        struct Case {
+            int sectors, sync;
+            bool taken;
+        };
+        for (Case c : { Case { 10, 6, false }, Case { 12, 6, true } }) {
+            CConfigDlg dialog(drive);
+            auto spins = dialog.findChildren<QSpinBox*>();
+            ASSERT_EQ(spins.size(), 2);
+            spins[0]->setValue(c.sectors);
+            spins[1]->setValue(c.sync);
+            dialog.accept();
+            EXPECT_EQ(drive.sectorsPerCycle, c.taken ? c.sectors : 27);
+            EXPECT_EQ(drive.syncSectors, c.taken ? c.sync : 3);
+        }
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_EQ(requesters.Shown()[0].text,
+            "The number of read sectors must be double as much as the number of sync sectors!");
+
+        fs::path const file = fs::path(::testing::TempDir()) / ("drives-" + std::to_string(::getpid()) + ".cfg");
+        drive.copyMode = 2;
+        ASSERT_TRUE(StoreCdDrives({ drive }, file.string()));
+        std::vector<CdDriveConfig> read;
+        ASSERT_TRUE(ReadCdDrives(read, file.string()));
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].source, "/dev/sr0");
+        EXPECT_EQ(read[0].sectorsPerCycle, 12);
+        EXPECT_EQ(read[0].syncSectors, 6);
+        EXPECT_EQ(read[0].copyMode, 2);
+        EXPECT_FALSE(ReadCdDrives(read, file.string() + ".missing"));
+        EXPECT_EQ(read.size(), 1u);
+        fs::remove(file);
     }
 
     TEST(CdTracks, TrackFilesGiveLengthAndNumber)

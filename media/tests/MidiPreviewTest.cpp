@@ -13,6 +13,7 @@
 #include "media/midi/MidiPreview.h"
 #include "platform/Clock.h"
 #include "platform/testing/TestMain.h"
+#include "platform/win/Profile.h"
 
 #include <gtest/gtest.h>
 
@@ -87,9 +88,15 @@ namespace {
         EXPECT_EQ(frames, 2 * 44100);
         EXPECT_NEAR(peak, 440.0, 3.0);
         EXPECT_LT(before, -50.0);
-        // A file that is no MIDI file plays nothing.
+        // A file that is no MIDI file plays nothing; nor does one without
+        // the SoundFont.
         EXPECT_EQ(PlayMidiFile(At("preview.wav"), 120.0, At("other.wav")), 0);
         EXPECT_FALSE(IsMidiFilePlaying(At("a4.mid")));
+        win::WritePrivateProfileString("Midi", "SoundFont", At("missing.sf2").c_str(), "orvel.ini");
+        EXPECT_EQ(PlayMidiFile(At("a4.mid"), 120.0, At("other.wav")), 0);
+        win::WritePrivateProfileString("Midi", "SoundFont", nullptr, "orvel.ini");
+        EXPECT_FALSE(IsMidiFilePlaying(At("a4.mid")));
+        EXPECT_EQ(PlayMidiFile(At("a4.mid"), 120.0, At("other.wav")), 2 * 44100);
     }
 
     TEST_F(MidiPreview, AdaptingToASlowerTempoStretchesTheEvents)

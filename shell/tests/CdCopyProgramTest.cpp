@@ -1,14 +1,15 @@
 // Audio CDs in the whole program, on a disc image made with sox (two tracks
 // in one BIN file with a cue sheet) that the program setting shows as a
 // drive: "CD-ROM configuration..." (33480) opens the drive list, its track
-// list shows the tracks, copying track 2 writes "CDTracks1.WAV" with the
-// very samples of the track and places it at the end of the slideshow, and
-// Escape in the copy window of a further copy gives "User abort!" and no
-// file.
+// list shows the tracks, copying track 2 writes "CDTracks1.WAV" (the first
+// copy of a run) with the very samples of the track and places it at the end
+// of the slideshow, and Escape in the copy window of a further copy gives
+// "User abort!" and no file.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ArrangementQueries.h"
 #include "engine/core/ProgramSettings.h"
+#include "media/cd/CdDialogs.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
@@ -22,6 +23,7 @@
 #include "shell/tests/ProgramInProcess.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>
@@ -112,14 +114,26 @@ TEST(CdCopyProgram, TheTrackListCopiesATrackIntoTheSlideshowAndEscapeStopsACopy)
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
         endBefore = GetArrangementEnd(project);
-        copied = std::filesystem::path(Settings().HDDirectory) / "CDTracks1.WAV";
-        aborted = std::filesystem::path(Settings().HDDirectory) / "CDTracks2.WAV";
+        // The copy counter runs on through the program's runs in this process.
+        int32_t const counter = CdCopyCounter();
+        copied = std::filesystem::path(Settings().HDDirectory) / ("CDTracks" + std::to_string(counter) + ".WAV");
+        aborted = std::filesystem::path(Settings().HDDirectory) / ("CDTracks" + std::to_string(counter + 1) + ".WAV");
         int step = 0;
+        // A step that does not come closes every dialog and fails.
+        QDeadlineTimer const deadline(120000);
         QTimer poll;
         poll.setInterval(20);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             QWidget* drives = Shown("CdDriveList");
             QWidget* tracks = Shown("CdTrackList");
+            if (deadline.hasExpired() && step < 5) {
+                ADD_FAILURE() << "stuck at step " << step;
+                step = 5;
+                for (QWidget* w : { Shown("CdCopyWindow"), tracks, drives })
+                    if (auto* dialog = qobject_cast<QDialog*>(w))
+                        QTimer::singleShot(0, dialog, &QDialog::reject);
+                return;
+            }
             if (step == 0 && drives && !tracks) {
                 auto* list = drives->findChild<QListWidget*>();
                 ASSERT_NE(list, nullptr);
@@ -168,7 +182,7 @@ TEST(CdCopyProgram, TheTrackListCopiesATrackIntoTheSlideshowAndEscapeStopsACopy)
         EXPECT_EQ(step, 5);
         for (int32_t t = 0; t < project->trackCount && !placed; ++t)
             for (PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o))
-                if (o->sourceProjekt && std::string(o->sourceProjekt->name).find("CDTracks1") == 0)
+                if (o->sourceProjekt && std::string(o->sourceProjekt->name).find(copied.stem().string()) == 0)
                     placed = o;
         if (placed) {
             placedStart = placed->start;
