@@ -118,8 +118,11 @@ int32_t StartSourcePlayback(ProjektInfo* project, void* callbackWindow, int32_t 
     if (!PrepareSourceUnit(unit, Settings().PlayDevice, callbackWindow, channels, Settings().PlayBufferNumber, 8192,
             sampleRate, playMode, project, bitsPerSample, sourceFiles, sourceCount, bytesToPlay))
         return 0;
-    if (!StartPlaybackUnit(unit))
+    // A unit that cannot start (no sound card) gives its buffers back.
+    if (!StartPlaybackUnit(unit)) {
+        ClosePlaybackUnit(unit);
         return 0;
+    }
     return RunPlaybackUnit(unit);
 }
 

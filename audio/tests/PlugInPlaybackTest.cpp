@@ -15,6 +15,7 @@
 #include "AudioEffects/plugins/PlugInPlayback.h"
 #include "AudioEffects/plugins/PlugInProperties.h"
 #include "AudioEffects/plugins/tests/Lv2TestFolder.h"
+#include "audio/MixerParameters.h"
 #include "audio/MixSettings.h"
 #include "audio/PlugInGraphs.h"
 #include "audio/tests/PlaybackFixture.h"
@@ -345,6 +346,9 @@ TEST_F(PlugInPlaybackTest, GraphsOfATrackTheMasterAndAnObjectSurviveASaveALoadAn
     InsertAmplifier(masterGraph, -1.25f);
     FilterGraph* objectGraph = CreatePlugInGraph(Slot(e->plugInGraph), e->sourceProjekt, kGraphRealtime, kGraphObject);
     InsertAmplifier(objectGraph, -3.75f);
+    // The mixer follows the new graphs, as it does after every slot change
+    // and after a load.
+    UpdateMixerFromProjekt(show);
     std::vector<int16_t> const heard = PlayOnce(frames);
 
     std::filesystem::path const first = PathOf("first.dsq"), second = PathOf("second.dsq");

@@ -240,13 +240,17 @@ namespace {
         EXPECT_EQ(reader->Probe(Fixture("three.avi").c_str(), &out, &id), kProbeNo);
     }
 
-    TEST(WindowsMediaReader, EndIsOneSecondEarlyButNeverNegative)
+    // One second early, except a clip of a second or less, which keeps its
+    // whole length rather than become an empty object.
+    TEST(WindowsMediaReader, AClipOfASecondOrLessKeepsItsWholeLength)
     {
         win::ComPtr<IOVVideoStream> reader = MakeReader(CreateReaderModule<CWMVStream>());
         ASSERT_EQ(reader->Open(Fixture("short.asf").c_str(), MEDIASUBTYPE_RGB24, 0), win::S_OK);
         int64_t end = -5;
         ASSERT_EQ(reader->GetTimeRange(kRangeEnd, kTimeFormatMs, &end), win::S_OK);
-        EXPECT_EQ(end, 0);
+        int64_t const whole = testing::ProbeDurationMs(Fixture("short.asf"), false);
+        ASSERT_LE(whole, 1000);
+        EXPECT_NEAR(double(end), double(whole), 1.0);
     }
 
     TEST(WindowsMediaReader, SameTimeTwiceDecodesNothingAndNextFrameSteps)
