@@ -21,6 +21,7 @@
 #include "tempo/GlobalStretchCore.h"
 #include "tempo/PJ_Status.h"
 #include "tempo/RelatedTempos.h"
+#include "tempo/FinderDialogControls.h"
 #include "tempo/SelectedAudioObject.h"
 #include "tempo/TempoEstimation.h"
 #include "tempo/TempoWaveDisplay.h"
@@ -47,39 +48,6 @@ namespace {
     constexpr int kHideHintsBit = 26;
     constexpr int32_t kMinimumSeconds = 10;
 
-    QString Id(int id) { return QString::number(id); }
-
-    QString Format(const char* format, double value)
-    {
-        char text[64];
-        std::snprintf(text, sizeof text, format, value);
-        return QString::fromUtf8(text);
-    }
-
-    uint32_t SteadyMs()
-    {
-        using namespace std::chrono;
-        return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    }
-
-    QLabel* AddLabel(QWidget* parent, int id, const QString& text, QRect rect, Qt::Alignment align = Qt::AlignLeft)
-    {
-        auto* label = new QLabel(text, parent);
-        label->setObjectName(Id(id));
-        label->setGeometry(rect);
-        label->setAlignment(align | Qt::AlignVCenter);
-        return label;
-    }
-
-    QGroupBox* AddGroup(QWidget* parent, int id, const QString& title, QRect rect)
-    {
-        auto* group = new QGroupBox(title, parent);
-        group->setObjectName(Id(id));
-        group->setGeometry(rect);
-        group->lower();
-        return group;
-    }
-
     bool HintsHidden() { return (Settings().Flags >> kHideHintsBit) & 1; }
 
 } // namespace
@@ -95,7 +63,7 @@ CFindBPMNew::CFindBPMNew(ProjektInfo* wave, ProjektInfo* slideshow, PlayListEntr
     , m_rangeStart(rangeStart)
     , m_rangeEnd(rangeEnd)
 {
-    clock = SteadyMs;
+    clock = FinderSteadyMs;
     m_rate = std::max(wave ? wave->rate : 44100, 1);
     m_tempo = wave && wave->tempo >= 1 ? wave->tempo : (slideshow && slideshow->tempo >= 1 ? slideshow->tempo : 120.0);
     m_tap = MakeTapState(rangeStart, rangeEnd);
@@ -142,12 +110,12 @@ CFindBPMNew::~CFindBPMNew()
     FreeBeatInputBuffers();
 }
 
-QWidget* CFindBPMNew::Control(int id) const { return findChild<QWidget*>(Id(id)); }
+QWidget* CFindBPMNew::Control(int id) const { return findChild<QWidget*>(FinderControlId(id)); }
 
 TU_UniButton* CFindBPMNew::AddButton(int id, const char* caption, const char* picture, QRect rect, uint32_t options)
 {
     auto* button = new TU_UniButton(this);
-    button->setObjectName(Id(id));
+    button->setObjectName(FinderControlId(id));
     button->setGeometry(rect);
     TU_UniButtonPictures pictures;
     pictures.up = std::string("Bitmaps\\") + picture + "_u.bmp";
@@ -162,27 +130,27 @@ void CFindBPMNew::Build()
     constexpr uint32_t kPush = kTUButtonWindowText;
     constexpr uint32_t kToggle = kTUButtonWindowText | kTUButtonToggle;
 
-    AddGroup(this, 715, QStringLiteral("BPM"), QRect(10, 6, 176, 50));
+    AddFinderGroup(this, 715, QStringLiteral("BPM"), QRect(10, 6, 176, 50));
     m_fader = new TU_Fader(this);
-    m_fader->setObjectName(Id(kBpmFader));
+    m_fader->setObjectName(FinderControlId(kBpmFader));
     m_fader->setGeometry(23, 28, 150, 18);
     m_fader->Create(kBpmFader, 28000, 10000, 0, int(std::trunc(m_tempo * 100 - 2000)), this,
         "Bitmaps\\ZRFader_Thumb.bmp", "Bitmaps\\ZRFader_Thumb.bmp", "Bitmaps\\ZRFadeBK_150_18.bmp",
         kTUFaderHorizontal);
-    AddLabel(this, 712, QStringLiteral("Beats per minute:"), QRect(12, 62, 108, 22));
-    m_edit = new QLineEdit(Format("%.2f", m_tempo), this);
-    m_edit->setObjectName(Id(kBpmTempoEdit));
+    AddFinderLabel(this, 712, QStringLiteral("Beats per minute:"), QRect(12, 62, 108, 22));
+    m_edit = new QLineEdit(FinderFormat("%.2f", m_tempo), this);
+    m_edit->setObjectName(FinderControlId(kBpmTempoEdit));
     m_edit->setGeometry(120, 62, 66, 22);
     m_edit->installEventFilter(this);
     connect(m_edit, &QLineEdit::returnPressed, this, [this] { ApplyTempoText(); });
 
-    AddGroup(this, 717, QStringLiteral("Detection"), QRect(10, 90, 176, 66));
-    m_detection = AddLabel(this, kBpmDetection, QStringLiteral("???"), QRect(16, 108, 164, 18), Qt::AlignHCenter);
+    AddFinderGroup(this, 717, QStringLiteral("Detection"), QRect(10, 90, 176, 66));
+    m_detection = AddFinderLabel(this, kBpmDetection, QStringLiteral("???"), QRect(16, 108, 164, 18), Qt::AlignHCenter);
     AddButton(kBpmSetTempo, "Set tempo", "ZRBtn_75_18", QRect(60, 130, 75, 18), kPush);
 
-    AddGroup(this, 718, QStringLiteral("Metronome volume"), QRect(10, 162, 176, 70));
+    AddFinderGroup(this, 718, QStringLiteral("Metronome volume"), QRect(10, 162, 176, 70));
     m_metronome = new TU_Fader(this);
-    m_metronome->setObjectName(Id(kBpmMetronomeFader));
+    m_metronome->setObjectName(FinderControlId(kBpmMetronomeFader));
     m_metronome->setGeometry(23, 182, 150, 18);
     m_metronomeValue = int(std::trunc((20 - 20 * std::log(1.5)) * 5));
     m_metronome->Create(kBpmMetronomeFader, 100, m_metronomeValue, 0, m_metronomeValue, this,
@@ -190,7 +158,7 @@ void CFindBPMNew::Build()
         kTUFaderHorizontal);
     AddButton(kBpmMute, "Mute", "ZRBtn_75_18", QRect(60, 206, 75, 18), kToggle);
 
-    AddGroup(this, 714, QStringLiteral("Correction"), QRect(196, 6, 200, 150));
+    AddFinderGroup(this, 714, QStringLiteral("Correction"), QRect(196, 6, 200, 150));
     AddButton(kBpmTap, "Tap tempo", "ZRBtn_150_30", QRect(221, 26, 150, 30), kPush)->installEventFilter(this);
     struct Row {
         int label;
@@ -208,18 +176,18 @@ void CFindBPMNew::Build()
     };
     int y = 66;
     for (Row const& row : rows) {
-        AddLabel(this, row.label, QString::fromUtf8(row.text), QRect(212, y, 70, 18));
+        AddFinderLabel(this, row.label, QString::fromUtf8(row.text), QRect(212, y, 70, 18));
         AddButton(row.minus, "", row.minusPicture, QRect(288, y + 1, 24, 16), kPush);
-        AddLabel(this, row.value, QStringLiteral("0"), QRect(314, y, 22, 18), Qt::AlignHCenter);
+        AddFinderLabel(this, row.value, QStringLiteral("0"), QRect(314, y, 22, 18), Qt::AlignHCenter);
         AddButton(row.plus, "", row.plusPicture, QRect(338, y + 1, 24, 16), kPush);
         y += 28;
     }
 
     m_status = new PJ_Status(this);
-    m_status->setObjectName(Id(kBpmStatus));
+    m_status->setObjectName(FinderControlId(kBpmStatus));
     m_status->setGeometry(196, 162, 200, 18);
     m_status->setToolTip(QStringLiteral("Progress bar"));
-    m_hints = AddLabel(this, kBpmHints, QStringLiteral("Analysing the music ..."), QRect(196, 184, 204, 70));
+    m_hints = AddFinderLabel(this, kBpmHints, QStringLiteral("Analysing the music ..."), QRect(196, 184, 204, 70));
     m_hints->setStyleSheet(QStringLiteral("font-size: 10px;"));
     m_hints->setWordWrap(true);
     m_hints->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -234,14 +202,14 @@ void CFindBPMNew::Build()
     AddButton(kBpmHelp, "Help", "ZRBtn_100_18", QRect(410, 154, 100, 18), kPush);
     for (auto [id, text] : { std::pair { 1046, "Quantize to grid" }, { 1047, "Use new BPM" }, { int(kBpmLooped), "Looped" } }) {
         auto* box = new QCheckBox(QString::fromUtf8(text), this);
-        box->setObjectName(Id(id));
+        box->setObjectName(FinderControlId(id));
         box->setGeometry(410, 180, 140, 20);
         box->hide();
         box->setEnabled(false);
         box->setChecked(id == 1047);
     }
     auto* hide = new QCheckBox(QStringLiteral("Hide hints"), this);
-    hide->setObjectName(Id(kBpmHideHints));
+    hide->setObjectName(FinderControlId(kBpmHideHints));
     hide->setGeometry(410, 226, 140, 20);
     connect(hide, &QCheckBox::clicked, this, [this](bool on) {
         if (on)
@@ -249,7 +217,7 @@ void CFindBPMNew::Build()
     });
 
     m_display = new TempoWaveDisplay(this);
-    m_display->setObjectName(Id(kBpmWave));
+    m_display->setObjectName(FinderControlId(kBpmWave));
     m_display->setGeometry(10, 244, 546, 110);
     m_display->setToolTip(QStringLiteral("Wave display with beat markers"));
     m_display->SetSource(m_wave);
@@ -257,7 +225,7 @@ void CFindBPMNew::Build()
     m_display->overlay = [this](QPainter& p) { DrawOverlay(p); };
 
     auto* frame = new QLabel(this);
-    frame->setObjectName(Id(1057));
+    frame->setObjectName(FinderControlId(1057));
     frame->setGeometry(10, 362, 546, 112);
     frame->setStyleSheet(QStringLiteral("background: white; color: black; padding: 4px; font-size: 11px;"));
     frame->setWordWrap(true);
@@ -301,7 +269,7 @@ ui::LRESULT CFindBPMNew::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LP
         int const value = int(lParam);
         if (int(wParam) == kBpmFader) {
             m_tempo = std::max(1.0, (value + 2000) * 0.01);
-            m_edit->setText(Format("%3.1f", m_tempo));
+            m_edit->setText(FinderFormat("%3.1f", m_tempo));
             ApplyTempoText();
         } else if (int(wParam) == kBpmMetronomeFader) {
             m_metronomeValue = value;
@@ -449,7 +417,7 @@ void CFindBPMNew::SetTempo(double tempo, bool moveFader)
 {
     m_tempo = tempo;
     TheBpmFinderEngine().shownTempo = float(tempo);
-    m_edit->setText(Format("%.2f", tempo));
+    m_edit->setText(FinderFormat("%.2f", tempo));
     if (moveFader)
         m_fader->Setup(kBpmFader, 28000, 10000, int(std::trunc(tempo * 100 - 2000)), this, kTUFaderHorizontal);
     m_fader->update();
@@ -478,10 +446,10 @@ void CFindBPMNew::ApplyTempoText()
     }
     if (tempo < 20) {
         tempo = 20.0;
-        m_edit->setText(Format("%.1f", tempo));
+        m_edit->setText(FinderFormat("%.1f", tempo));
     } else if (tempo > 300) {
         tempo = 300.0;
-        m_edit->setText(Format("%.1f", tempo));
+        m_edit->setText(FinderFormat("%.1f", tempo));
     }
     m_tempo = tempo;
     e.shownTempo = float(tempo);
@@ -512,7 +480,7 @@ void CFindBPMNew::PlayStop()
             m_wave->markedRange.end = savedEnd;
             m_analysed = true;
             TempoAnalysis const& a = TheGlobalStretchCore().core.tracker.analysis;
-            SetDetectionText(a.detectionText[0] ? a.detectionText : Format("Auto %.1f", m_tempo).toStdString());
+            SetDetectionText(a.detectionText[0] ? a.detectionText : FinderFormat("Auto %.1f", m_tempo).toStdString());
         }
         m_split.clear();
         m_firstTick = true;

@@ -18,6 +18,7 @@
 #include "engine/services/ShellService.h"
 #include "platform/ui/Requesters.h"
 #include "platform/ui/WinMessages.h"
+#include "tempo/FinderDialogControls.h"
 #include "tempo/SelectedAudioObject.h"
 #include "tempo/TempoWaveDisplay.h"
 
@@ -40,37 +41,6 @@ namespace {
     constexpr int kHideLoopHintsBit = 27;
     constexpr uint32_t kEntryLooped = 0x40;
 
-    QString Id(int id) { return QString::number(id); }
-
-    QString Format(const char* format, double value)
-    {
-        char text[64];
-        std::snprintf(text, sizeof text, format, value);
-        return QString::fromUtf8(text);
-    }
-
-    uint32_t SteadyMs()
-    {
-        using namespace std::chrono;
-        return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-    }
-
-    QLabel* AddLabel(QWidget* parent, int id, const QString& text, QRect rect)
-    {
-        auto* label = new QLabel(text, parent);
-        label->setObjectName(Id(id));
-        label->setGeometry(rect);
-        return label;
-    }
-
-    void AddGroup(QWidget* parent, int id, const QString& title, QRect rect)
-    {
-        auto* group = new QGroupBox(title, parent);
-        group->setObjectName(Id(id));
-        group->setGeometry(rect);
-        group->lower();
-    }
-
     int32_t MarkerPos(const ProjektInfo* project, const char* name, int32_t fallback)
     {
         int32_t const p = GetCursorEntryPos(project, name);
@@ -85,7 +55,7 @@ CFindBPM::CFindBPM(ProjektInfo* wave, ProjektInfo* slideshow, PlayListEntry* obj
     , m_slideshow(slideshow)
     , m_object(object)
 {
-    clock = SteadyMs;
+    clock = FinderSteadyMs;
     m_rate = std::max(wave->rate, 1);
     m_visibleLength = 6 * m_rate;
     m_tempo = wave->tempo >= 1 ? wave->tempo : (slideshow->tempo >= 1 ? slideshow->tempo : 120.0);
@@ -113,7 +83,7 @@ CFindBPM::CFindBPM(ProjektInfo* wave, ProjektInfo* slideshow, PlayListEntry* obj
 
 CFindBPM::~CFindBPM() { StopPlaying(); }
 
-QWidget* CFindBPM::Control(int id) const { return findChild<QWidget*>(Id(id)); }
+QWidget* CFindBPM::Control(int id) const { return findChild<QWidget*>(FinderControlId(id)); }
 
 int32_t CFindBPM::Start() const { return MarkerPos(m_wave, "S", 0); }
 int32_t CFindBPM::End() const { return MarkerPos(m_wave, "E", m_wave->length); }
@@ -121,7 +91,7 @@ int32_t CFindBPM::End() const { return MarkerPos(m_wave, "E", m_wave->length); }
 TU_UniButton* CFindBPM::AddButton(int id, const char* caption, const char* picture, QRect rect, uint32_t options)
 {
     auto* button = new TU_UniButton(this);
-    button->setObjectName(Id(id));
+    button->setObjectName(FinderControlId(id));
     button->setGeometry(rect);
     TU_UniButtonPictures pictures;
     pictures.up = std::string("Bitmaps\\") + picture + "_u.bmp";
@@ -134,26 +104,26 @@ TU_UniButton* CFindBPM::AddButton(int id, const char* caption, const char* pictu
 void CFindBPM::Build()
 {
     constexpr uint32_t kPush = kTUButtonWindowText;
-    AddGroup(this, 715, QStringLiteral("BPM"), QRect(10, 6, 176, 50));
+    AddFinderGroup(this, 715, QStringLiteral("BPM"), QRect(10, 6, 176, 50));
     m_fader = new TU_Fader(this);
-    m_fader->setObjectName(Id(kLoopFader));
+    m_fader->setObjectName(FinderControlId(kLoopFader));
     m_fader->setGeometry(23, 28, 150, 18);
     m_fader->Create(kLoopFader, 30000, 12000, 0, int(std::trunc(m_tempo * 100)), this, "Bitmaps\\ZRFader_Thumb.bmp",
         "Bitmaps\\ZRFader_Thumb.bmp", "Bitmaps\\ZRFadeBK_150_18.bmp", kTUFaderHorizontal);
-    AddLabel(this, 712, QStringLiteral("Beats per minute:"), QRect(12, 62, 108, 22));
-    m_tempoEdit = new QLineEdit(Format("%.2f", m_tempo), this);
-    m_tempoEdit->setObjectName(Id(kLoopTempoEdit));
+    AddFinderLabel(this, 712, QStringLiteral("Beats per minute:"), QRect(12, 62, 108, 22));
+    m_tempoEdit = new QLineEdit(FinderFormat("%.2f", m_tempo), this);
+    m_tempoEdit->setObjectName(FinderControlId(kLoopTempoEdit));
     m_tempoEdit->setGeometry(120, 62, 66, 22);
     m_tempoEdit->installEventFilter(this);
-    AddLabel(this, 713, QStringLiteral("Number of\nBeats:"), QRect(12, 88, 108, 34));
+    AddFinderLabel(this, 713, QStringLiteral("Number of\nBeats:"), QRect(12, 88, 108, 34));
     m_beatsEdit = new QLineEdit(QString::number(m_beats), this);
-    m_beatsEdit->setObjectName(Id(kLoopBeatsEdit));
+    m_beatsEdit->setObjectName(FinderControlId(kLoopBeatsEdit));
     m_beatsEdit->setGeometry(120, 94, 66, 22);
     m_beatsEdit->installEventFilter(this);
 
-    AddGroup(this, 714, QStringLiteral("Tapping"), QRect(196, 6, 200, 116));
+    AddFinderGroup(this, 714, QStringLiteral("Tapping"), QRect(196, 6, 200, 116));
     AddButton(kLoopTap, "Tap tempo", "ZRBtn_150_30", QRect(221, 26, 150, 30), kPush)->installEventFilter(this);
-    m_hint = AddLabel(this, kLoopHint, QString::fromStdString(TableText(2163)), QRect(204, 60, 186, 58));
+    m_hint = AddFinderLabel(this, kLoopHint, QString::fromStdString(TableText(2163)), QRect(204, 60, 186, 58));
     m_hint->setWordWrap(true);
     m_hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
@@ -162,7 +132,7 @@ void CFindBPM::Build()
     AddButton(kLoopZoomOut, "Zoom Out", "ZRBtn_60_18", QRect(476, 34, 60, 18), kPush);
     AddButton(kLoopCrop, "Crop", "ZRBtn_100_18", QRect(410, 58, 100, 18), kPush);
     m_looped = new QCheckBox(QStringLiteral("Looped object"), this);
-    m_looped->setObjectName(Id(kLoopLooped));
+    m_looped->setObjectName(FinderControlId(kLoopLooped));
     m_looped->setGeometry(410, 80, 150, 20);
     AddButton(kLoopTransfer, "Transfer BPM", "ZRBtn_100_18", QRect(410, 104, 100, 18), kPush);
     AddButton(kLoopCancel, "Cancel", "ZRBtn_100_18", QRect(410, 128, 100, 18), kPush);
@@ -189,13 +159,13 @@ void CFindBPM::Build()
         m_buttons[id]->setToolTip(QString::fromUtf8(tip));
 
     m_display = new TempoWaveDisplay(this);
-    m_display->setObjectName(Id(kLoopWave));
+    m_display->setObjectName(FinderControlId(kLoopWave));
     m_display->setGeometry(10, 204, 546, 120);
     m_display->SetSource(m_wave);
     m_display->overlay = [this](QPainter& p) { DrawOverlay(p); };
     m_display->onMouse = [this](int button, int32_t position) { OnMouse(button, position); };
     auto* hide = new QCheckBox(QStringLiteral("Hide hints"), this);
-    hide->setObjectName(Id(kLoopHideHints));
+    hide->setObjectName(FinderControlId(kLoopHideHints));
     hide->setGeometry(10, 332, 140, 20);
     hide->setChecked((Settings().Flags >> kHideLoopHintsBit) & 1);
     connect(hide, &QCheckBox::clicked, this, [this](bool on) {
@@ -232,7 +202,7 @@ void CFindBPM::SetMarkers(int32_t start, int32_t end)
 void CFindBPM::SetTempo(double tempo, const char* format)
 {
     m_tempo = tempo;
-    m_tempoEdit->setText(Format(format, tempo));
+    m_tempoEdit->setText(FinderFormat(format, tempo));
     m_fader->Setup(kLoopFader, 30000, 12000, int(std::trunc(tempo * 100)), this, kTUFaderHorizontal);
     m_fader->update();
     m_wave->tempo = tempo;
@@ -266,7 +236,7 @@ ui::LRESULT CFindBPM::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPARA
     }
     if (message == UM_TUFADER_HCHANGED && int(wParam) == kLoopFader) {
         m_tempo = std::max(1.0, int(lParam) * 0.01);
-        m_tempoEdit->setText(Format("%3.1f", m_tempo));
+        m_tempoEdit->setText(FinderFormat("%3.1f", m_tempo));
         if (m_fader->underMouse()) {
             int32_t const s = Start();
             SetMarkers(s, s + int32_t(std::trunc(m_beats * double(m_rate) * 60.0 / m_tempo)));
@@ -479,7 +449,7 @@ void CFindBPM::ApplyBeatsText()
     double beats = 0;
     if (std::sscanf(m_beatsEdit->text().toUtf8().constData(), "%lf", &beats) != 1 || beats < 1) {
         beats = 1;
-        m_beatsEdit->setText(Format("%.1f", beats));
+        m_beatsEdit->setText(FinderFormat("%.1f", beats));
     }
     m_beats = std::max(1, int32_t(beats));
     int32_t const s = Start();

@@ -6,6 +6,7 @@
 #include "tempo/BpmFinderDialog.h"
 #include "tempo/LoopFinderDialog.h"
 
+#include "audio/PlaybackUnit.h"
 #include "controls/dialogs/DialogRun.h"
 #include "controls/tool/tests/ToolTestSupport.h"
 #include "platform/ui/Requesters.h"
@@ -46,6 +47,8 @@ namespace {
         }
         void TearDown() override
         {
+            // As at the program's shut-down: the units give back their buffers.
+            CloseAllPlaybackUnits();
             ClearGlobalStretchCore();
             skin.reset();
             // The slideshow's objects refer to the wave project's track.
