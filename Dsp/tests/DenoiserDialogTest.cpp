@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <QCoreApplication>
+
 #include <fstream>
 #include <iterator>
 
@@ -189,6 +191,34 @@ namespace {
     // The curve buttons: "Limit" scales a noise curve above the print's
     // energy down to it; in gain mode the whole-print analysis makes the
     // curve's spectrum the print's analysis times the drawn curve.
+    // "Advanced Settings..." opens them beside the denoiser, whose OK waits
+    // until they are closed; a second press brings the same window forward.
+    TEST_F(DenoiserDialogTest, AdvancedSettingsHoldOkUntilTheyClose)
+    {
+        RunDenoiser([&](CDSP1& dialog) {
+            auto* open = qobject_cast<QPushButton*>(dialog.findChild<QWidget*>(QString::number(kAdvancedSettingsButton)));
+            auto* ok = qobject_cast<QPushButton*>(dialog.findChild<QWidget*>(QStringLiteral("1")));
+            EXPECT_NE(open, nullptr);
+            EXPECT_NE(ok, nullptr);
+            if (!open || !ok)
+                return int(QDialog::Rejected);
+            open->click();
+            QList<CFFTFILTERSUBCLASSNR*> const shown = dialog.findChildren<CFFTFILTERSUBCLASSNR*>();
+            EXPECT_EQ(shown.size(), 1);
+            EXPECT_FALSE(ok->isEnabled());
+            open->click();
+            EXPECT_EQ(dialog.findChildren<CFFTFILTERSUBCLASSNR*>().size(), 1) << "one window at a time";
+            if (shown.size() == 1) {
+                EXPECT_TRUE(shown.front()->isVisible());
+                shown.front()->reject();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+            EXPECT_TRUE(ok->isEnabled());
+            EXPECT_TRUE(dialog.findChildren<CFFTFILTERSUBCLASSNR*>().empty());
+            return int(QDialog::Rejected);
+        });
+    }
+
     TEST_F(DenoiserDialogTest, CurveButtonsWorkOnTheChosenPrint)
     {
         RunDenoiser([&](CDSP1& dialog) {

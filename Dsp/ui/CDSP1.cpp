@@ -334,15 +334,19 @@ CDSP1::CDSP1(CFFTRestorationEngine& engine, QWidget* parent)
             [this, key](bool on) { m_engine.paramStore->SetDenoiserValue(key, on ? 1.0f : 0.0f); });
     }
     right->addStretch(1);
+    auto* advanced = new QPushButton(QStringLiteral("Advanced Settings..."), this);
+    advanced->setObjectName(Id(kAdvancedSettingsButton));
     auto* preview = new QPushButton(QStringLiteral("Preview"), this);
     preview->setObjectName(Id(kPreviewButton));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(Id(1));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(Id(2));
-    for (QPushButton* b : { preview, ok, cancel })
+    for (QPushButton* b : { advanced, preview, ok, cancel })
         right->addWidget(b);
     ok->setDefault(true);
+    m_ok = ok;
+    connect(advanced, &QPushButton::clicked, this, [this] { OpenAdvancedSettings(); });
 
     connect(m_list, qOverload<int>(&QComboBox::activated), this, [this](int) { OnNoisePrintSelected(); });
     connect(capture, &QPushButton::clicked, this, [this] { CaptureNoisePrintFromSelection(); });
@@ -353,6 +357,26 @@ CDSP1::CDSP1(CFFTRestorationEngine& engine, QWidget* parent)
     });
     connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+void CDSP1::OpenAdvancedSettings()
+{
+    if (m_advancedDialog) {
+        m_advancedDialog->raise();
+        return;
+    }
+    m_advancedDialog = new CFFTFILTERSUBCLASSNR(
+        this, m_engine, m_advanced,
+        [this] {
+            if (m_ok)
+                m_ok->setEnabled(true);
+        },
+        [this] {
+            if (m_view)
+                m_view->update();
+        });
+    m_advancedDialog->show();
+    m_ok->setEnabled(false);
 }
 
 CDSP1::~CDSP1()

@@ -11,7 +11,10 @@
 //
 // Thread: the user-interface thread.
 
+#include "Dsp/ui/CFFTFILTERSUBCLASSNR.h"
 #include "controls/BeautyDialog.h"
+
+#include <QPointer>
 
 #include <cstdint>
 #include <string>
@@ -60,6 +63,7 @@ enum DenoiserDialogControl : int {
     kSubBassCheck = 501,
     kInversionCheck = 502,
     kPreviewButton = 494,
+    kAdvancedSettingsButton = 1009,
     kPlayButton = 491,
     kDenoiserView = 507,
     kFrequencyLinear = 486,
@@ -125,7 +129,14 @@ private:
     void FreeCapturedNoisePrint();
     std::string SelectedName() const;
 
+    /// Opens the Advanced Settings beside the dialog; OK waits until they
+    /// are closed.
+    void OpenAdvancedSettings();
+
     CFFTRestorationEngine& m_engine;
+    DenoiserAdvancedValues m_advanced;
+    QPointer<CFFTFILTERSUBCLASSNR> m_advancedDialog;
+    QWidget* m_ok = nullptr;
     ProjektInfo* m_project = nullptr;
     ProjektInfo* m_current = nullptr;
     ProjektInfo* m_captured = nullptr;
