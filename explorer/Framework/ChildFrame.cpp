@@ -1,6 +1,7 @@
 #include "explorer/Framework/ChildFrame.h"
 
 #include "engine/core/ProgramSettings.h"
+#include "engine/services/ShellService.h"
 #include "explorer/FileOperations.h"
 #include "explorer/Framework/NetworkEnumerator.h"
 #include "explorer/frame/ExplorerHost.h"
@@ -309,6 +310,18 @@ bool CChildFrame::OnCommand(int id)
     case 33660:
         if (host)
             GoToFolder(WithoutFinalBackslash(host->Folders().audioEffects, true));
+        return true;
+    case 33301:
+    case 33271:
+    case 22764:
+    case 33399:
+    case 22756:
+    case 33579:
+    case 33482:
+    case 33581:
+        // The main window's own commands (the mixer, the song wizard ...):
+        // sent on unchanged.
+        Shell().SendViewCommand(nullptr, id);
         return true;
     case kCmdSameFolder:
         if (m_commands->PanesShowSameFolder())

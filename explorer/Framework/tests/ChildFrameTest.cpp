@@ -5,6 +5,7 @@
 
 #include "controls/dialogs/DialogRun.h"
 #include "engine/core/ProgramSettings.h"
+#include "engine/services/ShellService.h"
 #include "explorer/FileListLocation.h"
 #include "explorer/FolderListing.h"
 #include "explorer/frame/ExplorerHost.h"
@@ -22,6 +23,7 @@
 
 #include <filesystem>
 #include <map>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -300,6 +302,27 @@ TEST_F(ChildFrameTest, DocumentCommandsAndTheParentFolderShortcut)
     EXPECT_TRUE(frame->OnCommand(kCmdSameFolder));
     EXPECT_EQ(requesters.Shown().size(), 1u) << "the panes show different folders now";
     frame->close();
+}
+
+// The main window's own commands (the mixer, the song wizard ...) are sent
+// on to it unchanged; the frame does nothing else with them.
+TEST_F(ChildFrameTest, TheMainWindowsCommandsAreSentOn)
+{
+    struct SentCommands final : ShellService {
+        std::vector<int32_t> sent;
+        void SendViewCommand(ProjektInfo*, int32_t command) override { sent.push_back(command); }
+    } shell;
+    RegisterShellService(&shell);
+    const fs::path folder = dir / "here";
+    ASSERT_EQ(Sh("mkdir -p " + Q(folder)), 0);
+    CChildFrame* frame = Open(folder, folder);
+    ASSERT_NE(frame, nullptr);
+    std::vector<int32_t> const commands { 33301, 33271, 22764, 33399, 22756, 33579, 33482, 33581 };
+    for (int32_t command : commands)
+        EXPECT_TRUE(frame->OnCommand(command)) << command;
+    EXPECT_EQ(shell.sent, commands);
+    frame->close();
+    RegisterShellService(nullptr);
 }
 
 TEST_F(ChildFrameTest, InfoPaneCountsTheListAndShowsItsFreeSpace)
