@@ -252,8 +252,10 @@ int32_t StartDirectSound(PlaybackUnit* unit)
 
 int32_t StopDirectSound(PlaybackUnit* unit)
 {
-    win::CriticalSectionGuard lock(EngineLock());
+    // The timer ends first: a tick that is waiting for the engine lock must
+    // get it and finish, or joining its thread under the lock never returns.
     StopRefillTimer();
+    win::CriticalSectionGuard lock(EngineLock());
     if (unit->waveOut)
         unit->waveOut->StopRing();
     unit->ring.secondaryPlaying = false;
