@@ -114,13 +114,7 @@ QWidget* CFindBPMNew::Control(int id) const { return findChild<QWidget*>(FinderC
 
 TU_UniButton* CFindBPMNew::AddButton(int id, const char* caption, const char* picture, QRect rect, uint32_t options)
 {
-    auto* button = new TU_UniButton(this);
-    button->setObjectName(FinderControlId(id));
-    button->setGeometry(rect);
-    TU_UniButtonPictures pictures;
-    pictures.up = std::string("Bitmaps\\") + picture + "_u.bmp";
-    pictures.pressed = std::string("Bitmaps\\") + picture + "_d.bmp";
-    button->Setup(id, pictures, caption, options);
+    TU_UniButton* button = AddFinderButton(this, id, caption, picture, rect, options);
     m_buttons[id] = button;
     return button;
 }

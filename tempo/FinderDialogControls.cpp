@@ -1,10 +1,13 @@
 #include "tempo/FinderDialogControls.h"
 
+#include "controls/tool/TU_UniButton.h"
+
 #include <QGroupBox>
 #include <QLabel>
 
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 namespace vistrel {
 
@@ -39,6 +42,19 @@ QGroupBox* AddFinderGroup(QWidget* parent, int id, const QString& title, QRect r
     group->setGeometry(rect);
     group->lower();
     return group;
+}
+
+TU_UniButton* AddFinderButton(
+    QWidget* parent, int id, const char* caption, const char* picture, QRect rect, uint32_t options)
+{
+    auto* button = new TU_UniButton(parent);
+    button->setObjectName(FinderControlId(id));
+    button->setGeometry(rect);
+    TU_UniButtonPictures pictures;
+    pictures.up = std::string("Bitmaps\\") + picture + "_u.bmp";
+    pictures.pressed = std::string("Bitmaps\\") + picture + "_d.bmp";
+    button->Setup(id, pictures, caption, options);
+    return button;
 }
 
 } // namespace vistrel

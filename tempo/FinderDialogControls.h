@@ -16,6 +16,8 @@ class QWidget;
 
 namespace vistrel {
 
+class TU_UniButton;
+
 /// The object name of control `id`.
 QString FinderControlId(int id);
 /// `value` through the printf format `format`.
@@ -28,5 +30,9 @@ QLabel* AddFinderLabel(
     QWidget* parent, int id, const QString& text, QRect rect, Qt::Alignment align = Qt::AlignLeft);
 /// A group frame named `id` at `rect`, below the controls it frames.
 QGroupBox* AddFinderGroup(QWidget* parent, int id, const QString& title, QRect rect);
+/// A skinned button named `id` at `rect`, its pictures
+/// "Bitmaps\<picture>_u.bmp" and "_d.bmp".
+TU_UniButton* AddFinderButton(
+    QWidget* parent, int id, const char* caption, const char* picture, QRect rect, uint32_t options);
 
 } // namespace vistrel

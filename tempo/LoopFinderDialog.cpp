@@ -90,13 +90,7 @@ int32_t CFindBPM::End() const { return MarkerPos(m_wave, "E", m_wave->length); }
 
 TU_UniButton* CFindBPM::AddButton(int id, const char* caption, const char* picture, QRect rect, uint32_t options)
 {
-    auto* button = new TU_UniButton(this);
-    button->setObjectName(FinderControlId(id));
-    button->setGeometry(rect);
-    TU_UniButtonPictures pictures;
-    pictures.up = std::string("Bitmaps\\") + picture + "_u.bmp";
-    pictures.pressed = std::string("Bitmaps\\") + picture + "_d.bmp";
-    button->Setup(id, pictures, caption, options);
+    TU_UniButton* button = AddFinderButton(this, id, caption, picture, rect, options);
     m_buttons[id] = button;
     return button;
 }
