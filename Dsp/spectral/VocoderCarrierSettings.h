@@ -2,6 +2,8 @@
 // The vocoder's carrier: the project played as carrier, noise, a pulse
 // train and their levels, as the vocoder dialog's faders set them.
 
+#include "engine/core/Rand15.h"
+
 #include <cstdint>
 #include <string>
 
@@ -46,15 +48,7 @@ double VocoderSmoothingCoefficient(int32_t smoothing);
 /// The pulse period in samples at 44100 Hz: trunc(44100 / pitch), at least 1.
 int32_t VocoderPulsePeriod(double pitch);
 
-/// The carrier's noise generator: the C runtime's linear congruence
-/// (x 214013 + 2531011, bits 16 .. 30), so that runs repeat exactly.
-struct VocoderNoise {
-    uint32_t state = 1;
-    int32_t Next()
-    {
-        state = state * 214013u + 2531011u;
-        return int32_t((state >> 16) & 0x7FFF);
-    }
-};
+/// The carrier's noise generator.
+using VocoderNoise = Rand15;
 
 } // namespace vistrel
