@@ -55,8 +55,10 @@ bool RecordControl::Start(const RecordRequest& request)
         if (!unit->takes[n].active)
             continue;
         unit->takes[n].projekt = FindOpenTakeProjekt(TakeFileName(n), folder);
-        // A new take never writes over a file that is there already.
-        if (!unit->takes[n].projekt) {
+        // A new take never writes over a file that is there already,
+        // unless the user chose that file and confirmed it.
+        bool const confirmed = n == 0 && TheTakeSettings().overwriteConfirmed;
+        if (!unit->takes[n].projekt && !confirmed) {
             std::string const name = TakeFileName(n);
             std::string const unique = MakeUniqueTakeFileName(nullptr, name, folder, flags);
             if (unique.substr(0, unique.rfind('.')) != name.substr(0, name.rfind('.'))) {
@@ -68,11 +70,18 @@ bool RecordControl::Start(const RecordRequest& request)
         }
     }
     ClearRecordMarks();
+    TheTakeSettings().newProjectWanted = false;
     if (!PrepareRecordTargets(unit, request.host)) {
         CloseAIU(unit);
         unit->inUse = 0;
+        if (TheTakeSettings().newProjectWanted) {
+            TheTakeSettings().newProjectWanted = false;
+            if (onChooseTakeFile)
+                onChooseTakeFile();
+        }
         return false;
     }
+    TheTakeSettings().overwriteConfirmed = false;
     if (playPosition > 0 && unit->arrangement)
         unit->arrangementStart = playPosition;
     commandState = 0;

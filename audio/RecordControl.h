@@ -69,6 +69,9 @@ public:
     std::function<void()> onFinished;
     std::function<void(int32_t left, int32_t right)> onLevels;
     std::function<void()> onTime;
+    /// Asked for a new take file after the user answered a take project of
+    /// another mode with "New project".
+    std::function<void()> onChooseTakeFile;
     /// Told whenever metering starts (true) or stops (false).
     std::function<void(bool on)> onMetering;
 

@@ -17,6 +17,7 @@
 #include "engine/samples/Tracks.h"
 #include "engine/services/ShellService.h"
 #include "platform/sound/SoundInputDevices.h"
+#include "resources/StringTable.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -104,6 +106,7 @@ Rec::Rec(int templateId, QWidget* parent)
     channelMode = s_memory.channelMode;
     m_recorder.keepForm = 2;
     m_recorder.onFinished = [this] { OnRecordingFinished(); };
+    m_recorder.onChooseTakeFile = [this] { ChooseTakeFile(); };
     m_recorder.onLevels = [this](int32_t left, int32_t right) { ShowLevels(left, right); };
     m_recorder.onTime = [this] { RefreshDisplays(); };
     m_recorder.onMetering = [this](bool on) {
@@ -126,6 +129,7 @@ Rec::Rec(int templateId, QWidget* parent)
 Rec::~Rec()
 {
     m_recorder.onFinished = nullptr;
+    m_recorder.onChooseTakeFile = nullptr;
     m_recorder.onLevels = nullptr;
     m_recorder.onTime = nullptr;
     m_recorder.onMetering = nullptr;
@@ -205,6 +209,8 @@ void Rec::ConnectControls()
     });
     onClick(kRecResampling, [this](bool on) { SetOption(kOptionRealtimeResampling, on); });
     onClick(kRecMarker, [this] { MarkCursor(); });
+    onClick(kRecTakeFileButton, [this] { ChooseTakeFile(); });
+    onClick(kRecSlideshowButton, [this] { ChooseSlideshow(); });
     onClick(kRecResetPeaks, [this] {
         for (RecordLevelMeter& m : m_meters)
             ResetLevelMeter(m, true, kRecordBufferFrames);
@@ -316,9 +322,10 @@ void Rec::SetRecordMode(int32_t mode)
 
 std::string Rec::TakeFolder() const
 {
-    // The recordings folder of the host slideshow, else of the settings,
-    // else the folder of temporary files.
-    std::string folder = GetFileTypeFolder(43, host, nullptr);
+    // The folder the user chose for takes, else the recordings folder of
+    // the host slideshow, else of the settings, else the folder of
+    // temporary files.
+    std::string folder = m_waveFolder.empty() ? GetFileTypeFolder(43, host, nullptr) : m_waveFolder;
     if (folder.empty())
         folder = Settings().HDDirectory;
     while (folder.size() > 1 && folder.back() == '/')
@@ -606,6 +613,95 @@ void Rec::OnRecordingFinished()
     // "Retry take": a new recording at once.
     if (m_recorder.keepAnswer == 3)
         QTimer::singleShot(0, this, [this] { OnRecord(); });
+}
+
+void Rec::EnableFormatControls()
+{
+    for (int id : { kRecMono, kRecStereo, kRecLeftAndRight, kRecMemory, kRecFile, kRecBits16, kRecBits24 })
+        Enable(id, true);
+    for (const auto& button : kRateButtons)
+        Enable(button.id, true);
+}
+
+void Rec::ChooseTakeFile()
+{
+    bool const metering = m_recorder.Metering();
+    if (metering)
+        m_recorder.StopMetering();
+    TakeSettings& takes = TheTakeSettings();
+    std::string const oldFolder = TakeFolder();
+    std::string const oldName = takes.takeBaseName;
+    bool const memory = recordMode == 1;
+    for (;;) {
+        std::string folder = TakeFolder();
+        std::string name = takes.takeBaseName.substr(0, takes.takeBaseName.rfind('.')) + (memory ? ".RAP" : ".WAV");
+        std::string chosen;
+        std::string const filter = res::LoadString(memory ? 1843 : 1845).value_or("");
+        if (!FileDialogWithFilter(chosen, -1, &folder, &name, filter.c_str(), false, 0)) {
+            m_waveFolder = oldFolder;
+            takes.takeBaseName = oldName;
+            break;
+        }
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        m_waveFolder = folder;
+        std::string stem = std::filesystem::path(name).stem().string();
+        takes.takeBaseName = stem + (memory ? ".RAP" : ".HDP");
+        takes.overwriteConfirmed = false;
+        std::error_code ec;
+        std::filesystem::path const file = std::filesystem::path(folder) / (stem + ".WAV");
+        if (!memory && !FindOpenTakeProjekt(takes.takeBaseName, folder) && std::filesystem::exists(file, ec)) {
+            std::string const question = FormatTableText(2073, file.c_str());
+            if (TwoRequesterText(question.c_str(), 2074, 1948) != 1) {
+                // Back to where the user started, and the question again.
+                m_waveFolder = oldFolder;
+                takes.takeBaseName = oldName;
+                continue;
+            }
+            takes.overwriteConfirmed = true;
+        }
+        // The takes recorded so far stay where they are; a wave project
+        // that was the host is let go, so the takes go into the new file.
+        takePreview = nullptr;
+        takeObject = nullptr;
+        if (host && host->kind == kProjektWave)
+            host = nullptr;
+        EnableFormatControls();
+        break;
+    }
+    SetRateControls();
+    RefreshDisplays();
+    if (metering)
+        StartMetering(true);
+}
+
+void Rec::ChooseSlideshow()
+{
+    bool const metering = m_recorder.Metering();
+    if (metering)
+        m_recorder.StopMetering();
+    bool const slideshowHost = host && host->kind == kProjektSlideshow;
+    std::string folder = slideshowHost ? std::string(host->folder) : s_memory.slideshowFolder;
+    std::string name = slideshowHost ? std::string(host->name) : s_memory.slideshowName;
+    std::string chosen;
+    std::string const filter = res::LoadString(1844).value_or("");
+    if (FileDialogWithFilter(chosen, -1, &folder, &name, filter.c_str(), true, 0)) {
+        while (folder.size() > 1 && folder.back() == '/')
+            folder.pop_back();
+        if (slideshowHost) {
+            if (TwoRequesterId(687, 1827, 1948) == 1)
+                m_waveFolder = folder;
+        } else {
+            s_memory.slideshowFolder = folder;
+            s_memory.slideshowName = name;
+            EnableFormatControls();
+        }
+        if (auto* l = qobject_cast<QLabel*>(Control(kRecSlideshowPath)))
+            l->setText(QString::fromStdString(chosen));
+        SetRateControls();
+        RefreshDisplays();
+    }
+    StartMetering(true);
 }
 
 void Rec::MarkCursor()

@@ -128,6 +128,16 @@ public:
     /// A numbered marker at the recording position of every take (and of
     /// the slideshow recorded into).
     void MarkCursor();
+    /// The take file button: asks for the take's file (a wave file, or a
+    /// memory project in memory mode) in the wave folder; an existing file
+    /// is written over only when the user confirms it.
+    void ChooseTakeFile();
+    /// The slideshow button: asks for the slideshow the takes go into.
+    /// With a slideshow host the wave folder may move to the slideshow's
+    /// folder; without one, the chosen slideshow is remembered.
+    void ChooseSlideshow();
+    /// The folder new takes are written to.
+    std::string TakeFolder() const;
     /// The settings of the shown window for its host.
     void OnShowWindow();
     /// Rate field, resampling switch, format line, capacity, time left and
@@ -167,7 +177,7 @@ private:
     void FillDeviceList();
     void OnRecordingFinished();
     void ShowLevels(int32_t left, int32_t right);
-    std::string TakeFolder() const;
+    void EnableFormatControls();
     void Check(int id, bool on) const;
     bool Checked(int id) const;
     void Enable(int id, bool on) const;
@@ -179,6 +189,7 @@ private:
     bool m_startedPlayback = false;
     bool m_connected = false;
     PlayListEntry* m_lastMarker = nullptr; ///< the marker set last
+    std::string m_waveFolder; ///< the folder chosen for takes; empty: the host's
 };
 
 /// The kept settings between record windows (for tests).
@@ -188,6 +199,9 @@ struct RecordWindowMemory {
     int32_t channelMode = kChannelsStereo;
     int32_t recordMode = 0;
     int32_t timeLimitMs = 3600000;
+    /// The slideshow chosen for takes while no slideshow was the host.
+    std::string slideshowFolder;
+    std::string slideshowName;
 };
 RecordWindowMemory& TheRecordWindowMemory();
 

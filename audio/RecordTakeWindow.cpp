@@ -155,6 +155,7 @@ CRecordTavu::CRecordTavu(ProjektInfo* projectHost, QWidget* parent)
     auto* take = new QGroupBox(QStringLiteral("Take"), this);
     auto* takeGrid = new QGridLayout(take);
     takeGrid->addWidget(label("", kRecTakePath, take), 0, 0, 1, 3);
+    takeGrid->addWidget(button("Take file...", kRecTakeFileButton, take), 0, 3);
     auto* play = new QCheckBox(QStringLiteral("Playback while recording"), take);
     play->setObjectName(Id(kRecPlayWhileRecording));
     takeGrid->addWidget(play, 1, 0);
@@ -162,6 +163,7 @@ CRecordTavu::CRecordTavu(ProjektInfo* projectHost, QWidget* parent)
     into->setObjectName(Id(kRecIntoArrangement));
     takeGrid->addWidget(into, 1, 1);
     takeGrid->addWidget(label("", kRecSlideshowPath, take), 2, 0, 1, 3);
+    takeGrid->addWidget(button("Slideshow...", kRecSlideshowButton, take), 2, 3);
     takeGrid->addWidget(label("Record offset:", -1, take), 3, 0);
     auto* offset = new QLineEdit(take);
     offset->setObjectName(Id(kRecRecordOffset));

@@ -276,6 +276,23 @@ void ClearRecordMarks()
         AsProjekt(n)->projektFlags &= ~kProjektRecording;
 }
 
+void AskTakeModeChange(const ProjektInfo* project, int32_t newFlags)
+{
+    constexpr int32_t kChannelBits = 0x2C0;
+    constexpr int32_t kStorageBits = 0x003;
+    constexpr int32_t kWaveBit = 0x020;
+    int32_t const changed = (project->sampleFlags ^ newFlags) & ~0x200 & ~kSampleWaveHeader;
+    long const question = (changed & kChannelBits) ? 1998 : (changed & kStorageBits) ? 2000 : 0;
+    if (question) {
+        std::string const text = FormatTableText(question, project->name);
+        s_takeSettings.newProjectWanted = TwoRequesterText(text.c_str(), 1999, 1948) == 1;
+    } else if (changed == kWaveBit) {
+        MessageBoxText("Warnung Modus geändert, anderes Wave");
+    } else {
+        MessageBoxText("Modus geändert, unbekannt");
+    }
+}
+
 int32_t PrepareRecordTargets(AudioInputUnit* unit, ProjektInfo* host)
 {
     if (!unit)
@@ -303,7 +320,7 @@ int32_t PrepareRecordTargets(AudioInputUnit* unit, ProjektInfo* host)
             if (!t || isWide != wide)
                 return 0;
             if ((p->sampleFlags & ~0x200 & ~kSampleWaveHeader) != (unit->recordFlags & ~0x200 & ~kSampleWaveHeader)) {
-                MessageBoxText("The take project was recorded in another mode. Choose a new take name.");
+                AskTakeModeChange(p, unit->recordFlags);
                 return 0;
             }
         } else {

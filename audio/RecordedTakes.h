@@ -62,11 +62,25 @@ struct TakeSettings {
     int32_t recordOffset = 0;
     int32_t recordLatency = 0;
     bool intoArrangement = false; ///< takes go into the host slideshow as the program option 0x400 asks
+    /// The user chose an existing file as the take and answered "Overwrite":
+    /// the next take writes over it instead of taking a new name.
+    bool overwriteConfirmed = false;
+    /// The last preparation failed on a take project of another mode and
+    /// the user asked for a new project (the record window then asks for a
+    /// take file).
+    bool newProjectWanted = false;
 };
 TakeSettings& TheTakeSettings();
 /// The file name of take `n` (0 or 1): the take base name; the second take
 /// of a left-and-right recording its own name, or the base name with "R".
 std::string TakeFileName(int32_t n);
+
+/// The question when the take project `project` was recorded in another
+/// mode than `newFlags` (record flags): mono / stereo (bits 0x2C0) or memory
+/// / file (bits 0x003) ask whether to record into a new project, which sets
+/// `newProjectWanted`; other changes only say so. The preparation fails in
+/// every case.
+void AskTakeModeChange(const ProjektInfo* project, int32_t newFlags);
 
 /// Binds or creates the take projects, fills the per-take counters. 1 / 0.
 int32_t PrepareRecordTargets(AudioInputUnit* unit, ProjektInfo* host);

@@ -351,4 +351,100 @@ TEST_F(RecordWindowTest, CancelAfterARecordingIntoTheSlideshowTakesTheTakeAway)
     EXPECT_EQ(FirstTrack(take)->length, 0);
 }
 
+
+TEST_F(RecordWindowTest, TheTakeFileButtonWritesOverAChosenFileOnlyWhenConfirmed)
+{
+    UseFileInput(12 * kRecordBufferFrames);
+    std::string const folder = PathOf("takes");
+    std::filesystem::create_directories(folder);
+    std::string const mine = folder + "/Mine.WAV";
+    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", mine, "synth", "3", "sine", "200" }), 0);
+    std::string const other = folder + "/Other.WAV";
+    ui::ScriptedRequesters requesters;
+    // The existing file: "Cancel" asks again; then a new name; then the
+    // existing file again with "Overwrite".
+    requesters.QueueFileDialogAnswer({ true, { mine } });
+    requesters.QueueChoiceAnswer(1);
+    requesters.QueueFileDialogAnswer({ false, {} });
+    CRecordTavu* w = Open();
+    std::string const before = w->TakeFolder();
+    Find<QAbstractButton>(w, kRecTakeFileButton)->click();
+    // Cancelling the second dialog keeps everything as it was.
+    EXPECT_EQ(w->TakeFolder(), before);
+    EXPECT_FALSE(TheTakeSettings().overwriteConfirmed);
+
+    requesters.QueueFileDialogAnswer({ true, { mine } });
+    requesters.QueueChoiceAnswer(0);
+    Find<QAbstractButton>(w, kRecTakeFileButton)->click();
+    EXPECT_EQ(w->TakeFolder(), folder);
+    EXPECT_EQ(TheTakeSettings().takeBaseName, "Mine.HDP");
+    EXPECT_TRUE(TheTakeSettings().overwriteConfirmed);
+    EXPECT_EQ(Find<QLabel>(w, kRecTakePath)->text().toStdString(), mine);
+    int asked = 0;
+    for (const ui::ShownRequest& r : requesters.Shown())
+        if (r.kind == ui::RequestKind::Choice && r.text.find("already exists") != std::string::npos)
+            ++asked;
+    EXPECT_EQ(asked, 2);
+
+    // Recording two buffers writes over the 3 s file.
+    requesters.QueueChoiceAnswer(0); // keep
+    Find<QAbstractButton>(w, kRecRecord)->click();
+    ASSERT_TRUE(w->Recorder().Recording());
+    RecordUpTo(2);
+    Find<QAbstractButton>(w, kRecStop)->click();
+    ProjektInfo* take = w->takePreview;
+    ASSERT_NE(take, nullptr);
+    EXPECT_STREQ(take->name, "Mine.HDP");
+    EXPECT_EQ(take->length, 2 * kRecordBufferFrames);
+    EXPECT_FALSE(TheTakeSettings().overwriteConfirmed);
+    std::string const raw = PathOf("mine.raw");
+    ASSERT_EQ(RunProgram({ "sox", mine, "-t", "raw", raw }), 0);
+    EXPECT_EQ(ReadBytes(raw).size(), size_t(2 * kRecordBufferFrames * 4));
+
+    // A name that is free is taken without a question.
+    size_t const shown = requesters.Shown().size();
+    requesters.QueueFileDialogAnswer({ true, { other } });
+    Find<QAbstractButton>(w, kRecTakeFileButton)->click();
+    EXPECT_EQ(TheTakeSettings().takeBaseName, "Other.HDP");
+    EXPECT_EQ(requesters.Shown().size(), shown + 1);
+}
+
+TEST_F(RecordWindowTest, ATakeProjectOfAnotherChannelModeAsksForANewProject)
+{
+    UseFileInput(12 * kRecordBufferFrames);
+    ui::ScriptedRequesters requesters;
+    requesters.QueueChoiceAnswer(0); // keep
+    CRecordTavu* w = Open();
+    Find<QAbstractButton>(w, kRecRecord)->click();
+    ASSERT_TRUE(w->Recorder().Recording());
+    RecordUpTo(1);
+    Find<QAbstractButton>(w, kRecStop)->click();
+    ProjektInfo* take = w->takePreview;
+    ASSERT_NE(take, nullptr);
+    TheTakeSettings().takeBaseName = take->name;
+
+    // The same take in mono: the question names the take; "New project"
+    // asks for a take file.
+    Find<QAbstractButton>(w, kRecMono)->click();
+    requesters.QueueChoiceAnswer(0);
+    requesters.QueueFileDialogAnswer({ false, {} });
+    Find<QAbstractButton>(w, kRecRecord)->click();
+    EXPECT_FALSE(w->Recorder().Recording());
+    const std::vector<ui::ShownRequest>& shown = requesters.Shown();
+    ASSERT_GE(shown.size(), 2u);
+    const ui::ShownRequest& question = shown[shown.size() - 2];
+    EXPECT_NE(question.text.find("mono or stereo"), std::string::npos) << question.text;
+    EXPECT_NE(question.text.find(take->name), std::string::npos);
+    ASSERT_EQ(question.buttons.size(), 2u);
+    EXPECT_EQ(question.buttons[0], "New project");
+    EXPECT_EQ(shown.back().kind, ui::RequestKind::FileDialog);
+
+    // "Cancel": no file dialog.
+    requesters.QueueChoiceAnswer(1);
+    size_t const count = requesters.Shown().size();
+    Find<QAbstractButton>(w, kRecRecord)->click();
+    EXPECT_FALSE(w->Recorder().Recording());
+    EXPECT_EQ(requesters.Shown().size(), count + 1);
+}
+
 } // namespace vistrel::testing
