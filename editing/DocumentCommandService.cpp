@@ -3,6 +3,7 @@
 #include "engine/core/Messages.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
+#include "platform/ui/Requesters.h"
 
 namespace vistrel {
 
@@ -79,6 +80,14 @@ void DocumentCommandService::PrepareSubtitle(PlayListEntry&, int32_t& size, int3
 void DocumentCommandService::RunDocumentDialog(uint32_t, ProjektInfo*)
 {
     NotAvailable("This dialog is not available yet.");
+}
+
+bool DocumentCommandService::ConfirmHalveSampleRate()
+{
+    constexpr const char* kWarningText
+        = "Halving the sample rate rewrites the sound files of every audio object of this slideshow at half "
+          "the rate. The sound loses its upper frequencies, and this cannot be undone.\n\nHalve the sample rate?";
+    return ui::ShowMessageBox(kWarningText, "Halve sample rate", ui::MB_OKCANCEL | ui::MB_ICONWARNING) == ui::IDOK;
 }
 
 DocumentCommandService& CommandSubsystems() { return s_service ? *s_service : s_default; }

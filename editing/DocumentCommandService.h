@@ -61,6 +61,9 @@ public:
     /// 32973 object properties, 33061 lock options, 33000 the slideshow's
     /// text.
     virtual void RunDocumentDialog(uint32_t command, ProjektInfo* project);
+    /// The warning before a slideshow's sources are halved in rate: true
+    /// when the user goes on. The default asks in a message box.
+    virtual bool ConfirmHalveSampleRate();
 };
 
 DocumentCommandService& CommandSubsystems();

@@ -1,5 +1,6 @@
 #include "editing/HalveSlideshow.h"
 
+#include "editing/DocumentCommandService.h"
 #include "editing/RangeEditing.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
@@ -11,25 +12,10 @@
 #include "engine/services/ShellService.h"
 #include "engine/wave/HalveRate.h"
 #include "engine/wave/SoundImport.h"
-#include "platform/ui/Requesters.h"
 
 #include <vector>
 
 namespace vistrel {
-
-namespace {
-
-    constexpr const char* kWarningText
-        = "Halving the sample rate rewrites the sound files of every audio object of this slideshow at half "
-          "the rate. The sound loses its upper frequencies, and this cannot be undone.\n\nHalve the sample rate?";
-
-    bool UserConfirms()
-    {
-        return ui::ShowMessageBox(kWarningText, "Halve sample rate", ui::MB_OKCANCEL | ui::MB_ICONWARNING)
-            == ui::IDOK;
-    }
-
-} // namespace
 
 void HalveObjectPositions(PlayListEntry* object)
 {
@@ -71,7 +57,7 @@ void RescaleSourceUsers(ProjektInfo* waveProject, int32_t kind)
 bool HalveSlideshowRate(ProjektInfo* project)
 {
     EngineInfo* engine = Engine();
-    if (!project || project->kind != kProjektSlideshow || !engine || !UserConfirms())
+    if (!project || project->kind != kProjektSlideshow || !engine || !CommandSubsystems().ConfirmHalveSampleRate())
         return false;
     Audio().StopPlayback();
     std::vector<ProjektInfo*> used;

@@ -6,6 +6,7 @@
 #include "controls/dialogs/InformationDialogs.h"
 #include "controls/dialogs/ObjectDialogs.h"
 #include "controls/dialogs/OptionsDialog.h"
+#include "controls/dialogs/SmallQuestionDialogs.h"
 #include "controls/dialogs/WaveInfoDialog.h"
 #include "editing/DocumentCommandService.h"
 #include "editing/TimeFormats.h"
@@ -50,6 +51,7 @@ namespace {
         {
             return vistrel::EditTransitionLength(project, object);
         }
+        bool ConfirmHalveSampleRate() override { return ShowWarning() == QDialog::Accepted; }
         bool TransitionLengthEditable() override { return vistrel::TransitionLengthEditable != 0; }
         void ExportTracksForJukebox(ProjektInfo* project) override { vistrel::ExportTracksForJukebox(project); }
         bool RunObjectEffectPlugIn(PlayListEntry* object) override { return vistrel::RunObjectEffectPlugIn(object); }

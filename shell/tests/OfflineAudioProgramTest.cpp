@@ -6,6 +6,8 @@
 // again with the processed copies deleted rebuilds them from the history and
 // mixes as before.
 
+#include "controls/dialogs/DialogRun.h"
+#include "controls/dialogs/SmallQuestionDialogs.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/TrackObjects.h"
 #include "engine/core/EngineState.h"
@@ -28,6 +30,7 @@
 #include "shell/tests/ProgramInProcess.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDeadlineTimer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -248,6 +251,61 @@ TEST(OfflineAudioProgram, ProcessedSoundsAreRebuiltFromTheHistoryWhenTheCopiesAr
         EXPECT_TRUE(after == before) << "largest difference " << LargestDifference(after, before);
     });
     EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+} // namespace
+
+namespace {
+
+TEST(OfflineAudioProgram, HalvingTheRateAsksInTheWarningDialogFirst)
+{
+    ProgramHome home;
+    std::filesystem::create_directories(home.Path() / "Music");
+    std::string const wave = (home.Path() / "Music" / "Voice.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-r", "44100", "-n", "-c", "2", "-b", "16", wave, "synth", "1", "sine", "440",
+                  "vol", "0.3" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    std::vector<std::string> warnings;
+    int answer = QDialog::Rejected;
+    SetDialogRunner([&](QDialog& shown) {
+        if (!dynamic_cast<CWarning*>(&shown)) {
+            ADD_FAILURE() << "an unexpected dialog: " << shown.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        warnings.push_back(shown.windowTitle().toStdString());
+        return answer;
+    });
+    int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        Unchanged const unchanged { project };
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { wave }));
+        Settle();
+        PlayListEntry* sound = SelectSound(project);
+        ASSERT_NE(sound, nullptr);
+        int32_t const rate = project->rate;
+        int32_t const end = sound->end;
+
+        // Cancel in the warning: nothing changes.
+        EXPECT_TRUE(RouteMainCommand(frame, 32952, 0));
+        Settle();
+        EXPECT_EQ(project->rate, rate);
+        EXPECT_EQ(sound->end, end);
+
+        answer = QDialog::Accepted;
+        EXPECT_TRUE(RouteMainCommand(frame, 32952, 0));
+        Settle();
+        EXPECT_EQ(project->rate, rate / 2);
+        EXPECT_EQ(sound->sourceProjekt->rate, rate / 2);
+    });
+    SetDialogRunner(nullptr);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(warnings, (std::vector<std::string> { "Warning", "Warning" }));
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
 }
