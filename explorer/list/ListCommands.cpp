@@ -347,12 +347,14 @@ bool CAppListView::TakesViewKey(const QKeyEvent& event)
     int const key = event.key();
     if (mods == Qt::ControlModifier)
         return key == Qt::Key_C || key == Qt::Key_P || key == Qt::Key_Q || key == Qt::Key_V;
+    if (mods == Qt::ControlModifier && key == Qt::Key_Home)
+        return true;
     if (mods == Qt::AltModifier)
         return key == Qt::Key_R;
     if (mods != Qt::NoModifier)
         return false;
     return (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Backspace || key == Qt::Key_Return
-        || key == Qt::Key_Enter || key == Qt::Key_Delete;
+        || key == Qt::Key_Enter || key == Qt::Key_Delete || key == Qt::Key_Insert || key == Qt::Key_Menu;
 }
 
 bool CAppListView::OnViewKey(QKeyEvent* event)
@@ -369,6 +371,9 @@ bool CAppListView::OnViewKey(QKeyEvent* event)
             return OnCommand(kCreateLinkCommand);
         case Qt::Key_V:
             return OnCommand(kPasteCommand);
+        case Qt::Key_Home:
+            ListFolder(xAppPath("This Computer", ThisComputer));
+            return true;
         default:
             return false;
         }
@@ -409,6 +414,27 @@ bool CAppListView::OnViewKey(QKeyEvent* event)
     case Qt::Key_Delete:
         DeleteSelection();
         return true;
+    case Qt::Key_Insert: {
+        // The row below joins the selection and takes the focus.
+        int const row = FocusedRow();
+        QAbstractItemView* view = ActiveView();
+        if (row < 0 || row + 1 >= m_model->rowCount() || !view)
+            return true;
+        QModelIndex const next = m_model->index(row + 1, 0);
+        view->selectionModel()->select(next, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view->selectionModel()->setCurrentIndex(next, QItemSelectionModel::NoUpdate);
+        return true;
+    }
+    case Qt::Key_Menu: {
+        // The context menu at the focused row, a little inside its corner.
+        QAbstractItemView* view = ActiveView();
+        int const row = FocusedRow();
+        if (!view || row < 0)
+            return true;
+        QRect const rect = view->visualRect(m_model->index(row, 0));
+        ShowContextMenu(view, rect.topLeft() + QPoint(5, 5));
+        return true;
+    }
     default:
         return false;
     }

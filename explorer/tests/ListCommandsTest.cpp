@@ -30,6 +30,7 @@
 #include <QMimeData>
 #include <QListView>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 
 #include <filesystem>
@@ -402,6 +403,46 @@ TEST_F(ListCommands, FilesDroppedFromAnotherProgramAreCopiedIntoTheFolderTheyLan
     EXPECT_TRUE(fs::exists(outside / "sunset.jpg")) << "copied, not moved";
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "unexpected message: " << shown.text;
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST_F(ListCommands, InsertCtrlHomeAndTheMenuKeyActOnTheFocusedRow)
+{
+    list.ListFolder(xAppPath((dir / "Holiday").string(), 0));
+    ASSERT_EQ(list.Model().rowCount(), 2);
+    QAbstractItemView* view = list.ActiveView();
+    QModelIndex const first = list.Model().index(0, 0);
+    view->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+    // Insert adds the row below to the selection and focuses it; on the
+    // last row it changes nothing.
+    Press(view, Qt::Key_Insert);
+    EXPECT_EQ(list.FocusedRow(), 1);
+    EXPECT_EQ(view->selectionModel()->selectedRows(0).size(), 2);
+    Press(view, Qt::Key_Insert);
+    EXPECT_EQ(list.FocusedRow(), 1);
+    EXPECT_EQ(view->selectionModel()->selectedRows(0).size(), 2);
+
+    // The menu key opens the row's menu 5 pixels inside its corner.
+    QPoint shownAt(-1, -1);
+    QTimer::singleShot(0, [&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            shownAt = popup->pos();
+            popup->close();
+        }
+    });
+    Press(view, Qt::Key_Menu);
+    QPoint const corner = view->viewport()->mapToGlobal(view->visualRect(list.Model().index(1, 0)).topLeft());
+    EXPECT_EQ(shownAt, corner + QPoint(5, 5));
+
+    // Ctrl+Home lists the computer's drives.
+    Press(view, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(list.CurrentFolder().Path(), "This Computer");
 }
 
 } // namespace
