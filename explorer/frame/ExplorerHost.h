@@ -89,6 +89,9 @@ public:
     /// Puts one file into the active slideshow at the end of its track, or
     /// opens a slideshow file; false when nothing was placed or opened.
     virtual bool InsertFileIntoArrangement(const std::string&) { return false; }
+    /// Space in the explorer: starts the active slideshow playing, or stops
+    /// what plays.
+    virtual void TogglePlayback() { }
 };
 
 /// The registered host (not owned; it must outlive its registration); null

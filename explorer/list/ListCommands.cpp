@@ -11,6 +11,7 @@
 #include "explorer/ItemKinds.h"
 #include "explorer/RecentFolders.h"
 #include "explorer/frame/DirectoryView.h"
+#include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/FramePlacement.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/CompanionFiles.h"
@@ -354,7 +355,7 @@ bool CAppListView::TakesViewKey(const QKeyEvent& event)
     if (mods != Qt::NoModifier)
         return false;
     return (key >= Qt::Key_0 && key <= Qt::Key_9) || key == Qt::Key_Backspace || key == Qt::Key_Return
-        || key == Qt::Key_Enter || key == Qt::Key_Delete || key == Qt::Key_Insert || key == Qt::Key_Menu;
+        || key == Qt::Key_Enter || key == Qt::Key_Delete || key == Qt::Key_Insert || key == Qt::Key_Menu || key == Qt::Key_Space;
 }
 
 bool CAppListView::OnViewKey(QKeyEvent* event)
@@ -401,6 +402,13 @@ bool CAppListView::OnViewKey(QKeyEvent* event)
         return false;
     case Qt::Key_Backspace:
         GoUpOneLevel();
+        return true;
+    case Qt::Key_Space:
+        // The list's preview ends; the active slideshow plays or stops.
+        if (ExplorerHost* host = GetExplorerHost()) {
+            host->StopAllPreviews();
+            host->TogglePlayback();
+        }
         return true;
     case Qt::Key_Return:
     case Qt::Key_Enter: {

@@ -38,6 +38,7 @@
 #include "shell/documents/DocTemplate.h"
 #include "shell/documents/FilePreview.h"
 #include "shell/documents/OpenFiles.h"
+#include "engine/services/AudioService.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainFrameSkin.h"
 #include "shell/services/PlacedObjects.h"
@@ -217,6 +218,11 @@ namespace {
             if (Playback().PlaybackActive() && unit && unit->playMode == kPlayWaveFiles)
                 StopSourcePlayback();
             ThePreviewState().lastPreviewFile.clear();
+        }
+        void TogglePlayback() override
+        {
+            if (ProjektInfo* project = GetActiveProjekt())
+                Audio().TogglePlayback(project, 0);
         }
         bool InsertFileIntoArrangement(const std::string& path) override
         {

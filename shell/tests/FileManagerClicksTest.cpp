@@ -402,3 +402,43 @@ TEST(FileManagerClicks, CtrlQMakesABookmarkOfTheShownFolderKeptInTheIniFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FileManagerClicks, SpaceInTheListEndsThePreviewAndPlaysTheSlideshow)
+{
+    ProgramHome home;
+    std::filesystem::path const music = home.Path() / "Music";
+    std::filesystem::create_directories(music);
+    std::string const song = (music / "Song.wav").string();
+    ASSERT_EQ(vistrel::testing::RunProgram(
+                  { "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", song, "synth", "3", "sine", "440" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    WithFileListAt(music, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+        QModelIndex const row = list.Model().IndexOfPath(song);
+        ASSERT_TRUE(row.isValid());
+        DoubleClickRow(list.ActiveView(), row);
+        QApplication::processEvents();
+        vistrel::ProjektInfo* show = vistrel::GetActiveProjekt();
+        ASSERT_NE(show, nullptr);
+        ASSERT_NE(show->length, 0);
+        vistrel::Playback().StopPlayback();
+        QApplication::processEvents();
+
+        ClickRow(list.ActiveView(), row);
+        ASSERT_TRUE(vistrel::Playback().PlaybackActive());
+        ASSERT_EQ(vistrel::PlaybackUnitAt(0)->playMode, vistrel::kPlayWaveFiles);
+        PressKey(list.ActiveView(), Qt::Key_Space);
+        QApplication::processEvents();
+        EXPECT_TRUE(vistrel::Playback().PlaybackActive());
+        EXPECT_NE(vistrel::PlaybackUnitAt(0)->playMode, vistrel::kPlayWaveFiles) << "the slideshow plays, not the file";
+        PressKey(list.ActiveView(), Qt::Key_Space);
+        QApplication::processEvents();
+        EXPECT_FALSE(vistrel::Playback().PlaybackActive());
+        show->changeCounter = 0;
+    });
+    ExpectNoMessages(requesters);
+}
+
+} // namespace
