@@ -178,7 +178,7 @@ void PaneHostCommands::RefreshAllPanes()
         if (auto* list = qobject_cast<CAppListView*>(pane))
             list->Location().RefreshList();
         else if (auto* tree = qobject_cast<CAppTreeView*>(pane))
-            tree->SelectLocation(tree->GetCurrentLocation());
+            tree->RebuildTree();
         else if (auto* bar = qobject_cast<CDirectoryView*>(pane))
             bar->SelectButtonByPath(bar->GetCurrentButtonLocation());
     }

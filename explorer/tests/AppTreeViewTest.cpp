@@ -16,9 +16,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QUrl>
 
 #include <filesystem>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -246,6 +249,89 @@ TEST(AppTreeView, OnlyTheRenameCommandEditsALabelAndTheSameNameIsRefused)
     EXPECT_FALSE(fs::exists(dir / "Photos" / "Summer"));
     EXPECT_EQ(tree.GetCurrentLocation().Path(), (dir / "Photos" / "Summer 2026").string());
     EXPECT_EQ(requesters.Shown().size(), 4u);
+}
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+TEST(AppTreeView, ARebuildKeepsTheOpenFoldersAndTheLocation)
+{
+    testing::TempDir dir;
+    fs::create_directories(dir / "Pictures" / "Trip" / "Day1");
+    fs::create_directories(dir / "Music");
+    CAppTreeView tree;
+    tree.resize(300, 400);
+    tree.show();
+    tree.SelectLocation(xAppPath((dir / "Pictures" / "Trip").string(), 0));
+    QTreeWidgetItem* trip = tree.currentItem();
+    ASSERT_NE(trip, nullptr);
+    tree.expandItem(trip);
+    ASSERT_TRUE(trip->isExpanded());
+    // Made behind the tree's back in a folder that is not watched yet.
+    fs::create_directories(dir / "Music" / "Live");
+
+    tree.RebuildTree();
+    QTreeWidgetItem* again = tree.currentItem();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, trip) << "the nodes are made again";
+    EXPECT_EQ(tree.GetCurrentLocation().Path(), (dir / "Pictures" / "Trip").string());
+    EXPECT_EQ(CAppTreeView::GetItemLocation(again).Path(), (dir / "Pictures" / "Trip").string());
+    EXPECT_TRUE(again->isExpanded());
+    EXPECT_EQ(ChildNames(again), QStringList({ "Day1" }));
+    QTreeWidgetItem* music = tree.ExpandToLocation(xAppPath((dir / "Music").string(), 0));
+    ASSERT_NE(music, nullptr);
+    tree.expandItem(music);
+    EXPECT_EQ(ChildNames(music), QStringList({ "Live" }));
+}
+
+TEST(AppTreeView, FilesDroppedOnAFolderAreCopiedThere)
+{
+    testing::TempDir dir;
+    fs::create_directories(dir / "In");
+    fs::create_directories(dir / "Out");
+    for (const char* name : { "a.jpg", "b.jpg" })
+        std::ofstream(dir / "In" / name) << name;
+    CAppTreeView tree;
+    tree.resize(300, 400);
+    tree.show();
+    tree.SelectLocation(xAppPath((dir / "In").string(), 0));
+    QTreeWidgetItem* out = tree.ExpandToLocation(xAppPath((dir / "Out").string(), 0));
+    ASSERT_NE(out, nullptr);
+    tree.scrollToItem(out);
+    QApplication::processEvents();
+    QPoint const at = tree.visualItemRect(out).center();
+    ASSERT_EQ(tree.itemAt(at), out);
+
+    ui::ScriptedRequesters requesters;
+    QMimeData data;
+    data.setUrls({ QUrl::fromLocalFile(QString::fromStdString((dir / "In" / "a.jpg").string())),
+        QUrl::fromLocalFile(QString::fromStdString((dir / "In" / "b.jpg").string())) });
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(fs::exists(dir / "Out" / "a.jpg"));
+    EXPECT_TRUE(fs::exists(dir / "Out" / "b.jpg"));
+    EXPECT_TRUE(fs::exists(dir / "In" / "a.jpg")) << "a copy, not a move";
+
+    // On "This Computer" nothing happens.
+    fs::remove(dir / "Out" / "a.jpg");
+    tree.scrollToItem(tree.topLevelItem(0));
+    QPoint const computer = tree.visualItemRect(tree.topLevelItem(0)).center();
+    QDragMoveEvent overRoot(computer, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &overRoot);
+    EXPECT_FALSE(overRoot.isAccepted());
+    QDropEvent onRoot(QPointF(computer), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &onRoot);
+    EXPECT_FALSE(fs::exists(dir / "Out" / "a.jpg"));
 }
 
 } // namespace

@@ -118,6 +118,8 @@ CAppTreeView::CAppTreeView(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setItemDelegate(new LabelEditDelegate(this));
     setMouseTracking(true);
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
     setFrameShape(QFrame::NoFrame);
     setIconSize(QSize(16, 16));
     setStyleSheet(QStringLiteral(

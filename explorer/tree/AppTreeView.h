@@ -100,6 +100,10 @@ public:
     /// `levels` below it (the keys Ctrl+digit and Shift+digit).
     void ExpandLevels(int levels);
     void CollapseLevel(int levels);
+    /// Builds the tree again from the drives: the folders that were open
+    /// open again and the current location stays selected (else the root
+    /// of the current drive).
+    void RebuildTree();
 
     // The tree's own scroll bars stay hidden; the frame's left skinned bar
     // mirrors its vertical scrolling (counting upwards) and moves it.
@@ -120,6 +124,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    /// Files dropped on a folder are copied there (moved when the drag
+    /// offers a move), while the tree shows a local folder.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
