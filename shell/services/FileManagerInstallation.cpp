@@ -39,6 +39,7 @@
 #include "shell/documents/FilePreview.h"
 #include "shell/documents/OpenFiles.h"
 #include "engine/services/AudioService.h"
+#include "platform/ui/KeyTracker.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainFrameSkin.h"
 #include "shell/services/PlacedObjects.h"
@@ -207,7 +208,15 @@ namespace {
                 frame->SetStatusText(text);
         }
         bool PreviewFile(const std::string& path) override { return vistrel::PreviewFile(path); }
-        bool TickPreview() override { return TickMediaPreview(); }
+        bool TickPreview() override
+        {
+            // Escape in one of the program's windows ends every preview.
+            if (ui::IsKeyDown(ui::VK_ESCAPE) && IsOwnWindowForeground()) {
+                StopAllPreviews();
+                return false;
+            }
+            return TickMediaPreview();
+        }
         void StopAllPreviews() override
         {
             Monitor().HideMediaPlayer();

@@ -20,6 +20,7 @@
 #include "media/preview/MediaFilePreview.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestMain.h"
+#include "platform/ui/KeyTracker.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
@@ -273,6 +274,37 @@ TEST(CompressedMediaProgram, TwoVideosNamedAlikeFromTwoFoldersBringTheirOwnSound
         EXPECT_EQ(files.size(), 2u);
     }),
         0);
+    ExpectNoMessages(requesters);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CompressedMediaProgram, EscapeEndsAnMp3PreviewOfTheFileList)
+{
+    ProgramHome home;
+    std::filesystem::path const music = home.Path() / "Music";
+    std::string const mp3 = MakeMp3(music, "Long.mp3", "20");
+    std::string const played = (home.Path() / "played.wav").string();
+    vistrel::sound::SetSoundDevicesForTests({ vistrel::sound::FileSoundDeviceEntry(played) });
+    ui::ScriptedRequesters requesters;
+    WithFileListAt(music, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
+        QModelIndex const row = list.Model().IndexOfPath(mp3);
+        ASSERT_TRUE(row.isValid());
+        ClickRow(list.ActiveView(), row);
+        ASSERT_TRUE(vistrel::MediaPreviewRunning());
+        ASSERT_TRUE(list.PreviewTimerActive());
+        ui::SetKeyDownForTests(ui::VK_ESCAPE, true);
+        QDeadlineTimer const bound(10000);
+        while (vistrel::MediaPreviewRunning() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        ui::SetKeyDownForTests(ui::VK_ESCAPE, false);
+        EXPECT_FALSE(vistrel::MediaPreviewRunning()) << "Escape ends the preview";
+        EXPECT_FALSE(vistrel::Playback().PlaybackActive());
+        EXPECT_FALSE(list.PreviewTimerActive());
+    });
+    vistrel::sound::SetSoundDevicesForTests({});
     ExpectNoMessages(requesters);
 }
 
