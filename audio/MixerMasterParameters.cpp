@@ -1,11 +1,14 @@
 // The master section's parameters.
 
+#include "AudioEffects/plugins/FilterGraph.h"
 #include "audio/FaderTaper.h"
 #include "audio/MixSettings.h"
+#include "audio/MixerEffectSlots.h"
 #include "audio/MixerMaster.h"
 #include "audio/MixerParameters.h"
 #include "audio/MixerTree.h"
 #include "audio/MixerWindow.h"
+#include "audio/PlugInSlots.h"
 #include "audio/Reverb.h"
 #include "controls/kit/SctrlMouse.h"
 #include "controls/kit/SctrlPaint.h"
@@ -79,15 +82,18 @@ void OnMasterFader(SctrlControl*, ProjektInfo* project, SampleInfo*, int32_t, in
     MarkProjektModified(project);
 }
 
-// The master effect slot holds a plug-in graph only when one was loaded
-// with the slideshow; an empty slot stays off.
+// A click switches the plug-in of the master's slot on or off; an empty
+// slot stays off.
 void OnMasterEffectButton(SctrlControl* c, ProjektInfo* project, SampleInfo*, int32_t, int32_t, float x)
 {
     if (!project)
         return;
     MasterMixSettings& m = MasterMix(*project);
-    if (m.graphRefs[20]) {
-        m.flags = x != 0 ? m.flags | kMasterGraphOn : m.flags & ~kMasterGraphOn;
+    auto* graph = static_cast<FilterGraph*>(m.graphRefs[20]);
+    if (GetPlugInSlotName(graph, 0)) {
+        TogglePlugInSlot(project, 0, graph, kSlotKindMaster);
+        m.flags |= kMasterGraphOn;
+        SctrlShowButtonState(c, IsPlugInSlotOn(project, 0, graph, kSlotKindMaster));
     } else {
         SctrlShowButtonState(c, 0);
         m.flags &= ~kMasterGraphOn;
@@ -177,17 +183,14 @@ void UpdateMasterFromProjekt(ProjektInfo* project)
         return;
     MasterMixSettings& m = MasterMix(*project);
     SctrlShowButtonState(Find(tree, 310, 0), (m.flags & kMasterFadersLinked) ? 1 : 0);
-    SctrlControl* fx = Find(tree, 311, 0);
-    if (!m.graphRefs[20]) {
-        SctrlShowButtonState(fx, 0);
-        SctrlUpdateText(fx, kNoEffect, -1);
-    } else {
-        SctrlShowButtonState(fx, (m.flags & kMasterGraphOn) ? 1 : 0);
-    }
+    ShowMasterSlot(Find(tree, 311, 0), project);
     for (int bus = 0; bus < 2; ++bus) {
         SctrlControl* button = Find(tree, 316, bus);
         if (BusHasEffect(m, bus)) {
-            SctrlUpdateText(button, (m.flags & kReverb[bus]) ? "Reverb" : "Effect", -1);
+            char label[10] = "Effect";
+            GetPlugInSlotLabel(project, 0, label, sizeof label, static_cast<FilterGraph*>(m.graphRefs[21 + bus]),
+                bus == 0 ? kSlotKindInsertA : kSlotKindInsertB);
+            SctrlUpdateText(button, label, 12);
             m.flags |= kInUse[bus];
             if (BusOn(m, bus)) {
                 SctrlShowButtonState(button, 1);
@@ -256,13 +259,17 @@ void SetupMasterControls(MixerTree& tree)
             f->defaultValue = 0.5;
             f->onChange = OnAuxReturnKnob;
         }
-        if (SctrlControl* b = Find(&tree, 316, sub))
+        if (SctrlControl* b = Find(&tree, 316, sub)) {
             b->onChange = OnAuxEffectButton;
+            b->onRightClick = OnAuxEffectEdit;
+        }
     }
     if (SctrlControl* link = Find(&tree, 310, 0))
         link->onChange = OnMasterLink;
-    if (SctrlControl* fx = Find(&tree, 311, 0))
+    if (SctrlControl* fx = Find(&tree, 311, 0)) {
         fx->onChange = OnMasterEffectButton;
+        fx->onRightClick = OnMasterEffectEdit;
+    }
     if (SctrlControl* close = Find(&tree, 605, 0))
         close->onChange = CloseButton;
 }
