@@ -4,6 +4,7 @@
 #include "audio/MixSettings.h"
 #include "audio/MixerMaster.h"
 #include "audio/MixerParameters.h"
+#include "audio/MixerTree.h"
 #include "audio/MixerWindow.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/PlugInSlots.h"
@@ -111,6 +112,47 @@ void OnAuxEffectEdit(SctrlControl* c, ProjektInfo* project, SampleInfo*, int32_t
     if (empty && ThePlaybackState().playing)
         return;
     EditSlot(c, project, slot, kind);
+    MarkProjektModified(project);
+}
+
+void OnEffectMenuButton(SctrlControl*, ProjektInfo* project, SampleInfo* track, int32_t, int32_t, float)
+{
+    if (!project || !track)
+        return;
+    MixerStrip* strip = MixerStripOf(project, track);
+    QPoint const at = ScreenCorner(strip ? SctrlFind(&strip->group, 303, -1, 0) : nullptr);
+    ShowPlugInSlotMenu(project, TheMixerWindow(), at.x(), at.y(), TrackSlot(*track), kSlotKindTrack, 0);
+    TrackMix(*track).flags |= kTrackMixGraphOn;
+    UpdateMixerFromProjekt(project);
+    MarkProjektModified(project);
+}
+
+void OnMasterEffectMenu(SctrlControl*, ProjektInfo* project, SampleInfo*, int32_t, int32_t, float)
+{
+    if (!project)
+        return;
+    MixerTree* tree = MixerTreeOf(project);
+    QPoint const at = ScreenCorner(tree ? SctrlFind(&tree->master, 311, -1, 0) : nullptr);
+    ShowPlugInSlotMenu(project, TheMixerWindow(), at.x(), at.y(), MasterSlotOfKind(project, kSlotKindMaster),
+        kSlotKindMaster, 0);
+    MasterMix(*project).flags |= kMasterGraphOn;
+    UpdateMixerFromProjekt(project);
+    MarkProjektModified(project);
+}
+
+void OnAuxEffectMenu(SctrlControl*, ProjektInfo* project, SampleInfo*, int32_t, int32_t sub, float)
+{
+    if (!project || sub < 0 || sub > 1)
+        return;
+    int const kind = sub == 0 ? kSlotKindInsertA : kSlotKindInsertB;
+    FilterGraph** slot = MasterSlotOfKind(project, kind);
+    bool const empty = !GetPlugInSlotName(*slot, 0)
+        && !(MasterMix(*project).flags & (sub == 0 ? kInsertAHoldsReverb : kInsertBHoldsReverb));
+    if (empty && ThePlaybackState().playing)
+        return;
+    MixerTree* tree = MixerTreeOf(project);
+    QPoint const at = ScreenCorner(tree ? SctrlFind(&tree->master, 316, -1, sub) : nullptr);
+    ShowPlugInSlotMenu(project, TheMixerWindow(), at.x(), at.y(), slot, kind, 0);
     MarkProjektModified(project);
 }
 

@@ -22,6 +22,15 @@ void OnMasterEffectEdit(SctrlControl* c, ProjektInfo* project, SampleInfo* track
 void OnAuxEffectEdit(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int32_t channel, int32_t sub,
     float x);
 
+/// The small menu buttons beside the slots (306, 321, 323): the plug-in
+/// slot menu of the slot, whatever it holds.
+void OnEffectMenuButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int32_t channel, int32_t sub,
+    float x);
+void OnMasterEffectMenu(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int32_t channel, int32_t sub,
+    float x);
+void OnAuxEffectMenu(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int32_t channel, int32_t sub,
+    float x);
+
 /// Shows a track's slot (label and on state) on its button.
 void ShowTrackSlot(SctrlControl* button, ProjektInfo* project, SampleInfo& track);
 /// Shows the master's slot on its button.

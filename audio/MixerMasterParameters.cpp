@@ -53,11 +53,15 @@ namespace {
         return m.graphRefs[21 + bus] != nullptr || (m.flags & kReverb[bus]);
     }
 
-    bool BusOn(const MasterMixSettings& m, int bus)
+    // The bus's slot is on: its reverb not switched off, or its plug-in not
+    // muted.
+    bool BusOn(ProjektInfo* project, const MasterMixSettings& m, int bus)
     {
         if (m.flags & kReverb[bus])
             return !(m.flags & kReverbOff[bus]);
-        return m.graphRefs[21 + bus] != nullptr && (m.flags & kReturned[bus]);
+        return IsPlugInSlotOn(project, 0, static_cast<FilterGraph*>(m.graphRefs[21 + bus]),
+                   bus == 0 ? kSlotKindInsertA : kSlotKindInsertB)
+            != 0;
     }
 
     void CloseButton(SctrlControl* c, ProjektInfo* project, SampleInfo*, int32_t, int32_t, float x)
@@ -144,6 +148,9 @@ void OnAuxEffectButton(SctrlControl* c, ProjektInfo* project, SampleInfo*, int32
             m.flags |= kReverbOff[sub];
         }
     } else if (m.graphRefs[21 + sub]) {
+        if (BusOn(project, m, sub) != (x != 0))
+            TogglePlugInSlot(project, 0, static_cast<FilterGraph*>(m.graphRefs[21 + sub]),
+                sub == 0 ? kSlotKindInsertA : kSlotKindInsertB);
         m.flags = x != 0 ? m.flags | kReturned[sub] : m.flags & ~kReturned[sub];
     } else {
         SctrlUpdateText(c, kNoEffect, -1);
@@ -163,7 +170,7 @@ void UpdateAuxSwitches(ProjektInfo* project)
         for (ListNode* n = FirstNode(&project->tracks); n; n = NextNode(n))
             wanted |= TrackMix(*AsTrack(n)).auxSendLevel[bus] != 0;
         wanted = wanted && m.auxReturnDb[bus] >= -90;
-        const bool state = BusHasEffect(m, bus) && BusOn(m, bus);
+        const bool state = BusHasEffect(m, bus) && BusOn(project, m, bus);
         if (wanted == state)
             continue;
         if (SctrlButton* button = SctrlAsButton(Find(tree, 316, bus))) {
@@ -192,7 +199,7 @@ void UpdateMasterFromProjekt(ProjektInfo* project)
                 bus == 0 ? kSlotKindInsertA : kSlotKindInsertB);
             SctrlUpdateText(button, label, 12);
             m.flags |= kInUse[bus];
-            if (BusOn(m, bus)) {
+            if (BusOn(project, m, bus)) {
                 SctrlShowButtonState(button, 1);
                 m.flags |= kReturned[bus];
             } else {
@@ -263,6 +270,8 @@ void SetupMasterControls(MixerTree& tree)
             b->onChange = OnAuxEffectButton;
             b->onRightClick = OnAuxEffectEdit;
         }
+        if (SctrlControl* menu = Find(&tree, 323, sub))
+            menu->onChange = menu->onRightClick = OnAuxEffectMenu;
     }
     if (SctrlControl* link = Find(&tree, 310, 0))
         link->onChange = OnMasterLink;
@@ -270,6 +279,8 @@ void SetupMasterControls(MixerTree& tree)
         fx->onChange = OnMasterEffectButton;
         fx->onRightClick = OnMasterEffectEdit;
     }
+    if (SctrlControl* menu = Find(&tree, 321, 0))
+        menu->onChange = menu->onRightClick = OnMasterEffectMenu;
     if (SctrlControl* close = Find(&tree, 605, 0))
         close->onChange = CloseButton;
 }

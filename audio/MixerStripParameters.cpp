@@ -221,6 +221,8 @@ void SetupStripControls(MixerTree&, SampleInfo&, MixerStrip& strip)
         slot->onChange = OnEffectSlotButton;
         slot->onRightClick = OnEffectSlotEdit;
     }
+    if (SctrlControl* menu = SctrlFind(g, 306, -1, 0))
+        menu->onChange = menu->onRightClick = OnEffectMenuButton;
 }
 
 void UpdateMixerFromProjekt(ProjektInfo* project)
