@@ -89,6 +89,10 @@ namespace {
                     if (command != 0 && SlotMenuCommandOf(a) == command)
                         take = a;
                 }
+                if (!screenshot.empty()) {
+                    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+                    menu->grab().save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR "/") + screenshot));
+                }
                 if (whileOpen)
                     whileOpen();
                 if (!take) {
@@ -104,6 +108,7 @@ namespace {
 
         ~MenuPicker() { SetDialogRunner({}); }
 
+        std::string screenshot; ///< a file name: the shown menu is saved there
         QTimer timer;
         std::vector<std::string> shownDialogs;
         std::vector<SeenEntry> seen;
@@ -253,6 +258,7 @@ TEST_F(MixerEffectSlotsTest, InsertSlotAMenuPutsAPlugInInTheSlot)
         // the empty slot changes nothing).
         transitionsTaken += RoutePlugInSlotMenuCommand(kSlotMenuNoEffect) ? 0 : 1;
     });
+    picker.screenshot = "mixer-slot-menu.png";
     EXPECT_EQ(MasterMix(*show).graphRefs[21], nullptr);
     LeftClick(Master(323, 0));
     ASSERT_TRUE(picker.shown);
@@ -290,6 +296,8 @@ TEST_F(MixerEffectSlotsTest, InsertSlotAMenuPutsAPlugInInTheSlot)
     ASSERT_EQ(GetPlugInSlotLabel(show, 0, label, sizeof label, graph, kSlotKindInsertA), 1);
     EXPECT_EQ(Caption(slotA), std::string(label));
     EXPECT_EQ(ButtonState(slotA), 1);
+    TheMixerWindow()->repaint();
+    TheMixerWindow()->grab().save(VISTREL_SCREENSHOT_DIR "/mixer-slot-a-plugin.png");
 
     // The plug-in already in the slot, chosen again: only its window.
     PInNode* node = graph->nodes[0].get();
@@ -419,6 +427,45 @@ TEST_F(MixerEffectSlotsTest, AnObjectsReverbSlotOnChangesThePlayedMixAndOffGives
     object->SetSlotOn(kSlotReverb, false);
     std::vector<int16_t> const off = PlayOnce(frames);
     EXPECT_EQ(off, dry);
+}
+
+// A backup of an object with a plug-in graph keeps the graph and gives the
+// object a copy of it to try changes on; accepting drops the kept graph,
+// restoring puts it back.
+TEST_F(MixerEffectSlotsTest, BackupsMoveTheObjectsPlugInGraph)
+{
+    PlayListEntry* e = DropTone(20000);
+    ASSERT_NE(e, nullptr);
+    CreateObjectFxPair(e, nullptr, -1);
+    auto** slot = reinterpret_cast<FilterGraph**>(&e->plugInGraph);
+    FilterGraph* original = CreatePlugInGraph(slot, e->sourceProjekt, kGraphRealtime, kGraphObject);
+    ASSERT_NE(original, nullptr);
+    int number = 0;
+    ASSERT_EQ(FindRegisteredPlugIn(PlugInClsidOfUri(kAmpUri), number), 0);
+    ASSERT_EQ(InsertPlugIn(original, -1, number - 2), 0);
+    SetAmplifierGain(original, -6.0206f);
+
+    std::unique_ptr<CAudioObject> object(CreateAudioObject(kAudioObjectEntry, e));
+    ASSERT_EQ(object->TakeBackup(), 1);
+    auto* tried = static_cast<FilterGraph*>(e->plugInGraph);
+    ASSERT_NE(tried, nullptr);
+    EXPECT_NE(tried, original);
+    ASSERT_EQ(tried->nodes.size(), 1u);
+    EXPECT_EQ(tried->nodes[0]->uri, kAmpUri);
+    ASSERT_EQ(object->RestoreBackup(), 1);
+    EXPECT_EQ(e->plugInGraph, original) << "the kept graph is back";
+    {
+        std::lock_guard host(PlugInHostLock());
+        EXPECT_FALSE(IsLiveGraph(tried));
+        EXPECT_TRUE(IsLiveGraph(original));
+    }
+
+    ASSERT_EQ(object->TakeBackup(), 1);
+    FilterGraph* second = static_cast<FilterGraph*>(e->plugInGraph);
+    ASSERT_EQ(object->AcceptBackup(), 1);
+    EXPECT_EQ(e->plugInGraph, second) << "the tried graph stays";
+    std::lock_guard host(PlugInHostLock());
+    EXPECT_FALSE(IsLiveGraph(original));
 }
 
 } // namespace vistrel::testing
