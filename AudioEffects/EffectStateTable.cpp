@@ -1,6 +1,7 @@
 #include "AudioEffects/EffectStateTable.h"
 
 #include "AudioEffects/AudioEffChain.h"
+#include "AudioEffects/AudioObject.h"
 #include "AudioEffects/EffectFactory.h"
 #include "AudioEffects/EffectPairs.h"
 #include "AudioEffects/EffectPersistence.h"
@@ -10,6 +11,7 @@
 #include "platform/ByteOrder.h"
 
 #include <map>
+#include <memory>
 #include <new>
 
 namespace vistrel {
@@ -138,8 +140,8 @@ bool ApplyStateTableToChain(std::span<const uint8_t> file, EffectChunkWalk& walk
     return ReadStateTable(file, walk, table) && ApplyStateTable(table, chain);
 }
 
-bool ApplyStateTableToAudioObject(
-    std::span<const uint8_t> file, EffectChunkWalk& walk, CAudioEffect* const* chains, int32_t count)
+bool ApplyStateTableToAudioObject(std::span<const uint8_t> file, EffectChunkWalk& walk, CAudioEffect* const* chains,
+    int32_t count, CAudioObject* object)
 {
     for (int32_t i = 0; i < count; ++i) {
         if (!chains[i] || chains[i]->GetContainerKind() != kContainerChain)
@@ -147,9 +149,27 @@ bool ApplyStateTableToAudioObject(
         if (!ApplyStateTableToChain(file, walk, static_cast<CAudioEffChain*>(chains[i])))
             return false;
     }
-    // FIXME: the table for the object's standard slots that follows (slot 4
-    // type and values, channel gains) is applied through the audio objects,
-    // which are not here yet.
+    // The table of the object's own values: standard slot 4 and the
+    // channel gains.
+    StateTable table;
+    if (!object || !ReadStateTable(file, walk, table) || table.entries.size() < 2)
+        return true;
+    object->RebuildRootChain();
+    object->UpdateStandardSlots(kSlotReserved, false);
+    double const scale = 4294967296.0;
+    StateTableEntry const& slot = table.entries[0];
+    int32_t type = OldEffectIndexToTypeId(int32_t(slot.oldId));
+    if (type == 3)
+        type = 169;
+    for (auto [id, value] : slot.pairs) {
+        object->SetSlotType(kSlotReserved, type);
+        float minimum = 0, maximum = 0, defaultValue = 0;
+        if (object->GetSlotParameterInfo(kSlotReserved, int32_t(id), &minimum, &maximum, &defaultValue))
+            object->SetSlotParameterValue(
+                kSlotReserved, int32_t(id), float(minimum + (maximum - minimum) * (value / scale)), 0);
+    }
+    for (auto [id, value] : table.entries[1].pairs)
+        object->SetChannelGain(int32_t(id), float(value / scale * 4.5));
     return true;
 }
 
@@ -174,7 +194,10 @@ bool ReadObjectAudioFxState(std::span<const uint8_t> file, const EffectChunk& pa
         CreateObjectFxPair(object, nullptr, 0);
     CAudioEffect** pair = ObjectFxPair(*object);
     EffectChunkWalk walk(file, parent);
-    bool const ok = pair && IsPlainChainPair(pair) && ApplyStateTableToAudioObject(file, walk, pair, kEffectPairCount);
+    std::unique_ptr<CAudioObject> face(CreateAudioObject(kAudioObjectEntry, object));
+    bool const ok
+        = pair && IsPlainChainPair(pair) && ApplyStateTableToAudioObject(file, walk, pair, kEffectPairCount, face.get());
+    face.reset();
     if (!ok) {
         if (created)
             FreeObjectFxPair(object);
@@ -194,7 +217,10 @@ bool ReadProjectAudioFxState(std::span<const uint8_t> file, const EffectChunk& p
         CreateProjectFxPair(project);
     CAudioEffect** pair = ProjectFxPair(*project);
     EffectChunkWalk walk(file, parent);
-    bool const ok = pair && IsPlainChainPair(pair) && ApplyStateTableToAudioObject(file, walk, pair, kEffectPairCount);
+    std::unique_ptr<CAudioObject> face(CreateAudioObject(kAudioObjectMaster, project));
+    bool const ok
+        = pair && IsPlainChainPair(pair) && ApplyStateTableToAudioObject(file, walk, pair, kEffectPairCount, face.get());
+    face.reset();
     if (!ok) {
         if (created)
             FreeProjectFxPair(project);

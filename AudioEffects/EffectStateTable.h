@@ -14,6 +14,7 @@
 namespace vistrel {
 
 class CAudioEffChain;
+class CAudioObject;
 class CAudioEffect;
 struct PlayListEntry;
 struct ProjektInfo;
@@ -43,9 +44,11 @@ bool ApplyStateTable(const StateTable& table, CAudioEffChain* chain);
 /// Reads the next table of `walk` into `chain`.
 bool ApplyStateTableToChain(std::span<const uint8_t> file, EffectChunkWalk& walk, CAudioEffChain* chain);
 /// Takes the tables of `walk` in order: the first for chain 0, the next for
-/// chain 1 and so on; all must be there.
-bool ApplyStateTableToAudioObject(
-    std::span<const uint8_t> file, EffectChunkWalk& walk, CAudioEffect* const* chains, int32_t count);
+/// chain 1 and so on; all must be there. With an audio object, a table after
+/// them that has at least two entries gives the object its standard slot 4
+/// values (entry 0) and its channel gains (entry 1, value / 2^32 x 4.5).
+bool ApplyStateTableToAudioObject(std::span<const uint8_t> file, EffectChunkWalk& walk, CAudioEffect* const* chains,
+    int32_t count, CAudioObject* object = nullptr);
 
 /// The object's (or the master's) pair from the tables in `parent`'s
 /// contents; made as two empty chains when missing (and freed again on

@@ -1,11 +1,14 @@
 // The master section's parameters.
 
+#include "AudioEffects/plugins/FilterGraph.h"
 #include "audio/FaderTaper.h"
 #include "audio/MixSettings.h"
+#include "audio/MixerEffectSlots.h"
 #include "audio/MixerMaster.h"
 #include "audio/MixerParameters.h"
 #include "audio/MixerTree.h"
 #include "audio/MixerWindow.h"
+#include "audio/PlugInSlots.h"
 #include "audio/Reverb.h"
 #include "controls/kit/SctrlMouse.h"
 #include "controls/kit/SctrlPaint.h"
@@ -50,11 +53,15 @@ namespace {
         return m.graphRefs[21 + bus] != nullptr || (m.flags & kReverb[bus]);
     }
 
-    bool BusOn(const MasterMixSettings& m, int bus)
+    // The bus's slot is on: its reverb not switched off, or its plug-in not
+    // muted.
+    bool BusOn(ProjektInfo* project, const MasterMixSettings& m, int bus)
     {
         if (m.flags & kReverb[bus])
             return !(m.flags & kReverbOff[bus]);
-        return m.graphRefs[21 + bus] != nullptr && (m.flags & kReturned[bus]);
+        return IsPlugInSlotOn(project, 0, static_cast<FilterGraph*>(m.graphRefs[21 + bus]),
+                   bus == 0 ? kSlotKindInsertA : kSlotKindInsertB)
+            != 0;
     }
 
     void CloseButton(SctrlControl* c, ProjektInfo* project, SampleInfo*, int32_t, int32_t, float x)
@@ -79,15 +86,18 @@ void OnMasterFader(SctrlControl*, ProjektInfo* project, SampleInfo*, int32_t, in
     MarkProjektModified(project);
 }
 
-// The master effect slot holds a plug-in graph only when one was loaded
-// with the slideshow; an empty slot stays off.
+// A click switches the plug-in of the master's slot on or off; an empty
+// slot stays off.
 void OnMasterEffectButton(SctrlControl* c, ProjektInfo* project, SampleInfo*, int32_t, int32_t, float x)
 {
     if (!project)
         return;
     MasterMixSettings& m = MasterMix(*project);
-    if (m.graphRefs[20]) {
-        m.flags = x != 0 ? m.flags | kMasterGraphOn : m.flags & ~kMasterGraphOn;
+    auto* graph = static_cast<FilterGraph*>(m.graphRefs[20]);
+    if (GetPlugInSlotName(graph, 0)) {
+        TogglePlugInSlot(project, 0, graph, kSlotKindMaster);
+        m.flags |= kMasterGraphOn;
+        SctrlShowButtonState(c, IsPlugInSlotOn(project, 0, graph, kSlotKindMaster));
     } else {
         SctrlShowButtonState(c, 0);
         m.flags &= ~kMasterGraphOn;
@@ -138,6 +148,9 @@ void OnAuxEffectButton(SctrlControl* c, ProjektInfo* project, SampleInfo*, int32
             m.flags |= kReverbOff[sub];
         }
     } else if (m.graphRefs[21 + sub]) {
+        if (BusOn(project, m, sub) != (x != 0))
+            TogglePlugInSlot(project, 0, static_cast<FilterGraph*>(m.graphRefs[21 + sub]),
+                sub == 0 ? kSlotKindInsertA : kSlotKindInsertB);
         m.flags = x != 0 ? m.flags | kReturned[sub] : m.flags & ~kReturned[sub];
     } else {
         SctrlUpdateText(c, kNoEffect, -1);
@@ -157,7 +170,7 @@ void UpdateAuxSwitches(ProjektInfo* project)
         for (ListNode* n = FirstNode(&project->tracks); n; n = NextNode(n))
             wanted |= TrackMix(*AsTrack(n)).auxSendLevel[bus] != 0;
         wanted = wanted && m.auxReturnDb[bus] >= -90;
-        const bool state = BusHasEffect(m, bus) && BusOn(m, bus);
+        const bool state = BusHasEffect(m, bus) && BusOn(project, m, bus);
         if (wanted == state)
             continue;
         if (SctrlButton* button = SctrlAsButton(Find(tree, 316, bus))) {
@@ -177,19 +190,16 @@ void UpdateMasterFromProjekt(ProjektInfo* project)
         return;
     MasterMixSettings& m = MasterMix(*project);
     SctrlShowButtonState(Find(tree, 310, 0), (m.flags & kMasterFadersLinked) ? 1 : 0);
-    SctrlControl* fx = Find(tree, 311, 0);
-    if (!m.graphRefs[20]) {
-        SctrlShowButtonState(fx, 0);
-        SctrlUpdateText(fx, kNoEffect, -1);
-    } else {
-        SctrlShowButtonState(fx, (m.flags & kMasterGraphOn) ? 1 : 0);
-    }
+    ShowMasterSlot(Find(tree, 311, 0), project);
     for (int bus = 0; bus < 2; ++bus) {
         SctrlControl* button = Find(tree, 316, bus);
         if (BusHasEffect(m, bus)) {
-            SctrlUpdateText(button, (m.flags & kReverb[bus]) ? "Reverb" : "Effect", -1);
+            char label[10] = "Effect";
+            GetPlugInSlotLabel(project, 0, label, sizeof label, static_cast<FilterGraph*>(m.graphRefs[21 + bus]),
+                bus == 0 ? kSlotKindInsertA : kSlotKindInsertB);
+            SctrlUpdateText(button, label, 12);
             m.flags |= kInUse[bus];
-            if (BusOn(m, bus)) {
+            if (BusOn(project, m, bus)) {
                 SctrlShowButtonState(button, 1);
                 m.flags |= kReturned[bus];
             } else {
@@ -256,13 +266,21 @@ void SetupMasterControls(MixerTree& tree)
             f->defaultValue = 0.5;
             f->onChange = OnAuxReturnKnob;
         }
-        if (SctrlControl* b = Find(&tree, 316, sub))
+        if (SctrlControl* b = Find(&tree, 316, sub)) {
             b->onChange = OnAuxEffectButton;
+            b->onRightClick = OnAuxEffectEdit;
+        }
+        if (SctrlControl* menu = Find(&tree, 323, sub))
+            menu->onChange = menu->onRightClick = OnAuxEffectMenu;
     }
     if (SctrlControl* link = Find(&tree, 310, 0))
         link->onChange = OnMasterLink;
-    if (SctrlControl* fx = Find(&tree, 311, 0))
+    if (SctrlControl* fx = Find(&tree, 311, 0)) {
         fx->onChange = OnMasterEffectButton;
+        fx->onRightClick = OnMasterEffectEdit;
+    }
+    if (SctrlControl* menu = Find(&tree, 321, 0))
+        menu->onChange = menu->onRightClick = OnMasterEffectMenu;
     if (SctrlControl* close = Find(&tree, 605, 0))
         close->onChange = CloseButton;
 }

@@ -6,11 +6,14 @@
 #include "audio/FaderTaper.h"
 #include "audio/MixSettings.h"
 #include "audio/MixerEditConversions.h"
+#include "audio/MixerEffectSlots.h"
 #include "audio/MixerMaster.h"
 #include "audio/MixerParameters.h"
 #include "audio/MixerStripLayout.h"
 #include "audio/MixerTree.h"
 #include "audio/PlaybackUnit.h"
+#include "audio/PlugInSlots.h"
+#include "AudioEffects/plugins/FilterGraph.h"
 #include "controls/kit/SctrlKit.h"
 #include "controls/kit/SctrlMouse.h"
 #include "controls/kit/SctrlPaint.h"
@@ -165,20 +168,22 @@ void OnSoloButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int3
     SwitchTrackFlag(c, project, track, kTrackMixSoloed, 302, s);
 }
 
-// A track's effect slot holds a plug-in graph only when one was loaded with
-// the project: this program hosts no plug-ins, so an empty slot stays off.
+// A click switches the plug-in in the track's slot on or off; an empty
+// slot stays off.
 void OnEffectSlotButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int32_t, int32_t, float)
 {
     if (!track)
         return;
     TrackMixSettings& mix = TrackMix(*track);
-    if (!mix.graphRef) {
+    auto* graph = static_cast<FilterGraph*>(mix.graphRef);
+    if (!GetPlugInSlotName(graph, 0)) {
         SctrlShowButtonState(c, 0);
         mix.flags &= ~kTrackMixGraphOn;
         SctrlUpdateText(c, kNoEffect, -1);
     } else {
-        mix.flags ^= kTrackMixGraphOn;
-        SctrlShowButtonState(c, (mix.flags & kTrackMixGraphOn) ? 1 : 0);
+        TogglePlugInSlot(project, 0, graph, kSlotKindTrack);
+        mix.flags |= kTrackMixGraphOn;
+        SctrlShowButtonState(c, IsPlugInSlotOn(project, 0, graph, kSlotKindTrack));
     }
     MarkProjektModified(project);
 }
@@ -212,8 +217,12 @@ void SetupStripControls(MixerTree&, SampleInfo&, MixerStrip& strip)
         mute->onChange = OnMuteButton;
     if (SctrlControl* solo = SctrlFind(g, 302, -1, 0))
         solo->onChange = OnSoloButton;
-    if (SctrlControl* slot = SctrlFind(g, 303, -1, 0))
+    if (SctrlControl* slot = SctrlFind(g, 303, -1, 0)) {
         slot->onChange = OnEffectSlotButton;
+        slot->onRightClick = OnEffectSlotEdit;
+    }
+    if (SctrlControl* menu = SctrlFind(g, 306, -1, 0))
+        menu->onChange = menu->onRightClick = OnEffectMenuButton;
 }
 
 void UpdateMixerFromProjekt(ProjektInfo* project)
@@ -235,13 +244,7 @@ void UpdateMixerFromProjekt(ProjektInfo* project)
         TrackMixSettings& mix = TrackMix(*track);
         SctrlShowButtonState(SctrlFind(&strip->group, 301, -1, 0), (mix.flags & kTrackMixMuted) ? 1 : 0);
         SctrlShowButtonState(SctrlFind(&strip->group, 302, -1, 0), (mix.flags & kTrackMixSoloed) ? 1 : 0);
-        SctrlControl* slot = SctrlFind(&strip->group, 303, -1, 0);
-        if (!mix.graphRef) {
-            SctrlShowButtonState(slot, 0);
-            SctrlUpdateText(slot, kNoEffect, -1);
-        } else {
-            SctrlShowButtonState(slot, (mix.flags & kTrackMixGraphOn) ? 1 : 0);
-        }
+        ShowTrackSlot(SctrlFind(&strip->group, 303, -1, 0), project, *track);
     }
     UpdateMasterFromProjekt(project);
 }

@@ -1,5 +1,6 @@
 #include "audio/MixerWindow.h"
 
+#include "audio/MixerEffectSlots.h"
 #include "audio/MixerOwner.h"
 #include "audio/MixerParameters.h"
 #include "audio/MixerSkinFile.h"
@@ -7,6 +8,7 @@
 #include "audio/MixerTree.h"
 #include "audio/PeakMetering.h"
 #include "controls/SkinFiles.h"
+#include "editing/PlugInSlotMenuFlag.h"
 #include "controls/kit/SctrlKit.h"
 #include "controls/kit/SctrlPaint.h"
 #include "controls/kit/SctrlTree.h"
@@ -93,6 +95,11 @@ ui::LRESULT MixerWindow::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LP
     case ui::WM_ACTIVATE:
         root->fullRequest = 1;
         return 0;
+    case ui::WM_COMMAND:
+        // The plug-in slot menus the strips open send their choice here.
+        if (lParam == 0 && MixerMenuCommand(uint32_t(wParam & 0xFFFF)))
+            return 0;
+        return SctrlHost::WindowProc(message, wParam, lParam);
     default:
         return SctrlHost::WindowProc(message, wParam, lParam);
     }
@@ -273,6 +280,7 @@ void InitMixerWindows(std::function<QWidget*()> mainWindow)
     InitSkinKit(path.c_str(), true);
     ResetMixerSkinDefaults();
     InstallMixerOwner(true);
+    SetPlugInSlotMenuHandler([](uint32_t command) { MixerMenuCommand(command); });
 }
 
 void ExitMixerWindows()
@@ -280,6 +288,7 @@ void ExitMixerWindows()
     DestroyMixerWindow();
     State().project = nullptr;
     InstallMixerOwner(false);
+    SetPlugInSlotMenuHandler(nullptr);
     ExitSkinKit(true);
     State().mainWindow = nullptr;
 }

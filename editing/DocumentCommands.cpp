@@ -9,6 +9,7 @@
 #include "editing/OfflineAudioCommands.h"
 #include "editing/StereoSplit.h"
 #include "editing/PictureClippingCommands.h"
+#include "editing/PlugInSlotMenuFlag.h"
 #include "editing/PictureEffectCommands.h"
 #include "editing/RubberCurveEditing.h"
 #include "editing/VideoFrameStep.h"
@@ -283,7 +284,11 @@ namespace {
         if (Video().SetupFullScreenDisplay() < 0)
             MessageBoxText(kDialogs);
     }
-    void TransitionCommand(CRud4Doc&, ProjektInfo* p, uint32_t id) { Video().TransitionCommand(p, FindFocusObject(p), id); }
+    void TransitionCommand(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    {
+        if (!RoutePlugInSlotMenuCommand(id))
+            Video().TransitionCommand(p, FindFocusObject(p), id);
+    }
     void VideoFrameStepCommand(CRud4Doc&, ProjektInfo* p, uint32_t id) { StepStartByVideoFrame(p, id == 33395 ? 1 : -1); }
     void StartToBeginning(CRud4Doc&, ProjektInfo* p, uint32_t)
     {

@@ -96,6 +96,34 @@ namespace {
         EXPECT_FLOAT_EQ(second->MemberAt(0)->GetParameterValue(0), -50.0f);
     }
 
+    // A third table holds the object's own values: entry 1 its channel
+    // gains, as fractions of 2^32 of 4.5.
+    TEST(EffectStateTable, TheObjectsTableGivesItsChannelGains)
+    {
+        std::vector<uint8_t> file;
+        Table(file, { { 0, 60, 0, {} } });
+        Table(file, { { 0, 83, 0, {} } });
+        Table(file, { { 4, 80, 0, { { 0, 0x10000000u } } }, { 0, 0, 0, { { 0, 477218588u } } } });
+        Object object;
+        object.entry.volume = 65535;
+        object.entry.balance = 0;
+        EffectChunk const whole { kChunkList, kAudioFxList, 0, file.size() };
+        ASSERT_TRUE(ReadObjectAudioFxState(file, whole, &object.entry));
+        // 477218588 / 2^32 x 4.5 = 0.5: the left gain halves, the right stays.
+        EXPECT_EQ(object.entry.volume, 65535);
+        EXPECT_NEAR(object.entry.balance, 32767.0 / 65535.0, 1e-6);
+
+        // Without the third table the gains stay.
+        std::vector<uint8_t> two;
+        Table(two, { { 0, 60, 0, {} } });
+        Table(two, { { 0, 83, 0, {} } });
+        Object plain;
+        plain.entry.volume = 65535;
+        EffectChunk const whole2 { kChunkList, kAudioFxList, 0, two.size() };
+        ASSERT_TRUE(ReadObjectAudioFxState(two, whole2, &plain.entry));
+        EXPECT_EQ(plain.entry.balance, 0.0f);
+    }
+
     TEST(EffectStateTable, CountsThatDoNotFitTheirChunkFailTheRead)
     {
         struct Case {

@@ -1,6 +1,7 @@
 #include "video/transitions/TransitionMenus.h"
 
 #include "controls/TU_Menu.h"
+#include "editing/PlugInSlotMenuFlag.h"
 #include "engine/projects/ObjectQueries.h"
 #include "video/transitions/TransitionFolder.h"
 #include "video/transitions/TransitionInfo.h"
@@ -66,6 +67,7 @@ void BuildTransitionMenu(TU_Menu& menu, uint32_t menuId, PlayListEntry* object, 
     if (menuId != kTransitionMenu && menuId != kTransitionMenuIntro && menuId != kTransitionMenuEnd)
         return;
     TransitionMenuGuard = 0;
+    PlugInSlotMenuFlag = 0;
     int idOffset = menuId == kTransitionMenu ? 0 : 1;
     int position = int(menu.Items().size());
     for (size_t i = 0; i < menu.Items().size(); ++i)
