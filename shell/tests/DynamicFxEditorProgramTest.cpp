@@ -7,15 +7,18 @@
 // and drawn in drawing mode with a two-second gesture, which covers the
 // whole object; a click without a move, and one with a single move, leave
 // the curve as it was; a double press puts the value back to neutral; the
-// slider asks for a curve when none is chosen; deleting the object closes
-// the editor.
+// slider asks for a curve when none is chosen; a click that leaves curve
+// drawing in the arranger puts the editor back into standard mode;
+// deleting the object closes the editor.
 
 #include "AudioEffects/ui/DynamicFXDlg.h"
 #include "AudioEffects/ui/DynamicFxEditor.h"
 #include "AudioEffects/ui/RFXControls.h"
 #include "audio/MixerWindow.h"
 #include "controls/tests/SkinTestSupport.h"
+#include "editing/CurveMouse.h"
 #include "editing/EffectParameters.h"
+#include "editing/ObjectDrag.h"
 #include "editing/PictureClippingCommands.h"
 #include "editing/StoryboardLayout.h"
 #include "engine/core/EngineState.h"
@@ -59,6 +62,8 @@ using vistrel::testing::ProgramHome;
 using vistrel::testing::Settle;
 namespace fs = std::filesystem;
 
+// The main window's command of the curve mouse mode.
+constexpr uint32_t kCurveMouseMode = 484;
 // The main window's Effects menu button.
 constexpr uint32_t kEffectsButton = 369;
 constexpr int32_t kVolumeKey = 0;
@@ -334,6 +339,21 @@ TEST(DynamicFxEditorProgram, OpensOnThePictureFollowsToTheMusicAndDrawsAGestureO
             }
         EXPECT_EQ(selected, 1) << "one point selected at the start marker";
         EXPECT_TRUE(editor->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/DynamicFxEditorSound.png"));
+
+        // With no curve chosen the object shows none: a click on it in the
+        // curve mouse mode leaves curve drawing, and the editor its drawing
+        // mode.
+        QTest::mouseClick(active->viewport(), Qt::LeftButton, Qt::NoModifier,
+            QPoint(4, active->viewport()->height() - 4));
+        ASSERT_EQ(sound->activeCurve, -1);
+        editor->findChild<QRadioButton*>(QString::number(kDynamicFxDrawingMode))->click();
+        ASSERT_TRUE(RouteMainCommand(frame, kCurveMouseMode, 0));
+        ASSERT_EQ(MouseMode(), kMouseModeCurves);
+        ClickObject(view, project, sounds, sound);
+        EXPECT_NE(MouseMode(), kMouseModeCurves);
+        EXPECT_EQ(OpenedDynamicFxEditor(), editor);
+        EXPECT_EQ(editor->DrawingFlag(), 0) << "the editor stayed in drawing mode";
+        EXPECT_TRUE(editor->findChild<QRadioButton*>(QString::number(kDynamicFxStandardMode))->isChecked());
 
         // Deleting the object closes its editor.
         ClickObject(view, project, sounds, sound);
