@@ -11,6 +11,7 @@
 #include "AudioEffects/plugins/OfflinePlugIns.h"
 #include "AudioEffects/plugins/PlugInHost.h"
 #include "AudioEffects/plugins/PlugInPlayback.h"
+#include "AudioEffects/ui/DynamicFxEditor.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/services/EffectsService.h"
@@ -85,6 +86,10 @@ namespace {
 
         void FreeProjectFxPair(ProjektInfo& project) override { vistrel::FreeProjectFxPair(&project); }
         void EditMasterFFTFilter(ProjektInfo* project) override { vistrel::EditMasterFFTFilter(project); }
+        void OpenDynamicFxEditor(ProjektInfo* project, PlayListEntry* object) override
+        {
+            vistrel::OpenDynamicFxEditor(project, object);
+        }
 
         bool RenderObjectEffects(ProjektInfo* projekt, PlayListEntry* object, bool whole) override
         {

@@ -3,6 +3,7 @@
 // of the play range; the record window with its take view, the capture
 // source choice and the track damping dialog.
 
+#include "AudioEffects/ui/DynamicFxEditor.h"
 #include "audio/AudioTrackDampingDlg.h"
 #include "audio/CaptureAudioDlg.h"
 #include "audio/RecordDecisionDlg.h"
@@ -37,6 +38,15 @@ namespace {
     class PlaybackAudioService final : public AudioService {
     public:
         int32_t CountWaveOutDevices() override { return int32_t(sound::SoundDevices().size()); }
+        /// The Dynamic Effects Editor closes with its object and follows
+        /// the object picked in the arranger.
+        void NotifyObjectEditor(ProjektInfo* projekt, PlayListEntry* entry, int kind) override
+        {
+            if (kind == 1)
+                CloseDynamicFxEditorFor(projekt, entry);
+            else if (kind == 14)
+                SwitchDynamicFxEditor(entry);
+        }
         void StopPlayback() override { vistrel::StopPlayback(); }
         void LoadTrackEqualiser(ProjektInfo* project, SampleInfo* track) override
         {

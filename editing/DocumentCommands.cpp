@@ -237,6 +237,13 @@ namespace {
     void PictureEffectToggle(CRud4Doc&, ProjektInfo* p, uint32_t id) { TogglePictureEffect(p, id); }
     void PictureMovement(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureMovementCommand(p, id); }
     void VolumeCurve(CRud4Doc&, ProjektInfo* p, uint32_t) { ToggleVolumeCurve(p); }
+    // The Dynamic Effects Editor opens on the current object when it is selected.
+    void DynamicFxEditor(CRud4Doc&, ProjektInfo* p, uint32_t)
+    {
+        PlayListEntry* object = FindFocusObject(p);
+        if (object && (object->flags & kEntrySelected))
+            Effects().OpenDynamicFxEditor(p, object);
+    }
     void PreviewSelected(CRud4Doc&, ProjektInfo* p, uint32_t) { Video().PreviewSelectedObject(p); }
     void TitleEditor(CRud4Doc&, ProjektInfo* p, uint32_t) { Video().EditTitle(p, FindFocusObject(p)); }
     void TitlePreset(CRud4Doc&, ProjektInfo* p, uint32_t) { Video().SaveTitlePreset(p, FindFocusObject(p)); }
@@ -621,7 +628,7 @@ namespace {
             { 33354, 33354, nullptr, kEffects },
             { 33195, 33195, nullptr, kDialogs },
             { 33747, 33747, CreateSubtitleCommand, nullptr },
-            { 33755, 33755, nullptr, kEffects },
+            { 33755, 33755, DynamicFxEditor, nullptr },
             { 33756, 33756, VolumeCurve, nullptr },
             { 33536, 33536, TitleEditor, nullptr },
             { 33642, 33642, TitlePreset, nullptr },

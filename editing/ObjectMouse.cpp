@@ -17,6 +17,7 @@
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "engine/services/AudioService.h"
 #include "engine/services/ExplorerService.h"
 #include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
@@ -265,6 +266,8 @@ void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
     if (hit) {
         s_mouse.lastSample = layout.SampleAtX(project, track, x);
         SetFocusObject(project, hit, true);
+        // An open effects editor turns to the object picked.
+        Audio().NotifyObjectEditor(project, hit, 14);
         DragEdit edit = DragEdit::Move;
         const bool drag = ChooseEdit(spots, x, y, edit);
         if (layout.ObjectPixelWidth(project, track, hit) < kMinEditWidth)

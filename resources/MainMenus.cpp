@@ -172,6 +172,7 @@ void RegisterMainWindowMenus()
                                                          MenuCommand(33736, "BPM Finder...\tAlt + Y"),
                                                          MenuCommand(33738, "Loop Finder...\tAlt + X"),
                                                      }),
+                                           MenuCommand(33755, "Object rubber curves"),
                                            MenuSeparator(),
                                            MenuPopup("Effect library",
                                                      {

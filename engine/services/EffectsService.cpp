@@ -104,6 +104,7 @@ std::vector<uint8_t> EffectsService::ProjectAudioFxBytes(const ProjektInfo& proj
 
 void EffectsService::FreeProjectFxPair(ProjektInfo&) { }
 void EffectsService::EditMasterFFTFilter(ProjektInfo*) { }
+void EffectsService::OpenDynamicFxEditor(ProjektInfo*, PlayListEntry*) { }
 
 std::vector<uint8_t> EffectsService::ObjectAudioFxStateBytes(const PlayListEntry& entry)
 {

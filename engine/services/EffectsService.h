@@ -101,6 +101,9 @@ public:
     /// Opens the editor of the real-time FFT filter in the master effects of
     /// `project`. The default has no master effects and does nothing.
     virtual void EditMasterFFTFilter(ProjektInfo* project);
+    /// Opens the Dynamic Effects Editor on `object` of `project`. The
+    /// default has no editor and does nothing.
+    virtual void OpenDynamicFxEditor(ProjektInfo* project, PlayListEntry* object);
 };
 
 /// The registered service, or the default.

@@ -37,6 +37,7 @@
 #include "shell/mainframe/MainFrameTransport.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/DockedMonitorInstallation.h"
+#include "shell/services/DynamicFxInstallation.h"
 #include "shell/services/FileManagerInstallation.h"
 #include "shell/services/DocumentWindowInstallation.h"
 #include "shell/documents/OpenFiles.h"
@@ -238,6 +239,7 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     InstallDialUpService(true);
     InstallFileOpener(true);
     InstallAudioEffectsService(true);
+    InstallDynamicFxEditor(true);
     InstallSpectralEditorService(true);
     InstallPlayback(true);
     InstallDiscLibrary(true);
@@ -341,6 +343,7 @@ int CRud4App::ExitInstance(int loopCode)
     if (run.engineStarted)
         ExitEngine();
     InstallPlayback(false);
+    InstallDynamicFxEditor(false);
     InstallAudioEffectsService(false);
     InstallSpectralEditorService(false);
     InstallFileOpener(false);

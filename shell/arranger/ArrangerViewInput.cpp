@@ -3,9 +3,13 @@
 
 #include "shell/arranger/ArrangerView.h"
 
+#include "AudioEffects/ui/DynamicFXDlg.h"
+#include "AudioEffects/ui/DynamicFxEditor.h"
 #include "audio/KeyPreview.h"
 #include "audio/PlaybackControl.h"
+#include "editing/CurveMouse.h"
 #include "editing/DocumentCommands.h"
+#include "editing/ObjectDrag.h"
 #include "editing/ObjectMouse.h"
 #include "shell/arranger/Rulers.h"
 #include "shell/arranger/ProjektDrawState.h"
@@ -224,7 +228,13 @@ void CRud4View::OnLButtonDown(int x, int y, int flags)
         RangeMouseDown(project, m_range, x, y, flags);
     } else if (project->kind == kProjektSlideshow) {
         m_objectPress = true;
+        int32_t const modeBefore = MouseMode();
         ObjectMouseDown(project, x, y, flags);
+        // A click that leaves curve drawing puts an open effects editor
+        // back into its standard mode.
+        if (modeBefore == kMouseModeCurves && MouseMode() != kMouseModeCurves)
+            if (CDynamicFXDlg* editor = OpenedDynamicFxEditor())
+                editor->SetDrawingMode(0);
         RunStoryboardChoice(project, x, y);
     }
 }
