@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -55,10 +56,12 @@ namespace {
         /// The sine as a source wave project, a copy of it to gate, and an
         /// object playing the source from `start` to `end` (the whole
         /// source by default).
-        void MakeProjects(int32_t start = 0, int32_t end = kFrames)
+        void MakeProjects(int32_t start = 0, int32_t end = kFrames, double volume = 0.8)
         {
-            std::string const path
-                = testing::MakeWithSox("gater-sine.wav", "-n", "synth 1 sine 440 sine 660 vol 0.8");
+            char name[64], effects[96];
+            std::snprintf(name, sizeof name, "gater-sine-%g.wav", volume);
+            std::snprintf(effects, sizeof effects, "synth 1 sine 440 sine 660 vol %g", volume);
+            std::string const path = testing::MakeWithSox(name, "-n", effects);
             ASSERT_FALSE(path.empty());
             sine = testing::ReadFrames16(path);
             ASSERT_EQ(sine.size(), size_t(2 * kFrames));
@@ -276,6 +279,50 @@ namespace {
         EXPECT_EQ(Gated(), before);
     }
 
+    TEST_F(Gater, FilterModePassesTheBandOfEachStep)
+    {
+        MakeProjects(0, kFrames, 0.05); // quiet: the resonance stays below clipping
+        GaterSettings& s = TheGaterSettings();
+        SetGaterMode(s, true);
+        // Steps 0 .. 7 at 398 Hz (near the 440 Hz of the left channel),
+        // steps 8 .. 15 at 3229 Hz.
+        for (int i = 0; i < 16; ++i)
+            SetGaterFader(s, i, i < 8 ? 0 : 100);
+        ASSERT_TRUE(ApplyGater(copy, object));
+        std::vector<int16_t> const gated = Gated();
+        auto peak = [&](int32_t from, int32_t to) {
+            int32_t high = 0;
+            for (int32_t f = from; f < to; ++f)
+                high = std::max(high, std::abs(int32_t(gated[size_t(2 * f)])));
+            return high;
+        };
+        int32_t input = 0;
+        for (int32_t f = 0; f < 2000; ++f)
+            input = std::max(input, std::abs(int32_t(sine[size_t(2 * f)])));
+        int32_t const near = peak(kFrames / 4, kFrames / 4 + 2000); // step 4
+        int32_t const far = peak(3 * kFrames / 4, 3 * kFrames / 4 + 2000); // step 12
+        EXPECT_GT(near, input) << "the band near the tone rings up";
+        EXPECT_LT(near, 32767) << "unclipped";
+        EXPECT_LT(far, near / 3) << "a band far from the tone holds it back";
+    }
+
+    TEST_F(Gater, EightBitPartsTakeTheirLevelAndGlideIntoTheNext)
+    {
+        ProjektInfo* eight = MemoryProjekt(1600, 8, false);
+        ASSERT_NE(eight, nullptr);
+        SetTrackBytes(Track(eight, 0), std::vector<uint8_t>(1600, uint8_t(100)));
+        GaterSettings& s = TheGaterSettings();
+        for (int i = 0; i < 16; ++i)
+            SetGaterFader(s, i, i % 2 ? 100 : 50);
+        ASSERT_TRUE(GateRangeSimple(Track(eight, 0), 0, 1600, 44100, 0, 1));
+        std::vector<uint8_t> const bytes = TrackBytes(Track(eight, 0));
+        // Part 0 (units 0 .. 99) at 50 %, its last 20 units gliding to 100 %.
+        EXPECT_EQ(int8_t(bytes[10]), 50);
+        EXPECT_EQ(int8_t(bytes[80]), 50);
+        EXPECT_EQ(int8_t(bytes[90]), 100 * (50 + 50 * 10 / 20) / 100);
+        EXPECT_EQ(int8_t(bytes[150]), 100) << "part 1 at full level";
+    }
+
     class GaterDialog : public Gater {
     protected:
         void SetUp() override
@@ -327,6 +374,13 @@ namespace {
         EXPECT_EQ(text(kGaterSequenceTextFirst), std::to_string(expected.Next() % 16 + 1));
         dialog.show();
         testing::SaveScreenshot(dialog, "GaterDialog.png");
+
+        // "Test" starts the live gate (silently without a sound card) and
+        // stops it again.
+        dialog.Command(kGaterTest);
+        EXPECT_TRUE(GaterPreviewPlaying());
+        dialog.Command(kGaterTest);
+        EXPECT_FALSE(GaterPreviewPlaying());
 
         dialog.Command(kGaterResetAll);
         EXPECT_EQ(s.segmentCount, 16);
