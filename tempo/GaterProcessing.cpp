@@ -73,7 +73,6 @@ bool GateRange16(SampleInfo* track, SampleInfo* sourceCopy, int32_t start, int32
     int32_t const count = std::clamp<int32_t>(s.segmentCount, kGaterSteps, kGaterMaxSegments);
     s.segmentCount = int16_t(count);
     ComputeGaterSegments(s, start, length, channels, evenUnits);
-    (void)channel; // the boundaries' parity picks the channel
     VPointer* write = CreateShortPointer(track, s.segmentStart[0], kPointerWrite, __FILE__, __LINE__);
     if (!write)
         return false;
