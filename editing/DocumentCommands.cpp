@@ -435,6 +435,9 @@ namespace {
     void EditTrackDamping(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().EditTrackDamping(p, GetCurrentObject(p)); }
     void BpmFinder(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().RunBpmFinder(p); }
     void LoopFinder(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().RunLoopFinder(p); }
+    void Gater(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().RunGater(p); }
+    void EditPicture(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().EditPictureExternally(p); }
+    void ExternalEditorPath(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().ChooseExternalEditor(p); }
     // The record commands reaching a document end any recorder still open
     // (the main window opens a new one itself).
     void CloseRecorderCommand(CRud4Doc&, ProjektInfo*, uint32_t id)
@@ -625,8 +628,8 @@ namespace {
             { 33658, 33658, PresetFile, nullptr },
             { 33622, 33622, PresetFile, nullptr },
             { 33505, 33505, ResetVideoEffects, nullptr },
-            { 33354, 33354, nullptr, kEffects },
-            { 33195, 33195, nullptr, kDialogs },
+            { 33354, 33354, EditPicture, nullptr },
+            { 33195, 33195, ExternalEditorPath, nullptr },
             { 33747, 33747, CreateSubtitleCommand, nullptr },
             { 33755, 33755, DynamicFxEditor, nullptr },
             { 33756, 33756, VolumeCurve, nullptr },
@@ -649,7 +652,7 @@ namespace {
             { 33137, 33137, OfflineObjectProcess, nullptr },
             { 33136, 33136, AskedObjectProcess, nullptr },
             { 33138, 33138, OfflineObjectProcess, nullptr },
-            { 33124, 33124, nullptr, kOfflineAudio },
+            { 33124, 33124, Gater, nullptr },
             { 33507, 33508, SpectralEditor, nullptr },
             { 33589, 33589, StereoSplit, nullptr },
             { 33771, 33779, QuickAudioPreset, nullptr },

@@ -26,6 +26,7 @@
 #include "engine/services/DspService.h"
 #include "engine/services/EffectsService.h"
 #include "engine/services/ShellService.h"
+#include "engine/services/TempoService.h"
 #include "engine/wave/WaveMetadata.h"
 
 #include <algorithm>
@@ -75,7 +76,11 @@ namespace {
             || (command >= 33107 && command <= 33118) || command == kProcessNormalize || command == kProcessSurround;
     }
 
-    bool IsSpectralCommand(int32_t command) { return command == kProcessSpectralFilter || command == kProcessVocoder; }
+    // The processes run by a dialog the user has just confirmed, on a copy.
+    bool IsSpectralCommand(int32_t command)
+    {
+        return command == kProcessSpectralFilter || command == kProcessVocoder || command == kProcessGater;
+    }
 
     bool MakesNewLength(int32_t command) { return command >= kProcessResample && command <= kProcessPitchShift; }
 
@@ -174,6 +179,11 @@ namespace {
                 made.push_back(s);
             return s;
         }
+        case kProcessGater:
+            // The gater reads the unchanged samples from the object's source.
+            if (!Tempo().ApplyGater(q, object))
+                return nullptr;
+            return q;
         case kProcessSpectralFilter:
         case kProcessVocoder:
             // The editor the user has just confirmed, over the whole source;

@@ -38,6 +38,7 @@ constexpr int32_t kProcessPitchShift = 33135;
 constexpr int32_t kProcessSurround = 33137;
 constexpr int32_t kProcessSpectralFilter = 33507; ///< the drawable filter, after its dialog
 constexpr int32_t kProcessVocoder = 33508; ///< the vocoder, after its dialog
+constexpr int32_t kProcessGater = 33124; ///< the rhythmic gater, after its dialog
 /// Program option bit: file-backed sources are processed in place.
 constexpr int32_t kOptionProcessInPlace = 0x100000;
 /// The volume in decibels shown for a volume of 0: the fader's floor.
@@ -63,7 +64,8 @@ struct ProcessOutcome {
 };
 
 /// True for the commands this dispatch runs: 3020 to 3023, 3031, 3032,
-/// 33104, 33107 to 33118, 33125, 33133 to 33135, 33137, 33507 and 33508.
+/// 33104, 33107 to 33118, 33124, 33125, 33133 to 33135, 33137, 33507 and
+/// 33508.
 bool IsOfflineProcessingCommand(int32_t command);
 /// True for the commands a processing history can repeat.
 bool IsRecordableCommand(int32_t command);

@@ -68,6 +68,7 @@ namespace {
         Accelerator { FALT, Key('V'), 33508 },
         Accelerator { FALT, Key('Y'), 33736 },
         Accelerator { FALT, Key('X'), 33738 },
+        Accelerator { FALT, Key('W'), 33124 },
         Accelerator { kAll, Key('1'), 33865 },
         Accelerator { kAll, Key('2'), 33866 },
         Accelerator { kAll, Key('3'), 33867 },

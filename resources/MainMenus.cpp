@@ -114,6 +114,8 @@ void RegisterMainWindowMenus()
                                            MenuCommand(33505, "Reset video effects\tShift + C"),
                                            MenuCommand(33658, "Load video effects..."),
                                            MenuCommand(33622, "Save video effects..."),
+                                           MenuCommand(33354, "Edit picture..."),
+                                           MenuCommand(33195, "Paint program..."),
                                            MenuSeparator(),
                                            MenuCommand(33530, "Fade in and out\tShift + F"),
                                            MenuCommand(33621, "Reset audio effects\tShift + D"),
@@ -138,6 +140,7 @@ void RegisterMainWindowMenus()
                                                          MenuCommand(33125, "Normalize\tShift + K"),
                                                          MenuCommand(33137, "Surround\tCtrl + G"),
                                                          MenuCommand(33507, "Spectral Wizard...\tAlt + U"),
+                                                         MenuCommand(33124, "Gater...\tAlt + W"),
                                                          MenuPopup("Saturation",
                                                                    {
                                                                        MenuCommand(33107, "Soft"),

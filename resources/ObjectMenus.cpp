@@ -72,6 +72,7 @@ void RegisterObjectMenus()
                                            MenuCommand(33769, "Color shift 2"),
                                            MenuCommand(33770, "Color shift 3"),
                                            MenuSeparator(),
+                                           MenuCommand(33354, "Edit picture..."),
                                            MenuCommand(33505, "Reset video effects\tShift + C"),
                                        }) } });
 }

@@ -1,7 +1,11 @@
 #include "tempo/StretchMixExtensions.h"
 
+#include "engine/core/ProgramSettings.h"
 #include "engine/services/TempoService.h"
 #include "tempo/BpmFinderDialog.h"
+#include "tempo/ExternalEditor.h"
+#include "tempo/GaterDialog.h"
+#include "tempo/GaterProcessing.h"
 #include "tempo/LoopFinderDialog.h"
 #include "tempo/ObjectStretcher.h"
 
@@ -15,6 +19,22 @@ namespace {
         void ReleaseStretchEngine(void* engine) override { DestroyStretcherHandle(engine); }
         void RunBpmFinder(ProjektInfo* project) override { vistrel::RunBpmFinder(project); }
         void RunLoopFinder(ProjektInfo* project) override { vistrel::RunLoopFinder(project); }
+        void RunGater(ProjektInfo* project) override { RunGaterDialog(project); }
+        bool ApplyGater(ProjektInfo* project, PlayListEntry* object) override
+        {
+            return vistrel::ApplyGater(project, object);
+        }
+        void EditPictureExternally(ProjektInfo* project) override
+        {
+            vistrel::EditPictureExternally(project, Settings().ExternalProgramName1);
+        }
+        void ChooseExternalEditor(ProjektInfo* project) override
+        {
+            std::string path = Settings().ExternalProgramName1;
+            if (vistrel::ChooseExternalEditor(project, path, kExternalEditorTemplate))
+                Settings().ExternalProgramName1 = path;
+        }
+        void PollExternallyEditedPictures() override { vistrel::PollExternallyEditedPictures(); }
     };
 
     StretchTempoService s_service;

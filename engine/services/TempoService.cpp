@@ -63,6 +63,16 @@ void TempoService::RunBpmFinder(ProjektInfo*) { MessageBoxText("This dialog is n
 
 void TempoService::RunLoopFinder(ProjektInfo*) { MessageBoxText("This dialog is not available yet."); }
 
+void TempoService::RunGater(ProjektInfo*) { MessageBoxText("This dialog is not available yet."); }
+
+bool TempoService::ApplyGater(ProjektInfo*, PlayListEntry*) { return false; }
+
+void TempoService::EditPictureExternally(ProjektInfo*) { MessageBoxText("The external editor is not available yet."); }
+
+void TempoService::ChooseExternalEditor(ProjektInfo*) { MessageBoxText("The external editor is not available yet."); }
+
+void TempoService::PollExternallyEditedPictures() { }
+
 TempoService& Tempo() { return s_tempoService ? *s_tempoService : s_defaultTempo; }
 
 void RegisterTempoService(TempoService* service) { s_tempoService = service; }

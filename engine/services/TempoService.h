@@ -37,6 +37,20 @@ public:
     /// available.
     virtual void RunBpmFinder(ProjektInfo* project);
     virtual void RunLoopFinder(ProjektInfo* project);
+    /// The gater dialog on the selected sound object of the slideshow
+    /// `project`. The default says that the dialog is not available.
+    virtual void RunGater(ProjektInfo* project);
+    /// The gater's offline pass over the source range of `object` in the
+    /// wave project `project` (the offline processing's copy of the
+    /// object's source). The default gates nothing and gives false.
+    virtual bool ApplyGater(ProjektInfo* project, PlayListEntry* object);
+    /// "Edit picture..." and the editor path dialog on the slideshow
+    /// `project`, and the idle pass that reloads pictures saved by the
+    /// outside editor. The defaults say that the editor is not available
+    /// (the poll does nothing).
+    virtual void EditPictureExternally(ProjektInfo* project);
+    virtual void ChooseExternalEditor(ProjektInfo* project);
+    virtual void PollExternallyEditedPictures();
 };
 
 /// The registered service, or the default.

@@ -22,6 +22,7 @@
 #include "engine/samples/VPointer.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/ShellService.h"
+#include "engine/services/TempoService.h"
 #include "media/export/ExportRun.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/documents/DocTemplate.h"
@@ -597,6 +598,8 @@ void CMainFrame::DrawPointerProgressMark(int64_t position, int64_t start, int64_
 void CMainFrame::DoIdleWork()
 {
     Playback().CloseIdlePlaybackUnits();
+    // Pictures saved again by the outside editor are read anew.
+    Tempo().PollExternallyEditedPictures();
 }
 
 void CMainFrame::OnObjectChanged(int32_t objectId)
