@@ -423,6 +423,7 @@ namespace {
     void EditTrackDamping(CRud4Doc&, ProjektInfo* p, uint32_t) { Audio().EditTrackDamping(p, GetCurrentObject(p)); }
     void BpmFinder(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().RunBpmFinder(p); }
     void LoopFinder(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().RunLoopFinder(p); }
+    void SongWizard(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().OpenSongWizard(p); }
     // The record commands reaching a document end any recorder still open
     // (the main window opens a new one itself).
     void CloseRecorderCommand(CRud4Doc&, ProjektInfo*, uint32_t id)
@@ -645,6 +646,7 @@ namespace {
             { 33657, 33657, EditTrackDamping, nullptr },
             { 33736, 33736, BpmFinder, nullptr },
             { 33738, 33738, LoopFinder, nullptr },
+            { 22764, 22764, SongWizard, nullptr },
             { 33356, 33356, BpmFinder, nullptr },
             { 33737, 33737, MasterFFTFilter, nullptr },
             { 33659, 33660, nullptr, kWindowCommands },

@@ -4,6 +4,7 @@
 #include "tempo/BpmFinderDialog.h"
 #include "tempo/LoopFinderDialog.h"
 #include "tempo/ObjectStretcher.h"
+#include "tempo/SongWizardDlg.h"
 
 namespace vistrel {
 
@@ -15,6 +16,7 @@ namespace {
         void ReleaseStretchEngine(void* engine) override { DestroyStretcherHandle(engine); }
         void RunBpmFinder(ProjektInfo* project) override { vistrel::RunBpmFinder(project); }
         void RunLoopFinder(ProjektInfo* project) override { vistrel::RunLoopFinder(project); }
+        void OpenSongWizard(ProjektInfo* project) override { vistrel::OpenSongWizard(project); }
     };
 
     StretchTempoService s_service;

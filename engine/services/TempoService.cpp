@@ -63,6 +63,8 @@ void TempoService::RunBpmFinder(ProjektInfo*) { MessageBoxText("This dialog is n
 
 void TempoService::RunLoopFinder(ProjektInfo*) { MessageBoxText("This dialog is not available yet."); }
 
+void TempoService::OpenSongWizard(ProjektInfo*) { MessageBoxText("The song wizard is not available yet."); }
+
 TempoService& Tempo() { return s_tempoService ? *s_tempoService : s_defaultTempo; }
 
 void RegisterTempoService(TempoService* service) { s_tempoService = service; }

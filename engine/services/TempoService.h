@@ -37,6 +37,9 @@ public:
     /// available.
     virtual void RunBpmFinder(ProjektInfo* project);
     virtual void RunLoopFinder(ProjektInfo* project);
+    /// The song wizard over the slideshow `project` (command 22764). The
+    /// default says that it is not available.
+    virtual void OpenSongWizard(ProjektInfo* project);
 };
 
 /// The registered service, or the default.
