@@ -438,6 +438,7 @@ namespace {
     void Gater(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().RunGater(p); }
     void EditPicture(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().EditPictureExternally(p); }
     void ExternalEditorPath(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().ChooseExternalEditor(p); }
+    void SongWizard(CRud4Doc&, ProjektInfo* p, uint32_t) { vistrel::Tempo().OpenSongWizard(p); }
     // The record commands reaching a document end any recorder still open
     // (the main window opens a new one itself).
     void CloseRecorderCommand(CRud4Doc&, ProjektInfo*, uint32_t id)
@@ -660,6 +661,7 @@ namespace {
             { 33657, 33657, EditTrackDamping, nullptr },
             { 33736, 33736, BpmFinder, nullptr },
             { 33738, 33738, LoopFinder, nullptr },
+            { 22764, 22764, SongWizard, nullptr },
             { 33356, 33356, BpmFinder, nullptr },
             { 33737, 33737, MasterFFTFilter, nullptr },
             { 33659, 33660, nullptr, kWindowCommands },

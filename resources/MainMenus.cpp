@@ -20,6 +20,7 @@ void RegisterMainWindowMenus()
                                            MenuCommand(33019, "Slideshow information...\tCtrl + J"),
                                            MenuCommand(33808, "Split slideshow\tAlt + T"),
                                            MenuCommand(57612, "E-mail slideshow...\tShift + U"),
+                                           MenuCommand(22764, "Song wizard..."),
                                            MenuSeparator(),
                                            MenuCommand(33618, "Video as MPEG video (DVD)..."),
                                            MenuCommand(33599, "Video as AVI..."),

@@ -8,6 +8,7 @@
 #include "tempo/GaterProcessing.h"
 #include "tempo/LoopFinderDialog.h"
 #include "tempo/ObjectStretcher.h"
+#include "tempo/SongWizardDlg.h"
 
 namespace vistrel {
 
@@ -35,6 +36,7 @@ namespace {
                 Settings().ExternalProgramName1 = path;
         }
         void PollExternallyEditedPictures() override { vistrel::PollExternallyEditedPictures(); }
+        void OpenSongWizard(ProjektInfo* project) override { vistrel::OpenSongWizard(project); }
     };
 
     StretchTempoService s_service;

@@ -72,6 +72,7 @@ void TempoService::EditPictureExternally(ProjektInfo*) { MessageBoxText("The ext
 void TempoService::ChooseExternalEditor(ProjektInfo*) { MessageBoxText("The external editor is not available yet."); }
 
 void TempoService::PollExternallyEditedPictures() { }
+void TempoService::OpenSongWizard(ProjektInfo*) { MessageBoxText("The song wizard is not available yet."); }
 
 TempoService& Tempo() { return s_tempoService ? *s_tempoService : s_defaultTempo; }
 

@@ -51,6 +51,9 @@ public:
     virtual void EditPictureExternally(ProjektInfo* project);
     virtual void ChooseExternalEditor(ProjektInfo* project);
     virtual void PollExternallyEditedPictures();
+    /// The song wizard over the slideshow `project` (command 22764). The
+    /// default says that it is not available.
+    virtual void OpenSongWizard(ProjektInfo* project);
 };
 
 /// The registered service, or the default.

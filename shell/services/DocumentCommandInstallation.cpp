@@ -18,6 +18,7 @@
 #include "shell/arranger/LoopTempo.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
+#include "tempo/SongWizard.h"
 #include "video/PerformanceDialog.h"
 #include "video/Titles.h"
 #include "video/VideoPerformanceMonitor.h"
@@ -105,6 +106,9 @@ void InstallDocumentCommands(CMainFrame* frame)
 {
     s_commands.frame = frame;
     RegisterDocumentCommandService(frame ? &s_commands : nullptr);
+    // The song wizard's first loop gives the slideshow its tempo as a
+    // dropped loop does in the arranger.
+    SetSongWizardTempoGuess(frame ? &GuessTempo : nullptr);
     // The properties dialog's "Playback parameters" and "CD ROM
     // configuration" are commands of the slideshow's window.
     CArrangementProperties::SetViewCommandSender(frame ? CArrangementProperties::ViewCommandSender(

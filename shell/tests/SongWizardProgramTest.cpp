@@ -1,0 +1,443 @@
+// The song wizard (command 22764) in the whole program over a small pool
+// made with sox: loops of one and two bars at a stored tempo of 120 in the
+// instrument folders Drums, Bass, Vocals and "FX Hits". The style HipHop of
+// the table "Basic_6B" proposes Drums, Bass and Vocals; song lengths round
+// to whole groups of four bars and stop at 1800 bars; Escape during a pass
+// leaves the saved slideshow as it was; hard-disk copies of loops stay in
+// the project folder whatever the style table's name holds.
+
+#include "controls/dialogs/DialogRun.h"
+#include "controls/tests/SkinTestSupport.h"
+#include "engine/core/Messages.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projectfile/LoadSave.h"
+#include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
+#include "engine/services/AudioService.h"
+#include "engine/wave/WaveMetadata.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/KeyTracker.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "platform/win/Profile.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainMenus.h"
+#include "shell/tests/ProgramInProcess.h"
+#include "tempo/SongWizardDlg.h"
+#include "tempo/SoundPoolProvider.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace vistrel;
+using vistrel::testing::ProgramHome;
+using vistrel::testing::RunProgram;
+using vistrel::testing::RunProgramInProcess;
+namespace fs = std::filesystem;
+
+constexpr uint32_t kSongWizardCommand = 22764;
+constexpr uint32_t kAddTrackCommand = 33564;
+
+void Settle(int ms = 50)
+{
+    const QDeadlineTimer until(ms);
+    while (!until.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// A stereo sine loop of `bars` bars at 120 BPM with the stored tempo 120.
+void MakeLoop(const fs::path& path, int bars, int frequency)
+{
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path.string(), "synth",
+                  std::to_string(2 * bars), "sine", std::to_string(frequency), "vol", "0.2" }),
+        0);
+    LoopDescription loop {};
+    loop.valueA = loop.valueB = loop.valueC = -1;
+    loop.tempo = 120;
+    loop.beatsPerBar = 4;
+    loop.beatUnit = 4;
+    uint8_t bytes[kLoopDescriptionBytes];
+    StoreLoopDescription(loop, bytes);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        uint32_t const size = kLoopDescriptionBytes;
+        out.write("tavu", 4);
+        out.write(reinterpret_cast<const char*>(&size), 4);
+        out.write(reinterpret_cast<const char*>(bytes), kLoopDescriptionBytes);
+    }
+    std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
+    uint32_t const riff = uint32_t(fs::file_size(path) - 8);
+    f.seekp(4);
+    f.write(reinterpret_cast<const char*>(&riff), 4);
+}
+
+// The pool: Drums and Bass follow the pattern (two variations), Vocals and
+// "FX Hits" play freely.
+fs::path MakePool(const ProgramHome& home, const std::string& styleTable, bool copies)
+{
+    fs::path const pool = home.Path() / "Pools" / "Small pool";
+    MakeLoop(pool / "Drums" / "beat1.wav", 1, 110);
+    MakeLoop(pool / "Drums" / "beat2.wav", 2, 120);
+    MakeLoop(pool / "Bass" / "bass1.wav", 1, 55);
+    MakeLoop(pool / "Bass" / "bass2.wav", 1, 65);
+    MakeLoop(pool / "Vocals" / "ooh.wav", 1, 440);
+    MakeLoop(pool / "Vocals" / "aah.wav", 2, 550);
+    MakeLoop(pool / "FX Hits" / "zap.wav", 1, 880);
+    std::ofstream inf(pool / "BPM.inf");
+    inf << "[SongWizard]\nStyleTable=" << styleTable << "\nCopyToHardDisk=" << (copies ? 1 : 0) << "\n";
+    std::ofstream ini(home.Path() / "vistrel.ini");
+    ini << "[Paths]\nSoundPoolHDDirectory=" << pool.string() << "\n";
+    return pool;
+}
+
+// Chooses the style named `style` in the style chooser.
+void AnswerStyle(const std::string& style)
+{
+    SetDialogRunner([style](QDialog& dialog) {
+        auto* chooser = dynamic_cast<CSongWizStyleDlg*>(&dialog);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        QList<QListWidgetItem*> const items
+            = chooser->List()->findItems(QString::fromStdString(style), Qt::MatchFixedString);
+        if (!items.isEmpty())
+            chooser->List()->setCurrentItem(items.front());
+        chooser->accept();
+        return chooser->result();
+    });
+}
+
+CSongWizardDlg* OpenWizard(CMainFrame& frame)
+{
+    EXPECT_TRUE(RouteMainCommand(frame, kSongWizardCommand, 0));
+    const QDeadlineTimer until(10000);
+    while (!until.hasExpired()
+        && !(OpenedSongWizard() && OpenedSongWizard()->Wizard().pool
+            && OpenedSongWizard()->Wizard().pool->GetCurrentStyle() >= 0))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return OpenedSongWizard();
+}
+
+// A track more, as Shift+L adds it.
+void AddTrack(CMainFrame& frame, const ProjektInfo* project)
+{
+    int32_t const tracks = project->trackCount;
+    EXPECT_TRUE(RouteMainCommand(frame, kAddTrackCommand, 0));
+    Settle();
+    EXPECT_EQ(project->trackCount, tracks + 1);
+}
+
+void Click(CSongWizardDlg& wizard, int id) { QTest::mouseClick(wizard.Control(id), Qt::LeftButton); }
+
+void TypeLength(CSongWizardDlg& wizard, const char* seconds)
+{
+    auto* edit = static_cast<QLineEdit*>(wizard.Control(kSongLengthEdit));
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, QString::fromUtf8(seconds));
+}
+
+// Bars of wizard objects per track.
+std::map<int32_t, int32_t> WizardBarsPerTrack(const ProjektInfo* p)
+{
+    std::map<int32_t, int32_t> bars;
+    auto const bar = int32_t(240.0 * p->rate / p->tempo);
+    for (int32_t t = 0; t < p->trackCount; ++t)
+        for (const PlayListEntry* o = FirstTrackEntry(TrackAt(p, t)); o; o = NextEntry(o))
+            if (o->flags2 & kEntryMadeByWizard)
+                bars[t] += (o->end - o->start + bar / 2) / bar;
+    return bars;
+}
+
+void CloseWizard(CSongWizardDlg* wizard)
+{
+    if (!wizard)
+        return;
+    Click(*wizard, kSongStop);
+    if (Audio().IsPlaying())
+        Audio().StopPlayback();
+    QTest::mouseClick(wizard->Control(2), Qt::LeftButton);
+    Settle();
+}
+
+std::string Bytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// The file with the time of saving in its project record ("PROI", word
+// 484) cleared: two saves a second apart differ there only.
+std::string WithoutSaveTime(std::string file)
+{
+    size_t const record = file.find("PROI");
+    if (record != std::string::npos && record + 8 + 488 <= file.size())
+        file.replace(record + 8 + 484, 4, 4, '\0');
+    return file;
+}
+
+TEST(SongWizardProgram, HipHopProposesItsInstrumentsAndLengthsRoundToFourBarsUpTo1800)
+{
+    ProgramHome home;
+    MakePool(home, "Basic_6B", false);
+    ui::ScriptedRequesters requesters;
+    SongWizardRandom() = Rand15(7);
+    AnswerStyle("HipHop");
+    int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        CSongWizardDlg* wizard = OpenWizard(frame);
+        ASSERT_NE(wizard, nullptr);
+        auto* list = static_cast<QListWidget*>(wizard->Control(kSongInstrumentList));
+        std::set<std::string> checked;
+        std::set<std::string> unchecked;
+        for (int i = 0; i < list->count(); ++i)
+            (list->item(i)->checkState() == Qt::Checked ? checked : unchecked)
+                .insert(list->item(i)->text().toStdString());
+        EXPECT_EQ(checked, (std::set<std::string> { "Bass", "Drums", "Vocals" }));
+        EXPECT_EQ(unchecked, (std::set<std::string> { "FX Hits" }));
+        EXPECT_EQ(static_cast<QLabel*>(wizard->Control(kSongStyleText))->text(), QStringLiteral("HipHop"));
+        std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+        EXPECT_TRUE(wizard->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/song-wizard.png"));
+
+        // A new slideshow has instrument tracks for two: the third asks for
+        // a track of its own first.
+        TypeLength(*wizard, "10");
+        Click(*wizard, kSongCreate);
+        Settle();
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_EQ(requesters.Shown()[0].text, TableText(612));
+        EXPECT_TRUE(WizardBarsPerTrack(project).empty());
+        AddTrack(frame, project);
+
+        struct Case {
+            const char* seconds;
+            int32_t bars;
+        };
+        // At 120 BPM a bar lasts 2 s: 5 bars round down to 4, 7 up to 8.
+        for (Case const c : { Case { "10", 4 }, Case { "14", 8 }, Case { "999999999", 1800 } }) {
+            TypeLength(*wizard, c.seconds);
+            Click(*wizard, kSongCreate);
+            Settle();
+            SCOPED_TRACE(c.seconds);
+            EXPECT_EQ(wizard->Wizard().songBars, c.bars);
+            EXPECT_NEAR(project->tempo, 120.0, 0.01);
+            std::map<int32_t, int32_t> const bars = WizardBarsPerTrack(project);
+            EXPECT_EQ(bars.size(), 3u) << "one track per instrument";
+            for (auto const& [track, count] : bars) {
+                EXPECT_GE(track, 3) << "from the fourth track on";
+                EXPECT_EQ(count, c.bars) << "track " << track;
+            }
+            EXPECT_EQ(static_cast<QLineEdit*>(wizard->Control(kSongLengthEdit))->text().toInt(), c.bars * 2);
+            if (Audio().IsPlaying())
+                Click(*wizard, kSongStop);
+        }
+        // The chosen instruments lead the style's entry now.
+        char table[1024] = {};
+        EXPECT_GT(win::GetPrivateProfileString("SongWizard", "Basic_6B", "", table, sizeof table,
+                      (home.Path() / "vistrel.ini").c_str()),
+            0u);
+        EXPECT_EQ(std::string(table).rfind("HipHop:Bass,Drums,Vocals;Clubsounds:", 0), 0u) << table;
+        CloseWizard(wizard);
+        project->changeCounter = 0;
+    });
+    SetDialogRunner({});
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        if (shown.text != TableText(612))
+            ADD_FAILURE() << "shown: " << shown.text;
+}
+
+// (start, end) of the objects of a track.
+std::vector<std::pair<int32_t, int32_t>> TrackObjects(const ProjektInfo* p, int32_t track)
+{
+    std::vector<std::pair<int32_t, int32_t>> objects;
+    for (const PlayListEntry* o = FirstTrackEntry(TrackAt(p, track)); o; o = NextEntry(o))
+        objects.emplace_back(o->start, o->end);
+    return objects;
+}
+
+TEST(SongWizardProgram, AppendContinuesThePatternUndoRedoAndReplaceOneInstrument)
+{
+    ProgramHome home;
+    MakePool(home, "Basic_6B", false);
+    ui::ScriptedRequesters requesters;
+    SongWizardRandom() = Rand15(11);
+    AnswerStyle("HipHop");
+    int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        AddTrack(frame, project);
+        CSongWizardDlg* wizard = OpenWizard(frame);
+        ASSERT_NE(wizard, nullptr);
+        auto const uniform = [&](int32_t bars) {
+            std::map<int32_t, int32_t> const perTrack = WizardBarsPerTrack(project);
+            EXPECT_EQ(perTrack.size(), 3u);
+            for (auto const& [track, count] : perTrack)
+                EXPECT_EQ(count, bars) << "track " << track;
+        };
+        TypeLength(*wizard, "32");
+        Click(*wizard, kSongCreate);
+        Settle();
+        uniform(16);
+        EXPECT_EQ(wizard->Wizard().pattern[16], -1);
+
+        TypeLength(*wizard, "16");
+        Click(*wizard, kSongAppend);
+        Settle();
+        uniform(24);
+        SongWizard const& w = wizard->Wizard();
+        for (int32_t s = 0; s < 24; ++s)
+            EXPECT_TRUE(w.pattern[size_t(s)] >= 1 && w.pattern[size_t(s)] <= w.variationLimit) << s;
+        EXPECT_EQ(w.pattern[24], -1);
+        EXPECT_EQ(static_cast<QLineEdit*>(wizard->Control(kSongLengthEdit))->text(), QStringLiteral("48"));
+
+        Click(*wizard, kSongUndo);
+        Settle();
+        uniform(16);
+        Click(*wizard, kSongRedo);
+        Settle();
+        uniform(24);
+
+        // Drums alone laid again: the other instruments keep their loops.
+        auto* list = static_cast<QListWidget*>(wizard->Control(kSongInstrumentList));
+        std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> kept;
+        int32_t drums = -1;
+        for (int32_t t = 3; t < project->trackCount; ++t) {
+            const PlayListEntry* first = FirstTrackEntry(TrackAt(project, t));
+            if (first && std::string(first->text).find("/Drums/") != std::string::npos)
+                drums = t;
+            else
+                kept[t] = TrackObjects(project, t);
+        }
+        ASSERT_GE(drums, 3);
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setCheckState(
+                list->item(i)->text() == QStringLiteral("Drums") ? Qt::Checked : Qt::Unchecked);
+        std::vector<std::pair<int32_t, int32_t>> const before = TrackObjects(project, drums);
+        Click(*wizard, kSongReplace);
+        Settle();
+        uniform(24);
+        for (auto const& [t, objects] : kept)
+            EXPECT_EQ(TrackObjects(project, t), objects) << "track " << t;
+        EXPECT_EQ(TrackObjects(project, drums).front().first, before.front().first);
+        CloseWizard(wizard);
+        project->changeCounter = 0;
+    });
+    SetDialogRunner({});
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+TEST(SongWizardProgram, EscapeDuringAPassLeavesTheSavedSlideshowAsItWas)
+{
+    ProgramHome home;
+    MakePool(home, "Basic_6B", false);
+    ui::ScriptedRequesters requesters;
+    SongWizardRandom() = Rand15(3);
+    AnswerStyle("HipHop");
+    int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        AddTrack(frame, project);
+        fs::path const saved = home.Path() / "Before.dsh";
+        ASSERT_EQ(SaveProjektFile(project, saved.string(), 1, 0), 1);
+        std::string const before = Bytes(saved);
+        CSongWizardDlg* wizard = OpenWizard(frame);
+        ASSERT_NE(wizard, nullptr);
+        TypeLength(*wizard, "60");
+        // Escape once the pass has placed a few loops.
+        QTimer escape;
+        escape.setInterval(0);
+        int32_t placedWhenPressed = -1;
+        QObject::connect(&escape, &QTimer::timeout, [&] {
+            if (wizard->Wizard().generating && wizard->Wizard().placedInPass >= 4 && placedWhenPressed < 0) {
+                placedWhenPressed = wizard->Wizard().placedInPass;
+                ui::SetKeyDownForTests(ui::VK_ESCAPE, true);
+                ui::SetKeyDownForTests(ui::VK_ESCAPE, false);
+            }
+        });
+        escape.start();
+        Click(*wizard, kSongCreate);
+        escape.stop();
+        Settle();
+        EXPECT_GE(placedWhenPressed, 4);
+        EXPECT_TRUE(wizard->Wizard().abortRequested);
+        EXPECT_FALSE(Audio().IsPlaying());
+        EXPECT_TRUE(WizardBarsPerTrack(project).empty());
+        EXPECT_TRUE(wizard->Control(kSongCreate)->isEnabled());
+        ASSERT_EQ(SaveProjektFile(project, saved.string(), 1, 0), 1);
+        EXPECT_TRUE(WithoutSaveTime(Bytes(saved)) == WithoutSaveTime(before)) << "the slideshow file changed";
+        CloseWizard(wizard);
+        project->changeCounter = 0;
+    });
+    SetDialogRunner({});
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+TEST(SongWizardProgram, HardDiskCopiesOfLoopsStayInTheProjectFolder)
+{
+    ProgramHome home;
+    MakePool(home, "../../x", true);
+    ui::ScriptedRequesters requesters;
+    SongWizardRandom() = Rand15(5);
+    // A table without entries: the pool's one style, named after its folder.
+    AnswerStyle("Small pool");
+    std::set<fs::path> outside;
+    int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        AddTrack(frame, project);
+        fs::path const folder = fs::weakly_canonical(Settings().ExportDirectory);
+        CSongWizardDlg* wizard = OpenWizard(frame);
+        ASSERT_NE(wizard, nullptr);
+        TypeLength(*wizard, "16");
+        Click(*wizard, kSongCreate);
+        Settle();
+        int objects = 0;
+        for (int32_t t = 0; t < project->trackCount; ++t)
+            for (const PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o)) {
+                if (!(o->flags2 & kEntryMadeByWizard))
+                    continue;
+                ++objects;
+                fs::path const source = fs::weakly_canonical(o->sourceProjekt->mediaFile);
+                EXPECT_EQ(source.parent_path(), folder) << source;
+                EXPECT_NE(source.filename().string().front(), '.') << source;
+            }
+        EXPECT_GT(objects, 0);
+        for (auto const& entry : fs::directory_iterator(folder.parent_path().parent_path()))
+            if (entry.path().filename().string().rfind("x_", 0) == 0)
+                outside.insert(entry.path());
+        CloseWizard(wizard);
+        project->changeCounter = 0;
+    });
+    SetDialogRunner({});
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(outside.empty());
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+} // namespace
