@@ -6,6 +6,7 @@
 #include "editing/EmailSlideshow.h"
 #include "editing/HalveSlideshow.h"
 #include "editing/InternetConnectionCommand.h"
+#include "editing/WebPublishingCommand.h"
 #include "editing/OfflineAudioCommands.h"
 #include "editing/StereoSplit.h"
 #include "editing/PictureClippingCommands.h"
@@ -571,7 +572,7 @@ namespace {
             { 33596, 33596, InternetConnectionCommand, nullptr },
             { 22758, 22758, Nothing, nullptr },
             { 33701, 33703, WebLinkCommand, nullptr },
-            { 33597, 33597, nullptr, kDialogs },
+            { 33597, 33597, WebPublishingIndexCommand, nullptr },
             // Edit commands.
             { 32968, 32969, Undo, nullptr },
             { 33077, 33077, Duplicate, nullptr },
@@ -866,6 +867,7 @@ namespace {
             { 33576, 33576, InterfaceRule, false },
             { 33489, 33489, InterfaceRule, false },
             { 33701, 33703, WebLinkRule, false },
+            { 33597, 33597, WebLinkRule, false },
         };
         return table;
     }

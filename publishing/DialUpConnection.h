@@ -22,6 +22,7 @@ public:
     bool IsDialUpConnected() override;
     int HangUpAllConnections() override;
     bool ShowInternetConnectionDialog() override;
+    bool OpenWebPublishingIndex() override;
 };
 
 /// Asks whether NetworkManager answers (at start-up); the answer is kept.

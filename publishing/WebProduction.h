@@ -6,6 +6,7 @@
 // Thread: the user-interface thread.
 
 #include "publishing/UploadInfo.h"
+#include "publishing/WebPublishingRecords.h"
 
 namespace vistrel {
 
@@ -17,5 +18,10 @@ class WebPublisher;
 /// slideshow (refused with a message before anything is written), a failed
 /// or cancelled export, or a preview left without "Upload".
 int ProduceWebClip(WebPublisher* publisher, UploadInfo* info);
+
+/// The end of the run: the publisher takes `registration`, uploads its
+/// files and, only when every file arrived, registers the user and the
+/// clip. 1 when the service confirmed the clip.
+int PublishWebClip(WebPublisher& publisher, const ClipRegistration& registration);
 
 } // namespace vistrel

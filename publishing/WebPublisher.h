@@ -92,6 +92,8 @@ public:
     /// itself.
     void AddFile(int32_t type, const std::string& path);
     const std::vector<std::unique_ptr<UploadFile>>& Files() const { return m_files; }
+    /// Forgets the files of an earlier production and their size.
+    void ClearFiles();
     /// Exports every stream file of the file list from `project`. 1 when
     /// all were written and nothing was cancelled.
     int Produce(ProjektInfo* project);
@@ -131,9 +133,8 @@ public:
     std::string QueryValue(int32_t valueType, const ProviderInfo& provider) const;
 
 private:
-    /// GET `address` with the status texts of `agent`'s session.
-    struct Answer;
-    Answer Request(const char* agent, const std::string& address, bool withStages);
+    /// A request that failed before any answer: its reason goes to the
+    /// callback's message, or a message box without callback.
     void ReportFailure(const std::string& text) const;
 
     std::deque<std::unique_ptr<ProviderInfo>> m_providers;
@@ -162,14 +163,19 @@ private:
     std::vector<std::unique_ptr<GenreStyle>> m_genres;
 };
 
-/// The language id of the program's language (from the locale): 0x407,
-/// 0x409, 0x809, 0x40C, 0x413, 0x410, 0x411, 0x415, 0xC0A, 0x41D, or the
-/// nearest id of another language; 0 when unknown.
+/// The language id of the program's language (the default locale): German
+/// 0x407 (Switzerland 0x807, Austria 0xC07), English 0x409 (United Kingdom
+/// 0x809), French 0x40C, Dutch 0x413, Italian 0x410, Japanese 0x411, Polish
+/// 0x415, Spanish 0xC0A, Swedish 0x41D; 0 for any other language.
 uint16_t GetProgramLanguageId();
 /// The service's code of a language id ("D", "US", "UK", ...); empty for
 /// any other id.
 std::string LanguageCodeOf(uint16_t languageId);
 /// LanguageCodeOf(GetProgramLanguageId()).
 std::string GetLanguageCode();
+
+/// The plain text of an encoded provider ini value (USR, PWD): the service
+/// sends them base64-encoded; empty for a value that is not.
+std::string DecodeProviderText(const std::string& encoded);
 
 } // namespace vistrel

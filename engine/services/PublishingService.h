@@ -51,6 +51,9 @@ public:
     /// The dial-up dialog; true when it ended with a connection made. The
     /// default shows nothing and gives false.
     virtual bool ShowInternetConnectionDialog();
+    /// Opens the web publishing service's index page in the web browser;
+    /// true when it was opened. The default opens nothing.
+    virtual bool OpenWebPublishingIndex();
 };
 
 /// The registered service, or the default.
