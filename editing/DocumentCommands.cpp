@@ -7,6 +7,7 @@
 #include "editing/HalveSlideshow.h"
 #include "editing/InternetConnectionCommand.h"
 #include "editing/WebPublishingCommand.h"
+#include "editing/UploadWizardCommand.h"
 #include "editing/OfflineAudioCommands.h"
 #include "editing/StereoSplit.h"
 #include "editing/PictureClippingCommands.h"
@@ -550,6 +551,7 @@ namespace {
             { 33600, 33600, Save, nullptr },
             { 33807, 33807, RemoveSlideshow, nullptr },
             { 57612, 57612, EmailSlideshow, nullptr },
+            { 33581, 33581, UploadWizardCommand, nullptr },
             { 33808, 33808, SlideshowOperation, nullptr },
             { 33818, 33818, SlideshowOperation, nullptr },
             { 24000, 24099, nullptr, kWindowCommands },

@@ -23,6 +23,8 @@ public:
     int HangUpAllConnections() override;
     bool ShowInternetConnectionDialog() override;
     bool OpenWebPublishingIndex() override;
+    /// The upload wizard (publishing/ui/UploadWizardRun.h).
+    bool ShowUploadWizard(ProjektInfo* project) override;
 };
 
 /// Asks whether NetworkManager answers (at start-up); the answer is kept.

@@ -37,6 +37,9 @@ public:
     /// disc: false.
     virtual bool AddProjectToDisc(ProjektInfo* project);
     virtual bool RemoveProjectFromDisc(ProjektInfo* project);
+    /// The upload wizard that publishes `project` on the web publishing
+    /// service; false when it could not run. The default runs nothing.
+    virtual bool ShowUploadWizard(ProjektInfo* project);
 
     /// Whether the system's network manager answered when the program
     /// started (the "Internet connection" command is offered only then).

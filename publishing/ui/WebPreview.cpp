@@ -1,6 +1,5 @@
 #include "publishing/ui/WebPreview.h"
 
-#include "controls/dialogs/DialogRun.h"
 #include "media/preview/MediaPlayer2.h"
 
 #include <QDialogButtonBox>
@@ -89,12 +88,6 @@ void CWebPreview::done(int result)
     // The stream that plays stops with the dialog.
     m_player->Stop();
     QDialog::done(result);
-}
-
-int ShowStreamPreview(int bandwidthBits, const std::string& basePath, bool video)
-{
-    CWebPreview dialog(bandwidthBits, basePath, video);
-    return RunDialog(dialog) == QDialog::Accepted ? 1 : 0;
 }
 
 } // namespace vistrel

@@ -6,7 +6,8 @@
 // plays until one is pressed. "Upload" (the default button) goes on with
 // the upload, "Cancel" ends the run.
 //
-// Runs through RunDialog (controls/dialogs/DialogRun.h).
+// Run by the publishing road through CWebPublishingWindows
+// (WebPublishingWindows.h).
 // Thread: the user-interface thread.
 
 #include <QDialog>
@@ -61,8 +62,5 @@ private:
     bool m_video;
     CMediaPlayer2* m_player;
 };
-
-/// Runs the stream preview; 1 when the user chose "Upload", else 0.
-int ShowStreamPreview(int bandwidthBits, const std::string& basePath, bool video);
 
 } // namespace vistrel
