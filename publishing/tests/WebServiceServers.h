@@ -89,11 +89,13 @@ public:
         : FtpServer(OwnScript {})
     {
         static const char* const kScript = R"PY(
-import sys
+import logging, sys
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.log import config_logging
 from pyftpdlib.handlers import FTPHandler
 from pyftpdlib.servers import FTPServer
 port, folder, user, password, refused = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5]
+config_logging(level=logging.WARNING)
 
 class Refusing(FTPHandler):
     def ftp_STOR(self, file, mode='w'):
