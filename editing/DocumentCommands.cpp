@@ -6,6 +6,8 @@
 #include "editing/EmailSlideshow.h"
 #include "editing/HalveSlideshow.h"
 #include "editing/InternetConnectionCommand.h"
+#include "editing/WebPublishingCommand.h"
+#include "editing/UploadWizardCommand.h"
 #include "editing/OfflineAudioCommands.h"
 #include "editing/StereoSplit.h"
 #include "editing/PictureClippingCommands.h"
@@ -565,6 +567,7 @@ namespace {
             { 33600, 33600, Save, nullptr },
             { 33807, 33807, RemoveSlideshow, nullptr },
             { 57612, 57612, EmailSlideshow, nullptr },
+            { 33581, 33581, UploadWizardCommand, nullptr },
             { 33808, 33808, SlideshowOperation, nullptr },
             { 33818, 33818, SlideshowOperation, nullptr },
             { 24000, 24099, nullptr, kWindowCommands },
@@ -587,7 +590,7 @@ namespace {
             { 33596, 33596, InternetConnectionCommand, nullptr },
             { 22758, 22758, Nothing, nullptr },
             { 33701, 33703, WebLinkCommand, nullptr },
-            { 33597, 33597, nullptr, kDialogs },
+            { 33597, 33597, WebPublishingIndexCommand, nullptr },
             // Edit commands.
             { 32968, 32969, Undo, nullptr },
             { 33077, 33077, Duplicate, nullptr },
@@ -883,6 +886,7 @@ namespace {
             { 33576, 33576, InterfaceRule, false },
             { 33489, 33489, InterfaceRule, false },
             { 33701, 33703, WebLinkRule, false },
+            { 33597, 33597, WebLinkRule, false },
         };
         return table;
     }

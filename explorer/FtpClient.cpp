@@ -89,8 +89,11 @@ namespace {
             return CURL_READFUNC_ABORT;
         }
         upload->sent += int64_t(bytes);
-        if (upload->control)
+        if (upload->control) {
             upload->control->received = upload->sent;
+            if (bytes > 0 && upload->control->blockSent)
+                upload->control->blockSent(upload->sent);
+        }
         return bytes;
     }
 
@@ -336,6 +339,8 @@ int FtpClient::Perform(int context, const std::function<void(void*)>& setup)
         // libcurl changes no folder itself: the client does, with relative
         // paths, and names files relative to the current folder.
         curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, long(CURLFTPMETHOD_NOCWD));
+        // TLS whenever the server offers it.
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
         // A silent server is given up after 10 s.
         curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 10L);
         curl_easy_setopt(curl, CURLOPT_FTP_RESPONSE_TIMEOUT, 10L);

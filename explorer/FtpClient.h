@@ -57,6 +57,9 @@ struct FtpTransferControl {
     std::atomic<int64_t> received { 0 };
     std::atomic<int64_t> limit { -1 };
     std::atomic<bool> grewPastSize { false };
+    /// An upload tells each block sent (the bytes sent so far) on the
+    /// thread that runs it (may be empty).
+    std::function<void(int64_t sent)> blockSent;
 };
 
 class FtpClient {

@@ -4,6 +4,7 @@
 #include "engine/services/PublishingService.h"
 #include "platform/net/NetworkManager.h"
 #include "publishing/InternetConnectionDlg.h"
+#include "publishing/WebPublishingSettings.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -23,6 +24,7 @@ bool DialUpService::InternetConnectionAvailable() { return RasHelperLoaded(); }
 bool DialUpService::IsDialUpConnected() { return vistrel::IsDialUpConnected(); }
 int DialUpService::HangUpAllConnections() { return vistrel::HangUpAllConnections(); }
 bool DialUpService::ShowInternetConnectionDialog() { return vistrel::ShowInternetConnectionDialog(); }
+bool DialUpService::OpenWebPublishingIndex() { return vistrel::OpenWebPublishingIndex(); }
 
 void LoadHelperModules() { s_loaded = net::NetworkManagerAnswers(); }
 

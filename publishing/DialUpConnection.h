@@ -22,6 +22,9 @@ public:
     bool IsDialUpConnected() override;
     int HangUpAllConnections() override;
     bool ShowInternetConnectionDialog() override;
+    bool OpenWebPublishingIndex() override;
+    /// The upload wizard (publishing/ui/UploadWizardRun.h).
+    bool ShowUploadWizard(ProjektInfo* project) override;
 };
 
 /// Asks whether NetworkManager answers (at start-up); the answer is kept.

@@ -35,6 +35,7 @@ void RegisterMainWindowMenus()
                                            MenuCommand(33480, "CD-ROM configuration..."),
                                            MenuCommand(33596, "Internet connection\tCtrl + W"),
                                            MenuCommand(33597, "Web publishing area..."),
+                                           MenuCommand(33581, "Export to Orvel web publishing area..."),
                                        }) } });
 
     RegisterMenuResource({ kHelpMenu,

@@ -65,6 +65,8 @@ bool PublishingService::IsDialUpConnected() { return false; }
 int PublishingService::HangUpAllConnections() { return 0; }
 
 bool PublishingService::ShowInternetConnectionDialog() { return false; }
+bool PublishingService::OpenWebPublishingIndex() { return false; }
+bool PublishingService::ShowUploadWizard(ProjektInfo*) { return false; }
 
 PublishingService& Publishing() { return s_publishingService ? *s_publishingService : s_defaultPublishing; }
 

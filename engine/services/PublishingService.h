@@ -37,6 +37,9 @@ public:
     /// disc: false.
     virtual bool AddProjectToDisc(ProjektInfo* project);
     virtual bool RemoveProjectFromDisc(ProjektInfo* project);
+    /// The upload wizard that publishes `project` on the web publishing
+    /// service; false when it could not run. The default runs nothing.
+    virtual bool ShowUploadWizard(ProjektInfo* project);
 
     /// Whether the system's network manager answered when the program
     /// started (the "Internet connection" command is offered only then).
@@ -51,6 +54,9 @@ public:
     /// The dial-up dialog; true when it ended with a connection made. The
     /// default shows nothing and gives false.
     virtual bool ShowInternetConnectionDialog();
+    /// Opens the web publishing service's index page in the web browser;
+    /// true when it was opened. The default opens nothing.
+    virtual bool OpenWebPublishingIndex();
 };
 
 /// The registered service, or the default.

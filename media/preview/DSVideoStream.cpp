@@ -13,7 +13,7 @@ namespace vistrel {
 
 DSVideoStream::~DSVideoStream()
 {
-    if (m_framesShown > 0)
+    if (m_framesShown > 0 && !m_sink)
         if (CGraphics* monitor = VideoMonitor())
             monitor->EndMediaPicture();
 }
@@ -37,6 +37,15 @@ int64_t DSVideoStream::NowMs() const { return m_clock ? m_clock() : sound::Sound
 
 bool DSVideoStream::Show(int64_t index)
 {
+    if (m_sink) {
+        const PackedDIB* frame = m_decoder.FrameAt(index);
+        if (!frame)
+            return false;
+        m_sink(FrameToQImage(frame));
+        m_lastFrame = index;
+        ++m_framesShown;
+        return true;
+    }
     CGraphics* monitor = VideoMonitor();
     if (!monitor)
         return false;
@@ -67,7 +76,7 @@ win::HRESULT DSVideoStream::DrawNextFrame()
 {
     if (!m_decoder.IsOpen())
         return win::E_FAIL;
-    if (!VideoMonitor())
+    if (!m_sink && !VideoMonitor())
         return 1;
     int64_t const ms = m_offsetMs + std::max<int64_t>(NowMs() - m_originMs, 0);
     int64_t const due = int64_t(double(ms) * m_decoder.FrameRate() / 1000.0);

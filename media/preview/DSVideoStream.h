@@ -1,7 +1,8 @@
 #pragma once
 // The picture of a video file in the media-file preview: the stream decodes
 // the file's video and shows, one call at a time, the frame its clock has
-// reached in the video monitor's video area (fitted into it, on black). The
+// reached in the video monitor's video area (fitted into it, on black), or
+// hands it to a picture sink of the caller's (a player window). The
 // clock is the caller's: the preview hands in the play position of the
 // file's sound, so that one clock drives picture and sound; without one the
 // sound clock counts from the start.
@@ -9,6 +10,8 @@
 
 #include "media/decoding/MediaDecoder.h"
 #include "platform/win/WinTypes.h"
+
+#include <QImage>
 
 #include <cstdint>
 #include <functional>
@@ -36,6 +39,8 @@ class DSVideoStream final : public RZ_VideoStream {
 public:
     /// Milliseconds since the preview started; none: the sound clock.
     using Clock = std::function<int64_t()>;
+    /// Takes each frame shown, as decoded (upright, its own size).
+    using PictureSink = std::function<void(const QImage& frame)>;
 
     DSVideoStream() = default;
     ~DSVideoStream() override;
@@ -46,6 +51,8 @@ public:
     win::HRESULT SetPosition(const int64_t* position) override;
 
     void SetClock(Clock clock) { m_clock = std::move(clock); }
+    /// Frames go to `sink` instead of the video monitor (set before Open).
+    void SetPictureSink(PictureSink sink) { m_sink = std::move(sink); }
     bool HasSound() const { return m_hasSound; }
     /// Frames shown since Open (a frame due twice counts once).
     int64_t FramesShown() const { return m_framesShown; }
@@ -57,6 +64,7 @@ private:
 
     MediaDecoder m_decoder;
     Clock m_clock;
+    PictureSink m_sink;
     int64_t m_originMs = 0; ///< the clock's reading at the video's start
     int64_t m_offsetMs = 0; ///< the video time at that reading
     int64_t m_lastFrame = -1;

@@ -96,7 +96,7 @@ void StopVideoPreview()
         s_preview.reset();
 }
 
-bool StartMediaPreview(const std::string& path, void* callbackWindow)
+bool StartMediaPreview(const std::string& path, void* callbackWindow, std::function<void(const QImage&)> sink)
 {
     if (s_preview) {
         bool const toggle = MediaPreviewRunning() && s_preview->fileName == path;
@@ -107,6 +107,8 @@ bool StartMediaPreview(const std::string& path, void* callbackWindow)
     auto preview = std::make_unique<MediaPreview>();
     preview->fileName = path;
     auto video = std::make_unique<DSVideoStream>();
+    if (sink)
+        video->SetPictureSink(std::move(sink));
     if (video->Open(path, true) == 0) {
         preview->video = std::move(video);
         if (preview->video->HasSound()) {

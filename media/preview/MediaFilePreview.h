@@ -12,8 +12,11 @@
 #include "media/interfaces/ExportInterfaces.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+
+class QImage;
 
 namespace vistrel {
 
@@ -40,7 +43,10 @@ bool MediaPreviewRunning();
 /// Starts previewing `path`, playing its sound with `callbackWindow` as the
 /// playback unit's notification window; when the same file previews, stops
 /// it instead (and gives false). False when the file cannot be previewed.
-bool StartMediaPreview(const std::string& path, void* callbackWindow);
+/// With a `sink` the frames of a video go there (a player window of the
+/// caller's) instead of into the video monitor.
+bool StartMediaPreview(
+    const std::string& path, void* callbackWindow, std::function<void(const QImage&)> sink = {});
 /// Stops a running preview: its playback, then the preview itself.
 void StopMediaPreview();
 /// The buffer filler of play mode 9: decodes the next buffer of the

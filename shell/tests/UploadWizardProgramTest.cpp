@@ -1,0 +1,420 @@
+// Publishing a slideshow on the web publishing service through the running
+// program, against loopback stand-ins of the service (an HTTP server for
+// its scripts, pyftpdlib for its FTP server): File > "Export to Orvel web
+// publishing area..." opens the wizard; the user agrees, gives name and
+// e-mail address, chooses 28.8 kBit/s and DSL with only audio and a
+// preview, watches a stream in the preview and uploads, goes back to the
+// bandwidths and forward again twice, types the title, picks a genre and a
+// cover picture and finishes. The streams of the last production and the
+// cover arrive on the FTP server, and the register request carries the
+// clip exactly as typed. An empty slideshow is refused before anything is
+// sent.
+
+#include "controls/dialogs/DialogRun.h"
+#include "controls/tests/SkinTestSupport.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/ProjektInfo.h"
+#include "media/preview/MediaFilePreview.h"
+#include "media/preview/MediaPlayer2.h"
+#include "platform/sound/SoundDevices.h"
+#include "platform/testing/TestMain.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "publishing/WebPublisher.h"
+#include "publishing/tests/WebPublishingSupport.h"
+#include "publishing/tests/WebServiceServers.h"
+#include "publishing/ui/UploadWizard.h"
+#include "publishing/ui/UpwizAgreementPP.h"
+#include "publishing/ui/UpwizBwidthPP.h"
+#include "publishing/ui/UpwizInfoPP.h"
+#include "publishing/ui/UpwizSongPP.h"
+#include "publishing/ui/WebPreview.h"
+#include "publishing/ui/WebSpaceDlg.h"
+#include "shell/arranger/ArrangerView.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainToolBar.h"
+#include "shell/tests/StoryboardSupport.h"
+#include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramInProcess.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vistrel;
+using vistrel::testing::DropFiles;
+using vistrel::testing::PopupChooser;
+using vistrel::testing::ProbeStreams;
+using vistrel::testing::ProgramHome;
+using vistrel::testing::RunProgram;
+using vistrel::testing::RunProgramInProcess;
+using vistrel::testing::TempDir;
+namespace vt = vistrel::testing;
+namespace fs = std::filesystem;
+
+struct DialogRunnerScope {
+    explicit DialogRunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
+    ~DialogRunnerScope() { SetDialogRunner(nullptr); }
+};
+
+/// A stand-in xdg-open first on PATH that writes down each address it is
+/// given, so that no browser starts.
+class BrowserStandIn {
+public:
+    BrowserStandIn()
+        : m_log(m_folder / "opened.txt")
+        , m_path(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        fs::path const script = m_folder / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\necho \"$1\" >> '" << m_log.string() << "'\n";
+        fs::permissions(script, fs::perms::owner_all);
+        setenv("PATH", (m_folder.Path().string() + ":" + m_path).c_str(), 1);
+    }
+    ~BrowserStandIn() { setenv("PATH", m_path.c_str(), 1); }
+    std::vector<std::string> Opened() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(m_log);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+
+private:
+    TempDir m_folder;
+    fs::path m_log;
+    std::string m_path;
+};
+
+void ChooseFromFileMenu(CMainFrame& frame, const QString& item)
+{
+    QRect const button = frame.ToolBar()->ButtonScreenRect(0);
+    QWidget* under = QApplication::widgetAt(button.center());
+    ASSERT_NE(under, nullptr) << "nothing under the File button";
+    PopupChooser chooser({ item });
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(button.center()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
+}
+
+QAbstractButton* Button(const CUpWizardPage* page, int id) { return static_cast<QAbstractButton*>(page->Control(id)); }
+
+void Tick(const CUpWizardPage* page, int id, bool on)
+{
+    if (Button(page, id)->isChecked() != on)
+        Button(page, id)->click();
+}
+
+QStringList Genres(const CUpWizardPage* page)
+{
+    QStringList names;
+    auto* list = static_cast<QListWidget*>(page->Control(kSongGenres));
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->text();
+    return names;
+}
+
+/// The requests of `server` whose path begins with `route`.
+std::vector<std::string> RequestsTo(const vt::ServiceHttpServer& server, const std::string& route)
+{
+    std::vector<std::string> found;
+    for (const std::string& request : server.Requests())
+        if (request.rfind(route, 0) == 0)
+            found.push_back(request);
+    return found;
+}
+
+/// The query of a logged request, decoded.
+std::map<std::string, std::string> QueryOf(const std::string& request)
+{
+    std::map<std::string, std::string> values;
+    QUrlQuery const query(QString::fromStdString(request.substr(request.find('?') + 1)));
+    for (const auto& [key, value] : query.queryItems(QUrl::FullyDecoded))
+        values[key.toStdString()] = value.toStdString();
+    return values;
+}
+
+std::set<std::string> FilesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+/// Agreement, person and bandwidths answered; leaves the wizard on the
+/// clip information page.
+void AnswerFirstPages(CUploadWizard& wizard)
+{
+    wizard.show();
+    QApplication::processEvents();
+    Button(wizard.Page(0), kAgreementConfirm)->click();
+    wizard.next();
+    QTest::keyClicks(wizard.ActivePage()->Control(kInfoLastName), QStringLiteral("Lee"));
+    QTest::keyClicks(wizard.ActivePage()->Control(kInfoFirstName), QStringLiteral("Ann"));
+    QTest::keyClicks(wizard.ActivePage()->Control(kInfoEmail), QStringLiteral("ann@example.org"));
+    wizard.next();
+}
+
+class UploadWizardProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(http.Running());
+        ASSERT_TRUE(ftp.Running()) << "/usr/bin/python3 -m pyftpdlib: scripts/setup installs python3-pyftpdlib";
+        vt::SetServiceHost(http.Address());
+        vt::WriteText(service.Path() / "provider.ini",
+            vt::ProviderIni(http.Address(), ftp.Server(), "orvel", "pa55word",
+                { { "t", 10 }, { "s", 12 }, { "f", 20 }, { "k", 4 }, { "g", 5 }, { "a", 6 }, { "c", 9 } }));
+        played = (home.Path() / "played.wav").string();
+        sound::SetSoundDevicesForTests({ sound::FileSoundDeviceEntry(played) });
+    }
+    void TearDown() override { sound::SetSoundDevicesForTests({}); }
+
+    /// Two photos and three seconds of music.
+    void MakeMedia()
+    {
+        fs::path const media = home.Path() / "Pictures";
+        fs::create_directories(media);
+        beach = (media / "Beach.jpg").string();
+        forest = (media / "Forest.jpg").string();
+        music = (media / "Waves.wav").string();
+        ASSERT_EQ(RunProgram({ "convert", "-size", "320x240", "gradient:blue-yellow", beach }), 0);
+        ASSERT_EQ(RunProgram({ "convert", "-size", "320x240", "xc:red", forest }), 0);
+        ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music, "synth", "3", "sine", "330",
+                      "vol", "0.5" }),
+            0);
+    }
+    /// Drops the media on the storyboard and starts the wizard from the
+    /// File menu.
+    void PublishFromFileMenu(CMainFrame& frame)
+    {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        vt::Unchanged unchanged { project };
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { beach, forest }));
+        ASSERT_TRUE(DropFiles(*view, { music }));
+        workingFolder = Settings().InternetDirectory;
+        ChooseFromFileMenu(frame, QStringLiteral("Export to Orvel web publishing area..."));
+    }
+
+    ProgramHome home;
+    TempDir service;
+    TempDir ftpRoot;
+    vt::ServiceHttpServer http { service.Path() };
+    vt::ServiceFtpServer ftp { ftpRoot.Path(), "orvel", "pa55word" };
+    BrowserStandIn browser;
+    ui::ScriptedRequesters requesters;
+    std::string played;
+    std::string beach, forest, music;
+    std::string workingFolder;
+};
+
+TEST_F(UploadWizardProgram, TheWizardPublishesTheSlideshowAsTyped)
+{
+    MakeMedia();
+    std::string const cover = (home.Path() / "Pictures" / "Cover.jpg").string();
+    ASSERT_EQ(RunProgram({ "convert", "-size", "160x120", "gradient:green-white", "-quality", "85", cover }), 0);
+    requesters.QueueFileDialogAnswer({ true, { cover }, 0 });
+
+    int wizards = 0;
+    int previews = 0;
+    std::vector<QStringList> genresShown;
+    DialogRunnerScope runner([&](QDialog& shown) -> int {
+        if (auto* preview = dynamic_cast<CWebPreview*>(&shown)) {
+            ++previews;
+            shown.show();
+            EXPECT_TRUE(preview->Control(kPreviewPlay28)->isEnabled());
+            EXPECT_FALSE(preview->Control(kPreviewPlay56)->isEnabled()) << "56 kBit/s was not produced";
+            EXPECT_TRUE(preview->Control(kPreviewPlay128)->isEnabled());
+            static_cast<QAbstractButton*>(preview->Control(kPreviewPlay128))->click();
+            EXPECT_TRUE(preview->Player().FileName().ends_with("_128A.asf"));
+            EXPECT_TRUE(preview->Player().Playing()) << "the stream plays";
+            static_cast<QAbstractButton*>(preview->Control(kPreviewUpload))->click();
+            EXPECT_FALSE(MediaPreviewRunning()) << "the stream stops with the preview";
+            return shown.result();
+        }
+        auto* wizard = dynamic_cast<CUploadWizard*>(&shown);
+        if (!wizard) {
+            ADD_FAILURE() << "an unexpected dialog: " << shown.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        ++wizards;
+        AnswerFirstPages(*wizard);
+        CUpWizardPage* bandwidths = wizard->ActivePage();
+        EXPECT_EQ(bandwidths, wizard->Page(2));
+        EXPECT_TRUE(Button(bandwidths, kBwidthOnlyAudio)->isEnabled()) << "the slideshow has pictures";
+        Tick(bandwidths, kBwidth28, true);
+        Tick(bandwidths, kBwidthDsl, true);
+        Tick(bandwidths, kBwidthOnlyAudio, true);
+        Tick(bandwidths, kBwidthShowPreview, true);
+        wizard->next();
+        // Back to the bandwidths and forward again, twice, without preview.
+        for (int pass = 0; pass < 3; ++pass) {
+            CUpWizardPage* clip = wizard->ActivePage();
+            EXPECT_EQ(clip, wizard->Page(3)) << "pass " << pass;
+            if (clip != wizard->Page(3))
+                break;
+            genresShown.push_back(Genres(clip));
+            if (pass == 2)
+                break;
+            wizard->BackButton()->click();
+            EXPECT_EQ(wizard->ActivePage(), bandwidths);
+            Tick(bandwidths, kBwidthShowPreview, false);
+            wizard->next();
+        }
+        CUpWizardPage* clip = wizard->Page(3);
+        QTest::keyClicks(clip->Control(kSongTitle), QStringLiteral("Tom & Jerry = #1"));
+        QTest::keyClicks(clip->Control(kSongComment), QStringLiteral("Waves at the beach"));
+        static_cast<QListWidget*>(clip->Control(kSongGenres))->setCurrentRow(1);
+        Button(clip, kSongAddPicture)->click();
+        Button(clip, kSongChoosePicture)->click();
+        std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+        wizard->grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/upload-wizard-clip-information.png"));
+        EXPECT_TRUE(wizard->button(QWizard::FinishButton)->isEnabled());
+        wizard->button(QWizard::FinishButton)->click();
+        return wizard->result();
+    });
+
+    EXPECT_EQ(RunProgramInProcess({}, [&](CMainFrame& frame) {
+        PublishFromFileMenu(frame);
+        EXPECT_EQ(wizards, 1);
+    }),
+        0);
+    EXPECT_EQ(previews, 1);
+    ASSERT_EQ(genresShown.size(), 3u);
+    for (const QStringList& genres : genresShown)
+        EXPECT_EQ(genres, (QStringList { "Hip Hop", "Rock    -Pop" })) << "each genre once";
+    EXPECT_EQ(RequestsTo(http, "/new/cgi-bin/register/wpaini.pl?").size(), 3u);
+
+    // The streams of the last production and the cover are on the server.
+    std::set<std::string> const uploaded = FilesIn(ftpRoot.Path());
+    ASSERT_EQ(uploaded.size(), 3u);
+    std::string const clipId = uploaded.begin()->substr(0, 32);
+    EXPECT_EQ(uploaded, (std::set<std::string> { clipId + "_128A.asf", clipId + "_28A.asf", clipId + "_cover.jpg" }));
+    uint64_t streamBytes = 0;
+    for (const char* suffix : { "_28A.asf", "_128A.asf" }) {
+        fs::path const stream = ftpRoot.Path() / (clipId + suffix);
+        streamBytes += fs::file_size(stream);
+        auto const streams = ProbeStreams(stream.string());
+        ASSERT_EQ(streams.size(), 1u) << suffix << ": sound only";
+        EXPECT_EQ(streams[0].at("codec_type"), "audio");
+        EXPECT_EQ(streams[0].at("codec_name"), "wmav2");
+        fs::path const local = fs::path(workingFolder) / (clipId + suffix);
+        EXPECT_EQ(fs::file_size(stream), fs::file_size(local)) << "the whole file went up";
+    }
+    EXPECT_EQ(fs::file_size(ftpRoot.Path() / (clipId + "_cover.jpg")), fs::file_size(cover));
+
+    // The registration, exactly as typed.
+    std::vector<std::string> const registered = RequestsTo(http, "/register?");
+    ASSERT_EQ(registered.size(), 1u);
+    std::map<std::string, std::string> const query = QueryOf(registered[0]);
+    EXPECT_EQ(query, (std::map<std::string, std::string> { { "t", "Tom & Jerry = #1" },
+                         { "s", std::to_string(streamBytes) }, { "f", std::to_string(1 | 16 | 0x80) }, { "k", "5" },
+                         { "g", "RockPop" }, { "a", WebPublisher::GetAuthorId() }, { "c", clipId } }));
+    std::vector<std::string> const customers = RequestsTo(http, "/customer?");
+    ASSERT_EQ(customers.size(), 1u);
+    EXPECT_EQ(QueryOf(customers[0]), (std::map<std::string, std::string> { { "name", "Lee" }, { "mail", "ann@example.org" } }));
+    EXPECT_EQ(browser.Opened().size(), 1u) << "the viewer page opens";
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        if (shown.kind != ui::RequestKind::FileDialog)
+            ADD_FAILURE() << "shown: " << shown.text;
+}
+
+TEST_F(UploadWizardProgram, AnEmptySlideshowIsRefusedBeforeAnythingIsSent)
+{
+    requesters.QueueBoxAnswer(ui::IDOK);
+    int wizards = 0;
+    DialogRunnerScope runner([&](QDialog& shown) -> int {
+        auto* wizard = dynamic_cast<CUploadWizard*>(&shown);
+        if (!wizard) {
+            ADD_FAILURE() << "an unexpected dialog: " << shown.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        ++wizards;
+        AnswerFirstPages(*wizard);
+        EXPECT_TRUE(Button(wizard->ActivePage(), kBwidthOnlyAudio)->isChecked()) << "nothing to see";
+        EXPECT_FALSE(Button(wizard->ActivePage(), kBwidthOnlyAudio)->isEnabled());
+        wizard->next();
+        EXPECT_TRUE(wizard->Ended()) << "the wizard ends as cancelled";
+        return wizard->result();
+    });
+    EXPECT_EQ(RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ChooseFromFileMenu(frame, QStringLiteral("Export to Orvel web publishing area..."));
+        EXPECT_EQ(wizards, 1);
+    }),
+        0);
+    ASSERT_EQ(requesters.Shown().size(), 1u);
+    EXPECT_EQ(requesters.Shown()[0].kind, ui::RequestKind::MessageBox);
+    EXPECT_NE(requesters.Shown()[0].text.find("empty"), std::string::npos) << requesters.Shown()[0].text;
+    EXPECT_TRUE(FilesIn(ftpRoot.Path()).empty());
+    EXPECT_TRUE(http.Requests().empty()) << "not even the configuration";
+}
+
+TEST_F(UploadWizardProgram, AClipTooBigForTheWebSpaceGoesUpOnceAnOldTitleIsDeleted)
+{
+    MakeMedia();
+    // One byte free; the published clip gives ten million back.
+    std::string const web = http.Address();
+    std::string ini = "[Orvel Forum]\nFTP=" + ftp.Server() + "\n";
+    ini += "PWD=" + vt::Base64("orvel") + "\nUSR=" + vt::Base64("pa55word") + "\n";
+    ini += "WWW=" + web + "/clips\nRegSkript=" + web + "/register\nDeleteSkript=" + web + "/delete\n";
+    ini += "SuccessCode=REGISTERED\nLeftSpace=1\nParams=1\nDeleteParams=1\nTitleCount=1\nStyles=1\n";
+    ini += "[Orvel Forum.1]\nPName=c\nPValue=9\n[Delete.1]\nPName=clip\nPValue=9\n";
+    ini += "[Style.1]\nName=Ambient\nMainID=1\nSubID=2\n";
+    ini += "[Title.1]\n10=Old song\n9=0123456789ABCDEF0123456789ABCDEF\n17=2026-12-01\n4=17\n12=10000000\n";
+    vt::WriteText(service.Path() / "provider.ini", ini);
+
+    int spaces = 0;
+    DialogRunnerScope runner([&](QDialog& shown) -> int {
+        if (auto* space = dynamic_cast<CWebSpaceDlg*>(&shown)) {
+            ++spaces;
+            shown.show();
+            EXPECT_EQ(space->Text(kSpaceFree), QStringLiteral("1"));
+            EXPECT_FALSE(space->Control(kSpaceProceed)->isEnabled()) << "the clip does not fit";
+            static_cast<QListWidget*>(space->Control(kSpaceTitles))->setCurrentRow(0);
+            static_cast<QAbstractButton*>(space->Control(kSpaceDelete))->click();
+            EXPECT_EQ(space->Text(kSpaceFree), QStringLiteral("10000001"));
+            EXPECT_TRUE(space->Control(kSpaceProceed)->isEnabled());
+            static_cast<QAbstractButton*>(space->Control(kSpaceProceed))->click();
+            return shown.result();
+        }
+        auto* wizard = dynamic_cast<CUploadWizard*>(&shown);
+        if (!wizard) {
+            ADD_FAILURE() << "an unexpected dialog: " << shown.windowTitle().toStdString();
+            return int(QDialog::Rejected);
+        }
+        AnswerFirstPages(*wizard);
+        wizard->next();
+        EXPECT_EQ(wizard->ActivePage(), wizard->Page(3));
+        QTest::keyClicks(wizard->ActivePage()->Control(kSongTitle), QStringLiteral("Waves"));
+        wizard->button(QWizard::FinishButton)->click();
+        return wizard->result();
+    });
+    EXPECT_EQ(RunProgramInProcess({}, [&](CMainFrame& frame) { PublishFromFileMenu(frame); }), 0);
+    EXPECT_EQ(spaces, 1);
+    EXPECT_EQ(RequestsTo(http, "/delete?"), std::vector<std::string> { "/delete?clip=0123456789ABCDEF0123456789ABCDEF" });
+    std::set<std::string> const uploaded = FilesIn(ftpRoot.Path());
+    ASSERT_EQ(uploaded.size(), 1u) << "the DSL stream with its pictures";
+    EXPECT_TRUE(uploaded.begin()->ends_with("_128AV.asf"));
+    EXPECT_EQ(RequestsTo(http, "/register?").size(), 1u);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+} // namespace
