@@ -15,6 +15,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/PeakPositionListEntry.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/services/MediaService.h"
 #include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
 
@@ -212,6 +213,8 @@ void ToggleDspPreviewPlayback(ProjektInfo* project, int32_t selectAll)
 void NotifyPlayState(ProjektInfo* project, int32_t kind)
 {
     if (kind == kPlayStateStart) {
+        // A CD track that its drive plays would sound over the arrangement.
+        Media().StopCDAudio();
         Shell().CheckTransportPlay();
     } else if (kind == kPlayStateStop) {
         ResetPlaybackMeters(project, false);

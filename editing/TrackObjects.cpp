@@ -261,6 +261,8 @@ PlayListEntry* SplitObjectAt(SampleInfo* track, PlayListEntry* object, int32_t p
     right->fadeOut = std::min(oldFadeOut, oldEnd - position);
     right->objectId = NewUniqueObjectId();
     Effects().ReloadPlugInGraph(right->plugInGraph);
+    // The right part of a MIDI object plays a MIDI project of its own.
+    GiveMidiCopyItsOwnSource(right);
     LockSample(right->sourceTrack);
 
     object->flags &= ~(kEntrySelected | kEntryNewCopy);

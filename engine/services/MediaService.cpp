@@ -203,6 +203,10 @@ int64_t MediaService::PlayMidiFile(const std::string&, double, const std::string
 
 bool MediaService::IsMidiFilePlaying(const std::string&) { return false; }
 
+int32_t MediaService::ToggleCdTrack(const std::string&, const std::string&) { return 0; }
+
+void MediaService::StopCDAudio() { }
+
 void MediaService::ShowCdDriveConfiguration(ProjektInfo*)
 {
     MessageBoxText("Audio CDs cannot be read: there is no CD support.");

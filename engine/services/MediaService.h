@@ -129,6 +129,14 @@ public:
     /// which the tracks of a disc are played and copied into `slideshow`.
     /// The default has no CD support and says so.
     virtual void ShowCdDriveConfiguration(ProjektInfo* slideshow);
+    /// The preview of the audio-CD track file `path`: stops the track when
+    /// its drive plays it, else plays it on its drive or reads its beginning
+    /// into the wave file `wavePath`. 0 nothing plays, 1 the drive plays, 2
+    /// `wavePath` is written for the caller to play, 3 stopped. The default
+    /// has no CD support and gives 0.
+    virtual int32_t ToggleCdTrack(const std::string& path, const std::string& wavePath);
+    /// Stops a CD track that its drive plays. The default has none.
+    virtual void StopCDAudio();
 
     /// Runs the properties dialog of the video project `video` (its name,
     /// stream information and reading options): the dialog's result, 0

@@ -18,7 +18,10 @@
 #include "engine/wave/HalveRate.h"
 #include "engine/wave/MediaOpen.h"
 #include "media/cd/CdTracks.h"
+#include "media/cd/CdPreview.h"
 #include "media/cd/CopyWindow.h"
+#include "audio/PlaybackControl.h"
+#include "audio/PlaybackUnit.h"
 #include "platform/ui/Requesters.h"
 #include "platform/win/Profile.h"
 
@@ -39,6 +42,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cctype>
 #include <filesystem>
 
 namespace vistrel {
@@ -67,6 +71,16 @@ namespace {
 } // namespace
 
 const char* CdAliasName(int32_t index) { return kAliasNames[std::clamp(index, 0, 19)]; }
+
+bool IsCdImage(const std::string& source)
+{
+    std::string extension = fs::path(source).extension().string();
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return extension == ".cue";
+}
+
+std::string CdPreviewWavePath() { return (fs::path(Settings().HDDirectory) / "CdPreview.wav").string(); }
 
 int32_t& CdCopyCounter()
 {
@@ -273,6 +287,11 @@ TrackListDlg::TrackListDlg(const CdDriveConfig& drive, ProjektInfo* slideshow, Q
     button("Select all tracks", [this] { SelectAll(true); });
     button("Deselect all tracks", [this] { SelectAll(false); });
     button("Copy selected track(s)...", [this] { CopySelected(); });
+    // A disc image has no tray.
+    if (!IsCdImage(m_drive.source)) {
+        button("Open", [this] { OpenTray(); });
+        button("Close tray", [this] { CloseTray(); });
+    }
     right->addStretch(1);
     button("Close", [this] { reject(); });
     layout->addLayout(right);
@@ -389,15 +408,38 @@ void TrackListDlg::Play()
         return;
     }
     m_busy = true;
-    if (!m_disc->Play(t.start, t.length))
+    // A drive that cannot play audio itself (a disc image) plays through
+    // the sound card.
+    if (!PlayCdFrames(m_drive.source, t.start, t.length, CdPreviewWavePath()))
         MessageBoxText("Error while playing the CD!");
     m_busy = false;
 }
 
 void TrackListDlg::StopPlaying()
 {
+    PlaybackUnit* unit = PlaybackUnitAt(0);
+    if (ThePlaybackState().playing && unit && unit->playMode == kPlayWaveFiles)
+        StopSourcePlayback();
     if (m_disc && (m_disc->Playing() || m_disc->Paused()) && !m_disc->Stop())
         MessageBoxText("Error while stopping the CD!");
+}
+
+void TrackListDlg::OpenTray()
+{
+    m_busy = true;
+    StopPlaying();
+    if (m_disc && !m_disc->Eject())
+        MessageBoxText("Error while accessing the drive!");
+    m_busy = false;
+}
+
+void TrackListDlg::CloseTray()
+{
+    m_busy = true;
+    StopPlaying();
+    if (m_disc && !m_disc->CloseTray())
+        MessageBoxText("Error while accessing the drive!");
+    m_busy = false;
 }
 
 void TrackListDlg::Pause()

@@ -78,6 +78,9 @@ public:
     void StopPlaying();
     void Pause();
     void ResumePlaying();
+    /// Stops the drive and opens or closes its tray (drives only).
+    void OpenTray();
+    void CloseTray();
     void SelectAll(bool select);
     /// "Copy selected track(s)...".
     void CopySelected();
@@ -121,6 +124,11 @@ private:
 
 /// The command "CD-ROM configuration...": the drive list, modal.
 void ShowCDDriveConfiguration(ProjektInfo* slideshow);
+
+/// True when `source` is a disc image (a ".cue" sheet), not a drive.
+bool IsCdImage(const std::string& source);
+/// The wave file that a track played through the sound card is read into.
+std::string CdPreviewWavePath();
 
 /// The copy counter that names the track list's wave files ("CDTracks%d.WAV").
 int32_t& CdCopyCounter();

@@ -18,12 +18,17 @@ constexpr int64_t kCdSamplesPerSector = 588;
 /// name has no '.' or fewer than two characters before it.
 int32_t TrackNumberFromCdaName(const std::string& path);
 
+/// The track's start and length in sectors; false when the file is not a
+/// ".cda" RIFF "CDDA" form with a whole "fmt " chunk.
+bool ReadCdaTrackSectors(const std::string& path, int64_t* start, int64_t* length);
+
 /// The track's length in samples at 44100 Hz (sectors x 588); -1 when the
 /// file is not a ".cda" RIFF "CDDA" form with a whole "fmt " chunk.
 int64_t ReadCdaTrackSamples(const std::string& path);
 
 /// The track's length in milliseconds (samples x 1000 / 44100, truncated);
-/// 1 when the file cannot be read.
+/// when the file cannot be read, the length its drive reports (1 when that
+/// fails too).
 int64_t GetCdaTrackLength(const std::string& path);
 
 } // namespace vistrel

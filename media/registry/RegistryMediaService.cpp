@@ -2,6 +2,8 @@
 
 #include "engine/services/MediaService.h"
 #include "media/cd/CdDialogs.h"
+#include "media/cd/CdPreview.h"
+#include "media/cd/CdTrackImport.h"
 #include "media/export/ExportCommands.h"
 #include "media/helpers/SongToEmail.h"
 #include "media/import/CompressedAudioImport.h"
@@ -36,6 +38,8 @@ namespace {
                 return ImportAiff(request.path);
             if (typeId == kFileTypeMidi)
                 return ImportMidiFile(request.path, request.slideshow);
+            if (typeId == kFileTypeCdTrack)
+                return ImportCdTrack(request.path, request.slideshow);
             return MediaService::ImportMediaFile(typeId, request, length, channels);
         }
         ProjektInfo* ImportVideoSound(const std::string& path, ProjektInfo* video) override
@@ -68,6 +72,11 @@ namespace {
         }
         bool IsMidiFilePlaying(const std::string& path) override { return vistrel::IsMidiFilePlaying(path); }
         void ShowCdDriveConfiguration(ProjektInfo* slideshow) override { vistrel::ShowCDDriveConfiguration(slideshow); }
+        int32_t ToggleCdTrack(const std::string& path, const std::string& wavePath) override
+        {
+            return int32_t(vistrel::ToggleCdTrack(path, wavePath));
+        }
+        void StopCDAudio() override { vistrel::StopCDAudio(); }
         int32_t OpenVideoObjectProperties(ProjektInfo* video) override
         {
             return vistrel::OpenVideoObjectProperties(video);

@@ -9,10 +9,14 @@
 #include "engine/wave/SoundImport.h"
 #include "media/midi/MidiFile.h"
 #include "media/midi/MidiFileProjects.h"
+#include "media/midi/MidiNotesDrawing.h"
+#include "platform/gdi/DeviceContext.h"
 #include "media/registry/FileImportController.h"
 #include "media/registry/RegistryMediaService.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vistrel {
@@ -120,6 +125,49 @@ namespace {
         EXPECT_EQ(e[1].milliseconds, 0);
         // Tick 192 is the end of beat 2 of bar 1: one bar of 4 x 0.5 s.
         EXPECT_EQ(p->length, 2 * 44100);
+    }
+
+    // The notes of a MIDI project drawn as the arranger shows them: one dot
+    // per note-on at its time, five octaves from note 36 up the height, grey
+    // for odd channels and yellow for even ones at twice the velocity;
+    // note-offs, silent note-ons and notes outside the span are not drawn.
+    TEST_F(MidiFiles, NotesAreDrawnAtTheirTimesAndPitches)
+    {
+        std::string const path = At("notes.mid");
+        Python("import mido\n"
+               "f = mido.MidiFile(type=0, ticks_per_beat=96); t = mido.MidiTrack(); f.tracks.append(t)\n"
+               "t.append(mido.Message('note_on', channel=0, note=66, velocity=100, time=96))\n"
+               "t.append(mido.Message('note_on', channel=1, note=20, velocity=50, time=96))\n"
+               "t.append(mido.Message('note_on', channel=0, note=120, velocity=0, time=0))\n"
+               "t.append(mido.Message('note_off', channel=0, note=66, velocity=64, time=96))\n"
+               "t.append(mido.Message('note_on', channel=2, note=96, velocity=127, time=384))\n"
+               "f.save('"
+            + path + "')\n");
+        ProjektInfo* p = ImportFileAsProjekt(path, 0, nullptr, 120.0, 0);
+        ASSERT_NE(p, nullptr);
+        // Two seconds over 200 pixels, 60 pixels high: 0.5 s is x 50.
+        QImage image(200, 61, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        {
+            gdi::DeviceContext dc(image);
+            MidiNotesView view;
+            view.first = 0;
+            view.last = 2 * 44100;
+            view.width = 200;
+            view.height = 60;
+            DrawMidiNotes(p, view, dc);
+        }
+        std::vector<std::tuple<int, int, QRgb>> dots;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != qRgb(0, 0, 0))
+                    dots.emplace_back(x, y, image.pixel(x, y));
+        std::vector<std::tuple<int, int, QRgb>> const want {
+            { 50, 60 - 30, qRgb(200, 200, 0) }, // note 66, channel 0, at 0.5 s
+            { 100, 60, qRgb(100, 100, 100) }, // note 20 (step 0), channel 1, at 1 s
+        };
+        EXPECT_EQ(dots, want);
+        EXPECT_EQ(MidiNoteStep(36 + 61), 60);
     }
 
     // Bars: a last event exactly at the end of bar 2 gives 2 bars, one on

@@ -76,6 +76,7 @@ namespace {
 
 struct Disc::Handles {
     CdIo_t* cdio = nullptr;
+    std::string source;
     bool image = false;
     bool lastPresent = false;
     bool asked = false;
@@ -114,6 +115,7 @@ std::unique_ptr<Disc> Disc::Open(const std::string& source, std::string* error)
     for (char& c : extension)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     h.image = extension == ".cue";
+    h.source = source;
     h.cdio = h.image ? cdio_open_cue(source.c_str()) : cdio_open(source.c_str(), DRIVER_DEVICE);
     if (!h.cdio) {
         if (error)
@@ -203,7 +205,13 @@ bool Disc::Paused()
 
 bool Disc::Eject() { return !m_handles->image && cdio_eject_media(&m_handles->cdio) == DRIVER_OP_SUCCESS; }
 
-bool Disc::CloseTray() { return false; }
+bool Disc::CloseTray()
+{
+    if (m_handles->image)
+        return false;
+    driver_id_t driver = DRIVER_DEVICE;
+    return cdio_close_tray(m_handles->source.c_str(), &driver) == DRIVER_OP_SUCCESS;
+}
 
 ReadError Disc::Read(int32_t start, int32_t length, const Sink& sink, const Events& events)
 {

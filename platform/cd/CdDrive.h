@@ -84,6 +84,8 @@ public:
     /// Playing or paused on the drive.
     bool Playing();
     bool Paused();
+    /// Opens or closes the drive's tray; false for an image or when the
+    /// drive cannot.
     bool Eject();
     bool CloseTray();
 

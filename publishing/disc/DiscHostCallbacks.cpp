@@ -215,6 +215,9 @@ int32_t DiscConfigureWriter(DiscHandle32 writer, int32_t discType)
     if (!exporter)
         return 2;
     exporter->Configure(nullptr, 0, 0, WriterFlagsOf(discType), nullptr);
+    // The writer, set to the disc type's preset, shows its settings to the
+    // user; the result is not used.
+    exporter->Configure(nullptr, 0, 0, kMpegFlagSettingsDialog, nullptr);
     return 0;
 }
 
@@ -293,6 +296,25 @@ int32_t DiscPreviewNotify(int32_t kind)
         return 1;
     return s_preview->notify(1, kind != 6, kind != 6, s_preview->user);
 }
+
+void DiscPreviewChapterCrossing(ProjektInfo* project, int32_t a, int32_t b)
+{
+    if (!s_preview || b == -1 || !s_preview->notify || !project)
+        return;
+    int32_t index = 0;
+    for (ListNode* node = FirstNode(&project->markers); node; node = NextNode(node)) {
+        const PlayListEntry* marker = AsEntry(node);
+        if (marker->markerKind != kMarkerKindChapter)
+            continue;
+        int32_t const d = marker->start;
+        bool const crossed = s_shuttleMode == 2 ? (b >= d && a < d) : (d >= b && d < a);
+        if (crossed)
+            s_preview->notify(1, 3, index, s_preview->user);
+        ++index;
+    }
+}
+
+bool DiscPreviewRunning() { return s_preview != nullptr; }
 
 int32_t DiscSetShuttleMode(const int32_t* record)
 {

@@ -50,5 +50,11 @@ int32_t ExportDiscMovie(void* project, const char* path, DiscHandle32 writer, in
 
 /// Preview notifications from playback: kind 5 started, 6 stopped.
 int32_t DiscPreviewNotify(int32_t kind);
+/// While a preview plays: tells the library of every chapter of `project`
+/// that the play cursor crossed on its way from `b` to `a` (from `a` back
+/// to `b` while it shuttles backwards). Nothing for `b` = -1.
+void DiscPreviewChapterCrossing(ProjektInfo* project, int32_t a, int32_t b);
+/// True while a preview of the library runs.
+bool DiscPreviewRunning();
 
 } // namespace vistrel

@@ -13,6 +13,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 namespace qldisc {
@@ -43,6 +44,12 @@ namespace {
             m_make->setObjectName(QStringLiteral("MakeDiscImage"));
             m_burn = new QPushButton(QStringLiteral("Burn"), this);
             m_burn->setObjectName(QStringLiteral("BurnDisc"));
+            m_preview = new QPushButton(QStringLiteral("Preview"), this);
+            m_preview->setObjectName(QStringLiteral("DiscPreview"));
+            m_stop = new QPushButton(QStringLiteral("Stop"), this);
+            m_stop->setObjectName(QStringLiteral("DiscStopPreview"));
+            m_writer = new QPushButton(QStringLiteral("Writer settings..."), this);
+            m_writer->setObjectName(QStringLiteral("DiscWriterSettings"));
             m_status = new QLabel(this);
             m_status->setObjectName(QStringLiteral("DiscStatus"));
             m_status->setWordWrap(true);
@@ -55,7 +62,10 @@ namespace {
             auto* bar = new QHBoxLayout;
             bar->addWidget(new QLabel(QStringLiteral("Disc type:"), this));
             bar->addWidget(m_type);
+            bar->addWidget(m_writer);
             bar->addStretch(1);
+            bar->addWidget(m_preview);
+            bar->addWidget(m_stop);
             bar->addWidget(m_make);
             bar->addWidget(m_burn);
             auto* layout = new QVBoxLayout(this);
@@ -76,7 +86,38 @@ namespace {
             });
             connect(m_make, &QPushButton::clicked, this, [this] { MakeImage(); });
             connect(m_burn, &QPushButton::clicked, this, [this] { Burn(); });
+            connect(m_preview, &QPushButton::clicked, this, [this] { StartPreview(); });
+            connect(m_stop, &QPushButton::clicked, this, [this] { StopPreview(); });
+            connect(m_writer, &QPushButton::clicked, this, [this] { WriterSettings(); });
         }
+
+        ~MovieTree() override
+        {
+            if (s_previewing == this)
+                s_previewing = nullptr;
+            if (m_notifyHandle && Lib().link.release)
+                Lib().link.release(m_notifyHandle);
+        }
+
+        /// What the program reports of a preview: (1, 0, 0) it stopped,
+        /// (1, 3, n) chapter n was reached, (1, 1, 1) it plays.
+        static int32_t PreviewNotified(int32_t, int32_t what, int32_t value, uint32_t)
+        {
+            MovieTree* tab = s_previewing;
+            if (!tab)
+                return 0;
+            if (what == 0) {
+                s_previewing = nullptr;
+                tab->m_status->setText(QStringLiteral("Preview stopped."));
+            } else if (what == 3) {
+                tab->m_status->setText(QStringLiteral("Preview: chapter %1").arg(value + 1));
+            } else {
+                tab->m_status->setText(QStringLiteral("Preview playing."));
+            }
+            return 1;
+        }
+
+        QLabel* Status() const { return m_status; }
 
         void Show(int32_t disc)
         {
@@ -207,6 +248,76 @@ namespace {
             m_status->setText(QString::fromStdString(message));
         }
 
+        // The selected movie (or the movie of the selected chapter) from the
+        // selected chapter's start to the next chapter's, plays in the
+        // program; the program reports its chapters and its end.
+        void StartPreview()
+        {
+            QTreeWidgetItem* item = m_tree->currentItem();
+            if (!item)
+                item = m_tree->topLevelItem(0);
+            if (!item)
+                return;
+            QTreeWidgetItem* movieItem = item->parent() ? item->parent() : item;
+            void* movie = reinterpret_cast<void*>(movieItem->data(0, kMovieRole).value<quintptr>());
+            MovieFacts facts;
+            if (!QueryMovie(movie, facts))
+                return;
+            double start = 0.0, end = facts.seconds;
+            if (item->parent()) {
+                int32_t const index = item->data(0, kChapterRole).toInt();
+                ChapterFacts chapter;
+                if (QueryChapter(movie, index, chapter)) {
+                    start = chapter.start;
+                    end = std::min(facts.seconds, chapter.start + chapter.length);
+                }
+            }
+            auto startPreview = Callback<DiscStartPreviewFn>(kDiscCbStartPreview);
+            if (!startPreview || !Lib().link.hold)
+                return;
+            if (!m_notifyHandle)
+                m_notifyHandle = Lib().link.hold(reinterpret_cast<void*>(&MovieTree::PreviewNotified));
+            uint8_t request[64] = {};
+            auto word = [&](size_t at, int32_t value) { std::memcpy(request + at, &value, 4); };
+            word(0, int32_t(sizeof request));
+            word(12, width());
+            word(16, height());
+            DiscTime const from { 0, 0, int64_t(start * 48000.0) };
+            DiscTime const to { 0, 0, int64_t(end * 48000.0) };
+            std::memcpy(request + 24, &from, sizeof from);
+            std::memcpy(request + 40, &to, sizeof to);
+            word(56, int32_t(m_notifyHandle));
+            s_previewing = this;
+            if (startPreview(movie, request) == 1) {
+                m_status->setText(QStringLiteral("Preview playing."));
+            } else {
+                s_previewing = nullptr;
+                m_status->setText(QStringLiteral("The preview cannot play."));
+            }
+        }
+
+        void StopPreview()
+        {
+            if (auto stop = Callback<DiscStopPreviewFn>(kDiscCbStopPreview))
+                stop();
+        }
+
+        // The MPEG writer's settings for the disc's type.
+        void WriterSettings()
+        {
+            Disc* disc = FindDisc(m_disc);
+            auto configure = Callback<DiscConfigureWriterFn>(kDiscCbConfigureWriter);
+            if (!disc || !configure)
+                return;
+            if (configure(disc->writer, disc->type) != 0)
+                m_status->setText(QStringLiteral("This disc has no MPEG writer."));
+        }
+
+        static inline MovieTree* s_previewing = nullptr;
+        DiscHandle32 m_notifyHandle = 0;
+        QPushButton* m_preview = nullptr;
+        QPushButton* m_stop = nullptr;
+        QPushButton* m_writer = nullptr;
         QTreeWidget* m_tree = nullptr;
         QComboBox* m_type = nullptr;
         QPushButton* m_make = nullptr;

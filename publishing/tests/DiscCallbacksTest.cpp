@@ -129,6 +129,50 @@ namespace {
         EXPECT_EQ(ChapterStarts().size(), 2u);
     }
 
+    // What the library's preview hears: (1, 3, n) for every chapter the play
+    // cursor crossed (forward: from b up to before a; backward: from b down
+    // to after a), (1, 0, 0) when playback stops and when the preview ends.
+    std::vector<std::vector<int32_t>> s_heard;
+    int32_t Heard(int32_t a, int32_t b, int32_t c, uint32_t user)
+    {
+        s_heard.push_back({ a, b, c, int32_t(user) });
+        return 7;
+    }
+
+    TEST_F(DiscCallbacks, ThePreviewHearsOfCrossedChaptersAndOfItsEnd)
+    {
+        UpdateDiscChapters(project); // chapters at 0, 2 s, 5 s
+        s_heard.clear();
+        DiscHandle32 const notify = HoldDiscHandle(reinterpret_cast<void*>(&Heard));
+        uint8_t request[64] = {};
+        auto word = [&](size_t at, int32_t value) { std::memcpy(request + at, &value, 4); };
+        DiscTime const end { 0, 0, 6 * 48000 };
+        std::memcpy(request + 40, &end, sizeof end);
+        word(56, int32_t(notify));
+        word(60, 42);
+        EXPECT_FALSE(DiscPreviewRunning());
+        Entry<DiscStartPreviewFn>(kDiscCbStartPreview)(project, request);
+        ASSERT_TRUE(DiscPreviewRunning());
+        EXPECT_EQ(project->markedRange.end, 6 * 44100);
+
+        DiscPreviewChapterCrossing(project, 3 * 44100, -1); // no earlier position
+        DiscPreviewChapterCrossing(project, 3 * 44100, 1 * 44100); // passes 2 s
+        DiscPreviewChapterCrossing(project, 6 * 44100, 5 * 44100); // starts on 5 s
+        int32_t const backward[3] = { 0, 1, 0 };
+        Entry<DiscSetShuttleModeFn>(kDiscCbSetShuttleMode)(backward);
+        DiscPreviewChapterCrossing(project, 1 * 44100, 5 * 44100); // back over 5 s and 2 s
+        EXPECT_EQ(DiscPreviewNotify(5), 1);
+        EXPECT_EQ(DiscPreviewNotify(6), 7);
+        Entry<DiscStopPreviewFn>(kDiscCbStopPreview)();
+        EXPECT_FALSE(DiscPreviewRunning());
+        EXPECT_EQ(DiscPreviewNotify(6), 0) << "nothing to tell after the preview";
+        int32_t const forward[3] = { 0, 0, 0 };
+        Entry<DiscSetShuttleModeFn>(kDiscCbSetShuttleMode)(forward);
+        ReleaseDiscHandle(notify);
+        EXPECT_EQ(s_heard, (std::vector<std::vector<int32_t>> { { 1, 3, 1, 42 }, { 1, 3, 2, 42 }, { 1, 3, 1, 42 },
+                               { 1, 3, 2, 42 }, { 1, 0, 0, 42 }, { 1, 0, 0, 42 } }));
+    }
+
     TEST_F(DiscCallbacks, SetChapterRenamesAndMovesTheMarkerAndCountsAChange)
     {
         UpdateDiscChapters(project);

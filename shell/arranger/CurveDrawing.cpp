@@ -4,6 +4,7 @@
 #include "editing/RubberCurveView.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
+#include "shell/arranger/MidiObjectDrawing.h"
 #include "shell/arranger/ObjectDrawing.h"
 #include "shell/arranger/ViewRegions.h"
 
@@ -22,6 +23,8 @@ void RegisterArrangerCurveDrawing()
     if (!s_drawers.curves) {
         s_drawers.curves = [](gdi::DeviceContext& dc, const ViewRegion& lane, PlayListEntry* object,
                                const ProjektInfo* project) { DrawObjectCurves(dc, lane, object, project); };
+        s_drawers.midi = [](gdi::DeviceContext& dc, const ViewRegion& region, PlayListEntry* object,
+                             const ProjektInfo* project, bool) { return DrawMidiObject(dc, region, object, project); };
     }
     RegisterObjectContentDrawers(&s_drawers);
 }

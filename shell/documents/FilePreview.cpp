@@ -225,6 +225,8 @@ bool PreviewFile(const std::string& path)
     state.lastPreviewFile = path;
     ReleasePreviewProjekt();
     int32_t const type = GetFileTypeId(path);
+    if (type != kFileTypeCdTrack)
+        Media().StopCDAudio();
     switch (type) {
     case kTypeWave:
         return PreviewWave(path);
@@ -256,6 +258,17 @@ bool PreviewFile(const std::string& path)
         if (Media().PlayMidiFile(path, active ? active->tempo : 120.0, wave) <= 0)
             return false;
         return PreviewWave(wave);
+    }
+    case kFileTypeCdTrack: {
+        // A track plays on its drive, or its beginning, read from the disc,
+        // through the playback units.
+        if (ProjectPlays())
+            return true;
+        std::string const wave = (std::filesystem::path(Settings().HDDirectory) / "CdPreview.wav").string();
+        int32_t const played = Media().ToggleCdTrack(path, wave);
+        if (played == 2)
+            return PreviewWave(wave);
+        return played != 0;
     }
     case 49: case 50: case 103:
         // The players of these kinds (object files) are not in the program

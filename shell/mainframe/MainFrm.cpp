@@ -24,6 +24,7 @@
 #include "engine/services/ShellService.h"
 #include "engine/services/TempoService.h"
 #include "media/export/ExportRun.h"
+#include "publishing/disc/DiscHostCallbacks.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/documents/DocTemplate.h"
 #include "shell/documents/FilePreview.h"
@@ -420,7 +421,8 @@ void CMainFrame::OnNewSlideshow()
         for (ProjektInfo* project : OpenProjekts())
             if (project->frameWindow)
                 CloseProjekt(project);
-    NewSlideshow(0);
+    // In the disc workspace the new slideshow becomes a movie of the disc.
+    NewSlideshow(GetWorkspace() == 1 ? kFinishAddToDisc : 0);
     RedrawMainFrame();
 }
 
@@ -836,8 +838,17 @@ namespace {
                 Qt::QueuedConnection);
         }
         void SyncSendPosition(ProjektInfo* project) override { shell::SyncSendPosition(project); }
-        void CheckTransportPlay() override { shell::CheckTransportPlay(); }
-        void CheckTransportStop() override { shell::CheckTransportStop(); }
+        void CheckTransportPlay() override
+        {
+            shell::CheckTransportPlay();
+            DiscPreviewNotify(5);
+        }
+        void CheckTransportStop() override
+        {
+            shell::CheckTransportStop();
+            // The disc library's preview hears that it ended.
+            DiscPreviewNotify(6);
+        }
         // A command sent "to the main window" (the capture choice's) goes
         // the way of the main window's menu commands.
         void SendViewCommand(ProjektInfo*, int32_t command) override

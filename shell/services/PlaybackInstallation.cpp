@@ -8,6 +8,7 @@
 #include "engine/services/AudioService.h"
 #include "media/midi/MidiObjects.h"
 #include "platform/sound/SoundDevices.h"
+#include "publishing/disc/DiscHostCallbacks.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
 
@@ -19,12 +20,28 @@ namespace {
     public:
         bool PlaybackActive() override { return ThePlaybackState().playing != 0; }
         /// The play display: position events, play cursor, frames and meters.
-        void OnMainTimer() override { DrainPlaybackQueues(GetActiveProjekt()); }
+        void OnMainTimer() override
+        {
+            DrainPlaybackQueues(GetActiveProjekt());
+            // The disc library's preview hears of the chapters the play
+            // cursor passed since the last tick.
+            PlaybackState const& state = ThePlaybackState();
+            if (DiscPreviewRunning() && state.playing && state.currentProject) {
+                int32_t const now = GetPlayCursorPosition(state.currentProject);
+                DiscPreviewChapterCrossing(state.currentProject, now, m_lastCursor);
+                m_lastCursor = now;
+            } else {
+                m_lastCursor = -1;
+            }
+        }
         void StopPlayback() override { vistrel::StopPlayback(); }
         void RememberMixerWindowPlacement() override { vistrel::RememberMixerWindowPlacement(); }
         /// The sound devices are the output; false without any.
         bool SelectOutput(bool) override { return !sound::SoundDevices().empty(); }
         void StopMidiFile() override { StopMidiPlayback(); }
+
+    private:
+        int32_t m_lastCursor = -1;
     };
     UnitPlayback s_playback;
 

@@ -28,9 +28,12 @@
 #include "shell/tests/ProgramInProcess.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QTest>
 #include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -48,6 +51,7 @@ using vistrel::testing::RunProgramInProcess;
 
 constexpr uint32_t kMidiTranspose = 33136;
 constexpr uint32_t kDuplicate = 33077;
+constexpr uint32_t kSplitAtRangeStart = 33470;
 
 void Settle(int ms = 100)
 {
@@ -174,6 +178,16 @@ TEST(MidiObjectsProgram, ADroppedMidiFileSoundsTransposesAndEndsItsNotesAtALoopJ
         PlayListEntry* object = MidiObject(project);
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->start, 0);
+        // The timeline (Tab) shows the note: A4 at velocity 100 on channel 1
+        // is a yellow dot of twice the velocity.
+        QTest::keyClick(view, Qt::Key_Tab);
+        Settle();
+        QImage const shown = view->grab().toImage();
+        int notes = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                notes += shown.pixel(x, y) == qRgb(200, 200, 0);
+        EXPECT_GT(notes, 0);
         int32_t const length = 2 * 44100;
 
         ASSERT_EQ(MixdownProjektToWave(project, mixdown, length, false, -1), 1);
@@ -211,6 +225,21 @@ TEST(MidiObjectsProgram, ADroppedMidiFileSoundsTransposesAndEndsItsNotesAtALoopJ
                     break;
                 }
         EXPECT_EQ(midiObjects, 1);
+
+        // A split at the range start gives the right part a MIDI project of
+        // its own too: every MIDI object has its own source.
+        TrackObjectOperation(FindTrackOfEntry(object), object->start, object->start + 1, TrackOperation::SelectOverlapping);
+        project->markedRange.start = project->markedRange.end = (object->start + object->end) / 2;
+        EXPECT_TRUE(RouteMainCommand(frame, kSplitAtRangeStart, 0));
+        Settle();
+        std::vector<ProjektInfo*> sources;
+        for (int32_t t = 0; t < project->trackCount; ++t)
+            for (PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o))
+                if (o->sourceTrack && (o->sourceTrack->sampleFlags & kSampleMidi))
+                    sources.push_back(o->sourceProjekt);
+        EXPECT_GE(sources.size(), 3u);
+        std::sort(sources.begin(), sources.end());
+        EXPECT_EQ(std::adjacent_find(sources.begin(), sources.end()), sources.end());
 
         project->changeCounter = 0;
     });
