@@ -13,6 +13,7 @@
 #include "editing/PictureClippingCommands.h"
 #include "editing/PlugInSlotMenuFlag.h"
 #include "editing/PictureEffectCommands.h"
+#include "editing/PictureTestCommand.h"
 #include "editing/RubberCurveEditing.h"
 #include "editing/VideoFrameStep.h"
 #include "editing/Markers.h"
@@ -77,7 +78,6 @@ namespace {
 
     // What a command without a handler is waiting for.
     constexpr const char* kOfflineAudio = "Offline audio processing is not available yet.";
-    constexpr const char* kWindowCommands = "This window command is not available yet.";
     constexpr const char* kDialogs = "This dialog is not available yet.";
     constexpr const char* kEffects = "Effect files and editors are not available yet.";
 
@@ -570,7 +570,7 @@ namespace {
             { 33581, 33581, UploadWizardCommand, nullptr },
             { 33808, 33808, SlideshowOperation, nullptr },
             { 33818, 33818, SlideshowOperation, nullptr },
-            { 24000, 24099, nullptr, kWindowCommands },
+            { 24000, 24099, SlideshowMenuCommand, nullptr },
             { 33574, 33574, DocumentDialog, nullptr },
             { 33019, 33019, DocumentDialog, nullptr },
             { 33057, 33057, DocumentDialog, nullptr },
@@ -581,7 +581,7 @@ namespace {
             { 33618, 33618, Export, nullptr },
             { 33940, 33940, Export, nullptr },
             { 33612, 33612, Export, nullptr },
-            { 33609, 33609, nullptr, kDialogs },
+            { 33609, 33609, PictureTestCommand, nullptr },
             { 33685, 33685, FullScreenPlayback, nullptr },
             { 33639, 33639, FullScreenOptions, nullptr },
             { 33480, 33480, CdDriveConfigurationCommand, nullptr },
@@ -667,9 +667,9 @@ namespace {
             { 22764, 22764, SongWizard, nullptr },
             { 33356, 33356, BpmFinder, nullptr },
             { 33737, 33737, MasterFFTFilter, nullptr },
-            { 33659, 33660, nullptr, kWindowCommands },
-            { 22767, 22768, nullptr, kWindowCommands },
-            { 33745, 33746, nullptr, kWindowCommands },
+            { 33659, 33660, EffectLibraryCommand, nullptr },
+            { 22767, 22768, EffectLibraryCommand, nullptr },
+            { 33745, 33746, EffectLibraryCommand, nullptr },
             // Transition commands.
             { 34600, 34999, TransitionCommand, nullptr },
             { 33870, 33871, TransitionCommand, nullptr },
@@ -684,7 +684,7 @@ namespace {
             { 59399, 59399, WindowLayoutCommand, nullptr },
             { 33798, 33798, WindowLayoutCommand, nullptr },
             { 33588, 33588, WindowLayoutCommand, nullptr },
-            { 33578, 33578, nullptr, kWindowCommands },
+            { 33578, 33578, OverviewCommand, nullptr },
             { 33079, 33079, Zoom, nullptr },
             { 33799, 33799, InterfaceCommand, nullptr },
             { 33789, 33789, InterfaceCommand, nullptr },
@@ -694,15 +694,15 @@ namespace {
             { 33504, 33504, PerformanceCommand, nullptr },
             { 33565, 33565, PerformanceCommand, nullptr },
             { 33321, 33321, PreviewSelected, nullptr },
-            { 33816, 33817, nullptr, kWindowCommands },
-            { 33788, 33788, nullptr, kWindowCommands },
-            { 33819, 33819, nullptr, kWindowCommands },
-            { 33002, 33002, nullptr, kWindowCommands },
-            { 33040, 33040, nullptr, kWindowCommands },
-            { 33617, 33617, nullptr, kWindowCommands },
+            { 33816, 33817, ButtonPopupCommand, nullptr },
+            { 33788, 33788, ButtonPopupCommand, nullptr },
+            { 33819, 33819, ButtonPopupCommand, nullptr },
+            { 33002, 33002, BackgroundColourCommand, nullptr },
+            { 33040, 33040, MinimizeWaveWindowsCommand, nullptr },
+            { 33617, 33617, MarkerFlagCommand, nullptr },
             { 32881, 32881, SecondDisplaySwitch, nullptr },
-            { 33022, 33022, nullptr, kWindowCommands },
-            { 33041, 33041, nullptr, kWindowCommands },
+            { 33022, 33022, TransportFlagCommand, nullptr },
+            { 33041, 33041, FrameSelectionCommand, nullptr },
             { 33129, 33129, FileInformationCommand, nullptr },
             { 33000, 33000, DocumentDialog, nullptr },
             { 33733, 33733, Nothing, nullptr },
@@ -887,6 +887,8 @@ namespace {
             { 33489, 33489, InterfaceRule, false },
             { 33701, 33703, WebLinkRule, false },
             { 33597, 33597, WebLinkRule, false },
+            { 24000, 24099, SlideshowMenuRule, false },
+            { 33041, 33041, FrameSelectionRule, false },
         };
         return table;
     }

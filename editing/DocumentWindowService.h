@@ -131,6 +131,29 @@ public:
     /// window to ask in and cancels.
     virtual int AskDeleteSlideshow(
         const std::string& slideshow, const std::vector<std::string>& files, const std::vector<std::string>* others);
+
+    // Window commands of the arranger's buttons and the main window.
+    /// Shows the skinned popup menu of button command `id` (33816 the cut
+    /// menu, 33817 the open slideshows, 33788 the new-slideshow menu, 33819
+    /// the tools) at its button; false when that button does not exist.
+    virtual bool ShowButtonPopupMenu(ProjektInfo*, uint32_t /*id*/) { return false; }
+    /// Records `project` as the mixer's project and brings its window to
+    /// the top; false when it has no window.
+    virtual bool ActivateProjektFrame(ProjektInfo*) { return false; }
+    /// Hides the window of `project` as a minimised window.
+    virtual void MinimizeProjektWindow(ProjektInfo*) { }
+    /// Sets the project's overview flag and draws every track of `project`
+    /// over its whole length into the video monitor, the part the arranger
+    /// shows framed; false without a monitor.
+    virtual bool DrawSlideshowOverview(ProjektInfo*) { return false; }
+    /// The windows take the program's new background colour.
+    virtual void ApplyBackgroundColour(uint32_t /*colour*/) { }
+    /// The media pool's file list shows `folder` (`kind` 0 or 2); false
+    /// without a media pool.
+    virtual bool ShowFolderInMediaPool(int /*kind*/, const std::string& /*folder*/) { return false; }
+    /// Decodes `data` as a JPEG picture and shows it in the monitor (not
+    /// without a monitor); false when it is no JPEG picture.
+    virtual bool ShowJpegPicture(const std::vector<uint8_t>& /*data*/) { return false; }
 };
 
 DocumentWindowService& DocumentWindows();

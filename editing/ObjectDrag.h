@@ -64,6 +64,9 @@ struct ObjectDragState {
     int32_t rippleMouse = 0;
     /// The speed each object had when the drag began.
     std::unordered_map<const PlayListEntry*, float> dragSpeeds;
+    /// Armed by command 33041 for a slideshow: the next press selects a
+    /// frame and hits no object; the release ends it.
+    bool frameSelection = false;
 };
 
 /// Marks with kEntryRippleMark every object of the tracks around

@@ -257,7 +257,10 @@ void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
 
     PlayListEntry* hit = nullptr;
     ObjectHotSpotRects spots;
-    for (ListNode* n = NodeAtIndex(&track->playList, track->entryCount, track->entryCount - 1); n; n = PrevNode(n))
+    // An armed frame selection passes over the objects.
+    for (ListNode* n = DragState().frameSelection ? nullptr
+                                                  : NodeAtIndex(&track->playList, track->entryCount, track->entryCount - 1);
+         n; n = PrevNode(n))
         if (layout.HitTestObject(project, track, AsEntry(n), x, y, spots)) {
             hit = AsEntry(n);
             break;
@@ -444,6 +447,7 @@ void ObjectMouseUp(ProjektInfo* project, int32_t x, int32_t y, int32_t)
     if (!project)
         return;
     CurveMouseUp(project);
+    DragState().frameSelection = false;
     QWidget* view = static_cast<QWidget*>(project->view);
     const QPoint screen = view ? view->mapToGlobal(QPoint(x, y)) : QPoint();
     const bool overFileList = view && IsViewPointOverFileList(screen.x(), screen.y());

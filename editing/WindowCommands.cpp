@@ -1,15 +1,23 @@
 #include "editing/WindowCommands.h"
 
 #include "editing/DocumentWindowService.h"
+#include "editing/ObjectDrag.h"
+#include "editing/Rud4Doc.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Messages.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/services/AudioService.h"
+#include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
+#include "platform/ui/Requesters.h"
 #include "platform/win/Profile.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace vistrel {
 
@@ -18,7 +26,7 @@ namespace {
     WindowLayoutState s_layout;
 
     constexpr const char* kNoMonitor = "The video monitor is not open.";
-    constexpr const char* kNoMediaPool = "The media pool is not available yet.";
+    constexpr const char* kNoMediaPool = "The media pool is not open.";
     constexpr const char* kNoBrowser = "Web pages cannot be opened without the program's window.";
 
     struct WebLink {
@@ -71,9 +79,106 @@ namespace {
             Video().RenderVideoFrame(project, project->markedRange.start);
     }
 
+    uint32_t s_backgroundColour = 0xC0C0C0;
+
+    constexpr int kFirstSlideshowItem = 24000;
+
+    std::vector<ProjektInfo*> OpenSlideshows()
+    {
+        std::vector<ProjektInfo*> slideshows;
+        if (EngineInfo* engine = Engine())
+            for (ListNode* node = FirstNode(&engine->slideshows); node; node = NextNode(node))
+                slideshows.push_back(AsProjekt(node));
+        return slideshows;
+    }
+
+    std::string InFolder(std::string folder, const char* name)
+    {
+        if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+            folder += '/';
+        return folder + name;
+    }
+
 }  // namespace
 
 WindowLayoutState& WindowLayout() { return s_layout; }
+
+uint32_t& BackgroundColour() { return s_backgroundColour; }
+
+void ChooseBackgroundColour()
+{
+    win::COLORREF colour = s_backgroundColour;
+    if (!ui::ShowColorDialog(colour))
+        return;
+    uint32_t const old = s_backgroundColour;
+    s_backgroundColour = colour;
+    DocumentWindowService& windows = DocumentWindows();
+    windows.ApplyBackgroundColour(colour);
+    if (colour == old)
+        return;
+    // Slideshows first, then the other projects.
+    if (EngineInfo* engine = Engine())
+        for (const ListHeader* list : { &engine->slideshows, &engine->waveProjekts })
+            for (ListNode* node = FirstNode(list); node; node = NextNode(node))
+                windows.RedrawProjektWindow(AsProjekt(node));
+    windows.RedrawMainFrame();
+}
+
+ProjektInfo* SlideshowByIndex(int index)
+{
+    std::vector<ProjektInfo*> const slideshows = OpenSlideshows();
+    if (slideshows.empty() || index < 0)
+        return nullptr;
+    return slideshows[std::min(size_t(index), slideshows.size() - 1)];
+}
+
+void ActivateSlideshowByIndex(int index)
+{
+    ProjektInfo* slideshow = SlideshowByIndex(index);
+    if (!slideshow)
+        return;
+    if (slideshow->frameWindow)
+        DocumentWindows().ActivateProjektFrame(slideshow);
+    UpdateProjektCaption(slideshow);
+}
+
+void ShowSlideshowOverview(ProjektInfo* project)
+{
+    if (project)
+        DocumentWindows().DrawSlideshowOverview(project);
+}
+
+std::string EffectLibraryFolder(uint32_t id, int& kind)
+{
+    const ProgramSettings& settings = Settings();
+    kind = 2;
+    switch (id) {
+    case 33659:
+        return settings.IFXDirectory;
+    case 33660:
+        return settings.AFXDirectory;
+    case 33745:
+        return InFolder(settings.IFXDirectory, "Video Mix FX");
+    case 33746:
+        return settings.VisualsDirectory;
+    case 22767:
+        kind = 0;
+        return settings.SlideDirectory;
+    case 22768:
+        kind = 0;
+        return settings.TitleDirectory;
+    default:
+        return {};
+    }
+}
+
+void ShowEffectLibraryFolder(uint32_t id)
+{
+    int kind = 0;
+    std::string const folder = EffectLibraryFolder(id, kind);
+    if (!folder.empty())
+        DocumentWindows().ShowFolderInMediaPool(kind, folder);
+}
 
 void ToggleFullSizeArranger(ProjektInfo* project)
 {
@@ -240,6 +345,60 @@ void InterfaceRule(CRud4Doc&, ProjektInfo* project, uint32_t id, CommandState& s
     default:
         break;
     }
+}
+
+void SlideshowMenuCommand(CRud4Doc&, ProjektInfo*, uint32_t id)
+{
+    ActivateSlideshowByIndex(int(id) - kFirstSlideshowItem);
+}
+
+void SlideshowMenuRule(CRud4Doc&, ProjektInfo* project, uint32_t id, CommandState& state)
+{
+    ProjektInfo* slideshow = SlideshowByIndex(int(id) - kFirstSlideshowItem);
+    state.check = slideshow && slideshow == project ? 1 : 0;
+}
+
+void ButtonPopupCommand(CRud4Doc&, ProjektInfo* project, uint32_t id)
+{
+    DocumentWindows().ShowButtonPopupMenu(project, id);
+}
+
+void EffectLibraryCommand(CRud4Doc&, ProjektInfo*, uint32_t id) { ShowEffectLibraryFolder(id); }
+
+void OverviewCommand(CRud4Doc&, ProjektInfo* project, uint32_t) { ShowSlideshowOverview(project); }
+
+void BackgroundColourCommand(CRud4Doc&, ProjektInfo*, uint32_t) { ChooseBackgroundColour(); }
+
+void MinimizeWaveWindowsCommand(CRud4Doc&, ProjektInfo*, uint32_t)
+{
+    if (EngineInfo* engine = Engine())
+        for (ListNode* node = FirstNode(&engine->waveProjekts); node; node = NextNode(node))
+            if (AsProjekt(node)->frameWindow)
+                DocumentWindows().MinimizeProjektWindow(AsProjekt(node));
+}
+
+void MarkerFlagCommand(CRud4Doc&, ProjektInfo* project, uint32_t)
+{
+    Settings().Flags3 ^= kFlags3MarkerBit;
+    if (project)
+        Shell().RedrawMarkers(project);
+}
+
+void TransportFlagCommand(CRud4Doc&, ProjektInfo* project, uint32_t)
+{
+    if (project)
+        project->playbackWord ^= kPlayBackwards;
+}
+
+void FrameSelectionCommand(CRud4Doc&, ProjektInfo* project, uint32_t)
+{
+    if (project && project->kind == kProjektSlideshow)
+        DragState().frameSelection = true;
+}
+
+void FrameSelectionRule(CRud4Doc&, ProjektInfo* project, uint32_t, CommandState& state)
+{
+    state.enabled = project && project->kind == kProjektSlideshow && !DragState().frameSelection;
 }
 
 void WebLinkRule(CRud4Doc&, ProjektInfo*, uint32_t, CommandState& state)

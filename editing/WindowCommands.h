@@ -18,6 +18,7 @@
 #include "editing/DocumentCommands.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vistrel {
 
@@ -58,6 +59,36 @@ bool OpenWebLink(const char* key);
 /// The address a web link key stands for when the skin names none.
 const char* DefaultWebAddress(const char* key);
 
+/// The program's background colour (main window, track views, skinned
+/// dialogs); 0xC0C0C0 at every start, never stored.
+uint32_t& BackgroundColour();
+/// The colour dialog on the present background colour; on OK the colour is
+/// kept and, when it changed, the windows of every project are drawn anew.
+void ChooseBackgroundColour();
+
+/// The open slideshow at `index` in list order; an index beyond the last
+/// gives the last. Null without slideshows.
+ProjektInfo* SlideshowByIndex(int index);
+/// Brings the slideshow at `index` to the front (see SlideshowByIndex): the
+/// mixer's project, its window on top, its caption renewed.
+void ActivateSlideshowByIndex(int index);
+
+/// Marks the project's overview flag and draws its tracks over the whole
+/// length into the monitor (the windows keep the flag).
+void ShowSlideshowOverview(ProjektInfo* project);
+
+/// The effect library folder of command `id` (33659, 33660, 33745, 33746,
+/// 22767, 22768) and the kind the media pool is given; empty for another id.
+std::string EffectLibraryFolder(uint32_t id, int& kind);
+/// The media pool shows that folder.
+void ShowEffectLibraryFolder(uint32_t id);
+
+/// The third program flags word's bit switched by command 33617.
+constexpr int32_t kFlags3MarkerBit = 0x40;
+/// The project's play flag switched by command 33022: playback runs
+/// backwards.
+constexpr int32_t kPlayBackwards = 0x10;
+
 // Handlers and update rules for the document's command table.
 void WindowLayoutCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
 void InterfaceCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
@@ -65,5 +96,16 @@ void WebLinkCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
 void WindowLayoutRule(CRud4Doc& document, ProjektInfo* project, uint32_t id, CommandState& state);
 void InterfaceRule(CRud4Doc& document, ProjektInfo* project, uint32_t id, CommandState& state);
 void WebLinkRule(CRud4Doc& document, ProjektInfo* project, uint32_t id, CommandState& state);
+void SlideshowMenuCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
+void SlideshowMenuRule(CRud4Doc& document, ProjektInfo* project, uint32_t id, CommandState& state);
+void ButtonPopupCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
+void EffectLibraryCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
+void OverviewCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
+void BackgroundColourCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
+void MinimizeWaveWindowsCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
+void MarkerFlagCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
+void TransportFlagCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
+void FrameSelectionCommand(CRud4Doc& document, ProjektInfo* project, uint32_t id);
+void FrameSelectionRule(CRud4Doc& document, ProjektInfo* project, uint32_t id, CommandState& state);
 
 }  // namespace vistrel

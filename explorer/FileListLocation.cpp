@@ -9,6 +9,8 @@
 #include "platform/ui/Requesters.h"
 #include "resources/StringTable.h"
 
+#include <QApplication>
+
 #include <algorithm>
 
 #include "platform/ui/MessageWindow.h"
@@ -90,13 +92,15 @@ void FileListLocation::ListFolder(const xAppPath& location)
 bool FileListLocation::FillList(const xAppPath& location)
 {
     m_rows.clear();
+    m_sortKey = m_detailsView ? m_detailsSortKey : SortNameUp;
+    bool const showAllFiles = Settings().ShowAllFilesInExplorer != 0;
     if (location.Kind() == FtpConnection && !location.IsSpecialRoot()) {
         // An FTP folder: its folders, then the files its patterns show; a
         // folder without entries cannot be entered.
         std::vector<FtpEntry> entries;
         if (!m_ftpLister || !m_ftpLister(location.Path(), entries) || entries.empty())
             return false;
-        const auto patterns = GetListPatterns(location, std::string(), false, m_folders);
+        const auto patterns = GetListPatterns(location, ActivePattern(), showAllFiles, m_folders);
         for (const FtpEntry& entry : entries) {
             auto data = NewFindData(entry.name);
             data->size = entry.size > 0 ? uint64_t(entry.size) : 0;
@@ -110,7 +114,7 @@ bool FileListLocation::FillList(const xAppPath& location)
             if (shown)
                 m_rows.push_back(std::make_unique<ListedItem>(location.Path(), std::move(data), 0, -1));
         }
-        SortListRows(m_rows, SortNameUp);
+        SortListRows(m_rows, m_sortKey);
         emit Filled();
         return true;
     }
@@ -125,14 +129,42 @@ bool FileListLocation::FillList(const xAppPath& location)
     }
     if (location.IsSpecialRoot() || !location.IsLocal())
         return false;
-    const auto patterns = GetListPatterns(location, std::string(), false, m_folders);
+    const auto patterns = GetListPatterns(location, ActivePattern(), showAllFiles, m_folders);
     if (!ListLocalFolder(location, patterns, m_folders, m_rows)) {
         m_rows.clear();
         return false;
     }
-    SortListRows(m_rows, SortNameUp);
+    SortListRows(m_rows, m_sortKey);
     emit Filled();
     return true;
+}
+
+void FileListLocation::SetSortColumn(int column)
+{
+    m_sortKey = NextSortKey(m_sortKey, column);
+    if (m_detailsView)
+        m_detailsSortKey = m_sortKey;
+    SortListRows(m_rows, m_sortKey);
+    emit RowsChanged();
+}
+
+std::string FileListLocation::ActivePattern() const
+{
+    if (m_filterIndex < 1 || m_filterIndex > 3 || m_userFilters[size_t(m_filterIndex - 1)].empty())
+        return "*.*";
+    return m_userFilters[size_t(m_filterIndex - 1)];
+}
+
+void FileListLocation::ComputeFolderSizes()
+{
+    if (!m_currentFolder.IsLocal())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (const auto& row : m_rows)
+        if (IsFolderKind(row->Kind()))
+            row->SetSizeText(FormatGroupedSize(GetFolderSize(row->GetPath())));
+    QApplication::restoreOverrideCursor();
+    emit RowsChanged();
 }
 
 void FileListLocation::RefreshList()

@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,9 +65,32 @@ public:
     /// Whether a watcher follows the location shown.
     bool IsWatching() const { return m_changeThread != nullptr; }
 
+    /// The order of the rows (SortKey). A listing sorts by name, or in the
+    /// Details view by the key that view keeps.
+    int SortKey() const { return m_sortKey; }
+    /// Whether the Details view shows the rows.
+    void SetDetailsView(bool details) { m_detailsView = details; }
+    /// A click on column `column` (0 name, 1 type, 2 size, 1001 date): the
+    /// key follows NextSortKey, the Details view keeps it, and the rows are
+    /// sorted again.
+    void SetSortColumn(int column);
+    /// The user filter: 0 every file ("*.*"), 1 to 3 the user filter of
+    /// that number. It applies where the per-folder patterns are off
+    /// ("ShowAllFilesInExplorer"); a later listing uses it.
+    void SetFilterIndex(int index) { m_filterIndex = index >= 0 && index <= 3 ? index : 0; }
+    int FilterIndex() const { return m_filterIndex; }
+    void SetUserFilters(const std::array<std::string, 3>& filters) { m_userFilters = filters; }
+    /// The pattern of the user filter chosen ("*.*" for 0 or an empty one).
+    std::string ActivePattern() const;
+    /// Every folder row of a local location gets the size of all files
+    /// below it (the Size column shows it).
+    void ComputeFolderSizes();
+
 signals:
     /// After every filling that succeeded (a listing or a refresh).
     void Filled();
+    /// The rows stayed and changed in place: a new order, new sizes.
+    void RowsChanged();
 
 protected:
     bool event(QEvent* event) override;
@@ -82,6 +106,11 @@ private:
     QTimer m_refreshTimer;
     QTimer m_accessTimer;
     FtpLister m_ftpLister;
+    int m_sortKey = SortNameUp;
+    int m_detailsSortKey = SortNameUp;
+    bool m_detailsView = false;
+    int m_filterIndex = 0;
+    std::array<std::string, 3> m_userFilters;
 };
 
 } // namespace vistrel

@@ -193,6 +193,8 @@ std::string GetCellText(const ListedItem& row, int column, int viewMode)
     case 1:
         return folder || file ? ExtensionOf(row.GetFileName()) : std::string();
     case 2:
+        if (folder)
+            return row.SizeText();
         return file && row.GetFindData() ? FormatGroupedSize(row.GetFindData()->size) : std::string();
     default:
         return {};

@@ -35,12 +35,16 @@ public:
     int ReleaseNode() override { return 0; }
     void SetState(unsigned state) override { m_state = state & 0xFFFF; }
     unsigned GetState() const override { return m_state; }
+    /// The size a folder row shows once it was computed; empty before.
+    const std::string& SizeText() const { return m_sizeText; }
+    void SetSizeText(std::string text) { m_sizeText = std::move(text); }
     /// The label of a named row; the file name of a folder or file row;
     /// the root of a drive row.
     std::string Label() const { return GetFindData() ? GetFileName() : m_label.empty() ? GetPath() : m_label; }
 
 private:
     std::string m_label;
+    std::string m_sizeText;
     unsigned m_state = 0;
 };
 
@@ -76,7 +80,8 @@ int NextSortKey(int key, int column);
 std::string FormatGroupedSize(uint64_t size);
 
 /// The text of a cell: column 0 the (display) name, column 1 the extension,
-/// column 2 a file's size; `viewMode` as in `GetDisplayName`.
+/// column 2 a file's size (a folder's once it was computed); `viewMode` as
+/// in `GetDisplayName`.
 std::string GetCellText(const ListedItem& row, int column, int viewMode);
 
 } // namespace vistrel

@@ -7,6 +7,8 @@
 #include "editing/DocumentCommands.h"
 #include "editing/DocumentWindowService.h"
 #include "editing/EditingServices.h"
+#include "editing/ObjectDrag.h"
+#include "editing/ObjectMouse.h"
 #include "editing/PlaceSources.h"
 #include "editing/Rud4Doc.h"
 #include "editing/tests/SlideshowPlacingFixture.h"
@@ -194,6 +196,41 @@ namespace {
         EXPECT_EQ(windows.opened[1], "https://brevant.example/photos");
         EXPECT_EQ(windows.opened[2], DefaultWebAddress("VelnetHome"));
         EXPECT_NE(windows.opened[0], windows.opened[2]);
+    }
+
+    TEST_F(WindowCommandsTest, ProjectAndProgramSwitchesFlipOneBitEach)
+    {
+        Settings().Flags3 = 0x800;
+        project->playbackWord = 0x3;
+        EXPECT_TRUE(DispatchDocumentCommand(*document, 33617));
+        EXPECT_EQ(Settings().Flags3, 0x840);
+        EXPECT_TRUE(DispatchDocumentCommand(*document, 33022));
+        EXPECT_EQ(project->playbackWord, 0x13);
+        EXPECT_TRUE(DispatchDocumentCommand(*document, 33617));
+        EXPECT_TRUE(DispatchDocumentCommand(*document, 33022));
+        EXPECT_EQ(Settings().Flags3, 0x800);
+        EXPECT_EQ(project->playbackWord, 0x3);
+        Settings().Flags3 = 0;
+    }
+
+    TEST_F(WindowCommandsTest, FrameSelectionIsArmedOnceUntilTheRelease)
+    {
+        DragState().frameSelection = false;
+        EXPECT_TRUE(QueryDocumentCommand(*document, 33041).enabled);
+        EXPECT_TRUE(DispatchDocumentCommand(*document, 33041));
+        EXPECT_TRUE(DragState().frameSelection);
+        EXPECT_FALSE(QueryDocumentCommand(*document, 33041).enabled) << "armed already";
+        ObjectMouseUp(project, 0, 0, 0);
+        EXPECT_FALSE(DragState().frameSelection);
+        EXPECT_TRUE(QueryDocumentCommand(*document, 33041).enabled);
+    }
+
+    TEST_F(WindowCommandsTest, SlideshowItemsBeyondTheLastCountAsTheLast)
+    {
+        EXPECT_EQ(SlideshowByIndex(0), project);
+        EXPECT_EQ(SlideshowByIndex(99), project);
+        EXPECT_EQ(QueryDocumentCommand(*document, 24000).check, 1);
+        EXPECT_EQ(QueryDocumentCommand(*document, 24099).check, 1);
     }
 
     TEST_F(WindowCommandsTest, WithoutADesktopWebLinksAreDisabledWithAReason)

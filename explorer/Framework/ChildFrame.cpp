@@ -67,6 +67,17 @@ const MenuEntry kMenu[] = {
     {kCmdSplitOneThird, "Split One Third"},
     {kCmdRefreshAll, "Refresh"},
     {kCmdEditUserFilters, "User Filters..."},
+    {0, nullptr},
+    {kCmdSortByName, "Sort by Name"},
+    {kCmdSortByType, "Sort by Type"},
+    {kCmdSortBySize, "Sort by Size"},
+    {kCmdSortByDate, "Sort by Date"},
+    {kCmdFilterAll, "All Files"},
+    {kCmdFilter1, "User Filter 1"},
+    {kCmdFilter2, "User Filter 2"},
+    {kCmdFilter3, "User Filter 3"},
+    {kCmdFolderSizes, "Folder Sizes"},
+    {kCmdDesktopShortcut, "Shortcut on the Desktop"},
     {kCmdCommandPrompt, "Terminal Here"},
 };
 
@@ -369,6 +380,10 @@ void CChildFrame::contextMenuEvent(QContextMenuEvent* event)
         }
         QAction* action = menu.addAction(QString::fromLatin1(entry.text));
         action->setEnabled(IsCommandEnabled(entry.id));
+        if (int const check = m_commands->CheckState(entry.id); check >= 0) {
+            action->setCheckable(true);
+            action->setChecked(check == 1);
+        }
         const int id = entry.id;
         connect(action, &QAction::triggered, this, [this, id] { OnCommand(id); });
     }

@@ -101,6 +101,16 @@ bool PaneHostCommands::IsEnabled(int id) const
         return m_host.LeftPaneKind() == m_host.RightPaneKind();
     case kCmdCopyToFloppy:
         return false; // no floppy drive on this system
+    case kCmdSortByName:
+    case kCmdSortByType:
+    case kCmdSortBySize:
+    case kCmdSortByDate:
+    case kCmdFilterAll:
+    case kCmdFilter1:
+    case kCmdFilter2:
+    case kCmdFilter3:
+    case kCmdFolderSizes:
+        return m_host.GetListPane() != nullptr;
     default:
         return true;
     }
@@ -149,6 +159,16 @@ bool PaneHostCommands::Run(int id)
     case kCmdSyncBothNewer:
     case kCmdSyncBothOlder: SyncCommand(id); return true;
     case kCmdCompareLists: CompareListPanes(); return true;
+    case kCmdSortByName: m_host.GetListPane()->SetSortColumn(0); return true;
+    case kCmdSortByType: m_host.GetListPane()->SetSortColumn(1); return true;
+    case kCmdSortBySize: m_host.GetListPane()->SetSortColumn(2); return true;
+    case kCmdSortByDate: m_host.GetListPane()->SetSortColumn(1001); return true;
+    case kCmdFilterAll: m_host.GetListPane()->SetFilterIndex(0); return true;
+    case kCmdFilter1: m_host.GetListPane()->SetFilterIndex(1); return true;
+    case kCmdFilter2: m_host.GetListPane()->SetFilterIndex(2); return true;
+    case kCmdFilter3: m_host.GetListPane()->SetFilterIndex(3); return true;
+    case kCmdFolderSizes: m_host.GetListPane()->ComputeFolderSizes(); return true;
+    case kCmdDesktopShortcut: CreateDesktopShortcuts(); return true;
     case kCmdCopyChangedToRight: CopyChangedFiles(true); return true;
     case kCmdCopyChangedToLeft: CopyChangedFiles(false); return true;
     default: return false;
@@ -303,6 +323,35 @@ void PaneHostCommands::TogglePaneKind()
     const int kind = PaneKind(m_active) == PaneList ? PaneTree : PaneList;
     m_host.ReplacePane(m_active, kind);
     m_host.ApplyPanePaths();
+}
+
+int PaneHostCommands::CheckState(int id) const
+{
+    CAppListView* list = m_host.GetListPane();
+    auto sortedBy = [list](int key) { return list && (list->SortKey() == key || list->SortKey() == key + 1) ? 1 : 0; };
+    auto filter = [list](int index) { return list && list->FilterIndex() == index ? 1 : 0; };
+    switch (id) {
+    case kCmdSortByName: return sortedBy(SortNameUp);
+    case kCmdSortByType: return sortedBy(SortTypeUp);
+    case kCmdSortBySize: return sortedBy(SortSizeUp);
+    case kCmdSortByDate: return sortedBy(SortNewestFirst);
+    case kCmdFilterAll: return filter(0);
+    case kCmdFilter1: return filter(1);
+    case kCmdFilter2: return filter(2);
+    case kCmdFilter3: return filter(3);
+    default: return -1;
+    }
+}
+
+void PaneHostCommands::CreateDesktopShortcuts()
+{
+    if (!CanActOnSelection())
+        return;
+    if (CAppListView* list = ListAt(m_active))
+        list->CreateDesktopShortcut(false);
+    else if (PaneKind(m_active) == PaneTree)
+        if (CAppTreeView* tree = m_host.GetTreePane())
+            tree->CreateFolderDesktopShortcut();
 }
 
 void PaneHostCommands::EditUserFilters()

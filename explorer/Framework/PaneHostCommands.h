@@ -56,6 +56,16 @@ enum ChildFrameCommand : int {
     kCmdToggleTreeToList = 34122,
     kCmdToggleListToTree = 34123,
     kCmdEditUserFilters = 34144,
+    kCmdSortByName = 34069,
+    kCmdSortByType = 34070,
+    kCmdSortBySize = 34071,
+    kCmdSortByDate = 34072,
+    kCmdDesktopShortcut = 34077,
+    kCmdFolderSizes = 34084,
+    kCmdFilterAll = 34142,
+    kCmdFilter1 = 34145,
+    kCmdFilter2 = 34146,
+    kCmdFilter3 = 34147,
     kCmdPaste = 33700,
     kCmdPasteAlternative = 33562,
     kCmdCopyToClipboard = 57634,
@@ -70,6 +80,10 @@ public:
     bool Run(int id);
     /// Whether `id` is enabled now.
     bool IsEnabled(int id) const;
+    /// The check mark of `id`: 1 checked, 0 not, -1 a command without one.
+    /// A sort is checked while the list sorts by its column (either way),
+    /// a filter while the list uses it.
+    int CheckState(int id) const;
 
     /// Where status texts go ("Number of items copied = 3").
     void SetStatusSink(std::function<void(const std::string&)> sink) { m_status = std::move(sink); }
@@ -101,6 +115,9 @@ public:
     void SyncCommand(int id);
     void CompareListPanes();
     void CopyChangedFiles(bool leftToRight);
+    /// A desktop shortcut of the active pane's focused row or selected
+    /// folder.
+    void CreateDesktopShortcuts();
 
     xAppPath GetActivePaneFolder() const;
     xAppPath GetOtherPaneFolder() const;

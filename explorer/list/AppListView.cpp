@@ -113,6 +113,8 @@ CAppListView::CAppListView(const std::string& section, float scaleX, float scale
     m_details->setHeader(header);
     header->setStretchLastSection(false);
     header->LoadHeaderSkin(m_scaleX, m_scaleY);
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) { SetSortColumn(column); });
     for (int c = 0; c < 3; ++c)
         m_details->setColumnWidth(c, m_columnWidths[size_t(c)]);
     m_stack = new QStackedLayout(this);
@@ -225,6 +227,7 @@ void CAppListView::ShowViewMode(int viewMode)
     if (m_viewMode == ViewDetails && viewMode != ViewDetails)
         StoreColumnWidths();
     m_viewMode = viewMode;
+    m_location->SetDetailsView(viewMode == ViewDetails);
     m_model->SetViewMode(viewMode);
     if (viewMode == ViewDetails) {
         for (int c = 0; c < 3; ++c)

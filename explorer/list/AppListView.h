@@ -205,6 +205,22 @@ public:
     void DeselectMatching(const std::string& pattern);
     void SelectByPrefix(const std::string& text);
 
+    // The explorer frame's list commands (ListSortCommands.cpp).
+    /// A click on column `column` (0 name, 1 type, 2 size, 1001 the date):
+    /// the sort key turns as FileListLocation::SetSortColumn says; the
+    /// selected rows stay selected.
+    void SetSortColumn(int column);
+    int SortKey() const;
+    /// The user filter `index` (0 every file, 1 to 3 the user filters of
+    /// the program) and a new listing.
+    void SetFilterIndex(int index);
+    int FilterIndex() const;
+    /// The folder rows show the size of everything below them.
+    void ComputeFolderSizes();
+    /// A desktop shortcut to the focused file or folder row; false without
+    /// one or when none could be made.
+    bool CreateDesktopShortcut(bool leftButton);
+
     // The frame's skinned scroll bars (ListScrollBars.cpp): the list's own
     // bars stay hidden; the frame's horizontal bar and its right bar show
     // and move the rows.

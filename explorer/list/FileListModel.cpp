@@ -22,6 +22,7 @@ FileListModel::FileListModel(FileListLocation& location, QSize cell, QObject* pa
     , m_cell(cell)
 {
     connect(&m_location, &FileListLocation::Filled, this, &FileListModel::OnFilled);
+    connect(&m_location, &FileListLocation::RowsChanged, this, &FileListModel::OnFilled);
     connect(m_thumbnails, &ThumbnailCache::ThumbnailReady, this, &FileListModel::OnThumbnail);
     connect(m_thumbnails, &ThumbnailCache::MediaLengthFound, this, &FileListModel::OnMediaLength);
 }

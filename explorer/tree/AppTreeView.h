@@ -82,6 +82,9 @@ public:
     bool SelectionPending() const { return m_selectionPending; }
     /// The node selected; null when none.
     xTreeNode* GetSelectedNode() const;
+    /// A desktop shortcut to the selected folder node (kind Folder or
+    /// UncFolder); false for another node or when none could be made.
+    bool CreateFolderDesktopShortcut();
     bool IsSelectionExpanded() const;
     /// A folder just made below the selected one: selected and renamed once
     /// its parent's watch shows it.

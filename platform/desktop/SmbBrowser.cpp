@@ -134,4 +134,6 @@ bool SmbListContainer(const std::string& url, std::vector<SmbEntry>& entries, st
 
 void SetSmbCredentialAsker(SmbCredentialAsker asker) { s_asker = std::move(asker); }
 
+void ForgetSmbCredentials() { s_credentials.clear(); }
+
 } // namespace desktop

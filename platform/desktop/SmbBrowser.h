@@ -45,5 +45,8 @@ using SmbCredentialAsker
     = std::function<bool(const std::string& server, const std::string& share, std::string& user, std::string& password)>;
 /// Installs the asker (empty: guest logins only).
 void SetSmbCredentialAsker(SmbCredentialAsker asker);
+/// Forgets every login the user gave (the next share that refuses the
+/// guest asks again).
+void ForgetSmbCredentials();
 
 } // namespace desktop

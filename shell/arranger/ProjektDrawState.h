@@ -54,7 +54,12 @@ struct ProjektDrawState {
     ViewRegion secondBar[3]; ///< kept, never drawn
     RulerButton buttons[3][kRulerButtonCount];
     QImage handles[3]; ///< the 12 x 8 handle pictures cut by the arranger view
+    /// The display state word: kDisplayOverview while the monitor shows the
+    /// slideshow overview.
+    int32_t displayState = 0;
 };
+
+constexpr int32_t kDisplayOverview = 0x80;
 
 /// The state of `project`, made on first use; ForgetProjektDrawState drops it
 /// when the project is deleted.

@@ -11,6 +11,7 @@
 #include "shell/app/Rud4App.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/ArrangerViewCommands.h"
+#include "shell/mainframe/ButtonPopupMenus.h"
 #include "shell/mainframe/MainFrm.h"
 
 #include <QAbstractSpinBox>
@@ -189,6 +190,7 @@ void InstallMainMenus(CMainFrame* frame)
         return;
     res::RegisterMainWindowMenus();
     res::RegisterObjectMenus();
+    RegisterButtonPopupMenus();
     s_accelerators = std::make_unique<AcceleratorFilter>();
     s_accelerators->frame = frame;
     qApp->installEventFilter(s_accelerators.get());

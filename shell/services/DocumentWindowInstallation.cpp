@@ -7,16 +7,21 @@
 #include "controls/dialogs/FileDialogEx.h"
 #include "controls/dialogs/SmallDialogs.h"
 #include "controls/dialogs/SmallQuestionDialogs.h"
+#include "audio/MixerWindow.h"
+#include "controls/BeautyDialog.h"
 #include "editing/DocumentWindowService.h"
 #include "engine/projects/ProjektInfo.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "shell/app/Rud4App.h"
 #include "shell/arranger/LoopTempo.h"
 #include "shell/arranger/Redraw.h"
+#include "shell/arranger/SlideshowOverview.h"
+#include "shell/documents/DocTemplate.h"
 #include "shell/arranger/TimelineScroll.h"
 #include "shell/arranger/TrackViewPainting.h"
 #include "shell/documents/NumberRequesters.h"
 #include "shell/documents/OpenFiles.h"
+#include "shell/mainframe/ButtonPopupMenus.h"
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
@@ -24,6 +29,7 @@
 #include "shell/services/SubsystemServices.h"
 #include "video/monitor/VideoMonitor.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QUrl>
 
@@ -167,6 +173,57 @@ namespace {
             const std::vector<std::string>* others) override
         {
             return vistrel::AskDeleteSlideshow(slideshow, &files, others, frame);
+        }
+
+        bool ShowButtonPopupMenu(ProjektInfo* project, uint32_t id) override
+        {
+            return frame && vistrel::ShowButtonPopupMenu(*frame, project, id);
+        }
+        bool ActivateProjektFrame(ProjektInfo* project) override
+        {
+            auto* child = project ? static_cast<CRudMDIChildWnd*>(project->frameWindow) : nullptr;
+            if (!child || !frame || !frame->MdiClient())
+                return false;
+            StoreMixerProjekt(project);
+            frame->MdiClient()->Activate(child);
+            return true;
+        }
+        void MinimizeProjektWindow(ProjektInfo* project) override
+        {
+            // A project window has no minimised state of its own inside the
+            // main window: it is hidden until it is activated again.
+            if (auto* child = project ? static_cast<CRudMDIChildWnd*>(project->frameWindow) : nullptr) {
+                child->SetMinimizedFrame(true);
+                child->hide();
+            }
+        }
+        bool DrawSlideshowOverview(ProjektInfo* project) override { return ShowSlideshowOverviewInMonitor(project); }
+        void ApplyBackgroundColour(uint32_t colour) override
+        {
+            ViewBackgroundColor() = colour;
+            if (frame)
+                frame->update();
+        }
+        bool ShowFolderInMediaPool(int kind, const std::string& folder) override
+        {
+            if (!FileManager().ActiveInputFrame())
+                return false;
+            ShowFolderInFileManager(kind, folder);
+            return true;
+        }
+        bool ShowJpegPicture(const std::vector<uint8_t>& data) override
+        {
+            QImage picture;
+            if (!picture.loadFromData(data.data(), int(data.size()), "JPEG"))
+                return false;
+            if (CGraphics* monitor = VideoMonitor()) {
+                win::RECT const area = monitor->VideoArea();
+                QSize const size(area.right - area.left, area.bottom - area.top);
+                if (!size.isEmpty())
+                    monitor->ShowMediaPicture(
+                        picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation), false);
+            }
+            return true;
         }
 
         CMainFrame* frame = nullptr;

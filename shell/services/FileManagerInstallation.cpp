@@ -24,6 +24,8 @@
 #include "explorer/PlacedObjectKeys.h"
 #include "explorer/Thumbnails.h"
 #include "explorer/FileListLocation.h"
+#include "explorer/Framework/SmbLoginDialog.h"
+#include "platform/desktop/SmbBrowser.h"
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
@@ -329,6 +331,7 @@ void InstallFileManager(shell::CRud4App* app, CMainFrame* frame)
         RegisterFileManagerService(nullptr);
         RegisterExplorerService(nullptr);
         RegisterExplorerHost(nullptr);
+        desktop::SetSmbCredentialAsker({});
         delete s_installation;
         s_installation = nullptr;
         return;
@@ -341,6 +344,8 @@ void InstallFileManager(shell::CRud4App* app, CMainFrame* frame)
     RegisterFileManagerService(s_installation);
     RegisterExplorerService(s_installation);
     RegisterVideoFrameSource(ReadVideoThumbnailFrame);
+    // A network share that refuses the guest asks the user for a login.
+    InstallSmbLoginDialog();
 }
 
 } // namespace vistrel

@@ -7,6 +7,7 @@
 #include "engine/core/ProgramSettings.h"
 #include "engine/services/ShellService.h"
 #include "explorer/FileListLocation.h"
+#include "explorer/DesktopShortcuts.h"
 #include "explorer/FolderListing.h"
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/ResourceDisplay.h"
@@ -22,7 +23,9 @@
 #include <QPushButton>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -381,6 +384,165 @@ TEST(InfoPane, FreeSpaceUnitsFollowTheAmount)
         EXPECT_EQ(FormatLocalFreeSpace(c.bytes), c.local);
         EXPECT_EQ(FormatRemoteFreeSpace(c.bytes), c.remote);
     }
+}
+
+// The rows of a list as the list shows them (names only, folders first).
+std::vector<std::string> ShownNames(CAppListView* list)
+{
+    std::vector<std::string> names;
+    for (const auto& row : list->Location().Rows())
+        names.push_back(row->GetFileName());
+    return names;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+TEST_F(ChildFrameTest, SortCommandsOrderTheListAsLsDoesAndCheckTheirItem)
+{
+    const fs::path left = dir / "left", right = dir / "right";
+    ASSERT_EQ(Sh("mkdir -p " + Q(left / "Album") + " " + Q(right) + " && cd " + Q(left)
+                 + " && head -c 300 /dev/zero > b.jpg && head -c 100 /dev/zero > c.wav && head -c 200 /dev/zero > a.gif"
+                 + " && touch -d '2020-01-03' c.wav && touch -d '2020-01-01' b.jpg && touch -d '2020-01-02' a.gif"), 0);
+    CChildFrame* frame = Open(right, left);
+    ASSERT_NE(frame, nullptr);
+    CAppListView* list = frame->PaneHost()->GetListPane();
+    ASSERT_NE(list, nullptr);
+    auto files = [&](const std::string& lsOptions) {
+        std::string out;
+        testing::RunProgram({"sh", "-c", "cd " + Q(left) + " && ls -p " + lsOptions + " | grep -v /"}, &out);
+        std::vector<std::string> names{"Album"};
+        for (const std::string& name : Lines(out))
+            names.push_back(name);
+        return names;
+    };
+    struct Step {
+        int command;
+        const char* ls; ///< the same order by ls
+        int key;
+    };
+    const Step steps[] = {
+        {kCmdSortBySize, "-S -r", SortSizeUp},
+        {kCmdSortBySize, "-S", SortSizeDown},
+        {kCmdSortByDate, "-t", SortNewestFirst},
+        {kCmdSortByDate, "-t -r", SortOldestFirst},
+        {kCmdSortByType, "-X", SortTypeUp},
+        {kCmdSortByName, "", SortNameUp},
+        {kCmdSortByName, "-r", SortNameDown},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.ls);
+        EXPECT_TRUE(frame->IsCommandEnabled(step.command));
+        EXPECT_TRUE(frame->OnCommand(step.command));
+        EXPECT_EQ(list->SortKey(), step.key);
+        EXPECT_EQ(ShownNames(list), files(step.ls));
+        for (int other : {kCmdSortByName, kCmdSortByType, kCmdSortBySize, kCmdSortByDate})
+            EXPECT_EQ(frame->Commands().CheckState(other), other == step.command ? 1 : 0) << other;
+    }
+    frame->close();
+}
+
+TEST_F(ChildFrameTest, FilterCommandsListWhatTheUserFiltersShow)
+{
+    const fs::path left = dir / "left", right = dir / "right";
+    ASSERT_EQ(Sh("mkdir -p " + Q(left) + " " + Q(right) + " && cd " + Q(left)
+                 + " && touch a.jpg b.png c.wav d.txt"), 0);
+    const std::array<std::string, 3> saved = UserFilterList();
+    SetUserFilterList({"*.jpg;*.png", "*.wav", "*.*"});
+    Settings().ShowAllFilesInExplorer = 1;
+    CChildFrame* frame = Open(right, left);
+    ASSERT_NE(frame, nullptr);
+    CAppListView* list = frame->PaneHost()->GetListPane();
+    ASSERT_NE(list, nullptr);
+    struct Step {
+        int command;
+        std::vector<std::string> names;
+    };
+    const Step steps[] = {
+        {kCmdFilter1, {"a.jpg", "b.png"}},
+        {kCmdFilter2, {"c.wav"}},
+        {kCmdFilter3, {"a.jpg", "b.png", "c.wav", "d.txt"}},
+        {kCmdFilter2, {"c.wav"}},
+        {kCmdFilterAll, {"a.jpg", "b.png", "c.wav", "d.txt"}},
+    };
+    int index = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(index++);
+        EXPECT_TRUE(frame->OnCommand(step.command));
+        EXPECT_EQ(Names(list), step.names);
+        for (int other : {kCmdFilterAll, kCmdFilter1, kCmdFilter2, kCmdFilter3})
+            EXPECT_EQ(frame->Commands().CheckState(other), other == step.command ? 1 : 0) << other;
+    }
+    Settings().ShowAllFilesInExplorer = 0;
+    SetUserFilterList(saved);
+    frame->close();
+}
+
+TEST_F(ChildFrameTest, FolderSizesShowTheBytesBelowEachFolder)
+{
+    const fs::path left = dir / "left", right = dir / "right";
+    ASSERT_EQ(Sh("mkdir -p " + Q(left / "Big" / "inner") + " " + Q(left / "Empty") + " " + Q(right)
+                 + " && head -c 1234000 /dev/zero > " + Q(left / "Big" / "one.wav")
+                 + " && head -c 567 /dev/zero > " + Q(left / "Big" / "inner" / "two.jpg")), 0);
+    CChildFrame* frame = Open(right, left);
+    ASSERT_NE(frame, nullptr);
+    CAppListView* list = frame->PaneHost()->GetListPane();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(frame->OnCommand(kCmdFolderSizes));
+    std::map<std::string, std::string> shown;
+    for (const auto& row : list->Location().Rows())
+        shown[row->GetFileName()] = GetCellText(*row, 2, list->ViewMode());
+    // What find counts of the files below each folder.
+    std::string big;
+    testing::RunProgram({"sh", "-c", "find " + Q(left / "Big") + " -type f -printf '%s\\n' | awk '{s+=$1} END {print s}'"},
+        &big);
+    EXPECT_EQ(big, "1234567\n");
+    EXPECT_EQ(shown["Big"], "1,234,567");
+    EXPECT_EQ(shown["Empty"], "0");
+    frame->close();
+}
+
+TEST_F(ChildFrameTest, DesktopShortcutOfTheFocusedRowOrAMessageWithoutADesktop)
+{
+    const fs::path left = dir / "left", right = dir / "right", desktop = dir / "Desktop";
+    ASSERT_EQ(Sh("mkdir -p " + Q(left / "Album") + " " + Q(right) + " " + Q(desktop) + " && touch "
+                 + Q(left / "Sunset.jpg")), 0);
+    const QByteArray saved = qgetenv("XDG_DESKTOP_DIR");
+    qputenv("XDG_DESKTOP_DIR", QByteArray::fromStdString(desktop.string()));
+    ui::ScriptedRequesters requesters;
+    CChildFrame* frame = Open(left, right);
+    ASSERT_NE(frame, nullptr);
+    CAppListView* list = frame->Commands().ListAt(0);
+    ASSERT_NE(list, nullptr);
+    for (const char* name : {"Sunset.jpg", "Album"}) {
+        ASSERT_TRUE(list->SelectItemByName(name));
+        EXPECT_TRUE(frame->OnCommand(kCmdDesktopShortcut));
+        const fs::path link = desktop / (std::string(name) + ".desktop");
+        ASSERT_TRUE(fs::exists(link)) << name;
+        std::ifstream in(link);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find((left / name).string()), std::string::npos) << text;
+        EXPECT_NE(text.find("Shortcut"), std::string::npos) << text;
+    }
+    // Without a desktop folder the user is told so.
+    qputenv("XDG_DESKTOP_DIR", QByteArray::fromStdString((dir / "missing").string()));
+    EXPECT_TRUE(frame->OnCommand(kCmdDesktopShortcut));
+    std::vector<std::string> messages;
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        messages.push_back(shown.text);
+    EXPECT_EQ(messages, std::vector<std::string>{kNoDesktopFolder});
+    if (saved.isNull())
+        qunsetenv("XDG_DESKTOP_DIR");
+    else
+        qputenv("XDG_DESKTOP_DIR", saved);
+    frame->close();
 }
 
 TEST_F(ChildFrameTest, Screenshots)
