@@ -12,6 +12,8 @@
 #include "publishing/ui/UploadWizard.h"
 #include "publishing/ui/WebPublishingWindows.h"
 
+#include <QApplication>
+
 #include <filesystem>
 #include <system_error>
 
@@ -56,7 +58,7 @@ bool RunUploadWizard(ProjektInfo* project)
     WebPublisher publisher;
     publisher.SetProgressCallback(&GlobalUserInterface());
     WebPublishingWindowsScope windows;
-    CUploadWizard wizard(info, &publisher);
+    CUploadWizard wizard(info, &publisher, QApplication::activeWindow());
     if (!wizard.Start())
         return true;
     RunDialog(wizard);

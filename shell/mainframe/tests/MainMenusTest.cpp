@@ -116,11 +116,10 @@ TEST(MainMenus, FileButtonOpensItsMenuAndNewMakesASlideshow)
             QAction* export_ = ActionNamed(menu, "Video as ORVEL video...");
             ASSERT_NE(export_, nullptr);
             EXPECT_TRUE(export_->isEnabled());
-            // What is not in the program yet is shown disabled, and says so.
+            // The web publishing area opens in the web browser.
             QAction* publishing = ActionNamed(menu, "Web publishing area...");
             ASSERT_NE(publishing, nullptr);
-            EXPECT_FALSE(publishing->isEnabled());
-            EXPECT_FALSE(publishing->toolTip().isEmpty());
+            EXPECT_TRUE(publishing->isEnabled());
             SaveScreenshot(frame, "mainwindow-file-menu", &menu);
             Choose(menu, newShow);
         });
