@@ -2,6 +2,7 @@
 
 #include "AudioEffects/AudioEffect.h"
 #include "audio/MixExtensions.h"
+#include "audio/MixHelpers.h"
 #include "audio/MixSettings.h"
 #include "audio/MixUnit.h"
 #include "audio/MixingState.h"
@@ -306,6 +307,9 @@ int32_t MixBlockAllTracks(MixCursor& cursor, MixUnit* unit, int16_t* output, int
     int16_t* objectBuffer, int32_t n, int32_t meterSlot)
 {
     int32_t result;
+    // The aux buses start each block empty: what the tracks send to them now
+    // comes back through the master.
+    ClearAuxBuses(cursor.project, n);
     if (cursor.speed >= 0) {
         result = MixBlockForward(cursor, unit, output, trackBuffer, objectBuffer, n, meterSlot);
     } else {

@@ -122,18 +122,21 @@ void ClearAuxBuses(ProjektInfo* project, int32_t frames) noexcept
         FastMemZero(state.auxBus[1], bytes);
 }
 
-void SendTrackToAuxBuses(ProjektInfo* project, SampleInfo& track, const int16_t* samples, int32_t frames) noexcept
+void SendTrackToAuxBuses(
+    ProjektInfo* project, SampleInfo& track, const int16_t* samples, int32_t frames, int32_t offset) noexcept
 {
     uint32_t const flags = MasterOf(project).flags;
-    if (frames <= 0 || (flags & kMasterNoAuxSends))
+    if (frames <= 0 || offset < 0 || (flags & kMasterNoAuxSends))
         return;
     MixingState& state = TheMixingState();
-    frames = std::min(frames, state.auxBusFrames);
+    frames = std::min(frames, state.auxBusFrames - offset);
+    if (frames <= 0)
+        return;
     TrackMixSettings const& mix = TrackMix(track);
     uint32_t const inUse[2] = { kMasterAux1InUse, kMasterAux2InUse };
     for (int n = 0; n < 2; ++n)
         if ((flags & inUse[n]) && mix.auxSendLevel[n] != 0 && state.auxBus[n])
-            AddToAuxBus(state.auxBus[n], samples, frames, mix.auxSendLevel[n]);
+            AddToAuxBus(state.auxBus[n] + 2 * int64_t(offset), samples, frames, mix.auxSendLevel[n]);
 }
 
 void AddToAuxBus(int16_t* bus, const int16_t* samples, int32_t frames, int32_t level) noexcept

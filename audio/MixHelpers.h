@@ -31,8 +31,10 @@ void ClearAuxBuses(ProjektInfo* project, int32_t frames) noexcept;
 /// Constant-level sends of a stereo track buffer: nothing for frames <= 0 or
 /// master flag 0x10; else AddToAuxBus into bus 1 with the track's send level 1
 /// (only with flag 0x200) and into bus 2 with level 2 (only with 0x400), each
-/// when the level is not 0.
-void SendTrackToAuxBuses(ProjektInfo* project, SampleInfo& track, const int16_t* samples, int32_t frames) noexcept;
+/// when the level is not 0. `offset` is the frame of the buses the samples
+/// belong at (a block mixed in pieces sends each piece to its place).
+void SendTrackToAuxBuses(ProjektInfo* project, SampleInfo& track, const int16_t* samples, int32_t frames,
+    int32_t offset = 0) noexcept;
 
 /// bus := saturate(bus + (level x sample) >> 15) over 2 x frames samples.
 void AddToAuxBus(int16_t* bus, const int16_t* samples, int32_t frames, int32_t level) noexcept;

@@ -1,5 +1,6 @@
 #include "audio/PlaybackUnit.h"
 
+#include "audio/MixHelpers.h"
 #include "audio/MixToFile.h"
 #include "audio/RecordTakeWindow.h"
 #include "audio/MixSettings.h"
@@ -300,6 +301,11 @@ int32_t PreparePlaybackUnit(PlaybackUnit* unit, ProjektInfo* project, int32_t de
             return FailForMemory(unit);
     unit->mix.trackBuffer = unit->mixBuffers[0];
     unit->mix.objectBuffer = unit->mixBuffers[1];
+    for (int16_t*& b : unit->auxBuffers)
+        if (!AllocZeroed(b, unit->mixBufferBytes))
+            return FailForMemory(unit);
+    // The aux sends of the tracks and their returns run through these.
+    SetAuxBusBuffers(unit->auxBuffers[0], unit->auxBuffers[1], samples);
 
     if (ring && deviceId >= 0 && !CreateDirectSoundBuffers(unit)) {
         // Without its ring the unit would play nothing: the preparation fails.
@@ -694,6 +700,12 @@ void ClosePlaybackUnit(PlaybackUnit* unit)
         b = nullptr;
     }
     for (int16_t*& b : unit->mixBuffers) {
+        std::free(b);
+        b = nullptr;
+    }
+    if (unit->auxBuffers[0] && GetAuxBusBuffer(0) == unit->auxBuffers[0])
+        SetAuxBusBuffers(nullptr, nullptr, 0);
+    for (int16_t*& b : unit->auxBuffers) {
         std::free(b);
         b = nullptr;
     }

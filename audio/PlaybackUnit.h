@@ -119,6 +119,7 @@ struct PlaybackUnit {
     int32_t trackBufferBytes = 0;
     int16_t* mixBuffers[2] = {};
     int32_t mixBufferBytes = 0;
+    int16_t* auxBuffers[2] = {}; ///< the two aux buses the tracks send to, lent to the mixing state
     int32_t bufferCount = 0;
     int32_t samplesThisBuffer = 0;
     int32_t state = kUnitClosed;

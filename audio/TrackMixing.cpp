@@ -164,7 +164,7 @@ int32_t MixTrackObjects(MixUnit* unit, MixCursor& cursor, int16_t* output, int16
                 if (IsBlockSilent(trackBuffer, 2, frames, offset))
                     mix.silent = 1;
             }
-            SendTrackToAuxBuses(project, t, block, frames);
+            SendTrackToAuxBuses(project, t, block, frames, offset);
             MarkClips(t, meterSlot);
             if (!IsLeftHalf(t) && meterSlot >= 0)
                 QueueBlockPeaks(unit, trackBuffer, offset, frames, &mix.peakLeft[meterSlot], &mix.peakRight[meterSlot],

@@ -19,6 +19,7 @@
 #include "audio/PlugInSlots.h"
 #include "audio/tests/PlaybackFixture.h"
 #include "controls/dialogs/DialogRun.h"
+#include "controls/kit/SctrlMouse.h"
 #include "controls/kit/SctrlTree.h"
 #include "editing/DropFiles.h"
 #include "editing/EditingServices.h"
@@ -402,6 +403,39 @@ TEST_F(MixerEffectSlotsTest, TheReverbChosenForSlotAIsSwitchedByItsButtonAndLeav
     EXPECT_NE(MasterMix(*show).flags & kInsertBHoldsReverb, 0u);
     EXPECT_EQ(Caption(Master(316, 1)), "Reverb");
     EXPECT_EQ(Caption(slotA), "No Effect");
+}
+
+// A track sends to aux bus 1; the reverb chosen for its slot and switched
+// on by the slot button changes what plays, switched off again the
+// slideshow plays as before byte for byte.
+TEST_F(MixerEffectSlotsTest, TheAuxReverbSwitchedOnChangesTheMixAndOffGivesTheDryMixBack)
+{
+    int32_t const frames = 30000;
+    PlayListEntry* e = DropTone(frames);
+    ASSERT_NE(e, nullptr);
+    UpdateMixerFromProjekt(show);
+    std::vector<int16_t> const dry = PlayOnce(frames);
+
+    SampleInfo* track = FindTrackOfEntry(e);
+    MixerStrip* strip = MixerStripOf(show, track);
+    ASSERT_NE(strip, nullptr);
+    SctrlSetValue(SctrlFind(&strip->group, 202, -1, 0), 0.5, kSctrlNotifyChange);
+    EXPECT_EQ(TrackMix(*track).auxSendLevel[0], 16384);
+
+    SctrlControl* slotA = Master(316, 0);
+    MenuPicker picker(kSlotMenuReverb);
+    LeftClick(Master(323, 0));
+    ASSERT_TRUE(picker.shown);
+    EXPECT_EQ(ButtonState(slotA), 1);
+    std::vector<int16_t> const wet = PlayOnce(frames);
+    ASSERT_EQ(wet.size(), dry.size());
+    EXPECT_NE(wet, dry);
+
+    LeftClick(slotA);
+    EXPECT_EQ(ButtonState(slotA), 0);
+    EXPECT_EQ(Caption(slotA), "Reverb");
+    std::vector<int16_t> const off = PlayOnce(frames);
+    EXPECT_EQ(off, dry);
 }
 
 // The reverb slot of a sound's audio object switched on changes what plays;

@@ -12,6 +12,7 @@
 #include "editing/EditingServices.h"
 #include "editing/ObjectDrag.h"
 #include "editing/PlaceSources.h"
+#include "editing/PlugInSlotMenuFlag.h"
 #include "editing/RasterCommands.h"
 #include "editing/TrackObjects.h"
 #include "editing/Rud4Doc.h"
@@ -577,6 +578,46 @@ namespace {
         EXPECT_TRUE(doc->OnCmdMsg(32969, 0));
         EXPECT_EQ(CountProjektObjects(show), 1);
         EXPECT_EQ(TrackAt(show, 1)->entryCount, 0);
+    }
+
+    class CountingTransitions : public VideoService {
+    public:
+        bool TransitionCommand(ProjektInfo*, PlayListEntry*, uint32_t id) override
+        {
+            ids.push_back(id);
+            return true;
+        }
+        std::vector<uint32_t> ids;
+    };
+
+    std::vector<uint32_t> slotMenuCommands;
+
+    // The ids 34600 to 34999 are the transition menus' unless the mixer's
+    // plug-in slot menu owns them: then its handler gets them and no
+    // transition changes.
+    TEST_F(DocumentCommandsTest, TheSlotMenuFlagSendsTheSharedIdsToTheMixer)
+    {
+        CRud4Doc* doc = OpenDocument();
+        CountingTransitions video;
+        RegisterVideoService(&video);
+        SetPlugInSlotMenuHandler([](uint32_t command) { slotMenuCommands.push_back(command); });
+        slotMenuCommands.clear();
+
+        PlugInSlotMenuFlag = 1;
+        EXPECT_TRUE(DispatchDocumentCommand(*doc, 34602));
+        EXPECT_TRUE(video.ids.empty());
+        EXPECT_EQ(slotMenuCommands, (std::vector<uint32_t> { 34602 }));
+        // Copy to all (33870) is no menu entry of the slot menu.
+        EXPECT_TRUE(DispatchDocumentCommand(*doc, 33870));
+        EXPECT_EQ(video.ids, (std::vector<uint32_t> { 33870 }));
+
+        PlugInSlotMenuFlag = 0;
+        EXPECT_TRUE(DispatchDocumentCommand(*doc, 34602));
+        EXPECT_EQ(video.ids, (std::vector<uint32_t> { 33870, 34602 }));
+        EXPECT_EQ(slotMenuCommands.size(), 1u);
+
+        SetPlugInSlotMenuHandler(nullptr);
+        RegisterVideoService(nullptr);
     }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "controls/TU_Menu.h"
 #include "editing/PlaceSources.h"
+#include "editing/PlugInSlotMenuFlag.h"
 #include "editing/tests/SlideshowPlacingFixture.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -171,12 +172,14 @@ namespace {
     {
         std::vector<PlayListEntry*> const p = ThreePictures();
         TransitionMenuGuard = 1;
+        PlugInSlotMenuFlag = 1;
         EXPECT_FALSE(Video().TransitionCommand(show, p[0], 34601));
         EXPECT_EQ(Kind(p[0]), kTransitionCut);
         TU_Menu menu;
         BetweenMenu(menu);
         BuildTransitionMenu(menu, kTransitionMenu, p[0], true);
         EXPECT_EQ(TransitionMenuGuard, 0);
+        EXPECT_EQ(PlugInSlotMenuFlag, 0) << "a transition menu takes the shared ids back from the slot menu";
         EXPECT_TRUE(Video().TransitionCommand(show, p[0], 34601));
         EXPECT_EQ(Kind(p[0]), kTransitionCrossfade);
     }
