@@ -17,6 +17,7 @@
 #include "engine/samples/Tracks.h"
 #include "engine/services/AudioService.h"
 #include "engine/wave/WaveMetadata.h"
+#include "explorer/SoundPoolCatalog.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/KeyTracker.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -374,7 +375,12 @@ std::vector<const PlayListEntry*> InstrumentObjects(const ProjektInfo* p, const 
 TEST(SongWizardProgram, IntrosOpenAndEndingsCloseTheSong)
 {
     ProgramHome home;
-    MakePool(home, "Basic_6B", false, true);
+    fs::path const pool = MakePool(home, "Basic_6B", false, true);
+    {
+        // The pool's harmonies, which its vocals do not have.
+        std::ofstream inf(pool / "BPM.inf", std::ios::app);
+        inf << "[HarmonyTable]\nSample1=Cmaj\nScale=Major\nInstrumentsWithoutHarmonies=Vocals\n";
+    }
     ui::ScriptedRequesters requesters;
     SongWizardRandom() = Rand15(2);
     AnswerStyle("HipHop");
@@ -407,9 +413,33 @@ TEST(SongWizardProgram, IntrosOpenAndEndingsCloseTheSong)
         }
         std::vector<const PlayListEntry*> const vocals = InstrumentObjects(project, "Vocals");
         ASSERT_FALSE(vocals.empty());
+        for (const char* instrument : { "Drums", "Bass", "Vocals" })
+            for (const PlayListEntry* o : InstrumentObjects(project, instrument))
+                EXPECT_EQ((o->flags2 & kEntryHarmony) != 0, std::string(instrument) != "Vocals") << o->text;
+        EXPECT_EQ(HarmonyTable().scale, "Major");
+        EXPECT_EQ(HarmonyTable().samples[0], "Cmaj");
         EXPECT_EQ(vocals.front()->start, bar) << "after the intros";
         EXPECT_EQ(vocals.back()->end, 9 * bar) << "no ending of its own";
         EXPECT_EQ(static_cast<QLineEdit*>(wizard->Control(kSongLengthEdit))->text(), QStringLiteral("20"));
+
+        // Four bars more: the endings move behind them.
+        if (Audio().IsPlaying())
+            Click(*wizard, kSongStop);
+        TypeLength(*wizard, "8");
+        Click(*wizard, kSongAppend);
+        Settle();
+        for (const char* instrument : { "Drums", "Bass" }) {
+            SCOPED_TRACE(instrument);
+            std::vector<const PlayListEntry*> const objects = InstrumentObjects(project, instrument);
+            int endings = 0;
+            for (const PlayListEntry* o : objects)
+                endings += std::string(o->text).find("end.wav") != std::string::npos ? 1 : 0;
+            EXPECT_EQ(endings, 1);
+            ASSERT_FALSE(objects.empty());
+            EXPECT_NE(std::string(objects.back()->text).find("end.wav"), std::string::npos);
+            EXPECT_EQ(objects.back()->start, 13 * bar);
+        }
+        EXPECT_EQ(InstrumentObjects(project, "Vocals").back()->end, 13 * bar);
         CloseWizard(wizard);
         project->changeCounter = 0;
     });
