@@ -549,6 +549,7 @@ bool CreateSong(SongWizard& w)
             return (o->flags2 & kEntryMadeByWizard) && StartsInMarkedRange(p, o);
         });
     w.instrumentPosition.fill(-1);
+    w.endingPlaced.fill(false);
     w.tempoSet = false;
     w.introBars = ChooseOpeners(w, false);
     w.endingBars = ChooseOpeners(w, true);
@@ -585,8 +586,9 @@ bool AppendSong(SongWizard& w)
     int const style = Style(w);
     std::vector<int32_t> taken;
     for (int i : SelectedInstruments(w)) {
-        if (!w.instrumentEnding[size_t(i)])
+        if (!w.endingPlaced[size_t(i)])
             continue;
+        w.endingPlaced[size_t(i)] = false;
         int32_t const t = FindInstrumentTrack(p, w.pool->GetInstrumentName(style, i), taken);
         if (t < 0)
             continue;
@@ -852,8 +854,8 @@ void GenerateSong(SongWizard& w, int32_t startBar)
                 }
             if (!ending && (ending = w.instrumentEnding[size_t(i)]))
                 path = ending->mediaFile;
-            if (ending)
-                PlaceLoop(w, ending, track[size_t(i)], w.instrumentPosition[size_t(i)], -1, path);
+            w.endingPlaced[size_t(i)]
+                = ending && PlaceLoop(w, ending, track[size_t(i)], w.instrumentPosition[size_t(i)], -1, path);
         }
     }
 

@@ -102,6 +102,9 @@ struct SongWizard {
         bool tempoSet = false;
     } savedGrid;
 
+    /// Whether the song ends with an ending of the instrument (the last
+    /// object of its track, which an Append removes first).
+    std::array<bool, kSongWizardInstruments> endingPlaced {};
     /// The group of the loop each instrument played last in the pass.
     std::array<std::string, kSongWizardInstruments> lastGroup {};
     /// Lets waiting events through during a pass (the dialog sets it).

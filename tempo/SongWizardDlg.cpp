@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -93,7 +94,14 @@ CSongWizardDlg::CSongWizardDlg(ProjektInfo* slideshow, std::unique_ptr<FolderSou
     m_wizard.slideshow = slideshow;
     m_wizard.pool = m_pool.get();
     m_wizard.lengthSeconds = kDefaultSeconds;
-    m_wizard.pumpEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+    // Waiting events go through every 40 ms of a pass, so that Escape
+    // reaches the key latch and the views keep painting.
+    m_wizard.pumpEvents = [clock = QElapsedTimer()]() mutable {
+        if (clock.isValid() && !clock.hasExpired(40))
+            return;
+        clock.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
     setWindowTitle(QStringLiteral("Song Wizard"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);

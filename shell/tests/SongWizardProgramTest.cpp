@@ -17,6 +17,7 @@
 #include "engine/samples/Tracks.h"
 #include "engine/services/AudioService.h"
 #include "engine/wave/WaveMetadata.h"
+#include "explorer/SoundPoolCatalog.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/KeyTracker.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -93,9 +94,15 @@ void MakeLoop(const fs::path& path, int bars, int frequency)
 
 // The pool: Drums and Bass follow the pattern (two variations), Vocals and
 // "FX Hits" play freely.
-fs::path MakePool(const ProgramHome& home, const std::string& styleTable, bool copies)
+fs::path MakePool(const ProgramHome& home, const std::string& styleTable, bool copies, bool openers = false)
 {
     fs::path const pool = home.Path() / "Pools" / "Small pool";
+    if (openers) {
+        MakeLoop(pool / "Drums" / "beatintro.wav", 1, 130);
+        MakeLoop(pool / "Drums" / "beatend.wav", 1, 140);
+        MakeLoop(pool / "Bass" / "bassintro.wav", 1, 75);
+        MakeLoop(pool / "Bass" / "bassend.wav", 1, 85);
+    }
     MakeLoop(pool / "Drums" / "beat1.wav", 1, 110);
     MakeLoop(pool / "Drums" / "beat2.wav", 2, 120);
     MakeLoop(pool / "Bass" / "bass1.wav", 1, 55);
@@ -106,7 +113,10 @@ fs::path MakePool(const ProgramHome& home, const std::string& styleTable, bool c
     std::ofstream inf(pool / "BPM.inf");
     inf << "[SongWizard]\nStyleTable=" << styleTable << "\nCopyToHardDisk=" << (copies ? 1 : 0) << "\n";
     std::ofstream ini(home.Path() / "vistrel.ini");
-    ini << "[Paths]\nSoundPoolHDDirectory=" << pool.string() << "\n";
+    // The project folder two levels below the home, where a copy must stay.
+    fs::create_directories(home.Path() / "Projects" / "Mine");
+    ini << "[Paths]\nSoundPoolHDDirectory=" << pool.string()
+        << "\nExportDirectory=" << (home.Path() / "Projects" / "Mine").string() << "\n";
     return pool;
 }
 
@@ -349,6 +359,96 @@ TEST(SongWizardProgram, AppendContinuesThePatternUndoRedoAndReplaceOneInstrument
         ADD_FAILURE() << "shown: " << shown.text;
 }
 
+// The objects of the track whose first object comes from `folder`.
+std::vector<const PlayListEntry*> InstrumentObjects(const ProjektInfo* p, const std::string& folder)
+{
+    std::vector<const PlayListEntry*> objects;
+    for (int32_t t = 3; t < p->trackCount && objects.empty(); ++t) {
+        const PlayListEntry* first = FirstTrackEntry(TrackAt(p, t));
+        if (first && std::string(first->text).find("/" + folder + "/") != std::string::npos)
+            for (const PlayListEntry* o = first; o; o = NextEntry(o))
+                objects.push_back(o);
+    }
+    return objects;
+}
+
+TEST(SongWizardProgram, IntrosOpenAndEndingsCloseTheSong)
+{
+    ProgramHome home;
+    fs::path const pool = MakePool(home, "Basic_6B", false, true);
+    {
+        // The pool's harmonies, which its vocals do not have.
+        std::ofstream inf(pool / "BPM.inf", std::ios::app);
+        inf << "[HarmonyTable]\nSample1=Cmaj\nScale=Major\nInstrumentsWithoutHarmonies=Vocals\n";
+    }
+    ui::ScriptedRequesters requesters;
+    SongWizardRandom() = Rand15(2);
+    AnswerStyle("HipHop");
+    int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        AddTrack(frame, project);
+        CSongWizardDlg* wizard = OpenWizard(frame);
+        ASSERT_NE(wizard, nullptr);
+        // 10 bars: an intro bar, 8 main bars, an ending bar.
+        TypeLength(*wizard, "20");
+        Click(*wizard, kSongCreate);
+        Settle();
+        EXPECT_EQ(wizard->Wizard().introBars, 1);
+        EXPECT_EQ(wizard->Wizard().endingBars, 1);
+        EXPECT_EQ(wizard->Wizard().songBars, 8);
+        auto const bar = int32_t(240.0 * project->rate / project->tempo);
+        for (const char* instrument : { "Drums", "Bass" }) {
+            SCOPED_TRACE(instrument);
+            std::vector<const PlayListEntry*> const objects = InstrumentObjects(project, instrument);
+            ASSERT_GE(objects.size(), 3u);
+            std::string const group = std::string(instrument) == "Drums" ? "beat" : "bass";
+            EXPECT_NE(std::string(objects.front()->text).find(group + "intro.wav"), std::string::npos);
+            EXPECT_EQ(objects.front()->start, 0);
+            EXPECT_EQ(objects.front()->end, bar);
+            EXPECT_NE(std::string(objects[1]->text).find("/" + group), std::string::npos)
+                << "the intro's group";
+            EXPECT_NE(std::string(objects.back()->text).find(group + "end.wav"), std::string::npos);
+            EXPECT_EQ(objects.back()->start, 9 * bar);
+        }
+        std::vector<const PlayListEntry*> const vocals = InstrumentObjects(project, "Vocals");
+        ASSERT_FALSE(vocals.empty());
+        for (const char* instrument : { "Drums", "Bass", "Vocals" })
+            for (const PlayListEntry* o : InstrumentObjects(project, instrument))
+                EXPECT_EQ((o->flags2 & kEntryHarmony) != 0, std::string(instrument) != "Vocals") << o->text;
+        EXPECT_EQ(HarmonyTable().scale, "Major");
+        EXPECT_EQ(HarmonyTable().samples[0], "Cmaj");
+        EXPECT_EQ(vocals.front()->start, bar) << "after the intros";
+        EXPECT_EQ(vocals.back()->end, 9 * bar) << "no ending of its own";
+        EXPECT_EQ(static_cast<QLineEdit*>(wizard->Control(kSongLengthEdit))->text(), QStringLiteral("20"));
+
+        // Four bars more: the endings move behind them.
+        if (Audio().IsPlaying())
+            Click(*wizard, kSongStop);
+        TypeLength(*wizard, "8");
+        Click(*wizard, kSongAppend);
+        Settle();
+        for (const char* instrument : { "Drums", "Bass" }) {
+            SCOPED_TRACE(instrument);
+            std::vector<const PlayListEntry*> const objects = InstrumentObjects(project, instrument);
+            int endings = 0;
+            for (const PlayListEntry* o : objects)
+                endings += std::string(o->text).find("end.wav") != std::string::npos ? 1 : 0;
+            EXPECT_EQ(endings, 1);
+            ASSERT_FALSE(objects.empty());
+            EXPECT_NE(std::string(objects.back()->text).find("end.wav"), std::string::npos);
+            EXPECT_EQ(objects.back()->start, 13 * bar);
+        }
+        EXPECT_EQ(InstrumentObjects(project, "Vocals").back()->end, 13 * bar);
+        CloseWizard(wizard);
+        project->changeCounter = 0;
+    });
+    SetDialogRunner({});
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
 TEST(SongWizardProgram, EscapeDuringAPassLeavesTheSavedSlideshowAsItWas)
 {
     ProgramHome home;
@@ -411,6 +511,7 @@ TEST(SongWizardProgram, HardDiskCopiesOfLoopsStayInTheProjectFolder)
         ASSERT_NE(project, nullptr);
         AddTrack(frame, project);
         fs::path const folder = fs::weakly_canonical(Settings().ExportDirectory);
+        EXPECT_EQ(folder, fs::weakly_canonical(home.Path() / "Projects" / "Mine"));
         CSongWizardDlg* wizard = OpenWizard(frame);
         ASSERT_NE(wizard, nullptr);
         TypeLength(*wizard, "16");
