@@ -37,6 +37,12 @@ public:
     /// disc: false.
     virtual bool AddProjectToDisc(ProjektInfo* project);
     virtual bool RemoveProjectFromDisc(ProjektInfo* project);
+    /// The TV norm discs start from: 0 PAL, 1 NTSC. The default reads the
+    /// cached choice of Flags3 (NTSC only when its bit is set).
+    virtual int32_t DefaultTVNorm();
+    /// Gives the open disc project the norm DefaultTVNorm now gives; false
+    /// without a disc project. The default has none.
+    virtual bool SetDiscTVNorm();
 
     /// Whether the system's network manager answered when the program
     /// started (the "Internet connection" command is offered only then).
