@@ -7,11 +7,13 @@
 #include "controls/dialogs/DialogRun.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/services/AudioService.h"
+#include "engine/services/PublishingService.h"
 #include "imaging/ProcessorFeatures.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +45,15 @@ namespace {
     int32_t& PreviewSetting(int index) { return index ? Settings().TestBuffer2 : Settings().TestBuffer1; }
 
     QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+    // The norm chosen for discs: kept in Flags3 at once and given to the
+    // open disc project.
+    void ChooseTVNorm(bool ntsc)
+    {
+        constexpr int32_t kFlags3NTSC = 0x1000, kFlags3PAL = 0x2000;
+        Settings().Flags3 = (Settings().Flags3 & ~(kFlags3NTSC | kFlags3PAL)) | (ntsc ? kFlags3NTSC : kFlags3PAL);
+        Publishing().SetDiscTVNorm();
+    }
 
 } // namespace
 
@@ -119,6 +130,21 @@ CPathDialog::CPathDialog(QWidget* parent)
         MakeRadio(*this, id, QString::fromUtf8(text))->hide();
     MakeCheckBox(*this, 292, QStringLiteral("Synchronization"))->hide();
 
+    // The TV norm of video discs.
+    auto* norm = new QGroupBox(QStringLiteral("TV norm for video discs"), this);
+    auto* normRow = new QHBoxLayout(norm);
+    for (auto [id, text] : { std::pair { 1237, "PAL" }, { 1236, "NTSC" } }) {
+        QRadioButton* radio = MakeRadio(*this, id, QString::fromUtf8(text));
+        normRow->addWidget(radio);
+        connect(radio, &QRadioButton::clicked, this, [this, id] {
+            SetChecked(*this, id == 1236 ? 1237 : 1236, false);
+            SetChecked(*this, id, true);
+            ChooseTVNorm(id == 1236);
+        });
+    }
+    normRow->addStretch(1);
+    layout->addWidget(norm);
+
     QCheckBox* sse = MakeCheckBox(*this, 483, QString::fromUtf8("Pentium ® III / Pentium ® 4 optimization"));
     layout->addWidget(sse);
     connect(sse, &QCheckBox::clicked, this, [](bool checked) { SetFastPathOption(TheProcessorFeatures(), checked); });
@@ -144,6 +170,9 @@ void CPathDialog::ShowMembers()
     const ProcessorFeatures& features = TheProcessorFeatures();
     EnableControl(*this, 483, FastPathOptionAvailable(features));
     SetChecked(*this, 483, FastPathOptionChecked(features));
+    bool const ntsc = Publishing().DefaultTVNorm() == 1;
+    SetChecked(*this, 1236, ntsc);
+    SetChecked(*this, 1237, !ntsc);
 }
 
 void CPathDialog::showEvent(QShowEvent* event)

@@ -1,5 +1,6 @@
 #include "engine/services/PublishingService.h"
 
+#include "engine/core/ProgramSettings.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projectfile/ProjectFileChunksCarried.h"
 #include "platform/win/WinTypes.h"
@@ -57,6 +58,12 @@ std::vector<uint8_t> PublishingService::ChapterDataBytes(const PlayListEntry& ow
 
 bool PublishingService::AddProjectToDisc(ProjektInfo*) { return false; }
 bool PublishingService::RemoveProjectFromDisc(ProjektInfo*) { return false; }
+int32_t PublishingService::DefaultTVNorm()
+{
+    constexpr int32_t kFlags3NTSC = 0x1000, kFlags3PAL = 0x2000;
+    return (Settings().Flags3 & kFlags3PAL) == 0 && (Settings().Flags3 & kFlags3NTSC) != 0 ? 1 : 0;
+}
+bool PublishingService::SetDiscTVNorm() { return false; }
 
 bool PublishingService::InternetConnectionAvailable() { return false; }
 

@@ -40,6 +40,12 @@ public:
     /// The upload wizard that publishes `project` on the web publishing
     /// service; false when it could not run. The default runs nothing.
     virtual bool ShowUploadWizard(ProjektInfo* project);
+    /// The TV norm discs start from: 0 PAL, 1 NTSC. The default reads the
+    /// cached choice of Flags3 (NTSC only when its bit is set).
+    virtual int32_t DefaultTVNorm();
+    /// Gives the open disc project the norm DefaultTVNorm now gives; false
+    /// without a disc project. The default has none.
+    virtual bool SetDiscTVNorm();
 
     /// Whether the system's network manager answered when the program
     /// started (the "Internet connection" command is offered only then).

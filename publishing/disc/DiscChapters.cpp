@@ -9,6 +9,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/PublishingService.h"
+#include "media/helpers/TVNorm.h"
 #include "publishing/DialUpConnection.h"
 #include "publishing/disc/DiscHandles.h"
 #include "publishing/disc/DiscLibraryBridge.h"
@@ -98,6 +99,8 @@ namespace {
 
         bool AddProjectToDisc(ProjektInfo* project) override { return vistrel::AddProjectToDisc(project); }
         bool RemoveProjectFromDisc(ProjektInfo* project) override { return vistrel::RemoveProjectFromDisc(project); }
+        int32_t DefaultTVNorm() override { return GetDefaultTVNorm(); }
+        bool SetDiscTVNorm() override { return vistrel::SetDiscTVNorm(); }
     };
 
     DiscChapterService s_service;

@@ -4,9 +4,11 @@
 // slideshow made with File > New slideshow joins the disc as a movie; the
 // tab's "Preview" plays the selected chapter in the program and hears when
 // the program's playback stops (Space); "Writer settings..." shows the
-// MPEG writer's settings.
+// MPEG writer's settings; NTSC chosen in the system settings becomes the
+// disc's TV norm.
 
 #include "audio/PlaybackControl.h"
+#include "controls/dialogs/DialogControls.h"
 #include "controls/dialogs/DialogRun.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ArrangementQueries.h"
@@ -17,9 +19,11 @@
 #include "engine/projects/ProjektInfo.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "publishing/disc/DiscLibraryBridge.h"
 #include "publishing/disc/DiscProject.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainMenus.h"
 #include "shell/mainframe/MainToolBar.h"
 #include "shell/services/SubsystemServices.h"
 #include "shell/tests/MainRoadSupport.h"
@@ -30,6 +34,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -45,6 +50,8 @@ using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
 
 namespace fs = std::filesystem;
+
+constexpr uint32_t kSystemSettings = 32808;
 
 void ClickToolButton(CMainFrame& frame, int index)
 {
@@ -87,7 +94,10 @@ TEST(DiscPreviewProgram, AVcdImageANewSlideshowAsMovieThePreviewAndTheWriterSett
     bool played = false, stopped = false;
     BlockRange previewed {};
     int32_t secondChapter = -1, thirdChapter = -1;
+    int32_t normBefore = -1, normAfter = -1;
     const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        // PAL chosen before, whatever the language of this machine.
+        Settings().Flags3 = (Settings().Flags3 & ~0x1000) | 0x2000;
         ClickToolButton(frame, 3);
         ASSERT_EQ(frame.GetWorkspace(), 1);
         ClickToolButton(frame, 6); // the disc's "New", with an empty slideshow
@@ -157,6 +167,27 @@ TEST(DiscPreviewProgram, AVcdImageANewSlideshowAsMovieThePreviewAndTheWriterSett
         fs::create_directories(VISTREL_SCREENSHOT_DIR);
         frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/disc-preview-tab.png");
 
+        // NTSC chosen in the system settings: the disc takes it at once.
+        DiscRecord before {};
+        before.size = sizeof before;
+        GetVideoDiscProp(GetDiscHandle(GetDiscProject()), before);
+        normBefore = before.tvNorm;
+        SetDialogRunner([&](QDialog& dialog) {
+            dialog.show();
+            auto* ntsc = ControlById<QRadioButton>(dialog, 1236);
+            if (ntsc) {
+                ntsc->click();
+                dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/system-settings-tv-norm.png");
+            }
+            return int(QDialog::Rejected);
+        });
+        EXPECT_TRUE(RouteMainCommand(frame, kSystemSettings, 0));
+        SetDialogRunner({});
+        DiscRecord after {};
+        after.size = sizeof after;
+        GetVideoDiscProp(GetDiscHandle(GetDiscProject()), after);
+        normAfter = after.tvNorm;
+
         for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
             AsProjekt(n)->changeCounter = 0;
         GetDiscProject()->changeCounter = 0;
@@ -174,6 +205,8 @@ TEST(DiscPreviewProgram, AVcdImageANewSlideshowAsMovieThePreviewAndTheWriterSett
     EXPECT_TRUE(stopped);
     EXPECT_EQ(stoppedStatus, "Preview stopped.");
     EXPECT_FALSE(settingsTitle.empty()) << "the writer's settings were shown";
+    EXPECT_EQ(normBefore, 0);
+    EXPECT_EQ(normAfter, 1) << "NTSC chosen in the system settings";
 
     EXPECT_NE(vcdStatus.find("The disc image was written to"), std::string::npos) << vcdStatus;
     ASSERT_TRUE(fs::exists(cue));
