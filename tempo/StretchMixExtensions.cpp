@@ -4,6 +4,7 @@
 #include "tempo/BpmFinderDialog.h"
 #include "tempo/LoopFinderDialog.h"
 #include "tempo/ObjectStretcher.h"
+#include "tempo/ProjektStretching.h"
 
 namespace vistrel {
 
@@ -15,6 +16,14 @@ namespace {
         void ReleaseStretchEngine(void* engine) override { DestroyStretcherHandle(engine); }
         void RunBpmFinder(ProjektInfo* project) override { vistrel::RunBpmFinder(project); }
         void RunLoopFinder(ProjektInfo* project) override { vistrel::RunLoopFinder(project); }
+        int StretchProjektWithCore(ProjektInfo* source, ProjektInfo* destination, double factor) override
+        {
+            return vistrel::StretchProjektWithCore(source, destination, factor);
+        }
+        int StretchProjektByBeatMarkers(ProjektInfo* source, ProjektInfo* destination, double factor, bool detect) override
+        {
+            return vistrel::StretchProjektByBeatMarkers(source, destination, factor, detect);
+        }
     };
 
     StretchTempoService s_service;

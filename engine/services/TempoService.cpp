@@ -63,6 +63,10 @@ void TempoService::RunBpmFinder(ProjektInfo*) { MessageBoxText("This dialog is n
 
 void TempoService::RunLoopFinder(ProjektInfo*) { MessageBoxText("This dialog is not available yet."); }
 
+int TempoService::StretchProjektByBeatMarkers(ProjektInfo*, ProjektInfo*, double, bool) { return 0; }
+
+int TempoService::StretchProjektWithCore(ProjektInfo*, ProjektInfo*, double) { return 0; }
+
 TempoService& Tempo() { return s_tempoService ? *s_tempoService : s_defaultTempo; }
 
 void RegisterTempoService(TempoService* service) { s_tempoService = service; }
