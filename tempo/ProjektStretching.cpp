@@ -169,9 +169,16 @@ namespace {
         GlobalStretchCore& g = TheGlobalStretchCore();
         if (!CollectMarkerPositions())
             return beats;
-        for (int32_t i = 0; i < kBeatListCapacity && g.core.beatList[i] != 0; ++i)
-            if (beats.empty() || g.core.beatList[i] > beats.back())
-                beats.push_back(g.core.beatList[i]);
+        // Markers at 0 come first as zeros; the first zero after a beat
+        // ends the list.
+        int32_t const n = std::min(g.destination->markerCount, kBeatListCapacity);
+        for (int32_t i = 0; i < n; ++i) {
+            int32_t const p = g.core.beatList[i];
+            if (p == 0 && !beats.empty())
+                break;
+            if (p > 0 && (beats.empty() || p > beats.back()))
+                beats.push_back(p);
+        }
         return beats;
     }
 

@@ -173,5 +173,73 @@ namespace {
         }
     }
 
+    // A click every 11025 frames (240 per minute) of a 4 s mono track made by
+    // sox, marked by "Beat" markers on the clicks: a stretch by the markers
+    // puts every click at its marker's scaled position, the stretch engine's
+    // grains do not.
+    TEST_F(ProjektStretchingTest, AStretchByBeatMarkersKeepsTheClicksOnTheScaledMarkers)
+    {
+        std::string const click = PathOf("click.wav");
+        ASSERT_EQ(testing::RunProgram({ "sox", "-D", "-r", "44100", "-n", "-r", "44100", "-b", "16", "-c", "1", click, "synth", "200s",
+                      "square", "2000", "vol", "0.8", "pad", "0", "10825s" }),
+            0);
+        std::string const clicks = PathOf("clicks.wav");
+        ASSERT_EQ(testing::RunProgram({ "sox", "-D", click, clicks, "repeat", "15" }), 0);
+        struct Case {
+            int32_t flags;
+            float factor;
+            bool onMarkers;
+            int32_t tolerance; ///< frames
+        } const cases[] = { { 0x40, 1.25f, true, 20 }, { 0x40, 0.8f, true, 20 }, { 0, 1.25f, false, 20 },
+            // Without markers the detected beats lie some 400 frames
+            // before the clicks; the slices cut there keep the clicks
+            // whole, a little off their scaled places.
+            { 0x80, 1.25f, true, 150 } };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.flags) + " " + std::to_string(c.factor));
+            std::string const copy = PathOf("clicks" + std::to_string(&c - cases) + ".wav");
+            std::filesystem::copy_file(clicks, copy, std::filesystem::copy_options::overwrite_existing);
+            ProjektInfo* source = LoadMediaFile(copy, nullptr, false, 0);
+            ASSERT_NE(source, nullptr);
+            ASSERT_EQ(source->length, 16 * 11025);
+            if (c.flags == 0x40 || c.flags == 0) {
+                for (int32_t k = 0; k < 16; ++k)
+                    ASSERT_NE(AddNamedMarker(k * 11025, "Beat", source), nullptr);
+            }
+            Settings().Flags = c.flags;
+            ProcessStep step {};
+            ProjektInfo* dest = Processed(source, kCommandTimeStretch, c.factor, &step);
+            ASSERT_NE(dest, nullptr);
+            EXPECT_EQ(step.method, c.flags ? 2 : 0);
+            std::vector<double> const out = Left(dest, 1);
+            ASSERT_EQ(out.size(), size_t(dest->length));
+            // Each click starts within the tolerance of its scaled position.
+            int32_t missed = 0;
+            for (int32_t k = 1; k < 15; ++k) {
+                auto const at = int64_t(std::trunc(c.factor * float(k * 11025)));
+                int64_t first = -1;
+                for (int64_t i = at - 300; i < at + 300; ++i)
+                    if (std::fabs(out[size_t(i)]) > 8000.0) {
+                        first = i;
+                        break;
+                    }
+                if (first < at - c.tolerance || first > at + c.tolerance)
+                    ++missed;
+            }
+            if (c.onMarkers)
+                EXPECT_EQ(missed, 0);
+            else
+                EXPECT_GT(missed, 3);
+            // The markers follow the clicks in every case (a shortened
+            // project keeps the copied markers beyond its end after them).
+            if (c.flags != 0x80) {
+                ASSERT_GE(dest->markerCount, 16);
+                int32_t k = 0;
+                for (ListNode* n = FirstNode(&dest->markers); n && k < 16; n = NextNode(n), ++k)
+                    EXPECT_EQ(reinterpret_cast<PlayListEntry*>(n)->start, int32_t(std::trunc(c.factor * float(k * 11025))));
+            }
+        }
+    }
+
 } // namespace
 } // namespace vistrel
