@@ -10,6 +10,7 @@
 #include "engine/core/Lists.h"
 #include "engine/core/Messages.h"
 #include "engine/core/ProgramSettings.h"
+#include "engine/projects/Objects.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/Projects.h"
@@ -129,6 +130,8 @@ void CFindBPM::Build()
     m_looped->setObjectName(FinderControlId(kLoopLooped));
     m_looped->setGeometry(410, 80, 150, 20);
     AddButton(kLoopTransfer, "Transfer BPM", "ZRBtn_100_18", QRect(410, 104, 100, 18), kPush);
+    AddButton(kLoopTimestretch, "Timestretch", "ZRBtn_100_18", QRect(516, 104, 100, 18), kPush);
+    AddButton(kLoopResample, "Resample", "ZRBtn_100_18", QRect(516, 128, 100, 18), kPush);
     AddButton(kLoopCancel, "Cancel", "ZRBtn_100_18", QRect(410, 128, 100, 18), kPush);
     AddButton(kLoopHelp, "Help", "ZRBtn_100_18", QRect(410, 152, 100, 18), kPush);
 
@@ -149,6 +152,9 @@ void CFindBPM::Build()
              { int(kLoopRangeNext), "Move selected range to next beat" }, { int(kLoopShowStart), "Go to start marker" },
              { int(kLoopShowEnd), "Go to end marker" }, { int(kLoopCrop), "Cut selected range" },
              { int(kLoopTransfer), "Close dialog and set BPM for slideshow" },
+             { int(kLoopTimestretch), "Close dialog and set tempo so that object plays with slideshow BPM" },
+             { int(kLoopResample),
+                 "Close dialog and resample (set tempo and pitch) so that object plays with slideshow BPM" },
              { int(kLoopCancel), "Close dialog without setting BPM for slideshow" } })
         m_buttons[id]->setToolTip(QString::fromUtf8(tip));
 
@@ -285,6 +291,12 @@ void CFindBPM::Command(int id)
         return;
     case kLoopTransfer:
         Transfer();
+        return;
+    case kLoopTimestretch:
+        FitToSlideshowTempo(false);
+        return;
+    case kLoopResample:
+        FitToSlideshowTempo(true);
         return;
     case kLoopCancel:
         StopPlaying();
@@ -510,6 +522,47 @@ void CFindBPM::Transfer()
     accept();
 }
 
+void CFindBPM::FitToSlideshowTempo(bool resample)
+{
+    StopPlaying();
+    ReadBeats();
+    PlayListEntry* o = m_object;
+    // Bit 0 of the stretch kind resamples, bits 1-3 stretch.
+    int32_t& kind = o->playState.stretchKind;
+    if (resample && !(kind & 1))
+        kind = 1;
+    if (!resample && !(kind & 0xE))
+        kind = 2;
+    double const showTempo = std::max(1.0, m_slideshow->tempo);
+    double const factor = m_tempo > 0.0 ? showTempo / m_tempo : 0.0;
+    double const old = GetEntrySpeed(o);
+    if (old == 1.0) {
+        // The positions at speed 1 the speed divides.
+        o->unstretchedSourceStart = o->sourceStart;
+        o->unstretchedSourceEnd = o->sourceEnd;
+        o->unstretchedLoopStart = o->loopStart;
+        o->unstretchedLoopEnd = o->loopEnd;
+    }
+    if (factor != old && factor >= kMinEntrySpeed && factor <= kMaxEntrySpeed) {
+        SetEntrySpeed(o, factor);
+        if (kind == 1)
+            o->playState.pitch = float(12.0 * std::log2(factor));
+        o->loopStart = int32_t(o->unstretchedLoopStart / factor);
+        o->loopEnd = int32_t(o->unstretchedLoopEnd / factor);
+        o->sourceStart = int32_t(o->unstretchedSourceStart / factor);
+        o->sourceEnd = int32_t(o->unstretchedSourceEnd / factor);
+        o->end = o->start + o->sourceEnd - o->sourceStart;
+        o->displayEnd = 0;
+        o->sourceTempo = float(showTempo);
+        o->flags |= kEntryChanged;
+        if (o->end > m_slideshow->length)
+            m_slideshow->length = o->end;
+        m_slideshow->changeCounter += 1;
+        m_fitted = true;
+    }
+    reject();
+}
+
 void CFindBPM::OnMouse(int button, int32_t position)
 {
     int32_t const s = Start();
@@ -636,10 +689,18 @@ void RunLoopFinder(ProjektInfo* slideshow)
     wave->markedRange.end = r;
     int result = QDialog::Rejected;
     double tempo = 0;
+    bool fitted = false;
     {
         CFindBPM dialog(wave, slideshow, object);
         result = RunDialog(dialog);
         tempo = std::max(1.0, dialog.Tempo());
+        fitted = dialog.Fitted();
+    }
+    if (fitted) {
+        // The object plays at its new speed; the slideshow keeps its tempo.
+        CreateUndoProjekt(slideshow);
+        Shell().RedrawProjekt(slideshow);
+        return;
     }
     if (result != QDialog::Accepted) {
         if (backup.taken) {

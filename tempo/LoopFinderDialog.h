@@ -55,6 +55,8 @@ enum LoopFinderControl : int {
     kLoopRangePrevious = 708,
     kLoopRangeNext = 710,
     kLoopWave = 709,
+    kLoopTimestretch = 716,
+    kLoopResample = 744,
     kLoopHideHints = 1058,
     kLoopHelp = 57670,
 };
@@ -65,6 +67,8 @@ public:
     ~CFindBPM() override;
 
     double Tempo() const { return m_tempo; }
+    /// Timestretch or Resample fitted the object to the slideshow's tempo.
+    bool Fitted() const { return m_fitted; }
     int32_t Beats() const { return m_beats; }
     int32_t Start() const;
     int32_t End() const;
@@ -100,6 +104,9 @@ private:
     void ReadBeats();
     void Crop();
     void Transfer();
+    /// Timestretch (or with `resample` Resample): the object plays at the
+    /// slideshow's tempo, its speed the slideshow tempo / the loop's tempo.
+    void FitToSlideshowTempo(bool resample);
     void CentreView(int32_t position);
     void DrawOverlay(QPainter& p);
     void OnMouse(int button, int32_t position);
@@ -108,6 +115,7 @@ private:
     ProjektInfo* m_wave;
     ProjektInfo* m_slideshow;
     PlayListEntry* m_object;
+    bool m_fitted = false;
     double m_tempo = 120.0;
     int32_t m_beats = 4;
     int32_t m_rate = 44100;

@@ -45,8 +45,11 @@ namespace {
         tracker.lastBeat = 0;
         tracker.analysis.lastRecordedBeat = 0;
         std::fill(tracker.beatRing, tracker.beatRing + 50, 0);
-        if (core.beatList)
+        if (core.beatList) {
             std::memset(core.beatList, 0, size_t(kBeatListCapacity + kStretchBeatSlack) * 4);
+            if (holder.beats)
+                std::copy_n(holder.beats, std::clamp(holder.beatCount, 0, kBeatListCapacity - 1), core.beatList);
+        }
         tracker.externalCount = 0;
         core.source.valuesFetched = 0;
         core.source.fetchTarget = n + kFetchLeadValues;

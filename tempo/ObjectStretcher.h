@@ -64,6 +64,11 @@ struct ObjectStretcher {
     int32_t active; ///< cleared after more than 10 blocks at speed 1 and pitch 0
     int32_t idleBlocks;
     int32_t stretchLevel; ///< 2 and above allow methods 2 and 4 without an analysis
+    /// Source frames the beat slices are cut at (ascending, above 0), put
+    /// into the core's beat list whenever the core restarts; null for the
+    /// beats the tracker finds. Not owned.
+    const int32_t* beats;
+    int32_t beatCount;
 };
 
 /// One block of `state`'s output buffer (outputBytes of 16-bit stereo when

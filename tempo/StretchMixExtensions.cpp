@@ -9,6 +9,7 @@
 #include "tempo/LoopFinderDialog.h"
 #include "tempo/ObjectStretcher.h"
 #include "tempo/SongWizardDlg.h"
+#include "tempo/ProjektStretching.h"
 
 namespace vistrel {
 
@@ -37,6 +38,14 @@ namespace {
         }
         void PollExternallyEditedPictures() override { vistrel::PollExternallyEditedPictures(); }
         void OpenSongWizard(ProjektInfo* project) override { vistrel::OpenSongWizard(project); }
+        int StretchProjektWithCore(ProjektInfo* source, ProjektInfo* destination, double factor) override
+        {
+            return vistrel::StretchProjektWithCore(source, destination, factor);
+        }
+        int StretchProjektByBeatMarkers(ProjektInfo* source, ProjektInfo* destination, double factor, bool detect) override
+        {
+            return vistrel::StretchProjektByBeatMarkers(source, destination, factor, detect);
+        }
     };
 
     StretchTempoService s_service;

@@ -151,7 +151,7 @@ namespace {
     int32_t AlignedStart(const StretchCore* core, int32_t at)
     {
         double const t = core->timeFactor;
-        int32_t const lag = t > 1.0 ? -core->source.lastLag : t < 1.0 ? core->source.lastLag : 0;
+        int32_t const lag = t != 1.0 ? core->source.lastLag : 0;
         return std::max(at + core->source.grainOffset + lag, 0);
     }
 
@@ -286,62 +286,52 @@ int32_t FindBestOverlap(StretchCore* core)
 {
     AnalysisWindow& a = core->windows[0];
     AnalysisWindow& b = core->windows[1];
-    if (!a.samples || !b.samples)
+    if (!a.samples || !b.samples || a.length <= 0 || b.length < a.length)
         return 0;
-    float const factor = b.windowFactor > 0.0f ? b.windowFactor : 1.0f;
-    int32_t const l = int32_t(float(core->grainLength) * factor);
-    if (l <= 0)
-        return 0;
+    // c[k] = sum over i of A[i] B[i + k] for every k at which A lies
+    // wholly inside B; the transform is long enough that no product wraps.
+    int32_t const lags = b.length - a.length;
     int32_t n = 1;
-    while (n < l && n < kMaxFftFrames)
+    while (n < 2 * b.length && n < kMaxFftFrames)
         n *= 2;
-    n *= 2;
-    if (b.length < n / 4)
+    if (n < 2 * b.length)
         return 0;
     auto* fa = static_cast<float*>(MyGlobalAllocMemPtr((n + 2) * 4, kMemDsp));
     auto* fb = static_cast<float*>(MyGlobalAllocMemPtr((n + 2) * 4, kMemDsp));
     int32_t lag = 0;
     if (fa && fb) {
-        std::copy_n(a.samples, std::min(a.length, n), fa);
-        std::copy_n(b.samples, std::min(b.length, n), fb);
+        std::fill_n(fa, n + 2, 0.0f);
+        std::fill_n(fb, n + 2, 0.0f);
+        std::copy_n(a.samples, a.length, fa);
+        std::copy_n(b.samples, b.length, fb);
         ForwardRealFft(fa, n);
         ForwardRealFft(fb, n);
-        // B times the conjugate of A: c[k] = sum over i of A[i] B[i + k].
         for (int32_t k = 0; k <= n / 2; ++k) {
             float const ar = fa[2 * k], ai = fa[2 * k + 1], br = fb[2 * k], bi = fb[2 * k + 1];
             fb[2 * k] = br * ar + bi * ai;
             fb[2 * k + 1] = bi * ar - br * ai;
         }
         InverseCcsFft(fb, n);
-        float best = fb[0];
-        int32_t bestAt = 0;
-        int32_t peaks[kMaxPeaks];
-        int32_t peakCount = 0;
-        int32_t const span = std::min(l, n);
-        for (int32_t k = 0; k < span; ++k) {
-            if (fb[k] > best) {
-                best = fb[k];
-                bestAt = k;
-            }
-            if (k > 0 && k + 1 < span && fb[k] > fb[k - 1] && fb[k] >= fb[k + 1] && fb[k] > 50.0f
-                && peakCount < kMaxPeaks)
-                peaks[peakCount++] = k;
+        float best = 0.0f;
+        for (int32_t k = 0; k <= lags; ++k)
+            best = std::max(best, fb[k]);
+        // Of the peaks nearly as strong as the best, the one nearest the
+        // middle: a steady sound repeats every period, and the nearest
+        // repetition moves the source least.
+        int32_t const middle = lags / 2;
+        int32_t chosen = -1;
+        for (int32_t k = 0; best > 0.0f && k <= lags; ++k) {
+            bool const peak = (k == 0 || fb[k] >= fb[k - 1]) && (k == lags || fb[k] >= fb[k + 1]);
+            if (peak && fb[k] >= 0.95f * best && (chosen < 0 || std::abs(k - middle) < std::abs(chosen - middle)))
+                chosen = k;
         }
-        lag = best > 10.0f ? bestAt : 0;
-        for (int32_t i = 0; i < peakCount && peaks[i] < bestAt; ++i) {
-            if (fb[peaks[i]] > 0.95f * best) {
-                lag = fb[peaks[i]] > 10.0f ? peaks[i] : 0;
-                break;
-            }
-        }
-        if (lag > l / 2)
-            lag -= l;
+        lag = chosen < 0 ? 0 : chosen - middle;
     }
     if (fa)
         MyGlobalFreeMem(fa, (n + 2) * 4, kMemDsp);
     if (fb)
         MyGlobalFreeMem(fb, (n + 2) * 4, kMemDsp);
-    return int32_t(float(lag) / factor);
+    return lag;
 }
 
 int32_t PlaceGrain(StretchCore* core, int32_t a, int32_t b, int32_t c, int32_t d, int32_t firstBlock)
@@ -366,15 +356,18 @@ int32_t PlaceGrain(StretchCore* core, int32_t a, int32_t b, int32_t c, int32_t d
     core->fadeIn = savedFadeIn;
     if (!made)
         return 0;
-    // The tail of this grain against the frames after it: the next grain
-    // starts where the source repeats the tail, so the splice matches.
-    int32_t const end = start + length;
-    int32_t lag = 0;
-    if (LoadAnalysisWindow(core, 0, end - c, c) && LoadAnalysisWindow(core, 1, end, c))
-        lag = FindBestOverlap(core);
-    FreeAnalysisWindows(core);
     core->nextOut += length - c;
     core->nextSrc += d;
+    // The next grain fades in while this one plays its last c frames: it
+    // starts within half a crossfade of its own place where the source
+    // best repeats those frames, so that the splice keeps the phase.
+    int32_t const end = start + length;
+    int32_t const nominal = core->nextSrc + f;
+    int32_t const reach = std::clamp(nominal, 0, c / 2);
+    int32_t lag = 0;
+    if (c > 0 && LoadAnalysisWindow(core, 0, end - c, c) && LoadAnalysisWindow(core, 1, nominal - reach, c + 2 * reach))
+        lag = FindBestOverlap(core);
+    FreeAnalysisWindows(core);
     core->tracker.beatCursor += 1;
     src.lastLag = lag;
     src.lastLength = length;

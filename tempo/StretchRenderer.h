@@ -38,8 +38,10 @@ int32_t ScheduleGrains(StretchCore* core, int32_t from, int32_t to, int32_t firs
 /// its tail correlated with the frames after it for the next grain's
 /// start. 2 when the grain would be empty, 0 when it could not be made.
 int32_t PlaceGrain(StretchCore* core, int32_t a, int32_t b, int32_t c, int32_t d, int32_t firstBlock);
-/// The lag in frames (may be negative) at which the second analysis window
-/// best repeats the first, by an FFT cross-correlation; 0 without windows.
+/// Where in the second analysis window (longer than the first) the first
+/// best repeats, by an FFT cross-correlation: of the positions nearly as
+/// good as the best the one nearest the window's middle, as frames from
+/// the middle (negative before it); 0 without windows.
 int32_t FindBestOverlap(StretchCore* core);
 /// Loads `length` frames from `start` as a mono mix-down into window `w`.
 bool LoadAnalysisWindow(StretchCore* core, int32_t w, int32_t start, int32_t length);

@@ -24,6 +24,7 @@
 #include "engine/samples/Tracks.h"
 #include "engine/samples/VPointer.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "tempo/StretchMixExtensions.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,8 @@ namespace {
         {
             testing::BakingTest::SetUp();
             RegisterDocumentWindowService(&numbers);
+            // The stretch engine, as the program registers it at start-up.
+            InstallObjectStretching(true);
             // Short sounds stay as they are, not fitted to the tempo as loops.
             savedFlags = Settings().Flags;
             Settings().Flags |= kNoLoopAdaptation;
@@ -93,6 +96,7 @@ namespace {
         }
         void TearDown() override
         {
+            InstallObjectStretching(false);
             RegisterDocumentWindowService(nullptr);
             Settings().Flags = savedFlags;
             testing::BakingTest::TearDown();
@@ -264,14 +268,13 @@ namespace {
         EXPECT_EQ(numbers.asked[0].maximum, 200);
 
         EXPECT_NEAR(Frequency(tone->sourceTrack, Show()->rate, 500, 1500), 1000.0, 1.0);
-        // Pitch +12 semitones: the tone an octave up at the same length
-        // (within 1 %: the grain stretch's crossfades pull the pitch a
-        // little upward).
+        // Pitch +12 semitones: the tone an octave up (by 1.0594^12) at the
+        // same length; the stretch engine's grains keep the pitch.
         numbers.answers = { 12 };
         EXPECT_TRUE(DispatchDocumentCommand(*document, 33135));
         ASSERT_NE(tone->sourceProjekt, original);
         EXPECT_EQ(numbers.asked.back().title, 104);
-        EXPECT_NEAR(Frequency(tone->sourceTrack, Show()->rate, 1500, 2500), 2000.0, 20.0);
+        EXPECT_NEAR(Frequency(tone->sourceTrack, Show()->rate, 1500, 2500), 1000.0 * std::pow(1.0594, 12.0), 5.0);
         EXPECT_EQ(tone->end - tone->start, span);
         EXPECT_NEAR(tone->sourceProjekt->length, length, 3);
         EXPECT_EQ(tone->sourceProjekt->processingHistory[0][0], 33135);

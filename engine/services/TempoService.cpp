@@ -73,6 +73,9 @@ void TempoService::ChooseExternalEditor(ProjektInfo*) { MessageBoxText("The exte
 
 void TempoService::PollExternallyEditedPictures() { }
 void TempoService::OpenSongWizard(ProjektInfo*) { MessageBoxText("The song wizard is not available yet."); }
+int TempoService::StretchProjektByBeatMarkers(ProjektInfo*, ProjektInfo*, double, bool) { return 0; }
+
+int TempoService::StretchProjektWithCore(ProjektInfo*, ProjektInfo*, double) { return 0; }
 
 TempoService& Tempo() { return s_tempoService ? *s_tempoService : s_defaultTempo; }
 

@@ -54,6 +54,16 @@ public:
     /// The song wizard over the slideshow `project` (command 22764). The
     /// default says that it is not available.
     virtual void OpenSongWizard(ProjektInfo* project);
+    /// Time-stretches `source` by `factor` into `destination` (made with
+    /// the new length and the source's tracks), cutting the source at its
+    /// beat markers; with `detect` the beats are detected first when the
+    /// markers do not serve. 1 when the destination holds the stretch. The
+    /// default stretches nothing and gives 0, so the caller's plain stretch
+    /// follows.
+    virtual int StretchProjektByBeatMarkers(ProjektInfo* source, ProjektInfo* destination, double factor, bool detect);
+    /// The same with the stretch engine's aligned grains. The default gives
+    /// 0.
+    virtual int StretchProjektWithCore(ProjektInfo* source, ProjektInfo* destination, double factor);
 };
 
 /// The registered service, or the default.

@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -240,6 +241,51 @@ namespace {
         EXPECT_NE(object->flags & 0x40u, 0u);
         EXPECT_EQ(object->start % 88200, 0) << "on the loop grid";
         EXPECT_EQ(object->end - object->start, 88200);
+    }
+
+    /// Timestretch and Resample of the Loop Finder: a loop of 4 beats over
+    /// 2 s (120 BPM) in a 100 BPM slideshow plays at 100/120 of its speed,
+    /// stretched or resampled (its pitch follows), and the slideshow keeps
+    /// its tempo.
+    TEST_F(TempoDialogs, LoopFinderFitsTheObjectToTheSlideshowTempo)
+    {
+        struct Case {
+            int command;
+            int32_t kind;
+            float pitch;
+        } const cases[] = { { kLoopTimestretch, 2, 0.0f }, { kLoopResample, 1, float(12.0 * std::log2(100.0 / 120.0)) } };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.command);
+            MakeProjects(1000);
+            slideshow->tempo = 100.0;
+            int32_t const length = wave->length;
+            {
+                CFindBPM dialog(wave, slideshow, object);
+                dialog.show();
+                QApplication::processEvents();
+                SetCursorEntryPos(wave, FindCursorEntry(wave, "S"), 0);
+                SetCursorEntryPos(wave, FindCursorEntry(wave, "E"), 88200);
+                dialog.SetTempoFromMarkers();
+                if (c.command == kLoopTimestretch)
+                    testing::SaveScreenshot(dialog, "LoopFinderFit.png");
+                dialog.Command(c.command);
+                EXPECT_EQ(dialog.result(), QDialog::Rejected);
+                EXPECT_TRUE(dialog.Fitted());
+            }
+            EXPECT_DOUBLE_EQ(object->playState.speed, 100.0 / 120.0);
+            EXPECT_EQ(object->playState.stretchKind, c.kind);
+            EXPECT_FLOAT_EQ(object->playState.pitch, c.pitch);
+            EXPECT_EQ(object->sourceEnd, int32_t(length / (100.0 / 120.0)));
+            EXPECT_EQ(object->end - object->start, object->sourceEnd);
+            EXPECT_EQ(object->start, 1000);
+            EXPECT_FLOAT_EQ(object->sourceTempo, 100.0f);
+            EXPECT_EQ(slideshow->tempo, 100.0);
+            // The next case starts from new projects.
+            CloseAllPlaybackUnits();
+            projects.erase(std::find(projects.begin(), projects.end(), slideshow));
+            DeleteProjekt(slideshow);
+            slideshow = nullptr;
+        }
     }
 
     /// A time-stretched object plays at its own speed while the BPM Finder
