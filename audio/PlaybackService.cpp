@@ -61,6 +61,15 @@ namespace {
         {
             return vistrel::TrackPlugInGraphBytes(track);
         }
+        void DeleteTrackPlugInGraph(SampleInfo* track) override
+        {
+            if (track)
+                vistrel::DeleteTrackPlugInGraph(*track);
+        }
+        void CopyTrackPlugInGraph(ProjektInfo* project, const SampleInfo& from, SampleInfo& to) override
+        {
+            vistrel::CopyTrackPlugInGraph(project, from, to);
+        }
         bool ReadMasterPlugInGraph(ProjektInfo* project, int32_t slot, std::span<const uint8_t> data) override
         {
             return vistrel::ReadMasterPlugInGraph(project, slot, data);

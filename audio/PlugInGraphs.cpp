@@ -130,6 +130,16 @@ std::vector<uint8_t> MasterPlugInGraphBytes(const ProjektInfo& project, int32_t 
     return BytesOfSlot(&master->graphRefs[kMasterGraphSlot + slot]);
 }
 
+void DeleteTrackPlugInGraph(SampleInfo& track) { DestroyGraphInSlot(&TrackMix(track).graphRef); }
+
+void CopyTrackPlugInGraph(ProjektInfo* project, const SampleInfo& from, SampleInfo& to)
+{
+    const std::vector<uint8_t> data = TrackPlugInGraphBytes(from);
+    DeleteTrackPlugInGraph(to);
+    if (!data.empty())
+        ReadTrackPlugInGraph(project, &to, data);
+}
+
 void DeleteMasterPlugInGraphs(MasterMixSettings& master)
 {
     for (int slot : {kMasterGraphSlot, kInsertSlotA, kInsertSlotB})

@@ -45,5 +45,12 @@ std::vector<uint8_t> TrackPlugInGraphBytes(const SampleInfo& track);
 std::vector<uint8_t> MasterPlugInGraphBytes(const ProjektInfo& project, int32_t slot);
 /// Destroys the graphs of the master slots of `master`.
 void DeleteMasterPlugInGraphs(MasterMixSettings& master);
+/// Destroys the graph `track` owns. A pointer the track's settings only
+/// took along with a copy of another track's settings is let go, never
+/// destroyed: each graph has one owner.
+void DeleteTrackPlugInGraph(SampleInfo& track);
+/// Gives `to` a graph of its own built from `from`'s graph data (none when
+/// `from` has none), in the format of `project`; `to`'s own graph goes.
+void CopyTrackPlugInGraph(ProjektInfo* project, const SampleInfo& from, SampleInfo& to);
 
 } // namespace vistrel

@@ -195,6 +195,7 @@ int32_t RemoveTracks(ProjektInfo* project, bool removeTracks, bool closeGap, boo
             for (SampleInfo* track : gone) {
                 RemoveNode(&track->node, &project->trackCount);
                 Audio().FreeTrackMixBuffers(track);
+                Audio().DeleteTrackPlugInGraph(track);
                 DeleteOneSample(project, track);
             }
             Renumber(project);

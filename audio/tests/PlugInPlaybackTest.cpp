@@ -6,7 +6,9 @@
 // it with playback; insert slot B switched off is not started; and plug-ins
 // inserted and removed two hundred times through the editor while buffers
 // are pushed from another thread (the refill thread's part) leave nothing
-// for the sanitizer to report.
+// for the sanitizer to report. A track's graph goes with the undo copies
+// as a graph of each copy's own, so adding and removing tracks and undoing
+// and redoing that frees no graph twice and leaves none behind.
 
 #include "AudioEffects/AudioEffectsService.h"
 #include "AudioEffects/plugins/DirectEdDlg.h"
@@ -23,9 +25,11 @@
 #include "editing/EditingServices.h"
 #include "editing/PlaceSources.h"
 #include "editing/Rud4Doc.h"
+#include "editing/TrackInsertion.h"
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/projects/Undo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
@@ -398,6 +402,70 @@ TEST_F(PlugInPlaybackTest, GraphsOfATrackTheMasterAndAnObjectSurviveASaveALoadAn
     show = original;
     EXPECT_EQ(again, heard);
     EXPECT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
+}
+
+} // namespace vistrel::testing
+
+namespace vistrel::testing {
+
+TEST_F(PlugInPlaybackTest, ATrackGraphComesBackWithUndoAndRedoOfAddedAndRemovedTracks)
+{
+    struct UndoOn {
+        int32_t const options = Settings().UndoOptions;
+        int32_t const depth = Settings().UndoDepth;
+        UndoOn()
+        {
+            Settings().UndoOptions |= 1;
+            Settings().UndoDepth = 10;
+        }
+        ~UndoOn()
+        {
+            Settings().UndoOptions = options;
+            Settings().UndoDepth = depth;
+        }
+    } undoOn;
+    auto firstTrack = [&] { return AsTrack(FirstNode(&show->tracks)); };
+    TrackMixSettings& mix = TrackMix(*firstTrack());
+    FilterGraph* graph = CreatePlugInGraph(Slot(mix.graphRef), show, kGraphRealtime, kGraphTrack);
+    ASSERT_NE(graph, nullptr);
+    InsertAmplifier(graph, kHalfGainDb);
+    mix.flags |= kTrackMixGraphOn;
+
+    ASSERT_EQ(InsertTracks(show, false, true, false, true, 1), 1);
+    ASSERT_EQ(show->trackCount, 3);
+    show->markedRange.firstTrack = show->markedRange.lastTrack = 0;
+    ASSERT_EQ(RemoveTracks(show, true, false, true), 1);
+    ASSERT_EQ(show->trackCount, 2);
+    EXPECT_EQ(TrackMix(*firstTrack()).graphRef, nullptr) << "the track that had the graph is gone";
+
+    // Each step: the tracks it leaves and whether the first has the graph.
+    struct StepCase {
+        int32_t (*step)(ProjektInfo*);
+        int32_t tracks;
+        bool graph;
+    };
+    const StepCase steps[] = {
+        { UndoProjekt, 3, true },
+        { UndoProjekt, 2, true },
+        { RedoProjekt, 3, true },
+        { RedoProjekt, 2, false },
+        { UndoProjekt, 3, true },
+    };
+    int n = 0;
+    for (const StepCase& c : steps) {
+        SCOPED_TRACE(n++);
+        c.step(show);
+        ASSERT_EQ(show->trackCount, c.tracks);
+        TrackMixSettings& now = TrackMix(*firstTrack());
+        FilterGraph* restored = LiveGraphIn(&now.graphRef);
+        ASSERT_EQ(restored != nullptr, c.graph);
+        if (!restored)
+            continue;
+        EXPECT_EQ(restored->slot, Slot(now.graphRef)) << "the track owns the graph it plays";
+        EXPECT_NEAR(AmplifierGain(restored), kHalfGainDb, 1e-4);
+        EXPECT_TRUE(now.flags & kTrackMixGraphOn);
+    }
+    EXPECT_TRUE(requesters.Shown().empty());
 }
 
 } // namespace vistrel::testing

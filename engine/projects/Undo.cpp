@@ -83,6 +83,7 @@ namespace {
         while (ListNode* node = RemHead(&copy->tracks, &copy->trackCount)) {
             SampleInfo* track = AsTrack(node);
             FreeEntries(&track->playList, &track->entryCount);
+            Audio().DeleteTrackPlugInGraph(track);
             DeleteOneSample(copy, track);
         }
         FreeMarkersAndRanges(copy);
@@ -180,6 +181,7 @@ namespace {
         while (project->trackCount > wanted) {
             SampleInfo* track = AsTrack(RemHead(&project->tracks, &project->trackCount));
             Audio().FreeTrackMixBuffers(track);
+            Audio().DeleteTrackPlugInGraph(track);
             DeleteOneSample(project, track);
         }
         const SampleInfo* model = AsTrack(FirstNode(&project->tracks));
@@ -258,6 +260,9 @@ ProjektInfo* CreateUndoProjekt(ProjektInfo* project)
         }
         std::memcpy(track->views, live->views, viewBytes);
         std::memcpy(track->mixSettings, live->mixSettings, sizeof(track->mixSettings));
+        // The copy keeps a graph of its own: the live track's graph may be
+        // destroyed with its track before this copy is restored or freed.
+        Audio().CopyTrackPlugInGraph(project, *live, *track);
     }
     CopyTrackViews(copy, project);
     CopyEntriesOf(project, copy, end);
@@ -314,8 +319,13 @@ int32_t RestoreUndoProjekt(ProjektInfo* project, ProjektInfo* copy)
         if (FirstNode(&saved->playList))
             Editing().CopyTrackObjectsInRange(saved, track, 0, end, kUndoRestoreMode);
         Effects().ReloadTrackPlugInGraphs(track);
-        if (tracksChanged)
+        if (tracksChanged) {
+            // The track's own graph makes way for one built like the copy's;
+            // the copy keeps its graph for a later redo or undo.
+            Audio().DeleteTrackPlugInGraph(track);
             std::memcpy(track->mixSettings, saved->mixSettings, sizeof(track->mixSettings));
+            Audio().CopyTrackPlugInGraph(project, *saved, *track);
+        }
     }
 
     CopyTrackViews(project, copy);

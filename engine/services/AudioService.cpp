@@ -37,6 +37,10 @@ bool AudioService::ReadTrackPlugInGraph(ProjektInfo*, SampleInfo*, std::span<con
 
 std::vector<uint8_t> AudioService::TrackPlugInGraphBytes(const SampleInfo&) { return {}; }
 
+void AudioService::DeleteTrackPlugInGraph(SampleInfo*) { }
+
+void AudioService::CopyTrackPlugInGraph(ProjektInfo*, const SampleInfo&, SampleInfo&) { }
+
 bool AudioService::ReadMasterPlugInGraph(ProjektInfo*, int32_t, std::span<const uint8_t>) { return false; }
 
 std::vector<uint8_t> AudioService::MasterPlugInGraphBytes(const ProjektInfo&, int32_t) { return {}; }

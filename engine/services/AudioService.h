@@ -58,6 +58,14 @@ public:
     /// The data of the track's "tdrx" chunk to write; empty when the track
     /// has no plug-in graph. The default: empty.
     virtual std::vector<uint8_t> TrackPlugInGraphBytes(const SampleInfo& track);
+    /// Destroys the plug-in graph `track` owns (before the track is deleted);
+    /// a graph its settings only carry as a copied pointer is let go. The
+    /// default has no graphs and does nothing.
+    virtual void DeleteTrackPlugInGraph(SampleInfo* track);
+    /// Gives `to`, whose mixer settings were just copied from `from`, a
+    /// plug-in graph of its own like `from`'s (none when `from` has none).
+    /// The default has no graphs and does nothing.
+    virtual void CopyTrackPlugInGraph(ProjektInfo* project, const SampleInfo& from, SampleInfo& to);
     /// The same for the master's plug-in graphs: slot 0 "mdrx", 1 "q1dx"
     /// (insert slot A), 2 "q2dx" (insert slot B).
     virtual bool ReadMasterPlugInGraph(ProjektInfo* project, int32_t slot, std::span<const uint8_t> data);
