@@ -57,7 +57,12 @@ constexpr uint32_t kExportMpeg = 33618;
 struct Luma {
     int width = 0, height = 0;
     std::string y;
-    int At(int x, int yRow) const { return uint8_t(y[size_t(yRow) * size_t(width) + size_t(x)]); }
+    /// 0 outside what ffmpeg gave (a failed decode was reported already).
+    int At(int x, int yRow) const
+    {
+        size_t const i = size_t(yRow) * size_t(width) + size_t(x);
+        return i < y.size() ? uint8_t(y[i]) : 0;
+    }
 };
 
 Luma FilmLuma(const std::string& path, int index, int width, int height)
