@@ -92,6 +92,25 @@ namespace {
 
     int32_t Written(int result) { return result == 1 ? 0 : -2; }
 
+    /// Reads the effects file at `path`: a RIFF "AUFX" form whole with
+    /// `readState`, a "PRDL" form's lists with `readList`.
+    bool ReadEffectsFile(const char* path,
+        const std::function<bool(const std::vector<uint8_t>&, const EffectChunk&)>& readState,
+        const std::function<bool(std::span<const uint8_t>, const EffectChunk&)>& readList)
+    {
+        std::vector<uint8_t> bytes;
+        EffectsForm form;
+        if (!ReadForm(path, bytes, form))
+            return false;
+        if (form.type == kAudioFxList) {
+            EffectChunk whole { kChunkList, kAudioFxList, form.begin, form.end - form.begin };
+            return readState(bytes, whole);
+        }
+        if (form.type == kPrdl)
+            return ReadFormLists(bytes, form, readList);
+        return false;
+    }
+
 } // namespace
 
 int32_t CMasterAudioObject::SaveEffectsFile(const char* path)
@@ -108,19 +127,12 @@ int32_t CMasterAudioObject::LoadEffectsFile(const char* path)
     if (!path || !owner)
         return -2;
     win::CriticalSectionGuard guard(lock);
-    std::vector<uint8_t> bytes;
-    EffectsForm form;
-    bool ok = ReadForm(path, bytes, form);
-    if (ok && form.type == kAudioFxList) {
-        EffectChunk whole { kChunkList, kAudioFxList, form.begin, form.end - form.begin };
-        ok = ReadProjectAudioFxState(bytes, whole, owner);
-    } else if (ok && form.type == kPrdl) {
-        ok = ReadFormLists(bytes, form, [this](std::span<const uint8_t> file, const EffectChunk& list) {
-            return ReadAudioFxList(file, list, owner);
-        });
-    } else {
-        ok = false;
-    }
+    bool const ok = ReadEffectsFile(
+        path,
+        [this](const std::vector<uint8_t>& bytes, const EffectChunk& whole) {
+            return ReadProjectAudioFxState(bytes, whole, owner);
+        },
+        [this](std::span<const uint8_t> file, const EffectChunk& list) { return ReadAudioFxList(file, list, owner); });
     UpdateStandardSlots(kAllStandardSlots, true);
     return ok ? 0 : -2;
 }
@@ -142,19 +154,12 @@ int32_t CPlayListEntryAudioObject::LoadEffectsFile(const char* path)
     if (!path || !owner)
         return -2;
     win::CriticalSectionGuard guard(lock);
-    std::vector<uint8_t> bytes;
-    EffectsForm form;
-    bool ok = ReadForm(path, bytes, form);
-    if (ok && form.type == kAudioFxList) {
-        EffectChunk whole { kChunkList, kAudioFxList, form.begin, form.end - form.begin };
-        ok = ReadObjectAudioFxState(bytes, whole, owner);
-    } else if (ok && form.type == kPrdl) {
-        ok = ReadFormLists(bytes, form, [this](std::span<const uint8_t> file, const EffectChunk& list) {
-            return ReadObjectAudioFx(file, list, owner);
-        });
-    } else {
-        ok = false;
-    }
+    bool const ok = ReadEffectsFile(
+        path,
+        [this](const std::vector<uint8_t>& bytes, const EffectChunk& whole) {
+            return ReadObjectAudioFxState(bytes, whole, owner);
+        },
+        [this](std::span<const uint8_t> file, const EffectChunk& list) { return ReadObjectAudioFx(file, list, owner); });
     UpdateStandardSlots(kAllStandardSlots, true);
     return ok ? 0 : -2;
 }

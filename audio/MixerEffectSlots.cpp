@@ -53,6 +53,16 @@ namespace {
         }
     }
 
+    /// The master's insert slot of `kind`; none while playback runs and the
+    /// slot is empty (holds neither a plug-in nor the reverb).
+    FilterGraph** ReachableInsertSlot(ProjektInfo* project, int kind)
+    {
+        FilterGraph** slot = MasterSlotOfKind(project, kind);
+        bool const empty = !GetPlugInSlotName(*slot, 0)
+            && !(MasterMix(*project).flags & (kind == kSlotKindInsertA ? kInsertAHoldsReverb : kInsertBHoldsReverb));
+        return empty && ThePlaybackState().playing ? nullptr : slot;
+    }
+
 } // namespace
 
 void ShowTrackSlot(SctrlControl* button, ProjektInfo* project, SampleInfo& track)
@@ -106,10 +116,8 @@ void OnAuxEffectEdit(SctrlControl* c, ProjektInfo* project, SampleInfo*, int32_t
     if (!project || sub < 0 || sub > 1)
         return;
     int const kind = sub == 0 ? kSlotKindInsertA : kSlotKindInsertB;
-    FilterGraph** slot = MasterSlotOfKind(project, kind);
-    bool const empty = !GetPlugInSlotName(*slot, 0)
-        && !(MasterMix(*project).flags & (sub == 0 ? kInsertAHoldsReverb : kInsertBHoldsReverb));
-    if (empty && ThePlaybackState().playing)
+    FilterGraph** slot = ReachableInsertSlot(project, kind);
+    if (!slot)
         return;
     EditSlot(c, project, slot, kind);
     MarkProjektModified(project);
@@ -145,10 +153,8 @@ void OnAuxEffectMenu(SctrlControl*, ProjektInfo* project, SampleInfo*, int32_t, 
     if (!project || sub < 0 || sub > 1)
         return;
     int const kind = sub == 0 ? kSlotKindInsertA : kSlotKindInsertB;
-    FilterGraph** slot = MasterSlotOfKind(project, kind);
-    bool const empty = !GetPlugInSlotName(*slot, 0)
-        && !(MasterMix(*project).flags & (sub == 0 ? kInsertAHoldsReverb : kInsertBHoldsReverb));
-    if (empty && ThePlaybackState().playing)
+    FilterGraph** slot = ReachableInsertSlot(project, kind);
+    if (!slot)
         return;
     MixerTree* tree = MixerTreeOf(project);
     QPoint const at = ScreenCorner(tree ? SctrlFind(&tree->master, 316, -1, sub) : nullptr);

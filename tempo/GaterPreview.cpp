@@ -86,16 +86,6 @@ namespace {
         Seek(p, FirstFrame(p, s, GaterPlayedSegment(s, segment)) + offset);
     }
 
-    double Resonate(ResonatorState& r, double x)
-    {
-        double y = r.gain * x - r.c1 * r.y1 - r.c2 * r.y2;
-        if (std::abs(y) < 1e-200)
-            y = 0.0;
-        r.y2 = r.y1;
-        r.y1 = y;
-        return y;
-    }
-
     int16_t Clip(double value)
     {
         if (!(value == value))
@@ -168,7 +158,7 @@ int32_t RenderGaterPreview(int16_t* out, int32_t frames, int32_t shift)
         for (int32_t c = 0; c < 2; ++c) {
             double y;
             if (s.filterMode) {
-                y = Resonate(p.resonators[c], x[c]) * level * 0.01 * kFilterScale[shift];
+                y = GaterResonate(p.resonators[c], x[c]) * level * 0.01 * kFilterScale[shift];
             } else {
                 int32_t const k = p.position - (LastFrame(p, s, segment) - (kGaterSeamFrames - 1));
                 int32_t v;

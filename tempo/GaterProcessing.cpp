@@ -46,21 +46,21 @@ namespace {
             SkipSample(pointer);
     }
 
-    double Resonate(ResonatorState& r, double x)
-    {
-        double y = r.gain * x - r.c1 * r.y1 - r.c2 * r.y2;
-        if (std::abs(y) < 1e-200)
-            y = 0.0;
-        r.y2 = r.y1;
-        r.y1 = y;
-        return y;
-    }
-
 } // namespace
 
 void StartAmplitudeProgress(VPointer* pointer, int32_t start, int32_t length, int32_t, int32_t)
 {
     StartPointerProgress(pointer, start, int64_t(start) + length, kTextChangingAmplitude, 0, 0);
+}
+
+double GaterResonate(ResonatorState& r, double x)
+{
+    double y = r.gain * x - r.c1 * r.y1 - r.c2 * r.y2;
+    if (std::abs(y) < 1e-200)
+        y = 0.0;
+    r.y2 = r.y1;
+    r.y1 = y;
+    return y;
 }
 
 bool GateRange16(SampleInfo* track, SampleInfo* sourceCopy, int32_t start, int32_t length, int32_t rate,
@@ -101,7 +101,7 @@ bool GateRange16(SampleInfo* track, SampleInfo* sourceCopy, int32_t start, int32
         if (filter) {
             InitResonator(resonator, rate, s.stepFrequency[step], s.stepBandwidth[step]);
             for (int32_t k = 0; k < frames; ++k) {
-                double const y = Resonate(resonator, ReadFrame(read, channels));
+                double const y = GaterResonate(resonator, ReadFrame(read, channels));
                 WriteFrame(write, Clip(y * level * 0.01, track), channels);
             }
         } else {
@@ -160,7 +160,7 @@ bool GateRangeSimple(SampleInfo* track, int32_t start, int32_t length, int32_t r
             InitResonator(resonator, rate, s.stepFrequency[step], s.stepBandwidth[step]);
             for (int32_t k = 0; k < part; ++k)
                 WriteFloatSample(
-                    write, float(Clip(Resonate(resonator, ReadFloatSample(read)) * level * 0.01, track)));
+                    write, float(Clip(GaterResonate(resonator, ReadFloatSample(read)) * level * 0.01, track)));
             continue;
         }
         int32_t const nextLevel = s.stepLevel[(step + 1) % kGaterSteps];

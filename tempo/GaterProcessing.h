@@ -16,6 +16,7 @@ namespace vistrel {
 
 struct PlayListEntry;
 struct ProjektInfo;
+struct ResonatorState;
 struct SampleInfo;
 struct VPointer;
 
@@ -23,6 +24,10 @@ struct VPointer;
 constexpr int32_t kGaterSeamFrames = 100;
 /// String-table text of the gater's progress line: "Changing amplitude...".
 constexpr int32_t kTextChangingAmplitude = 1907;
+
+/// One sample `x` through the step filter `r`: y = gain x - c1 y1 - c2 y2
+/// (values below 1e-200 become 0), y2 = y1, y1 = y.
+double GaterResonate(ResonatorState& r, double x);
 
 /// The 16-bit pass over one channel (`channel` of `channels` interleaved)
 /// of `track`: `length` frames from sample unit `start`. The played

@@ -32,10 +32,12 @@ namespace {
         return object && object->sourceTrack && (object->sourceTrack->sampleFlags & kSoundSourceFlags);
     }
 
-    void ClearBothSelections(CDynamicFXDlg& editor)
+    /// No curve selected: neither in the two lists nor in the editor.
+    void DeselectCurve(CDynamicFXDlg& editor)
     {
         editor.AvailableList()->SelectKey(-1);
         editor.ActiveList()->SelectKey(-1);
+        editor.SelectCurve(-1);
     }
 
 } // namespace
@@ -215,8 +217,7 @@ void CRFXListCtrl::Pressed(QListWidgetItem* item, bool onCheckBox)
     if (!object)
         return;
     if (!item) {
-        ClearBothSelections(m_editor);
-        m_editor.SelectCurve(-1);
+        DeselectCurve(m_editor);
         return;
     }
     int32_t const key = KeyOf(item);
@@ -226,8 +227,7 @@ void CRFXListCtrl::Pressed(QListWidgetItem* item, bool onCheckBox)
             ClearRubberCurveOn(object, key);
             SetTicked(item, false);
             delete active->ItemOf(key);
-            ClearBothSelections(m_editor);
-            m_editor.SelectCurve(-1);
+            DeselectCurve(m_editor);
         } else if (!IsRubberCurveOn(object, key)) {
             SetRubberCurveOn(object, key);
             SetTicked(item, true);
@@ -269,8 +269,7 @@ void CRFXActiveListCtrl::Pressed(QListWidgetItem* item, bool onCheckBox)
     if (!object)
         return;
     if (!item) {
-        ClearBothSelections(m_editor);
-        m_editor.SelectCurve(-1);
+        DeselectCurve(m_editor);
         return;
     }
     int32_t const key = KeyOf(item);
@@ -279,8 +278,7 @@ void CRFXActiveListCtrl::Pressed(QListWidgetItem* item, bool onCheckBox)
         ClearRubberCurveOn(object, key);
         delete item;
         SetTicked(available->ItemOf(key), false);
-        ClearBothSelections(m_editor);
-        m_editor.SelectCurve(-1);
+        DeselectCurve(m_editor);
         return;
     }
     available->SelectKey(key);

@@ -88,6 +88,24 @@ int32_t& CdCopyCounter()
     return counter;
 }
 
+bool ChooseCdTrackWave(const fs::path& folder, fs::path& wave)
+{
+    std::error_code ec;
+    if (!fs::exists(wave, ec))
+        return true;
+    ui::FileDialogRequest request;
+    request.open = false;
+    request.title = "Save CD track as";
+    request.filter = "Wave files (*.wav)|*.wav|All files (*.*)|*.*||";
+    request.folder = folder.string();
+    request.fileName = wave.filename().string();
+    if (!ui::ShowFileDialog(request) || request.chosenPaths.empty())
+        return false;
+    wave = request.chosenPaths.front();
+    wave.replace_extension(".WAV");
+    return true;
+}
+
 std::vector<CdDriveConfig> SystemCdDrives()
 {
     char images[4096] = {};
@@ -485,19 +503,9 @@ void TrackListDlg::CopySelected()
     }
     fs::path folder = Settings().HDDirectory;
     fs::path wave = folder / ("CDTracks" + std::to_string(CdCopyCounter()) + ".WAV");
+    if (!ChooseCdTrackWave(folder, wave))
+        return;
     std::error_code ec;
-    if (fs::exists(wave, ec)) {
-        ui::FileDialogRequest request;
-        request.open = false;
-        request.title = "Save CD track as";
-        request.filter = "Wave files (*.wav)|*.wav|All files (*.*)|*.*||";
-        request.folder = folder.string();
-        request.fileName = wave.filename().string();
-        if (!ui::ShowFileDialog(request) || request.chosenPaths.empty())
-            return;
-        wave = request.chosenPaths.front();
-    }
-    wave.replace_extension(".WAV");
     std::string const hdp = fs::path(wave).replace_extension(".HDP").filename().string();
     for (ListNode* n = FirstNode(&Engine()->waveProjekts); n; n = NextNode(n)) {
         ProjektInfo* p = AsProjekt(n);

@@ -12,6 +12,7 @@
 
 #include <QDialog>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +130,11 @@ void ShowCDDriveConfiguration(ProjektInfo* slideshow);
 bool IsCdImage(const std::string& source);
 /// The wave file that a track played through the sound card is read into.
 std::string CdPreviewWavePath();
+
+/// Where a CD track is copied to: when the wave file `wave` in `folder`
+/// exists already, the name the user gives in the save dialog, with the
+/// extension ".WAV". False when the user cancels.
+bool ChooseCdTrackWave(const std::filesystem::path& folder, std::filesystem::path& wave);
 
 /// The copy counter that names the track list's wave files ("CDTracks%d.WAV").
 int32_t& CdCopyCounter();

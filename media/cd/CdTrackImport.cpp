@@ -105,19 +105,9 @@ ProjektInfo* ImportCdTrack(const std::string& path, ProjektInfo* target)
     ProjektInfo* earlier = EarlierImport(wave, trackMs, target);
     if (earlier)
         return earlier;
+    if (!ChooseCdTrackWave(folder, wave))
+        return nullptr;
     std::error_code ec;
-    if (fs::exists(wave, ec)) {
-        ui::FileDialogRequest request;
-        request.open = false;
-        request.title = "Save CD track as";
-        request.filter = "Wave files (*.wav)|*.wav|All files (*.*)|*.*||";
-        request.folder = folder.string();
-        request.fileName = wave.filename().string();
-        if (!ui::ShowFileDialog(request) || request.chosenPaths.empty())
-            return nullptr;
-        wave = request.chosenPaths.front();
-        wave.replace_extension(".WAV");
-    }
 
     int32_t const number = TrackNumberFromCdaName(path);
     char title[64];
