@@ -65,30 +65,31 @@ namespace {
 
 } // namespace
 
+namespace {
+
+    // The slot button's label and on state, or "No Effect" and off.
+    void ShowSlot(SctrlControl* button, ProjektInfo* project, FilterGraph* graph, int32_t kind)
+    {
+        char label[10] = {};
+        if (GetPlugInSlotLabel(project, 0, label, sizeof label, graph, kind)) {
+            SctrlUpdateText(button, label, 12);
+            SctrlShowButtonState(button, IsPlugInSlotOn(project, 0, graph, kind));
+        } else {
+            SctrlShowButtonState(button, 0);
+            SctrlUpdateText(button, kNoEffect, -1);
+        }
+    }
+
+} // namespace
+
 void ShowTrackSlot(SctrlControl* button, ProjektInfo* project, SampleInfo& track)
 {
-    FilterGraph* graph = *TrackSlot(track);
-    char label[10] = {};
-    if (GetPlugInSlotLabel(project, 0, label, sizeof label, graph, kSlotKindTrack)) {
-        SctrlUpdateText(button, label, 12);
-        SctrlShowButtonState(button, IsPlugInSlotOn(project, 0, graph, kSlotKindTrack));
-    } else {
-        SctrlShowButtonState(button, 0);
-        SctrlUpdateText(button, kNoEffect, -1);
-    }
+    ShowSlot(button, project, *TrackSlot(track), kSlotKindTrack);
 }
 
 void ShowMasterSlot(SctrlControl* button, ProjektInfo* project)
 {
-    FilterGraph* graph = *MasterSlotOfKind(project, kSlotKindMaster);
-    char label[10] = {};
-    if (GetPlugInSlotLabel(project, 0, label, sizeof label, graph, kSlotKindMaster)) {
-        SctrlUpdateText(button, label, 12);
-        SctrlShowButtonState(button, IsPlugInSlotOn(project, 0, graph, kSlotKindMaster));
-    } else {
-        SctrlShowButtonState(button, 0);
-        SctrlUpdateText(button, kNoEffect, -1);
-    }
+    ShowSlot(button, project, *MasterSlotOfKind(project, kSlotKindMaster), kSlotKindMaster);
 }
 
 void OnEffectSlotEdit(SctrlControl* c, ProjektInfo* project, SampleInfo* track, int32_t, int32_t, float)
