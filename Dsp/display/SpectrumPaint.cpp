@@ -2,6 +2,7 @@
 
 #include "Dsp/display/SpectrumScales.h"
 #include "Dsp/restoration/FFTRestorationEngine.h"
+#include "Dsp/restoration/NoisePrintAnalysis.h"
 #include "platform/gdi/DeviceContext.h"
 
 #include <algorithm>
@@ -535,6 +536,7 @@ void PaintDenoiserView(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, co
     *engine.spectrumSettings = savedSettings;
     *engine.graphRect = savedRect;
     *engine.shownLevelRange = savedRange;
+    SnapshotDenoiserSettings(engine);
     engine.spectrumBuffers->levelFactor = savedFactor;
     engine.spectrumBuffers->displayFftSize = savedDisplay;
 }
@@ -542,6 +544,100 @@ void PaintDenoiserView(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, co
 } // namespace vistrel
 
 namespace vistrel {
+
+namespace {
+
+    constexpr win::COLORREF kGainTextColour = 0x008000; // green
+
+    /// The left labels of the dehisser display: levels in the level view,
+    /// gains in the gain view; a line across the graph on every label row
+    /// while the grid is on (gains: with the gain curve shown).
+    void DrawDehisserLevelAxis(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, bool gainView)
+    {
+        SpectrumSettings const& s = *engine.spectrumSettings;
+        GraphRect const& r = *engine.graphRect;
+        float const h = float(r.bottom - r.top);
+        bool const grid = s.grid == 2;
+        Select(dc, engine.displayPens->grid);
+        if (!gainView) {
+            dc.SetTextColor(kLevelTextColour);
+            int const n = std::max<int>(r.levelLabels, 1);
+            float const step = h / float(n);
+            for (int k = 0; k <= n; ++k) {
+                int const y = k == n ? r.bottom : Round(float(r.top) + float(k) * step);
+                float level = YToLevel(engine, float(y));
+                if (level <= 1.0f)
+                    level = 1.0001f;
+                double const e = 20.0 * std::log10(double(level)) - 120.0;
+                if (grid) {
+                    dc.MoveTo(r.left, y);
+                    dc.LineTo(r.right, y);
+                }
+                if (r.noLabels)
+                    continue;
+                std::string const text = e > -10.0 ? FormatC("%#.1f", e) : FormatInt(int(e));
+                int t = e == 0.0 ? 22 : 23;
+                if (e >= 0.0)
+                    t -= 3;
+                if (e < -100.0)
+                    t += 6;
+                dc.TextOut(r.left - t - 1, k == 0 ? y - 2 : k == n ? y - 8 : y - 3, text);
+            }
+            return;
+        }
+        dc.SetTextColor(kGainTextColour);
+        ComputeGainAxis(engine);
+        SpectrumGeometry const& g = *engine.spectrumGeometry;
+        int const gn = std::max<int>(r.gainLabels, 1);
+        int const gstep = std::max(1, int(std::floor(h / float(gn) + 0.5f)));
+        for (int k = -(gn + 30); k <= gn + 30; ++k) {
+            int const y = Round(g.zeroLine + float(k * gstep));
+            if (y < r.top || y > r.bottom + 5)
+                continue;
+            double const gain = g.pixelsPerDb != 0.0f ? -double(k * gstep) / g.pixelsPerDb : 0.0;
+            if (s.filterApply == 2 && grid) {
+                dc.MoveTo(r.left, y);
+                dc.LineTo(r.right, y);
+            }
+            if (r.noLabels || k < -gn || k > gn)
+                continue;
+            std::string const text = k == 0 ? std::string("0.0")
+                : (gain <= -10.0 || gain >= 10.0) ? FormatInt(int(gain))
+                                                  : FormatC("%.1f", gain);
+            dc.TextOut(r.left - 22, y - 8, text);
+        }
+    }
+
+    /// The frequency axis of the dehisser display, in kilohertz; the note
+    /// label mode draws nothing.
+    void DrawDehisserFrequencyAxis(CFFTRestorationEngine& engine, gdi::DeviceContext& dc, bool gainView)
+    {
+        SpectrumSettings const& s = *engine.spectrumSettings;
+        if (s.labelMode == 2)
+            return;
+        GraphRect const& r = *engine.graphRect;
+        SpectrumGeometry const& g = *engine.spectrumGeometry;
+        float const rate = float(g.sampleRate > 0 ? g.sampleRate : 1);
+        float const n = float(DisplayFftSize(engine));
+        int const labels = std::max<int>(r.hzLabels, 1);
+        float const spacing = float(r.right - r.left) / float(labels);
+        Select(dc, engine.displayPens->grid);
+        dc.SetTextColor(0x000000);
+        for (int k = 0; k <= labels; ++k) {
+            int const x = k == labels ? r.right : r.left + Round(float(k) * spacing);
+            if (s.grid == 2) {
+                dc.MoveTo(x, gainView ? r.top + 3 : r.top);
+                dc.LineTo(x, r.bottom);
+            }
+            if (r.noLabels)
+                continue;
+            double const f = double(OffsetToBin(engine, float(x - r.left))) * rate / n;
+            std::string const text = f == 0.0 ? "0" : FormatC(f < 1000.0 ? "%#.2f" : "%#.1f", f * 0.001);
+            dc.TextOut(std::min(x - 8, r.right - 24), r.top - 16, text);
+        }
+    }
+
+} // namespace
 
 void PaintDehisserDisplay(CFFTRestorationEngine& engine, int fromX, int toX, gdi::DeviceContext& window,
     int32_t repeat, const float* analysis, int analysisEntries, const float* spectrum, int spectrumEntries)
@@ -552,90 +648,100 @@ void PaintDehisserDisplay(CFFTRestorationEngine& engine, int fromX, int toX, gdi
     SpectrumSettings& s = *engine.spectrumSettings;
     GraphRect& r = *engine.graphRect;
     DisplayPens const& pens = *engine.displayPens;
-    // The view preset chooses zoom and scroll.
+    CFFTParameterStore& store = *engine.paramStore;
+    // The view preset chooses zoom and scroll, for the face as well.
     switch (s.displayExtraA) {
     case 1: s.zoomX = 1; s.scrollX = 1.0f; break;
     case 2: s.zoomX = 69; s.scrollX = 4.0f; break;
     case 3: s.zoomX = 26; s.scrollX = 1000.0f; break;
     default: break;
     }
-    int const ml = 25, mt = 20, mr = 10, mb = 5;
+    if (s.displayExtraA >= 1 && s.displayExtraA <= 3) {
+        store.SetValue(kFilterZoomXId, float(s.zoomX), false);
+        store.SetValue(kFilterScrollXId, s.scrollX, false);
+    }
     int const w = r.right - r.left;
     int const h = r.bottom - r.top;
     if (w <= 0 || h <= 0)
         return;
-    gdi::MemoryDC mem(w + ml + mr + 1, h + mt + mb + 1);
+    // While the dehisser editor is open, its face decides the label mode,
+    // the frequency scale and the draw mode of the picture.
+    SpectrumSettings const saved = s;
+    if (engine.controlState && engine.controlState->dehisserEditorOpen) {
+        s.labelMode = int16_t(store.GetValue(kFilterNoteLabelsId));
+        s.frequencyScale = int16_t(store.GetValue(kFilterFrequencyScaleId));
+        s.drawMode = int16_t(store.GetValue(kFilterDrawModeId));
+    }
+    bool const gainView = s.gainView != 0;
+    int const ml = 25, mt = 20, mr = 10, mb = 5;
+    int const copyW = w + ml + mr + 2;
+    int const copyH = h + mt + mb + 2;
+    gdi::MemoryDC mem(copyW, copyH);
     int const originX = r.left - ml;
     int const originY = r.top - mt;
-    GraphRect const saved = r;
+    GraphRect const savedRect = r;
     r.left = int16_t(ml);
     r.top = int16_t(mt);
     r.right = int16_t(ml + w);
     r.bottom = int16_t(mt + h);
-    mem.FillSolidRect(0, 0, w + ml + mr + 1, h + mt + mb + 1, gdi::ToColorRef(pens.marginBrush));
+    mem.FillSolidRect(0, 0, copyW, copyH, gdi::ToColorRef(pens.marginBrush));
     mem.FillSolidRect(ml, mt, w + 1, h + 1, gdi::ToColorRef(pens.backgroundBrush));
+    Select(mem, pens.frame);
+    mem.MoveTo(r.left, r.top);
+    mem.LineTo(r.right, r.top);
+    mem.LineTo(r.right, r.bottom);
+    mem.LineTo(r.left, r.bottom);
+    mem.LineTo(r.left, r.top);
     gdi::LogFont font;
     font.height = -11;
     font.faceName = "MS Sans Serif";
     mem.SelectFont(gdi::MakeFont(font));
     mem.SetBkMode(gdi::TRANSPARENT);
     ComputeSpectrumView(engine);
-    SpectrumGeometry const& g = *engine.spectrumGeometry;
-    float const rate = float(g.sampleRate > 0 ? g.sampleRate : 1);
-    float const n = float(DisplayFftSize(engine));
-    int const labels = std::max<int>(saved.hzLabels, 1);
-    float const spacing = float(w) / float(labels);
+
+    SpectrumBuffers const& b = *engine.spectrumBuffers;
+    int const cd = s.curveDisplay;
+    int const fa = s.filterApply;
+    int const set = std::clamp<int>(s.spectrumTarget, 1, 3) - 1;
+    float const* setAnalysis[3] = { analysis, b.analysis2, b.analysis3 };
+    int const setAnalysisEntries[3] = { analysisEntries, b.bufferLength, b.bufferLength };
+    float const* setSpectrum[3] = { spectrum, b.spectrum2, b.spectrum3 };
+    int const setSpectrumEntries[3] = { spectrumEntries, b.bufferLength, b.bufferLength };
+    bool const showAnalysis = (cd == 3 && fa >= 1 && fa <= 3) || (cd == 2 && (fa == 1 || fa == 3)) || (cd == 1 && fa == 1);
+    bool const showSpectrum = ((cd == 2 || cd == 3) && (fa == 2 || fa == 3)) || (cd == 1 && fa == 3);
+    bool const showThreshold = (cd == 3 && (fa == 2 || fa == 3)) || ((cd == 1 || cd == 2) && fa == 2);
+    // The threshold the dehisser works against (sets 1 and 2: curve2).
+    float const* threshold = set == 2 ? b.curve3 : b.curve2;
     for (int32_t pass = 0; pass < repeat; ++pass) {
-        // Frequencies in kilohertz.
-        Select(mem, pens.grid);
-        mem.SetTextColor(0x000000);
-        for (int k = 0; k <= labels; ++k) {
-            int const x = k == labels ? r.right : r.left + Round(float(k) * spacing);
-            if (s.grid == 2) {
-                mem.MoveTo(x, r.top);
-                mem.LineTo(x, r.bottom);
-            }
-            double const f = double(OffsetToBin(engine, float(x - r.left))) * rate / n;
-            std::string const text = f == 0.0 ? "0" : FormatC(f < 1000.0 ? "%#.2f" : "%#.1f", f * 0.001);
-            mem.TextOut(std::min(x - 8, r.right - 24), r.top - 16, text);
-        }
-        // Levels on the left.
-        mem.SetTextColor(0xFF0000);
-        int const rows = std::max<int>(saved.levelLabels, 1);
-        float const step = float(h) / float(rows);
-        for (int k = 0; k <= rows; ++k) {
-            int const y = k == rows ? r.bottom : Round(float(r.top) + float(k) * step);
-            double const level = std::max(double(YToLevel(engine, float(y))), 1.0001);
-            double const e = 20.0 * std::log10(level) - 120.0;
-            if (s.grid == 2) {
-                mem.MoveTo(r.left, y);
-                mem.LineTo(r.right, y);
-            }
-            std::string const text = e > -10.0 ? FormatC("%#.1f", e) : FormatInt(int(e));
-            mem.TextOut(1, k == 0 ? y - 2 : k == rows ? y - 8 : y - 3 - 5, text);
-        }
+        DrawDehisserFrequencyAxis(engine, mem, gainView);
+        DrawDehisserLevelAxis(engine, mem, gainView);
         mem.Painter().setClipRect(QRect(r.left, r.top, w + 1, h + 1));
-        SpectrumBuffers const& b = *engine.spectrumBuffers;
-        int const cd = s.curveDisplay;
-        int const fa = s.filterApply;
-        if ((cd == 3 && fa >= 1 && fa <= 3) || (cd == 2 && (fa == 1 || fa == 3)) || (cd == 1 && fa == 1)) {
-            Select(mem, pens.curves[0][0]);
-            DrawLevelCurve(engine, mem, analysis, analysisEntries, r.left, r.right);
-        }
-        if (((cd == 2 || cd == 3) && (fa == 2 || fa == 3)) || (cd == 1 && fa == 3)) {
-            Select(mem, pens.curves[0][1]);
-            DrawLevelCurve(engine, mem, spectrum, spectrumEntries, r.left, r.right);
-        }
-        // The threshold.
-        if (b.curve2 && ((cd == 3 && (fa == 2 || fa == 3)) || fa == 2)) {
+        if (gainView) {
             Select(mem, pens.curves[0][2]);
-            DrawLevelCurve(engine, mem, b.curve2, b.bufferLength, r.left, r.right);
+            DrawGainCurve(engine, mem, store.GetFilterBuffer(kFilterCurveBufferId, 0),
+                store.GetFilterBufferEntries(kFilterCurveBufferId), r.left, r.right);
+        } else {
+            if (showAnalysis) {
+                Select(mem, pens.curves[set][0]);
+                DrawLevelCurve(engine, mem, setAnalysis[set], setAnalysisEntries[set], r.left, r.right);
+            }
+            if (showSpectrum) {
+                Select(mem, pens.curves[set][1]);
+                DrawLevelCurve(engine, mem, setSpectrum[set], setSpectrumEntries[set], r.left, r.right);
+            }
+            if (showThreshold && threshold) {
+                Select(mem, pens.curves[set][2]);
+                DrawLevelCurve(engine, mem, threshold, b.bufferLength, r.left, r.right);
+            }
         }
         mem.Painter().setClipping(false);
     }
-    r = saved;
+    r = savedRect;
+    s.labelMode = saved.labelMode;
+    s.frequencyScale = saved.frequencyScale;
+    s.drawMode = saved.drawMode;
     mem.Flush();
-    window.BitBlt(originX, originY, w + ml + mr + 1, h + mt + mb + 1, mem, 0, 0, gdi::SRCCOPY);
+    window.BitBlt(originX, originY, copyW, copyH, mem, 0, 0, gdi::SRCCOPY);
     (void)fromX;
     (void)toX;
 }

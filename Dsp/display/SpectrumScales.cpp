@@ -223,6 +223,36 @@ void ApplyZoomLevel(CFFTRestorationEngine& engine)
     s.zoomX = int16_t(std::clamp(zoom, 0.0, 1000.0));
 }
 
+void ApplyDenoiserZoomLevel(CFFTRestorationEngine& engine)
+{
+    if (!engine.denoiserSettings || !engine.spectrumSettings || !engine.spectrumGeometry || !engine.graphRect)
+        return;
+    DenoiserSettings& d = *engine.denoiserSettings;
+    d.zoomLevel = int16_t(std::clamp<int>(d.zoomLevel, 0, 10));
+    // The display's own mappings, run on the denoiser's values.
+    SpectrumSettings const savedSettings = *engine.spectrumSettings;
+    SpectrumGeometry const savedGeometry = *engine.spectrumGeometry;
+    int32_t const savedDisplay = engine.spectrumBuffers ? engine.spectrumBuffers->displayFftSize : 0;
+    SpectrumSettings& s = *engine.spectrumSettings;
+    SpectrumGeometry& g = *engine.spectrumGeometry;
+    s.frequencyScale = d.frequencyScale == 2 ? 2 : 1;
+    s.zoomX = d.zoomX;
+    s.scrollX = d.scrollX;
+    if (engine.spectrumBuffers && d.fftSize >= 256)
+        engine.spectrumBuffers->displayFftSize = d.fftSize;
+    ComputeSpectrumView(engine);
+    g.recordedFirstBin = s.frequencyScale == 2 ? OffsetToBin(engine, 0.0f) : g.firstBin;
+    g.zoomLevel = float(d.zoomLevel);
+    ApplyZoomLevel(engine);
+    UpdateScrollForZoom(engine);
+    d.zoomX = s.zoomX;
+    d.scrollX = s.scrollX;
+    *engine.spectrumSettings = savedSettings;
+    *engine.spectrumGeometry = savedGeometry;
+    if (engine.spectrumBuffers)
+        engine.spectrumBuffers->displayFftSize = savedDisplay;
+}
+
 std::string FormatLabelNumber(double value)
 {
     // The C library's general format in the C locale, whatever the

@@ -52,6 +52,14 @@ void UpdateScrollForZoom(CFFTRestorationEngine& engine);
 /// logarithmic: 2^level, 1 becoming 0; clamped to 0..1000).
 void ApplyZoomLevel(CFFTRestorationEngine& engine);
 
+/// The denoiser's own horizontal zoom and scroll (DenoiserSettings): its
+/// zoom level made the zoom as ApplyZoomLevel does, then the scroll that
+/// keeps the first bin shown before the change the first one shown, as
+/// UpdateScrollForZoom does, on the denoiser's frequency scale and FFT size.
+/// The denoiser's view always shows the whole spectrum, so its picture does
+/// not change with them.
+void ApplyDenoiserZoomLevel(CFFTRestorationEngine& engine);
+
 /// A number in the labels' general format: three significant digits, C
 /// locale, whole numbers ending in a point ("-12.", "0.", "7.").
 std::string FormatLabelNumber(double value);

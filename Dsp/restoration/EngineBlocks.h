@@ -71,8 +71,45 @@ struct SpectrumSettings {
     int16_t floorLevel; ///< dB: the curve editor keeps bins under it (-120 in the filter dialog)
 };
 
-/// The denoiser dialog's settings, laid out as SpectrumSettings.
-struct DenoiserSettings : SpectrumSettings { };
+/// The denoiser dialog's settings, laid out as SpectrumSettings, and the
+/// zoom of its view: a level 0 .. 10 that the zoom buttons step, the level
+/// saved by "All"/"Max" and whether one is saved. Its offsetY is the value
+/// of the view's first vertical bar and zoomY that of its second.
+struct DenoiserSettings : SpectrumSettings {
+    int16_t zoomLevel;
+    int16_t savedZoomLevel;
+    int16_t zoomToggle;
+};
+
+/// What decides the denoiser's view, as last drawn (the two real-valued
+/// scroll values truncated to whole numbers).
+struct DenoiserSettingsSnapshot {
+    int32_t taken; ///< 0 until the view was drawn once
+    int32_t fftSize;
+    int16_t width;
+    float level; ///< "ampfaktor"
+    int32_t analysisHop;
+    int32_t dynamicMode;
+    int16_t drawMode;
+    int16_t frequencyScale;
+    int16_t levelScale;
+    int32_t scrollX;
+    int32_t scrollY;
+    float zoomY;
+    int16_t zoomX;
+    int16_t offsetY;
+    int16_t labelMode;
+    int16_t floorLevel;
+    int32_t filterApply;
+    float gainTop;
+    float gainBottom;
+    int32_t analysisChannels;
+    int16_t grid;
+    int16_t curveDisplay;
+    int32_t windowMode;
+    int32_t analysisWindowShape;
+    int32_t spectrumTarget;
+};
 
 /// The values that decide what the display shows, as last drawn.
 struct SpectrumSettingsSnapshot {
@@ -315,6 +352,7 @@ struct NoiseProfile {
     int32_t fftSizeChoice; ///< 1, 2, 3: N = 2048, 4096, 8192
     int32_t modeChoice; ///< 1, 2, 3
     int32_t modeCode; ///< 2, 4, 9 by the mode choice
+    DenoiserSettingsSnapshot shown; ///< the settings of the view as last drawn
 };
 
 /// A peak meter of the display.

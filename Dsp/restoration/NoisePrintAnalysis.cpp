@@ -33,7 +33,62 @@ namespace {
         return std::min(HalfBins(engine), engine.paramStore->GetDenoiserBufferEntries(id));
     }
 
+    DenoiserSettingsSnapshot CurrentDenoiserView(const CFFTRestorationEngine& e)
+    {
+        DenoiserSettings const& d = *e.denoiserSettings;
+        DenoiserSettingsSnapshot t {};
+        t.taken = 1;
+        t.fftSize = d.fftSize;
+        t.width = e.smoothingSettings ? e.smoothingSettings->width : int16_t(0);
+        t.level = e.paramStore ? e.paramStore->GetDenoiserValue("ampfaktor") : 0.0f;
+        t.analysisHop = d.analysisHop;
+        t.dynamicMode = d.dynamicMode;
+        t.drawMode = d.drawMode;
+        t.frequencyScale = d.frequencyScale;
+        t.levelScale = d.levelScale;
+        t.scrollX = int32_t(d.scrollX);
+        t.scrollY = int32_t(d.scrollY);
+        t.zoomY = d.zoomY;
+        t.zoomX = d.zoomX;
+        t.offsetY = d.offsetY;
+        t.labelMode = d.labelMode;
+        t.floorLevel = d.floorLevel;
+        t.filterApply = d.filterApply;
+        t.gainTop = d.gainTop;
+        t.gainBottom = d.gainBottom;
+        t.analysisChannels = d.analysisChannels;
+        t.grid = d.grid;
+        t.curveDisplay = d.curveDisplay;
+        t.windowMode = d.windowMode;
+        t.analysisWindowShape = d.analysisWindowShape;
+        t.spectrumTarget = d.spectrumTarget;
+        return t;
+    }
+
 } // namespace
+
+void SnapshotDenoiserSettings(CFFTRestorationEngine& engine)
+{
+    if (engine.denoiserSettings && engine.noiseProfile)
+        engine.noiseProfile->shown = CurrentDenoiserView(engine);
+}
+
+int DenoiserSettingsChanged(const CFFTRestorationEngine& engine)
+{
+    if (!engine.denoiserSettings || !engine.noiseProfile)
+        return 0;
+    DenoiserSettingsSnapshot const& t = engine.noiseProfile->shown;
+    DenoiserSettingsSnapshot const c = CurrentDenoiserView(engine);
+    bool const same = t.taken && t.fftSize == c.fftSize && t.width == c.width && t.level == c.level
+        && t.analysisHop == c.analysisHop && t.dynamicMode == c.dynamicMode && t.drawMode == c.drawMode
+        && t.frequencyScale == c.frequencyScale && t.levelScale == c.levelScale && t.scrollX == c.scrollX
+        && t.scrollY == c.scrollY && t.zoomY == c.zoomY && t.zoomX == c.zoomX && t.offsetY == c.offsetY
+        && t.labelMode == c.labelMode && t.floorLevel == c.floorLevel && t.filterApply == c.filterApply
+        && t.gainTop == c.gainTop && t.gainBottom == c.gainBottom && t.analysisChannels == c.analysisChannels
+        && t.grid == c.grid && t.curveDisplay == c.curveDisplay && t.windowMode == c.windowMode
+        && t.analysisWindowShape == c.analysisWindowShape && t.spectrumTarget == c.spectrumTarget;
+    return same ? 0 : 1;
+}
 
 void ClearNoisePrintBuffer(CFFTRestorationEngine& engine, float* buffer)
 {

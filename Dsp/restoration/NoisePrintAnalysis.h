@@ -49,6 +49,13 @@ void CopyNoisePrintToChannels(CFFTRestorationEngine& engine);
 /// The analysis-changed flag: 0 only when nothing forces it and FFT size,
 /// both recorded window modes and the noise print index are as recorded.
 void UpdateNoisePrintChangedFlag(CFFTRestorationEngine& engine);
+/// Records what decides the denoiser's view (its settings, the smoothing
+/// width and "ampfaktor"); the view calls it after each drawing.
+void SnapshotDenoiserSettings(CFFTRestorationEngine& engine);
+/// 1 when any of those differs from the record (always before the first
+/// record), else 0. The denoiser dialog repaints only then.
+int DenoiserSettingsChanged(const CFFTRestorationEngine& engine);
+
 /// N/2 zeros.
 void ClearNoisePrintBuffer(CFFTRestorationEngine& engine, float* buffer);
 

@@ -151,6 +151,36 @@ std::pair<int32_t, int32_t> FreehandDrawMove(FreehandStroke& stroke, const Spect
     return { first, last };
 }
 
+std::vector<std::pair<int32_t, int32_t>> StrokeRepaintSpans(const SpectralGraphView& v, int32_t previousX, int32_t x)
+{
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    auto add = [&](int32_t a, int32_t b) {
+        a = std::max(a, v.L);
+        b = std::min(b, v.R);
+        if (a <= b)
+            spans.emplace_back(a, b);
+    };
+    int32_t const low = std::min(previousX, x), high = std::max(previousX, x);
+    if (v.logFrequency && v.visible >= 300.0) {
+        int32_t const split = int32_t(0.625 * v.R);
+        if (low > split) {
+            add(low - 20, high + 20);
+        } else {
+            add(v.L, split + 30);
+            if (high > split)
+                add(split - 20, high + 20);
+        }
+    } else if (!v.logFrequency && v.visible >= 200.0) {
+        if (x >= previousX)
+            add(previousX - 10, x + 10);
+        else
+            add(x - 30, previousX + 30);
+    } else {
+        add(v.L, v.R);
+    }
+    return spans;
+}
+
 void TransferDrawnCurve(const FreehandStroke& stroke, const SpectralGraphView& v)
 {
     SpectralEditorState& editor = SpectralEditor();

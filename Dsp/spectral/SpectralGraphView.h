@@ -8,6 +8,7 @@
 // Thread: the user-interface thread.
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vistrel {
@@ -50,6 +51,16 @@ void ClearDrawBuffer(FreehandStroke& stroke);
 /// from the previous point with a straight line; gives the columns touched
 /// (first, last), or (-1, -1) when nothing was stored.
 std::pair<int32_t, int32_t> FreehandDrawMove(FreehandStroke& stroke, const SpectralGraphView& v, int32_t x, int32_t y);
+/// The column spans (x0, x1, inclusive) to repaint after a stroke segment
+/// from column `previousX` to `x`: on the logarithmic axis with at least 300
+/// visible bins, a segment right of 62.5 % of R only around itself (20
+/// columns either side), otherwise from L to 0.625 R + 30, a segment that
+/// crosses that line both; on the linear axis with at least 200 visible bins
+/// 10 columns behind and ahead when drawing to the right, 30 when drawing to
+/// the left; with fewer visible bins the whole graph. Spans stay within
+/// L .. R.
+std::vector<std::pair<int32_t, int32_t>> StrokeRepaintSpans(const SpectralGraphView& v, int32_t previousX, int32_t x);
+
 /// Writes the stored columns into the current set's gain and target (or
 /// target and gain in Edit_Mode 3).
 void TransferDrawnCurve(const FreehandStroke& stroke, const SpectralGraphView& v);

@@ -12,13 +12,22 @@
 #include "Dsp/ui/CDSP1.h"
 #include "Dsp/ui/EditorProjekt.h"
 #include "controls/dialogs/DialogRun.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
+#include "engine/services/AudioService.h"
+#include "platform/ui/ScriptedRequesters.h"
 
 #include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 
 #include <QCoreApplication>
 
+#include <cmath>
+#include <strings.h>
 #include <fstream>
 #include <iterator>
 
@@ -247,6 +256,112 @@ namespace {
             EXPECT_NEAR(spectrum[40], analysis[40] * 0.5f, 1e-3f * analysis[40] + 1e-6f);
             return int(QDialog::Accepted);
         });
+    }
+
+} // namespace
+} // namespace vistrel::testing
+
+namespace vistrel::testing {
+namespace {
+
+    // The view's zoom buttons step its own zoom level 0 .. 10 ("All" and
+    // "Max" jump to 0 and 10 and back), its bars set the view's values
+    // counted from their top, "Save print..." saves the captured print
+    // under the name the user chose, and "Play" plays the edited project.
+    TEST_F(DenoiserDialogTest, ViewZoomBarsSaveAndPlay)
+    {
+        ProjektInfo* take = ImportSox("take.wav", { "-n", "-r", "44100", "-c", "1", "-b", "16", "OUT", "synth", "3",
+                                                     "whitenoise", "vol", "0.1" });
+        ASSERT_NE(take, nullptr);
+        take->markedRange.start = 44100;
+        take->markedRange.end = 88200;
+        g_editorProjekt = take;
+        ui::ScriptedRequesters requesters;
+        std::string const saved = PathOf("MyPrint.hdp");
+        requesters.QueueFileDialogAnswer({ true, { saved }, 0 });
+        // The program's playback is another library's; here the toggle is
+        // recorded.
+        struct RecordingAudio : AudioService {
+            void TogglePlayback(ProjektInfo* project, int32_t) override { toggled = project; }
+            ProjektInfo* toggled = nullptr;
+        } audio;
+        RegisterAudioService(&audio);
+        RunDenoiser([&](CDSP1& dialog) {
+            CFFTRestorationEngine& engine = *compound->host->engine;
+            DenoiserSettings const& d = *engine.denoiserSettings;
+            auto press = [&](int id) {
+                auto* b = dialog.findChild<QPushButton*>(QString::number(id));
+                EXPECT_NE(b, nullptr) << id;
+                if (b)
+                    b->click();
+            };
+            EXPECT_EQ(d.zoomLevel, 0);
+            press(kZoomOutButton);
+            EXPECT_EQ(d.zoomLevel, 0) << "out at 0 stays";
+            press(kZoomInButton);
+            press(kZoomInButton);
+            EXPECT_EQ(d.zoomLevel, 2);
+            EXPECT_EQ(d.zoomX, 200) << "linear scale: level x 100";
+            press(kZoomMaxButton);
+            EXPECT_EQ(d.zoomLevel, 10);
+            EXPECT_EQ(d.zoomX, 1000);
+            press(kZoomInButton);
+            EXPECT_EQ(d.zoomLevel, 10) << "in at 10 stays";
+            EXPECT_EQ(d.zoomToggle, 0);
+            press(kZoomAllButton);
+            EXPECT_EQ(d.zoomLevel, 0);
+            EXPECT_EQ(d.zoomX, 0);
+            EXPECT_FLOAT_EQ(d.scrollX, 0.0f) << "zoom 0 scrolls to the start";
+            press(kZoomAllButton);
+            EXPECT_EQ(d.zoomLevel, 10) << "pressed again: the level before";
+            // Logarithmic: 2^level, capped at 1000.
+            dialog.findChild<QRadioButton*>(QString::number(kFrequencyLog))->click();
+            press(kZoomOutButton);
+            EXPECT_EQ(d.zoomLevel, 9);
+            EXPECT_EQ(d.zoomX, 512);
+
+            auto* horizontal = dialog.findChild<QScrollBar*>(QString::number(kViewHorizontalBar));
+            auto* first = dialog.findChild<QScrollBar*>(QString::number(kViewScrollBar));
+            auto* second = dialog.findChild<QScrollBar*>(QString::number(kViewSecondBar));
+            EXPECT_TRUE(horizontal && first && second);
+            if (!horizontal || !first || !second)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(horizontal->value(), int(std::lround((1000.0f - d.scrollX) * 10.0f)))
+                << "the bar follows the scroll the zoom kept";
+            horizontal->setValue(4000);
+            EXPECT_FLOAT_EQ(d.scrollX, 600.0f);
+            first->setValue(300);
+            EXPECT_EQ(d.offsetY, 700);
+            second->setValue(900);
+            EXPECT_FLOAT_EQ(d.zoomY, 100.0f);
+            dialog.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/denoiser-dialog-view.png"));
+
+            press(kCaptureButton);
+            EXPECT_EQ(dialog.NoisePrintList()->currentText(), QStringLiteral("NoisePrint"));
+            press(kSavePrivateButton);
+            press(kPlayButton);
+            return int(QDialog::Accepted);
+        });
+        RegisterAudioService(nullptr);
+        bool asked = false;
+        for (const ui::ShownRequest& r : requesters.Shown())
+            if (r.kind == ui::RequestKind::FileDialog) {
+                asked = true;
+                EXPECT_EQ(r.fileDialog.fileName, "PrivateNoisePrintSample.hdp");
+            }
+        EXPECT_TRUE(asked) << "Save print... asks for a name";
+        // A hard-disk project is written with the program's own letters.
+        EXPECT_TRUE(fs::exists(saved) || fs::exists(PathOf("MyPrint.HDP"))) << saved;
+        // The saved copy is open as a project of its own (the program closes
+        // it at its end); the captured print stayed the dialog's.
+        ProjektInfo* copy = nullptr;
+        for (ListNode* n = FirstNode(&Engine()->waveProjekts); n && !copy; n = NextNode(n))
+            if (strncasecmp(AsProjekt(n)->name, "MyPrint", 7) == 0)
+                copy = AsProjekt(n);
+        EXPECT_NE(copy, nullptr);
+        if (copy)
+            DeleteProjekt(copy);
+        EXPECT_EQ(audio.toggled, take) << "Play toggles the edited project's playback";
     }
 
 } // namespace

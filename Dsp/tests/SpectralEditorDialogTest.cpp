@@ -103,6 +103,11 @@ namespace {
         QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(xOf(1000), y));
         for (int x = xOf(1000); x <= xOf(2000); x += 3)
             QTest::mouseMove(graph, QPoint(x, y));
+        // A segment repaints only the columns around it.
+        std::vector<std::pair<int32_t, int32_t>> const spans = graph->LastRepaintSpans();
+        ASSERT_FALSE(spans.empty());
+        int const lastMove = xOf(1000) + (xOf(2000) - xOf(1000)) / 3 * 3;
+        EXPECT_EQ(spans, StrokeRepaintSpans(view, lastMove - 3, lastMove));
         QTest::mouseRelease(graph, Qt::LeftButton, {}, QPoint(xOf(2000), y));
         const SpectralCurveSet& set = CurveSet(1);
         int32_t const b1500 = int32_t(1500.0 * n / 44100.0);
@@ -244,6 +249,49 @@ namespace {
         EXPECT_TRUE(closed);
         EXPECT_FALSE(values.open);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+} // namespace
+} // namespace vistrel
+
+namespace vistrel {
+namespace {
+
+    // The columns a stroke segment repaints, by the frequency axis and the
+    // bins in view.
+    TEST(SpectralGraphRepaint, SpansOfAStrokeSegment)
+    {
+        SpectralGraphView log;
+        log.L = 2;
+        log.R = 802;
+        log.logFrequency = true;
+        log.visible = 1000.0;
+        SpectralGraphView linear = log;
+        linear.logFrequency = false;
+        SpectralGraphView few = linear;
+        few.visible = 100.0;
+        SpectralGraphView fewLog = log;
+        fewLog.visible = 200.0;
+        using Spans = std::vector<std::pair<int32_t, int32_t>>;
+        struct Case {
+            const SpectralGraphView* view;
+            int32_t previous, x;
+            Spans spans;
+        } const cases[] = {
+            // 62.5 % of R is column 501.
+            { &log, 600, 620, { { 580, 640 } } },
+            { &log, 620, 600, { { 580, 640 } } },
+            { &log, 100, 120, { { 2, 531 } } },
+            { &log, 480, 560, { { 2, 531 }, { 481, 580 } } },
+            { &log, 790, 800, { { 770, 802 } } },
+            { &linear, 100, 120, { { 90, 130 } } },
+            { &linear, 120, 100, { { 70, 150 } } },
+            { &linear, 5, 8, { { 2, 18 } } },
+            { &few, 100, 120, { { 2, 802 } } },
+            { &fewLog, 600, 620, { { 2, 802 } } },
+        };
+        for (const Case& c : cases)
+            EXPECT_EQ(StrokeRepaintSpans(*c.view, c.previous, c.x), c.spans) << c.previous << " " << c.x;
     }
 
 } // namespace

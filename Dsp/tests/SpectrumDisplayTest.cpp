@@ -306,3 +306,95 @@ namespace {
 
 } // namespace
 } // namespace vistrel::testing
+
+namespace vistrel::testing {
+namespace {
+
+    // The dehisser's display: frequencies in kilohertz (nothing in the note
+    // mode), the level view with its blue labels, the analysis and the
+    // threshold, and the gain view with its green labels and the gain curve
+    // alone; a view preset sets zoom and scroll for the face as well.
+    TEST_F(SpectrumDisplayTest, DehisserDisplayLevelAndGainViews)
+    {
+        MakeFilterDisplay();
+        SpectrumSettings& s = *engine->spectrumSettings;
+        s.editorKind = 2;
+        s.curveDisplay = 3;
+        s.filterApply = 2;
+        s.spectrumTarget = 1;
+        s.labelMode = 1;
+        s.grid = 2;
+        s.displayExtraA = 2;
+        SpectrumBuffers& b = *engine->spectrumBuffers;
+        ASSERT_NE(b.curve2, nullptr);
+        std::vector<float> analysis(1024, 0.0f);
+        for (int k = 0; k < 1024; ++k) {
+            analysis[size_t(k)] = 2.0e5f / float(k + 1);
+            b.curve2[k] = 3000.0f;
+        }
+        DisplayPens const& pens = *engine->displayPens;
+        auto count = [&](const QImage& image, win::COLORREF colour, int x0, int y0, int x1, int y1) {
+            int n = 0;
+            for (int y = std::max(y0, 0); y <= std::min(y1, image.height() - 1); ++y)
+                for (int x = std::max(x0, 0); x <= std::min(x1, image.width() - 1); ++x)
+                    n += gdi::ToColorRef(image.pixelColor(x, y)) == colour;
+            return n;
+        };
+        auto paint = [&] {
+            QImage image = Window();
+            gdi::DeviceContext dc(image);
+            PaintEngineDisplay(*engine, Rect().left, Rect().right, dc, 1, analysis.data(), 1024);
+            dc.Flush();
+            return image;
+        };
+        auto inGraph = [&](const QImage& image, const DisplayPen& pen) {
+            return count(image, gdi::ToColorRef(pen.colour), Rect().left + 1, Rect().top + 1, Rect().right - 1,
+                Rect().bottom - 1);
+        };
+        // Text is smoothed: a label pixel is one whose colour leans to the
+        // text's.
+        auto ink = [&](const QImage& image, int which, int x0, int y0, int x1, int y1) {
+            int n = 0;
+            for (int y = std::max(y0, 0); y <= std::min(y1, image.height() - 1); ++y)
+                for (int x = std::max(x0, 0); x <= std::min(x1, image.width() - 1); ++x) {
+                    QColor const c = image.pixelColor(x, y);
+                    int const r = c.red(), g = c.green(), b = c.blue();
+                    n += which == 0 ? (b > r + 60 && b > g + 60)
+                        : which == 1 ? (g > r + 40 && g > b + 40)
+                                     : (r < 110 && g < 110 && b < 110);
+                }
+            return n;
+        };
+        enum { kBlue, kGreen, kBlack };
+        auto leftLabels = [&](const QImage& image, int which) {
+            return ink(image, which, Rect().left - 25, Rect().top - 10, Rect().left - 1, Rect().bottom + 5);
+        };
+        auto topLabels = [&](const QImage& image) {
+            return ink(image, kBlack, Rect().left - 10, Rect().top - 19, Rect().right + 9, Rect().top - 2);
+        };
+
+        QImage const level = paint();
+        level.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/dehisser-display-level.png"));
+        EXPECT_EQ(s.zoomX, 69);
+        EXPECT_EQ(filter->GetParameterValue(kFilterZoomXId), 69.0f) << "the preset goes to the face";
+        EXPECT_EQ(filter->GetParameterValue(kFilterScrollXId), 4.0f);
+        EXPECT_GT(inGraph(level, pens.curves[0][0]), 50) << "analysis";
+        EXPECT_GT(inGraph(level, pens.curves[0][2]), 50) << "threshold";
+        EXPECT_GT(leftLabels(level, kBlue), 20) << "blue level labels";
+        EXPECT_EQ(leftLabels(level, kGreen), 0);
+        EXPECT_GT(topLabels(level), 20) << "kilohertz labels";
+
+        s.gainView = 1;
+        QImage const gain = paint();
+        gain.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/dehisser-display-gain.png"));
+        EXPECT_EQ(inGraph(gain, pens.curves[0][0]), 0) << "no analysis in the gain view";
+        EXPECT_GT(inGraph(gain, pens.curves[0][2]), 50) << "the gain curve";
+        EXPECT_GT(leftLabels(gain, kGreen), 20) << "green gain labels";
+        EXPECT_EQ(leftLabels(gain, kBlue), 0);
+
+        s.labelMode = 2;
+        EXPECT_EQ(topLabels(paint()), 0) << "the note mode draws no frequency labels";
+    }
+
+} // namespace
+} // namespace vistrel::testing

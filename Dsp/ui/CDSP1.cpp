@@ -10,6 +10,9 @@
 #include "Dsp/restoration/FFTRestorationEngine.h"
 #include "Dsp/restoration/NoiseCurveOperations.h"
 #include "Dsp/restoration/NoisePrintAnalysis.h"
+#include "Dsp/display/SpectrumScales.h"
+#include "editing/SaveProjektAs.h"
+#include "engine/samples/Tracks.h"
 #include "Dsp/ui/EditorProjekt.h"
 #include "controls/dialogs/DialogLook.h"
 #include "controls/dialogs/DialogRun.h"
@@ -35,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -82,7 +86,8 @@ namespace {
 
     void RepaintDialogOf(CFFTRestorationEngine& engine)
     {
-        if (engine.denoiserDialog)
+        if (engine.denoiserDialog && engine.noiseProfile && engine.noiseProfile->analysisEnabled
+            && DenoiserSettingsChanged(engine))
             engine.denoiserDialog->RepaintView();
     }
 
@@ -164,15 +169,55 @@ CDSP1::CDSP1(CFFTRestorationEngine& engine, QWidget* parent)
     capture->setObjectName(Id(kCaptureButton));
     auto* listen = new QPushButton(QStringLiteral("Listen"), printBox);
     listen->setObjectName(Id(kListenButton));
-    printRow->addWidget(m_list, 0, 0, 1, 2);
+    auto* savePrivate = new QPushButton(QStringLiteral("Save print..."), printBox);
+    savePrivate->setObjectName(Id(kSavePrivateButton));
+    printRow->addWidget(m_list, 0, 0, 1, 3);
     printRow->addWidget(capture, 1, 0);
     printRow->addWidget(listen, 1, 1);
+    printRow->addWidget(savePrivate, 1, 2);
     left->addWidget(printBox);
     auto* view = new DenoiserViewWindow(engine, this);
     view->setObjectName(Id(kDenoiserView));
     view->setFixedSize(470, 300);
     m_view = view;
-    left->addWidget(m_view);
+    // The view with its two vertical bars, the horizontal bar and the zoom
+    // buttons under it.
+    auto* viewRow = new QHBoxLayout;
+    viewRow->setSpacing(2);
+    viewRow->addWidget(m_view);
+    auto viewBar = [this](int id, Qt::Orientation orientation, int maximum) {
+        auto* bar = new QScrollBar(orientation, this);
+        bar->setObjectName(Id(id));
+        bar->setRange(0, maximum);
+        bar->setSingleStep(1);
+        bar->setPageStep(10);
+        connect(bar, &QScrollBar::valueChanged, this, [this, id](int value) { OnViewBarMoved(id, value); });
+        return bar;
+    };
+    m_viewScroll = viewBar(kViewScrollBar, Qt::Vertical, 1000);
+    m_viewSecond = viewBar(kViewSecondBar, Qt::Vertical, 1000);
+    m_viewHorizontal = viewBar(kViewHorizontalBar, Qt::Horizontal, 10000);
+    m_viewScroll->setFixedHeight(300);
+    m_viewSecond->setFixedHeight(300);
+    m_viewHorizontal->setFixedWidth(470);
+    viewRow->addWidget(m_viewScroll);
+    viewRow->addWidget(m_viewSecond);
+    viewRow->addStretch(1);
+    left->addLayout(viewRow);
+    left->addWidget(m_viewHorizontal);
+    auto* zoomRow = new QHBoxLayout;
+    zoomRow->addWidget(new QLabel(QStringLiteral("Zoom"), this));
+    const char* zoomTexts[4] = { "Out", "In", "Max", "All" };
+    int const zoomIds[4] = { kZoomOutButton, kZoomInButton, kZoomMaxButton, kZoomAllButton };
+    for (int i = 0; i < 4; ++i) {
+        auto* button = new QPushButton(QString::fromUtf8(zoomTexts[i]), this);
+        button->setObjectName(Id(zoomIds[i]));
+        int const id = zoomIds[i];
+        connect(button, &QPushButton::clicked, this, [this, id] { OnZoomButton(id); });
+        zoomRow->addWidget(button);
+    }
+    zoomRow->addStretch(1);
+    left->addLayout(zoomRow);
     auto* scales = new QHBoxLayout;
     auto* frequencyGroup = new QButtonGroup(this);
     auto* levelGroup = new QButtonGroup(this);
@@ -338,11 +383,13 @@ CDSP1::CDSP1(CFFTRestorationEngine& engine, QWidget* parent)
     advanced->setObjectName(Id(kAdvancedSettingsButton));
     auto* preview = new QPushButton(QStringLiteral("Preview"), this);
     preview->setObjectName(Id(kPreviewButton));
+    auto* play = new QPushButton(QStringLiteral("Play"), this);
+    play->setObjectName(Id(kPlayButton));
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(Id(1));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(Id(2));
-    for (QPushButton* b : { advanced, preview, ok, cancel })
+    for (QPushButton* b : { advanced, preview, play, ok, cancel })
         right->addWidget(b);
     ok->setDefault(true);
     m_ok = ok;
@@ -351,6 +398,11 @@ CDSP1::CDSP1(CFFTRestorationEngine& engine, QWidget* parent)
     connect(m_list, qOverload<int>(&QComboBox::activated), this, [this](int) { OnNoisePrintSelected(); });
     connect(capture, &QPushButton::clicked, this, [this] { CaptureNoisePrintFromSelection(); });
     connect(listen, &QPushButton::clicked, this, [this] { ListenToNoisePrint(); });
+    connect(savePrivate, &QPushButton::clicked, this, [this] { SavePrivateNoisePrint(); });
+    connect(play, &QPushButton::clicked, this, [this] {
+        if (m_project)
+            Audio().TogglePlayback(m_project, 0);
+    });
     connect(preview, &QPushButton::clicked, this, [this] {
         if (m_project)
             Audio().TogglePlayback(m_project, 0);
@@ -439,6 +491,65 @@ void CDSP1::OnBarMoved(int id, int value)
     RepaintView();
 }
 
+void CDSP1::RepaintViewIfChanged()
+{
+    if (m_engine.noiseProfile->analysisEnabled && DenoiserSettingsChanged(m_engine))
+        RepaintView();
+}
+
+void CDSP1::OnViewBarMoved(int id, int value)
+{
+    if (m_refreshing)
+        return;
+    DenoiserSettings& d = *m_engine.denoiserSettings;
+    // Both vertical bars count from their top.
+    switch (id) {
+    case kViewScrollBar:
+        d.offsetY = int16_t(1000 - value);
+        break;
+    case kViewSecondBar:
+        d.zoomY = float(1000 - value);
+        break;
+    case kViewHorizontalBar:
+        d.scrollX = 1000.0f - 0.1f * float(value);
+        break;
+    default:
+        return;
+    }
+    RepaintViewIfChanged();
+}
+
+void CDSP1::OnZoomButton(int id)
+{
+    DenoiserSettings& d = *m_engine.denoiserSettings;
+    switch (id) {
+    case kZoomOutButton:
+    case kZoomInButton:
+        d.zoomLevel = int16_t(std::clamp(d.zoomLevel + (id == kZoomInButton ? 1 : -1), 0, 10));
+        d.zoomToggle = 0;
+        break;
+    case kZoomAllButton:
+    case kZoomMaxButton:
+        if (d.zoomToggle) {
+            d.zoomLevel = d.savedZoomLevel;
+            d.zoomToggle = 0;
+        } else {
+            d.savedZoomLevel = d.zoomLevel;
+            d.zoomLevel = id == kZoomMaxButton ? 10 : 0;
+            d.zoomToggle = 1;
+        }
+        break;
+    default:
+        return;
+    }
+    ApplyDenoiserZoomLevel(m_engine);
+    {
+        QSignalBlocker block(m_viewHorizontal);
+        m_viewHorizontal->setValue(int(std::lround((1000.0f - d.scrollX) * 10.0f)));
+    }
+    RepaintViewIfChanged();
+}
+
 void CDSP1::OnEditChanged(int id, const QString& text)
 {
     bool ok = false;
@@ -484,6 +595,9 @@ void CDSP1::RefreshControls()
     setText(m_widthEdit, QString::number(s.width));
     setText(m_attackEdit, QString::number(s.attack));
     setText(m_releaseEdit, QString::number(s.release));
+    m_viewScroll->setValue(1000 - d.offsetY);
+    m_viewSecond->setValue(int(std::lround(1000.0f - d.zoomY)));
+    m_viewHorizontal->setValue(int(std::lround((1000.0f - d.scrollX) * 10.0f)));
     int32_t const fft = d.fftSize;
     m_fft[0]->setChecked(fft == 2048);
     m_fft[1]->setChecked(fft == 4096);
@@ -542,6 +656,13 @@ void CDSP1::InitDenoiserDialogState()
         d.grid = 2;
         d.dynamicMode = 2;
         d.scrollX = 1.0f;
+        d.scrollY = 50.0f;
+        d.offsetY = 50;
+        d.zoomY = 0.0f;
+        d.zoomX = 0;
+        d.zoomLevel = 0;
+        d.savedZoomLevel = 0;
+        d.zoomToggle = 0;
     }
     e.spectrumSettings->fftSize = d.fftSize;
     e.spectrumSettings->windowMode = d.windowMode;
@@ -860,6 +981,20 @@ void CDSP1::ListenToNoisePrint()
     }
     if (print)
         Audio().TogglePlayback(print, 0);
+}
+
+void CDSP1::SavePrivateNoisePrint()
+{
+    if (m_captured) {
+        SampleInfo* first = TrackAt(m_captured, 0);
+        if (first)
+            LockSample(first);
+        SaveProjektAs(m_captured, 0, "PrivateNoisePrintSample.hdp");
+        if (first)
+            UnLockSample(first);
+    }
+    m_savedIndex = 0;
+    FillNoisePrintList();
 }
 
 void CDSP1::accept()

@@ -74,6 +74,14 @@ enum DenoiserDialogControl : int {
     kLimitCurveButton = 373,
     kCurveAsGains = 478,
     kCurveAsTargets = 479,
+    kViewScrollBar = 464,
+    kViewHorizontalBar = 465,
+    kViewSecondBar = 466,
+    kZoomOutButton = 467,
+    kZoomInButton = 468,
+    kZoomMaxButton = 469,
+    kZoomAllButton = 470,
+    kSavePrivateButton = 189,
 };
 
 class CDSP1 final : public CMyBeautyDialog {
@@ -103,6 +111,12 @@ public:
     void CaptureNoisePrintFromSelection();
     /// Plays the chosen noise print (again: stops it).
     void ListenToNoisePrint();
+    /// Saves the captured print under a name the user chooses (proposed
+    /// "PrivateNoisePrintSample.hdp"), then lists the library again.
+    void SavePrivateNoisePrint();
+    /// The zoom buttons: 467 out, 468 in (levels 0 .. 10), 470 "All" and
+    /// 469 "Max" (level 0 or 10; pressed again: the level before).
+    void OnZoomButton(int id);
     /// The controls from the settings.
     void RefreshControls();
     /// The dialog's test whether the print must be analysed again.
@@ -120,6 +134,9 @@ public:
 private:
     QScrollBar* Bar(int id, int maximum, QLineEdit** edit, int editId);
     void OnBarMoved(int id, int value);
+    void OnViewBarMoved(int id, int value);
+    /// Repaints the view when analysis is enabled and what it shows changed.
+    void RepaintViewIfChanged();
     void OnEditChanged(int id, const QString& text);
     void SetWindowMode(int32_t mode);
     void SetFftSizeChoice(int choice);
@@ -157,6 +174,9 @@ private:
     QLineEdit* m_attackEdit = nullptr;
     QLineEdit* m_releaseEdit = nullptr;
     QLineEdit* m_mixEdit = nullptr;
+    QScrollBar* m_viewScroll = nullptr;
+    QScrollBar* m_viewSecond = nullptr;
+    QScrollBar* m_viewHorizontal = nullptr;
     QRadioButton* m_fft[3] = {};
     QRadioButton* m_window[3] = {};
     QRadioButton* m_mode[3] = {};

@@ -553,9 +553,8 @@ void CDSP6_TU::OnCommand(int id)
         if (id == kSpecCarrierPlay) {
             if (SelectCarrier() && VocoderCarrier().carrier)
                 Audio().StartPlayback(VocoderCarrier().carrier, false);
-        } else if (PlayListEntry* object = m_project ? GetSelectedObject(m_project, nullptr) : nullptr;
-                   object && object->sourceProjekt) {
-            Audio().StartPlayback(object->sourceProjekt, false);
+        } else {
+            PlaySpectralSource(m_project);
         }
         return;
     case kSpecReset:

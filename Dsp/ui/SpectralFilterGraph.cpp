@@ -1,6 +1,7 @@
 #include "Dsp/ui/SpectralFilterGraph.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -63,11 +64,14 @@ SpectralGraphView SpectralFilterGraph::CurrentView() const
     return ComputeSpectralGraphView(kMargin, kMargin, width() - 1 - kMargin, height() - 1 - kMargin);
 }
 
-void SpectralFilterGraph::paintEvent(QPaintEvent*)
+void SpectralFilterGraph::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     QColor const ground(120, 125, 135);
-    painter.fillRect(rect(), ground);
+    // A stroke repaints only the columns it touched (the painter is clipped
+    // to them); the curves are walked only over the bins there.
+    QRect const area = event->rect();
+    painter.fillRect(area, ground);
     painter.setPen(QColor(192, 192, 192));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
     m_view = CurrentView();
@@ -99,8 +103,12 @@ void SpectralFilterGraph::paintEvent(QPaintEvent*)
     }
     std::vector<int> modes = s.Mode == 1 ? std::vector<int> { 1 } : std::vector<int> { 2, 3 };
     int32_t const half = editor.curveSize / 2;
-    int32_t const firstBin = std::max<int32_t>(int32_t(m_view.first) - 1, 0);
-    int32_t const lastBin = std::min<int32_t>(int32_t(m_view.last) + 3, half - 1);
+    int32_t firstBin = std::max<int32_t>(int32_t(m_view.first) - 1, 0);
+    int32_t lastBin = std::min<int32_t>(int32_t(m_view.last) + 3, half - 1);
+    if (area.left() > m_view.L)
+        firstBin = std::max(firstBin, int32_t(XToBin(m_view, std::max(area.left() - 25, m_view.L))) - 1);
+    if (area.right() < m_view.R)
+        lastBin = std::min(lastBin, int32_t(XToBin(m_view, area.right())) + 2);
     for (int mode : modes) {
         const SpectralCurveSet& set = CurveSet(mode);
         for (Curve curve : kinds) {
@@ -133,6 +141,7 @@ void SpectralFilterGraph::paintEvent(QPaintEvent*)
 void SpectralFilterGraph::DrawSegment(int x, int y)
 {
     SpectralGraphView const view = CurrentView();
+    int32_t const previousX = m_stroke.havePrevious ? m_stroke.previousX : x;
     auto const [first, last] = FreehandDrawMove(m_stroke, view, x, y);
     if (first < 0)
         return;
@@ -142,7 +151,9 @@ void SpectralFilterGraph::DrawSegment(int x, int y)
     ClearDrawBuffer(m_stroke);
     // The current point starts the next segment.
     m_stroke.columns[size_t(keepX)] = keepY;
-    update();
+    m_repaintSpans = StrokeRepaintSpans(view, previousX, x);
+    for (auto const& [x0, x1] : m_repaintSpans)
+        update(QRect(x0, 0, x1 - x0 + 1, height()));
     if (m_changed)
         m_changed();
 }

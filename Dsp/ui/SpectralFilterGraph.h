@@ -27,6 +27,8 @@ public:
     /// Called after each stroke segment and reset (the dialog keeps its
     /// controls in step).
     void SetChangedCallback(std::function<void()> changed) { m_changed = std::move(changed); }
+    /// The columns the last stroke segment asked to repaint (x0, x1).
+    const std::vector<std::pair<int32_t, int32_t>>& LastRepaintSpans() const { return m_repaintSpans; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,6 +42,7 @@ private:
     SpectralGraphView m_view;
     FreehandStroke m_stroke;
     std::function<void()> m_changed;
+    std::vector<std::pair<int32_t, int32_t>> m_repaintSpans;
 };
 
 } // namespace vistrel

@@ -41,6 +41,18 @@ namespace {
 
 } // namespace
 
+bool PlaySpectralSource(ProjektInfo* project)
+{
+    PlayListEntry* object = FirstSelectedAudioObject(project);
+    if (!object)
+        return false;
+    // The whole source, not the part the object plays.
+    ProjektInfo* source = object->sourceProjekt;
+    source->markedRange.start = 0;
+    source->markedRange.end = source->length;
+    return StartProjektPlayback(source, 0) != 0;
+}
+
 bool SpectralPreviewPlaying()
 {
     PlaybackUnit* unit = PlaybackUnitAt(0);

@@ -20,6 +20,10 @@ constexpr int32_t kPlaySpectralPreview = 16;
 /// Starts the preview of the first selected audio object of `project`, or
 /// stops the one that plays. Nothing without a selected sound object.
 void StartSpectralTest(CDSP6_TU& dialog, ProjektInfo* project, int32_t kind);
+/// "Play Orig." (the vocoder's "Modulator"): the source of the first
+/// selected sound object of `project` played unfiltered, over its whole
+/// length from its start. False when there is none or it does not start.
+bool PlaySpectralSource(ProjektInfo* project);
 /// Stops a playing preview.
 void StopSpectralPreview();
 /// True while the preview plays.

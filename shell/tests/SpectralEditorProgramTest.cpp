@@ -19,6 +19,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "engine/services/AudioService.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
@@ -104,6 +105,9 @@ TEST(SpectralEditorProgram, AltUDrawsABandOutOfTheSelectedSound)
         0);
     ui::ScriptedRequesters requesters;
     bool opened = false, previewPlayed = false, previewStopped = false;
+    bool originalPlayed = false, originalStopped = false;
+    BlockRange originalRange {};
+    int64_t sourceLength = 0;
     int64_t previewPosition = 0;
     DialogRunnerScope const runner([&](QDialog& shown) {
         auto* dialog = dynamic_cast<CDSP6_TU*>(&shown);
@@ -121,6 +125,19 @@ TEST(SpectralEditorProgram, AltUDrawsABandOutOfTheSelectedSound)
         previewPosition = SpectralPreviewPosition();
         QTest::keyClick(dialog, Qt::Key_Space);
         previewStopped = !SpectralPreviewPlaying();
+        // "Play Orig." plays the object's whole source unfiltered; pressed
+        // again it stops.
+        if (PlayListEntry* object = SoundObject(GetActiveProjekt()); object && object->sourceProjekt) {
+            ProjektInfo* source = object->sourceProjekt;
+            source->markedRange.start = 1000;
+            source->markedRange.end = 2000;
+            sourceLength = source->length;
+            dialog->Command(kSpecPlayOriginal);
+            originalPlayed = Audio().IsPlaying() && !SpectralPreviewPlaying();
+            originalRange = source->markedRange;
+            dialog->Command(kSpecPlayOriginal);
+            originalStopped = !Audio().IsPlaying();
+        }
         SpectralFilterGraph* graph = dialog->Graph();
         SpectralGraphView const view = graph->CurrentView();
         int32_t const n = SpectralEditor().curveSize;
@@ -156,6 +173,10 @@ TEST(SpectralEditorProgram, AltUDrawsABandOutOfTheSelectedSound)
         EXPECT_TRUE(previewPlayed);
         EXPECT_GT(previewPosition, 0) << "the playback unit asked for no preview block";
         EXPECT_TRUE(previewStopped);
+        EXPECT_TRUE(originalPlayed) << "Play Orig.";
+        EXPECT_EQ(originalRange.start, 0);
+        EXPECT_EQ(originalRange.end, sourceLength) << "the whole source";
+        EXPECT_TRUE(originalStopped);
         sound = SoundObject(project);
         ASSERT_NE(sound, nullptr);
         EXPECT_NE(sound->sourceProjekt, original);
