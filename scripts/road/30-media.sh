@@ -28,6 +28,14 @@ wait_for_media() {
     done
     return 1
 }
+# Waits until no window's name matches (`limit` seconds).
+wait_for_no_window() {
+    for _ in $(seq $((${2:-60} * 2))); do
+        [[ -z $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]] && return 0
+        sleep 0.5
+    done
+    return 1
+}
 # The window whose name matches, once it shows (`limit` seconds).
 wait_for_window() {
     local name=$1 limit=${2:-30} found=
@@ -59,6 +67,7 @@ shot "disc-load-dialog" 2
 keys ctrl+a
 xdotool type --delay 30 "$saved_dsq"
 keys Return
+wait_for_no_window '^Load slideshow' 120 || fail "the slideshow did not load into the disc"
 shot "disc-movie" 4
 click 874 697
 image=
@@ -356,7 +365,10 @@ stop_servers
 click 900 700
 keys ctrl+s
 shot "saved-media" 3
-timeline_crop() { convert "$1" -crop 1000x235+$((ox + 12))+$((oy + 468)) +repage "$2"; }
+# The timeline's tracks below the pictures (the title, the MIDI object, the
+# music); the pictures themselves are the storyboard's, whose thumbnails of
+# a moving slide may show another moment of the movement.
+timeline_crop() { convert "$1" -crop 1000x135+$((ox + 12))+$((oy + 570)) +repage "$2"; }
 import -window root "$work/storyboard-before.png"
 keys Tab
 sleep 2
@@ -375,7 +387,8 @@ shot "load-dialog-media" 3
 keys ctrl+a
 xdotool type --delay 30 "$saved_dsq"
 keys Return
-shot "reloaded-media" 4
+wait_for_no_window '^Load slideshow' 120 || fail "the slideshow did not load again"
+shot "reloaded-media" 5
 import -window root "$work/storyboard-after.png"
 keys Tab
 shot "reloaded-timeline" 2
