@@ -4,6 +4,59 @@
 
 namespace res {
 
+std::vector<MenuItem> AudioProcessingItems()
+{
+    return {
+        MenuPopup("Volume",
+                  {
+                      MenuCommand(3020, "to +20dB"),
+                      MenuCommand(3021, "to +12dB"),
+                      MenuCommand(3022, "Double volume"),
+                      MenuCommand(3023, "to +3 dB"),
+                      MenuCommand(3024, "Normal volume"),
+                      MenuCommand(3025, "to -3 dB"),
+                      MenuCommand(3026, "Halve volume"),
+                      MenuCommand(3027, "to -12dB"),
+                      MenuCommand(3028, "to -20dB"),
+                  }),
+        MenuCommand(33104, "Reverse\tCtrl + B"),
+        MenuCommand(33125, "Normalize\tShift + K"),
+        MenuCommand(33137, "Surround\tCtrl + G"),
+        MenuCommand(33507, "Spectral Wizard...\tAlt + U"),
+        MenuCommand(33124, "Gater...\tAlt + W"),
+        MenuPopup("Saturation",
+                  {
+                      MenuCommand(33107, "Soft"),
+                      MenuCommand(33108, "Medium"),
+                      MenuCommand(33109, "Hard"),
+                  }),
+        MenuPopup("Reverb",
+                  {
+                      MenuCommand(33110, "Small room"),
+                      MenuCommand(33111, "Medium room"),
+                      MenuCommand(33112, "Hall"),
+                  }),
+        MenuPopup("Echo",
+                  {
+                      MenuCommand(33113, "Long"),
+                      MenuCommand(33114, "Medium"),
+                      MenuCommand(33115, "Short"),
+                  }),
+        MenuPopup("Filter",
+                  {
+                      MenuCommand(33116, "Low"),
+                      MenuCommand(33117, "Middle"),
+                      MenuCommand(33118, "High"),
+                  }),
+        MenuSeparator(),
+        MenuCommand(33133, "Changes pitch and tempo"),
+        MenuCommand(33134, "Changes tempo"),
+        MenuCommand(33135, "Changes pitch"),
+        MenuSeparator(),
+        MenuCommand(33589, "Stereo ->2 Mono-Objekte..."),
+    };
+}
+
 void RegisterMainWindowMenus()
 {
     RegisterMenuResource({ kFileMenu,
@@ -124,59 +177,13 @@ void RegisterMainWindowMenus()
                                            MenuCommand(33619, "Save audio effects..."),
                                            MenuCommand(33620, "Load audio effects..."),
                                            MenuCommand(3032, "DirectX Plug Ins..."),
-                                           MenuPopup("Audio",
-                                                     {
-                                                         MenuPopup("Volume",
-                                                                   {
-                                                                       MenuCommand(3020, "to +20dB"),
-                                                                       MenuCommand(3021, "to +12dB"),
-                                                                       MenuCommand(3022, "Double volume"),
-                                                                       MenuCommand(3023, "to +3 dB"),
-                                                                       MenuCommand(3024, "Normal volume"),
-                                                                       MenuCommand(3025, "to -3 dB"),
-                                                                       MenuCommand(3026, "Halve volume"),
-                                                                       MenuCommand(3027, "to -12dB"),
-                                                                       MenuCommand(3028, "to -20dB"),
-                                                                   }),
-                                                         MenuCommand(33104, "Reverse\tCtrl + B"),
-                                                         MenuCommand(33125, "Normalize\tShift + K"),
-                                                         MenuCommand(33137, "Surround\tCtrl + G"),
-                                                         MenuCommand(33507, "Spectral Wizard...\tAlt + U"),
-                                                         MenuCommand(33124, "Gater...\tAlt + W"),
-                                                         MenuPopup("Saturation",
-                                                                   {
-                                                                       MenuCommand(33107, "Soft"),
-                                                                       MenuCommand(33108, "Medium"),
-                                                                       MenuCommand(33109, "Hard"),
-                                                                   }),
-                                                         MenuPopup("Reverb",
-                                                                   {
-                                                                       MenuCommand(33110, "Small room"),
-                                                                       MenuCommand(33111, "Medium room"),
-                                                                       MenuCommand(33112, "Hall"),
-                                                                   }),
-                                                         MenuPopup("Echo",
-                                                                   {
-                                                                       MenuCommand(33113, "Long"),
-                                                                       MenuCommand(33114, "Medium"),
-                                                                       MenuCommand(33115, "Short"),
-                                                                   }),
-                                                         MenuPopup("Filter",
-                                                                   {
-                                                                       MenuCommand(33116, "Low"),
-                                                                       MenuCommand(33117, "Middle"),
-                                                                       MenuCommand(33118, "High"),
-                                                                   }),
-                                                         MenuSeparator(),
-                                                         MenuCommand(33133, "Changes pitch and tempo"),
-                                                         MenuCommand(33134, "Changes tempo"),
-                                                         MenuCommand(33135, "Changes pitch"),
-                                                         MenuSeparator(),
-                                                         MenuCommand(33589, "Stereo ->2 Mono-Objekte..."),
-                                                         MenuSeparator(),
-                                                         MenuCommand(33736, "BPM Finder...\tAlt + Y"),
-                                                         MenuCommand(33738, "Loop Finder...\tAlt + X"),
-                                                     }),
+                                           MenuPopup("Audio", [] {
+                                               std::vector<MenuItem> items = AudioProcessingItems();
+                                               items.push_back(MenuSeparator());
+                                               items.push_back(MenuCommand(33736, "BPM Finder...\tAlt + Y"));
+                                               items.push_back(MenuCommand(33738, "Loop Finder...\tAlt + X"));
+                                               return items;
+                                           }()),
                                            MenuCommand(33755, "Object rubber curves"),
                                            MenuSeparator(),
                                            MenuPopup("Effect library",

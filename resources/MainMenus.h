@@ -5,7 +5,10 @@
 //
 // Thread: the user-interface thread.
 
+#include "resources/MenuResources.h"
+
 #include <cstdint>
+#include <vector>
 
 namespace res {
 
@@ -14,6 +17,11 @@ constexpr uint32_t kHelpMenu = 969;
 constexpr uint32_t kEditMenu = 341;
 constexpr uint32_t kEffectsMenu = 342;
 constexpr uint32_t kViewMenu = 343;
+
+/// The audio commands on the selected sound objects, as the "Audio" popup
+/// of "Effects" and the sound object's menu show them: the volume steps,
+/// the offline processes, pitch and tempo, and the stereo split.
+std::vector<MenuItem> AudioProcessingItems();
 
 /// Registers the five menus (again: replaces them).
 void RegisterMainWindowMenus();

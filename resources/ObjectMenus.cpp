@@ -1,5 +1,6 @@
 #include "resources/ObjectMenus.h"
 
+#include "resources/MainMenus.h"
 #include "resources/MenuResources.h"
 
 namespace res {
@@ -75,6 +76,18 @@ void RegisterObjectMenus()
                                            MenuCommand(33354, "Edit picture..."),
                                            MenuCommand(33505, "Reset video effects\tShift + C"),
                                        }) } });
+
+    // The quick presets first (the skin names their files; the ids past
+    // 33773 have no caption and no item), then the audio commands.
+    std::vector<MenuItem> sound = {
+        MenuCommand(33771, "Distort"),
+        MenuCommand(33772, "Echo"),
+        MenuCommand(33773, "Reverb"),
+        MenuSeparator(),
+    };
+    for (MenuItem& item : AudioProcessingItems())
+        sound.push_back(std::move(item));
+    RegisterMenuResource({ kSoundObjectMenu, { MenuPopup("Sound", std::move(sound)) } });
 }
 
 }  // namespace res

@@ -8,6 +8,7 @@
 #include "platform/ui/MessageWindow.h"
 #include "resources/MenuResources.h"
 #include "shell/arranger/ViewRegions.h"
+#include "shell/mainframe/MainMenus.h"
 #include "video/transitions/TransitionMenus.h"
 
 #include <QPoint>
@@ -34,6 +35,9 @@ namespace {
             return 0;
         if (objectMenu)
             BuildTransitionMenu(menu, id, object, object == nullptr);
+        // The sound menu's audio commands need a selected sound object.
+        if (id == kSoundObjectMenu)
+            vistrel::ApplyCommandStates(menu);
         gdi::LogFont font;
         font.height = -11;
         font.weight = gdi::FW_NORMAL;
@@ -66,6 +70,8 @@ uint32_t ObjectContextMenuId(const ProjektInfo* project)
         return kEffectObjectMenu;
     if (flags & (kSampleVideo | kSamplePicture))
         return kVideoObjectMenu;
+    if ((flags & (kSampleInMemory | kSampleInFile)) && !(flags & (kSampleMidi | kSampleTitle)))
+        return kSoundObjectMenu;
     return 0;
 }
 

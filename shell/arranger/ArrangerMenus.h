@@ -2,8 +2,10 @@
 // The popup menus of the arranger view's right button: the zoom menu (1010)
 // over the ruler buttons, the overview bars and the start marker's handle,
 // and the current object's menu (907 for visual effects, 1000 for pictures
-// and videos; titles and sound have none). A menu that cannot be loaded is
-// not shown. A chosen command goes along the view's command route.
+// and videos, 1001 for sound: the quick effect presets and the audio
+// commands, each in the state its update rule gives it; titles and MIDI
+// have none). A menu that cannot be loaded is not
+// shown. A chosen command goes along the view's command route.
 //
 // Thread: the user-interface thread.
 
@@ -25,6 +27,7 @@ namespace shell {
 constexpr uint32_t kZoomMenu = 1010;
 constexpr uint32_t kEffectObjectMenu = 907;
 constexpr uint32_t kVideoObjectMenu = 1000;
+constexpr uint32_t kSoundObjectMenu = 1001;
 
 /// Registers the zoom menu's resource (again: replaces it).
 void RegisterArrangerMenus();

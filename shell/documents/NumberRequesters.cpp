@@ -25,51 +25,13 @@ namespace {
 
     QString NumberText(float value) { return QString::number(double(value), 'g', 7); }
 
-    // The Qt dialogs: one or two float fields, OK and Cancel.
+    // The Qt dialogs are cancelled at once where no one can answer them.
     bool RunQtDialog(NumberDialogRun& run)
     {
         if (!ui::CanAskUser())
             return false;
-        QDialog dialog(GetMainWindowHandle());
-        dialog.setWindowTitle(QString::fromStdString(run.title));
-        auto* layout = new QVBoxLayout(&dialog);
-        if (!run.pair && !run.prompt.empty()) {
-            auto* prompt = new QLabel(QString::fromStdString(run.prompt), &dialog);
-            prompt->setWordWrap(true);
-            layout->addWidget(prompt);
-        }
-        auto* form = new QFormLayout;
-        layout->addLayout(form);
-        std::vector<QLineEdit*> edits;
-        for (size_t i = 0; i < run.values.size(); ++i) {
-            auto* edit = new QLineEdit(NumberText(run.values[i]), &dialog);
-            edit->setValidator(new QDoubleValidator(edit));
-            form->addRow(run.pair ? (i == 0 ? QStringLiteral("from") : QStringLiteral("to")) : QString(), edit);
-            edits.push_back(edit);
-        }
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-        layout->addWidget(buttons);
-        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, [&] {
-            if (!run.pair) {
-                bool ok = false;
-                float const value = edits[0]->text().toFloat(&ok);
-                if (!ok || !NumberDialogAccepts(value)) {
-                    QMessageBox::warning(&dialog, dialog.windowTitle(),
-                                         QStringLiteral("Please enter a number between -1000 and 1000."));
-                    edits[0]->setFocus();
-                    return;
-                }
-            }
-            dialog.accept();
-        });
-        // The focus goes to the first field ("to" in the pair dialog).
-        edits[run.pair ? 1 : 0]->setFocus();
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        for (size_t i = 0; i < edits.size(); ++i)
-            run.values[i] = edits[i]->text().toFloat();
-        return true;
+        std::unique_ptr<QDialog> dialog = CreateNumberDialog(run, GetMainWindowHandle());
+        return dialog->exec() == QDialog::Accepted;
     }
 
     bool Show(NumberDialogRun& run)
@@ -89,6 +51,55 @@ namespace {
 }  // namespace
 
 void SetNumberDialogRunner(NumberDialogRunner runner) { Runner() = std::move(runner); }
+
+std::unique_ptr<QDialog> CreateNumberDialog(NumberDialogRun& run, QWidget* parent)
+{
+    auto dialog = std::make_unique<QDialog>(parent);
+    dialog->setWindowTitle(QString::fromStdString(run.title));
+    auto* layout = new QVBoxLayout(dialog.get());
+    if (!run.pair && !run.prompt.empty()) {
+        auto* prompt = new QLabel(QString::fromStdString(run.prompt), dialog.get());
+        prompt->setWordWrap(true);
+        layout->addWidget(prompt);
+    }
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    std::vector<QLineEdit*> edits;
+    for (size_t i = 0; i < run.values.size(); ++i) {
+        auto* edit = new QLineEdit(NumberText(run.values[i]), dialog.get());
+        edit->setValidator(new QDoubleValidator(edit));
+        form->addRow(run.pair ? (i == 0 ? QStringLiteral("from") : QStringLiteral("to")) : QString(), edit);
+        edits.push_back(edit);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog.get());
+    layout->addWidget(buttons);
+    QDialog* const window = dialog.get();
+    QObject::connect(buttons, &QDialogButtonBox::rejected, window, &QDialog::reject);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, window, [&run, window, edits] {
+        if (!run.pair) {
+            bool ok = false;
+            float const value = edits[0]->text().toFloat(&ok);
+            if (!ok || !NumberDialogAccepts(value)) {
+                QMessageBox::warning(window, window->windowTitle(),
+                                     QStringLiteral("Please enter a number between -1000 and 1000."));
+                edits[0]->setFocus();
+                edits[0]->selectAll();
+                return;
+            }
+        }
+        for (size_t i = 0; i < edits.size(); ++i)
+            run.values[i] = edits[i]->text().toFloat();
+        window->accept();
+    });
+    // The focus goes to the first field ("to" in the pair dialog) with its
+    // text marked, so that what the user types replaces the value shown.
+    QLineEdit* const first = edits.empty() ? nullptr : edits[run.pair && edits.size() > 1 ? 1 : 0];
+    if (first) {
+        first->setFocus();
+        first->selectAll();
+    }
+    return dialog;
+}
 
 bool NumberDialogAccepts(float value) { return value >= -1000.0f && value <= 1000.0f; }
 

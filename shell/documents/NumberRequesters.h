@@ -11,8 +11,12 @@
 // Thread: the user-interface thread.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+class QDialog;
+class QWidget;
 
 namespace vistrel {
 
@@ -30,6 +34,13 @@ using NumberDialogRunner = std::function<bool(NumberDialogRun& run)>;
 /// Installs `runner` (empty: the Qt dialogs again; where no one can answer,
 /// those are cancelled at once).
 void SetNumberDialogRunner(NumberDialogRunner runner);
+
+/// The Qt dialog of `run` as it opens, not yet shown: a field per value, the
+/// first one ("to" in the pair dialog) focused with its text marked, so
+/// that typing replaces the value shown. OK writes the fields into
+/// `run.values` (which must outlive the dialog) and closes it; the
+/// one-number dialog stays open on a value outside -1000..1000.
+std::unique_ptr<QDialog> CreateNumberDialog(NumberDialogRun& run, QWidget* parent);
 
 /// The one-number dialog's own range check.
 bool NumberDialogAccepts(float value);

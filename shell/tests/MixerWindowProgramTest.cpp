@@ -1,16 +1,22 @@
 // The mixer window in the whole program: M opens it on the slideshow beside
 // the main window, in the built-in skin, with one strip per track; M again
-// hides it; where it was is kept in the program's ini file across runs.
+// hides it; where it was is kept in the program's ini file across runs; an
+// undo that keeps the track count leaves the open mixer with a strip for
+// every live track, drawn as before.
 #include "audio/MixerTree.h"
 #include "audio/MixerWindow.h"
 #include "controls/kit/SctrlControl.h"
+#include "controls/kit/SctrlTree.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/Projects.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "engine/samples/Tracks.h"
+#include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
 #include <QApplication>
@@ -111,6 +117,60 @@ TEST(MixerWindowProgram, MOpensTheMixerBelowTheMainWindowAndItComesBackWhereItWa
             project->changeCounter = 0;
     });
     EXPECT_EQ(again, 0);
+}
+
+TEST(MixerWindowProgram, AnUndoThatKeepsTheTrackCountLeavesTheStripsOnTheLiveTracks)
+{
+    ProgramHome home;
+    fs::create_directories(home.Path() / "Music");
+    std::string const wave = (home.Path() / "Music" / "Beat.wav").string();
+    ASSERT_EQ(vistrel::testing::RunProgram({ "sox", "-r", "44100", "-n", "-c", "2", "-b", "16", wave, "synth", "1",
+                  "sine", "440", "vol", "0.3" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        PressKey(frame, Qt::Key_M);
+        vistrel::MixerWindow* mixer = vistrel::TheMixerWindow();
+        ASSERT_NE(mixer, nullptr);
+        const QImage before = mixer->grab().toImage();
+        const int tracks = project->trackCount;
+        const int32_t copies = project->undoCount;
+
+        // A sound dropped on the slideshow takes an undo copy; Ctrl+Z takes
+        // it away again, on as many tracks as before.
+        ASSERT_TRUE(vistrel::testing::DropFiles(*view, { wave }));
+        QCoreApplication::processEvents();
+        ASSERT_GT(project->undoCount, copies) << "the drop took no undo copy";
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(project->trackCount, tracks);
+
+        ASSERT_EQ(vistrel::TheMixerWindow(), mixer) << "the mixer stays open";
+        EXPECT_TRUE(mixer->isVisible());
+        vistrel::MixerTree* tree = vistrel::MixerTreeOf(project);
+        ASSERT_NE(tree, nullptr);
+        EXPECT_EQ(tree->strips.size(), size_t(tracks));
+        for (int32_t t = 0; t < tracks; ++t) {
+            vistrel::SampleInfo* track = vistrel::TrackAt(project, t);
+            vistrel::MixerStrip* strip = vistrel::MixerStripOf(project, track);
+            ASSERT_NE(strip, nullptr) << "no strip for track " << t + 1;
+            EXPECT_FALSE(vistrel::SctrlChildren(&strip->group).empty()) << "strip " << t + 1 << " has no controls";
+        }
+        EXPECT_EQ(ShownStrips(project), std::min(tracks, 8));
+        const QImage after = mixer->grab().toImage();
+        EXPECT_EQ(after, before) << "the strips are drawn as before the change";
+        fs::create_directories(VISTREL_SCREENSHOT_DIR);
+        after.save(QString::fromStdString(fs::path(VISTREL_SCREENSHOT_DIR "/mixer_after_undo.png").string()));
+        project->changeCounter = 0;
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 // old source back; "Changes pitch" answered +12 in the requester raises a
 // 1 kHz tone an octave; a slideshow saved after three processes and opened
 // again with the processed copies deleted rebuilds them from the history and
-// mixes as before.
+// mixes as before; on the timeline the right button on a selected sound
+// object opens its menu, whose "Reverse" does what Ctrl+B does.
 
 #include "controls/dialogs/DialogRun.h"
 #include "controls/dialogs/SmallQuestionDialogs.h"
@@ -23,15 +24,20 @@
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/ProjektDrawState.h"
+#include "shell/arranger/ViewRegions.h"
 #include "shell/documents/NumberRequesters.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/PopupMenuSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDeadlineTimer>
+#include <QStringList>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -306,6 +312,110 @@ TEST(OfflineAudioProgram, HalvingTheRateAsksInTheWarningDialogFirst)
     SetDialogRunner(nullptr);
     EXPECT_EQ(code, 0);
     EXPECT_EQ(warnings, (std::vector<std::string> { "Warning", "Warning" }));
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+} // namespace
+
+namespace {
+
+// The point a third of the way into `object` on the timeline, half-way down
+// its track's view.
+QPoint PointOnObject(ProjektInfo* project, PlayListEntry* object)
+{
+    SampleInfo* track = FindTrackOfEntry(object);
+    ViewRegion region;
+    if (!track || !CalcViewRegion(region, TrackViewRegion(track, 0), object, track, project, kRegionObject,
+                      kRegionAbsolute, 0))
+        return {};
+    return { region.left + region.width / 3, region.top + region.height / 2 };
+}
+
+TEST(OfflineAudioProgram, TheSoundObjectsRightButtonMenuReversesItAndOffersTheQuickPresets)
+{
+    ProgramHome home;
+    std::filesystem::create_directories(home.Path() / "Music");
+    std::string const wave = (home.Path() / "Music" / "Drums.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-r", "44100", "-n", "-c", "2", "-b", "16", wave, "synth", "1", "sine", "300-900",
+                  "sine", "1200", "vol", "0.4" }),
+        0);
+    std::string const reversed = (home.Path() / "reversed.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", wave, reversed, "reverse" }), 0);
+    ui::ScriptedRequesters requesters;
+    int const code = RunProgramInProcess({}, [&](CMainFrame&) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        Unchanged const unchanged { project };
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { wave }));
+        Settle();
+        if (IsStoryboardDisplay(project)) {
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Tab);
+            Settle();
+        }
+        ASSERT_FALSE(IsStoryboardDisplay(project)) << "Tab shows the timeline";
+        PlayListEntry* sound = SoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        ProjektInfo* const original = sound->sourceProjekt;
+        QPoint const at = PointOnObject(project, sound);
+        ASSERT_FALSE(at.isNull());
+
+        // Without a selected sound object the right button opens no menu.
+        {
+            bool opened = false;
+            QTimer watch;
+            watch.setInterval(10);
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                    opened = true;
+                    menu->close();
+                }
+            });
+            watch.start();
+            QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, at);
+            Settle();
+            EXPECT_FALSE(opened) << "a menu without a selected sound object";
+        }
+
+        // A click selects the sound; the right button then opens its menu.
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+        Settle();
+        ASSERT_TRUE(sound->flags & kEntrySelected);
+        QStringList items;
+        bool chosen = false;
+        vistrel::testing::WhenMenuOpens([&](QMenu& menu) {
+            for (QAction* action : menu.actions())
+                items << action->text();
+            QString const shot = QString::fromStdString(
+                (std::filesystem::path(VISTREL_SCREENSHOT_DIR) / "sound_object_menu.png").string());
+            std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+            menu.grab().save(shot);
+            for (QAction* action : menu.actions())
+                if (action->text().startsWith(QStringLiteral("Reverse")) && action->isEnabled()) {
+                    chosen = true;
+                    menu.setActiveAction(action);
+                    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QCoreApplication::sendEvent(&menu, &enter);
+                    return;
+                }
+            menu.close();
+        });
+        QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, at);
+        Settle();
+        ASSERT_TRUE(chosen) << "no enabled Reverse among: " << items.join(QStringLiteral(", ")).toStdString();
+        for (const char* preset : { "Distort", "Echo", "Reverb" })
+            EXPECT_TRUE(items.contains(QString::fromLatin1(preset))) << preset;
+        EXPECT_TRUE(items.contains(QStringLiteral("Stereo ->2 Mono-Objekte...")));
+
+        sound = SoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        ASSERT_NE(sound->sourceProjekt, original) << "Reverse made no processed copy";
+        EXPECT_LE(LargestDifference(MixOf(project, sound), SoxSamples(reversed)), 1);
+    });
+    EXPECT_EQ(code, 0);
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
 }

@@ -1,0 +1,417 @@
+# The road of the media features, sourced by scripts/road-xvfb after the
+# steps before it (the slideshow "Holiday" is open in the storyboard, saved
+# as $work/out/Holiday.dsq): a DVD image of it from the disc workspace, an
+# LV2 plug-in on the master from the mixer's slot menu, a MIDI file placed
+# on the storyboard, File > Video as Windows Media... (wmv2 and wmav2 in
+# ASF; the MIDI is heard where it plays), the slideshow published to a
+# loopback FTP and HTTP stand-in of the web publishing service through
+# File > Export to Orvel web publishing area..., and Ctrl+S, Remove
+# slideshow and Ctrl+O with everything kept.
+# shellcheck shell=bash
+
+media_out="$work/out"
+saved_dsq="$media_out/Holiday.dsq"
+
+# The loudest level in dB of `seconds` of a file's sound from `start`.
+max_volume() {
+    ffmpeg -v info -ss "$2" -t "$3" -i "$1" -vn -af volumedetect -f null - 2>&1 \
+        | sed -n 's/.*max_volume: \(-\{0,1\}[0-9.]*\) dB.*/\1/p' | tail -n 1
+}
+# Waits until `file` reads with ffprobe and stops growing (`limit` seconds).
+wait_for_media() {
+    local file=$1 limit=${2:-300} size=-1 now
+    for _ in $(seq $((limit / 2))); do
+        now=$(stat -c %s "$file" 2>/dev/null || echo 0)
+        [[ $now -gt 0 && $now == "$size" ]] && ffprobe -v error "$file" >/dev/null 2>&1 && return 0
+        size=$now
+        sleep 2
+    done
+    return 1
+}
+# Waits until no window's name matches (`limit` seconds).
+wait_for_no_window() {
+    for _ in $(seq $((${2:-60} * 2))); do
+        [[ -z $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]] && return 0
+        sleep 0.5
+    done
+    return 1
+}
+# The window whose name matches, once it shows (`limit` seconds).
+wait_for_window() {
+    local name=$1 limit=${2:-30} found=
+    for _ in $(seq $((limit * 2))); do
+        found=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1 || true)
+        [[ -n $found ]] && { echo "$found"; return 0; }
+        sleep 0.5
+    done
+    return 1
+}
+
+# --- A DVD image from the disc workspace -----------------------------------
+# The disc button; the disc's New (its question about the unsaved disc
+# answered "Don't save"); Ctrl+O loads the slideshow as the disc's movie;
+# "Make disc image". lsdvd, xorriso and ffprobe read the image back.
+click 206 24
+shot "disc-workspace" 3
+click 851 24
+sleep 2
+if [[ -n $(xdotool search --onlyvisible --name 'Vistrel' 2>/dev/null | sed -n 2p) ]]; then
+    shot "disc-new-question" 1
+    keys Tab Tab Return
+fi
+shot "disc-new" 3
+click 500 400
+keys ctrl+o
+wait_for_window '^Load slideshow' >/dev/null || fail "Ctrl+O showed no load dialog in the disc workspace"
+shot "disc-load-dialog" 2
+keys ctrl+a
+xdotool type --delay 30 "$saved_dsq"
+keys Return
+wait_for_no_window '^Load slideshow' 120 || fail "the slideshow did not load into the disc"
+shot "disc-movie" 4
+click 874 697
+image=
+for _ in $(seq 300); do
+    image=$(find "$home" "$work/out" -name 'New.iso' 2>/dev/null | head -n 1)
+    [[ -n $image ]] && break
+    sleep 1
+done
+shot "disc-image-made" 3
+[[ -n $image ]] || fail "no disc image was written"
+wait_for_media "$image" 60 || true
+lsdvd "$image" | tee "$work/lsdvd.txt"
+grep -q 'Title: 01, Length: .* Chapters: 04' "$work/lsdvd.txt" \
+    || fail "the disc image does not hold the slideshow as one title of four chapters"
+xorriso -indev "$image" -find /VIDEO_TS 2>/dev/null | grep -q 'VTS_01_1.VOB' || fail "the image has no title set"
+xorriso -osirrox on -indev "$image" -extract /VIDEO_TS/VTS_01_1.VOB "$work/title.vob" >/dev/null 2>&1 \
+    || fail "the title cannot be read from the image"
+ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 "$work/title.vob" | tee "$work/vob.txt"
+grep -q '^mpeg2video,720,576' "$work/vob.txt" || fail "the title is not PAL MPEG-2 video"
+cp "$image" "$shots/Holiday.iso"
+# Back to the slideshows.
+click 166 24
+shot "slideshow-workspace" 3
+
+# --- An LV2 plug-in on the master ------------------------------------------
+# M opens the mixer below the main window; the small menu button beside the
+# master's effect slot opens the plug-in slot menu: "No Effect", then the
+# plug-ins by name; the last is x42's stereo peak limiter.
+click 900 700
+keys m
+wait_for_window '^Orvel Kinorel Mixer$' >/dev/null || fail "M opened no mixer"
+shot "mixer" 2
+mixer=$(xdotool search --onlyvisible --name '^Orvel Kinorel Mixer$' | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$mixer" | sed 's/^/mixer_/')"
+mclick() { xdotool mousemove $((mixer_X + $1)) $((mixer_Y + $2)) click 1; }
+mixer_shot() { convert "$1" -crop 110x18+$((mixer_X + 396))+$((mixer_Y + 1)) +repage "$2"; }
+mclick 451 8
+shot "master-slot-menu" 1
+keys Down Down Down Down Down Down Down
+shot "master-slot-limiter" 1
+keys Return
+editor=$(wait_for_window 'Digital Peak Limiter Stereo') || fail "the plug-in's editor did not open"
+shot "master-plug-in-editor" 2
+# The editor closes with Escape (a click on its empty corner first).
+eval "$(xdotool getwindowgeometry --shell "$editor" | sed 's/^/editor_/')"
+xdotool mousemove $((editor_X + editor_WIDTH - 20)) $((editor_Y + editor_HEIGHT - 10)) click 1
+keys Escape
+sleep 1
+[[ -z $(xdotool search --onlyvisible --name 'Digital Peak Limiter' 2>/dev/null) ]] || fail "the editor stayed open"
+# The mixer closed and opened again shows the slot as the slideshow has it.
+click 900 700
+keys m
+sleep 1
+keys m
+wait_for_window '^Orvel Kinorel Mixer$' >/dev/null || fail "M opened no mixer again"
+shot "master-plug-in" 2
+import -window root "$work/mixer-before.png"
+mixer_shot "$work/mixer-before.png" "$shots/master-slot-before.png"
+click 900 700
+keys m
+sleep 1
+
+# --- A MIDI file placed ----------------------------------------------------
+# A tune of eight notes, half a second each (4 s at 120 beats per minute),
+# written byte by byte as a Standard MIDI File into the user's "Music"
+# folder; the file manager's address field opens that folder, and the tune
+# goes from there onto the storyboard's fourth slide.
+music="$home/My Audio Video/Music"
+mkdir -p "$music"
+python3 - "$music/Tune.mid" <<'PY'
+import struct, sys
+track = bytearray([0x00, 0xC0, 0x00])              # piano
+for note in (60, 64, 67, 72, 67, 64, 60, 72):
+    track += bytes([0x00, 0x90, note, 100])        # note on
+    track += bytes([0x60, 0x80, note, 0])           # note off a beat (96 ticks) later
+track += bytes([0x00, 0xFF, 0x2F, 0x00])            # end of track
+with open(sys.argv[1], 'wb') as f:
+    f.write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 96))
+    f.write(b'MTrk' + struct.pack('>I', len(track)) + bytes(track))
+PY
+click 720 62
+keys ctrl+a
+xdotool type --delay 30 "$music"
+keys Return
+shot "midi-in-file-manager" 3
+# Ctrl+S shows whether the slideshow took the tune: its file names it. A
+# drop the storyboard did not take (it happens to the first drop after the
+# folder changed) is made again.
+for attempt in 1 2 3; do
+    click 688 97
+    sleep 1
+    drag 688 97 512 589
+    shot "midi-on-storyboard" 3
+    click 900 700
+    keys ctrl+s
+    sleep 3
+    grep -aq 'Tune.mid' "$media_out/Holiday.dsq" && break
+    echo "road-xvfb: the storyboard did not take the MIDI file (drop $attempt)" >&2
+    if [[ $attempt == 3 ]]; then fail "the storyboard did not take the MIDI file"; fi
+done
+# The timeline (Tab) shows the MIDI object on the sound track with its notes.
+click 900 700
+keys Tab
+shot "midi-on-timeline" 2
+keys Tab
+sleep 1
+
+# --- File > Video as Windows Media... --------------------------------------
+# The profile "Video for broadband (320 x 240, 25 fps)", OK, the file name.
+file_menu $((14 * 13 + 10 * 2))
+shot "wmv-settings" 3
+wait_for_window '^Windows Media Export Settings$' >/dev/null || fail "no Windows Media settings"
+settings=$(xdotool search --onlyvisible --name '^Windows Media Export Settings$' | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$settings" | sed 's/^/settings_/')"
+xdotool mousemove $((settings_X + 125)) $((settings_Y + 111)) click 1
+shot "wmv-profile" 1
+keys Return
+shot "wmv-file-dialog" 3
+keys ctrl+a
+xdotool type --delay 30 "$media_out/Holiday.wmv"
+keys Return
+shot "exporting-wmv" 3
+wait_for_media "$media_out/Holiday.wmv" 400 || fail "the Windows Media export did not finish"
+shot "exported-wmv" 2
+streams=$(ffprobe -v error -show_entries stream=codec_name,width,height:format=format_name -of compact=p=0 \
+    "$media_out/Holiday.wmv") || fail "the Windows Media export cannot be read"
+echo "$streams"
+grep -q '^codec_name=wmv2|width=320|height=240' <<<"$streams" || fail "no wmv2 picture: $streams"
+grep -q '^codec_name=wmav2' <<<"$streams" || fail "no wmav2 sound: $streams"
+grep -q 'format_name=asf' <<<"$streams" || fail "not an ASF file: $streams"
+cp "$media_out/Holiday.wmv" "$shots/Holiday.wmv"
+# The MIDI object plays with the fourth slide (from 24 s, 4 s long); before
+# it the slideshow has no sound at all.
+heard=$(max_volume "$media_out/Holiday.wmv" 24.5 3)
+before=$(max_volume "$media_out/Holiday.wmv" 1 20)
+echo "road-xvfb: the MIDI's part of the export peaks at $heard dB, the silent part before it at $before dB"
+awk -v h="$heard" -v b="$before" 'BEGIN { exit !(h > -40 && b < -60) }' \
+    || fail "the MIDI is not heard in the export ($heard dB against $before dB)"
+
+# --- Published to the web publishing service -------------------------------
+# The service on loopback: its scripts on a small HTTP server (the
+# configuration it hands out names the FTP server, the login and the
+# register parameters) and its FTP server (pyftpdlib); the program's ini
+# names the service's host, as an administrator sets it.
+service="$work/service"
+ftp_root="$work/ftp"
+mkdir -p "$service" "$ftp_root"
+cat >"$work/service.py" <<'PY'
+import os, sys
+from http.server import HTTPServer, BaseHTTPRequestHandler
+folder, log, portfile = sys.argv[1], sys.argv[2], sys.argv[3]
+
+class Service(BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(log, 'a') as f:
+            f.write(self.path + '\n')
+        route = self.path.split('?')[0]
+        body = b''
+        if route == '/new/cgi-bin/register/wpaini.pl':
+            with open(os.path.join(folder, 'provider.ini'), 'rb') as f:
+                body = f.read()
+        elif route == '/register':
+            body = b'REGISTERED OK'
+        self.send_response(200)
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+
+server = HTTPServer(('127.0.0.1', 0), Service)
+with open(portfile + '.new', 'w') as f:
+    f.write(str(server.server_address[1]))
+os.rename(portfile + '.new', portfile)
+server.serve_forever()
+PY
+/usr/bin/python3 "$work/service.py" "$service" "$service/requests.log" "$service/port" &
+service_pid=$!
+ftp_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+/usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p "$ftp_port" -w -d "$ftp_root" -u orvel -P pa55word \
+    >"$work/ftp.log" 2>&1 &
+ftp_pid=$!
+stop_servers() { kill "$service_pid" "$ftp_pid" 2>/dev/null || true; }
+trap 'stop_servers; cleanup' EXIT
+for _ in $(seq 50); do
+    [[ -s $service/port ]] && grep -q 'starting FTP server' "$work/ftp.log" && break
+    sleep 0.2
+done
+[[ -s $service/port ]] || fail "the web service stand-in did not start"
+grep -q 'starting FTP server' "$work/ftp.log" || fail "pyftpdlib did not start (scripts/setup installs python3-pyftpdlib)"
+web="http://127.0.0.1:$(cat "$service/port")"
+# The login goes base64-coded, user under PWD and password under USR.
+cat >"$service/provider.ini" <<INI
+[Orvel Forum]
+FTP=127.0.0.1:$ftp_port
+PWD=$(printf %s orvel | base64)
+USR=$(printf %s pa55word | base64)
+WWW=$web/clips
+RegSkript=$web/register
+ViewerSkript=$web/viewer
+DeleteSkript=$web/delete
+RegCustomerSkript=$web/customer
+SuccessCode=REGISTERED
+LeftSpace=-1
+Params=3
+ViewerParams=1
+DeleteParams=1
+RegCustomerParams=2
+TitleCount=0
+Styles=2
+[Orvel Forum.1]
+PName=t
+PValue=10
+[Orvel Forum.2]
+PName=c
+PValue=9
+[Orvel Forum.3]
+PName=g
+PValue=5
+[Viewer.1]
+PName=clip
+[Delete.1]
+PName=clip
+PValue=9
+[RegCustomer.1]
+PName=name
+PValue=1
+[RegCustomer.2]
+PName=mail
+PValue=7
+[Style.1]
+Name=Travel
+MainID=3
+SubID=7
+[Style.2]
+Name=Family
+MainID=4
+SubID=1
+INI
+crudini --set "$home/vistrel.ini" WebPublishing Host "$web"
+
+# File > Export to Orvel web publishing area...: the agreement ticked, Next
+# (Alt+N); name, first name and e-mail address; the bandwidth as offered
+# (DSL, with the pictures); the clip's title, comment and genre; Finish.
+file_menu $((14 * 23 + 10 * 3))
+wizard=$(wait_for_window '^Web Publishing Wizard') || fail "no web publishing wizard"
+shot "publish-agreement" 2
+eval "$(xdotool getwindowgeometry --shell "$wizard" | sed 's/^/wizard_/')"
+wclick() { xdotool mousemove $((wizard_X + $1)) $((wizard_Y + $2)) click 1; }
+wclick 27 298
+shot "publish-agreed" 1
+keys alt+n
+shot "publish-person" 2
+xdotool type --delay 40 "Lee"
+keys Tab
+xdotool type --delay 40 "Ann"
+keys Tab
+xdotool type --delay 40 "ann@example.org"
+shot "publish-person-typed" 1
+keys alt+n
+shot "publish-bandwidth" 2
+keys alt+n
+wait_for_window 'step 4 of 4' 300 >/dev/null || fail "the wizard did not reach the clip information"
+shot "publish-clip" 2
+xdotool type --delay 40 "Holiday 2026"
+keys Tab
+xdotool type --delay 40 "Summer by the sea"
+wclick 41 151
+shot "publish-clip-typed" 1
+wclick 422 397
+for _ in $(seq 120); do
+    grep -q '^/register?' "$service/requests.log" 2>/dev/null && break
+    sleep 1
+done
+shot "published" 3
+[[ -z $(xdotool search --onlyvisible --name 'step 4 of 4' 2>/dev/null) ]] || fail "the wizard stayed open"
+# On the FTP server: the DSL stream with the pictures, as ASF with wmv2 and
+# wmav2; at the service: the customer and the register request with the
+# clip as typed.
+stream=$(find "$ftp_root" -name '*_128AV.asf' | head -n 1)
+[[ -n $stream ]] || fail "no stream arrived on the FTP server: $(ls "$ftp_root")"
+clip=$(basename "$stream" _128AV.asf)
+ffprobe -v error -show_entries stream=codec_name -of csv=p=0 "$stream" | sort | tr '\n' ' ' \
+    | grep -q '^wmav2 wmv2 $' || fail "the uploaded stream is not wmv2 and wmav2"
+cat "$service/requests.log"
+grep -qx "/register?t=Holiday%202026&c=$clip&g=Travel" "$service/requests.log" \
+    || fail "the registration did not reach the service as typed"
+grep -qx '/customer?name=Lee&mail=ann%40example.org' "$service/requests.log" \
+    || fail "the customer did not reach the service"
+stop_servers
+
+# --- Saved, closed and opened again with all of it kept --------------------
+# Ctrl+S saves under the slideshow's name; the storyboard and the timeline
+# are compared before Remove slideshow and after Ctrl+O.
+click 900 700
+keys ctrl+s
+shot "saved-media" 3
+# The timeline's tracks below the pictures (the title, the MIDI object, the
+# music); the pictures themselves are the storyboard's, whose thumbnails of
+# a moving slide may show another moment of the movement.
+timeline_crop() { convert "$1" -crop 1000x135+$((ox + 12))+$((oy + 570)) +repage "$2"; }
+import -window root "$work/storyboard-before.png"
+keys Tab
+sleep 2
+import -window root "$work/timeline-before.png"
+keys Tab
+sleep 1
+grep -aq 'Tune.mid' "$saved_dsq" || fail "the saved slideshow has no MIDI object"
+grep -aq 'gareus.org/oss/lv2/dpl' "$saved_dsq" || fail "the saved slideshow has no plug-in on the master"
+file_menu $((14 * 4))
+shot "removed-media" 3
+[[ -z $(xdotool search --onlyvisible --name 'Vistrel' 2>/dev/null | sed -n 2p) ]] \
+    || fail "Remove slideshow asked about a saved slideshow"
+click 900 700
+keys ctrl+o
+shot "load-dialog-media" 3
+keys ctrl+a
+xdotool type --delay 30 "$saved_dsq"
+keys Return
+wait_for_no_window '^Load slideshow' 120 || fail "the slideshow did not load again"
+shot "reloaded-media" 5
+import -window root "$work/storyboard-after.png"
+keys Tab
+shot "reloaded-timeline" 2
+import -window root "$work/timeline-after.png"
+keys Tab
+sleep 1
+storyboard_crop "$work/storyboard-before.png" "$shots/storyboard-before.png"
+storyboard_crop "$work/storyboard-after.png" "$shots/storyboard-after.png"
+timeline_crop "$work/timeline-before.png" "$shots/timeline-before.png"
+timeline_crop "$work/timeline-after.png" "$shots/timeline-after.png"
+for view in storyboard timeline; do
+    differ=$(compare -metric AE "$shots/$view-before.png" "$shots/$view-after.png" null: 2>&1 || true)
+    [[ $differ == 0 ]] || fail "the $view differs after loading the slideshow again ($differ pixels)"
+done
+# The mixer shows the plug-in on the master again.
+click 900 700
+keys m
+wait_for_window '^Orvel Kinorel Mixer$' >/dev/null || fail "M opened no mixer after loading"
+shot "reloaded-mixer" 2
+import -window root "$work/mixer-after.png"
+mixer_shot "$work/mixer-after.png" "$shots/master-slot-after.png"
+differ=$(compare -metric AE "$shots/master-slot-before.png" "$shots/master-slot-after.png" null: 2>&1 || true)
+[[ $differ == 0 ]] || fail "the master's slot differs after loading ($differ pixels)"
+click 900 700
+keys m
+sleep 1
