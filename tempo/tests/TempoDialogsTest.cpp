@@ -180,8 +180,12 @@ namespace {
             CFindBPMNew dialog(wave, slideshow, object, 0, wave->length);
             dialog.show();
             QApplication::processEvents();
-            QTest::qWait(1500); // about three beats played; the play position is known
+            // The null device takes the sound faster than it plays: some
+            // seconds are through after a moment. Stop keeps what was clicked.
+            QTest::qWait(300);
             ASSERT_TRUE(dialog.Playing());
+            dialog.Command(kBpmPlay);
+            ASSERT_FALSE(dialog.Playing());
             ASSERT_GE(dialog.PlayPosition(), 0);
             auto* display = dynamic_cast<TempoWaveDisplay*>(dialog.Control(kBpmWave));
             ASSERT_NE(display, nullptr);
