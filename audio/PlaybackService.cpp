@@ -3,6 +3,7 @@
 // of the play range; the record window with its take view, the capture
 // source choice and the track damping dialog.
 
+#include "AudioEffects/plugins/OfflinePlugIns.h"
 #include "AudioEffects/ui/DynamicFxEditor.h"
 #include "audio/AudioTrackDampingDlg.h"
 #include "audio/CaptureAudioDlg.h"
@@ -19,6 +20,7 @@
 #include "audio/Play.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
+#include "audio/PlugInEditorPreview.h"
 #include "audio/ProjectOutput.h"
 #include "audio/TrackEqualiser.h"
 #include "audio/Varispeed.h"
@@ -174,6 +176,7 @@ void RegisterPlaybackService()
 {
     static PlaybackAudioService service;
     RegisterAudioService(&service);
+    TheOfflinePlugIns().togglePreview = TogglePlugInEditorPreview;
 }
 
 } // namespace vistrel

@@ -1,5 +1,6 @@
 #include "tempo/BpmFinderDialog.h"
 
+
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "controls/dialogs/DialogLook.h"
@@ -18,6 +19,7 @@
 #include "engine/services/ShellService.h"
 #include "platform/ui/Requesters.h"
 #include "platform/ui/WinMessages.h"
+#include "tempo/BpmFinderBeatView.h"
 #include "tempo/GlobalStretchCore.h"
 #include "tempo/PJ_Status.h"
 #include "tempo/RelatedTempos.h"
@@ -216,7 +218,8 @@ void CFindBPMNew::Build()
     m_display->setToolTip(QStringLiteral("Wave display with beat markers"));
     m_display->SetSource(m_wave);
     m_display->SetView(m_rangeStart, m_rangeStart + m_visibleLength);
-    m_display->overlay = [this](QPainter& p) { DrawOverlay(p); };
+    m_display->SetMarkerStrip(kBpmFinderMarkerStrip);
+    m_display->overlay = [this](QPainter& p) { DrawBpmFinderView(p, m_wave, *m_display); };
 
     auto* frame = new QLabel(this);
     frame->setObjectName(FinderControlId(1057));
@@ -477,6 +480,7 @@ void CFindBPMNew::PlayStop()
             SetDetectionText(a.detectionText[0] ? a.detectionText : FinderFormat("Auto %.1f", m_tempo).toStdString());
         }
         m_split.clear();
+        m_earliestBeat = INT32_MAX;
         m_firstTick = true;
         m_ticks = 0;
         m_playTimer.start();
@@ -652,57 +656,10 @@ void CFindBPMNew::OnOk()
     accept();
 }
 
-void CFindBPMNew::DrawOverlay(QPainter& p)
+void CFindBPMNew::AddSplitPosition(int32_t position)
 {
-    BeatTracker const& t = TheGlobalStretchCore().core.tracker;
-    int const h = m_display->height();
-    p.setFont(font());
-    // The clicked beats of the metronome.
-    if (!(t.clickedPositions[0] == 0 && t.clickedPositions[1] == 0)) {
-        int32_t beatNumber = 0;
-        bool barStarted = false;
-        for (int32_t i = 0; i < kBeatRingSize; ++i) {
-            int32_t const kind = t.clickedKinds[i];
-            if (kind == 0)
-                continue;
-            if (kind == 1) {
-                beatNumber = 1;
-                barStarted = true;
-            } else if (barStarted) {
-                ++beatNumber;
-            }
-            int32_t const position = t.clickedPositions[i] + m_rangeStart;
-            if (position < m_display->ViewStart() || position >= m_display->ViewEnd())
-                continue;
-            int const x = m_display->XOf(position);
-            p.setPen(QPen(kind == 1 ? QColor(255, 0, 0) : QColor(0, 255, 0), t.clickedSources[i] ? 2 : 1));
-            p.drawLine(x, 0, x, h);
-            if (t.clickedBars[i] > 0) {
-                p.setPen(Qt::white);
-                p.drawText(x + 2, 12, QStringLiteral(" %1:%2").arg(t.clickedBars[i]).arg(beatNumber));
-            }
-        }
-    }
-    // Tap marks.
-    p.setPen(QPen(QColor(0, 0, 255), 1, Qt::DotLine));
-    for (size_t k = 0; k < m_tapMarks.size(); ++k) {
-        int32_t const position = m_tapMarks[k];
-        if (position < m_display->ViewStart() || position >= m_display->ViewEnd())
-            continue;
-        int const x = m_display->XOf(position);
-        p.drawLine(x, 0, x, h);
-        p.drawText(x + 2, h - 4, QStringLiteral(" %1").arg(k + 1));
-    }
-    // The play position.
-    if (m_playPosition >= 0) {
-        int const x = m_display->XOf(std::max(m_playPosition, m_rangeStart));
-        QPolygon triangle;
-        triangle << QPoint(x, 8) << QPoint(x - 4, 0) << QPoint(x + 4, 0);
-        p.setPen(Qt::black);
-        p.setBrush(QColor(255, 0, 0));
-        p.drawPolygon(triangle);
-        p.setBrush(Qt::NoBrush);
-    }
+    if (position >= 0 && (m_split.empty() || uint32_t(position) > m_split.back()))
+        m_split.push_back(uint32_t(position));
 }
 
 bool CFindBPMNew::eventFilter(QObject* watched, QEvent* event)

@@ -17,6 +17,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -80,6 +81,17 @@ public:
     QWidget* Control(int id) const;
     bool Playing() const { return m_playTimer.isActive(); }
     const std::vector<int32_t>& TapMarks() const { return m_tapMarks; }
+    ProjektInfo* WaveProjekt() const { return m_wave; }
+    int32_t RangeStart() const { return m_rangeStart; }
+    /// The play position in wave project frames; -1 before playback.
+    int32_t PlayPosition() const { return m_playPosition; }
+    /// The smallest bar start the beat display has drawn (relative).
+    int32_t EarliestBeat() const { return m_earliestBeat; }
+    void LowerEarliestBeat(int32_t position) { m_earliestBeat = std::min(m_earliestBeat, position); }
+    /// Appends a non-negative position to the split table when it is empty
+    /// or the position lies beyond its last entry.
+    void AddSplitPosition(int32_t position);
+    const std::vector<uint32_t>& SplitTable() const { return m_split; }
 
     /// The millisecond clock of the taps (a steady clock unless a test sets one).
     std::function<uint32_t()> clock;
@@ -115,7 +127,6 @@ private:
     void RefreshCorrectionDisplay();
     void SplitObject();
     void OnOk();
-    void DrawOverlay(QPainter& p);
     void SetHintsVisible(bool show);
     void TapTimeout();
 
@@ -129,6 +140,7 @@ private:
     int32_t m_rangeEnd;
     int32_t m_visibleLength = 44100;
     int32_t m_playPosition = -1;
+    int32_t m_earliestBeat = INT32_MAX;
     int32_t m_beatIndex = 0;
     int32_t m_offBeat = 0;
     bool m_analysed = false;

@@ -273,53 +273,23 @@ int32_t BuildRelatedTempos(BeatTracker& t, float tempo, int32_t beat, float scor
 {
     RelatedTempoTable& table = TheRelatedTempos();
     std::memset(static_cast<void*>(&table), 0, sizeof table);
-    static constexpr double kFactors[] = { 1.0, 1.25, 1.5, 4.0 / 3.0, 2.0, 0.5, 2.0 / 3.0, 0.75, 0.8 };
+    // The tempo itself (with its slot and the full score limit), its
+    // relatives, and the faster relatives once more.
+    static constexpr double kFactors[]
+        = { 1.0, 1.25, 1.5, 4.0 / 3.0, 2.0, 0.5, 2.0 / 3.0, 0.75, 0.8, 1.25, 1.5, 4.0 / 3.0, 2.0 };
+    bool const firstBeatSet = TheBpmFinderEngine().exchange.firstBeat != 0;
+    bool first = true;
     for (double factor : kFactors) {
         if (table.count >= kRelatedTempoEntries)
             break;
-        float const target = float(tempo * factor);
-        bool const first = factor == 1.0;
-        float const limit = first ? score : 0.25f * score;
-        RelatedTempoEntry& entry = table.entries[table.count];
-        entry.firstPhaseRow = entry.secondPhaseRow = entry.selection = kNoRelatedRow;
-        int32_t rows = 0;
-        int32_t best = -1;
-        float const period = PeriodOf(target);
-        for (int32_t s = 0; s < kFollowedSlots && rows < kRelatedTempoRows; ++s) {
-            TempoHypothesis const& h = t.hypotheses[s];
-            bool const near = std::fabs(h.currentTempo - target) < 1.5f || (first && s == slot);
-            if (!h.active || !near || !(h.score > 0.625f * limit))
-                continue;
-            RelatedTempoRow& row = entry.rows[rows];
-            row.startBeat = row.alignedBeat = h.startBeat;
-            row.slot = s;
-            row.score = h.score;
-            row.snapshotIndex = h.startIndex;
-            row.currentTempo = h.currentTempo;
-            double const phase = std::fmod(std::fabs(double(beat) - h.startBeat), double(period));
-            row.phaseFlag = phase <= 0.25 * period || phase > 0.75 * period ? 1 : 2;
-            if (best < 0 || row.score > entry.rows[best].score)
-                best = rows;
-            ++rows;
+        float const related = float(double(tempo) * factor);
+        float const found = MatchRelatedTempo(t, related, beat, table, table.count, first ? score : 0.25f * score,
+            first ? slot : -1, firstBeatSet);
+        first = false;
+        if (found != 0.0f) {
+            table.entries[table.count].tempo = found;
+            table.count += 1;
         }
-        if (best < 0)
-            continue;
-        entry.rows[best].chosen = 1;
-        entry.tempo = entry.rows[best].currentTempo > 0 ? entry.rows[best].currentTempo : target;
-        entry.selection = best;
-        int32_t other = -1;
-        for (int32_t r = 0; r < rows; ++r)
-            if (entry.rows[r].phaseFlag != entry.rows[best].phaseFlag && entry.rows[r].score > 0
-                && (other < 0 || entry.rows[r].score > entry.rows[other].score))
-                other = r;
-        if (entry.rows[best].phaseFlag == 1) {
-            entry.firstPhaseRow = best;
-            entry.secondPhaseRow = other >= 0 ? other : best;
-        } else {
-            entry.secondPhaseRow = best;
-            entry.firstPhaseRow = other >= 0 ? other : best;
-        }
-        table.count += 1;
     }
     return table.count;
 }

@@ -37,6 +37,14 @@ void TempoWaveDisplay::SetView(int32_t start, int32_t end)
     update();
 }
 
+void TempoWaveDisplay::SetMarkerStrip(int height)
+{
+    m_strip = std::max(height, 0);
+    update();
+}
+
+QRect TempoWaveDisplay::ViewRect() const { return QRect(0, m_strip, width(), std::max(height() - m_strip, 1)); }
+
 int TempoWaveDisplay::XOf(int64_t position) const
 {
     return int(double(position - m_start) * double(width()) / double(m_end - m_start));
@@ -88,8 +96,10 @@ void TempoWaveDisplay::paintEvent(QPaintEvent*)
     if (!m_measured || int(m_columns.size()) != std::max(width(), 1))
         MeasureColumns();
     QPainter p(this);
+    QRect const view = ViewRect();
     p.fillRect(rect(), QColor(0x16, 0x18, 0x1C));
-    int const mid = height() / 2;
+    int const half = view.height() / 2;
+    int const mid = view.top() + half;
     p.setPen(QColor(0x3A, 0x3E, 0x46));
     p.drawLine(0, mid, width(), mid);
     p.setPen(QColor(0x6C, 0xC4, 0x8A));
@@ -97,13 +107,13 @@ void TempoWaveDisplay::paintEvent(QPaintEvent*)
         auto const [low, high] = m_columns[size_t(x)];
         if (low == 0.0f && high == 0.0f)
             continue;
-        p.drawLine(x, mid - int(high * float(mid - 2)), x, mid - int(low * float(mid - 2)));
+        p.drawLine(x, mid - int(high * float(half - 2)), x, mid - int(low * float(half - 2)));
     }
     if (overlay)
         overlay(p);
     p.setPen(QColor(0x50, 0x54, 0x5C));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    p.drawRect(view.adjusted(0, 0, -1, -1));
 }
 
 void TempoWaveDisplay::resizeEvent(QResizeEvent* event)

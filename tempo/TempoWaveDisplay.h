@@ -25,6 +25,10 @@ public:
     void SetView(int32_t start, int32_t end);
     int32_t ViewStart() const { return m_start; }
     int32_t ViewEnd() const { return m_end; }
+    /// A strip of `height` pixels above the waveform for markers (0: none).
+    void SetMarkerStrip(int height);
+    /// Where the waveform is drawn: the widget below the marker strip.
+    QRect ViewRect() const;
     /// The column of `position` (may lie outside the widget).
     int XOf(int64_t position) const;
     /// The position at column `x`.
@@ -51,6 +55,7 @@ private:
     ProjektInfo* m_project = nullptr;
     int32_t m_start = 0;
     int32_t m_end = 1;
+    int m_strip = 0;
     std::vector<std::pair<float, float>> m_columns; ///< low, high in -1 .. 1
     bool m_measured = false;
 };

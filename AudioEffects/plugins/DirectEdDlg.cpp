@@ -9,6 +9,7 @@
 #include "controls/dialogs/DialogLook.h"
 #include "controls/dialogs/DialogRun.h"
 #include "engine/core/Messages.h"
+#include "engine/services/AudioService.h"
 #include "platform/ProgramFolder.h"
 #include "platform/win/Profile.h"
 
@@ -177,6 +178,8 @@ CDirectEdDlg::CDirectEdDlg(QWidget* parent, FilterGraph** slot) : QDialog(parent
     auto* buttons = new QHBoxLayout;
     QPushButton* test = Button(this, 115, QStringLiteral("&Test"));
     QPushButton* preview = Button(this, 3, QStringLiteral("Pre&view"));
+    m_preview = preview;
+    preview->setCheckable(true);
     QPushButton* help = Button(this, 57670, QStringLiteral("&Help"));
     for (QPushButton* none : {test, preview, help})
         none->setEnabled(false);
@@ -199,6 +202,7 @@ CDirectEdDlg::CDirectEdDlg(QWidget* parent, FilterGraph** slot) : QDialog(parent
     connect(m_copy, &QPushButton::clicked, this, [this] { CopyChain(); });
     connect(m_paste, &QPushButton::clicked, this, [this] { PasteChain(); });
     connect(setup, &QPushButton::clicked, this, [this] { RunSetup(); });
+    connect(preview, &QPushButton::clicked, this, [this] { TogglePreview(); });
     connect(m_installed, &QListWidget::itemDoubleClicked, this, [this] { InsertSelected(); });
     connect(m_active, &QListWidget::itemDoubleClicked, this, [this] {
         if (FilterGraph* graph = Graph())
@@ -216,6 +220,8 @@ CDirectEdDlg::CDirectEdDlg(QWidget* parent, FilterGraph** slot) : QDialog(parent
         offline.previewStart = offline.previewEnd = 0;
         offline.firstPreview = true;
         offline.lockInitialised = true;
+        // The preview plays the sound that OK would process.
+        m_preview->setEnabled(offline.togglePreview && offline.previewProjekt);
     }
     FillInstalledList();
     if (graph && graph->kind == kGraphOfflineEditor && TheOfflinePlugIns().lastSetup)
@@ -435,10 +441,41 @@ void CDirectEdDlg::KeepLastSetup()
     PersistGraph(offline.lastSetup, graph);
 }
 
+void CDirectEdDlg::TogglePreview()
+{
+    OfflinePlugInState& offline = TheOfflinePlugIns();
+    FilterGraph* graph = Graph();
+    if (m_previewing && Audio().IsPlaying()) {
+        StopPreview();
+        return;
+    }
+    m_previewing = false;
+    if (!graph || graph->kind != kGraphOfflineEditor || !offline.togglePreview || !offline.previewProjekt) {
+        m_preview->setChecked(false);
+        return;
+    }
+    // The chain takes the rate and channels of the sound it plays.
+    graph->owner = offline.previewProjekt;
+    ApplyGraphFormat(graph);
+    m_previewing = offline.togglePreview(offline.previewProjekt, offline.previewRangeStart, offline.previewRangeEnd);
+    m_preview->setChecked(m_previewing);
+}
+
+void CDirectEdDlg::StopPreview()
+{
+    OfflinePlugInState& offline = TheOfflinePlugIns();
+    if (m_previewing && offline.togglePreview)
+        offline.togglePreview(nullptr, 0, 0);
+    m_previewing = false;
+    if (m_preview)
+        m_preview->setChecked(false);
+}
+
 void CDirectEdDlg::accept()
 {
     if (m_closed)
         return;
+    StopPreview();
     FilterGraph* graph = Graph();
     if (graph && graph->kind == kGraphOfflineEditor) {
         OfflinePlugInState& offline = TheOfflinePlugIns();
@@ -462,6 +499,7 @@ void CDirectEdDlg::reject()
 {
     if (m_closed)
         return;
+    StopPreview();
     FilterGraph* graph = Graph();
     RememberPlacement();
     if (graph && graph->kind == kGraphOfflineEditor) {

@@ -72,6 +72,9 @@ private:
     void CopyChain();
     void PasteChain();
     void RunSetup();
+    /// "Pre&view": plays the edited sound through the chain, or stops.
+    void TogglePreview();
+    void StopPreview();
     void RememberPlacement();
     void KeepLastSetup();
     FilterGraph* Graph() const;
@@ -83,6 +86,8 @@ private:
     QPushButton* m_paste = nullptr;
     QCheckBox* m_forceMono = nullptr;
     QCheckBox* m_createCopy = nullptr;
+    QPushButton* m_preview = nullptr;
+    bool m_previewing = false;
     bool m_closed = false;
 };
 

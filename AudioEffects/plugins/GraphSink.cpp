@@ -23,6 +23,13 @@ void WriteOffline(FilterGraph* graph, const MediaSample& sample)
     for (int i = 0; i < values; ++i)
         block[size_t(i)] = graph->floatData ? float(sample.data[i]) / 32768.0f : float(sample.data[i]);
     OfflineTarget& target = graph->sink.offline;
+    if (target.accumulation) {
+        std::lock_guard lock(*target.accumulationLock);
+        for (int i = 0; i < values; ++i)
+            target.accumulation->push_back(float(sample.data[i]));
+        target.writePosition += frames;
+        return;
+    }
     BlockIoArgs args = target.args;
     args.workBuffer = block.data();
     args.first = 0;

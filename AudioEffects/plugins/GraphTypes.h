@@ -5,6 +5,8 @@
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 namespace vistrel {
 
@@ -83,6 +85,11 @@ struct OfflineSource {
 struct OfflineTarget {
     BlockIoArgs args; ///< tracks or memory, write window, gain 0 dB, divisor 1.0
     int64_t writePosition = 0; ///< position of the next block
+    /// The editor's preview: the processed values (16-bit scale,
+    /// interleaved) are appended here under `accumulationLock` instead of
+    /// being written into the tracks.
+    std::vector<float>* accumulation = nullptr;
+    std::mutex* accumulationLock = nullptr;
 };
 
 } // namespace vistrel

@@ -7,6 +7,8 @@
 #include "AudioEffects/plugins/PlugInHost.h"
 #include "controls/dialogs/DialogRun.h"
 #include "engine/core/KeepProcessing.h"
+#include "engine/core/Lists.h"
+#include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Overview.h"
 #include "engine/samples/SampleInfo.h"
@@ -58,9 +60,40 @@ void FreeOfflineAccumulation()
     state.accumulation.shrink_to_fit();
 }
 
+namespace {
+
+    /// The source of the first selected sound object of the slideshow and
+    /// that object's source range: what the editor's preview plays.
+    void FindPreviewSource(ProjektInfo* slideshow, OfflinePlugInState& state)
+    {
+        state.previewProjekt = nullptr;
+        state.previewRangeStart = state.previewRangeEnd = 0;
+        if (!slideshow)
+            return;
+        for (ListNode* t = FirstNode(&slideshow->tracks); t; t = NextNode(t))
+            for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n)) {
+                const PlayListEntry* o = AsEntry(n);
+                ProjektInfo* source = o->sourceProjekt;
+                if (!(o->flags & kEntrySelected) || !source || source->kind != kProjektWave
+                    || (source->sampleFlags & kSampleMidi) || !(source->sampleFlags & (kSampleInMemory | kSampleInFile))
+                    || !FirstTrack(source))
+                    continue;
+                int64_t const length = TrackFrames(FirstTrack(source));
+                state.previewRangeStart = std::clamp<int64_t>(o->unstretchedSourceStart, 0, length);
+                state.previewRangeEnd = std::clamp<int64_t>(o->unstretchedSourceEnd, state.previewRangeStart, length);
+                if (state.previewRangeEnd > state.previewRangeStart) {
+                    state.previewProjekt = source;
+                    return;
+                }
+            }
+    }
+
+} // namespace
+
 int EditPlugInsOffline(ProjektInfo* project)
 {
     OfflinePlugInState& state = TheOfflinePlugIns();
+    FindPreviewSource(project, state);
     LogLine("\nBEGIN OFFLINE EDITING");
     LogOutcomeWithCode(true, AddressOf(project));
     if (state.graph) {
@@ -76,6 +109,7 @@ int EditPlugInsOffline(ProjektInfo* project)
         CDirectEdDlg dialog(QApplication::activeWindow(), &state.graph);
         accepted = RunDialog(dialog) == QDialog::Accepted ? 1 : 0;
     }
+    state.previewProjekt = nullptr;
     if (accepted) {
         LogLine("END OFFLINE DIALOG VIA OK");
         LogOutcomeWithCode(true, AddressOf(project));
@@ -88,12 +122,116 @@ int EditPlugInsOffline(ProjektInfo* project)
     return 0;
 }
 
+namespace {
+
+    void SetPassSource(FilterGraph* graph, const OfflinePassRecord& record, int64_t start, int64_t end, int32_t blocks)
+    {
+        bool const mono = graph->format.channels == 1;
+        OfflineSource source;
+        source.args.trackA = record.trackA;
+        source.args.trackB = mono ? nullptr : record.trackB;
+        source.args.sourceLength = end;
+        source.args.singleChannelOrSkipFloor = mono ? 1 : 0;
+        source.rangeEnd = end;
+        source.position = start;
+        source.blockLength = kOfflineBlockFrames;
+        source.blockCount = blocks;
+        SetSourceOfflineSource(graph, source);
+    }
+
+    /// One buffer of the editor's preview (see RunOfflinePlugInPass).
+    int RunPreviewPass(OfflinePlugInState& state, FilterGraph* graph, const OfflinePassRecord& record)
+    {
+        int const channels = std::max<int>(graph->format.channels, 1);
+        size_t const wanted = size_t(record.playFrames) * size_t(channels);
+        if (state.firstPreview) {
+            state.firstPreview = false;
+            state.previewEnded = false;
+            {
+                std::lock_guard lock(state.lock);
+                state.accumulation.clear();
+            }
+            if (state.running)
+                StopPlugInGraph(graph);
+            int64_t const frames = std::max<int64_t>(state.previewEnd - state.previewStart, 0);
+            int32_t const blocks = int32_t(frames / kOfflineBlockFrames + 1);
+            SetPassSource(graph, record, state.previewStart, state.previewEnd, blocks);
+            OfflineTarget target;
+            target.accumulation = &state.accumulation;
+            target.accumulationLock = &state.lock;
+            target.writePosition = state.previewStart;
+            SetSinkOfflineTarget(graph, target);
+            state.blockCount = blocks;
+            state.blockLength = kOfflineBlockFrames;
+            RunPlugInGraph(graph);
+            state.running = true;
+        }
+        auto held = [&] {
+            std::lock_guard lock(state.lock);
+            return state.accumulation.size();
+        };
+        while (!state.previewEnded && held() < wanted) {
+            int const pushed = DeliverOfflineBlock(graph);
+            if (pushed != 0)
+                state.previewEnded = true; // the end of the stream, or a plug-in failed
+        }
+        std::vector<float> out(size_t(record.playFrames) * 2, 0.0f);
+        bool empty = false;
+        {
+            std::lock_guard lock(state.lock);
+            size_t const taken = std::min(wanted, state.accumulation.size());
+            for (size_t i = 0; i < taken; ++i) {
+                size_t const frame = i / size_t(channels);
+                if (channels == 1)
+                    out[2 * frame] = out[2 * frame + 1] = state.accumulation[i];
+                else if (i % size_t(channels) < 2)
+                    out[2 * frame + i % size_t(channels)] = state.accumulation[i];
+            }
+            state.accumulation.erase(state.accumulation.begin(), state.accumulation.begin() + std::ptrdiff_t(taken));
+            empty = state.accumulation.empty();
+        }
+        BlockIoArgs args;
+        args.workBuffer = out.data();
+        args.memory = record.playBuffer;
+        args.memoryMode = 1;
+        args.memoryIsFloat = 0;
+        args.first = 0;
+        args.end = record.playFrames;
+        args.gainDb = 0.0f;
+        args.divisor = 1.0f;
+        WriteFloatBlockToSample(args);
+        return state.previewEnded && empty ? 0 : 1;
+    }
+
+} // namespace
+
+void EndPlugInEditorPreview()
+{
+    OfflinePlugInState& state = TheOfflinePlugIns();
+    std::lock_guard hostLock(PlugInHostLock());
+    if (state.graph && state.running)
+        StopPlugInGraph(state.graph);
+    state.running = false;
+    state.firstPreview = true;
+    state.previewEnded = false;
+    FreeOfflineAccumulation();
+}
+
 int RunOfflinePlugInPass(const OfflinePassRecord& record)
 {
     OfflinePlugInState& state = TheOfflinePlugIns();
     FilterGraph* graph = state.graph;
     if (!graph)
         return 0;
+    if (record.playBuffer) {
+        // While the editor changes the chain the buffer stays silent.
+        std::unique_lock hostLock(PlugInHostLock(), std::try_to_lock);
+        if (!hostLock.owns_lock()) {
+            std::fill_n(record.playBuffer, size_t(record.playFrames) * 2, int16_t(0));
+            return 1;
+        }
+        return RunPreviewPass(state, graph, record);
+    }
     int64_t const frames = std::max<int64_t>(record.end - record.start, 0);
     int32_t const blocks = int32_t(frames / kOfflineBlockFrames + 1);
     if (state.running) {
@@ -101,17 +239,7 @@ int RunOfflinePlugInPass(const OfflinePassRecord& record)
         state.running = false;
     }
     bool const mono = graph->format.channels == 1;
-
-    OfflineSource source;
-    source.args.trackA = record.trackA;
-    source.args.trackB = mono ? nullptr : record.trackB;
-    source.args.sourceLength = record.end;
-    source.args.singleChannelOrSkipFloor = mono ? 1 : 0;
-    source.rangeEnd = record.end;
-    source.position = record.start;
-    source.blockLength = kOfflineBlockFrames;
-    source.blockCount = blocks;
-    SetSourceOfflineSource(graph, source);
+    SetPassSource(graph, record, record.start, record.end, blocks);
     OfflineTarget target;
     target.args.trackA = record.trackA;
     target.args.trackB = mono ? nullptr : record.trackB;

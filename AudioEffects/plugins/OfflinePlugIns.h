@@ -19,6 +19,8 @@ struct PersistGraf;
 struct ProjektInfo;
 struct SampleInfo;
 
+/// Play mode 14: the offline editor's preview.
+constexpr int32_t kPlayPlugInEditor = 14;
 /// Frames of one offline block.
 constexpr int32_t kOfflineBlockFrames = 8192;
 /// The status-line text of a pass.
@@ -38,7 +40,17 @@ struct OfflinePlugInState {
     int64_t previewStart = 0;
     int64_t previewEnd = 0;
     bool firstPreview = true;
-    std::vector<uint8_t> accumulation; ///< processed bytes a preview has not played yet
+    bool previewEnded = false; ///< the preview's stream has ended
+    std::vector<float> accumulation; ///< processed values a preview has not played yet (16-bit scale)
+    /// What the editor's preview plays: the source of the first selected
+    /// sound object of the edited slideshow over that object's source range.
+    ProjektInfo* previewProjekt = nullptr;
+    int64_t previewRangeStart = 0;
+    int64_t previewRangeEnd = 0;
+    /// Starts the preview of a wave project's range when nothing plays,
+    /// else stops; true when it plays afterwards. Set by playback; without
+    /// it the editor offers no preview.
+    bool (*togglePreview)(ProjektInfo* source, int64_t start, int64_t end) = nullptr;
 };
 
 OfflinePlugInState& TheOfflinePlugIns();
@@ -65,7 +77,13 @@ int EditPlugInsOffline(ProjektInfo* project);
 bool ApplyPlugInsOffline(ProjektInfo* project, int64_t start, int64_t length);
 /// The pass itself. 0 without an offline graph; 1 when it ran to its end;
 /// -1 when it was stopped or a push failed (blocks written stay written).
+/// With a play buffer it serves the editor's preview instead: it pushes
+/// blocks of [previewStart, previewEnd) through the graph until the
+/// processed sound fills the buffer (the tracks stay as they are), and
+/// gives 1, or 0 once the stream has ended and everything was played.
 int RunOfflinePlugInPass(const OfflinePassRecord& record);
+/// The preview's end: the graph stops and the next preview starts afresh.
+void EndPlugInEditorPreview();
 
 void AllocOfflineFloatBuffer();
 void FreeOfflineFloatBuffer();

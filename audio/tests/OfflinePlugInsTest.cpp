@@ -11,6 +11,7 @@
 #include "AudioEffects/plugins/PlugInHost.h"
 #include "AudioEffects/plugins/tests/Lv2TestFolder.h"
 #include "audio/tests/BakingFixture.h"
+#include "audio/tests/PlaybackFixture.h"
 #include "controls/dialogs/DialogRun.h"
 #include "editing/ArrangementQueries.h"
 #include "editing/DocumentCommands.h"
@@ -30,6 +31,8 @@
 #include "platform/ui/KeyTracker.h"
 #include "platform/ui/MessageWindow.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "platform/sound/SoundDevices.h"
+#include "engine/testing/SampleStoreFixture.h"
 
 #include <QListWidget>
 #include <QPushButton>
@@ -39,6 +42,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -285,6 +289,54 @@ namespace {
         EXPECT_EQ(RunProgram({ "cmp", RawFile("before.raw", outside(before)), RawFile("after.raw", outside(after)) }),
             0);
         // The original source keeps its sound.
+        EXPECT_EQ(Values(FirstTrack(original), 0, 2 * int64_t(frames)), before);
+    }
+
+    // "Pre&view" in the editor plays the selected object's source range
+    // through the chain (play mode 14): on ALSA's file plugin the played
+    // samples are lv2apply's amplifier on that range; the source keeps its
+    // sound, and Cancel processes nothing.
+    TEST_F(OfflinePlugInsTest, PreviewPlaysTheObjectsRangeThroughTheChainAndChangesNothing)
+    {
+        int32_t const frames = 40000, from = 6000, to = 31000;
+        PlayListEntry* chosen = DropAndChoose(frames, from, to);
+        ASSERT_NE(chosen, nullptr);
+        ProjektInfo* const original = chosen->sourceProjekt;
+        std::vector<int16_t> const before = Values(FirstTrack(original), 0, 2 * int64_t(frames));
+        std::string const out = PathOf("preview.raw");
+        testing::AlsaFilePcm const pcm(PathOf("asound.conf"), out);
+        sound::SetSoundDevicesForTests({ sound::AlsaSoundDeviceEntry("default") });
+
+        bool previewEnabled = false, checkedWhilePlaying = false;
+        AnswerEditor(
+            [&](CDirectEdDlg& editor) {
+                InsertAmplifier(editor, -6.0f);
+                auto* preview = editor.findChild<QPushButton*>("3");
+                ASSERT_NE(preview, nullptr);
+                previewEnabled = preview->isEnabled();
+                QTest::mouseClick(preview, Qt::LeftButton);
+                checkedWhilePlaying = preview->isChecked() && ThePlaybackState().playing;
+                std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+                editor.grab().toImage().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/PlugInEditorPreview.png"));
+                WaitForTheEndAndClose();
+            },
+            false);
+        EXPECT_TRUE(DispatchDocumentCommand(*document, kOfflinePlugIns));
+        EXPECT_TRUE(previewEnabled);
+        EXPECT_TRUE(checkedWhilePlaying);
+
+        std::vector<std::vector<int16_t>> const want = Lv2applyAmplifier(from, to, "-6");
+        std::vector<int16_t> const got = testing::ReadValues<int16_t>(out);
+        ASSERT_GE(got.size(), size_t(2 * (to - from)));
+        int worst = 0;
+        for (int32_t f = 0; f < to - from; ++f)
+            for (int c = 0; c < 2; ++c)
+                worst = std::max(worst, std::abs(got[2 * size_t(f) + size_t(c)] - want[size_t(c)][size_t(f)]));
+        EXPECT_LE(worst, 1);
+        EXPECT_GT(std::abs(got[2000]), 100) << "the range is not silent";
+        EXPECT_TRUE(std::all_of(got.begin() + 2 * (to - from), got.end(), [](int16_t v) { return v == 0; }))
+            << "silence after the range";
+        EXPECT_EQ(chosen->sourceProjekt, original);
         EXPECT_EQ(Values(FirstTrack(original), 0, 2 * int64_t(frames)), before);
     }
 

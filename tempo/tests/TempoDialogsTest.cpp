@@ -9,6 +9,7 @@
 #include "audio/PlaybackUnit.h"
 #include "controls/dialogs/DialogRun.h"
 #include "controls/tool/tests/ToolTestSupport.h"
+#include "platform/sound/SoundDevices.h"
 #include "platform/ui/Requesters.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "editing/Markers.h"
@@ -18,6 +19,7 @@
 #include "engine/projects/ObjectRecords.h"
 #include "engine/testing/SharedFixtureFolder.h"
 #include "engine/testing/WaveFileFixture.h"
+#include "tempo/BpmFinderBeatView.h"
 #include "tempo/GlobalStretchCore.h"
 #include "tempo/RelatedTempos.h"
 #include "tempo/TempoWaveDisplay.h"
@@ -28,12 +30,14 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 namespace vistrel {
@@ -157,6 +161,63 @@ namespace {
         EXPECT_EQ(Text(dialog.Control(kBpmBeatIndexText)), "3");
         dialog.Command(kBpmCancel);
         EXPECT_FALSE(dialog.Playing());
+    }
+
+    /// While the finder plays, its wave display shows the marker strip
+    /// with the play position and, over the wave, the beats the metronome
+    /// clicked: red lines at bar starts, green at the other beats. The bar
+    /// starts drawn go to the split table.
+    TEST_F(TempoDialogs, BpmFinderWaveDisplayShowsTheClickedBeats)
+    {
+        MakeProjects();
+        // A sound card: ALSA's file plugin over the null device, played in real time.
+        std::string const conf = PathOf("asound.conf");
+        std::ofstream(conf) << "pcm.!default { type file; slave.pcm { type null }; file \"" << PathOf("played.raw")
+                            << "\"; format raw }\n";
+        setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
+        sound::SetSoundDevicesForTests({ sound::AlsaSoundDeviceEntry("default") });
+        {
+            CFindBPMNew dialog(wave, slideshow, object, 0, wave->length);
+            dialog.show();
+            QApplication::processEvents();
+            // The null device takes the sound faster than it plays: some
+            // seconds are through after a moment. Stop keeps what was clicked.
+            QTest::qWait(300);
+            ASSERT_TRUE(dialog.Playing());
+            dialog.Command(kBpmPlay);
+            ASSERT_FALSE(dialog.Playing());
+            ASSERT_GE(dialog.PlayPosition(), 0);
+            auto* display = dynamic_cast<TempoWaveDisplay*>(dialog.Control(kBpmWave));
+            ASSERT_NE(display, nullptr);
+            display->SetView(0, 3 * 44100);
+            QImage const picture = display->Picture();
+            testing::SaveScreenshot(dialog, "BpmFinderBeats.png");
+            QRect const view = display->ViewRect();
+            ASSERT_EQ(view.top(), kBpmFinderMarkerStrip);
+
+            // The strip above the view with the play position's red triangle in it.
+            EXPECT_EQ(picture.pixelColor(picture.width() - 3, 2), QColor(0x2A, 0x2E, 0x36));
+            int triangle = 0;
+            for (int x = 0; x < picture.width(); ++x)
+                triangle += picture.pixelColor(x, view.top() - 5) == QColor(255, 0, 0);
+            EXPECT_GE(triangle, 1) << "the play position";
+            // Beat lines across the view: the first beat of the bar red, the others green.
+            int red = 0, green = 0;
+            int const y = view.top() + view.height() - 20;
+            for (int x = 0; x < picture.width(); ++x) {
+                QColor const c = picture.pixelColor(x, y);
+                red += c == QColor(255, 0, 0);
+                green += c == QColor(0, 255, 0);
+            }
+            EXPECT_GE(red, 1) << "a bar start";
+            EXPECT_GE(green, 2) << "the other beats";
+            EXPECT_FALSE(dialog.SplitTable().empty()) << "the bar starts drawn";
+            EXPECT_LT(dialog.EarliestBeat(), INT32_MAX);
+            dialog.Command(kBpmCancel);
+        }
+        CloseAllPlaybackUnits();
+        sound::SetSoundDevicesForTests({});
+        unsetenv("ALSA_CONFIG_PATH");
     }
 
     /// Taps half a second apart, the first a minute after the clock's
