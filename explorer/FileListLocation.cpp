@@ -1,6 +1,8 @@
 #include "explorer/FileListLocation.h"
 
 #include "explorer/ChangeThreads.h"
+#include "explorer/Communication/LinkRegistry.h"
+#include "explorer/Communication/XferClient.h"
 #include "explorer/FileOperations.h"
 #include "explorer/FtpClient.h"
 #include "explorer/ItemKinds.h"
@@ -45,7 +47,7 @@ FileListLocation::FileListLocation(SpecialFolders folders, QObject* parent)
     connect(&m_accessTimer, &QTimer::timeout, this, &FileListLocation::OnAccessTimer);
 }
 
-FileListLocation::~FileListLocation() = default;
+FileListLocation::~FileListLocation() { ForgetLinkRequester(this); }
 
 void FileListLocation::ListFolder(const xAppPath& location)
 {
@@ -78,8 +80,10 @@ void FileListLocation::ListFolder(const xAppPath& location)
         }
     }
     m_currentFolder = filled;
-    // The file manager's last folder, kept with the program settings.
-    Settings().ImportDirectory2 = m_currentFolder.Path();
+    // The file manager's last folder, kept with the program settings (a
+    // linked computer's folder is gone with its link).
+    if (m_currentFolder.Kind() != SerialLink && m_currentFolder.Kind() != TcpIpLink)
+        Settings().ImportDirectory2 = m_currentFolder.Path();
     m_changeThread.reset();
     if (m_currentFolder.IsFixedDrive()) {
         auto watcher = std::make_unique<xItemChangeThread>(m_currentFolder.Path(), this, 0);
@@ -91,6 +95,9 @@ void FileListLocation::ListFolder(const xAppPath& location)
 
 bool FileListLocation::FillList(const xAppPath& location)
 {
+    // Answers of a link still on their way belong to the listing before.
+    ++m_linkListing;
+    m_folderSizeRequests.clear();
     m_rows.clear();
     m_sortKey = m_detailsView ? m_detailsSortKey : SortNameUp;
     bool const showAllFiles = Settings().ShowAllFilesInExplorer != 0;
@@ -114,6 +121,15 @@ bool FileListLocation::FillList(const xAppPath& location)
             if (shown)
                 m_rows.push_back(std::make_unique<ListedItem>(location.Path(), std::move(data), 0, -1));
         }
+        SortListRows(m_rows, m_sortKey);
+        emit Filled();
+        return true;
+    }
+    if (location.Kind() == SerialLink || location.Kind() == TcpIpLink)
+        return RequestLinkListing(location);
+    if (location.IsSpecialRoot() && location.Path() == "Remote Connection") {
+        m_rows.push_back(std::make_unique<ListedItem>("Serial Link", SerialLink, 0));
+        m_rows.push_back(std::make_unique<ListedItem>("Tcp/ip Link", TcpIpLink, 0));
         SortListRows(m_rows, m_sortKey);
         emit Filled();
         return true;
@@ -157,6 +173,20 @@ std::string FileListLocation::ActivePattern() const
 
 void FileListLocation::ComputeFolderSizes()
 {
+    int const kind = m_currentFolder.Kind();
+    if ((kind == SerialLink || kind == TcpIpLink) && !m_currentFolder.IsSpecialRoot()) {
+        // The far computer counts; each answer fills its folder's row.
+        xXferClient* client = GetLinkClientOfKind(kind);
+        if (!client)
+            return;
+        for (const auto& row : m_rows)
+            if (IsFolderKind(row->Kind())) {
+                uintptr_t const key = ++m_linkRequestKey;
+                m_folderSizeRequests[key] = row->GetPath();
+                client->RequestFolderSize(this, key, row->GetPath());
+            }
+        return;
+    }
     if (!m_currentFolder.IsLocal())
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -164,6 +194,72 @@ void FileListLocation::ComputeFolderSizes()
         if (IsFolderKind(row->Kind()))
             row->SetSizeText(FormatGroupedSize(GetFolderSize(row->GetPath())));
     QApplication::restoreOverrideCursor();
+    emit RowsChanged();
+}
+
+bool FileListLocation::RequestLinkListing(const xAppPath& location)
+{
+    // The answers come later, each tagged with this listing's number, so
+    // that the answers for a location already left are dropped.
+    m_linkFolder = location.Path();
+    xXferClient* client = GetLinkClientOfKind(location.Kind());
+    if (location.IsSpecialRoot()) {
+        // The link itself: its far computer's drives.
+        if (client)
+            client->RequestAvailableDrives(this, m_linkListing);
+        emit Filled();
+        return true;
+    }
+    if (!client)
+        return false;
+    std::string const pattern = ActivePattern();
+    client->RequestFoldersWithin(this, m_linkListing, location.Path(),
+        location.Kind() == TcpIpLink ? std::string("*.*") : pattern);
+    client->RequestFilesWithin(this, m_linkListing, location.Path(), pattern);
+    emit Filled();
+    return true;
+}
+
+void FileListLocation::TakeLinkResult(const LinkResult& result)
+{
+    if (result.message == kLinkFolderSizeMessage) {
+        auto request = m_folderSizeRequests.find(result.key);
+        if (request == m_folderSizeRequests.end())
+            return;
+        std::string const path = request->second;
+        m_folderSizeRequests.erase(request);
+        if (!result.ok)
+            return;
+        for (const auto& row : m_rows)
+            if (row->GetPath() == path)
+                row->SetSizeText(FormatGroupedSize(result.value));
+        emit RowsChanged();
+        return;
+    }
+    if (result.key != m_linkListing || !result.ok)
+        return;
+    std::string const& folder = m_linkFolder;
+    switch (result.message) {
+    case kLinkDrivesMessage:
+        for (const std::string& drive : result.drives)
+            m_rows.push_back(std::make_unique<ListedItem>(drive, LinkDrive, 0));
+        break;
+    case kLinkFoldersMessage:
+    case kLinkFilesMessage:
+        for (const LinkEntry& entry : result.entries) {
+            auto data = NewFindData(entry.name);
+            data->size = entry.folder ? 0 : entry.size;
+            data->lastWriteTime = entry.lastWriteTime;
+            if (entry.folder)
+                data->attributes |= FILE_ATTRIBUTE_DIRECTORY;
+            m_rows.push_back(
+                std::make_unique<ListedItem>(folder, entry.folder ? LinkFolder : LinkFile, std::move(data)));
+        }
+        break;
+    default:
+        return;
+    }
+    SortListRows(m_rows, m_sortKey);
     emit RowsChanged();
 }
 
@@ -196,6 +292,11 @@ bool FileListLocation::LocationExists(const xAppPath& location)
 
 bool FileListLocation::event(QEvent* event)
 {
+    if (event->type() == LinkResultEvent::EventType()) {
+        if (std::unique_ptr<LinkResult> result = static_cast<LinkResultEvent*>(event)->Take())
+            TakeLinkResult(*result);
+        return true;
+    }
     if (event->type() == ui::MessageEvent::EventType()) {
         auto* message = static_cast<ui::MessageEvent*>(event);
         if (message->message == kItemChangeMessage) {

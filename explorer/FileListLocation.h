@@ -12,6 +12,7 @@
 // Thread: the user-interface thread; the watcher only posts to it.
 
 #include "explorer/AppPath.h"
+#include "explorer/Communication/LinkResult.h"
 #include "explorer/FileTypes.h"
 #include "explorer/FolderListing.h"
 
@@ -20,6 +21,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,8 +85,19 @@ public:
     /// The pattern of the user filter chosen ("*.*" for 0 or an empty one).
     std::string ActivePattern() const;
     /// Every folder row of a local location gets the size of all files
-    /// below it (the Size column shows it).
+    /// below it (the Size column shows it); on a linked computer the far
+    /// computer is asked, and each row gets its size when the answer comes.
     void ComputeFolderSizes();
+    /// A location of a linked computer (kinds 5 and 8): the link itself
+    /// asks for the far computer's drives, a drive or folder for its
+    /// folders and then its files (through the active user filter). The
+    /// list is empty until the answers come (TakeLinkResult). False without
+    /// the link's client.
+    bool RequestLinkListing(const xAppPath& location);
+    /// An answer of the link's client for this list: drive rows (kind
+    /// LinkDrive), folder rows (LinkFolder), file rows (LinkFile) or the
+    /// size of a folder row. Answers for a location left since are dropped.
+    void TakeLinkResult(const LinkResult& result);
 
 signals:
     /// After every filling that succeeded (a listing or a refresh).
@@ -111,6 +124,10 @@ private:
     bool m_detailsView = false;
     int m_filterIndex = 0;
     std::array<std::string, 3> m_userFilters;
+    uintptr_t m_linkListing = 0; ///< the number of the last listing
+    std::string m_linkFolder; ///< the far folder of the last link listing
+    uintptr_t m_linkRequestKey = uintptr_t(1) << 40; ///< folder size requests, apart from the listings
+    std::map<uintptr_t, std::string> m_folderSizeRequests; ///< key -> folder row's path
 };
 
 } // namespace vistrel

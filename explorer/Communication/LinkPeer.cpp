@@ -86,6 +86,11 @@ bool LinkPeer::Resolve(const std::string& remote, bool followLast, fs::path& ful
     for (char& c : text)
         if (c == '\\')
             c = '/';
+    // The served folder is the far computer's drive C:, so "C:\docs" and
+    // "docs" name the same folder; no other drive exists.
+    if (text.size() > 1 && text[1] == ':' && (text[0] == 'C' || text[0] == 'c')
+        && (text.size() == 2 || text[2] == '/'))
+        text.erase(0, text.size() > 2 ? 3 : 2);
     if (text.find('\0') != std::string::npos || (!text.empty() && text[0] == '/')
         || (text.size() > 1 && text[1] == ':')) {
         error = "'" + remote + "' is not a path inside the shared folder";
@@ -156,7 +161,7 @@ bool LinkPeer::Handle(uint8_t opcode, const std::vector<uint8_t>& data, std::str
     std::error_code code;
     switch (opcode) {
     case kOpAvailableDrives:
-        answer = m_root.filename().string() + '\0';
+        answer = kServedDrive + std::string(" (") + m_root.filename().string() + ")" + '\0';
         return true;
     case kOpFoldersWithin:
     case kOpFilesWithin:

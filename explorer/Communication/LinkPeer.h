@@ -20,6 +20,10 @@
 
 namespace vistrel {
 
+/// The one drive the peer offers: its served folder. Its drive list names
+/// it as this root followed by the folder's name in brackets.
+inline constexpr const char* kServedDrive = "C:\\";
+
 class LinkPeer {
 public:
     explicit LinkPeer(const std::filesystem::path& root);

@@ -68,6 +68,12 @@ int AddCaughtLink(const std::string& host, int port)
 
 int GetCurrentLinkId() { return s_currentLinkId; }
 
+void ForgetLinkRequester(QObject* requester)
+{
+    for (TCatcherEntry& entry : CatcherList())
+        entry.client->ForgetRequester(requester);
+}
+
 void SetCurrentLinkId(int linkId) { s_currentLinkId = linkId; }
 
 void ShutDownExplorerLinks()

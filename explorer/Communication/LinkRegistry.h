@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+class QObject;
+
 namespace vistrel {
 
 class xXferClient;
@@ -47,6 +49,9 @@ xXferClient* GetLinkClientOfKind(int kind);
 /// returns its link id.
 int AddCaughtLink(const std::string& host, int port);
 int GetCurrentLinkId();
+/// Every link's client forgets the requests of `requester` (a window that
+/// goes): their answers go to the client's main window instead.
+void ForgetLinkRequester(QObject* requester);
 void SetCurrentLinkId(int linkId);
 
 /// Ends every link: the network enumerator goes, each client is

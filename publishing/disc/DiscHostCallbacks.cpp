@@ -19,6 +19,8 @@
 #include "imaging/PictureDecoding.h"
 #include "imaging/PictureProjects.h"
 #include "imaging/Scaling.h"
+#include "imaging/VideoFrameCache.h"
+#include "imaging/VideoProjects.h"
 #include "media/export/ExportDriver.h"
 #include "media/interfaces/ExportInterfaces.h"
 #include "media/writers/mpeg/GoMotionExport.h"
@@ -241,16 +243,25 @@ int32_t DiscRenderFrame(void* project, void* request)
     int32_t const left = ReadWord(request, 4), top = ReadWord(request, 8);
     int32_t const width = ReadWord(request, 12) - left, height = ReadWord(request, 16) - top;
     ProjektInfo* source = object->sourceProjekt;
-    if (!header || !bits || !source || !IsPictureProjekt(source))
+    if (!header || !bits || !source)
         return 0;
     const uint8_t* picture = nullptr;
-    if (width <= 100 && source->thumbnail)
-        picture = static_cast<const uint8_t*>(source->thumbnail);
-    else
-        picture = DecodeProjectPicture(source, 0);
+    if (IsVideoProjekt(source) && ProjektVideoReader(source)) {
+        // The frame shown at t: the object's place in its source, in
+        // milliseconds (the reader is asked 1 ms in, so that a frame that
+        // starts exactly there is the one given).
+        int64_t const sourceSamples = int64_t(object->sourceStart) - object->start + t;
+        int64_t const ms = source->rate > 0 ? sourceSamples * 1000 / source->rate : 0;
+        picture = GetVideoFrame(source, std::max<int64_t>(ms, 0), 0);
+    } else if (IsPictureProjekt(source)) {
+        if (width <= 100 && source->thumbnail)
+            picture = static_cast<const uint8_t*>(source->thumbnail);
+        else
+            picture = DecodeProjectPicture(source, 0);
+    }
     if (!picture)
         return 0;
-    ScaleDIB24(picture, picture + 40, header, bits, left, top, width, height);
+    ScaleDIB24(picture, PackedDIBPixels(picture), header, bits, left, top, width, height);
     return 0;
 }
 

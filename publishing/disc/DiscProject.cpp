@@ -284,6 +284,20 @@ ProjektInfo* GetReusableSingleProject()
     return project && CountProjektObjects(project) == 0 ? project : nullptr;
 }
 
+ProjektInfo* OpenSlideshowKeepingEditTab(int32_t flags, ProjektInfo* (*openDialog)(int32_t))
+{
+    if (!openDialog)
+        return nullptr;
+    bool const inWorkspace = IsDiscLibraryLoaded() && Workspace() == 1 && s_host;
+    if (!inWorkspace)
+        return openDialog(flags);
+    HideDiscEditTab(s_discProject, false);
+    ProjektInfo* project = openDialog(flags);
+    ShowEditTabInHost();
+    PlaceDiscEditTab(true);
+    return project;
+}
+
 void SetDiscMainWindowHooks(DiscMainWindowHooks hooks) { s_hooks = std::move(hooks); }
 const DiscMainWindowHooks& DiscHooks() { return s_hooks; }
 

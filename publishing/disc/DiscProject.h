@@ -48,6 +48,11 @@ bool RemoveProjectFromDisc(ProjektInfo* project);
 bool SetDiscTVNorm();
 /// The only open slideshow when it holds no counted object, else null.
 ProjektInfo* GetReusableSingleProject();
+/// The open-slideshow command: `openDialog(flags)` runs the slideshow open
+/// dialog; in the disc workspace the edit tab is hidden around it (its
+/// changes recorded) and shown and placed again afterwards, so that the
+/// slideshow just loaded appears among the disc's movies.
+ProjektInfo* OpenSlideshowKeepingEditTab(int32_t flags, ProjektInfo* (*openDialog)(int32_t));
 
 /// What the disc project needs of the main window.
 struct DiscMainWindowHooks {

@@ -86,7 +86,55 @@ namespace {
         return layout;
     }
 
-    /// The menu background: the disc's name and one labelled box per movie.
+    /// The first picture of a movie as the program draws it into a bitmap of
+    /// `size`; a null image when it draws none.
+    QImage MovieThumbnail(void* movie, QSize size)
+    {
+        auto render = Callback<DiscRenderFrameFn>(kDiscCbRenderFrame);
+        if (!render)
+            return {};
+        int32_t const width = size.width(), height = size.height();
+        int32_t const stride = (width * 3 + 3) & ~3;
+        std::vector<uint8_t> header(40, 0), bits(size_t(stride) * size_t(height), 0);
+        auto put = [](uint8_t* at, uint32_t value, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                at[i] = uint8_t(value >> (8 * i));
+        };
+        put(&header[0], 40, 4);
+        put(&header[4], uint32_t(width), 4);
+        put(&header[8], uint32_t(height), 4);
+        put(&header[12], 1, 2);
+        put(&header[14], 24, 2);
+        put(&header[20], uint32_t(bits.size()), 4);
+        // The request: the rectangle, the time (0 in 1/48000 s) and the
+        // bitmap it is drawn into.
+        uint8_t request[48] = {};
+        put(request + 12, uint32_t(width), 4);
+        put(request + 16, uint32_t(height), 4);
+        DiscHandle32 const headerHandle = Lib().link.hold(header.data());
+        DiscHandle32 const bitsHandle = Lib().link.hold(bits.data());
+        put(request + 40, headerHandle, 4);
+        put(request + 44, bitsHandle, 4);
+        int32_t const result = render(movie, request);
+        Lib().link.release(headerHandle);
+        Lib().link.release(bitsHandle);
+        if (result != 0)
+            return {};
+        QImage image(size, QImage::Format_RGB888);
+        for (int32_t y = 0; y < height; ++y) {
+            const uint8_t* in = bits.data() + size_t(height - 1 - y) * size_t(stride);
+            uchar* out = image.scanLine(y);
+            for (int32_t x = 0; x < width; ++x) {
+                out[3 * x] = in[3 * x + 2];
+                out[3 * x + 1] = in[3 * x + 1];
+                out[3 * x + 2] = in[3 * x];
+            }
+        }
+        return image;
+    }
+
+    /// The menu background: the disc's name and one labelled box per movie,
+    /// with the movie's first picture at its left.
     QImage MenuPicture(const Disc& disc, const MenuLayout& layout)
     {
         QImage picture(layout.size, QImage::Format_RGB888);
@@ -104,7 +152,12 @@ namespace {
             QueryMovie(disc.movies[i], facts);
             QRect const box = layout.buttons[i];
             painter.fillRect(box, QColor(48, 64, 104));
-            painter.drawText(box, Qt::AlignCenter, QString::fromStdString(facts.title));
+            QRect const thumb(box.left() + 4, box.top() + 4, 53, 40);
+            QImage const first = MovieThumbnail(disc.movies[i], thumb.size());
+            if (!first.isNull())
+                painter.drawImage(thumb, first);
+            painter.drawText(box.adjusted(thumb.width() + 8, 0, 0, 0), Qt::AlignCenter,
+                QString::fromStdString(facts.title));
         }
         return picture;
     }

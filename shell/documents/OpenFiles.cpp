@@ -22,6 +22,7 @@
 #include "engine/wave/SoundImport.h"
 #include "platform/desktop/Volumes.h"
 #include "platform/ui/Requesters.h"
+#include "publishing/disc/DiscProject.h"
 #include "shell/mainframe/MainFrm.h"
 
 #include <optional>
@@ -301,7 +302,7 @@ ProjektInfo* OpenSlideshowDialog(int32_t flags)
     return project;
 }
 
-ProjektInfo* OpenSlideshowCommand(int32_t flags) { return OpenSlideshowDialog(flags); }
+ProjektInfo* OpenSlideshowCommand(int32_t flags) { return vistrel::OpenSlideshowKeepingEditTab(flags, &OpenSlideshowDialog); }
 
 ProjektInfo* OpenSlideshow(const std::string& path)
 {

@@ -65,8 +65,8 @@ vistrel::ProjektInfo* OpenAnyFile(const std::string& path, int32_t loadFlag, boo
 /// replaced and nothing is loaded. Null when cancelled, refused or failed.
 vistrel::ProjektInfo* OpenSlideshowDialog(int32_t flags);
 
-/// The document commands' entry to OpenSlideshowDialog. The disc workspace
-/// that hides its page around the dialog is not part of this program yet.
+/// The document commands' entry to OpenSlideshowDialog; in the disc
+/// workspace the disc's edit tab is hidden around the dialog.
 vistrel::ProjektInfo* OpenSlideshowCommand(int32_t flags);
 
 /// Loads the slideshow `path` for the file manager: an untouched single

@@ -12,13 +12,19 @@
 #include "editing/ArrangementQueries.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
+#include "engine/core/Paths.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projectfile/LoadSave.h"
 #include "engine/projects/Objects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "engine/projectfile/SourceResolution.h"
+#include "publishing/disc/DiscHandles.h"
+#include "publishing/disc/DiscChapters.h"
+#include "publishing/disc/DiscHostCallbacks.h"
 #include "publishing/disc/DiscProject.h"
+#include "publishing/disc/DiscTime.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainToolBar.h"
@@ -33,6 +39,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -125,6 +132,41 @@ template <class T> T* Find(const char* name)
     return nullptr;
 }
 
+// Whether two 0xRRGGBB colours differ by at most 40 in each channel.
+bool Near(long colour, long expected)
+{
+    for (int shift : { 0, 8, 16 })
+        if (std::abs(((colour >> shift) & 255) - ((expected >> shift) & 255)) > 40)
+            return false;
+    return true;
+}
+
+/// Passes every request on to the backend below it and notes, for each file
+/// dialog, whether the disc's edit tab was showing meanwhile.
+class EditTabWatch final : public ui::RequesterBackend {
+public:
+    explicit EditTabWatch(ui::RequesterBackend& below) : m_below(below) { ui::SetRequesterBackend(this); }
+    ~EditTabWatch() override { ui::SetRequesterBackend(&m_below); }
+    int MessageBox(const std::string& text, const std::string& caption, win::UINT type, int helpId) override
+    {
+        return m_below.MessageBox(text, caption, type, helpId);
+    }
+    int Choice(const std::string& text, const std::string& caption, const std::vector<std::string>& buttons,
+        int defaultButton) override
+    {
+        return m_below.Choice(text, caption, buttons, defaultButton);
+    }
+    bool FileDialog(ui::FileDialogRequest& request) override
+    {
+        shownDuringDialog.push_back(IsDiscEditTabVisible());
+        return m_below.FileDialog(request);
+    }
+    std::vector<bool> shownDuringDialog;
+
+private:
+    ui::RequesterBackend& m_below;
+};
+
 TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
 {
     ProgramHome home;
@@ -158,10 +200,17 @@ TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
         ASSERT_EQ(frame.GetWorkspace(), 1);
         ClickToolButton(frame, 6);
         EXPECT_EQ(GetDiscProjectName(GetDiscProject()), "New.dip");
-        for (const fs::path& show : { coast, hills }) {
-            requesters.QueueFileDialogAnswer({ true, { show.string() }, 0 });
-            ChooseFromToolMenu(frame, 0, { "Load slideshow..." });
+        ASSERT_TRUE(IsDiscEditTabVisible());
+        {
+            EditTabWatch watch(requesters);
+            for (const fs::path& show : { coast, hills }) {
+                requesters.QueueFileDialogAnswer({ true, { show.string() }, 0 });
+                ChooseFromToolMenu(frame, 0, { "Load slideshow..." });
+            }
+            EXPECT_EQ(watch.shownDuringDialog, (std::vector<bool> { false, false }))
+                << "the edit tab gives the dialog the main window's space";
         }
+        EXPECT_TRUE(IsDiscEditTabVisible()) << "and comes back afterwards";
         ASSERT_EQ(Engine()->slideshowCount, 2) << "the empty slideshow made room for the first one loaded";
 
         auto* tree = Find<QTreeWidget>("MovieTree");
@@ -292,6 +341,112 @@ TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
         0);
     EXPECT_NE(streams.find("mpeg2video,video,720,576"), std::string::npos) << streams;
     EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
+
+    // The menu: each movie's button shows the movie's first photo at its
+    // left (the second movie begins with a navy one).
+    const fs::path menu = home.Path() / "menu.vob";
+    ASSERT_EQ(RunProgram({ "xorriso", "-osirrox", "on", "-indev", image, "-extract", "/VIDEO_TS/VIDEO_TS.VOB",
+                  menu.string() }),
+        0);
+    EXPECT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-i", menu.string(), "-map", "0:v:0", "-frames:v", "1",
+                  std::string(VISTREL_SCREENSHOT_DIR) + "/disc-menu.png" }),
+        0);
+    std::string frameBytes;
+    ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-i", menu.string(), "-map", "0:v:0", "-frames:v", "1", "-f",
+                  "rawvideo", "-pix_fmt", "rgb24", "-" },
+                  &frameBytes),
+        0);
+    ASSERT_EQ(frameBytes.size(), size_t(720 * 576 * 3));
+    const std::string pixel = frameBytes.substr(size_t(232 * 720 + 150) * 3, 3);
+    long const thumb = long(uint8_t(pixel[0])) << 16 | long(uint8_t(pixel[1])) << 8 | uint8_t(pixel[2]);
+    EXPECT_TRUE(Near(thumb, 0x000080)) << std::hex << thumb;
+}
+
+// The center pixel of what callback 6 draws of `project` at `seconds` into
+// a 64 x 48 bitmap, as 0xRRGGBB; -1 when it reports failure.
+long DrawnCenter(ProjektInfo* project, double seconds)
+{
+    uint8_t header[40] = {};
+    int32_t const width = 64, height = 48, stride = width * 3;
+    std::vector<uint8_t> bits(size_t(stride * height), 0);
+    auto put = [](uint8_t* at, int32_t value) { std::memcpy(at, &value, 4); };
+    put(header, 40);
+    put(header + 4, width);
+    put(header + 8, height);
+    header[12] = 1;
+    header[14] = 24;
+    uint8_t request[48] = {};
+    put(request + 12, width);
+    put(request + 16, height);
+    DiscTime const time = ToDiscTime(int64_t(seconds * project->rate), project);
+    std::memcpy(request + 24, &time, sizeof time);
+    DiscHandle32 const headerHandle = HoldDiscHandle(header), bitsHandle = HoldDiscHandle(bits.data());
+    put(request + 40, int32_t(headerHandle));
+    put(request + 44, int32_t(bitsHandle));
+    auto draw = reinterpret_cast<int32_t (*)(void*, void*)>(
+        ResolveDiscHandle(DiscCallbackTable().entries[kDiscCbRenderFrame - 1]));
+    int32_t const result = draw(project, request);
+    ReleaseDiscHandle(headerHandle);
+    ReleaseDiscHandle(bitsHandle);
+    if (result != 0)
+        return -1;
+    const uint8_t* pixel = bits.data() + size_t(height / 2) * stride + 3 * (width / 2);
+    return long(pixel[2]) << 16 | long(pixel[1]) << 8 | pixel[0];
+}
+
+// A video as a disc's movie: the library's frame callback draws the film's
+// frame at the time it asks (red in the first two seconds, blue after).
+// A disc project whose slideshow has since moved to another drive finds
+// it there, below the same folders, without asking.
+TEST(DiscProgram, AVideoMovieIsDrawnAtItsTimesAndAMovedSlideshowIsFoundOnAnotherDrive)
+{
+    ProgramHome home;
+    const fs::path clip = home.Path() / "Colours.avi";
+    ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                  "color=c=red:s=160x120:r=25:d=2[a];color=c=blue:s=160x120:r=25:d=2[b];[a][b]concat=n=2:v=1:a=0",
+                  "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=44100:duration=4", "-c:v", "mpeg4", "-q:v",
+                  "2", "-c:a", "pcm_s16le", "-shortest", clip.string() }),
+        0);
+    const fs::path driveA = home.Path() / "DriveA", driveB = home.Path() / "DriveB";
+    fs::create_directories(driveA / "Shows");
+    fs::create_directories(driveB / "Shows");
+    fs::create_directories(home.Path() / "Discs");
+
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* show = GetActiveProjekt();
+        ASSERT_NE(show, nullptr);
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(show->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { clip.string() }));
+        long const early = DrawnCenter(show, 0.5), late = DrawnCenter(show, 3.0);
+        EXPECT_TRUE(Near(early, 0xFF0000)) << std::hex << early;
+        EXPECT_TRUE(Near(late, 0x0000FF)) << std::hex << late;
+        EXPECT_EQ(DrawnCenter(show, 60.0), -1) << "no object there";
+
+        // Saved on drive B; the disc remembers it on drive A.
+        const fs::path saved = driveB / "Shows" / "Colours.dsq";
+        ASSERT_EQ(SaveProjektFile(show, saved.string(), 1, 0), 1);
+        fs::copy_file(saved, driveB / "Shows" / "Moved.dsq");
+        SetDriveRootsForTests(std::vector<std::string> { driveA.string(), driveB.string() });
+        auto open = reinterpret_cast<void* (*)(const char*, int32_t, const char*)>(
+            ResolveDiscHandle(DiscCallbackTable().entries[kDiscCbOpenSlideshow - 1]));
+        size_t const asked = requesters.Shown().size();
+        const std::string remembered = (driveA / "Shows" / "Moved.dsq").string();
+        const std::string discFile = (home.Path() / "Discs" / "Trip.dip").string();
+        auto* moved = static_cast<ProjektInfo*>(open(remembered.c_str(), 0, discFile.c_str()));
+        SetDriveRootsForTests(std::nullopt);
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(JoinPath(moved->folder, moved->name), (driveB / "Shows" / "Moved.dsq").string());
+        EXPECT_EQ(requesters.Shown().size(), asked) << "found without a dialog";
+        EXPECT_EQ(CountChapterMarkers(moved), 1) << "its chapters were brought up to date";
+        for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
+            AsProjekt(n)->changeCounter = 0;
+        if (ProjektInfo* disc = GetDiscProject())
+            disc->changeCounter = 0;
+        (void)frame;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 // With no disc library the program runs as before and the disc commands

@@ -110,7 +110,7 @@ TEST_F(XferClientTest, ListsAsksChangesAndCopiesBothWaysOverLoopback)
     LinkResult drives = receiver.Next(kLinkDrivesMessage);
     ASSERT_TRUE(drives.ok) << drives.error;
     EXPECT_EQ(drives.key, 8u);
-    EXPECT_EQ(drives.drives, std::vector<std::string>{"served"});
+    EXPECT_EQ(drives.drives, std::vector<std::string>{"C:\\ (served)"});
 
     // Folders and files of the root and of docs, as ls sees them.
     client.RequestFoldersWithin(&receiver, 8, "", "*.*");
@@ -195,6 +195,38 @@ TEST_F(XferClientTest, ListsAsksChangesAndCopiesBothWaysOverLoopback)
     EXPECT_EQ(Sh("cmp " + Q(dir / "local/up.bin") + " " + Q(dir / "back/up.bin")), 0);
     EXPECT_FALSE(fs::exists(served / "pics/up.bin"));
     EXPECT_TRUE(peer->Running());
+}
+
+// From one far computer straight to another: a file and a folder tree go
+// from the first peer's folder into the second's (the files pass through
+// this computer), copied and then moved; the far drive's own name ("C:\")
+// reaches the same folders as a path without it.
+TEST_F(XferClientTest, TransfersGoFromOneFarComputerToAnother)
+{
+    const fs::path second = dir / "second";
+    ASSERT_EQ(Sh("mkdir -p " + Q(second / "inbox")), 0);
+    LinkPeerProcess other(second.string());
+    ASSERT_GT(other.Port(), 0) << other.Errors();
+    Receiver receiver, farReceiver;
+    xXferClient from("127.0.0.1", peer->Port());
+    xXferClient to("127.0.0.1", other.Port());
+    from.SetMainWindow(&receiver);
+    to.SetMainWindow(&farReceiver);
+
+    from.BeginPairedTransfer({"C:\\pics\\big.bin", "docs"}, "C:\\inbox", &to, true);
+    LinkResult copied = receiver.Next(kLinkTransferEndedMessage);
+    ASSERT_TRUE(copied.ok) << copied.error;
+    EXPECT_EQ(farReceiver.Next(kLinkTransferEndedMessage).client, &to) << "the second client hears of the end";
+    EXPECT_EQ(Sh("cmp " + Q(served / "pics/big.bin") + " " + Q(second / "inbox/big.bin")), 0);
+    EXPECT_EQ(Sh("diff -r " + Q(served / "docs") + " " + Q(second / "inbox/docs")), 0);
+
+    from.BeginPairedTransfer({"top.txt"}, "inbox", &to, false);
+    ASSERT_TRUE(receiver.Next(kLinkTransferEndedMessage).ok);
+    farReceiver.Next(kLinkTransferEndedMessage);
+    EXPECT_TRUE(fs::exists(second / "inbox/top.txt"));
+    EXPECT_FALSE(fs::exists(served / "top.txt")) << "a move removes the source on the first computer";
+    EXPECT_TRUE(peer->Running());
+    EXPECT_TRUE(other.Running());
 }
 
 TEST_F(XferClientTest, PathsLeadingOutOfTheServedFolderAreRefused)

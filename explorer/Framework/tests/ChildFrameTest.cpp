@@ -7,6 +7,9 @@
 #include "engine/core/ProgramSettings.h"
 #include "engine/services/ShellService.h"
 #include "explorer/FileListLocation.h"
+#include "explorer/Communication/LinkRegistry.h"
+#include "explorer/Communication/tests/LinkPeerProcess.h"
+#include "explorer/ItemKinds.h"
 #include "explorer/DesktopShortcuts.h"
 #include "explorer/FolderListing.h"
 #include "explorer/frame/ExplorerHost.h"
@@ -21,6 +24,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QKeyEvent>
+#include <QListView>
 
 #include <filesystem>
 #include <fstream>
@@ -574,6 +579,103 @@ TEST_F(ChildFrameTest, Screenshots)
     QCoreApplication::processEvents();
     EXPECT_TRUE(pane.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/explorer-info-pane.png")));
     frame->close();
+}
+
+// A linked computer in the list: the far computer (vistrel-link-peer on
+// loopback) serves a folder; the list goes from the remote connection to
+// the TCP/IP link, its drive and folders, shows what ls shows there, and
+// gets the folder sizes that find counts on the far side.
+TEST_F(ChildFrameTest, ALinkedComputersDrivesFoldersAndFilesFillTheList)
+{
+    const fs::path served = dir / "Studio", right = dir / "right";
+    ASSERT_EQ(Sh("mkdir -p " + Q(served / "Album" / "inner") + " " + Q(served / "Empty") + " " + Q(right)
+                 + " && dd if=/dev/urandom of=" + Q(served / "Album" / "one.wav") + " bs=1 count=123456 status=none"
+                 + " && dd if=/dev/urandom of=" + Q(served / "Album" / "inner" / "two.jpg") + " bs=1 count=789 status=none"
+                 + " && dd if=/dev/urandom of=" + Q(served / "Intro.wav") + " bs=1 count=4000 status=none"
+                 + " && echo notes > " + Q(served / "notes.txt")), 0);
+    LinkPeerProcess peer(served.string());
+    ASSERT_GT(peer.Port(), 0) << peer.Errors();
+    SetCurrentLinkId(AddCaughtLink("127.0.0.1", peer.Port()));
+
+    CChildFrame* frame = Open(right, "Remote Connection");
+    ASSERT_NE(frame, nullptr);
+    CAppListView* list = frame->PaneHost()->GetListPane();
+    ASSERT_NE(list, nullptr);
+    auto labels = [&] {
+        std::vector<std::string> shown;
+        for (const auto& row : list->Location().Rows())
+            shown.push_back(row->Label());
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    auto key = [&](Qt::Key pressed) {
+        QKeyEvent press(QEvent::KeyPress, pressed, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->IconView(), &press);
+        QKeyEvent release(QEvent::KeyRelease, pressed, Qt::NoModifier);
+        QCoreApplication::sendEvent(list->IconView(), &release);
+    };
+    auto open = [&](const std::string& name) {
+        ASSERT_TRUE(list->SelectItemByName(name)) << name;
+        key(Qt::Key_Return);
+    };
+    auto ls = [&](const fs::path& folder) {
+        std::string out;
+        testing::RunProgram({"sh", "-c", "cd " + Q(folder) + " && ls -A | sort"}, &out);
+        std::vector<std::string> lines;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    };
+    EXPECT_EQ(labels(), (std::vector<std::string>{"Serial Link", "Tcp/ip Link"}));
+
+    open("Tcp/ip Link");
+    EXPECT_TRUE(WaitUntil([&] { return !list->Location().Rows().empty(); }, 10000));
+    EXPECT_EQ(labels(), std::vector<std::string>{"C:\\ (Studio)"});
+    EXPECT_EQ(list->Location().Rows()[0]->Kind(), LinkDrive);
+
+    open("C:\\ (Studio)");
+    EXPECT_EQ(list->CurrentFolder().Path(), "C:\\");
+    const std::vector<std::string> top = ls(served);
+    EXPECT_TRUE(WaitUntil([&] { return list->Location().Rows().size() == top.size(); }, 10000));
+    EXPECT_EQ(Names(list), top);
+    for (const auto& row : list->Location().Rows())
+        EXPECT_EQ(row->Kind(), fs::is_directory(served / row->GetFileName()) ? LinkFolder : LinkFile)
+            << row->GetFileName();
+
+    // The folder sizes come from the far computer.
+    EXPECT_TRUE(frame->OnCommand(kCmdFolderSizes));
+    auto sizeOf = [&](const std::string& name) {
+        for (const auto& row : list->Location().Rows())
+            if (row->GetFileName() == name)
+                return GetCellText(*row, 2, list->ViewMode());
+        return std::string("?");
+    };
+    EXPECT_TRUE(WaitUntil([&] { return sizeOf("Album") != "" && sizeOf("Empty") != ""; }, 10000));
+    std::string album;
+    testing::RunProgram({"sh", "-c", "find " + Q(served / "Album") + " -type f -printf '%s\\n' | awk '{s+=$1} END {print s}'"},
+        &album);
+    EXPECT_EQ(album, "124245\n");
+    EXPECT_EQ(sizeOf("Album"), "124,245");
+    EXPECT_EQ(sizeOf("Empty"), "0");
+
+    open("Album");
+    EXPECT_EQ(list->CurrentFolder().Path(), "C:\\Album");
+    const std::vector<std::string> inAlbum = ls(served / "Album");
+    EXPECT_TRUE(WaitUntil([&] { return list->Location().Rows().size() == inAlbum.size(); }, 10000));
+    EXPECT_EQ(Names(list), inAlbum);
+    fs::create_directories(VISTREL_SCREENSHOT_DIR);
+    EXPECT_TRUE(frame->grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/explorer-linked-computer.png")));
+
+    // Back up: the drive, then the link's drive list.
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(list->CurrentFolder().Path(), "C:\\");
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(list->CurrentFolder().Path(), "Tcp/ip Link");
+    EXPECT_TRUE(WaitUntil([&] { return labels() == std::vector<std::string>{"C:\\ (Studio)"}; }, 10000));
+    frame->close();
+    ShutDownExplorerLinks();
+    EXPECT_TRUE(peer.Running()) << peer.Errors();
 }
 
 } // namespace
