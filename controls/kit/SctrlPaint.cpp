@@ -782,6 +782,10 @@ void SctrlPaint(SctrlControl* c)
         root->fullInProgress = 0;
         if (root->paintBitmaps && (root->fullRequest || !root->partialRequest)) {
             root->fullInProgress = 1;
+            // The background covers the whole window (the window's picture is
+            // not clipped to the invalid rectangles), so every control is
+            // drawn again over it, not only those in the update region.
+            root->updateRegion = QRegion();
             PaintRootBackground(root);
         }
         root->partialRequest = root->fullRequest = 0;

@@ -299,6 +299,28 @@ TEST(SctrlPaint, VerticalThumbSitsByTheValueAndAPartialRepaintKeepsTheBackground
     EXPECT_NE(QColor(Grab(host).pixel(5, 150)), QColor(0, 0xFF, 0));
 }
 
+// A button repaints its whole window (its root's background first); every
+// other control must be drawn again over that background, as the mixer's
+// faders and read-outs after a click on a mute button.
+TEST(SctrlPaint, AButtonsFullRepaintDrawsEveryControlAgain)
+{
+    KitFolder kit;
+    WriteSkin(kit.Path());
+    Tree t = BuildTree();
+    SctrlHost host(t.root.get());
+    Grab(host);
+    ASSERT_TRUE(t.off->style & kSctrlStyleFullRepaint);
+    SctrlShowButtonState(t.off, 1);
+    EXPECT_EQ(t.root->fullRequest, 1);
+    const QImage shot = Grab(host);
+    SaveShot(shot, "kit-button-full-repaint.png");
+    const QImage thumb = Load(kit, "vf_thumb.bmp");
+    EXPECT_EQ(QColor(shot.pixel(72, 4 + 66)), QColor(thumb.pixel(0, 0))) << "the fader's thumb is gone";
+    EXPECT_EQ(QColor(shot.pixel(4, 4)), QColor(Load(kit, "label.bmp").pixel(0, 0))) << "the label is gone";
+    EXPECT_EQ(QColor(shot.pixel(4, 24)), QColor(Load(kit, "btn_on.bmp").pixel(0, 0))) << "the other button";
+    EXPECT_EQ(QColor(shot.pixel(4, 48)), QColor(Load(kit, "btn_on.bmp").pixel(0, 0))) << "the pressed button";
+}
+
 TEST(SctrlPaint, ScrollThumbAndMeterMarks)
 {
     int32_t start = 0, end = 0;

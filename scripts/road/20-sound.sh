@@ -1,0 +1,236 @@
+# shellcheck shell=bash
+# The road's sound steps, sourced by scripts/road-xvfb after its first
+# steps (its helpers shot, click, drag, keys, file_menu and fail, and $work,
+# $home, $shots, $ox, $oy are at hand): a new slideshow with an MP3 as its
+# music; a range of the music marked on the ruler and cut out with
+# Edit > Edit range > Delete (Ctrl+Del); the music's speed changed in the
+# "Drawing (speed and pitch)" mouse mode (Alt+4) by dragging its end; the
+# mixer (M) with the music's track muted, the exported sound checked before
+# and after; a narration recorded in the record window (R) from the capture
+# PCM "narration" that the user's ~/.asoundrc defines (set up by
+# road-xvfb); and the BPM Finder (Alt+Y) giving a slideshow the tempo of a
+# 100 BPM drum loop, checked in the saved file.
+
+# The sounds, made by sox in a folder of their own beside "Holiday" (the
+# files of "Holiday" keep their places in the file manager).
+sounds="$home/My Audio Video/Sounds"
+mkdir -p "$sounds" "$work/drums"
+sox -q -n -r 44100 -c 2 "$sounds/Beach.mp3" synth 12 sine 262 sine 330 tremolo 3 30 vol 0.5
+(
+    cd "$work/drums"
+    m=(-r 44100 -c 1 -b 16)
+    beat=26460 # 100 BPM at 44.1 kHz
+    sox -q -n "${m[@]}" kick.wav synth 0.14 sine 110:45 fade q 0.002 0.14 0.12 vol 0.8
+    sox -q -n "${m[@]}" snare.wav synth 0.12 noise lowpass 6000 fade q 0.001 0.12 0.1 vol 0.45
+    sox -q -n "${m[@]}" hat.wav synth 0.04 noise highpass 7000 fade q 0.001 0.04 0.035 vol 0.2
+    sox -q -m kick.wav "|sox hat.wav -p pad $((beat / 2))s" hat.wav "${m[@]}" one.wav pad 0 ${beat}s trim 0 ${beat}s
+    sox -q -m kick.wav snare.wav "|sox hat.wav -p pad $((beat / 2))s" "${m[@]}" two.wav pad 0 ${beat}s trim 0 ${beat}s
+    sox -q one.wav two.wav one.wav two.wav bar.wav
+    sox -q bar.wav -r 44100 -c 2 -b 16 "$sounds/Drums 100 BPM.wav" repeat 9 trim 0 20 gain -n -1
+) 2>/dev/null || fail "sox could not make the drum loop"
+
+# A folder typed into the file manager's path bar (Enter) is shown.
+show_folder() {
+    click 720 62
+    keys ctrl+a
+    xdotool type --delay 20 "$1"
+    keys Return
+    sleep 2
+}
+# The window whose name matches, once it shows (60 s at most).
+await_window() {
+    local w=
+    for _ in $(seq 120); do
+        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
+        [[ -n $w ]] && break
+        sleep 0.5
+    done
+    [[ -n $w ]] || fail "no window \"$1\""
+    echo "$w"
+}
+# File > Video as AVI... into $1: its settings with OK, then the name; done
+# when the file reads.
+export_avi() {
+    file_menu $((14 * 11 + 10 * 2 + 14))
+    sleep 3
+    keys Return
+    sleep 3
+    keys ctrl+a
+    xdotool type --delay 30 "$1"
+    keys Return
+    for _ in $(seq 300); do
+        [[ -s $1 ]] && ffprobe -v error "$1" >/dev/null 2>&1 && break
+        sleep 1
+    done
+    sleep 2
+    ffprobe -v error "$1" >/dev/null 2>&1 || fail "the AVI export $1 cannot be read"
+}
+# The mean volume in dB of the sound of $1 from $2 s on for $3 s.
+mean_volume() {
+    ffmpeg -nostats -ss "$2" -t "$3" -i "$1" -map 0:a -af volumedetect -f null - 2>&1 \
+        | sed -n 's/.*mean_volume: \(-\?[0-9.]*\) dB.*/\1/p'
+}
+# The tempo kept in a saved slideshow (its "SVIP" header: a float at 32).
+saved_tempo() {
+    python3 - "$1" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+at = data.find(b'SVIP')
+print(struct.unpack_from('<f', data, at + 8 + 32)[0] if at >= 0 else -1)
+PY
+}
+
+# --- An MP3 as the music of a new slideshow: a photo from "Holiday", then
+# the MP3 from "Sounds", dragged onto the storyboard.
+file_menu 0
+shot "sound-new-slideshow" 2
+show_folder "$home/My Audio Video/Holiday"
+click 688 97
+drag 688 97 512 589
+sleep 2
+show_folder "$sounds"
+shot "sound-folder" 1
+click 688 97
+drag 688 97 512 589
+shot "mp3-on-storyboard" 3
+# The timeline (Tab): the photo from 0 to 10 s, the music from 10 to 22 s;
+# 45.2 pixels a second from x = 14.
+click 900 690
+keys Tab
+shot "mp3-on-timeline" 2
+
+# --- A range of the music marked on the ruler, 14 s to 16 s: a click in the
+# ruler band moves the start marker, the end marker's handle is dragged;
+# Ctrl+Del (Edit > Edit range > Delete) cuts it out and closes the gap.
+click 647 476
+drag 1001 476 737 476
+shot "range-marked" 1
+keys ctrl+Delete
+shot "range-cut" 2
+# The music's second part (now 14 s to 20 s, 49.6 pixels a second) made
+# faster in the speed mouse mode: its end dragged from 20 s to 18 s.
+keys alt+4
+sleep 0.5
+drag 1002 680 907 680
+shot "speed-changed" 2
+keys alt+1
+
+# --- The exported sound before and after the music's track is muted in the
+# mixer. Before: 22 s less the 2 s cut and the 2 s the speed took off.
+export_avi "$work/out/Sea-before.avi"
+shot "sound-exported" 1
+length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/out/Sea-before.avi")
+awk -v l="$length" 'BEGIN { exit !(l > 17.5 && l < 19) }' \
+    || fail "the film lasts $length s, not 18 s after the cut and the speed change"
+before=$(mean_volume "$work/out/Sea-before.avi" 11 6)
+awk -v v="$before" 'BEGIN { exit !(v > -30) }' || fail "the music is not heard in the export ($before dB)"
+click 900 600
+keys m
+await_window 'Mixer' >/dev/null
+shot "mixer" 2
+# The music lies on the fifth track: its strip's M button.
+click $((47 + 4 * 66)) 478
+shot "music-muted" 1
+click 900 600
+keys m
+sleep 1
+export_avi "$work/out/Sea-muted.avi"
+after=$(mean_volume "$work/out/Sea-muted.avi" 11 6)
+awk -v v="$after" 'BEGIN { exit !(v < -60) }' || fail "muting the music left it in the export ($after dB)"
+echo "road-xvfb: music in the export $before dB, muted $after dB"
+
+# --- A narration recorded: R opens the record window; the input
+# "narration", a time limit of 6 s, Record; the take is kept (Yes) and OK
+# puts it on the slideshow.
+click 900 600
+keys r
+record=$(await_window 'Audio Record')
+eval "$(xdotool getwindowgeometry --shell "$record" | sed 's/^/rec_/')"
+rec() { xdotool mousemove $((rec_X + $1)) $((rec_Y + $2)) click 1; }
+shot "record-window" 2
+rec 210 50
+sleep 1
+shot "record-inputs" 1
+rec 114 73
+sleep 1
+xdotool mousemove $((rec_X + 545)) $((rec_Y + 240)) click --repeat 2 --delay 80 1
+keys ctrl+a
+xdotool type --delay 30 "00:00:06:000"
+keys Tab
+rec 403 240
+shot "record-set" 1
+rec 55 455
+# The take file grows while the window records; the question follows.
+take=
+for _ in $(seq 120); do
+    sleep 1
+    take=$(ls -t "$home/My Audio Video/"*.WAV 2>/dev/null | head -n 1 || true)
+    [[ -n $take ]] && break
+done
+[[ -n $take ]] || fail "the recording wrote no take"
+size=-1
+for _ in $(seq 60); do
+    now=$(stat -c %s "$take")
+    [[ $now == "$size" ]] && break
+    size=$now
+    sleep 2
+done
+shot "keep-take" 2
+keys Return
+shot "take-kept" 2
+eval "$(xdotool getwindowgeometry --shell "$record" | sed 's/^/rec_/')"
+rec 475 $((rec_HEIGHT - 27))
+shot "narration-on-slideshow" 3
+# The take holds what the capture PCM gave: the narration's first bytes.
+soxi -D "$take" | awk '{ exit !($1 > 5.9 && $1 < 6.5) }' || fail "the take $take does not last 6 s"
+sox "$take" -t raw -e signed -b 16 "$work/take.raw"
+cmp -n "$(stat -c %s "$work/take.raw")" "$work/take.raw" "$work/microphone.raw" \
+    || fail "the take is not what the capture PCM gave"
+
+# --- The BPM Finder on a drum loop of 100 BPM, in a slideshow of its own:
+# the loop from "Sounds" onto the storyboard, selected on the timeline,
+# Alt+Y; OK gives the slideshow the tempo, which the saved file keeps.
+file_menu 0
+shot "drums-new-slideshow" 2
+show_folder "$sounds"
+click 776 97
+drag 776 97 512 589
+sleep 3
+click 900 690
+keys Tab
+shot "drums-on-timeline" 2
+click 500 680
+keys alt+y
+finder=$(await_window 'BPM Finder')
+shot "bpm-finder" 6
+eval "$(xdotool getwindowgeometry --shell "$finder" | sed 's/^/bpm_/')"
+xdotool mousemove $((bpm_X + 464)) $((bpm_Y + 142)) click 1
+shot "bpm-set" 2
+file_menu $((14 * 3))
+sleep 3
+keys ctrl+a
+xdotool type --delay 30 "$work/out/Drums.dsq"
+keys Return
+shot "drums-saved" 3
+drums=$(find "$work/out" -iname 'Drums.dsq' | head -n 1)
+[[ -n $drums ]] || fail "the drum slideshow was not saved"
+tempo=$(saved_tempo "$drums")
+awk -v t="$tempo" 'BEGIN { exit !(t > 99.5 && t < 100.5) }' || fail "the saved tempo is $tempo, not 100 BPM"
+echo "road-xvfb: the BPM Finder gave the slideshow $tempo BPM"
+# Back to the storyboard; the two slideshows are removed (File > Remove
+# slideshow..., the unsaved one without saving), which brings the road's
+# Holiday slideshow back.
+click 900 600
+keys Tab
+shot "drums-storyboard" 2
+for _ in 1 2; do
+    file_menu $((14 * 4))
+    sleep 2
+    if [[ -n $(xdotool search --onlyvisible --name 'Vistrel' 2>/dev/null | sed -n 2p) ]]; then
+        shot "sound-close-question" 1
+        keys Tab Tab Return
+    fi
+    shot "sound-slideshow-removed" 2
+done
+show_folder "$home/My Audio Video/Holiday"
+shot "holiday-again" 1
