@@ -505,10 +505,6 @@ bool RecordDialogKeys(QObject*, QEvent* event)
 
 void RecordStopRequest()
 {
-    // A sound file playing along (a CD track the drive cannot play itself)
-    // ends without ending the recording, as a drive's track would.
-    if (PlaybackUnitAt(0)->playMode == kPlayWaveFiles)
-        return;
     if (s_window && s_window->isVisible() && s_window->Recorder().Recording() && ThePlaybackState().playing)
         s_window->Recorder().commandState = kRecordCommandTransportStop;
 }
