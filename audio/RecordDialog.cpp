@@ -8,6 +8,7 @@
 #include "controls/dialogs/FileTypeFolders.h"
 #include "editing/DiskSpace.h"
 #include "editing/Markers.h"
+#include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/core/Messages.h"
 #include "engine/core/ProgramSettings.h"
@@ -15,6 +16,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "engine/services/MediaService.h"
 #include "engine/services/ShellService.h"
 #include "platform/sound/SoundInputDevices.h"
 #include "resources/StringTable.h"
@@ -559,6 +561,7 @@ void Rec::OnRecord()
         Enable(kRecMonitor, true);
         return;
     }
+    PlayCdTrackAlong();
     // A recording before the window's first tick leaves metering to the
     // stop command.
     m_firstTick = false;
@@ -572,6 +575,7 @@ void Rec::OnRecord()
 void Rec::OnStop()
 {
     bool const metered = m_recorder.Metering();
+    StopCdTrackAlong();
     StopRecording();
     if (!metered)
         StartMetering();
@@ -587,13 +591,40 @@ void Rec::StopRecording()
         m_recorder.StopRecording();
 }
 
+void Rec::PlayCdTrackAlong()
+{
+    if (!(Engine()->recordingWord & kRecordingPlayCdAlong))
+        return;
+    StopCdTrackAlong();
+    // A drive that cannot play the track itself plays it through the sound
+    // card, which the slideshow needs when it plays along.
+    bool const unitFree = !ThePlaybackState().playing;
+    std::string const wave
+        = unitFree ? (std::filesystem::path(Settings().HDDirectory) / "CdPreview.wav").string() : std::string();
+    int32_t const played = Media().PlayCdTrack(std::string(), wave);
+    m_cdThroughUnit = played == 2;
+    if (played == 0 && !unitFree)
+        Shell().SetStatusText("The CD track does not play along: its drive cannot play it while the slideshow plays.");
+}
+
+void Rec::StopCdTrackAlong()
+{
+    Media().StopCDAudio();
+    if (m_cdThroughUnit)
+        StopSourcePlayback();
+    m_cdThroughUnit = false;
+}
+
 void Rec::OnRecordingFinished()
 {
+    StopCdTrackAlong();
     if (m_startedPlayback)
         StopPlayback();
     m_startedPlayback = false;
     Enable(kRecMonitor, true);
     ProjektInfo* take = m_recorder.LastTake();
+    if (m_recorder.keepAnswer == 1)
+        Engine()->recordingWord &= ~kRecordingPlayCdAlong;
     takePreview = take;
     takeObject = nullptr;
     if (take && host && host->kind == kProjektSlideshow)

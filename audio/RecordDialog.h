@@ -176,6 +176,11 @@ private:
     void SetRateControls();
     void FillDeviceList();
     void OnRecordingFinished();
+    /// With the engine's play-CD-along flag set: the remembered audio-CD
+    /// track plays along with the recording.
+    void PlayCdTrackAlong();
+    /// Stops the CD track that plays along.
+    void StopCdTrackAlong();
     void ShowLevels(int32_t left, int32_t right);
     void EnableFormatControls();
     void Check(int id, bool on) const;
@@ -187,6 +192,7 @@ private:
     QTimer m_tick;
     bool m_firstTick = true;
     bool m_startedPlayback = false;
+    bool m_cdThroughUnit = false; ///< the CD track plays through playback unit 0
     bool m_connected = false;
     PlayListEntry* m_lastMarker = nullptr; ///< the marker set last
     std::string m_waveFolder; ///< the folder chosen for takes; empty: the host's

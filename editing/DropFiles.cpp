@@ -289,7 +289,9 @@ PlayListEntry* InsertFileAtPosition(const std::string& path, const char* text, i
         break;
     case kFileTypeCdTrack:
         if (Settings().Flags2 & kFlags2CdTrackRecords) {
-            Engine()->recordingWord |= 0x1;
+            // The record window plays the dropped track along.
+            Engine()->recordingWord |= kRecordingPlayCdAlong;
+            Media().RememberCdTrack(path);
             Shell().SendViewCommand(slideshow, kRecordAudioCommand);
             return nullptr;
         }

@@ -7,6 +7,8 @@
 #include "explorer/FtpClient.h"
 #include "explorer/ItemKinds.h"
 #include "explorer/PathHelpers.h"
+#include "explorer/frame/ExplorerHost.h"
+#include "platform/desktop/DriveType.h"
 #include "engine/core/ProgramSettings.h"
 #include "platform/ui/Requesters.h"
 #include "resources/StringTable.h"
@@ -30,6 +32,7 @@ namespace {
         return text.size() >= 6 && strncasecmp(text.c_str(), "ftp://", 6) == 0;
     }
     constexpr int kAccessRetryMs = 350;
+    constexpr uint64_t kCdaFileBytes = 44; ///< a track file: RIFF header and "fmt " chunk
 }
 
 FileListLocation::FileListLocation(SpecialFolders folders, QObject* parent)
@@ -140,11 +143,29 @@ bool FileListLocation::FillList(const xAppPath& location)
         GetLogicalDriveRoots(roots);
         for (const std::string& root : roots)
             m_rows.push_back(std::make_unique<ListedItem>(root, nullptr, 0, -1));
+        // Audio CDs have no file system to mount: their drives come from
+        // the CD drive list.
+        if (ExplorerHost* host = GetExplorerHost())
+            for (const std::string& drive : host->CdDrives())
+                m_rows.push_back(
+                    std::make_unique<ListedItem>(drive, nullptr, ImageForDriveType(desktop::DRIVE_CDROM), -1));
         emit Filled();
         return true;
     }
     if (location.IsSpecialRoot() || !location.IsLocal())
         return false;
+    // The folder of an audio-CD drive: a track file for each audio track.
+    std::vector<std::pair<std::string, int64_t>> tracks;
+    if (ExplorerHost* host = GetExplorerHost(); host && host->ListCdTracks(location.Path(), tracks)) {
+        for (const auto& [name, ms] : tracks) {
+            auto data = NewFindData(name);
+            data->size = kCdaFileBytes;
+            m_rows.push_back(std::make_unique<ListedItem>(location.Path(), std::move(data), 0, int(-ms)));
+        }
+        SortListRows(m_rows, m_sortKey);
+        emit Filled();
+        return true;
+    }
     const auto patterns = GetListPatterns(location, ActivePattern(), showAllFiles, m_folders);
     if (!ListLocalFolder(location, patterns, m_folders, m_rows)) {
         m_rows.clear();

@@ -207,6 +207,10 @@ int32_t MediaService::ToggleCdTrack(const std::string&, const std::string&) { re
 
 void MediaService::StopCDAudio() { }
 
+int32_t MediaService::PlayCdTrack(const std::string&, const std::string&) { return 0; }
+
+void MediaService::RememberCdTrack(const std::string&) { }
+
 void MediaService::ShowCdDriveConfiguration(ProjektInfo*)
 {
     MessageBoxText("Audio CDs cannot be read: there is no CD support.");

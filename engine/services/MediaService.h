@@ -137,12 +137,26 @@ public:
     virtual int32_t ToggleCdTrack(const std::string& path, const std::string& wavePath);
     /// Stops a CD track that its drive plays. The default has none.
     virtual void StopCDAudio();
+    /// Plays the whole audio-CD track of the track file `path` (empty: the
+    /// one played or remembered last): on its drive (1), or, when the drive
+    /// cannot play it and `wavePath` is given, read into that wave file and
+    /// played through playback unit 0 (2); 0 when nothing plays. The default
+    /// has no CD support and gives 0.
+    virtual int32_t PlayCdTrack(const std::string& path, const std::string& wavePath);
+    /// Makes `path` the track that PlayCdTrack plays when given none. The
+    /// default does nothing.
+    virtual void RememberCdTrack(const std::string& path);
 
     /// Runs the properties dialog of the video project `video` (its name,
     /// stream information and reading options): the dialog's result, 0
     /// without a project. The default has no dialog and answers 0.
     virtual int32_t OpenVideoObjectProperties(ProjektInfo* video);
 };
+
+/// Bit of the engine's recording word: the next recording plays the
+/// remembered audio-CD track along (set when such a track is dropped on a
+/// slideshow).
+constexpr int32_t kRecordingPlayCdAlong = 0x1;
 
 /// The registered service, or the default.
 MediaService& Media();

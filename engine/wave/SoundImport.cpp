@@ -250,11 +250,16 @@ ProjektInfo* ImportFileAsProjekt(
     long const boxesBefore = MessageBoxesShown();
     int32_t const typeId = GetFileTypeId(path);
     std::string openPath = path;
-    win::HMMIO file = MioOpen(openPath, win::MMIO_READ, true);
-    if (!file)
+    // A track file of an audio-CD drive's folder lies on no disc: its
+    // import reads the track from the drive.
+    bool const cdTrack = typeId == kFileTypeCdTrack;
+    win::HMMIO file = cdTrack ? nullptr : MioOpen(openPath, win::MMIO_READ, true);
+    if (!file && !cdTrack)
         return nullptr;
-    MioSeek(file, 0, 3);
-    MioSeek(file, 0, 1);
+    if (file) {
+        MioSeek(file, 0, 3);
+        MioSeek(file, 0, 1);
+    }
 
     ProjektInfo* project = nullptr;
     MediaImportRequest request { path, slideshow, tempo, audioOption };
@@ -276,8 +281,10 @@ ProjektInfo* ImportFileAsProjekt(
     case kFileTypeVideoEffectPlugIn:
     case kFileTypeQuickTime:
     case kFileTypeMidi:
-    case kFileTypeCdTrack:
         MioClose(file);
+        project = Media().ImportMediaFile(typeId, request, nullptr, nullptr);
+        break;
+    case kFileTypeCdTrack:
         project = Media().ImportMediaFile(typeId, request, nullptr, nullptr);
         break;
     case kFileTypeCompressedAudio: {

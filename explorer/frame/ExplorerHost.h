@@ -10,8 +10,10 @@
 #include "explorer/FileTypes.h"
 #include "platform/win/WinTypes.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QImage;
@@ -83,6 +85,14 @@ public:
     virtual void SetStatusText(const std::string&) { }
     /// Stops every preview a click started.
     virtual void StopAllPreviews() { }
+
+    /// The audio-CD drives (device paths and ".cue" images) that the list
+    /// shows beside the mounted drives; none without CD support.
+    virtual std::vector<std::string> CdDrives() { return {}; }
+    /// The audio tracks of the disc in the CD drive `drive`, as track files
+    /// ("Track01.cda") with their lengths in milliseconds; false when
+    /// `drive` is no CD drive.
+    virtual bool ListCdTracks(const std::string&, std::vector<std::pair<std::string, int64_t>>&) { return false; }
     /// One tick of the file list's preview timer while a preview runs;
     /// false when nothing previews any more (the timer then stops).
     virtual bool TickPreview() { return false; }

@@ -41,6 +41,17 @@ namespace {
         return QString::fromStdString(text).startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
     }
 
+    // An audio-CD drive of the CD drive list: a place of "This Computer"
+    // without a parent folder of its own.
+    bool IsCdDrive(const std::string& path)
+    {
+        ExplorerHost* host = GetExplorerHost();
+        if (!host)
+            return false;
+        std::vector<std::string> const drives = host->CdDrives();
+        return std::find(drives.begin(), drives.end(), path) != drives.end();
+    }
+
     // The pane host that holds `list`, or null.
     CResourceDisplay* PaneHostOf(const QWidget* list)
     {
@@ -145,6 +156,9 @@ void CAppListView::GoUpOneLevel()
     } else if (kind == ThisComputer) {
         if (current.IsDriveRoot() || current.IsSpecialRoot()) {
             target = "This Computer";
+        } else if (IsCdDrive(current.Path())) {
+            target = "This Computer";
+            select = current.Path();
         } else {
             target = current.GetParentFolder();
             select = current.GetName();

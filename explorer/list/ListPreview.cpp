@@ -24,6 +24,9 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <algorithm>
+#include <filesystem>
+
 #include <sys/stat.h>
 
 namespace vistrel {
@@ -50,6 +53,18 @@ namespace {
     {
         struct stat info {};
         return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+    }
+
+    // A track file of an audio-CD drive's folder: on no disc, its drive
+    // holds the track.
+    bool IsCdTrackFile(const std::string& path)
+    {
+        ExplorerHost* host = GetExplorerHost();
+        if (!host)
+            return false;
+        std::string const folder = std::filesystem::path(path).parent_path().string();
+        std::vector<std::string> const drives = host->CdDrives();
+        return std::find(drives.begin(), drives.end(), folder) != drives.end();
     }
 
 } // namespace
@@ -157,7 +172,7 @@ void CAppListView::InsertItemsIntoArrangement(const std::string& path)
         const ListedItem* item = m_model->Item(m_model->IndexOfPath(path));
         file = FetchRemoteFile(path, item && item->GetFindData() ? int64_t(item->GetFindData()->size) : -1, true);
     }
-    if (!IsUsableFile(file))
+    if (!IsUsableFile(file) && !IsCdTrackFile(file))
         return;
     host->StopAllPreviews();
     host->InsertFileIntoArrangement(file);

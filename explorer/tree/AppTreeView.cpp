@@ -217,6 +217,10 @@ bool CAppTreeView::BuildChildren(xTreeNode* node, bool keepExisting)
             auto* drive = new xTreeNode(this, node, root, root, Drive);
             drive->StartFolderWatch(m_watches.get());
         }
+        // Audio-CD drives hold no folders; the list shows their tracks.
+        if (ExplorerHost* host = GetExplorerHost())
+            for (const std::string& cd : host->CdDrives())
+                new xTreeNode(this, node, cd, cd, Drive);
         return true;
     }
     if (kind == FtpConnection || kind == FtpFolder) {

@@ -33,22 +33,23 @@ namespace {
         return state;
     }
 
-    // The first minute of the track into the preview wave file.
-    bool ReadPreviewWave(cd::Disc* disc, int32_t start, int32_t length, const std::string& wavePath)
+    // The first minute of the track (all of it when `whole` is set) into
+    // the preview wave file.
+    bool ReadPreviewWave(cd::Disc* disc, int32_t start, int32_t length, const std::string& wavePath, bool whole = false)
     {
         if (wavePath.empty())
             return false;
         CHDSave writer(wavePath);
         if (writer.Lasterror())
             return false;
-        CDAC copier(disc, &writer, start, std::min(length, kPreviewFrames));
+        CDAC copier(disc, &writer, start, whole ? length : std::min(length, kPreviewFrames));
         copier.Copy();
         return copier.Lasterror() == 0 && writer.Bytes() > 0;
     }
 
 } // namespace
 
-CdPreviewResult PlayCdTrack(const std::string& path, const std::string& wavePath)
+CdPreviewResult PlayCdTrack(const std::string& path, const std::string& wavePath, bool whole)
 {
     CdPreviewState& state = State();
     std::string const track = path.empty() ? state.lastPath : path;
@@ -67,9 +68,11 @@ CdPreviewResult PlayCdTrack(const std::string& path, const std::string& wavePath
         state.playingDrive = drive;
         return CdPreviewResult::OnDrive;
     }
-    return ReadPreviewWave(disc.get(), info.start, info.length, wavePath) ? CdPreviewResult::WaveWritten
-                                                                           : CdPreviewResult::Failed;
+    return ReadPreviewWave(disc.get(), info.start, info.length, wavePath, whole) ? CdPreviewResult::WaveWritten
+                                                                                  : CdPreviewResult::Failed;
 }
+
+void RememberCdTrack(const std::string& path) { State().lastPath = path; }
 
 bool StopCDAudio()
 {

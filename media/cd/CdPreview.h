@@ -18,9 +18,12 @@ enum class CdPreviewResult {
     Stopped, ///< ToggleCdTrack stopped the track the drive played
 };
 
-/// Plays the track of the track file `path` (empty: the track played last).
-/// `wavePath` is where a track that the drive cannot play is written.
-CdPreviewResult PlayCdTrack(const std::string& path, const std::string& wavePath);
+/// Plays the track of the track file `path` (empty: the track played or
+/// remembered last). `wavePath` is where a track that the drive cannot play
+/// is written: its first minute, or all of it when `whole` is set.
+CdPreviewResult PlayCdTrack(const std::string& path, const std::string& wavePath, bool whole = false);
+/// Makes `path` the track that PlayCdTrack plays when it is given none.
+void RememberCdTrack(const std::string& path);
 /// Stops a track that its drive plays; true when nothing plays afterwards.
 bool StopCDAudio();
 /// Stops the track when the drive plays this one (case ignored), else

@@ -7,7 +7,9 @@
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/samples/VPointer.h"
 #include "engine/services/ShellService.h"
+#include "media/interfaces/WorkSimple.h"
 #include "media/midi/MidiFile.h"
 #include "platform/AtomicWrite.h"
 
@@ -28,6 +30,7 @@ namespace {
     constexpr long kOverwrite = 2074;
     constexpr long kCancel = 1948;
     constexpr int kMaxTracks = 256;
+    constexpr size_t kProgressStep = 1000; ///< events merged between progress steps
     constexpr char kMidiFilter[] = "MIDI files (*.mid)|*.mid;*.MID|All files (*.*)|*.*||";
 
     int64_t BeatsPerMinute(double tempo)
@@ -53,7 +56,7 @@ namespace {
 } // namespace
 
 bool ReadMidiFileEvents(const std::string& path, double tempo, std::vector<MidiEventRecord>* events,
-    int64_t* latestTick, uint32_t* division, int64_t* ticksPerSecond)
+    int64_t* latestTick, uint32_t* division, int64_t* ticksPerSecond, bool showProgress)
 {
     MidiFile* file = nullptr;
     int32_t format = 0;
@@ -82,7 +85,11 @@ bool ReadMidiFileEvents(const std::string& path, double tempo, std::vector<MidiE
     events->clear();
     events->reserve(count);
     int64_t latest = 0;
+    if (showProgress)
+        StartProgress(0, int64_t(count), int32_t(kTextImporting), 0, 0);
     for (size_t n = 0; n < count; ++n) {
+        if (showProgress && n % kProgressStep == 0)
+            ShowProgress(int64_t(n));
         int best = -1;
         for (int track = 0; track < tracks; ++track)
             if (cursors[size_t(track)].tick != LLONG_MAX && (best < 0 || cursors[size_t(track)].tick < cursors[size_t(best)].tick))
@@ -103,6 +110,8 @@ bool ReadMidiFileEvents(const std::string& path, double tempo, std::vector<MidiE
         latest = std::max(latest, tick);
         Advance(file, best, c, &heads[size_t(best)]);
     }
+    if (showProgress)
+        EndProgress();
     MidiFileClose(file);
     *latestTick = latest;
     *division = d;

@@ -35,9 +35,11 @@ static_assert(sizeof(MidiEventRecord) == 12);
 /// milliseconds at `tempo` beats per minute (truncated; 120 when below 1).
 /// `latestTick` receives the tick of the latest event, `division` the
 /// file's ticks per quarter note, `ticksPerSecond` division x tempo / 60
-/// (at least 1). False when the file cannot be read as a MIDI file.
+/// (at least 1). False when the file cannot be read as a MIDI file. With
+/// `showProgress` the status line shows "Importing..." over the events
+/// while they are merged, a step every 1000 events.
 bool ReadMidiFileEvents(const std::string& path, double tempo, std::vector<MidiEventRecord>* events,
-    int64_t* latestTick, uint32_t* division, int64_t* ticksPerSecond);
+    int64_t* latestTick, uint32_t* division, int64_t* ticksPerSecond, bool showProgress = false);
 
 /// A new MIDI project of the file for `target` (the slideshow that will
 /// hold its object; null: 120 beats per minute and 44100 Hz): whole bars of

@@ -34,7 +34,7 @@ int64_t PlayMidiFile(const std::string& path, double tempo, const std::string& w
     std::vector<MidiEventRecord> events;
     int64_t latest = 0, ticksPerSecond = 0;
     uint32_t division = 0;
-    if (!ReadMidiFileEvents(path, tempo, &events, &latest, &division, &ticksPerSecond) || ticksPerSecond <= 0)
+    if (!ReadMidiFileEvents(path, tempo, &events, &latest, &division, &ticksPerSecond, true) || ticksPerSecond <= 0)
         return 0;
     // Whole seconds, as the file's content ends.
     int64_t const ticks = (latest + ticksPerSecond - 1) / ticksPerSecond * ticksPerSecond;

@@ -47,7 +47,7 @@ namespace {
           "MID|MIDI", nullptr, 5, A(ProbeMidiFile), kFileTypeMidi, nullptr },
         { "Internal AVI Import", kAviImportModuleId, "AVI", nullptr, 1, kNoProbe, 0, CreateReaderModule<CAVIStream> },
         { "Internal CDDA Import", Id(0x09EE6918, 0x0541, 0x483D, { 0xB2, 0xC6, 0xD1, 0xA9, 0x16, 0x15, 0x20, 0xB4 }),
-          "CDA", nullptr, 13, A(ReadCdaHeader), kFileTypeCdTrack, nullptr },
+          "CDA", nullptr, 13, D(ProbeCdTrackFile), kFileTypeCdTrack, nullptr },
         { "Internal Bitmap Import", Id(0xCF5CF2A8, 0x340A, 0x400C, { 0x9A, 0x25, 0x4F, 0x35, 0x92, 0x1F, 0xBB, 0xC1 }),
           "BMP|GIF|JPG|JPEG|TIF|TIFF", "AVI|WMV|ASF|MOV|MPG|M2V|MPEG|M1V|M1A|M2A|QT|", 7, A(IsReadablePicture),
           kFileTypePicture, nullptr },

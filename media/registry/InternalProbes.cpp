@@ -2,8 +2,10 @@
 
 #include "platform/elf/DynamicSymbols.h"
 
+#include "engine/core/FileIO.h"
 #include "engine/services/MediaService.h"
 #include "engine/wave/WaveFile.h"
+#include "media/cd/CdTrackFiles.h"
 #include "media/decoding/MediaDecoder.h"
 #include "media/helpers/MediaHelpers.h"
 #include "platform/win/Library.h"
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <strings.h>
 #include <string>
 #include <string_view>
 
@@ -68,6 +72,26 @@ bool ReadCdaHeader(win::HMMIO file, const char* name)
     format.ckid = win::MakeFourCC('f', 'm', 't', ' ');
     return win::mmioDescend(file, &form, nullptr, win::MMIO_FINDRIFF) == 0
         && win::mmioDescend(file, &format, &form, win::MMIO_FINDCHUNK) == 0;
+}
+
+bool ProbeCdTrackFile(const char* name)
+{
+    if (!ExtensionIs(name, ".cda"))
+        return false;
+    if (win::HMMIO file = MioOpenCopy(name, win::MMIO_READ, false)) {
+        bool const cda = ReadCdaHeader(file, name);
+        MioClose(file);
+        return cda;
+    }
+    // A track file of an audio-CD drive's folder lies on no disc: the
+    // drive's disc holds the track.
+    std::filesystem::path const path(name);
+    std::vector<CdTrackFile> files;
+    if (!ListCdTrackFiles(path.parent_path().string(), &files))
+        return false;
+    std::string const file = path.filename().string();
+    return std::any_of(files.begin(), files.end(),
+        [&](const CdTrackFile& f) { return strcasecmp(f.name.c_str(), file.c_str()) == 0; });
 }
 
 bool IsReadablePicture(win::HMMIO file, const char*)

@@ -18,6 +18,10 @@ bool ProbeMidiFile(win::HMMIO file, const char* name);
 /// An audio CD track file: the extension ".cda" and a RIFF "CDDA" form with
 /// a "fmt " chunk.
 bool ReadCdaHeader(win::HMMIO file, const char* name);
+/// The probe of the CD-audio module: a track file that `ReadCdaHeader`
+/// accepts, or a track file "TrackNN.cda" of an audio-CD drive's folder
+/// whose disc holds that audio track.
+bool ProbeCdTrackFile(const char* name);
 /// A picture the picture code reads, by its signature: BMP, JPEG, GIF, TIFF
 /// or PNG.
 bool IsReadablePicture(win::HMMIO file, const char* name);

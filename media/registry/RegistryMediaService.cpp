@@ -77,6 +77,18 @@ namespace {
             return int32_t(vistrel::ToggleCdTrack(path, wavePath));
         }
         void StopCDAudio() override { vistrel::StopCDAudio(); }
+        int32_t PlayCdTrack(const std::string& path, const std::string& wavePath) override
+        {
+            switch (vistrel::PlayCdTrack(path, wavePath, true)) {
+            case CdPreviewResult::OnDrive:
+                return 1;
+            case CdPreviewResult::WaveWritten:
+                return PlayCdPreviewWave(wavePath) ? 2 : 0;
+            default:
+                return 0;
+            }
+        }
+        void RememberCdTrack(const std::string& path) override { vistrel::RememberCdTrack(path); }
         int32_t OpenVideoObjectProperties(ProjektInfo* video) override
         {
             return vistrel::OpenVideoObjectProperties(video);

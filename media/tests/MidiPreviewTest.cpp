@@ -2,12 +2,14 @@
 // mido-made file rendered by the synthesizer sounds at the note's pitch
 // (numpy) for whole seconds and counts as playing until its end (the clock
 // held by the test); events of an object of tempo 120 adapted to 100 are
-// 1.2 times as late.
+// 1.2 times as late. While the preview merges the file's events the status
+// line shows its progress.
 
 #include "engine/core/EngineState.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/testing/ProgressShell.h"
 #include "media/midi/MidiFileProjects.h"
 #include "media/midi/MidiObjects.h"
 #include "media/midi/MidiPreview.h"
@@ -97,6 +99,35 @@ namespace {
         win::WritePrivateProfileString("Midi", "SoundFont", nullptr, "orvel.ini");
         EXPECT_FALSE(IsMidiFilePlaying(At("a4.mid")));
         EXPECT_EQ(PlayMidiFile(At("a4.mid"), 120.0, At("other.wav")), 2 * 44100);
+    }
+
+    TEST_F(MidiPreview, TheStatusLineShowsTheMergeOfTheEventsEveryThousandEvents)
+    {
+        // 1250 notes, two events each, over two tracks.
+        std::string out;
+        ASSERT_EQ(RunProgram({ "/usr/bin/python3", "-c",
+                      "import mido, sys\n"
+                      "f = mido.MidiFile(type=1, ticks_per_beat=96)\n"
+                      "for k in range(2):\n"
+                      "    t = mido.MidiTrack(); f.tracks.append(t)\n"
+                      "    for n in range(625):\n"
+                      "        t.append(mido.Message('note_on', channel=k, note=60, velocity=90, time=2))\n"
+                      "        t.append(mido.Message('note_off', channel=k, note=60, velocity=0, time=2))\n"
+                      "f.save(sys.argv[1])\n",
+                      At("many.mid") },
+                      &out),
+            0)
+            << out;
+        {
+            testing::ProgressShell shell;
+            EXPECT_GT(PlayMidiFile(At("many.mid"), 120.0, At("preview.wav")), 0);
+            EXPECT_EQ(shell.calls,
+                (std::vector<std::string> { "start 1899", "mark 0", "mark 1000", "mark 2000", "repaint" }));
+        }
+        // The import shows no progress of its own.
+        testing::ProgressShell shell;
+        EXPECT_NE(ImportMidiFile(At("many.mid"), nullptr), nullptr);
+        EXPECT_TRUE(shell.calls.empty());
     }
 
     TEST_F(MidiPreview, AdaptingToASlowerTempoStretchesTheEvents)

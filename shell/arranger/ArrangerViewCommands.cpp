@@ -11,6 +11,7 @@
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/services/AudioService.h"
+#include "engine/services/MediaService.h"
 #include "engine/services/VideoService.h"
 #include "platform/ui/VirtualKeys.h"
 #include "shell/arranger/ArrangerView.h"
@@ -128,6 +129,7 @@ void LoopedPlayback(ProjektInfo* project)
         return;
     }
     project->playbackWord &= ~(kPlayFlagOnce | kPlayFlagLeadIn);
+    Media().StopCDAudio();
     const PlayListEntry* start = FindCursorEntry(project, "S");
     project->markedRange.start = start ? start->start : 0;
     Audio().StartPlayback(project, true);

@@ -14,6 +14,7 @@
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/ExplorerService.h"
+#include "engine/services/MediaService.h"
 #include "engine/services/ShellService.h"
 #include "imaging/PictureDecoding.h"
 #include "imaging/PictureProjects.h"
@@ -29,6 +30,7 @@
 #include "explorer/frame/ExplorerHost.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
+#include "media/cd/CdTrackFiles.h"
 #include "media/decoding/MediaDecoder.h"
 #include "media/preview/MediaFilePreview.h"
 #include "video/FrameRenderer.h"
@@ -222,6 +224,7 @@ namespace {
         void StopAllPreviews() override
         {
             Monitor().HideMediaPlayer();
+            Media().StopCDAudio();
             StopMediaPreview();
             ReleasePreviewProjekt();
             // Only a preview's playback stops; a playing slideshow goes on.
@@ -229,6 +232,17 @@ namespace {
             if (Playback().PlaybackActive() && unit && unit->playMode == kPlayWaveFiles)
                 StopSourcePlayback();
             ThePreviewState().lastPreviewFile.clear();
+        }
+        std::vector<std::string> CdDrives() override { return CdDriveFolders(); }
+        bool ListCdTracks(const std::string& drive, std::vector<std::pair<std::string, int64_t>>& tracks) override
+        {
+            std::vector<CdTrackFile> files;
+            if (!ListCdTrackFiles(drive, &files))
+                return false;
+            tracks.clear();
+            for (const CdTrackFile& f : files)
+                tracks.emplace_back(f.name, f.lengthMs);
+            return true;
         }
         void TogglePlayback() override
         {

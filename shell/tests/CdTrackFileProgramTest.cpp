@@ -6,6 +6,9 @@
 // dropped on the storyboard the track is copied into "Track02.WAV" with the
 // very samples of the disc and becomes an object; dropped again in a later
 // run the copy is used again; a track file that no disc holds says why and offers recording.
+// The file manager shows the image as a drive among the drives of "This
+// Computer", and in it a track file for each audio track, which plays on a
+// click and is copied when it is dragged onto the slideshow.
 
 #include "audio/PlaybackUnit.h"
 #include "controls/tests/SkinTestSupport.h"
@@ -14,7 +17,10 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "explorer/FolderListing.h"
+#include "explorer/ItemKinds.h"
 #include "explorer/list/AppListView.h"
+#include "explorer/list/FileListModel.h"
 #include "platform/ByteOrder.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -44,6 +50,7 @@ using vistrel::testing::DropFiles;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::SoxSamples;
+using vistrel::testing::ExpectNoMessages;
 using vistrel::testing::WithFileListAt;
 
 // A ".cda" track file of track `number`: `start` and `length` in sectors.
@@ -79,13 +86,12 @@ std::vector<PlayListEntry*> ObjectsOf(ProjektInfo* project, const std::string& s
     return found;
 }
 
-TEST(CdTrackFileProgram, ATrackFilePlaysOnAClickAndIsCopiedIntoTheSlideshowWhenDropped)
+// A disc image of two audio tracks made with sox, 3 s of 330 Hz and 2 s of
+// 550 + 770 Hz ("one.raw" and "two.raw" beside it), in a BIN file with a
+// cue sheet that the program setting shows as a drive.
+void MakeDisc(const std::filesystem::path& dir)
 {
-    ProgramHome home;
-    std::filesystem::path const dir = home.Path() / "Disc";
-    std::filesystem::path const music = home.Path() / "Music";
     std::filesystem::create_directories(dir);
-    std::filesystem::create_directories(music);
     std::string const one = (dir / "one.raw").string(), two = (dir / "two.raw").string();
     ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-t", "raw", "-e", "signed", "-b", "16", "-L", one,
                   "synth", "3", "sine", "330", "vol", "0.2" }),
@@ -103,6 +109,16 @@ TEST(CdTrackFileProgram, ATrackFilePlaysOnAClickAndIsCopiedIntoTheSlideshowWhenD
     std::ofstream(dir / "disc.cue") << "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                                        "  TRACK 02 AUDIO\n    INDEX 01 00:03:00\n";
     win::WritePrivateProfileString("CD", "Images", (dir / "disc.cue").c_str(), "orvel.ini");
+}
+
+TEST(CdTrackFileProgram, ATrackFilePlaysOnAClickAndIsCopiedIntoTheSlideshowWhenDropped)
+{
+    ProgramHome home;
+    std::filesystem::path const dir = home.Path() / "Disc";
+    std::filesystem::path const music = home.Path() / "Music";
+    std::filesystem::create_directories(music);
+    std::string const two = (dir / "two.raw").string();
+    ASSERT_NO_FATAL_FAILURE(MakeDisc(dir));
     // Track 2 starts 3 s (225 frames) after the disc's 150 lead-in frames
     // and lasts 150 frames; track 5 is on no disc.
     std::filesystem::path const track = music / "Track02.cda";
@@ -188,6 +204,83 @@ TEST(CdTrackFileProgram, ATrackFilePlaysOnAClickAndIsCopiedIntoTheSlideshowWhenD
         (std::vector<std::string> { "DAC error: Drive not found !",
             "Error loading CD track.\nCD tracks can also be loaded using the audio capture dialog." }));
     EXPECT_EQ(Settings().Flags2 & 0x10, 0);
+}
+
+TEST(CdTrackFileProgram, TheFileManagerShowsADiscImageAsADriveWhoseTracksPlayAndDropAsTrackFiles)
+{
+    ProgramHome home;
+    std::filesystem::path const dir = home.Path() / "Disc";
+    ASSERT_NO_FATAL_FAILURE(MakeDisc(dir));
+    std::string const cue = (dir / "disc.cue").string();
+    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+    ui::ScriptedRequesters requesters;
+    bool driveListed = false, played = false, stopped = false;
+    std::vector<std::string> names;
+    std::vector<int> lengths;
+    std::vector<int16_t> previewed;
+    size_t placed = 0;
+    int32_t length = -1;
+    std::filesystem::path wave;
+    WithFileListAt(home.Path(), [&](CMainFrame&, CAppListView& list) {
+        list.ListFolder(xAppPath("This Computer", ThisComputer));
+        QModelIndex const drive = list.Model().IndexOfPath(cue);
+        driveListed = drive.isValid() && list.IsDriveRow(drive.row());
+        ASSERT_TRUE(drive.isValid()) << "the disc image is no drive of the list";
+        list.OpenItem(drive.row());
+        EXPECT_EQ(list.CurrentFolder().Path(), cue);
+        for (int row = 0; row < list.Model().rowCount(); ++row) {
+            const ListedItem* item = list.Model().Item(list.Model().index(row, 0));
+            names.push_back(item->Label());
+            lengths.push_back(item->Length());
+        }
+        EXPECT_TRUE(list.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-cd-tracks.png"));
+        // Backspace goes back to the drives, the image's row selected.
+        list.GoUpOneLevel();
+        EXPECT_EQ(list.CurrentFolder().Path(), "This Computer");
+        EXPECT_EQ(list.SelectedPaths(), std::vector<std::string> { cue });
+        list.OpenItem(list.Model().IndexOfPath(cue).row());
+
+        std::string const track = cue + "/Track02.cda";
+        QModelIndex const row = list.Model().IndexOfPath(track);
+        ASSERT_TRUE(row.isValid());
+        wave = std::filesystem::path(Settings().HDDirectory) / "Track02.WAV";
+        std::filesystem::path const preview = std::filesystem::path(Settings().HDDirectory) / "CdPreview.wav";
+        ClickRow(list.ActiveView(), row);
+        PlaybackUnit* unit = PlaybackUnitAt(0);
+        played = Playback().PlaybackActive() && unit && unit->playMode == kPlayWaveFiles;
+        if (std::filesystem::exists(preview))
+            previewed = SoxSamples(preview.string());
+        ClickRow(list.ActiveView(), row);
+        QApplication::processEvents();
+        stopped = !Playback().PlaybackActive();
+
+        // Dragged onto the slideshow, the track is copied.
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        shell::CRud4View* view = vistrel::testing::ArrangerOf(project);
+        ASSERT_NE(view, nullptr);
+        list.ActiveView()->selectionModel()->select(
+            row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ASSERT_TRUE(vistrel::testing::DropListSelection(list, view, view->rect().center()));
+        std::vector<PlayListEntry*> const objects = ObjectsOf(project, "Track02");
+        placed = objects.size();
+        if (placed == 1)
+            length = objects[0]->end - objects[0]->start;
+        project->changeCounter = 0;
+    });
+    EXPECT_TRUE(driveListed);
+    EXPECT_EQ(names, (std::vector<std::string> { "Track01.cda", "Track02.cda" }));
+    EXPECT_EQ(lengths, (std::vector<int> { -3000, -2000 }));
+    std::vector<int16_t> const want = RawSamples((dir / "two.raw").string());
+    EXPECT_TRUE(played) << "a click plays the track";
+    EXPECT_TRUE(stopped) << "a second click stops it";
+    EXPECT_TRUE(previewed == want) << previewed.size() << " samples of " << want.size();
+    ASSERT_EQ(placed, 1u);
+    EXPECT_EQ(length, 2 * 44100);
+    ASSERT_TRUE(std::filesystem::exists(wave));
+    std::vector<int16_t> const copied = SoxSamples(wave.string());
+    EXPECT_TRUE(copied == want) << copied.size() << " samples of " << want.size();
+    ExpectNoMessages(requesters);
 }
 
 } // namespace

@@ -5,6 +5,12 @@
 // opens the record window, which records three seconds (its time limit)
 // while the slideshow plays on. The take lies on the slideshow where the
 // recording began and holds the input's bytes.
+//
+// An audio-CD track dropped on the slideshow with "Load CD tracks via record
+// dialog" on opens the record window, and the recording plays that track
+// along: the disc is an image made with sox (a cue sheet), which cannot play
+// itself, so the track sounds through the sound card while the take records
+// and stops with it; a track that ends first leaves the recording running.
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/RecordDecisionDlg.h"
@@ -13,13 +19,18 @@
 #include "controls/dialogs/DialogRun.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/Rud4Doc.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/ProgramSettings.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Tracks.h"
+#include "engine/services/MediaService.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/sound/SoundInputDevices.h"
+#include "platform/ByteOrder.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "platform/win/Profile.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
@@ -34,7 +45,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -44,6 +57,7 @@ using namespace vistrel;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
+using vistrel::testing::SoxSamples;
 namespace fs = std::filesystem;
 
 void RunFor(int ms)
@@ -192,6 +206,122 @@ TEST(RecordWindowProgram, ARecordingOverThePlayingSlideshowLiesWhereItBeganAndHo
     EXPECT_EQ(code, 0);
     sound::SetSoundInputDevicesForTests({});
     sound::SetSoundDevicesForTests({});
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        if (shown.text != "Keep that take?")
+            ADD_FAILURE() << "shown: " << shown.text;
+}
+
+TEST(RecordWindowProgram, ADroppedCdTrackOpensTheRecordWindowAndPlaysAlongWithTheRecording)
+{
+    ProgramHome home;
+    fs::path const disc = home.Path() / "Disc";
+    fs::path const music = home.Path() / "Music";
+    fs::create_directories(disc);
+    fs::create_directories(music);
+    std::string const one = (disc / "one.raw").string(), two = (disc / "two.raw").string();
+    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-t", "raw", "-e", "signed", "-b", "16", "-L", one,
+                  "synth", "3", "sine", "330", "vol", "0.2" }),
+        0);
+    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-t", "raw", "-e", "signed", "-b", "16", "-L", two,
+                  "synth", "1", "sine", "550", "sine", "770", "vol", "0.3" }),
+        0);
+    {
+        std::ofstream bin(disc / "disc.bin", std::ios::binary);
+        for (const std::string& part : { one, two }) {
+            std::ifstream in(part, std::ios::binary);
+            bin << in.rdbuf();
+        }
+    }
+    std::ofstream(disc / "disc.cue") << "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                        "  TRACK 02 AUDIO\n    INDEX 01 00:03:00\n";
+    // Track 2 of the disc: 3 s (225 frames) after the 150 lead-in frames,
+    // 1 s (75 frames) long, shorter than the take.
+    fs::path const track = music / "Track02.cda";
+    {
+        uint8_t file[44] = {};
+        std::memcpy(file, "RIFF", 4);
+        StoreLe32(file + 4, 36);
+        std::memcpy(file + 8, "CDDAfmt ", 8);
+        StoreLe32(file + 16, 24);
+        StoreLe16(file + 20, 1);
+        StoreLe16(file + 22, 2);
+        StoreLe32(file + 28, 150 + 225);
+        StoreLe32(file + 32, 75);
+        std::ofstream(track, std::ios::binary).write(reinterpret_cast<const char*>(file), sizeof file);
+    }
+    win::WritePrivateProfileString("CD", "Images", (disc / "disc.cue").c_str(), "orvel.ini");
+
+    const std::string voice = (home.Path() / "voice.raw").string();
+    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e", "signed", "-t", "raw", voice,
+                  "synth", "6", "sine", "440", "vol", "0.5" }),
+        0);
+    AlsaFileCapture alsa(home.Path() / "asound.conf", voice, (home.Path() / "alsa-out.raw").string());
+    const fs::path played = home.Path() / "played.wav";
+    sound::SetSoundDevicesForTests({ sound::FileSoundDeviceEntry(played.string()) });
+    sound::SetSoundInputDevicesForTests({ sound::AlsaSoundInputEntry("default") });
+    fs::create_directories(VISTREL_SCREENSHOT_DIR);
+    ui::ScriptedRequesters requesters;
+    requesters.QueueChoiceAnswer(0); // keep the take
+
+    bool along = false, alongAfterKeep = true, playingAfter = true;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        struct Unchanged {
+            ~Unchanged()
+            {
+                if (ProjektInfo* p = GetActiveProjekt())
+                    p->changeCounter = 0;
+            }
+        } const unchanged;
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        Settings().Flags2 |= 0x10; // "Load CD tracks via record dialog"
+        frame.activateWindow();
+        vistrel::testing::DropFiles(*view, { track.string() });
+        QCoreApplication::processEvents();
+        CRecordTavu* window = TheRecordTakeWindow();
+        ASSERT_NE(window, nullptr) << "the dropped track opened no record window";
+        EXPECT_EQ(window->host, project);
+        EXPECT_NE(Engine()->recordingWord & kRecordingPlayCdAlong, 0);
+        EXPECT_FALSE(ThePlaybackState().playing);
+
+        auto* limit = window->findChild<QLineEdit*>(QString::number(kRecTimeLimitField));
+        ASSERT_NE(limit, nullptr);
+        limit->setText("00:00:02:000");
+        emit limit->editingFinished();
+        window->findChild<QAbstractButton*>(QString::number(kRecTimeLimitSwitch))->click();
+        window->findChild<QAbstractButton*>(QString::number(kRecRecord))->click();
+        ASSERT_TRUE(window->Recorder().Recording());
+        PlaybackUnit* unit = PlaybackUnitAt(0);
+        along = ThePlaybackState().playing && unit && unit->playMode == kPlayWaveFiles;
+        RunFor(500);
+        EXPECT_TRUE(window->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/record-window-cd-along.png"));
+        QDeadlineTimer const bound(60000);
+        while (window->Recorder().Recording() && !bound.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(window->Recorder().Recording()) << "the time limit did not end the recording";
+        QCoreApplication::processEvents();
+        playingAfter = ThePlaybackState().playing;
+        alongAfterKeep = (Engine()->recordingWord & kRecordingPlayCdAlong) != 0;
+        ASSERT_NE(window->takePreview, nullptr);
+        EXPECT_GE(window->takePreview->length, 2 * 44100) << "the track's end ended the recording";
+        window->findChild<QAbstractButton*>(QString::number(1))->click();
+        QCoreApplication::processEvents();
+    });
+    EXPECT_EQ(code, 0);
+    sound::SetSoundInputDevicesForTests({});
+    sound::SetSoundDevicesForTests({});
+    EXPECT_TRUE(along) << "the CD track did not play along";
+    EXPECT_FALSE(playingAfter) << "the CD track plays on after the recording";
+    EXPECT_FALSE(alongAfterKeep) << "a kept take leaves the CD track to play along again";
+    // What the sound card played is the track from its beginning.
+    ASSERT_TRUE(fs::exists(played));
+    std::vector<int16_t> const out = SoxSamples(played.string());
+    std::vector<int16_t> want(2 * 4410);
+    std::ifstream(two, std::ios::binary).read(reinterpret_cast<char*>(want.data()), std::streamsize(2 * want.size()));
+    EXPECT_NE(std::search(out.begin(), out.end(), want.begin(), want.end()), out.end())
+        << "the first tenth of a second of the track is not in the " << out.size() << " samples played";
     for (const ui::ShownRequest& shown : requesters.Shown())
         if (shown.text != "Keep that take?")
             ADD_FAILURE() << "shown: " << shown.text;
