@@ -160,7 +160,14 @@ int EnvInt(const char* name, int fallback)
 
 fs::path g_tools;
 
-std::string Tool(const char* name) { return (g_tools / name).string(); }
+// The job program `name` beside this driver; a missing one is said (its
+// job then fails to run and shows so in the table).
+std::string Tool(const char* name)
+{
+    if (!fs::exists(g_tools / name))
+        std::printf("  %s is missing (cmake -DVISTREL_BENCH=ON builds it)\n", name);
+    return (g_tools / name).string();
+}
 
 const char* Met(bool met) { return met ? "met" : "NOT met"; }
 
@@ -265,6 +272,9 @@ bool MixJob(int seconds, int pairs)
     bool const same = CompareWaves(ours, theirs, differing, largest, samples);
     std::printf("  Vistrel's mix against sox's: %s, %zu of %zu samples differ, largest difference %d\n",
         same && differing == 0 ? "sample-identical" : "DIFFERENT", differing, samples, largest);
+    TableRow(seconds >= 60 * 60 ? "mix60m" : "mix60s", "samples against sox's",
+        same && differing == 0 ? "identical" : Text("%zu of %zu differ, by up to %d", differing, samples, largest),
+        "identical", same && differing == 0);
     fs::remove(ours);
     fs::remove(theirs);
     return met && same && differing == 0;
@@ -542,13 +552,6 @@ int main(int argc, char** argv)
 {
     int const pairs = EnvInt("VISTREL_AUDIO_PAIRS", 5);
     g_tools = fs::canonical("/proc/self/exe").parent_path();
-    for (const char* job : { "vistrel_mix_job", "vistrel_eq_job", "vistrel_tempo_job", "vistrel_bpmfinder_job",
-             "vistrel_slotfx_job", "aubio_tempo_job", "vistrel_graph_job", "vistrel_spectral_job", "vistrel_import_job",
-             "vistrel_stretch" })
-        if (!fs::exists(g_tools / job)) {
-            std::fprintf(stderr, "%s is missing (cmake -DVISTREL_BENCH=ON builds it)\n", job);
-            return 2;
-        }
     std::vector<std::string> wanted;
     for (int i = 1; i < argc; ++i)
         wanted.emplace_back(argv[i]);

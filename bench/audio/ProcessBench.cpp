@@ -22,11 +22,13 @@
 //   delete     sox in.wav out.wav trim 0 =60 =120
 //                (the first 60 s, then from 120 s on: [60 s, 120 s) gone)
 //   extract    sox in.wav out.wav trim 60 =120
-//   paste      sox "|sox in.wav -p trim 0 =30" "|sox in.wav -p trim 60 =120"
-//                  "|sox in.wav -p trim 30" out.wav
+//   paste      sox -D "|sox in.wav -p trim 0 =30" "|sox in.wav -p trim 60 =120"
+//                  "|sox in.wav -p trim 30" -b 16 out.wav
 //                (the file cut at 30 s with [60 s, 120 s) between: the
 //                paste of a copy of that range at 30 s; -p hands each piece
-//                on as raw sox data, the outer sox joins them)
+//                on as sox's own 32-bit data, the outer sox joins them and
+//                writes 16 bits, -D without dither as the pieces hold 16-bit
+//                samples)
 // Goals (sox / Vistrel, wall and CPU): reverse and normalize at least
 // 1 / 1.5 (within 1.5x of sox), resample and stretch at least 1, each range
 // edit at least 0.5 (within 2x of sox's whole job).
@@ -91,8 +93,8 @@ bool Job(const std::string& job, const std::string& input, const fs::path& folde
         else if (job == "extract")
             b.insert(b.end(), { theirs, "trim", "60", "=120" });
         else
-            b = { "sox", "|sox " + input + " -p trim 0 =30", "|sox " + input + " -p trim 60 =120",
-                "|sox " + input + " -p trim 30", theirs };
+            b = { "sox", "-D", "|sox " + input + " -p trim 0 =30", "|sox " + input + " -p trim 60 =120",
+                "|sox " + input + " -p trim 30", "-b", "16", theirs };
     } else if (job == "reverse") {
         b.insert(b.end(), { theirs, "reverse" });
         goal = 1.0 / 1.5;
