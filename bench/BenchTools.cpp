@@ -158,17 +158,67 @@ std::string Pairs::Describe() const
     return text;
 }
 
-void TableRow(const std::string& benchmark, const std::string& measure, const std::string& figure,
-    const std::string& goal, bool met)
+bool RunPairs(const Commands& a, const Commands& b, int count, bool capture, Race& race)
+{
+    auto run = [&](const Commands& commands, std::string& out) {
+        bool ok = true;
+        Timing const t = TimedProcess([&] {
+            for (const std::vector<std::string>& command : commands)
+                if (ok)
+                    ok = capture ? RunToolCapture(command, out) : RunToolQuietly(command);
+        });
+        return ok ? t : Timing { -1, -1 };
+    };
+    if (run(a, race.oursOut).wall < 0 || run(b, race.theirsOut).wall < 0) {
+        std::printf("  a run failed\n");
+        return false;
+    }
+    std::string ignored;
+    for (int p = 0; p < count; ++p) {
+        Timing const ours = run(a, ignored);
+        Timing const theirs = run(b, ignored);
+        if (ours.wall < 0 || theirs.wall < 0) {
+            std::printf("  a run failed\n");
+            return false;
+        }
+        std::printf("  pair %d: Vistrel wall %7.3f s cpu %7.3f s | peer wall %7.3f s cpu %7.3f s\n", p + 1,
+            ours.wall, ours.cpu, theirs.wall, theirs.cpu);
+        std::fflush(stdout);
+        race.pairs.Add(ours, theirs);
+    }
+    return true;
+}
+
+bool RunPairs(const std::vector<std::string>& a, const std::vector<std::string>& b, int count, bool capture,
+    Race& race)
+{
+    return RunPairs(Commands { a }, Commands { b }, count, capture, race);
+}
+
+namespace {
+
+void AppendRow(const std::string& line)
 {
     const char* path = std::getenv("VISTREL_BENCH_TABLE");
     if (!path || !*path)
         return;
     if (FILE* table = std::fopen(path, "a")) {
-        std::fprintf(table, "%s\t%s\t%s\t%s\t%s\n", benchmark.c_str(), measure.c_str(), figure.c_str(), goal.c_str(),
-            met ? "met" : "NOT met");
+        std::fputs(line.c_str(), table);
         std::fclose(table);
     }
+}
+
+} // namespace
+
+void TableRow(const std::string& benchmark, const std::string& measure, const std::string& figure,
+    const std::string& goal, bool met)
+{
+    AppendRow(benchmark + "\t" + measure + "\t" + figure + "\t" + goal + "\t" + (met ? "met" : "NOT met") + "\n");
+}
+
+void TableNote(const std::string& benchmark, const std::string& measure, const std::string& figure)
+{
+    AppendRow(benchmark + "\t" + measure + "\t" + figure + "\t-\t-\n");
 }
 
 std::string Text(const char* format, ...)

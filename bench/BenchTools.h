@@ -75,12 +75,37 @@ private:
     std::vector<Timing> m_ours, m_baseline;
 };
 
+/// A job of one or more processes, run one after the other.
+using Commands = std::vector<std::vector<std::string>>;
+
+/// A paired race of two whole jobs: the pairs, and the standard output of
+/// each side's untimed first run (when captured).
+struct Race {
+    Pairs pairs;
+    std::string oursOut, theirsOut;
+};
+
+/// Runs the job `a` (Vistrel) and the job `b` (its baseline) once each
+/// untimed (both must succeed: it checks them and brings their files into
+/// the system's cache alike), then `count` pairs, A then B, each side timed
+/// from outside as fresh processes: the wall clock around the job and the
+/// children's CPU time, user and system, of every thread (from wait4).
+/// Every pair is printed. False, with a line saying so, when a run failed.
+bool RunPairs(const Commands& a, const Commands& b, int count, bool capture, Race& race);
+/// The same for a single process on each side.
+bool RunPairs(const std::vector<std::string>& a, const std::vector<std::string>& b, int count, bool capture,
+    Race& race);
+
 /// One row of the table scripts/bench prints after every benchmark has
 /// run: the benchmark, what is measured, the figure, the goal and whether
 /// it is met. Appended, tab-separated, to the file VISTREL_BENCH_TABLE
 /// names; nothing when it is not set.
 void TableRow(const std::string& benchmark, const std::string& measure, const std::string& figure,
     const std::string& goal, bool met);
+
+/// A row of the table that carries a figure with no goal of its own (the
+/// goal is stated by another row): "-" in the goal and met columns.
+void TableNote(const std::string& benchmark, const std::string& measure, const std::string& figure);
 
 /// printf into a string.
 std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));

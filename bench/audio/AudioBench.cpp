@@ -2,12 +2,11 @@
 // against the outside tool doing the same job. Runs by itself:
 //
 //   build/<release>/bench/vistrel_audio_bench [mix60s] [mix60m] [eq] [tempo] [bpmfinder]
-//       [compressor] [reverb] [echo]
+//       [compressor] [reverb] [echo] [graph] [spectral] [import-mp3] [stretch-music]
 //
-// (every job when none is named; vistrel_mix_job, vistrel_eq_job,
-// vistrel_tempo_job, vistrel_slotfx_job and aubio_tempo_job must lie beside
-// it; cmake
-// -DVISTREL_BENCH=ON builds them). VISTREL_BENCH_DATA names the folder for
+// (every job when none is named; the jobs' programs, vistrel_*_job,
+// vistrel_stretch and aubio_tempo_job, must lie beside it; cmake -DVISTREL_BENCH=ON builds
+// them). VISTREL_BENCH_DATA names the folder for
 // the sources and the outputs (default: vistrel-bench in the temporary
 // folder; the 60-minute mix needs about 5.5 GB there), VISTREL_AUDIO_PAIRS
 // the pairs (default 5).
@@ -59,10 +58,13 @@
 //   one is a hit (an octave off is a miss). Goal: Vistrel at least as fast
 //   (wall and CPU) and at least as many hits as aubio.
 //
-// bpmfinder: the same twelve styles as 3-minute pieces; A stops at the
-//   analysis's first sure tempo, as the BPM Finder takes it (--until-sure).
-//   Goal: at least 11 of 12 within 2 % and at least as fast as aubio on the
-//   whole files.
+// bpmfinder: the same twelve styles as 3-minute pieces. A:
+//   vistrel_bpmfinder_job, the BPM Finder's own analysis (PrepareBpmFinder
+//   on each file opened as a wave project, the whole file as the range: the
+//   dialog's analysis, which takes the first sure tempo and reads at most
+//   the first 25 s). B: aubio_tempo_job on the same files (aubio reads each
+//   whole file, as `aubio tempo` does). Goal: at least 11 of 12 within 2 %
+//   and at least as fast as aubio (wall and CPU).
 //
 // compressor, reverb, echo: one slot effect on 60 s of 16-bit stereo
 //   music-like sound (sox: two plucked tones and a chord of sines over pink
@@ -76,6 +78,54 @@
 //       the echo's first four rounds (250 ms apart, 0.6 each)
 //   Goals: the effect at least 200x real time on one core (at most 0.3 s
 //   of CPU for the 60 s), and no slower than sox by wall and by CPU.
+//
+// graph: a track's plug-in graph during offline mixing: 60 s of 16-bit
+//   stereo (sox: a sine over pink noise at -9 dB) as one object on one
+//   track whose graph holds swh's DJ EQ (stereo, its defaults) and swh's
+//   amplifier at -6 dB, mixed down to a WAVE file. A: vistrel_graph_job. B:
+//   lv2apply running the same two plug-ins in series on the same file:
+//     lv2apply -i track.wav -o eq.wav http://plugin.org.uk/swh-plugins/dj_eq
+//     sox eq.wav eq1.wav remix 1        (and remix 2: the amplifier is
+//                                        mono, and lv2apply wants a file
+//                                        whose channels match the ports)
+//     lv2apply -i eq1.wav -o amp1.wav -c gain -6 http://plugin.org.uk/swh-plugins/amp
+//                                       (and the same for channel 2)
+//   the five processes timed as one job. x42's equaliser (fil4) is not the
+//   EQ because lv2apply cannot host its atom ports. Also timed in each
+//   pair, for the graph's share: the same mix without the graph
+//   (vistrel_graph_job --plain). Goal: the mix through the graph takes at
+//   most 20 % more than lv2apply (lv2apply / Vistrel at least 0.83, wall
+//   and CPU).
+//
+// spectral: the spectral editor's drawable filter (precision filter bank,
+//   kind 7, N = 4096) drawn as a band-pass of 300 Hz to 3 kHz over 60 s of
+//   16-bit stereo music-like sound (sox: pink noise, a chord of sines and a
+//   sweep), in place on a wave project. A: vistrel_spectral_job. B:
+//     sox -D music.wav out.wav sinc 300-3000
+//       sinc 300-3000   sox's linear-phase band-pass of the same band
+//       -D              no dither, as Vistrel writes 16 bits undithered
+//   Goals: at least 50x real time (CPU), and at most 3x sox's time (sox /
+//   Vistrel at least 0.33, wall and CPU).
+//
+// import-mp3: a 4-minute 44.1 kHz stereo MP3 (libmp3lame, 192 kbit/s, of a
+//   sox-made chord over pink noise) imported into a hard-disk wave project.
+//   A: vistrel_import_job. B:
+//     ffmpeg -v error -y -i music.mp3 -f wav out.wav
+//       the same decode (both use FFmpeg's mp3 decoder) written as a 16-bit
+//       WAVE file, as the import writes the project's track file
+//   Goal: the import within 1.3x of ffmpeg (ffmpeg / Vistrel at least
+//   0.77, wall and CPU).
+//
+// stretch-music: 110 s of 16-bit stereo music-like sound that changes all
+//   the time (sox: two tone sweeps with a tremolo, pink noise over them)
+//   stretched to speed 0.8 as a user stretches an object. A:
+//   vistrel_stretch (bench/tools: the file dropped on a new slideshow, the
+//   object's end dragged in the stretch mouse mode, the slideshow mixed
+//   down to a WAVE file). B:
+//     soundstretch music.wav out.wav -tempo=-20
+//       SoundTouch's stretch to 80 % of the tempo at the same pitch
+//   Goals: at least as fast as soundstretch (wall and CPU), and the
+//   output exactly 110 s / 0.8 = 6063750 frames long.
 
 #include "../BenchTools.h"
 #include "tempo/tests/DrumLoop.h"
@@ -110,59 +160,30 @@ int EnvInt(const char* name, int fallback)
 
 fs::path g_tools;
 
-std::string Tool(const char* name) { return (g_tools / name).string(); }
+// The job program `name` beside this driver; a missing one is said (its
+// job then fails to run and shows so in the table).
+std::string Tool(const char* name)
+{
+    if (!fs::exists(g_tools / name))
+        std::printf("  %s is missing (cmake -DVISTREL_BENCH=ON builds it)\n", name);
+    return (g_tools / name).string();
+}
 
 const char* Met(bool met) { return met ? "met" : "NOT met"; }
-
-// Times the two commands in pairs (A then B); `ours` and `theirs` keep each
-// run's standard output when `capture` is set.
-struct Race {
-    Pairs pairs;
-    std::string oursOut, theirsOut;
-};
-
-bool RunPairs(const std::vector<std::string>& a, const std::vector<std::string>& b, int count, bool capture,
-    Race& race)
-{
-    auto run = [&](const std::vector<std::string>& command, std::string& out) {
-        bool ok = false;
-        Timing const t = TimedProcess([&] { ok = capture ? RunToolCapture(command, out) : RunToolQuietly(command); });
-        return ok ? t : Timing { -1, -1 };
-    };
-    // Untimed: both outputs checked, the sources in the file cache for both.
-    if (run(a, race.oursOut).wall < 0 || run(b, race.theirsOut).wall < 0) {
-        std::printf("  a run failed\n");
-        return false;
-    }
-    std::string ignored;
-    for (int p = 0; p < count; ++p) {
-        Timing const ours = run(a, ignored);
-        Timing const theirs = run(b, ignored);
-        if (ours.wall < 0 || theirs.wall < 0) {
-            std::printf("  a run failed\n");
-            return false;
-        }
-        std::printf("  pair %d: Vistrel wall %7.3f s cpu %7.3f s | peer wall %7.3f s cpu %7.3f s\n", p + 1,
-            ours.wall, ours.cpu, theirs.wall, theirs.cpu);
-        std::fflush(stdout);
-        race.pairs.Add(ours, theirs);
-    }
-    return true;
-}
 
 // Prints the medians and the ratios; true when both ratios reach `goal`.
 bool PrintRace(const char* job, const Race& race, const char* peer, double goal)
 {
     Timing const o = race.pairs.OursMedian(), t = race.pairs.BaselineMedian();
     double const wallRatio = t.wall / o.wall, cpuRatio = t.cpu / o.cpu;
-    std::printf("  median wall: Vistrel %.3f s, %s %.3f s, %s/Vistrel %.2fx (goal >= %gx: %s)\n", o.wall, peer,
+    std::printf("  median wall: Vistrel %.3f s, %s %.3f s, %s/Vistrel %.2fx (goal >= %.2fx: %s)\n", o.wall, peer,
         t.wall, peer, wallRatio, goal, Met(wallRatio >= goal));
-    std::printf("  median cpu:  Vistrel %.3f s, %s %.3f s, %s/Vistrel %.2fx (goal >= %gx: %s)\n", o.cpu, peer, t.cpu,
+    std::printf("  median cpu:  Vistrel %.3f s, %s %.3f s, %s/Vistrel %.2fx (goal >= %.2fx: %s)\n", o.cpu, peer, t.cpu,
         peer, cpuRatio, goal, Met(cpuRatio >= goal));
     std::printf("  per pair: %s\n", race.pairs.Describe().c_str());
     std::fflush(stdout);
-    TableRow(job, Text("wall, %s / Vistrel", peer), Text("%.2f", wallRatio), Text(">= %g", goal), wallRatio >= goal);
-    TableRow(job, Text("cpu, %s / Vistrel", peer), Text("%.2f", cpuRatio), Text(">= %g", goal), cpuRatio >= goal);
+    TableRow(job, Text("wall, %s / Vistrel", peer), Text("%.2f", wallRatio), Text(">= %.2f", goal), wallRatio >= goal);
+    TableRow(job, Text("cpu, %s / Vistrel", peer), Text("%.2f", cpuRatio), Text(">= %.2f", goal), cpuRatio >= goal);
     return wallRatio >= goal && cpuRatio >= goal;
 }
 
@@ -251,6 +272,9 @@ bool MixJob(int seconds, int pairs)
     bool const same = CompareWaves(ours, theirs, differing, largest, samples);
     std::printf("  Vistrel's mix against sox's: %s, %zu of %zu samples differ, largest difference %d\n",
         same && differing == 0 ? "sample-identical" : "DIFFERENT", differing, samples, largest);
+    TableRow(seconds >= 60 * 60 ? "mix60m" : "mix60s", "samples against sox's",
+        same && differing == 0 ? "identical" : Text("%zu of %zu differ, by up to %d", differing, samples, largest),
+        "identical", same && differing == 0);
     fs::remove(ours);
     fs::remove(theirs);
     return met && same && differing == 0;
@@ -335,7 +359,7 @@ std::vector<double> Numbers(const std::string& text)
     return out;
 }
 
-bool TempoJob(int pairs, int seconds, bool untilSure)
+bool TempoJob(int pairs, int seconds, bool bpmFinder)
 {
     fs::path const folder = DataFolder() / (seconds == 30 ? std::string("tempo") : "tempo" + std::to_string(seconds));
     double const tempos[] = { 72, 85, 90, 100, 110, 120, 128, 135, 140, 150, 165, 174 };
@@ -354,15 +378,13 @@ bool TempoJob(int pairs, int seconds, bool untilSure)
         styles.push_back(style);
         files.push_back(path.string());
     }
-    std::vector<std::string> a { Tool("vistrel_tempo_job") }, b { Tool("aubio_tempo_job") };
-    if (untilSure)
-        a.push_back("--until-sure");
+    std::vector<std::string> a { Tool(bpmFinder ? "vistrel_bpmfinder_job" : "vistrel_tempo_job") },
+        b { Tool("aubio_tempo_job") };
     a.insert(a.end(), files.begin(), files.end());
     b.insert(b.end(), files.begin(), files.end());
-    char const* const job = untilSure ? "bpmfinder" : "tempo";
-    std::printf("\n== %s of 12 drum loops of %d s, %d pairs (A = vistrel_tempo_job%s, B = aubio_tempo_job, libaubio "
-                "in process)\n",
-        job, seconds, pairs, untilSure ? " to its first sure tempo" : "");
+    char const* const job = bpmFinder ? "bpmfinder" : "tempo";
+    std::printf("\n== %s of 12 drum loops of %d s, %d pairs (A = %s, B = aubio_tempo_job, libaubio in process)\n", job,
+        seconds, pairs, bpmFinder ? "vistrel_bpmfinder_job, the BPM Finder's analysis" : "vistrel_tempo_job");
     std::fflush(stdout);
     Race race;
     if (!RunPairs(a, b, pairs, true, race))
@@ -383,13 +405,145 @@ bool TempoJob(int pairs, int seconds, bool untilSure)
     }
     // The BPM Finder's goal: at least 90 % right (11 of 12); the plain
     // analysis: at least as many as aubio.
-    bool const right = untilSure ? ourHits >= 11 : ourHits >= aubioHits;
-    char const* const goal = untilSure ? "at least 11 (90 %)" : "at least aubio's";
+    bool const right = bpmFinder ? ourHits >= 11 : ourHits >= aubioHits;
+    char const* const goal = bpmFinder ? "at least 11 (90 %)" : "at least aubio's";
     std::printf("  within 2 %%: Vistrel %d of 12, aubio %d of 12 (goal: %s: %s)\n", ourHits, aubioHits, goal,
         Met(right));
     TableRow(job, "pieces within 2 %, Vistrel / aubio", Text("%d / %d", ourHits, aubioHits), goal, right);
     std::fflush(stdout);
     return fast && right;
+}
+
+// The median of `runs` CPU times of `command`, -1 when a run failed.
+double MedianCpu(const std::vector<std::string>& command, int runs)
+{
+    std::vector<double> cpu;
+    for (int i = 0; i < runs; ++i) {
+        bool ok = false;
+        Timing const t = TimedProcess([&] { ok = RunToolQuietly(command); });
+        if (!ok)
+            return -1;
+        cpu.push_back(t.cpu);
+    }
+    std::sort(cpu.begin(), cpu.end());
+    return cpu[cpu.size() / 2];
+}
+
+bool GraphJob(int pairs)
+{
+    fs::path const folder = DataFolder() / "graph";
+    fs::create_directories(folder);
+    std::string const input = (folder / "track.wav").string();
+    if (!fs::exists(input)
+        && !RunToolQuietly({ "sox", "-D", "-r", "44100", "-c", "2", "-n", "-b", "16", input, "synth", "60", "sine",
+            "440", "pinknoise", "gain", "-9" }))
+        return false;
+    char const* const eqUri = "http://plugin.org.uk/swh-plugins/dj_eq";
+    char const* const ampUri = "http://plugin.org.uk/swh-plugins/amp";
+    auto at = [&](const char* name) { return (folder / name).string(); };
+    std::vector<std::string> const a { Tool("vistrel_graph_job"), at("vistrel-mix.wav"), input };
+    Commands const b { { "lv2apply", "-i", input, "-o", at("eq.wav"), eqUri },
+        { "sox", at("eq.wav"), at("eq1.wav"), "remix", "1" }, { "sox", at("eq.wav"), at("eq2.wav"), "remix", "2" },
+        { "lv2apply", "-i", at("eq1.wav"), "-o", at("amp1.wav"), "-c", "gain", "-6", ampUri },
+        { "lv2apply", "-i", at("eq2.wav"), "-o", at("amp2.wav"), "-c", "gain", "-6", ampUri } };
+    std::printf("\n== plug-in graph (DJ EQ, amp -6 dB) in the offline mix of 60 s stereo, %d pairs (A = "
+                "vistrel_graph_job, B = lv2apply of the two in series)\n",
+        pairs);
+    std::fflush(stdout);
+    Race race;
+    if (!RunPairs(Commands { a }, b, pairs, false, race))
+        return false;
+    bool const met = PrintRace("graph", race, "lv2apply", 1.0 / 1.2);
+    double const plain = MedianCpu({ Tool("vistrel_graph_job"), "--plain", at("plain-mix.wav"), input }, pairs);
+    double const withGraph = race.pairs.OursMedian().cpu;
+    std::printf("  the same mix without the graph: %.3f s cpu (the graph's share %.3f s)\n", plain, withGraph - plain);
+    for (const char* name : { "vistrel-mix.wav", "plain-mix.wav", "eq.wav", "eq1.wav", "eq2.wav", "amp1.wav", "amp2.wav" })
+        fs::remove(folder / name);
+    return met && plain >= 0;
+}
+
+bool SpectralJob(int pairs)
+{
+    fs::path const folder = DataFolder() / "spectral";
+    fs::create_directories(folder);
+    std::string const input = (folder / "music.wav").string();
+    if (!fs::exists(input)
+        && !RunToolQuietly({ "sox", "-D", "-n", "-b", "16", "-c", "2", "-r", "44100", input, "synth", "60",
+            "pinknoise", "sine", "220", "sine", "277", "sine", "330", "sine", "100-8000", "gain", "-12" }))
+        return false;
+    std::string const ours = (folder / "vistrel-out.wav").string(), theirs = (folder / "sox-out.wav").string();
+    std::vector<std::string> const a { Tool("vistrel_spectral_job"), input, ours };
+    std::vector<std::string> const b { "sox", "-D", input, theirs, "sinc", "300-3000" };
+    std::printf("\n== spectral editor's drawable filter (kind 7, N = 4096, band-pass 300 Hz - 3 kHz), 60 s stereo, "
+                "%d pairs (A = vistrel_spectral_job, B = sox sinc 300-3000)\n",
+        pairs);
+    std::fflush(stdout);
+    Race race;
+    if (!RunPairs(a, b, pairs, false, race))
+        return false;
+    bool const peer = PrintRace("spectral", race, "sox", 1.0 / 3.0);
+    double const cpu = race.pairs.OursMedian().cpu;
+    bool const realTime = cpu > 0 && 60.0 / cpu >= 50;
+    std::printf("  Vistrel %.0fx real time by CPU (goal >= 50x: %s)\n", 60.0 / cpu, Met(realTime));
+    TableRow("spectral", "real time by CPU", Text("%.0fx", 60.0 / cpu), ">= 50x", realTime);
+    fs::remove(ours);
+    fs::remove(theirs);
+    return peer && realTime;
+}
+
+bool ImportJob(int pairs)
+{
+    fs::path const folder = DataFolder() / "import";
+    fs::create_directories(folder);
+    std::string const wave = (folder / "music.wav").string(), mp3 = (folder / "music.mp3").string();
+    if (!fs::exists(mp3)
+        && !(RunToolQuietly({ "sox", "-D", "-n", "-r", "44100", "-c", "2", "-b", "16", wave, "synth", "240", "sine",
+                 "220", "sine", "330", "synth", "240", "pinknoise", "mix", "vol", "0.5" })
+            && RunToolQuietly({ "ffmpeg", "-v", "error", "-y", "-i", wave, "-c:a", "libmp3lame", "-b:a", "192k", mp3 })))
+        return false;
+    std::string const projects = (folder / "projects").string(), theirs = (folder / "ffmpeg-out.wav").string();
+    std::vector<std::string> const a { Tool("vistrel_import_job"), mp3, projects };
+    std::vector<std::string> const b { "ffmpeg", "-v", "error", "-y", "-i", mp3, "-f", "wav", theirs };
+    std::printf("\n== import of a 4-minute stereo MP3, %d pairs (A = vistrel_import_job, B = ffmpeg decoding to WAVE)\n",
+        pairs);
+    std::fflush(stdout);
+    Race race;
+    if (!RunPairs(a, b, pairs, false, race))
+        return false;
+    bool const met = PrintRace("import-mp3", race, "ffmpeg", 1.0 / 1.3);
+    fs::remove_all(projects);
+    fs::remove(theirs);
+    return met;
+}
+
+bool StretchMusicJob(int pairs)
+{
+    fs::path const folder = DataFolder() / "stretch";
+    fs::create_directories(folder);
+    std::string const input = (folder / "music.wav").string();
+    if (!fs::exists(input)
+        && !RunToolQuietly({ "sox", "-r", "44100", "-c", "2", "-n", "-b", "16", input, "synth", "110", "sine",
+            "110-880", "sine", "220-660", "tremolo", "4", "60", "synth", "110", "pinknoise", "amod", "0.2", "gain",
+            "-6" }))
+        return false;
+    std::string const ours = (folder / "vistrel-out.wav").string(), theirs = (folder / "soundstretch-out.wav").string();
+    std::vector<std::string> const a { Tool("vistrel_stretch"), input, ours, "0.8" };
+    std::vector<std::string> const b { "soundstretch", input, theirs, "-tempo=-20" };
+    std::printf("\n== stretch of 110 s stereo music to speed 0.8, %d pairs (A = vistrel_stretch, B = soundstretch)\n",
+        pairs);
+    std::fflush(stdout);
+    Race race;
+    if (!RunPairs(a, b, pairs, false, race))
+        return false;
+    bool const met = PrintRace("stretch-music", race, "soundstretch", 1);
+    size_t const frames = WaveSamples(ours).size() / 2, theirFrames = WaveSamples(theirs).size() / 2;
+    bool const exact = frames == 6063750;
+    std::printf("  length: Vistrel %zu frames, soundstretch %zu, exact 6063750 (%s)\n", frames, theirFrames,
+        Met(exact));
+    TableRow("stretch-music", "output frames", Text("%zu", frames), "6063750", exact);
+    fs::remove(ours);
+    fs::remove(theirs);
+    return met && exact;
 }
 
 } // namespace
@@ -398,17 +552,12 @@ int main(int argc, char** argv)
 {
     int const pairs = EnvInt("VISTREL_AUDIO_PAIRS", 5);
     g_tools = fs::canonical("/proc/self/exe").parent_path();
-    for (const char* job :
-        { "vistrel_mix_job", "vistrel_eq_job", "vistrel_tempo_job", "vistrel_slotfx_job", "aubio_tempo_job" })
-        if (!fs::exists(g_tools / job)) {
-            std::fprintf(stderr, "%s is missing (cmake -DVISTREL_BENCH=ON builds it)\n", job);
-            return 2;
-        }
     std::vector<std::string> wanted;
     for (int i = 1; i < argc; ++i)
         wanted.emplace_back(argv[i]);
     if (wanted.empty())
-        wanted = { "mix60s", "mix60m", "eq", "tempo", "bpmfinder", "compressor", "reverb", "echo" };
+        wanted = { "mix60s", "mix60m", "eq", "tempo", "bpmfinder", "compressor", "reverb", "echo", "graph", "spectral",
+            "import-mp3", "stretch-music" };
     bool all = true;
     for (const std::string& job : wanted) {
         bool met = false;
@@ -424,8 +573,18 @@ int main(int argc, char** argv)
             met = TempoJob(pairs, 180, true);
         else if (job == "compressor" || job == "reverb" || job == "echo")
             met = SlotEffectJob(job, pairs);
+        else if (job == "graph")
+            met = GraphJob(pairs);
+        else if (job == "spectral")
+            met = SpectralJob(pairs);
+        else if (job == "import-mp3")
+            met = ImportJob(pairs);
+        else if (job == "stretch-music")
+            met = StretchMusicJob(pairs);
         else {
-            std::fprintf(stderr, "unknown job %s (mix60s, mix60m, eq, tempo, bpmfinder, compressor, reverb, echo)\n",
+            std::fprintf(stderr,
+                "unknown job %s (mix60s, mix60m, eq, tempo, bpmfinder, compressor, reverb, echo, graph, spectral, "
+                "import-mp3, stretch-music)\n",
                 job.c_str());
             return 2;
         }

@@ -278,5 +278,8 @@ int main()
     TableRow("denoise", "SNR gain", Text("%+.2f dB", gainOurs), ">= +6 dB", gainMet);
     TableRow("denoise", "real time by CPU", Text("%.0fx", realTimeOurs), ">= 100x", speedMet);
     TableRow("denoise", "SNR gain, Vistrel - sox", Text("%+.2f dB", gainOurs - gainSox), ">= 0", soxMet);
+    // The speed goal is our own real-time figure; sox's beside it.
+    TableNote("denoise", "wall, sox / Vistrel", Text("%.2f", race.WallRatio()));
+    TableNote("denoise", "cpu, sox / Vistrel", Text("%.2f", race.CpuRatio()));
     return gainMet && speedMet && soxMet ? 0 : 1;
 }

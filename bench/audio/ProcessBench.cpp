@@ -1,24 +1,37 @@
-// vistrel_process_bench: the destructive processes of a wave project timed
-// as whole processes against sox doing the same work:
+// vistrel_process_bench: the destructive processes and the range edits of
+// a wave project timed as whole processes against sox doing the same work:
 //
 //   build/<release>/bench/vistrel_process_bench [reverse] [normalize] [resample] [stretch]
+//       [delete] [extract] [paste]
 //
-// (every job when none is named; vistrel_process_job must lie beside it).
-// The source is 5 minutes of 16-bit stereo 44.1 kHz made with sox (two
-// sines under pink noise), large enough to be a file-backed (HD) wave
-// project. VISTREL_BENCH_DATA names the folder (default vistrel-bench in
+// (every job when none is named; vistrel_process_job and vistrel_range_job
+// must lie beside it). The source of the processes is 5 minutes of 16-bit
+// stereo 44.1 kHz made with sox (two sines under pink noise), large enough
+// to be a file-backed (HD) wave project; the range edits work on 10 minutes
+// of the same. VISTREL_BENCH_DATA names the folder (default vistrel-bench in
 // the temporary folder), VISTREL_AUDIO_PAIRS the pairs (default 5).
 //
 // Each job: one untimed run of each side (both outputs exist; the format and
-// sample chunks of the reversal are compared byte for byte with sox's), then the pairs, A (Vistrel) then
-// B (sox), each a fresh process timed from outside by wall clock and CPU
-// time. The peers:
+// sample chunks of the reversal and of the range edits are compared byte
+// for byte with sox's), then the pairs, A (Vistrel) then B (sox), each a
+// fresh process timed from outside by wall clock and CPU time. The peers:
 //   reverse    sox in.wav out.wav reverse
 //   normalize  sox in.wav out.wav norm -0.07   (0x7F00 is -0.068 dBFS)
 //   resample   sox in.wav -r 22050 out.wav rate -q   (by 0.5, linear as ours)
 //   stretch    sox in.wav out.wav tempo 1.25
+//   delete     sox in.wav out.wav trim 0 =60 =120
+//                (the first 60 s, then from 120 s on: [60 s, 120 s) gone)
+//   extract    sox in.wav out.wav trim 60 =120
+//   paste      sox -D "|sox in.wav -p trim 0 =30" "|sox in.wav -p trim 60 =120"
+//                  "|sox in.wav -p trim 30" -b 16 out.wav
+//                (the file cut at 30 s with [60 s, 120 s) between: the
+//                paste of a copy of that range at 30 s; -p hands each piece
+//                on as sox's own 32-bit data, the outer sox joins them and
+//                writes 16 bits, -D without dither as the pieces hold 16-bit
+//                samples)
 // Goals (sox / Vistrel, wall and CPU): reverse and normalize at least
-// 1 / 1.5 (within 1.5x of sox), resample and stretch at least 1.
+// 1 / 1.5 (within 1.5x of sox), resample and stretch at least 1, each range
+// edit at least 0.5 (within 2x of sox's whole job).
 
 #include "../BenchTools.h"
 
@@ -30,6 +43,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,10 +81,21 @@ bool Job(const std::string& job, const std::string& input, const fs::path& folde
 {
     std::string const ours = (folder / ("vistrel-" + job + ".wav")).string();
     std::string const theirs = (folder / ("sox-" + job + ".wav")).string();
-    std::vector<std::string> const a { (g_tools / "vistrel_process_job").string(), job, input, ours };
+    bool const rangeEdit = job == "delete" || job == "extract" || job == "paste";
+    std::vector<std::string> const a { (g_tools / (rangeEdit ? "vistrel_range_job" : "vistrel_process_job")).string(),
+        job, input, ours };
     std::vector<std::string> b { "sox", input };
     double goal = 1.0;
-    if (job == "reverse") {
+    if (rangeEdit) {
+        goal = 0.5;
+        if (job == "delete")
+            b.insert(b.end(), { theirs, "trim", "0", "=60", "=120" });
+        else if (job == "extract")
+            b.insert(b.end(), { theirs, "trim", "60", "=120" });
+        else
+            b = { "sox", "-D", "|sox " + input + " -p trim 0 =30", "|sox " + input + " -p trim 60 =120",
+                "|sox " + input + " -p trim 30", "-b", "16", theirs };
+    } else if (job == "reverse") {
         b.insert(b.end(), { theirs, "reverse" });
         goal = 1.0 / 1.5;
     } else if (job == "normalize") {
@@ -81,7 +106,8 @@ bool Job(const std::string& job, const std::string& input, const fs::path& folde
     } else {
         b.insert(b.end(), { theirs, "tempo", "1.25" });
     }
-    std::printf("\n== %s, 5 min 16-bit stereo, %d pairs (A = vistrel_process_job, B = sox)\n", job.c_str(), pairs);
+    std::printf("\n== %s, %s 16-bit stereo, %d pairs (A = %s, B = sox)\n", job.c_str(), rangeEdit ? "10 min" : "5 min",
+        pairs, rangeEdit ? "vistrel_range_job" : "vistrel_process_job");
     std::fflush(stdout);
     auto run = [](const std::vector<std::string>& command) {
         bool ok = false;
@@ -93,9 +119,11 @@ bool Job(const std::string& job, const std::string& input, const fs::path& folde
         return false;
     }
     bool identical = true;
-    if (job == "reverse") {
+    bool const compared = job == "reverse" || rangeEdit;
+    if (compared) {
         identical = Same(ours, theirs);
-        std::printf("  Vistrel's reversal against sox's: format and samples %s\n", identical ? "byte-identical" : "DIFFERENT");
+        std::printf("  Vistrel's %s against sox's: format and samples %s\n", job.c_str(),
+            identical ? "byte-identical" : "DIFFERENT");
     }
     Pairs race;
     for (int p = 0; p < pairs; ++p) {
@@ -119,7 +147,7 @@ bool Job(const std::string& job, const std::string& input, const fs::path& folde
     std::fflush(stdout);
     TableRow(job, "wall, sox / Vistrel", Text("%.2f", wallRatio), Text(">= %.2f", goal), wallRatio >= goal);
     TableRow(job, "cpu, sox / Vistrel", Text("%.2f", cpuRatio), Text(">= %.2f", goal), cpuRatio >= goal);
-    if (job == "reverse")
+    if (compared)
         TableRow(job, "samples against sox's", identical ? "identical" : "different", "identical", identical);
     fs::remove(ours);
     fs::remove(theirs);
@@ -133,30 +161,35 @@ int main(int argc, char** argv)
     const char* pairsText = std::getenv("VISTREL_AUDIO_PAIRS");
     int const pairs = pairsText && *pairsText ? std::max(1, std::atoi(pairsText)) : 5;
     g_tools = fs::canonical("/proc/self/exe").parent_path();
-    if (!fs::exists(g_tools / "vistrel_process_job")) {
-        std::fprintf(stderr, "vistrel_process_job is missing (cmake -DVISTREL_BENCH=ON builds it)\n");
-        return 2;
-    }
+    for (const char* tool : { "vistrel_process_job", "vistrel_range_job" })
+        if (!fs::exists(g_tools / tool)) {
+            std::fprintf(stderr, "%s is missing (cmake -DVISTREL_BENCH=ON builds it)\n", tool);
+            return 2;
+        }
     const char* data = std::getenv("VISTREL_BENCH_DATA");
     fs::path const folder = (data && *data ? fs::path(data) : fs::temp_directory_path() / "vistrel-bench") / "process";
     fs::create_directories(folder);
-    std::string const input = (folder / "in.wav").string();
-    if (!fs::exists(input)
-        && !RunToolQuietly({ "sox", "-D", "-n", "-b", "16", "-c", "2", "-r", "44100", input, "synth", "300", "sine",
-            "300", "sine", "500", "pinknoise", "vol", "0.3" })) {
-        std::fprintf(stderr, "the source could not be made\n");
-        return 2;
-    }
-    std::vector<std::string> wanted(argv + 1, argv + argc);
-    if (wanted.empty())
-        wanted = { "reverse", "normalize", "resample", "stretch" };
-    bool all = true;
-    for (const std::string& job : wanted) {
-        if (job != "reverse" && job != "normalize" && job != "resample" && job != "stretch") {
-            std::fprintf(stderr, "unknown job %s (reverse, normalize, resample, stretch)\n", job.c_str());
+    // The sources: 5 minutes for the processes, 10 for the range edits.
+    std::string const input = (folder / "in.wav").string(), longInput = (folder / "in10.wav").string();
+    for (auto [path, seconds] : { std::pair { input, "300" }, std::pair { longInput, "600" } })
+        if (!fs::exists(path)
+            && !RunToolQuietly({ "sox", "-D", "-n", "-b", "16", "-c", "2", "-r", "44100", path, "synth", seconds,
+                "sine", "300", "sine", "500", "pinknoise", "vol", "0.3" })) {
+            std::fprintf(stderr, "the source could not be made\n");
             return 2;
         }
-        bool const met = Job(job, input, folder, pairs);
+    std::vector<std::string> wanted(argv + 1, argv + argc);
+    if (wanted.empty())
+        wanted = { "reverse", "normalize", "resample", "stretch", "delete", "extract", "paste" };
+    bool all = true;
+    for (const std::string& job : wanted) {
+        bool const rangeEdit = job == "delete" || job == "extract" || job == "paste";
+        if (job != "reverse" && job != "normalize" && job != "resample" && job != "stretch" && !rangeEdit) {
+            std::fprintf(stderr, "unknown job %s (reverse, normalize, resample, stretch, delete, extract, paste)\n",
+                job.c_str());
+            return 2;
+        }
+        bool const met = Job(job, rangeEdit ? longInput : input, folder, pairs);
         std::printf("  %s: %s\n", job.c_str(), met ? "every goal met" : "a goal NOT met");
         all &= met;
     }

@@ -4,11 +4,9 @@
 // is read and fed to the tracker as the BPM Finder's analysis feeds it
 // (16000-frame blocks, the analysis updated after each).
 //
-//   vistrel_tempo_job [--until-sure] FILE...
+//   vistrel_tempo_job FILE...
 //
 // Prints one line per file: its tempo in BPM (0 when it cannot be read).
-// With --until-sure the analysis stops at its first sure tempo (confidence
-// 0.7 or more), as the BPM Finder takes it, and that tempo is printed.
 
 #include "tempo/BeatTracker.h"
 #include "tempo/TempoEstimation.h"
@@ -46,7 +44,7 @@ std::vector<int16_t> ReadWave(const std::string& path)
     return {};
 }
 
-double Tempo(const std::vector<int16_t>& frames, BeatTracker& tracker, bool untilSure)
+double Tempo(const std::vector<int16_t>& frames, BeatTracker& tracker)
 {
     InitBeatTracker(tracker);
     ClearTempoAnalysis(tracker, tracker.analysis);
@@ -61,8 +59,6 @@ double Tempo(const std::vector<int16_t>& frames, BeatTracker& tracker, bool unti
             tracker.beatRing, count, start, 0, source, 0, start == 0 ? 1 : 0, 100);
         tracker.analysis.analysisPosition = tracker.position;
         UpdateTempoAnalysis(tracker, count, 0, 0, source, nullptr);
-        if (untilSure && tracker.analysis.sureTempo > 0)
-            return tracker.analysis.sureTempo;
     }
     return tracker.analysis.autoTempo;
 }
@@ -73,15 +69,14 @@ int main(int argc, char** argv)
 {
     auto tracker = std::make_unique<BeatTracker>();
     int failed = 0;
-    bool const untilSure = argc > 1 && std::strcmp(argv[1], "--until-sure") == 0;
-    for (int i = untilSure ? 2 : 1; i < argc; ++i) {
+    for (int i = 1; i < argc; ++i) {
         std::vector<int16_t> const frames = ReadWave(argv[i]);
         if (frames.empty()) {
             std::printf("0\n");
             ++failed;
             continue;
         }
-        std::printf("%.3f\n", Tempo(frames, *tracker, untilSure));
+        std::printf("%.3f\n", Tempo(frames, *tracker));
     }
     return failed ? 1 : 0;
 }

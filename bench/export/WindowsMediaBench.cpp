@@ -112,6 +112,9 @@ int main()
         t.cpu, cpu > 0 ? 1.0 / cpu : 0.0, met ? "met" : "NOT met");
     std::printf("  median wall: Vistrel %.3f s, ffmpeg %.3f s\n", o.wall, t.wall);
     TableRow("export-wm", "cpu, Vistrel / ffmpeg", Text("%.2f", cpu > 0 ? 1.0 / cpu : 0.0), "<= 1.3", met);
+    // The goal is by the CPU clock; the wall ratio is shown beside it.
+    double const wall = pairs.WallRatio();
+    TableNote("export-wm", "wall, Vistrel / ffmpeg", Text("%.2f", wall > 0 ? 1.0 / wall : 0.0));
     std::printf("  per pair: %s\n", pairs.Describe().c_str());
     return met ? 0 : 1;
 }

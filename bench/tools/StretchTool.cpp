@@ -1,6 +1,6 @@
 // vistrel_stretch IN.wav OUT.wav SPEED: one whole process that stretches a
-// WAVE file the way a user does in the program, for the stretch benchmark
-// to time against whole soundstretch and rubberband processes. The engine
+// WAVE file the way a user does in the program, for the audio benchmark
+// (stretch-music) to time against a whole soundstretch process. The engine
 // starts with the program's mixing extensions; a new slideshow gets the file
 // dropped on its first track; in the stretch mouse mode the object's end is
 // dragged to the length the speed gives; the slideshow is mixed down into

@@ -1,29 +1,21 @@
-// Filling the thumbnails of a folder of 200 photographs of 12 megapixels
-// (4000 x 3000 baseline JPEGs) in the file list's Large icons view, beside
-// `djpeg -scale 1/8` of the same files, in one run. The program's path is
-// the whole job a user waits for: a file list made afresh (so its
-// thumbnail cache is empty and every picture is decoded), shown, pointed
-// at the folder and left until the last thumbnail reached the list. The
-// baseline is one `djpeg -scale 1/8 -outfile /dev/null` per file. The two
-// are timed in turn (A, B, A, B) by the wall clock and by the CPU clock
-// (the whole process, every thread; djpeg's through its children's
-// usage), and "ratio" / "cpu_ratio" are djpeg's time per file over ours:
-// the goal is at least 1.
+// vistrel_thumbnails_job: filling the thumbnails of a folder in the file
+// list's Large icons view through the program's own code, as one process
+// that the explorer benchmark starts fresh and times from outside: the
+// application starts (offscreen), a file list is made (so its thumbnail
+// cache is empty and every picture is decoded), shown, pointed at the
+// folder and left until the last thumbnail reached the list; then it ends.
+//
+//   vistrel_thumbnails_job FOLDER
 //
 // While the thumbnails fill, a thread posts a mouse move to the list's
 // viewport every few milliseconds; the time from posting to the list's
-// receiving it is the delay with which the list answers input. Its
-// largest value and 99th percentile go to "latency_max_ms" and
-// "latency_p99_ms" (goal: at most 50 ms).
-//
-// "worker_threads" counts the threads besides the user-interface thread
-// that took a real share of the CPU while the thumbnails filled.
-//
-// The second run, "one_core", holds the whole process (and so djpeg) to
-// the processor it started on: the user-interface thread and the
-// thumbnail worker share one core.
+// receiving it is the delay with which the list answers input. Printed, one
+// per line: the thumbnails that reached the list, the files of the folder,
+// the threads besides the user-interface thread that took a real share of
+// the CPU while the thumbnails filled, the largest input delay and its 99th
+// percentile in milliseconds. Exit code 0 when every file got its
+// thumbnail.
 
-#include "BenchTools.h"
 #include "explorer/AppPath.h"
 #include "explorer/ItemKinds.h"
 #include "explorer/list/AppListView.h"
@@ -37,15 +29,13 @@
 #include <QPointingDevice>
 #include <QTimer>
 
-#include <benchmark/benchmark.h>
-
-#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -62,58 +52,10 @@ namespace {
 using namespace vistrel;
 namespace fs = std::filesystem;
 
-constexpr int kPhotos = 200;
-constexpr int kVariants = 4;
 // How often input is posted while the thumbnails fill.
 constexpr auto kInputEvery = std::chrono::milliseconds(4);
 // The point the posted mouse moves go to; tells them from any other.
 const QPointF kProbePoint(3, 3);
-
-// The folder of the benchmark, made once per run; empty when a tool failed.
-// A few different photos (smooth colour fields with sensor-like noise),
-// each copied under many names.
-const std::string& PhotoFolder()
-{
-    static const std::string folder = []() -> std::string {
-        fs::path const dir = fs::temp_directory_path() / "vistrel-thumbnails-bench";
-        fs::remove_all(dir);
-        fs::create_directories(dir / "samples");
-        std::vector<fs::path> samples;
-        for (int v = 0; v < kVariants; ++v) {
-            fs::path const photo = dir / "samples" / ("photo" + std::to_string(v) + ".jpg");
-            if (!bench::RunToolQuietly({ "convert", "-seed", std::to_string(v + 1), "-size", "400x300",
-                    "plasma:", "-resize", "4000x3000!", "-attenuate", "0.4", "+noise", "Gaussian", "-strip",
-                    "-quality", "90", "-sampling-factor", "2x2", "-interlace", "none", photo.string() }))
-                return {};
-            samples.push_back(photo);
-        }
-        fs::path const files = dir / "files";
-        fs::create_directories(files);
-        for (int i = 0; i < kPhotos; ++i)
-            fs::copy_file(
-                samples[size_t(i % kVariants)], files / ("IMG_" + std::to_string(1000 + i) + ".jpg"));
-        return files.string();
-    }();
-    return folder;
-}
-
-void EnsureApplication()
-{
-    if (QCoreApplication::instance())
-        return;
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (!std::getenv("VISTREL_HOME")) {
-        static fs::path const home = fs::temp_directory_path() / "vistrel-thumbnails-bench-home";
-        fs::create_directories(home);
-        setenv("VISTREL_HOME", home.c_str(), 1);
-    }
-    // Kept to the end of the process: the program's statics outlive the
-    // benchmarks and may still speak to it.
-    static int argc = 1;
-    static char name[] = "vistrel_bench";
-    static char* argv[] = { name, nullptr };
-    new QApplication(argc, argv);
-}
 
 // CPU ticks each thread of this process has used so far, by thread id.
 std::map<int, long> ThreadTicks()
@@ -284,74 +226,26 @@ double Percentile(std::vector<double> values, double p)
     return values[at];
 }
 
-void FillThumbnailsOf200Photos(benchmark::State& state)
-{
-    std::string const folder = PhotoFolder();
-    if (folder.empty()) {
-        state.SkipWithError("the sample photos could not be made (convert)");
-        return;
-    }
-    EnsureApplication();
-    bool const oneCore = state.range(0) != 0;
-    cpu_set_t previous;
-    CPU_ZERO(&previous);
-    sched_getaffinity(0, sizeof previous, &previous);
-    if (oneCore) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(sched_getcpu(), &one);
-        // Threads made from now on (the list's worker, djpeg) inherit it.
-        sched_setaffinity(0, sizeof one, &one);
-    }
-    std::vector<std::string> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        files.push_back(entry.path().string());
-    std::sort(files.begin(), files.end());
-
-    bench::Pairs pairs;
-    std::vector<double> delaysMs;
-    FillResult fill;
-    bool djpegFailed = false;
-    for (auto _ : state) {
-        bench::Timing const ours = bench::TimedProcess([&] { fill = FillThumbnails(folder, delaysMs); });
-        if (!fill.complete || fill.thumbnails != kPhotos) {
-            state.SkipWithError("the list did not get every thumbnail");
-            break;
-        }
-        bench::Timing const baseline = bench::Timed([&] {
-            for (const std::string& file : files)
-                djpegFailed
-                    |= !bench::RunToolQuietly({ "djpeg", "-scale", "1/8", "-outfile", "/dev/null", file });
-        });
-        if (djpegFailed) {
-            state.SkipWithError("djpeg failed");
-            break;
-        }
-        pairs.Add(ours, baseline);
-    }
-    if (oneCore)
-        sched_setaffinity(0, sizeof previous, &previous);
-    if (pairs.Count() == 0)
-        return;
-    state.counters["thumbnails"] = fill.thumbnails;
-    state.counters["worker_threads"] = fill.workerThreads;
-    state.counters["ours_ms_per_file"] = pairs.OursMedian().wall * 1000 / kPhotos;
-    state.counters["djpeg_ms_per_file"] = pairs.BaselineMedian().wall * 1000 / kPhotos;
-    state.counters["ours_cpu_ms_per_file"] = pairs.OursMedian().cpu * 1000 / kPhotos;
-    state.counters["djpeg_cpu_ms_per_file"] = pairs.BaselineMedian().cpu * 1000 / kPhotos;
-    state.counters["ratio"] = pairs.WallRatio();
-    state.counters["cpu_ratio"] = pairs.CpuRatio();
-    state.counters["latency_max_ms"]
-        = delaysMs.empty() ? 0 : *std::max_element(delaysMs.begin(), delaysMs.end());
-    state.counters["latency_p99_ms"] = Percentile(delaysMs, 0.99);
-    state.counters["latency_samples"] = double(delaysMs.size());
-    state.SetLabel(pairs.Describe());
-}
-BENCHMARK(FillThumbnailsOf200Photos)
-    ->ArgName("one_core")
-    ->Arg(0)
-    ->Arg(1)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
-
 } // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: vistrel_thumbnails_job FOLDER\n");
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Kept to the end of the process: the program's statics outlive main
+    // and may still speak to it.
+    new QApplication(argc, argv);
+    std::string const folder = fs::absolute(argv[1]).string();
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files += entry.is_regular_file();
+    std::vector<double> delaysMs;
+    FillResult const fill = FillThumbnails(folder, delaysMs);
+    double const largest = delaysMs.empty() ? 0 : *std::max_element(delaysMs.begin(), delaysMs.end());
+    std::printf("%d\n%d\n%d\n%.2f\n%.2f\n", fill.thumbnails, files, fill.workerThreads, largest,
+        Percentile(delaysMs, 0.99));
+    return fill.complete && fill.thumbnails == files ? 0 : 1;
+}
