@@ -1,6 +1,5 @@
 #include "editing/DocumentCommandService.h"
 
-#include "engine/core/Messages.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "platform/ui/Requesters.h"
@@ -10,51 +9,25 @@ namespace vistrel {
 namespace {
     DocumentCommandService s_default;
     DocumentCommandService* s_service = nullptr;
-
-    void NotAvailable(const char* what) { MessageBoxText(what); }
 }
 
-void DocumentCommandService::StopPlaybackAtCursor(ProjektInfo*) { NotAvailable("Playback is not available yet."); }
+void DocumentCommandService::StopPlaybackAtCursor(ProjektInfo*) { }
 
-void DocumentCommandService::ShowFileInformation(const ProjektInfo*, const std::string&)
-{
-    NotAvailable("The file information is not available yet.");
-}
+void DocumentCommandService::ShowFileInformation(const ProjektInfo*, const std::string&) { }
 
-void DocumentCommandService::TogglePerformanceWindow()
-{
-    NotAvailable("The video performance window is not available yet.");
-}
+void DocumentCommandService::TogglePerformanceWindow() { }
 
-void DocumentCommandService::ToggleStageTimingReport()
-{
-    NotAvailable("The video performance monitor is not available yet.");
-}
+void DocumentCommandService::ToggleStageTimingReport() { }
 
-bool DocumentCommandService::EditPictureDuration(ProjektInfo*, PlayListEntry*)
-{
-    NotAvailable("The length dialog is not available yet.");
-    return false;
-}
+bool DocumentCommandService::EditPictureDuration(ProjektInfo*, PlayListEntry*) { return false; }
 
-bool DocumentCommandService::EditTransitionLength(ProjektInfo*, PlayListEntry*)
-{
-    NotAvailable("The length dialog is not available yet.");
-    return false;
-}
+bool DocumentCommandService::EditTransitionLength(ProjektInfo*, PlayListEntry*) { return false; }
 
 bool DocumentCommandService::TransitionLengthEditable() { return false; }
 
-void DocumentCommandService::ExportTracksForJukebox(ProjektInfo*)
-{
-    NotAvailable("The jukebox export is not available yet.");
-}
+void DocumentCommandService::ExportTracksForJukebox(ProjektInfo*) { }
 
-bool DocumentCommandService::RunObjectEffectPlugIn(PlayListEntry*)
-{
-    NotAvailable("Video effect plug-ins are not available yet.");
-    return false;
-}
+bool DocumentCommandService::RunObjectEffectPlugIn(PlayListEntry*) { return false; }
 
 void DocumentCommandService::TakeTempoFromLoop(ProjektInfo* slideshow, const ProjektInfo* loop)
 {
@@ -65,11 +38,7 @@ void DocumentCommandService::TakeTempoFromLoop(ProjektInfo* slideshow, const Pro
         slideshow->tempo = tempo;
 }
 
-ProjektInfo* DocumentCommandService::OpenSubtitleSource(ProjektInfo*, std::string&)
-{
-    NotAvailable("Titles are not available yet.");
-    return nullptr;
-}
+ProjektInfo* DocumentCommandService::OpenSubtitleSource(ProjektInfo*, std::string&) { return nullptr; }
 
 void DocumentCommandService::PrepareSubtitle(PlayListEntry&, int32_t& size, int32_t& extent)
 {
@@ -77,10 +46,7 @@ void DocumentCommandService::PrepareSubtitle(PlayListEntry&, int32_t& size, int3
     extent = 0;
 }
 
-void DocumentCommandService::RunDocumentDialog(uint32_t, ProjektInfo*)
-{
-    NotAvailable("This dialog is not available yet.");
-}
+void DocumentCommandService::RunDocumentDialog(uint32_t, ProjektInfo*) { }
 
 bool DocumentCommandService::ConfirmHalveSampleRate()
 {

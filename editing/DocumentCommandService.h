@@ -5,8 +5,9 @@
 // length dialog, the jukebox export, the properties of a video effect
 // plug-in object and the tempo a slideshow takes from its first loop.
 //
-// The shell registers its implementation at start-up. Until it does, each
-// operation tells the user that it is not available and does nothing.
+// The shell registers its implementation at start-up. The default, which the
+// editing library's own tests run on, opens no window or dialog: each
+// operation does nothing and gives false or null where it gives a result.
 //
 // Thread: the user-interface thread.
 
@@ -49,7 +50,7 @@ public:
     virtual void TakeTempoFromLoop(ProjektInfo* slideshow, const ProjektInfo* loop);
     /// The subtitle preset ("slide.tpt" in the titles folder) opened as a
     /// title source for `project`, its path in `path`; null when there is
-    /// none (reported).
+    /// none (reported; the default has none and reports nothing).
     virtual ProjektInfo* OpenSubtitleSource(ProjektInfo* project, std::string& path);
     /// Loads the look and text of the subtitle object from its preset and
     /// gives the size of its text (its rendered width when it scrolls

@@ -76,11 +76,6 @@ namespace {
     // The text of the read-only refusal has no string-table entry.
     constexpr const char* kReadOnlyText = "This project is write-protected and cannot be changed.";
 
-    // What a command without a handler is waiting for.
-    constexpr const char* kOfflineAudio = "Offline audio processing is not available yet.";
-    constexpr const char* kDialogs = "This dialog is not available yet.";
-    constexpr const char* kEffects = "Effect files and editors are not available yet.";
-
     bool HelpGate() { return DocumentWindows().LeaveHelpMode(); }
 
     bool IsWaveWithLength(const ProjektInfo* p)
@@ -290,8 +285,7 @@ namespace {
     }
     void FullScreenOptions(CRud4Doc&, ProjektInfo*, uint32_t)
     {
-        if (Video().SetupFullScreenDisplay() < 0)
-            MessageBoxText(kDialogs);
+        Video().SetupFullScreenDisplay();
     }
     void TransitionCommand(CRud4Doc&, ProjektInfo* p, uint32_t id)
     {

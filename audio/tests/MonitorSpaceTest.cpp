@@ -5,7 +5,6 @@
 
 #include "editing/Rud4Doc.h"
 #include "engine/services/AudioService.h"
-#include "engine/services/ShellService.h"
 #include "video/monitor/VideoMonitor.h"
 
 #include <QKeyEvent>
@@ -77,20 +76,6 @@ TEST_F(MonitorSpace, OtherKeysAndNoActiveProjectPlayNothing)
     TypeKey(monitor, Qt::Key_Return, "\r");
     TypeKey(monitor, Qt::Key_P, "p");
     EXPECT_EQ(ThePlaybackState().playing, 0);
-}
-
-// Without playback the service says so instead of staying silent.
-TEST(MonitorSpaceWithoutPlayback, DefaultServiceSaysPlaybackIsNotThere)
-{
-    struct StatusShell : ShellService {
-        void SetStatusText(const std::string& text) override { last = text; }
-        std::string last;
-    } shell;
-    RegisterShellService(&shell);
-    RegisterAudioService(nullptr);
-    Audio().TogglePlayback(nullptr, 0);
-    RegisterShellService(nullptr);
-    EXPECT_EQ(shell.last, "Playback is not available yet.");
 }
 
 } // namespace vistrel::testing

@@ -1,7 +1,6 @@
 #include "engine/services/AudioService.h"
 
 #include "engine/samples/SampleInfo.h"
-#include "engine/services/ShellService.h"
 
 #include <cstring>
 
@@ -69,42 +68,21 @@ void AudioService::RequestPlaybackResync(ProjektInfo*) { }
 
 void AudioService::CloseRecorderForProjekt(ProjektInfo*) { }
 
-void AudioService::OpenRecordWindow(ProjektInfo*) { Shell().SetStatusText("Recording is not available yet."); }
-void AudioService::ChooseCaptureSource(ProjektInfo*) { Shell().SetStatusText("Recording is not available yet."); }
-void AudioService::EditTrackDamping(ProjektInfo*, PlayListEntry*)
-{
-    Shell().SetStatusText("This dialog is not available yet.");
-}
+void AudioService::OpenRecordWindow(ProjektInfo*) { }
+void AudioService::ChooseCaptureSource(ProjektInfo*) { }
+void AudioService::EditTrackDamping(ProjektInfo*, PlayListEntry*) { }
 
-void AudioService::ToggleMixerWindow(ProjektInfo*) { Shell().SetStatusText("The mixer is not available yet."); }
+void AudioService::ToggleMixerWindow(ProjektInfo*) { }
 
-bool AudioService::StartPlayback(ProjektInfo*, bool)
-{
-    Shell().SetStatusText("Playback is not available yet.");
-    return false;
-}
+bool AudioService::StartPlayback(ProjektInfo*, bool) { return false; }
 
-void AudioService::TogglePlayback(ProjektInfo*, int32_t)
-{
-    Shell().SetStatusText("Playback is not available yet.");
-}
+void AudioService::TogglePlayback(ProjektInfo*, int32_t) { }
 
-void AudioService::ProcessWaveProjekt(ProjektInfo*, uint32_t)
-{
-    Shell().SetStatusText("Offline audio processing is not available yet.");
-}
+void AudioService::ProcessWaveProjekt(ProjektInfo*, uint32_t) { }
 
-bool AudioService::RunProjektProcess(ProjektInfo*, int32_t)
-{
-    Shell().SetStatusText("Offline audio processing is not available yet.");
-    return false;
-}
+bool AudioService::RunProjektProcess(ProjektInfo*, int32_t) { return false; }
 
-bool AudioService::ResampleOrStretchProjekt(ProjektInfo*, ProjektInfo*, int32_t, float, int32_t&)
-{
-    Shell().SetStatusText("Offline audio processing is not available yet.");
-    return false;
-}
+bool AudioService::ResampleOrStretchProjekt(ProjektInfo*, ProjektInfo*, int32_t, float, int32_t&) { return false; }
 
 void AudioService::ResetPlaybackSpeed() { }
 float AudioService::PlaybackSpeedFactor() { return 1.0f; }

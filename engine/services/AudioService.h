@@ -11,8 +11,9 @@ struct PlayListEntry;
 struct ProjektInfo;
 struct SampleInfo;
 
-/// What the engine needs of the audio playback, mixing and recording subsystem. Until that subsystem
-/// registers its own, the default knows no sound devices and has no effects editor to tell. Thread: the
+/// What the engine needs of the audio playback, mixing and recording subsystem. The program registers
+/// the audio library's implementation at start-up; the default, which engine-only code runs on, knows no
+/// sound devices, plays, mixes, records and processes nothing, and opens no window. Thread: the
 /// user-interface thread.
 class AudioService {
 public:
@@ -89,12 +90,10 @@ public:
     /// nothing.
     virtual void CloseRecorderForProjekt(ProjektInfo* project);
     /// Opens the audio record window for `project` (or brings the open one
-    /// forward). The default records nothing and says so on the status line:
-    /// "Recording is not available yet."
+    /// forward). The default records nothing and does nothing.
     virtual void OpenRecordWindow(ProjektInfo* project);
     /// Opens the mixer window on `project`, or closes it when it is open.
-    /// The default has no mixer window and says so on the status line:
-    /// "The mixer is not available yet."
+    /// The default has no mixer window and does nothing.
     virtual void ToggleMixerWindow(ProjektInfo* project);
     /// Brings the open mixer window up to date with `project` after its
     /// stored settings were applied (switches, slots, faders and the master
@@ -108,21 +107,18 @@ public:
     /// it when they become active. The default has neither.
     virtual void RaiseToolWindows();
     /// Lets the user choose what to capture and sends the matching command
-    /// to the main window. The default has none and says "Recording is not
-    /// available yet."
+    /// to the main window. The default has none and does nothing.
     virtual void ChooseCaptureSource(ProjektInfo* project);
     /// Edits the automatic track damping for `object` of `project`. The
-    /// default says "This dialog is not available yet."
+    /// default has no dialog and does nothing.
     virtual void EditTrackDamping(ProjektInfo* project, PlayListEntry* object);
     /// Plays the marked range of `project` (`looped`: over and over) from the
     /// transport's play control. False when nothing plays; the default has
-    /// no playback and says so on the status line: "Playback is not
-    /// available yet."
+    /// no playback and gives false.
     virtual bool StartPlayback(ProjektInfo* project, bool looped);
     /// The play/stop command of the keyboard: starts playing `project` when
     /// nothing plays, else stops (`holdStart` as for the transport's start).
-    /// The default has no playback and says so on the status line like
-    /// StartPlayback.
+    /// The default has no playback and does nothing.
     virtual void TogglePlayback(ProjektInfo* project, int32_t holdStart);
     /// Returns the playback speed to normal (no varispeed). The default
     /// never changes the speed and does nothing.
@@ -139,23 +135,21 @@ public:
     /// Runs the destructive process of a wave-project command on `project`
     /// in place (32868 and 32869 halve and double the volume, 32871
     /// reverses the marked range, 32873 normalizes). The default has no
-    /// processing and says so on the status line: "Offline audio processing
-    /// is not available yet."
+    /// processing and does nothing.
     virtual void ProcessWaveProjekt(ProjektInfo* project, uint32_t command);
     /// Runs the destructive process of the offline processing command
     /// `command` on the wave project `project` in place (3020 to 3023 the
     /// volume steps, 33104 reverse, 33107 to 33109 saturation, 33110 to
     /// 33112 reverb, 33113 to 33115 echo, 33116 to 33118 filter, 33125
     /// normalize, 33137 surround). False when the command has no process
-    /// here or the process was cancelled. The default has no processing,
-    /// says so on the status line ("Offline audio processing is not
-    /// available yet.") and gives false.
+    /// here or the process was cancelled. The default has no processing
+    /// and gives false.
     virtual bool RunProjektProcess(ProjektInfo* project, int32_t command);
     /// Resamples (33133) or time-stretches (33134) every track of `source`
     /// by `factor` into the track of the same index of `destination`, which
     /// already has the new length; `method` receives the method used (0
     /// plain). False when the command has no process or it was cancelled;
-    /// the default says so on the status line like RunProjektProcess.
+    /// the default has no process and gives false.
     virtual bool ResampleOrStretchProjekt(
         ProjektInfo* source, ProjektInfo* destination, int32_t command, float factor, int32_t& method);
 };

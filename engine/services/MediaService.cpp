@@ -185,11 +185,7 @@ ProjektInfo* MediaService::ImportMediaFile(int32_t typeId, const MediaImportRequ
 
 ProjektInfo* MediaService::ImportVideoSound(const std::string&, ProjektInfo*) { return nullptr; }
 
-int32_t MediaService::RunExportCommand(ProjektInfo*, uint32_t)
-{
-    MessageBoxText("Exporting is not available yet.");
-    return int32_t(0x80004005u);
-}
+int32_t MediaService::RunExportCommand(ProjektInfo*, uint32_t) { return int32_t(0x80004005u); }
 
 int32_t MediaService::ChooseEmailBandwidth(ProjektInfo*) { return 0; }
 

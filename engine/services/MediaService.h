@@ -84,8 +84,8 @@ public:
     /// Carries out the export command `commandId` (a menu command of the
     /// "Export slideshow" menu) on `project`: the export asks for the file
     /// and shows its own progress and messages. The export's result (0
-    /// exported, 1 cancelled, else a failure). The default has no writers:
-    /// it says so in a message box and gives E_FAIL (0x80004005).
+    /// exported, 1 cancelled, else a failure). The default, which engine-only
+    /// code runs on, has no writers: it gives E_FAIL (0x80004005).
     virtual int32_t RunExportCommand(ProjektInfo* project, uint32_t commandId);
 
     /// Asks which connection the slideshow `project`, sent by e-mail, is

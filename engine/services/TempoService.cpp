@@ -1,7 +1,6 @@
 #include "engine/services/TempoService.h"
 
 #include "engine/core/Lists.h"
-#include "engine/core/Messages.h"
 #include "engine/core/Paths.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -59,20 +58,20 @@ std::string TempoService::GetObjectName(const PlayListEntry* object)
     return {};
 }
 
-void TempoService::RunBpmFinder(ProjektInfo*) { MessageBoxText("This dialog is not available yet."); }
+void TempoService::RunBpmFinder(ProjektInfo*) { }
 
-void TempoService::RunLoopFinder(ProjektInfo*) { MessageBoxText("This dialog is not available yet."); }
+void TempoService::RunLoopFinder(ProjektInfo*) { }
 
-void TempoService::RunGater(ProjektInfo*) { MessageBoxText("This dialog is not available yet."); }
+void TempoService::RunGater(ProjektInfo*) { }
 
 bool TempoService::ApplyGater(ProjektInfo*, PlayListEntry*) { return false; }
 
-void TempoService::EditPictureExternally(ProjektInfo*) { MessageBoxText("The external editor is not available yet."); }
+void TempoService::EditPictureExternally(ProjektInfo*) { }
 
-void TempoService::ChooseExternalEditor(ProjektInfo*) { MessageBoxText("The external editor is not available yet."); }
+void TempoService::ChooseExternalEditor(ProjektInfo*) { }
 
 void TempoService::PollExternallyEditedPictures() { }
-void TempoService::OpenSongWizard(ProjektInfo*) { MessageBoxText("The song wizard is not available yet."); }
+void TempoService::OpenSongWizard(ProjektInfo*) { }
 int TempoService::StretchProjektByBeatMarkers(ProjektInfo*, ProjektInfo*, double, bool) { return 0; }
 
 int TempoService::StretchProjektWithCore(ProjektInfo*, ProjektInfo*, double) { return 0; }

@@ -10,9 +10,10 @@ struct PlayListEntry;
 struct ProjektInfo;
 
 /// What the engine needs of the tempo detection, song wizard and audio tools
-/// subsystem. Until that subsystem registers its own, no object's play state
-/// holds a stretch engine (only that subsystem makes them), so the default has
-/// nothing to reset or release. Thread: the user-interface thread and the
+/// subsystem. The program registers the tempo library's implementation at
+/// start-up. Under the default, which engine-only code runs on, no object's
+/// play state holds a stretch engine (only that library makes them), so it
+/// has nothing to reset or release, and it opens no dialog. Thread: the user-interface thread and the
 /// mixer under the engine lock.
 class TempoService {
 public:
@@ -33,12 +34,11 @@ public:
     /// does exactly that.
     virtual std::string GetObjectName(const PlayListEntry* object);
     /// The BPM Finder and the Loop Finder on the selected sound object of
-    /// the slideshow `project`. The default says that the dialog is not
-    /// available.
+    /// the slideshow `project`. The default has no dialog and does nothing.
     virtual void RunBpmFinder(ProjektInfo* project);
     virtual void RunLoopFinder(ProjektInfo* project);
     /// The gater dialog on the selected sound object of the slideshow
-    /// `project`. The default says that the dialog is not available.
+    /// `project`. The default has no dialog and does nothing.
     virtual void RunGater(ProjektInfo* project);
     /// The gater's offline pass over the source range of `object` in the
     /// wave project `project` (the offline processing's copy of the
@@ -46,13 +46,12 @@ public:
     virtual bool ApplyGater(ProjektInfo* project, PlayListEntry* object);
     /// "Edit picture..." and the editor path dialog on the slideshow
     /// `project`, and the idle pass that reloads pictures saved by the
-    /// outside editor. The defaults say that the editor is not available
-    /// (the poll does nothing).
+    /// outside editor. The defaults have no editor and do nothing.
     virtual void EditPictureExternally(ProjektInfo* project);
     virtual void ChooseExternalEditor(ProjektInfo* project);
     virtual void PollExternallyEditedPictures();
     /// The song wizard over the slideshow `project` (command 22764). The
-    /// default says that it is not available.
+    /// default has no wizard and does nothing.
     virtual void OpenSongWizard(ProjektInfo* project);
     /// Time-stretches `source` by `factor` into `destination` (made with
     /// the new length and the source's tracks), cutting the source at its

@@ -3,6 +3,7 @@
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
 #include "engine/core/FileIO.h"
+#include "engine/core/Messages.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/wave/SoundImport.h"
 #include "engine/projects/ObjectRecords.h"
@@ -271,9 +272,9 @@ bool PreviewFile(const std::string& path)
         return played != 0;
     }
     case 49: case 50: case 103:
-        // The players of these kinds (object files) are not in the program
-        // yet.
-        ShowNotAvailable("The preview of this kind of file");
+        // Object files and takes have no player of their own to preview
+        // them with.
+        MessageBoxText("Files of this kind have no preview.");
         return false;
     default:
         return true;

@@ -95,6 +95,13 @@ namespace {
             return true;
         }
         QWidget* ActiveInputFrame() override { return GetCurrentInputFrame(); }
+        // The main window's file-list commands (view modes, copy, paste,
+        // rename, new folder, link) go to the open file list.
+        bool SendListCommand(win::UINT command, bool) override
+        {
+            CAppListView* list = FileListPane();
+            return list && list->OnCommand(int(command));
+        }
 
         // What the editing needs of the explorer.
         bool IsScreenPointOverFileList(int32_t x, int32_t y) override

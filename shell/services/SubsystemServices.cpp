@@ -1,17 +1,10 @@
 #include "shell/services/SubsystemServices.h"
 
-#include "engine/core/Messages.h"
 #include "engine/core/ProgramSettings.h"
 
 #include <QWidget>
 
 namespace vistrel {
-
-void ShowNotAvailable(const char* feature)
-{
-    std::string const text = std::string(feature) + " is not available yet.";
-    MessageBoxText(text.c_str());
-}
 
 bool MonitorService::ToggleVideoMonitor(bool) { return false; }
 QWidget* MonitorService::MonitorWindow() { return nullptr; }
@@ -24,10 +17,7 @@ void MonitorService::LayoutArrangementWindow(ProjektInfo*, QWidget& frame, const
 }
 void MonitorService::HideMediaPlayer() { }
 void MonitorService::CloseMediaPlayer() { }
-void MonitorService::PreviewTransitionInMonitor(ProjektInfo*, SampleInfo*, PlayListEntry*)
-{
-    ShowNotAvailable("The effect preview");
-}
+void MonitorService::PreviewTransitionInMonitor(ProjektInfo*, SampleInfo*, PlayListEntry*) { }
 
 bool PlaybackService::PlaybackActive() { return false; }
 bool PlaybackService::RecordingActive() { return false; }
@@ -44,28 +34,24 @@ void PlaybackService::StopMidiFile() { }
 bool DiscLibraryService::LoadDiscLibrary(ProjektInfo*) { return false; }
 void DiscLibraryService::UnloadDiscLibrary() { }
 bool DiscLibraryService::IsAvailable() { return false; }
-void DiscLibraryService::ShowDiscEditTab(ProjektInfo*) { ShowNotAvailable("Disc authoring"); }
+void DiscLibraryService::ShowDiscEditTab(ProjektInfo*) { }
 void DiscLibraryService::HideDiscEditTab(ProjektInfo*) { }
 void DiscLibraryService::CloseDiscEditTab() { }
 void DiscLibraryService::PlaceDiscEditHost(QWidget&, int, bool) { }
 std::string DiscLibraryService::DiscProjectPath() { return {}; }
 ProjektInfo* DiscLibraryService::DiscProject() { return nullptr; }
 bool DiscLibraryService::GetReusableSingleProject() { return false; }
-void DiscLibraryService::NewDiscProject(int, const char*) { ShowNotAvailable("Disc authoring"); }
-void DiscLibraryService::LoadDiscProject() { ShowNotAvailable("Disc authoring"); }
-void DiscLibraryService::SaveDiscProject(int) { ShowNotAvailable("Disc authoring"); }
-void DiscLibraryService::DeleteDiscProject() { ShowNotAvailable("Disc authoring"); }
+void DiscLibraryService::NewDiscProject(int, const char*) { }
+void DiscLibraryService::LoadDiscProject() { }
+void DiscLibraryService::SaveDiscProject(int) { }
+void DiscLibraryService::DeleteDiscProject() { }
 
 bool FileManagerService::ShowFileManager(QWidget&) { return false; }
 bool FileManagerService::Exists() { return false; }
 void FileManagerService::LayoutFileManager(QWidget&) { }
 bool FileManagerService::GetFileManagerFolder(std::string&) { return false; }
 QWidget* FileManagerService::ActiveInputFrame() { return nullptr; }
-bool FileManagerService::SendListCommand(win::UINT, bool)
-{
-    ShowNotAvailable("The file manager");
-    return false;
-}
+bool FileManagerService::SendListCommand(win::UINT, bool) { return false; }
 void FileManagerService::SetRecordingsFolder(const std::string& folder) { Settings().CaptureDirectory = folder; }
 
 namespace {

@@ -1,14 +1,14 @@
 #pragma once
-// What the main window and the application object use of subsystems that
-// are not part of this program yet: the video monitor and media player, the
-// playback units and sound output, the disc library and the file manager. Each is one interface; the subsystem registers its
-// own implementation at start-up when it exists.
+// What the main window and the application object use of the subsystems
+// outside the shell: the video monitor and media player, the playback units
+// and sound output, the disc library and the file manager. Each is one
+// interface; the program registers each subsystem's implementation at
+// start-up (the disc library's when its library loads).
 //
-// Until then the defaults below stand in: they do the least their callers
-// need and say plainly that the feature is not available yet. Start-up and
-// layout calls do nothing and report "not available" through their results;
-// a command the user picks (a disc project, a file-manager command, the disc
-// workspace) shows the message NotAvailableText gives.
+// The defaults below serve the shell's own tests and the time before a
+// registration: they do the least their callers need. Start-up and layout
+// calls do nothing and report through their results that there is nothing
+// to show; a command does nothing.
 //
 // Thread: the user-interface thread.
 
@@ -23,9 +23,6 @@ namespace vistrel {
 struct ProjektInfo;
 struct SampleInfo;
 struct PlayListEntry;
-
-/// "<feature> is not available yet." in a message box.
-void ShowNotAvailable(const char* feature);
 
 /// The video monitor docked into the main window and the media player.
 class MonitorService {
@@ -49,7 +46,7 @@ public:
     virtual void HideMediaPlayer();
     virtual void CloseMediaPlayer();
     /// Plays the effect of the visual-effect object `object` of `track` in
-    /// the monitor (the default has no effect player and says so).
+    /// the monitor (the default has no effect player and does nothing).
     virtual void PreviewTransitionInMonitor(ProjektInfo* project, SampleInfo* track, PlayListEntry* object);
 };
 
@@ -66,7 +63,7 @@ public:
     virtual void CloseIdlePlaybackUnits();
     virtual void StopPlayback();
     virtual void RememberMixerWindowPlacement();
-    /// Chooses the output; false: no sound output is available yet.
+    /// Chooses the output; false: there is no sound output.
     virtual bool SelectOutput(bool directSound);
     virtual bool InitEntryPlayState();
     virtual void FreeEntryPlayState();
@@ -105,7 +102,7 @@ public:
 class FileManagerService {
 public:
     virtual ~FileManagerService() = default;
-    /// False: there is no file manager yet.
+    /// False: there is no file manager.
     virtual bool ShowFileManager(QWidget& mainFrame);
     virtual bool Exists();
     virtual void LayoutFileManager(QWidget& mainFrame);
