@@ -92,6 +92,26 @@ TEST(FileManagerMenus, ViewsChosenInTheMenuAreRememberedPerSpecialFolder)
     EXPECT_EQ(FileManagerIniText("View for AFX Directory"), "<missing>");
 }
 
+// The main window's own view commands (List, Details, Large icons) reach
+// the open file list.
+TEST(FileManagerMenus, TheMainWindowsViewCommandsReachTheFileList)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    ASSERT_NO_FATAL_FAILURE(MakeGradientPhotos(photos, { "Beach.jpg" }));
+    ui::ScriptedRequesters requesters;
+    WithFileListAt(photos, [&](vistrel::CMainFrame& frame, vistrel::CAppListView& list) {
+        ASSERT_EQ(list.ViewMode(), vistrel::ViewLargeIcons);
+        EXPECT_TRUE(frame.OnCmdMsg(33532, 0));
+        EXPECT_EQ(list.ViewMode(), vistrel::ViewDetails);
+        EXPECT_TRUE(frame.OnCmdMsg(33534, 0));
+        EXPECT_EQ(list.ViewMode(), vistrel::ViewList);
+        EXPECT_TRUE(frame.OnCmdMsg(33531, 0));
+        EXPECT_EQ(list.ViewMode(), vistrel::ViewLargeIcons);
+    });
+    vistrel::testing::ExpectNoMessages(requesters);
+}
+
 TEST(FileManagerMenus, CopyAndPasteCopyAPhotoAndDelDeletesItAfterAYes)
 {
     ProgramHome home;
