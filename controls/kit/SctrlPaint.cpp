@@ -783,6 +783,9 @@ void SctrlPaint(SctrlControl* c)
         if (root->paintBitmaps && (root->fullRequest || !root->partialRequest)) {
             root->fullInProgress = 1;
             PaintRootBackground(root);
+            // The background covered the whole window: every control is
+            // drawn again over it, not only those of the pending region.
+            root->updateRegion = QRegion();
         }
         root->partialRequest = root->fullRequest = 0;
         root->selectedPen = -1;
