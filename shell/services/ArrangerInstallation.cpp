@@ -254,7 +254,8 @@ namespace {
                 if (!drag->mimeData() || !drag->mimeData()->hasUrls() || !view->Projekt())
                     return false;
                 if (CAppListView* list = ListOfDrop(*drag))
-                    FollowListDrag(*list, view, drag->position().toPoint(), event->type() == QEvent::DragEnter);
+                    FollowListDrag(*list, drag->mimeData(), view, drag->position().toPoint(),
+                        event->type() == QEvent::DragEnter);
                 drag->acceptProposedAction();
                 return true;
             }
@@ -273,7 +274,7 @@ namespace {
                 if (CAppListView* list = ListOfDrop(*drop)) {
                     if (m_tool && m_view == view)
                         m_tool->OnButtonUp(view->Projekt(), nullptr, view, at.x(), at.y());
-                    DropItems(*list, view->Projekt(), view, at, m_view == view ? m_tool : nullptr);
+                    DropItems(*list, drop->mimeData(), view->Projekt(), view, at, m_view == view ? m_tool : nullptr);
                 } else {
                     DropFiles(view->Projekt(), drop->mimeData()->urls(), at);
                 }
@@ -289,12 +290,12 @@ namespace {
     private:
         // The tool of the drag, made for its first file when the drag
         // enters a view (or first moves over it), fed every move.
-        void FollowListDrag(CAppListView& list, shell::CRud4View* view, QPoint at, bool entering)
+        void FollowListDrag(CAppListView& list, const QMimeData* dragged, shell::CRud4View* view, QPoint at, bool entering)
         {
             ProjektInfo* project = view->Projekt();
             if (entering || m_view != view || m_project != project) {
                 EndListDrag();
-                const std::string path = FirstSelectedPath(list);
+                const std::string path = FirstDraggedPath(list, dragged);
                 if (path.empty())
                     return;
                 ProbeDraggedFile(project, path);

@@ -157,9 +157,26 @@ namespace {
 
 } // namespace
 
-std::string FirstSelectedPath(CAppListView& list)
+std::vector<int> DraggedRows(CAppListView& list, const QMimeData* dragged)
 {
-    std::vector<int> rows = list.SelectedRows();
+    // The list may have been filled again while the drag went on (a file
+    // came into its folder): its selection is gone then, the rows of the
+    // dragged files are found again by their paths.
+    QString const format = QString::fromLatin1(kListDragFormat);
+    if (!dragged || !dragged->hasFormat(format))
+        return list.SelectedRows();
+    std::vector<int> rows;
+    for (const QString& path : QString::fromUtf8(dragged->data(format)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        QModelIndex const row = list.Model().IndexOfPath(path.toStdString());
+        if (row.isValid())
+            rows.push_back(row.row());
+    }
+    return rows;
+}
+
+std::string FirstDraggedPath(CAppListView& list, const QMimeData* dragged)
+{
+    std::vector<int> rows = DraggedRows(list, dragged);
     if (rows.empty())
         return {};
     const ListedItem* item = list.Model().Item(list.Model().index(*std::min_element(rows.begin(), rows.end()), 0));
@@ -188,10 +205,11 @@ CAppListView* ListOfDrop(const QDropEvent& drop)
     return manager ? manager->PaneHost()->GetListPane() : nullptr;
 }
 
-void DropItems(CAppListView& list, ProjektInfo* project, QWidget* window, QPoint at, IMouseHandler* tool)
+void DropItems(CAppListView& list, const QMimeData* dragged, ProjektInfo* project, QWidget* window, QPoint at,
+    IMouseHandler* tool)
 {
     FileListModel& model = list.Model();
-    std::vector<int> rows = list.SelectedRows();
+    std::vector<int> rows = DraggedRows(list, dragged);
     std::sort(rows.begin(), rows.end());
     if (rows.empty() || !project)
         return;

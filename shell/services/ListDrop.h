@@ -1,6 +1,6 @@
 #pragma once
 // The end of a drag out of the file list over a slideshow's view: the
-// selected rows become objects of the slideshow (a dropped slideshow file
+// dragged rows become objects of the slideshow (a dropped slideshow file
 // opens instead). On the timeline they follow one another on the track
 // under the drop from the time under it, on the storyboard row from the
 // slot under it; two or more pictures become one group. The whole drop is
@@ -11,10 +11,12 @@
 #include <QPoint>
 
 class QDropEvent;
+class QMimeData;
 class QWidget;
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vistrel {
 
@@ -28,25 +30,32 @@ struct ProjektInfo;
 /// another program.
 CAppListView* ListOfDrop(const QDropEvent& drop);
 
-/// The path of the first selected row of `list`; empty without one.
-std::string FirstSelectedPath(CAppListView& list);
+/// The rows of `list` that hold the files of the list's drag `dragged`,
+/// found by their paths in the list as it is now (it may have been filled
+/// again while the drag went on); the selected rows for a drag without the
+/// list's data.
+std::vector<int> DraggedRows(CAppListView& list, const QMimeData* dragged);
+
+/// The path of the first of the dragged rows; empty without one.
+std::string FirstDraggedPath(CAppListView& list, const QMimeData* dragged);
 
 /// Probes the dragged file `path` and leaves its length in samples as the
 /// probed length: a picture lasts the default picture length of
 /// `project`, a WAVE file its sample frames. The length.
 int64_t ProbeDraggedFile(const ProjektInfo* project, const std::string& path);
 
-/// Drops the selected rows of `list` at `at` (in `window`'s coordinates)
+/// Drops the dragged rows of `list` (`DraggedRows`) at `at` (in `window`'s coordinates)
 /// on `project`, the slideshow shown in `window`. Files are taken in list
 /// order; a folder row ending the selection adds the pictures of that
 /// folder, sorted by name ignoring case. Remote rows are placed from their
-/// local copies under their remote names. Nothing without a selected row.
+/// local copies under their remote names. Nothing without a dragged row.
 /// `window` gets the input focus afterwards.
 ///
 /// On the timeline the files go from the drop position at `at` (a little
 /// before the pointer, snapped to the grid) onto the track under it, or
 /// the track `tool` (the drag's file tool, may be null) chose; on the
 /// storyboard row from the slot under `at`.
-void DropItems(CAppListView& list, ProjektInfo* project, QWidget* window, QPoint at, IMouseHandler* tool = nullptr);
+void DropItems(CAppListView& list, const QMimeData* dragged, ProjektInfo* project, QWidget* window, QPoint at,
+    IMouseHandler* tool = nullptr);
 
 } // namespace vistrel

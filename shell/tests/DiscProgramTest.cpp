@@ -8,6 +8,7 @@
 // The disc project file brings the movies back; the chapter's menu text
 // goes through the slideshow file ("mcin") as the library wrote it.
 
+#include "controls/dialogs/DialogLook.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ArrangementQueries.h"
 #include "engine/core/EngineState.h"
@@ -18,6 +19,7 @@
 #include "engine/projects/Objects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "platform/testing/TestMain.h"
+#include "platform/ui/QtRequesters.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "engine/projectfile/SourceResolution.h"
 #include "publishing/disc/DiscHandles.h"
@@ -33,8 +35,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -473,6 +477,69 @@ TEST(DiscProgram, WithoutTheLibraryTheDiscCommandsDoNothing)
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
+}
+
+TEST(DiscProgram, TheChangedDiscsQuestionIsReadableInTheProgramsLook)
+{
+    ProgramHome home;
+    const std::string photo = (home.Path() / "Photo.jpg").string();
+    ASSERT_EQ(RunProgram({ "convert", "-size", "320x240", "gradient:blue-yellow", photo }), 0);
+    const fs::path show = home.Path() / "Coast.dsq";
+    ui::ScriptedRequesters requesters;
+    std::vector<std::string> buttons;
+    QString text;
+    int labelLight = -1, labelGround = -1;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        SaveShow(GetActiveProjekt(), { photo }, show);
+        ClickToolButton(frame, 3);
+        ASSERT_EQ(frame.GetWorkspace(), 1);
+        requesters.QueueFileDialogAnswer({ true, { show.string() }, 0 });
+        ChooseFromToolMenu(frame, 0, { "Load slideshow..." });
+        ASSERT_NE(GetDiscProject()->changeCounter, 0) << "loading the slideshow left the disc unchanged";
+
+        // The question as the running program shows it: a Qt box in the
+        // program's look, answered Cancel.
+        ui::QtRequesters boxes;
+        boxes.SetDialogLook([](QWidget& dialog) { ApplyPlainDialogLook(dialog); });
+        ui::SetRequesterBackend(&boxes);
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            timer.stop();
+            const QImage shot = box->grab().toImage();
+            fs::create_directories(VISTREL_SCREENSHOT_DIR);
+            shot.save(QString(VISTREL_SCREENSHOT_DIR) + "/disc-changed-question.png");
+            text = box->text();
+            for (QAbstractButton* b : box->buttons())
+                buttons.push_back(b->text().toStdString());
+            for (QLabel* label : box->findChildren<QLabel*>())
+                if (label->text() == box->text()) {
+                    const QRect r(label->mapTo(box, QPoint(0, 0)), label->size());
+                    labelLight = 0;
+                    for (int y = r.top(); y <= r.bottom(); ++y)
+                        for (int x = r.left(); x <= r.right(); ++x)
+                            labelLight += qGray(shot.pixel(x, y)) > 170 ? 1 : 0;
+                    labelGround = qGray(shot.pixel(r.topLeft()));
+                }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QLatin1String("Cancel"))
+                    b->click();
+        });
+        timer.start();
+        ClickToolButton(frame, 6); // the disc's New
+        ui::SetRequesterBackend(&requesters);
+        EXPECT_EQ(GetDiscProjectName(GetDiscProject()), "New.dip") << "Cancel keeps the disc";
+        GetDiscProject()->changeCounter = 0;
+        ClickToolButton(frame, 2);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(text.contains(QLatin1String("'New.dip'"))) << text.toStdString();
+    EXPECT_EQ(buttons, (std::vector<std::string> { "Save project", "Cancel", "Don't save slideshow" }));
+    EXPECT_GT(labelLight, 100) << "the question's text is not drawn light";
+    EXPECT_LT(labelGround, 80) << "the box is not dark";
 }
 
 } // namespace

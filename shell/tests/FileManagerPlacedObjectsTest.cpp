@@ -1,7 +1,9 @@
 // Files of the file manager's list dropped on the arranger, finished as the
 // list's rules say: a border picture goes onto the photo under the drop
 // instead of becoming an object of its own, and a sound-pool loop with
-// numbered variants brings its pool's harmony table.
+// numbered variants brings its pool's harmony table. A file that comes into
+// the list's folder while a drag goes on fills the list again; the drop
+// still places what was dragged.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/RangesTrackViews.h"
@@ -23,6 +25,7 @@
 #include "shell/tests/FileManagerSupport.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QMimeData>
@@ -124,6 +127,48 @@ TEST(FileManagerPlacedObjects, ABorderDroppedOnASlotGoesOntoThatPhotoOnly)
         EXPECT_EQ(project->undoCount, undoBefore + 1);
         ASSERT_EQ(requesters.Shown().size(), 1u);
         EXPECT_EQ(requesters.Shown()[0].text, "Do you want to apply this border to all photos");
+        project->changeCounter = 0;
+    });
+}
+
+TEST(FileManagerPlacedObjects, AFileComingIntoTheFolderDuringTheDragLeavesTheDropWhole)
+{
+    ProgramHome home;
+    std::filesystem::path const photos = home.Path() / "Photos";
+    ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGradientPhotos(photos, { "A.jpg", "B.jpg" }));
+    ui::ScriptedRequesters requesters;
+    WithArrangerAt(photos, [&](CAppListView& list, ProjektInfo* project, CRud4View* arranger) {
+        vistrel::SampleInfo* row = StoryboardRow(project);
+        ASSERT_NE(row, nullptr);
+        QAbstractItemView* view = list.ActiveView();
+        QModelIndex const a = list.Model().IndexOfPath((photos / "A.jpg").string());
+        ASSERT_TRUE(a.isValid());
+        vistrel::testing::ClickRow(view, a);
+        std::unique_ptr<QMimeData> data(list.Model().mimeData(view->selectionModel()->selectedIndexes()));
+        ASSERT_NE(data, nullptr);
+        QPoint const at = SlotPoint(project, row, 0);
+        QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(arranger, &enter);
+        ASSERT_TRUE(enter.isAccepted());
+
+        // While the drag goes on, a photo arrives in the folder and the
+        // list is filled again.
+        ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGradientPhotos(photos, { "C.jpg" }));
+        QDeadlineTimer const limit(10000);
+        while (!list.Model().IndexOfPath((photos / "C.jpg").string()).isValid() && !limit.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(list.Model().IndexOfPath((photos / "C.jpg").string()).isValid()) << "the list was not filled again";
+
+        QDragMoveEvent move(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(arranger, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(arranger, &drop);
+        ASSERT_TRUE(drop.isAccepted());
+        std::vector<vistrel::PlayListEntry*> const slides = TrackObjects(row);
+        ASSERT_EQ(slides.size(), 1u) << "the drop placed nothing";
+        ASSERT_NE(slides[0]->sourceProjekt, nullptr);
+        EXPECT_NE(std::string(slides[0]->sourceProjekt->name).find("A.jpg"), std::string::npos)
+            << slides[0]->sourceProjekt->name;
         project->changeCounter = 0;
     });
 }

@@ -2,7 +2,10 @@
 // the main window, in the built-in skin, with one strip per track; M again
 // hides it; where it was is kept in the program's ini file across runs; an
 // undo that keeps the track count leaves the open mixer with a strip for
-// every live track, drawn as before.
+// every live track, drawn as before; the master's plug-in slot menu leaves
+// the strips' texts drawn while it is open and after a plug-in is chosen.
+#include "AudioEffects/plugins/PlugInSlotMenu.h"
+#include "AudioEffects/plugins/tests/Lv2TestFolder.h"
 #include "audio/MixerTree.h"
 #include "audio/MixerWindow.h"
 #include "controls/kit/SctrlControl.h"
@@ -21,7 +24,9 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -171,6 +176,99 @@ TEST(MixerWindowProgram, AnUndoThatKeepsTheTrackCountLeavesTheStripsOnTheLiveTra
     EXPECT_EQ(code, 0);
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
+}
+
+/// The pixels of `image` inside `rect` that are brighter than the strips'
+/// surfaces: the light texts (slot names, read-outs, track numbers).
+int LightPixels(const QImage& image, const QRect& rect)
+{
+    int light = 0;
+    const QRect r = rect.intersected(image.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            light += qGray(image.pixel(x, y)) > 150 ? 1 : 0;
+    return light;
+}
+
+TEST(MixerWindowProgram, TheMasterSlotMenuLeavesTheMixersTextsDrawn)
+{
+    ProgramHome home;
+    vistrel::testing::Lv2TestFolder folder;
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        PressKey(frame, Qt::Key_M);
+        vistrel::MixerWindow* mixer = vistrel::TheMixerWindow();
+        ASSERT_NE(mixer, nullptr);
+        QCoreApplication::processEvents();
+        const QImage before = mixer->grab().toImage();
+        vistrel::MixerTree* tree = vistrel::MixerTreeOf(project);
+        ASSERT_NE(tree, nullptr);
+        vistrel::SctrlControl* slot = vistrel::SctrlFind(&tree->master, 311, -1, 0);
+        ASSERT_NE(slot, nullptr);
+        const QRect slotRect(slot->left, slot->top, slot->width, slot->height);
+
+        // The menu shows; the mixer is drawn while it is open; the
+        // amplifier is taken.
+        QImage whileOpen;
+        bool shown = false;
+        int ticks = 0;
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) {
+                if (++ticks > 2000)
+                    timer.stop();
+                return;
+            }
+            timer.stop();
+            shown = true;
+            // The menu has registered the plug-ins on the LV2 path.
+            int number = -1;
+            EXPECT_EQ(vistrel::FindRegisteredPlugIn(vistrel::PlugInClsidOfUri(vistrel::testing::kAmpUri), number), 0);
+            const uint32_t amplifier = 34600u + uint32_t(number);
+            mixer->repaint();
+            whileOpen = mixer->grab().toImage();
+            for (QAction* a : menu->actions())
+                if (vistrel::SlotMenuCommandOf(a) == amplifier) {
+                    menu->setActiveAction(a);
+                    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QApplication::sendEvent(menu, &enter);
+                    return;
+                }
+            ADD_FAILURE() << "no amplifier in the slot menu";
+            menu->close();
+        });
+        timer.start();
+        QTest::mouseClick(mixer, Qt::RightButton, Qt::NoModifier, slotRect.center());
+        ASSERT_TRUE(shown) << "no slot menu showed";
+        QCoreApplication::processEvents();
+        ASSERT_NE(std::string(slot->caption), "No Effect") << "the amplifier is not in the slot";
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != mixer && w != &frame && w->isWindow())
+                w->close();
+        QCoreApplication::processEvents();
+        mixer->repaint();
+        const QImage after = mixer->grab().toImage();
+        fs::create_directories(VISTREL_SCREENSHOT_DIR);
+        whileOpen.save(QString::fromStdString(fs::path(VISTREL_SCREENSHOT_DIR "/mixer_slot_menu_open.png").string()));
+        after.save(QString::fromStdString(fs::path(VISTREL_SCREENSHOT_DIR "/mixer_after_slot_menu.png").string()));
+
+        // Everything but the master's slot button looks as before: the
+        // texts of every strip are still there.
+        const QRect strips(0, 0, before.width(), before.height());
+        const int light = LightPixels(before, strips) - LightPixels(before, slotRect);
+        ASSERT_GT(light, 100) << "the mixer shows no texts to begin with";
+        EXPECT_EQ(LightPixels(whileOpen, strips) - LightPixels(whileOpen, slotRect), light)
+            << "texts went missing while the menu was open";
+        EXPECT_EQ(LightPixels(after, strips) - LightPixels(after, slotRect), light)
+            << "texts went missing after the choice";
+        EXPECT_NE(after.copy(slotRect), before.copy(slotRect)) << "the slot still shows no plug-in";
+        project->changeCounter = 0;
+    });
+    EXPECT_EQ(code, 0);
 }
 
 } // namespace
