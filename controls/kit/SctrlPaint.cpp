@@ -787,9 +787,6 @@ void SctrlPaint(SctrlControl* c)
             // drawn again over it, not only those in the update region.
             root->updateRegion = QRegion();
             PaintRootBackground(root);
-            // The background covered the whole window: every control is
-            // drawn again over it, not only those of the pending region.
-            root->updateRegion = QRegion();
         }
         root->partialRequest = root->fullRequest = 0;
         root->selectedPen = -1;
