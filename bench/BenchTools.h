@@ -110,4 +110,12 @@ void TableNote(const std::string& benchmark, const std::string& measure, const s
 /// printf into a string.
 std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+/// "met" or "NOT met".
+const char* Met(bool met);
+
+/// Prints the medians of a race against `peer` (wall and CPU, the peer's
+/// time over ours, each against `goal`) and the pairs, and adds both ratios
+/// to the table under `job`. True when both meet the goal.
+bool PrintRace(const char* job, const Race& race, const char* peer, double goal);
+
 } // namespace vistrel::bench

@@ -46,8 +46,6 @@ constexpr int kRate = 44100;
 constexpr double kLeadSeconds = 2.0;
 constexpr double kSpeechSeconds = 20.0;
 
-const char* Met(bool met) { return met ? "met" : "NOT met"; }
-
 // The 16-bit samples of the "data" chunk of a mono or stereo WAVE (the
 // first channel), as floats; empty when the file holds none.
 std::vector<float> ReadWave(const std::string& path)

@@ -53,8 +53,6 @@ namespace fs = std::filesystem;
 
 fs::path g_tools;
 
-const char* Met(bool met) { return met ? "met" : "NOT met"; }
-
 // The bytes of the first RIFF chunk `id` of a file, empty when none.
 std::string Chunk(const std::string& path, const char* id)
 {

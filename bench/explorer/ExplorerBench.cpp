@@ -53,8 +53,6 @@ namespace fs = std::filesystem;
 
 fs::path g_tools;
 
-const char* Met(bool met) { return met ? "met" : "NOT met"; }
-
 fs::path DataFolder()
 {
     const char* given = std::getenv("VISTREL_BENCH_DATA");
@@ -63,21 +61,6 @@ fs::path DataFolder()
 
 // Prints the medians and the ratios and adds the table's rows; true when
 // both ratios reach `goal`.
-bool PrintRace(const char* job, const Race& race, const char* peer, double goal)
-{
-    Timing const o = race.pairs.OursMedian(), t = race.pairs.BaselineMedian();
-    double const wallRatio = t.wall / o.wall, cpuRatio = t.cpu / o.cpu;
-    std::printf("  median wall: Vistrel %.3f s, %s %.3f s, %s/Vistrel %.2fx (goal >= %.2fx: %s)\n", o.wall, peer,
-        t.wall, peer, wallRatio, goal, Met(wallRatio >= goal));
-    std::printf("  median cpu:  Vistrel %.3f s, %s %.3f s, %s/Vistrel %.2fx (goal >= %.2fx: %s)\n", o.cpu, peer, t.cpu,
-        peer, cpuRatio, goal, Met(cpuRatio >= goal));
-    std::printf("  per pair: %s\n", race.pairs.Describe().c_str());
-    std::fflush(stdout);
-    TableRow(job, Text("wall, %s / Vistrel", peer), Text("%.2f", wallRatio), Text(">= %.2f", goal), wallRatio >= goal);
-    TableRow(job, Text("cpu, %s / Vistrel", peer), Text("%.2f", cpuRatio), Text(">= %.2f", goal), cpuRatio >= goal);
-    return wallRatio >= goal && cpuRatio >= goal;
-}
-
 // The listing's folder, made once and kept; empty when a tool failed.
 std::string ListingFolder()
 {

@@ -282,8 +282,6 @@ double PanVariation(const std::string& path, double from, int count, int width, 
     return vistrel::bench::PanVariation(frames, mean);
 }
 
-const char* Met(bool met) { return met ? "met" : "NOT met"; }
-
 bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs, int seconds)
 {
     std::printf("\n== %s, %d s slideshow of %d photos, %d pairs (A = Vistrel, B = ffmpeg)\n", t.name, seconds,
