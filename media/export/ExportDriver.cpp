@@ -215,9 +215,11 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
                 }
                 // The new film on the clipboard and its folder in the file
                 // manager (not a smart rendering's temporary file, nor the
-                // name a series of pictures was numbered after).
+                // name a series of pictures was numbered after, nor a film
+                // made under a given name for a caller that uses it and
+                // removes it, as the disc does with its movies).
                 std::error_code missing;
-                if (rendered == 1 && !(info.outputFlags & 0x10)
+                if (rendered == 1 && !(info.outputFlags & 0x10) && !fixedName
                     && std::filesystem::is_regular_file(fileName.data(), missing))
                     Explorer().OfferExportedFile(fileName.data());
             }

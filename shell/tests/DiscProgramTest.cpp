@@ -6,7 +6,8 @@
 // and MPEG-2 PAL video with sound. Without a writer "Burn" is off and says
 // why; with one (a stand-in xorriso) it receives the image as one argument.
 // The disc project file brings the movies back; the chapter's menu text
-// goes through the slideshow file ("mcin") as the library wrote it.
+// goes through the slideshow file ("mcin") as the library wrote it. The
+// disc's own intermediate movie is never offered to the file manager.
 
 #include "controls/dialogs/DialogLook.h"
 #include "controls/tests/SkinTestSupport.h"
@@ -18,6 +19,8 @@
 #include "engine/projectfile/LoadSave.h"
 #include "engine/projects/Objects.h"
 #include "engine/projects/ProjektInfo.h"
+#include "explorer/AppPath.h"
+#include "explorer/frame/InputFrameWnd.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/QtRequesters.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -34,6 +37,8 @@
 #include "shell/tests/ProgramInProcess.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -540,6 +545,58 @@ TEST(DiscProgram, TheChangedDiscsQuestionIsReadableInTheProgramsLook)
     EXPECT_EQ(buttons, (std::vector<std::string> { "Save project", "Cancel", "Don't save slideshow" }));
     EXPECT_GT(labelLight, 100) << "the question's text is not drawn light";
     EXPECT_LT(labelGround, 80) << "the box is not dark";
+}
+
+// The disc's movie is written under a name of the disc's own in a folder
+// that goes away with the image made: neither the clipboard nor the file
+// manager is given it, as they are a film the user exported.
+TEST(DiscProgram, TheDiscsMovieIsNotOfferedToTheFileManager)
+{
+    ProgramHome home;
+    std::vector<std::string> photos;
+    for (const char* look : { "gradient:blue-yellow", "xc:red" }) {
+        photos.push_back((home.Path() / ("Photo" + std::to_string(photos.size()) + ".jpg")).string());
+        ASSERT_EQ(RunProgram({ "convert", "-size", "320x240", look, photos.back() }), 0);
+    }
+    const fs::path show = home.Path() / "Holiday.dsq";
+    ui::ScriptedRequesters requesters;
+    std::string status, folderBefore, folderAfter, image;
+    QString clipboard;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* first = GetActiveProjekt();
+        ASSERT_NE(first, nullptr);
+        SaveShow(first, photos, show);
+        ClickToolButton(frame, 3);
+        ClickToolButton(frame, 6);
+        requesters.QueueFileDialogAnswer({ true, { show.string() }, 0 });
+        ChooseFromToolMenu(frame, 0, { "Load slideshow..." });
+        CInputFrameWnd* files = GetCurrentInputFrame();
+        ASSERT_NE(files, nullptr) << "the file manager";
+        xAppPath folder;
+        ASSERT_TRUE(files->GetCurrentFolder(folder));
+        folderBefore = folder.Path();
+        QGuiApplication::clipboard()->setText("kept");
+
+        QPushButton* make = Find<QPushButton>("MakeDiscImage");
+        ASSERT_NE(make, nullptr);
+        make->click();
+        status = Find<QLabel>("DiscStatus")->text().toStdString();
+        image = (fs::path(Settings().HDDirectory) / "New.iso").string();
+        // The folder the file manager lists is still the one it showed.
+        QTest::qWait(800);
+        ASSERT_TRUE(files->GetCurrentFolder(folder));
+        folderAfter = folder.Path();
+        clipboard = QGuiApplication::clipboard()->text();
+        GetDiscProject()->changeCounter = 0;
+        for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
+            AsProjekt(n)->changeCounter = 0;
+        ClickToolButton(frame, 2);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(status, "The disc image was written to " + image + ".");
+    EXPECT_EQ(folderAfter, folderBefore);
+    EXPECT_TRUE(fs::is_directory(folderAfter)) << folderAfter;
+    EXPECT_EQ(clipboard.toStdString(), "kept");
 }
 
 } // namespace
