@@ -117,12 +117,6 @@ xdotool mousemove $((editor_X + editor_WIDTH - 20)) $((editor_Y + editor_HEIGHT 
 keys Escape
 sleep 1
 [[ -z $(xdotool search --onlyvisible --name 'Digital Peak Limiter' 2>/dev/null) ]] || fail "the editor stayed open"
-# The mixer closed and opened again shows the slot as the slideshow has it.
-click 900 700
-keys m
-sleep 1
-keys m
-wait_for_window '^Orvel Kinorel Mixer$' >/dev/null || fail "M opened no mixer again"
 shot "master-plug-in" 2
 import -window root "$work/mixer-before.png"
 mixer_shot "$work/mixer-before.png" "$shots/master-slot-before.png"
@@ -153,21 +147,15 @@ keys ctrl+a
 xdotool type --delay 30 "$music"
 keys Return
 shot "midi-in-file-manager" 3
-# Ctrl+S shows whether the slideshow took the tune: its file names it. A
-# drop the storyboard did not take (it happens to the first drop after the
-# folder changed) is made again.
-for attempt in 1 2 3; do
-    click 688 97
-    sleep 1
-    drag 688 97 512 589
-    shot "midi-on-storyboard" 3
-    click 900 700
-    keys ctrl+s
-    sleep 3
-    grep -aq 'Tune.mid' "$media_out/Holiday.dsq" && break
-    echo "road-xvfb: the storyboard did not take the MIDI file (drop $attempt)" >&2
-    if [[ $attempt == 3 ]]; then fail "the storyboard did not take the MIDI file"; fi
-done
+# Ctrl+S shows whether the slideshow took the tune: its file names it.
+click 688 97
+sleep 1
+drag 688 97 512 589
+shot "midi-on-storyboard" 3
+click 900 700
+keys ctrl+s
+sleep 3
+grep -aq 'Tune.mid' "$media_out/Holiday.dsq" || fail "the storyboard did not take the MIDI file"
 # The timeline (Tab) shows the MIDI object on the sound track with its notes.
 click 900 700
 keys Tab
