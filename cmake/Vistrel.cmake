@@ -40,7 +40,7 @@ function(vistrel_library name)
     endif()
 endfunction()
 
-# vistrel_tests(NAME [SHARDS n] DEPS ...) builds one GoogleTest program NAME from
+# vistrel_tests(NAME [SHARDS n] [NO_UNITY] DEPS ...) builds one GoogleTest program NAME from
 # every .cpp in the calling folder's tests/, and in the tests/ of its
 # sub-folders, and registers it with CTest as n shards (4 unless given): each
 # shard is one process that runs every n-th case (GoogleTest's sharding), so
@@ -53,7 +53,7 @@ function(vistrel_tests name)
     if(NOT VISTREL_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "SHARDS;LENIENT_STRINGS" "DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "NO_UNITY" "SHARDS;LENIENT_STRINGS" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     list(FILTER sources INCLUDE REGEX "/tests/")
@@ -69,6 +69,24 @@ function(vistrel_tests name)
     # fuller debug information of the product code stays.
     if(CMAKE_BUILD_TYPE STREQUAL "Debug")
         target_compile_options(${name} PRIVATE -g1)
+    endif()
+    # Each test file spends most of its compile time reading the same Qt,
+    # GoogleTest and standard headers: compiled eight to a unit they are read
+    # once per eight, which cuts a test program's compile time to about a
+    # third. The files of a unit share one anonymous namespace, so a helper
+    # two test files of a program both need lives in a support header of the
+    # tests' folder, and one file's own helpers have names of their own.
+    # NO_UNITY leaves a program's files on their own (shell_tests, whose
+    # whole-program tests still keep many like-named helpers of their own).
+    if(NOT ARG_NO_UNITY AND VISTREL_TEST_UNITY_BATCH GREATER 1)
+        set_target_properties(${name} PROPERTIES UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${VISTREL_TEST_UNITY_BATCH})
+        # GCC takes a file included into such a unit for a header and warns
+        # that a TEST_F class derived from a fixture in the file's anonymous
+        # namespace could be defined twice, which cannot happen to a .cpp.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+        endif()
     endif()
     set(shards 4)
     if(ARG_SHARDS)

@@ -44,25 +44,25 @@ TEST(FftPrimitives, OrderIsRoundedLog2)
 TEST(FftPrimitives, ForwardMatchesNumpyRfftAtEverySize)
 {
     testing::TempDir dir;
-    std::vector<std::vector<float>> signals;
+    std::vector<std::vector<float>> inputs;
     std::vector<std::string> args = { "python3", std::string(VISTREL_TEST_DATA) + "/numpy-rfft.py",
         (dir / "in.f32").string(), (dir / "out.f64").string() };
     {
         std::ofstream in(dir / "in.f32", std::ios::binary);
         for (int n : kSizes) {
-            signals.push_back(RandomSignal(n, 1000u + unsigned(n)));
-            in.write(reinterpret_cast<const char*>(signals.back().data()), std::streamsize(n) * 4);
+            inputs.push_back(RandomSignal(n, 1000u + unsigned(n)));
+            in.write(reinterpret_cast<const char*>(inputs.back().data()), std::streamsize(n) * 4);
             args.push_back(std::to_string(n));
         }
     }
     ASSERT_EQ(testing::RunProgram(args), 0) << "numpy (python3-numpy) must be installed";
     std::ifstream out(dir / "out.f64", std::ios::binary);
-    for (size_t s = 0; s < signals.size(); ++s) {
+    for (size_t s = 0; s < inputs.size(); ++s) {
         int const n = kSizes[s];
         std::vector<double> want(static_cast<size_t>(n) + 2);
         out.read(reinterpret_cast<char*>(want.data()), std::streamsize(want.size()) * 8);
         ASSERT_TRUE(out) << "numpy's output is short at n = " << n;
-        std::vector<float>& buffer = signals[s];
+        std::vector<float>& buffer = inputs[s];
         ForwardRealFft(buffer.data(), n);
         // Tolerance relative to the spectrum's RMS bin magnitude: single
         // precision gives errors near 1e-7 x log2 n of it.

@@ -26,7 +26,7 @@ namespace {
         std::vector<float> const x = Noise(500, 3);
         for (int32_t length : { 1, 7, 64, 499, 800 }) {
             for (int32_t piece : { 1, 13, 500 }) {
-                SCOPED_TRACE(testing::Message() << "length " << length << ", pieces of " << piece);
+                SCOPED_TRACE(::testing::Message() << "length " << length << ", pieces of " << piece);
                 // The plain loop.
                 std::vector<float> combLine(size_t(length), 0.0f), allLine(size_t(length), 0.0f);
                 std::vector<float> wantSum(x.size(), 0.0f), wantV(x);

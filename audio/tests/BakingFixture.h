@@ -22,6 +22,9 @@
 
 namespace vistrel::testing {
 
+/// Program options: no tempo and no key adaptation of dropped loops.
+constexpr int32_t kNoLoopAdaptation = 0x800000 | 0x1000000;
+
 class BakingTest : public PlaybackTest {
 protected:
     void SetUp() override

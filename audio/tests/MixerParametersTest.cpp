@@ -17,13 +17,13 @@
 #include "engine/projects/Undo.h"
 #include "platform/ProgramFolder.h"
 
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <regex>
 
 namespace vistrel {
 namespace {
@@ -255,9 +255,9 @@ double Rms(const std::string& wave, int32_t from, int32_t frames)
                           "sox '" + wave + "' -n trim " + std::to_string(from) + "s " + std::to_string(frames)
                               + "s stat 2>&1" },
                         &out);
-    std::smatch m;
-    static const std::regex rms(R"(RMS\s+amplitude:\s+([0-9.]+))");
-    return std::regex_search(out, m, rms) ? std::stod(m[1]) : -1;
+    static const QRegularExpression rms(R"(RMS\s+amplitude:\s+([0-9.]+))");
+    QRegularExpressionMatch const m = rms.match(QString::fromStdString(out));
+    return m.hasMatch() ? std::stod(m.captured(1).toStdString()) : -1;
 }
 
 TEST_F(MixerParameters, APlayingSlideshowFollowsMuteAndVolume)

@@ -40,9 +40,7 @@ namespace {
 
     using vistrel::testing::ReadBytes;
     using vistrel::testing::RunProgram;
-
-    /// Program options: no tempo and no key adaptation of dropped loops.
-    constexpr int32_t kNoLoopAdaptation = 0x800000 | 0x1000000;
+    using testing::kNoLoopAdaptation;
 
     // The number requesters as a user answers them.
     class NumberAnswers final : public DocumentWindowService {

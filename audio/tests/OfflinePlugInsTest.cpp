@@ -53,7 +53,7 @@ namespace {
     using testing::RunProgram;
 
     constexpr uint32_t kOfflinePlugIns = 3032;
-    constexpr int32_t kNoLoopAdaptation = 0x800000 | 0x1000000;
+    using testing::kNoLoopAdaptation;
 
     // The samples of a WAVE file of 32-bit floats, x 32768 rounded to 16 bits.
     std::vector<int16_t> FloatWaveSamples(const std::string& path)

@@ -29,7 +29,7 @@ namespace vistrel::testing {
 namespace {
 
     /// Milliseconds of the clock that bring `buffers` record buffers.
-    int64_t BufferMs(int32_t buffers)
+    int64_t RecordBuffersMs(int32_t buffers)
     {
         return int64_t(std::ceil(double(buffers) * kRecordBufferFrames * 1000.0 / 44100.0));
     }
@@ -91,7 +91,7 @@ protected:
 
     void RecordUpTo(int32_t buffers)
     {
-        int64_t const target = BufferMs(buffers);
+        int64_t const target = RecordBuffersMs(buffers);
         sound::AdvanceSoundClock(target - elapsed);
         elapsed = target;
         Deliver();

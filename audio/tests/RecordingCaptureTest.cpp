@@ -9,10 +9,9 @@
 namespace vistrel::testing {
 
 namespace {
-    constexpr int32_t kFrames = 4096;
     constexpr int32_t kBuffers = 10;
     /// Reached with the tenth buffer, not the ninth.
-    constexpr int32_t kLimitMs = int32_t(int64_t(kBuffers) * kFrames * 1000 / 44100);
+    constexpr int32_t kLimitMs = int32_t(int64_t(kBuffers) * kBufferFrames * 1000 / 44100);
 }
 
 class RecordingCaptureTest : public RecordingTest {
@@ -26,7 +25,7 @@ protected:
         RecordRequest request;
         request.inFile = inFile;
         request.channelMode = mode;
-        request.framesPerBuffer = kFrames;
+        request.framesPerBuffer = kBufferFrames;
         if (!Record(request))
             return nullptr;
         control->timeLimitMs = kLimitMs;
@@ -37,10 +36,10 @@ protected:
 
 TEST_F(RecordingCaptureTest, SixteenBitFileTakeHoldsTheInputBytes)
 {
-    std::string const input = RawInput("in.raw", kBuffers * kFrames, { "sine", "440", "sine", "660", "vol", "0.7" });
+    std::string const input = RawInput("in.raw", kBuffers * kBufferFrames, { "sine", "440", "sine", "660", "vol", "0.7" });
     ProjektInfo* take = CaptureThroughAlsa(input, true);
     ASSERT_NE(take, nullptr);
-    EXPECT_EQ(take->length, kBuffers * kFrames);
+    EXPECT_EQ(take->length, kBuffers * kBufferFrames);
     std::string const raw = PathOf("take.raw");
     ASSERT_EQ(RunProgram({ "sox", TakeFile(take), "-t", "raw", "-e", "signed", "-b", "16", raw }), 0);
     EXPECT_EQ(RunProgram({ "cmp", raw, input }), 0);
@@ -53,7 +52,7 @@ TEST_F(RecordingCaptureTest, SixteenBitFileTakeHoldsTheInputBytes)
 TEST_F(RecordingCaptureTest, SixteenBitFileTakeRecordedWithPlaybackAlongHoldsTheInputBytes)
 {
     Settings().Flags |= 0x200;
-    std::string const input = RawInput("in.raw", kBuffers * kFrames, { "sine", "440", "sine", "660", "vol", "0.7" });
+    std::string const input = RawInput("in.raw", kBuffers * kBufferFrames, { "sine", "440", "sine", "660", "vol", "0.7" });
     ProjektInfo* take = CaptureThroughAlsa(input, true);
     ASSERT_NE(take, nullptr);
     std::string const raw = PathOf("take.raw");
@@ -64,7 +63,7 @@ TEST_F(RecordingCaptureTest, SixteenBitFileTakeRecordedWithPlaybackAlongHoldsThe
 TEST_F(RecordingCaptureTest, TwentyFourBitFileTakeHoldsEachSampleTimes256)
 {
     Settings().Flags |= kOption24BitTakes;
-    std::string const input = RawInput("in.raw", kBuffers * kFrames, { "sine", "300", "sine", "500", "vol", "0.9" });
+    std::string const input = RawInput("in.raw", kBuffers * kBufferFrames, { "sine", "300", "sine", "500", "vol", "0.9" });
     ProjektInfo* take = CaptureThroughAlsa(input, true);
     ASSERT_NE(take, nullptr);
     std::string bits;
@@ -86,7 +85,7 @@ TEST_F(RecordingCaptureTest, TwentyFourBitFileTakeHoldsEachSampleTimes256)
 TEST_F(RecordingCaptureTest, TwentyFourBitMemoryTakeHoldsFloats)
 {
     Settings().Flags |= kOption24BitTakes;
-    std::string const input = RawInput("in.raw", kBuffers * kFrames, { "sine", "300", "sine", "500", "vol", "0.9" });
+    std::string const input = RawInput("in.raw", kBuffers * kBufferFrames, { "sine", "300", "sine", "500", "vol", "0.9" });
     ProjektInfo* take = CaptureThroughAlsa(input, false);
     ASSERT_NE(take, nullptr);
     SampleInfo* track = FirstTrack(take);

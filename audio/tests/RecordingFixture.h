@@ -23,6 +23,9 @@
 
 namespace vistrel::testing {
 
+/// Frames of each buffer the tests' recordings ask the device for.
+constexpr int32_t kBufferFrames = 4096;
+
 /// ALSA's default PCM made a file plugin over the null device whose capture
 /// side reads `infile`, for the life of the object.
 class AlsaCapturePcm {

@@ -19,9 +19,8 @@
 namespace vistrel::testing {
 
 namespace {
-    constexpr int32_t kFrames = 4096;
     /// Milliseconds of the clock that bring exactly one more buffer.
-    int64_t BufferMs(int32_t buffers) { return int64_t(std::ceil(double(buffers) * kFrames * 1000.0 / 44100.0)); }
+    int64_t BufferMs(int32_t buffers) { return int64_t(std::ceil(double(buffers) * kBufferFrames * 1000.0 / 44100.0)); }
 }
 
 class RecordingTakesTest : public RecordingTest {
@@ -37,7 +36,7 @@ protected:
         RecordRequest r;
         r.host = host;
         r.inFile = false;
-        r.framesPerBuffer = kFrames;
+        r.framesPerBuffer = kBufferFrames;
         r.bufferCount = buffers;
         return r;
     }
@@ -82,14 +81,14 @@ class RecordingRatioTable : public RecordingTakesTest, public ::testing::WithPar
 TEST_P(RecordingRatioTable, EachBufferIsConvertedByTheRatio)
 {
     RatioCase const c = GetParam();
-    UseFileInput(8 * kFrames);
+    UseFileInput(8 * kBufferFrames);
     Settings().Flags |= 0x400000; // the play speed stays as the mixer window set it
     MixerGlobals().playSpeed = 1.0 / c.ratio;
     ASSERT_TRUE(Record(MemoryRequest()));
     AudioInputUnit* unit = AudioInputUnitAt(0);
     for (int32_t n = 1; n <= 4; ++n) {
         RecordUpTo(n);
-        ASSERT_EQ(unit->framesRecorded, int64_t(n) * kFrames);
+        ASSERT_EQ(unit->framesRecorded, int64_t(n) * kBufferFrames);
         EXPECT_EQ(unit->takes[0].takeEnd, c.firstFrames + (n - 1) * c.laterFrames) << "after buffer " << n;
         EXPECT_EQ(unit->carryFrames, c.carry);
         EXPECT_LE(unit->carryFrames, 3);
@@ -100,21 +99,21 @@ TEST_P(RecordingRatioTable, EachBufferIsConvertedByTheRatio)
     ASSERT_NE(take, nullptr);
     if (c.unchanged) {
         std::vector<int16_t> in = Values(ReadBytes(input));
-        in.resize(size_t(4 * 2 * kFrames));
+        in.resize(size_t(4 * 2 * kBufferFrames));
         EXPECT_EQ(TrackValues(FirstTrack(take)), in);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ratios, RecordingRatioTable,
-    ::testing::Values(RatioCase { 1.0, kFrames, kFrames, 0, true }, RatioCase { 1.00001, kFrames, kFrames, 0, true },
-        RatioCase { 0.99999, kFrames, kFrames, 0, true }, RatioCase { 0.49999, kFrames, kFrames, 0, true },
-        RatioCase { 0.5, 2 * (kFrames - 1), 2 * kFrames, 1, false }));
+    ::testing::Values(RatioCase { 1.0, kBufferFrames, kBufferFrames, 0, true }, RatioCase { 1.00001, kBufferFrames, kBufferFrames, 0, true },
+        RatioCase { 0.99999, kBufferFrames, kBufferFrames, 0, true }, RatioCase { 0.49999, kBufferFrames, kBufferFrames, 0, true },
+        RatioCase { 0.5, 2 * (kBufferFrames - 1), 2 * kBufferFrames, 1, false }));
 
 TEST_F(RecordingTakesTest, FirstTakeInASlideshowIsTake1AndLiesOnItsTrack)
 {
     NewShow();
     TheTakeSettings().intoArrangement = true;
-    UseFileInput(4 * kFrames);
+    UseFileInput(4 * kBufferFrames);
     ASSERT_TRUE(Record(MemoryRequest(show)));
     RecordUpTo(3);
     control->StopRecording();
@@ -126,7 +125,7 @@ TEST_F(RecordingTakesTest, FirstTakeInASlideshowIsTake1AndLiesOnItsTrack)
     ASSERT_NE(object, nullptr);
     EXPECT_STREQ(object->name, "Take1");
     EXPECT_EQ(object->start, 0);
-    EXPECT_EQ(object->end - object->start, 3 * kFrames);
+    EXPECT_EQ(object->end - object->start, 3 * kBufferFrames);
     EXPECT_EQ(NextTakeNumber(show), 1);
 }
 
@@ -139,7 +138,7 @@ TEST_F(RecordingTakesTest, AnObjectNamedTake7InAnyCaseMakesTheNextTake8)
     PlayListEntry* music = InsertFileAtPosition(wave, wave.c_str(), 1, 0, show, kInsertAll, true, 0, 1);
     ASSERT_NE(music, nullptr);
     std::strcpy(music->name, "take7"); // as the user renamed it
-    UseFileInput(4 * kFrames);
+    UseFileInput(4 * kBufferFrames);
     ASSERT_TRUE(Record(MemoryRequest(show)));
     RecordUpTo(2);
     control->StopRecording();
@@ -151,14 +150,14 @@ TEST_F(RecordingTakesTest, AnObjectNamedTake7InAnyCaseMakesTheNextTake8)
 
 TEST_F(RecordingTakesTest, DiscardingASecondTakeCutsTheTrackBackExactly)
 {
-    UseFileInput(16 * kFrames);
+    UseFileInput(16 * kBufferFrames);
     ASSERT_TRUE(Record(MemoryRequest()));
     RecordUpTo(3);
     control->StopRecording();
     ProjektInfo* take = control->LastTake();
     ASSERT_NE(take, nullptr);
     std::vector<int16_t> const before = TrackValues(FirstTrack(take));
-    ASSERT_EQ(before.size(), size_t(2 * 3 * kFrames));
+    ASSERT_EQ(before.size(), size_t(2 * 3 * kBufferFrames));
 
     // The same take name records on in the same project; the user deletes it.
     requesters.QueueChoiceAnswer(1); // "Delete"
@@ -171,13 +170,13 @@ TEST_F(RecordingTakesTest, DiscardingASecondTakeCutsTheTrackBackExactly)
     EXPECT_EQ(control->keepAnswer, 0);
     EXPECT_TRUE(Reported("Keep that take?"));
     EXPECT_EQ(FirstTrack(take)->length, int64_t(before.size()));
-    EXPECT_EQ(take->length, 3 * kFrames);
+    EXPECT_EQ(take->length, 3 * kBufferFrames);
     EXPECT_EQ(TrackValues(FirstTrack(take)), before);
 }
 
 TEST_F(RecordingTakesTest, TwoOverrunsLeaveTheMarkersE1AndE2)
 {
-    UseFileInput(40 * kFrames);
+    UseFileInput(40 * kBufferFrames);
     ASSERT_TRUE(Record(MemoryRequest(nullptr, 2)));
     AudioInputUnit* unit = AudioInputUnitAt(0);
     ProjektInfo* take = GetRecordTargetProjekt(unit);
@@ -218,7 +217,7 @@ TEST_F(RecordingTakesTest, RecordingWhileTheSlideshowPlaysPlacesTheTakeWhereReco
     int32_t const cursor = PlaybackUnitAt(0)->cursor;
     ASSERT_GT(cursor, 30000);
 
-    UseFileInput(20 * kFrames);
+    UseFileInput(20 * kBufferFrames);
     RecordRequest request = MemoryRequest(show);
     ASSERT_TRUE(Record(request));
     for (int i = 0; i < 30; ++i)
@@ -232,13 +231,13 @@ TEST_F(RecordingTakesTest, RecordingWhileTheSlideshowPlaysPlacesTheTakeWhereReco
             if (std::strcmp(o->name, "Take1") == 0)
                 placed = o;
     ASSERT_NE(placed, nullptr);
-    EXPECT_LE(std::abs(placed->start - cursor), kFrames) << "recording started at " << cursor;
+    EXPECT_LE(std::abs(placed->start - cursor), kBufferFrames) << "recording started at " << cursor;
     EXPECT_EQ(placed->end - placed->start, take->length);
 }
 
 TEST_F(RecordingTakesTest, LeftAndRightRecordsTwoMonoTakesOneChannelEach)
 {
-    UseFileInput(8 * kFrames);
+    UseFileInput(8 * kBufferFrames);
     RecordRequest request = MemoryRequest();
     request.channelMode = kChannelsLeftAndRight;
     ASSERT_TRUE(Record(request));
@@ -252,7 +251,7 @@ TEST_F(RecordingTakesTest, LeftAndRightRecordsTwoMonoTakesOneChannelEach)
     control->StopRecording();
     std::vector<int16_t> const in = Values(ReadBytes(input));
     std::vector<int16_t> expectLeft, expectRight;
-    for (size_t i = 0; i < size_t(2 * 3 * kFrames); i += 2) {
+    for (size_t i = 0; i < size_t(2 * 3 * kBufferFrames); i += 2) {
         expectLeft.push_back(in[i]);
         expectRight.push_back(in[i + 1]);
     }
@@ -265,7 +264,7 @@ TEST_F(RecordingTakesTest, LeftAndRightRecordsTwoMonoTakesOneChannelEach)
 
 TEST_F(RecordingTakesTest, EscapeStopsTheRecordingUnlessTheOptionSaysNot)
 {
-    UseFileInput(16 * kFrames);
+    UseFileInput(16 * kBufferFrames);
     ui::SetKeyDownForTests(ui::VK_ESCAPE, true); // pressed before the start: dropped
     ui::SetKeyDownForTests(ui::VK_ESCAPE, false);
     ASSERT_TRUE(Record(MemoryRequest()));
@@ -277,7 +276,7 @@ TEST_F(RecordingTakesTest, EscapeStopsTheRecordingUnlessTheOptionSaysNot)
     EXPECT_FALSE(control->Recording());
     EXPECT_EQ(control->commandState, kRecordCommandEscape);
     ASSERT_NE(control->LastTake(), nullptr);
-    EXPECT_EQ(control->LastTake()->length, 2 * kFrames);
+    EXPECT_EQ(control->LastTake()->length, 2 * kBufferFrames);
 
     Settings().Flags |= kOptionEscapeDoesNotStop;
     TheTakeSettings().takeBaseName = "Other.HDP";

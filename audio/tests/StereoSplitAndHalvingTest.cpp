@@ -37,7 +37,7 @@ namespace {
     using vistrel::testing::ReadBytes;
     using vistrel::testing::RunProgram;
 
-    constexpr int32_t kNoLoopAdaptation = 0x800000 | 0x1000000;
+    using testing::kNoLoopAdaptation;
 
     class StereoSplitAndHalvingTest : public testing::BakingTest {
     protected:

@@ -4,6 +4,7 @@
 #include "editing/EffectParameters.h"
 #include "editing/PlaceSources.h"
 #include "editing/DropFiles.h"
+#include "editing/tests/CurvePointsSupport.h"
 #include "editing/tests/SlideshowPlacingFixture.h"
 #include "engine/core/EngineState.h"
 #include "engine/projects/ObjectRecords.h"
@@ -21,19 +22,15 @@
 namespace vistrel {
 namespace {
 
-using Points = std::vector<std::pair<int32_t, int32_t>>;
+using Points = testing::CurvePoints;
 
-Points PointsOf(PlayListEntry* e, int32_t key)
+// The curve's points, checked against the count the curve keeps of them.
+Points CountedPointsOf(PlayListEntry* e, int32_t key)
 {
-    Points points;
-    RubberCurve* curve = FindRubberCurve(e, key, false);
-    if (!curve)
-        return points;
-    for (ListNode* n = FirstNode(&curve->points); n; n = NextNode(n)) {
-        auto const* p = reinterpret_cast<const RubberListEntry*>(n);
-        points.emplace_back(p->position, p->value);
+    Points points = testing::PointsOf(e, key);
+    if (RubberCurve* curve = FindRubberCurve(e, key, false)) {
+        EXPECT_EQ(int32_t(points.size()), curve->pointCount);
     }
-    EXPECT_EQ(int32_t(points.size()), curve->pointCount);
     return points;
 }
 
@@ -67,9 +64,9 @@ TEST_F(RubberCurveTest, PointsAreSortedAndAThirdAtOnePositionOverwritesTheLater)
     AddRubberPoint(e, 6, 100, 2);
     AddRubberPoint(e, 6, 900, 3);
     AddRubberPoint(e, 6, 500, 4); // a vertical step at 500
-    EXPECT_EQ(PointsOf(e, 6), (Points { { 100, 2 }, { 500, 1 }, { 500, 4 }, { 900, 3 } }));
+    EXPECT_EQ(CountedPointsOf(e, 6), (Points { { 100, 2 }, { 500, 1 }, { 500, 4 }, { 900, 3 } }));
     AddRubberPoint(e, 6, 500, 5);
-    EXPECT_EQ(PointsOf(e, 6), (Points { { 100, 2 }, { 500, 1 }, { 500, 5 }, { 900, 3 } }));
+    EXPECT_EQ(CountedPointsOf(e, 6), (Points { { 100, 2 }, { 500, 1 }, { 500, 5 }, { 900, 3 } }));
     RubberListEntry* p = FindRubberPointNear(e, 6, 895, 6);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(p->position, 900);
@@ -119,9 +116,9 @@ TEST_F(RubberCurveTest, DeletingARangeTakesTheFirstPositionButNotTheSecond)
     for (int32_t position : { 100, 200, 300, 400 })
         AddRubberPoint(e, 6, position, position);
     DeleteRubberPointsInRange(e, 6, 200, 400);
-    EXPECT_EQ(PointsOf(e, 6), (Points { { 100, 100 }, { 400, 400 } }));
+    EXPECT_EQ(CountedPointsOf(e, 6), (Points { { 100, 100 }, { 400, 400 } }));
     DeleteRubberPointsInRange(e, 6, 400, 100);
-    EXPECT_EQ(PointsOf(e, 6), (Points { { 100, 100 } }));
+    EXPECT_EQ(CountedPointsOf(e, 6), (Points { { 100, 100 } }));
 }
 
 TEST_F(RubberCurveTest, RescalingFollowsTheRelativePositions)
@@ -131,8 +128,8 @@ TEST_F(RubberCurveTest, RescalingFollowsTheRelativePositions)
     e->sourceStart = 1000;
     e->sourceEnd = 5000;
     RescaleRubberPoints(e);
-    EXPECT_EQ(PointsOf(e, 6), (Points { { 2000, 1 } }));
-    EXPECT_EQ(PointsOf(e, 7), (Points { { 5000, 1 } }));
+    EXPECT_EQ(CountedPointsOf(e, 6), (Points { { 2000, 1 } }));
+    EXPECT_EQ(CountedPointsOf(e, 7), (Points { { 5000, 1 } }));
 }
 
 TEST_F(RubberCurveTest, SelectionIsFoundAndClearedOnTheActiveCurve)
@@ -157,14 +154,14 @@ TEST_F(RubberCurveTest, AFullBarAt120BeatsPerMinuteIs88200Samples)
     settings.form = Settings::Form::SawtoothDecreasing;
     GenerateBeatCurve(e, 6, settings, 44100, 120);
     // Max = 64535 - 32768; each cycle falls from Max to Min over 88199 samples.
-    EXPECT_EQ(PointsOf(e, 6),
+    EXPECT_EQ(CountedPointsOf(e, 6),
         (Points { { 0, 31767 }, { 88199, -32768 }, { 88200, 31767 }, { 176399, -32768 }, { 176400, 31767 },
             { 264599, -32768 } }));
     settings.form = Settings::Form::Square;
     settings.atMaximum = 10; // m = 8819
     settings.shift = -50;
     GenerateBeatCurve(e, 6, settings, 44100, 120);
-    Points const square = PointsOf(e, 6);
+    Points const square = CountedPointsOf(e, 6);
     ASSERT_EQ(square.size(), 12u);
     // u = -44100; r = 79380, half = 39690: the step at -44100 + 39690.
     EXPECT_EQ(square[0], (std::pair<int32_t, int32_t> { -44100, -32768 }));
@@ -194,13 +191,13 @@ TEST_F(EnvelopeTest, NormalisedEnvelopeIsClampedToTheLevelRange)
     CurveGeneratorSettings settings;
     settings.mode = CurveGeneratorSettings::Mode::ScanEnvelope;
     GenerateRubberCurve(show, sound, settings);
-    Points const plain = PointsOf(sound, 0);
+    Points const plain = CountedPointsOf(sound, 0);
     ASSERT_EQ(plain.size(), 25u); // 50 points per second
     EXPECT_EQ(plain[0], (std::pair<int32_t, int32_t> { sound->sourceStart + 882, 0 })); // 2 x 16384 - 32768
     EXPECT_EQ(plain[24].first, sound->sourceStart + 25 * 882);
     settings.normalizeFirst = true;
     GenerateRubberCurve(show, sound, settings);
-    Points const normalised = PointsOf(sound, 0);
+    Points const normalised = CountedPointsOf(sound, 0);
     ASSERT_EQ(normalised.size(), 25u);
     for (auto const& [position, value] : normalised)
         EXPECT_EQ(value, 32767) << position;

@@ -23,15 +23,15 @@ namespace fs = std::filesystem;
 namespace vistrel {
 namespace {
 
-const char* const kUser = "anna";
-const char* const kPassword = "Tr0ub4dor&3";
+using testing::kServerPassword;
+using testing::kServerUser;
 
 TEST(FtpConnectionHolder, TheDialogRunsOnceAndClosingTwiceIsHarmless)
 {
     testing::SettingsScope settings;
     testing::TempDir served;
     fs::create_directories(served / "Styles");
-    testing::FtpServer server { served.Path(), kUser, kPassword };
+    testing::FtpServer server { served.Path(), kServerUser, kServerPassword };
     ASSERT_TRUE(server.Running()) << "python3 -m pyftpdlib: scripts/setup installs python3-pyftpdlib";
     ui::ScriptedRequesters requesters;
     FtpConnectionHolder holder;
@@ -43,7 +43,7 @@ TEST(FtpConnectionHolder, TheDialogRunsOnceAndClosingTwiceIsHarmless)
     }
     EXPECT_TRUE(holder.Cancelled());
     {
-        testing::SiteDialogAnswers typed([&](QDialog& d) { testing::AnswerSite(d, server.Url(), kUser, kPassword); });
+        testing::SiteDialogAnswers typed([&](QDialog& d) { testing::AnswerSite(d, server.Url(), kServerUser, kServerPassword); });
         EXPECT_EQ(holder.EnsureFtpConnection(false), 1);
         EXPECT_EQ(holder.EnsureFtpConnection(false), 1);
         EXPECT_EQ(typed.Runs(), 1) << "the second call uses the held connection";

@@ -2,6 +2,7 @@
 #include "explorer/ItemKinds.h"
 
 #include "platform/ui/ScriptedRequesters.h"
+#include "explorer/tests/ShellCommandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,20 +19,20 @@ namespace fs = std::filesystem;
 namespace vistrel {
 namespace {
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
+using testing::Sh;
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 // A tree of folders and files of several sizes, made by the system's tools.
 void MakeTree(const fs::path& root)
 {
-    ASSERT_EQ(Shell("mkdir -p " + Quoted(root / "album/2004/summer") + " " + Quoted(root / "album/empty")), 0);
-    ASSERT_EQ(Shell("dd if=/dev/urandom of=" + Quoted(root / "album/2004/summer/a.jpg")
+    ASSERT_EQ(Sh("mkdir -p " + Quoted(root / "album/2004/summer") + " " + Quoted(root / "album/empty")), 0);
+    ASSERT_EQ(Sh("dd if=/dev/urandom of=" + Quoted(root / "album/2004/summer/a.jpg")
                   + " bs=1k count=300 status=none"),
         0);
-    ASSERT_EQ(Shell("dd if=/dev/urandom of=" + Quoted(root / "album/2004/b.wav") + " bs=1 count=777 status=none"), 0);
-    ASSERT_EQ(Shell("dd if=/dev/zero of=" + Quoted(root / "album/notes.txt") + " bs=1 count=0 status=none"), 0);
-    ASSERT_EQ(Shell("ln -s summer/a.jpg " + Quoted(root / "album/2004/link.jpg")), 0);
+    ASSERT_EQ(Sh("dd if=/dev/urandom of=" + Quoted(root / "album/2004/b.wav") + " bs=1 count=777 status=none"), 0);
+    ASSERT_EQ(Sh("dd if=/dev/zero of=" + Quoted(root / "album/notes.txt") + " bs=1 count=0 status=none"), 0);
+    ASSERT_EQ(Sh("ln -s summer/a.jpg " + Quoted(root / "album/2004/link.jpg")), 0);
 }
 
 std::set<std::string> TrashContents()
@@ -78,8 +79,8 @@ TEST_F(FileOperations, CopyEqualsTheSystemsArchiveCopy)
     fs::create_directories(root / "mine");
     fs::create_directories(root / "theirs");
     ASSERT_TRUE(RunTransferRequest(Request(TransferOperation::Copy, { root / "src/album" }, root / "src", root / "mine")));
-    ASSERT_EQ(Shell("cp -a " + Quoted(root / "src/album") + " " + Quoted(root / "theirs")), 0);
-    EXPECT_EQ(Shell("diff -r --no-dereference " + Quoted(root / "mine/album") + " " + Quoted(root / "theirs/album")), 0);
+    ASSERT_EQ(Sh("cp -a " + Quoted(root / "src/album") + " " + Quoted(root / "theirs")), 0);
+    EXPECT_EQ(Sh("diff -r --no-dereference " + Quoted(root / "mine/album") + " " + Quoted(root / "theirs/album")), 0);
     EXPECT_TRUE(fs::is_symlink(root / "mine/album/2004/link.jpg"));
     EXPECT_TRUE(fs::exists(root / "src/album/2004/b.wav"));
 }
@@ -87,11 +88,11 @@ TEST_F(FileOperations, CopyEqualsTheSystemsArchiveCopy)
 TEST_F(FileOperations, MoveRemovesTheSource)
 {
     MakeTree(root / "src");
-    ASSERT_EQ(Shell("cp -a " + Quoted(root / "src/album") + " " + Quoted(root / "reference")), 0);
+    ASSERT_EQ(Sh("cp -a " + Quoted(root / "src/album") + " " + Quoted(root / "reference")), 0);
     fs::create_directories(root / "dst");
     ASSERT_TRUE(RunTransferRequest(Request(TransferOperation::Move, { root / "src/album" }, root / "src", root / "dst")));
     EXPECT_FALSE(fs::exists(root / "src/album"));
-    EXPECT_EQ(Shell("diff -r --no-dereference " + Quoted(root / "dst/album") + " " + Quoted(root / "reference")), 0);
+    EXPECT_EQ(Sh("diff -r --no-dereference " + Quoted(root / "dst/album") + " " + Quoted(root / "reference")), 0);
 }
 
 TEST_F(FileOperations, DeleteRemovesForGoodWithoutTheTrash)
@@ -127,7 +128,7 @@ TEST_F(FileOperations, CopyIntoTheItemsOwnFolderMakesRenamedCopies)
     ASSERT_TRUE(RunTransferRequest(request));
     EXPECT_TRUE(fs::is_regular_file(folder / "Copy of notes.txt"));
     EXPECT_TRUE(fs::is_regular_file(folder / "Copy (2) of notes.txt"));
-    EXPECT_EQ(Shell("diff -r --no-dereference " + Quoted(folder / "2004") + " " + Quoted(folder / "Copy of 2004")), 0);
+    EXPECT_EQ(Sh("diff -r --no-dereference " + Quoted(folder / "2004") + " " + Quoted(folder / "Copy of 2004")), 0);
     EXPECT_TRUE(fs::is_directory(folder / "Copy (2) of 2004"));
     EXPECT_EQ(fs::file_size(folder / "2004/b.wav"), 777u);
     EXPECT_TRUE(requesters.Shown().empty());
@@ -168,9 +169,9 @@ TEST_F(FileOperations, LinkLocationsHaveNoClient)
 TEST_F(FileOperations, FolderSizeCountsAFiveGigabyteSparseFile)
 {
     fs::create_directories(root / "big/inner");
-    ASSERT_EQ(Shell("dd if=/dev/zero of=" + Quoted(root / "big/inner/huge.bin") + " bs=1 count=0 seek=5G status=none"),
+    ASSERT_EQ(Sh("dd if=/dev/zero of=" + Quoted(root / "big/inner/huge.bin") + " bs=1 count=0 seek=5G status=none"),
         0);
-    ASSERT_EQ(Shell("dd if=/dev/zero of=" + Quoted(root / "big/small.bin") + " bs=1 count=10 status=none"), 0);
+    ASSERT_EQ(Sh("dd if=/dev/zero of=" + Quoted(root / "big/small.bin") + " bs=1 count=10 status=none"), 0);
     EXPECT_EQ(GetFolderSize((root / "big/inner").string()), 5368709120u);
     EXPECT_EQ(GetFolderSize((root / "big").string()), 5368709130u);
 }

@@ -2,6 +2,7 @@
 #include "explorer/FolderListing.h"
 #include "explorer/ItemKinds.h"
 #include "explorer/PathHelpers.h"
+#include "explorer/tests/ShellCommandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 namespace vistrel {
 namespace {
 
-int Shell(const std::string& command) { return std::system(command.c_str()); }
+using testing::Sh;
 
 std::vector<std::string> Labels(const ListRows& rows)
 {
@@ -55,9 +56,9 @@ protected:
 TEST_F(FolderListing, FoldersFirstThenOnlyTheMediaFiles)
 {
     const std::string q = "'" + root.string() + "/";
-    ASSERT_EQ(Shell("sox -n -r 44100 -c 2 " + q + "tone.wav' synth 0.2 sine 440"), 0);
-    ASSERT_EQ(Shell("convert -size 32x24 xc:red " + q + "Photo.JPG'"), 0);
-    ASSERT_EQ(Shell("ffmpeg -v quiet -f lavfi -i sine=d=0.2 -c:a libmp3lame " + q + "song.mp3'"), 0);
+    ASSERT_EQ(Sh("sox -n -r 44100 -c 2 " + q + "tone.wav' synth 0.2 sine 440"), 0);
+    ASSERT_EQ(Sh("convert -size 32x24 xc:red " + q + "Photo.JPG'"), 0);
+    ASSERT_EQ(Sh("ffmpeg -v quiet -f lavfi -i sine=d=0.2 -c:a libmp3lame " + q + "song.mp3'"), 0);
     std::ofstream(root / "notes.txt") << "hello";
     fs::create_directories(root / "zeta");
     fs::create_directories(root / "Alpha");
@@ -142,7 +143,7 @@ TEST_F(FolderListing, ColumnClicksTurnTheOrderRound)
 
 TEST_F(FolderListing, DetailsCellsShowGroupedSizes)
 {
-    ASSERT_EQ(Shell("dd if=/dev/zero of='" + (root / "CLIP.WAV").string() + "' bs=1 count=1234567 status=none"), 0);
+    ASSERT_EQ(Sh("dd if=/dev/zero of='" + (root / "CLIP.WAV").string() + "' bs=1 count=1234567 status=none"), 0);
     ListRows rows;
     ASSERT_TRUE(ListLocalFolder(xAppPath(root.string(), 0), { "*.wav" }, {}, rows));
     ASSERT_EQ(rows.size(), 1u);

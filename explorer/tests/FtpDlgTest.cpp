@@ -23,8 +23,8 @@ namespace fs = std::filesystem;
 namespace vistrel {
 namespace {
 
-const char* const kUser = "anna";
-const char* const kPassword = "Tr0ub4dor&3";
+using testing::kServerPassword;
+using testing::kServerUser;
 
 class FtpDlg : public ::testing::Test {
 protected:
@@ -38,7 +38,7 @@ protected:
 
     testing::SettingsScope settings;
     testing::TempDir served;
-    testing::FtpServer server { served.Path(), kUser, kPassword };
+    testing::FtpServer server { served.Path(), kServerUser, kServerPassword };
     ui::ScriptedRequesters requesters;
 };
 
@@ -53,7 +53,7 @@ TEST_F(FtpDlg, ATypedServerConnectsAndIsKeptWithItsLogin)
         testing::SiteDialogAnswers answers([&](QDialog& d) {
             testing::TypeInto(testing::Field(d, kFtpSite), typed);
             saveShown = testing::Button(d, kFtpSavePassword)->isVisible();
-            testing::AnswerSite(d, typed, kUser, kPassword, false);
+            testing::AnswerSite(d, typed, kServerUser, kServerPassword, false);
             shownAddress = static_cast<QComboBox*>(static_cast<CFtpDlg&>(d).Control(kFtpSite))->currentText();
         });
         EXPECT_EQ(ConnectFtpSite(slot, nullptr), 1);
@@ -67,7 +67,7 @@ TEST_F(FtpDlg, ATypedServerConnectsAndIsKeptWithItsLogin)
     // The site with its user; a saved password would be in the desktop's
     // secret store (FtpSitePasswordsTest.cpp).
     std::string const stored = Settings().FtpSite[0];
-    EXPECT_EQ(stored, server.Url() + " " + kUser + " ");
+    EXPECT_EQ(stored, server.Url() + " " + kServerUser + " ");
     EXPECT_EQ(Settings().SavePasswd, 0);
 
     // The next time the site is offered first, with its login.
@@ -77,12 +77,12 @@ TEST_F(FtpDlg, ATypedServerConnectsAndIsKeptWithItsLogin)
         testing::SiteDialogAnswers answers([&](QDialog& d) {
             user = testing::Field(d, kFtpUserName)->text().toStdString();
             password = testing::Field(d, kFtpPassword)->text().toStdString();
-            testing::TypeInto(testing::Field(d, kFtpPassword), kPassword);
+            testing::TypeInto(testing::Field(d, kFtpPassword), kServerPassword);
             testing::Button(d, 1)->click();
         });
         EXPECT_EQ(ConnectFtpSite(again, nullptr), 1);
     }
-    EXPECT_EQ(user, kUser);
+    EXPECT_EQ(user, kServerUser);
     EXPECT_EQ(password, "") << "a password not saved is asked again";
     EXPECT_TRUE(again.IsOpen());
     EXPECT_EQ(Settings().FtpSite[0], stored) << "an unchanged login keeps its entry";
@@ -93,17 +93,17 @@ TEST_F(FtpDlg, WithoutSavePasswordTheSiteIsKeptWithoutItsPassword)
 {
     ASSERT_TRUE(server.Running());
     // Stored before with its password.
-    Settings().FtpSite[0] = server.Url() + " " + kUser + " " + CScrambledText::Scramble(kPassword);
+    Settings().FtpSite[0] = server.Url() + " " + kServerUser + " " + CScrambledText::Scramble(kServerPassword);
     Settings().FtpSite[1] = "ftp://other.example another ";
     Settings().SavePasswd = 1;
     FtpClient slot;
     {
         testing::SiteDialogAnswers answers(
-            [&](QDialog& d) { testing::AnswerSite(d, server.Url(), kUser, kPassword, false); });
+            [&](QDialog& d) { testing::AnswerSite(d, server.Url(), kServerUser, kServerPassword, false); });
         EXPECT_EQ(ConnectFtpSite(slot, nullptr), 1);
     }
     EXPECT_TRUE(slot.IsOpen());
-    EXPECT_EQ(Settings().FtpSite[0], server.Url() + " " + kUser + " ");
+    EXPECT_EQ(Settings().FtpSite[0], server.Url() + " " + kServerUser + " ");
     EXPECT_EQ(Settings().FtpSite[1], "ftp://other.example another ");
     EXPECT_EQ(Settings().SavePasswd, 0);
 }
@@ -115,7 +115,7 @@ TEST_F(FtpDlg, AWrongPasswordIsToldAndNothingIsConnectedOrKept)
     bool stillOpen = false;
     {
         testing::SiteDialogAnswers answers([&](QDialog& d) {
-            testing::AnswerSite(d, server.Url(), kUser, "wrong horse", true);
+            testing::AnswerSite(d, server.Url(), kServerUser, "wrong horse", true);
             stillOpen = d.isVisible();
             testing::Button(d, 2)->click();
         });
@@ -167,7 +167,7 @@ TEST_F(FtpDlg, OnlyFtpAddressesAreTaken)
     bool stillOpen = false;
     {
         testing::SiteDialogAnswers answers([&](QDialog& d) {
-            testing::AnswerSite(d, "http://127.0.0.1/", kUser, kPassword, true);
+            testing::AnswerSite(d, "http://127.0.0.1/", kServerUser, kServerPassword, true);
             stillOpen = d.isVisible();
         });
         EXPECT_EQ(ConnectFtpSite(slot, nullptr), 0);
@@ -187,7 +187,7 @@ TEST_F(FtpDlg, Screenshot)
     dialog.show();
     // A site being typed offers to save its password.
     testing::TypeInto(testing::Field(dialog, kFtpSite), "ftp://photos.example.net");
-    testing::TypeInto(testing::Field(dialog, kFtpPassword), kPassword);
+    testing::TypeInto(testing::Field(dialog, kFtpPassword), kServerPassword);
     dialog.adjustSize();
     QCoreApplication::processEvents();
     fs::create_directories(VISTREL_SCREENSHOT_DIR);

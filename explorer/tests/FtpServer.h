@@ -20,6 +20,10 @@
 
 namespace vistrel::testing {
 
+/// The login the tests' FTP servers accept.
+inline const char* const kServerUser = "anna";
+inline const char* const kServerPassword = "Tr0ub4dor&3";
+
 class FtpServer {
 public:
     explicit FtpServer(const std::filesystem::path& folder, const std::string& user = {},

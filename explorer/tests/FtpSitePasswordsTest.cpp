@@ -33,8 +33,8 @@ namespace fs = std::filesystem;
 namespace vistrel {
 namespace {
 
-const char* const kUser = "anna";
-const char* const kPassword = "Tr0ub4dor&3";
+using testing::kServerPassword;
+using testing::kServerUser;
 
 // The failed checks of a case run in a child process.
 class Problems {
@@ -76,7 +76,7 @@ void NoPasswordInSettings(Problems& problems, const std::string& password)
 int Connect(const std::string& address, const std::string& password)
 {
     FtpClient slot;
-    testing::SiteDialogAnswers answers([&](QDialog& d) { testing::AnswerSite(d, address, kUser, password, true); });
+    testing::SiteDialogAnswers answers([&](QDialog& d) { testing::AnswerSite(d, address, kServerUser, password, true); });
     return ConnectFtpSite(slot, nullptr);
 }
 
@@ -102,7 +102,7 @@ void WithASecretStore()
     testing::TempDir served;
     for (const char* name : { "a", "b", "c", "d", "e" })
         fs::create_directories(served / name);
-    testing::FtpServer server(served.Path(), kUser, kPassword);
+    testing::FtpServer server(served.Path(), kServerUser, kServerPassword);
     problems.Check(server.Running(), "python3 -m pyftpdlib did not start");
     ui::ScriptedRequesters requesters;
     for (std::string& site : Settings().FtpSite)
@@ -111,27 +111,27 @@ void WithASecretStore()
     // Five sites connected one after the other: the last four, most recent
     // first, none with its password.
     for (const char* name : { "a", "b", "c", "d", "e" })
-        problems.Equal(Connect(server.Url() + "/" + name, kPassword), 1, std::string("connecting to ") + name);
+        problems.Equal(Connect(server.Url() + "/" + name, kServerPassword), 1, std::string("connecting to ") + name);
     const char* const kept[] = { "e", "d", "c", "b" };
     for (size_t i = 0; i < 4; ++i)
-        problems.Equal(Settings().FtpSite[i], server.Url() + "/" + kept[i] + " " + kUser + " ",
+        problems.Equal(Settings().FtpSite[i], server.Url() + "/" + kept[i] + " " + kServerUser + " ",
             "FtpSite" + std::to_string(i + 1));
-    NoPasswordInSettings(problems, kPassword);
+    NoPasswordInSettings(problems, kServerPassword);
     problems.Check(requesters.Shown().empty(), "a message was shown while saving with a secret store");
-    problems.Equal(ReadSitePassword(server.Url() + "/e", kUser).value_or("(none)"), std::string(kPassword),
+    problems.Equal(ReadSitePassword(server.Url() + "/e", kServerUser).value_or("(none)"), std::string(kServerPassword),
         "the store's password of the last site");
 
     // The next dialog fills the password of the site it offers from the store.
-    problems.Equal(OfferedPassword(), std::string(kPassword), "the password offered with the last site");
+    problems.Equal(OfferedPassword(), std::string(kServerPassword), "the password offered with the last site");
 
     // An entry of an older version with its password scrambled in it: its
     // password moves into the store when the dialog offers the site, and
     // out of the entry.
     std::string const old = server.Url() + "/old";
-    Settings().FtpSite[0] = old + " " + kUser + " " + CScrambledText::Scramble("0ld Secret");
+    Settings().FtpSite[0] = old + " " + kServerUser + " " + CScrambledText::Scramble("0ld Secret");
     problems.Equal(OfferedPassword(), std::string("0ld Secret"), "the password of the old entry");
-    problems.Equal(Settings().FtpSite[0], old + " " + kUser + " ", "the old entry without its password");
-    problems.Equal(ReadSitePassword(old, kUser).value_or("(none)"), std::string("0ld Secret"),
+    problems.Equal(Settings().FtpSite[0], old + " " + kServerUser + " ", "the old entry without its password");
+    problems.Equal(ReadSitePassword(old, kServerUser).value_or("(none)"), std::string("0ld Secret"),
         "the store's password of the old entry");
     problems.Equal(OfferedPassword(), std::string("0ld Secret"), "the old entry's password from the store");
 
@@ -139,10 +139,10 @@ void WithASecretStore()
     {
         FtpClient slot;
         testing::SiteDialogAnswers answers(
-            [&](QDialog& d) { testing::AnswerSite(d, server.Url() + "/e", kUser, kPassword, false); });
+            [&](QDialog& d) { testing::AnswerSite(d, server.Url() + "/e", kServerUser, kServerPassword, false); });
         problems.Equal(ConnectFtpSite(slot, nullptr), 1, "connecting without saving");
     }
-    problems.Check(!ReadSitePassword(server.Url() + "/e", kUser), "a password kept after Save password was cleared");
+    problems.Check(!ReadSitePassword(server.Url() + "/e", kServerUser), "a password kept after Save password was cleared");
     problems.End();
 }
 
@@ -153,15 +153,15 @@ void WithoutASecretStore()
     testing::SecretStore bus(folder / "store", false);
     problems.Check(bus.Ready(), "dbus-daemon did not start");
     testing::TempDir served;
-    testing::FtpServer server(served.Path(), kUser, kPassword);
+    testing::FtpServer server(served.Path(), kServerUser, kServerPassword);
     problems.Check(server.Running(), "python3 -m pyftpdlib did not start");
     ui::ScriptedRequesters requesters;
     for (std::string& site : Settings().FtpSite)
         site.clear();
 
-    problems.Equal(Connect(server.Url(), kPassword), 1, "connecting");
-    problems.Equal(Settings().FtpSite[0], server.Url() + " " + kUser + " ", "FtpSite1");
-    NoPasswordInSettings(problems, kPassword);
+    problems.Equal(Connect(server.Url(), kServerPassword), 1, "connecting");
+    problems.Equal(Settings().FtpSite[0], server.Url() + " " + kServerUser + " ", "FtpSite1");
+    NoPasswordInSettings(problems, kServerPassword);
     problems.Equal(requesters.Shown().size(), size_t(1), "messages shown");
     if (!requesters.Shown().empty())
         problems.Check(requesters.Shown()[0].text.find("The password was not saved") == 0,

@@ -32,8 +32,8 @@ namespace fs = std::filesystem;
 namespace vistrel {
 namespace {
 
-const char* const kUser = "anna";
-const char* const kPassword = "Tr0ub4dor&3";
+using testing::kServerPassword;
+using testing::kServerUser;
 
 // The program around the explorer: an ini file in memory that puts the
 // tree left and the list right, both on `folder`.
@@ -144,7 +144,7 @@ protected:
     testing::SettingsScope settings;
     testing::TempDir served;
     testing::TempDir local;
-    testing::FtpServer server { served.Path(), kUser, kPassword };
+    testing::FtpServer server { served.Path(), kServerUser, kServerPassword };
     ui::ScriptedRequesters requesters;
     PaneHostProgram program { (local / "Pictures").string() };
     std::unique_ptr<CResourceDisplay> display;
@@ -163,7 +163,7 @@ TEST_F(FtpTree, SelectingTheRootConnectsAndShowsTheSiteAndItsFolders)
     EXPECT_EQ(root->text(0), QStringLiteral("FTP Connection"));
 
     testing::SiteDialogAnswers typed(
-        [&](QDialog& d) { testing::AnswerSite(d, server.Url().substr(6), kUser, kPassword); });
+        [&](QDialog& d) { testing::AnswerSite(d, server.Url().substr(6), kServerUser, kServerPassword); });
     Click(*tree, root);
     EXPECT_EQ(typed.Runs(), 1);
     ASSERT_NE(display->GetFtpConnection(), nullptr);
@@ -233,7 +233,7 @@ TEST_F(FtpTree, CancelAndAWrongPasswordLeaveThePreviousSelectionAndNoConnection)
 
     {
         testing::SiteDialogAnswers wrong([&](QDialog& d) {
-            testing::AnswerSite(d, server.Url(), kUser, "wrong horse");
+            testing::AnswerSite(d, server.Url(), kServerUser, "wrong horse");
             if (d.isVisible())
                 testing::Button(d, 2)->click();
         });
@@ -262,7 +262,7 @@ TEST_F(FtpTree, OpeningTheRootAsksForASiteAndShowsItWithoutMovingTheSelection)
     EXPECT_FALSE(root->isExpanded()) << "no site, the root stays closed";
     EXPECT_EQ(display->GetFtpConnection(), nullptr);
     {
-        testing::SiteDialogAnswers typed([&](QDialog& d) { testing::AnswerSite(d, server.Url(), kUser, kPassword); });
+        testing::SiteDialogAnswers typed([&](QDialog& d) { testing::AnswerSite(d, server.Url(), kServerUser, kServerPassword); });
         tree->expandItem(root);
         EXPECT_EQ(typed.Runs(), 1);
     }

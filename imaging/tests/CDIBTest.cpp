@@ -17,19 +17,6 @@ using namespace vistrel::testing;
 
 namespace {
 
-// The object's picture as top-down blue, green, red bytes.
-std::vector<uint8_t> Bgr(const CDIB& dib)
-{
-    size_t const headerBytes = 40 + 4 * size_t(LoadLe32(dib.Block() + 32));
-    PackedDIB* converted = ConvertDIBTo24(std::span<const uint8_t>(dib.Block(), headerBytes),
-        std::span<const uint8_t>(dib.Pixels(), size_t(dib.GetImageSize())));
-    if (!converted)
-        return {};
-    std::vector<uint8_t> out = TopDownBgr(converted, PackedDIBPixels(converted));
-    FreeFrameDIB(converted);
-    return out;
-}
-
 CDIB Solid(int width, int height, uint8_t b, uint8_t g, uint8_t r)
 {
     CDIB dib;

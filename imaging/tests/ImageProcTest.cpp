@@ -3,6 +3,8 @@
 #include "imaging/PackedDIB.h"
 #include "imaging/Warp.h"
 
+#include "imaging/tests/PictureTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,10 +17,7 @@
 namespace vistrel {
 namespace {
 
-struct DibDeleter {
-    void operator()(PackedDIB* dib) const noexcept { FreeFrameDIB(dib); }
-};
-using DibPtr = std::unique_ptr<PackedDIB, DibDeleter>;
+using testing::DibPtr;
 
 DibPtr Filled(int32_t width, int32_t height, int32_t bitCount, uint8_t value)
 {

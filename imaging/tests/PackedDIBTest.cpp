@@ -4,6 +4,7 @@
 #include "imaging/BmpConvert.h"
 #include "imaging/BmpFile.h"
 #include "platform/ByteOrder.h"
+#include "imaging/tests/PictureTestSupport.h"
 #include "platform/testing/TestMain.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@
 #include <vector>
 
 using namespace vistrel;
+using vistrel::testing::HaveImageMagick;
+using vistrel::testing::ReadAllBytes;
+using vistrel::testing::TopDownBgr;
 
 namespace {
 
@@ -29,38 +33,12 @@ uint8_t* PixelAt(PackedDIB* dib, int row, int column)
     return DIBBits(dib) + row * DIBRowStride(DIBWidth(dib), 24) + 3 * column;
 }
 
-std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
-
-bool HaveImageMagick()
-{
-    std::string version;
-    return vistrel::testing::RunProgram({ "convert", "-version" }, &version) == 0
-        && version.find("ImageMagick") != std::string::npos;
-}
-
 // ImageMagick's own reading of `bmp`: top row first, 3 bytes per pixel.
 std::vector<uint8_t> ImageMagickBgr(const std::filesystem::path& bmp, const std::filesystem::path& raw)
 {
     EXPECT_EQ(
         vistrel::testing::RunProgram({ "convert", bmp.string(), "-depth", "8", "bgr:" + raw.string() }), 0);
-    return ReadAll(raw);
-}
-
-// The pixel bytes of a 24-bit picture, top row first, without row padding.
-std::vector<uint8_t> TopDownBgr(const PackedDIB* dib)
-{
-    int const width = DIBWidth(dib);
-    int const height = DIBHeight(dib);
-    std::vector<uint8_t> out;
-    for (int y = height - 1; y >= 0; --y) {
-        const uint8_t* row = DIBBits(dib) + y * DIBRowStride(width, 24);
-        out.insert(out.end(), row, row + 3 * width);
-    }
-    return out;
+    return ReadAllBytes(raw);
 }
 
 } // namespace
@@ -374,7 +352,7 @@ TEST(ConvertDIBTo24, TopDownRowsAreFlippedToBottomUp)
                   "TrueColor", "BMP3:" + (dir / "up.bmp").string() }),
         0);
     // The same picture stored top row first, with a negative height.
-    std::vector<uint8_t> file = ReadAll(dir / "up.bmp");
+    std::vector<uint8_t> file = ReadAllBytes(dir / "up.bmp");
     uint32_t const offset = LoadLe32(&file[10]);
     StoreLe32(&file[22], uint32_t(-4));
     size_t const stride = size_t(DIBRowStride(5, 24));
@@ -435,7 +413,7 @@ TEST(ConvertDIBTo24, SixteenBitsWithMasksInTheHeaderAreFiveSixFive)
     ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "16x8", "gradient:#00FF80-#FF2040", "-define",
                   "bmp:subtype=RGB565", "BMP:" + bmp.string() }),
         0);
-    ASSERT_EQ(LoadLe32(&ReadAll(bmp)[14]), 124u) << "ImageMagick wrote another header";
+    ASSERT_EQ(LoadLe32(&ReadAllBytes(bmp)[14]), 124u) << "ImageMagick wrote another header";
     BmpPicture picture;
     ASSERT_EQ(ReadBmpFile(bmp, picture), BmpStatus::Ok);
     EXPECT_EQ(LoadLe32(picture.header.data()), 40u);

@@ -1,6 +1,7 @@
 #include "imaging/PictureLoader.h"
 
 #include "engine/core/Memory.h"
+#include "imaging/tests/PictureTestSupport.h"
 #include "platform/testing/TestMain.h"
 
 #include <gtest/gtest.h>
@@ -12,21 +13,11 @@
 #include <vector>
 
 using namespace vistrel;
+using vistrel::testing::HaveImageMagick;
+using vistrel::testing::ReadAllBytes;
+using vistrel::testing::TopDownBgr;
 
 namespace {
-
-bool HaveImageMagick()
-{
-    std::string version;
-    return vistrel::testing::RunProgram({ "convert", "-version" }, &version) == 0
-        && version.find("ImageMagick") != std::string::npos;
-}
-
-std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
 
 // The bitmap's pixel bytes top row first without padding, looked up through
 // the colour table for 8 bits.
@@ -97,12 +88,12 @@ TEST(PictureLoader, LoadsFilesAsImageMagickReadsThem)
         ASSERT_EQ(LoadPictureBitmap(file.string(), bitmap), ToolkitStatus::Success) << c.name;
         EXPECT_EQ(bitmap.bitsPerPixel, c.bits) << c.name;
         EXPECT_EQ(bitmap.view, ViewPerspective::TopLeft);
-        EXPECT_EQ(TopDownPixels(bitmap), ReadAll(raw)) << c.name;
+        EXPECT_EQ(TopDownPixels(bitmap), ReadAllBytes(raw)) << c.name;
 
         // Bottom-left and 24 bits, as the picture projects keep them.
         ASSERT_EQ(SetViewPerspective(bitmap, ViewPerspective::BottomLeft), ToolkitStatus::Success);
         ASSERT_EQ(ConvertBitmapTo24(bitmap), ToolkitStatus::Success);
-        std::vector<uint8_t> want = ReadAll(raw);
+        std::vector<uint8_t> want = ReadAllBytes(raw);
         if (c.bits == 32) {
             std::vector<uint8_t> bgr;
             for (size_t i = 0; i < want.size(); i += 4)

@@ -356,11 +356,12 @@ TEST(PixelKernels, RowFormsAgreeAtEveryAlignmentAndWidth)
 
 // ---- Selective smoothing ----
 
-struct Picture {
+// A 24-bit picture as a header and its pixel rows, for the smoothing kernel.
+struct SmoothingPicture {
     std::array<uint8_t, 40> header {};
     std::vector<uint8_t> bits;
     size_t stride = 0;
-    Picture(int32_t width, int32_t height, uint8_t fill)
+    SmoothingPicture(int32_t width, int32_t height, uint8_t fill)
         : bits(Stride(width) * size_t(height), fill)
         , stride(Stride(width))
     {
@@ -409,7 +410,7 @@ TEST_P(SelectiveSmoothTable, CentrePixelFollowsTheWeightedSum)
     const SmoothCase& c = GetParam();
     int32_t const side = 2 * c.radius + 1;
     ASSERT_EQ(c.neighbours.size(), size_t(side * side - 1));
-    Picture source(side, side, 0);
+    SmoothingPicture source(side, side, 0);
     size_t next = 0;
     for (int32_t y = 0; y < side; ++y)
         for (int32_t x = 0; x < side; ++x) {
@@ -420,7 +421,7 @@ TEST_P(SelectiveSmoothTable, CentrePixelFollowsTheWeightedSum)
         }
     for (KernelVariant v : kVariants) {
         SCOPED_TRACE(VariantName(v));
-        Picture destination(side, side, kUntouched);
+        SmoothingPicture destination(side, side, kUntouched);
         SelectiveSmooth24(source.header.data(), source.bits.data(), destination.header.data(),
             destination.bits.data(), c.threshold, c.radius, v);
         for (int32_t y = 0; y < side; ++y)
@@ -442,9 +443,9 @@ TEST(PixelKernels, SmoothingKeepsChannelsAndWindowsApart)
 {
     for (KernelVariant v : kVariants) {
         SCOPED_TRACE(VariantName(v));
-        Picture source(4, 3, 100);
+        SmoothingPicture source(4, 3, 100);
         source.At(3, 1, 2) = 200;
-        Picture destination(4, 3, kUntouched);
+        SmoothingPicture destination(4, 3, kUntouched);
         SelectiveSmooth24(source.header.data(), source.bits.data(), destination.header.data(),
             destination.bits.data(), 255, 1, v);
         const uint8_t want[2][3] = { { 100, 100, 100 }, { 100, 100, 108 } };
@@ -462,14 +463,14 @@ TEST(PixelKernels, SmoothingRadiusTwoLeavesTheTwoOuterRingsUntouched)
 {
     constexpr int32_t kWidth = 9, kHeight = 7;
     std::mt19937 random(41);
-    Picture source(kWidth, kHeight, 0);
+    SmoothingPicture source(kWidth, kHeight, 0);
     FillRandom(source.bits.data(), source.bits.size(), random);
     for (KernelVariant v : kVariants) {
         SCOPED_TRACE(VariantName(v));
         // Two destinations prefilled differently: interior bytes must agree
         // (they were written), border bytes must keep their own fill.
-        Picture first(kWidth, kHeight, 0x00), second(kWidth, kHeight, 0xFF);
-        for (Picture* d : { &first, &second })
+        SmoothingPicture first(kWidth, kHeight, 0x00), second(kWidth, kHeight, 0xFF);
+        for (SmoothingPicture* d : { &first, &second })
             SelectiveSmooth24(
                 source.header.data(), source.bits.data(), d->header.data(), d->bits.data(), 40, 2, v);
         for (int32_t y = 0; y < kHeight; ++y)
@@ -504,11 +505,11 @@ TEST(PixelKernels, SmoothingRefusesWhatItCannotDo)
     for (const Case& c : cases) {
         for (KernelVariant v : kVariants) {
             SCOPED_TRACE(std::string(c.name) + " " + VariantName(v));
-            Picture source(6, 6, 10);
+            SmoothingPicture source(6, 6, 10);
             source.At(2, 2, 0) = 200;
             if (c.wideSource)
                 source.header[14] = 32; // biBitCount
-            Picture destination(c.destinationWidth, 6, kUntouched);
+            SmoothingPicture destination(c.destinationWidth, 6, kUntouched);
             SelectiveSmooth24(source.header.data(), source.bits.data(), destination.header.data(),
                 destination.bits.data(), c.threshold, c.radius, v);
             for (uint8_t b : destination.bits)

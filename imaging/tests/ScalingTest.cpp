@@ -4,6 +4,8 @@
 #include "imaging/PackedDIB.h"
 #include "platform/testing/TestMain.h"
 
+#include "imaging/tests/PictureTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,10 +19,7 @@
 namespace vistrel {
 namespace {
 
-struct DibDeleter {
-    void operator()(PackedDIB* dib) const noexcept { FreeFrameDIB(dib); }
-};
-using DibPtr = std::unique_ptr<PackedDIB, DibDeleter>;
+using testing::DibPtr;
 
 // A picture of `bitCount` bits whose pixel byte k (in memory order, padding
 // included) is `fill(k)`.

@@ -1,5 +1,7 @@
 #include "imaging/SubPixelPlacement.h"
 
+#include "imaging/tests/PictureTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -39,16 +41,10 @@ struct Picture {
     PackedDIB* dib = nullptr;
 };
 
-struct Placement {
-    const char* name;
-    int32_t sourceWidth, sourceHeight;
-    double left, top, width, height;
-};
-
-void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
+using testing::Placement;
 
 // A 61 x 43 destination; sources of random bytes.
-const Placement kPlacements[] = {
+const Placement kSubPixelPlacements[] = {
     { "SameSizeWholePixels", 61, 43, 0, 0, 61, 43 },
     { "SameSizeHalfPixelOff", 61, 43, 0.5, 0.25, 61, 43 },
     { "ZoomInPastEveryEdge", 40, 30, -7.3, -5.6, 75.9, 55.2 },
@@ -153,7 +149,7 @@ TEST_P(SubPixelPlacementTable, PlainFormIsBilinearAtPixelCentres)
     EXPECT_EQ(checked > 0, wholePixelInside);
 }
 
-INSTANTIATE_TEST_SUITE_P(Placements, SubPixelPlacementTable, ::testing::ValuesIn(kPlacements),
+INSTANTIATE_TEST_SUITE_P(Placements, SubPixelPlacementTable, ::testing::ValuesIn(kSubPixelPlacements),
     [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
 
 // A partly covered pixel takes the covered share of the picture over what

@@ -4,6 +4,8 @@
 #include "imaging/PackedDIB.h"
 #include "imaging/Warp.h"
 
+#include "imaging/tests/PictureTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
@@ -17,12 +19,9 @@
 namespace vistrel {
 namespace {
 
-struct DibDeleter {
-    void operator()(PackedDIB* dib) const noexcept { FreeFrameDIB(dib); }
-};
-using DibPtr = std::unique_ptr<PackedDIB, DibDeleter>;
+using testing::DibPtr;
 
-DibPtr Picture(int32_t width, int32_t height, int32_t bitCount)
+DibPtr NewPicture(int32_t width, int32_t height, int32_t bitCount)
 {
     PackedDIB* dib = nullptr;
     AllocFrameDIB(dib, width, height, bitCount);
@@ -57,15 +56,9 @@ void FillRandom(PackedDIB* dib, uint32_t seed)
             m.ptr<uint8_t>(y)[x] = uint8_t(random());
 }
 
-struct Placement {
-    const char* name;
-    int32_t sourceWidth, sourceHeight;
-    double left, top, width, height;
-};
+using testing::Placement;
 
-void PrintTo(const Placement& p, std::ostream* os) { *os << p.name; }
-
-const Placement kPlacements[] = {
+const Placement kWarpPlacements[] = {
     { "ShrinkToSubPixelRect", 400, 300, 10.25, 5.5, 190.3, 107.2 },
     { "EnlargePastTheEdges", 60, 40, -20.7, -9.4, 250.0, 140.0 },
     { "SameSizeHalfPixelOff", 200, 120, 0.5, 0.25, 200, 120 },
@@ -82,10 +75,10 @@ TEST_P(WarpTable, MatchesOpenCvAffineWarp)
     Placement const p = GetParam();
     int32_t const W = 200, H = 120;
     for (int32_t bits : { 24, 32, 8 }) {
-        DibPtr source = Picture(p.sourceWidth, p.sourceHeight, bits), ours = Picture(W, H, bits);
+        DibPtr source = NewPicture(p.sourceWidth, p.sourceHeight, bits), ours = NewPicture(W, H, bits);
         FillSmooth(source.get());
         FillRandom(ours.get(), 5);
-        DibPtr const before = Picture(W, H, bits);
+        DibPtr const before = NewPicture(W, H, bits);
         Over(ours.get()).copyTo(Over(before.get()));
         ASSERT_EQ(WarpDIBToRect(source.get(), nullptr, ours.get(), nullptr, p.left, p.top, p.width, p.height), 1);
 
@@ -130,12 +123,12 @@ TEST_P(WarpTable, MatchesOpenCvAffineWarp)
 TEST_P(WarpTable, PlaneFollowsThePicture)
 {
     Placement const p = GetParam();
-    DibPtr source = Picture(p.sourceWidth, p.sourceHeight, 24), plane = Picture(p.sourceWidth, p.sourceHeight, 8);
+    DibPtr source = NewPicture(p.sourceWidth, p.sourceHeight, 24), plane = NewPicture(p.sourceWidth, p.sourceHeight, 8);
     FillRandom(source.get(), 9);
     cv::Mat channels[3];
     cv::split(Over(source.get()), channels);
     channels[1].copyTo(Over(plane.get()));
-    DibPtr frame = Picture(200, 120, 24), framePlane = Picture(200, 120, 8);
+    DibPtr frame = NewPicture(200, 120, 24), framePlane = NewPicture(200, 120, 8);
     FillRandom(frame.get(), 3);
     cv::Mat frameChannels[3];
     cv::split(Over(frame.get()), frameChannels);
@@ -147,17 +140,17 @@ TEST_P(WarpTable, PlaneFollowsThePicture)
     EXPECT_EQ(cv::norm(frameChannels[1], Over(framePlane.get()), cv::NORM_INF), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Placements, WarpTable, ::testing::ValuesIn(kPlacements),
+INSTANTIATE_TEST_SUITE_P(Placements, WarpTable, ::testing::ValuesIn(kWarpPlacements),
     [](const ::testing::TestParamInfo<Placement>& info) { return std::string(info.param.name); });
 
 TEST(Warp, MismatchedPicturesWriteNothing)
 {
-    DibPtr source = Picture(40, 30, 24), frame = Picture(20, 10, 32), plane = Picture(40, 30, 8),
-           framePlane = Picture(21, 10, 8), frame24 = Picture(20, 10, 24);
+    DibPtr source = NewPicture(40, 30, 24), frame = NewPicture(20, 10, 32), plane = NewPicture(40, 30, 8),
+           framePlane = NewPicture(21, 10, 8), frame24 = NewPicture(20, 10, 24);
     FillRandom(source.get(), 1);
     FillRandom(frame.get(), 2);
     FillRandom(frame24.get(), 4);
-    DibPtr const before = Picture(20, 10, 24);
+    DibPtr const before = NewPicture(20, 10, 24);
     Over(frame24.get()).copyTo(Over(before.get()));
     EXPECT_EQ(WarpDIBToRect(source.get(), nullptr, frame.get(), nullptr, 0, 0, 10, 5), 0);
     EXPECT_EQ(WarpDIBToRect(source.get(), plane.get(), frame24.get(), framePlane.get(), 0, 0, 10, 5), 0);

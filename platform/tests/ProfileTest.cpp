@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/tests/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 using namespace win;
 using vistrel::testing::HaveProgram;
 using vistrel::testing::RunProgram;
+using vistrel::testing::ReadText;
 using vistrel::testing::TempDir;
 
 namespace {
@@ -20,14 +22,6 @@ namespace {
 void WriteText(const std::filesystem::path& path, std::string_view text)
 {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
 }
 
 std::string GetString(const char* section, const char* key, const char* def, const std::string& file,

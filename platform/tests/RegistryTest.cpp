@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/tests/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 using namespace win;
+using vistrel::testing::ReadText;
 using vistrel::testing::TempDir;
 
 namespace {
@@ -32,14 +34,6 @@ protected:
     TempDir m_home;
     std::string m_oldHome;
 };
-
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
 
 LSTATUS SetString(HKEY key, const char* name, const std::string& text)
 {

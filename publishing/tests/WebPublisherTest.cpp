@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QLocale>
 #include <QUrl>
 #include <QUrlQuery>
@@ -27,7 +28,6 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 namespace vistrel {
 namespace {
@@ -98,13 +98,14 @@ TEST_F(WebConfiguration, TheRequestCarriesOneAuthorIdPerMachineAndTheProviderBec
 
     std::vector<std::string> const requests = server.Requests();
     ASSERT_EQ(requests.size(), 2u);
-    std::smatch match;
-    std::regex const form("/new/cgi-bin/register/wpaini\\.pl\\?author_id=([0-9A-F]{32})&language=D&prog_id=Kinorel");
-    ASSERT_TRUE(std::regex_match(requests[0], match, form)) << requests[0];
+    QRegularExpression const form(QRegularExpression::anchoredPattern(
+        "/new/cgi-bin/register/wpaini\\.pl\\?author_id=([0-9A-F]{32})&language=D&prog_id=Kinorel"));
+    QRegularExpressionMatch const match = form.match(QString::fromStdString(requests[0]));
+    ASSERT_TRUE(match.hasMatch()) << requests[0];
     EXPECT_EQ(requests[1], requests[0]) << "the second run sends the same author id";
     std::string const stored = StoredAuthorId();
     ASSERT_EQ(stored.size(), 38u) << "a GUID text with braces and dashes: " << stored;
-    EXPECT_EQ(QString::fromStdString(stored).remove('{').remove('}').remove('-').toStdString(), match[1].str());
+    EXPECT_EQ(QString::fromStdString(stored).remove('{').remove('}').remove('-').toStdString(), match.captured(1).toStdString());
     EXPECT_TRUE(WorkFolderEmpty()) << "the provider ini (with the FTP login) is deleted after reading";
 
     const ProviderInfo* provider = second.CurrentProvider();

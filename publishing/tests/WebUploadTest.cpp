@@ -17,12 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace vistrel::testing {
@@ -147,7 +147,10 @@ TEST_F(WebUpload, TheStreamsAndTheCoverArriveAndTheClipIsRegisteredAsTyped)
     info.showPreview = true;
     ASSERT_EQ(ProduceWebClip(&publisher, &info), 1);
     std::string const clip = publisher.GetClipId();
-    ASSERT_TRUE(std::regex_match(clip, std::regex("[0-9A-F]{32}"))) << clip;
+    ASSERT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern("[0-9A-F]{32}"))
+                    .match(QString::fromStdString(clip))
+                    .hasMatch())
+        << clip;
     EXPECT_EQ(info.clipFlags, 17);
     EXPECT_EQ(Names(work.Path()), (std::vector<std::string> { clip + "_128A.asf", clip + "_28A.asf" }));
     EXPECT_EQ(dialogs.previews, std::vector<std::string> { "5 " + work.Path().string() + "/" + clip + " audio" });

@@ -36,6 +36,7 @@
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
+#include <QRegularExpression>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -52,7 +53,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -322,12 +322,14 @@ TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
     ASSERT_TRUE(fs::exists(image));
     std::string listing;
     ASSERT_EQ(RunProgram({ "lsdvd", image }, &listing), 0);
-    std::regex const title(R"(Title: (\d+), Length: (\d+):(\d+):(\d+)\.(\d+) Chapters: (\d+))");
+    QRegularExpression const title(R"(Title: (\d+), Length: (\d+):(\d+):(\d+)\.(\d+) Chapters: (\d+))");
     std::vector<std::pair<double, int>> titles;
-    for (std::sregex_iterator m(listing.begin(), listing.end(), title), end; m != end; ++m)
-        titles.emplace_back(std::stod((*m)[2]) * 3600 + std::stod((*m)[3]) * 60 + std::stod((*m)[4])
-                + std::stod((*m)[5]) / 1000.0,
-            std::stoi((*m)[6]));
+    for (auto it = title.globalMatch(QString::fromStdString(listing)); it.hasNext();) {
+        QRegularExpressionMatch const m = it.next();
+        titles.emplace_back(m.captured(2).toDouble() * 3600 + m.captured(3).toDouble() * 60 + m.captured(4).toDouble()
+                + m.captured(5).toDouble() / 1000.0,
+            m.captured(6).toInt());
+    }
     ASSERT_EQ(titles.size(), 2u) << listing;
     EXPECT_EQ(titles[0].second, 3);
     EXPECT_EQ(titles[1].second, 2);

@@ -17,7 +17,7 @@ using testing::FeedSource;
 using testing::MakeWithSox;
 using testing::ReadFrames16;
 
-constexpr int32_t kClickFrames = 22050;  // 120 BPM
+constexpr int32_t kBeatFrames = 22050;  // 120 BPM
 /// The onset group starts at most two groups before the click, and the
 /// zero-crossing walk goes back at most 250 frames from there.
 constexpr int32_t kMostBeforeClick = 2 * 100 + 250 - 1;
@@ -57,7 +57,7 @@ BeatSourceInfo ClickTrackSource()
 }
 
 /// How far `beat` lies before the next multiple of 22050 frames.
-int32_t FramesBeforeClick(int32_t beat) { return (kClickFrames - beat % kClickFrames) % kClickFrames; }
+int32_t FramesBeforeClick(int32_t beat) { return (kBeatFrames - beat % kBeatFrames) % kBeatFrames; }
 
 TEST(BeatTracker, ClickTrackBeatsLieJustBeforeEachClick)
 {
@@ -70,7 +70,7 @@ TEST(BeatTracker, ClickTrackBeatsLieJustBeforeEachClick)
     // The click at frame 0 comes before the first block can take a beat.
     ASSERT_EQ(beats.size(), 19u);
     for (size_t k = 0; k < beats.size(); ++k) {
-        int32_t const click = int32_t(k + 1) * kClickFrames;
+        int32_t const click = int32_t(k + 1) * kBeatFrames;
         EXPECT_LE(beats[k], click) << k;
         EXPECT_GE(beats[k], click - kMostBeforeClick) << k;
         EXPECT_EQ(tracker->beatRing[k], beats[k]);
@@ -238,7 +238,7 @@ TEST(BeatTracker, RingCursorWrapsAndFindsTheClicks)
     }
     ASSERT_EQ(tracker->ringIndex, 19);
     for (int32_t k = 0; k < 19; ++k) {
-        int32_t const click = (k + 1) * kClickFrames;
+        int32_t const click = (k + 1) * kBeatFrames;
         EXPECT_LE(tracker->beatRing[k], click) << k;
         EXPECT_GE(tracker->beatRing[k], click - (2 * 100 + 450 - 1)) << k;
         EXPECT_EQ(tracker->beatClass[k], 0) << "no block to measure in";

@@ -19,7 +19,6 @@ namespace vistrel::testing {
 
 namespace {
 
-    constexpr int32_t kBlock = 4096;
     constexpr int32_t kClickSpacing = 11025;
 
     class ObjectBeatAnalysisTest : public StretchingMixerTest {

@@ -22,7 +22,6 @@ namespace vistrel::testing {
 namespace {
 
     constexpr int32_t kToneFrames = 441000;
-    constexpr int32_t kBlock = 4096;
 
     class StretchedObjectTest : public StretchingMixerTest {
     protected:

@@ -7,6 +7,9 @@
 
 namespace vistrel::testing {
 
+/// Frames the tests' mixer renders per block.
+constexpr int32_t kBlock = 4096;
+
 /// The arrangement mixer with the stretch engine registered, as the program
 /// registers it at start-up; the play states are freed before the slideshow.
 class StretchingMixerTest : public ArrangementMixerTest {

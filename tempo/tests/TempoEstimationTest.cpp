@@ -21,7 +21,7 @@ using testing::FeedSource;
 using testing::MakeWithSox;
 using testing::ReadFrames16;
 
-std::unique_ptr<BeatTracker> FreshTracker()
+std::unique_ptr<BeatTracker> PeakSeededTracker()
 {
     auto tracker = std::make_unique<BeatTracker>();
     InitBeatTracker(*tracker);
@@ -32,7 +32,7 @@ std::unique_ptr<BeatTracker> FreshTracker()
 
 TEST(TempoEstimation, BeatsEvery22050FramesVoteAtBin1200)
 {
-    auto tracker = FreshTracker();
+    auto tracker = PeakSeededTracker();
     for (int32_t i = 0; i < kBeatRingSize; ++i)
         tracker->beatRing[i] = 22050 * (i + 1);
     tracker->firstBeat = 22050;
@@ -130,7 +130,7 @@ TEST(TempoEstimation, TapTextsFromTapCountAndElapsedTime)
         { 2, 750, "Tap 80.0" },
     };
     for (auto const& c : cases) {
-        auto tracker = FreshTracker();
+        auto tracker = PeakSeededTracker();
         tracker->analysis.tapCount = c.taps;
         tracker->analysis.tapElapsed = c.elapsed;
         BeatSourceInfo source;
@@ -141,7 +141,7 @@ TEST(TempoEstimation, TapTextsFromTapCountAndElapsedTime)
 
 TEST(TempoEstimation, FiveTapsWithALockedSlotShowLocked)
 {
-    auto tracker = FreshTracker();
+    auto tracker = PeakSeededTracker();
     tracker->lockedSlot = 3;
     tracker->analysis.tapCount = 5;
     tracker->analysis.tapElapsed = 2000;
@@ -154,7 +154,7 @@ TEST(TempoEstimation, FiveTapsWithALockedSlotShowLocked)
 
 TEST(TempoEstimation, NoBeatsShowsQuestionMarks)
 {
-    auto tracker = FreshTracker();
+    auto tracker = PeakSeededTracker();
     BeatSourceInfo source;
     tracker->analysis.analysisPosition = 70000;
     UpdateTempoAnalysis(*tracker, 70000, 0, 0, source, nullptr);
@@ -167,7 +167,7 @@ TEST(TempoEstimation, NoBeatsShowsQuestionMarks)
 TEST(TempoEstimation, HypothesisWithoutBeatsIsDroppedOnlyInCandidateMode)
 {
     for (int32_t seedFromPeaks : { 0, 1 }) {
-        auto tracker = FreshTracker();
+        auto tracker = PeakSeededTracker();
         TempoAnalysis& a = tracker->analysis;
         a.seedFromPeaks = seedFromPeaks;
         for (int32_t i = 0; i < 8; ++i)

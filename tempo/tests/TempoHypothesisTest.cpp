@@ -9,7 +9,7 @@
 namespace vistrel {
 namespace {
 
-std::unique_ptr<BeatTracker> FreshTracker()
+std::unique_ptr<BeatTracker> ClearedTracker()
 {
     auto tracker = std::make_unique<BeatTracker>();
     InitBeatTracker(*tracker);
@@ -57,7 +57,7 @@ TEST(TempoHypothesis, Score)
 
 TEST(TempoHypothesis, GridMarksKeep5000FramesApart)
 {
-    auto tracker = FreshTracker();
+    auto tracker = ClearedTracker();
     RecordBeatMark(100000, 1, 0, *tracker);
     RecordBeatMark(104999, 1, 0, *tracker);  // within 5000: not added
     RecordBeatMark(95001, 1, 0, *tracker);
@@ -92,7 +92,7 @@ TEST(TempoHypothesis, CandidatesSeedSlots81And91)
     table.entries[1].secondPhaseRow = kNoRelatedRow;
     table.entries[1].rows[0].alignedBeat = 7000;
 
-    auto tracker = FreshTracker();
+    auto tracker = ClearedTracker();
     SeedHypothesesFromCandidates(*tracker, tracker->analysis);
     TempoHypothesis const* h = tracker->hypotheses;
     EXPECT_EQ(h[81].active, 1);
@@ -110,7 +110,7 @@ TEST(TempoHypothesis, CandidatesSeedSlots81And91)
 
 TEST(TempoHypothesis, PeakSeedingFillsFourPhaseVariantsOfNewTempos)
 {
-    auto tracker = FreshTracker();
+    auto tracker = ClearedTracker();
     TempoAnalysis& a = tracker->analysis;
     for (int32_t i = 0; i < 10; ++i)
         a.orderedBeats[i] = 22050 * (i + 1);
@@ -133,7 +133,7 @@ TEST(TempoHypothesis, RelatedTempoMatchIsShownUntilItIsGone)
     RelatedTemposGuard guard;
     TheRelatedTempos().count = 1;
     TheRelatedTempos().entries[0].tempo = 120;
-    auto tracker = FreshTracker();
+    auto tracker = ClearedTracker();
     TempoAnalysis& a = tracker->analysis;
     a.referenceTempo = 121.5f;
     a.autoTempo = 98;

@@ -22,10 +22,10 @@ using testing::PixelAt;
 using testing::RenderFixture;
 
 using Bgr = std::array<int, 3>;
-constexpr Bgr kRed { 0, 0, 255 };
-constexpr Bgr kBlue { 255, 0, 0 };
+using testing::kBlack;
+using testing::kBlue;
+using testing::kRed;
 constexpr Bgr kMagenta { 255, 0, 255 };
-constexpr Bgr kBlack { 0, 0, 0 };
 
 class FrameRendererTest : public RenderFixture {
 protected:

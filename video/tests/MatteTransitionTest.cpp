@@ -19,6 +19,7 @@
 #include "video/tests/TransitionSlideshowFixture.h"
 #include "video/transitions/ShippedTransitions.h"
 #include "video/transitions/TransitionInfo.h"
+#include "video/tests/SampleTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ namespace {
     namespace fs = std::filesystem;
     using testing::PixelAt;
 
-    constexpr int32_t kFrame = 1764;
+    using vistrel::testing::kFrame;
     constexpr int kWidth = 64;
     constexpr int kHeight = 48;
     constexpr std::array kRed { 0, 0, 199 };

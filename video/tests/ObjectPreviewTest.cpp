@@ -28,8 +28,8 @@ namespace {
 
     using testing::PixelAt;
 
-    constexpr std::array<int, 3> kRed { 0, 0, 255 };
-    constexpr std::array<int, 3> kBlue { 255, 0, 0 };
+    using testing::kBlue;
+    using testing::kRed;
     constexpr std::array<int, 3> kGreen { 0, 128, 0 };
 
     class ObjectPreview : public testing::RenderFixture {

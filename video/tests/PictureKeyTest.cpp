@@ -18,8 +18,8 @@ namespace {
 using testing::PixelAt;
 using Bgr = std::array<int, 3>;
 
-constexpr Bgr kRed { 0, 0, 255 };
-constexpr Bgr kBlue { 255, 0, 0 };
+using testing::kBlue;
+using testing::kRed;
 
 class PictureKeyTest : public testing::RenderFixture {
 protected:

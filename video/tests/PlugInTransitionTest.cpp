@@ -23,6 +23,7 @@
 #include "video/transitions/ShippedTransitions.h"
 #include "video/transitions/TransitionInfo.h"
 #include "video/transitions/VideoEffectPlugIn.h"
+#include "video/tests/SampleTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,7 @@ namespace {
     namespace fs = std::filesystem;
     using testing::PixelAt;
 
-    constexpr int32_t kFrame = 1764; // samples of one frame at 44100 Hz and 25 frames per second
+    using vistrel::testing::kFrame;
     constexpr int kWidth = 64;
     constexpr int kHeight = 48;
 

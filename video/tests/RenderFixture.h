@@ -25,6 +25,11 @@
 
 namespace vistrel::testing {
 
+/// Pure colours the tests paint, as a pixel's blue, green and red bytes.
+constexpr std::array<int, 3> kRed { 0, 0, 255 };
+constexpr std::array<int, 3> kBlue { 255, 0, 0 };
+constexpr std::array<int, 3> kBlack { 0, 0, 0 };
+
 class RenderFixture : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(InitEngine(), 1); }

@@ -28,9 +28,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 720;
-constexpr int kHeight = 576;
-constexpr int32_t kLength = 8 * 44100;
+constexpr int kPalWidth = 720;
+constexpr int kPalHeight = 576;
+constexpr int32_t kTitleLength = 8 * 44100;
 
 // The box of the pixels that differ from the grey background; empty when
 // no pixel does.
@@ -56,17 +56,17 @@ protected:
         m_savedHome = home ? home : "";
         setenv("VISTREL_HOME", (m_dir / "home").c_str(), 1);
         Settings().TitleDirectory = "Titles/";
-        m_buffers.Resize(kWidth, kHeight);
+        m_buffers.Resize(kPalWidth, kPalHeight);
 
         // A mid-grey picture under the titles on the first track.
         ProjektInfo* grey = PictureProject("xc:#808080", 320, 256);
         PlayListEntry* picture = CreatePlayListEntry(__FILE__, __LINE__, false);
         picture->start = 0;
-        picture->end = kLength;
+        picture->end = kTitleLength;
         picture->sourceProjekt = grey;
         picture->sourceTrack = SourceTrack(grey);
         ++picture->sourceTrack->si_Users;
-        picture->sourceEnd = kLength;
+        picture->sourceEnd = kTitleLength;
         AddTail(&FirstTrack(m_show)->playList, &picture->node, &FirstTrack(m_show)->entryCount);
     }
     void TearDown() override
@@ -82,7 +82,7 @@ protected:
     {
         const fs::path path = fs::path(TitleFolder()) / (name + ".tpt");
         EXPECT_TRUE(fs::exists(path)) << path;
-        PlayListEntry* title = AddTitle(path.string(), 0, kLength, 1);
+        PlayListEntry* title = AddTitle(path.string(), 0, kTitleLength, 1);
         EXPECT_EQ(LoadTitleFile(title), 1);
         return title;
     }
@@ -91,7 +91,7 @@ protected:
     QRect BoxAt(double fraction, const std::string& shot)
     {
         const PackedDIB* frame = ComposeFrame(
-            m_show, int32_t(kLength * fraction), nullptr, { 0, 0, kWidth, kHeight }, m_buffers.Buffers(), nullptr);
+            m_show, int32_t(kTitleLength * fraction), nullptr, { 0, 0, kPalWidth, kPalHeight }, m_buffers.Buffers(), nullptr);
         EXPECT_NE(frame, nullptr);
         if (!frame)
             return {};
@@ -129,9 +129,9 @@ TEST_F(ShippedTitlePlacement, EachStaticPresetPutsItsTextWhereItsNameSays)
         PlayListEntry* title = PresetTitle(place.preset);
         const QRect box = BoxAt(0.5, place.preset);
         ASSERT_FALSE(box.isEmpty()) << "no text in the frame";
-        EXPECT_GE(box.top(), int(place.top * kHeight)) << "text rows " << box.top() << " to " << box.bottom();
-        EXPECT_LE(box.bottom(), int(place.bottom * kHeight)) << "text rows " << box.top() << " to " << box.bottom();
-        EXPECT_LE(box.right(), int(place.right * kWidth)) << "text columns " << box.left() << " to " << box.right();
+        EXPECT_GE(box.top(), int(place.top * kPalHeight)) << "text rows " << box.top() << " to " << box.bottom();
+        EXPECT_LE(box.bottom(), int(place.bottom * kPalHeight)) << "text rows " << box.top() << " to " << box.bottom();
+        EXPECT_LE(box.right(), int(place.right * kPalWidth)) << "text columns " << box.left() << " to " << box.right();
         // The next preset alone over the picture.
         RemoveObjectFromTrack(TrackAt(m_show, 1), title);
     }
@@ -144,8 +144,8 @@ TEST_F(ShippedTitlePlacement, TheCreditsRollUpAndTheTickerRunsLeftAlongTheBottom
     const QRect late = BoxAt(0.75, "credits_late");
     ASSERT_FALSE(early.isEmpty());
     ASSERT_FALSE(late.isEmpty());
-    EXPECT_GT(early.top(), kHeight / 2) << "the credits come in from the bottom";
-    EXPECT_LT(late.bottom(), kHeight / 2) << "the credits leave at the top";
+    EXPECT_GT(early.top(), kPalHeight / 2) << "the credits come in from the bottom";
+    EXPECT_LT(late.bottom(), kPalHeight / 2) << "the credits leave at the top";
     RemoveObjectFromTrack(TrackAt(m_show, 1), credits);
 
     PresetTitle("News ticker");
@@ -155,7 +155,7 @@ TEST_F(ShippedTitlePlacement, TheCreditsRollUpAndTheTickerRunsLeftAlongTheBottom
     ASSERT_FALSE(second.isEmpty());
     EXPECT_LT(second.center().x(), first.center().x()) << "the ticker runs from right to left";
     for (const QRect& box : { first, second })
-        EXPECT_GE(box.top(), int(0.8 * kHeight)) << "the ticker runs along the bottom, rows " << box.top();
+        EXPECT_GE(box.top(), int(0.8 * kPalHeight)) << "the ticker runs along the bottom, rows " << box.top();
 }
 
 } // namespace

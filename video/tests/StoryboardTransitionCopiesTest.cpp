@@ -14,6 +14,7 @@
 #include "platform/testing/TestMain.h"
 #include "video/FrameRenderer.h"
 #include "video/transitions/TransitionInfo.h"
+#include "video/tests/SampleTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ namespace vistrel {
 namespace {
 
     // At 44100 Hz and 25 frames per second one frame is 1764 samples.
-    constexpr int32_t kFrame = 1764;
+    using vistrel::testing::kFrame;
 
     class StoryboardTransitionCopies : public testing::SlideshowPlacingTest {
     protected:

@@ -23,6 +23,7 @@
 #include "video/transitions/ShippedTransitions.h"
 #include "video/transitions/TransitionIcons.h"
 #include "video/transitions/TransitionInfo.h"
+#include "video/tests/SampleTimes.h"
 
 #include <QImage>
 
@@ -37,7 +38,7 @@ namespace {
 
     namespace fs = std::filesystem;
 
-    constexpr int32_t kSecond = 44100;
+    using vistrel::testing::kSecond;
 
     class TransitionIcons : public TransitionSlideshowTest {
     protected:

@@ -19,6 +19,7 @@
 #include "video/transitions/TransitionCommands.h"
 #include "video/transitions/TransitionInfo.h"
 #include "video/transitions/TransitionMenus.h"
+#include "video/tests/SampleTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ namespace {
 
     namespace fs = std::filesystem;
 
-    constexpr int32_t kSecond = 44100;
+    using vistrel::testing::kSecond;
 
     class TransitionMenus : public testing::SlideshowPlacingTest {
     protected:

@@ -6,13 +6,14 @@
 
 #include "video/tests/MonitorPreviewFixture.h"
 #include "video/transitions/TransitionPreview.h"
+#include "video/tests/SampleTimes.h"
 
 #include <QDir>
 
 namespace vistrel {
 namespace {
 
-    constexpr int32_t kSecond = kPreviewSecond;
+    using vistrel::testing::kSecond;
     using TransitionPreviewInMonitor = MonitorPreviewTest;
 
     TEST_F(TransitionPreviewInMonitor, DummyModeDrawsSixteenFramesForWaveAndTwentySixForOthers)

@@ -17,6 +17,7 @@
 #include "video/FrameRenderer.h"
 #include "video/transitions/TransitionFile.h"
 #include "video/transitions/TransitionInfo.h"
+#include "video/tests/SampleTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ namespace vistrel {
 namespace {
 
     // At 44100 Hz and 25 frames per second one frame is 1764 samples.
-    constexpr int32_t kFrame = 1764;
+    using vistrel::testing::kFrame;
 
     class TransitionReading : public testing::SlideshowPlacingTest {
     protected:

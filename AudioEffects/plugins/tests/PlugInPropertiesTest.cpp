@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSlider>
@@ -17,7 +18,6 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <regex>
 
 using namespace vistrel;
 using namespace vistrel::testing;
@@ -34,9 +34,11 @@ std::map<std::string, double> PresetValues(const std::string& label)
     size_t const end = text.find("a pset:Preset", at);
     std::string const block = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
     std::map<std::string, double> values;
-    std::regex const pair(R"re(lv2:symbol\s+"(\w+)"\s*;\s*pset:value\s+([-0-9.eE]+))re");
-    for (std::sregex_iterator it(block.begin(), block.end(), pair), stop; it != stop; ++it)
-        values[(*it)[1]] = std::stod((*it)[2]);
+    QRegularExpression const pair(R"re(lv2:symbol\s+"(\w+)"\s*;\s*pset:value\s+([-0-9.eE]+))re");
+    for (auto it = pair.globalMatch(QString::fromStdString(block)); it.hasNext();) {
+        QRegularExpressionMatch const m = it.next();
+        values[m.captured(1).toStdString()] = std::stod(m.captured(2).toStdString());
+    }
     return values;
 }
 

@@ -29,7 +29,7 @@ namespace {
 using Points = testing::CurvePoints;
 using testing::PointsOf;
 
-void Click(QDialog& dialog, int id) { dialog.findChild<QAbstractButton*>(QString::number(id))->click(); }
+void ClickButton(QDialog& dialog, int id) { dialog.findChild<QAbstractButton*>(QString::number(id))->click(); }
 
 // The generator as the arrangement runs it: the installed dialog asks, the
 // active curve of a sound placed on a slideshow at 120 beats per minute
@@ -70,16 +70,16 @@ TEST_F(CurveGeneratorDialogTest, QuarterSquareWaveAtHalfHeightFromTheDialog)
             options->Edit(102)->selectAll();
             QTest::keyClicks(options->Edit(102), "50");
             dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/curve-generator-options.png");
-            Click(dialog, 1);
+            ClickButton(dialog, 1);
             return dialog.result();
         }
         scanOffered = dialog.findChild<QWidget*>(QStringLiteral("539"))->isEnabled();
-        Click(dialog, 155); // "Quarter"
-        Click(dialog, 157); // "Square wave"
+        ClickButton(dialog, 155); // "Quarter"
+        ClickButton(dialog, 157); // "Square wave"
         std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
         dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/curve-generator.png");
-        Click(dialog, 549); // "Options"
-        Click(dialog, 1);
+        ClickButton(dialog, 549); // "Options"
+        ClickButton(dialog, 1);
         return dialog.result();
     });
     GenerateRubberCurve(show, sound);
@@ -108,7 +108,7 @@ TEST_F(CurveGeneratorDialogTest, CancelLeavesTheCurveAsItWas)
     AddRubberPoint(sound, 0, sound->sourceStart + 100, 1234);
     SetDialogRunner([](QDialog& dialog) {
         dialog.show();
-        Click(dialog, 2);
+        ClickButton(dialog, 2);
         return dialog.result();
     });
     GenerateRubberCurve(show, sound);

@@ -14,6 +14,7 @@
 #include "platform/desktop/Volumes.h"
 #include "platform/testing/TestMain.h"
 #include "platform/win/Profile.h"
+#include "controls/tests/DialogRunnerScope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,10 +34,7 @@
 namespace vistrel {
 namespace {
 
-struct RunnerScope {
-    explicit RunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-    ~RunnerScope() { SetDialogRunner(nullptr); }
-};
+using vistrel::testing::DialogRunnerScope;
 
 std::string ShotPath(const char* name)
 {
@@ -135,7 +133,7 @@ TEST(MemoryDisplay, OpensOnceShowsTheCountersAndTheDrives)
 
 TEST(SystemInformation, ShowsTheDateTheMemoryAndTheDrivesInKilobytes)
 {
-    RunnerScope runner([](QDialog& dialog) {
+    DialogRunnerScope runner([](QDialog& dialog) {
         dialog.show();
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("System information"));
         EXPECT_TRUE(ControlById<QLabel>(dialog, 222)->text().endsWith(QStringLiteral(" kByte")));
@@ -151,7 +149,7 @@ TEST(SystemInformation, ShowsTheDateTheMemoryAndTheDrivesInKilobytes)
 
 TEST(AboutBox, ShowsTheLinks)
 {
-    RunnerScope runner([](QDialog& dialog) {
+    DialogRunnerScope runner([](QDialog& dialog) {
         dialog.show();
         for (int id : { 938, 939, 940 })
             EXPECT_NE(ControlById(dialog, id), nullptr) << id;
@@ -178,7 +176,7 @@ TEST(Takt, ShowsAndReadsTheTempo)
 TEST(Warning, AnswersOkOrCancel)
 {
     for (int button : { 1, 2 }) {
-        RunnerScope runner([&](QDialog& dialog) {
+        DialogRunnerScope runner([&](QDialog& dialog) {
             dialog.show();
             if (button == 1) {
                 EXPECT_TRUE(dialog.grab().save(QString::fromStdString(ShotPath("halve-rate-warning.png"))));
@@ -203,7 +201,7 @@ TEST(DecisionDialog, ARememberedAnswerIsGivenWithoutAsking)
     std::string const ini = ProgramIniPath().string();
     std::filesystem::create_directories(ProgramFolder());
     int asked = 0;
-    RunnerScope runner([&](QDialog& dialog) {
+    DialogRunnerScope runner([&](QDialog& dialog) {
         ++asked;
         dialog.close();
         return dialog.result();
@@ -222,7 +220,7 @@ TEST(DecisionDialog, CancelWithTheBoxTickedIsRemembered)
     std::filesystem::create_directories(ProgramFolder());
     win::WritePrivateProfileString("DecisionDialog", "Upload", nullptr, ini.c_str());
     int asked = 0;
-    RunnerScope runner([&](QDialog& dialog) {
+    DialogRunnerScope runner([&](QDialog& dialog) {
         ++asked;
         dialog.show();
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Upload"));

@@ -8,6 +8,7 @@
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "platform/testing/TestMain.h"
+#include "controls/tests/DialogRunnerScope.h"
 
 #include <QCheckBox>
 #include <QPlainTextEdit>
@@ -25,10 +26,7 @@
 namespace vistrel {
 namespace {
 
-struct RunnerScope {
-    explicit RunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-    ~RunnerScope() { SetDialogRunner(nullptr); }
-};
+using vistrel::testing::DialogRunnerScope;
 
 std::unique_ptr<ProjektInfo> Slideshow(const std::filesystem::path& folder)
 {
@@ -55,7 +53,7 @@ TEST(AttachedText, AWholeTextIsWrittenWithItsClosingZeroAndReadBackWhole)
     for (size_t i = 0; i < text.size(); i += 71)
         text[i] = '\n';
     {
-        RunnerScope runner([&](QDialog& shown) {
+        DialogRunnerScope runner([&](QDialog& shown) {
             auto& dialog = dynamic_cast<CHelp&>(shown);
             dialog.show();
             EXPECT_TRUE(dialog.Edit()->toPlainText().isEmpty()) << "no file yet";
@@ -76,7 +74,7 @@ TEST(AttachedText, AWholeTextIsWrittenWithItsClosingZeroAndReadBackWhole)
     // Read back whole; the read-only switch takes effect at once; OK
     // without a change leaves the file alone.
     auto const written = std::filesystem::last_write_time(file);
-    RunnerScope runner([&](QDialog& shown) {
+    DialogRunnerScope runner([&](QDialog& shown) {
         auto& dialog = dynamic_cast<CHelp&>(shown);
         dialog.show();
         EXPECT_EQ(dialog.Edit()->toPlainText().toStdString(), text);
@@ -100,7 +98,7 @@ TEST(AttachedText, CancelKeepsFileAndSwitches)
         std::ofstream out(dir / "Holiday.ASC", std::ios::binary);
         out.write("old\0", 4);
     }
-    RunnerScope runner([&](QDialog& shown) {
+    DialogRunnerScope runner([&](QDialog& shown) {
         auto& dialog = dynamic_cast<CHelp&>(shown);
         dialog.show();
         EXPECT_EQ(dialog.Edit()->toPlainText(), QStringLiteral("old"));
@@ -143,7 +141,7 @@ TEST(LockOptions, EachBoxSetsItsBit)
     ProgramSettings const saved = Settings();
     for (const LockOption& o : kLockOptions) {
         Settings().Flags &= ~(0x8000 | 0x10000 | 0x20000 | 0x40000);
-        RunnerScope runner([&](QDialog& dialog) {
+        DialogRunnerScope runner([&](QDialog& dialog) {
             dialog.show();
             ControlById<QCheckBox>(dialog, o.control)->click();
             ControlById<QPushButton>(dialog, 1)->click();

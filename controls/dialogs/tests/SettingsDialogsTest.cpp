@@ -8,6 +8,7 @@
 #include "controls/dialogs/PathDialog.h"
 #include "engine/core/ProgramSettings.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "controls/tests/DialogRunnerScope.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -22,10 +23,7 @@
 namespace vistrel {
 namespace {
 
-struct RunnerScope {
-    explicit RunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-    ~RunnerScope() { SetDialogRunner(nullptr); }
-};
+using vistrel::testing::DialogRunnerScope;
 
 // Settings as the program reads them: buffers within their ranges.
 struct SettingsScope {
@@ -53,7 +51,7 @@ QString Text(QWidget& dialog, int id) { return ControlById<QLineEdit>(dialog, id
 // ends with OK (true) or Cancel.
 void RunSystemSettings(const std::function<void(QDialog&)>& drive, bool ok)
 {
-    RunnerScope runner([&](QDialog& dialog) {
+    DialogRunnerScope runner([&](QDialog& dialog) {
         dialog.show();
         drive(dialog);
         Click(dialog, ok ? 1 : 2);
@@ -132,7 +130,7 @@ TEST(SystemSettings, ATypedBufferOutsideItsRangeKeepsTheDialogOpen)
     SettingsScope scope;
     ui::ScriptedRequesters requesters;
     Settings().StudioBuffer = 4096;
-    RunnerScope runner([&](QDialog& dialog) {
+    DialogRunnerScope runner([&](QDialog& dialog) {
         dialog.show();
         auto* buffer = ControlById<QLineEdit>(dialog, 118);
         buffer->setText(QStringLiteral("10"));
@@ -161,7 +159,7 @@ TEST(AudioVideoOptions, EachCheckBoxSetsOrClearsItsBit)
         for (bool tick : { true, false }) {
             // Start from the other state, then (un)tick the box and OK.
             Word(b.word) = (tick == b.checkedWhenSet) ? (Word(b.word) & ~b.bit) : (Word(b.word) | b.bit);
-            RunnerScope runner([&](QDialog& dialog) {
+            DialogRunnerScope runner([&](QDialog& dialog) {
                 dialog.show();
                 auto* box = ControlById<QCheckBox>(dialog, b.control);
                 EXPECT_EQ(box->isChecked(), !tick) << b.control;
@@ -180,7 +178,7 @@ TEST(AudioVideoOptions, TheBeatMarkerChoiceFollowsItsSwitches)
     SettingsScope scope;
     Settings().Flags &= ~(0x800000 | 0x1000000);
     Settings().Flags2 = (Settings().Flags2 | 0x100 | 0x80 | 0x40);
-    RunnerScope runner([&](QDialog& dialog) {
+    DialogRunnerScope runner([&](QDialog& dialog) {
         dialog.show();
         EXPECT_TRUE(IsChecked(dialog, 646));
         EXPECT_FALSE(IsChecked(dialog, 645));
@@ -204,7 +202,7 @@ TEST(AudioVideoOptions, ThePrecisionsAreStoredAsTheirCodes)
     SettingsScope scope;
     Settings().RealtimePrecision = 4;
     Settings().BouncingPrecision = 0x8;
-    RunnerScope runner([&](QDialog& dialog) {
+    DialogRunnerScope runner([&](QDialog& dialog) {
         dialog.show();
         EXPECT_TRUE(IsChecked(dialog, 152)) << "quarter resolution";
         EXPECT_TRUE(IsChecked(dialog, 157)) << "low resolution";

@@ -3,6 +3,7 @@
 #include "controls/dialogs/RubberDialogs.h"
 #include "controls/dialogs/SmallDialogs.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "controls/tests/DialogRunnerScope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,10 +20,7 @@ namespace vistrel {
 namespace {
 
 // Removes the dialog runner at the end of a test.
-struct RunnerScope {
-    explicit RunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-    ~RunnerScope() { SetDialogRunner(nullptr); }
-};
+using vistrel::testing::DialogRunnerScope;
 
 void TypeOver(QLineEdit* edit, const char* text)
 {
@@ -84,7 +82,7 @@ TEST(CurveGenerator, TheSourceEnablesItsControlsAndOptionsAreCopiedBack)
     for (int id : { 541, 155, 154, 542, 543, 156, 157, 158, 549 })
         EXPECT_FALSE(scanning.Control(id)->isEnabled()) << id;
 
-    RunnerScope runner([](QDialog& options) {
+    DialogRunnerScope runner([](QDialog& options) {
         auto& dialog = static_cast<CRubberOptionsDialog&>(options);
         dialog.show();
         TypeOver(dialog.Edit(548), "50");
@@ -133,7 +131,7 @@ TEST(DeleteSlideshow, TheButtonsGiveTheirCodes)
     std::vector<std::string> const used = { "/photos/a.jpg" };
     std::vector<std::string> const sharing = { "Other.dsq" };
     for (auto [id, code] : { std::pair { 115, 3 }, { 320, 2 }, { 821, 1 }, { 2, 0 } }) {
-        RunnerScope runner([id](QDialog& dialog) {
+        DialogRunnerScope runner([id](QDialog& dialog) {
             dialog.show();
             dialog.findChild<QPushButton*>(QString::number(id))->click();
             return dialog.result();
@@ -147,7 +145,7 @@ TEST(DeleteSlideshow, TheButtonsGiveTheirCodes)
 TEST(EditInPlace, CoversTheRectangleAndEnterConfirms)
 {
     std::string text = "Holidays";
-    RunnerScope runner([](QDialog& dialog) {
+    DialogRunnerScope runner([](QDialog& dialog) {
         dialog.show();
         EXPECT_EQ(dialog.geometry(), QRect(100, 200, 160, 24));
         auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("506"));
@@ -183,7 +181,7 @@ TEST(PlayerConfig, FillsFromTheExporterAndHandsBackTheChoice)
     exporter.current.title = "Bretagne";
     exporter.current.tracker = true;
     exporter.current.captionArea = true;
-    RunnerScope runner([](QDialog& dialog) {
+    DialogRunnerScope runner([](QDialog& dialog) {
         dialog.show();
         EXPECT_EQ(dialog.findChild<QLineEdit*>(QStringLiteral("104"))->text(), QStringLiteral("Bretagne"));
         EXPECT_TRUE(dialog.findChild<QCheckBox*>(QStringLiteral("849"))->isChecked());

@@ -6,6 +6,7 @@
 
 #include "platform/ByteOrder.h"
 #include "platform/testing/TestMain.h"
+#include "explorer/tests/ShellCommandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ public:
     std::vector<LinkResult> results;
 };
 
-int Sh(const std::string& command) { return std::system(command.c_str()); }
+using testing::Sh;
 
 std::string Out(const std::string& command)
 {
@@ -64,9 +65,10 @@ std::string Out(const std::string& command)
     return out;
 }
 
-std::string Q(const fs::path& path) { return "'" + path.string() + "'"; }
+using testing::Q;
 
-std::vector<std::string> Lines(const std::string& text)
+// The text's lines that are not empty, sorted.
+std::vector<std::string> SortedLines(const std::string& text)
 {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -120,7 +122,7 @@ TEST_F(XferClientTest, ListsAsksChangesAndCopiesBothWaysOverLoopback)
     for (const auto& entry : folders.entries)
         names.push_back(entry.name + "/");
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, Lines(Out("cd " + Q(served) + " && ls -p | grep /")));
+    EXPECT_EQ(names, SortedLines(Out("cd " + Q(served) + " && ls -p | grep /")));
 
     client.RequestFilesWithin(&receiver, 8, "docs", "*.*");
     LinkResult files = receiver.Next(kLinkFilesMessage);
@@ -129,7 +131,7 @@ TEST_F(XferClientTest, ListsAsksChangesAndCopiesBothWaysOverLoopback)
     for (const auto& entry : files.entries)
         names.push_back(entry.name + " " + std::to_string(entry.size));
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, Lines(Out("cd " + Q(served / "docs") + " && find . -maxdepth 1 -type f -printf '%f %s\\n'")));
+    EXPECT_EQ(names, SortedLines(Out("cd " + Q(served / "docs") + " && find . -maxdepth 1 -type f -printf '%f %s\\n'")));
 
     client.RequestFilesWithin(&receiver, 3, "docs", "*.TXT");
     files = receiver.Next(kLinkFilesMessage);
@@ -139,7 +141,7 @@ TEST_F(XferClientTest, ListsAsksChangesAndCopiesBothWaysOverLoopback)
     client.RequestFolderSize(&receiver, 5, "");
     LinkResult size = receiver.Next(kLinkFolderSizeMessage);
     EXPECT_EQ(size.key, 5u);
-    EXPECT_EQ(std::to_string(size.value), Lines(Out("find " + Q(served) + " -type f -printf '%s\\n' | paste -sd+ | bc"))[0]);
+    EXPECT_EQ(std::to_string(size.value), SortedLines(Out("find " + Q(served) + " -type f -printf '%s\\n' | paste -sd+ | bc"))[0]);
 
     client.RequestHasSubFolders(&receiver, 6, "docs");
     EXPECT_EQ(receiver.Next(kLinkSubFoldersMessage).value, 1u);
@@ -148,10 +150,10 @@ TEST_F(XferClientTest, ListsAsksChangesAndCopiesBothWaysOverLoopback)
 
     // Free space lies between two readings of df taken around the request
     // (other programs write on the same disc meanwhile).
-    const uint64_t before = std::stoull(Lines(Out("df -B1 --output=avail " + Q(served) + " | tail -1"))[0]);
+    const uint64_t before = std::stoull(SortedLines(Out("df -B1 --output=avail " + Q(served) + " | tail -1"))[0]);
     client.RequestFreeDiskSpace(&receiver, 7, "");
     const uint64_t free = receiver.Next(kLinkFreeSpaceMessage).value;
-    const uint64_t after = std::stoull(Lines(Out("df -B1 --output=avail " + Q(served) + " | tail -1"))[0]);
+    const uint64_t after = std::stoull(SortedLines(Out("df -B1 --output=avail " + Q(served) + " | tail -1"))[0]);
     const uint64_t slack = 256u << 20;
     EXPECT_GE(free + slack, std::min(before, after));
     EXPECT_LE(free, std::max(before, after) + slack);

@@ -18,6 +18,7 @@
 #include "platform/desktop/TerminalLauncher.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "explorer/tests/ShellCommandSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -70,8 +71,8 @@ public:
     std::string status;
 };
 
-int Sh(const std::string& command) { return std::system(command.c_str()); }
-std::string Q(const fs::path& path) { return "'" + path.string() + "'"; }
+using testing::Sh;
+using testing::Q;
 
 class ChildFrameTest : public ::testing::Test {
 protected:

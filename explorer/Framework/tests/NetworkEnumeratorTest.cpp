@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QProcess>
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -155,11 +155,12 @@ TEST(NetworkEnumerator, ListsTheSharesOfALoopbackSambaServerAsSmbclientDoes)
     std::istringstream files(listing);
     for (std::string line; std::getline(files, line);) {
         // "  name    A    size  date": the name ends before the attribute column.
-        std::smatch match;
-        static const std::regex row(R"(^  (.+?) +[ADHNRS]+ +[0-9]+  [A-Z][a-z][a-z] .*$)");
-        if (!std::regex_match(line, match, row))
+        static const QRegularExpression row(
+            QRegularExpression::anchoredPattern(R"(  (.+?) +[ADHNRS]+ +[0-9]+  [A-Z][a-z][a-z] .*)"));
+        QRegularExpressionMatch const match = row.match(QString::fromStdString(line));
+        if (!match.hasMatch())
             continue;
-        const std::string name = match[1];
+        const std::string name = match.captured(1).toStdString();
         if (name != "." && name != "..")
             expected.push_back(name);
     }

@@ -91,6 +91,13 @@ inline ExportVideoInfo VideoInfo(int32_t width, int32_t height, double fps)
     return info;
 }
 
+/// Export settings that ask for 320 x 240 at 25 frames a second.
+inline bool SettingsOf320x240(ProjektInfo*, ExportVideoInfo* info)
+{
+    *info = VideoInfo(320, 240, 25.0);
+    return true;
+}
+
 class ExportTest : public PlaybackTest {
 protected:
     void SetUp() override

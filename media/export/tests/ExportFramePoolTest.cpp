@@ -22,12 +22,6 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kSecond = 44100;
 
-bool SettingsOf320x240(ProjektInfo*, ExportVideoInfo* info)
-{
-    *info = VideoInfo(320, 240, 25.0);
-    return true;
-}
-
 void LineCurve(PlayListEntry* object, int key, int32_t from, int32_t to)
 {
     RubberCurve* curve = FindRubberCurve(object, key, true);

@@ -33,12 +33,6 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kTwoSeconds = 88200;
 
-bool SettingsOf320x240(ProjektInfo*, ExportVideoInfo* info)
-{
-    *info = VideoInfo(320, 240, 25.0);
-    return true;
-}
-
 std::set<std::string> FilesIn(const fs::path& folder)
 {
     std::set<std::string> names;

@@ -11,6 +11,7 @@
 #include "engine/services/MediaService.h"
 #include "engine/testing/FakeSlideshow.h"
 #include "media/registry/RegistryMediaService.h"
+#include "controls/tests/DialogRunnerScope.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -23,10 +24,7 @@
 namespace vistrel {
 namespace {
 
-    struct RunnerScope {
-        explicit RunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-        ~RunnerScope() { SetDialogRunner(nullptr); }
-    };
+    using vistrel::testing::DialogRunnerScope;
 
     QAbstractButton* Button(QDialog& dialog, int id)
     {
@@ -76,7 +74,7 @@ namespace {
         // Runs ChooseEmailBandwidth with `drive` acting on the shown dialog.
         int32_t Choose(const std::function<void(QDialog&)>& drive)
         {
-            RunnerScope runner([&](QDialog& shown) {
+            DialogRunnerScope runner([&](QDialog& shown) {
                 shown.show();
                 QCoreApplication::processEvents();
                 drive(shown);
@@ -173,7 +171,7 @@ namespace {
         AddObject(kSamplePicture);
         RegisterRegistryMediaService();
         int shown = 0;
-        RunnerScope runner([&](QDialog& d) {
+        DialogRunnerScope runner([&](QDialog& d) {
             ++shown;
             EXPECT_NE(dynamic_cast<CSongToEmail*>(&d), nullptr);
             return int(QDialog::Accepted);

@@ -14,6 +14,7 @@
 #include "media/wave/WaveCodecs.h"
 #include "media/writers/AviExportDlg.h"
 #include "platform/testing/TestMain.h"
+#include "controls/tests/DialogRunnerScope.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -30,10 +31,7 @@
 namespace vistrel {
 namespace {
 
-    struct RunnerScope {
-        explicit RunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-        ~RunnerScope() { SetDialogRunner(nullptr); }
-    };
+    using vistrel::testing::DialogRunnerScope;
 
     QComboBox* Codecs(CACMCodec& d) { return static_cast<QComboBox*>(d.Control(kCodecCombo)); }
     QListWidget* Formats(CACMCodec& d) { return static_cast<QListWidget*>(d.Control(kFormatList)); }
@@ -130,7 +128,7 @@ namespace {
         QString const adpcm = MsAdpcmName();
         ASSERT_FALSE(adpcm.isEmpty()) << "FFmpeg offers the MS ADPCM encoder";
         QString firstShown;
-        RunnerScope runner(DrivingCodecDialog([&](CACMCodec& d) {
+        DialogRunnerScope runner(DrivingCodecDialog([&](CACMCodec& d) {
             firstShown = Codecs(d)->currentText();
             Pick(d, adpcm, 22050, 1);
             static_cast<QAbstractButton*>(d.Control(1))->click();
@@ -164,7 +162,7 @@ namespace {
         ASSERT_FALSE(adpcm.isEmpty());
         QString chosenFormat;
         {
-            RunnerScope runner(DrivingCodecDialog([&](CACMCodec& d) {
+            DialogRunnerScope runner(DrivingCodecDialog([&](CACMCodec& d) {
                 Pick(d, adpcm, 22050, 1);
                 chosenFormat = Formats(d)->currentItem()->text();
                 static_cast<QAbstractButton*>(d.Control(1))->click();
@@ -174,7 +172,7 @@ namespace {
         CACMExport* second = CreateACMExporter();
         QString codecShown, formatShown;
         {
-            RunnerScope runner(DrivingCodecDialog([&](CACMCodec& d) {
+            DialogRunnerScope runner(DrivingCodecDialog([&](CACMCodec& d) {
                 codecShown = Codecs(d)->currentText();
                 formatShown = Formats(d)->currentItem() ? Formats(d)->currentItem()->text() : QString();
                 static_cast<QAbstractButton*>(d.Control(2))->click();
@@ -189,7 +187,7 @@ namespace {
 
     TEST_F(CodecDialog, CancelKeepsAnEarlierChoice)
     {
-        RunnerScope pick(DrivingCodecDialog([&](CACMCodec& d) {
+        DialogRunnerScope pick(DrivingCodecDialog([&](CACMCodec& d) {
             Pick(d, QStringLiteral("PCM"), 48000, 2);
             static_cast<QAbstractButton*>(d.Control(1))->click();
         }));
@@ -198,7 +196,7 @@ namespace {
         uint32_t const chosenRate = chosen.nSamplesPerSec;
         uint16_t const chosenTag = chosen.wFormatTag;
         EXPECT_EQ(chosenRate, 48000u);
-        RunnerScope cancel(DrivingCodecDialog([](CACMCodec& d) {
+        DialogRunnerScope cancel(DrivingCodecDialog([](CACMCodec& d) {
             Codecs(d)->setCurrentIndex(0);
             static_cast<QAbstractButton*>(d.Control(2))->click();
         }));
@@ -215,7 +213,7 @@ namespace {
         ASSERT_FALSE(adpcm.isEmpty());
         int codecDialogs = 0;
         QString shownDescription;
-        RunnerScope runner([&](QDialog& shown) {
+        DialogRunnerScope runner([&](QDialog& shown) {
             shown.show();
             QCoreApplication::processEvents();
             if (auto* codec = dynamic_cast<CACMCodec*>(&shown)) {

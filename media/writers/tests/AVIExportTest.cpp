@@ -15,11 +15,6 @@ namespace {
 
 using namespace vistrel::testing;
 
-struct WriterRelease {
-    void operator()(IOVVideoExport* w) const { w->Release(); }
-};
-using WriterPtr = std::unique_ptr<IOVVideoExport, WriterRelease>;
-
 VideoExportSettings SettingsOf(int32_t width, int32_t height, double rate, int32_t keyFrames)
 {
     VideoExportSettings s;

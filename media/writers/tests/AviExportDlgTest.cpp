@@ -13,6 +13,7 @@
 #include "media/writers/VideoExportSettings.h"
 #include "media/writers/mpeg/GoMotionExport.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "controls/tests/DialogRunnerScope.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -29,10 +30,7 @@
 namespace vistrel {
 namespace {
 
-    struct RunnerScope {
-        explicit RunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-        ~RunnerScope() { SetDialogRunner(nullptr); }
-    };
+    using vistrel::testing::DialogRunnerScope;
 
     void TypeOver(QLineEdit* edit, const char* text)
     {
@@ -83,7 +81,7 @@ namespace {
 
     TEST_F(ExportSettingsDialog, AUserSizeIsStoredInMultiplesOfFour)
     {
-        RunnerScope runner(Driving([](CAviExportDlg& dialog) {
+        DialogRunnerScope runner(Driving([](CAviExportDlg& dialog) {
             EXPECT_TRUE(static_cast<QRadioButton*>(dialog.Control(kSizeMonitor))->isChecked()) << "no video source";
             EXPECT_FALSE(dialog.Edit(kUserWidth)->isEnabled());
             Click(dialog, kSizeUser);
@@ -105,7 +103,7 @@ namespace {
 
     TEST_F(ExportSettingsDialog, AUserSizeOfZeroKeepsTheDialogOpen)
     {
-        RunnerScope runner(Driving([](CAviExportDlg& dialog) {
+        DialogRunnerScope runner(Driving([](CAviExportDlg& dialog) {
             Click(dialog, kSizeUser);
             TypeOver(dialog.Edit(kUserWidth), "0");
             TypeOver(dialog.Edit(kUserHeight), "240");
@@ -118,7 +116,7 @@ namespace {
 
     TEST_F(ExportSettingsDialog, TheDropRateStoresTwentyNineNinetySeven)
     {
-        RunnerScope runner(Driving([](CAviExportDlg& dialog) {
+        DialogRunnerScope runner(Driving([](CAviExportDlg& dialog) {
             Click(dialog, kRate2997);
             Click(dialog, 1);
         }));
@@ -130,7 +128,7 @@ namespace {
     {
         ui::ScriptedRequesters requesters;
         AviCompressor* kept = nullptr;
-        RunnerScope runner(Driving([&](CAviExportDlg& dialog) {
+        DialogRunnerScope runner(Driving([&](CAviExportDlg& dialog) {
             auto* list = static_cast<QListWidget*>(dialog.Control(kCompressorList));
             // A compressor with key frames, so that the field is editable.
             for (int i = 0; i < list->count(); ++i)
@@ -160,7 +158,7 @@ namespace {
 
     TEST_F(ExportSettingsDialog, TheWritersTakeTheConfirmedSettings)
     {
-        RunnerScope runner(Driving([](CAviExportDlg& dialog) {
+        DialogRunnerScope runner(Driving([](CAviExportDlg& dialog) {
             Click(dialog, kSize640);
             Click(dialog, kRate25);
             Click(dialog, kFieldB);
@@ -195,7 +193,7 @@ namespace {
 
     TEST_F(ExportSettingsDialog, CancelLeavesEveryWriterUnconfigured)
     {
-        RunnerScope runner([](QDialog& dialog) {
+        DialogRunnerScope runner([](QDialog& dialog) {
             dialog.show();
             dialog.reject();
             return dialog.result();

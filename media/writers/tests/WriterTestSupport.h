@@ -7,10 +7,17 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace vistrel::testing {
+
+/// A writer released with the owner.
+struct WriterRelease {
+    void operator()(IOVVideoExport* w) const { w->Release(); }
+};
+using WriterPtr = std::unique_ptr<IOVVideoExport, WriterRelease>;
 
 /// A new 24-bit frame (type 17, the caller frees it with FreeFrameDIB)
 /// with a gradient that moves with `index`.

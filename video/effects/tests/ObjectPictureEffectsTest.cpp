@@ -25,10 +25,7 @@ namespace {
 
 using namespace vistrel::testing;
 
-struct LayerDeleter {
-    void operator()(PackedDIB* p) const { FreeFrameDIB(p); }
-};
-using Layer = std::unique_ptr<PackedDIB, LayerDeleter>;
+using Layer = DibPtr;
 
 Layer FilledLayer(int width, int height, uint8_t b, uint8_t g, uint8_t r)
 {

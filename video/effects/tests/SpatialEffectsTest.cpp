@@ -26,10 +26,7 @@ namespace {
 
 using namespace vistrel::testing;
 
-struct LayerDeleter {
-    void operator()(PackedDIB* p) const { FreeFrameDIB(p); }
-};
-using Layer = std::unique_ptr<PackedDIB, LayerDeleter>;
+using Layer = DibPtr;
 
 class EffectsOnRose : public RenderFixture {
 protected:

@@ -13,6 +13,7 @@
 #include "platform/win/Profile.h"
 #include "video/fullscreen/DisplayChoiceDialogs.h"
 #include "video/fullscreen/FullScreenSettings.h"
+#include "controls/tests/DialogRunnerScope.h"
 
 #include <QApplication>
 #include <QListWidget>
@@ -28,10 +29,7 @@
 namespace vistrel {
 namespace {
 
-    struct RunnerScope {
-        explicit RunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-        ~RunnerScope() { SetDialogRunner(nullptr); }
-    };
+    using vistrel::testing::DialogRunnerScope;
 
     std::string Ini() { return ProgramIniPath().string(); }
 
@@ -95,7 +93,7 @@ namespace {
         int deviceDialogs = 0;
         std::vector<std::string> lines;
         std::string selected;
-        RunnerScope runner([&](QDialog& dialog) {
+        DialogRunnerScope runner([&](QDialog& dialog) {
             if (dynamic_cast<CDeviceDialog*>(&dialog)) {
                 ++deviceDialogs;
                 return int(QDialog::Rejected);
@@ -131,7 +129,7 @@ namespace {
         EXPECT_TRUE(m_requesters.Shown().empty());
 
         // The next choice starts on the stored mode.
-        RunnerScope again([&](QDialog& dialog) {
+        DialogRunnerScope again([&](QDialog& dialog) {
             selected = List(dialog)->currentItem()->text().toStdString();
             return int(QDialog::Rejected);
         });
@@ -141,7 +139,7 @@ namespace {
 
     TEST_F(FullScreenSetupTest, CancellingTheModeStillWritesWhatWasLoaded)
     {
-        RunnerScope runner([&](QDialog& dialog) {
+        DialogRunnerScope runner([&](QDialog& dialog) {
             dialog.show();
             dialog.findChild<QPushButton*>(QStringLiteral("2"))->click();
             return dialog.result();
@@ -160,7 +158,7 @@ namespace {
         Store("DDExclSurfaceHeight", "222");
         Store("DDExclSurfaceBpp", "32");
         int row = -1;
-        RunnerScope runner([&](QDialog& dialog) {
+        DialogRunnerScope runner([&](QDialog& dialog) {
             row = List(dialog)->currentRow();
             return int(QDialog::Rejected);
         });
@@ -172,7 +170,7 @@ namespace {
     TEST_F(FullScreenSetupTest, AScreenThatIsGoneStandsForThePrimaryAndTheChoiceIsKept)
     {
         Store("DDDeviceGUID", "1-2-3-4-5");
-        RunnerScope runner([&](QDialog& dialog) {
+        DialogRunnerScope runner([&](QDialog& dialog) {
             dialog.show();
             Choose(dialog, QStringLiteral("640 x 480 x  24bit"), 1);
             return dialog.result();
@@ -189,7 +187,7 @@ namespace {
         QSize const screen = QGuiApplication::primaryScreen()->size();
         QString const own = QStringLiteral("%1 x %2 x  32bit").arg(screen.width()).arg(screen.height());
         bool openAfterRefusal = false;
-        RunnerScope runner([&](QDialog& dialog) {
+        DialogRunnerScope runner([&](QDialog& dialog) {
             dialog.show();
             Choose(dialog, own, 1);
             openAfterRefusal = dialog.isVisible() && dialog.result() == QDialog::Rejected;

@@ -14,11 +14,6 @@ namespace {
 
 using namespace vistrel::testing;
 
-struct WriterRelease {
-    void operator()(IOVVideoExport* w) const { w->Release(); }
-};
-using WriterPtr = std::unique_ptr<IOVVideoExport, WriterRelease>;
-
 // A cached TV norm for one test, and a fresh parameter store.
 class NormScope {
 public:

@@ -11,6 +11,7 @@
 #include "media/writers/mpeg/MPEGEncoderConfig.h"
 #include "media/writers/mpeg/MpegParams.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "controls/tests/DialogRunnerScope.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -25,10 +26,7 @@
 namespace vistrel {
 namespace {
 
-    struct RunnerScope {
-        explicit RunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-        ~RunnerScope() { SetDialogRunner(nullptr); }
-    };
+    using vistrel::testing::DialogRunnerScope;
 
     void TypeAndLeave(QLineEdit* edit, const char* text)
     {
@@ -110,7 +108,7 @@ namespace {
     TEST_F(MpegEncoderDialog, CancelAnswersZero)
     {
         MpegEncoderSettings s = VcdRecord(0);
-        RunnerScope runner([](QDialog& d) {
+        DialogRunnerScope runner([](QDialog& d) {
             d.show();
             static_cast<CMPEGEncoderConfig&>(d).Fader(kQualityFader)->SetPos(3, true, true);
             d.reject();
@@ -142,7 +140,7 @@ namespace {
         Settings().Flags3 = kFlags3PAL;
         ResetStoredMpegParams();
         std::optional<MpegEncoderSettings> seen;
-        RunnerScope runner([&](QDialog& d) {
+        DialogRunnerScope runner([&](QDialog& d) {
             auto& dialog = static_cast<CMPEGEncoderConfig&>(d);
             dialog.show();
             seen = dialog.Record();

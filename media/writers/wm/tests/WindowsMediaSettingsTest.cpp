@@ -14,6 +14,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
 #include "platform/win/Profile.h"
+#include "controls/tests/DialogRunnerScope.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,10 +57,7 @@ void ClearSection()
     win::WritePrivateProfileString(kWindowsMediaExportSection, nullptr, nullptr, Ini().c_str());
 }
 
-struct RunnerScope {
-    explicit RunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-    ~RunnerScope() { SetDialogRunner(nullptr); }
-};
+using vistrel::testing::DialogRunnerScope;
 
 void Screenshot(QWidget& dialog, const char* name)
 {
@@ -160,7 +158,7 @@ TEST(WindowsMediaSettings, TheDialogListsTheProfilesAndKeepsTheHiddenSwitches)
     for (const auto& [key, value] : kAllKeys)
         Store(key.c_str(), value);
     CWMVExport* exporter = static_cast<CWMVExport*>(CreateWindowsMediaExporter());
-    RunnerScope runner([](QDialog& shown) {
+    DialogRunnerScope runner([](QDialog& shown) {
         auto& dialog = dynamic_cast<CWMVExDlg&>(shown);
         shown.show();
         QApplication::processEvents();
@@ -218,7 +216,7 @@ TEST(WindowsMediaSettings, TheDialogListsTheProfilesAndKeepsTheHiddenSwitches)
 
     // The next visit starts where OK left the settings.
     CWMVExport* next = static_cast<CWMVExport*>(CreateWindowsMediaExporter());
-    RunnerScope accept([](QDialog& shown) {
+    DialogRunnerScope accept([](QDialog& shown) {
         auto& dialog = dynamic_cast<CWMVExDlg&>(shown);
         EXPECT_EQ(static_cast<QListWidget*>(dialog.Control(kWmProfileList))->currentRow(), 1);
         shown.accept();
@@ -226,7 +224,7 @@ TEST(WindowsMediaSettings, TheDialogListsTheProfilesAndKeepsTheHiddenSwitches)
     });
     EXPECT_EQ(next->Configure(nullptr, 0, 0, 0, nullptr), win::S_OK);
     EXPECT_EQ(next->Profile()->name, SystemProfiles()[1].name);
-    RunnerScope cancel([](QDialog& shown) {
+    DialogRunnerScope cancel([](QDialog& shown) {
         shown.reject();
         return int(QDialog::Rejected);
     });
@@ -242,7 +240,7 @@ TEST(WindowsMediaSettings, ThePlaylistDialogStoresItsTenFields)
     settings.GetExportOptions(&options);
     options.webPlaylist = 0;
     settings.SetExportOptions(&options);
-    RunnerScope runner([](QDialog& shown) {
+    DialogRunnerScope runner([](QDialog& shown) {
         auto& dialog = dynamic_cast<CWVXConfig&>(shown);
         shown.show();
         QApplication::processEvents();
