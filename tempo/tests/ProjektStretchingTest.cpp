@@ -38,10 +38,14 @@ namespace {
             StretchingMixerTest::TearDown();
         }
 
-        ProjektInfo* Tone(const std::string& name, const std::string& channels, const std::string& seconds)
+        // A 1 kHz sine at half the full level, 16-bit or (with `bits` 32)
+        // 32-bit float samples.
+        ProjektInfo* Tone(const std::string& name, const std::string& channels, const std::string& seconds,
+            const std::string& bits = "16")
         {
             std::string const path = PathOf(name);
-            EXPECT_EQ(testing::RunProgram({ "sox", "-D", "-r", "44100", "-n", "-r", "44100", "-b", "16", "-c", channels, path, "synth",
+            EXPECT_EQ(testing::RunProgram({ "sox", "-D", "-r", "44100", "-n", "-r", "44100", "-e",
+                          bits == "32" ? "floating-point" : "signed-integer", "-b", bits, "-c", channels, path, "synth",
                           seconds, "sine", "1000", "vol", "0.5" }),
                 0);
             return LoadMediaFile(path, nullptr, false, 0);
@@ -117,10 +121,12 @@ namespace {
         struct Case {
             const char* channels;
             float factor;
-        } const cases[] = { { "2", 1.5f }, { "1", 0.6f }, { "2", 1.998f } };
+            const char* bits;
+        } const cases[] = { { "2", 1.5f, "16" }, { "1", 0.6f, "16" }, { "2", 1.998f, "16" }, { "2", 1.5f, "32" },
+            { "1", 0.6f, "32" } };
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.channels) + " " + std::to_string(c.factor));
-            ProjektInfo* source = Tone("tone" + std::to_string(&c - cases) + ".wav", c.channels, "2");
+            SCOPED_TRACE(std::string(c.channels) + " " + std::to_string(c.factor) + " " + c.bits);
+            ProjektInfo* source = Tone("tone" + std::to_string(&c - cases) + ".wav", c.channels, "2", c.bits);
             ASSERT_NE(source, nullptr);
             int const channels = std::stoi(c.channels);
             ProcessStep step {};
@@ -131,11 +137,15 @@ namespace {
             std::vector<double> const out = Left(dest, channels);
             EXPECT_NEAR(Frequency(out, 950, 1050), 1000.0, 1.0);
             // The tone fills the output from its start to its end at the
-            // source's level (0.5 x 32767 / sqrt 2).
+            // source's level (0.5 x 32767 / sqrt 2 in 16 bits, 0.5 / sqrt 2
+            // in float).
+            std::vector<double> const in = Left(source, channels);
+            double const level = Rms(in, 0, in.size());
+            EXPECT_NEAR(level, c.bits == std::string("32") ? 0.35355 : 11585.0, level * 0.01);
             size_t const n = out.size();
             for (size_t part = 0; part < 10; ++part) {
                 size_t const a = n * part / 10 + (part == 0 ? 2000 : 0), b = n * (part + 1) / 10 - (part == 9 ? 2000 : 0);
-                EXPECT_NEAR(Rms(out, a, b), 11585.0, 1200.0) << part;
+                EXPECT_NEAR(Rms(out, a, b), level, level * 0.1) << part;
             }
         }
     }
