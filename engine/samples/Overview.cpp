@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace vistrel {
 
@@ -36,6 +37,20 @@ namespace {
         return std::max(std::min(high, cap), std::min(-low, cap));
     }
 
+    // The same peak of 16-bit samples, in integers, which the compiler
+    // turns into vector code.
+    float Peak(const int16_t* samples, int64_t count, int stride, float cap)
+    {
+        int32_t high = 0;
+        int32_t low = 0;
+        for (int64_t i = 0; i < count; ++i) {
+            int32_t const v = samples[i * stride];
+            high = std::max(high, v);
+            low = std::min(low, v);
+        }
+        return std::max(std::min(float(high), cap), std::min(float(-low), cap));
+    }
+
     float SampleAt(const uint8_t* data, int step, int64_t index)
     {
         switch (step) {
@@ -57,10 +72,10 @@ namespace {
     // Groups of 128 samples (mono) or frames (stereo), the last holding the
     // rest. `fetch` fills one group's samples as floats (interleaved for
     // stereo); each group's peaks are written while the overview has room.
-    template <typename Fetch>
+    template <typename Sample, typename Fetch>
     void WriteGroupPeaks(VPointer* out, int64_t room, int channels, int64_t samples, float cap, Fetch&& fetch)
     {
-        float group[2 * kOverviewFactor];
+        Sample group[2 * kOverviewFactor];
         int64_t const groupSamples = int64_t(kOverviewFactor) * channels;
         for (int64_t done = 0; done < samples && room >= channels; done += groupSamples) {
             int64_t const count = std::min(groupSamples, samples - done) / channels * channels;
@@ -119,7 +134,7 @@ int BuildSubSampleForPage(VPointer* pointer, bool keep)
         return 1;
     int const channels = overview->channels == 2 ? 2 : 1;
     int const step = track->memBytesPerSample;
-    WriteGroupPeaks(out, overview->length - PointerPosition(out), channels, end - first, PeakCap(track),
+    WriteGroupPeaks<float>(out, overview->length - PointerPosition(out), channels, end - first, PeakCap(track),
         [&](float* group, int64_t done, int64_t count) {
             for (int64_t i = 0; i < count; ++i)
                 group[i] = SampleAt(data, step, done + i);
@@ -154,11 +169,23 @@ int BuildSamplePeaks(SampleInfo* track, int64_t start, int64_t length, bool prog
     if (in && out) {
         if (progress)
             StartPointerProgress(in, start, start + length, kTextCalculatingDisplayData, 0, 0);
-        WriteGroupPeaks(out, overview->length - overviewStart, channels, length, PeakCap(track),
-            [&](float* group, int64_t, int64_t count) {
-                for (int64_t i = 0; i < count; ++i)
-                    group[i] = ReadFloatSample(in);
-            });
+        // One run per group: what the per-sample reads would give, without
+        // a call and a block check for every sample; 16-bit samples stay
+        // integers.
+        auto const fetch = [&](auto* group, int64_t, int64_t count) {
+            int64_t read;
+            if constexpr (std::is_same_v<std::remove_pointer_t<decltype(group)>, int16_t>)
+                read = ReadShortSamples(in, group, count);
+            else
+                read = ReadFloatSamples(in, group, count);
+            std::fill(group + std::max<int64_t>(read, 0), group + count, 0);
+        };
+        if (step == 2)
+            WriteGroupPeaks<int16_t>(out, overview->length - overviewStart, channels, length, PeakCap(track),
+                fetch);
+        else
+            WriteGroupPeaks<float>(out, overview->length - overviewStart, channels, length, PeakCap(track),
+                fetch);
     }
     FreeVPointer(in, __FILE__, __LINE__);
     FreeVPointer(out, __FILE__, __LINE__);
