@@ -58,17 +58,77 @@ namespace {
 
     int Channels(const SampleInfo* track) { return track->channels == 2 ? 2 : 1; }
 
+    constexpr int64_t kRunSamples = 4096;
+
+    // Reads through `pointer` a run at a time: each sample is the one
+    // Read would give at that point, past the track's end its last sample
+    // again (where the pointer stays), 0 for a pointer on nothing.
+    class RunReader {
+    public:
+        explicit RunReader(VPointer* pointer)
+            : m_pointer(pointer)
+        {
+        }
+        int32_t Next()
+        {
+            if (m_at == m_have) {
+                m_have = std::max<int64_t>(ReadFloatSamples(m_pointer, m_run, kRunSamples), 0);
+                m_at = 0;
+                if (m_have == 0)
+                    return 0;
+            }
+            return int32_t(m_run[m_at++]);
+        }
+
+    private:
+        VPointer* m_pointer;
+        float m_run[kRunSamples];
+        int64_t m_at = 0;
+        int64_t m_have = 0;
+    };
+
+    // Writes through `pointer` a run at a time, as Write would one by one;
+    // whatever is held is written when it is flushed or goes.
+    class RunWriter {
+    public:
+        explicit RunWriter(VPointer* pointer)
+            : m_pointer(pointer)
+        {
+        }
+        ~RunWriter() { Flush(); }
+        void Put(int32_t value)
+        {
+            m_run[m_held++] = float(value);
+            if (m_held == kRunSamples)
+                Flush();
+        }
+        void Flush()
+        {
+            if (m_held > 0)
+                WriteFloatSamples(m_pointer, m_run, m_held);
+            m_held = 0;
+        }
+
+    private:
+        VPointer* m_pointer;
+        float m_run[kRunSamples];
+        int64_t m_held = 0;
+    };
+
     // The resampling loop over `n` destination samples from the current
-    // positions of `r` (source) and `q` (destination).
+    // positions of `r` (source) and `q` (destination). Both pointers move a
+    // run at a time; `q` is up to date when the loop returns.
     void ResampleRun(VPointer* r, VPointer* q, int channels, int64_t n, double x)
     {
         auto const step = uint32_t(std::trunc(double(kOne) / x));
+        RunReader in(r);
+        RunWriter out(q);
         int32_t prev[2] = {};
         int32_t next[2] = {};
         for (int c = 0; c < channels; ++c)
-            prev[c] = Read(r);
+            prev[c] = in.Next();
         for (int c = 0; c < channels; ++c)
-            next[c] = Read(r);
+            next[c] = in.Next();
         int64_t const frames = channels == 1 ? n - 1 : n / 2;
         uint32_t acc = 0;
         for (int64_t f = 0; f < frames; ++f) {
@@ -79,12 +139,12 @@ namespace {
                 acc -= kOne;
                 for (int c = 0; c < channels; ++c) {
                     prev[c] = next[c];
-                    next[c] = Read(r);
+                    next[c] = in.Next();
                 }
             }
             auto const weight = int32_t(acc >> 5);
             for (int c = 0; c < channels; ++c)
-                Write(q, prev[c] + int32_t((int64_t(next[c] - prev[c]) * weight) >> 15));
+                out.Put(prev[c] + int32_t((int64_t(next[c] - prev[c]) * weight) >> 15));
         }
     }
 
