@@ -60,10 +60,18 @@ namespace {
 
     constexpr int64_t kRunSamples = 4096;
 
+    // Runs as 16-bit integers where the track holds 8 or 16 bits (the same
+    // values as Read and Write, without the float round trip), as floats
+    // otherwise.
+    int64_t ReadRun(VPointer* p, int16_t* run, int64_t count) { return ReadShortSamples(p, run, count); }
+    int64_t ReadRun(VPointer* p, float* run, int64_t count) { return ReadFloatSamples(p, run, count); }
+    void WriteRun(VPointer* p, const int16_t* run, int64_t count) { WriteShortSamples(p, run, count); }
+    void WriteRun(VPointer* p, const float* run, int64_t count) { WriteFloatSamples(p, run, count); }
+
     // Reads through `pointer` a run at a time: each sample is the one
     // Read would give at that point, past the track's end its last sample
     // again (where the pointer stays), 0 for a pointer on nothing.
-    class RunReader {
+    template <typename Sample> class RunReader {
     public:
         explicit RunReader(VPointer* pointer)
             : m_pointer(pointer)
@@ -72,7 +80,7 @@ namespace {
         int32_t Next()
         {
             if (m_at == m_have) {
-                m_have = std::max<int64_t>(ReadFloatSamples(m_pointer, m_run, kRunSamples), 0);
+                m_have = std::max<int64_t>(ReadRun(m_pointer, m_run, kRunSamples), 0);
                 m_at = 0;
                 if (m_have == 0)
                     return 0;
@@ -82,14 +90,14 @@ namespace {
 
     private:
         VPointer* m_pointer;
-        float m_run[kRunSamples];
+        Sample m_run[kRunSamples];
         int64_t m_at = 0;
         int64_t m_have = 0;
     };
 
     // Writes through `pointer` a run at a time, as Write would one by one;
     // whatever is held is written when it is flushed or goes.
-    class RunWriter {
+    template <typename Sample> class RunWriter {
     public:
         explicit RunWriter(VPointer* pointer)
             : m_pointer(pointer)
@@ -98,31 +106,31 @@ namespace {
         ~RunWriter() { Flush(); }
         void Put(int32_t value)
         {
-            m_run[m_held++] = float(value);
+            m_run[m_held++] = Sample(value);
             if (m_held == kRunSamples)
                 Flush();
         }
         void Flush()
         {
             if (m_held > 0)
-                WriteFloatSamples(m_pointer, m_run, m_held);
+                WriteRun(m_pointer, m_run, m_held);
             m_held = 0;
         }
 
     private:
         VPointer* m_pointer;
-        float m_run[kRunSamples];
+        Sample m_run[kRunSamples];
         int64_t m_held = 0;
     };
 
     // The resampling loop over `n` destination samples from the current
     // positions of `r` (source) and `q` (destination). Both pointers move a
     // run at a time; `q` is up to date when the loop returns.
-    void ResampleRun(VPointer* r, VPointer* q, int channels, int64_t n, double x)
+    template <typename Sample> void ResampleRunOf(VPointer* r, VPointer* q, int channels, int64_t n, double x)
     {
         auto const step = uint32_t(std::trunc(double(kOne) / x));
-        RunReader in(r);
-        RunWriter out(q);
+        RunReader<Sample> in(r);
+        RunWriter<Sample> out(q);
         int32_t prev[2] = {};
         int32_t next[2] = {};
         for (int c = 0; c < channels; ++c)
@@ -146,6 +154,14 @@ namespace {
             for (int c = 0; c < channels; ++c)
                 out.Put(prev[c] + int32_t((int64_t(next[c] - prev[c]) * weight) >> 15));
         }
+    }
+
+    void ResampleRun(VPointer* r, VPointer* q, int channels, int64_t n, double x)
+    {
+        if (r && q && r->step <= 2 && q->step <= 2)
+            ResampleRunOf<int16_t>(r, q, channels, n, x);
+        else
+            ResampleRunOf<float>(r, q, channels, n, x);
     }
 
     void Resample(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x)
