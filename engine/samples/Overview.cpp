@@ -37,18 +37,34 @@ namespace {
         return std::max(std::min(high, cap), std::min(-low, cap));
     }
 
-    // The same peak of 16-bit samples, in integers, which the compiler
-    // turns into vector code.
+    // The same peak of 16-bit samples, in integers. The highest and lowest
+    // values are gathered eight lanes at a time over all channels, then
+    // taken per channel (`stride` 1 or 2).
     float Peak(const int16_t* samples, int64_t count, int stride, float cap)
     {
-        int32_t high = 0;
-        int32_t low = 0;
-        for (int64_t i = 0; i < count; ++i) {
-            int32_t const v = samples[i * stride];
-            high = std::max(high, v);
-            low = std::min(low, v);
+        int16_t high[8] = {};
+        int16_t low[8] = {};
+        if (count <= 0)
+            return 0.0f;
+        int64_t const values = (count - 1) * stride + 1; // up to the channel's last value
+        int64_t i = 0;
+        // Whole runs of eight values, which keep each channel in its lanes.
+        for (; i + 8 <= values; i += 8)
+            for (int k = 0; k < 8; ++k) {
+                high[k] = std::max(high[k], samples[i + k]);
+                low[k] = std::min(low[k], samples[i + k]);
+            }
+        int32_t h = 0;
+        int32_t l = 0;
+        for (int k = 0; k < 8; k += stride) {
+            h = std::max<int32_t>(h, high[k]);
+            l = std::min<int32_t>(l, low[k]);
         }
-        return std::max(std::min(float(high), cap), std::min(float(-low), cap));
+        for (; i < values; i += stride) {
+            h = std::max<int32_t>(h, samples[i]);
+            l = std::min<int32_t>(l, samples[i]);
+        }
+        return std::max(std::min(float(h), cap), std::min(float(-l), cap));
     }
 
     float SampleAt(const uint8_t* data, int step, int64_t index)
