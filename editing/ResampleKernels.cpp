@@ -1,11 +1,15 @@
 #include "editing/ResampleKernels.h"
 
 #include "engine/core/KeepProcessing.h"
+#include "engine/core/Lists.h"
+#include "engine/samples/BlockEntry.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
 #include "engine/samples/VPointer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vistrel {
 
@@ -126,7 +130,7 @@ namespace {
     // The resampling loop over `n` destination samples from the current
     // positions of `r` (source) and `q` (destination). Both pointers move a
     // run at a time; `q` is up to date when the loop returns.
-    template <typename Sample> void ResampleRunOf(VPointer* r, VPointer* q, int channels, int64_t n, double x)
+    template <typename Sample> bool ResampleRunOf(VPointer* r, VPointer* q, int channels, int64_t n, double x)
     {
         auto const step = uint32_t(std::trunc(double(kOne) / x));
         RunReader<Sample> in(r);
@@ -141,7 +145,7 @@ namespace {
         uint32_t acc = 0;
         for (int64_t f = 0; f < frames; ++f) {
             if ((f & (kPollSamples - 1)) == 0 && Cancelled())
-                return;
+                return false;
             acc += step;
             while (acc >= kOne) {
                 acc -= kOne;
@@ -154,27 +158,59 @@ namespace {
             for (int c = 0; c < channels; ++c)
                 out.Put(prev[c] + int32_t((int64_t(next[c] - prev[c]) * weight) >> 15));
         }
+        return true;
     }
 
-    void ResampleRun(VPointer* r, VPointer* q, int channels, int64_t n, double x)
+    // False when the run was cancelled before its end.
+    bool ResampleRun(VPointer* r, VPointer* q, int channels, int64_t n, double x)
     {
         if (r && q && r->step <= 2 && q->step <= 2)
-            ResampleRunOf<int16_t>(r, q, channels, n, x);
-        else
-            ResampleRunOf<float>(r, q, channels, n, x);
+            return ResampleRunOf<int16_t>(r, q, channels, n, x);
+        return ResampleRunOf<float>(r, q, channels, n, x);
+    }
+
+    // The samples a resampling run writes into `destination`: every frame
+    // but, for mono, the last sample, which keeps its value.
+    int64_t ResampledSamples(const SampleInfo* source, const SampleInfo* destination)
+    {
+        return Channels(source) == 1 ? destination->length - 1 : destination->length / 2 * 2;
+    }
+
+    // A run that stopped early leaves blocks unwritten that were marked to
+    // be overwritten whole (their pages were not read from the file): the
+    // block `q` stands in is made silent from there on, as the new track's
+    // file is, and the later ones are read from the file again when used.
+    void UnmarkUnwrittenBlocks(SampleInfo* destination, VPointer* q)
+    {
+        if (q && q->block && (q->block->flags & kBlockOverwrite) && q->current && q->end > q->current)
+            std::memset(q->current, 0, size_t(q->end - q->current));
+        int64_t const at = q ? PointerPosition(q) : 0;
+        for (ListNode* node = FirstNode(&destination->blocks); node; node = NextNode(node))
+            if (AsBlock(node)->endSample > at || !q)
+                AsBlock(node)->flags &= ~kBlockOverwrite;
     }
 
     void Resample(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x)
     {
         if (!source || !destination || !(x > 0.0))
             return;
+        // The run writes the destination's blocks whole (all but a mono
+        // track's last sample): a file track's pages need not be read
+        // before they are overwritten.
+        bool const marked = (destination->sampleFlags & kSampleInFile) != 0;
+        if (marked)
+            MarkBlockRange(destination, 0, ResampledSamples(source, destination));
         Pointers open;
         VPointer* q = nullptr;
         VPointer* r = nullptr;
-        if (!open.Open(q, destination, kPointerRead | kPointerWrite) || !open.Open(r, source, kPointerRead))
+        if (!open.Open(q, destination, kPointerRead | kPointerWrite) || !open.Open(r, source, kPointerRead)) {
+            if (marked)
+                UnmarkUnwrittenBlocks(destination, q);
             return;
+        }
         StartPointerProgress(r, 0, source->length, kTextResampling, part, parts);
-        ResampleRun(r, q, Channels(source), destination->length, x);
+        if (!ResampleRun(r, q, Channels(source), destination->length, x) && marked)
+            UnmarkUnwrittenBlocks(destination, q);
     }
 
     void TimeStretch(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x, bool wide)
