@@ -1,11 +1,15 @@
 #include "editing/ResampleKernels.h"
 
 #include "engine/core/KeepProcessing.h"
+#include "engine/core/Lists.h"
+#include "engine/samples/BlockEntry.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/samples/Tracks.h"
 #include "engine/samples/VPointer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vistrel {
 
@@ -58,47 +62,155 @@ namespace {
 
     int Channels(const SampleInfo* track) { return track->channels == 2 ? 2 : 1; }
 
+    constexpr int64_t kRunSamples = 4096;
+
+    // Runs as 16-bit integers where the track holds 8 or 16 bits (the same
+    // values as Read and Write, without the float round trip), as floats
+    // otherwise.
+    int64_t ReadRun(VPointer* p, int16_t* run, int64_t count) { return ReadShortSamples(p, run, count); }
+    int64_t ReadRun(VPointer* p, float* run, int64_t count) { return ReadFloatSamples(p, run, count); }
+    void WriteRun(VPointer* p, const int16_t* run, int64_t count) { WriteShortSamples(p, run, count); }
+    void WriteRun(VPointer* p, const float* run, int64_t count) { WriteFloatSamples(p, run, count); }
+
+    // Reads through `pointer` a run at a time: each sample is the one
+    // Read would give at that point, past the track's end its last sample
+    // again (where the pointer stays), 0 for a pointer on nothing.
+    template <typename Sample> class RunReader {
+    public:
+        explicit RunReader(VPointer* pointer)
+            : m_pointer(pointer)
+        {
+        }
+        int32_t Next()
+        {
+            if (m_at == m_have) {
+                m_have = std::max<int64_t>(ReadRun(m_pointer, m_run, kRunSamples), 0);
+                m_at = 0;
+                if (m_have == 0)
+                    return 0;
+            }
+            return int32_t(m_run[m_at++]);
+        }
+
+    private:
+        VPointer* m_pointer;
+        Sample m_run[kRunSamples];
+        int64_t m_at = 0;
+        int64_t m_have = 0;
+    };
+
+    // Writes through `pointer` a run at a time, as Write would one by one;
+    // whatever is held is written when it is flushed or goes.
+    template <typename Sample> class RunWriter {
+    public:
+        explicit RunWriter(VPointer* pointer)
+            : m_pointer(pointer)
+        {
+        }
+        ~RunWriter() { Flush(); }
+        void Put(int32_t value)
+        {
+            m_run[m_held++] = Sample(value);
+            if (m_held == kRunSamples)
+                Flush();
+        }
+        void Flush()
+        {
+            if (m_held > 0)
+                WriteRun(m_pointer, m_run, m_held);
+            m_held = 0;
+        }
+
+    private:
+        VPointer* m_pointer;
+        Sample m_run[kRunSamples];
+        int64_t m_held = 0;
+    };
+
     // The resampling loop over `n` destination samples from the current
-    // positions of `r` (source) and `q` (destination).
-    void ResampleRun(VPointer* r, VPointer* q, int channels, int64_t n, double x)
+    // positions of `r` (source) and `q` (destination). Both pointers move a
+    // run at a time; `q` is up to date when the loop returns.
+    template <typename Sample> bool ResampleRunOf(VPointer* r, VPointer* q, int channels, int64_t n, double x)
     {
         auto const step = uint32_t(std::trunc(double(kOne) / x));
+        RunReader<Sample> in(r);
+        RunWriter<Sample> out(q);
         int32_t prev[2] = {};
         int32_t next[2] = {};
         for (int c = 0; c < channels; ++c)
-            prev[c] = Read(r);
+            prev[c] = in.Next();
         for (int c = 0; c < channels; ++c)
-            next[c] = Read(r);
+            next[c] = in.Next();
         int64_t const frames = channels == 1 ? n - 1 : n / 2;
         uint32_t acc = 0;
         for (int64_t f = 0; f < frames; ++f) {
             if ((f & (kPollSamples - 1)) == 0 && Cancelled())
-                return;
+                return false;
             acc += step;
             while (acc >= kOne) {
                 acc -= kOne;
                 for (int c = 0; c < channels; ++c) {
                     prev[c] = next[c];
-                    next[c] = Read(r);
+                    next[c] = in.Next();
                 }
             }
             auto const weight = int32_t(acc >> 5);
             for (int c = 0; c < channels; ++c)
-                Write(q, prev[c] + int32_t((int64_t(next[c] - prev[c]) * weight) >> 15));
+                out.Put(prev[c] + int32_t((int64_t(next[c] - prev[c]) * weight) >> 15));
         }
+        return true;
+    }
+
+    // False when the run was cancelled before its end.
+    bool ResampleRun(VPointer* r, VPointer* q, int channels, int64_t n, double x)
+    {
+        if (r && q && r->step <= 2 && q->step <= 2)
+            return ResampleRunOf<int16_t>(r, q, channels, n, x);
+        return ResampleRunOf<float>(r, q, channels, n, x);
+    }
+
+    // The samples a resampling run writes into `destination`: every frame
+    // but, for mono, the last sample, which keeps its value.
+    int64_t ResampledSamples(const SampleInfo* source, const SampleInfo* destination)
+    {
+        return Channels(source) == 1 ? destination->length - 1 : destination->length / 2 * 2;
+    }
+
+    // A run that stopped early leaves blocks unwritten that were marked to
+    // be overwritten whole (their pages were not read from the file): the
+    // block `q` stands in is made silent from there on, as the new track's
+    // file is, and the later ones are read from the file again when used.
+    void UnmarkUnwrittenBlocks(SampleInfo* destination, VPointer* q)
+    {
+        if (q && q->block && (q->block->flags & kBlockOverwrite) && q->current && q->end > q->current)
+            std::memset(q->current, 0, size_t(q->end - q->current));
+        int64_t const at = q ? PointerPosition(q) : 0;
+        for (ListNode* node = FirstNode(&destination->blocks); node; node = NextNode(node))
+            if (AsBlock(node)->endSample > at || !q)
+                AsBlock(node)->flags &= ~kBlockOverwrite;
     }
 
     void Resample(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x)
     {
         if (!source || !destination || !(x > 0.0))
             return;
+        // The run writes the destination's blocks whole (all but a mono
+        // track's last sample): a file track's pages need not be read
+        // before they are overwritten.
+        bool const marked = (destination->sampleFlags & kSampleInFile) != 0;
+        if (marked)
+            MarkBlockRange(destination, 0, ResampledSamples(source, destination));
         Pointers open;
         VPointer* q = nullptr;
         VPointer* r = nullptr;
-        if (!open.Open(q, destination, kPointerRead | kPointerWrite) || !open.Open(r, source, kPointerRead))
+        if (!open.Open(q, destination, kPointerRead | kPointerWrite) || !open.Open(r, source, kPointerRead)) {
+            if (marked)
+                UnmarkUnwrittenBlocks(destination, q);
             return;
+        }
         StartPointerProgress(r, 0, source->length, kTextResampling, part, parts);
-        ResampleRun(r, q, Channels(source), destination->length, x);
+        if (!ResampleRun(r, q, Channels(source), destination->length, x) && marked)
+            UnmarkUnwrittenBlocks(destination, q);
     }
 
     void TimeStretch(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x, bool wide)

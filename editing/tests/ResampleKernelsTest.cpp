@@ -4,6 +4,8 @@
 
 #include "editing/ResampleKernels.h"
 
+#include "engine/core/KeepProcessing.h"
+#include "engine/samples/PageCache.h"
 #include "engine/samples/VPointer.h"
 #include "engine/testing/SampleStoreFixture.h"
 
@@ -187,6 +189,44 @@ namespace {
             EXPECT_NEAR(got[got.size() - 7], -2990, 40 / x + 1);
             EXPECT_TRUE(requesters.Shown().empty());
         }
+    }
+
+    // A file track is written whole without its pages being read first; a
+    // cancelled run must still leave what it did not write as the new file
+    // holds it (silence), not the old contents of reused pages.
+    TEST_F(ResampleKernelsTest, FileDestinationMatchesMemoryAndACancelledRunLeavesSilence)
+    {
+        constexpr int64_t kSamples = 3 * 16384 + 100;
+        auto fileTrack = [&](const std::string& name) {
+            SampleInfo* t = CreateSample(nullptr, kSamples, 16, kSampleInFile | kSampleMono, PathOf(name), false);
+            made.push_back(t);
+            return t;
+        };
+        // Pages that held other samples go back to the pool.
+        SampleInfo* used = fileTrack("used.S0");
+        ASSERT_NE(used, nullptr);
+        VPointer* fill = CreateSamplePointer(used, 0, kPointerWrite, __FILE__, __LINE__);
+        for (int64_t i = 0; i < kSamples; ++i)
+            WriteFloatSample(fill, 12345.0f);
+        DeleteVPointer(fill, __FILE__, __LINE__);
+        ASSERT_EQ(WriteAllPagesForSI(nullptr, used), 1);
+        ASSERT_EQ(FreeAllPagesForSI(used), 1);
+
+        std::vector<int> const src = Ramp(int(kSamples / 2), 16);
+        SampleInfo* source = Track(src, 16);
+        SampleInfo* inMemory = Filled(kSamples, 16, 0);
+        ResampleSample16(source, inMemory, 0, 1, 2.0);
+        SampleInfo* inFile = fileTrack("resampled.S0");
+        ResampleSample16(source, inFile, 0, 1, 2.0);
+        EXPECT_EQ(Values(inFile), Values(inMemory));
+
+        KeepProcessing = 0;
+        SampleInfo* cancelled = fileTrack("cancelled.S0");
+        ResampleSample16(source, cancelled, 0, 1, 2.0);
+        KeepProcessing = 1;
+        EXPECT_EQ(Values(cancelled), std::vector<int>(size_t(kSamples), 0));
+        ASSERT_EQ(WriteAllPagesForSI(nullptr, cancelled), 1);
+        EXPECT_EQ(testing::ReadValues<int16_t>(PathOf("cancelled.S0")), std::vector<int16_t>(size_t(kSamples), 0));
     }
 
 } // namespace
