@@ -174,7 +174,11 @@ namespace {
         r.stageStart = 0;
         r.frameCentre = r.synthCentre = -r.halfWindow;
         r.sourcePosition = 0;
-        r.writePosition = 0;
+        // The first frames also unfold into the positions before the
+        // stream's start. With folded windows those are not zero: they are
+        // taken out of the accumulators (and passed over) like any other, or
+        // they would come back when the positions one ring later are added.
+        r.writePosition = -int64_t(r.synthHalfWindow);
         r.samplesOut = 0;
         r.pulledTotal = 0;
         r.firstFrame = 1;

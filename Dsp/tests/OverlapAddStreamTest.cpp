@@ -99,7 +99,9 @@ namespace {
                 args.trackA = track;
                 args.procType = c.procType;
                 args.start = start;
-                args.rangeLength = 10000;
+                // From the track's start past the first turn of every
+                // mode's rings.
+                args.rangeLength = start == 0 ? 20000 : 10000;
                 ASSERT_EQ(RunStream(*engine, args), 1);
             }
             StopEngineBuffers(*engine);
