@@ -2,10 +2,10 @@
 // Free functions other subsystems call to work with the effects of
 // arrangement objects: baking an object's effects into audio (the document's
 // apply-effects processing), whether an object's effects ring on beyond its end,
-// its active effects as a label for the arrangement, shifting a note name by
-// semitones and holding a peak level.
+// its active effects as a label for the arrangement and shifting a note name
+// by semitones.
 //
-// Thread: the user-interface thread (HoldPeakLevel: any).
+// Thread: the user-interface thread.
 
 #include <cstdint>
 #include <string>
@@ -56,8 +56,5 @@ void DescribeObjectEffects(std::string& text, const PlayListEntry& object);
 /// by whole `semitones` (-12 .. 12). A fractional shift of 0.1 or more
 /// empties the text; a text that is no note name stays as it is.
 void ShiftNoteName(char* text, double semitones);
-/// Keeps in `*peak` the larger of it and `level`, at most 32768; the value
-/// kept (0 for a null cell).
-uint32_t HoldPeakLevel(uint32_t* peak, uint32_t level);
 
 } // namespace vistrel

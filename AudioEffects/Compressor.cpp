@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vistrel {
 
 namespace {
@@ -55,14 +59,22 @@ namespace {
             s_clampedOutputs.fetch_add(clips, std::memory_order_relaxed);
     }
 
-    int16_t RoundClamp16(float y, int32_t& clips)
+    // Rounded to nearest, ties to even (nearbyint's rounding), then limited
+    // to 16 bits. Values far outside are pulled in first so that the
+    // conversion to an integer stays in range; which side clips stays.
+    inline int16_t RoundClamp16(float y, int32_t& clips)
     {
-        float const r = std::nearbyint(y);
-        if (r > 32767.0f) {
+        float const inRange = std::min(std::max(y, -65536.0f), 65536.0f);
+#if defined(__SSE2__)
+        int32_t const r = _mm_cvtss_si32(_mm_set_ss(inRange));
+#else
+        int32_t const r = int32_t(std::nearbyint(inRange));
+#endif
+        if (r > 32767) {
             ++clips;
             return 32767;
         }
-        if (r < -32768.0f) {
+        if (r < -32768) {
             ++clips;
             return -32768;
         }

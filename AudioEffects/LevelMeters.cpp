@@ -1,7 +1,7 @@
 #include "AudioEffects/LevelMeters.h"
 
 #include "AudioEffects/AudioEffectState.h"
-#include "AudioEffects/AudioFXMainTavu.h"
+#include "AudioEffects/PeakHold.h"
 #include "Dsp/FftPrimitives.h"
 
 #include <algorithm>

@@ -188,11 +188,10 @@ int32_t CReverb::ProcessBlock(void* buffer, int32_t bytes)
         }
         std::fill_n(mL, n, 0.0f);
         std::fill_n(mR, n, 0.0f);
-        // A line shorter than one sample (a first reflection set below its
-        // range) neither sounds nor stores.
-        for (int32_t i = 0; i < 12; ++i)
-            if (lines[i].length > 0)
-                DampedCombAdd(i < 6 ? mL : mR, i < 6 ? xL : xR, n, lines[i], m_lowpass[i], damping, m_gains[i]);
+        // Six combs a channel, side by side. A line shorter than one sample
+        // (a first reflection set below its range) neither sounds nor stores.
+        DampedCombBankAdd(mL, xL, n, lines, m_lowpass, m_gains, 6, damping);
+        DampedCombBankAdd(mR, xR, n, lines + 6, m_lowpass + 6, m_gains + 6, 6, damping);
         float const sixth = 1.0f / 6.0f;
         for (int32_t f = 0; f < n; ++f) {
             mL[f] *= sixth;

@@ -32,6 +32,24 @@ namespace {
 
     inline int32_t Saturate16(int32_t v) { return std::clamp(v, -32768, 32767); }
 
+    // The recirculating line over a run in which neither the read cells
+    // (from `read`) nor the written ones (from `written`, the tap step
+    // further on) wrap, and the two stretches do not meet: each sample's
+    // operations of the plain loop, free of one another, so the loop runs
+    // on vectors.
+    void RecirculateRun(int16_t* __restrict samples, int32_t count, const int16_t* __restrict read,
+        int16_t* __restrict written, int32_t normQ, int32_t wetQ) noexcept
+    {
+        for (int32_t k = 0; k < count; ++k) {
+            int32_t const x = samples[k];
+            int32_t const v = ((((x * normQ) >> 15) + read[k]) * wetQ) >> 15;
+            int32_t const sum = written[k] + v;
+            bool const over = sum > 32767 || sum < -32768;
+            written[k] = int16_t(over ? (v > 0 ? 32767 : -32768) : Saturate16(v));
+            samples[k] = int16_t(Saturate16(x + read[k]));
+        }
+    }
+
 } // namespace
 
 void FeedbackEcho(int16_t* samples, int32_t count, EchoRing<int16_t>& ring, const FeedbackEchoSettings& s) noexcept
@@ -43,7 +61,22 @@ void FeedbackEcho(int16_t* samples, int32_t count, EchoRing<int16_t>& ring, cons
     int16_t* const r = ring.memory;
     int32_t const size = ring.size;
     int32_t p = ring.position;
-    for (int32_t i = 0; i < count; ++i) {
+    int32_t i = 0;
+    // The recirculating line in runs where the tap lies far enough ahead;
+    // the plain loop below does the rest and every other case.
+    constexpr int32_t kShortestRun = 64;
+    if (s.count >= maximum && step >= kShortestRun && size - step >= kShortestRun) {
+        while (i < count) {
+            int32_t const tap = Advance(p, step, size);
+            int32_t const run = std::min({ count - i, size - p, size - tap, step, size - step });
+            RecirculateRun(samples + i, run, r + p, r + tap, normQ, wetQ);
+            i += run;
+            p += run;
+            if (p >= size)
+                p = 0;
+        }
+    }
+    for (; i < count; ++i) {
         int32_t const x = samples[i];
         int32_t v = (x * normQ) >> 15;
         int32_t taps = s.count;

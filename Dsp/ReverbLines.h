@@ -24,6 +24,13 @@ struct ReverbLine {
 void DampedCombAdd(float* sum, const float* x, int32_t count, ReverbLine& line, float& lowpass, float damping,
     float gain) noexcept;
 
+/// The bank of combs lines[0 .. lineCount) that take the same input, over
+/// one block into one sum: the same values as DampedCombAdd of each line in
+/// turn (lowpass[j] and gains[j] are line j's), in one pass whose lines'
+/// recursions overlap. Lines of length 0 neither sound nor store.
+void DampedCombBankAdd(float* sum, const float* x, int32_t count, ReverbLine* lines, float* lowpass,
+    const float* gains, int32_t lineCount, float damping) noexcept;
+
 /// For each i in place: t = the line's cell; the cell becomes (v[i] + t)
 /// gain; v[i] = t - v[i]; the line moves on. Needs line.length > 0.
 void AllPassRun(float* v, int32_t count, ReverbLine& line, float gain) noexcept;

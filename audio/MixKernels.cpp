@@ -584,6 +584,24 @@ void NegateLeft(int16_t* samples, int32_t count, KernelVariant variant) noexcept
         samples[2 * i] = int16_t(uint16_t(-uint16_t(samples[2 * i])));
 }
 
+void AddSaturate(int16_t* dst, const int16_t* src, int64_t count, KernelVariant variant) noexcept
+{
+    int64_t i = 0;
+#ifdef VISTREL_HAVE_SSE2
+    if (UseSse2(variant)) {
+        for (; i + 8 <= count; i += 8) {
+            auto* d = reinterpret_cast<__m128i*>(dst + i);
+            __m128i const x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+            _mm_storeu_si128(d, _mm_adds_epi16(_mm_loadu_si128(d), x));
+        }
+    }
+#endif
+    for (; i < count; ++i) {
+        int32_t const v = int32_t(dst[i]) + src[i];
+        dst[i] = int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+    }
+}
+
 void FoldToMono(int16_t* samples, int32_t count, KernelVariant variant) noexcept
 {
     int32_t const frames = count / 2;

@@ -88,6 +88,12 @@ void NegateLeft(int16_t* samples, int32_t count, KernelVariant variant = MixKern
 /// always fits 16 bits.
 void FoldToMono(int16_t* samples, int32_t count, KernelVariant variant = MixKernelVariant()) noexcept;
 
+/// Each of `count` samples of `dst` gets the sample of `src` at its index
+/// added, the sum clamped to -32768..32767 (not counted, whatever the
+/// first-write switch).
+void AddSaturate(int16_t* dst, const int16_t* src, int64_t count,
+    KernelVariant variant = MixKernelVariant()) noexcept;
+
 /// The maximum and minimum of each channel over `count` / 2 frames, written
 /// to the four outputs (untouched when there is no frame).
 void StereoMinMax(const int16_t* frames, int32_t count, int16_t* maxL, int16_t* minL, int16_t* maxR,

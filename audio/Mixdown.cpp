@@ -89,6 +89,8 @@ private:
     bool m_started = false;
 };
 
+constexpr win::LONG kMixdownWriteBytes = 1 << 20;
+
 int32_t Failed(win::UINT error)
 {
     ShowMMIOError(error);
@@ -207,6 +209,8 @@ int32_t MixdownProjektToWave(ProjektInfo* project, const std::string& fileName, 
         std::filesystem::remove(temporary, ignored);
         return 0;
     }
+    // The mix is written in large runs rather than block by block.
+    win::mmioSetBuffer(file, nullptr, kMixdownWriteBytes, 0);
     auto fail = [&](win::UINT error) {
         if (error)
             Failed(error);

@@ -30,6 +30,23 @@ template <typename Visit> void ForEachTrack(ProjektInfo* project, Visit visit)
         visit(*reinterpret_cast<SampleInfo*>(t));
 }
 
+// A graph is only ever put into a slot through the host, so with every slot
+// empty the host has nothing to start, and a mixdown of plain sound need not
+// wait for the plug-in registry's scan.
+bool HoldsAnyGraph(ProjektInfo* project)
+{
+    bool any = false;
+    ForEachTrack(project, [&](SampleInfo& track) {
+        any = any || TrackMix(track).graphRef;
+        for (ListNode* n = FirstNode(&track.playList); n && !any; n = NextNode(n))
+            any = reinterpret_cast<PlayListEntry*>(n)->plugInGraph != nullptr;
+    });
+    if (MasterMixSettings* master = MasterOfProject(project))
+        for (int slot : { kMasterGraphSlot, kInsertSlotA, kInsertSlotB })
+            any = any || master->graphRefs[slot];
+    return any;
+}
+
 } // namespace
 
 bool IsMasterFxSlotActive(int slot, const MasterMixSettings* master)
@@ -47,6 +64,10 @@ void StartPlugInGraphs(ProjektInfo* project)
 {
     if (!HasSlideshowGraphs(project))
         return;
+    if (!HoldsAnyGraph(project)) {
+        SetPlugInGraphsPlaying(true);
+        return;
+    }
     InitPlugInHost();
     bool const objectsToo = GetImmObjectStart() != 0;
     ForEachTrack(project, [&](SampleInfo& track) {

@@ -82,11 +82,15 @@ void ResampleOrStretchProjekt(ProjektInfo* source, ProjektInfo* destination, Pro
                     ResampleSample16(in, out, index, source->trackCount, factor);
                 else if (in->memBytesPerSample == 1)
                     ResampleSample8(in, out, index, source->trackCount, factor);
+                else if (in->memBytesPerSample == 4)
+                    ResampleSampleFloat(in, out, index, source->trackCount, factor);
             } else {
                 if (in->memBytesPerSample == 2)
                     TimeStretchSample16(in, out, index, source->trackCount, factor);
                 else if (in->memBytesPerSample == 1)
                     TimeStretchSample8(in, out, index, source->trackCount, factor);
+                else if (in->memBytesPerSample == 4)
+                    TimeStretchSampleFloat(in, out, index, source->trackCount, factor);
                 BuildSamplePeaks(out, 0, out->length, false);
             }
         }

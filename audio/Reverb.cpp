@@ -136,11 +136,11 @@ void ProcessReverb(ReverbState& state, int16_t* samples, int32_t count, int32_t 
         }
         std::fill_n(sl, n, 0.0f);
         std::fill_n(sr, n, 0.0f);
-        // A line shorter than one sample neither sounds nor stores.
-        for (int k = 0; k < kReverbCombs; ++k)
-            if (lines[k].length > 0)
-                DampedCombAdd(k < 6 ? sl : sr, k < 6 ? xl : xr, n, lines[k], state.lowpass[k], state.damping,
-                    state.combGains[k]);
+        // Six combs a channel, side by side. A line shorter than one sample
+        // neither sounds nor stores.
+        DampedCombBankAdd(sl, xl, n, lines, state.lowpass, state.combGains, 6, state.damping);
+        DampedCombBankAdd(sr, xr, n, lines + 6, state.lowpass + 6, state.combGains + 6, kReverbCombs - 6,
+            state.damping);
         for (int32_t f = 0; f < n; ++f) {
             sl[f] /= 6.0f;
             sr[f] /= 6.0f;

@@ -88,10 +88,7 @@ bool TrackReachesOutput(ProjektInfo* project, SampleInfo& track)
 
 void AddTrackToOutput(int16_t* output, const int16_t* source, int32_t frames) noexcept
 {
-    for (int64_t i = 0; i < 2 * int64_t(frames); ++i) {
-        int32_t const v = int32_t(output[i]) + source[i];
-        output[i] = int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
-    }
+    AddSaturate(output, source, 2 * int64_t(frames));
 }
 
 int32_t ObjectCoversBlock(const MixCursor& cursor, PlayListEntry& o, SampleInfo& track, int32_t frames,

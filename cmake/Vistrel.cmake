@@ -97,9 +97,11 @@ function(vistrel_tests name)
         math(EXPR number "${i} + 1")
         set(test "${name}[${number}/${shards}]")
         add_test(NAME ${test} COMMAND ${name} --gtest_brief=1)
-        # A test that hangs fails its shard after 20 minutes instead of
-        # holding the whole run until CI's limit.
-        set_tests_properties(${test} PROPERTIES TIMEOUT 1200 ENVIRONMENT
+        # A test that hangs fails its shard after an hour instead of holding
+        # the whole run until CI's limit. The limit only catches hangs: on a
+        # machine whose cores are all busy with other work a sanitizer shard
+        # of the whole-program tests takes well over 20 minutes.
+        set_tests_properties(${test} PROPERTIES TIMEOUT 3600 ENVIRONMENT
             "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
         if(ARG_LENIENT_STRINGS)
             set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-${ARG_LENIENT_STRINGS}")
@@ -113,7 +115,7 @@ function(vistrel_tests name)
     if(ARG_LENIENT_STRINGS)
         set(test "${name}[lenient strings]")
         add_test(NAME ${test} COMMAND ${name} --gtest_brief=1 --gtest_filter=${ARG_LENIENT_STRINGS})
-        set_tests_properties(${test} PROPERTIES TIMEOUT 1200
+        set_tests_properties(${test} PROPERTIES TIMEOUT 3600
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::strict_string_checks=0")
     endif()

@@ -4,8 +4,10 @@
 // fixed point, the pitch moves with the length) and time stretching (the
 // signal is copied through and grains of 1000 samples per channel are
 // repeated or dropped with short crossfades, so the pitch stays). Each comes
-// for signed 16-bit and signed 8-bit tracks of one or two interleaved
-// channels.
+// for signed 16-bit, signed 8-bit and 32-bit float tracks of one or two
+// interleaved channels. The float kernels take the steps of the 16-bit ones
+// with the same positions and weights, interpolating and blending the float
+// values instead of whole numbers.
 //
 // The destination has its final length and the source's channel count
 // before a kernel runs. The kernels read and write through sample pointers,
@@ -35,16 +37,19 @@ constexpr int32_t kTextResampling = 1882;
 /// gives its last sample again. Nothing for x <= 0.
 void ResampleSample16(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x);
 void ResampleSample8(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x);
+void ResampleSampleFloat(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x);
 
 /// Writes trunc(source length x x) samples: the source is copied through;
 /// when stretching, each grain's worth of surplus is filled by a crossfade
 /// back into the material just copied; when shortening, a grain's worth of
 /// source is dropped by a crossfade over it. The 16-bit kernel ends with a
-/// tail crossfade so that the output ends with the source's last sample.
+/// tail crossfade so that the output ends with the source's last sample, and
+/// so does the float kernel.
 /// Nothing when x > 250 or x <= 0. A source shorter than one grain is
 /// resampled to the output length instead (no crossfade could fit).
 void TimeStretchSample16(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x);
 void TimeStretchSample8(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x);
+void TimeStretchSampleFloat(SampleInfo* source, SampleInfo* destination, int32_t part, int32_t parts, double x);
 
 /// Fades linearly over `count` samples from pointer `a` to pointer `b` into
 /// `out`: out = ((wB >> 16) y + (wA >> 16) x) >> 15 with wA falling from

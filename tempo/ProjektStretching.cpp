@@ -37,10 +37,12 @@ namespace {
         int64_t length = 0; ///< frames
         int64_t position = 0; ///< next frame
 
-        bool Open(ProjektInfo* project, int32_t mode)
+        // `bytesPerSample` 2 (16-bit) or 4 (32-bit float): the width the
+        // first track must have.
+        bool Open(ProjektInfo* project, int32_t mode, int32_t bytesPerSample)
         {
             ListNode* first = FirstNode(&project->tracks);
-            if (!first || AsTrack(first)->memBytesPerSample != 2)
+            if (!first || AsTrack(first)->memBytesPerSample != bytesPerSample)
                 return false;
             SampleInfo* a = AsTrack(first);
             interleaved = a->channels == 2;
@@ -49,7 +51,7 @@ namespace {
             if (!left)
                 return false;
             ListNode* second = NextNode(first);
-            if (!interleaved && second && AsTrack(second)->memBytesPerSample == 2) {
+            if (!interleaved && second && AsTrack(second)->memBytesPerSample == bytesPerSample) {
                 right = CreateSamplePointer(AsTrack(second), 0, mode, __FILE__, __LINE__);
                 if (!right)
                     return false;
@@ -63,23 +65,24 @@ namespace {
             DeleteVPointer(left, __FILE__, __LINE__);
         }
 
-        // Stereo 16-bit frames from the running position, zeros past the end.
-        void Read(int16_t* out, int32_t frames)
+        // Stereo frames (16-bit, or float as the float tracks hold them)
+        // from the running position, zeros past the end.
+        template <typename Sample> void Read(Sample* out, int32_t frames)
         {
             for (int32_t i = 0; i < frames; ++i, ++position) {
                 if (position >= length) {
                     out[2 * i] = out[2 * i + 1] = 0;
                     continue;
                 }
-                auto const l = int16_t(ReadFloatSample(left));
-                auto const r = interleaved ? int16_t(ReadFloatSample(left)) : right ? int16_t(ReadFloatSample(right)) : l;
+                auto const l = Sample(ReadFloatSample(left));
+                auto const r = interleaved ? Sample(ReadFloatSample(left)) : right ? Sample(ReadFloatSample(right)) : l;
                 out[2 * i] = l;
                 out[2 * i + 1] = r;
             }
         }
 
         // Stereo frames into the tracks at the running position, up to the end.
-        void Write(const int16_t* in, int32_t frames)
+        template <typename Sample> void Write(const Sample* in, int32_t frames)
         {
             for (int32_t i = 0; i < frames && position < length; ++i, ++position) {
                 WriteFloatSample(left, float(in[2 * i]));
@@ -102,8 +105,12 @@ namespace {
     void RefillFromTracks(EntryPlayState* state)
     {
         auto* source = reinterpret_cast<OfflineSource*>(state);
-        if (state->inputBuffer && state->inputBytes > 0)
+        if (!state->inputBuffer || state->inputBytes <= 0)
+            return;
+        if (state->sampleFormat == 0)
             source->frames.Read(static_cast<int16_t*>(state->inputBuffer), state->inputBytes / 4);
+        else
+            source->frames.Read(static_cast<float*>(state->inputBuffer), state->inputBytes / 8);
     }
 
 } // namespace
@@ -117,21 +124,29 @@ namespace {
         if (!source || !destination || !(factor >= double(1.0f / kStretchMaxSpeed))
             || !(factor <= double(1.0f / kStretchMinSpeed)) || source->length <= 0 || destination->length <= 0)
             return 0;
+        // 16-bit tracks go through the engine as 16-bit frames, 32-bit
+        // float tracks as float frames.
+        ListNode* first = FirstNode(&source->tracks);
+        int32_t const width = first ? AsTrack(first)->memBytesPerSample : 0;
+        if (width != 2 && width != 4)
+            return 0;
+        bool const isFloat = width == 4;
         OfflineSource in;
         TrackFrames out;
-        if (!in.frames.Open(source, kPointerRead) || !out.Open(destination, kPointerRead | kPointerWrite))
+        if (!in.frames.Open(source, kPointerRead, width) || !out.Open(destination, kPointerRead | kPointerWrite, width))
             return 0;
         StartPointerProgress(
             in.frames.left, 0, in.frames.interleaved ? 2 * source->length : source->length, kTextResampling, 0, 1);
-        std::vector<int16_t> block(size_t(2 * kBlockFrames));
+        std::vector<int16_t> block16(isFloat ? 0 : size_t(2 * kBlockFrames));
+        std::vector<float> blockFloat(isFloat ? size_t(2 * kBlockFrames) : 0);
         EntryPlayState& state = in.state;
         state.refill = RefillFromTracks;
-        state.sampleFormat = 0;
+        state.sampleFormat = isFloat ? 1 : 0;
         state.stretchKind = beats ? kStretchMethodBeatSlices : kStretchMethodGrains;
         state.speed = 1.0 / factor;
         state.pitch = 0.0f;
-        state.output = block.data();
-        state.outputBytes = kBlockFrames * 4;
+        state.output = isFloat ? static_cast<void*>(blockFloat.data()) : static_cast<void*>(block16.data());
+        state.outputBytes = kBlockFrames * (isFloat ? 8 : 4);
         CreateObjectStretcher(&state);
         auto* holder = static_cast<ObjectStretcher*>(state.stretchEngine);
         if (!holder) 
@@ -149,7 +164,10 @@ namespace {
                 made = false;
                 break;
             }
-            out.Write(block.data(), kBlockFrames);
+            if (isFloat)
+                out.Write(blockFloat.data(), kBlockFrames);
+            else
+                out.Write(block16.data(), kBlockFrames);
         }
         DestroyObjectStretcher(&state);
         if (!made)

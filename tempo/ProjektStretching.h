@@ -10,13 +10,13 @@ namespace vistrel {
 
 struct ProjektInfo;
 
-/// Time-stretches the 16-bit tracks of `source` by `factor` (output length
-/// / input length, 0.5 .. 2) into `destination` (the new length, the
-/// source's track layout) with the engine's aligned grains; then the
-/// destination's peaks are rebuilt and it counts the source's changes plus
-/// one. 1 on success; 0 when nothing was done (other sample widths, a
-/// factor outside the engine's range, no memory), the caller then
-/// stretches by other means.
+/// Time-stretches the 16-bit or 32-bit float tracks of `source` by
+/// `factor` (output length / input length, 0.5 .. 2) into `destination`
+/// (the new length, the source's track layout) with the engine's aligned
+/// grains; then the destination's peaks are rebuilt and it counts the
+/// source's changes plus one. 1 on success; 0 when nothing was done (other
+/// sample widths, a factor outside the engine's range, no memory), the
+/// caller then stretches by other means.
 int StretchProjektWithCore(ProjektInfo* source, ProjektInfo* destination, double factor);
 
 /// The same cutting the source into slices at its beats, each placed at its

@@ -5,6 +5,7 @@
 #include "AudioEffects/AudioFXMainTavu.h"
 #include "AudioEffects/EffectPairs.h"
 #include "AudioEffects/EffectFactory.h"
+#include "AudioEffects/PeakHold.h"
 #include "engine/projects/PlayListEntry.h"
 
 #include <gtest/gtest.h>

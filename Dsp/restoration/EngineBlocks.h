@@ -20,6 +20,9 @@ constexpr int kMaxEngineFftSize = 32768;
 /// Bins of a noise print as the denoiser face keeps it (made at FFT size
 /// 2048; the face's buffers hold 1025 floats).
 constexpr int kNoisePrintBins = 1024;
+/// Floats of the offline stream's output stage: four pages of a mono
+/// 16-bit track.
+constexpr int kStreamOutStageFloats = 65536;
 
 /// Processing types of the engine's processing pair.
 enum : int32_t {
@@ -264,6 +267,12 @@ struct StreamRings {
     int32_t firstFrame;
     int32_t plainWindows; ///< the windows are the triangles of processing type 4
     int64_t pulledTotal; ///< realtime: samples of one channel pulled from the input
+    /// Offline: finished output gathered here (interleaved when both
+    /// channels are written) and written to the tracks in long runs, since
+    /// every write refreshes the overview of the whole pages it touches.
+    float* outStage; ///< kStreamOutStageFloats
+    int32_t stagedFrames;
+    int64_t stageStart; ///< stream position of the first staged frame
 };
 
 /// Gain smoothing and island gate settings of the denoiser frame.

@@ -212,6 +212,8 @@ void ReleaseStreamRings(CFFTRestorationEngine& engine)
         FreeArray(r->frameRight, n + 2);
         FreeArray(r->spectrumWork, n + 2);
         FreeArray(r->magnitudeWork, n + 2);
+        FreeArray(r->outStage, kStreamOutStageFloats);
+        r->stagedFrames = 0;
         r->allocatedFftSize = 0;
         r->allocatedUnits = 0;
     }

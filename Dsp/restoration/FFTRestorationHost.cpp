@@ -4,8 +4,8 @@
 
 #include "Dsp/restoration/EngineBuffers.h"
 #include "Dsp/restoration/OverlapAddStream.h"
-#include "Dsp/ui/CDSP1.h"
 #include "Dsp/ui/CDSP9.h"
+#include "engine/services/DspService.h"
 
 namespace vistrel {
 
@@ -23,7 +23,7 @@ namespace {
         bool const filter = templateId == kFilterDialogTemplate;
         c.filterMode = filter ? 1 : 0;
         c.dehisserMode = filter ? 0 : 1;
-        int32_t const answer = RunRealtimeFilterDialog(engine, templateId);
+        int32_t const answer = Dsp().RunRealtimeFilterDialog(engine, templateId);
         c.filterMode = 0;
         c.dehisserMode = 0;
         RealtimeDialogTemplate = 1564;
@@ -196,6 +196,6 @@ int32_t CFFTRestorationHost::OpenFilterEditor()
     return RunRealtimeEditor(*engine, kFilterDialogTemplate);
 }
 
-int32_t CFFTRestorationHost::OpenDenoiserEditor() { return RunDenoiserDialog(*engine); }
+int32_t CFFTRestorationHost::OpenDenoiserEditor() { return Dsp().RunDenoiserDialog(*engine); }
 
 } // namespace vistrel

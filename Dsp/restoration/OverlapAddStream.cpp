@@ -170,9 +170,15 @@ namespace {
 
     void ResetPositions(StreamRings& r)
     {
+        r.stagedFrames = 0;
+        r.stageStart = 0;
         r.frameCentre = r.synthCentre = -r.halfWindow;
         r.sourcePosition = 0;
-        r.writePosition = 0;
+        // The first frames also unfold into the positions before the
+        // stream's start. With folded windows those are not zero: they are
+        // taken out of the accumulators (and passed over) like any other, or
+        // they would come back when the positions one ring later are added.
+        r.writePosition = -int64_t(r.synthHalfWindow);
         r.samplesOut = 0;
         r.pulledTotal = 0;
         r.firstFrame = 1;
@@ -201,7 +207,8 @@ namespace {
         bool ok = Allocate(r.inLeft, ring) && Allocate(r.inRight, ring) && Allocate(r.accLeft, ring)
             && Allocate(r.accRight, ring) && Allocate(r.normRing, 2 * ring) && Allocate(r.analysisWindow, 4 * n)
             && Allocate(r.synthWindow, 4 * n) && Allocate(r.frameLeft, n + 2) && Allocate(r.frameRight, n + 2)
-            && Allocate(r.spectrumWork, n + 2) && Allocate(r.magnitudeWork, n + 2);
+            && Allocate(r.spectrumWork, n + 2) && Allocate(r.magnitudeWork, n + 2)
+            && (realtime || Allocate(r.outStage, kStreamOutStageFloats));
         if (ok && realtime && s.ringSize > 0)
             ok = Allocate(s.outputQueue, s.ringSize);
         r.allocatedFftSize = n;
@@ -331,6 +338,50 @@ namespace {
         }
     }
 
+    // Offline: the staged output into the tracks.
+    void FlushOutput(StreamCall& c)
+    {
+        StreamRings& r = c.r;
+        if (r.stagedFrames <= 0)
+            return;
+        BlockIoArgs a;
+        a.workBuffer = r.outStage;
+        a.trackA = c.args.trackA;
+        a.trackB = c.single ? nullptr : c.args.trackB;
+        a.writeStart = c.base + r.stageStart;
+        a.writeEnd = a.writeStart + r.stagedFrames;
+        a.end = r.stagedFrames;
+        a.trackPosition = a.writeStart;
+        a.singleChannelOrSkipFloor = -1;
+        a.floatScaleOrSingleChannel = c.single ? 1 : 0;
+        a.floatScale = 1;
+        a.divisor = 1.0f;
+        if (WriteFloatBlockToSample(a) == 0)
+            c.failed = true;
+        r.stagedFrames = 0;
+    }
+
+    // Offline: stream positions [first, end) of the finished chunk that
+    // starts at `p` (in the work array) onto the output stage.
+    void StageOutput(StreamCall& c, int64_t p, int64_t first, int64_t end)
+    {
+        StreamRings& r = c.r;
+        int32_t const channels = c.single ? 1 : 2;
+        int32_t const capacity = kStreamOutStageFloats / channels;
+        for (int64_t at = first; at < end;) {
+            if (r.stagedFrames > 0 && (r.stageStart + r.stagedFrames != at || r.stagedFrames == capacity))
+                FlushOutput(c);
+            if (r.stagedFrames == 0)
+                r.stageStart = at;
+            int32_t const take = int32_t(std::min<int64_t>(end - at, capacity - r.stagedFrames));
+            std::memcpy(r.outStage + size_t(r.stagedFrames) * size_t(channels),
+                r.spectrumWork + (at - p) * channels, sizeof(float) * size_t(take) * size_t(channels));
+            r.stagedFrames += take;
+            at += take;
+        }
+        r.samplesOut += end - first;
+    }
+
     // Takes the finished positions [writePosition, upTo) out of the
     // accumulators, normalised, into the queue or the tracks.
     void PullOutput(StreamCall& c, int64_t upTo)
@@ -373,23 +424,8 @@ namespace {
             } else {
                 int64_t const first = std::max(p, c.rangeFirst);
                 int64_t const end = std::min(p + count, c.rangeEnd);
-                if (first < end) {
-                    BlockIoArgs a;
-                    a.workBuffer = r.spectrumWork + (first - p) * (c.single ? 1 : 2);
-                    a.trackA = c.args.trackA;
-                    a.trackB = c.single ? nullptr : c.args.trackB;
-                    a.writeStart = c.base + first;
-                    a.writeEnd = c.base + end;
-                    a.end = int32_t(end - first);
-                    a.trackPosition = c.base + first;
-                    a.singleChannelOrSkipFloor = -1;
-                    a.floatScaleOrSingleChannel = c.single ? 1 : 0;
-                    a.floatScale = 1;
-                    a.divisor = 1.0f;
-                    if (WriteFloatBlockToSample(a) == 0)
-                        c.failed = true;
-                    r.samplesOut += end - first;
-                }
+                if (first < end)
+                    StageOutput(c, p, first, end);
             }
             r.writePosition += count;
         }
@@ -429,6 +465,7 @@ namespace {
             StreamOneFrame(c);
             ShowProgress(++frame);
         }
+        FlushOutput(c);
         EndProgress();
         return c.failed ? 0 : 1;
     }

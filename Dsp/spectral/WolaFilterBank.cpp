@@ -185,10 +185,12 @@ namespace {
     void TakeFinished(WolaFilterBank& bank, int32_t c, int64_t p, float* dst, int32_t stride)
     {
         std::vector<float>& out = bank.out[size_t(c)];
+        size_t at = Ring(p - bank.K, out.size());
         for (int32_t k = 0; k < bank.H; ++k) {
-            size_t const at = Ring(p - bank.K + k, out.size());
             dst[size_t(k) * size_t(stride)] = out[at] / bank.norm[size_t(k)] * kPrimeLevel;
             out[at] = 0.0f;
+            if (++at == out.size())
+                at = 0;
         }
     }
 
@@ -297,15 +299,23 @@ void WolaFold(WolaFilterBank& bank, int32_t c, int64_t p)
     std::fill(fold, fold + bank.N + 2, 0.0f);
     int32_t const n = bank.N;
     size_t const size = in.size();
-    int32_t f = int32_t(Ring(p - bank.K, size_t(n)));
+    size_t f = Ring(p - bank.K, size_t(n));
     size_t r = Ring(p - bank.K, size);
     const float* a = bank.a.data();
-    for (int32_t j = 0; j < 2 * bank.K + 1; ++j) {
-        fold[f] += in[r] * a[j];
-        if (++f == n)
-            f = 0;
-        if (++r == size)
-            r = 0;
+    const float* source = in.data();
+    // In runs that reach neither ring's end, so that each run is one
+    // straight loop; every fold entry still sums its terms in window order.
+    size_t const total = 2 * size_t(bank.K) + 1;
+    for (size_t j = 0; j < total;) {
+        size_t const run = std::min({ total - j, size_t(n) - f, size - r });
+        float* to = fold + f;
+        const float* from = source + r;
+        const float* weights = a + j;
+        for (size_t i = 0; i < run; ++i)
+            to[i] += from[i] * weights[i];
+        j += run;
+        f = f + run == size_t(n) ? 0 : f + run;
+        r = r + run == size ? 0 : r + run;
     }
 }
 
@@ -315,15 +325,21 @@ void WolaUnfold(WolaFilterBank& bank, int32_t c, int64_t p)
     std::vector<float>& out = bank.out[size_t(c)];
     int32_t const n = bank.N;
     size_t const size = out.size();
-    int32_t f = int32_t(Ring(p - bank.K, size_t(n)));
+    size_t f = Ring(p - bank.K, size_t(n));
     size_t r = Ring(p - bank.K, size);
     const float* s = bank.s.data();
-    for (int32_t j = 0; j < 2 * bank.K + 1; ++j) {
-        out[r] += fold[f] * s[j];
-        if (++f == n)
-            f = 0;
-        if (++r == size)
-            r = 0;
+    float* target = out.data();
+    size_t const total = 2 * size_t(bank.K) + 1;
+    for (size_t j = 0; j < total;) {
+        size_t const run = std::min({ total - j, size_t(n) - f, size - r });
+        float* to = target + r;
+        const float* from = fold + f;
+        const float* weights = s + j;
+        for (size_t i = 0; i < run; ++i)
+            to[i] += from[i] * weights[i];
+        j += run;
+        f = f + run == size_t(n) ? 0 : f + run;
+        r = r + run == size ? 0 : r + run;
     }
 }
 
@@ -491,9 +507,15 @@ int RunPrecisionFilter(const SpectralSource& source, const SpectralSource& carri
             break;
         }
         int64_t const ringBase = step * h;
-        for (int32_t c = 0; c < channels; ++c)
-            for (int32_t k = 0; k < h; ++k)
-                bank.in[c][Ring(ringBase + k, bank.in[c].size())] = io[size_t(k * channels + c)];
+        for (int32_t c = 0; c < channels; ++c) {
+            std::vector<float>& ring = bank.in[size_t(c)];
+            size_t at = Ring(ringBase, ring.size());
+            for (int32_t k = 0; k < h; ++k) {
+                ring[at] = io[size_t(k * channels + c)];
+                if (++at == ring.size())
+                    at = 0;
+            }
+        }
         if (vocoder)
             ReadCarrierInput(carrier, channels, h);
         int64_t const p = ringBase + h - 1 - bank.K;

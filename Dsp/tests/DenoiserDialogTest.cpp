@@ -11,6 +11,7 @@
 #include "Dsp/tests/StreamFixture.h"
 #include "Dsp/ui/CDSP1.h"
 #include "Dsp/ui/EditorProjekt.h"
+#include "Dsp/ui/SpectralEditorService.h"
 #include "controls/dialogs/DialogRun.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
@@ -50,6 +51,8 @@ namespace {
         void SetUp() override
         {
             StreamTest::SetUp();
+            // The editors open through the Dsp service, as the program installs it.
+            InstallSpectralEditorService(true);
             folder = NoisePrintFolder();
             compound = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
             ASSERT_NE(compound, nullptr);
@@ -62,6 +65,7 @@ namespace {
         void TearDown() override
         {
             SetDialogRunner({});
+            InstallSpectralEditorService(false);
             SetEditorProjektSource(nullptr);
             g_editorProjekt = nullptr;
             if (compound)

@@ -5,12 +5,16 @@
 #include "Dsp/restoration/OverlapAddStream.h"
 #include "Dsp/tests/RestorationFixture.h"
 
+#include <cmath>
+#include <fstream>
+#include <iterator>
 #include <numeric>
 
 namespace vistrel {
 namespace {
 
     using testing::RestorationTest;
+    using testing::RunProgram;
 
     // A 16-bit stereo ramp as the host's input.
     struct RampInput {
@@ -26,6 +30,20 @@ namespace {
                 ++self->next;
             }
             self->framesPulled += bytes / 4;
+            return 0;
+        }
+    };
+
+    // A sox-made 16-bit stereo sound as the host's input, silence after it.
+    struct SoundInput {
+        std::vector<int16_t> samples;
+        size_t at = 0;
+        static int32_t Pull(void* context, void* buffer, int32_t bytes)
+        {
+            auto* self = static_cast<SoundInput*>(context);
+            auto* out = static_cast<int16_t*>(buffer);
+            for (int32_t i = 0; i < bytes / 2; ++i)
+                out[i] = self->at < self->samples.size() ? self->samples[self->at++] : int16_t(0);
             return 0;
         }
     };
@@ -87,6 +105,67 @@ namespace {
         // Every sample pulled in has been handed out or waits in the queue,
         // behind the frames' look-ahead.
         EXPECT_GT(input.framesPulled, 200 * 1111);
+    }
+
+    struct InStepCase {
+        int32_t windowMode;
+        const char* synth; ///< sox's synth arguments after the length
+        int32_t from; ///< the first sample compared
+    };
+
+    // In playback the stream, primed on the first block, gives a sox-made
+    // stereo sound back in step with its input when every frame passes (no
+    // print, the faces off): any sound in window modes 3 and 4; in mode 8,
+    // whose windowed-sinc window folds into the frame, a sound whose
+    // period divides N, from the N-th sample on (the offline check of the
+    // stream says why no other), and up to N samples before the sound ends
+    // (sox's tones are not quite periodic near their end; 60000 samples are
+    // compared). sox measures the difference.
+    TEST_F(HostTest, NeutralFramesGiveTheSoundBackInStepAfterPriming)
+    {
+        for (InStepCase c : { InStepCase { 3, "sine 440 pinknoise", 0 }, InStepCase { 4, "sine 440 pinknoise", 0 },
+                 InStepCase { 8, "sine 430.6640625 sine 2002.587890625", 2048 } }) {
+            SCOPED_TRACE("mode " + std::to_string(c.windowMode));
+            std::string const raw = "-t raw -r 44100 -c 2 -b 16 -e signed-integer ";
+            std::string const in = (dir / "in.raw").string(), out = (dir / "out.raw").string();
+            ASSERT_EQ(RunProgram({ "sh", "-c",
+                          "sox -R -D -n " + raw + "'" + in + "' synth 88200s " + c.synth + " vol 0.6" }),
+                0);
+            SoundInput sound;
+            {
+                std::ifstream file(in, std::ios::binary);
+                std::vector<char> bytes { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+                sound.samples.resize(bytes.size() / 2);
+                std::memcpy(sound.samples.data(), bytes.data(), sound.samples.size() * 2);
+            }
+            host = std::make_unique<CFFTRestorationHost>();
+            host->engine->pullInput = &SoundInput::Pull;
+            host->engine->pullContext = &sound;
+            host->engine->spectrumSettings->windowMode = c.windowMode;
+            host->RequestReset();
+            std::vector<int16_t> played;
+            std::vector<int16_t> block(2 * 1111);
+            while (played.size() < sound.samples.size()) {
+                ASSERT_EQ(host->ProcessPlaybackBlock(block.data(), 4 * 1111, nullptr, nullptr, 6), 1);
+                played.insert(played.end(), block.begin(), block.end());
+            }
+            played.resize(sound.samples.size());
+            std::ofstream(out, std::ios::binary)
+                .write(reinterpret_cast<const char*>(played.data()), std::streamsize(played.size() * 2));
+            std::string stats;
+            ASSERT_EQ(RunProgram({ "sh", "-c",
+                          "sox -D -m -v 1 " + raw + "'" + in + "' -v -1 " + raw + "'" + out + "' -n trim "
+                              + std::to_string(c.from) + "s 60000s stats 2>&1" },
+                          &stats),
+                0);
+            double worst = 0.0;
+            for (std::string key : { "Min level", "Max level" }) {
+                auto const at = stats.find(key);
+                ASSERT_NE(at, std::string::npos) << stats;
+                worst = std::max(worst, std::abs(std::stod(stats.substr(at + key.size()))));
+            }
+            EXPECT_LE(std::lround(worst * 32768.0), 2);
+        }
     }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Dsp/tests/StreamFixture.h"
 #include "Dsp/ui/CDSP9.h"
 #include "Dsp/ui/FilterSpectrumView.h"
+#include "Dsp/ui/SpectralEditorService.h"
 #include "controls/QV_Fader.h"
 #include "controls/dialogs/DialogRun.h"
 
@@ -27,12 +28,15 @@ namespace {
         void SetUp() override
         {
             StreamTest::SetUp();
+            // The editors open through the Dsp service, as the program installs it.
+            InstallSpectralEditorService(true);
             compound = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
             ASSERT_NE(compound, nullptr);
         }
         void TearDown() override
         {
             SetDialogRunner({});
+            InstallSpectralEditorService(false);
             if (compound)
                 compound->Release();
             StreamTest::TearDown();

@@ -55,7 +55,8 @@ namespace {
     // The print captured from the noise-only lead-in into the compound's
     // denoiser face, the face switched on, the whole project restored in
     // place: the lead-in loses at least 10 dB while the band-passed tone
-    // stays within 1 dB; on a stereo file both channels alike.
+    // stays within 1 dB, and the noise above the tone goes down to the end;
+    // on a stereo file both channels alike.
     TEST_F(OfflineDenoiseTest, APrintFromTheLeadInTakesTheNoiseDownOverTheWholeRange)
     {
         for (int channels : { 1, 2 }) {
@@ -96,6 +97,10 @@ namespace {
                 EXPECT_GE(noiseDrop, 10.0);
                 std::vector<std::string> const band = { "trim", "2.2", "2.6", "sinc", "900-1100" };
                 EXPECT_LT(std::abs(SoxRmsDb(before, c, band) - SoxRmsDb(after, c, band)), 1.0);
+                // The noise under the tone goes down too, up to the range's
+                // last sample.
+                std::vector<std::string> const highs = { "trim", "4.9", "sinc", "4000-16000" };
+                EXPECT_GE(SoxRmsDb(before, c, highs) - SoxRmsDb(after, c, highs), 10.0);
             }
         }
     }

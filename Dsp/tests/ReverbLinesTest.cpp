@@ -61,5 +61,41 @@ namespace {
         }
     }
 
+    TEST(ReverbLines, ABankGivesTheValuesOfItsLinesInTurn)
+    {
+        std::vector<float> const x = Noise(700, 5);
+        // Seven lines (a bank of six and one more), one of them silent.
+        std::vector<int32_t> const lengths { 3, 64, 0, 257, 499, 1, 800 };
+        float const gains[7] = { 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.95f, 0.85f };
+        for (int32_t piece : { 1, 97, 700 }) {
+            SCOPED_TRACE(testing::Message() << "pieces of " << piece);
+            std::vector<std::vector<float>> wantMemory, gotMemory;
+            std::vector<ReverbLine> want, got;
+            for (int32_t length : lengths) {
+                wantMemory.emplace_back(size_t(length), 0.0f);
+                gotMemory.emplace_back(size_t(length), 0.0f);
+            }
+            for (size_t j = 0; j < lengths.size(); ++j) {
+                want.push_back(ReverbLine { wantMemory[j].data(), lengths[j], 0 });
+                got.push_back(ReverbLine { gotMemory[j].data(), lengths[j], 0 });
+            }
+            float wantLowpass[7] = {}, gotLowpass[7] = {};
+            std::vector<float> wantSum(x.size(), 0.0f), gotSum(x.size(), 0.0f);
+            for (size_t at = 0; at < x.size(); at += size_t(piece)) {
+                int32_t const n = int32_t(std::min(x.size() - at, size_t(piece)));
+                for (size_t j = 0; j < lengths.size(); ++j)
+                    if (lengths[j] > 0)
+                        DampedCombAdd(wantSum.data() + at, x.data() + at, n, want[j], wantLowpass[j], 0.75f, gains[j]);
+                DampedCombBankAdd(gotSum.data() + at, x.data() + at, n, got.data(), gotLowpass, gains, 7, 0.75f);
+            }
+            EXPECT_EQ(gotSum, wantSum);
+            EXPECT_EQ(gotMemory, wantMemory);
+            for (size_t j = 0; j < lengths.size(); ++j) {
+                EXPECT_EQ(got[j].position, want[j].position) << "line " << j;
+                EXPECT_EQ(gotLowpass[j], wantLowpass[j]) << "line " << j;
+            }
+        }
+    }
+
 } // namespace
 } // namespace vistrel

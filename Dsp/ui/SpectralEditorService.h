@@ -1,7 +1,10 @@
 #pragma once
-// The spectral editor as the engine's Dsp service: the document's commands
-// 33507 and 33508 open its dialogs and run it over the selected objects'
-// sources through this service.
+// The spectral editor and the restoration editors as the engine's Dsp
+// service: the document's commands 33507 and 33508 open the spectral
+// editor's dialogs and run it over the selected objects' sources through
+// this service, and the restoration faces' editors (denoiser, dehisser, FFT
+// filter) open their dialogs through it, so that the restoration engine
+// itself links no dialog.
 //
 // Thread: the user-interface thread.
 

@@ -74,6 +74,10 @@ namespace {
     }
     void Negate(std::vector<int16_t>& d, const std::vector<int16_t>&, int32_t n, KernelVariant v) { NegateLeft(d.data(), n, v); }
     void Fold(std::vector<int16_t>& d, const std::vector<int16_t>&, int32_t n, KernelVariant v) { FoldToMono(d.data(), n, v); }
+    void Add(std::vector<int16_t>& d, const std::vector<int16_t>& s, int32_t n, KernelVariant v)
+    {
+        AddSaturate(d.data(), s.data(), n, v);
+    }
     void MinMax(std::vector<int16_t>& d, const std::vector<int16_t>& s, int32_t n, KernelVariant v)
     {
         StereoMinMax(s.data(), n, &d[0], &d[1], &d[2], &d[3], v);
@@ -87,7 +91,8 @@ namespace {
         { "MonoPanLeftHalf", Mono<-16384, 4> }, { "MonoLeftOnly", Mono<-32768, 0> },
         { "GainHalf", Gain<32768> }, { "GainUnity", Gain<65536> }, { "GainOddFraction", Gain<98765> },
         { "GainHigh", Gain<400000> }, { "GainNegative", Gain<-70001> }, { "GainHugeNegative", Gain<-2000000000> },
-        { "NegateLeft", Negate }, { "FoldToMono", Fold }, { "StereoMinMax", MinMax },
+        { "NegateLeft", Negate }, { "FoldToMono", Fold }, { "AddSaturate", Add },
+        { "StereoMinMax", MinMax },
     };
 
     class KernelVariants : public ::testing::TestWithParam<VariantCase> { };

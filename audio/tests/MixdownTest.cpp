@@ -1,6 +1,7 @@
 // Offline mixdown into a wave file, read back by sox and compared with sox's
 // own mix of the same sources.
 
+#include "AudioEffects/plugins/PlugInHost.h"
 #include "audio/Mixdown.h"
 #include "audio/tests/PlaybackFixture.h"
 #include "controls/dialogs/UserInterfaceCallback.h"
@@ -48,6 +49,16 @@ protected:
 
     std::string first, second;
 };
+
+// The plug-in registry's scan is left to the first graph: a slideshow
+// without one mixes down without starting the host.
+TEST_F(Mixdown, WithoutPlugInGraphsTheHostStaysUnstarted)
+{
+    MakeTwoTracks(3000);
+    ExitPlugInHost();
+    ASSERT_EQ(MixdownProjektToWave(slideshow->Project(), PathOf("plain.wav"), 3000, false, -1), 1);
+    EXPECT_EQ(ThePlugInHost().initialised, 0);
+}
 
 TEST_F(Mixdown, StereoFileIsSoxsMixOfTheTracks)
 {

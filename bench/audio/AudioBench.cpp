@@ -22,8 +22,14 @@
 // The jobs and the peers' commands:
 //
 // mix60s, mix60m: eight 16-bit stereo 44.1 kHz tracks (sox-made noise and
-//   tones at -9 dB) of 60 s or 60 min each, mixed at unity gain into one
-//   16-bit stereo WAVE file. A: vistrel_mix_job (the engine opens the eight
+//   tones at -19 dB, so that no sum of the eight reaches full scale) of 60 s
+//   or 60 min each, mixed at unity gain into one 16-bit stereo WAVE file.
+//   Where a sum does pass full scale, both programs clip the running sum
+//   track by track, but at different points: sox's 32-bit sum stops a
+//   fraction of a step above 32767 and is rounded at the end, ours stops at
+//   32767 (the mixer's saturating 16-bit sums), so the two differ by 1 after
+//   such a clip; the samples are only comparable where nothing clips, which
+//   is also the mix a careful user makes (sox warns of clipping). A: vistrel_mix_job (the engine opens the eight
 //   files as wave projects, lays one object per track, mixes the arrangement
 //   down to a file and ends). B:
 //     sox -D -m -v 1 track0.wav ... -v 1 track7.wav out.wav
@@ -208,7 +214,7 @@ bool CompareWaves(const std::string& a, const std::string& b, size_t& differing,
 
 bool MixJob(int seconds, int pairs)
 {
-    fs::path const folder = DataFolder() / ("mix" + std::to_string(seconds));
+    fs::path const folder = DataFolder() / ("mix" + std::to_string(seconds) + "-unclipped");
     fs::create_directories(folder);
     const char* const synth[8][2] = { { "whitenoise", "sine 220" }, { "pinknoise", "sine 330" },
         { "sine 440", "sine 660" }, { "brownnoise", "whitenoise" }, { "square 110", "sine 880" },
@@ -227,7 +233,7 @@ bool MixJob(int seconds, int pairs)
             while (words >> w)
                 args.push_back(w);
         }
-        args.insert(args.end(), { "gain", "-9" });
+        args.insert(args.end(), { "gain", "-19" });
         fs::path const part = folder / ("part" + std::to_string(i) + ".wav");
         args[9] = part.string();
         std::printf("making %s (%d s)\n", path.filename().c_str(), seconds);

@@ -282,8 +282,11 @@ double PanVariation(const std::string& path, double from, int count, int width, 
     return vistrel::bench::PanVariation(frames, mean);
 }
 
-bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs, int seconds)
+// False when a run failed; `met` tells whether every goal of the target was
+// met.
+bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs, int seconds, bool& met)
 {
+    met = false;
     std::printf("\n== %s, %d s slideshow of %d photos, %d pairs (A = Vistrel, B = ffmpeg)\n", t.name, seconds,
         kRecipePhotos, pairs);
     std::fflush(stdout);
@@ -370,8 +373,10 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
     std::printf("  slow pan, frame-to-frame displacement: Vistrel %.3f px/frame varies %.2f %%, ffmpeg %.3f "
                 "px/frame varies %.2f %% (goal <= 1 %%: %s)\n",
         ourMean, ourPan, theirMean, theirPan, Met(ourPan >= 0 && ourPan <= 1.0));
-    TableRow(bench, "slow pan speed variation", Text("%.2f %%", ourPan), "<= 1 %", ourPan >= 0 && ourPan <= 1.0);
+    bool const panMet = ourPan >= 0 && ourPan <= 1.0;
+    TableRow(bench, "slow pan speed variation", Text("%.2f %%", ourPan), "<= 1 %", panMet);
     std::fflush(stdout);
+    met = wallMet && cpuMet && psnrMet && levelMet && panMet;
     return true;
 }
 
@@ -397,13 +402,17 @@ int main(int argc, char** argv)
         wanted.emplace_back(argv[i]);
     if (wanted.empty())
         wanted = { "dvd", "hd" };
-    bool ok = true;
+    bool ok = true, met = true;
     for (const std::string& key : wanted) {
         Target t { key, key == "dvd" ? "DVD PAL MPEG-2 720x576" : "1920x1080 MPEG-4 AVI", key == "dvd" ? 720 : 1920,
             key == "dvd" ? 576 : 1080, media.folder / ("vistrel-" + key + (key == "dvd" ? ".mpg" : ".avi")),
             media.folder / ("ffmpeg-" + key + (key == "dvd" ? ".mpg" : ".avi")), media.folder / (key + "-layout.txt") };
         setenv("VISTREL_EXPORT_SECONDS", std::to_string(seconds).c_str(), 1);
-        ok &= RunTarget(t, media, job, pairs, seconds);
+        bool targetMet = false;
+        ok &= RunTarget(t, media, job, pairs, seconds, targetMet);
+        met &= targetMet;
     }
-    return ok ? 0 : 1;
+    // As every driver: 0 when every goal was met, 1 when one was not, 2 when
+    // a run failed.
+    return !ok ? 2 : met ? 0 : 1;
 }

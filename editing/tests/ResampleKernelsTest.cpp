@@ -1,9 +1,12 @@
 // The resample and time-stretch kernels on memory tracks: exact values of
 // the fixed-point interpolation, the lengths and ends of a stretch, and the
-// cases that must leave the destination alone or stay inside the source.
+// cases that must leave the destination alone or stay inside the source;
+// the float kernels against the 16-bit ones.
 
 #include "editing/ResampleKernels.h"
 
+#include "engine/core/KeepProcessing.h"
+#include "engine/samples/PageCache.h"
 #include "engine/samples/VPointer.h"
 #include "engine/testing/SampleStoreFixture.h"
 
@@ -40,6 +43,25 @@ namespace {
         SampleInfo* Filled(int64_t samples, int bits, int value, bool stereo = false)
         {
             return Track(std::vector<int>(size_t(samples), value), bits, stereo);
+        }
+
+        SampleInfo* FloatTrack(const std::vector<float>& values, bool stereo = false)
+        {
+            SampleInfo* t = MemoryTrack(int64_t(values.size()) / (stereo ? 2 : 1), 32, stereo);
+            made.push_back(t);
+            VPointer* p = CreateSamplePointer(t, 0, kPointerWrite, __FILE__, __LINE__);
+            WriteFloatSamples(p, values.data(), int64_t(values.size()));
+            DeleteVPointer(p, __FILE__, __LINE__);
+            return t;
+        }
+
+        static std::vector<float> FloatValues(SampleInfo* t)
+        {
+            std::vector<float> v(size_t(t->length));
+            VPointer* p = CreateSamplePointer(t, 0, kPointerRead, __FILE__, __LINE__);
+            ReadFloatSamples(p, v.data(), int64_t(v.size()));
+            DeleteVPointer(p, __FILE__, __LINE__);
+            return v;
         }
 
         static std::vector<int> Values(SampleInfo* t)
@@ -187,6 +209,105 @@ namespace {
             EXPECT_NEAR(got[got.size() - 7], -2990, 40 / x + 1);
             EXPECT_TRUE(requesters.Shown().empty());
         }
+    }
+
+    // A file track is written whole without its pages being read first; a
+    // cancelled run must still leave what it did not write as the new file
+    // holds it (silence), not the old contents of reused pages.
+    TEST_F(ResampleKernelsTest, FileDestinationMatchesMemoryAndACancelledRunLeavesSilence)
+    {
+        constexpr int64_t kSamples = 3 * 16384 + 100;
+        auto fileTrack = [&](const std::string& name) {
+            SampleInfo* t = CreateSample(nullptr, kSamples, 16, kSampleInFile | kSampleMono, PathOf(name), false);
+            made.push_back(t);
+            return t;
+        };
+        // Pages that held other samples go back to the pool.
+        SampleInfo* used = fileTrack("used.S0");
+        ASSERT_NE(used, nullptr);
+        VPointer* fill = CreateSamplePointer(used, 0, kPointerWrite, __FILE__, __LINE__);
+        for (int64_t i = 0; i < kSamples; ++i)
+            WriteFloatSample(fill, 12345.0f);
+        DeleteVPointer(fill, __FILE__, __LINE__);
+        ASSERT_EQ(WriteAllPagesForSI(nullptr, used), 1);
+        ASSERT_EQ(FreeAllPagesForSI(used), 1);
+
+        std::vector<int> const src = Ramp(int(kSamples / 2), 16);
+        SampleInfo* source = Track(src, 16);
+        SampleInfo* inMemory = Filled(kSamples, 16, 0);
+        ResampleSample16(source, inMemory, 0, 1, 2.0);
+        SampleInfo* inFile = fileTrack("resampled.S0");
+        ResampleSample16(source, inFile, 0, 1, 2.0);
+        EXPECT_EQ(Values(inFile), Values(inMemory));
+
+        KeepProcessing = 0;
+        SampleInfo* cancelled = fileTrack("cancelled.S0");
+        ResampleSample16(source, cancelled, 0, 1, 2.0);
+        KeepProcessing = 1;
+        EXPECT_EQ(Values(cancelled), std::vector<int>(size_t(kSamples), 0));
+        ASSERT_EQ(WriteAllPagesForSI(nullptr, cancelled), 1);
+        EXPECT_EQ(testing::ReadValues<int16_t>(PathOf("cancelled.S0")), std::vector<int16_t>(size_t(kSamples), 0));
+    }
+
+    // The float kernels take the 16-bit kernels' positions, grains and
+    // crossfades: a float source of the 16-bit values / 32768 comes out as
+    // the 16-bit output / 32768, within the integer kernels' cut of the
+    // fraction, and the values keep their fractions (nothing is cut to
+    // whole numbers, which would silence a float track).
+    TEST_F(ResampleKernelsTest, FloatTracksFollowTheSixteenBitStepsWithTheirFractions)
+    {
+        std::vector<int> const src = Ramp(12000, 16);
+        std::vector<float> srcFloat;
+        for (int v : src)
+            srcFloat.push_back(float(v) / 32768.0f);
+        struct Case {
+            bool stretch;
+            double x;
+            bool stereo;
+        } const cases[] = { { false, 2.0, false }, { false, 0.7, true }, { false, 1.3, false }, { true, 1.0, false },
+            { true, 2.0, false }, { true, 1.3, true }, { true, 0.8, false }, { true, 0.6, true } };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message()
+                << (c.stretch ? "stretch " : "resample ") << c.x << (c.stereo ? " stereo" : ""));
+            auto const n = int64_t(12000 * c.x) + 2;
+            SampleInfo* wide = Filled(n, 16, 0, c.stereo);
+            SampleInfo* fl = FloatTrack(std::vector<float>(size_t(n), 0.0f), c.stereo);
+            if (c.stretch) {
+                TimeStretchSample16(Track(src, 16, c.stereo), wide, 0, 1, c.x);
+                TimeStretchSampleFloat(FloatTrack(srcFloat, c.stereo), fl, 0, 1, c.x);
+            } else {
+                ResampleSample16(Track(src, 16, c.stereo), wide, 0, 1, c.x);
+                ResampleSampleFloat(FloatTrack(srcFloat, c.stereo), fl, 0, 1, c.x);
+            }
+            std::vector<int> const expected = Values(wide);
+            std::vector<float> const got = FloatValues(fl);
+            ASSERT_EQ(got.size(), expected.size());
+            int fractions = 0;
+            for (size_t i = 0; i < got.size(); ++i) {
+                ASSERT_NEAR(got[i] * 32768.0f, float(expected[i]), 1.01f) << i;
+                fractions += got[i] * 32768.0f != std::trunc(got[i] * 32768.0f);
+            }
+            // A resample interpolates nearly every sample; a stretch only
+            // its crossfades.
+            if (c.x != 1.0)
+                EXPECT_GT(fractions, c.stretch ? 0 : int(got.size()) / 4);
+            else
+                EXPECT_EQ(std::vector<float>(got.begin(), got.begin() + 12000), srcFloat);
+        }
+        // Exactly: the midpoints of a resample by 2, and the source's last
+        // sample at the end of a stretch.
+        std::vector<float> const small = { 0.1f, -0.3f, 0.25f, 0.7f };
+        SampleInfo* halves = FloatTrack(std::vector<float>(8, 0.5f));
+        ResampleSampleFloat(FloatTrack(small), halves, 0, 1, 2.0);
+        std::vector<float> const midpoints = { 0.1f + (-0.3f - 0.1f) * 0.5f, -0.3f, -0.3f + (0.25f + 0.3f) * 0.5f, 0.25f,
+            0.25f + (0.7f - 0.25f) * 0.5f, 0.7f, 0.7f, 0.5f };
+        EXPECT_EQ(FloatValues(halves), midpoints);
+        SampleInfo* longer = FloatTrack(std::vector<float>(24000, 0.0f));
+        TimeStretchSampleFloat(FloatTrack(srcFloat), longer, 0, 1, 2.0);
+        EXPECT_EQ(FloatValues(longer).back(), srcFloat.back());
+        SampleInfo* untouched = FloatTrack(std::vector<float>(12000, 0.25f));
+        TimeStretchSampleFloat(FloatTrack(srcFloat), untouched, 0, 1, 251.0);
+        EXPECT_EQ(FloatValues(untouched), std::vector<float>(12000, 0.25f));
     }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace vistrel {
 
@@ -36,6 +37,36 @@ namespace {
         return std::max(std::min(high, cap), std::min(-low, cap));
     }
 
+    // The same peak of 16-bit samples, in integers. The highest and lowest
+    // values are gathered eight lanes at a time over all channels, then
+    // taken per channel (`stride` 1 or 2).
+    float Peak(const int16_t* samples, int64_t count, int stride, float cap)
+    {
+        int16_t high[8] = {};
+        int16_t low[8] = {};
+        if (count <= 0)
+            return 0.0f;
+        int64_t const values = (count - 1) * stride + 1; // up to the channel's last value
+        int64_t i = 0;
+        // Whole runs of eight values, which keep each channel in its lanes.
+        for (; i + 8 <= values; i += 8)
+            for (int k = 0; k < 8; ++k) {
+                high[k] = std::max(high[k], samples[i + k]);
+                low[k] = std::min(low[k], samples[i + k]);
+            }
+        int32_t h = 0;
+        int32_t l = 0;
+        for (int k = 0; k < 8; k += stride) {
+            h = std::max<int32_t>(h, high[k]);
+            l = std::min<int32_t>(l, low[k]);
+        }
+        for (; i < values; i += stride) {
+            h = std::max<int32_t>(h, samples[i]);
+            l = std::min<int32_t>(l, samples[i]);
+        }
+        return std::max(std::min(float(h), cap), std::min(float(-l), cap));
+    }
+
     float SampleAt(const uint8_t* data, int step, int64_t index)
     {
         switch (step) {
@@ -57,10 +88,10 @@ namespace {
     // Groups of 128 samples (mono) or frames (stereo), the last holding the
     // rest. `fetch` fills one group's samples as floats (interleaved for
     // stereo); each group's peaks are written while the overview has room.
-    template <typename Fetch>
+    template <typename Sample, typename Fetch>
     void WriteGroupPeaks(VPointer* out, int64_t room, int channels, int64_t samples, float cap, Fetch&& fetch)
     {
-        float group[2 * kOverviewFactor];
+        Sample group[2 * kOverviewFactor];
         int64_t const groupSamples = int64_t(kOverviewFactor) * channels;
         for (int64_t done = 0; done < samples && room >= channels; done += groupSamples) {
             int64_t const count = std::min(groupSamples, samples - done) / channels * channels;
@@ -119,7 +150,7 @@ int BuildSubSampleForPage(VPointer* pointer, bool keep)
         return 1;
     int const channels = overview->channels == 2 ? 2 : 1;
     int const step = track->memBytesPerSample;
-    WriteGroupPeaks(out, overview->length - PointerPosition(out), channels, end - first, PeakCap(track),
+    WriteGroupPeaks<float>(out, overview->length - PointerPosition(out), channels, end - first, PeakCap(track),
         [&](float* group, int64_t done, int64_t count) {
             for (int64_t i = 0; i < count; ++i)
                 group[i] = SampleAt(data, step, done + i);
@@ -154,11 +185,23 @@ int BuildSamplePeaks(SampleInfo* track, int64_t start, int64_t length, bool prog
     if (in && out) {
         if (progress)
             StartPointerProgress(in, start, start + length, kTextCalculatingDisplayData, 0, 0);
-        WriteGroupPeaks(out, overview->length - overviewStart, channels, length, PeakCap(track),
-            [&](float* group, int64_t, int64_t count) {
-                for (int64_t i = 0; i < count; ++i)
-                    group[i] = ReadFloatSample(in);
-            });
+        // One run per group: what the per-sample reads would give, without
+        // a call and a block check for every sample; 16-bit samples stay
+        // integers.
+        auto const fetch = [&](auto* group, int64_t, int64_t count) {
+            int64_t read;
+            if constexpr (std::is_same_v<std::remove_pointer_t<decltype(group)>, int16_t>)
+                read = ReadShortSamples(in, group, count);
+            else
+                read = ReadFloatSamples(in, group, count);
+            std::fill(group + std::max<int64_t>(read, 0), group + count, 0);
+        };
+        if (step == 2)
+            WriteGroupPeaks<int16_t>(out, overview->length - overviewStart, channels, length, PeakCap(track),
+                fetch);
+        else
+            WriteGroupPeaks<float>(out, overview->length - overviewStart, channels, length, PeakCap(track),
+                fetch);
     }
     FreeVPointer(in, __FILE__, __LINE__);
     FreeVPointer(out, __FILE__, __LINE__);

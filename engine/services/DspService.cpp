@@ -9,6 +9,10 @@ namespace {
 
 } // namespace
 
+int32_t DspService::RunDenoiserDialog(CFFTRestorationEngine&) { return 2; }
+
+int32_t DspService::RunRealtimeFilterDialog(CFFTRestorationEngine&, int) { return 2; }
+
 bool DspService::OpenSpectralEditorDialog(ProjektInfo*, int32_t) { return false; }
 
 bool DspService::ApplySpectralEditorToRange(ProjektInfo*, int64_t, int64_t) { return false; }

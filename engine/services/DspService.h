@@ -5,6 +5,7 @@
 
 namespace vistrel {
 
+class CFFTRestorationEngine;
 struct ProjektInfo;
 
 /// What the engine needs of the FFT restoration and spectral editing subsystem. The engine's counted memory,
@@ -13,6 +14,14 @@ struct ProjektInfo;
 class DspService {
 public:
     virtual ~DspService() = default;
+    /// The denoiser's dialog on the restoration `engine`, run modally: 1
+    /// when confirmed, 2 when cancelled. The default opens nothing and
+    /// answers cancelled (2).
+    virtual int32_t RunDenoiserDialog(CFFTRestorationEngine& engine);
+    /// The real-time dialog of the restoration `engine` (the dehisser or the
+    /// FFT filter, by `templateId`), run modally: 1 when confirmed, 2 when
+    /// cancelled. The default opens nothing and answers cancelled (2).
+    virtual int32_t RunRealtimeFilterDialog(CFFTRestorationEngine& engine, int templateId);
     /// The spectral editor's dialog of kind 1 (drawable filter) or 4
     /// (vocoder) on the slideshow `project`: true when the user confirmed
     /// it. The default opens nothing (false).

@@ -377,20 +377,8 @@ void xXferClient::Deliver(const xPacket& request, bool ok, const std::vector<uin
     result->ok = ok;
     result->error = error;
     result->client = this;
-    QObject* target = nullptr;
-    {
-        std::lock_guard lock(m_queueLock);
-        auto pending = std::find_if(m_pending.begin(), m_pending.end(),
-            [&](const PendingEntry& entry) { return entry.sequence == request.Sequence(); });
-        if (pending != m_pending.end()) {
-            target = pending->requester;
-            result->key = pending->key;
-            m_pending.erase(pending);
-        } else {
-            target = m_mainWindow;
-        }
-    }
     const std::string text(answer.begin(), answer.end());
+    bool told = true;
     switch (request.Opcode()) {
     case kOpAvailableDrives: {
         result->message = kLinkDrivesMessage;
@@ -418,15 +406,28 @@ void xXferClient::Deliver(const xPacket& request, bool ok, const std::vector<uin
         break;
     case kOpFileData:
     case kOpXferEndSession:
-        if (ok)
-            return; // parts of a transfer: only failures are told
+        told = !ok; // parts of a transfer: only failures are told
         result->message = kLinkItemChangedMessage;
         break;
     default:
         result->message = kLinkItemChangedMessage;
         break;
     }
-    PostResult(target, std::move(result));
+    // The requester is found and sent its answer under one lock: a list
+    // that closes forgets its requests under the same lock, so it is either
+    // no longer found or closes after the answer was posted, which its
+    // ending throws away unread.
+    std::lock_guard lock(m_queueLock);
+    QObject* target = m_mainWindow;
+    auto pending = std::find_if(m_pending.begin(), m_pending.end(),
+        [&](const PendingEntry& entry) { return entry.sequence == request.Sequence(); });
+    if (pending != m_pending.end()) {
+        target = pending->requester;
+        result->key = pending->key;
+        m_pending.erase(pending);
+    }
+    if (told)
+        PostResult(target, std::move(result));
 }
 
 // ---- whole transfers ----
@@ -682,13 +683,11 @@ void xXferClient::RunTransfer()
     }
     if (peer && (record.kind == kCopyRemoteToRemote || record.kind == kMoveRemoteToRemote))
         peer->EndTransfer(true);
-    QObject* window = nullptr;
     int id = -1;
     {
         std::lock_guard lock(m_queueLock);
         id = m_transfer->id;
         ResetTransfer();
-        window = m_mainWindow;
     }
     if (id != -1)
         Send(std::make_unique<xXferEndSession>(id));
@@ -697,7 +696,8 @@ void xXferClient::RunTransfer()
     result->ok = ok;
     result->error = error;
     result->client = this;
-    PostResult(window, std::move(result));
+    std::lock_guard lock(m_queueLock);
+    PostResult(m_mainWindow, std::move(result));
 }
 
 } // namespace vistrel

@@ -1,12 +1,12 @@
 # The road of the media features, sourced by scripts/road-xvfb after the
 # steps before it (the slideshow "Holiday" is open in the storyboard, saved
-# as $work/out/Holiday.dsq): a DVD image of it from the disc workspace, an
-# LV2 plug-in on the master from the mixer's slot menu, a MIDI file placed
-# on the storyboard, File > Video as Windows Media... (wmv2 and wmav2 in
-# ASF; the MIDI is heard where it plays), the slideshow published to a
-# loopback FTP and HTTP stand-in of the web publishing service through
-# File > Export to Orvel web publishing area..., and Ctrl+S, Remove
-# slideshow and Ctrl+O with everything kept.
+# as $work/out/Holiday.dsq): an LV2 plug-in on the master from the mixer's
+# slot menu, a MIDI file placed on the storyboard, File > Video as Windows
+# Media... (wmv2 and wmav2 in ASF; the MIDI is heard where it plays), the
+# slideshow published to a loopback FTP and HTTP stand-in of the web
+# publishing service through File > Export to Orvel web publishing area...,
+# a DVD image of it from the disc workspace after all of these, and Ctrl+S,
+# Remove slideshow and Ctrl+O with everything kept.
 # shellcheck shell=bash
 
 media_out="$work/out"
@@ -46,51 +46,6 @@ wait_for_window() {
     done
     return 1
 }
-
-# --- A DVD image from the disc workspace -----------------------------------
-# The disc button; the disc's New (its question about the unsaved disc
-# answered "Don't save"); Ctrl+O loads the slideshow as the disc's movie;
-# "Make disc image". lsdvd, xorriso and ffprobe read the image back.
-click 206 24
-shot "disc-workspace" 3
-click 851 24
-sleep 2
-if [[ -n $(xdotool search --onlyvisible --name 'Vistrel' 2>/dev/null | sed -n 2p) ]]; then
-    shot "disc-new-question" 1
-    keys Tab Tab Return
-fi
-shot "disc-new" 3
-click 500 400
-keys ctrl+o
-wait_for_window '^Load slideshow' >/dev/null || fail "Ctrl+O showed no load dialog in the disc workspace"
-shot "disc-load-dialog" 2
-keys ctrl+a
-xdotool type --delay 30 "$saved_dsq"
-keys Return
-wait_for_no_window '^Load slideshow' 120 || fail "the slideshow did not load into the disc"
-shot "disc-movie" 4
-click 874 697
-image=
-for _ in $(seq 300); do
-    image=$(find "$home" "$work/out" -name 'New.iso' 2>/dev/null | head -n 1)
-    [[ -n $image ]] && break
-    sleep 1
-done
-shot "disc-image-made" 3
-[[ -n $image ]] || fail "no disc image was written"
-wait_for_media "$image" 60 || true
-lsdvd "$image" | tee "$work/lsdvd.txt"
-grep -q 'Title: 01, Length: .* Chapters: 04' "$work/lsdvd.txt" \
-    || fail "the disc image does not hold the slideshow as one title of four chapters"
-xorriso -indev "$image" -find /VIDEO_TS 2>/dev/null | grep -q 'VTS_01_1.VOB' || fail "the image has no title set"
-xorriso -osirrox on -indev "$image" -extract /VIDEO_TS/VTS_01_1.VOB "$work/title.vob" >/dev/null 2>&1 \
-    || fail "the title cannot be read from the image"
-ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 "$work/title.vob" | tee "$work/vob.txt"
-grep -q '^mpeg2video,720,576' "$work/vob.txt" || fail "the title is not PAL MPEG-2 video"
-cp "$image" "$shots/Holiday.iso"
-# Back to the slideshows.
-click 166 24
-shot "slideshow-workspace" 3
 
 # --- An LV2 plug-in on the master ------------------------------------------
 # M opens the mixer below the main window; the small menu button beside the
@@ -346,6 +301,53 @@ grep -qx "/register?t=Holiday%202026&c=$clip&g=Travel" "$service/requests.log" \
 grep -qx '/customer?name=Lee&mail=ann%40example.org' "$service/requests.log" \
     || fail "the customer did not reach the service"
 stop_servers
+
+# --- A DVD image from the disc workspace -----------------------------------
+# After the exports and the publishing, as a user would make the disc last.
+# The disc button; the disc's New (its question about the unsaved disc
+# answered "Don't save"); Ctrl+O loads the saved slideshow (with its
+# plug-in and its MIDI tune) as the disc's movie; "Make disc image".
+# lsdvd, xorriso and ffprobe read the image back.
+click 206 24
+shot "disc-workspace" 3
+click 851 24
+sleep 2
+if [[ -n $(xdotool search --onlyvisible --name 'Vistrel' 2>/dev/null | sed -n 2p) ]]; then
+    shot "disc-new-question" 1
+    keys Tab Tab Return
+fi
+shot "disc-new" 3
+click 500 400
+keys ctrl+o
+wait_for_window '^Load slideshow' >/dev/null || fail "Ctrl+O showed no load dialog in the disc workspace"
+shot "disc-load-dialog" 2
+keys ctrl+a
+xdotool type --delay 30 "$saved_dsq"
+keys Return
+wait_for_no_window '^Load slideshow' 120 || fail "the slideshow did not load into the disc"
+shot "disc-movie" 4
+click 874 697
+image=
+for _ in $(seq 300); do
+    image=$(find "$home" "$work/out" -name 'New.iso' 2>/dev/null | head -n 1)
+    [[ -n $image ]] && break
+    sleep 1
+done
+shot "disc-image-made" 3
+[[ -n $image ]] || fail "no disc image was written"
+wait_for_media "$image" 60 || true
+lsdvd "$image" | tee "$work/lsdvd.txt"
+grep -q 'Title: 01, Length: .* Chapters: 04' "$work/lsdvd.txt" \
+    || fail "the disc image does not hold the slideshow as one title of four chapters"
+xorriso -indev "$image" -find /VIDEO_TS 2>/dev/null | grep -q 'VTS_01_1.VOB' || fail "the image has no title set"
+xorriso -osirrox on -indev "$image" -extract /VIDEO_TS/VTS_01_1.VOB "$work/title.vob" >/dev/null 2>&1 \
+    || fail "the title cannot be read from the image"
+ffprobe -v error -show_entries stream=codec_name,width,height -of csv=p=0 "$work/title.vob" | tee "$work/vob.txt"
+grep -q '^mpeg2video,720,576' "$work/vob.txt" || fail "the title is not PAL MPEG-2 video"
+cp "$image" "$shots/Holiday.iso"
+# Back to the slideshows.
+click 166 24
+shot "slideshow-workspace" 3
 
 # --- Saved, closed and opened again with all of it kept --------------------
 # Ctrl+S saves under the slideshow's name; the storyboard and the timeline

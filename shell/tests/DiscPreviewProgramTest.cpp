@@ -26,6 +26,7 @@
 #include "shell/mainframe/MainMenus.h"
 #include "shell/mainframe/MainToolBar.h"
 #include "shell/services/SubsystemServices.h"
+#include "shell/tests/DiscSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
@@ -44,7 +45,9 @@
 namespace {
 
 using namespace vistrel;
+using vistrel::testing::ClickToolButton;
 using vistrel::testing::DropFiles;
+using vistrel::testing::FindShown;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
@@ -53,30 +56,12 @@ namespace fs = std::filesystem;
 
 constexpr uint32_t kSystemSettings = 32808;
 
-void ClickToolButton(CMainFrame& frame, int index)
-{
-    auto* bar = dynamic_cast<MainToolBar*>(frame.ToolBar());
-    ASSERT_NE(bar, nullptr);
-    bar->Button(index)->sendMessage(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MAKELPARAM(5, 5));
-    bar->Button(index)->sendMessage(ui::WM_LBUTTONUP, 0, ui::MAKELPARAM(5, 5));
-    QCoreApplication::processEvents();
-}
-
-template <class T> T* Find(const char* name)
-{
-    for (QWidget* widget : QApplication::allWidgets())
-        if (widget->objectName() == QLatin1String(name))
-            if (auto* found = dynamic_cast<T*>(widget); found && found->isVisible())
-                return found;
-    return nullptr;
-}
-
 // The tab shown again, so that it lists the disc's movies as they are now.
 QTreeWidget* RefreshedTree(CMainFrame& frame)
 {
     ClickToolButton(frame, 2);
     ClickToolButton(frame, 3);
-    return Find<QTreeWidget>("MovieTree");
+    return FindShown<QTreeWidget>("MovieTree");
 }
 
 TEST(DiscPreviewProgram, AVcdImageANewSlideshowAsMovieThePreviewAndTheWriterSettings)
@@ -111,13 +96,13 @@ TEST(DiscPreviewProgram, AVcdImageANewSlideshowAsMovieThePreviewAndTheWriterSett
         QTreeWidget* tree = RefreshedTree(frame);
         ASSERT_NE(tree, nullptr);
         moviesBefore = tree->topLevelItemCount();
-        auto* type = Find<QComboBox>("DiscType");
+        auto* type = FindShown<QComboBox>("DiscType");
         ASSERT_NE(type, nullptr);
         type->setCurrentIndex(1);
-        QPushButton* make = Find<QPushButton>("MakeDiscImage");
+        QPushButton* make = FindShown<QPushButton>("MakeDiscImage");
         ASSERT_NE(make, nullptr);
         make->click();
-        vcdStatus = Find<QLabel>("DiscStatus")->text().toStdString();
+        vcdStatus = FindShown<QLabel>("DiscStatus")->text().toStdString();
         cue = (fs::path(Settings().HDDirectory) / "New.cue").string();
         type->setCurrentIndex(0);
 
@@ -132,7 +117,7 @@ TEST(DiscPreviewProgram, AVcdImageANewSlideshowAsMovieThePreviewAndTheWriterSett
         ASSERT_GE(tree->topLevelItemCount(), 1);
         ASSERT_GE(tree->topLevelItem(0)->childCount(), 2);
         tree->setCurrentItem(tree->topLevelItem(0)->child(1));
-        Find<QPushButton>("DiscPreview")->click();
+        FindShown<QPushButton>("DiscPreview")->click();
         QCoreApplication::processEvents();
         played = Playback().PlaybackActive();
         previewed = show->markedRange;
@@ -147,12 +132,12 @@ TEST(DiscPreviewProgram, AVcdImageANewSlideshowAsMovieThePreviewAndTheWriterSett
             }
         if (thirdChapter < 0)
             thirdChapter = GetArrangementEnd(show);
-        playingStatus = Find<QLabel>("DiscStatus")->text().toStdString();
+        playingStatus = FindShown<QLabel>("DiscStatus")->text().toStdString();
         TogglePlayback(show, 0);
         QCoreApplication::processEvents();
         stopped = !Playback().PlaybackActive();
-        stoppedStatus = Find<QLabel>("DiscStatus")->text().toStdString();
-        Find<QPushButton>("DiscStopPreview")->click();
+        stoppedStatus = FindShown<QLabel>("DiscStatus")->text().toStdString();
+        FindShown<QPushButton>("DiscStopPreview")->click();
 
         // The writer's settings show as a dialog of their own; cancelled.
         SetDialogRunner([&](QDialog& dialog) {
@@ -162,7 +147,7 @@ TEST(DiscPreviewProgram, AVcdImageANewSlideshowAsMovieThePreviewAndTheWriterSett
             dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/disc-writer-settings.png");
             return int(QDialog::Rejected);
         });
-        Find<QPushButton>("DiscWriterSettings")->click();
+        FindShown<QPushButton>("DiscWriterSettings")->click();
         SetDialogRunner({});
         fs::create_directories(VISTREL_SCREENSHOT_DIR);
         frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/disc-preview-tab.png");

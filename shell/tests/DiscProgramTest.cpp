@@ -33,6 +33,7 @@
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainToolBar.h"
+#include "shell/tests/DiscSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
@@ -59,34 +60,15 @@
 namespace {
 
 using namespace vistrel;
+using vistrel::testing::ChooseFromToolMenu;
+using vistrel::testing::ClickToolButton;
 using vistrel::testing::DropFiles;
-using vistrel::testing::PopupChooser;
+using vistrel::testing::FindShown;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
 
 namespace fs = std::filesystem;
-
-void ClickToolButton(CMainFrame& frame, int index)
-{
-    auto* bar = dynamic_cast<MainToolBar*>(frame.ToolBar());
-    ASSERT_NE(bar, nullptr);
-    bar->Button(index)->sendMessage(ui::WM_LBUTTONDOWN, ui::MK_LBUTTON, ui::MAKELPARAM(5, 5));
-    bar->Button(index)->sendMessage(ui::WM_LBUTTONUP, 0, ui::MAKELPARAM(5, 5));
-    QCoreApplication::processEvents();
-}
-
-void ChooseFromToolMenu(CMainFrame& frame, int index, const QStringList& path)
-{
-    SCOPED_TRACE(path.join(" > ").toStdString());
-    const QRect button = frame.ToolBar()->ButtonScreenRect(index);
-    QWidget* under = QApplication::widgetAt(button.center());
-    ASSERT_NE(under, nullptr) << "nothing under the tool button";
-    PopupChooser chooser(path);
-    QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFromGlobal(button.center()));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
-}
 
 // A slideshow of the photos, saved by the program as `dsq`; its length in
 // seconds.
@@ -130,15 +112,6 @@ std::string Hex(const std::string& bytes)
     for (unsigned char c : bytes)
         out << "0123456789abcdef"[c >> 4] << "0123456789abcdef"[c & 15];
     return out.str();
-}
-
-template <class T> T* Find(const char* name)
-{
-    for (QWidget* widget : QApplication::allWidgets())
-        if (widget->objectName() == QLatin1String(name))
-            if (auto* found = dynamic_cast<T*>(widget); found && found->isVisible())
-                return found;
-    return nullptr;
 }
 
 // Whether two 0xRRGGBB colours differ by at most 40 in each channel.
@@ -222,7 +195,7 @@ TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
         EXPECT_TRUE(IsDiscEditTabVisible()) << "and comes back afterwards";
         ASSERT_EQ(Engine()->slideshowCount, 2) << "the empty slideshow made room for the first one loaded";
 
-        auto* tree = Find<QTreeWidget>("MovieTree");
+        auto* tree = FindShown<QTreeWidget>("MovieTree");
         ASSERT_NE(tree, nullptr) << "the edit tab shows in the disc workspace";
         EXPECT_EQ(tree->windowTitle(), "DVD Movie Tree");
         ASSERT_EQ(tree->topLevelItemCount(), 2);
@@ -232,15 +205,15 @@ TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
         // The menu text of the first chapter, typed into the tree.
         tree->topLevelItem(0)->child(0)->setText(2, "Arrival");
 
-        QPushButton* burn = Find<QPushButton>("BurnDisc");
+        QPushButton* burn = FindShown<QPushButton>("BurnDisc");
         ASSERT_NE(burn, nullptr);
         EXPECT_FALSE(burn->isEnabled()) << "no writer here";
         EXPECT_EQ(burn->toolTip(), "No disc writer was found on this computer.");
 
-        QPushButton* make = Find<QPushButton>("MakeDiscImage");
+        QPushButton* make = FindShown<QPushButton>("MakeDiscImage");
         ASSERT_NE(make, nullptr);
         make->click();
-        auto* status = Find<QLabel>("DiscStatus");
+        auto* status = FindShown<QLabel>("DiscStatus");
         ASSERT_NE(status, nullptr);
         image = (fs::path(Settings().HDDirectory) / "New.iso").string();
         EXPECT_EQ(status->text().toStdString(), "The disc image was written to " + image + ".");
@@ -262,7 +235,7 @@ TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
         ::setenv("PATH", (fakeTools.string() + ":" + path).c_str(), 1);
         ClickToolButton(frame, 2);
         ClickToolButton(frame, 3);
-        burn = Find<QPushButton>("BurnDisc");
+        burn = FindShown<QPushButton>("BurnDisc");
         ASSERT_NE(burn, nullptr);
         EXPECT_TRUE(burn->isEnabled());
         burn->click();
@@ -279,7 +252,7 @@ TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
         requesters.QueueFileDialogAnswer({ true, { dip.string() }, 0 });
         ClickToolButton(frame, 7);
         EXPECT_EQ(Engine()->slideshowCount, 2);
-        tree = Find<QTreeWidget>("MovieTree");
+        tree = FindShown<QTreeWidget>("MovieTree");
         ASSERT_NE(tree, nullptr);
         ASSERT_EQ(tree->topLevelItemCount(), 2);
         EXPECT_EQ(tree->topLevelItem(1)->text(0), "Hills");
@@ -479,7 +452,7 @@ TEST(DiscProgram, WithoutTheLibraryTheDiscCommandsDoNothing)
         for (int button : { 6, 7, 8 })
             ClickToolButton(frame, button);
         EXPECT_EQ(GetActiveProjekt(), project) << "New closed the slideshow";
-        EXPECT_EQ(Find<QTreeWidget>("MovieTree"), nullptr);
+        EXPECT_EQ(FindShown<QTreeWidget>("MovieTree"), nullptr);
         ClickToolButton(frame, 2);
     });
     EXPECT_EQ(code, 0);
@@ -579,10 +552,10 @@ TEST(DiscProgram, TheDiscsMovieIsNotOfferedToTheFileManager)
         folderBefore = folder.Path();
         QGuiApplication::clipboard()->setText("kept");
 
-        QPushButton* make = Find<QPushButton>("MakeDiscImage");
+        QPushButton* make = FindShown<QPushButton>("MakeDiscImage");
         ASSERT_NE(make, nullptr);
         make->click();
-        status = Find<QLabel>("DiscStatus")->text().toStdString();
+        status = FindShown<QLabel>("DiscStatus")->text().toStdString();
         image = (fs::path(Settings().HDDirectory) / "New.iso").string();
         // The folder the file manager lists is still the one it showed.
         QTest::qWait(800);

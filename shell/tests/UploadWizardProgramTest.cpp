@@ -8,11 +8,15 @@
 // cover picture and finishes. The streams of the last production and the
 // cover arrive on the FTP server, and the register request carries the
 // clip exactly as typed. An empty slideshow is refused before anything is
-// sent.
+// sent. A slideshow published this way still becomes a DVD image after.
 
 #include "controls/dialogs/DialogRun.h"
 #include "controls/tests/SkinTestSupport.h"
+#include "editing/ArrangementQueries.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Lists.h"
 #include "engine/core/ProgramSettings.h"
+#include "engine/projectfile/LoadSave.h"
 #include "engine/projects/ProjektInfo.h"
 #include "media/preview/MediaFilePreview.h"
 #include "media/preview/MediaPlayer2.h"
@@ -20,6 +24,7 @@
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "publishing/WebPublisher.h"
+#include "publishing/disc/DiscProject.h"
 #include "publishing/tests/WebPublishingSupport.h"
 #include "publishing/tests/WebServiceServers.h"
 #include "publishing/ui/UploadWizard.h"
@@ -32,14 +37,17 @@
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainToolBar.h"
+#include "shell/tests/DiscSupport.h"
 #include "shell/tests/StoryboardSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -48,6 +56,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -55,7 +64,10 @@
 namespace {
 
 using namespace vistrel;
+using vistrel::testing::ClickToolButton;
+using vistrel::testing::ChooseFromToolMenu;
 using vistrel::testing::DropFiles;
+using vistrel::testing::FindShown;
 using vistrel::testing::PopupChooser;
 using vistrel::testing::ProbeStreams;
 using vistrel::testing::ProgramHome;
@@ -415,6 +427,81 @@ TEST_F(UploadWizardProgram, AClipTooBigForTheWebSpaceGoesUpOnceAnOldTitleIsDelet
     EXPECT_EQ(RequestsTo(http, "/register?").size(), 1u);
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
+}
+
+// The road's order: the slideshow published through the wizard, then saved,
+// and made a DVD in the disc workspace (New, Load slideshow, "Make disc
+// image"). lsdvd reads one title as long as the slideshow with a chapter
+// per photo; its title set is MPEG-2 PAL with sound.
+TEST_F(UploadWizardProgram, APublishedSlideshowStillBecomesADvdImage)
+{
+    MakeMedia();
+    fs::path const show = home.Path() / "Holiday.dsq";
+    double seconds = 0.0;
+    std::string status, image;
+    EXPECT_EQ(RunProgramInProcess({}, [&](CMainFrame& frame) {
+        {
+            DialogRunnerScope runner([&](QDialog& shown) -> int {
+                auto* wizard = dynamic_cast<CUploadWizard*>(&shown);
+                if (!wizard) {
+                    ADD_FAILURE() << "an unexpected dialog: " << shown.windowTitle().toStdString();
+                    return int(QDialog::Rejected);
+                }
+                AnswerFirstPages(*wizard);
+                wizard->next();
+                QTest::keyClicks(wizard->ActivePage()->Control(kSongTitle), QStringLiteral("Holiday"));
+                wizard->button(QWizard::FinishButton)->click();
+                return wizard->result();
+            });
+            PublishFromFileMenu(frame);
+        }
+        ASSERT_EQ(RequestsTo(http, "/register?").size(), 1u) << "published";
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        ASSERT_EQ(SaveProjektFile(project, show.string(), 1, 0), 1);
+        project->changeCounter = 0;
+        seconds = double(GetArrangementEnd(project)) / project->rate;
+
+        ClickToolButton(frame, 3);
+        ASSERT_EQ(frame.GetWorkspace(), 1);
+        ClickToolButton(frame, 6);
+        requesters.QueueFileDialogAnswer({ true, { show.string() }, 0 });
+        ChooseFromToolMenu(frame, 0, { "Load slideshow..." });
+        auto* make = FindShown<QPushButton>("MakeDiscImage");
+        ASSERT_NE(make, nullptr);
+        make->click();
+        status = FindShown<QLabel>("DiscStatus")->text().toStdString();
+        image = (fs::path(Settings().HDDirectory) / "New.iso").string();
+        if (ProjektInfo* disc = GetDiscProject())
+            disc->changeCounter = 0;
+        for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
+            AsProjekt(n)->changeCounter = 0;
+        ClickToolButton(frame, 2);
+    }),
+        0);
+    ASSERT_EQ(status, "The disc image was written to " + image + ".");
+
+    std::string listing;
+    ASSERT_EQ(RunProgram({ "lsdvd", image }, &listing), 0);
+    std::smatch title;
+    ASSERT_TRUE(std::regex_search(listing, title,
+        std::regex(R"(Title: 01, Length: (\d+):(\d+):(\d+)\.(\d+) Chapters: (\d+))")))
+        << listing;
+    EXPECT_NEAR(std::stod(title[1]) * 3600 + std::stod(title[2]) * 60 + std::stod(title[3])
+            + std::stod(title[4]) / 1000.0,
+        seconds, 0.5);
+    EXPECT_EQ(title[5], "02") << "a chapter per photo";
+    fs::path const vob = home.Path() / "title.vob";
+    ASSERT_EQ(RunProgram({ "xorriso", "-osirrox", "on", "-indev", image, "-extract", "/VIDEO_TS/VTS_01_1.VOB",
+                  vob.string() }),
+        0);
+    auto const streams = ProbeStreams(vob.string());
+    ASSERT_EQ(streams.size(), 2u) << "a picture and a sound stream";
+    const auto& video = streams[0].at("codec_type") == "video" ? streams[0] : streams[1];
+    const auto& sound = &video == &streams[0] ? streams[1] : streams[0];
+    EXPECT_EQ(video.at("codec_name"), "mpeg2video");
+    EXPECT_EQ(video.at("width") + "x" + video.at("height"), "720x576");
+    EXPECT_EQ(sound.at("codec_type"), "audio");
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,14 @@ namespace {
             StretchingMixerTest::TearDown();
         }
 
-        ProjektInfo* Tone(const std::string& name, const std::string& channels, const std::string& seconds)
+        // A 1 kHz sine at half the full level, 16-bit or (with `bits` 32)
+        // 32-bit float samples.
+        ProjektInfo* Tone(const std::string& name, const std::string& channels, const std::string& seconds,
+            const std::string& bits = "16")
         {
             std::string const path = PathOf(name);
-            EXPECT_EQ(testing::RunProgram({ "sox", "-D", "-r", "44100", "-n", "-r", "44100", "-b", "16", "-c", channels, path, "synth",
+            EXPECT_EQ(testing::RunProgram({ "sox", "-D", "-r", "44100", "-n", "-r", "44100", "-e",
+                          bits == "32" ? "floating-point" : "signed-integer", "-b", bits, "-c", channels, path, "synth",
                           seconds, "sine", "1000", "vol", "0.5" }),
                 0);
             return LoadMediaFile(path, nullptr, false, 0);
@@ -103,6 +108,30 @@ namespace {
             return best;
         }
 
+        // The strongest frequency of `values` read at 44100 Hz, by numpy's
+        // FFT over the middle eight tenths with a Hann window and the peak
+        // refined between its neighbouring bins.
+        double NumpyFrequency(const std::vector<double>& values)
+        {
+            std::string const path = PathOf("values.f64");
+            {
+                std::ofstream out(path, std::ios::binary);
+                out.write(reinterpret_cast<const char*>(values.data()),
+                    std::streamsize(values.size() * sizeof(double)));
+            }
+            std::string text;
+            EXPECT_EQ(testing::RunProgram({ "/usr/bin/python3", "-c",
+                          "import numpy as np, sys\n"
+                          "v = np.fromfile(sys.argv[1], '<f8'); v = v[len(v) // 10 : len(v) - len(v) // 10]\n"
+                          "m = np.abs(np.fft.rfft(v * np.hanning(len(v)))); k = int(np.argmax(m[1:-1])) + 1\n"
+                          "a, b, c = np.log(m[k - 1 : k + 2]); d = 0.5 * (a - c) / (a - 2 * b + c)\n"
+                          "print((k + d) * 44100 / len(v))\n",
+                          path },
+                          &text),
+                0);
+            return text.empty() ? 0.0 : std::stod(text);
+        }
+
         static double Rms(const std::vector<double>& v, size_t from, size_t to)
         {
             double sum = 0.0;
@@ -117,10 +146,12 @@ namespace {
         struct Case {
             const char* channels;
             float factor;
-        } const cases[] = { { "2", 1.5f }, { "1", 0.6f }, { "2", 1.998f } };
+            const char* bits;
+        } const cases[] = { { "2", 1.5f, "16" }, { "1", 0.6f, "16" }, { "2", 1.998f, "16" }, { "2", 1.5f, "32" },
+            { "1", 0.6f, "32" } };
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.channels) + " " + std::to_string(c.factor));
-            ProjektInfo* source = Tone("tone" + std::to_string(&c - cases) + ".wav", c.channels, "2");
+            SCOPED_TRACE(std::string(c.channels) + " " + std::to_string(c.factor) + " " + c.bits);
+            ProjektInfo* source = Tone("tone" + std::to_string(&c - cases) + ".wav", c.channels, "2", c.bits);
             ASSERT_NE(source, nullptr);
             int const channels = std::stoi(c.channels);
             ProcessStep step {};
@@ -131,11 +162,51 @@ namespace {
             std::vector<double> const out = Left(dest, channels);
             EXPECT_NEAR(Frequency(out, 950, 1050), 1000.0, 1.0);
             // The tone fills the output from its start to its end at the
-            // source's level (0.5 x 32767 / sqrt 2).
+            // source's level (0.5 x 32767 / sqrt 2 in 16 bits, 0.5 / sqrt 2
+            // in float).
+            std::vector<double> const in = Left(source, channels);
+            double const level = Rms(in, 0, in.size());
+            EXPECT_NEAR(level, c.bits == std::string("32") ? 0.35355 : 11585.0, level * 0.01);
             size_t const n = out.size();
             for (size_t part = 0; part < 10; ++part) {
                 size_t const a = n * part / 10 + (part == 0 ? 2000 : 0), b = n * (part + 1) / 10 - (part == 9 ? 2000 : 0);
-                EXPECT_NEAR(Rms(out, a, b), 11585.0, 1200.0) << part;
+                EXPECT_NEAR(Rms(out, a, b), level, level * 0.1) << part;
+            }
+        }
+    }
+
+    // The plain kernels on 32-bit float samples: a resample (always plain)
+    // and stretches too close to 1 for the engine. A resample by 0.5 halves
+    // the length, so the 1 kHz tone reads 2 kHz at the old rate, and the
+    // project takes half the rate; a stretch keeps the tone. The level stays
+    // from start to end.
+    TEST_F(ProjektStretchingTest, TheFloatProjectsOfThePlainKernelsKeepTheirSound)
+    {
+        struct Case {
+            int32_t command;
+            const char* channels;
+            float factor;
+            double frequency; ///< read at 44100 Hz
+        } const cases[] = { { kCommandResample, "1", 0.5f, 2000.0 }, { kCommandResample, "2", 0.5f, 2000.0 },
+            { kCommandResample, "2", 1.25f, 800.0 }, { kCommandTimeStretch, "2", 1.002f, 1000.0 },
+            { kCommandTimeStretch, "1", 0.997f, 1000.0 } };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.command) + " " + c.channels + " " + std::to_string(c.factor));
+            ProjektInfo* source = Tone("float" + std::to_string(&c - cases) + ".wav", c.channels, "2", "32");
+            ASSERT_NE(source, nullptr);
+            int const channels = std::stoi(c.channels);
+            ProjektInfo* dest = Processed(source, c.command, c.factor);
+            ASSERT_NE(dest, nullptr);
+            EXPECT_NEAR(double(dest->length), source->length * double(c.factor), 2.0);
+            EXPECT_EQ(dest->rate, c.command == kCommandResample ? int32_t(std::trunc(c.factor * 44100.0f)) : 44100);
+            std::vector<double> const out = Left(dest, channels);
+            EXPECT_NEAR(NumpyFrequency(out), c.frequency, 1.0);
+            double const level = Rms(Left(source, channels), 0, size_t(source->length));
+            EXPECT_NEAR(level, 0.35355, level * 0.01);
+            size_t const n = out.size();
+            for (size_t part = 0; part < 10; ++part) {
+                size_t const a = n * part / 10, b = n * (part + 1) / 10 - (part == 9 ? 2 : 0);
+                EXPECT_NEAR(Rms(out, a, b), level, level * 0.02) << part;
             }
         }
     }

@@ -229,6 +229,35 @@ TEST(TempoEstimation, DrumLoopAgreesWithAubio)
 }
 
 
+/// Beeps at 120 BPM whose first beat of each bar (of four, or of two) is
+/// twice as loud: nothing sounds between the beats, and the louder beats
+/// are a bar's accent, not the beat, so the tempo stays 120. The 72 BPM
+/// loop read as 144 (below) shows the same contrast between its beats and
+/// the eighths between them (every second beat at 144 about 1.5 times as
+/// loud), so a rule that halved on that contrast would read these at 60.
+TEST(TempoEstimation, BeepsWithAnAccentedFirstBeatReadAtTheBeepsTempo)
+{
+    std::string const beep = "-r 44100 -c 1 -p synth 0.08 sine 1000 fade q 0.001 0.08 0.05";
+    struct Case {
+        const char* name;
+        const char* weakBeats;
+        const char* bars;
+    } const cases[] = { { "accent4.wav", " repeat 2", "repeat 14" }, { "accent2.wav", "", "repeat 29" } };
+    for (Case const& c : cases) {
+        std::string const inputs = "\"|sox -n " + beep + " vol 0.9 pad 0 0.42\" \"|sox -n " + beep
+            + " vol 0.45 pad 0 0.42" + c.weakBeats + "\"";
+        std::string const path = MakeWithSox(c.name, inputs, c.bars);
+        auto const frames = ReadFrames16(path);
+        ASSERT_EQ(frames.size(), size_t(2 * 30 * 44100)) << c.name;
+        auto tracker = std::make_unique<BeatTracker>();
+        FeedOptions options;
+        options.mode = 1;
+        options.analyse = true;
+        FeedSource(*tracker, frames, options);
+        EXPECT_NEAR(tracker->analysis.autoTempo, 120.0f, 0.5f) << c.name;
+    }
+}
+
 /// Twelve drum loops of 72 to 174 BPM (some swung, some under pink noise,
 /// some with a kick on every beat), as the tempo benchmark makes them: the
 /// analysis reads them at their own tempo, not at half of it (the snare

@@ -302,29 +302,46 @@ namespace {
     TEST_F(SoundImportTest, HalfRateOptionHalvesTheRateOfAnImport)
     {
         // sox's samples of the file, each pair of frames averaged, are the
-        // project's; an odd last frame is dropped.
+        // project's; an odd last frame is dropped. 16-bit means are cut
+        // toward zero; float ones are exact (a float track used to be cut
+        // to its first half instead, played at half the rate).
         Settings().Flags |= kOptionHalfRate;
-        for (bool onDisk : { false, true }) {
-            Settings().MaxWaveLen = onDisk ? 1000 : 1 << 24;
-            std::string const wave = SoxWave(onDisk ? "disk.wav" : "memory.wav", 2, 16, "signed-integer", "0.1");
-            std::string raw;
-            ASSERT_EQ(RunProgram({ "sox", wave, "-t", "raw", "-" }, &raw), 0);
-            std::vector<int16_t> file(raw.size() / 2);
-            std::memcpy(file.data(), raw.data(), file.size() * 2);
-            ProjektInfo* project = Import(wave);
-            ASSERT_NE(project, nullptr);
-            EXPECT_EQ(project->rate, 22050);
-            EXPECT_EQ(project->changeCounter, 0);
-            int64_t const frames = int64_t(file.size()) / 2;
-            EXPECT_EQ(project->length, frames / 2);
-            std::vector<float> const samples = TrackSamples(FirstTrack(project));
-            ASSERT_GE(int64_t(samples.size()), frames / 2 * 2);
-            for (int64_t f = 0; f < frames / 2; ++f)
-                for (int c = 0; c < 2; ++c) {
-                    int32_t const pair = (int32_t(file[size_t(4 * f + c)]) + file[size_t(4 * f + 2 + c)]) / 2;
-                    ASSERT_EQ(samples[size_t(2 * f + c)], float(pair)) << f << " " << c;
+        for (int bits : { 16, 32 })
+            for (bool onDisk : { false, true }) {
+                SCOPED_TRACE(::testing::Message() << bits << (onDisk ? " disk" : " memory"));
+                Settings().MaxWaveLen = onDisk ? 1000 : 1 << 24;
+                std::string const name = std::to_string(bits) + (onDisk ? "disk.wav" : "memory.wav");
+                std::string const encoding = bits == 32 ? "floating-point" : "signed-integer";
+                std::string const wave = SoxWave(name, 2, bits, encoding, "0.1");
+                std::string raw;
+                ASSERT_EQ(RunProgram({ "sox", wave, "-t", "raw", "-" }, &raw), 0);
+                std::vector<float> file(raw.size() * 8 / size_t(bits));
+                for (size_t i = 0; i < file.size(); ++i) {
+                    if (bits == 32) {
+                        std::memcpy(&file[i], raw.data() + 4 * i, 4);
+                    } else {
+                        int16_t v;
+                        std::memcpy(&v, raw.data() + 2 * i, 2);
+                        file[i] = v;
+                    }
                 }
-        }
+                ProjektInfo* project = Import(wave);
+                ASSERT_NE(project, nullptr);
+                ASSERT_EQ(FirstTrack(project)->memBytesPerSample, bits / 8);
+                EXPECT_EQ(project->rate, 22050);
+                EXPECT_EQ(project->changeCounter, 0);
+                int64_t const frames = int64_t(file.size()) / 2;
+                EXPECT_EQ(project->length, frames / 2);
+                std::vector<float> const samples = TrackSamples(FirstTrack(project));
+                ASSERT_GE(int64_t(samples.size()), frames / 2 * 2);
+                for (int64_t f = 0; f < frames / 2; ++f)
+                    for (int c = 0; c < 2; ++c) {
+                        float const a = file[size_t(4 * f + c)];
+                        float const b = file[size_t(4 * f + 2 + c)];
+                        float const pair = bits == 32 ? (a + b) * 0.5f : float((int32_t(a) + int32_t(b)) / 2);
+                        ASSERT_EQ(samples[size_t(2 * f + c)], pair) << f << " " << c;
+                    }
+            }
         // 22050 Hz and below stay as they are.
         Settings().MaxWaveLen = 1 << 24;
         std::string const low = PathOf("low.wav");

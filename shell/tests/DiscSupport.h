@@ -1,0 +1,34 @@
+#pragma once
+// What the whole-program tests of the disc workspace share: the main tool
+// bar's buttons pressed as a hand does, the tool bar's menus, and the
+// disc's edit tab controls found by name.
+
+#include <QApplication>
+#include <QStringList>
+#include <QWidget>
+
+namespace vistrel {
+class CMainFrame;
+}
+
+namespace vistrel::testing {
+
+/// Presses and releases the main tool bar's button `index` (2 the
+/// slideshows, 3 the disc workspace, 6 the disc's New, 7 Open, 8 Save).
+void ClickToolButton(CMainFrame& frame, int index);
+
+/// Clicks the main tool bar's button `index` and chooses `path` from the
+/// menu it opens.
+void ChooseFromToolMenu(CMainFrame& frame, int index, const QStringList& path);
+
+/// The visible widget named `name` of type T, else null.
+template <class T> T* FindShown(const char* name)
+{
+    for (QWidget* widget : QApplication::allWidgets())
+        if (widget->objectName() == QLatin1String(name))
+            if (auto* found = dynamic_cast<T*>(widget); found && found->isVisible())
+                return found;
+    return nullptr;
+}
+
+} // namespace vistrel::testing
