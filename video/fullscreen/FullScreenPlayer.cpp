@@ -52,6 +52,36 @@ namespace {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
+    // The sound's position on the run's one pass over the range. The sound
+    // loops its range (or plays on to the project's end and starts again)
+    // while the run shows the range once: a position below the last one
+    // taken means the sound came round, and the pass is over; it then
+    // stands at the run's end. Between position events the last position
+    // taken holds.
+    class SoundPassPosition {
+    public:
+        explicit SoundPassPosition(const FullScreenRun& run)
+            : m_run(run)
+        {
+        }
+        int64_t Take()
+        {
+            int32_t const taken = TakePlayPosition();
+            if (taken == 0)
+                return m_last == -1 ? m_run.positionOffset : m_last;
+            int64_t const position = m_run.positionOffset + taken;
+            if (m_last != -1 && position < m_last)
+                m_last = std::max(m_last, int64_t(std::ceil(m_run.end)));
+            else
+                m_last = position;
+            return m_last;
+        }
+
+    private:
+        const FullScreenRun& m_run;
+        int64_t m_last = -1;
+    };
+
 } // namespace
 
 FullScreenMode StoredFullScreenMode()
@@ -124,23 +154,21 @@ bool PlayFramesOnSoundClock(FullScreenWindow& window, const FullScreenRun& run,
         stopRequested = state.stopRequest != 0 || !state.playing;
         return stopRequested;
     };
+    SoundPassPosition sound(run);
     double distanceSum = 0.0;
     int32_t distances = 0;
     bool reachedEnd = !(run.end > nextFrameTime);
     while (run.end > nextFrameTime && !stopNow() && run.frameLength > 0.0) {
-        int64_t const position = run.positionOffset + TakePlayPosition();
-        s_figures.skipped += SkipLateFrames(nextFrameTime, run.frameLength, position, stopRequested);
+        s_figures.skipped += SkipLateFrames(nextFrameTime, run.frameLength, sound.Take(), stopRequested);
         PumpPlaybackMessages();
         int32_t const frameTime = int32_t(nextFrameTime);
         const PackedDIB* frame = frameAt(frameTime);
-        nextFrameTime += run.frameLength;
-        if (run.end > nextFrameTime) {
-            while (!stopNow()) {
-                int64_t const p = run.positionOffset + TakePlayPosition();
-                if (p >= nextFrameTime || p >= run.length)
-                    break;
-                PollOnce();
-            }
+        // The frame is shown when the sound reaches its time.
+        while (!stopNow()) {
+            int64_t const p = sound.Take();
+            if (p >= frameTime || p >= run.length)
+                break;
+            PollOnce();
         }
         if (frame) {
             window.PresentFullScreenFrame(frame);
@@ -156,6 +184,7 @@ bool PlayFramesOnSoundClock(FullScreenWindow& window, const FullScreenRun& run,
             s_figures.meanDistanceMs = distanceSum / distances;
             s_figures.largestDistanceMs = std::max(s_figures.largestDistanceMs, distanceMs);
         }
+        nextFrameTime += run.frameLength;
         if (!(run.end > nextFrameTime))
             reachedEnd = true;
     }

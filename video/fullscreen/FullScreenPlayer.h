@@ -82,7 +82,9 @@ struct FullScreenRun {
 /// Shows the frames from one frame length after `run.start` on: each turn
 /// skips the frames whose successor is already due, takes the frame at the
 /// next frame time from `frameAt` (null: not shown), waits until the sound
-/// reaches the following frame's time and shows it. Ends at the run's end
+/// reaches that time and shows it. The run shows the range once: a sound
+/// that comes round to the start of its loop has passed the run's end (the
+/// frames left are skipped, the last one shown). Ends at the run's end
 /// (then waits for the sound of the range to be heard and sets the stop
 /// cause "end reached" when no stop was asked for), at a stop request or
 /// when the playback ended. True when the end was reached.

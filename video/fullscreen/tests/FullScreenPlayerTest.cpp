@@ -1,6 +1,8 @@
 // The full-screen player on a slideshow whose marked range is empty: it
 // opens the full-screen window, shows the first frame for the 2 s pause and
-// ends without playing on. The stream player on ffmpeg's test clip with a
+// ends without playing on. The player on a two-second range whose frames
+// compose quickly or slower than the frames' pace: every frame shown at the
+// time of the sound, or skipped, and the range shown once. The stream player on ffmpeg's test clip with a
 // sox tone: the first frame waits for Space, the clip plays with its sound,
 // starts again from its first frame and Escape ends it.
 
@@ -21,6 +23,7 @@
 #include "platform/sound/SoundClock.h"
 #include "platform/sound/SoundDevices.h"
 #include "video/monitor/MonitorGeometry.h"
+#include "video/RenderServices.h"
 #include "video/monitor/VideoMonitor.h"
 #include "video/tests/RenderFixture.h"
 
@@ -142,6 +145,74 @@ namespace {
         EXPECT_TRUE(m_requesters.Shown().empty()) << m_requesters.Shown().front().text;
         DeleteAllUndoCopies(show);
     }
+
+    // Composing a frame takes `ms` of the sound clock: the sound plays on
+    // while the player renders, as it does on a loaded machine.
+    class ComposingTakes : public RenderHost {
+    public:
+        explicit ComposingTakes(int64_t ms)
+            : m_ms(ms)
+        {
+        }
+        void UpdateTransportDisplay(ProjektInfo*, int32_t) override { sound::AdvanceSoundClock(m_ms); }
+
+    private:
+        int64_t m_ms;
+    };
+
+    struct PaceCase {
+        const char* name;
+        int64_t composeMs;
+        int32_t shownAtLeast;
+        double largestDistanceMs;
+    };
+    void PrintTo(const PaceCase& c, std::ostream* out) { *out << c.name; }
+
+    class FullScreenPace : public FullScreenPlayerTest, public ::testing::WithParamInterface<PaceCase> { };
+
+    TEST_P(FullScreenPace, EveryFrameIsShownAtItsSoundOrSkippedAndTheRangePlaysOnce)
+    {
+        PaceCase const& c = GetParam();
+        sound::SetSoundDevicesForTests({ sound::NullSoundDeviceEntry() });
+        CGraphics monitor(nullptr, LoadMonitorSkin(1.0));
+        monitor.SetDocked(true);
+        monitor.show();
+        AddPicture(0, PictureProject("xc:red", 320, 240), 0, 44100);
+        AddPicture(0, PictureProject("xc:blue", 320, 240), 44100, 88200);
+        ProjektInfo* show = Slideshow().Project();
+        show->length = 88200;
+        show->markedRange.start = 0;
+        show->markedRange.end = 88200;
+        // A new slideshow's play mode: the whole project, over and over.
+        show->playbackWord = 1;
+        NewList(&show->undoList, &show->undoCount);
+        ComposingTakes host(c.composeMs);
+        RegisterRenderHost(&host);
+
+        sound::SetManualSoundClock(true, 1000);
+        PlaySlideshowFullScreen(show);
+        RegisterRenderHost(nullptr);
+
+        // 49 frames after the first one, 40 ms apart; the sound's 2 s start
+        // after the 2 s of the first frame. The run ends with them, while
+        // the last frames are still heard.
+        FullScreenFigures const figures = LastFullScreenFigures();
+        EXPECT_EQ(figures.shown + figures.skipped, 49) << "every frame once, shown or skipped";
+        EXPECT_GE(figures.shown, c.shownAtLeast);
+        EXPECT_LE(figures.largestDistanceMs, c.largestDistanceMs);
+        EXPECT_LE(sound::SoundClockMs(), 1000 + 2000 + 2000 + 1100 + c.composeMs) << "the sound went round again";
+        EXPECT_EQ(PlaybackUnitAt(0)->stopCause, kStopEndReachedFullScreen);
+        EXPECT_EQ(ThePlaybackState().playing, 0);
+        EXPECT_TRUE(m_requesters.Shown().empty()) << m_requesters.Shown().front().text;
+        DeleteAllUndoCopies(show);
+    }
+    // Quick frames are shown within one position event (512 samples) of
+    // their sound. Frames that take 100 ms are two and a half frames late
+    // at most: the frame shown is the one whose successor is not yet due
+    // when its composing starts.
+    INSTANTIATE_TEST_SUITE_P(FullScreen, FullScreenPace,
+        ::testing::Values(PaceCase { "QuickFrames", 0, 49, 13.0 }, PaceCase { "SlowFrames", 100, 15, 155.0 }),
+        [](const auto& info) { return std::string(info.param.name); });
 
     std::vector<uint8_t> FileBytes(const std::string& path)
     {
