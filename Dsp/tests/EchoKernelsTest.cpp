@@ -49,7 +49,7 @@ namespace {
         for (int32_t size : { 700, 1999 }) {
             for (int32_t delay : { 2, 40, 66, 67, 300, size - 64, size - 40 }) {
                 for (int32_t piece : { 17, 5000 }) {
-                    SCOPED_TRACE(testing::Message()
+                    SCOPED_TRACE(::testing::Message()
                         << "ring " << size << ", delay " << delay << ", pieces of " << piece);
                     int32_t const step = std::clamp(delay - 2, 0, size - 1);
                     std::vector<int16_t> want(input), wantRing(size_t(size), 0);

@@ -68,7 +68,7 @@ namespace {
         std::vector<int32_t> const lengths { 3, 64, 0, 257, 499, 1, 800 };
         float const gains[7] = { 0.9f, 0.8f, 0.7f, 0.6f, 0.5f, 0.95f, 0.85f };
         for (int32_t piece : { 1, 97, 700 }) {
-            SCOPED_TRACE(testing::Message() << "pieces of " << piece);
+            SCOPED_TRACE(::testing::Message() << "pieces of " << piece);
             std::vector<std::vector<float>> wantMemory, gotMemory;
             std::vector<ReverbLine> want, got;
             for (int32_t length : lengths) {
