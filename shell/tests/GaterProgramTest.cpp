@@ -23,6 +23,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/SoundObjectSupport.h"
 #include "tempo/GaterDialog.h"
 #include "tempo/GaterSettings.h"
 
@@ -46,23 +47,8 @@ using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
 using vistrel::testing::SoxSamples;
-
-void Settle(int ms = 100)
-{
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-PlayListEntry* SoundObject(ProjektInfo* project)
-{
-    for (int32_t t = 0; t < project->trackCount; ++t)
-        for (PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o))
-            if (o->sourceTrack && (o->sourceTrack->sampleFlags & (kSampleInMemory | kSampleInFile))
-                && !(o->sourceTrack->sampleFlags & (kSamplePicture | kSampleVideo)))
-                return o;
-    return nullptr;
-}
+using vistrel::testing::Settle;
+using vistrel::testing::SoundObject;
 
 std::vector<int16_t> TrackSamples(SampleInfo* track, int64_t count)
 {

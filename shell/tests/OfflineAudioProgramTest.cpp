@@ -32,6 +32,7 @@
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/PopupMenuSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/SoundObjectSupport.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -56,26 +57,11 @@ using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
 using vistrel::testing::SoxSamples;
+using vistrel::testing::Settle;
+using vistrel::testing::SoundObject;
 
 constexpr uint32_t kPitchShift = 33135;
 constexpr uint32_t kNormalize = 33125;
-
-void Settle(int ms = 100)
-{
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-PlayListEntry* SoundObject(ProjektInfo* project)
-{
-    for (int32_t t = 0; t < project->trackCount; ++t)
-        for (PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o))
-            if (o->sourceTrack && (o->sourceTrack->sampleFlags & (kSampleInMemory | kSampleInFile))
-                && !(o->sourceTrack->sampleFlags & (kSamplePicture | kSampleVideo)))
-                return o;
-    return nullptr;
-}
 
 // The sound object chosen as a user drags a selection over it.
 PlayListEntry* SelectSound(ProjektInfo* project)

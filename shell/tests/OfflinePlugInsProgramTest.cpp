@@ -26,6 +26,7 @@
 #include "shell/mainframe/MainToolBar.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/SoundObjectSupport.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -49,15 +50,10 @@ using vistrel::testing::PopupChooser;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
+using vistrel::testing::Settle;
+using vistrel::testing::SoundObject;
 
 constexpr uint32_t kEffectsButton = 369;
-
-void Settle(int ms = 100)
-{
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 std::vector<int16_t> FloatWaveSamples(const std::string& path)
 {
@@ -89,16 +85,6 @@ std::vector<int16_t> TrackValues(SampleInfo* track, int64_t count)
     EXPECT_EQ(ReadShortSamples(p, values.data(), count), count);
     DeleteVPointer(p, __FILE__, __LINE__);
     return values;
-}
-
-PlayListEntry* SoundObject(ProjektInfo* project)
-{
-    for (int32_t t = 0; t < project->trackCount; ++t)
-        for (PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o))
-            if (o->sourceTrack && (o->sourceTrack->sampleFlags & (kSampleInMemory | kSampleInFile))
-                && !(o->sourceTrack->sampleFlags & (kSamplePicture | kSampleVideo)))
-                return o;
-    return nullptr;
 }
 
 TEST(OfflinePlugInsProgram, TheEffectsMenusPlugInEditorAppliesTheAmplifierAsLv2applyDoes)

@@ -26,6 +26,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/SoundObjectSupport.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -46,23 +47,8 @@ using vistrel::testing::OfflineMix;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
-
-void Settle(int ms = 100)
-{
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-PlayListEntry* SoundObject(ProjektInfo* project)
-{
-    for (int32_t t = 0; t < project->trackCount; ++t)
-        for (PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o))
-            if (o->sourceTrack && (o->sourceTrack->sampleFlags & (kSampleInMemory | kSampleInFile))
-                && !(o->sourceTrack->sampleFlags & (kSamplePicture | kSampleVideo)))
-                return o;
-    return nullptr;
-}
+using vistrel::testing::Settle;
+using vistrel::testing::SoundObject;
 
 // The mix of the object as a WAVE file (sox makes it from the raw samples).
 std::string MixFile(ProjektInfo* project, const PlayListEntry* object, const std::filesystem::path& path)

@@ -21,6 +21,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/SoundObjectSupport.h"
 #include "tempo/BpmFinderDialog.h"
 #include "tempo/LoopFinderDialog.h"
 #include "tempo/tests/DrumLoop.h"
@@ -41,23 +42,8 @@ using vistrel::testing::DropFiles;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
-
-void Settle(int ms = 100)
-{
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-PlayListEntry* SoundObject(ProjektInfo* project)
-{
-    for (int32_t t = 0; t < project->trackCount; ++t)
-        for (PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o))
-            if (o->sourceTrack && (o->sourceTrack->sampleFlags & (kSampleInMemory | kSampleInFile))
-                && !(o->sourceTrack->sampleFlags & (kSamplePicture | kSampleVideo)))
-                return o;
-    return nullptr;
-}
+using vistrel::testing::Settle;
+using vistrel::testing::SoundObject;
 
 // Drops the file, selects its sound as a user drags a selection over it.
 PlayListEntry* DropAndSelect(shell::CRud4View& view, ProjektInfo* project, const std::string& path)
