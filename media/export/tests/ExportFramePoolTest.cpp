@@ -159,7 +159,9 @@ TEST_F(ExportFramePool_, PhotosDecodedOnThePoolGiveTheCallingThreadsFrames)
     ASSERT_EQ(pooled.size(), alone.size());
     for (size_t k = 0; k < alone.size(); ++k)
         EXPECT_TRUE(alone[k] == pooled[k]) << "frame " << k;
-    EXPECT_EQ(counts.decoded, 2) << "both photos decoded on the pool's threads";
+    // The first frame is asked for before any ahead, so its photo may be
+    // decoded by the caller; the one that starts later is the threads'.
+    EXPECT_GE(counts.decoded, 1) << "no photo was decoded on the pool's threads";
     EXPECT_GE(counts.taken, 48) << "the caller composed " << counts.missed;
     for (size_t i = 0; i < photos.size(); ++i) {
         shown[i]->sourceProjekt = nullptr;
