@@ -166,6 +166,7 @@ TEST_F(ExportFramePool_, PhotosDecodedOnThePoolGiveTheCallingThreadsFrames)
     for (size_t i = 0; i < photos.size(); ++i) {
         shown[i]->sourceProjekt = nullptr;
         shown[i]->sourceTrack = nullptr;
+        ReleaseProjektPictures(photos[i]); // the imaging service is not registered here
         DeleteProjekt(photos[i]);
     }
 }
