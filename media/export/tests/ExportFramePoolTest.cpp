@@ -121,14 +121,14 @@ TEST_F(ExportFramePool_, PhotosDecodedOnThePoolGiveTheCallingThreadsFrames)
     std::vector<ProjektInfo*> photos;
     std::vector<PlayListEntry*> shown;
     struct Photo {
-        const char* spec;
+        const char* pattern;
         const char* name;
         int32_t start, end;
     };
     for (const Photo& photo : { Photo { "plasma:", "a.jpg", 0, kSecond + kSecond / 5 },
              Photo { "gradient:yellow-navy", "b.jpg", kSecond - kSecond / 5, 2 * kSecond } }) {
         std::string const path = PathOf(photo.name);
-        ASSERT_EQ(RunProgram({ "convert", "-size", "1200x900", "-seed", "3", photo.spec, "-interlace",
+        ASSERT_EQ(RunProgram({ "convert", "-size", "1200x900", "-seed", "3", photo.pattern, "-interlace",
                       photo.name[0] == 'a' ? "JPEG" : "None", "-quality", "90", path }),
             0);
         ProjektInfo* project = CreatePictureProject(path, slideshow->Project(), kPictureQuick);
