@@ -347,20 +347,18 @@ bool LoadPictureFile(ProjektInfo* project, win::HMMIO file, const std::string& p
     return false;
 }
 
-bool RotatePicture(ProjektInfo* project, int32_t rotation)
+PackedDIB* RotatedPicture(const PackedDIB* source, int32_t rotation, int32_t& size)
 {
-    if (!project || !project->picture || rotation < 1 || rotation > 3)
-        return true;
-    auto* source = static_cast<PackedDIB*>(project->picture);
-    if (DIBBitCount(source) != 24 || DIBHeight(source) <= 0)
-        return false;
+    size = 0;
+    if (!source || DIBBitCount(source) != 24 || DIBHeight(source) <= 0 || rotation < 1 || rotation > 3)
+        return nullptr;
     int32_t const w = DIBWidth(source);
     int32_t const h = DIBHeight(source);
     bool const quarter = rotation != 2;
     PackedDIB* rotated = nullptr;
-    int32_t const size = AllocFrameDIB(rotated, quarter ? h : w, quarter ? w : h, 24);
+    size = AllocFrameDIB(rotated, quarter ? h : w, quarter ? w : h, 24);
     if (!size)
-        return false;
+        return nullptr;
     // The header comes from the source, sides exchanged for quarter turns.
     std::memcpy(rotated + 16, source + 16, 24);
     StoreLe32(rotated + 20, uint32_t(size - 40));
@@ -392,6 +390,17 @@ bool RotatePicture(ProjektInfo* project, int32_t rotation)
                 sourceRow + 3 * int64_t(column), 3);
         }
     }
+    return rotated;
+}
+
+bool RotatePicture(ProjektInfo* project, int32_t rotation)
+{
+    if (!project || !project->picture || rotation < 1 || rotation > 3)
+        return true;
+    int32_t size = 0;
+    PackedDIB* rotated = RotatedPicture(static_cast<PackedDIB*>(project->picture), rotation, size);
+    if (!rotated)
+        return false;
     FreeProjectPicture(project);
     SetProjectPicture(project, rotated, size);
     return true;
@@ -421,6 +430,38 @@ int32_t DefaultPictureLength(const ProjektInfo* project)
     if (!project)
         return kDefaultPictureSamples;
     return int32_t(int64_t(project->rate) * kPictureLengthMs / 1000);
+}
+
+PackedDIB* DecodeJpegFileForSize(const std::string& path, uint32_t options, int32_t width, int32_t height)
+{
+    // LoadPictureFile's JPEG branch and FinishDecode's turns, on a picture
+    // of its own.
+    std::vector<uint8_t> bytes;
+    if ((options & kPictureQuick) || !ReadWholeFile(path, bytes))
+        return nullptr;
+    JpegScale scale;
+    if (width > 0 && height > 0) {
+        JpegSize full;
+        if (ReadJpegSize(bytes, full)) {
+            if ((options & kPictureRotationMask) == 0x10 || (options & kPictureRotationMask) == 0x30)
+                std::swap(width, height);
+            scale = JpegScaleForTarget(full, width, height);
+        }
+    }
+    PackedDIB* picture = nullptr;
+    int32_t size = 0;
+    if (!ReadJpegBytes(bytes, picture, size, options, scale))
+        return nullptr;
+    if (options & kPictureDeinterlace)
+        InterpolateOddRows(picture);
+    int32_t const rotation = int32_t((options & kPictureRotationMask) >> 4);
+    if (rotation >= 1 && rotation <= 3) {
+        int32_t rotatedSize = 0;
+        PackedDIB* rotated = RotatedPicture(picture, rotation, rotatedSize);
+        FreeFrameDIB(picture);
+        picture = rotated;
+    }
+    return picture;
 }
 
 PackedDIB* DecodeProjectPicture(ProjektInfo* project, uint32_t options) { return Decode(project, options, 0, 0); }

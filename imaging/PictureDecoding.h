@@ -73,6 +73,11 @@ bool LoadPictureFile(ProjektInfo* project, win::HMMIO file, const std::string& p
 /// memory runs out (the picture stays as it was).
 bool RotatePicture(ProjektInfo* project, int32_t rotation);
 
+/// A new 24-bit picture (memory type 17, `size` its byte size) of `source`
+/// turned as RotatePicture turns; null for other rotations, other depths or
+/// when memory runs out. Any thread.
+PackedDIB* RotatedPicture(const PackedDIB* source, int32_t rotation, int32_t& size);
+
 /// Replaces rows 1, 3, 5, ... (from the bottom, while a row above exists) of
 /// a 24-bit picture byte by byte by (row below + row above) >> 1.
 void InterpolateOddRows(PackedDIB* picture);
@@ -96,6 +101,13 @@ PackedDIB* DecodeProjectPicture(ProjektInfo* project, uint32_t options);
 /// above that (sides exchanged for a quarter-turn rotation); the picture
 /// counts as a display copy when it is smaller than the file's.
 PackedDIB* DecodeProjectPictureForSize(ProjektInfo* project, uint32_t options, int32_t width, int32_t height);
+
+/// The JPEG file at `path` decoded as DecodeProjectPictureForSize decodes
+/// it for `width` x `height` with `options` (without kPictureQuick): reduced
+/// by the decoder, de-interlaced and turned as the options say, into a new
+/// picture of the caller's (FreeFrameDIB). Touches no project and shows no
+/// message: null on any failure. Any thread.
+PackedDIB* DecodeJpegFileForSize(const std::string& path, uint32_t options, int32_t width, int32_t height);
 
 /// A new picture project for the file at `path`, named after the file in its
 /// folder, with the length and rate of `reference` (may be null) and its

@@ -7,6 +7,9 @@
 #include "imaging/PictureProjects.h"
 #include "imaging/Scaling.h"
 
+#include "engine/core/FileIO.h"
+#include "engine/core/Paths.h"
+
 #include <cstring>
 #include <strings.h>
 #include <utility>
@@ -166,15 +169,15 @@ win::RECT FitPictureToFrame(const ProjektInfo* project, bool withOffset)
     return r;
 }
 
-bool MakeDisplayPicture(ProjektInfo* project, int32_t width, int32_t height, bool fast)
+PackedDIB* ScaledPicture(const PackedDIB* source, int32_t width, int32_t height, bool fast, int32_t& size)
 {
-    if (!project || !project->picture || width <= 0 || height <= 0)
-        return false;
-    auto* source = static_cast<PackedDIB*>(project->picture);
+    size = 0;
+    if (!source || width <= 0 || height <= 0)
+        return nullptr;
     PackedDIB* copy = nullptr;
-    int32_t const size = AllocFrameDIB(copy, width, height, 24);
+    size = AllocFrameDIB(copy, width, height, 24);
     if (!size)
-        return false;
+        return nullptr;
     // The scalers write every pixel of the rectangle, which is the whole
     // copy: from a 24-bit picture only the row padding is cleared beforehand
     // (the bilinear scaler draws nothing from other depths).
@@ -190,14 +193,66 @@ bool MakeDisplayPicture(ProjektInfo* project, int32_t width, int32_t height, boo
                                   width, height);
     if (!scaled) {
         FreeFrameDIB(copy);
-        return false;
+        size = 0;
+        return nullptr;
     }
+    return copy;
+}
+
+bool MakeDisplayPicture(ProjektInfo* project, int32_t width, int32_t height, bool fast)
+{
+    if (!project || !project->picture || width <= 0 || height <= 0)
+        return false;
+    int32_t size = 0;
+    PackedDIB* copy = ScaledPicture(static_cast<PackedDIB*>(project->picture), width, height, fast, size);
+    if (!copy)
+        return false;
     if (project->pictureSize > 0)
         FreeProjectPicture(project);
     project->pictureFlags |= kPictureDisplayCopy;
     SetProjectPicture(project, copy, size);
     return true;
 }
+
+namespace {
+
+    // The size FitProjectPictureToRect shows the picture at, from the file's
+    // whole picture without decoding it; false when that size is unknown
+    // without a decode (not a JPEG) or there is no base.
+    bool FittedSize(ProjektInfo* project, uint32_t options, const win::RECT* rect, int32_t& width, int32_t& height)
+    {
+        win::RECT base;
+        int32_t w = 0;
+        int32_t h = 0;
+        if (!BaseRect(project, rect, base) || !FullSides(project, options, w, h))
+            return false;
+        int64_t const b = win::RectWidth(base);
+        int64_t const d = base.bottom - base.top;
+        width = int32_t(b);
+        height = int32_t(d);
+        if (!InBordersFolder(project) && w > 0 && h > 0) {
+            if (b * h < d * w)
+                height = int32_t(double(b) / w * h + 0.5);
+            else
+                width = int32_t(double(d) / h * w + 0.5);
+        }
+        return true;
+    }
+
+    bool HoldsDisplayCopy(const ProjektInfo* project, int32_t width, int32_t height)
+    {
+        auto* current = static_cast<const PackedDIB*>(project->picture);
+        return current && (project->pictureFlags & kPictureDisplayCopy) && DIBWidth(current) == width
+            && DIBHeight(current) == height;
+    }
+
+    bool HoldsWholePicture(const ProjektInfo* project, uint32_t options)
+    {
+        return project->picture && !(project->pictureFlags & kPictureDisplayCopy)
+            && (project->pictureOptions & ~kPicturePinned) == (options & ~kPicturePinned);
+    }
+
+} // namespace
 
 PackedDIB* FitProjectPictureToRect(ProjektInfo* project, uint32_t options, const win::RECT* rect, bool fast)
 {
@@ -208,43 +263,61 @@ PackedDIB* FitProjectPictureToRect(ProjektInfo* project, uint32_t options, const
     win::RECT base;
     if (!BaseRect(project, rect, base))
         return nullptr;
-    int32_t w = 0;
-    int32_t h = 0;
-    if (!FullSides(project, options, w, h)) {
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!FittedSize(project, options, rect, width, height)) {
         // Not a JPEG: decode whole and fit what was decoded.
-        if (!DecodeProjectPicture(project, options))
+        if (!DecodeProjectPicture(project, options) || !FittedSize(project, options, rect, width, height))
             return nullptr;
-        w = DIBWidth(static_cast<const uint8_t*>(project->picture));
-        h = DIBHeight(static_cast<const uint8_t*>(project->picture));
     }
-    // The fitted size of the whole picture, without decoding it.
-    int64_t const b = win::RectWidth(base);
-    int64_t const d = base.bottom - base.top;
-    int32_t width = int32_t(b);
-    int32_t height = int32_t(d);
-    if (!InBordersFolder(project) && w > 0 && h > 0) {
-        if (b * h < d * w)
-            height = int32_t(double(b) / w * h + 0.5);
-        else
-            width = int32_t(double(d) / h * w + 0.5);
-    }
-    auto* current = static_cast<PackedDIB*>(project->picture);
-    if (current && (project->pictureFlags & kPictureDisplayCopy) && DIBWidth(current) == width
-        && DIBHeight(current) == height)
+    if (HoldsDisplayCopy(project, width, height))
         return GetProjectPicture(project);
     // A whole picture decoded already is scaled from; otherwise the file is
     // decoded straight at a reduced size.
-    bool const whole = current && !(project->pictureFlags & kPictureDisplayCopy)
-        && (project->pictureOptions & ~kPicturePinned) == (options & ~kPicturePinned);
-    if (!whole && !DecodeProjectPictureForSize(project, options, width, height))
+    if (!HoldsWholePicture(project, options) && !DecodeProjectPictureForSize(project, options, width, height))
         return nullptr;
-    current = static_cast<PackedDIB*>(project->picture);
+    auto* current = static_cast<PackedDIB*>(project->picture);
     if (DIBWidth(current) != width || DIBHeight(current) != height) {
         if (!MakeDisplayPicture(project, width, height, fast))
             return nullptr;
         EnforcePictureMemoryLimit(project);
     }
     return GetProjectPicture(project);
+}
+
+bool PlanFittedPictureDecode(ProjektInfo* project, uint32_t options, const win::RECT* rect, bool fast,
+    FittedPictureOrder& order)
+{
+    if (!project || (options & (kPictureUnfitted | kPictureQuick)))
+        return false;
+    int32_t width = 0;
+    int32_t height = 0;
+    if (!FittedSize(project, options, rect, width, height) || width <= 0 || height <= 0
+        || HoldsDisplayCopy(project, width, height) || HoldsWholePicture(project, options))
+        return false;
+    // Decode's own path to the file.
+    std::string path
+        = project->mediaFile[0] ? std::string(project->mediaFile) : BuildPath(project->folder, project->name);
+    win::HMMIO file = MioOpen(path, win::MMIO_READ, false);
+    if (!file)
+        return false;
+    bool const jpeg = ProbePictureFile(file, path) == PictureKind::Jpeg;
+    MioClose(file);
+    if (!jpeg)
+        return false;
+    order = { path, options, width, height, fast };
+    return true;
+}
+
+PackedDIB* DecodeFittedPicture(const FittedPictureOrder& order)
+{
+    PackedDIB* decoded = DecodeJpegFileForSize(order.path, order.options, order.width, order.height);
+    if (!decoded || (DIBWidth(decoded) == order.width && DIBHeight(decoded) == order.height))
+        return decoded;
+    int32_t size = 0;
+    PackedDIB* fitted = ScaledPicture(decoded, order.width, order.height, order.fast, size);
+    FreeFrameDIB(decoded);
+    return fitted;
 }
 
 } // namespace vistrel

@@ -9,6 +9,7 @@
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
+#include <string>
 
 namespace vistrel {
 
@@ -43,6 +44,11 @@ win::RECT FitPictureToFrame(const ProjektInfo* project, bool withOffset);
 /// (nothing changed) without a picture or memory.
 bool MakeDisplayPicture(ProjektInfo* project, int32_t width, int32_t height, bool fast);
 
+/// A new zero-padded 24-bit copy (memory type 17, `size` its byte size) of
+/// `source` scaled to `width` x `height` as MakeDisplayPicture scales. Null
+/// without memory. Any thread.
+PackedDIB* ScaledPicture(const PackedDIB* source, int32_t width, int32_t height, bool fast, int32_t& size);
+
 /// The project's picture as shown in `rect` (the frame when null): the
 /// fitted size is worked out from the file's picture, a JPEG is decoded
 /// straight at a reduced size by the decoder's own scaling when it is not
@@ -50,5 +56,27 @@ bool MakeDisplayPicture(ProjektInfo* project, int32_t width, int32_t height, boo
 /// MakeDisplayPicture. A picture the options want unfitted
 /// (kPictureUnfitted) is decoded whole. Gives the picture, or null.
 PackedDIB* FitProjectPictureToRect(ProjektInfo* project, uint32_t options, const win::RECT* rect, bool fast);
+
+/// What FitProjectPictureToRect decodes from a JPEG file when it holds
+/// neither the whole picture nor a display copy of the size: the file, the
+/// options and the fitted size.
+struct FittedPictureOrder {
+    std::string path;
+    uint32_t options = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    bool fast = false;
+};
+
+/// Fills `order` when FitProjectPictureToRect would decode the project's
+/// JPEG file reduced for `rect` (reads the file's header); false when it
+/// would give a picture held already or decode another way. Changes nothing.
+bool PlanFittedPictureDecode(ProjektInfo* project, uint32_t options, const win::RECT* rect, bool fast,
+    FittedPictureOrder& order);
+
+/// The picture FitProjectPictureToRect gives for `order`, pixel for pixel,
+/// as a new picture of the caller's (FreeFrameDIB), touching no project and
+/// showing no message; null on failure. Any thread.
+PackedDIB* DecodeFittedPicture(const FittedPictureOrder& order);
 
 } // namespace vistrel

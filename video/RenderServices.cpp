@@ -75,6 +75,29 @@ std::string ProjektSourcePath(const ProjektInfo* project)
     return path.string();
 }
 
+namespace {
+
+    // A project opened quick (a slideshow's sources as it loads) was decoded
+    // from the small picture a camera embeds, which may be turned otherwise
+    // than the photo; a frame shows the photo itself. The object's own
+    // rotation and de-interlacing replace the project's.
+    uint32_t ObjectPictureOptions(const ProjektInfo* project, const PlayListEntry* object)
+    {
+        uint32_t options = project->pictureOptions & ~kPictureQuick;
+        if (object)
+            options = (options & ~(kPictureRotationMask | kPictureDeinterlace)) | DecodeOptionsFromObject(object);
+        return options;
+    }
+
+} // namespace
+
+bool PictureSource::PlanObjectPicture(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
+    bool exporting, FittedPictureOrder& order)
+{
+    return project && IsPictureProjekt(project)
+        && PlanFittedPictureDecode(project, ObjectPictureOptions(project, object), &area, !exporting, order);
+}
+
 const PackedDIB* PictureSource::ObjectPicture(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
     bool exporting)
 {
@@ -84,15 +107,8 @@ const PackedDIB* PictureSource::ObjectPicture(ProjektInfo* project, PlayListEntr
     // the size it is shown at (a JPEG decoded reduced by the decoder); the
     // preview scales it the fast way, an export smoothly. The object's own
     // rotation and de-interlacing replace the project's.
-    if (IsPictureProjekt(project)) {
-        // A project opened quick (a slideshow's sources as it loads) was
-        // decoded from the small picture a camera embeds, which may be
-        // turned otherwise than the photo; a frame shows the photo itself.
-        uint32_t options = project->pictureOptions & ~kPictureQuick;
-        if (object)
-            options = (options & ~(kPictureRotationMask | kPictureDeinterlace)) | DecodeOptionsFromObject(object);
-        return FitProjectPictureToRect(project, options, &area, !exporting);
-    }
+    if (IsPictureProjekt(project))
+        return FitProjectPictureToRect(project, ObjectPictureOptions(project, object), &area, !exporting);
     std::string const path = ProjektSourcePath(project);
     KeptPicture& kept = KeptPictures()[project];
     if (kept.picture && kept.path == path)

@@ -16,6 +16,7 @@
 
 namespace vistrel {
 
+struct FittedPictureOrder;
 struct PlayListEntry;
 struct ProjektInfo;
 struct SampleInfo;
@@ -34,6 +35,13 @@ public:
     /// ForgetPictures.
     virtual const PackedDIB* ObjectPicture(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
         bool exporting);
+    /// When ObjectPicture would decode the picture from its file now: the
+    /// decode, which DecodeFittedPicture does on any thread with the same
+    /// pixels (`order` filled). False when the picture is held already or is
+    /// had another way. The default plans a picture project's JPEG file; a
+    /// source that gives pictures otherwise plans nothing.
+    virtual bool PlanObjectPicture(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
+        bool exporting, FittedPictureOrder& order);
     /// The project's 8-bit alpha plane, of the picture's size, or null; and
     /// whether it came with the picture file. The default gives a title
     /// project's plane (the opacity of its rendered text) and none else.

@@ -443,3 +443,59 @@ TEST_F(PictureProjectsTest, FittingAndDisplayCopies)
     FreeFrameDIB(decoded);
     FreeFrameDIB(expected);
 }
+
+// The decode planned on one thread and run on another, touching no project,
+// gives what FitProjectPictureToRect gives, byte for byte: baseline,
+// progressive and Exif-turned files, turned and de-interlaced by the
+// options, reduced by the decoder with and without scaling the rest, fast
+// and smooth. Nothing is planned where the project holds the picture.
+TEST_F(PictureProjectsTest, AFittedDecodeOffTheProjectEqualsTheProjectsFit)
+{
+    ASSERT_TRUE(HaveJpegTools()) << "ImageMagick or libjpeg-turbo-progs missing: scripts/setup installs it";
+    std::string const baseline = MakeJpeg("b", 400, 300);
+    std::string const progressive = MakeJpeg("p", 640, 480, "-progressive");
+    std::string const turned = MakeJpeg("t", 480, 320);
+    ASSERT_TRUE(RunTool({ "exiftool", "-q", "-overwrite_original", "-Orientation#=6", turned }));
+    struct Case {
+        const std::string& file;
+        uint32_t options;
+        win::RECT rect;
+        bool fast;
+    };
+    Case const cases[] = {
+        { baseline, 0, { 0, 0, 90, 90 }, false }, // 1/4 then scaled
+        { baseline, 0, { 0, 0, 100, 75 }, false }, // 1/4 exactly
+        { baseline, 0, { 0, 0, 720, 576 }, false }, // whole, scaled up
+        { progressive, 0, { 0, 0, 320, 240 }, false },
+        { progressive, 0, { 0, 0, 200, 150 }, true },
+        { progressive, 0x10 | kPictureDeinterlace, { 0, 0, 320, 240 }, false },
+        { turned, 0, { 0, 0, 160, 160 }, false },
+        { turned, 0x30, { 0, 0, 352, 288 }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " options " + std::to_string(c.options) + " " + std::to_string(c.rect.right) + "x"
+            + std::to_string(c.rect.bottom) + (c.fast ? " fast" : ""));
+        ProjektInfo* p = CreatePictureProject(c.file, nullptr, kPictureQuick);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->picture, nullptr);
+        FittedPictureOrder order;
+        ASSERT_TRUE(PlanFittedPictureDecode(p, c.options, &c.rect, c.fast, order));
+        PackedDIB* off = DecodeFittedPicture(order);
+        ASSERT_NE(off, nullptr);
+        EXPECT_EQ(p->picture, nullptr) << "the project is left as it was";
+        PackedDIB* fitted = FitProjectPictureToRect(p, c.options, &c.rect, c.fast);
+        ASSERT_NE(fitted, nullptr);
+        ASSERT_EQ(DIBWidth(off), DIBWidth(fitted));
+        ASSERT_EQ(DIBHeight(off), DIBHeight(fitted));
+        EXPECT_EQ(std::memcmp(PackedDIBPixels(off), PackedDIBPixels(fitted), DIBSizeImage(off)), 0);
+        EXPECT_FALSE(PlanFittedPictureDecode(p, c.options, &c.rect, c.fast, order)) << "a display copy is held";
+        FreeFrameDIB(off);
+        DeleteProjekt(p);
+    }
+    ProjektInfo* whole = CreatePictureProject(baseline, nullptr, 0);
+    ASSERT_NE(whole, nullptr);
+    FittedPictureOrder order;
+    win::RECT const shown { 0, 0, 90, 90 };
+    EXPECT_FALSE(PlanFittedPictureDecode(whole, 0, &shown, false, order)) << "scaled from the whole picture held";
+    DeleteProjekt(whole);
+}

@@ -22,6 +22,10 @@ namespace vistrel {
 namespace {
 
     ExportFramePool* s_running = nullptr;
+    // How far after a frame the pictures of objects about to start are
+    // planned: time for their decodes on the threads before the first frame
+    // that shows them, at a few pictures' memory.
+    constexpr int64_t kPictureLookAheadSeconds = 2;
     std::atomic<int> s_threads { -1 };
     ExportFramePoolCounts s_lastCounts;
 
@@ -143,7 +147,7 @@ ExportFramePool::~ExportFramePool()
 {
     if (s_running == this)
         s_running = nullptr;
-    s_lastCounts = { Threads(), m_taken, m_missed };
+    s_lastCounts = { Threads(), m_taken, m_missed, m_pictures ? m_pictures->DecodedElsewhere() : 0 };
     {
         std::lock_guard lock(m_lock);
         m_stop = true;
@@ -173,9 +177,17 @@ void ExportFramePool::Work()
         Request* request = nullptr;
         {
             std::unique_lock lock(m_lock);
-            m_work.wait(lock, [&] { return m_stop || !m_queue.empty(); });
+            m_work.wait(lock, [&] { return m_stop || !m_queue.empty() || !m_decodes.empty(); });
             if (m_stop)
                 return;
+            if (!m_decodes.empty()) {
+                // Pictures first: the frames asked for after them need them.
+                ExportPictureStore::Key const key = m_decodes.front();
+                m_decodes.pop_front();
+                lock.unlock();
+                m_pictures->Decode(key);
+                continue;
+            }
             request = m_queue.front();
             m_queue.pop_front();
             request->state = State::Composing;
@@ -202,19 +214,28 @@ void ExportFramePool::Ahead(int32_t time)
         if (m_requests.count(time) || m_requests.size() >= m_window)
             return;
     }
-    // The pictures of the objects shown at `time`, decoded here.
+    // The pictures of the objects shown at `time` and of those that start
+    // within the look-ahead after it: planned for the threads to decode, or
+    // had here when the source gives them another way.
+    int32_t const until = time + int32_t(std::min<int64_t>(INT32_MAX - int64_t(time), kPictureLookAheadSeconds
+        * int64_t(m_project->rate > 0 ? m_project->rate : 44100)));
+    std::vector<ExportPictureStore::Key> planned;
     for (ListNode* t = FirstNode(&m_project->tracks); t; t = NextNode(t))
         for (ListNode* n = FirstNode(&reinterpret_cast<SampleInfo*>(t)->playList); n; n = NextNode(n))
-            if (PlayListEntry* e = AsEntry(n); e->start <= time && time < e->end && IsVisualObject(e))
-                m_pictures->Prepare(e->sourceProjekt, e, m_area);
+            if (PlayListEntry* e = AsEntry(n); e->start <= until && time < e->end && IsVisualObject(e))
+                m_pictures->Prepare(e->sourceProjekt, e, m_area, planned);
     auto request = std::make_unique<Request>();
     request->time = time;
     {
         std::lock_guard lock(m_lock);
+        m_decodes.insert(m_decodes.end(), planned.begin(), planned.end());
         m_queue.push_back(request.get());
         m_requests.emplace(time, std::move(request));
     }
-    m_work.notify_one();
+    if (planned.empty())
+        m_work.notify_one();
+    else
+        m_work.notify_all();
 }
 
 void ExportFramePool::DropBefore(int32_t time)

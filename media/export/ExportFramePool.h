@@ -5,9 +5,10 @@
 // composed meanwhile on the other cores, each into buffers of its thread,
 // while the user-interface thread mixes the sound and hands frames to the
 // writer in their order (the writer encodes on threads of its own). Each
-// photo is decoded once, at the size the export shows it at, before the
-// first frame that needs it is asked for (ExportPictureStore), and dropped
-// after its object ended. At most a window of frames is in flight.
+// photo is decoded once, at the size the export shows it at, on the threads
+// ahead of the first frame that needs it (ExportPictureStore), and dropped
+// after its object ended. At most a window of frames is in flight, and the
+// pictures of objects that start within a short look-ahead.
 //
 // Only what is composed from pictures alone goes to the pool: photos with
 // movement, fades and the level and row-pair effects. Frames with video,
@@ -113,6 +114,7 @@ private:
     std::condition_variable m_done;
     std::map<int32_t, std::unique_ptr<Request>> m_requests;
     std::deque<Request*> m_queue;
+    std::deque<ExportPictureStore::Key> m_decodes;
     bool m_stop = false;
     std::vector<std::thread> m_threads;
     int64_t m_taken = 0;
@@ -123,11 +125,14 @@ private:
 ExportFramePool* RunningExportFramePool();
 
 /// What the last pool did, recorded when it ended: its threads (0 when it
-/// stayed inactive), the frames taken from it and those its caller composed.
+/// stayed inactive), the frames taken from it, those its caller composed and
+/// the pictures its threads decoded.
 struct ExportFramePoolCounts {
     int threads = 0;
     int64_t taken = 0;
     int64_t missed = 0;
+    /// Pictures decoded on the pool's threads.
+    int64_t decoded = 0;
 };
 ExportFramePoolCounts LastExportFramePoolCounts();
 

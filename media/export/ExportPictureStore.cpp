@@ -26,34 +26,62 @@ ExportPictureStore::~ExportPictureStore()
         FreeFrameDIB(kept.picture);
 }
 
+ExportPictureStore::Key ExportPictureStore::KeyOf(const ProjektInfo* project, const PlayListEntry* object,
+    const win::RECT& area)
+{
+    return { object, project, area.right - area.left, area.bottom - area.top };
+}
+
 const PackedDIB* ExportPictureStore::Keep(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
     bool exporting)
 {
-    Key const key { object, project, area.right - area.left, area.bottom - area.top };
-    {
-        std::shared_lock lock(m_lock);
-        auto const found = m_kept.find(key);
-        if (found != m_kept.end())
-            return found->second.picture;
-    }
     const PackedDIB* decoded = m_previous.ObjectPicture(project, object, area, exporting);
     PackedDIB* copy = nullptr;
     if (!decoded || !CloneFrameDIB(copy, decoded))
         return nullptr;
     std::unique_lock lock(m_lock);
-    m_kept[key] = { copy, object ? object->end : INT32_MAX };
+    Kept& kept = m_kept[KeyOf(project, object, area)];
+    FreeFrameDIB(kept.picture);
+    kept = { copy, object ? object->end : INT32_MAX, State::Ready, {} };
     return copy;
+}
+
+const PackedDIB* ExportPictureStore::Await(const Key& key, bool& found)
+{
+    std::unique_lock lock(m_lock);
+    auto const it = m_kept.find(key);
+    found = it != m_kept.end();
+    if (!found)
+        return nullptr;
+    // An entry being decoded is never forgotten, and one a frame needs
+    // outlives the frame (ForgetEndedBefore): the reference holds.
+    Kept& kept = it->second;
+    if (kept.state == State::Planned) {
+        kept.state = State::Decoding;
+        FittedPictureOrder const order = kept.order;
+        lock.unlock();
+        PackedDIB* picture = DecodeFittedPicture(order);
+        if (std::this_thread::get_id() != m_owner)
+            ++m_decodedElsewhere;
+        lock.lock();
+        kept.picture = picture;
+        kept.state = picture ? State::Ready : State::Failed;
+        m_ready.notify_all();
+    } else {
+        m_ready.wait(lock, [&] { return kept.state != State::Decoding; });
+    }
+    return kept.state == State::Ready ? kept.picture : nullptr;
 }
 
 const PackedDIB* ExportPictureStore::ObjectPicture(ProjektInfo* project, PlayListEntry* object,
     const win::RECT& area, bool exporting)
 {
+    bool found = false;
+    if (const PackedDIB* picture = Await(KeyOf(project, object, area), found))
+        return picture;
+    // Missing, or its decode failed: the source itself, which reports why.
     if (std::this_thread::get_id() == m_owner)
         return Keep(project, object, area, exporting);
-    std::shared_lock lock(m_lock);
-    auto const found = m_kept.find(Key { object, project, area.right - area.left, area.bottom - area.top });
-    if (found != m_kept.end())
-        return found->second.picture;
     t_missed = true;
     return nullptr;
 }
@@ -64,16 +92,45 @@ bool ExportPictureStore::AlphaPlaneFromFile(ProjektInfo* project) { return m_pre
 
 void ExportPictureStore::ForgetPictures() { m_previous.ForgetPictures(); }
 
-bool ExportPictureStore::Prepare(ProjektInfo* project, PlayListEntry* object, const win::RECT& area)
+bool ExportPictureStore::Prepare(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
+    std::vector<Key>& planned)
 {
+    Key const key = KeyOf(project, object, area);
+    {
+        std::shared_lock lock(m_lock);
+        auto const found = m_kept.find(key);
+        if (found != m_kept.end() && found->second.state != State::Failed)
+            return true;
+    }
+    FittedPictureOrder order;
+    if (m_previous.PlanObjectPicture(project, object, area, true, order)) {
+        std::unique_lock lock(m_lock);
+        Kept& kept = m_kept[key];
+        FreeFrameDIB(kept.picture);
+        kept = { nullptr, object ? object->end : INT32_MAX, State::Planned, std::move(order) };
+        planned.push_back(key);
+        return true;
+    }
     return Keep(project, object, area, true) != nullptr;
+}
+
+void ExportPictureStore::Decode(const Key& key)
+{
+    {
+        std::shared_lock lock(m_lock);
+        auto const it = m_kept.find(key);
+        if (it == m_kept.end() || it->second.state != State::Planned)
+            return;
+    }
+    bool found = false;
+    Await(key, found);
 }
 
 void ExportPictureStore::ForgetEndedBefore(int32_t time)
 {
     std::unique_lock lock(m_lock);
     for (auto it = m_kept.begin(); it != m_kept.end();) {
-        if (it->second.end <= time) {
+        if (it->second.end <= time && it->second.state != State::Decoding) {
             FreeFrameDIB(it->second.picture);
             it = m_kept.erase(it);
         } else {

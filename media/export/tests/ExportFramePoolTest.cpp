@@ -2,11 +2,15 @@
 // cross-fading pictures written with the pool is the same, file for file,
 // as the one written on the calling thread alone; a slideshow with what the
 // pool leaves to the renderer keeps its frames too; and pictures keep their
-// levels where they move and fade into each other.
+// levels where they move and fade into each other. Photos the program
+// opened from JPEG files are decoded on the pool's threads.
 
 #include "media/export/tests/ExportFixture.h"
 
+#include "engine/projects/Projects.h"
 #include "engine/projects/RubberCurves.h"
+#include "imaging/PictureDecoding.h"
+#include "imaging/PictureProjects.h"
 #include "media/export/BMPSeriesExport.h"
 #include "media/export/ExportFramePool.h"
 #include "video/FrameRenderer.h"
@@ -100,6 +104,65 @@ TEST_F(ExportFramePool_, PooledFramesEqualTheCallingThreadsOwn)
     EXPECT_EQ(aloneTaken, 0) << "without threads nothing is composed ahead";
     EXPECT_GE(counts.taken, 48) << "the pool composed the frames; the caller composed " << counts.missed;
     EXPECT_EQ(counts.threads, 3);
+}
+
+// Photos opened from JPEG files (one progressive), as a drop opens them,
+// with no picture held: the pool's threads decode them, touching no
+// project, and the film equals the calling thread's, frame for frame.
+TEST_F(ExportFramePool_, PhotosDecodedOnThePoolGiveTheCallingThreadsFrames)
+{
+    MakeTone(2 * kSecond, 2);
+    std::vector<ProjektInfo*> photos;
+    std::vector<PlayListEntry*> shown;
+    struct Photo {
+        const char* pattern;
+        const char* name;
+        int32_t start, end;
+    };
+    for (const Photo& photo : { Photo { "plasma:", "a.jpg", 0, kSecond + kSecond / 5 },
+             Photo { "gradient:yellow-navy", "b.jpg", kSecond - kSecond / 5, 2 * kSecond } }) {
+        std::string const path = PathOf(photo.name);
+        ASSERT_EQ(RunProgram({ "convert", "-size", "1200x900", "-seed", "3", photo.pattern, "-interlace",
+                      photo.name[0] == 'a' ? "JPEG" : "None", "-quality", "90", path }),
+            0);
+        ProjektInfo* project = CreatePictureProject(path, slideshow->Project(), kPictureQuick);
+        ASSERT_NE(project, nullptr);
+        photos.push_back(project);
+        PlayListEntry* e = slideshow->AddObject(1, photo.start, photo.end);
+        e->sourceProjekt = project;
+        e->sourceTrack = FirstTrack(project);
+        e->sourceStart = 0;
+        e->sourceEnd = photo.end - photo.start;
+        shown.push_back(e);
+    }
+    shown[0]->fadeOut = 2 * kSecond / 5;
+    shown[1]->fadeIn = 2 * kSecond / 5;
+    LineCurve(shown[1], kParamXPos, -9000, 9000);
+    ASSERT_TRUE(CanComposeExportInParallel(slideshow->Project(), 0, 2 * kSecond));
+    // Each export starts as after the drop: nothing decoded for a frame.
+    auto const forget = [&] {
+        for (ProjektInfo* project : photos)
+            FreeProjectPicture(project);
+    };
+    forget();
+    std::vector<std::vector<uint8_t>> const pooled = Export(3, "pooled");
+    ExportFramePoolCounts const counts = LastExportFramePoolCounts();
+    forget();
+    std::vector<std::vector<uint8_t>> const alone = Export(0, "alone");
+    ASSERT_EQ(alone.size(), 50u);
+    ASSERT_EQ(pooled.size(), alone.size());
+    for (size_t k = 0; k < alone.size(); ++k)
+        EXPECT_TRUE(alone[k] == pooled[k]) << "frame " << k;
+    // The first frame is asked for before any ahead, so its photo may be
+    // decoded by the caller; the one that starts later is the threads'.
+    EXPECT_GE(counts.decoded, 1) << "no photo was decoded on the pool's threads";
+    EXPECT_GE(counts.taken, 48) << "the caller composed " << counts.missed;
+    for (size_t i = 0; i < photos.size(); ++i) {
+        shown[i]->sourceProjekt = nullptr;
+        shown[i]->sourceTrack = nullptr;
+        ReleaseProjektPictures(photos[i]); // the imaging service is not registered here
+        DeleteProjekt(photos[i]);
+    }
 }
 
 // A keyed picture shares its mask and flags with the blend: such a show is
