@@ -10,6 +10,8 @@
 #include <cctype>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <unistd.h>
 #include <vector>
 
@@ -306,6 +308,36 @@ bool LoadBitmapFile(const std::string& name, std::unique_ptr<SkinPicture>& pictu
         return false;
     }
     return ReadBmpPicture(*picture, path);
+}
+
+std::shared_ptr<const SkinPicture> LoadSharedBitmapFile(const std::string& name, bool relativeToProgram)
+{
+    struct Shared {
+        uintmax_t size = 0;
+        std::filesystem::file_time_type time;
+        std::weak_ptr<const SkinPicture> picture;
+    };
+    static std::mutex lock;
+    static std::map<std::string, Shared> shared;
+    std::filesystem::path const path = relativeToProgram ? ResolveProgramFile(name) : std::filesystem::path(name);
+    std::error_code sizeError, timeError;
+    uintmax_t const size = std::filesystem::file_size(path, sizeError);
+    std::filesystem::file_time_type const time = std::filesystem::last_write_time(path, timeError);
+    bool const known = !sizeError && !timeError;
+    std::lock_guard const hold(lock);
+    if (known) {
+        auto const it = shared.find(path.string());
+        if (it != shared.end() && it->second.size == size && it->second.time == time)
+            if (std::shared_ptr<const SkinPicture> held = it->second.picture.lock())
+                return held;
+    }
+    std::unique_ptr<SkinPicture> picture;
+    if (!LoadBitmapFile(path.string(), picture, false) || !picture)
+        return nullptr;
+    std::shared_ptr<const SkinPicture> read(std::move(picture));
+    if (known)
+        shared[path.string()] = Shared { size, time, read };
+    return read;
 }
 
 }  // namespace vistrel

@@ -86,4 +86,11 @@ std::filesystem::path ResolveProgramFile(const std::string& relativeName);
 /// 2239 with its path and gives false; otherwise the BMP reader's result.
 bool LoadBitmapFile(const std::string& name, std::unique_ptr<SkinPicture>& picture, bool relativeToProgram);
 
+/// LoadBitmapFile's picture, shared and read only: while a picture read
+/// from the same file is still held somewhere and the file keeps its size
+/// and time, that picture is given again instead of reading the file anew
+/// (the main window's backgrounds, which the arranger and the transport bar
+/// cut their pieces from too). Null when LoadBitmapFile fails.
+std::shared_ptr<const SkinPicture> LoadSharedBitmapFile(const std::string& name, bool relativeToProgram);
+
 }  // namespace vistrel

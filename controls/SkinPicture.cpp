@@ -1,10 +1,18 @@
 #include "controls/SkinPicture.h"
 
 #include "engine/core/FileIO.h"
+#include "imaging/BmpFile.h"
 #include "imaging/CDIB.h"
+#include "imaging/PackedDIB.h"
+#include "platform/ByteOrder.h"
 #include "platform/gdi/DibImage.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <span>
 
 namespace vistrel {
 
@@ -131,10 +139,43 @@ bool ReadBmpPicture(SkinPicture& picture, const std::filesystem::path& path)
     win::HMMIO file = MioOpenCopy(path.string(), win::MMIO_READ, false);
     if (!file)
         return false;
-    CDIB dib;
-    bool const read = dib.ReadBMP(file) == 1;
+    int64_t const bytes = std::min<int64_t>(MioSeek(file, 0, 3), int64_t(INT32_MAX) + 65536);
+    MioSeek(file, 0, 1);
+    // Every byte is read over, so the buffer is not cleared first.
+    std::unique_ptr<uint8_t[]> const data
+        = bytes >= 14 ? std::make_unique_for_overwrite<uint8_t[]>(size_t(bytes)) : nullptr;
+    bool const read = data && MioRead(file, data.get(), bytes, "", false) == bytes;
     MioClose(file);
-    return read && TakePicture(picture, dib);
+    if (!read)
+        return false;
+    std::span<const uint8_t> const bmpFile(data.get(), size_t(bytes));
+    BmpView bmp;
+    if (ReadBmpView(bmpFile, bmp) != BmpStatus::Ok)
+        return false;
+    if (DIBCompression(bmp.header.data()) != win::BI_RGB) {
+        // Bit fields become 24 bits, as CDIB makes them.
+        CDIB dib;
+        return dib.TakeBmpFile(bmpFile) == 1 && TakePicture(picture, dib);
+    }
+    // The header as CDIB keeps it (rows bottom-up, one plane, no important
+    // colours), the colour table, then the rows, copied once from the file.
+    std::vector<uint8_t> block = std::move(bmp.header);
+    int32_t const signedHeight = DIBHeight(block.data());
+    int32_t const height = std::abs(signedHeight);
+    StoreLe32(block.data() + 8, uint32_t(height));
+    StoreLe16(block.data() + 12, 1);
+    StoreLe32(block.data() + 36, 0);
+    block.reserve(block.size() + bmp.pixels.size());
+    if (signedHeight > 0) {
+        block.insert(block.end(), bmp.pixels.begin(), bmp.pixels.end());
+    } else {
+        size_t const stride = bmp.pixels.size() / size_t(height);
+        for (int32_t row = height - 1; row >= 0; --row) {
+            auto const from = bmp.pixels.begin() + ptrdiff_t(size_t(row) * stride);
+            block.insert(block.end(), from, from + ptrdiff_t(stride));
+        }
+    }
+    return picture.SetBlock(std::move(block));
 }
 
 bool LoadPictureFromResource(SkinPicture& picture, uint32_t id)

@@ -54,7 +54,7 @@ namespace {
 
 } // namespace
 
-BmpStatus ReadBmp(std::span<const uint8_t> file, BmpPicture& out)
+BmpStatus ReadBmpView(std::span<const uint8_t> file, BmpView& out)
 {
     if (file.size() < kFileHeaderBytes)
         return BmpStatus::ShortFileHeader;
@@ -147,7 +147,18 @@ BmpStatus ReadBmp(std::span<const uint8_t> file, BmpPicture& out)
     if (status != BmpStatus::Ok)
         return status;
     out.header = std::move(block);
-    out.pixels.assign(pixels.begin(), pixels.end());
+    out.pixels = pixels;
+    return BmpStatus::Ok;
+}
+
+BmpStatus ReadBmp(std::span<const uint8_t> file, BmpPicture& out)
+{
+    BmpView view;
+    BmpStatus const status = ReadBmpView(file, view);
+    if (status != BmpStatus::Ok)
+        return status;
+    out.header = std::move(view.header);
+    out.pixels.assign(view.pixels.begin(), view.pixels.end());
     return BmpStatus::Ok;
 }
 

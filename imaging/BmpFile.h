@@ -38,6 +38,18 @@ struct BmpPicture {
     std::vector<uint8_t> pixels;
 };
 
+/// A bitmap file checked in place: its header block as BmpPicture holds it,
+/// and its pixel rows where they lie in the file's bytes.
+struct BmpView {
+    std::vector<uint8_t> header;
+    std::span<const uint8_t> pixels;
+};
+
+/// Checks a whole bitmap file held in memory as ReadBmp does, without
+/// copying its pixel rows: `out.pixels` points into `file`. On failure `out`
+/// is left as it was.
+[[nodiscard]] BmpStatus ReadBmpView(std::span<const uint8_t> file, BmpView& out);
+
 /// Reads a whole bitmap file held in memory. Only uncompressed data and bit
 /// fields at 16 and 32 bits are accepted. The masks of a bit-field file are
 /// read from a header of 52 bytes or more, else from the 12 bytes after the

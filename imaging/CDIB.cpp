@@ -164,10 +164,11 @@ int32_t CDIB::ReadBMP(win::HMMIO file)
     int64_t const bytes = std::min<int64_t>(end - start, int64_t(INT32_MAX) + 65536);
     if (start < 0 || bytes < 14)
         return 0;
-    std::vector<uint8_t> data(static_cast<size_t>(bytes));
-    if (MioRead(file, data.data(), bytes, "", false) != bytes)
+    // Every byte is read over, so the buffer is not cleared first.
+    std::unique_ptr<uint8_t[]> const data = std::make_unique_for_overwrite<uint8_t[]>(size_t(bytes));
+    if (MioRead(file, data.get(), bytes, "", false) != bytes)
         return 0;
-    return TakeBmpFile(data);
+    return TakeBmpFile({ data.get(), size_t(bytes) });
 }
 
 int32_t CDIB::LoadFromResource(uint32_t id)
@@ -176,10 +177,12 @@ int32_t CDIB::LoadFromResource(uint32_t id)
     return LoadResource(res::BitmapResourceName(id));
 }
 
-int32_t CDIB::TakeBmpFile(const std::vector<uint8_t>& data)
+int32_t CDIB::TakeBmpFile(std::span<const uint8_t> data)
 {
-    BmpPicture bmp;
-    if (ReadBmp(data, bmp) != BmpStatus::Ok)
+    // The rows are checked where they lie in the file's bytes and copied
+    // once, into the block.
+    BmpView bmp;
+    if (ReadBmpView(data, bmp) != BmpStatus::Ok)
         return 0;
     const uint8_t* header = bmp.header.data();
     if (DIBCompression(header) != win::BI_RGB) {
@@ -202,10 +205,12 @@ int32_t CDIB::TakeBmpFile(const std::vector<uint8_t>& data)
     std::memcpy(m_block + 24, header + 24, 8); // resolution
     std::memcpy(m_block + 40, header + 40, 4 * size_t(colors));
     int64_t const stride = GetStride();
-    for (int32_t row = 0; row < height; ++row) {
-        int32_t const from = signedHeight < 0 ? height - 1 - row : row;
-        std::memcpy(Pixels() + row * stride, bmp.pixels.data() + from * stride, size_t(stride));
+    if (signedHeight > 0) {
+        std::memcpy(Pixels(), bmp.pixels.data(), size_t(stride * height));
+        return 1;
     }
+    for (int32_t row = 0; row < height; ++row)
+        std::memcpy(Pixels() + row * stride, bmp.pixels.data() + (height - 1 - row) * stride, size_t(stride));
     return 1;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/win/Mmio.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ public:
     /// system's validated BMP reader; top-down rows are stored bottom-up,
     /// bit-field pictures become 24 bits. 1, or 0 with the object empty.
     virtual int32_t ReadBMP(win::HMMIO file);
+    /// Takes a whole BMP file held in memory as ReadBMP takes one read from
+    /// a file. 1, or 0 with the object empty.
+    int32_t TakeBmpFile(std::span<const uint8_t> data);
     /// Loads the program's bitmap resource `name` ("#478" for a number;
     /// resources/BitmapResources.h): a picture of its width, height, depth
     /// and colour count with its header, colour table and pixel rows. An
@@ -95,7 +99,6 @@ public:
     uint8_t* Pixels() const;
 
 private:
-    int32_t TakeBmpFile(const std::vector<uint8_t>& data);
 
     uint8_t* m_block = nullptr;
     CSystemDrawCapabilities* m_caps = nullptr;

@@ -1,12 +1,15 @@
 #include "controls/SkinFiles.h"
 
 #include "controls/tests/SkinTestSupport.h"
+#include "engine/core/FileIO.h"
+#include "imaging/CDIB.h"
 #include "platform/ui/ScriptedRequesters.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <fstream>
+#include <iterator>
 
 namespace vistrel {
 namespace {
@@ -156,6 +159,107 @@ TEST_F(SkinPictures, DamagedBmpGivesNoPicture)
     std::unique_ptr<SkinPicture> picture;
     EXPECT_FALSE(LoadSkinBitmap("bad", picture, true));
     EXPECT_FALSE(picture);
+}
+
+std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+}
+
+// The block the bitmap object makes of a file: its header and colour table,
+// then its rows.
+std::vector<uint8_t> BlockThroughCDIB(const std::filesystem::path& path)
+{
+    win::HMMIO file = MioOpenCopy(path.string(), win::MMIO_READ, false);
+    if (!file)
+        return {};
+    CDIB dib;
+    bool const read = dib.ReadBMP(file) == 1;
+    MioClose(file);
+    if (!read)
+        return {};
+    size_t const headerBytes = 40 + 4 * size_t(win::LoadBitmapInfoHeader(dib.Block()).biClrUsed);
+    std::vector<uint8_t> block(dib.Block(), dib.Block() + headerBytes);
+    block.insert(block.end(), dib.Pixels(), dib.Pixels() + dib.GetImageSize());
+    return block;
+}
+
+// The skin reader takes the rows straight from the file's bytes; its picture
+// is byte for byte the bitmap object's, for every depth, an OS/2 header, bit
+// fields and a top-down file (which gives the bottom-up file's picture).
+TEST_F(SkinPictures, BmpPictureIsTheBitmapObjectsBlock)
+{
+    const auto source = folder / "source.png";
+    ASSERT_EQ(Magick({ "-size", "13x7", "-seed", "5", "plasma:", source.string() }), 0);
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        { "BMP2:os2.bmp", { "-type", "Palette", "-colors", "2" } },
+        { "BMP3:b1.bmp", { "-type", "Bilevel" } },
+        { "BMP3:b4.bmp", { "-type", "Palette", "-colors", "9" } },
+        { "BMP3:b8.bmp", { "-type", "Palette", "-colors", "100" } },
+        { "BMP3:b24.bmp", { "-type", "TrueColor" } },
+        { "BMP:v5.bmp", { "-type", "TrueColorAlpha" } },
+    };
+    for (const auto& [file, options] : cases) {
+        SCOPED_TRACE(file);
+        std::string const name = std::string(file).substr(std::string(file).find(':') + 1);
+        std::vector<std::string> args { source.string(), "-compress", "None" };
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(std::string(file).substr(0, std::string(file).find(':') + 1) + (folder / name).string());
+        ASSERT_EQ(Magick(args), 0);
+        std::vector<uint8_t> const expected = BlockThroughCDIB(folder / name);
+        ASSERT_FALSE(expected.empty());
+        SkinPicture picture;
+        ASSERT_TRUE(ReadBmpPicture(picture, folder / name));
+        EXPECT_EQ(picture.Block(), expected);
+    }
+
+    // The 24-bit file turned top-down: height negated, rows in the other order.
+    std::vector<uint8_t> bytes = FileBytes(folder / "b24.bmp");
+    uint32_t offset = 0;
+    std::memcpy(&offset, bytes.data() + 10, 4);
+    int32_t height = 0;
+    std::memcpy(&height, bytes.data() + 22, 4);
+    size_t const stride = (13 * 3 + 3) & ~size_t(3);
+    ASSERT_EQ(bytes.size(), offset + stride * size_t(height));
+    std::vector<uint8_t> flipped(bytes.begin(), bytes.begin() + offset);
+    for (int32_t row = height - 1; row >= 0; --row)
+        flipped.insert(flipped.end(), bytes.begin() + offset + row * stride, bytes.begin() + offset + (row + 1) * stride);
+    int32_t const negative = -height;
+    std::memcpy(flipped.data() + 22, &negative, 4);
+    std::ofstream(folder / "topdown.bmp", std::ios::binary)
+        .write(reinterpret_cast<const char*>(flipped.data()), std::streamsize(flipped.size()));
+    SkinPicture topDown;
+    ASSERT_TRUE(ReadBmpPicture(topDown, folder / "topdown.bmp"));
+    EXPECT_EQ(topDown.Block(), BlockThroughCDIB(folder / "topdown.bmp"));
+    EXPECT_EQ(topDown.Block(), BlockThroughCDIB(folder / "b24.bmp"));
+}
+
+// A file read for one holder is handed to the next while it is held, and
+// read again once the file changes.
+TEST_F(SkinPictures, SharedBitmapIsReadOnceWhileHeld)
+{
+    const auto path = folder / "shared.bmp";
+    ASSERT_EQ(Magick({ "-size", "6x4", "xc:#0000FF", "-type", "TrueColor", "BMP3:" + path.string() }), 0);
+    std::shared_ptr<const SkinPicture> const first = LoadSharedBitmapFile(path.string(), false);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(LoadSharedBitmapFile(path.string(), false), first);
+    EXPECT_EQ(FirstPixel(*first), 0x0000FFu);
+
+    // Same size, other colour, a later time: read anew; the held one stays.
+    auto const time = std::filesystem::last_write_time(path);
+    ASSERT_EQ(Magick({ "-size", "6x4", "xc:#FF0000", "-type", "TrueColor", "BMP3:" + path.string() }), 0);
+    std::filesystem::last_write_time(path, time + std::chrono::seconds(10));
+    std::shared_ptr<const SkinPicture> const second = LoadSharedBitmapFile(path.string(), false);
+    ASSERT_TRUE(second);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(FirstPixel(*second), 0xFF0000u);
+    EXPECT_EQ(FirstPixel(*first), 0x0000FFu);
+
+    // A missing file gives no picture and names itself, as LoadBitmapFile does.
+    ui::ScriptedRequesters requesters;
+    EXPECT_FALSE(LoadSharedBitmapFile((folder / "none.bmp").string(), false));
+    EXPECT_EQ(requesters.Shown().size(), 1u);
 }
 
 // ExtractDibRect against ImageMagick's crop of the same rectangle.

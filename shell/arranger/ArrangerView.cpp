@@ -71,9 +71,10 @@ namespace {
             && ExtractDibRect(&piece, &source, r.left, r.top, r.right, r.bottom);
     }
 
-    bool LoadBackground(const char* name, std::unique_ptr<SkinPicture>& picture)
+    bool LoadBackground(const char* name, std::shared_ptr<const SkinPicture>& picture)
     {
-        return LoadBitmapFile(std::string("Bitmaps/") + name + ".bmp", picture, true) && picture;
+        picture = LoadSharedBitmapFile(std::string("Bitmaps/") + name + ".bmp", true);
+        return picture != nullptr;
     }
 
     // The stretching draw of a skin piece; a source beyond the picture is
@@ -95,7 +96,7 @@ namespace {
 
 bool CutArrangerSkin(ArrangerSkin& skin)
 {
-    std::unique_ptr<SkinPicture> base, up, pressed, hover;
+    std::shared_ptr<const SkinPicture> base, up, pressed, hover;
     if (!LoadBackground("MainFrameBkg", base) || !LoadBackground("MainFrameBkgU", up)
         || !LoadBackground("MainFrameBkgS", pressed) || !LoadBackground("MainFrameBkgH", hover))
         return false;

@@ -34,9 +34,9 @@ namespace {
 
     bool CutPiece(const char* name, const win::RECT& r, SkinPicture& piece)
     {
-        std::unique_ptr<SkinPicture> picture;
-        return LoadBitmapFile(std::string("Bitmaps/") + name + ".bmp", picture, true) && picture
-            && ExtractDibRect(&piece, picture.get(), r.left, r.top, r.right, r.bottom);
+        std::shared_ptr<const SkinPicture> const picture
+            = LoadSharedBitmapFile(std::string("Bitmaps/") + name + ".bmp", true);
+        return picture && ExtractDibRect(&piece, picture.get(), r.left, r.top, r.right, r.bottom);
     }
 
     QV_StaticParams LabelParams(const SkinPicture* background, const win::RECT& r, std::string text)

@@ -11,7 +11,7 @@ namespace {
 
     const MainFrameSkin* s_skin = nullptr;
 
-    bool Cut(SkinPicturePtr& piece, const SkinPicturePtr& from, const win::RECT& rect)
+    bool Cut(SkinPicturePtr& piece, const std::shared_ptr<const SkinPicture>& from, const win::RECT& rect)
     {
         auto picture = std::make_unique<SkinPicture>();
         if (!ExtractDibRect(picture.get(), from.get(), rect.left, rect.top, rect.right, rect.bottom))

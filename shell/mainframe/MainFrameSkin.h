@@ -18,10 +18,11 @@ namespace vistrel {
 
 using SkinPicturePtr = std::unique_ptr<SkinPicture>;
 
-/// The four background pictures the pieces are cut from, held only while
-/// the main window is created.
+/// The four background pictures the pieces are cut from, read once and
+/// shared (LoadSharedBitmapFile) with the arranger and the transport bar,
+/// which cut theirs from the same pictures.
 enum BackgroundState { kBkgB = 0, kBkgU = 1, kBkgS = 2, kBkgH = 3 };
-using Backgrounds = std::array<SkinPicturePtr, 4>;
+using Backgrounds = std::array<std::shared_ptr<const SkinPicture>, 4>;
 
 struct MainFrameSkin {
     DialogFrameSkin dialog;

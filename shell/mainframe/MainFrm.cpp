@@ -173,14 +173,15 @@ int CMainFrame::OnCreate()
             return 0;
     SetDialogFrameSkin(&dialog);
 
-    Backgrounds backgrounds;
-    for (int i = 0; i < 4; ++i)
-        if (!LoadSkinBitmap(kBackgroundFiles[i], backgrounds[size_t(i)]))
+    for (int i = 0; i < 4; ++i) {
+        m_backgrounds[size_t(i)] = LoadSharedBitmapFile(kBackgroundFiles[i], true);
+        m_skinComplete = m_backgrounds[size_t(i)] != nullptr;
+        if (!m_skinComplete)
             return -1;
-    if (!LoadExplorerPictures() || !CutBackgroundPieces(m_skin, backgrounds) || !CutArrangerPieces(m_skin, backgrounds))
+    }
+    if (!LoadExplorerPictures() || !CutBackgroundPieces(m_skin, m_backgrounds)
+        || !CutArrangerPieces(m_skin, m_backgrounds))
         return -1;
-    for (SkinPicturePtr& background : backgrounds)
-        background.reset();
 
     for (auto [name, picture] : { std::pair { "bitmaps\\FL_SELECTED_VFX_UP.bmp", &m_skin.effectFlags[0] },
                                   std::pair { "bitmaps\\FL_UNSELECTED_VFX_UP.bmp", &m_skin.effectFlags[1] },

@@ -147,6 +147,9 @@ private:
     std::string m_statusText;
     bool m_skinComplete = true;
     MainFrameSkin m_skin;
+    // Held while the window lives, so that the arranger and the transport
+    // bar cut their pieces from these pictures instead of reading them again.
+    Backgrounds m_backgrounds;
     StoryboardSkin m_storyboard;
     double m_scaleX = 1.0, m_scaleY = 1.0;
     ToolBarHost* m_toolBar = nullptr;

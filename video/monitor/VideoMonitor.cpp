@@ -93,11 +93,11 @@ MonitorSkin LoadMonitorSkin(double scale)
 {
     MonitorSkin skin;
     skin.scaleX = skin.scaleY = scale;
-    std::unique_ptr<SkinPicture> background;
+    std::shared_ptr<const SkinPicture> background;
     win::RECT piece {};
     SkinFolder(); // fills the program folder's skin from the shipped one
     if (!std::filesystem::exists(ResolveProgramFile("bitmaps\\MainFrameBkgU.bmp"))
-        || !LoadBitmapFile("bitmaps\\MainFrameBkgU.bmp", background, true) || !background
+        || !(background = LoadSharedBitmapFile("bitmaps\\MainFrameBkgU.bmp", true))
         || !GetSkinRect("VIDEO_MONITOR", "VIDEO_MONITOR_BKG", piece, 1, 0))
         return skin;
     SkinPicture cut;
