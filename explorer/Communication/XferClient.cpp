@@ -413,6 +413,26 @@ void xXferClient::Deliver(const xPacket& request, bool ok, const std::vector<uin
         result->message = kLinkItemChangedMessage;
         break;
     }
+    if (request.Opcode() == kOpFileData && !ok) {
+        std::lock_guard lock(m_queueLock);
+        if (m_endAwaited && m_endError.empty())
+            m_endError = error;
+    }
+    if (request.Opcode() == kOpXferEndSession) {
+        std::lock_guard lock(m_queueLock);
+        if (m_endAwaited && request.Sequence() == m_endSequence) {
+            m_endAwaited = false;
+            auto ended = std::make_unique<LinkResult>();
+            ended->message = kLinkTransferEndedMessage;
+            ended->ok = ok && m_endError.empty();
+            ended->error = m_endError.empty() ? error : m_endError;
+            ended->value = 0;
+            ended->client = this;
+            m_endError.clear();
+            PostResult(m_mainWindow, std::move(ended));
+            return;
+        }
+    }
     // The requester is found and sent its answer under one lock: a list
     // that closes forgets its requests under the same lock, so it is either
     // no longer found or closes after the answer was posted, which its
@@ -484,8 +504,16 @@ void xXferClient::EndTransfer(bool sendEndPacket)
     QObject* window = nullptr;
     {
         std::lock_guard lock(m_queueLock);
-        if (m_transfer->id != -1 && sendEndPacket)
-            Send(std::make_unique<xXferEndSession>(m_transfer->id));
+        if (m_transfer->id != -1 && sendEndPacket) {
+            // The end is told once the far side has answered the end packet:
+            // the file data queued before it have then been written there.
+            auto end = std::make_unique<xXferEndSession>(m_transfer->id);
+            m_endSequence = end->Sequence();
+            m_endAwaited = true;
+            ResetTransfer();
+            Send(std::move(end));
+            return;
+        }
         ResetTransfer();
         window = m_mainWindow;
     }

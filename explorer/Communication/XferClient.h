@@ -86,7 +86,9 @@ public:
         xXferClient* initiator);
     bool IsTransferActive() const;
     /// Ends the transfer (telling the far side when `sendEndPacket`), resets
-    /// the record and posts 32953 to the main window.
+    /// the record and posts 32953 to the main window: at once, or when an
+    /// end packet goes, once the far side has answered it (so everything
+    /// queued before it has arrived there).
     void EndTransfer(bool sendEndPacket);
     void ResetTransfer();
 
@@ -165,6 +167,9 @@ private:
     std::vector<PendingEntry> m_pending;
     std::unique_ptr<TransferRecord> m_transfer;
     bool m_transferRun = false; ///< the thread carried the current transfer out
+    bool m_endAwaited = false; ///< an end packet is queued; its answer tells the end
+    uint8_t m_endSequence = 0;
+    std::string m_endError; ///< the first file data the far side refused meanwhile
     QObject* m_mainWindow = nullptr;
 
     std::mutex m_messageLock;

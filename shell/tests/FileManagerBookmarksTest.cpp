@@ -11,6 +11,7 @@
 #include "explorer/frame/InputFrameWnd.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
+#include "explorer/tests/EventLoopSupport.h"
 #include "explorer/tree/AppTreeView.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
@@ -168,8 +169,13 @@ TEST(FileManagerBookmarks, WithTheFolderTreeOnTheLeftTreeAndListFollowEachOther)
         // The tree lays its items out on its next pass of the event loop; the
         // user sees them laid out.
         tree->scrollToItem(tree->currentItem());
-        for (int pass = 0; pass < 5; ++pass)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(vistrel::WaitUntil(
+            [&] {
+                QRect const laidOut = tree->visualItemRect(tree->currentItem());
+                return !laidOut.isEmpty() && tree->viewport()->rect().contains(laidOut.center());
+            },
+            10000))
+            << "the tree never laid its items out";
         QRect const mark = tree->visualItemRect(tree->currentItem());
         QPoint const branch(mark.left() - tree->indentation() / 2, mark.center().y());
         QMouseEvent open(QEvent::MouseButtonPress, branch, tree->viewport()->mapToGlobal(branch), Qt::LeftButton,

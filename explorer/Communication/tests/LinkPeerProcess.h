@@ -41,6 +41,7 @@ public:
     }
     int Port() const { return m_port; }
     bool Running() const { return m_process.state() == QProcess::Running; }
+    qint64 Pid() const { return m_process.processId(); }
     std::string Errors() { return m_process.readAllStandardError().toStdString(); }
 
 private:

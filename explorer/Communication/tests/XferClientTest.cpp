@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
+#include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -222,9 +223,17 @@ TEST_F(XferClientTest, TransfersGoFromOneFarComputerToAnother)
     EXPECT_EQ(Sh("cmp " + Q(served / "pics/big.bin") + " " + Q(second / "inbox/big.bin")), 0);
     EXPECT_EQ(Sh("diff -r " + Q(served / "docs") + " " + Q(second / "inbox/docs")), 0);
 
+    // The second computer hears of the end only once its files are written:
+    // held still, it has written nothing, so no end may be told yet.
+    ASSERT_EQ(kill(pid_t(other.Pid()), SIGSTOP), 0);
     from.BeginPairedTransfer({"top.txt"}, "inbox", &to, false);
     ASSERT_TRUE(receiver.Next(kLinkTransferEndedMessage).ok);
-    farReceiver.Next(kLinkTransferEndedMessage);
+    WaitUntil([] { return false; }, 500);
+    const bool toldEarly = std::any_of(farReceiver.results.begin(), farReceiver.results.end(),
+        [](const LinkResult& r) { return r.message == kLinkTransferEndedMessage; });
+    ASSERT_EQ(kill(pid_t(other.Pid()), SIGCONT), 0);
+    EXPECT_FALSE(toldEarly) << "the end was told before the second computer wrote the file";
+    ASSERT_TRUE(farReceiver.Next(kLinkTransferEndedMessage).ok);
     EXPECT_TRUE(fs::exists(second / "inbox/top.txt"));
     EXPECT_FALSE(fs::exists(served / "top.txt")) << "a move removes the source on the first computer";
     EXPECT_TRUE(peer->Running());
