@@ -15,7 +15,7 @@
 #include "media/midi/MidiPreview.h"
 #include "platform/Clock.h"
 #include "platform/FeatureLibrary.h"
-#include "platform/midi/FluidSynthLibrary.h"
+#include "platform/midi/SoftSynth.h"
 #include "platform/testing/TestMain.h"
 #include "platform/win/Profile.h"
 

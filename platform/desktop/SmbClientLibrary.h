@@ -2,6 +2,8 @@
 // Samba's client library (libsmbclient and the eighty libraries it pulls
 // in), opened when the network browser first lists a container.
 
+#include "platform/desktop/SmbBrowser.h"
+
 #include <libsmbclient.h>
 
 #include <string>
@@ -21,9 +23,6 @@ struct SmbClientFunctions {
     decltype(&smbc_getFunctionReaddir) getFunctionReaddir;
     decltype(&smbc_getFunctionClosedir) getFunctionClosedir;
 };
-
-/// The library's file, opened by that name on the system's search path.
-inline constexpr const char* kSmbClientFile = "libsmbclient.so.0";
 
 /// The functions, the library opened on the first call; null with the
 /// message for the user in `error` when the library is missing or lacks one

@@ -2,6 +2,8 @@
 // FluidSynth (libfluidsynth and the two dozen libraries it pulls in), opened
 // when the first synthesizer is made.
 
+#include "platform/midi/SoftSynth.h"
+
 #include <fluidsynth.h>
 
 #include <string>
@@ -29,9 +31,6 @@ struct FluidSynthFunctions {
     decltype(&fluid_synth_pitch_bend) pitchBend;
     decltype(&fluid_synth_write_s16) writeS16;
 };
-
-/// The library's file, opened by that name on the system's search path.
-inline constexpr const char* kFluidSynthFile = "libfluidsynth.so.3";
 
 /// The functions, the library opened on the first call; null with the
 /// message for the user in `error` when the library is missing or lacks one

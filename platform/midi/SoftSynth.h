@@ -25,6 +25,10 @@ struct ClockEvent {
     uint8_t data2 = 0;
 };
 
+/// The file of FluidSynth's library, opened by that name on the system's
+/// search path when the first synthesizer is made.
+inline constexpr const char* kFluidSynthFile = "libfluidsynth.so.3";
+
 /// The SoundFont the program uses unless a setting names another.
 const char* DefaultSoundFont();
 

@@ -3,7 +3,6 @@
 #include "explorer/Framework/tests/LoopbackSmbd.h"
 #include "platform/FeatureLibrary.h"
 #include "platform/desktop/SmbBrowser.h"
-#include "platform/desktop/SmbClientLibrary.h"
 #include "platform/testing/TestMain.h"
 
 #include <gtest/gtest.h>
