@@ -14,6 +14,8 @@
 #include "media/midi/MidiObjects.h"
 #include "media/midi/MidiPreview.h"
 #include "platform/Clock.h"
+#include "platform/FeatureLibrary.h"
+#include "platform/midi/SoftSynth.h"
 #include "platform/testing/TestMain.h"
 #include "platform/win/Profile.h"
 
@@ -99,6 +101,28 @@ namespace {
         win::WritePrivateProfileString("Midi", "SoundFont", nullptr, "orvel.ini");
         EXPECT_FALSE(IsMidiFilePlaying(At("a4.mid")));
         EXPECT_EQ(PlayMidiFile(At("a4.mid"), 120.0, At("other.wav")), 2 * 44100);
+    }
+
+    TEST_F(MidiPreview, WithoutTheSynthesizersLibraryTheStatusLineSaysWhy)
+    {
+        // The synthesizer's library is opened when the first synthesizer is
+        // made; a user without it hears nothing and reads the reason.
+        struct StatusShell : testing::ProgressShell {
+            void SetStatusText(const std::string& text) override { calls.push_back("status " + text); }
+        };
+        SetFeatureLibraryFileForTests(midi::kFluidSynthFile, "libfluidsynth-not-installed.so.3");
+        {
+            StatusShell shell;
+            EXPECT_EQ(PlayMidiFile(At("a4.mid"), 120.0, At("preview.wav")), 0);
+            ASSERT_FALSE(shell.calls.empty());
+            EXPECT_EQ(shell.calls.back().rfind("status MIDI objects are silent. The MIDI synthesizer needs the library "
+                                               "libfluidsynth-not-installed.so.3, which cannot be loaded (",
+                          0),
+                0u)
+                << shell.calls.back();
+        }
+        SetFeatureLibraryFileForTests(midi::kFluidSynthFile, "");
+        EXPECT_EQ(PlayMidiFile(At("a4.mid"), 120.0, At("preview.wav")), 2 * 44100);
     }
 
     TEST_F(MidiPreview, TheStatusLineShowsTheMergeOfTheEventsEveryThousandEvents)

@@ -1,6 +1,6 @@
 #include "platform/desktop/SmbBrowser.h"
 
-#include <libsmbclient.h>
+#include "platform/desktop/SmbClientLibrary.h"
 
 #include <cerrno>
 #include <cstring>
@@ -53,17 +53,17 @@ void AuthData(SMBCCTX*, const char* server, const char* share, char* workgroup, 
 
 /// A fresh context per listing, so that a refused guest login is not
 /// cached and the next attempt may ask.
-SMBCCTX* NewContext()
+SMBCCTX* NewContext(const SmbClientFunctions& smb)
 {
-    SMBCCTX* context = smbc_new_context();
+    SMBCCTX* context = smb.newContext();
     if (!context)
         return nullptr;
-    smbc_setFunctionAuthDataWithContext(context, AuthData);
-    smbc_setOptionUseKerberos(context, false);
-    smbc_setOptionFallbackAfterKerberos(context, true);
-    smbc_setOptionNoAutoAnonymousLogin(context, false);
-    if (!smbc_init_context(context)) {
-        smbc_free_context(context, 1);
+    smb.setFunctionAuthDataWithContext(context, AuthData);
+    smb.setOptionUseKerberos(context, false);
+    smb.setOptionFallbackAfterKerberos(context, true);
+    smb.setOptionNoAutoAnonymousLogin(context, false);
+    if (!smb.initContext(context)) {
+        smb.freeContext(context, 1);
         return nullptr;
     }
     return context;
@@ -71,24 +71,29 @@ SMBCCTX* NewContext()
 
 bool ListOnce(const std::string& url, std::vector<SmbEntry>& entries, std::string& error, int& code)
 {
-    SMBCCTX* context = NewContext();
+    const SmbClientFunctions* smb = SmbClient(error);
+    if (!smb) {
+        code = ENOSYS;
+        return false;
+    }
+    SMBCCTX* context = NewContext(*smb);
     if (!context) {
         code = errno;
         error = std::string("cannot start the network client: ") + std::strerror(errno);
         return false;
     }
-    SMBCFILE* dir = smbc_getFunctionOpendir(context)(context, url.c_str());
+    SMBCFILE* dir = smb->getFunctionOpendir(context)(context, url.c_str());
     if (!dir) {
         code = errno;
         error = std::strerror(code);
-        smbc_free_context(context, 1);
+        smb->freeContext(context, 1);
         return false;
     }
     code = 0;
     bool ok = true;
     for (;;) {
         errno = 0;
-        const smbc_dirent* entry = smbc_getFunctionReaddir(context)(context, dir);
+        const smbc_dirent* entry = smb->getFunctionReaddir(context)(context, dir);
         if (!entry) {
             if (errno != 0) {
                 code = errno;
@@ -102,8 +107,8 @@ bool ListOnce(const std::string& url, std::vector<SmbEntry>& entries, std::strin
             continue;
         entries.push_back({SmbEntryType(entry->smbc_type), name, entry->comment ? entry->comment : ""});
     }
-    smbc_getFunctionClosedir(context)(context, dir);
-    smbc_free_context(context, 1);
+    smb->getFunctionClosedir(context)(context, dir);
+    smb->freeContext(context, 1);
     return ok;
 }
 

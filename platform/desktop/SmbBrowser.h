@@ -35,8 +35,14 @@ struct SmbEntry {
     std::string comment;
 };
 
+/// The file of Samba's client library, opened by that name on the system's
+/// search path when the first container is listed.
+inline constexpr const char* kSmbClientFile = "libsmbclient.so.0";
+
 /// Lists the container at `url`; false with the reason (errno text) when it
-/// cannot be opened or read; the entries read before a read error stay.
+/// cannot be opened or read, or with the message for the user when Samba's
+/// client library cannot be had (it is opened on the first listing); the
+/// entries read before a read error stay.
 bool SmbListContainer(const std::string& url, std::vector<SmbEntry>& entries, std::string& error);
 
 /// Asks the user for the user name and password of `server`/`share`; false

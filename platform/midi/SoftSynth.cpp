@@ -1,6 +1,6 @@
 #include "platform/midi/SoftSynth.h"
 
-#include <fluidsynth.h>
+#include "platform/midi/FluidSynthLibrary.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -12,11 +12,11 @@ namespace {
     // needs to through its own status line.
     void QuietLog(int, const char*, void*) { }
 
-    void SilenceFluidLog()
+    void SilenceFluidLog(const FluidSynthFunctions& fluid)
     {
-        static bool const done = [] {
+        static bool const done = [&fluid] {
             for (int level : { FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG })
-                fluid_set_log_function(level, QuietLog, nullptr);
+                fluid.setLogFunction(level, QuietLog, nullptr);
             return true;
         }();
         (void)done;
@@ -24,14 +24,19 @@ namespace {
 } // namespace
 
 struct SoftSynth::Handles {
+    const FluidSynthFunctions& fluid;
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
+    explicit Handles(const FluidSynthFunctions& functions)
+        : fluid(functions)
+    {
+    }
     ~Handles()
     {
         if (synth)
-            delete_fluid_synth(synth);
+            fluid.deleteSynth(synth);
         if (settings)
-            delete_fluid_settings(settings);
+            fluid.deleteSettings(settings);
     }
 };
 
@@ -39,7 +44,6 @@ const char* DefaultSoundFont() { return "/usr/share/sounds/sf2/FluidR3_GM.sf2"; 
 
 std::unique_ptr<SoftSynth> SoftSynth::Create(const std::string& soundFont, int32_t rate, std::string* error)
 {
-    SilenceFluidLog();
     auto fail = [&](const std::string& why) {
         if (error)
             *error = why;
@@ -50,26 +54,31 @@ std::unique_ptr<SoftSynth> SoftSynth::Create(const std::string& soundFont, int32
         return fail("MIDI objects are silent: the SoundFont " + soundFont + " is missing.");
     if (rate < 8000 || rate > 192000)
         return fail("MIDI objects are silent: the synthesizer cannot run at " + std::to_string(rate) + " Hz.");
+    std::string missing;
+    const FluidSynthFunctions* fluid = FluidSynth(missing);
+    if (!fluid)
+        return fail("MIDI objects are silent. " + missing);
+    SilenceFluidLog(*fluid);
     std::unique_ptr<SoftSynth> s(new SoftSynth());
     s->m_rate = rate;
-    s->m_handles = std::make_unique<Handles>();
+    s->m_handles = std::make_unique<Handles>(*fluid);
     Handles& h = *s->m_handles;
-    h.settings = new_fluid_settings();
+    h.settings = fluid->newSettings();
     if (!h.settings)
         return fail("MIDI objects are silent: the synthesizer cannot be made.");
-    fluid_settings_setnum(h.settings, "synth.sample-rate", double(rate));
+    fluid->settingsSetnum(h.settings, "synth.sample-rate", double(rate));
     // Rendered in the caller's thread, no threads of its own, no reverb or
     // chorus tails beyond the notes.
-    fluid_settings_setint(h.settings, "synth.cpu-cores", 1);
-    fluid_settings_setint(h.settings, "synth.reverb.active", 0);
-    fluid_settings_setint(h.settings, "synth.chorus.active", 0);
+    fluid->settingsSetint(h.settings, "synth.cpu-cores", 1);
+    fluid->settingsSetint(h.settings, "synth.reverb.active", 0);
+    fluid->settingsSetint(h.settings, "synth.chorus.active", 0);
     // Only the samples that notes use are read from the SoundFont.
-    fluid_settings_setint(h.settings, "synth.dynamic-sample-loading", 1);
-    fluid_settings_setnum(h.settings, "synth.gain", 0.5);
-    h.synth = new_fluid_synth(h.settings);
+    fluid->settingsSetint(h.settings, "synth.dynamic-sample-loading", 1);
+    fluid->settingsSetnum(h.settings, "synth.gain", 0.5);
+    h.synth = fluid->newSynth(h.settings);
     if (!h.synth)
         return fail("MIDI objects are silent: the synthesizer cannot be made.");
-    if (fluid_synth_sfload(h.synth, soundFont.c_str(), 1) == FLUID_FAILED)
+    if (fluid->sfload(h.synth, soundFont.c_str(), 1) == FLUID_FAILED)
         return fail("MIDI objects are silent: the SoundFont " + soundFont + " cannot be read.");
     return s;
 }
@@ -79,7 +88,7 @@ SoftSynth::~SoftSynth() = default;
 void SoftSynth::Start()
 {
     m_waiting.clear();
-    fluid_synth_system_reset(m_handles->synth);
+    m_handles->fluid.systemReset(m_handles->synth);
 }
 
 void SoftSynth::AddJob(const ClockEvent* events, int32_t count)
@@ -95,37 +104,38 @@ void SoftSynth::AddJob(const ClockEvent* events, int32_t count)
 void SoftSynth::Stop()
 {
     m_waiting.clear();
-    fluid_synth_all_sounds_off(m_handles->synth, -1);
+    m_handles->fluid.allSoundsOff(m_handles->synth, -1);
 }
 
 void SoftSynth::Play(const ClockEvent& e)
 {
+    const FluidSynthFunctions& fluid = m_handles->fluid;
     fluid_synth_t* s = m_handles->synth;
     int const channel = e.status & 0x0F;
     switch (e.status & 0xF0) {
     case 0x80:
-        fluid_synth_noteoff(s, channel, e.data1 & 0x7F);
+        fluid.noteoff(s, channel, e.data1 & 0x7F);
         break;
     case 0x90:
         if (e.data2 == 0)
-            fluid_synth_noteoff(s, channel, e.data1 & 0x7F);
+            fluid.noteoff(s, channel, e.data1 & 0x7F);
         else
-            fluid_synth_noteon(s, channel, e.data1 & 0x7F, e.data2 & 0x7F);
+            fluid.noteon(s, channel, e.data1 & 0x7F, e.data2 & 0x7F);
         break;
     case 0xA0:
-        fluid_synth_key_pressure(s, channel, e.data1 & 0x7F, e.data2 & 0x7F);
+        fluid.keyPressure(s, channel, e.data1 & 0x7F, e.data2 & 0x7F);
         break;
     case 0xB0:
-        fluid_synth_cc(s, channel, e.data1 & 0x7F, e.data2 & 0x7F);
+        fluid.cc(s, channel, e.data1 & 0x7F, e.data2 & 0x7F);
         break;
     case 0xC0:
-        fluid_synth_program_change(s, channel, e.data1 & 0x7F);
+        fluid.programChange(s, channel, e.data1 & 0x7F);
         break;
     case 0xD0:
-        fluid_synth_channel_pressure(s, channel, e.data1 & 0x7F);
+        fluid.channelPressure(s, channel, e.data1 & 0x7F);
         break;
     case 0xE0:
-        fluid_synth_pitch_bend(s, channel, (e.data1 & 0x7F) | ((e.data2 & 0x7F) << 7));
+        fluid.pitchBend(s, channel, (e.data1 & 0x7F) | ((e.data2 & 0x7F) << 7));
         break;
     default:
         break;
@@ -148,7 +158,7 @@ void SoftSynth::Render(int16_t* out, int32_t frames, int64_t at)
             Play(m_waiting[played++]);
         }
         if (next > done)
-            fluid_synth_write_s16(s, next - done, out, 2 * done, 2, out, 2 * done + 1, 2);
+            m_handles->fluid.writeS16(s, next - done, out, 2 * done, 2, out, 2 * done + 1, 2);
         done = next;
     }
     m_waiting.erase(m_waiting.begin(), m_waiting.begin() + std::ptrdiff_t(played));

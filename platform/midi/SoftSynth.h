@@ -1,7 +1,8 @@
 #pragma once
-// The MIDI output of the program: a software synthesizer (FluidSynth) on a
-// General MIDI SoundFont, driven like a MIDI player with its own clock. Its
-// clock counts samples at the synthesizer's rate from Start; jobs of events
+// The MIDI output of the program: a software synthesizer (FluidSynth, its
+// library opened when the first synthesizer is made) on a General MIDI
+// SoundFont, driven like a MIDI player with its own clock. Its clock counts
+// samples at the synthesizer's rate from Start; jobs of events
 // at clock times in milliseconds are handed in, and Render makes the sound
 // of a span of the clock, each event at its sample within the span (an event
 // whose time has already passed sounds at the start of the span). The sound
@@ -24,13 +25,18 @@ struct ClockEvent {
     uint8_t data2 = 0;
 };
 
+/// The file of FluidSynth's library, opened by that name on the system's
+/// search path when the first synthesizer is made.
+inline constexpr const char* kFluidSynthFile = "libfluidsynth.so.3";
+
 /// The SoundFont the program uses unless a setting names another.
 const char* DefaultSoundFont();
 
 class SoftSynth {
 public:
     /// A synthesizer at `rate` samples a second with the SoundFont
-    /// `soundFont`; null with the reason in `error` when either cannot be had.
+    /// `soundFont`; null with the reason in `error` when either, or the
+    /// synthesizer's library, cannot be had.
     static std::unique_ptr<SoftSynth> Create(const std::string& soundFont, int32_t rate, std::string* error);
     ~SoftSynth();
     SoftSynth(const SoftSynth&) = delete;

@@ -183,16 +183,16 @@ TEST_P(ProfileList, ListsNamesEachZeroTerminated)
 }
 INSTANTIATE_TEST_SUITE_P(Profile, ProfileList, ::testing::ValuesIn(kListCases), RowName<ListCase>);
 
-struct CutCase {
+struct ProfileCutCase {
     const char* name;
     const char* value;
     DWORD size;
     std::string want;
 };
 
-void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ProfileCutCase& c, std::ostream* os) { *os << c.name; }
 
-const CutCase kCutCases[] = {
+const ProfileCutCase kProfileCutCases[] = {
     { "Fits", "abcdef", 7, "abcdef" },
     { "CutToSizeLessOne", "abcdef", 4, "abc" },
     { "SizeOneGivesEmpty", "abcdef", 1, "" },
@@ -200,11 +200,11 @@ const CutCase kCutCases[] = {
     { "DefaultCutToo", nullptr, 3, "de" },
 };
 
-class ProfileCut : public ::testing::TestWithParam<CutCase> {};
+class ProfileCut : public ::testing::TestWithParam<ProfileCutCase> {};
 
 TEST_P(ProfileCut, ValueIsCutToTheBuffer)
 {
-    const CutCase& c = GetParam();
+    const ProfileCutCase& c = GetParam();
     TempDir dir;
     auto file = dir / "t.ini";
     WriteText(file, c.value ? "[A]\nv="s + c.value + "\n" : "");
@@ -212,7 +212,7 @@ TEST_P(ProfileCut, ValueIsCutToTheBuffer)
     EXPECT_EQ(GetString("A", "v", "default", file.string(), c.size, &n), c.want);
     EXPECT_EQ(n, c.want.size());
 }
-INSTANTIATE_TEST_SUITE_P(Profile, ProfileCut, ::testing::ValuesIn(kCutCases), RowName<CutCase>);
+INSTANTIATE_TEST_SUITE_P(Profile, ProfileCut, ::testing::ValuesIn(kProfileCutCases), RowName<ProfileCutCase>);
 
 TEST(Profile, ZeroSizedBufferIsLeftAlone)
 {

@@ -1,6 +1,7 @@
 #include "explorer/Framework/NetworkEnumerator.h"
 
 #include "explorer/Framework/tests/LoopbackSmbd.h"
+#include "platform/FeatureLibrary.h"
 #include "platform/desktop/SmbBrowser.h"
 #include "platform/testing/TestMain.h"
 
@@ -182,6 +183,34 @@ TEST(NetworkEnumerator, ListsTheSharesOfALoopbackSambaServerAsSmbclientDoes)
     EXPECT_FALSE(enumerator.EnumerateContainer(&missing, shares));
     EXPECT_TRUE(shares.empty());
     EXPECT_NE(enumerator.LastError().find("WNetOpenEnum failed"), std::string::npos);
+}
+
+TEST(NetworkEnumerator, WithoutSambasClientLibraryTheErrorNamesTheLibrary)
+{
+    // Samba's client is opened on the first listing; a user without it gets
+    // the reason instead of a network that is silently empty.
+    SetFeatureLibraryFileForTests(desktop::kSmbClientFile, "libsmbclient-not-installed.so.0");
+    xNetworkEnumerator enumerator;
+    TNetworkItem server;
+    server.resource.dwDisplayType = RESOURCEDISPLAYTYPE_SERVER;
+    server.remoteName = "\\\\127.0.0.1:1";
+    server.displayName = server.remoteName;
+    server.provider = kWindowsNetworkProvider;
+    server.FixPointers();
+    std::vector<TNetworkItem> shares;
+    EXPECT_FALSE(enumerator.EnumerateContainer(&server, shares));
+    EXPECT_TRUE(shares.empty());
+    const std::string message
+        = "The network browser needs the library libsmbclient-not-installed.so.0, which cannot be loaded (";
+    EXPECT_NE(enumerator.LastError().find(message), std::string::npos) << enumerator.LastError();
+
+    // Installed: the same listing reaches the network and fails there.
+    SetFeatureLibraryFileForTests(desktop::kSmbClientFile, "");
+    std::vector<desktop::SmbEntry> entries;
+    std::string error;
+    EXPECT_FALSE(desktop::SmbListContainer("smb://127.0.0.1:1/", entries, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(error.find("needs the library"), std::string::npos) << error;
 }
 
 } // namespace
