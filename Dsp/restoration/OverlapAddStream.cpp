@@ -175,10 +175,13 @@ namespace {
         r.frameCentre = r.synthCentre = -r.halfWindow;
         r.sourcePosition = 0;
         // The first frames also unfold into the positions before the
-        // stream's start. With folded windows those are not zero: they are
-        // taken out of the accumulators (and passed over) like any other, or
-        // they would come back when the positions one ring later are added.
-        r.writePosition = -int64_t(r.synthHalfWindow);
+        // stream's start, the first one from its centre -h down to -h - h2.
+        // Those entries are not zero (a folded window carries the first
+        // samples there, a processed frame spreads over all its points):
+        // they are taken out of the accumulators (and passed over) like any
+        // other, or they would come back when the positions one ring later
+        // are added.
+        r.writePosition = -int64_t(r.halfWindow) - int64_t(r.synthHalfWindow);
         r.samplesOut = 0;
         r.pulledTotal = 0;
         r.firstFrame = 1;
