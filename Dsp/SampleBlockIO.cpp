@@ -191,6 +191,13 @@ int64_t WriteFloatBlockToSample(const BlockIoArgs& args)
         else
             SkipSample(p);
     };
+    // 16-bit tracks take the written stretch in runs: each value is
+    // scaled, clipped and rounded as the rounding pointer would, then the
+    // run is stored a block at a time.
+    bool const runs = !(interleaved && single) && pointers.a->step == 2 && (!pointers.b || pointers.b->step == 2);
+    constexpr int64_t kRun = 1024;
+    float rounded[2 * kRun];
+    auto scaled = [&](float value) { return std::round(Clip(value * g / divisor, low, high)); };
     int64_t done = 0;
     for (int64_t j = 0; j < frames && Running(); ++j) {
         int64_t const position = firstPosition + j;
@@ -199,6 +206,26 @@ int64_t WriteFloatBlockToSample(const BlockIoArgs& args)
         if (position >= args.writeEnd || position >= frameCount)
             break;
         bool const write = position >= args.writeStart;
+        if (runs && write) {
+            int64_t const n = std::min({ kRun, frames - j, args.writeEnd - position, frameCount - position });
+            if (interleaved) {
+                for (int64_t k = 0; k < 2 * n; ++k)
+                    rounded[k] = scaled(in[2 * j + k]);
+                WriteFloatSamples(pointers.a, rounded, 2 * n);
+            } else {
+                for (int64_t k = 0; k < n; ++k)
+                    rounded[k] = scaled(in[stride * (j + k)]);
+                WriteFloatSamples(pointers.a, rounded, n);
+                if (!single) {
+                    for (int64_t k = 0; k < n; ++k)
+                        rounded[k] = scaled(in[2 * (j + k) + 1]);
+                    WriteFloatSamples(pointers.b, rounded, n);
+                }
+            }
+            done += n;
+            j += n - 1;
+            continue;
+        }
         if (interleaved) {
             put(pointers.a, in[2 * j], write);
             if (single)
