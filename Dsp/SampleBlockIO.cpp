@@ -197,7 +197,15 @@ int64_t WriteFloatBlockToSample(const BlockIoArgs& args)
     bool const runs = !(interleaved && single) && pointers.a->step == 2 && (!pointers.b || pointers.b->step == 2);
     constexpr int64_t kRun = 1024;
     float rounded[2 * kRun];
-    auto scaled = [&](float value) { return std::round(Clip(value * g / divisor, low, high)); };
+    // std::round (halves away from zero) without the library call, so the
+    // loops stay vector code: the clipped value lies well inside the range
+    // where the cut toward zero and the difference to it are exact.
+    auto scaled = [&](float value) {
+        float const v = Clip(value * g / divisor, low, high);
+        float const cut = float(int32_t(v));
+        float const rest = v - cut;
+        return cut + (rest >= 0.5f ? 1.0f : 0.0f) - (rest <= -0.5f ? 1.0f : 0.0f);
+    };
     int64_t done = 0;
     for (int64_t j = 0; j < frames && Running(); ++j) {
         int64_t const position = firstPosition + j;
