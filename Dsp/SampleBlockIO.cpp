@@ -212,7 +212,8 @@ int64_t WriteFloatBlockToSample(const BlockIoArgs& args)
     // 16-bit tracks take the written stretch in runs: each value is
     // scaled, clipped and rounded as the rounding pointer would, then the
     // run is stored a block at a time.
-    bool const runs = !(interleaved && single) && pointers.a->step == 2 && (!pointers.b || pointers.b->step == 2);
+    bool const runs
+        = !(interleaved && single) && pointers.a->step == 2 && (!pointers.b || pointers.b->step == 2);
     constexpr int64_t kRun = 1024;
     int16_t rounded[2 * kRun];
     auto scaled = [&](const float* from, int64_t stepIn, int64_t count) {

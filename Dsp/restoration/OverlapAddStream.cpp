@@ -137,13 +137,14 @@ namespace {
         int32_t const h = r.halfWindow;
         const float* const w = r.analysisWindow + 2 * n - h;
         std::memset(frame, 0, sizeof(float) * (size_t(n) + 2));
-        WalkTaps(r.frameCentre - h, 2 * h + 1, r.inRingLength, n, [&](int32_t at, int32_t slot, int32_t j, int32_t len) {
-            float* __restrict const f = frame + slot;
-            const float* __restrict const x = in + at;
-            const float* __restrict const wj = w + j;
-            for (int32_t k = 0; k < len; ++k)
-                f[k] += x[k] * wj[k];
-        });
+        WalkTaps(r.frameCentre - h, 2 * h + 1, r.inRingLength, n,
+            [&](int32_t at, int32_t slot, int32_t j, int32_t len) {
+                float* __restrict const f = frame + slot;
+                const float* __restrict const x = in + at;
+                const float* __restrict const wj = w + j;
+                for (int32_t k = 0; k < len; ++k)
+                    f[k] += x[k] * wj[k];
+            });
     }
 
     // Adds the frame times the synthesis window into the accumulator.
@@ -152,13 +153,14 @@ namespace {
         int32_t const n = r.fftSize;
         int32_t const h2 = r.synthHalfWindow;
         const float* const w = r.synthWindow + 2 * n - h2;
-        WalkTaps(r.synthCentre - h2, 2 * h2 + 1, r.outRingLength, n, [&](int32_t at, int32_t slot, int32_t j, int32_t len) {
-            float* __restrict const a = acc + at;
-            const float* __restrict const f = frame + slot;
-            const float* __restrict const wj = w + j;
-            for (int32_t k = 0; k < len; ++k)
-                a[k] += f[k] * wj[k];
-        });
+        WalkTaps(r.synthCentre - h2, 2 * h2 + 1, r.outRingLength, n,
+            [&](int32_t at, int32_t slot, int32_t j, int32_t len) {
+                float* __restrict const a = acc + at;
+                const float* __restrict const f = frame + slot;
+                const float* __restrict const wj = w + j;
+                for (int32_t k = 0; k < len; ++k)
+                    a[k] += f[k] * wj[k];
+            });
     }
 
     // The response of the windows to a constant, one value per phase of the

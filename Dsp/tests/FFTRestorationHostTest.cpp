@@ -132,7 +132,8 @@ namespace {
             std::string const raw = "-t raw -r 44100 -c 2 -b 16 -e signed-integer ";
             std::string const in = (dir / "in.raw").string(), out = (dir / "out.raw").string();
             ASSERT_EQ(RunProgram({ "sh", "-c",
-                          "sox -R -D -r 44100 -n " + raw + "'" + in + "' synth 88200s " + c.synth + " vol 0.6" }),
+                          "sox -R -D -r 44100 -n " + raw + "'" + in + "' synth 88200s " + c.synth
+                              + " vol 0.6" }),
                 0);
             SoundInput sound;
             {

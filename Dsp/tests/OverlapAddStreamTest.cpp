@@ -87,7 +87,8 @@ namespace {
             if (c.sound == Sound::SineOverPink)
                 synth.insert(synth.end(), { "sine", "440", "pinknoise", "vol", "0.6" });
             else
-                synth.insert(synth.end(), { "sine", "430.6640625", "0", "25", "sine", "2002.587890625", "0", "60", "vol", "0.6" });
+                synth.insert(synth.end(),
+                    { "sine", "430.6640625", "0", "25", "sine", "2002.587890625", "0", "60", "vol", "0.6" });
             ProjektInfo* in = ImportSox("in" + name + ".wav", synth);
             ASSERT_NE(in, nullptr);
             SampleInfo* const track = FirstTrack(in);
