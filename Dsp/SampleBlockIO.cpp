@@ -27,6 +27,24 @@ namespace {
         return track->channels == 2 ? track->length / 2 : track->length;
     }
 
+    // value × g / divisor, clipped to low .. high (NaN gives 0) and rounded
+    // to the nearest integer, halves away from zero, as the rounding
+    // pointer stores it into a 16-bit track; written as selects so that the
+    // loop is vector code. The clipped value lies well inside the range
+    // where the cut toward zero and the difference to it are exact.
+    void ScaleClipRound(const float* __restrict from, int64_t stepIn, int16_t* __restrict to, int64_t count,
+        float g, float divisor, float low, float high)
+    {
+        for (int64_t k = 0; k < count; ++k) {
+            float v = from[k * stepIn] * g / divisor;
+            v = v == v ? v : 0.0f;
+            v = std::min(std::max(v, low), high);
+            int32_t const cut = int32_t(v);
+            float const rest = v - float(cut);
+            to[k] = int16_t(cut + (rest >= 0.5f) - (rest <= -0.5f));
+        }
+    }
+
     // The pointers of one block: one on an interleaved stereo track, or one
     // on each mono track (the second absent for a single channel).
     struct BlockPointers {
@@ -191,6 +209,16 @@ int64_t WriteFloatBlockToSample(const BlockIoArgs& args)
         else
             SkipSample(p);
     };
+    // 16-bit tracks take the written stretch in runs: each value is
+    // scaled, clipped and rounded as the rounding pointer would, then the
+    // run is stored a block at a time.
+    bool const runs
+        = !(interleaved && single) && pointers.a->step == 2 && (!pointers.b || pointers.b->step == 2);
+    constexpr int64_t kRun = 1024;
+    int16_t rounded[2 * kRun];
+    auto scaled = [&](const float* from, int64_t stepIn, int64_t count) {
+        ScaleClipRound(from, stepIn, rounded, count, g, divisor, low, high);
+    };
     int64_t done = 0;
     for (int64_t j = 0; j < frames && Running(); ++j) {
         int64_t const position = firstPosition + j;
@@ -199,6 +227,23 @@ int64_t WriteFloatBlockToSample(const BlockIoArgs& args)
         if (position >= args.writeEnd || position >= frameCount)
             break;
         bool const write = position >= args.writeStart;
+        if (runs && write) {
+            int64_t const n = std::min({ kRun, frames - j, args.writeEnd - position, frameCount - position });
+            if (interleaved) {
+                scaled(in + 2 * j, 1, 2 * n);
+                WriteShortSamples(pointers.a, rounded, 2 * n);
+            } else {
+                scaled(in + stride * j, stride, n);
+                WriteShortSamples(pointers.a, rounded, n);
+                if (!single) {
+                    scaled(in + 2 * j + 1, 2, n);
+                    WriteShortSamples(pointers.b, rounded, n);
+                }
+            }
+            done += n;
+            j += n - 1;
+            continue;
+        }
         if (interleaved) {
             put(pointers.a, in[2 * j], write);
             if (single)

@@ -116,18 +116,30 @@ void DenoiseFrame(CFFTRestorationEngine& engine, float* frame, int n, const floa
         float* const magnitudes = b.magnitudes;
         std::memcpy(b.spectrumCopy, frame, sizeof(float) * size_t(n + 2));
         BinMagnitudes(frame, magnitudes, bins);
-        for (int k = 0; k < bins; ++k) {
-            float const a = magnitudes[k] == 0.0f ? 1e-12f : magnitudes[k];
-            residual[k] = a - e * print[k];
-            gains[k] = residual[k] / a;
-            if (!(gains[k] > 0.0f)) {
-                gains[k] = 0.0f;
-                residual[k] = 0.0f;
-                if (!inversion) {
-                    frame[2 * k] = 0.01f;
-                    frame[2 * k + 1] = 0.01f;
-                }
-                magnitudes[k] = 0.01f;
+        // A bin whose print reaches its magnitude is removed: gain and
+        // residual 0, magnitude 0.01 and, unless inverted, the bin 0.01 +
+        // 0.01i. Written as selects, so that the loops are vector code.
+        auto const gainOf = [&](int k, bool& removed) {
+            float const m = magnitudes[k];
+            float const a = m == 0.0f ? 1e-12f : m;
+            float const r = a - e * print[k];
+            float const g = r / a;
+            removed = !(g > 0.0f);
+            gains[k] = removed ? 0.0f : g;
+            residual[k] = removed ? 0.0f : r;
+            magnitudes[k] = removed ? 0.01f : m;
+        };
+        if (inversion) {
+            for (int k = 0; k < bins; ++k) {
+                bool removed;
+                gainOf(k, removed);
+            }
+        } else {
+            for (int k = 0; k < bins; ++k) {
+                bool removed;
+                gainOf(k, removed);
+                frame[2 * k] = removed ? 0.01f : frame[2 * k];
+                frame[2 * k + 1] = removed ? 0.01f : frame[2 * k + 1];
             }
         }
 

@@ -107,39 +107,60 @@ namespace {
         }
     }
 
+    // The taps of a window walk the ring and the frame together; both wrap.
+    // The walk is cut where either wraps, so each piece is a straight loop
+    // over three arrays that the compiler turns into vector code. The
+    // pieces go in tap order, so every point of the frame (or entry of the
+    // accumulator) receives its terms in the same order as tap by tap.
+    template <typename Piece>
+    void WalkTaps(int64_t first, int32_t taps, int32_t ringLength, int32_t n, Piece piece)
+    {
+        int32_t at = Wrap(first, ringLength);
+        int32_t slot = Wrap(first, n);
+        for (int32_t done = 0; done < taps;) {
+            int32_t const len = std::min({ taps - done, ringLength - at, n - slot });
+            piece(at, slot, done, len);
+            done += len;
+            at += len;
+            if (at == ringLength)
+                at = 0;
+            slot += len;
+            if (slot == n)
+                slot = 0;
+        }
+    }
+
     // Folds the window around the centre into `frame` (N + 2 floats).
     void Fold(const StreamRings& r, const float* in, float* frame)
     {
         int32_t const n = r.fftSize;
-        const float* const w = r.analysisWindow + 2 * n;
-        std::memset(frame, 0, sizeof(float) * (size_t(n) + 2));
         int32_t const h = r.halfWindow;
-        int32_t at = Wrap(r.frameCentre - h, r.inRingLength);
-        int32_t slot = Wrap(r.frameCentre - h, n);
-        for (int32_t j = -h; j <= h; ++j) {
-            frame[slot] += in[at] * w[j];
-            if (++at == r.inRingLength)
-                at = 0;
-            if (++slot == n)
-                slot = 0;
-        }
+        const float* const w = r.analysisWindow + 2 * n - h;
+        std::memset(frame, 0, sizeof(float) * (size_t(n) + 2));
+        WalkTaps(r.frameCentre - h, 2 * h + 1, r.inRingLength, n,
+            [&](int32_t at, int32_t slot, int32_t j, int32_t len) {
+                float* __restrict const f = frame + slot;
+                const float* __restrict const x = in + at;
+                const float* __restrict const wj = w + j;
+                for (int32_t k = 0; k < len; ++k)
+                    f[k] += x[k] * wj[k];
+            });
     }
 
     // Adds the frame times the synthesis window into the accumulator.
     void Unfold(const StreamRings& r, const float* frame, float* acc)
     {
         int32_t const n = r.fftSize;
-        const float* const w = r.synthWindow + 2 * n;
         int32_t const h2 = r.synthHalfWindow;
-        int32_t at = Wrap(r.synthCentre - h2, r.outRingLength);
-        int32_t slot = Wrap(r.synthCentre - h2, n);
-        for (int32_t j = -h2; j <= h2; ++j) {
-            acc[at] += frame[slot] * w[j];
-            if (++at == r.outRingLength)
-                at = 0;
-            if (++slot == n)
-                slot = 0;
-        }
+        const float* const w = r.synthWindow + 2 * n - h2;
+        WalkTaps(r.synthCentre - h2, 2 * h2 + 1, r.outRingLength, n,
+            [&](int32_t at, int32_t slot, int32_t j, int32_t len) {
+                float* __restrict const a = acc + at;
+                const float* __restrict const f = frame + slot;
+                const float* __restrict const wj = w + j;
+                for (int32_t k = 0; k < len; ++k)
+                    a[k] += f[k] * wj[k];
+            });
     }
 
     // The response of the windows to a constant, one value per phase of the
@@ -175,10 +196,13 @@ namespace {
         r.frameCentre = r.synthCentre = -r.halfWindow;
         r.sourcePosition = 0;
         // The first frames also unfold into the positions before the
-        // stream's start. With folded windows those are not zero: they are
-        // taken out of the accumulators (and passed over) like any other, or
-        // they would come back when the positions one ring later are added.
-        r.writePosition = -int64_t(r.synthHalfWindow);
+        // stream's start, the first one from its centre -h down to -h - h2.
+        // Those entries are not zero (a folded window carries the first
+        // samples there, a processed frame spreads over all its points):
+        // they are taken out of the accumulators (and passed over) like any
+        // other, or they would come back when the positions one ring later
+        // are added.
+        r.writePosition = -int64_t(r.halfWindow) - int64_t(r.synthHalfWindow);
         r.samplesOut = 0;
         r.pulledTotal = 0;
         r.firstFrame = 1;
@@ -394,21 +418,33 @@ namespace {
             int32_t const count = int32_t(std::min<int64_t>(upTo - p, chunkLimit));
             int32_t at = Wrap(p, r.outRingLength);
             int32_t phase = Wrap(p + r.halfWindow, r.hop);
-            for (int32_t j = 0; j < count; ++j) {
-                float const g = r.normRing[phase];
-                float const left = r.accLeft[at] * g;
-                float const right = c.single ? 0.0f : r.accRight[at] * g;
-                r.accLeft[at] = 0.0f;
-                r.accRight[at] = 0.0f;
+            // In pieces that neither the ring nor the hop's phase wraps.
+            for (int32_t j = 0; j < count;) {
+                int32_t const len = std::min({ count - j, r.outRingLength - at, r.hop - phase });
+                float* __restrict const left = r.accLeft + at;
+                float* __restrict const right = r.accRight + at;
+                const float* __restrict const g = r.normRing + phase;
+                float* __restrict const out = r.spectrumWork + (c.single ? j : 2 * j);
                 if (c.single) {
-                    r.spectrumWork[j] = left;
+                    for (int32_t k = 0; k < len; ++k) {
+                        out[k] = left[k] * g[k];
+                        left[k] = 0.0f;
+                        right[k] = 0.0f;
+                    }
                 } else {
-                    r.spectrumWork[2 * j] = left;
-                    r.spectrumWork[2 * j + 1] = right;
+                    for (int32_t k = 0; k < len; ++k) {
+                        out[2 * k] = left[k] * g[k];
+                        out[2 * k + 1] = right[k] * g[k];
+                        left[k] = 0.0f;
+                        right[k] = 0.0f;
+                    }
                 }
-                if (++at == r.outRingLength)
+                j += len;
+                at += len;
+                if (at == r.outRingLength)
                     at = 0;
-                if (++phase == r.hop)
+                phase += len;
+                if (phase == r.hop)
                     phase = 0;
             }
             if (c.realtime) {

@@ -115,21 +115,25 @@ namespace {
 
     // In playback the stream, primed on the first block, gives a sox-made
     // stereo sound back in step with its input when every frame passes (no
-    // print, the faces off): any sound in window modes 3 and 4; in mode 8,
-    // whose windowed-sinc window folds into the frame, a sound whose
+    // print, the faces off): any sound in window modes 3 and 4; in modes 8
+    // and 10, whose windowed-sinc windows fold into the frame, a sound whose
     // period divides N, from the N-th sample on (the offline check of the
-    // stream says why no other), and up to N samples before the sound ends
-    // (sox's tones are not quite periodic near their end; 60000 samples are
-    // compared). sox measures the difference.
+    // stream says why no other). The tones start away from zero, so the
+    // first frames, which also unfold into the positions before the start,
+    // leave something there: it must not come back one turn of the rings
+    // later. 60000 samples are compared, well before the sound's end (after
+    // it the folded neighbour is silence). sox measures the difference.
     TEST_F(HostTest, NeutralFramesGiveTheSoundBackInStepAfterPriming)
     {
+        char const* const binTones = "sine 430.6640625 0 25 sine 2002.587890625 0 60";
         for (InStepCase c : { InStepCase { 3, "sine 440 pinknoise", 0 }, InStepCase { 4, "sine 440 pinknoise", 0 },
-                 InStepCase { 8, "sine 430.6640625 sine 2002.587890625", 2048 } }) {
+                 InStepCase { 8, binTones, 2048 }, InStepCase { 10, binTones, 2048 } }) {
             SCOPED_TRACE("mode " + std::to_string(c.windowMode));
             std::string const raw = "-t raw -r 44100 -c 2 -b 16 -e signed-integer ";
             std::string const in = (dir / "in.raw").string(), out = (dir / "out.raw").string();
             ASSERT_EQ(RunProgram({ "sh", "-c",
-                          "sox -R -D -n " + raw + "'" + in + "' synth 88200s " + c.synth + " vol 0.6" }),
+                          "sox -R -D -r 44100 -n " + raw + "'" + in + "' synth 88200s " + c.synth
+                              + " vol 0.6" }),
                 0);
             SoundInput sound;
             {

@@ -15,6 +15,7 @@ namespace {
         SineOverPink,
         /// Sines on the bins of the 2048-point frame (20 and 93 times
         /// 44100 / 2048 Hz, one a channel): a sound whose period divides N.
+        /// They start a quarter and 0.6 of a period in, away from zero.
         BinTones,
     };
 
@@ -86,7 +87,8 @@ namespace {
             if (c.sound == Sound::SineOverPink)
                 synth.insert(synth.end(), { "sine", "440", "pinknoise", "vol", "0.6" });
             else
-                synth.insert(synth.end(), { "sine", "430.6640625", "sine", "2002.587890625", "vol", "0.6" });
+                synth.insert(synth.end(),
+                    { "sine", "430.6640625", "0", "25", "sine", "2002.587890625", "0", "60", "vol", "0.6" });
             ProjektInfo* in = ImportSox("in" + name + ".wav", synth);
             ASSERT_NE(in, nullptr);
             SampleInfo* const track = FirstTrack(in);

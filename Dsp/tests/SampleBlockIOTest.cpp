@@ -218,6 +218,73 @@ namespace {
         EXPECT_EQ(std::count(right.begin(), right.begin() + kFrames, 0.0f), kFrames);
     }
 
+    // 16-bit tracks round each written value to the nearest integer, halves
+    // away from zero, and clip to the track's range (NaN stores 0): on one
+    // mono track and on a pair of mono tracks (the right channel negated),
+    // the table repeated past a block of the track and written from an odd
+    // position.
+    TEST_F(SampleBlockIOTest, WrittenValuesRoundHalvesAwayFromZero)
+    {
+        struct Rounding {
+            float value;
+            float stored;
+        };
+        std::vector<Rounding> const table = { { 0.5f, 1.0f }, { -0.5f, -1.0f }, { 1.5f, 2.0f },
+            { -1.5f, -2.0f }, { 2.5f, 3.0f }, { -2.5f, -3.0f }, { 0.49999997f, 0.0f }, { -0.49999997f, 0.0f },
+            { 2.4999998f, 2.0f }, { 100.50001f, 101.0f }, { 32766.5f, 32767.0f }, { -32767.5f, -32768.0f },
+            { 40000.0f, 32767.0f }, { -40000.0f, -32768.0f }, { std::nanf(""), 0.0f }, { -0.2f, 0.0f } };
+        constexpr int32_t kFrames = 70000;
+        constexpr int32_t kFrom = 333;
+        for (int32_t tracks : { 1, 2 }) {
+            SCOPED_TRACE(tracks);
+            ProjektInfo* out = MemoryProjekt(kFrames, 16, false, tracks);
+            ASSERT_NE(out, nullptr);
+            std::vector<float> values;
+            for (int32_t j = 0; j < kFrames - kFrom; ++j) {
+                float const v = table[size_t(j) % table.size()].value;
+                values.push_back(v);
+                if (tracks == 2)
+                    values.push_back(-v);
+            }
+            BlockIoArgs write;
+            write.trackA = Track(out, 0);
+            write.trackB = tracks == 2 ? Track(out, 1) : nullptr;
+            write.singleChannelOrSkipFloor = -1;
+            write.floatScaleOrSingleChannel = tracks == 1 ? 1 : 0;
+            write.divisor = 1.0f;
+            // The whole track at 5 first.
+            std::vector<float> const fives(size_t(kFrames) * size_t(tracks), 5.0f);
+            write.workBuffer = const_cast<float*>(fives.data());
+            write.writeEnd = kFrames;
+            write.end = kFrames;
+            ASSERT_EQ(WriteFloatBlockToSample(write), kFrames);
+            write.workBuffer = values.data();
+            write.writeStart = kFrom;
+            write.writeEnd = kFrames;
+            write.end = kFrames - kFrom;
+            write.trackPosition = kFrom;
+            ASSERT_EQ(WriteFloatBlockToSample(write), kFrames - kFrom);
+            for (int32_t t = 0; t < tracks; ++t) {
+                std::vector<float> back(kFrames, -7.0f);
+                BlockIoArgs read;
+                read.workBuffer = back.data();
+                read.trackA = Track(out, t);
+                read.sourceLength = kFrames;
+                read.end = kFrames;
+                read.singleChannelOrSkipFloor = 1;
+                ASSERT_EQ(ReadSampleBlockAsFloat(read), 1);
+                EXPECT_EQ(std::count(back.begin(), back.begin() + kFrom, 5.0f), kFrom) << "before the start";
+                for (int32_t j = kFrom; j < kFrames; ++j) {
+                    Rounding const c = table[size_t(j - kFrom) % table.size()];
+                    // The negated value by the library's rounding.
+                    float const negated
+                        = std::isnan(c.value) ? 0.0f : std::clamp(std::round(-c.value), -32768.0f, 32767.0f);
+                    ASSERT_EQ(back[size_t(j)], t == 0 ? c.stored : negated) << j << " of track " << t;
+                }
+            }
+        }
+    }
+
     TEST_F(SampleBlockIOTest, GainDoublesAndClipsAtTheTrackAndMemoryBounds)
     {
         constexpr int32_t kFrames = 5000;
