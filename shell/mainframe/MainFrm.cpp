@@ -518,9 +518,12 @@ void CMainFrame::ShowDiscProjektName()
         return;
     std::string const path = DiscLibrary().DiscProjectPath();
     std::string name = std::filesystem::path(path).stem().string();
-    // Without a disc project the area names the active slideshow.
+    // Without a disc project the area names the active slideshow; the wave
+    // projects the program keeps open for itself (the transition marks'
+    // pictures, the clipboards) are no slideshow of the user's.
     if (name.empty())
-        if (ProjektInfo* project = GetActiveProjekt())
+        if (ProjektInfo* project = GetActiveProjekt();
+            project && project->kind == kProjektSlideshow && !IsClipboardProjekt(project))
             name = std::filesystem::path(std::string(project->name)).stem().string();
     m_toolBar->SetProjectName(TableText(2108) + " " + name);
 }

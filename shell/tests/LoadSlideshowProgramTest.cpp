@@ -2,9 +2,12 @@
 // Load and Ctrl+O still open a saved one; the tool bar's New, Load and Save
 // buttons, which work on disc projects, show only in the disc workspace; a
 // file that cannot be read whole opens nothing, so nothing named like it
-// can be saved over it.
+// can be saved over it; with every slideshow removed, the project name
+// above names none of the program's own pictures.
 
 #include "controls/tests/SkinTestSupport.h"
+#include "editing/ClipboardProjekts.h"
+#include "editing/StoryboardLayout.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/projectfile/LoadSave.h"
@@ -19,6 +22,7 @@
 #include "shell/mainframe/MainToolBar.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/StoryboardSupport.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
 
@@ -292,6 +296,59 @@ TEST(LoadSlideshow, AFileCutShortOpensNothingThatCouldBeSavedOverIt)
     for (const ui::ShownRequest& shown : requesters.Shown())
         EXPECT_EQ(shown.text.find("Save"), std::string::npos) << shown.text;
     EXPECT_EQ(Bytes(dsq).size(), whole.size() * 2 / 3);
+}
+
+// A wipe on the storyboard draws its mark from the program's own
+// transition pictures ("Dummy_A.bmp", "Dummy_B.bmp"), which stay open as
+// projects of their own. When the last slideshow is removed, the project
+// name above the views names no slideshow, and none of those pictures.
+TEST(LoadSlideshow, WithEverySlideshowRemovedTheProjectNameNamesNoPicture)
+{
+    ProgramHome home;
+    const std::string red = (home.Path() / "Red.jpg").string();
+    const std::string blue = (home.Path() / "Blue.jpg").string();
+    ASSERT_EQ(RunProgram({ "convert", "-size", "320x240", "xc:#C03030", red }), 0);
+    ASSERT_EQ(RunProgram({ "convert", "-size", "320x240", "xc:#3050C0", blue }), 0);
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ChooseFromToolMenu(frame, 0, { "New slideshow" });
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { red, blue }));
+        vistrel::testing::Settle();
+        const std::vector<PlayListEntry*> slides = vistrel::testing::Slides(project);
+        ASSERT_EQ(slides.size(), 2u);
+        ObjectHotSpotRects spots {};
+        StoryboardLayout().HitTestObject(project, FirstTrack(project), slides[0], -1, -1, spots);
+        const win::RECT mark = spots[size_t(kSpotTransition)];
+        ASSERT_GT(mark.right, mark.left) << "the slide shows no transition mark";
+        {
+            PopupChooser chooser({ "Wipe from Left" });
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
+                QPoint((mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2));
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
+        }
+        view->repaint();
+        vistrel::testing::Settle();
+        ASSERT_NE(FindProjektByName("Dummy_A.bmp", 1), nullptr) << "the mark's pictures are not open";
+        project->changeCounter = 0;
+
+        while (OpenSlideshowCount() > 0) {
+            const int before = OpenSlideshowCount();
+            RemoveSlideshow(frame);
+            vistrel::testing::Settle();
+            ASSERT_LT(OpenSlideshowCount(), before) << "Remove slideshow removed nothing";
+        }
+        const std::string name = frame.ToolBar()->ProjectName();
+        EXPECT_EQ(name.find("Dummy"), std::string::npos) << name;
+        EXPECT_EQ(name, "Project: ");
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
 }
 
 } // namespace

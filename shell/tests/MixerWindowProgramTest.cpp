@@ -3,7 +3,9 @@
 // hides it; where it was is kept in the program's ini file across runs; an
 // undo that keeps the track count leaves the open mixer with a strip for
 // every live track, drawn as before; the master's plug-in slot menu leaves
-// the strips' texts drawn while it is open and after a plug-in is chosen.
+// the strips' texts drawn while it is open and after a plug-in is chosen;
+// opening and closing the mixer on a slideshow loaded from its file leaves
+// it unchanged, so closing it asks nothing.
 #include "AudioEffects/plugins/PlugInSlotMenu.h"
 #include "AudioEffects/plugins/tests/Lv2TestFolder.h"
 #include "audio/MixerTree.h"
@@ -38,13 +40,13 @@ using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgramInProcess;
 namespace fs = std::filesystem;
 
-void PressKey(vistrel::CMainFrame& frame, Qt::Key key)
+void PressKey(vistrel::CMainFrame& frame, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     frame.activateWindow();
     QApplication::setActiveWindow(&frame);
     QCoreApplication::processEvents();
     QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
-    QTest::keyClick(keyboard, key);
+    QTest::keyClick(keyboard, key, modifiers);
     QCoreApplication::processEvents();
 }
 
@@ -56,6 +58,19 @@ int ShownStrips(vistrel::ProjektInfo* project)
         for (auto& [track, strip] : tree->strips)
             shown += (strip->group.state & vistrel::kSctrlStateVisible) ? 1 : 0;
     return shown;
+}
+
+// Chooses `path` in the File menu (the first tool button's menu).
+void ChooseFromFileMenu(vistrel::CMainFrame& frame, const QStringList& path)
+{
+    SCOPED_TRACE(path.join(" > ").toStdString());
+    const QRect button = frame.ToolBar()->ButtonScreenRect(0);
+    QWidget* under = QApplication::widgetAt(button.center());
+    ASSERT_NE(under, nullptr) << "nothing under the File button";
+    vistrel::testing::PopupChooser chooser(path);
+    QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFromGlobal(button.center()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
 }
 
 std::string IniValue(const fs::path& ini, const char* key)
@@ -267,6 +282,62 @@ TEST(MixerWindowProgram, TheMasterSlotMenuLeavesTheMixersTextsDrawn)
             << "texts went missing after the choice";
         EXPECT_NE(after.copy(slotRect), before.copy(slotRect)) << "the slot still shows no plug-in";
         project->changeCounter = 0;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// A slideshow of a photo and a piece of music, saved, removed and loaded
+// again with Ctrl+O: M opens the mixer on it and M closes it. Nothing was
+// changed, so the slideshow counts as unchanged and Remove slideshow asks
+// nothing.
+TEST(MixerWindowProgram, OpeningAndClosingTheMixerLeavesALoadedSlideshowUnchanged)
+{
+    ProgramHome home;
+    const fs::path folder = home.Path() / "Holiday";
+    fs::create_directories(folder);
+    const std::string photo = (folder / "Beach.jpg").string();
+    const std::string music = (folder / "Waves.wav").string();
+    ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "320x240", "gradient:blue-yellow", photo }), 0);
+    ASSERT_EQ(vistrel::testing::RunProgram({ "sox", "-r", "44100", "-n", "-c", "2", "-b", "16", music, "synth", "4",
+                  "sine", "220", "vol", "0.3" }),
+        0);
+    const std::string dsq = (folder / "Holiday.dsq").string();
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(vistrel::testing::DropFiles(*view, { photo }));
+        ASSERT_TRUE(vistrel::testing::DropFiles(*view, { music }));
+        QCoreApplication::processEvents();
+        requesters.QueueFileDialogAnswer({ true, { dsq }, 0 });
+        ChooseFromFileMenu(frame, { "Save slideshow as..." });
+        ASSERT_TRUE(fs::exists(dsq));
+        ASSERT_EQ(project->changeCounter, 0) << "saved";
+        ChooseFromFileMenu(frame, { "Remove slideshow..." });
+        QCoreApplication::processEvents();
+
+        requesters.QueueFileDialogAnswer({ true, { dsq }, 0 });
+        PressKey(frame, Qt::Key_O, Qt::ControlModifier);
+        vistrel::ProjektInfo* loaded = vistrel::GetActiveProjekt();
+        ASSERT_NE(loaded, nullptr) << "Ctrl+O loaded nothing";
+        EXPECT_EQ(loaded->changeCounter, 0) << "changed by loading";
+        const size_t shownBefore = requesters.Shown().size();
+
+        PressKey(frame, Qt::Key_M);
+        ASSERT_NE(vistrel::TheMixerWindow(), nullptr) << "M opened no mixer";
+        EXPECT_EQ(loaded->changeCounter, 0) << "changed by opening the mixer";
+        PressKey(frame, Qt::Key_M);
+        ASSERT_EQ(vistrel::TheMixerWindow(), nullptr) << "M closed no mixer";
+        EXPECT_EQ(loaded->changeCounter, 0) << "changed by closing the mixer";
+
+        ChooseFromFileMenu(frame, { "Remove slideshow..." });
+        QCoreApplication::processEvents();
+        for (size_t i = shownBefore; i < requesters.Shown().size(); ++i)
+            ADD_FAILURE() << "asked: " << requesters.Shown()[i].text;
+        if (vistrel::ProjektInfo* left = vistrel::GetActiveProjekt())
+            left->changeCounter = 0;
     });
     EXPECT_EQ(code, 0);
 }

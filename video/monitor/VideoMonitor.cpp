@@ -12,9 +12,11 @@
 #include "imaging/PictureProjects.h"
 #include "video/PictureClipping.h"
 #include "video/Titles.h"
+#include "video/fullscreen/FullScreenPresent.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <filesystem>
@@ -267,11 +269,26 @@ void CGraphics::PaintBackground(gdi::DeviceContext& dc)
 {
     QMargins const nc = NonClientMargins();
     win::RECT const client = GetClientRect();
+    QRect const clientArea(nc.left(), nc.top(), client.right, client.bottom);
+    // Every frame of a playback repaints the monitor, at full-screen sizes
+    // too: the skin scaled to the client area and the frame in the window's
+    // pixel format are kept between paints, so that a paint copies pixels
+    // and makes no pictures of its own.
     if (!m_skin.picture.isNull()) {
         dc.SetStretchBltMode(gdi::HALFTONE);
-        int const sourceWidth = std::min(kSkinSourceWidth, m_skin.picture.width());
-        dc.DrawImage(QRect(nc.left(), nc.top(), client.right, client.bottom), m_skin.picture,
-            QRect(0, 0, sourceWidth, m_skin.picture.height()));
+        if (!clientArea.isEmpty()) {
+            if (m_scaledSkin.size() != clientArea.size() || m_scaledSkinKey != m_skin.picture.cacheKey()) {
+                int const sourceWidth = std::min(kSkinSourceWidth, m_skin.picture.width());
+                m_scaledSkin = m_skin.picture.copy(QRect(0, 0, sourceWidth, m_skin.picture.height()))
+                                   .scaled(clientArea.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                   .convertToFormat(QImage::Format_RGB32);
+                m_scaledSkinKey = m_skin.picture.cacheKey();
+            }
+            QPainter& painter = dc.Painter();
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(clientArea.topLeft(), m_scaledSkin);
+            dc.MarkDrawn(clientArea);
+        }
     } else {
         dc.FillSolidRect(nc.left(), nc.top(), client.right, client.bottom, kCaptionColour);
     }
@@ -279,16 +296,32 @@ void CGraphics::PaintBackground(gdi::DeviceContext& dc)
     // this paint (PresentFrame asks for it): the frame buffer holds the
     // frame last rendered, and it stays shown once playback ends. A media
     // preview's picture stands in its place.
-    QImage frame = m_mediaPicture;
-    if (frame.isNull()) {
+    win::RECT const area = VideoArea();
+    if (!m_mediaPicture.isNull()) {
+        int const w = std::min<int>(area.right - area.left, m_mediaPicture.width());
+        int const h = std::min<int>(area.bottom - area.top, m_mediaPicture.height());
+        dc.DrawImage(QRect(nc.left() + area.left, nc.top() + area.top, w, h), m_mediaPicture, QRect(0, 0, w, h));
+    } else {
         win::CriticalSectionGuard guard(RenderLock());
-        frame = FrameToQImage(Buffers().frame);
-    }
-    if (!frame.isNull()) {
-        win::RECT const area = VideoArea();
-        int const w = std::min<int>(area.right - area.left, frame.width());
-        int const h = std::min<int>(area.bottom - area.top, frame.height());
-        dc.DrawImage(QRect(nc.left() + area.left, nc.top() + area.top, w, h), frame, QRect(0, 0, w, h));
+        const PackedDIB* frame = Buffers().frame;
+        if (frame && DIBBitCount(frame) == 24 && DIBWidth(frame) > 0 && DIBHeight(frame) > 0) {
+            QSize const size(DIBWidth(frame), DIBHeight(frame));
+            if (m_shownFrame.size() != size) {
+                m_shownFrame = QImage(size, QImage::Format_RGB32);
+                m_shownFrame.fill(Qt::black);
+            }
+            ConvertFrameToSurface(frame, m_shownFrame.bits(), int32_t(m_shownFrame.bytesPerLine()), size.width(),
+                size.height(), SurfaceFormat { 32, 0, true });
+            int const w = std::min<int>(area.right - area.left, size.width());
+            int const h = std::min<int>(area.bottom - area.top, size.height());
+            if (w > 0 && h > 0) {
+                QRect const target(nc.left() + area.left, nc.top() + area.top, w, h);
+                QPainter& painter = dc.Painter();
+                painter.setCompositionMode(QPainter::CompositionMode_Source);
+                painter.drawImage(target, m_shownFrame, QRect(0, 0, w, h));
+                dc.MarkDrawn(target);
+            }
+        }
     }
     DrawBand(dc);
 }

@@ -123,6 +123,9 @@ private:
     bool m_fixedSize = false;
     bool m_mediaPlaying = false;
     QImage m_mediaPicture;
+    QImage m_scaledSkin; ///< the skin picture scaled to the client area
+    qint64 m_scaledSkinKey = 0; ///< the skin picture it was scaled from
+    QImage m_shownFrame; ///< the frame last painted, in the window's pixel format
     int32_t m_sizeCount = 0;
     QSize m_lastClient;
     int32_t m_x1 = 0; ///< band corners in client pixels

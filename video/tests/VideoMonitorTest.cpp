@@ -1,11 +1,14 @@
 // The video monitor offscreen: its frame size from the client area at two
-// skin scales, its caption, the requests that must not close it, and a
-// screenshot of a rendered slideshow frame.
+// skin scales, its caption, the requests that must not close it, a
+// screenshot of a rendered slideshow frame, and the picture it shows after
+// its frame size changed and another frame was rendered.
 
 #include "video/monitor/MonitorGeometry.h"
+#include "video/monitor/MonitorResize.h"
 #include "video/monitor/VideoMonitor.h"
 
 #include "editing/Rud4Doc.h"
+#include "video/FrameRenderer.h"
 #include "video/tests/RenderFixture.h"
 
 #include <QApplication>
@@ -139,6 +142,61 @@ namespace {
         EXPECT_GT(middle.red(), middle.blue() + 30);
         QColor const border = shot.pixelColor(4, 4);
         EXPECT_EQ(border, QColor(0x25, 0x27, 0x2B));
+    }
+
+    // The monitor shown at one frame size, then given a larger one (as full
+    // screen does) and a frame of another picture: the window shows the
+    // skin stretched over its new client area and, in the video area, the
+    // new frame pixel for pixel.
+    TEST_F(MonitorScreenshot, AfterItsSizeChangedShowsTheSkinAndTheNewFrameAtTheNewSize)
+    {
+        AddPicture(0, PictureProject("rose:", 70, 46), 0, 44100);
+        AddPicture(0, PictureProject("xc:#2050D0", 320, 240), 44100, 88200);
+        MonitorSkin skin = LoadMonitorSkin(1.0);
+        ASSERT_FALSE(skin.picture.isNull());
+        CGraphics monitor(nullptr, skin);
+        monitor.SetDocked(true);
+        monitor.resize(skin.picture.size());
+        monitor.show();
+        QApplication::processEvents();
+        ASSERT_NE(RenderVideoFrame(Slideshow().Project(), 0), nullptr);
+        QApplication::processEvents();
+        monitor.grab();
+
+        ASSERT_TRUE(ResizeMonitorToFrame(640, 360, false));
+        QApplication::processEvents();
+        const PackedDIB* frame = RenderVideoFrame(Slideshow().Project(), 44100 + 22050);
+        ASSERT_NE(frame, nullptr);
+        QApplication::processEvents();
+        QImage const shot = monitor.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage const rendered = FrameToQImage(frame).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(rendered.size(), QSize(640, 360));
+
+        QMargins const nc = monitor.NonClientMargins();
+        win::RECT const client = monitor.GetClientRect();
+        QRect const clientArea(nc.left(), nc.top(), client.right, client.bottom);
+        QImage const stretched = skin.picture.copy(0, 0, std::min(28 + 14 + 360, skin.picture.width()), skin.picture.height())
+                                     .scaled(clientArea.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                     .convertToFormat(QImage::Format_RGB32);
+        win::RECT const area = monitor.VideoArea();
+        QRect const video(nc.left() + area.left, nc.top() + area.top, 640, 360);
+        int skinDiffers = 0, frameDiffers = 0, skinPixels = 0;
+        for (int y = clientArea.top(); y <= clientArea.bottom(); ++y)
+            for (int x = clientArea.left(); x <= clientArea.right(); ++x) {
+                QRgb const seen = shot.pixel(x, y);
+                if (video.contains(x, y)) {
+                    frameDiffers += seen != rendered.pixel(x - video.left(), y - video.top()) ? 1 : 0;
+                } else {
+                    ++skinPixels;
+                    skinDiffers += seen != stretched.pixel(x - clientArea.left(), y - clientArea.top()) ? 1 : 0;
+                }
+            }
+        QDir().mkpath(VISTREL_SCREENSHOT_DIR);
+        shot.save(QString(VISTREL_SCREENSHOT_DIR) + "/video_monitor_resized.png");
+        EXPECT_GT(skinPixels, 1000) << "no skin around the video area";
+        EXPECT_EQ(skinDiffers, 0) << "of " << skinPixels << " skin pixels";
+        EXPECT_EQ(frameDiffers, 0) << "of the frame's pixels";
+        EXPECT_EQ(shot.pixelColor(video.center()), QColor(0x20, 0x50, 0xD0)) << "the second picture";
     }
 
 } // namespace
