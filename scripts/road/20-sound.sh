@@ -153,10 +153,16 @@ sleep 1
 shot "record-inputs" 1
 rec 114 73
 sleep 1
+# One step at a time, each given its moment: on a busy machine a field
+# typed into before it has the focus keeps its old value.
 xdotool mousemove $((rec_X + 545)) $((rec_Y + 240)) click --repeat 2 --delay 80 1
+sleep 1
 keys ctrl+a
-xdotool type --delay 30 "00:00:06:000"
+sleep 0.5
+xdotool type --delay 60 "00:00:06:000"
+sleep 0.5
 keys Tab
+sleep 1
 rec 403 240
 shot "record-set" 1
 rec 55 455
