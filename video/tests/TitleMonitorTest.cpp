@@ -1,5 +1,6 @@
 #include "video/tests/TitleFixture.h"
 
+#include "engine/core/ProgramSettings.h"
 #include "video/FrameRenderer.h"
 #include "video/Titles.h"
 #include "video/VideoFields.h"
@@ -47,6 +48,10 @@ TEST_F(TitleMonitorTest, ShowsTheTitleOverThePicture)
     r.shadowColour = 0x201D1C;
     r.placementY = 0.2f; // vertical placement counts from the bottom
 
+    // The monitor's size makes the titles render anew, which takes an undo
+    // step of the slideshow; undo copies of objects are the editing
+    // library's, which these tests do not link.
+    Settings().UndoOptions = 0;
     MonitorSkin skin = LoadMonitorSkin(1.0);
     ASSERT_FALSE(skin.picture.isNull());
     CGraphics monitor(nullptr, skin);
