@@ -69,46 +69,136 @@ void OpaqueBlend(const BlendRegion& r, int32_t alpha, KernelVariant variant) noe
     }
 }
 
+namespace {
+
+// True when the 16 mask bytes from `m` on are all at most 2: the key leaves
+// those pixels' frame as it is whatever the alpha.
+inline bool SixteenTransparent(const uint8_t* m)
+{
+#if defined(__SSE2__)
+    __m128i const v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(2)), _mm_setzero_si128())) == 0xFFFF;
+#else
+    for (int i = 0; i < 16; ++i)
+        if (m[i] > 2)
+            return false;
+    return true;
+#endif
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+
+// Byte shuffles giving each of the 48 bytes of 16 pixels its pixel's byte
+// from a register of 16 per-pixel bytes.
+struct SpreadTables {
+    alignas(16) uint8_t spread[3][16];
+};
+
+constexpr SpreadTables MakeSpreadTables()
+{
+    SpreadTables t {};
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < 16; ++i)
+            t.spread[r][i] = uint8_t((16 * r + i) / 3);
+    return t;
+}
+
+constexpr SpreadTables kSpread = MakeSpreadTables();
+
+// A title at full alpha, 16 pixels: k <= 2 keeps the frame, k >= 253 takes
+// the layer, between them layer + frame x (256 - k) / 256, saturating
+// (k x 65793 >> 16 is k itself for every byte k).
+__attribute__((target("ssse3"))) void TitleKeySixteen(uint8_t* f, const uint8_t* l, const uint8_t* m)
+{
+    __m128i const zero = _mm_setzero_si128();
+    __m128i const k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m));
+    __m128i const full = _mm_set1_epi16(256);
+    for (int r = 0; r < 3; ++r) {
+        __m128i const kb
+            = _mm_shuffle_epi8(k, _mm_load_si128(reinterpret_cast<const __m128i*>(kSpread.spread[r])));
+        __m128i const fv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 16 * r));
+        __m128i const lv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l + 16 * r));
+        __m128i const lo = _mm_srli_epi16(
+            _mm_mullo_epi16(_mm_unpacklo_epi8(fv, zero), _mm_sub_epi16(full, _mm_unpacklo_epi8(kb, zero))), 8);
+        __m128i const hi = _mm_srli_epi16(
+            _mm_mullo_epi16(_mm_unpackhi_epi8(fv, zero), _mm_sub_epi16(full, _mm_unpackhi_epi8(kb, zero))), 8);
+        __m128i mixed = _mm_adds_epu8(lv, _mm_packus_epi16(lo, hi));
+        __m128i const opaque = _mm_cmpeq_epi8(_mm_max_epu8(kb, _mm_set1_epi8(char(253))), kb);
+        __m128i const clear = _mm_cmpeq_epi8(_mm_min_epu8(kb, _mm_set1_epi8(2)), kb);
+        mixed = _mm_or_si128(_mm_and_si128(opaque, lv), _mm_andnot_si128(opaque, mixed));
+        mixed = _mm_or_si128(_mm_and_si128(clear, fv), _mm_andnot_si128(clear, mixed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + 16 * r), mixed);
+    }
+}
+
+#endif
+
+} // namespace
+
 void AlphaKeyWhereBlackIsTransparent(const BlendRegion& r, const uint8_t* mask, int32_t maskStride,
-    bool titleSource, int32_t alpha, KernelVariant) noexcept
+    bool titleSource, int32_t alpha, KernelVariant variant) noexcept
 {
     if (alpha <= 0)
         return;
     int32_t const g = alpha * 256 / 255;
     int32_t const h = 256 - g;
+    auto pixel = [&](uint8_t* f, const uint8_t* l, int32_t k) {
+        if (titleSource) {
+            if (alpha < 255)
+                k = k * g / 256;
+            if (k >= 253) {
+                f[0] = l[0], f[1] = l[1], f[2] = l[2];
+            } else if (k >= 3) {
+                // 65793 / 65536 is 256 / 255: k scaled to 0..256 without a division.
+                int32_t const hh = 256 - ((k * 65793) >> 16);
+                for (int c = 0; c < 3; ++c)
+                    f[c] = alpha >= 255 ? Sat(l[c] + f[c] * hh / 256) : Sat((g * l[c] + f[c] * hh) / 256);
+            }
+            return;
+        }
+        if (k >= 253) {
+            if (alpha >= 255)
+                f[0] = l[0], f[1] = l[1], f[2] = l[2];
+            else
+                for (int c = 0; c < 3; ++c)
+                    f[c] = Sat(f[c] * h / 256 + l[c]);
+        } else if (k >= 3) {
+            // (k x 66841 - 133682) / 65536 maps 3..252 onto 0..256 as (k - 2) x 256 / 250.
+            int32_t const w = (k * 66841 - 133682) >> 16;
+            int32_t const m2 = alpha >= 255 ? 256 - w : h + (256 - w) * g / 256;
+            for (int c = 0; c < 3; ++c)
+                f[c] = Sat((f[c] * m2 + l[c] * w) / 256);
+        }
+    };
+    // Titles and keyed pictures are mostly transparent: runs of 16 pixels
+    // whose mask keeps the frame are passed over in one step.
+    bool const skipRuns = variant != KernelVariant::Plain;
+#if defined(__x86_64__) || defined(__i386__)
+    static bool const haveSsse3 = __builtin_cpu_supports("ssse3");
+    bool const titleRuns = skipRuns && haveSsse3 && titleSource && alpha >= 255;
+#else
+    bool const titleRuns = false;
+#endif
     for (int32_t y = 0; y < r.height; ++y) {
         uint8_t* f = r.frame + int64_t(y) * r.rowBytes;
         const uint8_t* l = r.layer + int64_t(y) * r.rowBytes;
         const uint8_t* m = mask + int64_t(y) * maskStride;
-        for (int32_t x = 0; x < r.width; ++x, f += 3, l += 3) {
-            int32_t k = m[x];
-            if (titleSource) {
-                if (alpha < 255)
-                    k = k * g / 256;
-                if (k >= 253) {
-                    f[0] = l[0], f[1] = l[1], f[2] = l[2];
-                } else if (k >= 3) {
-                    // 65793 / 65536 is 256 / 255: k scaled to 0..256 without a division.
-                    int32_t const hh = 256 - ((k * 65793) >> 16);
-                    for (int c = 0; c < 3; ++c)
-                        f[c] = alpha >= 255 ? Sat(l[c] + f[c] * hh / 256) : Sat((g * l[c] + f[c] * hh) / 256);
+        int32_t x = 0;
+        if (skipRuns)
+            for (; x + 16 <= r.width; x += 16) {
+                if (SixteenTransparent(m + x))
+                    continue;
+#if defined(__x86_64__) || defined(__i386__)
+                if (titleRuns) {
+                    TitleKeySixteen(f + 3 * x, l + 3 * x, m + x);
+                    continue;
                 }
-                continue;
+#endif
+                for (int32_t i = x; i < x + 16; ++i)
+                    pixel(f + 3 * i, l + 3 * i, m[i]);
             }
-            if (k >= 253) {
-                if (alpha >= 255)
-                    f[0] = l[0], f[1] = l[1], f[2] = l[2];
-                else
-                    for (int c = 0; c < 3; ++c)
-                        f[c] = Sat(f[c] * h / 256 + l[c]);
-            } else if (k >= 3) {
-                // (k x 66841 - 133682) / 65536 maps 3..252 onto 0..256 as (k - 2) x 256 / 250.
-                int32_t const w = (k * 66841 - 133682) >> 16;
-                int32_t const m2 = alpha >= 255 ? 256 - w : h + (256 - w) * g / 256;
-                for (int c = 0; c < 3; ++c)
-                    f[c] = Sat((f[c] * m2 + l[c] * w) / 256);
-            }
-        }
+        for (; x < r.width; ++x)
+            pixel(f + 3 * x, l + 3 * x, m[x]);
     }
 }
 

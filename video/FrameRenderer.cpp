@@ -33,6 +33,7 @@
 #include "video/PictureClipping.h"
 #include "video/RenderServices.h"
 #include "video/SourcePosition.h"
+#include "video/StillTitleLayer.h"
 #include "video/StopWatch.h"
 #include "video/VideoFields.h"
 #include "video/monitor/VideoMonitor.h"
@@ -345,6 +346,16 @@ PlayListEntry* ComposeLayers(LayerList& list, int32_t time, const win::RECT& are
         }
         if (n == 1)
             ClearPixels(buffers.frame, (VideoFlags(*object) & kVideoWhiteKey) ? 0xFF : 0x00);
+        // A still title is drawn once and blended from its kept layer.
+        const PackedDIB* keptLayer = nullptr;
+        const PackedDIB* keptMask = nullptr;
+        if (title
+            && StillTitleLayer(
+                object->sourceProjekt, node.track, object, position, time, n, area, buffers, clip, keptLayer, keptMask)) {
+            if (keptLayer)
+                BlendLayer(buffers.frame, keptLayer, keptMask, nullptr, nullptr, object, &clip);
+            continue;
+        }
         // A layer whose source gives no picture is not blended: the layer
         // buffer still holds an earlier layer.
         if (RenderObjectLayer(object->sourceProjekt, node.track, object, position, time, n, area, buffers.layer,

@@ -157,6 +157,41 @@ TEST(MatteMix, EveryVariantGivesTheReferenceBytes)
     }
 }
 
+// The alpha key's runs (transparent runs passed over, a title's runs at full
+// alpha 16 pixels at a time) against the pixel-by-pixel form, byte for
+// byte: every mask value, titles and keyed pictures, full and part alpha.
+TEST(AlphaKeyWhereBlackIsTransparent, EveryVariantGivesTheReferenceBytes)
+{
+    uint32_t seed = 11;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int32_t width : { 1, 15, 16, 17, 40, 300 }) {
+        int32_t const height = 6;
+        int32_t const rowBytes = (3 * width + 3) & ~3;
+        int32_t const maskStride = (width + 3) & ~3;
+        std::vector<uint8_t> frame(size_t(rowBytes * height)), layer(frame.size());
+        std::vector<uint8_t> mask(size_t(maskStride * height));
+        for (size_t i = 0; i < frame.size(); ++i) {
+            frame[i] = uint8_t(next() >> 24);
+            layer[i] = uint8_t(next() >> 24);
+        }
+        // Long transparent runs, every mask value in turn, and noise.
+        for (size_t i = 0; i < mask.size(); ++i) {
+            size_t const run = i / 32 % 3;
+            mask[i] = run == 0 ? uint8_t(next() >> 30) : run == 1 ? uint8_t(i * 7) : uint8_t(next() >> 24);
+        }
+        for (bool title : { true, false })
+            for (int32_t alpha : { 255, 254, 128, 1 }) {
+                std::vector<uint8_t> plain = frame, fast = frame;
+                BlendRegion const a { plain.data(), layer.data(), width, height, rowBytes };
+                BlendRegion const b { fast.data(), layer.data(), width, height, rowBytes };
+                AlphaKeyWhereBlackIsTransparent(a, mask.data(), maskStride, title, alpha, KernelVariant::Plain);
+                AlphaKeyWhereBlackIsTransparent(b, mask.data(), maskStride, title, alpha, KernelVariant::Sse2);
+                EXPECT_EQ(plain, fast) << "width " << width << (title ? ", title" : ", picture") << ", alpha "
+                                       << alpha;
+            }
+    }
+}
+
 TEST(BlendLayerRules, ClampRectKeepsInsideValues)
 {
     win::RECT const clip { -5, 300, 400, 100 };
