@@ -159,31 +159,43 @@ ToolkitStatus EmbossBitmap(ToolkitBitmap& bitmap, int32_t direction, int32_t dep
     return ToolkitStatus::Success;
 }
 
+void SolarizeTable(int32_t threshold, uint8_t table[256])
+{
+    int const t = std::clamp(threshold, 0, 255);
+    for (int v = 0; v < 256; ++v)
+        table[v] = uint8_t(v > t ? 255 - v : v);
+}
+
 ToolkitStatus SolarizeBitmap(ToolkitBitmap& bitmap, int32_t threshold)
 {
     if (!IsColourBitmap(bitmap))
         return ToolkitStatus::InvalidBitmap;
-    int const t = std::clamp(threshold, 0, 255);
-    ForEachPixel(bitmap, [t](uint8_t* p) {
+    uint8_t table[256];
+    SolarizeTable(threshold, table);
+    ForEachPixel(bitmap, [&table](uint8_t* p) {
         for (int c = 0; c < 3; ++c)
-            if (p[c] > t)
-                p[c] = uint8_t(255 - p[c]);
+            p[c] = table[p[c]];
     });
     return ToolkitStatus::Success;
+}
+
+void PosterizeTable(int32_t levels, uint8_t table[256])
+{
+    // With n = levels - 1 steps, a byte v goes to step q = round(v x n / 255)
+    // and back to round(q x 255 / n); 0 and 255 are always levels.
+    int const n = std::clamp(levels, 2, 256) - 1;
+    for (int v = 0; v < 256; ++v) {
+        int const q = (v * n + 127) / 255;
+        table[v] = uint8_t((q * 255 + n / 2) / n);
+    }
 }
 
 ToolkitStatus PosterizeBitmap(ToolkitBitmap& bitmap, int32_t levels)
 {
     if (!IsColourBitmap(bitmap))
         return ToolkitStatus::InvalidBitmap;
-    // With n = levels - 1 steps, a byte v goes to step q = round(v x n / 255)
-    // and back to round(q x 255 / n); 0 and 255 are always levels.
-    int const n = std::clamp(levels, 2, 256) - 1;
     uint8_t table[256];
-    for (int v = 0; v < 256; ++v) {
-        int const q = (v * n + 127) / 255;
-        table[v] = uint8_t((q * 255 + n / 2) / n);
-    }
+    PosterizeTable(levels, table);
     ForEachPixel(bitmap, [&table](uint8_t* p) {
         for (int c = 0; c < 3; ++c)
             p[c] = table[p[c]];

@@ -42,10 +42,15 @@ ToolkitStatus EmbossBitmap(ToolkitBitmap& bitmap, int32_t direction, int32_t dep
 
 /// Inverts (255 - value) every channel byte above `threshold` (0..255); 255
 /// leaves the picture as it is.
+/// The byte table of SolarizeBitmap: bytes above the threshold (held to
+/// 0..255) are inverted.
+void SolarizeTable(int32_t threshold, uint8_t table[256]);
 ToolkitStatus SolarizeBitmap(ToolkitBitmap& bitmap, int32_t threshold);
 
 /// Reduces every channel to `levels` (2..256) evenly spaced values from 0 to
 /// 255, each byte going to the nearest; 256 leaves the picture as it is.
+/// The byte table of PosterizeBitmap for `levels` levels (held to 2..256).
+void PosterizeTable(int32_t levels, uint8_t table[256]);
 ToolkitStatus PosterizeBitmap(ToolkitBitmap& bitmap, int32_t levels);
 
 /// Fills tiles of `tileSize` x `tileSize` pixels (at least 1), laid from the

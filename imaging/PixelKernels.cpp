@@ -181,9 +181,20 @@ void PixelRowsSse2(uint8_t* bits, int64_t rowStride, int32_t width, int32_t heig
     __m128i const channelMask = _mm_or_si128(lastByte,
         _mm_or_si128(
             _mm_and_si128(phase01, _mm_set1_epi8(0x70)), _mm_and_si128(phase2, _mm_set1_epi8(char(0xE0)))));
+    // The mask of every byte of 16 pixels, three registers long.
+    alignas(16) uint8_t masks[48];
+    for (int i = 0; i < 48; ++i)
+        masks[i] = i % 3 == 2 ? 0xE0 : 0x70;
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* p = bits + y * rowStride;
         int32_t left = width;
+        if (op == PixelOp::Mask)
+            for (; left >= 16; left -= 16, p += 48)
+                for (int r = 0; r < 3; ++r) {
+                    __m128i const x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * r));
+                    __m128i const m = _mm_load_si128(reinterpret_cast<const __m128i*>(masks + 16 * r));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * r), _mm_and_si128(x, m));
+                }
         for (; left >= 6; left -= 5, p += 15) {
             __m128i const x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
             __m128i r;

@@ -53,9 +53,11 @@ void ColourRangeKeyBlend(const BlendRegion& r, const ColourRangeLimitsBytes& lim
 
 /// A matte transition: picture A is in `frame`, picture B in `pictureB`, the
 /// matte in `matte`, all of `width` x `height` with rows `rowBytes` apart.
-/// Thresholds in percent.
+/// Thresholds in percent. Every variant gives the same bytes; Plain is the
+/// pixel-by-pixel reference.
 void MatteMix(uint8_t* frame, const uint8_t* pictureB, const uint8_t* matte, int32_t width, int32_t height,
-    int32_t rowBytes, int32_t lowPercent, int32_t highPercent) noexcept;
+    int32_t rowBytes, int32_t lowPercent, int32_t highPercent,
+    KernelVariant variant = PixelKernelVariant()) noexcept;
 
 /// The relief effect: a layer shaded by its own brightness slopes over the
 /// frame; the result replaces the frame's rows 0 .. height - 2.

@@ -33,6 +33,7 @@
 #include "video/PictureClipping.h"
 #include "video/RenderServices.h"
 #include "video/SourcePosition.h"
+#include "video/StillTitleLayer.h"
 #include "video/StopWatch.h"
 #include "video/VideoFields.h"
 #include "video/monitor/VideoMonitor.h"
@@ -132,7 +133,8 @@ bool RenderTransitionNeighbour(const LayerNode* neighbour, int32_t time, const w
 // or -1.
 int32_t FindTransitionNeighbour(const LayerList& list, int32_t index, int32_t direction)
 {
-    auto usable = [](const LayerNode& n) { return n.prepared || (n.object && IsVisualObject(n.object)); };
+    auto usable
+        = [](const LayerNode& n) { return n.prepared || n.inFrame || (n.object && IsVisualObject(n.object)); };
     if (direction > 0) {
         int32_t const next = index + 1;
         return next < int32_t(list.size()) && usable(list[size_t(next)]) ? next : -1;
@@ -141,7 +143,7 @@ int32_t FindTransitionNeighbour(const LayerList& list, int32_t index, int32_t di
     int32_t groupId = 0;
     for (int32_t i = index - 1; i >= 0; --i) {
         const LayerNode& n = list[size_t(i)];
-        if (!n.object && !n.prepared)
+        if (!n.object && !n.prepared && !n.inFrame)
             return -1;
         if (usable(n)) {
             if (!passedOver || (n.object && n.object->groupId == groupId))
@@ -155,6 +157,28 @@ int32_t FindTransitionNeighbour(const LayerList& list, int32_t index, int32_t di
         }
     }
     return -1;
+}
+
+// A prepared picture left in the frame buffer gets a copy of its own before
+// the buffer is used for anything else.
+void MoveOutOfFrame(LayerList& list, const FrameBuffers& buffers)
+{
+    for (LayerNode& node : list)
+        if (node.inFrame) {
+            node.inFrame = false;
+            PackedDIB* prepared = nullptr;
+            if (CloneFrameDIB(prepared, buffers.frame))
+                node.prepared = prepared;
+        }
+}
+
+// The node that the layer composition puts into the frame first.
+const LayerNode* FirstComposedNode(const LayerList& list)
+{
+    for (const LayerNode& node : list)
+        if (node.object && (node.prepared || node.inFrame || IsVisualObject(node.object)))
+            return &node;
+    return nullptr;
 }
 
 } // namespace
@@ -237,6 +261,7 @@ PlayListEntry* ComposeTransitions(LayerList& list, int32_t time, const win::RECT
             continue;
         int32_t const a = FindTransitionNeighbour(list, i, -1);
         int32_t const b = FindTransitionNeighbour(list, i, +1);
+        MoveOutOfFrame(list, buffers);
         if (RenderTransitionNeighbour(a >= 0 ? &list[size_t(a)] : nullptr, time, area, buffers.frame, buffers.bufferSize))
             result = list[size_t(a)].object;
         if (RenderTransitionNeighbour(b >= 0 ? &list[size_t(b)] : nullptr, time, area, buffers.layer, buffers.bufferSize))
@@ -254,9 +279,7 @@ PlayListEntry* ComposeTransitions(LayerList& list, int32_t time, const win::RECT
                 area, buffers.transition, nullptr, nullptr, 0);
             BlendLayer(buffers.frame, buffers.layer, nullptr, buffers.transition, nullptr, object, nullptr);
         }
-        PackedDIB* prepared = nullptr;
-        if (CloneFrameDIB(prepared, buffers.frame))
-            node.prepared = prepared;
+        node.inFrame = true;
         // Remove B first so that A's index stays valid.
         if (b >= 0) {
             FreeFrameDIB(list[size_t(b)].prepared);
@@ -268,6 +291,11 @@ PlayListEntry* ComposeTransitions(LayerList& list, int32_t time, const win::RECT
             --i;
         }
     }
+    // The layers start from the frame buffer's picture only when the
+    // transition's picture comes first.
+    const LayerNode* first = FirstComposedNode(list);
+    if (!first || !first->inFrame)
+        MoveOutOfFrame(list, buffers);
     return result;
 }
 
@@ -283,6 +311,11 @@ PlayListEntry* ComposeLayers(LayerList& list, int32_t time, const win::RECT& are
         PlayListEntry* object = node.object;
         if (!object)
             continue;
+        if (node.inFrame) {
+            // Left in the frame buffer as the first layer.
+            ++n;
+            continue;
+        }
         if (node.prepared) {
             ++n;
             if (n == 1) {
@@ -313,6 +346,16 @@ PlayListEntry* ComposeLayers(LayerList& list, int32_t time, const win::RECT& are
         }
         if (n == 1)
             ClearPixels(buffers.frame, (VideoFlags(*object) & kVideoWhiteKey) ? 0xFF : 0x00);
+        // A still title is drawn once and blended from its kept layer.
+        const PackedDIB* keptLayer = nullptr;
+        const PackedDIB* keptMask = nullptr;
+        if (title
+            && StillTitleLayer(
+                object->sourceProjekt, node.track, object, position, time, n, area, buffers, clip, keptLayer, keptMask)) {
+            if (keptLayer)
+                BlendLayer(buffers.frame, keptLayer, keptMask, nullptr, nullptr, object, &clip);
+            continue;
+        }
         // A layer whose source gives no picture is not blended: the layer
         // buffer still holds an earlier layer.
         if (RenderObjectLayer(object->sourceProjekt, node.track, object, position, time, n, area, buffers.layer,

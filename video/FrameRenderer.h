@@ -33,6 +33,9 @@ struct LayerNode {
     int32_t trackIndex = 0;
     PlayListEntry* object = nullptr; ///< none: a node that only separates tracks
     PackedDIB* prepared = nullptr; ///< a transition's prepared picture, owned
+    /// The transition's prepared picture is the frame buffer's pixels (no
+    /// copy of its own): it stays there while nothing else needs the buffer.
+    bool inFrame = false;
 };
 using LayerList = std::vector<LayerNode>;
 

@@ -45,6 +45,26 @@ void ToolkitEffect(PackedDIB* layer, PackedDIB* mask, bool withAlpha, Effect eff
     LeadBitmapToDIB(PackedDIBPixels(layer), planeHeader, planePixels, std::move(bitmap));
 }
 
+// A byte table over the layer's pixel bytes, row by row. Without an alpha
+// plane the toolkit's solarize and posterize are this table over the same
+// bytes (its copy of the layer in and out leaves the row padding as it was),
+// so the layer takes it in place.
+void TableEffect(PackedDIB* layer, PackedDIB* mask, bool withAlpha, const uint8_t* table,
+    ToolkitStatus (*effect)(ToolkitBitmap&, int32_t), int32_t value)
+{
+    if (withAlpha) {
+        ToolkitEffect(layer, mask, withAlpha, [&](ToolkitBitmap& b) { (void)effect(b, value); });
+        return;
+    }
+    int32_t const width = DIBWidth(layer), height = DIBHeight(layer);
+    int64_t const stride = DIBRowStride(width, 24);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = PackedDIBPixels(layer) + y * stride;
+        for (int64_t i = 0; i < 3 * int64_t(width); ++i)
+            row[i] = table[row[i]];
+    }
+}
+
 void ToolkitEffects(PackedDIB* layer, PackedDIB* mask, PlayListEntry& object, int32_t time)
 {
     bool const withAlpha = mask && UsesAlphaPlane(object, true);
@@ -70,15 +90,21 @@ void ToolkitEffects(PackedDIB* layer, PackedDIB* mask, PlayListEntry& object, in
     v = EffectValue(object, kParamSolarize, time, on);
     if (on) {
         int32_t const threshold = 255 - (v * 255 / 65536 + 128);
-        if (threshold)
-            ToolkitEffect(layer, mask, withAlpha, [&](ToolkitBitmap& b) { (void)SolarizeBitmap(b, threshold); });
+        if (threshold) {
+            uint8_t table[256];
+            SolarizeTable(threshold, table);
+            TableEffect(layer, mask, withAlpha, table, SolarizeBitmap, threshold);
+        }
     }
     v = EffectValue(object, kParamPosterize, time, on);
     if (on) {
         int32_t const step = int32_t(v * 0.000946044921875 + 32);
         int32_t const levels = 66 - step;
-        if (step != 1 && levels)
-            ToolkitEffect(layer, mask, withAlpha, [&](ToolkitBitmap& b) { (void)PosterizeBitmap(b, levels); });
+        if (step != 1 && levels) {
+            uint8_t table[256];
+            PosterizeTable(levels, table);
+            TableEffect(layer, mask, withAlpha, table, PosterizeBitmap, levels);
+        }
     }
 }
 

@@ -110,6 +110,88 @@ TEST(MatteMix, AboveTheHighThresholdShowsPictureBFully)
     EXPECT_EQ(frame2[6], 200);
 }
 
+// The row kernel against the pixel-by-pixel form, byte for byte, over every
+// kind of ramp (rising, equal thresholds, the steepest, falling) and rows
+// whose tails are not a whole group of 16 pixels.
+TEST(MatteMix, EveryVariantGivesTheReferenceBytes)
+{
+    struct Thresholds {
+        int32_t low, high;
+    };
+    Thresholds const ramps[] = { { 20, 60 }, { 50, 50 }, { 0, 100 }, { 0, 1 }, { 99, 100 }, { 100, 100 },
+        { 0, 0 }, { 70, 30 }, { 33, 34 }, { 5, 95 } };
+    uint32_t seed = 7;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int32_t width : { 1, 15, 16, 17, 47, 64 }) {
+        int32_t const height = 5;
+        int32_t const rowBytes = (3 * width + 3) & ~3;
+        std::vector<uint8_t> a(size_t(rowBytes * height)), b(a.size()), matte(a.size());
+        for (size_t i = 0; i < a.size(); ++i) {
+            a[i] = uint8_t(next() >> 24);
+            b[i] = uint8_t(next() >> 24);
+            // Every channel sum is reached: plain grey steps as well as noise.
+            matte[i] = i % 2 ? uint8_t(next() >> 24) : uint8_t((i / 3) % 256);
+        }
+        for (const Thresholds& t : ramps) {
+            std::vector<uint8_t> plain = a, fast = a;
+            MatteMix(plain.data(), b.data(), matte.data(), width, height, rowBytes, t.low, t.high,
+                KernelVariant::Plain);
+            MatteMix(fast.data(), b.data(), matte.data(), width, height, rowBytes, t.low, t.high,
+                KernelVariant::Sse2);
+            EXPECT_EQ(plain, fast) << "width " << width << ", thresholds " << t.low << ".." << t.high;
+        }
+    }
+    // Every channel sum 0..765 against every weight step, on one long row.
+    std::vector<uint8_t> a(3 * 766), b(3 * 766), matte(3 * 766);
+    for (int32_t s = 0; s < 766; ++s)
+        for (int c = 0; c < 3; ++c) {
+            matte[size_t(3 * s + c)] = uint8_t(s / 3 + (c < s % 3 ? 1 : 0));
+            a[size_t(3 * s + c)] = uint8_t(s * 7 + c);
+            b[size_t(3 * s + c)] = uint8_t(255 - s * 5 - c);
+        }
+    for (const Thresholds& t : ramps) {
+        std::vector<uint8_t> plain = a, fast = a;
+        MatteMix(plain.data(), b.data(), matte.data(), 766, 1, 3 * 766, t.low, t.high, KernelVariant::Plain);
+        MatteMix(fast.data(), b.data(), matte.data(), 766, 1, 3 * 766, t.low, t.high, KernelVariant::Sse2);
+        EXPECT_EQ(plain, fast) << "thresholds " << t.low << ".." << t.high;
+    }
+}
+
+// The alpha key's runs (transparent runs passed over, a title's runs at full
+// alpha 16 pixels at a time) against the pixel-by-pixel form, byte for
+// byte: every mask value, titles and keyed pictures, full and part alpha.
+TEST(AlphaKeyWhereBlackIsTransparent, EveryVariantGivesTheReferenceBytes)
+{
+    uint32_t seed = 11;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int32_t width : { 1, 15, 16, 17, 40, 300 }) {
+        int32_t const height = 6;
+        int32_t const rowBytes = (3 * width + 3) & ~3;
+        int32_t const maskStride = (width + 3) & ~3;
+        std::vector<uint8_t> frame(size_t(rowBytes * height)), layer(frame.size());
+        std::vector<uint8_t> mask(size_t(maskStride * height));
+        for (size_t i = 0; i < frame.size(); ++i) {
+            frame[i] = uint8_t(next() >> 24);
+            layer[i] = uint8_t(next() >> 24);
+        }
+        // Long transparent runs, every mask value in turn, and noise.
+        for (size_t i = 0; i < mask.size(); ++i) {
+            size_t const run = i / 32 % 3;
+            mask[i] = run == 0 ? uint8_t(next() >> 30) : run == 1 ? uint8_t(i * 7) : uint8_t(next() >> 24);
+        }
+        for (bool title : { true, false })
+            for (int32_t alpha : { 255, 254, 128, 1 }) {
+                std::vector<uint8_t> plain = frame, fast = frame;
+                BlendRegion const a { plain.data(), layer.data(), width, height, rowBytes };
+                BlendRegion const b { fast.data(), layer.data(), width, height, rowBytes };
+                AlphaKeyWhereBlackIsTransparent(a, mask.data(), maskStride, title, alpha, KernelVariant::Plain);
+                AlphaKeyWhereBlackIsTransparent(b, mask.data(), maskStride, title, alpha, KernelVariant::Sse2);
+                EXPECT_EQ(plain, fast) << "width " << width << (title ? ", title" : ", picture") << ", alpha "
+                                       << alpha;
+            }
+    }
+}
+
 TEST(BlendLayerRules, ClampRectKeepsInsideValues)
 {
     win::RECT const clip { -5, 300, 400, 100 };

@@ -4,12 +4,17 @@
 // are the text's box. A caption meant for the bottom must sit there, a
 // scroll must run the way its description says.
 
+#include "editing/EffectParameters.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Objects.h"
 #include "engine/samples/Tracks.h"
 #include "platform/ProgramFolder.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
+#include "video/StillTitleLayer.h"
+#include "video/effects/ObjectPictureEffects.h"
+#include "video/titles/TitleRendering.h"
+#include "video/titles/TitleText.h"
 #include "video/Titles.h"
 #include "video/tests/TitleFixture.h"
 #include "video/titles/ShippedTitles.h"
@@ -21,7 +26,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace vistrel::testing {
 namespace {
@@ -156,6 +163,65 @@ TEST_F(ShippedTitlePlacement, TheCreditsRollUpAndTheTickerRunsLeftAlongTheBottom
     EXPECT_LT(second.center().x(), first.center().x()) << "the ticker runs from right to left";
     for (const QRect& box : { first, second })
         EXPECT_GE(box.top(), int(0.8 * kPalHeight)) << "the ticker runs along the bottom, rows " << box.top();
+}
+
+// A still title is drawn once and blended from its kept layer on the next
+// frames; every change to what it is drawn from shows at once, as a frame
+// drawn afresh shows it.
+TEST_F(ShippedTitlePlacement, AStillTitleKeptFromFrameToFrameFollowsEveryChange)
+{
+    PlayListEntry* title = PresetTitle("Caption at the bottom");
+    auto frameBytes = [&](double fraction) {
+        const PackedDIB* frame = ComposeFrame(m_show, int32_t(kTitleLength * fraction), nullptr,
+            { 0, 0, kPalWidth, kPalHeight }, m_buffers.Buffers(), nullptr);
+        EXPECT_NE(frame, nullptr);
+        size_t const bytes = size_t(DIBRowStride(kPalWidth, 24) * kPalHeight);
+        return frame ? std::vector<uint8_t>(PackedDIBPixels(frame), PackedDIBPixels(frame) + bytes)
+                     : std::vector<uint8_t>();
+    };
+    auto fresh = [&](double fraction) {
+        ForgetStillTitleLayers();
+        return frameBytes(fraction);
+    };
+    std::vector<uint8_t> const drawn = fresh(0.5);
+    EXPECT_EQ(frameBytes(0.6), drawn) << "a still title over a still picture changes nothing";
+
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        bool shows; ///< the frame differs from the one before
+    };
+    Change const changes[] = {
+        { "placement", [&] { TitleOf(title)->placementY = 0.3f; }, true },
+        { "text",
+            [&] {
+                SetText(title, "Other words\nin two lines");
+                RenderTitleToDIB(TitleScratchDocument(), title, kPalWidth, kPalHeight);
+            },
+            true },
+        // The fade level is part of what the kept layer is drawn from; this
+        // preset's frame does not change with it (neither drawn afresh).
+        { "fade-in", [&] { title->fadeIn = kTitleLength; }, false },
+        { "level", [&] { title->volume = 30000; }, false },
+        { "brightness",
+            [&] {
+                SetObjectEffectOn(title, kParamBrightness);
+                title->effectParameters[kParamBrightness] = 9000;
+            },
+            true },
+    };
+    std::vector<uint8_t> before = drawn;
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.what);
+        change.make();
+        std::vector<uint8_t> const kept = frameBytes(0.5);
+        EXPECT_EQ(kept, fresh(0.5));
+        if (change.shows) {
+            EXPECT_NE(kept, before) << "the change shows";
+        }
+        before = kept;
+        EXPECT_EQ(frameBytes(0.5), kept);
+    }
 }
 
 } // namespace

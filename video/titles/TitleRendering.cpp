@@ -6,6 +6,7 @@
 #include "imaging/PackedDIB.h"
 #include "imaging/PictureProjects.h"
 #include "imaging/Scaling.h"
+#include "video/StillTitleLayer.h"
 #include "video/VideoFields.h"
 #include "video/monitor/MonitorGeometry.h"
 #include "video/titles/TitleEffects.h"
@@ -99,6 +100,7 @@ namespace {
 
     void ReplacePicture(ProjektInfo* project, PackedDIB* picture)
     {
+        ForgetStillTitleLayers();
         FreeProjectPicture(project);
         if (picture) {
             SetProjectPicture(project, picture,
@@ -110,6 +112,7 @@ namespace {
 
     void ReplacePlane(ProjektInfo* project, PackedDIB* plane, int32_t size)
     {
+        ForgetStillTitleLayers();
         FreeProjectAlphaPlane(project);
         project->alphaPlane = plane;
         project->alphaPlaneSize = plane ? size : 0;

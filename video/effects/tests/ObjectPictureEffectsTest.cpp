@@ -5,6 +5,8 @@
 #include "video/effects/ObjectPictureEffects.h"
 
 #include "imaging/tests/PictureTestSupport.h"
+#include "imaging/PictureEffects.h"
+#include "imaging/PictureLoader.h"
 #include "video/BlendLayer.h"
 #include "video/StopWatch.h"
 #include "video/VideoFields.h"
@@ -366,6 +368,46 @@ TEST_F(ObjectEffectsPhoto, FadeMatchesMultiply)
     Apply(photo.get(), object, 11025);
     EXPECT_EQ(GlobalAlpha(), 63);
     EXPECT_LE(MaxDifference(Magick({ "-evaluate", "multiply", "0.25" })), 1);
+}
+
+// Solarize and posterize without an alpha plane take their byte table on
+// the layer in place: the same bytes, row padding included, as the toolkit's
+// effect on its copy of the layer.
+TEST_F(ObjectEffects, SolarizeAndPosterizeInPlaceGiveTheToolkitsBytes)
+{
+    struct Case {
+        const char* name;
+        int key;
+        int32_t value;
+        ToolkitStatus (*effect)(ToolkitBitmap&, int32_t);
+        int32_t argument; ///< what the switch's value gives the toolkit
+    };
+    Case const cases[] = {
+        { "solarize", kParamSolarize, 0, SolarizeBitmap, 255 - (0 * 255 / 65536 + 128) },
+        { "solarize -20000", kParamSolarize, -20000, SolarizeBitmap, 255 - (-20000 * 255 / 65536 + 128) },
+        { "posterize", kParamPosterize, 0, PosterizeBitmap, 66 - 32 },
+        { "posterize 30000", kParamPosterize, 30000, PosterizeBitmap, 66 - int32_t(30000 * 0.000946044921875 + 32) },
+    };
+    std::mt19937 random(5);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 37 pixels: each row ends in a byte of padding.
+        Layer layer = FilledLayer(37, 5, 0, 0, 0);
+        size_t const bytes = size_t(DIBRowStride(37, 24) * 5);
+        for (size_t i = 0; i < bytes; ++i)
+            PackedDIBPixels(layer.get())[i] = uint8_t(random());
+        Layer expected = FilledLayer(37, 5, 0, 0, 0);
+        std::copy_n(PackedDIBPixels(layer.get()), bytes, PackedDIBPixels(expected.get()));
+        ToolkitBitmapPtr bitmap = DIBToLeadBitmap(expected.get(), PackedDIBPixels(expected.get()), nullptr, nullptr, false);
+        ASSERT_TRUE(bitmap);
+        ASSERT_EQ(c.effect(*bitmap, c.argument), ToolkitStatus::Success);
+        LeadBitmapToDIB(PackedDIBPixels(expected.get()), nullptr, nullptr, std::move(bitmap));
+        PlayListEntry* object = Object();
+        On(object, c.key, c.value);
+        DoColorControl(layer.get(), nullptr, object, Track(), 0);
+        EXPECT_TRUE(std::equal(PackedDIBPixels(layer.get()), PackedDIBPixels(layer.get()) + bytes,
+            PackedDIBPixels(expected.get())));
+    }
 }
 
 } // namespace
