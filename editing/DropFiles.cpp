@@ -19,6 +19,7 @@
 #include "engine/samples/Tracks.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/MediaService.h"
+#include "engine/services/PicturesService.h"
 #include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
 #include "engine/wave/MediaOpen.h"
@@ -314,7 +315,10 @@ PlayListEntry* InsertFileAtPosition(const std::string& path, const char* text, i
         break;
     }
     ++slideshow->changeCounter;
-    ProjektInfo* source = LoadMediaFile(path, slideshow, mayReuse, (options & kDropImportKind2) ? 2 : 0);
+    // A dropped picture becomes an object: its whole picture is decoded
+    // only when something needs its pixels.
+    int32_t const importKind = ((options & kDropImportKind2) ? 2 : 0) | kImportPictureForObject;
+    ProjektInfo* source = LoadMediaFile(path, slideshow, mayReuse, importKind);
     if (!source)
         return nullptr;
     return InsertProjektAt(source, text, track, position, slideshow, insertionFlags, secondFlags, options);

@@ -24,6 +24,8 @@ public:
 
     ProjektInfo* CreatePictureProject(const std::string& path, ProjektInfo* slideshow, int32_t option) override
     {
+        if (option & kImportPictureForObject)
+            return CreatePictureProjectFromHeader(path, slideshow, uint32_t(option & ~kImportPictureForObject));
         return vistrel::CreatePictureProject(path, slideshow, uint32_t(option));
     }
 

@@ -10,6 +10,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <atomic>
 #include <climits>
 #include <csetjmp>
 #include <cstring>
@@ -20,6 +21,8 @@
 namespace vistrel {
 
 namespace {
+
+    std::atomic<int64_t> s_pixelsDecoded { 0 };
 
     constexpr uint16_t kOrientationTag = 0x0112;
 
@@ -226,6 +229,7 @@ namespace {
                 }
             }
             jpeg_finish_decompress(&m_info);
+            s_pixelsDecoded.fetch_add(int64_t(width) * height, std::memory_order_relaxed);
             return !m_errors.ranOut;
         }
 
@@ -373,6 +377,8 @@ namespace {
     }
 
 } // namespace
+
+int64_t JpegPixelsDecoded() { return s_pixelsDecoded.load(std::memory_order_relaxed); }
 
 int32_t ReadJpegOrientation(std::span<const uint8_t> file)
 {

@@ -83,6 +83,11 @@ int32_t DecodeJpegToFrameDIB(
 [[nodiscard]] bool DecodeJpegInto(std::span<const uint8_t> file, JpegScale scale, uint8_t* pixels,
     int32_t width, int32_t height, int32_t stride);
 
+/// The pixels the decoder has put out in this process, on every thread: a
+/// picture decoded whole counts all of its pixels, a reduced one those of
+/// its reduced size.
+int64_t JpegPixelsDecoded();
+
 /// Finds the small picture embedded in a JPEG file: after the first start of
 /// picture (FF D8), a second FF D8 before any end of picture (FF D9) starts
 /// it, and it runs up to and including the next FF D9. A marker pair is

@@ -106,12 +106,12 @@ namespace {
         return ReadJpegFileSize(file, path, size);
     }
 
-    // A copy of the picture at the thumbnail height (width from the aspect),
-    // memory type 19, resized with linear interpolation.
-    PackedDIB* MakeThumbnail(const PackedDIB* picture)
+    // A copy of the picture at the thumbnail height, its width from the
+    // aspect of a picture of `w` x `h` (the picture's own sides, or the
+    // whole picture's for one decoded reduced), memory type 19, resized with
+    // linear interpolation.
+    PackedDIB* MakeThumbnail(const PackedDIB* picture, int32_t w, int32_t h)
     {
-        int32_t const w = DIBWidth(picture);
-        int32_t const h = DIBHeight(picture);
         int32_t height = kThumbnailHeight;
         int32_t width = 0;
         if (h <= 0)
@@ -133,24 +133,27 @@ namespace {
         return thumbnail;
     }
 
+    // The thumbnail of the picture, at the aspect of the frame size.
     void StoreProjectThumbnail(ProjektInfo* project, const PackedDIB* picture)
     {
         if (project->thumbnail)
             FreePackedDIB(static_cast<PackedDIB*>(project->thumbnail), kMemVideoCache);
-        project->thumbnail = picture ? MakeThumbnail(picture) : nullptr;
+        project->thumbnail = picture ? MakeThumbnail(picture, project->frameWidth, project->frameHeight) : nullptr;
     }
 
     // After a load: de-interlace, rotate, sizes, thumbnail, options, aspect,
-    // memory limit.
-    PackedDIB* FinishDecode(ProjektInfo* project, uint32_t options)
+    // memory limit. `whole`, when given, is the whole picture's size at the
+    // options' turn, kept as the frame size while a display copy is held.
+    PackedDIB* FinishDecode(ProjektInfo* project, uint32_t options, JpegSize whole = {})
     {
         auto* picture = static_cast<PackedDIB*>(project->picture);
         if (picture && (options & kPictureDeinterlace))
             InterpolateOddRows(picture);
         RotatePicture(project, int32_t((options & kPictureRotationMask) >> 4));
         picture = static_cast<PackedDIB*>(project->picture);
-        project->frameWidth = picture ? DIBWidth(picture) : 0;
-        project->frameHeight = picture ? DIBHeight(picture) : 0;
+        bool const kept = picture && whole.width > 0 && whole.height > 0;
+        project->frameWidth = kept ? whole.width : picture ? DIBWidth(picture) : 0;
+        project->frameHeight = kept ? whole.height : picture ? DIBHeight(picture) : 0;
         if (picture)
             StoreProjectThumbnail(project, picture);
         project->pictureOptions = options;
@@ -202,10 +205,18 @@ namespace {
         if (!file)
             return nullptr;
         bool const loaded = LoadPictureFile(project, file, path, options, targetWidth, targetHeight);
+        // A display copy leaves the frame size at the whole picture's, so
+        // that the object's size does not depend on where it was shown.
+        JpegSize whole;
+        if (loaded && (project->pictureFlags & kPictureDisplayCopy) && ReadJpegFileSize(file, path, whole)) {
+            uint32_t const rotation = options & kPictureRotationMask;
+            if (rotation == 0x10 || rotation == 0x30)
+                std::swap(whole.width, whole.height);
+        }
         MioClose(file);
         if (!loaded)
             return nullptr;
-        return FinishDecode(project, options);
+        return FinishDecode(project, options, whole);
     }
 
 } // namespace
@@ -488,6 +499,53 @@ ProjektInfo* CreatePictureProject(const std::string& path, ProjektInfo* referenc
     if (options & kPictureQuick)
         FreeProjectPicture(project);
     project->pictureOptions = options;
+    return project;
+}
+
+ProjektInfo* CreatePictureProjectFromHeader(const std::string& path, ProjektInfo* reference, uint32_t options)
+{
+    if (options & kPictureQuick)
+        return CreatePictureProject(path, reference, options);
+    std::string openPath = path;
+    win::HMMIO file = MioOpen(openPath, win::MMIO_READ, true);
+    if (!file)
+        return nullptr;
+    JpegSize size;
+    bool const jpeg = ProbePictureFile(file, path) == PictureKind::Jpeg && ReadJpegFileSize(file, path, size);
+    MioClose(file);
+    if (!jpeg)
+        return CreatePictureProject(path, reference, options);
+    // The sides the whole decode gives: turned by the file's orientation
+    // (ReadJpegSize) and by the options.
+    if ((options & kPictureRotationMask) == 0x10 || (options & kPictureRotationMask) == 0x30)
+        std::swap(size.width, size.height);
+    // The thumbnail is made from the strongest reduction that still covers
+    // it, decoded as the whole picture is (the file's and the options'
+    // turns, de-interlacing).
+    int32_t const thumbnailWidth = int32_t(double(size.width) / double(size.height) * kThumbnailHeight + 0.1);
+    PackedDIB* reduced
+        = DecodeJpegFileForSize(path, options, std::max(thumbnailWidth, 1), kThumbnailHeight);
+    if (!reduced) {
+        ShowReadError(kTextDamagedJpeg, path);
+        return nullptr;
+    }
+    PackedDIB* thumbnail = MakeThumbnail(reduced, size.width, size.height);
+    FreeFrameDIB(reduced);
+    if (!thumbnail)
+        return nullptr;
+    std::string const name = GetFileNameOfPath(path);
+    std::string const folder = GetFolderOfPath(path);
+    ProjektInfo* project = CreateStillMediaProjekt(name, folder, DefaultPictureLength(reference), kPictureSampleFlag,
+                                                   reference ? reference->rate : 44100, path);
+    if (!project) {
+        FreePackedDIB(thumbnail, kMemVideoCache);
+        return nullptr;
+    }
+    project->thumbnail = thumbnail;
+    project->frameWidth = size.width;
+    project->frameHeight = size.height;
+    project->pictureOptions = options;
+    project->aspect = double(size.width) / double(size.height);
     return project;
 }
 

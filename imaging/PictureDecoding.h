@@ -116,4 +116,14 @@ PackedDIB* DecodeJpegFileForSize(const std::string& path, uint32_t options, int3
 /// picture not decoded (the half-made project is deleted).
 ProjektInfo* CreatePictureProject(const std::string& path, ProjektInfo* reference, uint32_t options);
 
+/// A new picture project as CreatePictureProject makes it with `options`
+/// (name, length, rate, frame size, aspect, thumbnail, options), for a
+/// picture to be placed as an object: a JPEG's picture is not decoded whole
+/// and not held. Its sizes come from its header and its thumbnail from a
+/// decode reduced to the thumbnail's size; whatever needs its pixels later
+/// (the monitor, an export, an effect) decodes them at the size it needs.
+/// Other files and options with kPictureQuick take CreatePictureProject.
+/// A JPEG whose reduced decode fails shows that it is damaged; null then.
+ProjektInfo* CreatePictureProjectFromHeader(const std::string& path, ProjektInfo* reference, uint32_t options);
+
 } // namespace vistrel

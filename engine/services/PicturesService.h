@@ -16,6 +16,11 @@ struct ProjektStreamInfo {
     double rate = 0.0;
 };
 
+/// A bit of the importers' picture option: the picture is for an object
+/// being placed (a drop), so its project keeps its sizes and thumbnail and
+/// the picture need not be decoded whole nor held.
+constexpr int32_t kImportPictureForObject = 0x40000000;
+
 /// What the engine needs of the picture subsystem. Until that subsystem
 /// registers its own, the default below clears memory with a plain memset
 /// and knows no video stream (none is opened without it).
@@ -37,7 +42,8 @@ public:
     virtual bool GetVideoStreamInfo(const ProjektInfo& projekt, ProjektStreamInfo& info);
     /// The importers of video files (type 45) and pictures (type 51): a new
     /// source project for the file at `path`, to be placed into `slideshow`
-    /// (may be null); `option` is the caller's picture option. Null when
+    /// (may be null); `option` is the caller's picture option, with
+    /// kImportPictureForObject for a picture being placed. Null when
     /// nothing was made; the default makes nothing, so that the import
     /// reports the file as unreadable.
     /// Thread: the user-interface thread.

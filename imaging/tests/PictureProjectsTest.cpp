@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace vistrel;
@@ -498,4 +499,99 @@ TEST_F(PictureProjectsTest, AFittedDecodeOffTheProjectEqualsTheProjectsFit)
     win::RECT const shown { 0, 0, 90, 90 };
     EXPECT_FALSE(PlanFittedPictureDecode(whole, 0, &shown, false, order)) << "scaled from the whole picture held";
     DeleteProjekt(whole);
+}
+
+// A picture made for an object from its header holds what the whole decode
+// leaves (sizes, aspect, options, length, a thumbnail of the same size and
+// look) without the decoder putting out more than a reduced picture; a
+// display copy keeps that frame size; its pixels, asked for later, are those
+// of the whole decode. Other files, the
+// quick option and damaged JPEGs take or report as the whole decode does.
+TEST_F(PictureProjectsTest, APictureFromItsHeaderHoldsWhatTheWholeDecodeLeaves)
+{
+    ASSERT_TRUE(HaveJpegTools() && HaveProgram("exiftool"))
+        << "ImageMagick, libjpeg-turbo-progs or exiftool missing: scripts/setup installs it";
+    std::string const baseline = MakeJpeg("b", 1203, 803);
+    std::string const progressive = MakeJpeg("p", 960, 1280, "-progressive");
+    std::string const turned = MakeJpeg("t", 1000, 700);
+    ASSERT_TRUE(RunTool({ "exiftool", "-q", "-overwrite_original", "-Orientation#=6", turned }));
+    struct Case {
+        const std::string& file;
+        uint32_t options;
+    };
+    Case const cases[] = {
+        { baseline, 0 },
+        { progressive, 0 },
+        { turned, 0 },
+        { turned, 0x30 },
+        { baseline, 0x10 | kPictureDeinterlace },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file + " options " + std::to_string(c.options));
+        ProjektInfo* whole = CreatePictureProject(c.file, nullptr, c.options);
+        ASSERT_NE(whole, nullptr);
+        int64_t const before = JpegPixelsDecoded();
+        ProjektInfo* p = CreatePictureProjectFromHeader(c.file, nullptr, c.options);
+        int64_t const decoded = JpegPixelsDecoded() - before;
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->picture, nullptr);
+        int64_t const pixels = int64_t(whole->frameWidth) * whole->frameHeight;
+        EXPECT_GT(decoded, 0);
+        EXPECT_LE(decoded, pixels / 16) << "no more than a reduced picture is decoded";
+        EXPECT_EQ(p->frameWidth, whole->frameWidth);
+        EXPECT_EQ(p->frameHeight, whole->frameHeight);
+        EXPECT_DOUBLE_EQ(p->aspect, whole->aspect);
+        EXPECT_EQ(p->pictureOptions, whole->pictureOptions);
+        EXPECT_EQ(p->length, whole->length);
+        EXPECT_EQ(p->rate, whole->rate);
+        EXPECT_STREQ(p->mediaFile, whole->mediaFile);
+        auto* a = static_cast<const PackedDIB*>(p->thumbnail);
+        auto* b = static_cast<const PackedDIB*>(whole->thumbnail);
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(DIBWidth(a), DIBWidth(b));
+        ASSERT_EQ(DIBHeight(a), DIBHeight(b));
+        // The same picture at the same size: apart from the scalers' own
+        // rounding and the smoothing of the reduced decode, the same look.
+        std::vector<uint8_t> const ta = TopDownBgr(a, PackedDIBPixels(a));
+        std::vector<uint8_t> const tb = TopDownBgr(b, PackedDIBPixels(b));
+        ASSERT_EQ(ta.size(), tb.size());
+        double difference = 0;
+        for (size_t i = 0; i < ta.size(); ++i)
+            difference += std::abs(int(ta[i]) - int(tb[i]));
+        EXPECT_LT(difference / double(ta.size()), 6.0);
+        // Shown small, it holds a display copy, and keeps its frame size.
+        win::RECT const shown { 0, 0, 160, 120 };
+        ASSERT_NE(FitProjectPictureToRect(p, c.options, &shown, false), nullptr);
+        EXPECT_TRUE(p->pictureFlags & kPictureDisplayCopy);
+        EXPECT_EQ(p->frameWidth, whole->frameWidth);
+        EXPECT_EQ(p->frameHeight, whole->frameHeight);
+        EXPECT_DOUBLE_EQ(p->aspect, whole->aspect);
+        PackedDIB* later = DecodeProjectPicture(p, p->pictureOptions);
+        ASSERT_NE(later, nullptr);
+        std::vector<uint8_t> const expected = Pixels(whole);
+        EXPECT_EQ(Pixels(p), expected) << "decoded whole when its pixels are asked for";
+        DeleteProjekt(p);
+        DeleteProjekt(whole);
+    }
+
+    // A BMP is read whole, as before; so is a JPEG asked for quickly.
+    ASSERT_TRUE(RunTool({ "convert", "-size", "40x30", "-seed", "3", "plasma:", "-type", "TrueColor",
+        "BMP3:" + PathOf("p.bmp") }));
+    ProjektInfo* bmp = CreatePictureProjectFromHeader(PathOf("p.bmp"), nullptr, 0);
+    ASSERT_NE(bmp, nullptr);
+    EXPECT_NE(bmp->picture, nullptr);
+    DeleteProjekt(bmp);
+    ProjektInfo* quick = CreatePictureProjectFromHeader(baseline, nullptr, kPictureQuick);
+    ASSERT_NE(quick, nullptr);
+    EXPECT_EQ(quick->frameWidth, 1203);
+
+    // A damaged JPEG whose header reads is reported and makes nothing.
+    std::vector<uint8_t> const bytes = ReadAllBytes(progressive);
+    WriteAllBytes(PathOf("cut.jpg"), std::vector<uint8_t>(bytes.begin(), bytes.begin() + bytes.size() / 3));
+    size_t const shown = requesters.Shown().size();
+    EXPECT_EQ(CreatePictureProjectFromHeader(PathOf("cut.jpg"), nullptr, 0), nullptr);
+    EXPECT_EQ(requesters.Shown().size(), shown + 1);
+    EXPECT_TRUE(Reported("cut.jpg"));
+    DeleteProjekt(quick);
+    EXPECT_EQ(Engine()->waveProjektCount, 0);
 }
