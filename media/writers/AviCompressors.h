@@ -4,9 +4,11 @@
 // flags the settings dialog and the key-frame logic read.
 //
 // Quality: the writer speaks of quality 0..10000 (10000 best, -1 "the
-// compressor's default", 7500 here). Encoders with the quality flag run at a
-// fixed quantiser q = 2 + round((10000 - quality) x 29 / 10000), so 10000
-// gives q 2 (finest), 0 gives q 31 (coarsest) and 7500 gives q 9. The other
+// compressor's default", 7500 here). Encoders with the quality flag run at
+// the quantiser q = 2 + round((10000 - quality) x 29 / 10000), so 10000
+// gives q 2 (finest), 0 gives q 31 (coarsest) and 7500 gives q 9: the
+// intra-only encoder for every frame, the temporal ones as the base that
+// the frames share out by their complexity (FrameQuantiser.h). The other
 // encoders are lossless or raw and ignore the quality.
 //
 // Thread: any; a compressor handle belongs to one user at a time.

@@ -3,6 +3,7 @@
 #include "engine/core/Messages.h"
 #include "media/decoding/FFmpegHandles.h"
 #include "media/writers/FieldEncoding.h"
+#include "media/writers/FrameQuantiser.h"
 #include "media/writers/VideoExportSettings.h"
 #include "media/writers/WriterPipeline.h"
 #include "platform/AtomicWrite.h"
@@ -45,6 +46,12 @@ struct AviOutput {
     bool headerWritten = false;
     bool failed = false;
     int32_t framesSinceKey = -1;
+    // A temporal compressor at a quality shares that quality's bits among
+    // the frames (FrameQuantiser.h); the worker's. Frames since the last
+    // key frame the encoder wrote, -1 before the first.
+    bool spreadQuality = false;
+    FrameQuantiser quantiser;
+    int32_t framesSinceKeyPacket = -1;
     std::filesystem::path target;
     std::filesystem::path temporary;
     // Converts, encodes and muxes on its own thread once the file is open;
@@ -123,8 +130,9 @@ bool EnsureHeader()
     return true;
 }
 
-// Moves every packet the encoder has ready into the file.
-bool DrainEncoder(int32_t* bytesWritten)
+// Moves every packet the encoder has ready into the file; `key` is set
+// when one of them holds a key frame.
+bool DrainEncoder(int32_t* bytesWritten, bool* key = nullptr)
 {
     AVCodecContext* enc = s_out.encoder.get();
     for (;;) {
@@ -135,6 +143,8 @@ bool DrainEncoder(int32_t* bytesWritten)
             return false;
         AVPacket* p = s_out.packet.get();
         int const size = p->size;
+        if (key && (p->flags & AV_PKT_FLAG_KEY))
+            *key = true;
         p->stream_index = s_out.video->index;
         av_packet_rescale_ts(p, enc->time_base, s_out.video->time_base);
         if (av_interleaved_write_frame(s_out.format, p) < 0)
@@ -180,11 +190,25 @@ bool EncodeFrame(const uint8_t* bits, AVPixelFormat frameFormat, bool bottomUp, 
     MarkFrameFields(f, s_out.frameMode);
     f->pts = frameNumber;
     f->pict_type = requestKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
-    if (s_out.encoder->flags & AV_CODEC_FLAG_QSCALE)
+    int32_t quantiser = 0;
+    if (s_out.spreadQuality) {
+        // The encoder makes a key frame where it is asked for one and where
+        // its group of pictures ends.
+        bool const key = requestKey || s_out.framesSinceKeyPacket < 0
+            || s_out.framesSinceKeyPacket + 1 >= s_out.encoder->gop_size;
+        quantiser = NextFrameQuantiser(s_out.quantiser, key);
+        f->quality = FF_QP2LAMBDA * quantiser;
+    } else if (s_out.encoder->flags & AV_CODEC_FLAG_QSCALE) {
         f->quality = s_out.encoder->global_quality;
+    }
     int32_t written = 0;
-    bool const ok = avcodec_send_frame(s_out.encoder.get(), f) >= 0 && DrainEncoder(&written);
+    bool key = false;
+    bool const ok = avcodec_send_frame(s_out.encoder.get(), f) >= 0 && DrainEncoder(&written, &key);
     s_unreported += written;
+    if (s_out.spreadQuality) {
+        s_out.framesSinceKeyPacket = key ? 0 : s_out.framesSinceKeyPacket + 1;
+        CountEncodedFrame(s_out.quantiser, key, quantiser, written);
+    }
     if (!ok)
         s_out.failed = true;
     return ok;
@@ -308,8 +332,11 @@ int32_t OpenAviVideo(const win::BITMAPINFOHEADER& frameFormat, const char* fileN
     enc->thread_count = 0;
     enc->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (info.flags & VIDCF_QUALITY) {
+        int32_t const quantiser = QualityToQuantiser(s_settings.quality);
         enc->flags |= AV_CODEC_FLAG_QSCALE;
-        enc->global_quality = FF_QP2LAMBDA * QualityToQuantiser(s_settings.quality);
+        enc->global_quality = FF_QP2LAMBDA * quantiser;
+        s_out.spreadQuality = (info.flags & VIDCF_TEMPORAL) != 0;
+        s_out.quantiser = StartFrameQuantiser(quantiser);
     }
     if (std::strcmp(info.handler, "dib ") != 0)
         enc->codec_tag = MKTAG(std::toupper(info.handler[0]), std::toupper(info.handler[1]),
