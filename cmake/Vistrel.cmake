@@ -90,8 +90,8 @@ function(vistrel_tests name)
     # third. The files of a unit share one anonymous namespace, so a helper
     # two test files of a program both need lives in a support header of the
     # tests' folder, and one file's own helpers have names of their own.
-    # NO_UNITY leaves a program's files on their own (shell_tests, whose
-    # whole-program tests still keep many like-named helpers of their own).
+    # NO_UNITY leaves a program's files on their own (no program needs it
+    # now; it is there for one whose helpers have not been sorted out yet).
     if(NOT ARG_NO_UNITY AND VISTREL_TEST_UNITY_BATCH GREATER 1)
         set_target_properties(${name} PROPERTIES UNITY_BUILD ON
             UNITY_BUILD_BATCH_SIZE ${VISTREL_TEST_UNITY_BATCH})

@@ -38,7 +38,7 @@ using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgramInProcess;
 namespace fs = std::filesystem;
 
-void PressKey(vistrel::CMainFrame& frame, Qt::Key key)
+void PressKeyInFocus(vistrel::CMainFrame& frame, Qt::Key key)
 {
     frame.activateWindow();
     QApplication::setActiveWindow(&frame);
@@ -77,7 +77,7 @@ TEST(MixerWindowProgram, MOpensTheMixerBelowTheMainWindowAndItComesBackWhereItWa
         ASSERT_NE(project, nullptr);
         const int tracks = project->trackCount;
         ASSERT_GE(tracks, 1);
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         vistrel::MixerWindow* mixer = vistrel::TheMixerWindow();
         ASSERT_NE(mixer, nullptr) << "M opened no mixer";
         EXPECT_TRUE(mixer->isVisible());
@@ -91,9 +91,9 @@ TEST(MixerWindowProgram, MOpensTheMixerBelowTheMainWindowAndItComesBackWhereItWa
         fs::create_directories(VISTREL_SCREENSHOT_DIR);
         mixer->grab().save(QString::fromStdString(fs::path(VISTREL_SCREENSHOT_DIR "/mixer_window.png").string()));
 
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         EXPECT_EQ(vistrel::TheMixerWindow(), nullptr) << "M again hides the mixer";
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         mixer = vistrel::TheMixerWindow();
         ASSERT_NE(mixer, nullptr);
         // Keys the mixer does not use work as in the main window: M there
@@ -101,7 +101,7 @@ TEST(MixerWindowProgram, MOpensTheMixerBelowTheMainWindowAndItComesBackWhereItWa
         QTest::keyClick(mixer, Qt::Key_M);
         QCoreApplication::processEvents();
         EXPECT_EQ(vistrel::TheMixerWindow(), nullptr) << "M in the mixer reaches the main window";
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         mixer = vistrel::TheMixerWindow();
         ASSERT_NE(mixer, nullptr);
         mixer->move(moved);
@@ -114,7 +114,7 @@ TEST(MixerWindowProgram, MOpensTheMixerBelowTheMainWindowAndItComesBackWhereItWa
     EXPECT_EQ(IniValue(ini, "SmallMixerWindowTop"), std::to_string(moved.y()));
 
     const int again = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         vistrel::MixerWindow* mixer = vistrel::TheMixerWindow();
         ASSERT_NE(mixer, nullptr);
         EXPECT_EQ(mixer->frameGeometry().topLeft(), moved) << "the mixer opens where it was";
@@ -138,7 +138,7 @@ TEST(MixerWindowProgram, AnUndoThatKeepsTheTrackCountLeavesTheStripsOnTheLiveTra
         ASSERT_NE(project, nullptr);
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         vistrel::MixerWindow* mixer = vistrel::TheMixerWindow();
         ASSERT_NE(mixer, nullptr);
         const QImage before = mixer->grab().toImage();
@@ -198,7 +198,7 @@ TEST(MixerWindowProgram, TheMasterSlotMenuLeavesTheMixersTextsDrawn)
     const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         vistrel::MixerWindow* mixer = vistrel::TheMixerWindow();
         ASSERT_NE(mixer, nullptr);
         QCoreApplication::processEvents();
