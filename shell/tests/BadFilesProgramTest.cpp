@@ -12,6 +12,8 @@
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainToolBar.h"
+#include "shell/tests/DiscSupport.h"
+#include "shell/tests/FileBytes.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
@@ -28,35 +30,19 @@
 namespace {
 
 using namespace vistrel;
-using vistrel::testing::PopupChooser;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgramInProcess;
 
 namespace fs = std::filesystem;
 
-std::vector<uint8_t> ReadBytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
+using vistrel::testing::FileBytes;
 
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-// Clicks the main window's File button and chooses `item` in its menu.
-void ChooseFromFileMenu(CMainFrame& frame, const QString& item)
-{
-    SCOPED_TRACE(item.toStdString());
-    const QRect button = frame.ToolBar()->ButtonScreenRect(0);
-    QWidget* under = QApplication::widgetAt(button.center());
-    ASSERT_NE(under, nullptr) << "nothing under the tool button";
-    PopupChooser chooser({ item });
-    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(button.center()));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
-}
+using vistrel::testing::ChooseFileMenuItem;
 
 // The texts shown from `first` on.
 std::vector<std::string> ShownSince(const ui::ScriptedRequesters& requesters, size_t first)
@@ -80,7 +66,7 @@ TEST(BadFiles, EachGivesOneMessageThatNamesTheFileAndWhatIsWrong)
     ASSERT_EQ(vistrel::testing::RunProgram({ "convert", "-size", "320x240", "gradient:#2F7FE0-#F4D35E",
                   photo.string() }),
         0);
-    const std::vector<uint8_t> whole = ReadBytes(photo);
+    const std::vector<uint8_t> whole = FileBytes(photo);
     ASSERT_GT(whole.size(), 1000u);
     const fs::path cut = folder / "cut.jpg";
     WriteBytes(cut, std::vector<uint8_t>(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)));
@@ -107,7 +93,7 @@ TEST(BadFiles, EachGivesOneMessageThatNamesTheFileAndWhatIsWrong)
 
         requesters.QueueFileDialogAnswer({ true, { notes.string() }, 0 });
         size_t first = requesters.Shown().size();
-        ChooseFromFileMenu(frame, "Load slideshow...");
+        ChooseFileMenuItem(frame, "Load slideshow...");
         QCoreApplication::processEvents();
         std::vector<std::string> shown = ShownSince(requesters, first);
         // The file dialog, then one message.

@@ -56,7 +56,7 @@ QWidget* Shown(const char* name)
     return nullptr;
 }
 
-void Click(QWidget* dialog, const char* button)
+void ClickLater(QWidget* dialog, const char* button)
 {
     auto* b = dialog ? dialog->findChild<QPushButton*>(button) : nullptr;
     ASSERT_NE(b, nullptr) << button;
@@ -141,7 +141,7 @@ TEST(CdCopyProgram, TheTrackListCopiesATrackIntoTheSlideshowAndEscapeStopsACopy)
                 list->setCurrentRow(list->count() - 1);
                 std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
                 drives->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/cd-drive-list.png");
-                Click(drives, "Track list...");
+                ClickLater(drives, "Track list...");
                 step = 1;
             } else if (step == 1 && tracks) {
                 auto* list = tracks->findChild<QTreeWidget*>("CdTracks");
@@ -157,21 +157,21 @@ TEST(CdCopyProgram, TheTrackListCopiesATrackIntoTheSlideshowAndEscapeStopsACopy)
                 summary = tracks->findChild<QLabel*>("CdSelectionSummary")->text().toStdString();
                 std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
                 shot = tracks->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/cd-track-list.png");
-                Click(tracks, "Copy selected track(s)...");
+                ClickLater(tracks, "Copy selected track(s)...");
                 step = 2;
             } else if (step == 2 && tracks && std::filesystem::exists(copied) && !Shown("CdCopyWindow")) {
                 auto* list = tracks->findChild<QTreeWidget*>("CdTracks");
                 list->topLevelItem(1)->setSelected(false);
                 list->topLevelItem(0)->setSelected(true);
                 qApp->installEventFilter(&escape);
-                Click(tracks, "Copy selected track(s)...");
+                ClickLater(tracks, "Copy selected track(s)...");
                 step = 3;
             } else if (step == 3 && tracks && escape.pressed > 0 && !Shown("CdCopyWindow")) {
                 qApp->removeEventFilter(&escape);
-                Click(tracks, "Close");
+                ClickLater(tracks, "Close");
                 step = 4;
             } else if (step == 4 && drives && !tracks) {
-                Click(drives, "Close");
+                ClickLater(drives, "Close");
                 step = 5;
             }
         });

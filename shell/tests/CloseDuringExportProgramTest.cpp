@@ -5,6 +5,7 @@
 
 #include "controls/dialogs/DialogRun.h"
 #include "controls/dialogs/ProgressDlg.h"
+#include "controls/tests/DialogRunnerScope.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/Rud4Doc.h"
 #include "engine/projects/ProjektInfo.h"
@@ -14,6 +15,7 @@
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramCommandIds.h"
 #include "shell/tests/ProgramInProcess.h"
 
 #include <QApplication>
@@ -33,13 +35,8 @@ using vistrel::testing::DropFiles;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
-
-constexpr uint32_t kExportAvi = 33599;
-
-struct DialogRunnerScope {
-    explicit DialogRunnerScope(vistrel::DialogRunner runner) { vistrel::SetDialogRunner(std::move(runner)); }
-    ~DialogRunnerScope() { vistrel::SetDialogRunner(nullptr); }
-};
+using vistrel::testing::kExportAvi;
+using vistrel::testing::DialogRunnerScope;
 
 TEST(CloseDuringExport, TheExportStopsAndTheWindowClosesAfterIt)
 {

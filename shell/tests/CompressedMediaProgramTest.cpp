@@ -27,6 +27,7 @@
 #include "shell/services/SubsystemServices.h"
 #include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/NothingToSave.h"
 #include "video/monitor/VideoMonitor.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ std::vector<int16_t> FfmpegDecode(const std::string& path)
     return Samples(out);
 }
 
-std::vector<int16_t> TrackSamples(vistrel::SampleInfo* track)
+std::vector<int16_t> AllTrackSamples(vistrel::SampleInfo* track)
 {
     std::vector<int16_t> values(size_t(track->length));
     vistrel::VPointer* p = vistrel::CreateShortPointer(track, 0, vistrel::kPointerRead, __FILE__, __LINE__);
@@ -91,15 +92,7 @@ std::string MakeMp3(const std::filesystem::path& folder, const char* name, const
     return mp3;
 }
 
-/// Leaves the open slideshows without changes, so that the program ends
-/// without asking to save them.
-struct ForgetChanges {
-    ~ForgetChanges()
-    {
-        for (vistrel::ListNode* n = vistrel::FirstNode(&vistrel::Engine()->slideshows); n; n = vistrel::NextNode(n))
-            reinterpret_cast<vistrel::ProjektInfo*>(n)->changeCounter = 0;
-    }
-};
+using vistrel::testing::NothingToSave;
 
 TEST(CompressedMediaProgram, ADroppedMp3IsHeardAsFfmpegDecodesIt)
 {
@@ -109,7 +102,7 @@ TEST(CompressedMediaProgram, ADroppedMp3IsHeardAsFfmpegDecodesIt)
     ASSERT_GT(reference.size(), size_t(3 * 44100 * 2 - 4096));
     ui::ScriptedRequesters requesters;
     EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
-        ForgetChanges forget;
+        NothingToSave forget;
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
         shell::CRud4View* view = ArrangerOf(project);
@@ -125,7 +118,7 @@ TEST(CompressedMediaProgram, ADroppedMp3IsHeardAsFfmpegDecodesIt)
         ASSERT_NE(source, nullptr);
         EXPECT_EQ(source->rate, 44100);
         EXPECT_EQ(int64_t(source->length), int64_t(reference.size()) / 2);
-        EXPECT_EQ(TrackSamples(vistrel::FirstTrack(source)), reference);
+        EXPECT_EQ(AllTrackSamples(vistrel::FirstTrack(source)), reference);
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(vistrel::Settings().HDDirectory) / "Song.HDP"));
     }),
         0);
@@ -244,7 +237,7 @@ TEST(CompressedMediaProgram, TwoVideosNamedAlikeFromTwoFoldersBringTheirOwnSound
     }
     ui::ScriptedRequesters requesters;
     EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
-        ForgetChanges forget;
+        NothingToSave forget;
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
         shell::CRud4View* view = ArrangerOf(project);
@@ -268,7 +261,7 @@ TEST(CompressedMediaProgram, TwoVideosNamedAlikeFromTwoFoldersBringTheirOwnSound
             ASSERT_NE(which, clips.end()) << owner;
             std::string theirs;
             ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-i", *which, "-vn", "-f", "s16le", "-" }, &theirs), 0);
-            EXPECT_EQ(TrackSamples(vistrel::FirstTrack(sound)), Samples(theirs)) << owner;
+            EXPECT_EQ(AllTrackSamples(vistrel::FirstTrack(sound)), Samples(theirs)) << owner;
             files.insert(std::string(sound->name));
         }
         EXPECT_EQ(files.size(), 2u);

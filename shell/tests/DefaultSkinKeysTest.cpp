@@ -19,11 +19,11 @@
 
 namespace {
 
-using Key = std::pair<std::string, std::string>;
+using KeyBinding = std::pair<std::string, std::string>;
 
 struct Asked {
-    std::set<Key> found;
-    std::set<Key> missing;
+    std::set<KeyBinding> found;
+    std::set<KeyBinding> missing;
 };
 
 // Starts the program on a `width` x `height` screen and records every
@@ -56,7 +56,7 @@ TEST(DefaultSkin, HoldsEveryRectangleTheStartingWindowsAskFor)
         // transport and the arranger view.
         for (const char* section : { "MAINFRAME", "VIDEO_MONITOR", "TRANSPORT_CONTROL", "ARRANGER" }) {
             bool seen = false;
-            for (const Key& key : asked.found)
+            for (const KeyBinding& key : asked.found)
                 seen = seen || key.first == section;
             EXPECT_TRUE(seen) << section;
         }
@@ -65,11 +65,11 @@ TEST(DefaultSkin, HoldsEveryRectangleTheStartingWindowsAskFor)
         EXPECT_GT(asked.found.size(), 50u);
         // A section's offset is optional: a section without one is laid out
         // as it stands.
-        for (const Key& key : asked.missing)
+        for (const KeyBinding& key : asked.missing)
             if (key.second != "SectionOffset")
                 ADD_FAILURE() << "the default skin lacks " << key.first << "/" << key.second;
         // Each key is in the skin's layout file with a value.
-        for (const Key& key : asked.found) {
+        for (const KeyBinding& key : asked.found) {
             char value[128];
             EXPECT_GT(win::GetPrivateProfileString(
                           key.first.c_str(), key.second.c_str(), "", value, sizeof value, ini.c_str()),

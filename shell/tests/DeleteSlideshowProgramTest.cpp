@@ -13,6 +13,7 @@
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/tests/FileBytes.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "shell/tests/StoryboardSupport.h"
@@ -34,13 +35,7 @@ namespace fs = std::filesystem;
 
 constexpr win::UINT kDeleteSlideshow = 33861;
 
-std::set<std::string> FilesIn(const fs::path& folder)
-{
-    std::set<std::string> out;
-    for (const auto& entry : fs::directory_iterator(folder))
-        out.insert(entry.path().filename().string());
-    return out;
-}
+using vistrel::testing::FilesIn;
 
 std::vector<std::string> Rows(QWidget* list)
 {

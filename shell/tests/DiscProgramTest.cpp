@@ -115,7 +115,7 @@ std::string Hex(const std::string& bytes)
 }
 
 // Whether two 0xRRGGBB colours differ by at most 40 in each channel.
-bool Near(long colour, long expected)
+bool NearRgb(long colour, long expected)
 {
     for (int shift : { 0, 8, 16 })
         if (std::abs(((colour >> shift) & 255) - ((expected >> shift) & 255)) > 40)
@@ -343,7 +343,7 @@ TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
     ASSERT_EQ(frameBytes.size(), size_t(720 * 576 * 3));
     const std::string pixel = frameBytes.substr(size_t(232 * 720 + 150) * 3, 3);
     long const thumb = long(uint8_t(pixel[0])) << 16 | long(uint8_t(pixel[1])) << 8 | uint8_t(pixel[2]);
-    EXPECT_TRUE(Near(thumb, 0x000080)) << std::hex << thumb;
+    EXPECT_TRUE(NearRgb(thumb, 0x000080)) << std::hex << thumb;
 }
 
 // The center pixel of what callback 6 draws of `project` at `seconds` into
@@ -404,8 +404,8 @@ TEST(DiscProgram, AVideoMovieIsDrawnAtItsTimesAndAMovedSlideshowIsFoundOnAnother
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, { clip.string() }));
         long const early = DrawnCenter(show, 0.5), late = DrawnCenter(show, 3.0);
-        EXPECT_TRUE(Near(early, 0xFF0000)) << std::hex << early;
-        EXPECT_TRUE(Near(late, 0x0000FF)) << std::hex << late;
+        EXPECT_TRUE(NearRgb(early, 0xFF0000)) << std::hex << early;
+        EXPECT_TRUE(NearRgb(late, 0x0000FF)) << std::hex << late;
         EXPECT_EQ(DrawnCenter(show, 60.0), -1) << "no object there";
 
         // Saved on drive B; the disc remembers it on drive A.

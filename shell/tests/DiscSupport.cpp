@@ -30,4 +30,8 @@ void ChooseFromToolMenu(CMainFrame& frame, int index, const QStringList& path)
     EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
 }
 
+void ChooseFromFileMenu(CMainFrame& frame, const QStringList& path) { ChooseFromToolMenu(frame, 0, path); }
+
+void ChooseFileMenuItem(CMainFrame& frame, const QString& item) { ChooseFromToolMenu(frame, 0, QStringList { item }); }
+
 } // namespace vistrel::testing

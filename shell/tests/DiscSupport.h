@@ -21,6 +21,11 @@ void ClickToolButton(CMainFrame& frame, int index);
 /// menu it opens.
 void ChooseFromToolMenu(CMainFrame& frame, int index, const QStringList& path);
 
+/// The same for the File button (the tool bar's first).
+void ChooseFromFileMenu(CMainFrame& frame, const QStringList& path);
+/// The same for one item of the File menu.
+void ChooseFileMenuItem(CMainFrame& frame, const QString& item);
+
 /// The visible widget named `name` of type T, else null.
 template <class T> T* FindShown(const char* name)
 {

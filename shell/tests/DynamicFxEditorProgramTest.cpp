@@ -40,7 +40,10 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/NothingToSave.h"
+#include "shell/tests/ProgramCommandIds.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/ProjectObjects.h"
 #include "shell/tests/StoryboardSupport.h"
 
 #include <QApplication>
@@ -64,30 +67,12 @@ namespace fs = std::filesystem;
 
 // The main window's command of the curve mouse mode.
 constexpr uint32_t kCurveMouseMode = 484;
-// The main window's Effects menu button.
-constexpr uint32_t kEffectsButton = 369;
+using vistrel::testing::kEffectsButton;
 constexpr int32_t kVolumeKey = 0;
 constexpr int32_t kZoomKey = 8;
 
-struct NothingToSave {
-    ~NothingToSave()
-    {
-        for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
-            reinterpret_cast<ProjektInfo*>(n)->changeCounter = 0;
-    }
-};
-
-// The object of `project` whose name begins with `name`, and its track.
-PlayListEntry* FindObject(ProjektInfo* project, const char* name, SampleInfo** track)
-{
-    for (int t = 0; t < project->trackCount; ++t)
-        for (PlayListEntry* e = FirstTrackEntry(TrackAt(project, t)); e; e = NextEntry(e))
-            if (std::strncmp(e->name, name, std::strlen(name)) == 0) {
-                *track = TrackAt(project, t);
-                return e;
-            }
-    return nullptr;
-}
+using vistrel::testing::NothingToSave;
+using vistrel::testing::FindObject;
 
 // A click on the object in the lower part of its body, clear of its
 // volume line and buttons, as a hand picks it.
@@ -97,10 +82,10 @@ void ClickObject(QWidget* view, ProjektInfo* project, SampleInfo* track, PlayLis
     ASSERT_TRUE(StoryboardLayout().ObjectRect(project, track, object, r));
     QPoint const at((r.left + r.right) / 2, r.top + (r.bottom - r.top) * 4 / 5);
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
-    Settle();
+    Settle(120);
 }
 
-void Mouse(QWidget* widget, QEvent::Type type, QPoint at)
+void MouseHoldingLeft(QWidget* widget, QEvent::Type type, QPoint at)
 {
     Qt::MouseButton const button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     Qt::MouseButtons const held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
@@ -185,9 +170,9 @@ TEST(DynamicFxEditorProgram, OpensOnThePictureFollowsToTheMusicAndDrawsAGestureO
 
         view->setFocus();
         QTest::keyClick(view, Qt::Key_Tab);
-        Settle();
+        Settle(120);
         ZoomToWholeProjekt(project, true);
-        Settle();
+        Settle(120);
 
         // The picture picked, Effects > "Object rubber curves".
         ClickObject(view, project, photos, picture);
@@ -199,7 +184,7 @@ TEST(DynamicFxEditorProgram, OpensOnThePictureFollowsToTheMusicAndDrawsAGestureO
             QCoreApplication::processEvents();
             EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
         }
-        Settle();
+        Settle(120);
         CDynamicFXDlg* editor = OpenedDynamicFxEditor();
         ASSERT_NE(editor, nullptr) << "\"Object rubber curves\" opened no editor";
         EXPECT_TRUE(editor->isVisible());
@@ -224,7 +209,7 @@ TEST(DynamicFxEditorProgram, OpensOnThePictureFollowsToTheMusicAndDrawsAGestureO
         // A click on the label "Zoom" switches its curve on and makes it the
         // curve the arranger edits.
         ClickLabel(*available, "Zoom");
-        Settle();
+        Settle(120);
         EXPECT_TRUE(IsRubberCurveOn(picture, kZoomKey));
         EXPECT_EQ(picture->activeCurve, kZoomKey);
         EXPECT_EQ(Texts(*active), QStringList({ "Zoom" }));
@@ -255,10 +240,10 @@ TEST(DynamicFxEditorProgram, OpensOnThePictureFollowsToTheMusicAndDrawsAGestureO
         // mixer, Space plays and stops.
         available->setFocus();
         QTest::keyClick(available, Qt::Key_M);
-        Settle();
+        Settle(120);
         EXPECT_TRUE(MixerWindowExists()) << "M in the editor opened no mixer";
         QTest::keyClick(available, Qt::Key_M);
-        Settle();
+        Settle(120);
         EXPECT_FALSE(MixerWindowExists()) << "M again left the mixer open";
         QTest::keyClick(available, Qt::Key_Space);
         EXPECT_TRUE(Audio().IsPlaying()) << "Space in the editor started no playback";
@@ -270,8 +255,8 @@ TEST(DynamicFxEditorProgram, OpensOnThePictureFollowsToTheMusicAndDrawsAGestureO
         CRFXSliderCtrl* slider = editor->Slider();
         ASSERT_EQ(sound->activeCurve, -1);
         int const before = slider->value();
-        Mouse(slider, QEvent::MouseButtonPress, QPoint(slider->width() / 2, slider->height() - 2));
-        Mouse(slider, QEvent::MouseButtonRelease, QPoint(slider->width() / 2, slider->height() - 2));
+        MouseHoldingLeft(slider, QEvent::MouseButtonPress, QPoint(slider->width() / 2, slider->height() - 2));
+        MouseHoldingLeft(slider, QEvent::MouseButtonRelease, QPoint(slider->width() / 2, slider->height() - 2));
         ASSERT_EQ(requesters.Shown().size(), 1u);
         EXPECT_EQ(requesters.Shown().front().text, "None of the active dynamic effects is selected.");
         EXPECT_EQ(slider->value(), before);
@@ -279,18 +264,18 @@ TEST(DynamicFxEditorProgram, OpensOnThePictureFollowsToTheMusicAndDrawsAGestureO
         // "Volume" chosen, drawing mode: a gesture of two seconds from the
         // top to the bottom of the slider.
         ClickLabel(*available, "Volume");
-        Settle();
+        Settle(120);
         ASSERT_EQ(sound->activeCurve, kVolumeKey);
         editor->findChild<QRadioButton*>(QString::number(kDynamicFxDrawingMode))->click();
         ASSERT_EQ(editor->DrawingFlag(), 1);
         int const x = slider->width() / 2;
         int const top = 0, bottom = slider->height() - 1;
         gestureMs = 0;
-        Mouse(slider, QEvent::MouseButtonPress, QPoint(x, top));
+        MouseHoldingLeft(slider, QEvent::MouseButtonPress, QPoint(x, top));
         for (int i = 0; i <= 20; ++i)
-            Mouse(slider, QEvent::MouseMove, QPoint(x, top + (bottom - top) * i / 20));
-        Mouse(slider, QEvent::MouseButtonRelease, QPoint(x, bottom));
-        Settle();
+            MouseHoldingLeft(slider, QEvent::MouseMove, QPoint(x, top + (bottom - top) * i / 20));
+        MouseHoldingLeft(slider, QEvent::MouseButtonRelease, QPoint(x, bottom));
+        Settle(120);
         std::vector<std::pair<int32_t, int32_t>> const drawn = CurvePoints(sound, kVolumeKey);
         ASSERT_EQ(drawn.size(), 21u);
         int32_t const length = sound->sourceEnd - sound->sourceStart;
@@ -309,12 +294,12 @@ TEST(DynamicFxEditorProgram, OpensOnThePictureFollowsToTheMusicAndDrawsAGestureO
 
         // A click without a move, and one with a single move, leave the
         // curve as it was.
-        Mouse(slider, QEvent::MouseButtonPress, QPoint(x, bottom / 2));
-        Mouse(slider, QEvent::MouseButtonRelease, QPoint(x, bottom / 2));
+        MouseHoldingLeft(slider, QEvent::MouseButtonPress, QPoint(x, bottom / 2));
+        MouseHoldingLeft(slider, QEvent::MouseButtonRelease, QPoint(x, bottom / 2));
         EXPECT_EQ(CurvePoints(sound, kVolumeKey), drawn) << "a click without a move";
-        Mouse(slider, QEvent::MouseButtonPress, QPoint(x, bottom / 2));
-        Mouse(slider, QEvent::MouseMove, QPoint(x, bottom / 3));
-        Mouse(slider, QEvent::MouseButtonRelease, QPoint(x, bottom / 3));
+        MouseHoldingLeft(slider, QEvent::MouseButtonPress, QPoint(x, bottom / 2));
+        MouseHoldingLeft(slider, QEvent::MouseMove, QPoint(x, bottom / 3));
+        MouseHoldingLeft(slider, QEvent::MouseButtonRelease, QPoint(x, bottom / 3));
         EXPECT_EQ(CurvePoints(sound, kVolumeKey), drawn) << "a gesture of one sample";
 
         // Standard mode, the start marker inside the object: a double press
@@ -322,11 +307,11 @@ TEST(DynamicFxEditorProgram, OpensOnThePictureFollowsToTheMusicAndDrawsAGestureO
         editor->findChild<QRadioButton*>(QString::number(kDynamicFxStandardMode))->click();
         ASSERT_EQ(editor->DrawingFlag(), 0);
         SetClockMillisecondsForTests(1'800'000'010'000);
-        Mouse(slider, QEvent::MouseButtonPress, QPoint(x, bottom - 2));
-        Mouse(slider, QEvent::MouseButtonRelease, QPoint(x, bottom - 2));
+        MouseHoldingLeft(slider, QEvent::MouseButtonPress, QPoint(x, bottom - 2));
+        MouseHoldingLeft(slider, QEvent::MouseButtonRelease, QPoint(x, bottom - 2));
         SetClockMillisecondsForTests(1'800'000'010'300);
-        Mouse(slider, QEvent::MouseButtonPress, QPoint(x, bottom - 2));
-        Mouse(slider, QEvent::MouseButtonRelease, QPoint(x, bottom - 2));
+        MouseHoldingLeft(slider, QEvent::MouseButtonPress, QPoint(x, bottom - 2));
+        MouseHoldingLeft(slider, QEvent::MouseButtonRelease, QPoint(x, bottom - 2));
         EXPECT_EQ(slider->value(), 0) << "the thumb at the top";
         int selected = 0;
         if (RubberCurve* curve = FindRubberCurve(sound, kVolumeKey, false))
@@ -359,7 +344,7 @@ TEST(DynamicFxEditorProgram, OpensOnThePictureFollowsToTheMusicAndDrawsAGestureO
         ClickObject(view, project, sounds, sound);
         view->setFocus();
         QTest::keyClick(view, Qt::Key_Delete);
-        Settle();
+        Settle(120);
         EXPECT_EQ(FindObject(project, "Waves", &sounds), nullptr) << "Delete left the music";
         EXPECT_EQ(OpenedDynamicFxEditor(), nullptr) << "the editor outlived its object";
     });

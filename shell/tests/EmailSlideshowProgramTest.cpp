@@ -10,6 +10,7 @@
 // dialog.
 
 #include "controls/dialogs/DialogRun.h"
+#include "controls/tests/DialogRunnerScope.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "platform/testing/TestMain.h"
 #include "editing/ArrangementQueries.h"
@@ -53,10 +54,7 @@ using vistrel::testing::RunProgramInProcess;
 
 constexpr uint32_t kExportWindowsMedia = 33940;
 
-struct DialogRunnerScope {
-    explicit DialogRunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-    ~DialogRunnerScope() { SetDialogRunner(nullptr); }
-};
+using vistrel::testing::DialogRunnerScope;
 
 struct LauncherScope {
     std::vector<std::vector<std::string>> started;

@@ -21,7 +21,9 @@
 #include "shell/arranger/TimelineScroll.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/NothingToSave.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/ProjectObjects.h"
 #include "shell/tests/StoryboardSupport.h"
 
 #include <QApplication>
@@ -41,33 +43,12 @@ using vistrel::testing::DragOnView;
 using vistrel::testing::ProgramHome;
 namespace fs = std::filesystem;
 
-// Whatever a look leaves changed is not offered for saving when the
-// program closes after it.
-struct NothingToSave {
-    ~NothingToSave()
-    {
-        for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
-            reinterpret_cast<ProjektInfo*>(n)->changeCounter = 0;
-    }
-};
-
-
-// The object of `project` whose name begins with `name`, and its track.
-PlayListEntry* FindObject(ProjektInfo* project, const char* name, SampleInfo** track)
-{
-    for (int t = 0; t < project->trackCount; ++t)
-        for (PlayListEntry* e = FirstTrackEntry(TrackAt(project, t)); e; e = NextEntry(e))
-            if (std::strncmp(e->name, name, std::strlen(name)) == 0) {
-                *track = TrackAt(project, t);
-                return e;
-            }
-    return nullptr;
-}
-
-QPoint Centre(const win::RECT& r) { return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 }; }
+using vistrel::testing::NothingToSave;
+using vistrel::testing::FindObject;
+using vistrel::testing::Centre;
 
 // The spots of `object` as the mouse finds them in its view.
-ObjectHotSpotRects SpotsOf(ProjektInfo* project, SampleInfo* track, PlayListEntry* object)
+ObjectHotSpotRects ObjectSpotsOf(ProjektInfo* project, SampleInfo* track, PlayListEntry* object)
 {
     ObjectHotSpotRects spots {};
     win::RECT r {};
@@ -115,13 +96,13 @@ TEST(EndOfFilm, TheMusicTrimmedOnTheTimelineEndsTheExportWithTheLastPicture)
         // Tab: the timeline, the whole slideshow in view.
         view->setFocus();
         QTest::keyClick(view, Qt::Key_Tab);
-        Settle();
+        Settle(120);
         ZoomToWholeProjekt(project, true);
-        Settle();
+        Settle(120);
         ASSERT_FALSE(StoryboardLayout().IsStoryboardDisplay(project)) << "Tab shows the timeline";
 
         // The music's right edge dragged to the end of the last picture.
-        const ObjectHotSpotRects spots = SpotsOf(project, sound, waves);
+        const ObjectHotSpotRects spots = ObjectSpotsOf(project, sound, waves);
         const QPoint edge = Centre(spots[kSpotEndEdge]);
         ASSERT_GT(spots[kSpotEndEdge].right, spots[kSpotEndEdge].left) << "no end edge to grab";
         int x = edge.x();

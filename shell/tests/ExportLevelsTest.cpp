@@ -7,6 +7,7 @@
 // encoder's studio range), where white is 235. Both exports compose their
 // frames on the pool's threads.
 
+#include "controls/tests/DialogRunnerScope.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/StoryboardLayout.h"
 #include "engine/projects/PlayListEntry.h"
@@ -21,6 +22,7 @@
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramCommandIds.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "shell/tests/StoryboardSupport.h"
 #include "controls/dialogs/DialogRun.h"
@@ -44,13 +46,11 @@ namespace {
 using namespace vistrel;
 using vistrel::testing::Slides;
 using vistrel::testing::DropFiles;
-using vistrel::testing::PopupChooser;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
-
-constexpr uint32_t kExportAvi = 33599;
-constexpr uint32_t kExportMpeg = 33618;
+using vistrel::testing::kExportAvi;
+using vistrel::testing::kExportMpeg;
 
 // The luma plane of frame `index` of a film (or of a picture file scaled to
 // `width` x `height` by lanczos), as ffmpeg decodes it: 8-bit studio range.
@@ -152,22 +152,8 @@ int AnswerSettings(QDialog& shown)
     return shown.isVisible() ? int(QDialog::Rejected) : shown.result();
 }
 
-struct DialogRunnerScope {
-    explicit DialogRunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-    ~DialogRunnerScope() { SetDialogRunner(nullptr); }
-};
-
-// Clicks the slide's hot spot `spot` and chooses `path` in its menu.
-void ChooseFromSlideMenu(QWidget* view, ProjektInfo* project, PlayListEntry* slide, int spot, const QStringList& path)
-{
-    ObjectHotSpotRects spots {};
-    StoryboardLayout().HitTestObject(project, FirstTrack(project), slide, -1, -1, spots);
-    const win::RECT r = spots[size_t(spot)];
-    ASSERT_GT(r.right, r.left) << "the slide shows the button";
-    PopupChooser chooser(path);
-    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
-    EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
-}
+using vistrel::testing::DialogRunnerScope;
+using vistrel::testing::ChooseFromSlideMenu;
 
 struct Film {
     std::string path;

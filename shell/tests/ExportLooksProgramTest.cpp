@@ -22,6 +22,7 @@
 //   monitor's size and the videos read at the normal precision again.
 
 #include "controls/dialogs/DialogRun.h"
+#include "controls/tests/DialogRunnerScope.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/EffectParameters.h"
 #include "editing/Rud4Doc.h"
@@ -41,6 +42,7 @@
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramCommandIds.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "shell/tests/StoryboardSupport.h"
 #include "video/FrameRenderer.h"
@@ -79,16 +81,12 @@ using vistrel::testing::RunProgram;
 
 namespace fs = std::filesystem;
 
-constexpr uint32_t kExportAvi = 33599;
-constexpr uint32_t kExportMpeg = 33618;
-
-struct DialogRunnerScope {
-    explicit DialogRunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-    ~DialogRunnerScope() { SetDialogRunner(nullptr); }
-};
+using vistrel::testing::kExportAvi;
+using vistrel::testing::kExportMpeg;
+using vistrel::testing::DialogRunnerScope;
 
 // Clicks the slide's effects button and chooses `path` in the menu.
-void ChooseFromSlideMenu(QWidget* view, ProjektInfo* project, PlayListEntry* slide, const QStringList& path)
+void ChooseFromEffectsMenu(QWidget* view, ProjektInfo* project, PlayListEntry* slide, const QStringList& path)
 {
     ObjectHotSpotRects spots {};
     StoryboardLayout().HitTestObject(project, FirstTrack(project), slide, -1, -1, spots);
@@ -280,7 +278,7 @@ ProjektInfo* PanShow(const std::string& photo)
         QPoint((time.left + time.right) / 2, (time.top + time.bottom) / 2));
     QCoreApplication::processEvents();
     EXPECT_EQ(slide->end - slide->start, 2 * project->rate) << "the slide lasts 2 s";
-    ChooseFromSlideMenu(view, project, slide, { "Movement", "50 % left -> right" });
+    ChooseFromEffectsMenu(view, project, slide, { "Movement", "50 % left -> right" });
     EXPECT_TRUE(IsRubberCurveOn(slide, 6)) << "the pan";
     return project;
 }

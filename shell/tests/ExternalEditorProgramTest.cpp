@@ -23,6 +23,7 @@
 #include "shell/mainframe/MainMenus.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 #include "tempo/ExternalEditor.h"
 #include "video/monitor/VideoMonitor.h"
 
@@ -50,15 +51,10 @@ namespace fs = std::filesystem;
 constexpr uint32_t kEditPicture = 33354;
 constexpr uint32_t kEditorPath = 33195;
 
-void Settle(int ms = 100)
-{
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using vistrel::testing::Settle;
 
 // Runs the program's events until `done` holds or `ms` have passed.
-bool WaitFor(const std::function<bool()>& done, int ms)
+bool WaitForEditor(const std::function<bool()>& done, int ms)
 {
     const QDeadlineTimer until(ms);
     while (!done() && !until.hasExpired())
@@ -83,10 +79,7 @@ void Select(PlayListEntry* object)
         FindTrackOfEntry(object), object->start, object->end, TrackOperation::SelectOverlapping);
 }
 
-shell::CRud4View* ViewOf(ProjektInfo* project)
-{
-    return dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-}
+using vistrel::testing::ViewOf;
 
 // The path dialog's answer: `path` typed into the edit, then OK.
 DialogAnswers::Answer TypeEditor(const std::string& path)
@@ -194,11 +187,11 @@ TEST(ExternalEditorProgram, TheScriptGetsThePathWholeAndBothSlideshowsShowTheSav
 
         Select(shown);
         EXPECT_TRUE(RouteMainCommand(frame, kEditPicture, 0));
-        ASSERT_TRUE(WaitFor([&] { return Lines(log).size() >= 2; }, 20000)) << "the editor did not start";
+        ASSERT_TRUE(WaitForEditor([&] { return Lines(log).size() >= 2; }, 20000)) << "the editor did not start";
         EXPECT_EQ(Lines(log), (std::vector<std::string> { "1", picture }));
 
         // The script saves a second later; the polling reloads the picture.
-        ASSERT_TRUE(WaitFor(
+        ASSERT_TRUE(WaitForEditor(
             [&] {
                 return Picture(first) && Picture(second) && Picture(first)->sourceProjekt != before[0]
                     && Picture(second)->sourceProjekt != before[1];

@@ -43,7 +43,7 @@ using vistrel::testing::ChooseFromMenu;
 using vistrel::testing::FileManagerIniText;
 using vistrel::testing::ProgramHome;
 
-void ClickButton(vistrel::CDirectoryView* bar, int index)
+void PressBarButton(vistrel::CDirectoryView* bar, int index)
 {
     // The middle of button `index`: the bar's hit test answers it.
     for (int y = 0; y < bar->height(); ++y) {
@@ -110,9 +110,9 @@ TEST(FileManagerBookmarks, ALinkMadeRenamedAndPressedByItsDigitAndAVanishedOneGo
                 projects = QPoint(bar->width() / 2, y + 4);
         EXPECT_TRUE(ChooseFromMenu(bar, projects, "Rename link") == false)
             << "a standard button cannot be renamed";
-        ClickButton(bar, 3);
+        PressBarButton(bar, 3);
         EXPECT_TRUE(ChooseFromMenu(bar, below, "Rename link") == false) << "nothing under the point";
-        ClickButton(bar, 3);
+        PressBarButton(bar, 3);
         // The menu over the link itself.
         QPoint linkPoint;
         for (int y = 0; y < bar->height() && linkPoint.isNull(); ++y)
@@ -134,7 +134,7 @@ TEST(FileManagerBookmarks, ALinkMadeRenamedAndPressedByItsDigitAndAVanishedOneGo
 
         // The music folder goes; its link goes when pressed.
         std::filesystem::remove_all(music);
-        ClickButton(bar, 4);
+        PressBarButton(bar, 4);
         EXPECT_EQ(bar->Buttons().size(), 4u);
         looked = true;
     }), 0);

@@ -95,7 +95,7 @@ TEST(FileManagerClicks, AClickOnASoundPlaysItAndASecondClickStopsIt)
     ExpectNoMessages(requesters);
 }
 
-bool Near(QColor c, QColor want, int tolerance = 24)
+bool NearColour(QColor c, QColor want, int tolerance = 24)
 {
     return std::abs(c.red() - want.red()) < tolerance && std::abs(c.green() - want.green()) < tolerance
         && std::abs(c.blue() - want.blue()) < tolerance;
@@ -125,9 +125,9 @@ TEST(FileManagerClicks, AClickOnAPhotoShowsItInTheMonitor)
         int const h = area.bottom - area.top;
         QColor const top = shot.pixelColor(x, area.top + h / 6), middle = shot.pixelColor(x, area.top + h / 2),
                      bottom = shot.pixelColor(x, area.top + h * 5 / 6);
-        EXPECT_TRUE(Near(top, QColor(0xE5, 0x48, 0x4D))) << top.name().toStdString();
-        EXPECT_TRUE(Near(middle, QColor(0x2F, 0x7F, 0xE0))) << middle.name().toStdString();
-        EXPECT_TRUE(Near(bottom, QColor(0xE5, 0x48, 0x4D))) << bottom.name().toStdString();
+        EXPECT_TRUE(NearColour(top, QColor(0xE5, 0x48, 0x4D))) << top.name().toStdString();
+        EXPECT_TRUE(NearColour(middle, QColor(0x2F, 0x7F, 0xE0))) << middle.name().toStdString();
+        EXPECT_TRUE(NearColour(bottom, QColor(0xE5, 0x48, 0x4D))) << bottom.name().toStdString();
     });
     ExpectNoMessages(requesters);
 }
@@ -155,14 +155,14 @@ TEST(FileManagerClicks, AClickOnATransitionPlaysItOverTheDummyPicturesInTheMonit
         win::RECT const area = monitor->VideoArea();
         QPoint const centre((area.left + area.right) / 2, (area.top + area.bottom) / 2);
         QColor const before = monitor->grab().toImage().pixelColor(centre);
-        ASSERT_FALSE(Near(before, want)) << before.name().toStdString();
+        ASSERT_FALSE(NearColour(before, want)) << before.name().toStdString();
         ClickRow(list->ActiveView(), row);
         QApplication::processEvents();
         // The wipe ends on picture B.
         QImage const shot = monitor->grab().toImage();
         EXPECT_TRUE(shot.save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-transition-preview.png"));
         QColor const middle = shot.pixelColor(centre);
-        EXPECT_TRUE(Near(middle, want)) << middle.name().toStdString() << " " << want.name().toStdString();
+        EXPECT_TRUE(NearColour(middle, want)) << middle.name().toStdString() << " " << want.name().toStdString();
         looked = true;
     }), 0);
     EXPECT_TRUE(looked);
@@ -175,7 +175,7 @@ double ShareOf(const QImage& shot, const win::RECT& area, QColor colour)
     int near = 0, all = 0;
     for (int y = area.top; y < area.bottom; y += 4)
         for (int x = area.left; x < area.right; x += 4, ++all)
-            near += Near(shot.pixelColor(x, y), colour, 40);
+            near += NearColour(shot.pixelColor(x, y), colour, 40);
     return all ? double(near) / all : 0.0;
 }
 

@@ -53,7 +53,7 @@ using vistrel::testing::WithFileListAt;
 using vistrel::testing::TrackObjects;
 using vistrel::testing::ArrangerOf;
 
-std::string SlideNames(const std::vector<vistrel::PlayListEntry*>& objects)
+std::string ShortNames(const std::vector<vistrel::PlayListEntry*>& objects)
 {
     std::string names;
     for (const vistrel::PlayListEntry* object : objects) {
@@ -64,7 +64,7 @@ std::string SlideNames(const std::vector<vistrel::PlayListEntry*>& objects)
 }
 
 /// What the view shows now, painted anew.
-QImage Shot(QWidget* view)
+QImage Grab(QWidget* view)
 {
     QApplication::processEvents();
     return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -159,11 +159,11 @@ TEST(FileManagerDragFeedback, APictureDraggedOverStoryboardSlotTwoShowsTheMarkTh
         vistrel::SampleInfo* row = vistrel::TrackAt(project, 0);
         for (const char* name : { "Alder.jpg", "Birch.jpg", "Cedar.jpg" })
             DoubleClickRow(list.ActiveView(), list.Model().IndexOfPath((photos / name).string()));
-        ASSERT_EQ(SlideNames(TrackObjects(row)), "Alder Birch Cedar");
+        ASSERT_EQ(ShortNames(TrackObjects(row)), "Alder Birch Cedar");
         ASSERT_EQ(vistrel::GetCursorEntryPos(project, "E"), vistrel::GetProjektLength(project))
             << "the end marker stands at the end";
         shell::CRud4View* view = ArrangerOf(project);
-        QImage const before = Shot(view);
+        QImage const before = Grab(view);
 
         // Slot 2: between Birch and Cedar.
         vistrel::ViewRegion const region = vistrel::TrackViewRegion(row, 0);
@@ -176,7 +176,7 @@ TEST(FileManagerDragFeedback, APictureDraggedOverStoryboardSlotTwoShowsTheMarkTh
         QPoint const at(x, region.top + region.height / 2);
 
         ASSERT_NO_FATAL_FAILURE(SelectRow(list, photos / "Dune.jpg"));
-        QImage const selected = Shot(view);
+        QImage const selected = Grab(view);
         {
             // A drag that passes and leaves changes nothing.
             ListDrag passing(list, view);
@@ -185,14 +185,14 @@ TEST(FileManagerDragFeedback, APictureDraggedOverStoryboardSlotTwoShowsTheMarkTh
             EXPECT_TRUE(vistrel::HasStoryboardDragFeedback(project));
             passing.Leave();
             EXPECT_FALSE(vistrel::HasStoryboardDragFeedback(project)) << "leaving takes the image away";
-            EXPECT_EQ(Shot(view), selected) << "the view shows what it showed";
-            EXPECT_EQ(SlideNames(TrackObjects(row)), "Alder Birch Cedar");
+            EXPECT_EQ(Grab(view), selected) << "the view shows what it showed";
+            EXPECT_EQ(ShortNames(TrackObjects(row)), "Alder Birch Cedar");
         }
         ListDrag drag(list, view);
         ASSERT_TRUE(drag.Enter(at - QPoint(6, 0)));
         ASSERT_TRUE(drag.Move(at));
         EXPECT_TRUE(vistrel::HasStoryboardDragFeedback(project)) << "the drag shows its image";
-        QImage const during = Shot(view);
+        QImage const during = Grab(view);
         SaveShot(during, "storyboard-file-drag.png");
         win::RECT mark {};
         ASSERT_TRUE(vistrel::InsertionMarkRect(mark, project, row, nullptr, 2));
@@ -205,13 +205,13 @@ TEST(FileManagerDragFeedback, APictureDraggedOverStoryboardSlotTwoShowsTheMarkTh
         ASSERT_TRUE(drag.Drop(at));
         EXPECT_FALSE(vistrel::HasStoryboardDragFeedback(project)) << "the drop takes the image away";
         std::vector<vistrel::PlayListEntry*> const slides = TrackObjects(row);
-        EXPECT_EQ(SlideNames(slides), "Alder Birch Dune Cedar");
+        EXPECT_EQ(ShortNames(slides), "Alder Birch Dune Cedar");
         for (size_t i = 1; i < slides.size(); ++i)
             EXPECT_EQ(slides[i]->start, slides[i - 1]->end) << slides[i]->name;
         EXPECT_EQ(vistrel::GetCursorEntryPos(project, "E"), slides.back()->end)
             << "the end marker moved to the new end";
         EXPECT_EQ(vistrel::GetCursorEntryPos(project, "E"), vistrel::GetProjektLength(project));
-        QImage const after = Shot(view);
+        QImage const after = Grab(view);
         EXPECT_NE(after, before);
         project->changeCounter = 0;
     });
@@ -232,7 +232,7 @@ TEST(FileManagerDragFeedback, OverTheTimelineTheDropMarkCoversThePicturesPlaceAn
         view->setFocus();
         PressKey(view, Qt::Key_Tab);
         ASSERT_FALSE(vistrel::IsStoryboardDisplay(project)) << "Tab shows the timeline";
-        QImage const before = Shot(view);
+        QImage const before = Grab(view);
         vistrel::SampleInfo* pictures = vistrel::TrackAt(project, 0);
         ASSERT_EQ(TrackObjects(pictures).size(), 1u);
 
@@ -270,7 +270,7 @@ TEST(FileManagerDragFeedback, OverTheTimelineTheDropMarkCoversThePicturesPlaceAn
             EXPECT_TRUE(vistrel::DropMarkOf(project, track, rect)) << "the drop mark shows";
             drag.Leave();
             EXPECT_FALSE(vistrel::DropMarkOf(project, track, rect)) << "leaving takes the mark away";
-            EXPECT_EQ(Shot(view), before) << "the view shows what it showed";
+            EXPECT_EQ(Grab(view), before) << "the view shows what it showed";
             EXPECT_EQ(TrackObjects(pictures).size(), 1u);
         }
 
@@ -286,7 +286,7 @@ TEST(FileManagerDragFeedback, OverTheTimelineTheDropMarkCoversThePicturesPlaceAn
             << "for the picture's length";
         EXPECT_EQ(rect.top, record[vistrel::kViewTop]);
         EXPECT_EQ(rect.bottom - rect.top, record[vistrel::kViewHeight]) << "over the track's height";
-        QImage const during = Shot(view);
+        QImage const during = Grab(view);
         SaveShot(during, "timeline-file-drag.png");
         // The mark's frame stands at the start of its place, over the
         // track's height; nothing outside it changes.

@@ -25,6 +25,7 @@
 #include "shell/arranger/ViewRegions.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/FileManagerSupport.h"
+#include "shell/tests/NothingToSave.h"
 
 #include <gtest/gtest.h>
 
@@ -81,15 +82,7 @@ std::vector<vistrel::PlayListEntry*> Named(
     return found;
 }
 
-/// Leaves every open slideshow without changes when it goes, so that the
-/// program ends without asking to save them, also after a failed check.
-struct ForgetChanges {
-    ~ForgetChanges()
-    {
-        for (vistrel::ListNode* n = vistrel::FirstNode(&vistrel::Engine()->slideshows); n; n = vistrel::NextNode(n))
-            reinterpret_cast<vistrel::ProjektInfo*>(n)->changeCounter = 0;
-    }
-};
+using vistrel::testing::NothingToSave;
 
 /// Runs the program with the file list at `folder` and calls `look` with the
 /// list and the slideshow in front; the open slideshows' changes are
@@ -98,7 +91,7 @@ void WithSlideshowAt(const std::filesystem::path& folder,
     const std::function<void(vistrel::CAppListView&, vistrel::ProjektInfo*)>& look)
 {
     WithFileListAt(folder, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
-        ForgetChanges forget;
+        NothingToSave forget;
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
         look(list, project);
@@ -107,7 +100,7 @@ void WithSlideshowAt(const std::filesystem::path& folder,
 
 /// The user selects `names` in the list: a click on the first, a Ctrl+click
 /// on each other.
-void SelectRows(vistrel::CAppListView& list, const std::filesystem::path& folder, std::vector<std::string> names)
+void SelectNamedRows(vistrel::CAppListView& list, const std::filesystem::path& folder, std::vector<std::string> names)
 {
     for (size_t i = 0; i < names.size(); ++i) {
         QModelIndex const row = list.Model().IndexOfPath((folder / names[i]).string());
@@ -176,7 +169,7 @@ TEST(FileManagerDrop, FivePicturesOnATimelineTrackFollowAsOneNewGroupWithOneUndo
         ASSERT_GE(project->trackCount, 3);
 
         // Two pictures on the first track first: a group of their own.
-        ASSERT_NO_FATAL_FAILURE(SelectRows(list, photos, { "Bay.jpg", "Cliff.jpg" }));
+        ASSERT_NO_FATAL_FAILURE(SelectNamedRows(list, photos, { "Bay.jpg", "Cliff.jpg" }));
         ASSERT_TRUE(DropListSelection(list, arranger, MiddleOfTrack(project, 0)));
         std::vector<vistrel::PlayListEntry*> const first = TrackObjects(vistrel::TrackAt(project, 0));
         ASSERT_EQ(first.size(), 2u) << Names(first);
@@ -188,7 +181,7 @@ TEST(FileManagerDrop, FivePicturesOnATimelineTrackFollowAsOneNewGroupWithOneUndo
         vistrel::SampleInfo* pictures = vistrel::TrackAt(project, 0);
         int const undoBefore = project->undoCount;
         ASSERT_NO_FATAL_FAILURE(
-            SelectRows(list, photos, { "Dune.jpg", "Elm.jpg", "Fjord.jpg", "Glen.jpg", "Heath.jpg" }));
+            SelectNamedRows(list, photos, { "Dune.jpg", "Elm.jpg", "Fjord.jpg", "Glen.jpg", "Heath.jpg" }));
         QPoint const over = MiddleOfTrack(project, 1);
         ASSERT_TRUE(DropListSelection(list, arranger, over));
         EXPECT_TRUE(TrackObjects(vistrel::TrackAt(project, 1)).empty());
@@ -231,7 +224,7 @@ TEST(FileManagerDrop, WithUnsnappedGroupsSetTheGroupStillEndsOnFramesAndTheGridS
         ASSERT_NE(project, nullptr);
         ASSERT_NO_FATAL_FAILURE(ShowAsTimeline(project));
         int32_t const gridSwitch = project->gridSwitch;
-        ASSERT_NO_FATAL_FAILURE(SelectRows(list, photos, { "Bay.jpg", "Cliff.jpg", "Dune.jpg" }));
+        ASSERT_NO_FATAL_FAILURE(SelectNamedRows(list, photos, { "Bay.jpg", "Cliff.jpg", "Dune.jpg" }));
         ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), MiddleOfTrack(project, 1)));
         std::vector<vistrel::PlayListEntry*> const placed = TrackObjects(vistrel::TrackAt(project, 0));
         ASSERT_EQ(placed.size(), 3u) << Names(placed);
@@ -267,7 +260,7 @@ TEST(FileManagerDrop, PicturesDroppedAtAStoryboardSlotFillTheSlotsFromThereOn)
         ASSERT_NO_FATAL_FAILURE(StartOfSlot(project, row, 1, slotStart));
         int const undoBefore = project->undoCount;
         ASSERT_NO_FATAL_FAILURE(
-            SelectRows(list, photos, { "Dune.jpg", "Elm.jpg", "Fjord.jpg", "Glen.jpg", "Heath.jpg" }));
+            SelectNamedRows(list, photos, { "Dune.jpg", "Elm.jpg", "Fjord.jpg", "Glen.jpg", "Heath.jpg" }));
         ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), slotStart));
         std::vector<vistrel::PlayListEntry*> const slides = TrackObjects(row);
         EXPECT_EQ(Names(slides), "Alder Dune Elm Fjord Glen Heath Birch Cedar");
@@ -340,7 +333,7 @@ TEST(FileManagerDrop, ADroppedSlideshowFileOpensAndNothingIsPlaced)
         int const undoBefore = project->undoCount;
         int const open = vistrel::Engine()->slideshowCount;
         // The slideshow file first in the list, a picture with it.
-        ASSERT_NO_FATAL_FAILURE(SelectRows(list, photos, { "Holiday.DSQ", "Zebra.jpg" }));
+        ASSERT_NO_FATAL_FAILURE(SelectNamedRows(list, photos, { "Holiday.DSQ", "Zebra.jpg" }));
         ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), MiddleOfTrack(project, 0)));
         EXPECT_EQ(Names(TrackObjects(row)), "Alder") << "nothing placed";
         EXPECT_EQ(project->undoCount, undoBefore);
@@ -369,7 +362,7 @@ TEST(FileManagerDrop, ADroppedFolderBringsItsPicturesSortedByNameIgnoringCase)
     WithSlideshowAt(photos, [&](vistrel::CAppListView& list, vistrel::ProjektInfo* project) {
         ASSERT_NO_FATAL_FAILURE(ShowAsTimeline(project));
         int const undoBefore = project->undoCount;
-        ASSERT_NO_FATAL_FAILURE(SelectRows(list, photos, { "Trip" }));
+        ASSERT_NO_FATAL_FAILURE(SelectNamedRows(list, photos, { "Trip" }));
         ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), MiddleOfTrack(project, 1)));
         std::vector<vistrel::PlayListEntry*> const placed = TrackObjects(vistrel::TrackAt(project, 0));
         EXPECT_EQ(Names(placed), "Alps beach CASTLE");
@@ -395,7 +388,7 @@ TEST(FileManagerDrop, AFolderDroppedAtAStoryboardSlotPutsItsPicturesInTheSlotsFr
         QApplication::processEvents();
         QPoint slotStart;
         ASSERT_NO_FATAL_FAILURE(StartOfSlot(project, row, 1, slotStart));
-        ASSERT_NO_FATAL_FAILURE(SelectRows(list, photos, { "Trip" }));
+        ASSERT_NO_FATAL_FAILURE(SelectNamedRows(list, photos, { "Trip" }));
         ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), slotStart));
         std::vector<vistrel::PlayListEntry*> const slides = TrackObjects(row);
         EXPECT_EQ(Names(slides), "Alder Alps beach Birch");
@@ -426,7 +419,7 @@ TEST(FileManagerDrop, ABorderDroppedAtAStoryboardSlotFramesThePhotoThere)
         // The border over slot 2, "Selected photo only": the third photo
         // gets it.
         vistrel::ShowFolderInFileManager(0, borders.string());
-        ASSERT_NO_FATAL_FAILURE(SelectRows(list, borders, { "Gold.jpg" }));
+        ASSERT_NO_FATAL_FAILURE(SelectNamedRows(list, borders, { "Gold.jpg" }));
         int const undoBefore = project->undoCount;
         requesters.QueueChoiceAnswer(1);
         ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), slotStart));
@@ -453,7 +446,7 @@ TEST(FileManagerFtp, RemotePicturesDroppedOnTheStoryboardKeepTheirRemoteNames)
     ui::ScriptedRequesters requesters;
     bool looked = false;
     EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
-        ForgetChanges forget;
+        NothingToSave forget;
         vistrel::CAppListView* list = vistrel::testing::FileList();
         ASSERT_NE(list, nullptr);
         std::string const folder = server.Url() + "/dir";

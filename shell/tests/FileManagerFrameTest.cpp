@@ -26,7 +26,7 @@ using vistrel::testing::ProgramHome;
 constexpr uint32_t kFullSizeArranger = 33587;
 constexpr uint32_t kMediaPool = 33588;
 // The frame metrics of our windows and the faces of the default skin.
-constexpr int kFrame = 4;
+constexpr int kFrameWidth = 4;
 constexpr int kCaption = 24;
 const QColor kAccent("#4A9EFF");
 const QColor kAccentPressed("#2F7FE0");
@@ -34,7 +34,7 @@ const QColor kBorder("#303338");
 const QColor kHeaderBack("#25272B");
 const QColor kHeaderText(155, 161, 168);
 
-bool Near(QColor a, QColor b, int tolerance = 6)
+bool NearlySameColour(QColor a, QColor b, int tolerance = 6)
 {
     return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
         && std::abs(a.blue() - b.blue()) <= tolerance;
@@ -46,12 +46,12 @@ int CountNear(const QImage& image, const QRect& area, QColor colour, int toleran
     QRect const inside = area.intersected(image.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x)
-            count += Near(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
+            count += NearlySameColour(image.pixelColor(x, y), colour, tolerance) ? 1 : 0;
     return count;
 }
 
 // A left-button mouse event at the screen point `screen` over `window`.
-void Mouse(QWidget* window, QEvent::Type type, QPoint screen, Qt::MouseButtons buttons)
+void MouseAtScreen(QWidget* window, QEvent::Type type, QPoint screen, Qt::MouseButtons buttons)
 {
     QPoint const at = screen - window->mapToGlobal(QPoint(0, 0));
     QMouseEvent event(type, at, screen, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
@@ -78,7 +78,7 @@ TEST(FileManagerFrame, TheDetailsHeaderIsPaintedInTheSkinsColours)
         int const nameWidth = header->sectionSize(0);
         ASSERT_GT(nameWidth, 40);
         // The header picture behind the captions, right of the name.
-        EXPECT_TRUE(Near(shot.pixelColor(nameWidth - 6, 2), kHeaderBack)) << shot.pixelColor(nameWidth - 6, 2).name().toStdString();
+        EXPECT_TRUE(NearlySameColour(shot.pixelColor(nameWidth - 6, 2), kHeaderBack)) << shot.pixelColor(nameWidth - 6, 2).name().toStdString();
         // A divider at the right edge of each column, over the skin's
         // header height.
         int const middle = header->HeaderRect().center().y();
@@ -86,7 +86,7 @@ TEST(FileManagerFrame, TheDetailsHeaderIsPaintedInTheSkinsColours)
             int const x = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
             if (x >= shot.width())
                 continue; // a column that reaches past the pane's right edge
-            EXPECT_TRUE(Near(shot.pixelColor(x, middle), kHeaderText, 2)) << column;
+            EXPECT_TRUE(NearlySameColour(shot.pixelColor(x, middle), kHeaderText, 2)) << column;
         }
         // The captions in the same colour at the skin's offset.
         QPoint const offset = header->TextOffset();
@@ -125,19 +125,19 @@ TEST(FileManagerFrame, InTheFreeLayoutItHasACaptionToDragItByAndACloseButtonThat
         int const frameHeight = docked.bottom - docked.top;
         QPoint const corner = frame.mapToGlobal(origin + QPoint(docked.right - 110, docked.top + 94));
         EXPECT_EQ(manager->geometry(),
-            QRect(corner, QSize(frameWidth + 2 * kFrame, frameHeight + kCaption + 2 * kFrame)));
-        EXPECT_TRUE(QRect(kFrame, kFrame + kCaption, frameWidth, frameHeight).contains(manager->PaneHost()->geometry()));
+            QRect(corner, QSize(frameWidth + 2 * kFrameWidth, frameHeight + kCaption + 2 * kFrameWidth)));
+        EXPECT_TRUE(QRect(kFrameWidth, kFrameWidth + kCaption, frameWidth, frameHeight).contains(manager->PaneHost()->geometry()));
 
         // The caption in the accent with the title in black, the close
         // button at its right end, the borders in the raised grey.
         QImage shot = manager->grab().toImage();
         int const W = shot.width(), H = shot.height();
-        EXPECT_TRUE(Near(shot.pixelColor(W / 2, kFrame + kCaption / 2), kAccent));
-        EXPECT_GT(CountNear(shot, QRect(kFrame + 5, kFrame, 100, kCaption), Qt::black, 60), 20) << "the title";
-        EXPECT_TRUE(Near(shot.pixelColor(W - kFrame - 30, kFrame + 3), kAccent));
-        EXPECT_TRUE(Near(shot.pixelColor(2, H / 2), kBorder));
-        EXPECT_TRUE(Near(shot.pixelColor(W - 3, H / 2), kBorder));
-        EXPECT_TRUE(Near(shot.pixelColor(W / 2, H - 2), kBorder));
+        EXPECT_TRUE(NearlySameColour(shot.pixelColor(W / 2, kFrameWidth + kCaption / 2), kAccent));
+        EXPECT_GT(CountNear(shot, QRect(kFrameWidth + 5, kFrameWidth, 100, kCaption), Qt::black, 60), 20) << "the title";
+        EXPECT_TRUE(NearlySameColour(shot.pixelColor(W - kFrameWidth - 30, kFrameWidth + 3), kAccent));
+        EXPECT_TRUE(NearlySameColour(shot.pixelColor(2, H / 2), kBorder));
+        EXPECT_TRUE(NearlySameColour(shot.pixelColor(W - 3, H / 2), kBorder));
+        EXPECT_TRUE(NearlySameColour(shot.pixelColor(W / 2, H - 2), kBorder));
         {
             QPixmap desk = frame.grab();
             QPainter p(&desk);
@@ -148,32 +148,32 @@ TEST(FileManagerFrame, InTheFreeLayoutItHasACaptionToDragItByAndACloseButtonThat
 
         // Dragged by its caption.
         QPoint const before = manager->pos();
-        QPoint const grip = before + QPoint(kFrame + 150, kFrame + kCaption / 2);
-        Mouse(manager, QEvent::MouseButtonPress, grip, Qt::LeftButton);
-        Mouse(manager, QEvent::MouseMove, grip + QPoint(20, 10), Qt::LeftButton);
-        Mouse(manager, QEvent::MouseMove, grip + QPoint(40, 30), Qt::LeftButton);
-        Mouse(manager, QEvent::MouseButtonRelease, grip + QPoint(40, 30), Qt::NoButton);
+        QPoint const grip = before + QPoint(kFrameWidth + 150, kFrameWidth + kCaption / 2);
+        MouseAtScreen(manager, QEvent::MouseButtonPress, grip, Qt::LeftButton);
+        MouseAtScreen(manager, QEvent::MouseMove, grip + QPoint(20, 10), Qt::LeftButton);
+        MouseAtScreen(manager, QEvent::MouseMove, grip + QPoint(40, 30), Qt::LeftButton);
+        MouseAtScreen(manager, QEvent::MouseButtonRelease, grip + QPoint(40, 30), Qt::NoButton);
         EXPECT_EQ(manager->pos(), before + QPoint(40, 30));
 
         // The close button pressed shows its pressed face; led off it, the
         // press is let go.
-        QPoint const close = manager->pos() + QPoint(W - kFrame - 16, kFrame + kCaption / 2);
-        Mouse(manager, QEvent::MouseButtonPress, close, Qt::LeftButton);
+        QPoint const close = manager->pos() + QPoint(W - kFrameWidth - 16, kFrameWidth + kCaption / 2);
+        MouseAtScreen(manager, QEvent::MouseButtonPress, close, Qt::LeftButton);
         EXPECT_TRUE(manager->ClosePressed());
         QApplication::processEvents();
         shot = manager->grab().toImage();
-        EXPECT_TRUE(Near(shot.pixelColor(W - kFrame - 30, kFrame + 3), kAccentPressed));
-        Mouse(manager, QEvent::MouseMove, close - QPoint(100, 0), Qt::LeftButton);
+        EXPECT_TRUE(NearlySameColour(shot.pixelColor(W - kFrameWidth - 30, kFrameWidth + 3), kAccentPressed));
+        MouseAtScreen(manager, QEvent::MouseMove, close - QPoint(100, 0), Qt::LeftButton);
         EXPECT_FALSE(manager->ClosePressed());
-        Mouse(manager, QEvent::MouseButtonRelease, close - QPoint(100, 0), Qt::NoButton);
+        MouseAtScreen(manager, QEvent::MouseButtonRelease, close - QPoint(100, 0), Qt::NoButton);
         EXPECT_TRUE(manager->isVisible());
         EXPECT_EQ(manager->pos(), before + QPoint(40, 30)) << "a press on the button drags nothing";
 
         // Pressed and released on it: the file manager hides and its bit of
         // the window layout goes.
-        Mouse(manager, QEvent::MouseButtonPress, close, Qt::LeftButton);
-        Mouse(manager, QEvent::MouseMove, close + QPoint(2, 1), Qt::LeftButton);
-        Mouse(manager, QEvent::MouseButtonRelease, close + QPoint(2, 1), Qt::NoButton);
+        MouseAtScreen(manager, QEvent::MouseButtonPress, close, Qt::LeftButton);
+        MouseAtScreen(manager, QEvent::MouseMove, close + QPoint(2, 1), Qt::LeftButton);
+        MouseAtScreen(manager, QEvent::MouseButtonRelease, close + QPoint(2, 1), Qt::NoButton);
         EXPECT_FALSE(manager->isVisible());
         EXPECT_EQ(vistrel::WindowLayout().layout & vistrel::kLayoutMediaPoolShown, 0);
         // The file manager's command shows it again, in its place.

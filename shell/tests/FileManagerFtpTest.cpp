@@ -23,6 +23,7 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/documents/FilePreview.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
 #include <gtest/gtest.h>
@@ -48,14 +49,7 @@
 namespace {
 
 using vistrel::testing::ProgramHome;
-
-void Mouse(QAbstractItemView* view, const QModelIndex& index, QEvent::Type type)
-{
-    QPoint const at = view->visualRect(index).center();
-    QMouseEvent event(type, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view->viewport(), &event);
-}
+using vistrel::testing::MouseOnRow;
 
 size_t ObjectCount(vistrel::ProjektInfo* project)
 {
@@ -103,8 +97,8 @@ TEST(FileManagerFtp, AClickCopiesARemoteFileAndADoubleClickDuringTheWaitInsertsI
         std::filesystem::path const copy
             = vistrel::CAppListView::GetLocalCopyPath(song, cache);
         EXPECT_EQ(copy.filename().string(), "127d0d0d1:" + std::to_string(std::stoi(server.Url().substr(16))) + "sdirsadb.mp3");
-        Mouse(view, songRow, QEvent::MouseButtonPress);
-        Mouse(view, songRow, QEvent::MouseButtonRelease);
+        MouseOnRow(view, songRow, QEvent::MouseButtonPress);
+        MouseOnRow(view, songRow, QEvent::MouseButtonRelease);
         EXPECT_TRUE(list->ClickWaiting());
         EXPECT_FALSE(std::filesystem::exists(copy));
         QDeadlineTimer deadline(10000);
@@ -118,10 +112,10 @@ TEST(FileManagerFtp, AClickCopiesARemoteFileAndADoubleClickDuringTheWaitInsertsI
         ASSERT_NE(project, nullptr);
         size_t const before = ObjectCount(project);
         vistrel::ThePreviewState().lastPreviewFile.clear();
-        Mouse(view, drumsRow, QEvent::MouseButtonPress);
-        Mouse(view, drumsRow, QEvent::MouseButtonRelease);
-        Mouse(view, drumsRow, QEvent::MouseButtonDblClick);
-        Mouse(view, drumsRow, QEvent::MouseButtonRelease);
+        MouseOnRow(view, drumsRow, QEvent::MouseButtonPress);
+        MouseOnRow(view, drumsRow, QEvent::MouseButtonRelease);
+        MouseOnRow(view, drumsRow, QEvent::MouseButtonDblClick);
+        MouseOnRow(view, drumsRow, QEvent::MouseButtonRelease);
         EXPECT_TRUE(list->ClickWaiting());
         deadline = QDeadlineTimer(10000);
         while (list->ClickWaiting() && !deadline.hasExpired())
@@ -235,8 +229,8 @@ TEST(FileManagerFtp, ATricklingDownloadIsCancelledFromTheProgressWindow)
         });
         look.start();
         ServerWatchdog const watchdog(server, 45);
-        Mouse(list->ActiveView(), row, QEvent::MouseButtonPress);
-        Mouse(list->ActiveView(), row, QEvent::MouseButtonRelease);
+        MouseOnRow(list->ActiveView(), row, QEvent::MouseButtonPress);
+        MouseOnRow(list->ActiveView(), row, QEvent::MouseButtonRelease);
         // The click's wait and the whole download run inside these calls
         // (the click timer's slot returns when the transfer has ended).
         QDeadlineTimer deadline(60000);
@@ -292,10 +286,10 @@ TEST(FileManagerFtp, ADownloadGrowingPastItsListedSizeIsStopped)
         size_t const before = ObjectCount(project);
         QAbstractItemView* view = list->ActiveView();
         ServerWatchdog const watchdog(server, 45);
-        Mouse(view, row, QEvent::MouseButtonPress);
-        Mouse(view, row, QEvent::MouseButtonRelease);
-        Mouse(view, row, QEvent::MouseButtonDblClick);
-        Mouse(view, row, QEvent::MouseButtonRelease);
+        MouseOnRow(view, row, QEvent::MouseButtonPress);
+        MouseOnRow(view, row, QEvent::MouseButtonRelease);
+        MouseOnRow(view, row, QEvent::MouseButtonDblClick);
+        MouseOnRow(view, row, QEvent::MouseButtonRelease);
         // The insert, its download and its message run inside the click
         // timer's slot: once the wait is over, they are done.
         QDeadlineTimer deadline(60000);

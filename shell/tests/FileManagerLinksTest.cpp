@@ -44,7 +44,7 @@ QPoint ButtonPoint(vistrel::CDirectoryView* bar, int index)
 }
 
 // Runs the event loop until `done` or 5 s went by.
-bool WaitFor(const std::function<bool()>& done)
+bool WaitForLink(const std::function<bool()>& done)
 {
     QElapsedTimer clock;
     clock.start();
@@ -92,7 +92,7 @@ TEST(FileManagerLinks, ThreeLinksTheSecondDeletedLeaveTwoNumberedKeysAndHoverNam
         QCoreApplication::sendEvent(bar, &move);
         QCoreApplication::processEvents();
         EXPECT_EQ(frame.StatusText(), "") << "not before the second is over";
-        ASSERT_TRUE(WaitFor([&] { return !frame.StatusText().empty(); }));
+        ASSERT_TRUE(WaitForLink([&] { return !frame.StatusText().empty(); }));
         EXPECT_EQ(frame.StatusText(), folders[0].string() + " (Shortcut 4)");
         // Leaving the buttons empties it again.
         QPoint const below(bar->width() / 2, bar->height() - 4);

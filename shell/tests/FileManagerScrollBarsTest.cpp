@@ -17,6 +17,7 @@
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"
+#include "shell/arranger/tests/ViewMouse.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/ProgramInProcess.h"
@@ -52,45 +53,41 @@ std::filesystem::path MakeLongFolder(const std::filesystem::path& folder, int co
     return folder;
 }
 
-void Settle()
+void HandlePendingEvents()
 {
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
 }
 
-void Mouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
-}
+using vistrel::testing::LeftButtonMouse;
 
 // The user grabs the thumb of `bar` and drags it by `dy` pixels.
 void DragThumb(vistrel::QV_Fader* bar, int dx, int dy)
 {
     win::RECT const t = bar->ThumbRect();
     QPoint const from((t.left + t.right) / 2, (t.top + t.bottom) / 2);
-    Mouse(bar, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    LeftButtonMouse(bar, QEvent::MouseButtonPress, from, Qt::LeftButton);
     for (int step = 1; step <= 4; ++step)
-        Mouse(bar, QEvent::MouseMove, from + QPoint(dx * step / 4, dy * step / 4), Qt::LeftButton);
-    Mouse(bar, QEvent::MouseButtonRelease, from + QPoint(dx, dy), Qt::NoButton);
-    Settle();
+        LeftButtonMouse(bar, QEvent::MouseMove, from + QPoint(dx * step / 4, dy * step / 4), Qt::LeftButton);
+    LeftButtonMouse(bar, QEvent::MouseButtonRelease, from + QPoint(dx, dy), Qt::NoButton);
+    HandlePendingEvents();
 }
 
-void ClickButton(vistrel::QV_UniButton* button)
+void ClickUniButton(vistrel::QV_UniButton* button)
 {
     QPoint const centre(button->width() / 2, button->height() / 2);
-    Mouse(button, QEvent::MouseButtonPress, centre, Qt::LeftButton);
-    Mouse(button, QEvent::MouseButtonRelease, centre, Qt::NoButton);
-    Settle();
+    LeftButtonMouse(button, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    LeftButtonMouse(button, QEvent::MouseButtonRelease, centre, Qt::NoButton);
+    HandlePendingEvents();
 }
 
-void Wheel(QWidget* target, int delta)
+void WheelOn(QWidget* target, int delta)
 {
     QPoint const at(target->width() / 2, target->height() / 2);
     QWheelEvent event(at, target->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
         Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(target, &event);
-    Settle();
+    HandlePendingEvents();
 }
 
 int FirstVisibleRow(QAbstractItemView* view) { return view->indexAt(QPoint(4, 4)).row(); }
@@ -105,7 +102,7 @@ TEST(FileManagerScrollBars, TheRightBarFollowsAndMovesTheDetailsRows)
         vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
         ASSERT_TRUE(manager->HasScrollControls());
         list.OnCommand(vistrel::CAppListView::kDetailsCommand);
-        Settle();
+        HandlePendingEvents();
         QTreeView* rows = list.DetailsView();
         ASSERT_EQ(list.ActiveView(), rows);
         EXPECT_FALSE(rows->verticalScrollBar()->isVisible()) << "the list's own bar stays hidden";
@@ -136,14 +133,14 @@ TEST(FileManagerScrollBars, TheRightBarFollowsAndMovesTheDetailsRows)
 
         // The down button steps one row, the up button one back.
         int const before = FirstVisibleRow(rows);
-        ClickButton(manager->PageButton(3));
+        ClickUniButton(manager->PageButton(3));
         EXPECT_EQ(FirstVisibleRow(rows), before + 1);
-        ClickButton(manager->PageButton(2));
-        ClickButton(manager->PageButton(2));
+        ClickUniButton(manager->PageButton(2));
+        ClickUniButton(manager->PageButton(2));
         EXPECT_EQ(FirstVisibleRow(rows), before - 1);
 
         // The wheel makes three steps.
-        Wheel(rows->viewport(), -120);
+        WheelOn(rows->viewport(), -120);
         EXPECT_EQ(FirstVisibleRow(rows), before + 2);
         EXPECT_EQ(bar->GetPos(), range - (before + 2));
 
@@ -151,12 +148,12 @@ TEST(FileManagerScrollBars, TheRightBarFollowsAndMovesTheDetailsRows)
         // by the up button, then the arrow key walks down the rows.
         for (int i = 0; i < range; ++i)
             manager->PageStep(vistrel::kFirstPageCommand + 2);
-        Settle();
+        HandlePendingEvents();
         ASSERT_EQ(FirstVisibleRow(rows), 0);
         rows->setCurrentIndex(rows->model()->index(0, 0));
         for (int i = 0; i < 80; ++i)
             PressKey(rows, Qt::Key_Down);
-        Settle();
+        HandlePendingEvents();
         EXPECT_GT(FirstVisibleRow(rows), 0);
         EXPECT_EQ(bar->GetPos(), range - FirstVisibleRow(rows));
     });
@@ -171,7 +168,7 @@ TEST(FileManagerScrollBars, InListViewTheBottomBarMovesTheColumns)
     WithFileListAt(albums, [&](vistrel::CMainFrame&, vistrel::CAppListView& list) {
         vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
         list.OnCommand(vistrel::CAppListView::kListCommand);
-        Settle();
+        HandlePendingEvents();
         QListView* rows = list.IconView();
         ASSERT_EQ(list.ActiveView(), rows);
         vistrel::QV_Fader* bar = manager->ScrollBar(0);
@@ -187,20 +184,20 @@ TEST(FileManagerScrollBars, InListViewTheBottomBarMovesTheColumns)
         EXPECT_TRUE(manager->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-list-view-scroll-bar.png"));
 
         // A click on the right button moves the columns one step.
-        ClickButton(manager->PageButton(1));
+        ClickUniButton(manager->PageButton(1));
         EXPECT_EQ(rows->horizontalScrollBar()->value(), 1);
         // Dragging the thumb to the right end shows the last columns.
         DragThumb(bar, bar->width(), 0);
         EXPECT_EQ(bar->GetPos(), range);
         EXPECT_EQ(rows->horizontalScrollBar()->value(), range);
         // The wheel towards the user goes back three steps.
-        Wheel(rows->viewport(), 120);
+        WheelOn(rows->viewport(), 120);
         EXPECT_EQ(rows->horizontalScrollBar()->value(), range - 3);
         EXPECT_EQ(bar->GetPos(), range - 3);
 
         // Details view has no horizontal bar.
         list.OnCommand(vistrel::CAppListView::kDetailsCommand);
-        Settle();
+        HandlePendingEvents();
         EXPECT_FALSE(bar->isVisible());
         EXPECT_FALSE(manager->PageButton(0)->isVisible());
     });
@@ -223,7 +220,7 @@ TEST(FileManagerScrollBars, TheFolderTreeDrivesTheLeftBar)
         ASSERT_NE(tree, nullptr);
         // The user opens the albums folder: far more folders than fit.
         tree->currentItem()->setExpanded(true);
-        Settle();
+        HandlePendingEvents();
         EXPECT_FALSE(tree->verticalScrollBar()->isVisible());
         vistrel::QV_Fader* bar = manager->ScrollBar(3);
         ASSERT_NE(bar, nullptr);
@@ -242,12 +239,12 @@ TEST(FileManagerScrollBars, TheFolderTreeDrivesTheLeftBar)
         // meanwhile: the range is read again where it is compared.)
         auto rows = [&] { return tree->verticalScrollBar()->maximum(); };
         tree->verticalScrollBar()->setValue(0);
-        Settle();
+        HandlePendingEvents();
         EXPECT_EQ(bar->GetPos(), rows()) << "the rows moved: the bar followed";
-        Wheel(tree->viewport(), -120);
+        WheelOn(tree->viewport(), -120);
         EXPECT_EQ(tree->verticalScrollBar()->value(), 3);
         EXPECT_EQ(bar->GetPos(), rows() - 3);
-        Wheel(tree->viewport(), 120);
+        WheelOn(tree->viewport(), 120);
         EXPECT_EQ(tree->verticalScrollBar()->value(), 0);
 
         // Dragging the left bar's thumb down scrolls the tree.
@@ -256,7 +253,7 @@ TEST(FileManagerScrollBars, TheFolderTreeDrivesTheLeftBar)
         EXPECT_EQ(tree->verticalScrollBar()->value(), rows() - bar->GetPos());
         // Its down button steps one folder.
         int const before = tree->verticalScrollBar()->value();
-        ClickButton(manager->PageButton(7));
+        ClickUniButton(manager->PageButton(7));
         EXPECT_EQ(tree->verticalScrollBar()->value(), before + 1);
         EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-tree-scroll-bar.png"));
         looked = true;
@@ -281,7 +278,7 @@ TEST(FileManagerScrollBars, ABookmarkBarTallerThanItsPaneShowsTheLeftBar)
     ui::ScriptedRequesters requesters;
     bool looked = false;
     EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
-        Settle();
+        HandlePendingEvents();
         vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
         vistrel::CDirectoryView* bookmarks = manager->PaneHost()->GetBookmarkPane();
         ASSERT_NE(bookmarks, nullptr);
@@ -294,7 +291,7 @@ TEST(FileManagerScrollBars, ABookmarkBarTallerThanItsPaneShowsTheLeftBar)
         EXPECT_EQ(bar->GetPos(), range - bookmarks->ScrollOffset());
         // The wheel scrolls the buttons by three steps of the bar.
         int const step = bar->GetPageSize();
-        Wheel(bookmarks, -120);
+        WheelOn(bookmarks, -120);
         EXPECT_EQ(bookmarks->ScrollOffset(), std::min(range, 3 * step));
         EXPECT_EQ(bar->GetPos(), range - bookmarks->ScrollOffset());
         // Dragging the thumb to the bottom shows the last buttons.
@@ -307,14 +304,13 @@ TEST(FileManagerScrollBars, ABookmarkBarTallerThanItsPaneShowsTheLeftBar)
     ExpectNoMessages(requesters);
 }
 
-
 TEST(FileManagerScrollBars, ABookmarkBarThatFitsItsPaneHidesTheLeftBar)
 {
     ProgramHome home;
     ui::ScriptedRequesters requesters;
     bool looked = false;
     EXPECT_EQ(vistrel::testing::RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
-        Settle();
+        HandlePendingEvents();
         vistrel::CInputFrameWnd* manager = vistrel::GetInputFrame(0);
         vistrel::CDirectoryView* bookmarks = manager->PaneHost()->GetBookmarkPane();
         ASSERT_NE(bookmarks, nullptr);

@@ -50,7 +50,7 @@ using vistrel::testing::SoxSamples;
 using vistrel::testing::Settle;
 using vistrel::testing::SoundObject;
 
-std::vector<int16_t> TrackSamples(SampleInfo* track, int64_t count)
+std::vector<int16_t> TrackSamplesUpTo(SampleInfo* track, int64_t count)
 {
     std::vector<int16_t> samples(static_cast<size_t>(count));
     VPointer* pointer = CreateShortPointer(track, 0, kPointerRead, __FILE__, __LINE__);
@@ -61,13 +61,7 @@ std::vector<int16_t> TrackSamples(SampleInfo* track, int64_t count)
     return samples;
 }
 
-struct Unchanged {
-    ~Unchanged()
-    {
-        if (ProjektInfo* p = GetActiveProjekt())
-            p->changeCounter = 0;
-    }
-};
+using vistrel::testing::ActiveSlideshowUnchanged;
 
 TEST(GaterProgram, AltWGatesTheSelectedSineWithTheIdentitySequence)
 {
@@ -123,7 +117,7 @@ TEST(GaterProgram, AltWGatesTheSelectedSineWithTheIdentitySequence)
     int const code = RunProgramInProcess({}, [&](CMainFrame&) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        Unchanged const unchanged;
+        ActiveSlideshowUnchanged const unchanged;
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, { wave }));
@@ -141,7 +135,7 @@ TEST(GaterProgram, AltWGatesTheSelectedSineWithTheIdentitySequence)
         sound = SoundObject(project);
         ASSERT_NE(sound, nullptr);
         ASSERT_NE(sound->sourceProjekt, original) << "the gate works on a copy";
-        std::vector<int16_t> const gated = TrackSamples(sound->sourceTrack, 2 * 44100);
+        std::vector<int16_t> const gated = TrackSamplesUpTo(sound->sourceTrack, 2 * 44100);
         ASSERT_EQ(gated.size(), sine.size());
         int32_t differing = 0;
         for (int32_t u = 0; u < 2 * 44100; ++u) {

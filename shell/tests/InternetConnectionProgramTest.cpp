@@ -6,6 +6,7 @@
 // disabled, never ticked, and Ctrl+W opens nothing.
 
 #include "controls/dialogs/DialogRun.h"
+#include "controls/tests/DialogRunnerScope.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "platform/net/NetworkManager.h"
 #include "platform/testing/TestMain.h"
@@ -34,12 +35,9 @@ using vistrel::testing::RunProgramInProcess;
 
 constexpr uint32_t kInternetConnection = 33596;
 
-struct DialogRunnerScope {
-    explicit DialogRunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-    ~DialogRunnerScope() { SetDialogRunner(nullptr); }
-};
+using vistrel::testing::DialogRunnerScope;
 
-bool WaitFor(const std::function<bool()>& done)
+bool WaitForAnswer(const std::function<bool()>& done)
 {
     QDeadlineTimer const deadline(10000);
     while (!done() && !deadline.hasExpired())
@@ -88,11 +86,11 @@ TEST(InternetConnectionProgram, CtrlWDialsTheMobileProfileAndAgainHangsItUp)
         for (int i = 0; i < box->count(); ++i)
             entries << box->itemText(i);
         static_cast<QAbstractButton*>(dial->Control(kDialButton))->click();
-        EXPECT_TRUE(WaitFor([&] { return dial->StateText() == QStringLiteral("Dialing..."); }));
+        EXPECT_TRUE(WaitForAnswer([&] { return dial->StateText() == QStringLiteral("Dialing..."); }));
         EXPECT_EQ(mock.Run(NetworkManagerMock::ModemState(60, 0)), 0) << mock.LastError();
-        EXPECT_TRUE(WaitFor([&] { return dial->StateText() == QStringLiteral("Checking user name and password..."); }));
+        EXPECT_TRUE(WaitForAnswer([&] { return dial->StateText() == QStringLiteral("Checking user name and password..."); }));
         EXPECT_EQ(mock.Run(NetworkManagerMock::kMobileConnected), 0) << mock.LastError();
-        EXPECT_TRUE(WaitFor([&] { return !dialog.isVisible(); }));
+        EXPECT_TRUE(WaitForAnswer([&] { return !dialog.isVisible(); }));
         if (dialog.isVisible())
             static_cast<QAbstractButton*>(dial->Control(kDialCancel))->click();
         return dialog.result();

@@ -13,6 +13,7 @@
 #include "shell/mainframe/MainMenus.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -31,12 +32,7 @@ using vistrel::testing::RunProgramInProcess;
 
 constexpr uint32_t kJukeboxExport = 33584;
 
-void Settle(int ms = 100)
-{
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using vistrel::testing::Settle;
 
 // Walks the table and prints what a reader of it sees: the chunk layout in
 // short, then per split its flag, key note, name, WAVI word 64 and FMFI

@@ -16,10 +16,12 @@
 #include "engine/samples/Tracks.h"
 #include "engine/projects/ProjektInfo.h"
 #include "platform/testing/TestMain.h"
+#include "platform/tests/FileText.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainToolBar.h"
+#include "shell/tests/DiscSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "shell/tests/StoryboardSupport.h"
@@ -39,20 +41,13 @@ namespace {
 
 using namespace vistrel;
 using vistrel::testing::DropFiles;
-using vistrel::testing::PopupChooser;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
 
 namespace fs = std::filesystem;
 
-std::string Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using vistrel::testing::ReadText;
 
 int OpenSlideshowCount()
 {
@@ -63,18 +58,7 @@ int OpenSlideshowCount()
     return count;
 }
 
-// Clicks the tool button `index` and chooses `path` in its menu.
-void ChooseFromToolMenu(CMainFrame& frame, int index, const QStringList& path)
-{
-    SCOPED_TRACE(path.join(" > ").toStdString());
-    const QRect button = frame.ToolBar()->ButtonScreenRect(index);
-    QWidget* under = QApplication::widgetAt(button.center());
-    ASSERT_NE(under, nullptr) << "nothing under the tool button";
-    PopupChooser chooser(path);
-    QTest::mouseClick(under, Qt::LeftButton, Qt::NoModifier, under->mapFromGlobal(button.center()));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
-}
+using vistrel::testing::ChooseFromToolMenu;
 
 // File > Remove slideshow: the slideshow is saved, so nothing is asked.
 void RemoveSlideshow(CMainFrame& frame)
@@ -278,10 +262,10 @@ TEST(LoadSlideshow, AFileCutShortOpensNothingThatCouldBeSavedOverIt)
         ASSERT_EQ(OpenSlideshowCount(), 0);
 
         // The file loses its last third, as a copy broken off does.
-        whole = Bytes(dsq);
+        whole = ReadText(dsq);
         ASSERT_GT(whole.size(), 3000u);
         fs::resize_file(dsq, whole.size() * 2 / 3);
-        const std::string cut = Bytes(dsq);
+        const std::string cut = ReadText(dsq);
         const size_t shownBefore = requesters.Shown().size();
 
         requesters.QueueFileDialogAnswer({ true, { dsq.string() }, 0 });
@@ -289,13 +273,13 @@ TEST(LoadSlideshow, AFileCutShortOpensNothingThatCouldBeSavedOverIt)
         EXPECT_GT(requesters.Shown().size(), shownBefore + 1) << "the failed load said nothing";
         EXPECT_EQ(OpenSlideshowCount(), 0) << "a slideshow was left open by the failed load";
         EXPECT_EQ(GetActiveProjekt(), nullptr);
-        EXPECT_EQ(Bytes(dsq), cut);
+        EXPECT_EQ(ReadText(dsq), cut);
     });
     EXPECT_EQ(code, 0);
     // Nothing asked to save at the end, and the damaged file is as it was.
     for (const ui::ShownRequest& shown : requesters.Shown())
         EXPECT_EQ(shown.text.find("Save"), std::string::npos) << shown.text;
-    EXPECT_EQ(Bytes(dsq).size(), whole.size() * 2 / 3);
+    EXPECT_EQ(ReadText(dsq).size(), whole.size() * 2 / 3);
 }
 
 // A wipe on the storyboard draws its mark from the program's own

@@ -13,6 +13,7 @@
 #include "audio/ProjectOutput.h"
 #include "controls/dialogs/DialogRun.h"
 #include "controls/dialogs/ProgressDlg.h"
+#include "controls/tests/DialogRunnerScope.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ArrangementQueries.h"
 #include "editing/Rud4Doc.h"
@@ -24,6 +25,7 @@
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramCommandIds.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
@@ -56,13 +58,11 @@ using vistrel::testing::ProbeStreams;
 using vistrel::testing::Psnr;
 using vistrel::testing::OfflineMix;
 using vistrel::testing::SoxSamples;
-
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
-
-constexpr uint32_t kExportAvi = 33599;
-constexpr uint32_t kExportMpeg = 33618;
+using vistrel::testing::kExportAvi;
+using vistrel::testing::kExportMpeg;
 constexpr uint32_t kExportOwnVideo = 33611;
 
 // Answers the writers' settings dialogs as a user does: the MPEG encoder
@@ -99,10 +99,7 @@ struct SettingsAnswers {
     }
 };
 
-struct DialogRunnerScope {
-    explicit DialogRunnerScope(vistrel::DialogRunner runner) { vistrel::SetDialogRunner(std::move(runner)); }
-    ~DialogRunnerScope() { vistrel::SetDialogRunner(nullptr); }
-};
+using vistrel::testing::DialogRunnerScope;
 
 TEST(MainRoadExport, DroppedPhotosAndMusicExportToDvdMpegAviAndOwnFormat)
 {

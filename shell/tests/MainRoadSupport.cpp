@@ -9,6 +9,8 @@
 #include "engine/testing/FrozenClock.h"
 #include "platform/testing/TestMain.h"
 #include "shell/arranger/ArrangerView.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/MainMenus.h"
 #include "editing/ArrangementQueries.h"
 #include "imaging/PackedDIB.h"
 #include "video/FrameRenderer.h"
@@ -285,6 +287,23 @@ void ExpectFilm(vistrel::ProjektInfo* project, const std::string& path, const st
         ASSERT_NE(drawn, nullptr);
         EXPECT_GE(Psnr(decoded, drawn, width, height), 35.0);
     }
+}
+
+bool Choose(CMainFrame& frame, uint32_t id) { return RouteMainCommand(frame, id, 0); }
+
+void PressInView(CMainFrame& frame, QWidget& view, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    frame.activateWindow();
+    QApplication::setActiveWindow(&frame);
+    view.setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(&view, key, modifiers);
+    QCoreApplication::processEvents();
+}
+
+shell::CRud4View* ViewOf(ProjektInfo* project)
+{
+    return project ? dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view)) : nullptr;
 }
 
 }  // namespace vistrel::testing

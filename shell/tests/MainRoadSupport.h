@@ -1,8 +1,9 @@
 #pragma once
 // What the whole-program tests of the main road share: dropping files on the
 // arranger view as a file manager does, reading a sound file as sox reads
-// it, the offline mix a playback or an export must equal, and the bytes of
-// a saved slideshow.
+// it, the offline mix a playback or an export must equal, the bytes of a
+// saved slideshow, commands sent as the menus send them, keys pressed in
+// the arranger view, and a slideshow's view.
 
 #include "imaging/PackedDIB.h"
 
@@ -19,11 +20,13 @@
 
 class QDialog;
 class QMenu;
+class QWidget;
 
 namespace shell {
 class CRud4View;
 }
 namespace vistrel {
+class CMainFrame;
 class FullScreenWindow;
 struct ProjektInfo;
 }
@@ -113,5 +116,16 @@ private:
     std::deque<Answer> m_answers;
     int m_answered = 0;
 };
+
+/// Sends command `id` to the main window as its menus and keys send it;
+/// false when nothing handled it.
+bool Choose(CMainFrame& frame, uint32_t id);
+
+/// Gives the arranger view `view` of the active main window the keyboard
+/// and presses `key` there.
+void PressInView(CMainFrame& frame, QWidget& view, Qt::Key key, Qt::KeyboardModifiers modifiers = {});
+
+/// The arranger view of `project`, or null.
+shell::CRud4View* ViewOf(ProjektInfo* project);
 
 }  // namespace vistrel::testing

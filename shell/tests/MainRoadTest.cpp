@@ -23,6 +23,7 @@
 #include "engine/samples/Tracks.h"
 #include "engine/services/VideoService.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/tests/FileText.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/TransportWnd.h"
@@ -33,6 +34,7 @@
 #include "shell/mainframe/SplashWnd.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/ProjectObjects.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
 #include "video/monitor/VideoMonitor.h"
@@ -67,7 +69,6 @@ namespace {
 using vistrel::testing::DropFiles;
 using vistrel::testing::OfflineMix;
 using vistrel::testing::SoxSamples;
-
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgramInProcess;
 
@@ -78,29 +79,8 @@ constexpr const char* kReportVariable = "VISTREL_MAIN_ROAD_REPORT";
 // The file the second and third processes' file sound device writes.
 constexpr const char* kPlayedVariable = "VISTREL_MAIN_ROAD_PLAYED";
 
-// One line per object of the slideshow, in track and start order: the track,
-// start, end and name; what a user checks of the storyboard and timeline.
-std::string DescribeObjects(vistrel::ProjektInfo* project)
-{
-    std::ostringstream text;
-    for (int t = 0; t < project->trackCount; ++t)
-        for (vistrel::ListNode* n = vistrel::FirstNode(&vistrel::TrackAt(project, t)->playList); n;
-             n = vistrel::NextNode(n)) {
-            const vistrel::PlayListEntry* e = vistrel::AsEntry(n);
-            if (e->flags & vistrel::kEntryAutoMarker)
-                continue;
-            text << t << ' ' << e->start << ' ' << e->end << ' ' << e->name << '\n';
-        }
-    return text.str();
-}
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vistrel::testing::DescribeObjects;
+using vistrel::testing::ReadText;
 
 // Pixels of `image` inside `area` for which `match` holds.
 int CountPixels(const QImage& image, const QRect& area, const std::function<bool(const QColor&)>& match)
@@ -294,7 +274,7 @@ void ExpectPlaysTheOfflineMix(vistrel::ProjektInfo* project, const std::string& 
 
 // Presses `key` as the keyboard does: the press and the release go to
 // `window`.
-void PressKey(QWidget* window, Qt::Key key)
+void KeyClick(QWidget* window, Qt::Key key)
 {
     ASSERT_NE(window, nullptr);
     QTest::keyClick(window, key);
@@ -328,7 +308,7 @@ void ExpectStoryboardPlays(vistrel::CMainFrame& frame, vistrel::ProjektInfo* pro
     constexpr int kOnSecondPhoto = 750;
 
     ExpectPlaysTheOfflineMix(
-        project, played, [monitor] { PressKey(monitor, Qt::Key_Space); }, "Space in the monitor");
+        project, played, [monitor] { KeyClick(monitor, Qt::Key_Space); }, "Space in the monitor");
 
     // The main window comes to the front: the keyboard is in the active
     // project window's view.
@@ -337,13 +317,13 @@ void ExpectStoryboardPlays(vistrel::CMainFrame& frame, vistrel::ProjektInfo* pro
     QCoreApplication::processEvents();
     EXPECT_EQ(QApplication::focusWidget(), view) << "the storyboard has the keyboard";
     ExpectPlaysTheOfflineMix(
-        project, played, [] { PressKey(QApplication::focusWidget(), Qt::Key_Space); }, "Space in the storyboard");
+        project, played, [] { KeyClick(QApplication::focusWidget(), Qt::Key_Space); }, "Space in the storyboard");
     ExpectPlaysTheOfflineMix(
-        project, played, [] { PressKey(QApplication::focusWidget(), Qt::Key_Space); },
+        project, played, [] { KeyClick(QApplication::focusWidget(), Qt::Key_Space); },
         "Space in the storyboard, looped",
         [&] {
             drag(kOnSecondPhoto);
-            PressKey(QApplication::focusWidget(), Qt::Key_Space);
+            KeyClick(QApplication::focusWidget(), Qt::Key_Space);
         });
 
     // The transport's slider at its start puts the start marker where the
@@ -571,7 +551,7 @@ TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
     // is asked, and it ends cleanly when the session ends it.
     const std::filesystem::path programErrors = home.Path() / "program-errors.txt";
     EXPECT_EQ(RunFreshProcess(VISTREL_EXE, { dsq }, {}, programErrors, true), 0);
-    const std::string errors = ReadFile(programErrors);
+    const std::string errors = ReadText(programErrors);
     EXPECT_EQ(errors.find("no one to answer"), std::string::npos) << errors;
 
     // A second process starts the program the same way and reports the
@@ -584,8 +564,8 @@ TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
                       { kPlayedVariable, (home.Path() / "played-started.wav").string() } },
                   childErrors, false),
         0)
-        << ReadFile(childErrors);
-    EXPECT_EQ(ReadFile(report), before);
+        << ReadText(childErrors);
+    EXPECT_EQ(ReadText(report), before);
 
     // A third process starts the program without a file and opens the
     // slideshow through File > Open.
@@ -594,7 +574,7 @@ TEST(MainRoad, DroppedPhotosAndMusicAreSavedAndComeBackInAFreshProcess)
                   { { kStartFileVariable, dsq }, { kPlayedVariable, (home.Path() / "played-opened.wav").string() } },
                   openErrors, false),
         0)
-        << ReadFile(openErrors);
+        << ReadText(openErrors);
 }
 
 // Run by the test above in a fresh process: the program started with the

@@ -16,6 +16,7 @@
 #include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestMain.h"
 #include "shell/arranger/ArrangerView.h"
+#include "shell/tests/NothingToSave.h"
 #include "video/monitor/MonitorGeometry.h"
 #include "video/monitor/VideoMonitor.h"
 #include "engine/projects/Projects.h"
@@ -49,18 +50,9 @@ using vistrel::testing::ProgramHome;
 
 namespace fs = std::filesystem;
 
-// Whatever a look leaves changed is not offered for saving when the
-// program closes after it.
-struct NothingToSave {
-    ~NothingToSave()
-    {
-        for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
-            reinterpret_cast<ProjektInfo*>(n)->changeCounter = 0;
-    }
-};
+using vistrel::testing::NothingToSave;
 
-
-ScreenInfo Screen(int width, int height, int panel)
+ScreenInfo ScreenWithPanel(int width, int height, int panel)
 {
     ScreenInfo screen;
     screen.width = width;
@@ -77,8 +69,8 @@ TEST(MainWindowLooks, OnALargeScreenTheWindowFillsTheWorkArea)
         QRect window;
         bool maximised;
     };
-    for (const Case& c : { Case { Screen(1920, 1080, 30), QRect(0, 0, 1920, 1050), true },
-                           Case { Screen(1024, 768, 30), QRect(0, 0, 1024, 738), false } }) {
+    for (const Case& c : { Case { ScreenWithPanel(1920, 1080, 30), QRect(0, 0, 1920, 1050), true },
+                           Case { ScreenWithPanel(1024, 768, 30), QRect(0, 0, 1024, 738), false } }) {
         SCOPED_TRACE(std::to_string(c.screen.width) + " x " + std::to_string(c.screen.height));
         QRect placed;
         bool maximised = false;

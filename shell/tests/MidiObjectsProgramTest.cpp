@@ -26,6 +26,7 @@
 #include "shell/mainframe/MainMenus.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 
 #include <QApplication>
 #include <QImage>
@@ -53,12 +54,7 @@ constexpr uint32_t kMidiTranspose = 33136;
 constexpr uint32_t kDuplicate = 33077;
 constexpr uint32_t kSplitAtRangeStart = 33470;
 
-void Settle(int ms = 100)
-{
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using vistrel::testing::Settle;
 
 PlayListEntry* MidiObject(ProjektInfo* project)
 {

@@ -40,7 +40,7 @@ using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgramInProcess;
 namespace fs = std::filesystem;
 
-void PressKey(vistrel::CMainFrame& frame, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+void PressKeyInFocus(vistrel::CMainFrame& frame, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     frame.activateWindow();
     QApplication::setActiveWindow(&frame);
@@ -92,7 +92,7 @@ TEST(MixerWindowProgram, MOpensTheMixerBelowTheMainWindowAndItComesBackWhereItWa
         ASSERT_NE(project, nullptr);
         const int tracks = project->trackCount;
         ASSERT_GE(tracks, 1);
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         vistrel::MixerWindow* mixer = vistrel::TheMixerWindow();
         ASSERT_NE(mixer, nullptr) << "M opened no mixer";
         EXPECT_TRUE(mixer->isVisible());
@@ -106,9 +106,9 @@ TEST(MixerWindowProgram, MOpensTheMixerBelowTheMainWindowAndItComesBackWhereItWa
         fs::create_directories(VISTREL_SCREENSHOT_DIR);
         mixer->grab().save(QString::fromStdString(fs::path(VISTREL_SCREENSHOT_DIR "/mixer_window.png").string()));
 
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         EXPECT_EQ(vistrel::TheMixerWindow(), nullptr) << "M again hides the mixer";
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         mixer = vistrel::TheMixerWindow();
         ASSERT_NE(mixer, nullptr);
         // Keys the mixer does not use work as in the main window: M there
@@ -116,7 +116,7 @@ TEST(MixerWindowProgram, MOpensTheMixerBelowTheMainWindowAndItComesBackWhereItWa
         QTest::keyClick(mixer, Qt::Key_M);
         QCoreApplication::processEvents();
         EXPECT_EQ(vistrel::TheMixerWindow(), nullptr) << "M in the mixer reaches the main window";
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         mixer = vistrel::TheMixerWindow();
         ASSERT_NE(mixer, nullptr);
         mixer->move(moved);
@@ -129,7 +129,7 @@ TEST(MixerWindowProgram, MOpensTheMixerBelowTheMainWindowAndItComesBackWhereItWa
     EXPECT_EQ(IniValue(ini, "SmallMixerWindowTop"), std::to_string(moved.y()));
 
     const int again = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         vistrel::MixerWindow* mixer = vistrel::TheMixerWindow();
         ASSERT_NE(mixer, nullptr);
         EXPECT_EQ(mixer->frameGeometry().topLeft(), moved) << "the mixer opens where it was";
@@ -153,7 +153,7 @@ TEST(MixerWindowProgram, AnUndoThatKeepsTheTrackCountLeavesTheStripsOnTheLiveTra
         ASSERT_NE(project, nullptr);
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         vistrel::MixerWindow* mixer = vistrel::TheMixerWindow();
         ASSERT_NE(mixer, nullptr);
         const QImage before = mixer->grab().toImage();
@@ -213,7 +213,7 @@ TEST(MixerWindowProgram, TheMasterSlotMenuLeavesTheMixersTextsDrawn)
     const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         vistrel::MixerWindow* mixer = vistrel::TheMixerWindow();
         ASSERT_NE(mixer, nullptr);
         QCoreApplication::processEvents();
@@ -319,16 +319,16 @@ TEST(MixerWindowProgram, OpeningAndClosingTheMixerLeavesALoadedSlideshowUnchange
         QCoreApplication::processEvents();
 
         requesters.QueueFileDialogAnswer({ true, { dsq }, 0 });
-        PressKey(frame, Qt::Key_O, Qt::ControlModifier);
+        PressKeyInFocus(frame, Qt::Key_O, Qt::ControlModifier);
         vistrel::ProjektInfo* loaded = vistrel::GetActiveProjekt();
         ASSERT_NE(loaded, nullptr) << "Ctrl+O loaded nothing";
         EXPECT_EQ(loaded->changeCounter, 0) << "changed by loading";
         const size_t shownBefore = requesters.Shown().size();
 
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         ASSERT_NE(vistrel::TheMixerWindow(), nullptr) << "M opened no mixer";
         EXPECT_EQ(loaded->changeCounter, 0) << "changed by opening the mixer";
-        PressKey(frame, Qt::Key_M);
+        PressKeyInFocus(frame, Qt::Key_M);
         ASSERT_EQ(vistrel::TheMixerWindow(), nullptr) << "M closed no mixer";
         EXPECT_EQ(loaded->changeCounter, 0) << "changed by closing the mixer";
 

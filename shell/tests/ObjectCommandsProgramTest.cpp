@@ -25,10 +25,12 @@
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/tests/ViewMouse.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 #include "shell/tests/StoryboardSupport.h"
 #include "video/PerformanceDialog.h"
 #include "video/VideoPerformanceMonitor.h"
@@ -73,29 +75,14 @@ constexpr uint32_t kStereoSplit = 33589;
 constexpr uint32_t kCreateSubtitle = 33747;
 constexpr uint32_t kBarsAndBeats = 32889;
 
-void Settle(int ms = 100)
-{
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-QPoint Centre(const win::RECT& r) { return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 }; }
-
-win::RECT SpotOf(ProjektInfo* project, PlayListEntry* slide, int spot)
-{
-    ObjectHotSpotRects spots {};
-    StoryboardLayout().HitTestObject(project, FirstTrack(project), slide, -1, -1, spots);
-    return spots[size_t(spot)];
-}
-
-void Click(QWidget* widget, QPoint at) { QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at); }
-
-// The command chosen from a menu: it takes the menus' route.
-bool Choose(CMainFrame& frame, uint32_t id) { return RouteMainCommand(frame, id, 0); }
+using vistrel::testing::Settle;
+using vistrel::testing::Centre;
+using vistrel::testing::SpotOf;
+using vistrel::testing::LeftClick;
+using vistrel::testing::Choose;
 
 // A click on the slide selects it.
-PlayListEntry* ClickSlide(QWidget* view, ProjektInfo* project, size_t index)
+PlayListEntry* SelectSlide(QWidget* view, ProjektInfo* project, size_t index)
 {
     const std::vector<PlayListEntry*> slides = Slides(project);
     if (index >= slides.size())
@@ -103,7 +90,7 @@ PlayListEntry* ClickSlide(QWidget* view, ProjektInfo* project, size_t index)
     win::RECT r {};
     if (!StoryboardLayout().ObjectRect(project, FirstTrack(project), slides[index], r))
         return nullptr;
-    Click(view, QPoint((r.left + r.right) / 2, (2 * r.top + r.bottom) / 3));
+    LeftClick(view, QPoint((r.left + r.right) / 2, (2 * r.top + r.bottom) / 3));
     Settle();
     return GetSelectedObject(project, nullptr);
 }
@@ -115,13 +102,13 @@ void ChooseTransitionItem(QWidget* view, ProjektInfo* project, PlayListEntry* sl
     const win::RECT r = SpotOf(project, slide, kSpotTransition);
     ASSERT_GT(r.right, r.left) << "the slide shows its transition mark";
     PopupChooser chooser(path);
-    Click(view, Centre(r));
+    LeftClick(view, Centre(r));
     Settle();
     EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
 }
 
 // Types `seconds` into the length dialog and confirms it.
-DialogAnswers::Answer TypeLength(const std::string& title, const char* seconds)
+DialogAnswers::Answer LengthAnswer(const std::string& title, const char* seconds)
 {
     return [title, seconds](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle().toStdString(), title);
@@ -168,7 +155,7 @@ TEST(ObjectCommandsProgram, DeleteKeyAndEditMenuDeleteTheSelectedSlideAndCtrlZBr
         const std::string all = SlideNames(project);
 
         // The Delete key in the storyboard takes the selected slide out.
-        PlayListEntry* selected = ClickSlide(view, project, 1);
+        PlayListEntry* selected = SelectSlide(view, project, 1);
         ASSERT_NE(selected, nullptr);
         const std::string gone = selected->name;
         view->setFocus();
@@ -276,7 +263,7 @@ TEST(ObjectCommandsProgram, InformationPerformanceAndLengthDialogsOpenOnTheCurre
         ASSERT_EQ(Slides(project).size(), 3u);
 
         // The file information of the first selected slide.
-        PlayListEntry* selected = ClickSlide(view, project, 1);
+        PlayListEntry* selected = SelectSlide(view, project, 1);
         ASSERT_NE(selected, nullptr);
         EXPECT_TRUE(Choose(frame, kFileInformation));
         ASSERT_EQ(informed.size(), 1u) << "33129 showed no file information";
@@ -309,7 +296,7 @@ TEST(ObjectCommandsProgram, InformationPerformanceAndLengthDialogsOpenOnTheCurre
 
         // The object length dialog on the current slide: 7 seconds.
         PlayListEntry* current = GetSelectedObject(project, nullptr);
-        answers.Add(TypeLength("Set picture duration", "7"));
+        answers.Add(LengthAnswer("Set picture duration", "7"));
         EXPECT_TRUE(Choose(frame, kObjectLength));
         EXPECT_EQ(answers.Answered(), 1) << "33872 opened no length dialog";
         EXPECT_EQ(current->end - current->start, 7 * project->rate);
@@ -318,7 +305,7 @@ TEST(ObjectCommandsProgram, InformationPerformanceAndLengthDialogsOpenOnTheCurre
         // length and opens the plug-in's properties.
         PlayListEntry* first = Slides(project)[0];
         ChooseTransitionItem(view, project, first, { "Wipe from Left" });
-        answers.Add(TypeLength("Set transition duration", "2"));
+        answers.Add(LengthAnswer("Set transition duration", "2"));
         ChooseTransitionItem(view, project, Slides(project)[0], { "Set transition length" });
         EXPECT_EQ(answers.Answered(), 2) << "33873 opened no length dialog";
         CTransitionInfo wipe;
@@ -361,7 +348,7 @@ TEST(ObjectCommandsProgram, CreateSubtitleLaysATitleOverTheSelectedPictureAndGro
 
         ASSERT_TRUE(DropFiles(*view, photos.paths));
         Settle();
-        PlayListEntry* picture = ClickSlide(view, project, 0);
+        PlayListEntry* picture = SelectSlide(view, project, 0);
         ASSERT_NE(picture, nullptr);
         EXPECT_TRUE(Choose(frame, kCreateSubtitle));
         Settle();

@@ -111,14 +111,7 @@ int32_t LargestDifference(const std::vector<int16_t>& a, const std::vector<int16
     return worst;
 }
 
-struct Unchanged {
-    ProjektInfo* project;
-    ~Unchanged()
-    {
-        if (ProjektInfo* p = GetActiveProjekt())
-            p->changeCounter = 0;
-    }
-};
+using vistrel::testing::ActiveSlideshowUnchanged;
 
 TEST(OfflineAudioProgram, CtrlBReversesTheSoundAndCtrlZGivesTheOldSourceBack)
 {
@@ -134,7 +127,7 @@ TEST(OfflineAudioProgram, CtrlBReversesTheSoundAndCtrlZGivesTheOldSourceBack)
     int const code = RunProgramInProcess({}, [&](CMainFrame&) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        Unchanged const unchanged { project };
+        ActiveSlideshowUnchanged const unchanged;
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, { wave }));
@@ -188,7 +181,7 @@ TEST(OfflineAudioProgram, ProcessedSoundsAreRebuiltFromTheHistoryWhenTheCopiesAr
         int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
             ProjektInfo* project = GetActiveProjekt();
             ASSERT_NE(project, nullptr);
-            Unchanged const unchanged { project };
+            ActiveSlideshowUnchanged const unchanged;
             auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
             ASSERT_NE(view, nullptr);
             ASSERT_TRUE(DropFiles(*view, { wave }));
@@ -234,7 +227,7 @@ TEST(OfflineAudioProgram, ProcessedSoundsAreRebuiltFromTheHistoryWhenTheCopiesAr
     int const code = RunProgramInProcess({ QString::fromStdString(dsq) }, [&](CMainFrame&) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        Unchanged const unchanged { project };
+        ActiveSlideshowUnchanged const unchanged;
         PlayListEntry* sound = SoundObject(project);
         ASSERT_NE(sound, nullptr);
         EXPECT_EQ(sound->sourceProjekt->processingHistory[2][0], 33125);
@@ -273,7 +266,7 @@ TEST(OfflineAudioProgram, HalvingTheRateAsksInTheWarningDialogFirst)
     int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        Unchanged const unchanged { project };
+        ActiveSlideshowUnchanged const unchanged;
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, { wave }));
@@ -332,7 +325,7 @@ TEST(OfflineAudioProgram, TheSoundObjectsRightButtonMenuReversesItAndOffersTheQu
     int const code = RunProgramInProcess({}, [&](CMainFrame&) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        Unchanged const unchanged { project };
+        ActiveSlideshowUnchanged const unchanged;
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, { wave }));

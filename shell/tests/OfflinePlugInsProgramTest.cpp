@@ -25,6 +25,7 @@
 #include "shell/mainframe/MainMenus.h"
 #include "shell/mainframe/MainToolBar.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramCommandIds.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "shell/tests/SoundObjectSupport.h"
 
@@ -52,8 +53,7 @@ using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
 using vistrel::testing::Settle;
 using vistrel::testing::SoundObject;
-
-constexpr uint32_t kEffectsButton = 369;
+using vistrel::testing::kEffectsButton;
 
 std::vector<int16_t> FloatWaveSamples(const std::string& path)
 {

@@ -73,15 +73,7 @@ void TypeInto(QLineEdit* edit, const QString& text)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-void PressInView(vistrel::CMainFrame& frame, QWidget& view, Qt::Key key)
-{
-    frame.activateWindow();
-    QApplication::setActiveWindow(&frame);
-    view.setFocus();
-    QCoreApplication::processEvents();
-    QTest::keyClick(&view, key);
-    QCoreApplication::processEvents();
-}
+using vistrel::testing::PressInView;
 
 TEST(PlaySettingsProgram, POpensTheSettingsWhoseOutputAndFullScreenChoiceTakeEffect)
 {

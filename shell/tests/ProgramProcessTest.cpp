@@ -3,6 +3,7 @@
 // with 0.
 
 #include "platform/testing/TestMain.h"
+#include "platform/tests/FileText.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,7 @@
 
 namespace {
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vistrel::testing::ReadText;
 
 TEST(ProgramProcess, EndsCleanlyOnSigtermAndWritesItsSettings)
 {
@@ -48,7 +43,7 @@ TEST(ProgramProcess, EndsCleanlyOnSigtermAndWritesItsSettings)
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     // The settings written at exit mark an orderly end.
-    EXPECT_NE(ReadFile(home.Path() / "vistrel.ini").find("NormalAbort=1"), std::string::npos);
+    EXPECT_NE(ReadText(home.Path() / "vistrel.ini").find("NormalAbort=1"), std::string::npos);
 }
 
 } // namespace

@@ -14,12 +14,14 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "platform/testing/TestMain.h"
+#include "platform/tests/FileText.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 #include "shell/tests/StoryboardSupport.h"
 
 #include <QApplication>
@@ -56,16 +58,10 @@ constexpr uint32_t kGroup = 32812;
 constexpr uint32_t kAddTrack = 33564;
 constexpr long kTooLongText = 301;
 
-void Settle(int ms = 100)
-{
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using vistrel::testing::Settle;
+using vistrel::testing::Choose;
 
-bool Choose(CMainFrame& frame, uint32_t id) { return RouteMainCommand(frame, id, 0); }
-
-std::vector<std::string> MakePhotos(const std::filesystem::path& folder, int count)
+std::vector<std::string> MakePhotoFiles(const std::filesystem::path& folder, int count)
 {
     std::vector<std::string> paths;
     std::filesystem::create_directories(folder);
@@ -76,14 +72,10 @@ std::vector<std::string> MakePhotos(const std::filesystem::path& folder, int cou
     return paths;
 }
 
-std::string Bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
+using vistrel::testing::ReadText;
 
 // A click on the slide (with `modifiers`).
-void ClickSlide(QWidget* view, ProjektInfo* project, size_t index, Qt::KeyboardModifiers modifiers)
+void ClickSlideWith(QWidget* view, ProjektInfo* project, size_t index, Qt::KeyboardModifiers modifiers)
 {
     const std::vector<PlayListEntry*> slides = Slides(project);
     win::RECT r {};
@@ -134,7 +126,7 @@ std::vector<PlayListEntry*> AllObjects(const ProjektInfo* project)
 TEST(RangeEditingProgram, CopyAndPasteARangeThenCtrlZGivesTheSavedSlideshowBack)
 {
     ProgramHome home;
-    const std::vector<std::string> photos = MakePhotos(home.Path() / "Pictures", 2);
+    const std::vector<std::string> photos = MakePhotoFiles(home.Path() / "Pictures", 2);
     const std::string file = (home.Path() / "Range.DSQ").string();
     ui::ScriptedRequesters requesters;
     size_t expectedMessages = 0;
@@ -162,7 +154,7 @@ TEST(RangeEditingProgram, CopyAndPasteARangeThenCtrlZGivesTheSavedSlideshowBack)
         requesters.QueueFileDialogAnswer({ true, { file }, 0 });
         EXPECT_TRUE(Choose(frame, kSaveAs));
         Settle();
-        const std::string before = Bytes(file);
+        const std::string before = ReadText(file);
         ASSERT_FALSE(before.empty());
         const int32_t length = project->length;
         const size_t objects = AllObjects(project).size();
@@ -183,7 +175,7 @@ TEST(RangeEditingProgram, CopyAndPasteARangeThenCtrlZGivesTheSavedSlideshowBack)
         EXPECT_EQ(project->length, length);
         EXPECT_TRUE(Choose(frame, kSave));
         Settle();
-        EXPECT_TRUE(SameButTheSaveTime(Bytes(file), before)) << "the undone paste saves differently";
+        EXPECT_TRUE(SameButTheSaveTime(ReadText(file), before)) << "the undone paste saves differently";
 
         // A paste that would make the slideshow longer than 2^30 frames.
         SetRangeMarkers(project, 0, 1073741824 - 1000);
@@ -204,7 +196,7 @@ TEST(RangeEditingProgram, CopyAndPasteARangeThenCtrlZGivesTheSavedSlideshowBack)
 TEST(RangeEditingProgram, TSplitsCtrlLGroupsAndAddTrackStopsAtEight)
 {
     ProgramHome home;
-    const std::vector<std::string> photos = MakePhotos(home.Path() / "Pictures", 3);
+    const std::vector<std::string> photos = MakePhotoFiles(home.Path() / "Pictures", 3);
     ui::ScriptedRequesters requesters;
     const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
         ProjektInfo* project = GetActiveProjekt();
@@ -218,7 +210,7 @@ TEST(RangeEditingProgram, TSplitsCtrlLGroupsAndAddTrackStopsAtEight)
 
         // Ctrl+L groups the three selected slides in one new group.
         for (size_t i = 0; i < 3; ++i)
-            ClickSlide(view, project, i, i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+            ClickSlideWith(view, project, i, i == 0 ? Qt::NoModifier : Qt::ControlModifier);
         for (PlayListEntry* slide : Slides(project))
             ASSERT_TRUE(slide->flags & kEntrySelected) << "the clicks selected " << slide->name;
         view->setFocus();
@@ -283,7 +275,7 @@ uint32_t CommandOfKey(Qt::Key key, Qt::KeyboardModifiers modifiers)
 TEST(RangeEditingProgram, EditRangeMenuCopiesAndPastesAndTheKeysDeleteExtractAndAddATrack)
 {
     ProgramHome home;
-    const std::vector<std::string> photos = MakePhotos(home.Path() / "Pictures", 2);
+    const std::vector<std::string> photos = MakePhotoFiles(home.Path() / "Pictures", 2);
     ui::ScriptedRequesters requesters;
     const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
         ProjektInfo* project = GetActiveProjekt();

@@ -35,6 +35,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -60,12 +61,7 @@ using vistrel::testing::RunProgramInProcess;
 using vistrel::testing::SoxSamples;
 namespace fs = std::filesystem;
 
-void RunFor(int ms)
-{
-    QDeadlineTimer const until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using vistrel::testing::Settle;
 
 /// ALSA's default PCM read from `infile` for the life of the object.
 class AlsaFileCapture {
@@ -132,7 +128,7 @@ TEST(RecordWindowProgram, ARecordingOverThePlayingSlideshowLiesWhereItBeganAndHo
         // The slideshow plays.
         QWidget* keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;
         QTest::keyClick(keyboard, Qt::Key_Space);
-        RunFor(800);
+        Settle(800);
         ASSERT_TRUE(ThePlaybackState().playing) << "Space did not play the slideshow";
 
         // The capture source: audio.
@@ -168,7 +164,7 @@ TEST(RecordWindowProgram, ARecordingOverThePlayingSlideshowLiesWhereItBeganAndHo
         record->click();
         int32_t const after = PlaybackUnitAt(0)->cursor;
         ASSERT_TRUE(window->Recorder().Recording());
-        RunFor(1000);
+        Settle(1000);
         EXPECT_TRUE(window->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/record-window-recording.png"));
         QDeadlineTimer const bound(60000);
         while (window->Recorder().Recording() && !bound.hasExpired())
@@ -295,7 +291,7 @@ TEST(RecordWindowProgram, ADroppedCdTrackOpensTheRecordWindowAndPlaysAlongWithTh
         ASSERT_TRUE(window->Recorder().Recording());
         PlaybackUnit* unit = PlaybackUnitAt(0);
         along = ThePlaybackState().playing && unit && unit->playMode == kPlayWaveFiles;
-        RunFor(500);
+        Settle(500);
         EXPECT_TRUE(window->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/record-window-cd-along.png"));
         QDeadlineTimer const bound(60000);
         while (window->Recorder().Recording() && !bound.hasExpired())

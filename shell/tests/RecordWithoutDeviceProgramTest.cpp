@@ -15,6 +15,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,12 +35,7 @@ using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgramInProcess;
 namespace fs = std::filesystem;
 
-void RunFor(int ms)
-{
-    QDeadlineTimer const until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using vistrel::testing::Settle;
 
 TEST(RecordWithoutDevice, TheRecordWindowSaysTheDeviceDoesNotOpenAndNothingPlays)
 {
@@ -81,7 +77,7 @@ TEST(RecordWithoutDevice, TheRecordWindowSaysTheDeviceDoesNotOpenAndNothingPlays
 
         auto* record = static_cast<QPushButton*>(dialog->Control(vistrel::kRecRecord));
         QTest::mouseClick(record, Qt::LeftButton, {}, record->rect().center());
-        RunFor(300);
+        Settle(300);
         EXPECT_FALSE(dialog->Recorder().Recording());
         EXPECT_TRUE(dialog->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/record-without-device.png"));
 

@@ -48,7 +48,7 @@ std::vector<PlayListEntry*> Takes(ProjektInfo* project)
     return takes;
 }
 
-int CountObjects(ProjektInfo* project)
+int CountEntries(ProjektInfo* project)
 {
     int count = 0;
     for (int32_t t = 0; t < project->trackCount; ++t)
@@ -102,7 +102,7 @@ TEST(RecordedTakesProgram, CtrlZTakesARecordingBackAndATracksTakesChangeColour)
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, { photo }));
-        const int before = CountObjects(project);
+        const int before = CountEntries(project);
         frame.activateWindow();
         QApplication::setActiveWindow(&frame);
         QCoreApplication::processEvents();
@@ -112,7 +112,7 @@ TEST(RecordedTakesProgram, CtrlZTakesARecordingBackAndATracksTakesChangeColour)
         project = GetActiveProjekt();
         std::vector<PlayListEntry*> takes = Takes(project);
         ASSERT_EQ(takes.size(), 1u);
-        EXPECT_EQ(CountObjects(project), before + 1);
+        EXPECT_EQ(CountEntries(project), before + 1);
         uint32_t const firstColour = takes[0]->secondColour;
         int32_t const firstTrack = GetEntryTrackNum(project, takes[0]);
 
@@ -121,7 +121,7 @@ TEST(RecordedTakesProgram, CtrlZTakesARecordingBackAndATracksTakesChangeColour)
         QCoreApplication::processEvents();
         project = GetActiveProjekt();
         EXPECT_EQ(Takes(project).size(), 0u) << "Ctrl+Z did not take the recording back";
-        EXPECT_EQ(CountObjects(project), before);
+        EXPECT_EQ(CountEntries(project), before);
 
         // The next take on that track comes in the track's next colour.
         keyboard = QApplication::focusWidget() ? QApplication::focusWidget() : &frame;

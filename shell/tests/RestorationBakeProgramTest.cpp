@@ -31,6 +31,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramCommandIds.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "shell/tests/SoundObjectSupport.h"
 
@@ -55,8 +56,7 @@ using vistrel::testing::Settle;
 using vistrel::testing::SoundObject;
 namespace fs = std::filesystem;
 
-// The main window's Effects menu button.
-constexpr uint32_t kEffectsButton = 369;
+using vistrel::testing::kEffectsButton;
 
 void ChooseEffectsItem(CMainFrame& frame, const QString& item)
 {

@@ -11,6 +11,7 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainToolBar.h"
+#include "shell/tests/FileBytes.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
@@ -31,13 +32,7 @@ using vistrel::testing::ProgramHome;
 
 namespace fs = std::filesystem;
 
-std::set<std::string> FilesIn(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using vistrel::testing::FilesIn;
 
 TEST(SaveAsName, TheSavedFileHasTheNameTheUserTyped)
 {

@@ -29,23 +29,11 @@ namespace {
 
 using namespace vistrel;
 using vistrel::testing::DropFiles;
-using vistrel::testing::PopupChooser;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
 using vistrel::testing::Slides;
-
-// Clicks the slide's hot spot `spot` and chooses `path` in its menu.
-void ChooseFromSlideMenu(QWidget* view, ProjektInfo* project, PlayListEntry* slide, int spot, const QStringList& path)
-{
-    ObjectHotSpotRects spots {};
-    StoryboardLayout().HitTestObject(project, FirstTrack(project), slide, -1, -1, spots);
-    const win::RECT r = spots[size_t(spot)];
-    ASSERT_GT(r.right, r.left) << "the slide shows the button";
-    PopupChooser chooser(path);
-    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2));
-    EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
-}
+using vistrel::testing::ChooseFromSlideMenu;
 
 // Kind, length and the two part lengths of a transition file's "trni".
 std::string Record(const std::string& path)

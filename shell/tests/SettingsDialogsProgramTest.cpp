@@ -37,7 +37,9 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/NothingToSave.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/ProjectObjects.h"
 #include "shell/tests/StoryboardSupport.h"
 
 #include <QAbstractButton>
@@ -65,48 +67,24 @@ using vistrel::testing::ProgramHome;
 using vistrel::testing::Settle;
 namespace fs = std::filesystem;
 
-struct NothingToSave {
-    ~NothingToSave()
-    {
-        for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
-            reinterpret_cast<ProjektInfo*>(n)->changeCounter = 0;
-    }
-};
+using vistrel::testing::NothingToSave;
 
-std::string Shot(const char* name)
+std::string ShotPath(const char* name)
 {
     fs::create_directories(VISTREL_SCREENSHOT_DIR);
     return std::string(VISTREL_SCREENSHOT_DIR) + "/" + name;
 }
 
-void PressInView(CMainFrame& frame, QWidget& view, Qt::Key key, Qt::KeyboardModifiers modifiers = {})
-{
-    frame.activateWindow();
-    QApplication::setActiveWindow(&frame);
-    view.setFocus();
-    QCoreApplication::processEvents();
-    QTest::keyClick(&view, key, modifiers);
-    QCoreApplication::processEvents();
-}
+using vistrel::testing::PressInView;
 
-void Click(QWidget& dialog, int id)
+void ClickControl(QWidget& dialog, int id)
 {
     auto* button = ControlById<QAbstractButton>(dialog, id);
     ASSERT_NE(button, nullptr) << id;
     button->click();
 }
 
-PlayListEntry* FindObject(ProjektInfo* project, const char* name, SampleInfo** track)
-{
-    for (int t = 0; t < project->trackCount; ++t)
-        for (ListNode* n = FirstNode(&TrackAt(project, t)->playList); n; n = NextNode(n))
-            if (std::strncmp(AsEntry(n)->name, name, std::strlen(name)) == 0) {
-                if (track)
-                    *track = TrackAt(project, t);
-                return AsEntry(n);
-            }
-    return nullptr;
-}
+using vistrel::testing::FindObject;
 
 int64_t Crudini(const fs::path& ini, const char* section, const char* key)
 {
@@ -165,12 +143,12 @@ TEST(SettingsDialogsProgram, EachDialogOpensFromItsKeyAndTheOptionsReachTheIniFi
         flagsBefore = Settings().Flags;
         flags2Before = Settings().Flags2;
         answers.byTitle["Audio and Video Options"] = [&](QDialog& d) {
-            EXPECT_TRUE(d.grab().save(QString::fromStdString(Shot("options.png"))));
+            EXPECT_TRUE(d.grab().save(QString::fromStdString(ShotPath("options.png"))));
             for (int i = 0; i < count; ++i) {
                 auto* box = ControlById<QCheckBox>(d, bits[i].control);
                 box->setChecked(!box->isChecked());
             }
-            Click(d, 1);
+            ClickControl(d, 1);
         };
         PressInView(frame, *view, Qt::Key_A);
         EXPECT_EQ(answers.shown["Audio and Video Options"], 1) << "A opened no options";
@@ -188,10 +166,10 @@ TEST(SettingsDialogsProgram, EachDialogOpensFromItsKeyAndTheOptionsReachTheIniFi
             EXPECT_EQ(IsChecked(d, 863), project->trackCount == 4);
             EXPECT_EQ(IsChecked(d, 864), project->trackCount == 8);
             if (answers.shown["Slideshow properties"] == 1) {
-                EXPECT_TRUE(d.grab().save(QString::fromStdString(Shot("slideshow-properties.png"))));
+                EXPECT_TRUE(d.grab().save(QString::fromStdString(ShotPath("slideshow-properties.png"))));
             }
-            Click(d, choose);
-            Click(d, 1);
+            ClickControl(d, choose);
+            ClickControl(d, 1);
         };
         PressInView(frame, *view, Qt::Key_E);
         EXPECT_EQ(answers.shown["Slideshow properties"], 1) << "E opened no properties";
@@ -223,19 +201,19 @@ TEST(SettingsDialogsProgram, EachDialogOpensFromItsKeyAndTheOptionsReachTheIniFi
         // Ctrl+J, Ctrl+I, Ctrl+E: the slideshow, the system and the object.
         answers.byTitle["Slideshow information"] = [&](QDialog& d) {
             EXPECT_EQ(ControlById<QLabel>(d, 252)->text(), QString::fromUtf8(project->name));
-            EXPECT_TRUE(d.grab().save(QString::fromStdString(Shot("slideshow-information.png"))));
-            Click(d, 1);
+            EXPECT_TRUE(d.grab().save(QString::fromStdString(ShotPath("slideshow-information.png"))));
+            ClickControl(d, 1);
         };
         answers.byTitle["System information"] = [&](QDialog& d) {
-            EXPECT_TRUE(d.grab().save(QString::fromStdString(Shot("system-information-program.png"))));
-            Click(d, 1);
+            EXPECT_TRUE(d.grab().save(QString::fromStdString(ShotPath("system-information-program.png"))));
+            ClickControl(d, 1);
         };
         answers.byTitle["Object properties"] = [&](QDialog& d) {
             EXPECT_TRUE(ControlById<QLabel>(d, 253)->text().contains(QStringLiteral("/Sine.")));
-            EXPECT_TRUE(d.grab().save(QString::fromStdString(Shot("object-properties.png"))));
+            EXPECT_TRUE(d.grab().save(QString::fromStdString(ShotPath("object-properties.png"))));
             auto* name = ControlById<QLineEdit>(d, 460);
             name->setText(QStringLiteral("Tone"));
-            Click(d, 1);
+            ClickControl(d, 1);
         };
         PressInView(frame, *view, Qt::Key_J, Qt::ControlModifier);
         PressInView(frame, *view, Qt::Key_I, Qt::ControlModifier);
@@ -258,20 +236,20 @@ TEST(SettingsDialogsProgram, EachDialogOpensFromItsKeyAndTheOptionsReachTheIniFi
         for (QWidget* w : QApplication::topLevelWidgets())
             displays += dynamic_cast<CMemoryDisplay*>(w) && w->isVisible();
         EXPECT_EQ(displays, 1);
-        EXPECT_TRUE(TheMemoryDisplay()->grab().save(QString::fromStdString(Shot("memory-display-program.png"))));
-        Click(*TheMemoryDisplay(), 1);
+        EXPECT_TRUE(TheMemoryDisplay()->grab().save(QString::fromStdString(ShotPath("memory-display-program.png"))));
+        ClickControl(*TheMemoryDisplay(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(TheMemoryDisplay(), nullptr);
 
         // The menu commands: About, System settings, Lock options.
-        answers.byTitle["About Vistrel"] = [](QDialog& d) { Click(d, 1); };
+        answers.byTitle["About Vistrel"] = [](QDialog& d) { ClickControl(d, 1); };
         answers.byTitle["System settings"] = [](QDialog& d) {
-            EXPECT_TRUE(d.grab().save(QString::fromStdString(Shot("system-settings.png"))));
-            Click(d, 2);
+            EXPECT_TRUE(d.grab().save(QString::fromStdString(ShotPath("system-settings.png"))));
+            ClickControl(d, 2);
         };
         answers.byTitle["Lock options"] = [](QDialog& d) {
-            EXPECT_TRUE(d.grab().save(QString::fromStdString(Shot("lock-options.png"))));
-            Click(d, 2);
+            EXPECT_TRUE(d.grab().save(QString::fromStdString(ShotPath("lock-options.png"))));
+            ClickControl(d, 2);
         };
         for (uint32_t id : { 57664u, 32808u, 33061u }) {
             EXPECT_TRUE(QueryMainCommandState(id).enabled) << id;
@@ -286,13 +264,13 @@ TEST(SettingsDialogsProgram, EachDialogOpensFromItsKeyAndTheOptionsReachTheIniFi
             auto* edit = ControlById<QLineEdit>(d, 103);
             edit->selectAll();
             QTest::keyClicks(edit, "97.5");
-            Click(d, 1);
+            ClickControl(d, 1);
         };
         EXPECT_TRUE(RouteMainCommand(frame, 33450, 0));
         EXPECT_DOUBLE_EQ(project->tempo, 97.5);
         answers.byTitle["BPM settings"] = [](QDialog& d) {
             ControlById<QLineEdit>(d, 103)->setText(QStringLiteral("0"));
-            Click(d, 1);
+            ClickControl(d, 1);
         };
         EXPECT_TRUE(RouteMainCommand(frame, 33450, 0));
         EXPECT_DOUBLE_EQ(project->tempo, 10.0);
@@ -309,9 +287,9 @@ TEST(SettingsDialogsProgram, EachDialogOpensFromItsKeyAndTheOptionsReachTheIniFi
         answers.byTitle[caption] = [](QDialog& d) {
             auto& text = dynamic_cast<CHelp&>(d);
             QTest::keyClicks(text.Edit(), "Summer 2026");
-            EXPECT_TRUE(d.grab().save(QString::fromStdString(Shot("slideshow-text.png"))));
-            Click(d, 261);
-            Click(d, 1);
+            EXPECT_TRUE(d.grab().save(QString::fromStdString(ShotPath("slideshow-text.png"))));
+            ClickControl(d, 261);
+            ClickControl(d, 1);
         };
         EXPECT_TRUE(RouteMainCommand(frame, 33000, 0));
         EXPECT_EQ(answers.shown[caption], 1);
@@ -320,7 +298,7 @@ TEST(SettingsDialogsProgram, EachDialogOpensFromItsKeyAndTheOptionsReachTheIniFi
         EXPECT_TRUE(RouteMainCommand(frame, 33807, 0)) << "Remove slideshow";
         answers.byTitle[caption] = [](QDialog& d) {
             EXPECT_EQ(dynamic_cast<CHelp&>(d).Edit()->toPlainText(), QStringLiteral("Summer 2026"));
-            Click(d, 1);
+            ClickControl(d, 1);
         };
         ASSERT_NE(shell::OpenSlideshow(dsq.string()), nullptr);
         EXPECT_EQ(answers.shown[caption], 2) << "the loaded slideshow showed no text";
@@ -354,7 +332,7 @@ TEST(SettingsDialogsProgram, ANewSlideshowAsksItsPropertiesUnlessTheyAreToBeUsed
         Settings().ProjectUseProperties = 0;
 
         // Cancel: no new slideshow.
-        answers.byTitle["Slideshow properties"] = [](QDialog& d) { Click(d, 2); };
+        answers.byTitle["Slideshow properties"] = [](QDialog& d) { ClickControl(d, 2); };
         EXPECT_TRUE(RouteMainCommand(frame, 33070, 0));
         EXPECT_EQ(answers.shown["Slideshow properties"], 1) << "Ctrl+N asked nothing";
         EXPECT_EQ(GetActiveProjekt(), first);
@@ -366,9 +344,9 @@ TEST(SettingsDialogsProgram, ANewSlideshowAsksItsPropertiesUnlessTheyAreToBeUsed
             EXPECT_TRUE(ControlById(d, 320)->isEnabled());
             auto* name = ControlById<QLineEdit>(d, 852);
             name->setText(QStringLiteral("Trip.DSQ"));
-            Click(d, 864);
-            Click(d, 876);
-            Click(d, 1);
+            ClickControl(d, 864);
+            ClickControl(d, 876);
+            ClickControl(d, 1);
         };
         EXPECT_TRUE(RouteMainCommand(frame, 33070, 0));
         EXPECT_EQ(answers.shown["Slideshow properties"], 2);
@@ -442,11 +420,11 @@ TEST(SettingsDialogsProgram, TheStretchModeSetsAnObjectsSpeedByItsEdge)
 
         // Tab: the timeline, the whole slideshow and room after it in view.
         PressInView(frame, *view, Qt::Key_Tab);
-        Settle();
+        Settle(120);
         ZoomToWholeProjekt(project, true);
-        Settle();
+        Settle(120);
         ZoomOutView(project, true);
-        Settle();
+        Settle(120);
         ASSERT_FALSE(StoryboardLayout().IsStoryboardDisplay(project));
         win::RECT r {};
         ASSERT_TRUE(StoryboardLayout().ObjectRect(project, track, sound, r));
@@ -475,7 +453,7 @@ TEST(SettingsDialogsProgram, TheStretchModeSetsAnObjectsSpeedByItsEdge)
         WriteMono(wav, mix);
         EXPECT_EQ(int64_t(mix.size() / 2), int64_t(sound->end - sound->start));
         EXPECT_NEAR(PeakFrequency(wav), 440.0, 2.0);
-        EXPECT_TRUE(view->grab().save(QString::fromStdString(Shot("stretch-mode.png"))));
+        EXPECT_TRUE(view->grab().save(QString::fromStdString(ShotPath("stretch-mode.png"))));
 
         // Ctrl+Z: speed 1 again.
         PressInView(frame, *view, Qt::Key_Z, Qt::ControlModifier);

@@ -19,12 +19,14 @@
 #include "engine/wave/WaveMetadata.h"
 #include "explorer/SoundPoolCatalog.h"
 #include "platform/testing/TestMain.h"
+#include "platform/tests/FileText.h"
 #include "platform/ui/KeyTracker.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 #include "tempo/SongWizardDlg.h"
 #include "tempo/SoundPoolProvider.h"
 
@@ -58,15 +60,10 @@ namespace fs = std::filesystem;
 constexpr uint32_t kSongWizardCommand = 22764;
 constexpr uint32_t kAddTrackCommand = 33564;
 
-void Settle(int ms = 50)
-{
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using vistrel::testing::Settle;
 
 // A stereo sine loop of `bars` bars at 120 BPM with the stored tempo 120.
-void MakeLoop(const fs::path& path, int bars, int frequency)
+void MakeTaggedLoop(const fs::path& path, int bars, int frequency)
 {
     fs::create_directories(path.parent_path());
     ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path.string(), "synth",
@@ -98,18 +95,18 @@ fs::path MakePool(const ProgramHome& home, const std::string& styleTable, bool c
 {
     fs::path const pool = home.Path() / "Pools" / "Small pool";
     if (openers) {
-        MakeLoop(pool / "Drums" / "beatintro.wav", 1, 130);
-        MakeLoop(pool / "Drums" / "beatend.wav", 1, 140);
-        MakeLoop(pool / "Bass" / "bassintro.wav", 1, 75);
-        MakeLoop(pool / "Bass" / "bassend.wav", 1, 85);
+        MakeTaggedLoop(pool / "Drums" / "beatintro.wav", 1, 130);
+        MakeTaggedLoop(pool / "Drums" / "beatend.wav", 1, 140);
+        MakeTaggedLoop(pool / "Bass" / "bassintro.wav", 1, 75);
+        MakeTaggedLoop(pool / "Bass" / "bassend.wav", 1, 85);
     }
-    MakeLoop(pool / "Drums" / "beat1.wav", 1, 110);
-    MakeLoop(pool / "Drums" / "beat2.wav", 2, 120);
-    MakeLoop(pool / "Bass" / "bass1.wav", 1, 55);
-    MakeLoop(pool / "Bass" / "bass2.wav", 1, 65);
-    MakeLoop(pool / "Vocals" / "ooh.wav", 1, 440);
-    MakeLoop(pool / "Vocals" / "aah.wav", 2, 550);
-    MakeLoop(pool / "FX Hits" / "zap.wav", 1, 880);
+    MakeTaggedLoop(pool / "Drums" / "beat1.wav", 1, 110);
+    MakeTaggedLoop(pool / "Drums" / "beat2.wav", 2, 120);
+    MakeTaggedLoop(pool / "Bass" / "bass1.wav", 1, 55);
+    MakeTaggedLoop(pool / "Bass" / "bass2.wav", 1, 65);
+    MakeTaggedLoop(pool / "Vocals" / "ooh.wav", 1, 440);
+    MakeTaggedLoop(pool / "Vocals" / "aah.wav", 2, 550);
+    MakeTaggedLoop(pool / "FX Hits" / "zap.wav", 1, 880);
     std::ofstream inf(pool / "BPM.inf");
     inf << "[SongWizard]\nStyleTable=" << styleTable << "\nCopyToHardDisk=" << (copies ? 1 : 0) << "\n";
     std::ofstream ini(home.Path() / "vistrel.ini");
@@ -152,13 +149,13 @@ void AddTrack(CMainFrame& frame, const ProjektInfo* project)
 {
     int32_t const tracks = project->trackCount;
     EXPECT_TRUE(RouteMainCommand(frame, kAddTrackCommand, 0));
-    Settle();
+    Settle(50);
     EXPECT_EQ(project->trackCount, tracks + 1);
 }
 
-void Click(CSongWizardDlg& wizard, int id) { QTest::mouseClick(wizard.Control(id), Qt::LeftButton); }
+void ClickWizardControl(CSongWizardDlg& wizard, int id) { QTest::mouseClick(wizard.Control(id), Qt::LeftButton); }
 
-void TypeLength(CSongWizardDlg& wizard, const char* seconds)
+void TypeWizardLength(CSongWizardDlg& wizard, const char* seconds)
 {
     auto* edit = static_cast<QLineEdit*>(wizard.Control(kSongLengthEdit));
     edit->selectAll();
@@ -182,18 +179,14 @@ void CloseWizard(CSongWizardDlg* wizard)
 {
     if (!wizard)
         return;
-    Click(*wizard, kSongStop);
+    ClickWizardControl(*wizard, kSongStop);
     if (Audio().IsPlaying())
         Audio().StopPlayback();
     QTest::mouseClick(wizard->Control(2), Qt::LeftButton);
-    Settle();
+    Settle(50);
 }
 
-std::string Bytes(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
+using vistrel::testing::ReadText;
 
 // The file with the time of saving in its project record ("PROI", word
 // 484) cleared: two saves a second apart differ there only.
@@ -231,9 +224,9 @@ TEST(SongWizardProgram, HipHopProposesItsInstrumentsAndLengthsRoundToFourBarsUpT
 
         // A new slideshow has instrument tracks for two: the third asks for
         // a track of its own first.
-        TypeLength(*wizard, "10");
-        Click(*wizard, kSongCreate);
-        Settle();
+        TypeWizardLength(*wizard, "10");
+        ClickWizardControl(*wizard, kSongCreate);
+        Settle(50);
         ASSERT_EQ(requesters.Shown().size(), 1u);
         EXPECT_EQ(requesters.Shown()[0].text, TableText(612));
         EXPECT_TRUE(WizardBarsPerTrack(project).empty());
@@ -245,9 +238,9 @@ TEST(SongWizardProgram, HipHopProposesItsInstrumentsAndLengthsRoundToFourBarsUpT
         };
         // At 120 BPM a bar lasts 2 s: 5 bars round down to 4, 7 up to 8.
         for (Case const c : { Case { "10", 4 }, Case { "14", 8 }, Case { "999999999", 1800 } }) {
-            TypeLength(*wizard, c.seconds);
-            Click(*wizard, kSongCreate);
-            Settle();
+            TypeWizardLength(*wizard, c.seconds);
+            ClickWizardControl(*wizard, kSongCreate);
+            Settle(50);
             SCOPED_TRACE(c.seconds);
             EXPECT_EQ(wizard->Wizard().songBars, c.bars);
             EXPECT_NEAR(project->tempo, 120.0, 0.01);
@@ -259,7 +252,7 @@ TEST(SongWizardProgram, HipHopProposesItsInstrumentsAndLengthsRoundToFourBarsUpT
             }
             EXPECT_EQ(static_cast<QLineEdit*>(wizard->Control(kSongLengthEdit))->text().toInt(), c.bars * 2);
             if (Audio().IsPlaying())
-                Click(*wizard, kSongStop);
+                ClickWizardControl(*wizard, kSongStop);
         }
         // The chosen instruments lead the style's entry now.
         char table[1024] = {};
@@ -278,7 +271,7 @@ TEST(SongWizardProgram, HipHopProposesItsInstrumentsAndLengthsRoundToFourBarsUpT
 }
 
 // (start, end) of the objects of a track.
-std::vector<std::pair<int32_t, int32_t>> TrackObjects(const ProjektInfo* p, int32_t track)
+std::vector<std::pair<int32_t, int32_t>> ObjectSpans(const ProjektInfo* p, int32_t track)
 {
     std::vector<std::pair<int32_t, int32_t>> objects;
     for (const PlayListEntry* o = FirstTrackEntry(TrackAt(p, track)); o; o = NextEntry(o))
@@ -305,15 +298,15 @@ TEST(SongWizardProgram, AppendContinuesThePatternUndoRedoAndReplaceOneInstrument
             for (auto const& [track, count] : perTrack)
                 EXPECT_EQ(count, bars) << "track " << track;
         };
-        TypeLength(*wizard, "32");
-        Click(*wizard, kSongCreate);
-        Settle();
+        TypeWizardLength(*wizard, "32");
+        ClickWizardControl(*wizard, kSongCreate);
+        Settle(50);
         uniform(16);
         EXPECT_EQ(wizard->Wizard().pattern[16], -1);
 
-        TypeLength(*wizard, "16");
-        Click(*wizard, kSongAppend);
-        Settle();
+        TypeWizardLength(*wizard, "16");
+        ClickWizardControl(*wizard, kSongAppend);
+        Settle(50);
         uniform(24);
         SongWizard const& w = wizard->Wizard();
         for (int32_t s = 0; s < 24; ++s)
@@ -321,11 +314,11 @@ TEST(SongWizardProgram, AppendContinuesThePatternUndoRedoAndReplaceOneInstrument
         EXPECT_EQ(w.pattern[24], -1);
         EXPECT_EQ(static_cast<QLineEdit*>(wizard->Control(kSongLengthEdit))->text(), QStringLiteral("48"));
 
-        Click(*wizard, kSongUndo);
-        Settle();
+        ClickWizardControl(*wizard, kSongUndo);
+        Settle(50);
         uniform(16);
-        Click(*wizard, kSongRedo);
-        Settle();
+        ClickWizardControl(*wizard, kSongRedo);
+        Settle(50);
         uniform(24);
 
         // Drums alone laid again: the other instruments keep their loops.
@@ -337,19 +330,19 @@ TEST(SongWizardProgram, AppendContinuesThePatternUndoRedoAndReplaceOneInstrument
             if (first && std::string(first->text).find("/Drums/") != std::string::npos)
                 drums = t;
             else
-                kept[t] = TrackObjects(project, t);
+                kept[t] = ObjectSpans(project, t);
         }
         ASSERT_GE(drums, 3);
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setCheckState(
                 list->item(i)->text() == QStringLiteral("Drums") ? Qt::Checked : Qt::Unchecked);
-        std::vector<std::pair<int32_t, int32_t>> const before = TrackObjects(project, drums);
-        Click(*wizard, kSongReplace);
-        Settle();
+        std::vector<std::pair<int32_t, int32_t>> const before = ObjectSpans(project, drums);
+        ClickWizardControl(*wizard, kSongReplace);
+        Settle(50);
         uniform(24);
         for (auto const& [t, objects] : kept)
-            EXPECT_EQ(TrackObjects(project, t), objects) << "track " << t;
-        EXPECT_EQ(TrackObjects(project, drums).front().first, before.front().first);
+            EXPECT_EQ(ObjectSpans(project, t), objects) << "track " << t;
+        EXPECT_EQ(ObjectSpans(project, drums).front().first, before.front().first);
         CloseWizard(wizard);
         project->changeCounter = 0;
     });
@@ -391,9 +384,9 @@ TEST(SongWizardProgram, IntrosOpenAndEndingsCloseTheSong)
         CSongWizardDlg* wizard = OpenWizard(frame);
         ASSERT_NE(wizard, nullptr);
         // 10 bars: an intro bar, 8 main bars, an ending bar.
-        TypeLength(*wizard, "20");
-        Click(*wizard, kSongCreate);
-        Settle();
+        TypeWizardLength(*wizard, "20");
+        ClickWizardControl(*wizard, kSongCreate);
+        Settle(50);
         EXPECT_EQ(wizard->Wizard().introBars, 1);
         EXPECT_EQ(wizard->Wizard().endingBars, 1);
         EXPECT_EQ(wizard->Wizard().songBars, 8);
@@ -424,10 +417,10 @@ TEST(SongWizardProgram, IntrosOpenAndEndingsCloseTheSong)
 
         // Four bars more: the endings move behind them.
         if (Audio().IsPlaying())
-            Click(*wizard, kSongStop);
-        TypeLength(*wizard, "8");
-        Click(*wizard, kSongAppend);
-        Settle();
+            ClickWizardControl(*wizard, kSongStop);
+        TypeWizardLength(*wizard, "8");
+        ClickWizardControl(*wizard, kSongAppend);
+        Settle(50);
         for (const char* instrument : { "Drums", "Bass" }) {
             SCOPED_TRACE(instrument);
             std::vector<const PlayListEntry*> const objects = InstrumentObjects(project, instrument);
@@ -462,10 +455,10 @@ TEST(SongWizardProgram, EscapeDuringAPassLeavesTheSavedSlideshowAsItWas)
         AddTrack(frame, project);
         fs::path const saved = home.Path() / "Before.dsh";
         ASSERT_EQ(SaveProjektFile(project, saved.string(), 1, 0), 1);
-        std::string const before = Bytes(saved);
+        std::string const before = ReadText(saved);
         CSongWizardDlg* wizard = OpenWizard(frame);
         ASSERT_NE(wizard, nullptr);
-        TypeLength(*wizard, "60");
+        TypeWizardLength(*wizard, "60");
         // Escape once the pass has placed a few loops.
         QTimer escape;
         escape.setInterval(0);
@@ -478,16 +471,16 @@ TEST(SongWizardProgram, EscapeDuringAPassLeavesTheSavedSlideshowAsItWas)
             }
         });
         escape.start();
-        Click(*wizard, kSongCreate);
+        ClickWizardControl(*wizard, kSongCreate);
         escape.stop();
-        Settle();
+        Settle(50);
         EXPECT_GE(placedWhenPressed, 4);
         EXPECT_TRUE(wizard->Wizard().abortRequested);
         EXPECT_FALSE(Audio().IsPlaying());
         EXPECT_TRUE(WizardBarsPerTrack(project).empty());
         EXPECT_TRUE(wizard->Control(kSongCreate)->isEnabled());
         ASSERT_EQ(SaveProjektFile(project, saved.string(), 1, 0), 1);
-        EXPECT_TRUE(WithoutSaveTime(Bytes(saved)) == WithoutSaveTime(before)) << "the slideshow file changed";
+        EXPECT_TRUE(WithoutSaveTime(ReadText(saved)) == WithoutSaveTime(before)) << "the slideshow file changed";
         CloseWizard(wizard);
         project->changeCounter = 0;
     });
@@ -514,9 +507,9 @@ TEST(SongWizardProgram, HardDiskCopiesOfLoopsStayInTheProjectFolder)
         EXPECT_EQ(folder, fs::weakly_canonical(home.Path() / "Projects" / "Mine"));
         CSongWizardDlg* wizard = OpenWizard(frame);
         ASSERT_NE(wizard, nullptr);
-        TypeLength(*wizard, "16");
-        Click(*wizard, kSongCreate);
-        Settle();
+        TypeWizardLength(*wizard, "16");
+        ClickWizardControl(*wizard, kSongCreate);
+        Settle(50);
         int objects = 0;
         for (int32_t t = 0; t < project->trackCount; ++t)
             for (const PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o)) {

@@ -1,25 +1,16 @@
 #pragma once
 // What whole-program tests of the sound commands share: letting the running
-// program handle its events for a while, and the first sound object of a
-// slideshow.
+// program handle its events for a while, the first sound object of a
+// slideshow, and a guard that lets the program close without asking.
 
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "shell/mainframe/MainFrm.h"
+#include "shell/tests/Settle.h"
 
 namespace vistrel::testing {
-
-// Lets the program handle its events for `ms` milliseconds.
-inline void Settle(int ms = 100)
-{
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // The first object on any track whose source is sound (not a picture or a
 // video), or null.
@@ -32,5 +23,15 @@ inline PlayListEntry* SoundObject(ProjektInfo* project)
                 return o;
     return nullptr;
 }
+
+// However a look ends, the program closes without asking about the
+// slideshow that is active then.
+struct ActiveSlideshowUnchanged {
+    ~ActiveSlideshowUnchanged()
+    {
+        if (ProjektInfo* p = GetActiveProjekt())
+            p->changeCounter = 0;
+    }
+};
 
 } // namespace vistrel::testing

@@ -11,6 +11,7 @@
 #include "Dsp/ui/SpectralFilterGraph.h"
 #include "Dsp/ui/SpectralPreview.h"
 #include "controls/dialogs/DialogRun.h"
+#include "controls/tests/DialogRunnerScope.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/TrackObjects.h"
 #include "engine/projects/ObjectPlayState.h"
@@ -67,19 +68,8 @@ std::string MixFile(ProjektInfo* project, const PlayListEntry* object, const std
     return path.string();
 }
 
-// Leaves the slideshow without unsaved changes, so that the program closes.
-struct Unchanged {
-    ~Unchanged()
-    {
-        if (ProjektInfo* p = GetActiveProjekt())
-            p->changeCounter = 0;
-    }
-};
-
-struct DialogRunnerScope {
-    explicit DialogRunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-    ~DialogRunnerScope() { SetDialogRunner(nullptr); }
-};
+using vistrel::testing::ActiveSlideshowUnchanged;
+using vistrel::testing::DialogRunnerScope;
 
 TEST(SpectralEditorProgram, AltUDrawsABandOutOfTheSelectedSound)
 {
@@ -139,7 +129,7 @@ TEST(SpectralEditorProgram, AltUDrawsABandOutOfTheSelectedSound)
     int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        Unchanged const unchanged;
+        ActiveSlideshowUnchanged const unchanged;
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, { wave }));
@@ -191,7 +181,6 @@ TEST(SpectralEditorProgram, AltUDrawsABandOutOfTheSelectedSound)
         ADD_FAILURE() << "shown: " << shown.text;
 }
 
-
 TEST(SpectralEditorProgram, AltVVocodesTheSelectedSoundWithAShippedCarrier)
 {
     ProgramHome home;
@@ -218,7 +207,7 @@ TEST(SpectralEditorProgram, AltVVocodesTheSelectedSoundWithAShippedCarrier)
     int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        Unchanged const unchanged;
+        ActiveSlideshowUnchanged const unchanged;
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, { wave }));

@@ -57,7 +57,7 @@ QPoint OnPicture(ProjektInfo* project, PlayListEntry* slide)
     return { (r.left + r.right) / 2, r.top + (r.bottom - r.top) * 2 / 5 };
 }
 
-void Click(QWidget* widget, QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier)
+void LeftClickHandled(QWidget* widget, QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier)
 {
     QTest::mouseClick(widget, Qt::LeftButton, keys, at);
     QCoreApplication::processEvents();
@@ -98,7 +98,7 @@ TEST(StoryboardClicks, AClickSelectsTheSlideAloneCtrlAndShiftAddToTheSelection)
         };
         for (const Step& step : kSteps) {
             SCOPED_TRACE("slide " + std::to_string(step.slide) + " with keys " + std::to_string(int(step.keys)));
-            Click(view, OnPicture(project, slides[size_t(step.slide)]), step.keys);
+            LeftClickHandled(view, OnPicture(project, slides[size_t(step.slide)]), step.keys);
             EXPECT_EQ(Selection(project), step.selection);
         }
         EXPECT_EQ(Slides(project), slides) << "a click moved a slide";
@@ -127,7 +127,7 @@ TEST(FileManagerPathBar, TypedKeysGoToTheBarAndEnterShowsTheTypedFolder)
 
         frame.activateWindow();
         QApplication::setActiveWindow(&frame);
-        Click(bar, bar->rect().center());
+        LeftClickHandled(bar, bar->rect().center());
         ASSERT_EQ(QApplication::focusWidget(), bar) << "a click does not put the cursor into the path bar";
         bar->selectAll();
         // "r" is the shortcut of audio capture, "p" of the settings.
@@ -147,7 +147,7 @@ TEST(FileManagerPathBar, TypedKeysGoToTheBarAndEnterShowsTheTypedFolder)
         EXPECT_EQ(fs::path(bar->text().toStdString()), photos);
 
         // A folder that does not exist stays in the bar for the user to mend.
-        Click(bar, bar->rect().center());
+        LeftClickHandled(bar, bar->rect().center());
         bar->selectAll();
         QTest::keyClicks(QApplication::focusWidget(), "/no/such/folder");
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);

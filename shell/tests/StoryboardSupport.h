@@ -1,17 +1,24 @@
 #pragma once
 // What whole-program tests of the storyboard share: the slides of the
-// first track, their names, a guard that lets the program close without
-// asking, and a settled mouse drag on a view.
+// first track, their names, their rectangles and hot spots, a slide's
+// button menus, a guard that lets the program close without asking, and a
+// settled mouse drag on a view.
 
+#include "editing/StoryboardLayout.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Tracks.h"
+#include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/Settle.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPoint>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
@@ -46,12 +53,35 @@ struct Unchanged {
     }
 };
 
-// Lets the program handle its events for `ms` milliseconds.
-inline void Settle(int ms = 120)
+// The centre of `r`.
+inline QPoint Centre(const win::RECT& r) { return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 }; }
+
+// Where the storyboard draws `slide` of the first track.
+inline win::RECT SlideRect(ProjektInfo* project, PlayListEntry* slide)
 {
-    const QDeadlineTimer until(ms);
-    while (!until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    win::RECT r {};
+    EXPECT_TRUE(StoryboardLayout().ObjectRect(project, FirstTrack(project), slide, r));
+    return r;
+}
+
+// The hot spot `spot` of `slide` of the first track (empty when the slide
+// does not show it).
+inline win::RECT SpotOf(ProjektInfo* project, PlayListEntry* slide, int spot)
+{
+    ObjectHotSpotRects spots {};
+    StoryboardLayout().HitTestObject(project, FirstTrack(project), slide, -1, -1, spots);
+    return spots[size_t(spot)];
+}
+
+// Clicks the slide's hot spot `spot` and chooses `path` in the menu it opens.
+inline void ChooseFromSlideMenu(QWidget* view, ProjektInfo* project, PlayListEntry* slide, int spot, const QStringList& path)
+{
+    SCOPED_TRACE(path.join(" > ").toStdString());
+    const win::RECT r = SpotOf(project, slide, spot);
+    ASSERT_GT(r.right, r.left) << "the slide shows the button";
+    PopupChooser chooser(path);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, Centre(r));
+    EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
 }
 
 // A slide dragged with the mouse from `from` to `to` of the view.
@@ -63,7 +93,7 @@ inline void DragOnView(QWidget* view, QPoint from, QPoint to)
         QTest::mouseMove(view, from + i * step);
     QTest::mouseMove(view, to);
     QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
-    Settle();
+    Settle(120);
 }
 
 } // namespace vistrel::testing

@@ -29,7 +29,9 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/tests/FileBytes.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramCommandIds.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "video/monitor/VideoMonitor.h"
 
@@ -59,8 +61,7 @@ using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
 using vistrel::testing::SoxSamples;
-
-constexpr uint32_t kExportAvi = 33599;
+using vistrel::testing::kExportAvi;
 constexpr float kSpeed = 0.9f;
 constexpr int32_t kMusicFrames = 8 * 44100;
 // The project file's object records: "objc" chunks of 248 bytes, and the
@@ -72,17 +73,8 @@ constexpr size_t kSourceStartField = 8, kSourceEndField = 12, kStartField = 16, 
 // method (stretched with grains unless beat slices are allowed).
 constexpr int32_t kStretchKindOfStretchedObject = 2;
 
-std::vector<uint8_t> FileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), {} };
-}
-
-void WriteFileBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using vistrel::testing::FileBytes;
+using vistrel::testing::WriteFileBytes;
 
 template <typename T> T Get(const std::vector<uint8_t>& b, size_t at)
 {

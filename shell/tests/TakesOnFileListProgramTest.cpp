@@ -25,6 +25,7 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/Redraw.h"
+#include "shell/arranger/tests/ViewMouse.h"
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/FileManagerSupport.h"
@@ -56,12 +57,7 @@ namespace fs = std::filesystem;
 
 constexpr win::UINT kSaveObjectsAsTakes = 33267;
 
-void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &event);
-}
+using vistrel::testing::Mouse;
 
 // The hand's way from an object of the view onto the file list: pressed on
 // the object, a step to the right on its row, then over the list's middle
@@ -97,14 +93,14 @@ PlayListEntry* FirstOf(ProjektInfo* project, bool (*kind)(const PlayListEntry*))
     return nullptr;
 }
 
-QPoint CentreOf(ProjektInfo* project, PlayListEntry* object)
+QPoint CentreOfObject(ProjektInfo* project, PlayListEntry* object)
 {
     win::RECT r {};
     EXPECT_TRUE(StoryboardLayout().ObjectRect(project, TrackAt(project, 0), object, r));
     return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
 }
 
-std::vector<std::string> FilesIn(const fs::path& folder)
+std::vector<std::string> SortedFilesIn(const fs::path& folder)
 {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -203,11 +199,11 @@ TEST(TakesOnFileList, AVideoSlideBecomesATakeAndAPhotoSlideStays)
         const std::string before = SavedProjektBytes(s.project, home / "before.dsq");
         const int changesBefore = s.project->changeCounter;
         PlayListEntry* video = FirstOf(s.project, IsVideoObject);
-        DragOntoFileList(s.view, CentreOf(s.project, video), *s.list);
+        DragOntoFileList(s.view, CentreOfObject(s.project, video), *s.list);
 
         // The take is in the shown folder, named after the video, and the
         // list shows it.
-        ASSERT_EQ(FilesIn(s.takes), std::vector<std::string> { "Holiday_000.tak" });
+        ASSERT_EQ(SortedFilesIn(s.takes), std::vector<std::string> { "Holiday_000.tak" });
         const fs::path take = s.takes / "Holiday_000.tak";
         EXPECT_EQ(TopChunks(take), "RIFF PRDL tmbi tmbd SOBJ LIST/phys LIST/objs");
         EXPECT_TRUE(s.list->Model().IndexOfPath(take.string()).isValid()) << "the list was read again";
@@ -226,8 +222,8 @@ TEST(TakesOnFileList, AVideoSlideBecomesATakeAndAPhotoSlideStays)
         ASSERT_NE(photo, nullptr);
         const std::vector<PlayListEntry*> slides = Objects(s.project, 0);
         const int32_t start = photo->start, end = photo->end, length = s.project->length;
-        DragOntoFileList(s.view, CentreOf(s.project, photo), *s.list);
-        EXPECT_EQ(FilesIn(s.takes), std::vector<std::string> { "Holiday_000.tak" }) << "no file for the photo";
+        DragOntoFileList(s.view, CentreOfObject(s.project, photo), *s.list);
+        EXPECT_EQ(SortedFilesIn(s.takes), std::vector<std::string> { "Holiday_000.tak" }) << "no file for the photo";
         EXPECT_EQ(Objects(s.project, 0), slides) << "the photo stays";
         EXPECT_EQ(photo->start, start);
         EXPECT_EQ(photo->end, end);
@@ -242,8 +238,8 @@ TEST(TakesOnFileList, AVideoDraggedOnTheTimelineBecomesATakeAndAPhotoStays)
         PlayListEntry* video = FirstOf(s.project, IsVideoObject);
         const int32_t length = video->end - video->start;
         const ProjektInfo* source = video->sourceProjekt;
-        DragOntoFileList(s.view, CentreOf(s.project, video), *s.list);
-        ASSERT_EQ(FilesIn(s.takes), std::vector<std::string> { "Holiday_000.tak" });
+        DragOntoFileList(s.view, CentreOfObject(s.project, video), *s.list);
+        ASSERT_EQ(SortedFilesIn(s.takes), std::vector<std::string> { "Holiday_000.tak" });
         const fs::path take = s.takes / "Holiday_000.tak";
         EXPECT_EQ(TopChunks(take), "RIFF PRDL tmbi tmbd SOBJ LIST/phys LIST/objs");
         EXPECT_EQ(FirstOf(s.project, IsVideoObject), nullptr) << "the video left the timeline";
@@ -262,8 +258,8 @@ TEST(TakesOnFileList, AVideoDraggedOnTheTimelineBecomesATakeAndAPhotoStays)
         EXPECT_EQ(undone[0]->start, 0);
 
         PlayListEntry* photo = FirstOf(s.project, IsPhotoObject);
-        DragOntoFileList(s.view, CentreOf(s.project, photo), *s.list);
-        EXPECT_EQ(FilesIn(s.takes), std::vector<std::string> { "Holiday_000.tak" }) << "no file for the photo";
+        DragOntoFileList(s.view, CentreOfObject(s.project, photo), *s.list);
+        EXPECT_EQ(SortedFilesIn(s.takes), std::vector<std::string> { "Holiday_000.tak" }) << "no file for the photo";
         EXPECT_EQ(FirstOf(s.project, IsPhotoObject), photo) << "the photo stays in the slideshow";
     });
 }
@@ -290,10 +286,10 @@ TEST(TakesOnFileList, TheMenuCommandWritesTheTakeBesideTheVideoUnlessAllNamesAre
             std::snprintf(name, sizeof name, "Holiday_%03d.tak", i);
             std::ofstream(media / name) << "x";
         }
-        const size_t files = FilesIn(media).size();
+        const size_t files = SortedFilesIn(media).size();
         const auto first = fs::file_size(media / "Holiday_000.tak");
         EXPECT_TRUE(document->OnCmdMsg(kSaveObjectsAsTakes, 0));
-        EXPECT_EQ(FilesIn(media).size(), files);
+        EXPECT_EQ(SortedFilesIn(media).size(), files);
         EXPECT_EQ(fs::file_size(media / "Holiday_000.tak"), first) << "no take is written over";
         EXPECT_EQ(fs::file_size(media / "Holiday_999.tak"), 1u) << "no take is written over";
     });

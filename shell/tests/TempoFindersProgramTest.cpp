@@ -66,15 +66,9 @@ void RemoveSounds(ProjektInfo* project)
     }
 }
 
-struct Unchanged {
-    ~Unchanged()
-    {
-        if (ProjektInfo* p = GetActiveProjekt())
-            p->changeCounter = 0;
-    }
-};
+using vistrel::testing::ActiveSlideshowUnchanged;
 
-std::string MakeLoop(const ProgramHome& home)
+std::string MakeDrumLoopFile(const ProgramHome& home)
 {
     std::filesystem::create_directories(home.Path() / "Music");
     std::string const path = (home.Path() / "Music" / "Loop120.wav").string();
@@ -88,7 +82,7 @@ std::string MakeLoop(const ProgramHome& home)
 TEST(TempoFindersProgram, AltYGivesTheSlideshowTheLoopsTempoAndPutsItOnABarLine)
 {
     ProgramHome home;
-    std::string const loop = MakeLoop(home);
+    std::string const loop = MakeDrumLoopFile(home);
     ui::ScriptedRequesters requesters;
     double shownTempo = 0;
     SetDialogRunner([&](QDialog& dialog) {
@@ -110,7 +104,7 @@ TEST(TempoFindersProgram, AltYGivesTheSlideshowTheLoopsTempoAndPutsItOnABarLine)
     int const code = RunProgramInProcess({}, [&](CMainFrame&) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        Unchanged const unchanged;
+        ActiveSlideshowUnchanged const unchanged;
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         PlayListEntry* sound = DropAndSelect(*view, project, loop);
@@ -163,7 +157,7 @@ TEST(TempoFindersProgram, AltYRefusesMonoEightBitAndShortSounds)
     int const code = RunProgramInProcess({}, [&](CMainFrame&) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        Unchanged const unchanged;
+        ActiveSlideshowUnchanged const unchanged;
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         struct Case {
@@ -197,7 +191,7 @@ TEST(TempoFindersProgram, AltYRefusesMonoEightBitAndShortSounds)
 TEST(TempoFindersProgram, AltXCropsTheSoundToALoopedBar)
 {
     ProgramHome home;
-    std::string const loop = MakeLoop(home);
+    std::string const loop = MakeDrumLoopFile(home);
     ui::ScriptedRequesters requesters;
     int32_t loopStart = -1;
     SetDialogRunner([&](QDialog& dialog) {
@@ -225,7 +219,7 @@ TEST(TempoFindersProgram, AltXCropsTheSoundToALoopedBar)
     int const code = RunProgramInProcess({}, [&](CMainFrame&) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        Unchanged const unchanged;
+        ActiveSlideshowUnchanged const unchanged;
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         PlayListEntry* sound = DropAndSelect(*view, project, loop);

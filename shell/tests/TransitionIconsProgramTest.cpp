@@ -22,6 +22,7 @@
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/StoryboardSupport.h"
 #include "video/transitions/TransitionCommands.h"
 #include "video/transitions/TransitionFolder.h"
 #include "video/transitions/TransitionIcons.h"
@@ -41,13 +42,7 @@ namespace {
 
 using namespace vistrel;
 
-std::vector<PlayListEntry*> Slides(ProjektInfo* project)
-{
-    std::vector<PlayListEntry*> out;
-    for (PlayListEntry* e = FirstTrackEntry(FirstTrack(project)); e; e = NextEntry(e))
-        out.push_back(e);
-    return out;
-}
+using vistrel::testing::Slides;
 
 TEST(TransitionIconsProgram, EachTransitionShowsItsOwnIconInTheStoryboard)
 {

@@ -62,7 +62,7 @@ TEST(TransitionMenuProgram, EachTransitionIsOfferedOnce)
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, photos));
-        Settle();
+        Settle(120);
         ASSERT_EQ(Slides(project).size(), 2u);
 
         ObjectHotSpotRects spots {};
@@ -72,7 +72,7 @@ TEST(TransitionMenuProgram, EachTransitionIsOfferedOnce)
         PopupChooser chooser({ "Cut (None)" });
         QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
             QPoint((mark.left + mark.right) / 2, (mark.top + mark.bottom) / 2));
-        Settle();
+        Settle(120);
         ASSERT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
         items = chooser.Seen().value(0).split(" | ");
     });

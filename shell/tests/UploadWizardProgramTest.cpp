@@ -11,6 +11,7 @@
 // sent. A slideshow published this way still becomes a DVD image after.
 
 #include "controls/dialogs/DialogRun.h"
+#include "controls/tests/DialogRunnerScope.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ArrangementQueries.h"
 #include "engine/core/EngineState.h"
@@ -38,6 +39,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainToolBar.h"
 #include "shell/tests/DiscSupport.h"
+#include "shell/tests/FileBytes.h"
 #include "shell/tests/StoryboardSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
@@ -68,7 +70,6 @@ using vistrel::testing::ClickToolButton;
 using vistrel::testing::ChooseFromToolMenu;
 using vistrel::testing::DropFiles;
 using vistrel::testing::FindShown;
-using vistrel::testing::PopupChooser;
 using vistrel::testing::ProbeStreams;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
@@ -77,10 +78,7 @@ using vistrel::testing::TempDir;
 namespace vt = vistrel::testing;
 namespace fs = std::filesystem;
 
-struct DialogRunnerScope {
-    explicit DialogRunnerScope(DialogRunner runner) { SetDialogRunner(std::move(runner)); }
-    ~DialogRunnerScope() { SetDialogRunner(nullptr); }
-};
+using vistrel::testing::DialogRunnerScope;
 
 /// A stand-in xdg-open first on PATH that writes down each address it is
 /// given, so that no browser starts.
@@ -111,16 +109,7 @@ private:
     std::string m_path;
 };
 
-void ChooseFromFileMenu(CMainFrame& frame, const QString& item)
-{
-    QRect const button = frame.ToolBar()->ButtonScreenRect(0);
-    QWidget* under = QApplication::widgetAt(button.center());
-    ASSERT_NE(under, nullptr) << "nothing under the File button";
-    PopupChooser chooser({ item });
-    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFromGlobal(button.center()));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
-}
+using vistrel::testing::ChooseFileMenuItem;
 
 QAbstractButton* Button(const CUpWizardPage* page, int id) { return static_cast<QAbstractButton*>(page->Control(id)); }
 
@@ -159,13 +148,7 @@ std::map<std::string, std::string> QueryOf(const std::string& request)
     return values;
 }
 
-std::set<std::string> FilesIn(const fs::path& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
+using vistrel::testing::FilesIn;
 
 /// Agreement, person and bandwidths answered; leaves the wizard on the
 /// clip information page.
@@ -222,7 +205,7 @@ protected:
         ASSERT_TRUE(DropFiles(*view, { beach, forest }));
         ASSERT_TRUE(DropFiles(*view, { music }));
         workingFolder = Settings().InternetDirectory;
-        ChooseFromFileMenu(frame, QStringLiteral("Export to Orvel web publishing area..."));
+        ChooseFileMenuItem(frame, QStringLiteral("Export to Orvel web publishing area..."));
     }
 
     ProgramHome home;
@@ -367,7 +350,7 @@ TEST_F(UploadWizardProgram, AnEmptySlideshowIsRefusedBeforeAnythingIsSent)
         return wizard->result();
     });
     EXPECT_EQ(RunProgramInProcess({}, [&](CMainFrame& frame) {
-        ChooseFromFileMenu(frame, QStringLiteral("Export to Orvel web publishing area..."));
+        ChooseFileMenuItem(frame, QStringLiteral("Export to Orvel web publishing area..."));
         EXPECT_EQ(wizards, 1);
     }),
         0);

@@ -42,14 +42,18 @@
 #include "media/writers/AviExportDlg.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestMain.h"
+#include "platform/tests/FileText.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/arranger/ViewRegions.h"
+#include "shell/arranger/tests/ViewMouse.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainToolBar.h"
+#include "shell/tests/DiscSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/ProjectObjects.h"
 #include "shell/tests/StoryboardSupport.h"
 #include "video/transitions/TransitionInfo.h"
 
@@ -87,7 +91,6 @@ using vistrel::testing::DragOnView;
 using vistrel::testing::DialogAnswers;
 using vistrel::testing::OfflineMix;
 using vistrel::testing::SoxSamples;
-using vistrel::testing::PopupChooser;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 
@@ -132,82 +135,24 @@ Holiday MakeHoliday(const fs::path& folder)
     return h;
 }
 
-QPoint Centre(const win::RECT& r) { return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 }; }
-
-win::RECT SpotOf(ProjektInfo* project, PlayListEntry* slide, int spot)
-{
-    ObjectHotSpotRects spots {};
-    StoryboardLayout().HitTestObject(project, FirstTrack(project), slide, -1, -1, spots);
-    return spots[size_t(spot)];
-}
-
-win::RECT SlideRect(ProjektInfo* project, PlayListEntry* slide)
-{
-    win::RECT r {};
-    EXPECT_TRUE(StoryboardLayout().ObjectRect(project, FirstTrack(project), slide, r));
-    return r;
-}
-
-// A click with the left button at `at` of `widget`.
-void Click(QWidget* widget, QPoint at, Qt::KeyboardModifiers keys = Qt::NoModifier)
-{
-    QTest::mouseClick(widget, Qt::LeftButton, keys, at);
-}
-
-// A double click with the left button at `at` of `widget`: press,
-// release, the double click and its release, as the window system sends
-// them.
-void DoubleClick(QWidget* widget, QPoint at)
-{
-    const QPointF local(at), global(widget->mapToGlobal(at));
-    const auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
-        QMouseEvent event(type, local, global, Qt::LeftButton, held, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &event);
-    };
-    send(QEvent::MouseButtonPress, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, Qt::NoButton);
-    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, Qt::NoButton);
-}
-
-// Clicks the main window's tool button `index` and chooses `path` in the
-// menu it opens.
-void ChooseFromToolMenu(CMainFrame& frame, int index, const QStringList& path)
-{
-    SCOPED_TRACE(path.join(" > ").toStdString());
-    const QRect button = frame.ToolBar()->ButtonScreenRect(index);
-    QWidget* under = QApplication::widgetAt(button.center());
-    ASSERT_NE(under, nullptr) << "nothing under the tool button";
-    PopupChooser chooser(path);
-    Click(under, under->mapFromGlobal(button.center()));
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
-}
-
-void ChooseFromFileMenu(CMainFrame& frame, const QStringList& path) { ChooseFromToolMenu(frame, 0, path); }
-
-// Clicks the slide's hot spot `spot` and chooses `path` in the menu that
-// opens.
-void ChooseFromSlideMenu(QWidget* view, ProjektInfo* project, PlayListEntry* slide, int spot, const QStringList& path)
-{
-    SCOPED_TRACE(path.join(" > ").toStdString());
-    const win::RECT r = SpotOf(project, slide, spot);
-    ASSERT_GT(r.right, r.left) << "the slide shows the button";
-    PopupChooser chooser(path);
-    Click(view, Centre(r));
-    EXPECT_TRUE(chooser.Chosen()) << chooser.Seen().join("\n").toStdString();
-}
+using vistrel::testing::Centre;
+using vistrel::testing::SpotOf;
+using vistrel::testing::SlideRect;
+using vistrel::testing::LeftClick;
+using vistrel::testing::DoubleClick;
+using vistrel::testing::ChooseFromFileMenu;
+using vistrel::testing::ChooseFromSlideMenu;
 
 // The file manager's list as it shows now.
-struct FileList {
+struct ShownFileList {
     CAppListView* pane = nullptr;
     QAbstractItemView* view = nullptr;
     FileListModel* model = nullptr;
 };
 
-FileList TheFileList()
+ShownFileList TheFileList()
 {
-    FileList list;
+    ShownFileList list;
     CInputFrameWnd* manager = GetInputFrame(0);
     if (!manager || !manager->PaneHost())
         return list;
@@ -220,7 +165,7 @@ FileList TheFileList()
 }
 
 // Waits until the list shows `folder` with `rows` rows.
-bool WaitForFolder(const FileList& list, const fs::path& folder, int rows)
+bool WaitForFolder(const ShownFileList& list, const fs::path& folder, int rows)
 {
     const QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
@@ -231,7 +176,7 @@ bool WaitForFolder(const FileList& list, const fs::path& folder, int rows)
     return false;
 }
 
-QPoint RowCentre(const FileList& list, const std::string& path)
+QPoint RowCentre(const ShownFileList& list, const std::string& path)
 {
     const QModelIndex index = list.model->IndexOfPath(path);
     EXPECT_TRUE(index.isValid()) << path;
@@ -241,15 +186,15 @@ QPoint RowCentre(const FileList& list, const std::string& path)
 
 // Selects `paths` in the list as a hand does: a click on the first, Ctrl
 // and a click on each other one.
-void SelectRows(const FileList& list, const std::vector<std::string>& paths)
+void SelectFileRows(const ShownFileList& list, const std::vector<std::string>& paths)
 {
     for (size_t i = 0; i < paths.size(); ++i)
-        Click(list.view->viewport(), RowCentre(list, paths[i]), i == 0 ? Qt::NoModifier : Qt::ControlModifier);
+        LeftClick(list.view->viewport(), RowCentre(list, paths[i]), i == 0 ? Qt::NoModifier : Qt::ControlModifier);
 }
 
 // The rows the list's selection drags, dropped at `at` of the arranger
 // view: enter, a move and the drop. False when the view refused it.
-bool DropSelection(const FileList& list, QWidget* target, QPoint at)
+bool DropSelection(const ShownFileList& list, QWidget* target, QPoint at)
 {
     std::unique_ptr<QMimeData> data(list.model->mimeData(list.view->selectionModel()->selectedIndexes()));
     if (!data)
@@ -262,35 +207,13 @@ bool DropSelection(const FileList& list, QWidget* target, QPoint at)
     QCoreApplication::sendEvent(target, &move);
     QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &drop);
-    Settle();
+    Settle(120);
     return drop.isAccepted();
 }
 
-shell::CRud4View* ViewOf(ProjektInfo* project)
-{
-    return project ? dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view)) : nullptr;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// The objects of every track (start, end, name): what is saved.
-std::string DescribeObjects(ProjektInfo* project)
-{
-    std::ostringstream text;
-    for (int t = 0; t < project->trackCount; ++t)
-        for (ListNode* n = FirstNode(&TrackAt(project, t)->playList); n; n = NextNode(n)) {
-            const PlayListEntry* e = AsEntry(n);
-            if (!(e->flags & kEntryAutoMarker))
-                text << t << ' ' << e->start << ' ' << e->end << ' ' << e->name << '\n';
-        }
-    return text.str();
-}
+using vistrel::testing::ViewOf;
+using vistrel::testing::ReadText;
+using vistrel::testing::DescribeObjects;
 
 // The objects with the track views, for a failure message.
 std::string Describe(ProjektInfo* project)
@@ -344,7 +267,7 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         (void)first;
 
         // 2. The file manager opens the folder with a double click on it.
-        FileList list = TheFileList();
+        ShownFileList list = TheFileList();
         ASSERT_NE(list.view, nullptr) << "the file manager shows its list";
         const fs::path start(list.pane->CurrentFolder().Path());
         EXPECT_EQ(fs::weakly_canonical(start), fs::weakly_canonical(holiday.folder.parent_path()));
@@ -354,22 +277,22 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         EXPECT_TRUE(frame.grab().save(shots + "1-folder.png"));
 
         // Four photos onto the storyboard.
-        SelectRows(list, { holiday.photos[0], holiday.photos[2], holiday.photos[3], holiday.photos[4] });
+        SelectFileRows(list, { holiday.photos[0], holiday.photos[2], holiday.photos[3], holiday.photos[4] });
         SampleInfo* storyboard = FirstTrack(project);
         ASSERT_TRUE(IsStoryboardTrack(storyboard, project));
         const ViewRegion row = TrackViewRegion(storyboard, 0);
         ASSERT_TRUE(DropSelection(list, view, QPoint(row.left + row.width / 2, row.top + row.height / 2)));
         ASSERT_EQ(Slides(project).size(), 4u) << Describe(project);
         // Two more onto slots 2 and 5.
-        SelectRows(list, { holiday.photos[1] });
+        SelectFileRows(list, { holiday.photos[1] });
         ASSERT_TRUE(DropSelection(list, view, Centre(SlideRect(project, Slides(project)[1])) - QPoint(20, 0)));
-        SelectRows(list, { holiday.photos[5] });
+        SelectFileRows(list, { holiday.photos[5] });
         ASSERT_TRUE(DropSelection(list, view, Centre(SlideRect(project, Slides(project)[4])) - QPoint(20, 0)));
         const std::string photoNames = "A-portrait.jpg|B-portrait.jpg|C-progressive.jpg|D-cmyk.jpg|F-plain.jpg|E-plain.jpg";
         ASSERT_EQ(SlideNames(project), photoNames) << Describe(project);
         // The music onto the storyboard's first slot: it goes to the sound
         // track, from the start (the time of the slot it was dropped on).
-        SelectRows(list, { holiday.music });
+        SelectFileRows(list, { holiday.music });
         ASSERT_TRUE(DropSelection(list, view, Centre(SlideRect(project, Slides(project)[0])) - QPoint(20, 0)));
         EXPECT_EQ(SlideNames(project), photoNames) << "the music is no slide";
         const PlayListEntry* music = nullptr;
@@ -400,14 +323,14 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
             auto* ok = dialog.findChild<QPushButton*>("1");
             if (!edit || !ok)
                 return int(QDialog::Rejected);
-            Click(edit, edit->rect().center());
+            LeftClick(edit, edit->rect().center());
             edit->selectAll();
             QTest::keyClicks(edit, "6");
-            Click(ok, ok->rect().center());
+            LeftClick(ok, ok->rect().center());
             return dialog.result();
         });
-        Click(view, Centre(SpotOf(project, Slides(project)[1], kSpotTime)));
-        Settle();
+        LeftClick(view, Centre(SpotOf(project, Slides(project)[1], kSpotTime)));
+        Settle(120);
         EXPECT_EQ(Slides(project)[1]->end - Slides(project)[1]->start, 6 * project->rate);
         EXPECT_EQ(Slides(project)[2]->start, Slides(project)[1]->end);
         // A zoom on the third slide, a pan on the fourth.
@@ -418,7 +341,7 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         // A cross-fade after the first slide, a wipe after the third.
         ChooseFromSlideMenu(view, project, Slides(project)[0], kSpotTransition, { "CrossFade" });
         ChooseFromSlideMenu(view, project, Slides(project)[2], kSpotTransition, { "Wipe from Left" });
-        Settle();
+        Settle(120);
         const auto transitionKinds = [&] {
             std::string kinds;
             for (PlayListEntry* e : Slides(project)) {
@@ -453,15 +376,15 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
             for (int i = 0; i < presets->count() && presets->currentText() != "Caption at the bottom"; ++i)
                 QTest::keyClick(presets, Qt::Key_Down);
             EXPECT_EQ(presets->currentText().toStdString(), "Caption at the bottom");
-            Click(text->viewport(), text->viewport()->rect().center());
+            LeftClick(text->viewport(), text->viewport()->rect().center());
             QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
             QTest::keyClicks(text, "Summer 2026");
             EXPECT_TRUE(dialog.grab().save(shots + "3-title-editor.png"));
-            Click(ok, ok->rect().center());
+            LeftClick(ok, ok->rect().center());
             return dialog.result();
         });
-        Click(view, Centre(SpotOf(project, Slides(project)[0], kSpotTitleButton)));
-        Settle();
+        LeftClick(view, Centre(SpotOf(project, Slides(project)[0], kSpotTitleButton)));
+        Settle(120);
         const auto titleObject = [&]() -> const PlayListEntry* {
             for (int t = 1; t < project->trackCount; ++t)
                 for (ListNode* n = FirstNode(&TrackAt(project, t)->playList); n; n = NextNode(n)) {
@@ -495,7 +418,7 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         frame.activateWindow();
         QApplication::setActiveWindow(&frame);
         view->setFocus();
-        Settle();
+        Settle(120);
         // A slideshow plays as a whole (its play flags from its making):
         // from its start.
         ASSERT_EQ(project->playbackWord & kPlayFlagWhole, kPlayFlagWhole);
@@ -505,7 +428,7 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         // preview and the next one plays the slideshow.
         if (ThePlaybackState().playing) {
             QTest::keyClick(view, Qt::Key_Space);
-            Settle();
+            Settle(120);
             EXPECT_EQ(ThePlaybackState().playing, 0) << "Space ends the preview";
         }
         QTest::keyClick(view, Qt::Key_Space);
@@ -555,12 +478,12 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         }();
         EXPECT_EQ(project->changeCounter, 0);
         ChooseFromFileMenu(frame, { "Remove slideshow..." });
-        Settle();
+        Settle(120);
         for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
             EXPECT_NE(reinterpret_cast<ProjektInfo*>(n), project) << "the slideshow is closed";
         requesters.QueueFileDialogAnswer({ true, { dsq }, 0 });
         ChooseFromFileMenu(frame, { "Load slideshow..." });
-        Settle();
+        Settle(120);
         project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
         view = ViewOf(project);
@@ -574,8 +497,6 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         for (const ui::ShownRequest& shown : requesters.Shown())
             EXPECT_EQ(shown.text.find("Cannot find file"), std::string::npos) << shown.text;
         EXPECT_TRUE(frame.grab().save(shots + "5-reopened.png"));
-
-
 
         // 6. File > Video as MPEG video (DVD)... and Video as AVI...
         const fs::path films = home.Path() / "Films";
@@ -604,7 +525,7 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
             for (int id : { int(kSize320), int(kRate25) })
                 if (QWidget* b = settings->Control(id)) {
                     // A radio button takes a click on its mark.
-                    Click(b, QPoint(8, b->height() / 2));
+                    LeftClick(b, QPoint(8, b->height() / 2));
                     auto* button = qobject_cast<QAbstractButton*>(b);
                     EXPECT_TRUE(button && button->isChecked()) << id;
                 }
@@ -612,11 +533,11 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
             for (int i = 0; compressors && i < compressors->count(); ++i)
                 if (compressors->item(i)->text() == "MPEG-4 Part 2") {
                     compressors->scrollToItem(compressors->item(i));
-                    Click(compressors->viewport(), compressors->visualItemRect(compressors->item(i)).center());
+                    LeftClick(compressors->viewport(), compressors->visualItemRect(compressors->item(i)).center());
                 }
             EXPECT_TRUE(dialog.grab().save(shots + "6-avi-settings.png"));
             if (QWidget* ok = settings->Control(1))
-                Click(ok, ok->rect().center());
+                LeftClick(ok, ok->rect().center());
             return dialog.result();
         });
         ChooseFromFileMenu(frame, { "Video as AVI..." });
@@ -698,22 +619,22 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         const std::string withFade = transitionKinds();
         EXPECT_NE(withFade, editedKinds);
         QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
-        Settle();
+        Settle(120);
         EXPECT_EQ(transitionKinds(), editedKinds) << "Ctrl+Z took the cross-fade back";
         // Closing with unsaved changes asks.
         ChooseFromSlideMenu(view, project, Slides(project)[4], kSpotTransition, { "CrossFade" });
         const size_t asked = requesters.Shown().size();
-        const std::string savedBytes = ReadBytes(dsq);
+        const std::string savedBytes = ReadText(dsq);
         constexpr int kDontSave = 2;
         requesters.QueueChoiceAnswer(kDontSave);
         ChooseFromFileMenu(frame, { "Remove slideshow..." });
-        Settle();
+        Settle(120);
         ASSERT_GT(requesters.Shown().size(), asked) << "closing asked";
         EXPECT_EQ(requesters.Shown()[asked].kind, ui::RequestKind::Choice);
         EXPECT_NE(requesters.Shown()[asked].text.find("was changed and not saved"), std::string::npos);
         for (ListNode* n = FirstNode(&Engine()->slideshows); n; n = NextNode(n))
             EXPECT_NE(reinterpret_cast<ProjektInfo*>(n), project) << "the slideshow is closed";
-        EXPECT_EQ(ReadBytes(dsq), savedBytes) << "closed without saving";
+        EXPECT_EQ(ReadText(dsq), savedBytes) << "closed without saving";
     });
     EXPECT_EQ(code, 0);
     sound::SetSoundDevicesForTests({});

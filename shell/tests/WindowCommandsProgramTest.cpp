@@ -65,10 +65,7 @@ bool ChooseItem(QMenu& menu, const QString& text)
     return false;
 }
 
-shell::CRud4View* ViewOf(ProjektInfo* project)
-{
-    return project ? static_cast<shell::CRud4View*>(project->view) : nullptr;
-}
+using vistrel::testing::ViewOf;
 
 TEST(WindowCommandsProgram, SlideshowListButtonBringsTheChosenSlideshowToTheFront)
 {
@@ -87,7 +84,7 @@ TEST(WindowCommandsProgram, SlideshowListButtonBringsTheChosenSlideshowToTheFron
         vistrel::testing::Unchanged firstUnchanged { first };
         ASSERT_NE(InsertFileAtPosition(sound, sound.c_str(), 1, 0, first, kInsertAll, true, 0, 1), nullptr);
         EXPECT_TRUE(frame.OnCmdMsg(kNewSlideshow, 0));
-        vistrel::testing::Settle();
+        vistrel::testing::Settle(120);
         ProjektInfo* second = GetActiveProjekt();
         ASSERT_NE(second, nullptr);
         ASSERT_NE(second, first);
@@ -109,7 +106,7 @@ TEST(WindowCommandsProgram, SlideshowListButtonBringsTheChosenSlideshowToTheFron
                 menu.close();
         });
         QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-        vistrel::testing::Settle();
+        vistrel::testing::Settle(120);
         EXPECT_EQ(GetActiveProjekt(), first);
         EXPECT_EQ(GetMixerProjekt(), first);
         QString const secondName = QString::fromUtf8(second->name);
@@ -140,7 +137,7 @@ TEST(WindowCommandsProgram, ToolsMenuHoldsItsButtonDownAndRunsTheChosenCommand)
                 menu.close();
         });
         EXPECT_TRUE(RouteMainCommand(frame, kTools, 0));
-        vistrel::testing::Settle();
+        vistrel::testing::Settle(120);
         EXPECT_FALSE(tools->LooksPressed());
         EXPECT_NE(IsStoryboardDisplay(project), storyboard) << "the storyboard command ran";
     });
@@ -246,7 +243,7 @@ TEST(WindowCommandsProgram, OverviewDrawsEveryTrackWithARedFrameAroundTheShownPa
         ASSERT_NE(project, nullptr);
         vistrel::testing::Unchanged unchanged { project };
         ASSERT_NE(InsertFileAtPosition(sound, sound.c_str(), 1, 0, project, kInsertAll, true, 0, 1), nullptr);
-        vistrel::testing::Settle();
+        vistrel::testing::Settle(120);
         CGraphics* monitor = VideoMonitor();
         ASSERT_NE(monitor, nullptr);
         EXPECT_TRUE(RouteMainCommand(frame, kOverview, 0));

@@ -6,6 +6,7 @@
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/core/EngineState.h"
 #include "engine/projects/Projects.h"
+#include "platform/tests/FileText.h"
 #include "platform/ui/Requesters.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/documents/DocTemplate.h"
@@ -25,14 +26,7 @@
 namespace {
 
 using vistrel::testing::ProgramHome;
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using vistrel::testing::ReadText;
 
 QApplication& App()
 {
@@ -115,7 +109,7 @@ TEST(Application, StartsWithOneSlideshowAndEndsOrderlyWhenTheMainWindowCloses)
     EXPECT_EQ(seen.buttons, 9);
     EXPECT_TRUE(projectShownInFrame);
     EXPECT_EQ(vistrel::GetMainFrame(), nullptr);
-    EXPECT_NE(ReadFile(home.Path() / "vistrel.ini").find("NormalAbort=1"), std::string::npos);
+    EXPECT_NE(ReadText(home.Path() / "vistrel.ini").find("NormalAbort=1"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(home.Path() / "preview.avi"));
     EXPECT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
 }
@@ -127,7 +121,7 @@ TEST(Application, MarksTheRunAsNotYetEndedWhileRunning)
     ui::ScriptedRequesters requesters;
     Seen seen;
     std::string whileRunning;
-    RunProgram({}, seen, [&](vistrel::CMainFrame&) { whileRunning = ReadFile(home.Path() / "vistrel.ini"); });
+    RunProgram({}, seen, [&](vistrel::CMainFrame&) { whileRunning = ReadText(home.Path() / "vistrel.ini"); });
     EXPECT_NE(whileRunning.find("NormalAbort=0"), std::string::npos);
 }
 
@@ -190,7 +184,7 @@ TEST(Application, MissingSkinPictureEndsTheStartWithItsPath)
                 + "\" could not be loaded.\nPlease install the program again or contact our Customer Service."))
             << file;
         EXPECT_EQ(vistrel::GetMainFrame(), nullptr);
-        EXPECT_EQ(ReadFile(home.Path() / "vistrel.ini").find("NormalAbort=0"), std::string::npos) << file;
+        EXPECT_EQ(ReadText(home.Path() / "vistrel.ini").find("NormalAbort=0"), std::string::npos) << file;
     }
 }
 
@@ -200,7 +194,7 @@ TEST(Application, MissingToolButtonKeyStartsWithoutTheRemainingButtons)
 {
     ProgramHome home;
     std::filesystem::path const layout = vistrel::SkinFolder() / "Surface.ini";
-    std::string text = ReadFile(layout);
+    std::string text = ReadText(layout);
     size_t const at = text.find("TOOLBUTTON_03=");
     ASSERT_NE(at, std::string::npos);
     text.erase(at, text.find('\n', at) + 1 - at);

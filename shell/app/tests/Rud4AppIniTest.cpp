@@ -2,6 +2,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
+#include "shell/tests/Crudini.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,7 @@ using vistrel::testing::TempDir;
 
 namespace {
 
-// The value crudini reads for a key, without its line end; none when the key
-// is missing.
-std::optional<std::string> CrudiniGet(const std::string& ini, const char* section, const char* key)
-{
-    std::string out;
-    if (RunProgram({ "crudini", "--get", ini, section, key }, &out) != 0)
-        return std::nullopt;
-    if (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
+using vistrel::testing::CrudiniGet;
 
 class Rud4AppIni : public ::testing::Test {
 protected:

@@ -8,7 +8,7 @@
 namespace shell {
 namespace {
 
-    win::RECT R(int l, int t, int r, int b)
+    win::RECT MakeRect(int l, int t, int r, int b)
     {
         win::RECT rect;
         rect.left = l;
@@ -64,7 +64,7 @@ namespace {
     TEST_P(TrackLayoutTable, GivesEachRowItsHeight)
     {
         const LayoutRow& row = GetParam();
-        const auto views = CalcViewRects(1, R(0, 0, 800, row.clientHeight), {});
+        const auto views = CalcViewRects(1, MakeRect(0, 0, 800, row.clientHeight), {});
         TrackRowsLayout layout;
         layout.viewHeight = views[0].bottom - views[0].top;
         layout.firstTrack = row.firstTrack;
@@ -88,21 +88,21 @@ namespace {
 
     TEST(CalcViewRects, OneTwoAndThreeViews)
     {
-        const win::RECT area = R(0, 0, 1000, 600);
+        const win::RECT area = MakeRect(0, 0, 1000, 600);
         const CornerSizes corners { 6, 8, 5 };
         // One view: inside the frame; its left edge 14 in.
         auto one = CalcViewRects(1, area, corners);
-        EXPECT_TRUE(SameRect(one[0], R(14, 51, 985, 565)));
+        EXPECT_TRUE(SameRect(one[0], MakeRect(14, 51, 985, 565)));
         // Two views, one above the other: M = 300; each moved in by the
         // corner pictures; the lower begins 12 + 6 below the middle.
         auto two = CalcViewRects(2, area, corners);
-        EXPECT_TRUE(SameRect(two[0], R(14, 16, 992, 295)));
-        EXPECT_TRUE(SameRect(two[1], R(0, 318, 992, 595)));
+        EXPECT_TRUE(SameRect(two[0], MakeRect(14, 16, 992, 295)));
+        EXPECT_TRUE(SameRect(two[1], MakeRect(0, 318, 992, 595)));
         // Three views: the lower two split at C = 500, 3 pixels apart.
         auto three = CalcViewRects(3, area, corners);
-        EXPECT_TRUE(SameRect(three[0], R(14, 10, 1000, 300)));
-        EXPECT_TRUE(SameRect(three[1], R(0, 312, 500, 600)));
-        EXPECT_TRUE(SameRect(three[2], R(503, 312, 1000, 600)));
+        EXPECT_TRUE(SameRect(three[0], MakeRect(14, 10, 1000, 300)));
+        EXPECT_TRUE(SameRect(three[1], MakeRect(0, 312, 500, 600)));
+        EXPECT_TRUE(SameRect(three[2], MakeRect(503, 312, 1000, 600)));
         // Any other count lays out one view.
         EXPECT_TRUE(SameRect(CalcViewRects(0, area, corners)[0], one[0]));
     }
@@ -115,13 +115,13 @@ namespace {
         sizes.scrollLeftHeight = sizes.scrollRightHeight = 16;
         sizes.zoomInWidth = sizes.zoomOutWidth = 24;
         sizes.zoomInHeight = sizes.zoomOutHeight = 16;
-        const win::RECT view = R(14, 51, 985, 565);
+        const win::RECT view = MakeRect(14, 51, 985, 565);
         ViewControlPlaces p = PlaceViewControls(view, sizes, false);
-        EXPECT_TRUE(SameRect(p.overviewBar, R(38, 565, 38 + 880, 581)));
-        EXPECT_TRUE(SameRect(p.scrollLeft, R(16, 565, 36, 581)));
-        EXPECT_TRUE(SameRect(p.scrollRight, R(921, 565, 941, 581)));
-        EXPECT_TRUE(SameRect(p.zoomIn, R(964, 565, 988, 581)));
-        EXPECT_TRUE(SameRect(p.zoomOut, R(943, 565, 967, 581)));
+        EXPECT_TRUE(SameRect(p.overviewBar, MakeRect(38, 565, 38 + 880, 581)));
+        EXPECT_TRUE(SameRect(p.scrollLeft, MakeRect(16, 565, 36, 581)));
+        EXPECT_TRUE(SameRect(p.scrollRight, MakeRect(921, 565, 941, 581)));
+        EXPECT_TRUE(SameRect(p.zoomIn, MakeRect(964, 565, 988, 581)));
+        EXPECT_TRUE(SameRect(p.zoomOut, MakeRect(943, 565, 967, 581)));
         p = PlaceViewControls(view, sizes, true);
         EXPECT_EQ(p.zoomIn.bottom - p.zoomIn.top, 0);
         EXPECT_EQ(p.zoomOut.bottom - p.zoomOut.top, 0);
@@ -133,17 +133,17 @@ namespace {
         // Every control 30 wide at x 0..30 in the skin.
         std::vector<win::RECT> placed;
         for (int i = 0; i < kHeaderControlCount; ++i)
-            placed.push_back(PlaceHeaderControl(i, R(0, 4, 30, 32), placed, false));
-        EXPECT_TRUE(SameRect(placed[0], R(979, 4, 1009, 32))); // right at 1020 - 11
-        EXPECT_TRUE(SameRect(placed[1], R(20, 4, 50, 32))); // moved right by 20
-        EXPECT_TRUE(SameRect(placed[4], R(947, 4, 977, 32))); // tools: 2 left of expert
-        EXPECT_TRUE(SameRect(placed[5], R(914, 4, 944, 32))); // sound: 3 left of tools
-        EXPECT_TRUE(SameRect(placed[6], R(914, 4, 944, 32))); // optimize: sound's left + tools' width
-        EXPECT_TRUE(SameRect(placed[7], R(881, 4, 911, 32))); // delete: 3 left of optimize
-        EXPECT_TRUE(SameRect(placed[13], R(683, 4, 713, 32)));
-        const win::RECT small = PlaceHeaderControl(0, R(0, 4, 30, 32), {}, true);
+            placed.push_back(PlaceHeaderControl(i, MakeRect(0, 4, 30, 32), placed, false));
+        EXPECT_TRUE(SameRect(placed[0], MakeRect(979, 4, 1009, 32))); // right at 1020 - 11
+        EXPECT_TRUE(SameRect(placed[1], MakeRect(20, 4, 50, 32))); // moved right by 20
+        EXPECT_TRUE(SameRect(placed[4], MakeRect(947, 4, 977, 32))); // tools: 2 left of expert
+        EXPECT_TRUE(SameRect(placed[5], MakeRect(914, 4, 944, 32))); // sound: 3 left of tools
+        EXPECT_TRUE(SameRect(placed[6], MakeRect(914, 4, 944, 32))); // optimize: sound's left + tools' width
+        EXPECT_TRUE(SameRect(placed[7], MakeRect(881, 4, 911, 32))); // delete: 3 left of optimize
+        EXPECT_TRUE(SameRect(placed[13], MakeRect(683, 4, 713, 32)));
+        const win::RECT small = PlaceHeaderControl(0, MakeRect(0, 4, 30, 32), {}, true);
         EXPECT_EQ(small.right, 785);
-        EXPECT_EQ(PlaceHeaderControl(2, R(0, 4, 30, 32), placed, true).left, 3);
+        EXPECT_EQ(PlaceHeaderControl(2, MakeRect(0, 4, 30, 32), placed, true).left, 3);
     }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "shell/arranger/TimelineScroll.h"
 #include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"
+#include "shell/arranger/tests/ViewMouse.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -65,15 +66,7 @@ void RightClick(QWidget* view, QPoint at)
     QCoreApplication::sendEvent(view, &release);
 }
 
-void LeftClick(QWidget* view, QPoint at)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton,
-        Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton,
-        Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &release);
-}
+using vistrel::testing::Click;
 
 TEST(ArrangerMenus, ZoomMenuOnTheRulerButtonsAndTheStartMarker)
 {
@@ -129,7 +122,7 @@ TEST(ArrangerMenus, ObjectMenuFollowsTheCurrentObjectsSource)
         const ViewRegion region = TrackViewRegion(FirstTrack(project), 0);
         const QPoint on((SampleToViewX(photo->start, region, project) + SampleToViewX(photo->end, region, project)) / 2,
             FirstTrack(project)->views[0][kViewTop] + FirstTrack(project)->views[0][kViewHeight] / 2);
-        LeftClick(view, on);
+        Click(view, on);
         ASSERT_TRUE(photo->flags & kEntrySelected);
         EXPECT_EQ(shell::ObjectContextMenuId(project), shell::kVideoObjectMenu) << "a picture's menu";
         // The picture menu is the slide's picture effects menu.
@@ -143,7 +136,7 @@ TEST(ArrangerMenus, ObjectMenuFollowsTheCurrentObjectsSource)
         ASSERT_NE(other, nullptr);
         ASSERT_EQ(other->entryCount, 0);
         const QPoint empty(on.x(), other->views[0][kViewTop] + other->views[0][kViewHeight] / 2);
-        LeftClick(view, empty);
+        Click(view, empty);
         ASSERT_FALSE(photo->flags & kEntrySelected);
         EXPECT_EQ(shell::ObjectContextMenuId(project), 0u);
     });

@@ -24,6 +24,9 @@
 
 namespace vistrel::testing {
 
+// The sample rate the tests give their slideshows.
+constexpr int kRate = 44100;
+
 class ArrangerTest : public SampleStoreTest {
 protected:
     void SetUp() override

@@ -26,16 +26,8 @@
 namespace {
 
 using vistrel::testing::WithTimelineSlideshow;
-
-int32_t StartMarker(vistrel::ProjektInfo* project) { return vistrel::GetCursorEntryPos(project, "S"); }
-
-void Press(QWidget* view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QKeyEvent press(QEvent::KeyPress, key, modifiers);
-    QCoreApplication::sendEvent(view, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
-    QCoreApplication::sendEvent(view, &release);
-}
+using vistrel::testing::StartMarker;
+using vistrel::testing::Press;
 
 TEST(ArrangerViewCommands, NumberedMarkersAreSetAndVisited)
 {

@@ -14,6 +14,7 @@
 #include "engine/services/ShellService.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/tests/ViewMouse.h"
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/app/Rud4App.h"
@@ -47,43 +48,12 @@ namespace {
 
 using vistrel::testing::ProgramHome;
 using vistrel::testing::WithTimelineSlideshow;
+using vistrel::testing::Range;
+using vistrel::testing::ViewRange;
+using vistrel::testing::Click;
+using vistrel::testing::Drag;
 
-struct Range {
-    int64_t first;
-    int64_t last;
-};
-
-Range ViewRange(vistrel::ProjektInfo* project)
-{
-    const int32_t* view = vistrel::FirstTrack(project)->views[0];
-    return { view[vistrel::kViewFirstSample], view[vistrel::kViewRightSample] };
-}
-
-void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &event);
-}
-
-void Click(QWidget* view, QPoint at)
-{
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
-}
-
-void Drag(QWidget* view, QPoint from, QPoint to)
-{
-    Mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
-    // In steps, as a hand moves it.
-    const QPoint step = (to - from) / 3;
-    Mouse(view, QEvent::MouseMove, from + step, Qt::LeftButton);
-    Mouse(view, QEvent::MouseMove, from + 2 * step, Qt::LeftButton);
-    Mouse(view, QEvent::MouseMove, to, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
-}
-
-QPoint CentreOf(const vistrel::RulerButton& button)
+QPoint CentreOfButton(const vistrel::RulerButton& button)
 {
     return { button.left + button.width / 2, button.top + button.height / 2 };
 }
@@ -137,7 +107,7 @@ TEST(ArrangerViewInput, RulerButtonsZoomAndScrollTheTimeline)
         for (int i = 0; i < 2; ++i) {
             const Range before = ViewRange(project);
             const int64_t q = (before.last - before.first) / 4;
-            Click(view, CentreOf(buttons[kRulerZoomIn]));
+            Click(view, CentreOfButton(buttons[kRulerZoomIn]));
             EXPECT_EQ(ViewRange(project).first, before.first + q) << i;
             EXPECT_EQ(ViewRange(project).last, before.last - q) << i;
         }
@@ -166,7 +136,7 @@ TEST(ArrangerViewInput, RulerButtonsZoomAndScrollTheTimeline)
             const Range before = ViewRange(project);
             const Range want = step.expected(before, length);
             ASSERT_LE(want.last, length) << step.what;
-            Click(view, CentreOf(buttons[step.group]));
+            Click(view, CentreOfButton(buttons[step.group]));
             EXPECT_EQ(ViewRange(project).first, want.first) << step.what;
             EXPECT_EQ(ViewRange(project).last, want.last) << step.what;
             EXPECT_FALSE(buttons[step.group].flags & kRulerButtonPressed) << step.what << ": released again";
@@ -177,7 +147,7 @@ TEST(ArrangerViewInput, RulerButtonsZoomAndScrollTheTimeline)
         ScrollViewToPos(project, FirstTrack(project)->views[0], int32_t(length), kPlaceAtEnd, 0, 1);
         const Range atEnd = ViewRange(project);
         ASSERT_EQ(atEnd.last, length);
-        Click(view, CentreOf(buttons[kRulerScrollRight]));
+        Click(view, CentreOfButton(buttons[kRulerScrollRight]));
         EXPECT_EQ(ViewRange(project).first, atEnd.last);
         EXPECT_EQ(project->length, atEnd.last + (atEnd.last - atEnd.first));
     });
@@ -196,7 +166,7 @@ TEST(ArrangerViewInput, PressedButtonShowsItsPressedPicture)
         watch.window = view;
         RegisterShellService(&watch);
         const Range before = ViewRange(project);
-        Click(view, CentreOf(zoomIn));
+        Click(view, CentreOfButton(zoomIn));
         RegisterMainFrameStatusService(frame);
         ASSERT_TRUE(watch.seen) << "the zoom redraws the views";
         EXPECT_NE(ViewRange(project).last - ViewRange(project).first, before.last - before.first);

@@ -28,35 +28,20 @@ namespace {
 
 using vistrel::testing::ProgramHome;
 using vistrel::testing::WithTimelineSlideshow;
+using vistrel::testing::Range;
+using vistrel::testing::ViewRange;
+using vistrel::testing::StartMarker;
 
-struct Range {
-    int64_t first;
-    int64_t last;
-    int64_t Width() const { return last - first; }
-};
-
-Range ViewRange(vistrel::ProjektInfo* project)
-{
-    const int32_t* view = vistrel::FirstTrack(project)->views[0];
-    return { view[vistrel::kViewFirstSample], view[vistrel::kViewRightSample] };
-}
-
-int32_t StartMarker(vistrel::ProjektInfo* project) { return vistrel::GetCursorEntryPos(project, "S"); }
-
-void Key(QWidget* view, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+void SendKey(QWidget* view, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
     bool autoRepeat = false)
 {
     QKeyEvent event(type, key, modifiers, QString(), autoRepeat);
     QCoreApplication::sendEvent(view, &event);
 }
 
-void Press(QWidget* view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    Key(view, QEvent::KeyPress, key, modifiers);
-    Key(view, QEvent::KeyRelease, key, modifiers);
-}
+using vistrel::testing::Press;
 
-void Wheel(QWidget* view, int delta, Qt::KeyboardModifiers modifiers)
+void WheelWithKeys(QWidget* view, int delta, Qt::KeyboardModifiers modifiers)
 {
     const QPointF at(view->width() / 2.0, view->height() / 2.0);
     QWheelEvent event(at, view->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
@@ -64,7 +49,7 @@ void Wheel(QWidget* view, int delta, Qt::KeyboardModifiers modifiers)
     QCoreApplication::sendEvent(view, &event);
 }
 
-void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held, uint64_t timestamp)
+void TimedMouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held, uint64_t timestamp)
 {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, Qt::NoModifier);
@@ -188,17 +173,17 @@ TEST(ArrangerViewKeys, HeldArrowRepeatsUntilReleased)
         view->setFocus();
         ASSERT_TRUE(SetProjektLength(project, 1 << 28));
         MoveCursorEntry(project, "S", 0, -1, false, false);
-        Key(view, QEvent::KeyPress, Qt::Key_Right);
+        SendKey(view, QEvent::KeyPress, Qt::Key_Right);
         ui::SetKeyDownForTests(ui::VK_RIGHT, true);
         const int32_t afterPress = StartMarker(project);
         EXPECT_GT(afterPress, 0);
         EXPECT_FALSE(view->KeyRepeatRunning());
-        Key(view, QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, true);
+        SendKey(view, QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, true);
         EXPECT_TRUE(view->KeyRepeatRunning());
         const int32_t afterRepeat = StartMarker(project);
         EXPECT_GT(afterRepeat, afterPress);
         // More of Windows' repeats change nothing while the timer runs.
-        Key(view, QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, true);
+        SendKey(view, QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, true);
         EXPECT_EQ(StartMarker(project), afterRepeat);
         // Waits for what the timer does, however long a busy machine takes.
         QElapsedTimer clock;
@@ -208,7 +193,7 @@ TEST(ArrangerViewKeys, HeldArrowRepeatsUntilReleased)
         const int32_t held = StartMarker(project);
         EXPECT_GT(held, afterRepeat) << "the timer steps on";
         ui::SetKeyDownForTests(ui::VK_RIGHT, false);
-        Key(view, QEvent::KeyRelease, Qt::Key_Right);
+        SendKey(view, QEvent::KeyRelease, Qt::Key_Right);
         clock.restart();
         while (view->KeyRepeatRunning() && clock.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -227,25 +212,25 @@ TEST(ArrangerViewKeys, WheelScrollsAndCtrlWheelZooms)
         using namespace vistrel;
         project->markedRange.start = project->markedRange.end = 0;
         // Ctrl and the wheel up: half, then a quarter of the slideshow in view.
-        Wheel(view, 120, Qt::ControlModifier);
+        WheelWithKeys(view, 120, Qt::ControlModifier);
         const Range half = ViewRange(project);
-        Wheel(view, 120, Qt::ControlModifier);
+        WheelWithKeys(view, 120, Qt::ControlModifier);
         const Range quarter = ViewRange(project);
         EXPECT_NEAR(double(half.Width()), project->length / 2.0, 2);
         EXPECT_NEAR(double(quarter.Width()), project->length / 4.0, 2);
 
         // The wheel down scrolls right by half the view, up back.
-        Wheel(view, -120, Qt::NoModifier);
+        WheelWithKeys(view, -120, Qt::NoModifier);
         EXPECT_EQ(ViewRange(project).first, quarter.first + quarter.Width() / 2);
         EXPECT_EQ(ViewRange(project).Width(), quarter.Width());
-        Wheel(view, 120, Qt::NoModifier);
+        WheelWithKeys(view, 120, Qt::NoModifier);
         EXPECT_EQ(ViewRange(project).first, quarter.first);
 
         // Ctrl and the wheel down double the visible range.
-        Wheel(view, -120, Qt::ControlModifier);
+        WheelWithKeys(view, -120, Qt::ControlModifier);
         EXPECT_EQ(ViewRange(project).Width(), 2 * quarter.Width());
         const Range doubled = ViewRange(project);
-        Wheel(view, 0, Qt::ControlModifier);
+        WheelWithKeys(view, 0, Qt::ControlModifier);
         EXPECT_EQ(ViewRange(project).first, doubled.first) << "no delta, no change";
         EXPECT_EQ(ViewRange(project).last, doubled.last);
     });
@@ -280,18 +265,18 @@ TEST(ArrangerViewKeys, MouseHoldTest)
         };
         const Move moves[] = { { 150, 20, false, false }, { 150, 31, false, true }, { 150, -31, false, true },
             { 199, 0, false, false }, { 210, 0, true, true }, { 220, 5, true, true } };
-        Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, 1000);
+        TimedMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, 1000);
         for (const Move& m : moves) {
-            Mouse(view, QEvent::MouseMove, at + QPoint(0, m.dx), Qt::LeftButton, 1000 + m.ms);
+            TimedMouse(view, QEvent::MouseMove, at + QPoint(0, m.dx), Qt::LeftButton, 1000 + m.ms);
             EXPECT_EQ(view->LastMouseHold().timeElapsed, m.timeElapsed) << m.ms << " ms, " << m.dx << " px";
             EXPECT_EQ(view->LastMouseHold().dragging, m.dragging) << m.ms << " ms, " << m.dx << " px";
         }
-        Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton, 1300);
+        TimedMouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton, 1300);
         // A new press starts a new hold.
-        Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, 2000);
-        Mouse(view, QEvent::MouseMove, at + QPoint(0, 20), Qt::LeftButton, 2150);
+        TimedMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, 2000);
+        TimedMouse(view, QEvent::MouseMove, at + QPoint(0, 20), Qt::LeftButton, 2150);
         EXPECT_FALSE(view->LastMouseHold().dragging);
-        Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton, 2200);
+        TimedMouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton, 2200);
     });
 }
 
@@ -309,8 +294,8 @@ TEST(ArrangerViewKeys, DeleteRemovesTheClickedPhoto)
         const QPoint at(v[kViewLeft] + int(int64_t(mid - v[kViewFirstSample]) * v[kViewWidth]
                                           / (v[kViewRightSample] - v[kViewFirstSample])),
             v[kViewTop] + v[kViewHeight] / 2);
-        Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, 1000);
-        Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton, 1050);
+        TimedMouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton, 1000);
+        TimedMouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton, 1050);
         ASSERT_TRUE(middle->flags & kEntrySelected) << "the click selects the photo";
         const int32_t firstEnd = AsEntry(FirstNode(&track->playList))->end;
         const int32_t changes = project->changeCounter;
@@ -342,11 +327,11 @@ TEST(ArrangerViewKeys, HeldDownPreviewsOneFrameAtTheStartMarker)
         ASSERT_GT(s, 0);
         const int32_t frame = int32_t(std::lround(project->rate / 25.0));
 
-        Key(view, QEvent::KeyPress, Qt::Key_Down);
+        SendKey(view, QEvent::KeyPress, Qt::Key_Down);
         EXPECT_TRUE(Audio().KeyPreviewRunning());
         EXPECT_EQ(project->markedRange.start, s);
         EXPECT_EQ(project->markedRange.end, s + frame) << "one frame at the start marker";
-        Key(view, QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, true);
+        SendKey(view, QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier, true);
         EXPECT_EQ(project->markedRange.start, s) << "a repeat changes nothing";
 
         // The marker steps on while the key is held; the frame follows it.
@@ -356,18 +341,18 @@ TEST(ArrangerViewKeys, HeldDownPreviewsOneFrameAtTheStartMarker)
         EXPECT_EQ(project->markedRange.start, s2);
         EXPECT_EQ(project->markedRange.end, s2 + frame);
 
-        Key(view, QEvent::KeyRelease, Qt::Key_Down);
+        SendKey(view, QEvent::KeyRelease, Qt::Key_Down);
         EXPECT_FALSE(Audio().KeyPreviewRunning());
         EXPECT_EQ(StartMarker(project), project->markedRange.start);
 
-        Key(view, QEvent::KeyPress, Qt::Key_0, Qt::KeypadModifier);
+        SendKey(view, QEvent::KeyPress, Qt::Key_0, Qt::KeypadModifier);
         EXPECT_TRUE(Audio().KeyPreviewRunning()) << "Numpad 0";
-        Key(view, QEvent::KeyRelease, Qt::Key_0, Qt::KeypadModifier);
+        SendKey(view, QEvent::KeyRelease, Qt::Key_0, Qt::KeypadModifier);
         EXPECT_FALSE(Audio().KeyPreviewRunning());
 
-        Key(view, QEvent::KeyPress, Qt::Key_Insert);
+        SendKey(view, QEvent::KeyPress, Qt::Key_Insert);
         EXPECT_FALSE(Audio().KeyPreviewRunning()) << "the editing block's Insert";
-        Key(view, QEvent::KeyRelease, Qt::Key_Insert);
+        SendKey(view, QEvent::KeyRelease, Qt::Key_Insert);
     });
 }
 

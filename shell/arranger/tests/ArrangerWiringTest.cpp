@@ -34,6 +34,7 @@
 #include "shell/app/Rud4App.h"
 #include "shell/arranger/TrackViewPainting.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/ProjectObjects.h"
 #include "video/monitor/VideoMonitor.h"
 
 #include <QCoreApplication>
@@ -50,17 +51,7 @@
 namespace {
 
 using vistrel::testing::ProgramHome;
-
-int CountObjects(vistrel::ProjektInfo* project)
-{
-    int count = 0;
-    for (int t = 0; t < project->trackCount; ++t)
-        for (vistrel::ListNode* n = vistrel::FirstNode(&vistrel::TrackAt(project, t)->playList); n;
-             n = vistrel::NextNode(n))
-            if (!(vistrel::AsEntry(n)->flags & vistrel::kEntryAutoMarker))
-                ++count;
-    return count;
-}
+using vistrel::testing::CountObjects;
 
 // Fills `show` with two pictures on the storyboard row and a sound on the
 // second track and saves it as `path`; the number of objects it holds, -1

@@ -21,6 +21,8 @@
 #include "platform/ui/CommandTarget.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"
+#include "shell/arranger/tests/ViewMouse.h"
+#include "shell/arranger/tests/ViewShots.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
@@ -42,37 +44,9 @@ using namespace vistrel;
 constexpr int kVolumeCurveCommand = 33756;
 // One pixel of the sound's 42-pixel curve lane in levels.
 constexpr int kLevelsPerPixel = 65535 / 42;
-
-void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &event);
-}
-
-void Click(QWidget* view, QPoint at)
-{
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
-}
-
-// As Qt delivers a double click: press, release, double click, release.
-void DoubleClick(QWidget* view, QPoint at)
-{
-    Click(view, at);
-    Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
-}
-
-void Drag(QWidget* view, QPoint from, QPoint to)
-{
-    Mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton);
-    const QPoint step = (to - from) / 3;
-    Mouse(view, QEvent::MouseMove, from + step, Qt::LeftButton);
-    Mouse(view, QEvent::MouseMove, from + 2 * step, Qt::LeftButton);
-    Mouse(view, QEvent::MouseMove, to, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton);
-}
+using vistrel::testing::Click;
+using vistrel::testing::DoubleClick;
+using vistrel::testing::Drag;
 
 struct Point {
     int32_t position;
@@ -109,11 +83,7 @@ int RedInColumn(const QImage& shot, int x, int top, int bottom)
     return red;
 }
 
-QImage Shot(shell::CRud4View* view)
-{
-    QCoreApplication::processEvents();
-    return view->BackingImage().convertToFormat(QImage::Format_RGB32);
-}
+using vistrel::testing::Shot;
 
 // The slideshow of three photos with a sox sound dropped at the start of the
 // second track, selected with a click and given its volume curve.

@@ -16,7 +16,7 @@
 namespace vistrel::testing {
 namespace {
 
-    constexpr win::RECT kFrame { 20, 40, 420, 240 }; // 400 x 200: rows of 100
+    constexpr win::RECT kDialogFrame { 20, 40, 420, 240 }; // 400 x 200: rows of 100
 
     class DialogDrawingTest : public ArrangerTest {
     protected:
@@ -65,11 +65,11 @@ namespace {
                 gdi::DeviceContext dc(dialog);
                 const std::string layout = r.layout;
                 if (layout == "dialog")
-                    DrawProjektInDialog(Project(), dc, kFrame);
+                    DrawProjektInDialog(Project(), dc, kDialogFrame);
                 else if (layout == "overview")
-                    DrawProjektOverview(Project(), dc, kFrame);
+                    DrawProjektOverview(Project(), dc, kDialogFrame);
                 else
-                    DrawGaterProjekt(Project(), 1000, 1 << 30, dc, kFrame, 2);
+                    DrawGaterProjekt(Project(), 1000, 1 << 30, dc, kDialogFrame, 2);
             }
             const ViewRegion second = Region(1);
             EXPECT_EQ(second.left, 20) << r.layout;
@@ -96,7 +96,7 @@ namespace {
         // below the last view stay black.
         {
             gdi::DeviceContext dc(dialog);
-            DrawProjektOverview(Project(), dc, kFrame);
+            DrawProjektOverview(Project(), dc, kDialogFrame);
         }
         const auto drawn = [&](int x, int y) { return (dialog.pixel(x, y) & 0xFFFFFF) != 0x123456u; };
         EXPECT_TRUE(drawn(30, 40 - 15 + 200 + 20));
@@ -109,7 +109,7 @@ namespace {
         Project()->trackSpan[0] = 1;
         {
             gdi::DeviceContext dc(dialog);
-            DrawProjektOverview(Project(), dc, kFrame);
+            DrawProjektOverview(Project(), dc, kDialogFrame);
         }
         EXPECT_TRUE(drawn(30, 40 - 15 + 200 + 17));
         EXPECT_FALSE(drawn(30, 40 - 15 + 200 + 18));
@@ -119,7 +119,7 @@ namespace {
     {
         {
             gdi::DeviceContext dc(dialog);
-            DrawProjektInDialog(nullptr, dc, kFrame);
+            DrawProjektInDialog(nullptr, dc, kDialogFrame);
         }
         // Sunken: black left and top, white right and bottom, rows of 100
         // with 5 between them.
@@ -136,7 +136,7 @@ namespace {
     {
         {
             gdi::DeviceContext dc(dialog);
-            DrawProjektInDialog(Project(), dc, kFrame);
+            DrawProjektInDialog(Project(), dc, kDialogFrame);
         }
         struct Row {
             int track;

@@ -14,8 +14,6 @@
 namespace vistrel::testing {
 namespace {
 
-    constexpr int kRate = 44100;
-
     struct MonitorCall {
         bool projectFrame; // RenderVideoFrame, else ShowObjectFrameInMonitor
         int32_t position;

@@ -33,7 +33,6 @@
 namespace vistrel::testing {
 namespace {
 
-    constexpr int kRate = 44100;
     constexpr int kWidth = 320;
     constexpr int kHeight = 240;
     constexpr int kFrames = 50;

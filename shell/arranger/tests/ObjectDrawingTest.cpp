@@ -29,8 +29,6 @@
 namespace vistrel::testing {
 namespace {
 
-    constexpr int kRate = 44100;
-
     class ObjectDrawingTest : public ArrangerTest {
     protected:
         void SetUp() override

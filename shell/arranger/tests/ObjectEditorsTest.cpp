@@ -12,6 +12,7 @@
 #include "shell/arranger/TimelineScroll.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"
 #include "engine/core/ProgramSettings.h"
+#include "shell/arranger/tests/ViewMouse.h"
 #include "video/titleeditor/EditTitle.h"
 #include "video/titles/TitleRecord.h"
 #include "video/transitions/TransitionFolder.h"
@@ -34,31 +35,8 @@
 namespace {
 
 using namespace vistrel;
-
-void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held)
-{
-    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &event);
-}
-
-void DoubleClick(QWidget* view, QPoint at)
-{
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
-    Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
-}
-
-// The middle of `object` in view 0 of `track`, a quarter down the track.
-QPoint InsideOf(ProjektInfo* project, SampleInfo* track, const PlayListEntry* object)
-{
-    (void)project;
-    const int32_t* v = track->views[0];
-    const int32_t mid = object->start + (object->end - object->start) / 2;
-    return { v[kViewLeft]
-            + int(int64_t(mid - v[kViewFirstSample]) * v[kViewWidth] / (v[kViewRightSample] - v[kViewFirstSample])),
-        v[kViewTop] + v[kViewHeight] / 4 };
-}
+using vistrel::testing::DoubleClick;
+using vistrel::testing::InsideOf;
 
 TEST(ObjectEditors, DoubleClickOnATitleOpensTheTitleEditor)
 {
@@ -95,13 +73,13 @@ TEST(ObjectEditors, DoubleClickOnATitleOpensTheTitleEditor)
             caption = dialog.windowTitle().toStdString();
             return int(QDialog::Rejected);
         });
-        DoubleClick(view, InsideOf(project, titleTrack, title));
+        DoubleClick(view, InsideOf(titleTrack, title));
         EXPECT_EQ(opened, 1) << "the title editor opened";
         EXPECT_TRUE(title->flags & kEntrySelected) << "the title is the one edited";
 
         // A photo opens its picture restoration.
         SampleInfo* photos = FirstTrack(project);
-        DoubleClick(view, InsideOf(project, photos, AsEntry(FirstNode(&photos->playList))));
+        DoubleClick(view, InsideOf(photos, AsEntry(FirstNode(&photos->playList))));
         EXPECT_EQ(opened, 2);
         EXPECT_EQ(caption, "Picture restoration");
         SetDialogRunner({});
@@ -128,7 +106,7 @@ TEST(ObjectEditors, DoubleClickOnAVisualEffectOpensItsPlugInSettings)
         ObjectNameBuffer()[0] = 0;
         SampleInfo* track = FindTrackOfEntryIn(project, effect);
         ASSERT_NE(track, nullptr);
-        DoubleClick(view, InsideOf(project, track, effect));
+        DoubleClick(view, InsideOf(track, effect));
         EXPECT_STREQ(ObjectNameBuffer(), "Dawn") << "the plug-in's settings were asked for";
     });
 }

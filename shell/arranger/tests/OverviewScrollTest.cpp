@@ -12,8 +12,6 @@
 namespace vistrel::testing {
 namespace {
 
-    constexpr int kRate = 44100;
-
     // Slots of 120 pixels (the fixture's skin), a transition picture 16 wide:
     // the row may start 8 pixels left of the first slot.
     class OverviewScrollTest : public ArrangerTest {

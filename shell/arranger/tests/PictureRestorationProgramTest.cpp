@@ -20,6 +20,8 @@
 #include "platform/Clock.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"
+#include "shell/arranger/tests/ViewMouse.h"
+#include "shell/arranger/tests/ViewShots.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
 #include "video/restoration/RestorationPages.h"
@@ -47,40 +49,9 @@ namespace {
 
 using namespace vistrel;
 namespace fs = std::filesystem;
-
-void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held)
-{
-    QMouseEvent event(
-        type, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &event);
-}
-
-void Click(QWidget* view, QPoint at)
-{
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
-    QCoreApplication::processEvents();
-}
-
-void DoubleClick(QWidget* view, QPoint at)
-{
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
-    Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
-    QCoreApplication::processEvents();
-}
-
-// The middle of `object` in view 0 of `track`, a quarter down the track.
-QPoint InsideOf(SampleInfo* track, const PlayListEntry* object)
-{
-    const int32_t* v = track->views[0];
-    const int32_t mid = object->start + (object->end - object->start) / 2;
-    return { v[kViewLeft]
-            + int(int64_t(mid - v[kViewFirstSample]) * v[kViewWidth]
-                / (v[kViewRightSample] - v[kViewFirstSample])),
-        v[kViewTop] + v[kViewHeight] / 4 };
-}
+using vistrel::testing::ClickHandled;
+using vistrel::testing::DoubleClickHandled;
+using vistrel::testing::InsideOf;
 
 // The mean of all colour bytes of the slideshow's frame at `time`, as the
 // program's renderer composes it at 320 x 240.
@@ -106,12 +77,7 @@ std::vector<char> Saved(ProjektInfo* project, const fs::path& path)
     return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
 }
 
-void Shoot(QWidget& widget, const std::string& name)
-{
-    fs::create_directories(VISTREL_SCREENSHOT_DIR);
-    EXPECT_TRUE(widget.grab().toImage().save(
-        QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/" + name)));
-}
+using vistrel::testing::Shoot;
 
 // Moves the brightness fader three page steps up with the keyboard, as a
 // hand does, then presses `button` ("1" OK, "2" Cancel).
@@ -177,7 +143,7 @@ TEST(PictureRestorationProgram, OkOnADoubleClickedPhotoKeepsItBrighterWithOneUnd
         const Photo photo = FirstPhoto(project);
         ASSERT_EQ(EntrySourceKind(photo.object), kSamplePicture);
         const int32_t time = photo.object->start + (photo.object->end - photo.object->start) / 2;
-        Click(view, InsideOf(photo.track, photo.object));
+        ClickHandled(view, InsideOf(photo.track, photo.object));
         CreateUndoProjekt(project);
         const double before = FrameMean(project, time);
         const std::vector<char> original = Saved(project, dir / "Before.DSQ");
@@ -188,7 +154,7 @@ TEST(PictureRestorationProgram, OkOnADoubleClickedPhotoKeepsItBrighterWithOneUnd
             EXPECT_EQ(dialog.windowTitle().toStdString(), "Picture restoration");
             return MoveBrightnessAndPress(dialog, "1", true);
         });
-        DoubleClick(view, InsideOf(photo.track, photo.object));
+        DoubleClickHandled(view, InsideOf(photo.track, photo.object));
         SetDialogRunner({});
         ASSERT_EQ(opened, 1) << "the double click opened the restoration";
 
@@ -237,7 +203,7 @@ TEST(PictureRestorationProgram, CancelLeavesThePhotoExactlyAsItWas)
             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("2")), Qt::LeftButton);
             return dialog.result();
         });
-        DoubleClick(view, InsideOf(photo.track, photo.object));
+        DoubleClickHandled(view, InsideOf(photo.track, photo.object));
         ASSERT_EQ(opened, 1);
         const std::vector<char> untouched = Saved(project, dir / "Untouched.DSQ");
 
@@ -246,7 +212,7 @@ TEST(PictureRestorationProgram, CancelLeavesThePhotoExactlyAsItWas)
             ++opened;
             return MoveBrightnessAndPress(dialog, "2", false);
         });
-        DoubleClick(view, InsideOf(photo.track, photo.object));
+        DoubleClickHandled(view, InsideOf(photo.track, photo.object));
         SetDialogRunner({});
         ASSERT_EQ(opened, 2);
         EXPECT_EQ(std::memcmp(photo.object->effectParameters, before.effectParameters,
@@ -287,7 +253,7 @@ TEST(PictureRestorationProgram, TheCommandNeedsASelectedPhotoOrVideo)
 
         // The photo selected by a click: the command opens the restoration.
         const Photo photo = FirstPhoto(project);
-        Click(view, InsideOf(photo.track, photo.object));
+        ClickHandled(view, InsideOf(photo.track, photo.object));
         document->OnCmdMsg(33641, 0);
         EXPECT_EQ(opened, 1);
         SetDialogRunner({});

@@ -33,6 +33,7 @@
 #include "shell/arranger/RulerMouse.h"
 #include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"
+#include "shell/arranger/tests/ViewMouse.h"
 #include "shell/documents/OpenFiles.h"
 
 #include <QMouseEvent>
@@ -47,22 +48,11 @@ namespace {
 
 using namespace vistrel;
 
-void Mouse(
-    QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = {})
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, modifiers);
-    QCoreApplication::sendEvent(view, &event);
-}
-
-void Click(QWidget* view, QPoint at)
-{
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
-}
+using vistrel::testing::Mouse;
+using vistrel::testing::Click;
 
 // The ruler band above the first view of the slideshow's first track.
-struct Band {
+struct RangeBand {
     ViewRegion region;
     const TrackView* view;
     int y;
@@ -70,14 +60,14 @@ struct Band {
     int32_t SampleAt(ProjektInfo* project, int x) const { return ViewXToSampleClamped(x, region, project); }
 };
 
-Band BandOf(ProjektInfo* project)
+RangeBand RangeBandOf(ProjektInfo* project)
 {
     SampleInfo* track = FirstTrack(project);
     return { TrackViewRegion(track, 0), &track->views[0], track->views[0][kViewTop] - 8 };
 }
 
 // Where a click in the band at x puts the start marker when it grabs none.
-int32_t BandClickPosition(ProjektInfo* project, const Band& band, int x)
+int32_t BandClickPosition(ProjektInfo* project, const RangeBand& band, int x)
 {
     return SnapToViewGrid(project, *band.view, band.SampleAt(project, x), 0.5, 0);
 }
@@ -106,7 +96,7 @@ TEST(RangeMouse, TheSlideshowsViewsLeaveTheRangeToTheRulerBand)
 TEST(RangeMouse, InTheRulerBandTheStartMarkersHandleLiesRightOfIt)
 {
     vistrel::testing::WithTimelineSlideshow([](CMainFrame*, ProjektInfo* project, shell::CRud4View* view) {
-        const Band band = BandOf(project);
+        const RangeBand band = RangeBandOf(project);
         // A click in the band, away from the handles, brings "S" there (away
         // from the slides' edges, which pull a click a few pixels near).
         const int x0 = band.X(project, project->length * 2 / 5);
@@ -149,7 +139,7 @@ TEST(RangeMouse, InTheRulerBandTheStartMarkersHandleLiesRightOfIt)
 TEST(RangeMouse, StartDraggedPastTheEndIsStoredInOrderAtTheRelease)
 {
     vistrel::testing::WithTimelineSlideshow([](CMainFrame*, ProjektInfo* project, shell::CRud4View* view) {
-        const Band band = BandOf(project);
+        const RangeBand band = RangeBandOf(project);
         // "S" at a tenth, by a click in the band; "E" dragged by its handle
         // (left of it) to the middle.
         Click(view, QPoint(band.X(project, project->length / 10), band.y));

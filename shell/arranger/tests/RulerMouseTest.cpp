@@ -14,6 +14,7 @@
 #include "platform/ui/CommandTarget.h"
 #include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"
+#include "shell/arranger/tests/ViewMouse.h"
 
 #include <QMouseEvent>
 
@@ -24,15 +25,9 @@
 namespace {
 
 using vistrel::testing::WithTimelineSlideshow;
+using vistrel::testing::Mouse;
 
-void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers modifiers = {})
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, modifiers);
-    QCoreApplication::sendEvent(view, &event);
-}
-
-void Drag(QWidget* view, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {})
+void DragThroughMiddle(QWidget* view, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = {})
 {
     Mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton, modifiers);
     Mouse(view, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton, modifiers);
@@ -40,7 +35,7 @@ void Drag(QWidget* view, QPoint from, QPoint to, Qt::KeyboardModifiers modifiers
     Mouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton, modifiers);
 }
 
-struct Band {
+struct RulerBand {
     vistrel::ViewRegion region;
     const int32_t* view;
     int y; // a row inside the ruler band
@@ -54,7 +49,7 @@ struct Band {
     }
 };
 
-Band BandOf(vistrel::ProjektInfo* project)
+RulerBand RulerBandOf(vistrel::ProjektInfo* project)
 {
     using namespace vistrel;
     SampleInfo* track = FirstTrack(project);
@@ -65,7 +60,7 @@ TEST(RulerMouse, StartMarkerIsGrabbedRightOfItAndDragged)
 {
     WithTimelineSlideshow([](vistrel::CMainFrame*, vistrel::ProjektInfo* project, shell::CRud4View* view) {
         using namespace vistrel;
-        const Band band = BandOf(project);
+        const RulerBand band = RulerBandOf(project);
         const int32_t frame = int32_t(GetSnapUnit(project, kSnapUnitRaster));
         ASSERT_TRUE(InRulerBand(project, band.X(project, 0) + 50, band.y));
         EXPECT_FALSE(InRulerBand(project, band.X(project, 0) + 50, band.view[kViewTop] + 5));
@@ -89,7 +84,7 @@ TEST(RulerMouse, StartMarkerIsGrabbedRightOfItAndDragged)
         const int32_t s2 = GetCursorEntryPos(project, "S");
         const int xs2 = band.X(project, s2);
         const int32_t clicked = band.SampleAt(project, xs2 - 30);
-        Drag(view, QPoint(xs2 - 30, band.y), QPoint(xs2 - 30, band.y));
+        DragThroughMiddle(view, QPoint(xs2 - 30, band.y), QPoint(xs2 - 30, band.y));
         EXPECT_NEAR(GetCursorEntryPos(project, "S"), clicked, frame);
         EXPECT_EQ(project->markedRange.start, GetCursorEntryPos(project, "S"));
     });
@@ -99,7 +94,7 @@ TEST(RulerMouse, EndMarkerIsGrabbedLeftOfItAndShiftWidensTheRange)
 {
     WithTimelineSlideshow([](vistrel::CMainFrame*, vistrel::ProjektInfo* project, shell::CRud4View* view) {
         using namespace vistrel;
-        const Band band = BandOf(project);
+        const RulerBand band = RulerBandOf(project);
         SetRangeMarkers(project, project->length / 5, project->length / 2);
         const int32_t s = GetCursorEntryPos(project, "S");
         const int32_t e = GetCursorEntryPos(project, "E");
@@ -129,20 +124,14 @@ TEST(RulerMouse, EndMarkerIsGrabbedLeftOfItAndShiftWidensTheRange)
         const int32_t cue = GetCursorEntryPos(project, "Cue");
         const BlockRange before = project->markedRange;
         const int xc = band.X(project, cue);
-        Drag(view, QPoint(xc, band.y), QPoint(xc + 30, band.y), Qt::ShiftModifier);
+        DragThroughMiddle(view, QPoint(xc, band.y), QPoint(xc + 30, band.y), Qt::ShiftModifier);
         EXPECT_EQ(project->markedRange.start, before.start);
         EXPECT_EQ(project->markedRange.end, cue);
         EXPECT_EQ(GetCursorEntryPos(project, "Cue"), cue) << "widening does not drag the marker";
     });
 }
 
-void DoubleClick(QWidget* view, QPoint at)
-{
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
-    Mouse(view, QEvent::MouseButtonDblClick, at, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
-}
+using vistrel::testing::DoubleClick;
 
 // A double click at the top of the ruler marks the stored range under it,
 // or the gap between stored ranges.
@@ -150,7 +139,7 @@ TEST(RulerMouse, DoubleClickAtTheRulersTopMarksAStoredRangeOrTheGap)
 {
     WithTimelineSlideshow([](vistrel::CMainFrame*, vistrel::ProjektInfo* project, shell::CRud4View* view) {
         using namespace vistrel;
-        const Band band = BandOf(project);
+        const RulerBand band = RulerBandOf(project);
         const int32_t length = project->length;
         const int32_t a = length / 4, b = length / 2;
         SetRangeMarkers(project, a, b);

@@ -29,8 +29,6 @@
 namespace vistrel::testing {
 namespace {
 
-    constexpr int kRate = 44100;
-
     // One window image for every project.
     class TestWindows : public ProjektWindows {
     public:

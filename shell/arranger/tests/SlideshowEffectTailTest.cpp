@@ -27,6 +27,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/MixCrossfades.h"
+#include "shell/tests/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,7 @@ namespace {
 
     namespace fs = std::filesystem;
 
-    std::vector<uint8_t> FileBytes(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return { std::istreambuf_iterator<char>(in), {} };
-    }
+    using vistrel::testing::FileBytes;
 
     // An object effects file as the program stores one: a "PRDL" form with
     // the "SAFX" header and an object list holding the donor's LIST "AUFX".

@@ -22,6 +22,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "shell/arranger/MixCrossfades.h"
+#include "shell/tests/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -41,17 +42,8 @@ namespace {
 
     constexpr int32_t kTrack = 1;
 
-    std::vector<uint8_t> FileBytes(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return { std::istreambuf_iterator<char>(in), {} };
-    }
-
-    void WriteFileBytes(const fs::path& path, const std::vector<uint8_t>& bytes)
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
+    using vistrel::testing::FileBytes;
+    using vistrel::testing::WriteFileBytes;
 
     // The payload offsets of the "objc" object records (248 bytes) of a
     // saved slideshow, in the order of the objects.

@@ -13,6 +13,9 @@
 #include "shell/arranger/StoryboardLayoutAdapter.h"
 #include "shell/arranger/StoryboardSkin.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"
+#include "shell/arranger/tests/ViewMouse.h"
+#include "shell/arranger/tests/ViewShots.h"
+#include "shell/tests/StoryboardSupport.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -28,12 +31,7 @@ namespace {
 
 using namespace vistrel;
 
-void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &event);
-}
+using vistrel::testing::Mouse;
 
 void Tab(QWidget* view)
 {
@@ -43,20 +41,8 @@ void Tab(QWidget* view)
     }
 }
 
-std::vector<PlayListEntry*> Slides(ProjektInfo* project)
-{
-    std::vector<PlayListEntry*> out;
-    for (PlayListEntry* e = FirstTrackEntry(FirstTrack(project)); e; e = NextEntry(e))
-        out.push_back(e);
-    return out;
-}
-
-// What the view shows now.
-QImage Shot(shell::CRud4View* view)
-{
-    QCoreApplication::processEvents();
-    return view->BackingImage().convertToFormat(QImage::Format_RGB32);
-}
+using vistrel::testing::Slides;
+using vistrel::testing::Shot;
 
 // The centre of the picture frame of the slide's slot.
 QPoint PictureCentre(ProjektInfo* project, PlayListEntry* slide)

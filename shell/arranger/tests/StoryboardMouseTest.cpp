@@ -25,11 +25,13 @@
 #include "shell/arranger/StoryboardLayoutAdapter.h"
 #include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/TimelineScroll.h"
+#include "shell/arranger/tests/ViewMouse.h"
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "editing/EffectParameters.h"
+#include "shell/tests/StoryboardSupport.h"
 #include "video/transitions/ObjectLengthDialog.h"
 #include "video/transitions/TransitionInfo.h"
 
@@ -54,42 +56,10 @@ using vistrel::testing::ProgramHome;
 using vistrel::testing::SavedProjektBytes;
 using namespace vistrel;
 
-void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held, Qt::KeyboardModifiers keys)
-{
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, held, keys);
-    QCoreApplication::sendEvent(view, &event);
-}
-
-// Press, three steps and a release, as a hand moves; `during` runs before
-// the release.
-void Drag(QWidget* view, QPoint from, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier,
-    const std::function<void()>& during = {})
-{
-    Mouse(view, QEvent::MouseButtonPress, from, Qt::LeftButton, keys);
-    const QPoint step = (to - from) / 3;
-    Mouse(view, QEvent::MouseMove, from + step, Qt::LeftButton, keys);
-    Mouse(view, QEvent::MouseMove, from + 2 * step, Qt::LeftButton, keys);
-    Mouse(view, QEvent::MouseMove, to, Qt::LeftButton, keys);
-    if (during)
-        during();
-    Mouse(view, QEvent::MouseButtonRelease, to, Qt::NoButton, keys);
-}
-
-std::vector<PlayListEntry*> Slides(ProjektInfo* project)
-{
-    std::vector<PlayListEntry*> out;
-    for (PlayListEntry* e = FirstTrackEntry(FirstTrack(project)); e; e = NextEntry(e))
-        out.push_back(e);
-    return out;
-}
-
-win::RECT SlideRect(ProjektInfo* project, PlayListEntry* slide)
-{
-    win::RECT r {};
-    EXPECT_TRUE(StoryboardLayout().ObjectRect(project, FirstTrack(project), slide, r));
-    return r;
-}
+using vistrel::testing::Mouse;
+using vistrel::testing::Drag;
+using vistrel::testing::Slides;
+using vistrel::testing::SlideRect;
 
 // Runs `look` with the program's new slideshow holding three photos; in the
 // storyboard display when `storyboard`.
@@ -131,7 +101,7 @@ void WithSlideshow(bool storyboard,
         ADD_FAILURE() << "shown: " << shown.text;
 }
 
-QPoint Centre(const win::RECT& r) { return { (r.left + r.right) / 2, (r.top + r.bottom) / 2 }; }
+using vistrel::testing::Centre;
 
 TEST(StoryboardMouse, ReleasingASlideMovesItToTheSlotUnderIt)
 {
@@ -255,7 +225,7 @@ struct TimelineSpots {
     ObjectHotSpotRects spots;
     win::RECT body;
 };
-TimelineSpots SpotsOf(ProjektInfo* project, PlayListEntry* slide)
+TimelineSpots TimelineSpotsOf(ProjektInfo* project, PlayListEntry* slide)
 {
     TimelineSpots out {};
     StoryboardLayout().ObjectRect(project, FirstTrack(project), slide, out.body);
@@ -269,7 +239,7 @@ TEST(ArrangerObjectMouse, EndHandleChangesTheSlidesDurationAndUndoGivesItBack)
     WithSlideshow(false, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path& home) {
         PlayListEntry* first = Slides(project)[0];
         const int32_t start = first->start, end = first->end;
-        const TimelineSpots t = SpotsOf(project, first);
+        const TimelineSpots t = TimelineSpotsOf(project, first);
         const win::RECT& handle = t.spots[kSpotEndEdge];
         ASSERT_GE(handle.left, 0) << "the slide has its end handle";
         const std::string before = SavedProjektBytes(project, home / "before.dsq");
@@ -319,7 +289,7 @@ TEST(ArrangerObjectMouse, VolumeHandleSetsTheLevelFromTheHeight)
 {
     WithSlideshow(false, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path& home) {
         PlayListEntry* first = Slides(project)[0];
-        const TimelineSpots t = SpotsOf(project, first);
+        const TimelineSpots t = TimelineSpotsOf(project, first);
         const win::RECT& handle = t.spots[kSpotVolume];
         ASSERT_GE(handle.left, 0) << "the slide has its volume handle";
         ASSERT_EQ(first->volume, 0xFFFF);
@@ -334,10 +304,10 @@ TEST(ArrangerObjectMouse, VolumeHandleSetsTheLevelFromTheHeight)
         EXPECT_GT(first->volume, 0x4000);
         EXPECT_LT(first->volume, 0xC000) << "about half: " << first->volume;
         const int32_t half = first->volume;
-        Drag(view, Centre(SpotsOf(project, first).spots[kSpotVolume]), QPoint(grab.x(), t.body.bottom + 30));
+        Drag(view, Centre(TimelineSpotsOf(project, first).spots[kSpotVolume]), QPoint(grab.x(), t.body.bottom + 30));
         EXPECT_LT(first->volume, half) << "lower down, less";
         // A double click on the handle gives the full level back.
-        const QPoint handleNow = Centre(SpotsOf(project, first).spots[kSpotVolume]);
+        const QPoint handleNow = Centre(TimelineSpotsOf(project, first).spots[kSpotVolume]);
         Mouse(view, QEvent::MouseButtonDblClick, handleNow, Qt::LeftButton, Qt::NoModifier);
         Mouse(view, QEvent::MouseButtonRelease, handleNow, Qt::NoButton, Qt::NoModifier);
         EXPECT_EQ(first->volume, 0xFFFF);
@@ -398,7 +368,7 @@ TEST(ArrangerObjectMouse, DragAtTheViewsEdgeScrollsTheTimeline)
 TEST(ArrangerObjectMouse, PointerShowsWhatAHandleDoes)
 {
     WithSlideshow(false, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path&) {
-        const TimelineSpots t = SpotsOf(project, Slides(project)[0]);
+        const TimelineSpots t = TimelineSpotsOf(project, Slides(project)[0]);
         struct Case {
             const char* what;
             QPoint at;
@@ -432,7 +402,7 @@ TEST(ArrangerObjectMouse, CtrlDragCopiesOnlyBeyondFivePixels)
 {
     WithSlideshow(false, [](ProjektInfo* project, shell::CRud4View* view, const std::filesystem::path&) {
         PlayListEntry* first = Slides(project)[0];
-        const QPoint c = Centre(SpotsOf(project, first).body);
+        const QPoint c = Centre(TimelineSpotsOf(project, first).body);
         const int32_t count = FirstTrack(project)->entryCount;
         Drag(view, c, c + QPoint(5, 4), Qt::ControlModifier);
         EXPECT_EQ(FirstTrack(project)->entryCount, count) << "within 5 pixels: no copy";
@@ -479,14 +449,7 @@ TEST(StoryboardMouse, RotateButtonTurnsThePictureAndUndoTurnsItBack)
 
 namespace {
 
-// The hot spot `spot` of a storyboard slide, and a click in its middle with
-// the press and release of the left button.
-win::RECT SpotOf(ProjektInfo* project, PlayListEntry* slide, int spot)
-{
-    ObjectHotSpotRects spots {};
-    StoryboardLayout().HitTestObject(project, FirstTrack(project), slide, -1, -1, spots);
-    return spots[size_t(spot)];
-}
+using vistrel::testing::SpotOf;
 
 void ClickSpot(QWidget* view, const win::RECT& r)
 {

@@ -1,14 +1,17 @@
 #pragma once
 // The program run in the test's process with a new slideshow of three
 // photos on its timeline (expert interface), for the tests of the arranger
-// view's input and commands.
+// view's input and commands; the samples its first view shows, where its
+// range starts, and a key pressed on the view.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/DropFiles.h"
+#include "editing/Markers.h"
 #include "editing/PlaceSources.h"
 #include "editing/RangesTrackViews.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/Projects.h"
+#include "engine/samples/Tracks.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/Redraw.h"
@@ -17,6 +20,7 @@
 #include "shell/tests/ProgramInProcess.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +29,32 @@
 #include <vector>
 
 namespace vistrel::testing {
+
+// The samples a view shows, first to last.
+struct Range {
+    int64_t first;
+    int64_t last;
+    int64_t Width() const { return last - first; }
+};
+
+// What the first view of the first track shows.
+inline Range ViewRange(vistrel::ProjektInfo* project)
+{
+    const int32_t* view = vistrel::FirstTrack(project)->views[0];
+    return { view[vistrel::kViewFirstSample], view[vistrel::kViewRightSample] };
+}
+
+// Presses and releases `key` on the view.
+inline void Press(QWidget* view, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(view, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(view, &release);
+}
+
+// Where the range starts (its "S" marker).
+inline int32_t StartMarker(vistrel::ProjektInfo* project) { return vistrel::GetCursorEntryPos(project, "S"); }
 
 // Runs `look` with the program's new slideshow holding three photos on its
 // timeline, the main window 1280 x 800.

@@ -23,6 +23,8 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/Redraw.h"
+#include "shell/arranger/tests/ViewMouse.h"
+#include "shell/arranger/tests/ViewShots.h"
 #include "shell/mainframe/InterfaceMode.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/ProgramInProcess.h"
@@ -57,38 +59,9 @@ using namespace vistrel;
 namespace fs = std::filesystem;
 
 constexpr int kDeadlineMs = 20000;
-
-void Mouse(QWidget* view, QEvent::Type type, QPoint at, Qt::MouseButtons held)
-{
-    QMouseEvent event(
-        type, QPointF(at), QPointF(view->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &event);
-}
-
-void Click(QWidget* view, QPoint at)
-{
-    Mouse(view, QEvent::MouseButtonPress, at, Qt::LeftButton);
-    Mouse(view, QEvent::MouseButtonRelease, at, Qt::NoButton);
-    QCoreApplication::processEvents();
-}
-
-// The middle of `object` in view 0 of `track`, a quarter down the track.
-QPoint InsideOf(SampleInfo* track, const PlayListEntry* object)
-{
-    const int32_t* v = track->views[0];
-    const int32_t mid = object->start + (object->end - object->start) / 2;
-    return { v[kViewLeft]
-            + int(int64_t(mid - v[kViewFirstSample]) * v[kViewWidth]
-                / (v[kViewRightSample] - v[kViewFirstSample])),
-        v[kViewTop] + v[kViewHeight] / 4 };
-}
-
-void Shoot(QWidget& widget, const std::string& name)
-{
-    fs::create_directories(VISTREL_SCREENSHOT_DIR);
-    EXPECT_TRUE(widget.grab().toImage().save(
-        QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/" + name)));
-}
+using vistrel::testing::ClickHandled;
+using vistrel::testing::InsideOf;
+using vistrel::testing::Shoot;
 
 // Runs `look` with the program's new slideshow holding a four-second
 // 640 x 480 video of ffmpeg's test source on its timeline, selected.
@@ -124,7 +97,7 @@ void WithVideoSlideshow(
             ADD_FAILURE() << "the video is not on the timeline";
             return;
         }
-        Click(view, InsideOf(track, video));
+        ClickHandled(view, InsideOf(track, video));
         looked = true;
         look(project, view, video);
         project->changeCounter = 0;
@@ -140,7 +113,7 @@ template <typename T> T* Child(QWidget& dialog, int id) { return dialog.findChil
 
 // Waits for the player's thread, then lets the user-interface thread take
 // the pictures it presented.
-bool Settle(CVideo* player)
+bool WaitForPlayer(CVideo* player)
 {
     bool const idle = player->WaitUntilIdle(kDeadlineMs);
     QCoreApplication::processEvents();
@@ -199,7 +172,7 @@ TEST(VideoRestorationProgram, ThePreviewPlaysTheVideoBeforeAndAfterAndCancelLeav
             for (int tick = 1; tick <= 25; ++tick) {
                 SetPreviewClockForTests(100000 + 40 * tick);
                 player->PostTick();
-                EXPECT_TRUE(Settle(player));
+                EXPECT_TRUE(WaitForPlayer(player));
                 const QImage& shown = restoration->PreviewImage();
                 distinct.insert(QCryptographicHash::hash(
                     QByteArray(reinterpret_cast<const char*>(shown.constBits()), int(shown.sizeInBytes())),
@@ -228,7 +201,7 @@ TEST(VideoRestorationProgram, ThePreviewPlaysTheVideoBeforeAndAfterAndCancelLeav
 
             SetPreviewClockForTests(100000 + 40 * 26);
             player->PostTick();
-            EXPECT_TRUE(Settle(player));
+            EXPECT_TRUE(WaitForPlayer(player));
             const QImage shown = restoration->PreviewImage();
             EXPECT_EQ(shown.size(), QSize(640, 480));
             const QImage unrestored = shown.copy(0, 0, 320, 480);

@@ -33,7 +33,6 @@
 namespace vistrel::testing {
 namespace {
 
-    constexpr int kRate = 44100;
     constexpr int kStripViewWidth = 800;
     constexpr int kStripViewHeight = 80;
 

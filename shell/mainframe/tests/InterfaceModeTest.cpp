@@ -33,7 +33,7 @@ namespace {
 
     using namespace vistrel;
 
-    constexpr int kTools = 33819;
+    constexpr int kToolsCommand = 33819;
     constexpr int kSound = 33818;
     constexpr int kExpert = 33799;
     constexpr int kEditButtons[8] = { 32968, 32969, 33812, 33813, 33814, 33076, 32949, 33079 };
@@ -113,7 +113,7 @@ namespace {
         auto* expert = dynamic_cast<QV_UniButton*>(view->HeaderControl(kExpert));
         ASSERT_NE(expert, nullptr);
         EXPECT_TRUE(expert->IsChecked());
-        EXPECT_FALSE(Shown(kTools));
+        EXPECT_FALSE(Shown(kToolsCommand));
         for (int id : kEditButtons)
             EXPECT_TRUE(Shown(id)) << id;
         EXPECT_TRUE(Shown(kSound));
@@ -130,12 +130,12 @@ namespace {
         SetSimpleInterface();
         EXPECT_NE(Settings().Flags2 & kFlags2SimpleInterface, 0);
         EXPECT_FALSE(dynamic_cast<QV_UniButton*>(view->HeaderControl(kExpert))->IsChecked());
-        EXPECT_TRUE(Shown(kTools));
+        EXPECT_TRUE(Shown(kToolsCommand));
         for (int id : kEditButtons)
             EXPECT_FALSE(Shown(id)) << id;
         EXPECT_TRUE(Shown(kSound));
         EXPECT_EQ(view->HeaderControl(kSound)->geometry().right() + 1,
-                  view->HeaderControl(kExpert)->geometry().left() - view->HeaderControl(kTools)->width() - 6);
+                  view->HeaderControl(kExpert)->geometry().left() - view->HeaderControl(kToolsCommand)->width() - 6);
         EXPECT_EQ(Overlaps(), (std::vector<std::pair<int, int>> {}));
         EXPECT_EQ(project->displayType, 1) << "the simple interface is the storyboard";
     }
@@ -145,11 +145,11 @@ namespace {
         SetExpertInterface();
         ToggleInterfaceMode();
         EXPECT_NE(Settings().Flags2 & kFlags2SimpleInterface, 0);
-        EXPECT_TRUE(Shown(kTools));
+        EXPECT_TRUE(Shown(kToolsCommand));
         // The expert button's click reaches the view's command.
         view->sendMessage(ui::WM_COMMAND, ui::MAKEWPARAM(kExpert, QVN_CLICKED), 0);
         EXPECT_EQ(Settings().Flags2 & kFlags2SimpleInterface, 0);
-        EXPECT_FALSE(Shown(kTools));
+        EXPECT_FALSE(Shown(kToolsCommand));
     }
 
     TEST_F(InterfaceModeTest, ToggleStoryboardSwitchesOnlyWithTheArrangerMode)

@@ -19,6 +19,7 @@
 #include "shell/mainframe/ToolBarHost.h"
 #include "shell/tests/PopupMenuSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/ProjectObjects.h"
 #include "video/monitor/VideoMonitor.h"
 
 #include <QAction>
@@ -50,15 +51,7 @@ int CountSlideshows()
     return count;
 }
 
-int CountObjects(vistrel::ProjektInfo* project)
-{
-    int count = 0;
-    for (int t = 0; t < project->trackCount; ++t)
-        for (vistrel::ListNode* n = vistrel::FirstNode(&vistrel::TrackAt(project, t)->playList); n;
-             n = vistrel::NextNode(n))
-            count += !(vistrel::AsEntry(n)->flags & vistrel::kEntryAutoMarker);
-    return count;
-}
+using vistrel::testing::CountObjects;
 
 // The main window with its floating windows and an open popup painted over
 // it where they are on the screen.
@@ -83,7 +76,7 @@ QAction* ActionNamed(QMenu& menu, const QString& text)
     return nullptr;
 }
 
-void Choose(QMenu& menu, QAction* action)
+void ChooseAction(QMenu& menu, QAction* action)
 {
     menu.setActiveAction(action);
     QTest::keyClick(&menu, Qt::Key_Return);
@@ -121,7 +114,7 @@ TEST(MainMenus, FileButtonOpensItsMenuAndNewMakesASlideshow)
             ASSERT_NE(publishing, nullptr);
             EXPECT_TRUE(publishing->isEnabled());
             SaveScreenshot(frame, "mainwindow-file-menu", &menu);
-            Choose(menu, newShow);
+            ChooseAction(menu, newShow);
         });
         const QRect button = frame.ToolBar()->ButtonScreenRect(0);
         QWidget* target = QApplication::widgetAt(button.center());

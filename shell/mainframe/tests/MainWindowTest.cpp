@@ -38,7 +38,7 @@ namespace {
 using vistrel::ScreenCheck;
 using vistrel::testing::ProgramHome;
 
-vistrel::ScreenInfo Screen(int width, int height, win::RECT work, int bits = 32)
+vistrel::ScreenInfo ScreenWithWorkArea(int width, int height, win::RECT work, int bits = 32)
 {
     vistrel::ScreenInfo info;
     info.width = width;
@@ -78,14 +78,14 @@ TEST(ScreenRules, ScaleFactorAndStartRectangleTable)
         win::RECT rect;
     };
     const Case cases[] = {
-        { "TaskBarOf30", Screen(1024, 768, { 0, 0, 1024, 738 }), 1.0, { 0, 0, 1024, 738 } },
-        { "TaskBarOf28", Screen(1024, 768, { 0, 0, 1024, 740 }), 1.0, { 0, 1, 1024, 739 } },
-        { "Laptop", Screen(1280, 800, { 0, 0, 1280, 800 }), 1.0, { 128, 31, 1152, 769 } },
-        { "FullHd", Screen(1920, 1080, { 0, 0, 1920, 1040 }), 1.0, { 448, 151, 1472, 889 } },
-        { "SmallScreen", Screen(800, 600, { 0, 0, 800, 570 }), 800 / 1024.0, { 0, 0, 800, 576 } },
-        { "TwoSideBySide", Screen(3840, 1080, { 0, 0, 3840, 1080 }), 1.0, { 448, 171, 1472, 909 } },
-        { "TwoSmallSideBySide", Screen(1600, 600, { 0, 0, 1600, 600 }), 1600 / 2048.0, { 0, 0, 800, 576 } },
-        { "WorkAreaSmallerThanWindow", Screen(1024, 768, { 0, 0, 1024, 700 }), 1.0, { 0, 0, 1024, 738 } },
+        { "TaskBarOf30", ScreenWithWorkArea(1024, 768, { 0, 0, 1024, 738 }), 1.0, { 0, 0, 1024, 738 } },
+        { "TaskBarOf28", ScreenWithWorkArea(1024, 768, { 0, 0, 1024, 740 }), 1.0, { 0, 1, 1024, 739 } },
+        { "Laptop", ScreenWithWorkArea(1280, 800, { 0, 0, 1280, 800 }), 1.0, { 128, 31, 1152, 769 } },
+        { "FullHd", ScreenWithWorkArea(1920, 1080, { 0, 0, 1920, 1040 }), 1.0, { 448, 151, 1472, 889 } },
+        { "SmallScreen", ScreenWithWorkArea(800, 600, { 0, 0, 800, 570 }), 800 / 1024.0, { 0, 0, 800, 576 } },
+        { "TwoSideBySide", ScreenWithWorkArea(3840, 1080, { 0, 0, 3840, 1080 }), 1.0, { 448, 171, 1472, 909 } },
+        { "TwoSmallSideBySide", ScreenWithWorkArea(1600, 600, { 0, 0, 1600, 600 }), 1600 / 2048.0, { 0, 0, 800, 576 } },
+        { "WorkAreaSmallerThanWindow", ScreenWithWorkArea(1024, 768, { 0, 0, 1024, 700 }), 1.0, { 0, 0, 1024, 738 } },
     };
     for (const Case& c : cases) {
         EXPECT_DOUBLE_EQ(vistrel::ScreenScaleOf(c.screen.width, c.screen.height), c.scale) << c.name;
@@ -248,7 +248,7 @@ TEST(MainWindow, SmallScreenToolBarFonts)
 {
     ProgramHome home;
     bool looked = false;
-    WithMainWindow(Screen(800, 600, { 0, 0, 800, 600 }), [&](vistrel::CMainFrame& frame) {
+    WithMainWindow(ScreenWithWorkArea(800, 600, { 0, 0, 800, 600 }), [&](vistrel::CMainFrame& frame) {
         looked = true;
         EXPECT_EQ(frame.geometry(), QRect(0, 0, 800, 600)) << "the whole work area";
         EXPECT_EQ(frame.ProjectNameFont().family(), "Arial Black");
@@ -260,7 +260,7 @@ TEST(MainWindow, SmallScreenToolBarFonts)
         EXPECT_EQ(bar->height(), 38) << "48 rows of the skin at 800 / 1024";
     });
     EXPECT_TRUE(looked);
-    WithMainWindow(Screen(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
+    WithMainWindow(ScreenWithWorkArea(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
         EXPECT_EQ(frame.ProjectNameFont().family(), "Arial");
         EXPECT_EQ(frame.ProjectNameFont().pixelSize(), 14);
         auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
@@ -272,7 +272,7 @@ TEST(MainWindow, SmallScreenToolBarFonts)
 TEST(MainWindow, StatusTextAndProgressMark)
 {
     ProgramHome home;
-    WithMainWindow(Screen(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
+    WithMainWindow(ScreenWithWorkArea(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
         auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
         ASSERT_NE(bar, nullptr);
         frame.SetStatusText("Rendering");
@@ -303,7 +303,7 @@ TEST(MainWindow, SkinnedToolBarButtonsReachTheCommands)
 {
     ProgramHome home;
     bool looked = false;
-    WithMainWindow(Screen(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
+    WithMainWindow(ScreenWithWorkArea(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
         looked = true;
         auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
         ASSERT_NE(bar, nullptr);
@@ -333,7 +333,7 @@ TEST(MainWindow, SkinnedToolBarButtonsReachTheCommands)
 TEST(MainWindow, StatusTextGoesWithTheEndOfTheProgress)
 {
     ProgramHome home;
-    WithMainWindow(Screen(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
+    WithMainWindow(ScreenWithWorkArea(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
         auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
         ASSERT_NE(bar, nullptr);
         vistrel::StartProgress(0, 100, 1894, 0, 0);
@@ -362,7 +362,7 @@ TEST(MainWindow, ShowObjectPreviewsTheEffectObjectWithTheId)
         std::vector<std::pair<vistrel::SampleInfo*, vistrel::PlayListEntry*>> shown;
     };
     bool looked = false;
-    WithMainWindow(Screen(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
+    WithMainWindow(ScreenWithWorkArea(1280, 800, { 0, 0, 1280, 800 }), [&](vistrel::CMainFrame& frame) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
         vistrel::SampleInfo* first = vistrel::TrackAt(project, 0);
@@ -444,7 +444,7 @@ void ResizeByWindowSystem(vistrel::CMainFrame& frame, const QRect& geometry)
     QCoreApplication::processEvents();
 }
 
-void SaveScreenshot(vistrel::CMainFrame& frame, const std::string& name)
+void SaveSizedScreenshot(vistrel::CMainFrame& frame, const std::string& name)
 {
     std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
     QImage const image = frame.grab().toImage();
@@ -462,7 +462,7 @@ TEST(MainWindow, FillsTheScreenItIsGiven)
     ProgramHome home;
     for (QSize const size : { QSize(1280, 800), QSize(1920, 1080) }) {
         SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
-        vistrel::ScreenInfo const screen = Screen(size.width(), size.height(), { 0, 0, size.width(), size.height() });
+        vistrel::ScreenInfo const screen = ScreenWithWorkArea(size.width(), size.height(), { 0, 0, size.width(), size.height() });
         bool looked = false;
         WithMainWindow(screen, [&](vistrel::CMainFrame& frame) {
             looked = true;
@@ -470,7 +470,7 @@ TEST(MainWindow, FillsTheScreenItIsGiven)
             win::RECT const start = vistrel::MainWindowRectOf(screen);
             EXPECT_EQ(frame.geometry(), QRect(start.left, start.top, start.right - start.left, start.bottom - start.top));
             frame.SetStatusText("Ready");
-            SaveScreenshot(frame, "mainwindow-start-on-" + std::to_string(size.width()) + "x"
+            SaveSizedScreenshot(frame, "mainwindow-start-on-" + std::to_string(size.width()) + "x"
                                       + std::to_string(size.height()));
 
             ResizeByWindowSystem(frame, QRect(QPoint(0, 0), size));
@@ -493,7 +493,7 @@ TEST(MainWindow, FillsTheScreenItIsGiven)
                 ASSERT_NE(child->View(), nullptr);
                 EXPECT_EQ(child->View()->geometry(), child->rect());
             }
-            SaveScreenshot(frame, "mainwindow");
+            SaveSizedScreenshot(frame, "mainwindow");
             EXPECT_EQ(frame.grab().size(), size);
         });
         EXPECT_TRUE(looked);
@@ -507,7 +507,7 @@ TEST(MainWindow, WorkspaceRoundTripRestoresTheSlideshowLayout)
 {
     ProgramHome home;
     bool looked = false;
-    WithMainWindow(Screen(1920, 1080, { 0, 0, 1920, 1080 }), [&](vistrel::CMainFrame& frame) {
+    WithMainWindow(ScreenWithWorkArea(1920, 1080, { 0, 0, 1920, 1080 }), [&](vistrel::CMainFrame& frame) {
         looked = true;
         ResizeByWindowSystem(frame, QRect(0, 0, 1920, 1080));
         auto* bar = dynamic_cast<vistrel::MainToolBar*>(frame.ToolBar());
@@ -526,7 +526,7 @@ TEST(MainWindow, WorkspaceRoundTripRestoresTheSlideshowLayout)
         EXPECT_TRUE(bar->ButtonChecked(2));
         EXPECT_FALSE(bar->ButtonChecked(3));
         EXPECT_EQ(PartsOf(frame), before);
-        SaveScreenshot(frame, "mainwindow-after-disc-workspace");
+        SaveSizedScreenshot(frame, "mainwindow-after-disc-workspace");
     });
     EXPECT_TRUE(looked);
 }

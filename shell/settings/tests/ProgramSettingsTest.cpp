@@ -1,3 +1,4 @@
+#include "platform/tests/FileText.h"
 #include "shell/settings/ProgramSettingsIo.h"
 
 #include "engine/core/EngineState.h"
@@ -7,6 +8,7 @@
 #include "platform/win/Registry.h"
 #include "shell/settings/ProgramSettingsIoFolders.h"
 #include "shell/app/Rud4App.h"
+#include "shell/tests/Crudini.h"
 
 #include <gtest/gtest.h>
 
@@ -52,26 +54,14 @@ std::vector<std::string> DumpIni(const std::filesystem::path& ini)
     return lines;
 }
 
-std::optional<std::string> CrudiniGet(const std::filesystem::path& ini, const char* section, const char* key)
-{
-    std::string out;
-    if (RunProgram({ "crudini", "--get", ini.string(), section, key }, &out) != 0)
-        return std::nullopt;
-    if (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
-}
+using vistrel::testing::CrudiniGet;
 
 void CrudiniSet(const std::filesystem::path& ini, const char* section, const char* key, const std::string& value)
 {
     ASSERT_EQ(RunProgram({ "crudini", "--set", ini.string(), section, key, value }), 0);
 }
 
-std::string FileBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using vistrel::testing::ReadText;
 
 std::string ProgramFolderText()
 {
@@ -139,11 +129,11 @@ TEST_F(ProgramSettingsRun, EmptyFileGivesDefaultsAndTheSecondRunChangesNoByte)
     EXPECT_STREQ(m_font.lfFaceName, "Arial");
     Exit();
     EXPECT_EQ(DumpIni(m_ini), kFirstRunKeys);
-    std::string const firstRun = FileBytes(m_ini);
+    std::string const firstRun = ReadText(m_ini);
 
     Start();
     Exit();
-    EXPECT_EQ(FileBytes(m_ini), firstRun);
+    EXPECT_EQ(ReadText(m_ini), firstRun);
 }
 
 TEST_F(ProgramSettingsRun, ReadsWhatAnotherToolWroteAndLeavesItReadable)
