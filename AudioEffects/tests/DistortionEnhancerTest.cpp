@@ -319,8 +319,9 @@ TEST(Enhancer, TheGoniometerDrawsMidUpwardsAndSideAcross)
     frames[0] = frames[1] = 6550; // mid only: straight up from the centre
     frames[2] = 6550; // left only: a diagonal
     win::RECT const rect { 0, 0, 100, 100 };
-    EXPECT_EQ(e->DrawGraphicContext(dc, &rect, frames.data()), -2);
-    EXPECT_EQ(e->DrawGraphicContext(dc, nullptr, frames.data()), -3);
+    auto* pixels = static_cast<gdi::PixelTarget*>(dc);
+    EXPECT_EQ(e->DrawGraphicContext(pixels, &rect, frames.data()), -2);
+    EXPECT_EQ(e->DrawGraphicContext(pixels, nullptr, frames.data()), -3);
     win::DeleteDC(dc);
     // Halves of 50: divisors 65536 / 50 = 1310.
     EXPECT_EQ(image.pixelColor(50, 40), QColor(255, 10, 10));

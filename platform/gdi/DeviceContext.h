@@ -23,6 +23,7 @@
 // Thread: the thread that owns the image.
 
 #include "platform/gdi/GdiObjects.h"
+#include "platform/gdi/Pixels.h"
 #include "platform/win/WinTypes.h"
 
 #include <QImage>
@@ -67,21 +68,21 @@ constexpr win::UINT DT_END_ELLIPSIS = 0x8000;
 /// ones without a counterpart.
 QPainter::CompositionMode CompositionModeOf(win::DWORD rop);
 
-class DeviceContext {
+class DeviceContext : public PixelTarget {
 public:
     using DrawnCallback = std::function<void(const QRect&)>;
 
     /// Draws into `target`, which must outlive the context. `drawn` is called
     /// once at the end with the rectangle touched (nothing when untouched).
     explicit DeviceContext(QImage& target, DrawnCallback drawn = {});
-    virtual ~DeviceContext();
+    ~DeviceContext() override;
     DeviceContext(const DeviceContext&) = delete;
     DeviceContext& operator=(const DeviceContext&) = delete;
 
     QImage& Image() { return *m_image; }
     const QImage& Image() const { return *m_image; }
-    int Width() const { return m_image->width(); }
-    int Height() const { return m_image->height(); }
+    int Width() const override { return m_image->width(); }
+    int Height() const override { return m_image->height(); }
     /// The painter, for drawing the calls below do not cover. Mark what it
     /// touches with MarkDrawn.
     QPainter& Painter();
@@ -104,9 +105,9 @@ public:
     void LineTo(int x, int y);
     /// Black or white only in a monochrome bitmap (white for any colour but
     /// black).
-    void SetPixel(int x, int y, win::COLORREF color);
+    void SetPixel(int x, int y, win::COLORREF color) override;
     /// -1 (CLR_INVALID) outside the image.
-    win::COLORREF GetPixel(int x, int y) const;
+    win::COLORREF GetPixel(int x, int y) const override;
     void FillSolidRect(const win::RECT& rect, win::COLORREF color);
     void FillSolidRect(int x, int y, int width, int height, win::COLORREF color);
 
