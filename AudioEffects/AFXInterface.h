@@ -60,9 +60,8 @@ public:
 
     int32_t GetInterfaceKinds() override { return kInterfaceGraphicContexts; }
     virtual int32_t InitGraphicContexts() { return -1; }
-    /// Draws what a context holds into `deviceContext`, a gdi::PixelTarget*
-    /// (an HDC converted to it); the base draws nothing (-3 without a device
-    /// context or rectangle, else -1).
+    /// Draws what a context holds; the base draws nothing (-3 without a
+    /// device context or rectangle, else -1).
     virtual int32_t DrawGraphicContext(void* deviceContext, const win::RECT* rect, void* data);
 
     /// Adds (or renews) the context `key`; with a size it gets a queue entry

@@ -23,7 +23,6 @@
 // Thread: the thread that owns the image.
 
 #include "platform/gdi/GdiObjects.h"
-#include "platform/gdi/Pixels.h"
 #include "platform/win/WinTypes.h"
 
 #include <QImage>
@@ -68,21 +67,21 @@ constexpr win::UINT DT_END_ELLIPSIS = 0x8000;
 /// ones without a counterpart.
 QPainter::CompositionMode CompositionModeOf(win::DWORD rop);
 
-class DeviceContext : public PixelTarget {
+class DeviceContext {
 public:
     using DrawnCallback = std::function<void(const QRect&)>;
 
     /// Draws into `target`, which must outlive the context. `drawn` is called
     /// once at the end with the rectangle touched (nothing when untouched).
     explicit DeviceContext(QImage& target, DrawnCallback drawn = {});
-    ~DeviceContext() override;
+    virtual ~DeviceContext();
     DeviceContext(const DeviceContext&) = delete;
     DeviceContext& operator=(const DeviceContext&) = delete;
 
     QImage& Image() { return *m_image; }
     const QImage& Image() const { return *m_image; }
-    int Width() const override { return m_image->width(); }
-    int Height() const override { return m_image->height(); }
+    int Width() const { return m_image->width(); }
+    int Height() const { return m_image->height(); }
     /// The painter, for drawing the calls below do not cover. Mark what it
     /// touches with MarkDrawn.
     QPainter& Painter();
@@ -105,9 +104,9 @@ public:
     void LineTo(int x, int y);
     /// Black or white only in a monochrome bitmap (white for any colour but
     /// black).
-    void SetPixel(int x, int y, win::COLORREF color) override;
+    void SetPixel(int x, int y, win::COLORREF color);
     /// -1 (CLR_INVALID) outside the image.
-    win::COLORREF GetPixel(int x, int y) const override;
+    win::COLORREF GetPixel(int x, int y) const;
     void FillSolidRect(const win::RECT& rect, win::COLORREF color);
     void FillSolidRect(int x, int y, int width, int height, win::COLORREF color);
 

@@ -199,6 +199,16 @@ int GetClipBox(HDC dc, RECT* rect)
     return 2; // SIMPLEREGION
 }
 
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color)
+{
+    if (!dc || x < 0 || y < 0 || x >= dc->Width() || y >= dc->Height())
+        return CLR_INVALID;
+    dc->SetPixel(x, y, color);
+    return dc->GetPixel(x, y);
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) { return dc ? dc->GetPixel(x, y) : CLR_INVALID; }
+
 BOOL StretchBlt(HDC destination, int x, int y, int width, int height, HDC source, int sourceX, int sourceY,
     int sourceWidth, int sourceHeight, DWORD rop)
 {

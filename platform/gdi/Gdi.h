@@ -12,13 +12,10 @@
 // black and white, DIB sections wrap their own bottom-up 24-bit rows so that
 // the caller's pixel pointer and the image are the same memory.
 //
-// SetPixel and GetPixel are in platform/gdi/Pixels.h.
-//
 // Only the MM_TEXT mapping mode exists (logical units are pixels).
 // Thread: a context and its bitmaps belong to one thread at a time.
 
 #include "platform/gdi/DeviceContext.h"
-#include "platform/gdi/Pixels.h"
 #include "platform/win/WinTypes.h"
 
 #include <QImage>
@@ -44,6 +41,7 @@ using gdi::SRCPAINT;
 using gdi::COLORONCOLOR;
 constexpr UINT DIB_RGB_COLORS = 0;
 constexpr int MM_TEXT = 1;
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
 
 /// A context drawing into `target` (not owned; it must outlive the context).
 /// The image is converted to a 32-bit format first when it has another.
@@ -75,6 +73,10 @@ int GetMapMode(HDC dc);
 /// The context's whole image as its clip box; 0 (NULLREGION would be 1)
 /// without an image.
 int GetClipBox(HDC dc, RECT* rect);
+
+COLORREF SetPixel(HDC dc, int x, int y, COLORREF color);
+/// CLR_INVALID outside the image.
+COLORREF GetPixel(HDC dc, int x, int y);
 
 /// Copies a block between contexts with a raster operation (SRCCOPY,
 /// SRCPAINT, SRCAND, SRCINVERT, NOTSRCCOPY or DSTINVERT; FALSE for others);

@@ -1,8 +1,8 @@
 #pragma once
 // Single pixels of a drawing surface, without the drawing library: what the
 // effects' displays that plot points (the enhancer's goniometer) need of a
-// device context, so that the effect library links no Qt. Every
-// gdi::DeviceContext (an HDC, platform/gdi/Gdi.h) is a PixelTarget.
+// device context, so that the effect library links no Qt. The drawing part
+// of this layer gives a device context as one (platform/gdi/DcPixels.h).
 //
 // Thread: the thread that owns the surface.
 
@@ -22,15 +22,3 @@ public:
 };
 
 } // namespace gdi
-
-namespace win {
-
-constexpr COLORREF CLR_INVALID = 0xFFFFFFFF;
-
-/// The colour the pixel took (a monochrome surface keeps black or white), or
-/// CLR_INVALID outside the surface.
-COLORREF SetPixel(gdi::PixelTarget* dc, int x, int y, COLORREF color);
-/// CLR_INVALID outside the surface.
-COLORREF GetPixel(gdi::PixelTarget* dc, int x, int y);
-
-} // namespace win
