@@ -1,7 +1,7 @@
 #include "AudioEffects/Enhancer.h"
 
 #include "AudioEffects/AudioEffectState.h"
-#include "platform/gdi/Gdi.h"
+#include "platform/gdi/Pixels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,12 +87,12 @@ int32_t CEnhancer::DrawGraphicContext(void* deviceContext, const win::RECT* rect
         dy = 65536 / halfHeight;
         dx = 65536 / halfWidth;
     }
-    auto* dc = static_cast<win::HDC>(deviceContext);
+    auto* surface = static_cast<gdi::PixelTarget*>(deviceContext);
     const auto* frames = static_cast<const int16_t*>(data);
     for (int32_t f = 0; f < kScopeFrames; ++f) {
         int32_t const left = frames[2 * f];
         int32_t const right = frames[2 * f + 1];
-        win::SetPixel(dc, cx + (right - left) / dx, cy - (left + right) / dy, win::RGB(255, 10, 10));
+        surface->SetPixel(cx + (right - left) / dx, cy - (left + right) / dy, win::RGB(255, 10, 10));
     }
     return AFX_ERR_FAILED;
 }

@@ -30,7 +30,7 @@ public:
     /// Context 0: 2048 bytes, 512 stereo frames of 16-bit samples.
     int32_t InitGraphicContexts() override;
     /// The goniometer of `data` (512 frames) into `rect` of the device
-    /// context (a win::HDC): side signal across, mid signal upwards. -3
+    /// context (a gdi::PixelTarget*, see gdi::DcPixels): side signal across, mid signal upwards. -3
     /// when one of them is missing, else -2.
     int32_t DrawGraphicContext(void* deviceContext, const win::RECT* rect, void* data) override;
     /// Axis 0 moves "enhance"; axis 1 is the level of the louder channel,

@@ -15,8 +15,9 @@ endfunction()
 
 # vistrel_library(NAME DEPS ...) builds the static library NAME from every
 # .cpp below the calling folder except main.cpp and those in tests/ (and in
-# any folder named in EXCLUDE). The folder's parent is the include root, so headers are
-# included as "engine/PlayList.h".
+# any folder or file named in EXCLUDE, relative to the calling folder). The
+# folder's parent is the include root, so headers are included as
+# "engine/PlayList.h".
 function(vistrel_library name)
     cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -30,7 +31,7 @@ function(vistrel_library name)
         file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
         set(drop FALSE)
         foreach(ex ${ARG_EXCLUDE})
-            if(rel MATCHES "(^|/)${ex}/")
+            if(rel MATCHES "(^|/)${ex}/" OR rel STREQUAL ex)
                 set(drop TRUE)
             endif()
         endforeach()

@@ -1,7 +1,7 @@
 #include "editing/MarkersNameDialog.h"
 
 #include "engine/core/Messages.h"
-#include "platform/ui/Requesters.h"
+#include "platform/ui/QtRequesters.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>

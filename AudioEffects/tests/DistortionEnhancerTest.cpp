@@ -6,6 +6,7 @@
 #include "AudioEffects/Distortion.h"
 #include "AudioEffects/EffectFactory.h"
 #include "AudioEffects/Enhancer.h"
+#include "platform/gdi/DcPixels.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/testing/TestMain.h"
 
@@ -319,8 +320,9 @@ TEST(Enhancer, TheGoniometerDrawsMidUpwardsAndSideAcross)
     frames[0] = frames[1] = 6550; // mid only: straight up from the centre
     frames[2] = 6550; // left only: a diagonal
     win::RECT const rect { 0, 0, 100, 100 };
-    EXPECT_EQ(e->DrawGraphicContext(dc, &rect, frames.data()), -2);
-    EXPECT_EQ(e->DrawGraphicContext(dc, nullptr, frames.data()), -3);
+    gdi::DcPixels pixels(dc);
+    EXPECT_EQ(e->DrawGraphicContext(&pixels, &rect, frames.data()), -2);
+    EXPECT_EQ(e->DrawGraphicContext(&pixels, nullptr, frames.data()), -3);
     win::DeleteDC(dc);
     // Halves of 50: divisors 65536 / 50 = 1310.
     EXPECT_EQ(image.pixelColor(50, 40), QColor(255, 10, 10));

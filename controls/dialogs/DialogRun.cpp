@@ -1,6 +1,6 @@
 #include "controls/dialogs/DialogRun.h"
 
-#include "platform/ui/Requesters.h"
+#include "platform/ui/QtRequesters.h"
 
 #include <QDialog>
 

@@ -3,6 +3,7 @@
 #include "controls/dialogs/DialogLook.h"
 #include "controls/dialogs/FolderHelpers.h"
 #include "platform/ui/Requesters.h"
+#include "platform/ui/QtRequesters.h"
 #include "platform/ui/RequesterRules.h"
 
 #include <QComboBox>

@@ -6,6 +6,7 @@
 #include "engine/wave/WaveMetadata.h"
 #include "platform/Text.h"
 #include "platform/ui/RequesterRules.h"
+#include "platform/ui/QtRequesters.h"
 #include "platform/ui/Requesters.h"
 #include "resources/StringTable.h"
 

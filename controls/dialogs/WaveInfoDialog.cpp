@@ -4,7 +4,7 @@
 #include "engine/core/FileIO.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/wave/WaveMetadata.h"
-#include "platform/ui/Requesters.h"
+#include "platform/ui/QtRequesters.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -72,6 +72,14 @@ namespace {
 
 } // namespace
 
+bool CanAskUser()
+{
+    // A QCoreApplication alone cannot show widgets.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
+    return QGuiApplication::platformName() != QLatin1String("offscreen");
+}
+
 int QtRequesters::MessageBox(const std::string& text, const std::string& caption, win::UINT type, int helpId)
 {
     if (!OnUserInterfaceThread("message", text))

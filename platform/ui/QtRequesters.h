@@ -1,6 +1,7 @@
 #pragma once
 // The requester backend of the running program: modal Qt dialogs parented to
-// the active window. Called from any thread but the user-interface thread it
+// the active window, which the program installs at start-up when someone can
+// answer (CanAskUser). Called from any thread but the user-interface thread it
 // refuses (answers 0, -1 or false and writes the text to standard error)
 // instead of touching widgets. Each dialog takes the program's look (set by
 // the program at start-up) before it shows.
@@ -12,6 +13,10 @@
 class QWidget;
 
 namespace ui {
+
+/// True when a QApplication runs on a platform with a screen, that is, not
+/// the "offscreen" one tests use.
+bool CanAskUser();
 
 class QtRequesters final : public RequesterBackend {
 public:

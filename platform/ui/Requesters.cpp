@@ -1,10 +1,5 @@
 #include "platform/ui/Requesters.h"
 
-#include "platform/ui/QtRequesters.h"
-
-#include <QApplication>
-#include <QGuiApplication>
-
 #include <atomic>
 #include <cstdio>
 
@@ -12,9 +7,10 @@ namespace ui {
 
 namespace {
 
-    // Answers without asking anyone. Used where no one could answer (no
-    // QApplication, or the offscreen platform), so that a question never
-    // blocks; the text still reaches standard error so that it is not lost.
+    // Answers without asking anyone. Used while no backend is installed (a
+    // job without windows, the tests' offscreen platform), so that a
+    // question never blocks; the text still reaches standard error, as a
+    // process without a window shows it, so that it is not lost.
     class RefusingRequesters final : public RequesterBackend {
     public:
         int MessageBox(const std::string& text, const std::string& caption, win::UINT, int) override
@@ -70,24 +66,10 @@ void ReportUnseenError(const std::string& text)
         report(text);
 }
 
-bool CanAskUser()
-{
-    // A QCoreApplication alone cannot show widgets.
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return false;
-    return QGuiApplication::platformName() != QLatin1String("offscreen");
-}
-
 RequesterBackend& CurrentRequesterBackend()
 {
     if (RequesterBackend* installed = s_installed.load())
         return *installed;
-    // Decided on every call: the QApplication may be created after the
-    // first question, and tests switch platforms per process.
-    if (CanAskUser()) {
-        static QtRequesters s_qt;
-        return s_qt;
-    }
     static RefusingRequesters s_refusing;
     return s_refusing;
 }

@@ -1,7 +1,11 @@
 #pragma once
-// Message boxes, questions, file dialogs and the colour dialog. In the program they are Qt
-// dialogs; in tests a scripted backend answers from a queue, never blocks
-// and records every text shown (see ScriptedRequesters.h).
+// Message boxes, questions, file dialogs and the colour dialog, reached
+// through a backend. This file needs no Qt: the engine and the effects show
+// their messages through it in jobs without windows too. The program
+// installs the Qt dialogs (QtRequesters.h) at start-up; in tests a scripted
+// backend answers from a queue, never blocks and records every text shown
+// (see ScriptedRequesters.h); with none installed the text goes to standard
+// error.
 //
 // Thread: the user-interface thread.
 
@@ -88,18 +92,13 @@ public:
 };
 
 /// Installs the backend used from now on (not owned; null restores the
-/// default). The default is the Qt backend when someone can answer (see
-/// CanAskUser) and a refusing one otherwise: every box answers 0, every
-/// question -1, every dialog is cancelled, and the text goes to standard
-/// error, so that nothing ever waits for an answer that cannot come.
+/// default). The default refuses: every box answers 0, every question -1,
+/// every dialog is cancelled, and the text goes to standard error, so that
+/// nothing ever waits for an answer that cannot come.
 void SetRequesterBackend(RequesterBackend* backend);
 /// The backend installed with SetRequesterBackend, or null for the default.
 RequesterBackend* InstalledRequesterBackend();
 RequesterBackend& CurrentRequesterBackend();
-
-/// True when a QApplication runs on a platform with a screen, that is, not
-/// the "offscreen" one tests use.
-bool CanAskUser();
 
 /// How an internal-error box begins (the engine's InternalError).
 inline constexpr const char* kInternalErrorPrefix = "Sorry, Internal Error!";
