@@ -1,6 +1,7 @@
 #include "shell/documents/NumberRequesters.h"
 
 #include "engine/core/Messages.h"
+#include "platform/ui/QtRequesters.h"
 #include "platform/ui/Requesters.h"
 #include "shell/mainframe/MainFrm.h"
 

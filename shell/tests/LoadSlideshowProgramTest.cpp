@@ -59,6 +59,7 @@ int OpenSlideshowCount()
 }
 
 using vistrel::testing::ChooseFromToolMenu;
+using vistrel::testing::PopupChooser;
 
 // File > Remove slideshow: the slideshow is saved, so nothing is asked.
 void RemoveSlideshow(CMainFrame& frame)
