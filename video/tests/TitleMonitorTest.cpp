@@ -7,6 +7,7 @@
 #include "video/monitor/MonitorGeometry.h"
 #include "video/monitor/VideoMonitor.h"
 #include "video/titles/TitleRendering.h"
+#include "video/titles/TitleText.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,6 +48,11 @@ TEST_F(TitleMonitorTest, ShowsTheTitleOverThePicture)
     r.shadowDx = r.shadowDy = 2;
     r.shadowColour = 0x201D1C;
     r.placementY = 0.2f; // vertical placement counts from the bottom
+    // Drawn anew with its new look, as the title dialog's OK does: the
+    // picture the file's loading drew has neither the outline nor the
+    // shadow, and the monitor draws it anew only at a size other than the
+    // one it was drawn at.
+    ASSERT_NE(RenderTitleToDIB(TitleScratchDocument(), title, 0, 0), 0);
 
     // The monitor's size makes the titles render anew, which takes an undo
     // step of the slideshow; undo copies of objects are the editing
