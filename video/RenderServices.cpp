@@ -24,6 +24,7 @@
 #include "video/effects/KeyMask.h"
 #include "video/effects/ObjectPictureEffects.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <unordered_map>
@@ -174,6 +175,20 @@ PackedDIB* MediaFrameSource::TitlePicture(ProjektInfo* project, PlayListEntry*)
     return static_cast<PackedDIB*>(project->picture);
 }
 
+namespace {
+
+    // The opacity the fade step gave a title for the frame this thread is
+    // composing. Frames are composed on several threads at once, each at its
+    // own time, so the level of one frame cannot live in the object's shared
+    // title record; the blend that follows on the same thread reads it here.
+    struct FadedTitle {
+        const PlayListEntry* object = nullptr;
+        double opacity = 65535.0;
+    };
+    thread_local FadedTitle t_fadedTitle;
+
+} // namespace
+
 bool MediaFrameSource::TitlePlacement(PlayListEntry* object, double& horizontal, double& vertical, double& opacity)
 {
     horizontal = vertical = 0.5;
@@ -183,10 +198,18 @@ bool MediaFrameSource::TitlePlacement(PlayListEntry* object, double& horizontal,
         return false;
     horizontal = 1.0 - record->placementX;
     vertical = record->placementY;
+    if (t_fadedTitle.object == object)
+        opacity = t_fadedTitle.opacity;
     return true;
 }
 
-bool MediaFrameSource::SetTitleOpacity(PlayListEntry*, double) { return false; }
+bool MediaFrameSource::SetTitleOpacity(PlayListEntry* object, double opacity)
+{
+    if (!TitleOf(object))
+        return false;
+    t_fadedTitle = { object, std::clamp(opacity, 0.0, 65535.0) };
+    return true;
+}
 
 void LayerEffects::ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area,
     win::RECT* clip, PlayListEntry* object, SampleInfo* track, int32_t time, int32_t layerIndex, int32_t flags)
