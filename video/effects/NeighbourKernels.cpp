@@ -1,0 +1,692 @@
+#include "video/effects/NeighbourKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VISTREL_NEIGHBOUR_AVX2 1
+#define VISTREL_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace vistrel {
+namespace {
+
+#ifdef VISTREL_NEIGHBOUR_AVX2
+
+VISTREL_AVX2 inline __m256i Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+VISTREL_AVX2 inline void Store(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// ---- 3 x 3 convolution ----
+
+// Bytes [begin, end) of one row, 32 at a time; the rest is left to the
+// caller. Every partial sum stays within 16 bits (checked by the caller).
+VISTREL_AVX2 int64_t ConvolveRunAvx2(const uint8_t* const line[3], uint8_t* out, int64_t begin, int64_t end,
+    int step, const int32_t kernel[9], int32_t shift)
+{
+    __m256i const zero = _mm256_setzero_si256();
+    __m256i k[9];
+    for (int i = 0; i < 9; ++i)
+        k[i] = _mm256_set1_epi16(int16_t(kernel[i]));
+    __m128i const count = _mm_cvtsi32_si128(shift);
+    int64_t i = begin;
+    for (; i + 32 <= end; i += 32) {
+        __m256i lo = zero, hi = zero;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                __m256i const x = Load(line[r] + i + (c - 1) * step);
+                lo = _mm256_add_epi16(lo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(x, zero), k[3 * r + c]));
+                hi = _mm256_add_epi16(hi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(x, zero), k[3 * r + c]));
+            }
+        Store(out + i, _mm256_packus_epi16(_mm256_sra_epi16(lo, count), _mm256_sra_epi16(hi, count)));
+    }
+    return i;
+}
+
+// ---- Edge sharpening ----
+
+// Sixteen channel bytes on 16-bit lanes: the sharpened value where the
+// differences reach the limit (above `below`), else the centre.
+VISTREL_AVX2 inline __m256i SharpenSixteen(__m256i centre, __m256i differences, __m256i neighbours,
+    __m256i centreGain, __m256i neighbourGain, __m256i below, __m256i top)
+{
+    __m256i const eighths
+        = _mm256_sub_epi16(_mm256_mullo_epi16(centre, centreGain), _mm256_mullo_epi16(neighbours, neighbourGain));
+    __m256i const sharp
+        = _mm256_srli_epi16(_mm256_min_epi16(_mm256_max_epi16(eighths, _mm256_setzero_si256()), top), 3);
+    return _mm256_blendv_epi8(centre, sharp, _mm256_cmpgt_epi16(differences, below));
+}
+
+VISTREL_AVX2 int64_t SharpenRunAvx2(const uint8_t* up, const uint8_t* row, const uint8_t* down, uint8_t* out,
+    int64_t begin, int64_t end, int32_t limit, int32_t strength)
+{
+    __m256i const zero = _mm256_setzero_si256();
+    __m256i const centreGain = _mm256_set1_epi16(int16_t(8 * strength));
+    __m256i const neighbourGain = _mm256_set1_epi16(int16_t(strength - 1));
+    __m256i const below = _mm256_set1_epi16(int16_t(limit - 1));
+    __m256i const top = _mm256_set1_epi16(8 * 255);
+    int64_t i = begin;
+    for (; i + 32 <= end; i += 32) {
+        __m256i const c = Load(row + i);
+        const uint8_t* const at[8] = { up + i - 3, up + i, up + i + 3, row + i - 3, row + i + 3, down + i - 3,
+            down + i, down + i + 3 };
+        __m256i diffLo = zero, diffHi = zero, sumLo = zero, sumHi = zero;
+        for (const uint8_t* p : at) {
+            __m256i const n = Load(p);
+            __m256i const d = _mm256_or_si256(_mm256_subs_epu8(c, n), _mm256_subs_epu8(n, c));
+            diffLo = _mm256_add_epi16(diffLo, _mm256_unpacklo_epi8(d, zero));
+            diffHi = _mm256_add_epi16(diffHi, _mm256_unpackhi_epi8(d, zero));
+            sumLo = _mm256_add_epi16(sumLo, _mm256_unpacklo_epi8(n, zero));
+            sumHi = _mm256_add_epi16(sumHi, _mm256_unpackhi_epi8(n, zero));
+        }
+        __m256i const lo = SharpenSixteen(_mm256_unpacklo_epi8(c, zero), diffLo, sumLo, centreGain, neighbourGain, below, top);
+        __m256i const hi = SharpenSixteen(_mm256_unpackhi_epi8(c, zero), diffHi, sumHi, centreGain, neighbourGain, below, top);
+        Store(out + i, _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+// ---- Edge-preserving smoothing ----
+
+struct SmoothValues {
+    int64_t stride;
+    int32_t radius;
+    uint32_t threshold;
+    uint32_t budget; // B: neighbours x threshold
+    uint32_t scale;  // ceil(2^32 / B)
+};
+
+uint8_t SmoothByte(const SmoothValues& f, const uint8_t* s)
+{
+    uint32_t const c = *s;
+    uint32_t weightSum = 0, weightedSum = 0;
+    for (int32_t dy = -f.radius; dy <= f.radius; ++dy)
+        for (int32_t dx = -f.radius; dx <= f.radius; ++dx) {
+            if (dx == 0 && dy == 0)
+                continue;
+            uint32_t const n = s[dy * f.stride + 3 * dx];
+            uint32_t const diff = c > n ? c - n : n - c;
+            uint32_t const w = f.threshold > diff ? f.threshold - diff : 0;
+            weightSum += w;
+            weightedSum += w * n;
+        }
+    uint32_t const total = weightedSum + (f.budget - weightSum) * c;
+    return uint8_t(std::min<uint32_t>(255, uint32_t((uint64_t(total + f.budget / 2) * f.scale) >> 32)));
+}
+
+// (total x M) >> 32 on eight 32-bit lanes.
+VISTREL_AVX2 inline __m256i ScaleLanes(__m256i total, __m256i scale)
+{
+    __m256i const even = _mm256_srli_epi64(_mm256_mul_epu32(total, scale), 32);
+    __m256i const odd = _mm256_mul_epu32(_mm256_srli_epi64(total, 32), scale);
+    return _mm256_blend_epi32(even, odd, 0xAA);
+}
+
+VISTREL_AVX2 inline void FinishSixteen(__m256i weightSum, __m256i weightedLo, __m256i weightedHi, __m256i centre,
+    __m256i budget, __m256i halfBudget, __m256i scale, __m256i& outLo, __m256i& outHi)
+{
+    __m256i const rest = _mm256_sub_epi16(budget, weightSum);
+    __m256i const productLo16 = _mm256_mullo_epi16(rest, centre);
+    __m256i const productHi16 = _mm256_mulhi_epu16(rest, centre);
+    __m256i const productLo = _mm256_unpacklo_epi16(productLo16, productHi16);
+    __m256i const productHi = _mm256_unpackhi_epi16(productLo16, productHi16);
+    outLo = ScaleLanes(_mm256_add_epi32(_mm256_add_epi32(weightedLo, productLo), halfBudget), scale);
+    outHi = ScaleLanes(_mm256_add_epi32(_mm256_add_epi32(weightedHi, productHi), halfBudget), scale);
+}
+
+template <int R> VISTREL_AVX2 int64_t SmoothRunAvx2(const SmoothValues& f, const uint8_t* s, uint8_t* d, int64_t begin, int64_t end)
+{
+    __m256i const zero = _mm256_setzero_si256();
+    __m256i const thresholdBytes = _mm256_set1_epi8(char(uint8_t(f.threshold)));
+    __m256i const budget = _mm256_set1_epi16(int16_t(f.budget));
+    __m256i const halfBudget = _mm256_set1_epi32(int32_t(f.budget / 2));
+    __m256i const scale = _mm256_set1_epi32(int32_t(f.scale));
+    int64_t i = begin;
+    for (; i + 32 <= end; i += 32) {
+        __m256i const c = Load(s + i);
+        __m256i weightSumLo = zero, weightSumHi = zero;
+        __m256i weighted[4] = { zero, zero, zero, zero };
+        for (int32_t dy = -R; dy <= R; ++dy)
+            for (int32_t dx = -R; dx <= R; ++dx) {
+                if (dx == 0 && dy == 0)
+                    continue;
+                __m256i const n = Load(s + i + dy * f.stride + 3 * dx);
+                __m256i const diff = _mm256_or_si256(_mm256_subs_epu8(c, n), _mm256_subs_epu8(n, c));
+                __m256i const w = _mm256_subs_epu8(thresholdBytes, diff);
+                __m256i const wLo = _mm256_unpacklo_epi8(w, zero);
+                __m256i const wHi = _mm256_unpackhi_epi8(w, zero);
+                weightSumLo = _mm256_add_epi16(weightSumLo, wLo);
+                weightSumHi = _mm256_add_epi16(weightSumHi, wHi);
+                __m256i const pLo = _mm256_mullo_epi16(wLo, _mm256_unpacklo_epi8(n, zero));
+                __m256i const pHi = _mm256_mullo_epi16(wHi, _mm256_unpackhi_epi8(n, zero));
+                weighted[0] = _mm256_add_epi32(weighted[0], _mm256_unpacklo_epi16(pLo, zero));
+                weighted[1] = _mm256_add_epi32(weighted[1], _mm256_unpackhi_epi16(pLo, zero));
+                weighted[2] = _mm256_add_epi32(weighted[2], _mm256_unpacklo_epi16(pHi, zero));
+                weighted[3] = _mm256_add_epi32(weighted[3], _mm256_unpackhi_epi16(pHi, zero));
+            }
+        __m256i r0, r1, r2, r3;
+        FinishSixteen(weightSumLo, weighted[0], weighted[1], _mm256_unpacklo_epi8(c, zero), budget, halfBudget,
+            scale, r0, r1);
+        FinishSixteen(weightSumHi, weighted[2], weighted[3], _mm256_unpackhi_epi8(c, zero), budget, halfBudget,
+            scale, r2, r3);
+        Store(d + i, _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3)));
+    }
+    return i;
+}
+
+// ---- Echo ----
+
+inline uint8_t EchoByte(uint8_t now, uint8_t before, double w) { return uint8_t(now * w + before * (1 - w)); }
+
+// Four bytes at `now` and `before` through the same double operations as
+// EchoByte, in the same order: the same bytes.
+VISTREL_AVX2 inline __m128i EchoFour(const uint8_t* now, const uint8_t* before, __m256d w, __m256d rest)
+{
+    int32_t a, b;
+    std::memcpy(&a, now, 4);
+    std::memcpy(&b, before, 4);
+    __m256d const n = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(a)));
+    __m256d const p = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(b)));
+    return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(n, w), _mm256_mul_pd(p, rest)));
+}
+
+// Packs 96 results of 0..255 on 32-bit lanes into the bytes of the layer
+// and the trail. packs work within 128-bit lanes, so the quarters are put
+// back in order.
+VISTREL_AVX2 inline void StoreEchoBlock(const int32_t* values, uint8_t* layer, uint8_t* trail)
+{
+    for (int k = 0; k < 3; ++k) {
+        const __m256i* v = reinterpret_cast<const __m256i*>(values + 32 * k);
+        __m256i const words = _mm256_permute4x64_epi64(
+            _mm256_packs_epi32(_mm256_load_si256(v), _mm256_load_si256(v + 1)), 0xD8);
+        __m256i const words2 = _mm256_permute4x64_epi64(
+            _mm256_packs_epi32(_mm256_load_si256(v + 2), _mm256_load_si256(v + 3)), 0xD8);
+        __m256i const bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words2), 0xD8);
+        Store(layer + 32 * k, bytes);
+        Store(trail + 32 * k, bytes);
+    }
+}
+
+// 32 pixels (96 bytes) from a pixel's first byte, when no byte of the layer's
+// pixels there is below 2 (so every pixel's channel sum is above 1).
+VISTREL_AVX2 bool EchoBlockAvx2(uint8_t* layer, uint8_t* trail, const __m256d w[3], const __m256d rest[3])
+{
+    __m256i const one = _mm256_set1_epi8(1);
+    __m256i low = _mm256_setzero_si256();
+    for (int k = 0; k < 3; ++k) {
+        __m256i const x = Load(layer + 32 * k);
+        low = _mm256_or_si256(low, _mm256_cmpeq_epi8(_mm256_min_epu8(x, one), x));
+    }
+    if (!_mm256_testz_si256(low, low))
+        return false;
+    // 24 groups of four bytes; group g starts on channel (4 g) % 3.
+    alignas(32) int32_t values[96];
+    for (int g = 0; g < 24; ++g)
+        _mm_store_si128(reinterpret_cast<__m128i*>(values + 4 * g),
+            EchoFour(layer + 4 * g, trail + 4 * g, w[g % 3], rest[g % 3]));
+    StoreEchoBlock(values, layer, trail);
+    return true;
+}
+
+// The echo's weights in 23 fractional bits: A = round(w x 2^23) and B =
+// round((1 - w) x 2^23), so n A + p B is 2^23 (n w + p (1 - w)) within 255
+// (n + p <= 510 times half a unit) and below 2^31. Where its fraction keeps
+// 512 units from a whole number, the exact sum keeps 257 units (3e-5) from
+// it, far beyond the doubles' error (1e-13): the whole part is the bytes'
+// result. Elsewhere the block goes through the doubles.
+struct EchoFixed {
+    __m256i a[3], b[3]; // for the 8-byte groups starting on channels 0, 2, 1
+};
+
+// 32 pixels from a pixel's first byte through the fixed-point sums; false
+// when a byte is below 2 (its pixel may be passed over) or a sum lies near a
+// whole number.
+VISTREL_AVX2 bool EchoBlockFixedAvx2(uint8_t* layer, uint8_t* trail, const EchoFixed& f)
+{
+    __m256i const one = _mm256_set1_epi8(1);
+    __m256i low = _mm256_setzero_si256();
+    for (int k = 0; k < 3; ++k) {
+        __m256i const x = Load(layer + 32 * k);
+        low = _mm256_or_si256(low, _mm256_cmpeq_epi8(_mm256_min_epu8(x, one), x));
+    }
+    if (!_mm256_testz_si256(low, low))
+        return false;
+    __m256i const half = _mm256_set1_epi32(512);
+    __m256i const fraction = _mm256_set1_epi32((1 << 23) - 1);
+    __m256i const near = _mm256_set1_epi32(1024);
+    __m256i doubtful = _mm256_setzero_si256();
+    alignas(32) int32_t values[96];
+    for (int g = 0; g < 12; ++g) {
+        __m256i const n = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(layer + 8 * g)));
+        __m256i const p = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail + 8 * g)));
+        __m256i const sum
+            = _mm256_add_epi32(_mm256_mullo_epi32(n, f.a[g % 3]), _mm256_mullo_epi32(p, f.b[g % 3]));
+        doubtful = _mm256_or_si256(doubtful,
+            _mm256_cmpgt_epi32(near, _mm256_and_si256(_mm256_add_epi32(sum, half), fraction)));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(values + 8 * g), _mm256_srli_epi32(sum, 23));
+    }
+    if (!_mm256_testz_si256(doubtful, doubtful))
+        return false;
+    StoreEchoBlock(values, layer, trail);
+    return true;
+}
+
+VISTREL_AVX2 void EchoRowsAvx2(uint8_t* layer, uint8_t* trail, int64_t stride, int32_t width, int32_t height,
+    const double weights[3])
+{
+    // The weights of group g, whose first byte is channel (4 g) % 3.
+    __m256d w[3], rest[3];
+    for (int g = 0; g < 3; ++g) {
+        double lanes[4], restLanes[4];
+        for (int k = 0; k < 4; ++k) {
+            lanes[k] = weights[(4 * g + k) % 3];
+            restLanes[k] = 1 - weights[(4 * g + k) % 3];
+        }
+        w[g] = _mm256_loadu_pd(lanes);
+        rest[g] = _mm256_loadu_pd(restLanes);
+    }
+    EchoFixed fixed;
+    for (int g = 0; g < 3; ++g) {
+        int32_t a[8], b[8];
+        for (int k = 0; k < 8; ++k) {
+            double const weight = weights[(8 * g + k) % 3];
+            a[k] = int32_t(std::lround(weight * (1 << 23)));
+            b[k] = int32_t(std::lround((1 - weight) * (1 << 23)));
+        }
+        fixed.a[g] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+        fixed.b[g] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* now = layer + y * stride;
+        uint8_t* before = trail + y * stride;
+        int32_t x = 0;
+        for (; x + 32 <= width; x += 32)
+            if (!EchoBlockFixedAvx2(now + 3 * x, before + 3 * x, fixed)
+                && !EchoBlockAvx2(now + 3 * x, before + 3 * x, w, rest))
+                for (int32_t i = 3 * x; i < 3 * (x + 32); i += 3) {
+                    if (now[i] + now[i + 1] + now[i + 2] > 1)
+                        for (int c = 0; c < 3; ++c)
+                            before[i + c] = EchoByte(now[i + c], before[i + c], weights[c]);
+                    std::memcpy(now + i, before + i, 3);
+                }
+        for (int32_t i = 3 * x; i < 3 * width; i += 3) {
+            if (now[i] + now[i + 1] + now[i + 2] > 1)
+                for (int c = 0; c < 3; ++c)
+                    before[i + c] = EchoByte(now[i + c], before[i + c], weights[c]);
+            std::memcpy(now + i, before + i, 3);
+        }
+        std::memcpy(now + 3 * int64_t(width), before + 3 * int64_t(width), size_t(stride - 3 * int64_t(width)));
+    }
+}
+
+bool HaveAvx2()
+{
+    static bool const have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+bool HaveFma()
+{
+    static bool const have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return have;
+}
+
+// ---- Blur ----
+
+#define VISTREL_FMA __attribute__((target("avx2,fma")))
+
+// The kernel's float rows: each source row as floats with n / 2 pixels of
+// zeros on either side, and a row of zeros for the rows outside.
+struct FloatRows {
+    std::vector<float> storage;
+    int64_t length = 0; // floats a row, padding included
+    int64_t pad = 0;    // floats of padding on the left
+    int32_t count = 0;  // rows kept (n), plus the zero row after them
+
+    void Shape(int32_t columns, int32_t channels, int32_t n)
+    {
+        pad = int64_t(n / 2) * channels;
+        length = int64_t(columns) * channels + 2 * pad;
+        count = n;
+        storage.assign(size_t(length * (n + 1)), 0.0f);
+    }
+    float* Row(int32_t y) { return storage.data() + length * ((y % count + count) % count); }
+    const float* Zero() const { return storage.data() + length * count; }
+    void Load(int32_t y, const uint8_t* bytes, int64_t elements)
+    {
+        float* row = Row(y) + pad;
+        for (int64_t i = 0; i < elements; ++i)
+            row[i] = float(bytes[i]);
+    }
+};
+
+// One row of sums: `line[r]` points at the first picture float of kernel row
+// r. Eight vectors are summed side by side (eight chains) to hide the
+// latency; each value's chain runs over the kernel row by row.
+template <int N> VISTREL_FMA void SumRowFma(const float* const line[N], int32_t channels, const float* weights,
+    int64_t elements, float* out)
+{
+    int const a = N / 2;
+    __m256 k[N * N];
+    for (int i = 0; i < N * N; ++i)
+        k[i] = _mm256_set1_ps(weights[i]);
+    int64_t i = 0;
+    for (; i + 64 <= elements; i += 64) {
+        __m256 s[8];
+        for (int u = 0; u < 8; ++u)
+            s[u] = _mm256_setzero_ps();
+        for (int r = 0; r < N; ++r)
+            for (int c = 0; c < N; ++c) {
+                const float* p = line[r] + i + (c - a) * channels;
+                for (int u = 0; u < 8; ++u)
+                    s[u] = _mm256_fmadd_ps(_mm256_loadu_ps(p + 8 * u), k[N * r + c], s[u]);
+            }
+        for (int u = 0; u < 8; ++u)
+            _mm256_storeu_ps(out + i + 8 * u, s[u]);
+    }
+    for (; i + 8 <= elements; i += 8) {
+        __m256 s = _mm256_setzero_ps();
+        for (int r = 0; r < N; ++r)
+            for (int c = 0; c < N; ++c)
+                s = _mm256_fmadd_ps(_mm256_loadu_ps(line[r] + i + (c - a) * channels), k[N * r + c], s);
+        _mm256_storeu_ps(out + i, s);
+    }
+    for (; i < elements; ++i) {
+        float s = 0;
+        for (int r = 0; r < N; ++r)
+            for (int c = 0; c < N; ++c)
+                s = std::fma(line[r][i + (c - a) * channels], weights[N * r + c], s);
+        out[i] = s;
+    }
+}
+
+VISTREL_FMA void SumRow(const float* const* line, int32_t n, int32_t channels, const float* weights,
+    int64_t elements, float* out)
+{
+    if (n == 3)
+        SumRowFma<3>(line, channels, weights, elements, out);
+    else if (n == 5)
+        SumRowFma<5>(line, channels, weights, elements, out);
+    else
+        SumRowFma<7>(line, channels, weights, elements, out);
+}
+
+// Rows y - n / 2 .. y + n / 2 of the float rows, zero rows outside.
+void KernelLines(FloatRows& rows, int32_t y, int32_t n, int32_t height, const float* line[7])
+{
+    for (int r = 0; r < n; ++r) {
+        int32_t const source = y + r - n / 2;
+        line[r] = (source < 0 || source >= height ? rows.Zero() : rows.Row(source)) + rows.pad;
+    }
+}
+
+// A byte from a sum and a share: cv::saturate_cast<uint8_t> of the quotient
+// (rounded by the processor's conversion, ties to even).
+inline uint8_t RoundedByte(float sum, float share)
+{
+    int const v = _mm_cvtss_si32(_mm_set_ss(sum / share));
+    return uint8_t(std::clamp(v, 0, 255));
+}
+
+VISTREL_FMA void DivideRow(const float* sums, const float* shares, bool uniform, int32_t columns, int32_t channels,
+    int32_t n, uint8_t* out)
+{
+    int64_t const elements = int64_t(columns) * channels;
+    int64_t begin = 0, end = 0;
+    if (uniform && columns > n) {
+        begin = int64_t(n / 2) * channels;
+        end = int64_t(columns - n / 2) * channels;
+        __m256 const share = _mm256_set1_ps(shares[n / 2]);
+        int64_t i = begin;
+        for (; i + 32 <= end; i += 32) {
+            __m256i q[4];
+            for (int u = 0; u < 4; ++u)
+                q[u] = _mm256_cvtps_epi32(_mm256_div_ps(_mm256_loadu_ps(sums + i + 8 * u), share));
+            __m256i const words0 = _mm256_permute4x64_epi64(_mm256_packs_epi32(q[0], q[1]), 0xD8);
+            __m256i const words1 = _mm256_permute4x64_epi64(_mm256_packs_epi32(q[2], q[3]), 0xD8);
+            Store(out + i, _mm256_permute4x64_epi64(_mm256_packus_epi16(words0, words1), 0xD8));
+        }
+        end = i;
+    }
+    for (int64_t i = 0; i < elements; ++i) {
+        if (i == begin && end > begin)
+            i = end;
+        if (i >= elements)
+            break;
+        out[i] = RoundedByte(sums[i], shares[i / channels]);
+    }
+}
+
+#endif
+
+} // namespace
+
+bool NeighbourKernelsRun(KernelVariant variant) noexcept
+{
+#ifdef VISTREL_NEIGHBOUR_AVX2
+    return variant != KernelVariant::Plain && HaveAvx2();
+#else
+    (void)variant;
+    return false;
+#endif
+}
+
+bool Convolve3x3Rows(const uint8_t* source, int64_t sourceStride, uint8_t* destination, int64_t destinationStride,
+    int32_t columns, int32_t rows, int32_t channels, const int32_t kernel[9], int32_t shift,
+    KernelVariant variant) noexcept
+{
+    if (!NeighbourKernelsRun(variant) || !source || !destination || !kernel || columns < 3 || rows < 1
+        || (channels != 1 && channels != 3 && channels != 4) || shift < 0 || shift > 15)
+        return false;
+    // Every partial sum lies between the negative weights' and the positive
+    // weights' sums over bytes of 255.
+    int64_t positive = 0, negative = 0;
+    for (int i = 0; i < 9; ++i)
+        (kernel[i] > 0 ? positive : negative) += std::abs(int64_t(kernel[i]));
+    if (positive * 255 > 32767 || negative * 255 > 32768)
+        return false;
+#ifdef VISTREL_NEIGHBOUR_AVX2
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* line[3];
+        for (int r = 0; r < 3; ++r)
+            line[r] = source + std::clamp(y + r - 1, 0, rows - 1) * sourceStride;
+        uint8_t* out = destination + y * destinationStride;
+        auto byteAt = [&](int32_t x, int k) {
+            int32_t const column[3] = { std::max(x - 1, 0), x, std::min(x + 1, columns - 1) };
+            int32_t sum = 0;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    sum += kernel[3 * r + c] * line[r][column[c] * channels + k];
+            out[x * channels + k] = uint8_t(std::clamp(sum >> shift, 0, 255));
+        };
+        for (int k = 0; k < channels; ++k) {
+            byteAt(0, k);
+            byteAt(columns - 1, k);
+        }
+        int64_t const end = int64_t(columns - 1) * channels;
+        int64_t i = ConvolveRunAvx2(line, out, channels, end, channels, kernel, shift);
+        for (; i < end; ++i)
+            byteAt(int32_t(i / channels), int(i % channels));
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool EdgeSharpenInterior(const uint8_t* source, uint8_t* destination, int64_t stride, int32_t width,
+    int32_t height, int32_t threshold, int32_t strength, KernelVariant variant) noexcept
+{
+    if (!NeighbourKernelsRun(variant) || !source || !destination || width < 3 || height < 3 || threshold < 1
+        || threshold > 255 || strength < 1 || strength > 4)
+        return false;
+#ifdef VISTREL_NEIGHBOUR_AVX2
+    int32_t const limit = 8 * threshold;
+    for (int32_t y = 1; y + 1 < height; ++y) {
+        const uint8_t* up = source + (y - 1) * stride;
+        const uint8_t* row = source + y * stride;
+        const uint8_t* down = source + (y + 1) * stride;
+        uint8_t* out = destination + y * stride;
+        int64_t const end = 3 * int64_t(width - 1);
+        int64_t i = SharpenRunAvx2(up, row, down, out, 3, end, limit, strength);
+        for (; i < end; ++i) {
+            int32_t const centre = row[i];
+            int32_t const n[8] = { up[i - 3], up[i], up[i + 3], row[i - 3], row[i + 3], down[i - 3], down[i],
+                down[i + 3] };
+            int32_t differences = 0, neighbours = 0;
+            for (int32_t v : n) {
+                differences += std::abs(centre - v);
+                neighbours += v;
+            }
+            int32_t const eighths = 8 * strength * centre - (strength - 1) * neighbours;
+            out[i] = differences >= limit ? uint8_t(std::clamp(eighths, 0, 8 * 255) / 8) : uint8_t(centre);
+        }
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool SelectiveSmoothInterior(const uint8_t* source, uint8_t* destination, int64_t stride, int32_t width,
+    int32_t height, int32_t threshold, int32_t radius, KernelVariant variant) noexcept
+{
+    if (!NeighbourKernelsRun(variant) || !source || !destination || (radius != 1 && radius != 2) || threshold < 1
+        || threshold > 255 || width < 2 * radius + 1 || height < 2 * radius + 1)
+        return false;
+#ifdef VISTREL_NEIGHBOUR_AVX2
+    SmoothValues f;
+    f.stride = stride;
+    f.radius = radius;
+    f.threshold = uint32_t(threshold);
+    int32_t const side = 2 * radius + 1;
+    f.budget = uint32_t(side * side - 1) * f.threshold;
+    f.scale = uint32_t(((uint64_t(1) << 32) + f.budget - 1) / f.budget);
+    int64_t const first = 3 * int64_t(radius), end = 3 * int64_t(width - radius);
+    for (int32_t y = radius; y < height - radius; ++y) {
+        const uint8_t* s = source + y * stride;
+        uint8_t* d = destination + y * stride;
+        int64_t j = radius == 1 ? SmoothRunAvx2<1>(f, s, d, first, end) : SmoothRunAvx2<2>(f, s, d, first, end);
+        for (; j < end; ++j)
+            d[j] = SmoothByte(f, s + j);
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool EchoBlendRows(uint8_t* layer, uint8_t* trail, int64_t stride, int32_t width, int32_t height,
+    const double weights[3], KernelVariant variant) noexcept
+{
+    if (!NeighbourKernelsRun(variant) || !layer || !trail || !weights || width < 1 || height < 1)
+        return false;
+#ifdef VISTREL_NEIGHBOUR_AVX2
+    EchoRowsAvx2(layer, trail, stride, width, height, weights);
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool EmbossFromAbove(uint8_t* bits, int64_t stride, int32_t width, int32_t height, int32_t depth,
+    KernelVariant variant) noexcept
+{
+    if (!NeighbourKernelsRun(variant) || !bits || width < 1 || height < 1 || depth < 0 || depth > 1000)
+        return false;
+    // The grey of every step from -255 to 255.
+    uint8_t grey[511];
+    for (int step = -255; step <= 255; ++step)
+        grey[step + 255] = uint8_t(std::clamp(128 + step * depth / 250, 0, 255));
+    // The brightness of the row being written and of the one above it.
+    std::vector<uint8_t> luma(2 * size_t(width));
+    uint8_t* here = luma.data();
+    uint8_t* above = here + width;
+    auto brightness = [width](const uint8_t* p, uint8_t* out) {
+        for (int32_t x = 0; x < width; ++x, p += 3)
+            out[x] = uint8_t((114u * p[0] + 587u * p[1] + 299u * p[2] + 500u) / 1000u);
+    };
+    brightness(bits, here);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = bits + y * stride;
+        if (y + 1 < height)
+            brightness(row + stride, above);
+        else
+            std::memcpy(above, here, size_t(width));
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t const v = grey[int(here[x]) - int(above[x]) + 255];
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+        }
+        std::swap(here, above);
+    }
+    return true;
+}
+
+} // namespace vistrel
+
+namespace vistrel {
+
+bool BlurSums(const uint8_t* source, int64_t stride, int32_t columns, int32_t rows, int32_t channels,
+    const float* weights, int32_t n, float* sums, KernelVariant variant) noexcept
+{
+#ifdef VISTREL_NEIGHBOUR_AVX2
+    if (!NeighbourKernelsRun(variant) || !HaveFma() || !source || !weights || !sums || columns < 1 || rows < 1
+        || channels < 1 || channels > 4 || (n != 3 && n != 5 && n != 7))
+        return false;
+    FloatRows floats;
+    floats.Shape(columns, channels, n);
+    int64_t const elements = int64_t(columns) * channels;
+    for (int32_t y = 0; y < std::min(rows, n / 2); ++y)
+        floats.Load(y, source + y * stride, elements);
+    for (int32_t y = 0; y < rows; ++y) {
+        if (y + n / 2 < rows)
+            floats.Load(y + n / 2, source + (y + n / 2) * stride, elements);
+        const float* line[7];
+        KernelLines(floats, y, n, rows, line);
+        SumRow(line, n, channels, weights, elements, sums + y * elements);
+    }
+    return true;
+#else
+    (void)source, (void)stride, (void)columns, (void)rows, (void)channels, (void)weights, (void)n, (void)sums,
+        (void)variant;
+    return false;
+#endif
+}
+
+bool BlurBytes(uint8_t* bits, int64_t stride, int32_t columns, int32_t rows, int32_t channels,
+    const float* weights, int32_t n, const float* shares, const uint8_t* uniformRows, KernelVariant variant) noexcept
+{
+#ifdef VISTREL_NEIGHBOUR_AVX2
+    if (!NeighbourKernelsRun(variant) || !HaveFma() || !bits || !weights || !shares || !uniformRows || columns < 1
+        || rows < 1 || channels < 1 || channels > 4 || (n != 3 && n != 5 && n != 7))
+        return false;
+    FloatRows floats;
+    floats.Shape(columns, channels, n);
+    int64_t const elements = int64_t(columns) * channels;
+    std::vector<float> sums(static_cast<size_t>(elements));
+    for (int32_t y = 0; y < std::min(rows, n / 2); ++y)
+        floats.Load(y, bits + y * stride, elements);
+    // Row y is written after the rows up to y + n / 2 are read: the rows
+    // below it live on in the float rows.
+    for (int32_t y = 0; y < rows; ++y) {
+        if (y + n / 2 < rows)
+            floats.Load(y + n / 2, bits + (y + n / 2) * stride, elements);
+        const float* line[7];
+        KernelLines(floats, y, n, rows, line);
+        SumRow(line, n, channels, weights, elements, sums.data());
+        DivideRow(sums.data(), shares + int64_t(y) * columns, uniformRows[y] != 0, columns, channels, n,
+            bits + y * stride);
+    }
+    return true;
+#else
+    (void)bits, (void)stride, (void)columns, (void)rows, (void)channels, (void)weights, (void)n, (void)shares,
+        (void)uniformRows, (void)variant;
+    return false;
+#endif
+}
+
+} // namespace vistrel
