@@ -182,18 +182,6 @@ template <int R> VISTREL_AVX2 int64_t SmoothRunAvx2(const SmoothValues& f, const
 
 inline uint8_t EchoByte(uint8_t now, uint8_t before, double w) { return uint8_t(now * w + before * (1 - w)); }
 
-// Four bytes at `now` and `before` through the same double operations as
-// EchoByte, in the same order: the same bytes.
-VISTREL_AVX2 inline __m128i EchoFour(const uint8_t* now, const uint8_t* before, __m256d w, __m256d rest)
-{
-    int32_t a, b;
-    std::memcpy(&a, now, 4);
-    std::memcpy(&b, before, 4);
-    __m256d const n = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(a)));
-    __m256d const p = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(b)));
-    return _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(n, w), _mm256_mul_pd(p, rest)));
-}
-
 // Packs 96 results of 0..255 on 32-bit lanes into the bytes of the layer
 // and the trail. packs work within 128-bit lanes, so the quarters are put
 // back in order.
@@ -211,85 +199,57 @@ VISTREL_AVX2 inline void StoreEchoBlock(const int32_t* values, uint8_t* layer, u
     }
 }
 
-// 32 pixels (96 bytes) from a pixel's first byte, when no byte of the layer's
-// pixels there is below 2 (so every pixel's channel sum is above 1).
-VISTREL_AVX2 bool EchoBlockAvx2(uint8_t* layer, uint8_t* trail, const __m256d w[3], const __m256d rest[3])
-{
-    __m256i const one = _mm256_set1_epi8(1);
-    __m256i low = _mm256_setzero_si256();
-    for (int k = 0; k < 3; ++k) {
-        __m256i const x = Load(layer + 32 * k);
-        low = _mm256_or_si256(low, _mm256_cmpeq_epi8(_mm256_min_epu8(x, one), x));
-    }
-    if (!_mm256_testz_si256(low, low))
-        return false;
-    // 24 groups of four bytes; group g starts on channel (4 g) % 3.
-    alignas(32) int32_t values[96];
-    for (int g = 0; g < 24; ++g)
-        _mm_store_si128(reinterpret_cast<__m128i*>(values + 4 * g),
-            EchoFour(layer + 4 * g, trail + 4 * g, w[g % 3], rest[g % 3]));
-    StoreEchoBlock(values, layer, trail);
-    return true;
-}
-
 // The echo's weights in 23 fractional bits: A = round(w x 2^23) and B =
 // round((1 - w) x 2^23), so n A + p B is 2^23 (n w + p (1 - w)) within 255
 // (n + p <= 510 times half a unit) and below 2^31. Where its fraction keeps
 // 512 units from a whole number, the exact sum keeps 257 units (3e-5) from
-// it, far beyond the doubles' error (1e-13): the whole part is the bytes'
-// result. Elsewhere the block goes through the doubles.
+// it, far beyond the doubles' error (1e-13): the whole part is the byte's
+// result. The bytes near a whole number go through the doubles one by one.
 struct EchoFixed {
     __m256i a[3], b[3]; // for the 8-byte groups starting on channels 0, 2, 1
+    double weights[3];
 };
 
-// 32 pixels from a pixel's first byte through the fixed-point sums; false
-// when a byte is below 2 (its pixel may be passed over) or a sum lies near a
-// whole number.
-VISTREL_AVX2 bool EchoBlockFixedAvx2(uint8_t* layer, uint8_t* trail, const EchoFixed& f)
+// 32 pixels (96 bytes) from a pixel's first byte.
+VISTREL_AVX2 void EchoBlockAvx2(uint8_t* layer, uint8_t* trail, const EchoFixed& f)
 {
-    __m256i const one = _mm256_set1_epi8(1);
-    __m256i low = _mm256_setzero_si256();
-    for (int k = 0; k < 3; ++k) {
-        __m256i const x = Load(layer + 32 * k);
-        low = _mm256_or_si256(low, _mm256_cmpeq_epi8(_mm256_min_epu8(x, one), x));
-    }
-    if (!_mm256_testz_si256(low, low))
-        return false;
     __m256i const half = _mm256_set1_epi32(512);
     __m256i const fraction = _mm256_set1_epi32((1 << 23) - 1);
     __m256i const near = _mm256_set1_epi32(1024);
-    __m256i doubtful = _mm256_setzero_si256();
     alignas(32) int32_t values[96];
     for (int g = 0; g < 12; ++g) {
         __m256i const n = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(layer + 8 * g)));
         __m256i const p = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail + 8 * g)));
         __m256i const sum
             = _mm256_add_epi32(_mm256_mullo_epi32(n, f.a[g % 3]), _mm256_mullo_epi32(p, f.b[g % 3]));
-        doubtful = _mm256_or_si256(doubtful,
-            _mm256_cmpgt_epi32(near, _mm256_and_si256(_mm256_add_epi32(sum, half), fraction)));
         _mm256_store_si256(reinterpret_cast<__m256i*>(values + 8 * g), _mm256_srli_epi32(sum, 23));
+        __m256i const doubtful
+            = _mm256_cmpgt_epi32(near, _mm256_and_si256(_mm256_add_epi32(sum, half), fraction));
+        for (unsigned m = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(doubtful))); m; m &= m - 1) {
+            int const i = 8 * g + __builtin_ctz(m);
+            values[i] = EchoByte(layer[i], trail[i], f.weights[i % 3]);
+        }
     }
-    if (!_mm256_testz_si256(doubtful, doubtful))
-        return false;
+    // Pixels whose channels add up to 1 or less keep the trail's pixel.
+    __m256i const one = _mm256_set1_epi8(1);
+    __m256i low = _mm256_setzero_si256();
+    for (int k = 0; k < 3; ++k) {
+        __m256i const x = Load(layer + 32 * k);
+        low = _mm256_or_si256(low, _mm256_cmpeq_epi8(_mm256_min_epu8(x, one), x));
+    }
+    if (!_mm256_testz_si256(low, low))
+        for (int i = 0; i < 96; i += 3)
+            if (layer[i] + layer[i + 1] + layer[i + 2] <= 1)
+                for (int c = 0; c < 3; ++c)
+                    values[i + c] = trail[i + c];
     StoreEchoBlock(values, layer, trail);
-    return true;
 }
 
 VISTREL_AVX2 void EchoRowsAvx2(uint8_t* layer, uint8_t* trail, int64_t stride, int32_t width, int32_t height,
     const double weights[3])
 {
-    // The weights of group g, whose first byte is channel (4 g) % 3.
-    __m256d w[3], rest[3];
-    for (int g = 0; g < 3; ++g) {
-        double lanes[4], restLanes[4];
-        for (int k = 0; k < 4; ++k) {
-            lanes[k] = weights[(4 * g + k) % 3];
-            restLanes[k] = 1 - weights[(4 * g + k) % 3];
-        }
-        w[g] = _mm256_loadu_pd(lanes);
-        rest[g] = _mm256_loadu_pd(restLanes);
-    }
     EchoFixed fixed;
+    std::copy(weights, weights + 3, fixed.weights);
     for (int g = 0; g < 3; ++g) {
         int32_t a[8], b[8];
         for (int k = 0; k < 8; ++k) {
@@ -305,14 +265,7 @@ VISTREL_AVX2 void EchoRowsAvx2(uint8_t* layer, uint8_t* trail, int64_t stride, i
         uint8_t* before = trail + y * stride;
         int32_t x = 0;
         for (; x + 32 <= width; x += 32)
-            if (!EchoBlockFixedAvx2(now + 3 * x, before + 3 * x, fixed)
-                && !EchoBlockAvx2(now + 3 * x, before + 3 * x, w, rest))
-                for (int32_t i = 3 * x; i < 3 * (x + 32); i += 3) {
-                    if (now[i] + now[i + 1] + now[i + 2] > 1)
-                        for (int c = 0; c < 3; ++c)
-                            before[i + c] = EchoByte(now[i + c], before[i + c], weights[c]);
-                    std::memcpy(now + i, before + i, 3);
-                }
+            EchoBlockAvx2(now + 3 * x, before + 3 * x, fixed);
         for (int32_t i = 3 * x; i < 3 * width; i += 3) {
             if (now[i] + now[i + 1] + now[i + 2] > 1)
                 for (int c = 0; c < 3; ++c)
@@ -432,23 +385,106 @@ inline uint8_t RoundedByte(float sum, float share)
     return uint8_t(std::clamp(v, 0, 255));
 }
 
-VISTREL_FMA void DivideRow(const float* sums, const float* shares, bool uniform, int32_t columns, int32_t channels,
-    int32_t n, uint8_t* out)
+// The blur from box sums. With the outer ring's weight c and the inner
+// cells' d, a byte's kernel sum is c R + d I, R and I the whole-number sums of
+// the bytes under the ring and the inside. The float filter's chain of fused
+// multiply-adds is that sum within half a unit in the last place (2^-16
+// below 256) per step, and its quotient by the share within 1.5e-5 more;
+// the sum here in floats is within 6e-5. So where the quotient keeps the
+// margin below from the middle between two levels, both round to the same
+// byte; nearer to it the byte goes through the filter's own chain.
+struct BoxBlur {
+    int32_t n = 0, a = 0, channels = 0, columns = 0, rows = 0;
+    const float* weights = nullptr;
+    const uint8_t* line[7] = {}; // the original rows y - a .. y + a, null outside
+    float c = 0, d = 0;
+};
+
+float BlurMargin(int32_t n, float share) { return (float(n * n) * 8e-6f + 1.2e-4f) / share + 3e-5f; }
+
+// The float filter's byte at element i of row y, through its own chain.
+VISTREL_FMA uint8_t ChainByte(const BoxBlur& b, int64_t i, float share)
 {
-    int64_t const elements = int64_t(columns) * channels;
+    int64_t const elements = int64_t(b.columns) * b.channels;
+    float s = 0;
+    for (int r = 0; r < b.n; ++r) {
+        const uint8_t* row = b.line[r];
+        for (int c = 0; c < b.n; ++c) {
+            int64_t const j = i + int64_t(c - b.a) * b.channels;
+            float const x = row && j >= 0 && j < elements ? float(row[j]) : 0.0f;
+            s = std::fma(x, b.weights[b.n * r + c], s);
+        }
+    }
+    return RoundedByte(s, share);
+}
+
+VISTREL_FMA inline uint8_t BoxByte(const BoxBlur& b, int64_t i, int32_t ring, int32_t inside, float share)
+{
+    float const q = (b.c * float(ring) + b.d * float(inside)) / share;
+    float const nearest = std::nearbyint(q);
+    if (std::fabs(q - nearest) > 0.5f - BlurMargin(b.n, share))
+        return ChainByte(b, i, share);
+    return uint8_t(std::clamp(int(nearest), 0, 255));
+}
+
+// One row: `outer` and `inner` are the column sums of the n and n - 2 rows
+// around it, with a * channels zeros on either side.
+VISTREL_FMA void BoxRow(const BoxBlur& b, const int16_t* outer, const int16_t* inner, const float* shares,
+    bool uniform, uint8_t* out)
+{
+    int64_t const elements = int64_t(b.columns) * b.channels;
+    int const cn = b.channels, a = b.a;
+    auto sums = [&](int64_t i, int32_t& ring, int32_t& inside) {
+        int32_t o = 0, in = 0;
+        for (int c = -a; c <= a; ++c)
+            o += outer[i + c * cn];
+        for (int c = -(a - 1); c <= a - 1; ++c)
+            in += inner[i + c * cn];
+        ring = o - in;
+        inside = in;
+    };
     int64_t begin = 0, end = 0;
-    if (uniform && columns > n) {
-        begin = int64_t(n / 2) * channels;
-        end = int64_t(columns - n / 2) * channels;
-        __m256 const share = _mm256_set1_ps(shares[n / 2]);
+    if (uniform && b.columns > b.n) {
+        begin = int64_t(a) * cn;
+        end = int64_t(b.columns - a) * cn;
+        float const share = shares[a];
+        __m256 const inverse = _mm256_set1_ps(1.0f / share);
+        __m256 const c = _mm256_set1_ps(b.c), d = _mm256_set1_ps(b.d);
+        // Below the share's own rounding: quotients by multiplying with the
+        // inverse are within 2 units more, far inside the margin.
+        __m256 const limit = _mm256_set1_ps(0.5f - BlurMargin(b.n, share) - 1e-5f);
+        __m256 const sign = _mm256_set1_ps(-0.0f);
         int64_t i = begin;
-        for (; i + 32 <= end; i += 32) {
-            __m256i q[4];
-            for (int u = 0; u < 4; ++u)
-                q[u] = _mm256_cvtps_epi32(_mm256_div_ps(_mm256_loadu_ps(sums + i + 8 * u), share));
-            __m256i const words0 = _mm256_permute4x64_epi64(_mm256_packs_epi32(q[0], q[1]), 0xD8);
-            __m256i const words1 = _mm256_permute4x64_epi64(_mm256_packs_epi32(q[2], q[3]), 0xD8);
-            Store(out + i, _mm256_permute4x64_epi64(_mm256_packus_epi16(words0, words1), 0xD8));
+        for (; i + 16 <= end; i += 16) {
+            __m256i o = _mm256_setzero_si256(), in = _mm256_setzero_si256();
+            for (int k = -a; k <= a; ++k)
+                o = _mm256_add_epi16(o, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outer + i + k * cn)));
+            for (int k = -(a - 1); k <= a - 1; ++k)
+                in = _mm256_add_epi16(in, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(inner + i + k * cn)));
+            __m256i const ring = _mm256_sub_epi16(o, in);
+            __m256i words[2];
+            for (int h = 0; h < 2; ++h) {
+                __m256 const r = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(h ? _mm256_extracti128_si256(ring, 1) : _mm256_castsi256_si128(ring)));
+                __m256 const ins = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(h ? _mm256_extracti128_si256(in, 1) : _mm256_castsi256_si128(in)));
+                __m256 const q = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(c, r), _mm256_mul_ps(d, ins)), inverse);
+                __m256 const nearest = _mm256_round_ps(q, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+                __m256 const distance = _mm256_andnot_ps(sign, _mm256_sub_ps(q, nearest));
+                words[h] = _mm256_cvtps_epi32(nearest);
+                unsigned doubtful = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(distance, limit, _CMP_GT_OQ)));
+                if (doubtful) {
+                    alignas(32) int32_t v[8];
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(v), words[h]);
+                    for (; doubtful; doubtful &= doubtful - 1) {
+                        int const lane = __builtin_ctz(doubtful);
+                        v[lane] = ChainByte(b, i + 8 * h + lane, share);
+                    }
+                    words[h] = _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+                }
+            }
+            __m128i const packed = _mm_packus_epi16(
+                _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(words[0], words[1]), 0xD8)),
+                _mm256_extracti128_si256(_mm256_permute4x64_epi64(_mm256_packs_epi32(words[0], words[1]), 0xD8), 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
         }
         end = i;
     }
@@ -457,7 +493,9 @@ VISTREL_FMA void DivideRow(const float* sums, const float* shares, bool uniform,
             i = end;
         if (i >= elements)
             break;
-        out[i] = RoundedByte(sums[i], shares[i / channels]);
+        int32_t ring, inside;
+        sums(i, ring, inside);
+        out[i] = BoxByte(b, i, ring, inside, shares[i / cn]);
     }
 }
 
@@ -664,22 +702,48 @@ bool BlurBytes(uint8_t* bits, int64_t stride, int32_t columns, int32_t rows, int
     if (!NeighbourKernelsRun(variant) || !HaveFma() || !bits || !weights || !shares || !uniformRows || columns < 1
         || rows < 1 || channels < 1 || channels > 4 || (n != 3 && n != 5 && n != 7))
         return false;
-    FloatRows floats;
-    floats.Shape(columns, channels, n);
+    int32_t const a = n / 2;
+    // The kernel is c on its outer ring and d inside.
+    for (int32_t r = 0; r < n; ++r)
+        for (int32_t c = 0; c < n; ++c) {
+            bool const ring = r == 0 || c == 0 || r == n - 1 || c == n - 1;
+            if (weights[n * r + c] != (ring ? weights[0] : weights[n + 1]))
+                return false;
+        }
+    BoxBlur b;
+    b.n = n, b.a = a, b.channels = channels, b.columns = columns, b.rows = rows, b.weights = weights;
+    b.c = weights[0], b.d = weights[n + 1];
     int64_t const elements = int64_t(columns) * channels;
-    std::vector<float> sums(static_cast<size_t>(elements));
-    for (int32_t y = 0; y < std::min(rows, n / 2); ++y)
-        floats.Load(y, bits + y * stride, elements);
-    // Row y is written after the rows up to y + n / 2 are read: the rows
-    // below it live on in the float rows.
+    int64_t const pad = int64_t(a) * channels;
+    // The original rows (the layer is written in place), n of them in turn.
+    std::vector<uint8_t> originals(size_t(elements) * size_t(n));
+    std::vector<int16_t> outer(size_t(elements + 2 * pad)), inner(size_t(elements + 2 * pad));
+    auto original = [&](int32_t y) { return originals.data() + elements * (y % n); };
+    for (int32_t y = 0; y < std::min(rows, a); ++y)
+        std::memcpy(original(y), bits + y * stride, size_t(elements));
     for (int32_t y = 0; y < rows; ++y) {
-        if (y + n / 2 < rows)
-            floats.Load(y + n / 2, bits + (y + n / 2) * stride, elements);
-        const float* line[7];
-        KernelLines(floats, y, n, rows, line);
-        SumRow(line, n, channels, weights, elements, sums.data());
-        DivideRow(sums.data(), shares + int64_t(y) * columns, uniformRows[y] != 0, columns, channels, n,
-            bits + y * stride);
+        if (y + a < rows)
+            std::memcpy(original(y + a), bits + (y + a) * stride, size_t(elements));
+        for (int r = 0; r < n; ++r) {
+            int32_t const source = y + r - a;
+            b.line[r] = source < 0 || source >= rows ? nullptr : original(source);
+        }
+        int16_t* o = outer.data() + pad;
+        int16_t* in = inner.data() + pad;
+        std::fill(o, o + elements, int16_t(0));
+        std::fill(in, in + elements, int16_t(0));
+        for (int r = 0; r < n; ++r) {
+            if (!b.line[r])
+                continue;
+            const uint8_t* row = b.line[r];
+            bool const inside = r > 0 && r < n - 1;
+            for (int64_t i = 0; i < elements; ++i)
+                o[i] = int16_t(o[i] + row[i]);
+            if (inside)
+                for (int64_t i = 0; i < elements; ++i)
+                    in[i] = int16_t(in[i] + row[i]);
+        }
+        BoxRow(b, o, in, shares + int64_t(y) * columns, uniformRows[y] != 0, bits + y * stride);
     }
     return true;
 #else

@@ -169,8 +169,11 @@ TEST_F(NeighbourKernels, EffectsGiveThePerPixelBytes)
                 // Three frames: the echo starts its trail on the first and
                 // blends the next two (the third over a trail it made).
                 std::vector<std::vector<uint8_t>> frames;
-                for (int f = 0; f < 3; ++f)
-                    frames.push_back(PictureBytes(s, 24, random));
+                // The second frame repeats the first: the echo then blends
+                // a picture over itself, each byte's sum a whole number.
+                frames.push_back(PictureBytes(s, 24, random));
+                frames.push_back(frames[0]);
+                frames.push_back(PictureBytes(s, 24, random));
                 std::vector<uint8_t> const maskBytes = PictureBytes(s, 8, random);
                 auto const* mask = withMask ? &maskBytes : nullptr;
                 auto const perPixel = RunFrames(c, s, frames, mask, false);
