@@ -429,6 +429,37 @@ VISTREL_FMA inline uint8_t BoxByte(const BoxBlur& b, int64_t i, int32_t ring, in
 
 // One row: `outer` and `inner` are the column sums of the n and n - 2 rows
 // around it, with a * channels zeros on either side.
+// The column sums of the n rows around a row (`outer`) and of the n - 2
+// inside them (`inner`); rows outside the picture add nothing.
+VISTREL_FMA void ColumnSums(const BoxBlur& b, int64_t elements, int16_t* outer, int16_t* inner)
+{
+    int64_t i = 0;
+    for (; i + 16 <= elements; i += 16) {
+        __m256i o = _mm256_setzero_si256(), in = _mm256_setzero_si256();
+        for (int r = 0; r < b.n; ++r) {
+            if (!b.line[r])
+                continue;
+            __m256i const x = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.line[r] + i)));
+            o = _mm256_add_epi16(o, x);
+            if (r > 0 && r < b.n - 1)
+                in = _mm256_add_epi16(in, x);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(outer + i), o);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(inner + i), in);
+    }
+    for (; i < elements; ++i) {
+        int32_t o = 0, in = 0;
+        for (int r = 0; r < b.n; ++r)
+            if (b.line[r]) {
+                o += b.line[r][i];
+                if (r > 0 && r < b.n - 1)
+                    in += b.line[r][i];
+            }
+        outer[i] = int16_t(o);
+        inner[i] = int16_t(in);
+    }
+}
+
 VISTREL_FMA void BoxRow(const BoxBlur& b, const int16_t* outer, const int16_t* inner, const float* shares,
     bool uniform, uint8_t* out)
 {
@@ -730,19 +761,7 @@ bool BlurBytes(uint8_t* bits, int64_t stride, int32_t columns, int32_t rows, int
         }
         int16_t* o = outer.data() + pad;
         int16_t* in = inner.data() + pad;
-        std::fill(o, o + elements, int16_t(0));
-        std::fill(in, in + elements, int16_t(0));
-        for (int r = 0; r < n; ++r) {
-            if (!b.line[r])
-                continue;
-            const uint8_t* row = b.line[r];
-            bool const inside = r > 0 && r < n - 1;
-            for (int64_t i = 0; i < elements; ++i)
-                o[i] = int16_t(o[i] + row[i]);
-            if (inside)
-                for (int64_t i = 0; i < elements; ++i)
-                    in[i] = int16_t(in[i] + row[i]);
-        }
+        ColumnSums(b, elements, o, in);
         BoxRow(b, o, in, shares + int64_t(y) * columns, uniformRows[y] != 0, bits + y * stride);
     }
     return true;
