@@ -686,10 +686,15 @@ bool EmbossFromAbove(uint8_t* bits, int64_t stride, int32_t width, int32_t heigh
             brightness(row + stride, above);
         else
             std::memcpy(above, here, size_t(width));
-        for (int32_t x = 0; x < width; ++x) {
-            uint8_t const v = grey[int(here[x]) - int(above[x]) + 255];
-            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+        // Four bytes a pixel, the fourth overwritten by the next pixel; the
+        // last pixel of the row takes three.
+        int32_t x = 0;
+        for (; x + 1 < width; ++x) {
+            uint32_t const v = grey[int(here[x]) - int(above[x]) + 255] * 0x01010101u;
+            std::memcpy(row + 3 * x, &v, 4);
         }
+        uint8_t const v = grey[int(here[x]) - int(above[x]) + 255];
+        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
         std::swap(here, above);
     }
     return true;
