@@ -479,10 +479,10 @@ VISTREL_FMA void BoxRow(const BoxBlur& b, const int16_t* outer, const int16_t* i
         begin = int64_t(a) * cn;
         end = int64_t(b.columns - a) * cn;
         float const share = shares[a];
-        __m256 const inverse = _mm256_set1_ps(1.0f / share);
-        __m256 const c = _mm256_set1_ps(b.c), d = _mm256_set1_ps(b.d);
-        // Below the share's own rounding: quotients by multiplying with the
-        // inverse are within 2 units more, far inside the margin.
+        // The weights over the share: c R / s + d I / s with one rounding
+        // each of c / s and d / s, a product and a fused sum is within 3e-5
+        // of the quotient, inside the margin and its allowance below.
+        __m256 const c = _mm256_set1_ps(b.c / share), d = _mm256_set1_ps(b.d / share);
         __m256 const limit = _mm256_set1_ps(0.5f - BlurMargin(b.n, share) - 1e-5f);
         __m256 const sign = _mm256_set1_ps(-0.0f);
         int64_t i = begin;
@@ -497,10 +497,9 @@ VISTREL_FMA void BoxRow(const BoxBlur& b, const int16_t* outer, const int16_t* i
             for (int h = 0; h < 2; ++h) {
                 __m256 const r = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(h ? _mm256_extracti128_si256(ring, 1) : _mm256_castsi256_si128(ring)));
                 __m256 const ins = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(h ? _mm256_extracti128_si256(in, 1) : _mm256_castsi256_si128(in)));
-                __m256 const q = _mm256_mul_ps(_mm256_add_ps(_mm256_mul_ps(c, r), _mm256_mul_ps(d, ins)), inverse);
-                __m256 const nearest = _mm256_round_ps(q, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-                __m256 const distance = _mm256_andnot_ps(sign, _mm256_sub_ps(q, nearest));
-                words[h] = _mm256_cvtps_epi32(nearest);
+                __m256 const q = _mm256_fmadd_ps(d, ins, _mm256_mul_ps(c, r));
+                words[h] = _mm256_cvtps_epi32(q);
+                __m256 const distance = _mm256_andnot_ps(sign, _mm256_sub_ps(q, _mm256_cvtepi32_ps(words[h])));
                 unsigned doubtful = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(distance, limit, _CMP_GT_OQ)));
                 if (doubtful) {
                     alignas(32) int32_t v[8];
