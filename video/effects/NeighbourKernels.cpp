@@ -182,52 +182,54 @@ template <int R> VISTREL_AVX2 int64_t SmoothRunAvx2(const SmoothValues& f, const
 
 inline uint8_t EchoByte(uint8_t now, uint8_t before, double w) { return uint8_t(now * w + before * (1 - w)); }
 
-// Packs 96 results of 0..255 on 32-bit lanes into the bytes of the layer
-// and the trail. packs work within 128-bit lanes, so the quarters are put
-// back in order.
-VISTREL_AVX2 inline void StoreEchoBlock(const int32_t* values, uint8_t* layer, uint8_t* trail)
-{
-    for (int k = 0; k < 3; ++k) {
-        const __m256i* v = reinterpret_cast<const __m256i*>(values + 32 * k);
-        __m256i const words = _mm256_permute4x64_epi64(
-            _mm256_packs_epi32(_mm256_load_si256(v), _mm256_load_si256(v + 1)), 0xD8);
-        __m256i const words2 = _mm256_permute4x64_epi64(
-            _mm256_packs_epi32(_mm256_load_si256(v + 2), _mm256_load_si256(v + 3)), 0xD8);
-        __m256i const bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words2), 0xD8);
-        Store(layer + 32 * k, bytes);
-        Store(trail + 32 * k, bytes);
-    }
-}
-
-// The echo's weights in 23 fractional bits: A = round(w x 2^23) and B =
-// round((1 - w) x 2^23), so n A + p B is 2^23 (n w + p (1 - w)) within 255
-// (n + p <= 510 times half a unit) and below 2^31. Where its fraction keeps
-// 512 units from a whole number, the exact sum keeps 257 units (3e-5) from
-// it, far beyond the doubles' error (1e-13): the whole part is the byte's
-// result. The bytes near a whole number go through the doubles one by one.
+// The echo's result is the trail's byte p plus floor(d w), d = now - p:
+// n w + p (1 - w) is p + d w within 255 x 2^-54 (1 - w is rounded at most
+// that much). With A = round(w x 2^22), d A is 2^22 d w within 128 units
+// (|d| <= 255 times half a unit); where its fraction keeps 256 units from a
+// whole number, d w keeps 128 units (3e-5) from it, far beyond the doubles'
+// error (1e-13), and the whole part of d A / 2^22 is the step. d A is one
+// multiply-add of 16-bit lanes: (128 d) (A >> 7) + d (A & 127). The bytes
+// near a whole number go through the doubles one by one.
 struct EchoFixed {
-    __m256i a[3], b[3]; // for the 8-byte groups starting on channels 0, 2, 1
+    // By the channel of a 16-byte run's first byte (0, 1, 2): the weight
+    // pairs of its bytes 0-3 and 8-11, then of 4-7 and 12-15 (the order of
+    // the 16-bit unpacks within the two 128-bit halves).
+    __m256i pairs[3][2];
     double weights[3];
 };
 
 // 32 pixels (96 bytes) from a pixel's first byte.
 VISTREL_AVX2 void EchoBlockAvx2(uint8_t* layer, uint8_t* trail, const EchoFixed& f)
 {
-    __m256i const half = _mm256_set1_epi32(512);
-    __m256i const fraction = _mm256_set1_epi32((1 << 23) - 1);
-    __m256i const near = _mm256_set1_epi32(1024);
-    alignas(32) int32_t values[96];
-    for (int g = 0; g < 12; ++g) {
-        __m256i const n = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(layer + 8 * g)));
-        __m256i const p = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(trail + 8 * g)));
-        __m256i const sum
-            = _mm256_add_epi32(_mm256_mullo_epi32(n, f.a[g % 3]), _mm256_mullo_epi32(p, f.b[g % 3]));
-        _mm256_store_si256(reinterpret_cast<__m256i*>(values + 8 * g), _mm256_srli_epi32(sum, 23));
-        __m256i const doubtful
-            = _mm256_cmpgt_epi32(near, _mm256_and_si256(_mm256_add_epi32(sum, half), fraction));
-        for (unsigned m = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(doubtful))); m; m &= m - 1) {
-            int const i = 8 * g + __builtin_ctz(m);
-            values[i] = EchoByte(layer[i], trail[i], f.weights[i % 3]);
+    __m256i const half = _mm256_set1_epi32(256);
+    __m256i const fraction = _mm256_set1_epi32((1 << 22) - 1);
+    __m256i const near = _mm256_set1_epi32(512);
+    alignas(32) uint8_t out[96];
+    for (int base = 0; base < 96; base += 16) {
+        __m256i const n = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + base)));
+        __m256i const p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(trail + base)));
+        __m256i const d = _mm256_sub_epi16(n, p);
+        __m256i const d128 = _mm256_slli_epi16(d, 7);
+        __m256i const lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(d128, d), f.pairs[base % 3][0]);
+        __m256i const hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(d128, d), f.pairs[base % 3][1]);
+        // The packs put the 16 steps back in the bytes' order.
+        __m256i const result
+            = _mm256_add_epi16(p, _mm256_packs_epi32(_mm256_srai_epi32(lo, 22), _mm256_srai_epi32(hi, 22)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + base),
+            _mm_packus_epi16(_mm256_castsi256_si128(result), _mm256_extracti128_si256(result, 1)));
+        unsigned const doubtfulLo = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(
+            _mm256_cmpgt_epi32(near, _mm256_and_si256(_mm256_add_epi32(lo, half), fraction)))));
+        unsigned const doubtfulHi = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(
+            _mm256_cmpgt_epi32(near, _mm256_and_si256(_mm256_add_epi32(hi, half), fraction)))));
+        for (unsigned m = doubtfulLo; m; m &= m - 1) {
+            int const lane = __builtin_ctz(m);
+            int const i = base + (lane < 4 ? lane : lane + 4);
+            out[i] = EchoByte(layer[i], trail[i], f.weights[i % 3]);
+        }
+        for (unsigned m = doubtfulHi; m; m &= m - 1) {
+            int const lane = __builtin_ctz(m);
+            int const i = base + (lane < 4 ? lane + 4 : lane + 8);
+            out[i] = EchoByte(layer[i], trail[i], f.weights[i % 3]);
         }
     }
     // Pixels whose channels add up to 1 or less keep the trail's pixel.
@@ -241,8 +243,12 @@ VISTREL_AVX2 void EchoBlockAvx2(uint8_t* layer, uint8_t* trail, const EchoFixed&
         for (int i = 0; i < 96; i += 3)
             if (layer[i] + layer[i + 1] + layer[i + 2] <= 1)
                 for (int c = 0; c < 3; ++c)
-                    values[i + c] = trail[i + c];
-    StoreEchoBlock(values, layer, trail);
+                    out[i + c] = trail[i + c];
+    for (int k = 0; k < 3; ++k) {
+        __m256i const bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(out + 32 * k));
+        Store(layer + 32 * k, bytes);
+        Store(trail + 32 * k, bytes);
+    }
 }
 
 VISTREL_AVX2 void EchoRowsAvx2(uint8_t* layer, uint8_t* trail, int64_t stride, int32_t width, int32_t height,
@@ -250,16 +256,17 @@ VISTREL_AVX2 void EchoRowsAvx2(uint8_t* layer, uint8_t* trail, int64_t stride, i
 {
     EchoFixed fixed;
     std::copy(weights, weights + 3, fixed.weights);
-    for (int g = 0; g < 3; ++g) {
-        int32_t a[8], b[8];
-        for (int k = 0; k < 8; ++k) {
-            double const weight = weights[(8 * g + k) % 3];
-            a[k] = int32_t(std::lround(weight * (1 << 23)));
-            b[k] = int32_t(std::lround((1 - weight) * (1 << 23)));
+    for (int first = 0; first < 3; ++first)
+        for (int half = 0; half < 2; ++half) {
+            int16_t lanes[16];
+            for (int j = 0; j < 8; ++j) {
+                int const e = half == 0 ? (j < 4 ? j : j + 4) : (j < 4 ? j + 4 : j + 8);
+                int32_t const a = int32_t(std::lround(weights[(first + e) % 3] * (1 << 22)));
+                lanes[2 * j] = int16_t(a >> 7);
+                lanes[2 * j + 1] = int16_t(a & 127);
+            }
+            fixed.pairs[first][half] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
         }
-        fixed.a[g] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
-        fixed.b[g] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
-    }
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* now = layer + y * stride;
         uint8_t* before = trail + y * stride;
