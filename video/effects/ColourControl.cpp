@@ -7,6 +7,7 @@
 #include "video/BlendLayer.h"
 #include "video/LayerGeometry.h"
 #include "video/VideoFields.h"
+#include "video/effects/NeighbourKernels.h"
 #include "video/effects/ObjectPictureEffects.h"
 
 #include <algorithm>
@@ -84,7 +85,9 @@ void ToolkitEffects(PackedDIB* layer, PackedDIB* mask, PlayListEntry& object, in
     v = EffectValue(object, kParamEmboss, time, on);
     if (on) {
         int32_t const depth = int32_t(v * 0.0152587890625 + 500);
-        if (depth)
+        if (depth && (withAlpha
+                || !EmbossFromAbove(PackedDIBPixels(layer), DIBRowStride(DIBWidth(layer), 24), DIBWidth(layer),
+                    DIBHeight(layer), std::clamp(depth, 0, 1000))))
             ToolkitEffect(layer, mask, withAlpha, [&](ToolkitBitmap& b) { (void)EmbossBitmap(b, 0, depth); });
     }
     v = EffectValue(object, kParamSolarize, time, on);

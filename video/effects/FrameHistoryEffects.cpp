@@ -2,6 +2,7 @@
 
 #include "imaging/PalEffect.h"
 #include "video/VideoFields.h"
+#include "video/effects/NeighbourKernels.h"
 #include "video/effects/ObjectPictureEffects.h"
 
 #include <algorithm>
@@ -67,6 +68,8 @@ void EchoEffect(PackedDIB* layer, PlayListEntry* object)
     double w[3];
     for (int c = 0; c < 3; ++c)
         w[c] = (s + 32767) / 65536.0 * factors[c];
+    if (EchoBlendRows(bits, history.data(), stride, size.width, size.height, w))
+        return;
     // The layer takes the previous result, the history the current picture.
     std::swap_ranges(bits, bits + bytes, history.data());
     for (int32_t y = 0; y < size.height; ++y) {

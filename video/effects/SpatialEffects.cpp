@@ -7,6 +7,7 @@
 #include "imaging/WarpMaps.h"
 #include "video/LayerGeometry.h"
 #include "video/VideoFields.h"
+#include "video/effects/NeighbourKernels.h"
 #include "video/effects/ObjectPictureEffects.h"
 
 #include <opencv2/imgproc.hpp>
@@ -130,7 +131,8 @@ void SelectiveSmoothRows(const PackedDIB* header, const uint8_t* src, uint8_t* d
         // source's pixels.
         if (src != dst)
             std::memcpy(dst, src, size_t(DIBRowStride(width, 24) * height));
-        SelectiveSmooth24(header, src, header, dst, t, r);
+        if (!SelectiveSmoothInterior(src, dst, DIBRowStride(width, 24), width, height, t, r))
+            SelectiveSmooth24(header, src, header, dst, t, r);
         return;
     }
     SelectiveSmoothPlain(src, dst, width, height, DIBRowStride(width, 24), t, r);
@@ -164,6 +166,15 @@ void EdgeSharpenRows(const PackedDIB* header, const uint8_t* src, uint8_t* dst, 
             dst[y * stride + 3 * x + c] = differences >= limit ? sharpened(centre, neighbours) : uint8_t(centre);
         }
     };
+    if (EdgeSharpenInterior(src, dst, stride, width, height, threshold, strength)) {
+        for (int32_t y = 0; y < height; ++y)
+            if (y == 0 || y == height - 1)
+                for (int32_t x = 0; x < width; ++x)
+                    borderPixel(y, x);
+            else
+                borderPixel(y, 0), borderPixel(y, width - 1);
+        return;
+    }
     for (int32_t y = 0; y < height; ++y) {
         if (y == 0 || y == height - 1 || width < 3) {
             for (int32_t x = 0; x < width; ++x)
@@ -191,6 +202,99 @@ void EdgeSharpenRows(const PackedDIB* header, const uint8_t* src, uint8_t* dst, 
         }
         borderPixel(y, width - 1);
     }
+}
+
+// The integer weights of the fixed 3 x 3 filters (ApplyFixedFilter's, whose
+// sums of whole numbers are exact and clamped as the convolution's are); null
+// for the others.
+const int32_t* FixedFilterKernel3x3(FixedFilter filter)
+{
+    static const int32_t kSobelVertical[9] = { -1, 0, 1, -2, 0, 2, -1, 0, 1 };
+    static const int32_t kSobelHorizontal[9] = { 1, 2, 1, 0, 0, 0, -1, -2, -1 };
+    static const int32_t kLaplacian3[9] = { -1, -1, -1, -1, 8, -1, -1, -1, -1 };
+    switch (filter) {
+    case FixedFilter::SobelVertical: return kSobelVertical;
+    case FixedFilter::SobelHorizontal: return kSobelHorizontal;
+    case FixedFilter::Laplacian3x3: return kLaplacian3;
+    default: return nullptr;
+    }
+}
+
+// The blur's float sums and shares, kept between frames: the share of the
+// kernel inside the picture for every pixel (the float filter of a picture of
+// ones, as the filter below makes it), for one size and kernel.
+struct BlurShares {
+    int32_t rows = 0, columns = 0, n = 0;
+    float c = 0, d = 0;
+    cv::Mat shares;
+    std::vector<uint8_t> uniformRows;
+};
+BlurShares s_blurShares;
+
+// Whether the vector sums give the float filter's sums bit for bit for this
+// kernel on this processor and library (the library chooses its own vector
+// code), tried once on a small probe of each channel count.
+struct BlurProbe {
+    int32_t n = 0, channels = 0;
+    float c = 0, d = 0;
+    bool same = false;
+};
+BlurProbe s_blurProbes[5]; // by channel count
+
+bool BlurSumsAsTheFilter(const cv::Mat& kernel, const float* weights, int32_t channels)
+{
+    int32_t const n = kernel.rows;
+    float const c = weights[0], d = weights[n + 1];
+    BlurProbe& probed = s_blurProbes[channels];
+    if (probed.n == n && probed.channels == channels && probed.c == c && probed.d == d)
+        return probed.same;
+    // 41 pixels: the vector form's runs of 64 and 8 floats and its tail.
+    cv::Mat probe(9, 41, CV_8UC(channels)), floats, sums;
+    uint32_t seed = 7;
+    for (int32_t y = 0; y < probe.rows; ++y)
+        for (int32_t i = 0; i < probe.cols * channels; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            probe.ptr<uint8_t>(y)[i] = uint8_t(seed >> 24);
+        }
+    probe.convertTo(floats, CV_32F);
+    cv::filter2D(floats, sums, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
+    std::vector<float> mine(size_t(probe.rows) * probe.cols * channels);
+    bool const same = BlurSums(probe.data, int64_t(probe.step), probe.cols, probe.rows, channels, weights, n,
+                          mine.data())
+        && sums.isContinuous() && std::memcmp(sums.data, mine.data(), mine.size() * sizeof(float)) == 0;
+    probed = { n, channels, c, d, same };
+    return same;
+}
+
+// The blur in one pass of vector sums, when they are the float filter's:
+// the same bytes as the filter's sums divided by the shares.
+bool BlurInOneRun(cv::Mat& image, const cv::Mat& kernel)
+{
+    int32_t const n = kernel.rows;
+    float weights[7 * 7];
+    for (int32_t i = 0; i < n * n; ++i)
+        weights[i] = float(kernel.at<double>(i / n, i % n));
+    int32_t const channels = image.channels();
+    if (channels > 4 || !NeighbourKernelsRun() || !BlurSumsAsTheFilter(kernel, weights, channels))
+        return false;
+    BlurShares& kept = s_blurShares;
+    float const c = weights[0], d = weights[n + 1];
+    if (kept.rows != image.rows || kept.columns != image.cols || kept.n != n || kept.c != c || kept.d != d) {
+        s_ones.create(image.rows, image.cols, CV_32F);
+        s_ones.setTo(1);
+        cv::filter2D(s_ones, kept.shares, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
+        kept.uniformRows.assign(size_t(image.rows), 0);
+        for (int32_t y = 0; y < image.rows; ++y) {
+            const float* row = kept.shares.ptr<float>(y);
+            kept.uniformRows[size_t(y)] = uint8_t(
+                std::all_of(row + n / 2, row + std::max(image.cols - n / 2, n / 2), [&](float w) { return w == row[n / 2]; }));
+        }
+        kept.rows = image.rows, kept.columns = image.cols, kept.n = n, kept.c = c, kept.d = d;
+    }
+    if (!kept.shares.isContinuous())
+        return false;
+    return BlurBytes(image.data, int64_t(image.step), image.cols, image.rows, channels, weights, n,
+        kept.shares.ptr<float>(0), kept.uniformRows.data());
 }
 
 } // namespace
@@ -247,6 +351,8 @@ void BlurKernelFilter(cv::Mat& image, int32_t v)
     cv::Mat kernel(n, n, CV_64F, weights); // over the stack array: nothing allocated
     kernel.setTo(c);
     kernel(cv::Rect(1, 1, n - 2, n - 2)).setTo(d);
+    if (BlurInOneRun(image, kernel))
+        return;
     // Zero outside the picture, then divided by the share of the kernel that
     // lay inside: the kernel renormalised to a sum of 1 at the edges.
     image.convertTo(s_floatImage, CV_32F);
@@ -319,7 +425,9 @@ void BlurAndSoften(PackedDIB* layer, PackedDIB* mask, PlayListEntry* object, int
                 if (target->empty())
                     continue;
                 cv::Mat& clone = CloneInto(target == &image ? s_clone : s_maskClone, *target);
-                Convolve3x3Shift(clone, *target, kernel, 5);
+                if (!Convolve3x3Rows(clone.data, int64_t(clone.step), target->data, int64_t(target->step),
+                        target->cols, target->rows, target->channels(), kernel, 5))
+                    Convolve3x3Shift(clone, *target, kernel, 5);
             }
         }
     }
@@ -343,7 +451,11 @@ void ContourFilters(PackedDIB* layer, PlayListEntry* object)
              Filter { kParamContourVertical, FixedFilter::SobelVertical } })
         if (SwitchOn(*object, f.key)) {
             image.copyTo(s_clone);
-            ApplyFixedFilter(s_clone, image, f.filter);
+            const int32_t* kernel = FixedFilterKernel3x3(f.filter);
+            if (!kernel
+                || !Convolve3x3Rows(s_clone.data, int64_t(s_clone.step), image.data, int64_t(image.step), image.cols,
+                    image.rows, image.channels(), kernel, 0))
+                ApplyFixedFilter(s_clone, image, f.filter);
         }
 }
 

@@ -1,0 +1,786 @@
+#include "video/effects/NeighbourKernels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VISTREL_NEIGHBOUR_AVX2 1
+#define VISTREL_AVX2 __attribute__((target("avx2")))
+#endif
+
+namespace vistrel {
+namespace {
+
+#ifdef VISTREL_NEIGHBOUR_AVX2
+
+VISTREL_AVX2 inline __m256i Load(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+VISTREL_AVX2 inline void Store(uint8_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// ---- 3 x 3 convolution ----
+
+// Bytes [begin, end) of one row, 32 at a time; the rest is left to the
+// caller. Every partial sum stays within 16 bits (checked by the caller).
+VISTREL_AVX2 int64_t ConvolveRunAvx2(const uint8_t* const line[3], uint8_t* out, int64_t begin, int64_t end,
+    int step, const int32_t kernel[9], int32_t shift)
+{
+    __m256i const zero = _mm256_setzero_si256();
+    __m256i k[9];
+    for (int i = 0; i < 9; ++i)
+        k[i] = _mm256_set1_epi16(int16_t(kernel[i]));
+    __m128i const count = _mm_cvtsi32_si128(shift);
+    int64_t i = begin;
+    for (; i + 32 <= end; i += 32) {
+        __m256i lo = zero, hi = zero;
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                __m256i const x = Load(line[r] + i + (c - 1) * step);
+                lo = _mm256_add_epi16(lo, _mm256_mullo_epi16(_mm256_unpacklo_epi8(x, zero), k[3 * r + c]));
+                hi = _mm256_add_epi16(hi, _mm256_mullo_epi16(_mm256_unpackhi_epi8(x, zero), k[3 * r + c]));
+            }
+        Store(out + i, _mm256_packus_epi16(_mm256_sra_epi16(lo, count), _mm256_sra_epi16(hi, count)));
+    }
+    return i;
+}
+
+// ---- Edge sharpening ----
+
+// Sixteen channel bytes on 16-bit lanes: the sharpened value where the
+// differences reach the limit (above `below`), else the centre.
+VISTREL_AVX2 inline __m256i SharpenSixteen(__m256i centre, __m256i differences, __m256i neighbours,
+    __m256i centreGain, __m256i neighbourGain, __m256i below, __m256i top)
+{
+    __m256i const eighths
+        = _mm256_sub_epi16(_mm256_mullo_epi16(centre, centreGain), _mm256_mullo_epi16(neighbours, neighbourGain));
+    __m256i const sharp
+        = _mm256_srli_epi16(_mm256_min_epi16(_mm256_max_epi16(eighths, _mm256_setzero_si256()), top), 3);
+    return _mm256_blendv_epi8(centre, sharp, _mm256_cmpgt_epi16(differences, below));
+}
+
+VISTREL_AVX2 int64_t SharpenRunAvx2(const uint8_t* up, const uint8_t* row, const uint8_t* down, uint8_t* out,
+    int64_t begin, int64_t end, int32_t limit, int32_t strength)
+{
+    __m256i const zero = _mm256_setzero_si256();
+    __m256i const centreGain = _mm256_set1_epi16(int16_t(8 * strength));
+    __m256i const neighbourGain = _mm256_set1_epi16(int16_t(strength - 1));
+    __m256i const below = _mm256_set1_epi16(int16_t(limit - 1));
+    __m256i const top = _mm256_set1_epi16(8 * 255);
+    int64_t i = begin;
+    for (; i + 32 <= end; i += 32) {
+        __m256i const c = Load(row + i);
+        const uint8_t* const at[8] = { up + i - 3, up + i, up + i + 3, row + i - 3, row + i + 3, down + i - 3,
+            down + i, down + i + 3 };
+        __m256i diffLo = zero, diffHi = zero, sumLo = zero, sumHi = zero;
+        for (const uint8_t* p : at) {
+            __m256i const n = Load(p);
+            __m256i const d = _mm256_or_si256(_mm256_subs_epu8(c, n), _mm256_subs_epu8(n, c));
+            diffLo = _mm256_add_epi16(diffLo, _mm256_unpacklo_epi8(d, zero));
+            diffHi = _mm256_add_epi16(diffHi, _mm256_unpackhi_epi8(d, zero));
+            sumLo = _mm256_add_epi16(sumLo, _mm256_unpacklo_epi8(n, zero));
+            sumHi = _mm256_add_epi16(sumHi, _mm256_unpackhi_epi8(n, zero));
+        }
+        __m256i const lo = SharpenSixteen(_mm256_unpacklo_epi8(c, zero), diffLo, sumLo, centreGain, neighbourGain, below, top);
+        __m256i const hi = SharpenSixteen(_mm256_unpackhi_epi8(c, zero), diffHi, sumHi, centreGain, neighbourGain, below, top);
+        Store(out + i, _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+// ---- Edge-preserving smoothing ----
+
+struct SmoothValues {
+    int64_t stride;
+    int32_t radius;
+    uint32_t threshold;
+    uint32_t budget; // B: neighbours x threshold
+    uint32_t scale;  // ceil(2^32 / B)
+};
+
+uint8_t SmoothByte(const SmoothValues& f, const uint8_t* s)
+{
+    uint32_t const c = *s;
+    uint32_t weightSum = 0, weightedSum = 0;
+    for (int32_t dy = -f.radius; dy <= f.radius; ++dy)
+        for (int32_t dx = -f.radius; dx <= f.radius; ++dx) {
+            if (dx == 0 && dy == 0)
+                continue;
+            uint32_t const n = s[dy * f.stride + 3 * dx];
+            uint32_t const diff = c > n ? c - n : n - c;
+            uint32_t const w = f.threshold > diff ? f.threshold - diff : 0;
+            weightSum += w;
+            weightedSum += w * n;
+        }
+    uint32_t const total = weightedSum + (f.budget - weightSum) * c;
+    return uint8_t(std::min<uint32_t>(255, uint32_t((uint64_t(total + f.budget / 2) * f.scale) >> 32)));
+}
+
+// (total x M) >> 32 on eight 32-bit lanes.
+VISTREL_AVX2 inline __m256i ScaleLanes(__m256i total, __m256i scale)
+{
+    __m256i const even = _mm256_srli_epi64(_mm256_mul_epu32(total, scale), 32);
+    __m256i const odd = _mm256_mul_epu32(_mm256_srli_epi64(total, 32), scale);
+    return _mm256_blend_epi32(even, odd, 0xAA);
+}
+
+VISTREL_AVX2 inline void FinishSixteen(__m256i weightSum, __m256i weightedLo, __m256i weightedHi, __m256i centre,
+    __m256i budget, __m256i halfBudget, __m256i scale, __m256i& outLo, __m256i& outHi)
+{
+    __m256i const rest = _mm256_sub_epi16(budget, weightSum);
+    __m256i const productLo16 = _mm256_mullo_epi16(rest, centre);
+    __m256i const productHi16 = _mm256_mulhi_epu16(rest, centre);
+    __m256i const productLo = _mm256_unpacklo_epi16(productLo16, productHi16);
+    __m256i const productHi = _mm256_unpackhi_epi16(productLo16, productHi16);
+    outLo = ScaleLanes(_mm256_add_epi32(_mm256_add_epi32(weightedLo, productLo), halfBudget), scale);
+    outHi = ScaleLanes(_mm256_add_epi32(_mm256_add_epi32(weightedHi, productHi), halfBudget), scale);
+}
+
+template <int R> VISTREL_AVX2 int64_t SmoothRunAvx2(const SmoothValues& f, const uint8_t* s, uint8_t* d, int64_t begin, int64_t end)
+{
+    __m256i const zero = _mm256_setzero_si256();
+    __m256i const thresholdBytes = _mm256_set1_epi8(char(uint8_t(f.threshold)));
+    __m256i const budget = _mm256_set1_epi16(int16_t(f.budget));
+    __m256i const halfBudget = _mm256_set1_epi32(int32_t(f.budget / 2));
+    __m256i const scale = _mm256_set1_epi32(int32_t(f.scale));
+    int64_t i = begin;
+    for (; i + 32 <= end; i += 32) {
+        __m256i const c = Load(s + i);
+        __m256i weightSumLo = zero, weightSumHi = zero;
+        __m256i weighted[4] = { zero, zero, zero, zero };
+        for (int32_t dy = -R; dy <= R; ++dy)
+            for (int32_t dx = -R; dx <= R; ++dx) {
+                if (dx == 0 && dy == 0)
+                    continue;
+                __m256i const n = Load(s + i + dy * f.stride + 3 * dx);
+                __m256i const diff = _mm256_or_si256(_mm256_subs_epu8(c, n), _mm256_subs_epu8(n, c));
+                __m256i const w = _mm256_subs_epu8(thresholdBytes, diff);
+                __m256i const wLo = _mm256_unpacklo_epi8(w, zero);
+                __m256i const wHi = _mm256_unpackhi_epi8(w, zero);
+                weightSumLo = _mm256_add_epi16(weightSumLo, wLo);
+                weightSumHi = _mm256_add_epi16(weightSumHi, wHi);
+                __m256i const pLo = _mm256_mullo_epi16(wLo, _mm256_unpacklo_epi8(n, zero));
+                __m256i const pHi = _mm256_mullo_epi16(wHi, _mm256_unpackhi_epi8(n, zero));
+                weighted[0] = _mm256_add_epi32(weighted[0], _mm256_unpacklo_epi16(pLo, zero));
+                weighted[1] = _mm256_add_epi32(weighted[1], _mm256_unpackhi_epi16(pLo, zero));
+                weighted[2] = _mm256_add_epi32(weighted[2], _mm256_unpacklo_epi16(pHi, zero));
+                weighted[3] = _mm256_add_epi32(weighted[3], _mm256_unpackhi_epi16(pHi, zero));
+            }
+        __m256i r0, r1, r2, r3;
+        FinishSixteen(weightSumLo, weighted[0], weighted[1], _mm256_unpacklo_epi8(c, zero), budget, halfBudget,
+            scale, r0, r1);
+        FinishSixteen(weightSumHi, weighted[2], weighted[3], _mm256_unpackhi_epi8(c, zero), budget, halfBudget,
+            scale, r2, r3);
+        Store(d + i, _mm256_packus_epi16(_mm256_packs_epi32(r0, r1), _mm256_packs_epi32(r2, r3)));
+    }
+    return i;
+}
+
+// ---- Echo ----
+
+inline uint8_t EchoByte(uint8_t now, uint8_t before, double w) { return uint8_t(now * w + before * (1 - w)); }
+
+// The echo's result is the trail's byte p plus floor(d w), d = now - p:
+// n w + p (1 - w) is p + d w within 255 x 2^-54 (1 - w is rounded at most
+// that much). With A = round(w x 2^22), d A is 2^22 d w within 128 units
+// (|d| <= 255 times half a unit); where its fraction keeps 256 units from a
+// whole number, d w keeps 128 units (3e-5) from it, far beyond the doubles'
+// error (1e-13), and the whole part of d A / 2^22 is the step. d A is one
+// multiply-add of 16-bit lanes: (128 d) (A >> 7) + d (A & 127). The bytes
+// near a whole number go through the doubles one by one.
+struct EchoFixed {
+    // By the channel of a 16-byte run's first byte (0, 1, 2): the weight
+    // pairs of its bytes 0-3 and 8-11, then of 4-7 and 12-15 (the order of
+    // the 16-bit unpacks within the two 128-bit halves).
+    __m256i pairs[3][2];
+    double weights[3];
+};
+
+// 32 pixels (96 bytes) from a pixel's first byte.
+VISTREL_AVX2 void EchoBlockAvx2(uint8_t* layer, uint8_t* trail, const EchoFixed& f)
+{
+    __m256i const half = _mm256_set1_epi32(256);
+    __m256i const fraction = _mm256_set1_epi32((1 << 22) - 1);
+    __m256i const near = _mm256_set1_epi32(512);
+    alignas(32) uint8_t out[96];
+    for (int base = 0; base < 96; base += 16) {
+        __m256i const n = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + base)));
+        __m256i const p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(trail + base)));
+        __m256i const d = _mm256_sub_epi16(n, p);
+        __m256i const d128 = _mm256_slli_epi16(d, 7);
+        __m256i const lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(d128, d), f.pairs[base % 3][0]);
+        __m256i const hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(d128, d), f.pairs[base % 3][1]);
+        // The packs put the 16 steps back in the bytes' order.
+        __m256i const result
+            = _mm256_add_epi16(p, _mm256_packs_epi32(_mm256_srai_epi32(lo, 22), _mm256_srai_epi32(hi, 22)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out + base),
+            _mm_packus_epi16(_mm256_castsi256_si128(result), _mm256_extracti128_si256(result, 1)));
+        unsigned const doubtfulLo = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(
+            _mm256_cmpgt_epi32(near, _mm256_and_si256(_mm256_add_epi32(lo, half), fraction)))));
+        unsigned const doubtfulHi = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(
+            _mm256_cmpgt_epi32(near, _mm256_and_si256(_mm256_add_epi32(hi, half), fraction)))));
+        for (unsigned m = doubtfulLo; m; m &= m - 1) {
+            int const lane = __builtin_ctz(m);
+            int const i = base + (lane < 4 ? lane : lane + 4);
+            out[i] = EchoByte(layer[i], trail[i], f.weights[i % 3]);
+        }
+        for (unsigned m = doubtfulHi; m; m &= m - 1) {
+            int const lane = __builtin_ctz(m);
+            int const i = base + (lane < 4 ? lane + 4 : lane + 8);
+            out[i] = EchoByte(layer[i], trail[i], f.weights[i % 3]);
+        }
+    }
+    // Pixels whose channels add up to 1 or less keep the trail's pixel.
+    __m256i const one = _mm256_set1_epi8(1);
+    __m256i low = _mm256_setzero_si256();
+    for (int k = 0; k < 3; ++k) {
+        __m256i const x = Load(layer + 32 * k);
+        low = _mm256_or_si256(low, _mm256_cmpeq_epi8(_mm256_min_epu8(x, one), x));
+    }
+    if (!_mm256_testz_si256(low, low))
+        for (int i = 0; i < 96; i += 3)
+            if (layer[i] + layer[i + 1] + layer[i + 2] <= 1)
+                for (int c = 0; c < 3; ++c)
+                    out[i + c] = trail[i + c];
+    for (int k = 0; k < 3; ++k) {
+        __m256i const bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(out + 32 * k));
+        Store(layer + 32 * k, bytes);
+        Store(trail + 32 * k, bytes);
+    }
+}
+
+VISTREL_AVX2 void EchoRowsAvx2(uint8_t* layer, uint8_t* trail, int64_t stride, int32_t width, int32_t height,
+    const double weights[3])
+{
+    EchoFixed fixed;
+    std::copy(weights, weights + 3, fixed.weights);
+    for (int first = 0; first < 3; ++first)
+        for (int half = 0; half < 2; ++half) {
+            int16_t lanes[16];
+            for (int j = 0; j < 8; ++j) {
+                int const e = half == 0 ? (j < 4 ? j : j + 4) : (j < 4 ? j + 4 : j + 8);
+                int32_t const a = int32_t(std::lround(weights[(first + e) % 3] * (1 << 22)));
+                lanes[2 * j] = int16_t(a >> 7);
+                lanes[2 * j + 1] = int16_t(a & 127);
+            }
+            fixed.pairs[first][half] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
+        }
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* now = layer + y * stride;
+        uint8_t* before = trail + y * stride;
+        int32_t x = 0;
+        for (; x + 32 <= width; x += 32)
+            EchoBlockAvx2(now + 3 * x, before + 3 * x, fixed);
+        for (int32_t i = 3 * x; i < 3 * width; i += 3) {
+            if (now[i] + now[i + 1] + now[i + 2] > 1)
+                for (int c = 0; c < 3; ++c)
+                    before[i + c] = EchoByte(now[i + c], before[i + c], weights[c]);
+            std::memcpy(now + i, before + i, 3);
+        }
+        std::memcpy(now + 3 * int64_t(width), before + 3 * int64_t(width), size_t(stride - 3 * int64_t(width)));
+    }
+}
+
+bool HaveAvx2()
+{
+    static bool const have = __builtin_cpu_supports("avx2");
+    return have;
+}
+
+bool HaveFma()
+{
+    static bool const have = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return have;
+}
+
+// ---- Blur ----
+
+#define VISTREL_FMA __attribute__((target("avx2,fma")))
+
+// The kernel's float rows: each source row as floats with n / 2 pixels of
+// zeros on either side, and a row of zeros for the rows outside.
+struct FloatRows {
+    std::vector<float> storage;
+    int64_t length = 0; // floats a row, padding included
+    int64_t pad = 0;    // floats of padding on the left
+    int32_t count = 0;  // rows kept (n), plus the zero row after them
+
+    void Shape(int32_t columns, int32_t channels, int32_t n)
+    {
+        pad = int64_t(n / 2) * channels;
+        length = int64_t(columns) * channels + 2 * pad;
+        count = n;
+        storage.assign(size_t(length * (n + 1)), 0.0f);
+    }
+    float* Row(int32_t y) { return storage.data() + length * ((y % count + count) % count); }
+    const float* Zero() const { return storage.data() + length * count; }
+    void Load(int32_t y, const uint8_t* bytes, int64_t elements)
+    {
+        float* row = Row(y) + pad;
+        for (int64_t i = 0; i < elements; ++i)
+            row[i] = float(bytes[i]);
+    }
+};
+
+// One row of sums: `line[r]` points at the first picture float of kernel row
+// r. Eight vectors are summed side by side (eight chains) to hide the
+// latency; each value's chain runs over the kernel row by row.
+template <int N> VISTREL_FMA void SumRowFma(const float* const line[N], int32_t channels, const float* weights,
+    int64_t elements, float* out)
+{
+    int const a = N / 2;
+    __m256 k[N * N];
+    for (int i = 0; i < N * N; ++i)
+        k[i] = _mm256_set1_ps(weights[i]);
+    int64_t i = 0;
+    for (; i + 64 <= elements; i += 64) {
+        __m256 s[8];
+        for (int u = 0; u < 8; ++u)
+            s[u] = _mm256_setzero_ps();
+        for (int r = 0; r < N; ++r)
+            for (int c = 0; c < N; ++c) {
+                const float* p = line[r] + i + (c - a) * channels;
+                for (int u = 0; u < 8; ++u)
+                    s[u] = _mm256_fmadd_ps(_mm256_loadu_ps(p + 8 * u), k[N * r + c], s[u]);
+            }
+        for (int u = 0; u < 8; ++u)
+            _mm256_storeu_ps(out + i + 8 * u, s[u]);
+    }
+    for (; i + 8 <= elements; i += 8) {
+        __m256 s = _mm256_setzero_ps();
+        for (int r = 0; r < N; ++r)
+            for (int c = 0; c < N; ++c)
+                s = _mm256_fmadd_ps(_mm256_loadu_ps(line[r] + i + (c - a) * channels), k[N * r + c], s);
+        _mm256_storeu_ps(out + i, s);
+    }
+    for (; i < elements; ++i) {
+        float s = 0;
+        for (int r = 0; r < N; ++r)
+            for (int c = 0; c < N; ++c)
+                s = std::fma(line[r][i + (c - a) * channels], weights[N * r + c], s);
+        out[i] = s;
+    }
+}
+
+VISTREL_FMA void SumRow(const float* const* line, int32_t n, int32_t channels, const float* weights,
+    int64_t elements, float* out)
+{
+    if (n == 3)
+        SumRowFma<3>(line, channels, weights, elements, out);
+    else if (n == 5)
+        SumRowFma<5>(line, channels, weights, elements, out);
+    else
+        SumRowFma<7>(line, channels, weights, elements, out);
+}
+
+// Rows y - n / 2 .. y + n / 2 of the float rows, zero rows outside.
+void KernelLines(FloatRows& rows, int32_t y, int32_t n, int32_t height, const float* line[7])
+{
+    for (int r = 0; r < n; ++r) {
+        int32_t const source = y + r - n / 2;
+        line[r] = (source < 0 || source >= height ? rows.Zero() : rows.Row(source)) + rows.pad;
+    }
+}
+
+// A byte from a sum and a share: cv::saturate_cast<uint8_t> of the quotient
+// (rounded by the processor's conversion, ties to even).
+inline uint8_t RoundedByte(float sum, float share)
+{
+    int const v = _mm_cvtss_si32(_mm_set_ss(sum / share));
+    return uint8_t(std::clamp(v, 0, 255));
+}
+
+// The blur from box sums. With the outer ring's weight c and the inner
+// cells' d, a byte's kernel sum is c R + d I, R and I the whole-number sums of
+// the bytes under the ring and the inside. The float filter's chain of fused
+// multiply-adds is that sum within half a unit in the last place (2^-16
+// below 256) per step, and its quotient by the share within 1.5e-5 more;
+// the sum here in floats is within 6e-5. So where the quotient keeps the
+// margin below from the middle between two levels, both round to the same
+// byte; nearer to it the byte goes through the filter's own chain.
+struct BoxBlur {
+    int32_t n = 0, a = 0, channels = 0, columns = 0, rows = 0;
+    const float* weights = nullptr;
+    const uint8_t* line[7] = {}; // the original rows y - a .. y + a, null outside
+    float c = 0, d = 0;
+};
+
+float BlurMargin(int32_t n, float share) { return (float(n * n) * 8e-6f + 1.2e-4f) / share + 3e-5f; }
+
+// The float filter's byte at element i of row y, through its own chain.
+VISTREL_FMA uint8_t ChainByte(const BoxBlur& b, int64_t i, float share)
+{
+    int64_t const elements = int64_t(b.columns) * b.channels;
+    float s = 0;
+    for (int r = 0; r < b.n; ++r) {
+        const uint8_t* row = b.line[r];
+        for (int c = 0; c < b.n; ++c) {
+            int64_t const j = i + int64_t(c - b.a) * b.channels;
+            float const x = row && j >= 0 && j < elements ? float(row[j]) : 0.0f;
+            s = std::fma(x, b.weights[b.n * r + c], s);
+        }
+    }
+    return RoundedByte(s, share);
+}
+
+VISTREL_FMA inline uint8_t BoxByte(const BoxBlur& b, int64_t i, int32_t ring, int32_t inside, float share)
+{
+    float const q = (b.c * float(ring) + b.d * float(inside)) / share;
+    float const nearest = std::nearbyint(q);
+    if (std::fabs(q - nearest) > 0.5f - BlurMargin(b.n, share))
+        return ChainByte(b, i, share);
+    return uint8_t(std::clamp(int(nearest), 0, 255));
+}
+
+// One row: `outer` and `inner` are the column sums of the n and n - 2 rows
+// around it, with a * channels zeros on either side.
+// The column sums of the n rows around a row (`outer`) and of the n - 2
+// inside them (`inner`); rows outside the picture add nothing.
+VISTREL_FMA void ColumnSums(const BoxBlur& b, int64_t elements, int16_t* outer, int16_t* inner)
+{
+    int64_t i = 0;
+    for (; i + 16 <= elements; i += 16) {
+        __m256i o = _mm256_setzero_si256(), in = _mm256_setzero_si256();
+        for (int r = 0; r < b.n; ++r) {
+            if (!b.line[r])
+                continue;
+            __m256i const x = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.line[r] + i)));
+            o = _mm256_add_epi16(o, x);
+            if (r > 0 && r < b.n - 1)
+                in = _mm256_add_epi16(in, x);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(outer + i), o);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(inner + i), in);
+    }
+    for (; i < elements; ++i) {
+        int32_t o = 0, in = 0;
+        for (int r = 0; r < b.n; ++r)
+            if (b.line[r]) {
+                o += b.line[r][i];
+                if (r > 0 && r < b.n - 1)
+                    in += b.line[r][i];
+            }
+        outer[i] = int16_t(o);
+        inner[i] = int16_t(in);
+    }
+}
+
+VISTREL_FMA void BoxRow(const BoxBlur& b, const int16_t* outer, const int16_t* inner, const float* shares,
+    bool uniform, uint8_t* out)
+{
+    int64_t const elements = int64_t(b.columns) * b.channels;
+    int const cn = b.channels, a = b.a;
+    auto sums = [&](int64_t i, int32_t& ring, int32_t& inside) {
+        int32_t o = 0, in = 0;
+        for (int c = -a; c <= a; ++c)
+            o += outer[i + c * cn];
+        for (int c = -(a - 1); c <= a - 1; ++c)
+            in += inner[i + c * cn];
+        ring = o - in;
+        inside = in;
+    };
+    int64_t begin = 0, end = 0;
+    if (uniform && b.columns > b.n) {
+        begin = int64_t(a) * cn;
+        end = int64_t(b.columns - a) * cn;
+        float const share = shares[a];
+        // The weights over the share: c R / s + d I / s with one rounding
+        // each of c / s and d / s, a product and a fused sum is within 3e-5
+        // of the quotient, inside the margin and its allowance below.
+        __m256 const c = _mm256_set1_ps(b.c / share), d = _mm256_set1_ps(b.d / share);
+        __m256 const limit = _mm256_set1_ps(0.5f - BlurMargin(b.n, share) - 1e-5f);
+        __m256 const sign = _mm256_set1_ps(-0.0f);
+        int64_t i = begin;
+        for (; i + 16 <= end; i += 16) {
+            __m256i o = _mm256_setzero_si256(), in = _mm256_setzero_si256();
+            for (int k = -a; k <= a; ++k)
+                o = _mm256_add_epi16(o, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outer + i + k * cn)));
+            for (int k = -(a - 1); k <= a - 1; ++k)
+                in = _mm256_add_epi16(in, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(inner + i + k * cn)));
+            __m256i const ring = _mm256_sub_epi16(o, in);
+            __m256i words[2];
+            for (int h = 0; h < 2; ++h) {
+                __m256 const r = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(h ? _mm256_extracti128_si256(ring, 1) : _mm256_castsi256_si128(ring)));
+                __m256 const ins = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(h ? _mm256_extracti128_si256(in, 1) : _mm256_castsi256_si128(in)));
+                __m256 const q = _mm256_fmadd_ps(d, ins, _mm256_mul_ps(c, r));
+                words[h] = _mm256_cvtps_epi32(q);
+                __m256 const distance = _mm256_andnot_ps(sign, _mm256_sub_ps(q, _mm256_cvtepi32_ps(words[h])));
+                unsigned doubtful = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(distance, limit, _CMP_GT_OQ)));
+                if (doubtful) {
+                    alignas(32) int32_t v[8];
+                    _mm256_store_si256(reinterpret_cast<__m256i*>(v), words[h]);
+                    for (; doubtful; doubtful &= doubtful - 1) {
+                        int const lane = __builtin_ctz(doubtful);
+                        v[lane] = ChainByte(b, i + 8 * h + lane, share);
+                    }
+                    words[h] = _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
+                }
+            }
+            __m128i const packed = _mm_packus_epi16(
+                _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(words[0], words[1]), 0xD8)),
+                _mm256_extracti128_si256(_mm256_permute4x64_epi64(_mm256_packs_epi32(words[0], words[1]), 0xD8), 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+        }
+        end = i;
+    }
+    for (int64_t i = 0; i < elements; ++i) {
+        if (i == begin && end > begin)
+            i = end;
+        if (i >= elements)
+            break;
+        int32_t ring, inside;
+        sums(i, ring, inside);
+        out[i] = BoxByte(b, i, ring, inside, shares[i / cn]);
+    }
+}
+
+#endif
+
+} // namespace
+
+bool NeighbourKernelsRun(KernelVariant variant) noexcept
+{
+#ifdef VISTREL_NEIGHBOUR_AVX2
+    return variant != KernelVariant::Plain && HaveAvx2();
+#else
+    (void)variant;
+    return false;
+#endif
+}
+
+bool Convolve3x3Rows(const uint8_t* source, int64_t sourceStride, uint8_t* destination, int64_t destinationStride,
+    int32_t columns, int32_t rows, int32_t channels, const int32_t kernel[9], int32_t shift,
+    KernelVariant variant) noexcept
+{
+    if (!NeighbourKernelsRun(variant) || !source || !destination || !kernel || columns < 3 || rows < 1
+        || (channels != 1 && channels != 3 && channels != 4) || shift < 0 || shift > 15)
+        return false;
+    // Every partial sum lies between the negative weights' and the positive
+    // weights' sums over bytes of 255.
+    int64_t positive = 0, negative = 0;
+    for (int i = 0; i < 9; ++i)
+        (kernel[i] > 0 ? positive : negative) += std::abs(int64_t(kernel[i]));
+    if (positive * 255 > 32767 || negative * 255 > 32768)
+        return false;
+#ifdef VISTREL_NEIGHBOUR_AVX2
+    for (int32_t y = 0; y < rows; ++y) {
+        const uint8_t* line[3];
+        for (int r = 0; r < 3; ++r)
+            line[r] = source + std::clamp(y + r - 1, 0, rows - 1) * sourceStride;
+        uint8_t* out = destination + y * destinationStride;
+        auto byteAt = [&](int32_t x, int k) {
+            int32_t const column[3] = { std::max(x - 1, 0), x, std::min(x + 1, columns - 1) };
+            int32_t sum = 0;
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c)
+                    sum += kernel[3 * r + c] * line[r][column[c] * channels + k];
+            out[x * channels + k] = uint8_t(std::clamp(sum >> shift, 0, 255));
+        };
+        for (int k = 0; k < channels; ++k) {
+            byteAt(0, k);
+            byteAt(columns - 1, k);
+        }
+        int64_t const end = int64_t(columns - 1) * channels;
+        int64_t i = ConvolveRunAvx2(line, out, channels, end, channels, kernel, shift);
+        for (; i < end; ++i)
+            byteAt(int32_t(i / channels), int(i % channels));
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool EdgeSharpenInterior(const uint8_t* source, uint8_t* destination, int64_t stride, int32_t width,
+    int32_t height, int32_t threshold, int32_t strength, KernelVariant variant) noexcept
+{
+    if (!NeighbourKernelsRun(variant) || !source || !destination || width < 3 || height < 3 || threshold < 1
+        || threshold > 255 || strength < 1 || strength > 4)
+        return false;
+#ifdef VISTREL_NEIGHBOUR_AVX2
+    int32_t const limit = 8 * threshold;
+    for (int32_t y = 1; y + 1 < height; ++y) {
+        const uint8_t* up = source + (y - 1) * stride;
+        const uint8_t* row = source + y * stride;
+        const uint8_t* down = source + (y + 1) * stride;
+        uint8_t* out = destination + y * stride;
+        int64_t const end = 3 * int64_t(width - 1);
+        int64_t i = SharpenRunAvx2(up, row, down, out, 3, end, limit, strength);
+        for (; i < end; ++i) {
+            int32_t const centre = row[i];
+            int32_t const n[8] = { up[i - 3], up[i], up[i + 3], row[i - 3], row[i + 3], down[i - 3], down[i],
+                down[i + 3] };
+            int32_t differences = 0, neighbours = 0;
+            for (int32_t v : n) {
+                differences += std::abs(centre - v);
+                neighbours += v;
+            }
+            int32_t const eighths = 8 * strength * centre - (strength - 1) * neighbours;
+            out[i] = differences >= limit ? uint8_t(std::clamp(eighths, 0, 8 * 255) / 8) : uint8_t(centre);
+        }
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool SelectiveSmoothInterior(const uint8_t* source, uint8_t* destination, int64_t stride, int32_t width,
+    int32_t height, int32_t threshold, int32_t radius, KernelVariant variant) noexcept
+{
+    if (!NeighbourKernelsRun(variant) || !source || !destination || (radius != 1 && radius != 2) || threshold < 1
+        || threshold > 255 || width < 2 * radius + 1 || height < 2 * radius + 1)
+        return false;
+#ifdef VISTREL_NEIGHBOUR_AVX2
+    SmoothValues f;
+    f.stride = stride;
+    f.radius = radius;
+    f.threshold = uint32_t(threshold);
+    int32_t const side = 2 * radius + 1;
+    f.budget = uint32_t(side * side - 1) * f.threshold;
+    f.scale = uint32_t(((uint64_t(1) << 32) + f.budget - 1) / f.budget);
+    int64_t const first = 3 * int64_t(radius), end = 3 * int64_t(width - radius);
+    for (int32_t y = radius; y < height - radius; ++y) {
+        const uint8_t* s = source + y * stride;
+        uint8_t* d = destination + y * stride;
+        int64_t j = radius == 1 ? SmoothRunAvx2<1>(f, s, d, first, end) : SmoothRunAvx2<2>(f, s, d, first, end);
+        for (; j < end; ++j)
+            d[j] = SmoothByte(f, s + j);
+    }
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool EchoBlendRows(uint8_t* layer, uint8_t* trail, int64_t stride, int32_t width, int32_t height,
+    const double weights[3], KernelVariant variant) noexcept
+{
+    if (!NeighbourKernelsRun(variant) || !layer || !trail || !weights || width < 1 || height < 1)
+        return false;
+#ifdef VISTREL_NEIGHBOUR_AVX2
+    EchoRowsAvx2(layer, trail, stride, width, height, weights);
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool EmbossFromAbove(uint8_t* bits, int64_t stride, int32_t width, int32_t height, int32_t depth,
+    KernelVariant variant) noexcept
+{
+    if (!NeighbourKernelsRun(variant) || !bits || width < 1 || height < 1 || depth < 0 || depth > 1000)
+        return false;
+    // The grey of every step from -255 to 255.
+    uint8_t grey[511];
+    for (int step = -255; step <= 255; ++step)
+        grey[step + 255] = uint8_t(std::clamp(128 + step * depth / 250, 0, 255));
+    // The brightness of the row being written and of the one above it.
+    std::vector<uint8_t> luma(2 * size_t(width));
+    uint8_t* here = luma.data();
+    uint8_t* above = here + width;
+    auto brightness = [width](const uint8_t* p, uint8_t* out) {
+        for (int32_t x = 0; x < width; ++x, p += 3)
+            out[x] = uint8_t((114u * p[0] + 587u * p[1] + 299u * p[2] + 500u) / 1000u);
+    };
+    brightness(bits, here);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = bits + y * stride;
+        if (y + 1 < height)
+            brightness(row + stride, above);
+        else
+            std::memcpy(above, here, size_t(width));
+        // Four bytes a pixel, the fourth overwritten by the next pixel; the
+        // last pixel of the row takes three.
+        int32_t x = 0;
+        for (; x + 1 < width; ++x) {
+            uint32_t const v = grey[int(here[x]) - int(above[x]) + 255] * 0x01010101u;
+            std::memcpy(row + 3 * x, &v, 4);
+        }
+        uint8_t const v = grey[int(here[x]) - int(above[x]) + 255];
+        row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = v;
+        std::swap(here, above);
+    }
+    return true;
+}
+
+} // namespace vistrel
+
+namespace vistrel {
+
+bool BlurSums(const uint8_t* source, int64_t stride, int32_t columns, int32_t rows, int32_t channels,
+    const float* weights, int32_t n, float* sums, KernelVariant variant) noexcept
+{
+#ifdef VISTREL_NEIGHBOUR_AVX2
+    if (!NeighbourKernelsRun(variant) || !HaveFma() || !source || !weights || !sums || columns < 1 || rows < 1
+        || channels < 1 || channels > 4 || (n != 3 && n != 5 && n != 7))
+        return false;
+    FloatRows floats;
+    floats.Shape(columns, channels, n);
+    int64_t const elements = int64_t(columns) * channels;
+    for (int32_t y = 0; y < std::min(rows, n / 2); ++y)
+        floats.Load(y, source + y * stride, elements);
+    for (int32_t y = 0; y < rows; ++y) {
+        if (y + n / 2 < rows)
+            floats.Load(y + n / 2, source + (y + n / 2) * stride, elements);
+        const float* line[7];
+        KernelLines(floats, y, n, rows, line);
+        SumRow(line, n, channels, weights, elements, sums + y * elements);
+    }
+    return true;
+#else
+    (void)source, (void)stride, (void)columns, (void)rows, (void)channels, (void)weights, (void)n, (void)sums,
+        (void)variant;
+    return false;
+#endif
+}
+
+bool BlurBytes(uint8_t* bits, int64_t stride, int32_t columns, int32_t rows, int32_t channels,
+    const float* weights, int32_t n, const float* shares, const uint8_t* uniformRows, KernelVariant variant) noexcept
+{
+#ifdef VISTREL_NEIGHBOUR_AVX2
+    if (!NeighbourKernelsRun(variant) || !HaveFma() || !bits || !weights || !shares || !uniformRows || columns < 1
+        || rows < 1 || channels < 1 || channels > 4 || (n != 3 && n != 5 && n != 7))
+        return false;
+    int32_t const a = n / 2;
+    // The kernel is c on its outer ring and d inside.
+    for (int32_t r = 0; r < n; ++r)
+        for (int32_t c = 0; c < n; ++c) {
+            bool const ring = r == 0 || c == 0 || r == n - 1 || c == n - 1;
+            if (weights[n * r + c] != (ring ? weights[0] : weights[n + 1]))
+                return false;
+        }
+    BoxBlur b;
+    b.n = n, b.a = a, b.channels = channels, b.columns = columns, b.rows = rows, b.weights = weights;
+    b.c = weights[0], b.d = weights[n + 1];
+    int64_t const elements = int64_t(columns) * channels;
+    int64_t const pad = int64_t(a) * channels;
+    // The original rows (the layer is written in place), n of them in turn.
+    std::vector<uint8_t> originals(size_t(elements) * size_t(n));
+    std::vector<int16_t> outer(size_t(elements + 2 * pad)), inner(size_t(elements + 2 * pad));
+    auto original = [&](int32_t y) { return originals.data() + elements * (y % n); };
+    for (int32_t y = 0; y < std::min(rows, a); ++y)
+        std::memcpy(original(y), bits + y * stride, size_t(elements));
+    for (int32_t y = 0; y < rows; ++y) {
+        if (y + a < rows)
+            std::memcpy(original(y + a), bits + (y + a) * stride, size_t(elements));
+        for (int r = 0; r < n; ++r) {
+            int32_t const source = y + r - a;
+            b.line[r] = source < 0 || source >= rows ? nullptr : original(source);
+        }
+        int16_t* o = outer.data() + pad;
+        int16_t* in = inner.data() + pad;
+        ColumnSums(b, elements, o, in);
+        BoxRow(b, o, in, shares + int64_t(y) * columns, uniformRows[y] != 0, bits + y * stride);
+    }
+    return true;
+#else
+    (void)bits, (void)stride, (void)columns, (void)rows, (void)channels, (void)weights, (void)n, (void)shares,
+        (void)uniformRows, (void)variant;
+    return false;
+#endif
+}
+
+} // namespace vistrel
