@@ -6,7 +6,6 @@
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/video/tracking.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -39,11 +38,8 @@ inline int64_t VideoBitRate(const std::string& path, double seconds)
 // than about the pan.
 //
 // Each frame's position along x is measured against the first frame of the
-// run with sub-pixel precision: phase correlation for the whole pixels, then
-// the enhanced correlation coefficient (OpenCV's findTransformECC, a
-// translation refined by Gauss-Newton on the image gradients, precise to
-// about a thousandth of a pixel on clean pictures) of the middle of the first
-// frame within the other. An even pan puts the positions on a straight line.
+// run with sub-pixel precision (PanPositions). An even pan puts the
+// positions on a straight line.
 // From the positions:
 // - the mean step, pixels per frame;
 // - the frame-to-frame variation: the standard deviation of the steps
@@ -61,32 +57,81 @@ struct PanEvenness {
     double largestDeviation = 0;
 };
 
+// `picture` moved right by `shift` pixels (any fraction): whole pixels by
+// copying, the fraction by windowed sinc interpolation (lanczos, 8 lobes,
+// weights normalised), so that a measured shift is not bent towards whole
+// or half pixels as a short interpolation kernel would bend it.
+inline cv::Mat ShiftedAcross(const cv::Mat& picture, double shift)
+{
+    double const whole = std::floor(shift), fraction = shift - whole;
+    constexpr int kLobes = 8;
+    cv::Mat kernel(1, 2 * kLobes, CV_64F);
+    double sum = 0;
+    for (int c = 0; c < 2 * kLobes; ++c) {
+        // Tap c reads the pixel c - kLobes from the target: the value at
+        // x - fraction is the sum over n of in(n) L(x - fraction - n).
+        double const x = double(c - kLobes) + fraction;
+        double const px = M_PI * x;
+        double const w = std::abs(x) < 1e-12 ? 1.0 : std::sin(px) / px * std::sin(px / kLobes) / (px / kLobes);
+        kernel.at<double>(0, c) = w;
+        sum += w;
+    }
+    kernel /= sum;
+    cv::Mat out;
+    // filter2D correlates: out(x) = sum over k of kernel(k) in(x + k - anchor).
+    cv::filter2D(picture, out, CV_64F, kernel, cv::Point(kLobes, 0), 0, cv::BORDER_REPLICATE);
+    cv::Mat moved;
+    cv::Matx23d const move(1, 0, whole, 0, 1, 0);
+    cv::warpAffine(out, moved, move, out.size(), cv::INTER_NEAREST, cv::BORDER_REPLICATE);
+    return moved;
+}
+
 // The positions along x of grey `frames` (CV_8U, one size) against the
-// first, in pixels.
+// first, in pixels: whole pixels by phase correlation, then refined by
+// least squares on the gradient (Lucas and Kanade) over the frame's middle,
+// the first frame moved by the estimate each time. Both are smoothed first
+// (Gaussian, 1.5 pixels) so that the measure follows the picture's content
+// rather than the finest detail, whose apparent place a linear
+// interpolation bends by its phase.
 inline std::vector<double> PanPositions(const std::vector<cv::Mat>& frames)
 {
     std::vector<double> positions;
     if (frames.empty())
         return positions;
-    cv::Mat first;
-    frames[0].convertTo(first, CV_32F);
+    auto smooth = [](const cv::Mat& m) {
+        cv::Mat f, g;
+        m.convertTo(f, CV_64F);
+        cv::GaussianBlur(f, g, cv::Size(0, 0), 1.5, 1.5, cv::BORDER_REPLICATE);
+        return g;
+    };
+    cv::Mat const first = smooth(frames[0]);
     int const margin = std::min(first.cols, first.rows) / 8;
     cv::Rect const middle(margin, margin, first.cols - 2 * margin, first.rows - 2 * margin);
-    cv::Mat const templ = first(middle).clone();
     cv::Mat window;
-    cv::createHanningWindow(window, first.size(), CV_32F);
+    cv::createHanningWindow(window, first.size(), CV_64F);
+    double previous = 0;
     for (const cv::Mat& frame : frames) {
-        cv::Mat f;
-        frame.convertTo(f, CV_32F);
-        cv::Point2d const rough = cv::phaseCorrelate(first, f, window);
-        cv::Mat warp = (cv::Mat_<float>(2, 3) << 1, 0, float(margin + rough.x), 0, 1, float(margin + rough.y));
-        try {
-            cv::findTransformECC(templ, f, warp, cv::MOTION_TRANSLATION,
-                cv::TermCriteria(cv::TermCriteria::COUNT + cv::TermCriteria::EPS, 100, 1e-6), cv::noArray(), 1);
-            positions.push_back(double(warp.at<float>(0, 2)) - margin);
-        } catch (const cv::Exception&) {
-            positions.push_back(rough.x);
+        cv::Mat const f = smooth(frame);
+        // (Copies: OpenCV's phase correlation applies the window in place.)
+        double d = cv::phaseCorrelate(first.clone(), f.clone(), window).x;
+        if (!std::isfinite(d) || std::abs(d - previous) > 4)
+            d = previous;
+        for (int i = 0; i < 8; ++i) {
+            cv::Mat const moved = ShiftedAcross(first, d);
+            cv::Mat gradient;
+            cv::Sobel(moved, gradient, CV_64F, 1, 0, 3, 1.0 / 8);
+            cv::Mat const g = gradient(middle), r = f(middle) - moved(middle);
+            double const gg = g.dot(g);
+            if (!(gg > 0))
+                break;
+            // f(x) = first(x - d - delta) = moved(x) - delta g(x).
+            double const delta = -r.dot(g) / gg;
+            d += delta;
+            if (std::abs(delta) < 1e-5)
+                break;
         }
+        positions.push_back(d);
+        previous = d;
     }
     return positions;
 }
