@@ -39,7 +39,14 @@ inline int64_t VideoBitRate(const std::string& path, double seconds)
 //
 // Each frame's position along x is measured against the first frame of the
 // run with sub-pixel precision (PanPositions). An even pan puts the
-// positions on a straight line.
+// positions on a straight line. The measure's own floor, on a perfect pan of
+// the benchmark's pan photo (its frames moved by windowed sinc and rounded
+// to 8 bits, 0.18 px a frame): 0.7 % frame to frame, 0.09 % over five
+// frames, 0.002 px off the line. A pan drawn by linear interpolation reads
+// more frame to frame: its apparent speed swings with the fraction of a
+// pixel it stands at (a picture placed at a quarter pixel looks placed a
+// little less far), by a few thousandths of a pixel that even out
+// within a pixel's travel.
 // From the positions:
 // - the mean step, pixels per frame;
 // - the frame-to-frame variation: the standard deviation of the steps
@@ -90,9 +97,8 @@ inline cv::Mat ShiftedAcross(const cv::Mat& picture, double shift)
 // first, in pixels: whole pixels by phase correlation, then refined by
 // least squares on the gradient (Lucas and Kanade) over the frame's middle,
 // the first frame moved by the estimate each time. Both are smoothed first
-// (Gaussian, 1.5 pixels) so that the measure follows the picture's content
-// rather than the finest detail, whose apparent place a linear
-// interpolation bends by its phase.
+// (Gaussian, 1.5 pixels), so that the measure follows the picture's content
+// rather than its grain.
 inline std::vector<double> PanPositions(const std::vector<cv::Mat>& frames)
 {
     std::vector<double> positions;
