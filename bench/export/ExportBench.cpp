@@ -24,8 +24,13 @@
 // five photos, PSNR-Y of each film against a lanczos reference of the photo
 // where that program placed it (the photo scaled once by ffmpeg's lanczos to
 // the placed size, then moved by its fraction of a pixel), the mean luma
-// difference to the reference, and the variation of a slow pan's
-// frame-to-frame displacement.
+// difference to the reference; and how evenly the slow pan moves, measured
+// on each program's uncoded frames of it (ours as the export hands them to
+// its writer, from one more run of the job; ffmpeg's from the same filter
+// graph written raw): the variation of its speed over spans of five frames
+// and from frame to frame (see FilmMeasures.h). The coded films cannot tell:
+// at 1.2 to 1.5 Mbit/s the coding noise moves a frame's apparent position as
+// much as the pan moves it.
 //
 // ffmpeg's command, per photo i (see FfmpegCommand):
 //   -i photo.jpg                       one picture, decoded once
@@ -59,6 +64,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -120,6 +126,10 @@ bool PrepareMedia(Media& media, int seconds)
         || RunTool({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music.string(), "synth",
             std::to_string(seconds), "pluck", "220", "pluck", "330", "tremolo", "2", "40", "vol", "0.4" });
 }
+
+// The span, in frames, over which the pan's speed is measured (a fifth of a
+// second).
+constexpr int kPanSpan = 5;
 
 struct Target {
     std::string key;
@@ -261,25 +271,55 @@ Quality Compare(const std::vector<cv::Mat>& shown, const std::vector<cv::Mat>& r
     return q;
 }
 
-// The variation of a slow pan's frame-to-frame displacement along x: its
-// standard deviation in percent of its mean (phase correlation of
-// consecutive luma planes).
-double PanVariation(const std::string& path, double from, int count, int width, int height, double& mean)
+// The slow pan's frames, uncoded, as grey pictures: frames `first` to
+// `first` + `count` - 1 of each program's slideshow, taken before the
+// encoder. Ours: a further run of the export job that keeps the frames the
+// export hands its writer (VISTREL_EXPORT_RAW); the film it writes beside
+// them is not looked at. ffmpeg's: the benchmark's own filter graph, its
+// output frames written raw instead of coded (the luma plane of the
+// yuv420p the encoder would get).
+std::vector<cv::Mat> OurPanFrames(const std::string& job, const Target& t, const Media& media, int first, int count)
 {
-    std::string raw;
-    char at[32];
-    std::snprintf(at, sizeof at, "%.3f", from);
-    RunToolCapture({ "ffmpeg", "-v", "error", "-ss", at, "-i", path, "-map", "0:v:0", "-frames:v",
-                       std::to_string(count), "-f", "rawvideo", "-pix_fmt", "gray", "-" },
-        raw);
+    fs::path const raw = media.folder / ("vistrel-" + t.key + "-pan.bgr");
+    fs::path const film = media.folder / ("vistrel-" + t.key + "-pan" + t.ours.extension().string());
+    setenv("VISTREL_EXPORT_RAW", (raw.string() + " " + std::to_string(first) + " " + std::to_string(count)).c_str(),
+        1);
+    bool const ran = RunToolQuietly({ job, t.key, film.string(), media.folder.string(), media.music });
+    unsetenv("VISTREL_EXPORT_RAW");
     std::vector<cv::Mat> frames;
-    size_t const size = size_t(width) * size_t(height);
-    for (size_t offset = 0; offset + size <= raw.size(); offset += size) {
-        cv::Mat f;
-        cv::Mat(height, width, CV_8UC1, raw.data() + offset).convertTo(f, CV_64F);
-        frames.push_back(f);
+    if (ran) {
+        std::ifstream in(raw, std::ios::binary);
+        cv::Mat bgr(t.height, t.width, CV_8UC3);
+        while (in.read(reinterpret_cast<char*>(bgr.data), std::streamsize(bgr.total() * 3))) {
+            cv::Mat grey;
+            cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+            frames.push_back(grey);
+        }
     }
-    return vistrel::bench::PanVariation(frames, mean);
+    fs::remove(raw);
+    fs::remove(film);
+    return frames;
+}
+
+std::vector<cv::Mat> TheirPanFrames(
+    const Media& media, const std::vector<Clip>& clips, const Target& t, int first, int count)
+{
+    std::vector<std::string> args { "ffmpeg", "-v", "error" };
+    for (const std::string& photo : media.photos)
+        args.insert(args.end(), { "-i", photo });
+    char at[32];
+    std::snprintf(at, sizeof at, "%.4f", first / kRecipeFps);
+    args.insert(args.end(), { "-filter_complex", FilterGraph(clips, t.width, t.height), "-map",
+                                "[x" + std::to_string(clips.size() - 1) + "]", "-ss", at, "-frames:v",
+                                std::to_string(count), "-f", "rawvideo", "-pix_fmt", "gray", "-" });
+    std::string raw;
+    std::vector<cv::Mat> frames;
+    if (!RunToolCapture(args, raw))
+        return frames;
+    size_t const size = size_t(t.width) * size_t(t.height);
+    for (size_t offset = 0; offset + size <= raw.size(); offset += size)
+        frames.push_back(cv::Mat(t.height, t.width, CV_8UC1, raw.data() + offset).clone());
+    return frames;
 }
 
 // False when a run failed; `met` tells whether every goal of the target was
@@ -365,16 +405,24 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
         qo.meanDifference, qo.worstDifference, qf.meanDifference, qf.worstDifference, Met(levelMet));
     TableRow(bench, "PSNR-Y, Vistrel - ffmpeg", Text("%+.2f dB", qo.psnr - qf.psnr), ">= -0.5 dB", psnrMet);
     TableRow(bench, "largest mean Y - reference", Text("%+.2f", qo.worstDifference), "within 0.5", levelMet);
+    // The slow pan, on the uncoded frames of each program (see
+    // FilmMeasures.h): the photo's middle, away from the fades.
     Clip const pan = clips[kRecipePanPhoto];
+    int const first = int(std::lround((pan.start + 1.2) * kRecipeFps));
     int const count = int((pan.length - 2.4) * kRecipeFps);
-    double ourMean = 0, theirMean = 0;
-    double const ourPan = PanVariation(t.ours.string(), pan.start + 1.2, count, t.width, t.height, ourMean);
-    double const theirPan = PanVariation(t.theirs.string(), pan.start + 1.2, count, t.width, t.height, theirMean);
-    std::printf("  slow pan, frame-to-frame displacement: Vistrel %.3f px/frame varies %.2f %%, ffmpeg %.3f "
-                "px/frame varies %.2f %% (goal <= 1 %%: %s)\n",
-        ourMean, ourPan, theirMean, theirPan, Met(ourPan >= 0 && ourPan <= 1.0));
-    bool const panMet = ourPan >= 0 && ourPan <= 1.0;
-    TableRow(bench, "slow pan speed variation", Text("%.2f %%", ourPan), "<= 1 %", panMet);
+    PanEvenness const ourPan = MeasurePan(PanPositions(OurPanFrames(job, t, media, first, count)), kPanSpan);
+    PanEvenness const theirPan = MeasurePan(PanPositions(TheirPanFrames(media, clips, t, first, count)), kPanSpan);
+    bool const panMet = ourPan.spanVariation >= 0 && ourPan.spanVariation <= 1.0;
+    std::printf("  slow pan, %d uncoded frames: Vistrel %.4f px/frame, varies %.2f %% over %d frames, %.2f %% "
+                "frame to frame, at most %.3f px off the line; ffmpeg %.4f px/frame, %.2f %%, %.2f %%, %.3f px "
+                "(goal <= 1 %%: %s)\n",
+        count, ourPan.step, ourPan.spanVariation, kPanSpan, ourPan.frameVariation, ourPan.largestDeviation,
+        theirPan.step, theirPan.spanVariation, theirPan.frameVariation, theirPan.largestDeviation, Met(panMet));
+    TableRow(bench,
+        Text("slow pan speed variation over %d frames, uncoded (%.3f px/frame; frame to frame %.2f %%; ffmpeg "
+             "%.2f %%, frame to frame %.2f %%)",
+            kPanSpan, ourPan.step, ourPan.frameVariation, theirPan.spanVariation, theirPan.frameVariation),
+        Text("%.2f %%", ourPan.spanVariation), "<= 1 %", panMet);
     std::fflush(stdout);
     met = wallMet && cpuMet && psnrMet && levelMet && panMet;
     return true;

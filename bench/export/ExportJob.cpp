@@ -14,7 +14,11 @@
 // slideshow and where the probe frames place their photos. The slideshow
 // lasts VISTREL_EXPORT_SECONDS seconds (default 100); VISTREL_EXPORT_THREADS,
 // when set, gives the threads that compose frames ahead (0: none, as on one
-// core). Exit code 0 when the film was written.
+// core). VISTREL_EXPORT_RAW, when set to "FILE FIRST COUNT", also keeps
+// the frames FIRST to FIRST + COUNT - 1 as the export hands them to the
+// writer, before any coding: top-down BGR rows, one frame after the other,
+// in FILE (the benchmark measures the evenness of a pan on them). Exit code
+// 0 when the film was written.
 
 #include "../BenchProgram.h"
 #include "AviSettings.h"
@@ -25,6 +29,7 @@
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Tracks.h"
+#include "imaging/PackedDIB.h"
 #include "media/export/ExportDriver.h"
 #include "media/export/ExportFramePool.h"
 #include "media/export/VideoExportJob.h"
@@ -39,6 +44,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,6 +55,79 @@ using namespace vistrel;
 using namespace vistrel::bench;
 
 ExportSettingsBlob* AviSettings1080() { return bench::AviSettingsBlob(1920, 1080, kRecipeFps); }
+
+// The writer the export is given when raw frames are kept: the real writer,
+// every call passed on, with the frames of the wanted range copied to a file
+// on their way.
+struct RawFrames {
+    IOVVideoExport* (*factory)() = nullptr;
+    std::string path;
+    int64_t first = 0, count = 0;
+};
+RawFrames g_raw;
+
+class KeepingWriter final : public VideoExport {
+public:
+    explicit KeepingWriter(IOVVideoExport* inner)
+        : m_inner(inner)
+    {
+    }
+    win::HRESULT Configure(void* c, int32_t size, int32_t silent, int32_t flags, ExportSettingsBlob* s) override
+    {
+        return m_inner->Configure(c, size, silent, flags, s);
+    }
+    win::HRESULT SetAudioFormat(const WAVEFORMATEX* format, int32_t reserved) override
+    {
+        return m_inner->SetAudioFormat(format, reserved);
+    }
+    win::HRESULT GetFormats(ExportVideoInfo* info, void* audio, ExportSettingsBlob* s) override
+    {
+        return m_inner->GetFormats(info, audio, s);
+    }
+    win::HRESULT Open(const char* name, const win::BITMAPINFOHEADER* format, int64_t samplesPerFrame,
+        const WAVEFORMATEX* audio, int32_t pass) override
+    {
+        m_frames.open(g_raw.path, std::ios::binary | std::ios::trunc);
+        return m_frames ? m_inner->Open(name, format, samplesPerFrame, audio, pass) : win::E_FAIL;
+    }
+    win::HRESULT Close() override
+    {
+        m_frames.close();
+        return m_inner->Close();
+    }
+    win::HRESULT WriteVideoFrame(int32_t timeFormat, int64_t frameTime, const PackedDIB* frame, int32_t* bytes) override
+    {
+        if (frame && frameTime >= g_raw.first && frameTime < g_raw.first + g_raw.count) {
+            int32_t const width = DIBWidth(frame), height = DIBHeight(frame);
+            int64_t const stride = DIBRowStride(width, 24);
+            const uint8_t* bits = DIBBits(frame);
+            for (int32_t row = height - 1; row >= 0; --row)
+                m_frames.write(reinterpret_cast<const char*>(bits + stride * row), std::streamsize(width) * 3);
+        }
+        return m_inner->WriteVideoFrame(timeFormat, frameTime, frame, bytes);
+    }
+    win::HRESULT WriteAudio(int32_t timeFormat, int64_t position, const int16_t* samples, int32_t count,
+        int32_t* bytes) override
+    {
+        return m_inner->WriteAudio(timeFormat, position, samples, count, bytes);
+    }
+    win::HRESULT Reserved10(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f) override
+    {
+        return m_inner->Reserved10(a, b, c, d, e, f);
+    }
+    win::HRESULT ShowResult() override { return m_inner->ShowResult(); }
+
+private:
+    ~KeepingWriter() override { m_inner->Release(); }
+    IOVVideoExport* m_inner;
+    std::ofstream m_frames;
+};
+
+IOVVideoExport* CreateKeepingWriter()
+{
+    IOVVideoExport* inner = g_raw.factory();
+    return inner ? new KeepingWriter(inner) : nullptr;
+}
 
 // Photos and music dropped, every photo as long as needed for `seconds`
 // with one-second cross-fades, the movements drawn as curves.
@@ -120,6 +200,16 @@ int main(int argc, char** argv)
     int const seconds = given && *given ? std::max(5, std::atoi(given)) : 100;
     if (const char* threads = std::getenv("VISTREL_EXPORT_THREADS"); threads && *threads)
         SetExportFrameThreads(std::atoi(threads));
+    ExportWriterFactory factory = dvd ? &CreateGoMotionExport : &CreateAviExporter;
+    if (const char* raw = std::getenv("VISTREL_EXPORT_RAW"); raw && *raw) {
+        std::istringstream words(raw);
+        g_raw.factory = factory;
+        if (!(words >> g_raw.path >> g_raw.first >> g_raw.count)) {
+            std::fprintf(stderr, "VISTREL_EXPORT_RAW: FILE FIRST COUNT\n");
+            return 2;
+        }
+        factory = &CreateKeepingWriter;
+    }
 
     bool written = false;
     bool const ran = RunProgramForBench([&](ProjektInfo* project) {
@@ -133,9 +223,9 @@ int main(int argc, char** argv)
         std::vector<char> name(kExportFileNameBytes, '\0');
         std::strncpy(name.data(), output.c_str(), name.size() - 1);
         win::HRESULT const result = dvd
-            ? ExportSlideshow(project, &CreateGoMotionExport, 175, ".mpg", ".mpg", 1, kMpegFlagDvd, nullptr, nullptr,
+            ? ExportSlideshow(project, factory, 175, ".mpg", ".mpg", 1, kMpegFlagDvd, nullptr, nullptr,
                   name.data(), 1, 0, nullptr)
-            : ExportSlideshow(project, &CreateAviExporter, 178, ".avi", ".wav", 1, 0, nullptr, &AviSettings1080,
+            : ExportSlideshow(project, factory, 178, ".avi", ".wav", 1, 0, nullptr, &AviSettings1080,
                   name.data(), 1, 0, nullptr);
         written = result == win::S_OK && std::filesystem::exists(output);
     });
