@@ -412,17 +412,19 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
     int const count = int((pan.length - 2.4) * kRecipeFps);
     PanEvenness const ourPan = MeasurePan(PanPositions(OurPanFrames(job, t, media, first, count)), kPanSpan);
     PanEvenness const theirPan = MeasurePan(PanPositions(TheirPanFrames(media, clips, t, first, count)), kPanSpan);
-    bool const panMet = ourPan.spanVariation >= 0 && ourPan.spanVariation <= 1.0;
+    // The goal is the speed's variation from one frame to the next; the
+    // variation over five frames is printed beside it.
+    bool const panMet = ourPan.frameVariation >= 0 && ourPan.frameVariation <= 1.0;
     std::printf("  slow pan, %d uncoded frames: Vistrel %.4f px/frame, varies %.2f %% over %d frames, %.2f %% "
                 "frame to frame, at most %.3f px off the line; ffmpeg %.4f px/frame, %.2f %%, %.2f %%, %.3f px "
-                "(goal <= 1 %%: %s)\n",
+                "(goal <= 1 %% frame to frame: %s)\n",
         count, ourPan.step, ourPan.spanVariation, kPanSpan, ourPan.frameVariation, ourPan.largestDeviation,
         theirPan.step, theirPan.spanVariation, theirPan.frameVariation, theirPan.largestDeviation, Met(panMet));
     TableRow(bench,
-        Text("slow pan speed variation over %d frames, uncoded (%.3f px/frame; frame to frame %.2f %%; ffmpeg "
-             "%.2f %%, frame to frame %.2f %%)",
-            kPanSpan, ourPan.step, ourPan.frameVariation, theirPan.spanVariation, theirPan.frameVariation),
-        Text("%.2f %%", ourPan.spanVariation), "<= 1 %", panMet);
+        Text("slow pan speed variation frame to frame, uncoded (%.3f px/frame; over %d frames %.2f %%; ffmpeg "
+             "%.2f %% frame to frame, %.2f %% over %d frames)",
+            ourPan.step, kPanSpan, ourPan.spanVariation, theirPan.frameVariation, theirPan.spanVariation, kPanSpan),
+        Text("%.2f %%", ourPan.frameVariation), "<= 1 %", panMet);
     std::fflush(stdout);
     met = wallMet && cpuMet && psnrMet && levelMet && panMet;
     return true;
