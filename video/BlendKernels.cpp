@@ -519,6 +519,37 @@ void MatteMix(uint8_t* frame, const uint8_t* pictureB, const uint8_t* matte, int
     }
 }
 
+int32_t MatteWeight(int32_t channelSum, int32_t lowPercent, int32_t highPercent) noexcept
+{
+    return MakeMatteRamp(lowPercent, highPercent).Weight(channelSum);
+}
+
+void MixBytesEvenly(uint8_t* frame, const uint8_t* pictureB, size_t bytes, int32_t weight,
+    KernelVariant variant) noexcept
+{
+    int32_t const w = std::clamp(weight, 0, 256);
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (variant != KernelVariant::Plain) {
+        // Each product and their sum stay below 65536: 16-bit lanes hold them.
+        __m128i const zero = _mm_setzero_si128();
+        __m128i const keep = _mm_set1_epi16(int16_t(256 - w)), take = _mm_set1_epi16(int16_t(w));
+        for (; i + 16 <= bytes; i += 16) {
+            __m128i const f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(frame + i));
+            __m128i const b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pictureB + i));
+            auto mix = [&](__m128i fl, __m128i bl) {
+                return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(fl, keep), _mm_mullo_epi16(bl, take)), 8);
+            };
+            __m128i const lo = mix(_mm_unpacklo_epi8(f, zero), _mm_unpacklo_epi8(b, zero));
+            __m128i const hi = mix(_mm_unpackhi_epi8(f, zero), _mm_unpackhi_epi8(b, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(frame + i), _mm_packus_epi16(lo, hi));
+        }
+    }
+#endif
+    for (; i < bytes; ++i)
+        frame[i] = uint8_t((frame[i] * (256 - w) + pictureB[i] * w) / 256);
+}
+
 void CReliefEff::Apply(uint8_t* frame, uint8_t* layer, int32_t width, int32_t height)
 {
     int64_t const stride = (int64_t(width) * 3 + 3) & ~int64_t(3);

@@ -58,6 +58,15 @@ void ColourRangeKeyBlend(const BlendRegion& r, const ColourRangeLimitsBytes& lim
 void MatteMix(uint8_t* frame, const uint8_t* pictureB, const uint8_t* matte, int32_t width, int32_t height,
     int32_t rowBytes, int32_t lowPercent, int32_t highPercent,
     KernelVariant variant = PixelKernelVariant()) noexcept;
+/// The weight of picture B (0 keeps picture A, 256 shows picture B) that
+/// MatteMix gives a matte pixel whose three channels sum to `channelSum`.
+int32_t MatteWeight(int32_t channelSum, int32_t lowPercent, int32_t highPercent) noexcept;
+
+/// MatteMix's mix where the matte's weight `weight` (1..255) is the same
+/// for every pixel: (f x (256 - w) + b x w) / 256 for each of `bytes`
+/// bytes of `frame` and `pictureB`. Every variant gives the same bytes.
+void MixBytesEvenly(uint8_t* frame, const uint8_t* pictureB, size_t bytes, int32_t weight,
+    KernelVariant variant = PixelKernelVariant()) noexcept;
 
 /// The relief effect: a layer shaded by its own brightness slopes over the
 /// frame; the result replaces the frame's rows 0 .. height - 2.

@@ -5,6 +5,7 @@
 #include "video/BlendKernels.h"
 #include "video/LayerGeometry.h"
 #include "video/RenderServices.h"
+#include "video/ScaledMatte.h"
 #include "video/StopWatch.h"
 #include "video/VideoFields.h"
 
@@ -210,6 +211,29 @@ void BlendLayer(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* mask,
     else
         AddBlend(region);
     finish();
+}
+
+bool BlendOverScaledMatte(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* matteSource,
+    PlayListEntry* object)
+{
+    if (!frame || !layer || !matteSource || !object || DIBBitCount(frame) != 24 || DIBBitCount(layer) != 24
+        || DIBBitCount(matteSource) != 24)
+        return false;
+    int32_t const width = DIBWidth(frame), height = DIBHeight(frame);
+    int32_t const sourceWidth = DIBWidth(matteSource), sourceHeight = DIBHeight(matteSource);
+    if (DIBWidth(layer) != width || DIBHeight(layer) != height
+        || !ScaleLinearMatchesToolkit(sourceWidth, sourceHeight, width, height))
+        return false;
+    CStopWatch& watch = VideoStopWatch(VideoStage::Mix);
+    watch.Start();
+    int64_t const started = PerformanceCounter();
+    KeyThresholds const t = MatteThresholds(*object);
+    ScaledMatteMix(PackedDIBPixels(frame), PackedDIBPixels(layer), width, height,
+        int32_t((int64_t(width) * 3 + 3) & ~int64_t(3)), PackedDIBPixels(matteSource), sourceWidth, sourceHeight,
+        int32_t((int64_t(sourceWidth) * 3 + 3) & ~int64_t(3)), t.lower, t.upper);
+    watch.Stop();
+    RecordBlendTime(double(PerformanceCounter() - started) * 1000.0 / double(PerformanceFrequency()));
+    return true;
 }
 
 int32_t KeyModeIndicator(const PlayListEntry* object)

@@ -50,6 +50,15 @@ struct PlugInTransitionStep {
 void BlendLayer(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* mask, const PackedDIB* matte,
     const PlugInTransitionStep* transition, PlayListEntry* object, const win::RECT* clip);
 
+/// The matte transition's blend (A in `frame`, B in `layer`) over the matte
+/// `matteSource` scaled linearly to the frame's size, without the scaled
+/// matte: the bytes of scaling it by the linear resize and BlendLayer with
+/// it as the matte. False, and nothing blended, when this machine's linear
+/// resize rounds otherwise than ScaleLinear24 for these sizes (the caller
+/// scales the matte and blends).
+bool BlendOverScaledMatte(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* matteSource,
+    PlayListEntry* object);
+
 /// True when the object keys through its mask: a measure-key mode is set and
 /// its source is neither a title nor a picture using its file's alpha with
 /// the picture-alpha mode.

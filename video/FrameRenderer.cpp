@@ -273,11 +273,24 @@ PlayListEntry* ComposeTransitions(LayerList& list, int32_t time, const win::RECT
             PlugInTransitionStep const step { node.track, time };
             BlendLayer(buffers.frame, buffers.layer, nullptr, nullptr, &step, object, nullptr);
         } else if (buffers.transition) {
-            // The transition object's own media is the matte.
-            ClearPixels(buffers.transition);
-            RenderObjectLayer(object->sourceProjekt, node.track, object, ObjectSourcePosition(object, time), time, 0,
-                area, buffers.transition, nullptr, nullptr, 0);
-            BlendLayer(buffers.frame, buffers.layer, nullptr, buffers.transition, nullptr, object, nullptr);
+            // The transition object's own media is the matte. When it is
+            // only its picture scaled to the frame, the mix reads the
+            // picture and scales what it needs of it.
+            int32_t const position = ObjectSourcePosition(object, time);
+            const PackedDIB* matte = WholeLayerScaleSource(
+                object->sourceProjekt, node.track, object, position, time, area, buffers.transition, 0);
+            if (matte) {
+                // The effects keep the pixels; they still set the blend's alpha.
+                win::RECT clip { 0, 0, DIBWidth(buffers.transition), DIBHeight(buffers.transition) };
+                RenderEffects().ApplyObjectPictureEffects(
+                    buffers.transition, nullptr, area, &clip, object, node.track, time, 0, 0);
+            }
+            if (!matte || !BlendOverScaledMatte(buffers.frame, buffers.layer, matte, object)) {
+                ClearPixels(buffers.transition);
+                RenderObjectLayer(object->sourceProjekt, node.track, object, position, time, 0, area,
+                    buffers.transition, nullptr, nullptr, 0);
+                BlendLayer(buffers.frame, buffers.layer, nullptr, buffers.transition, nullptr, object, nullptr);
+            }
         }
         node.inFrame = true;
         // Remove B first so that A's index stays valid.

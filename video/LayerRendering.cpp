@@ -4,11 +4,16 @@
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/core/ProgramSettings.h"
+#include "imaging/BmpConvert.h"
 #include "imaging/FastMem.h"
+#include "platform/ByteOrder.h"
 #include "video/LayerGeometry.h"
 #include "video/RenderServices.h"
 #include "video/StopWatch.h"
 #include "video/VideoFields.h"
+
+#include <cmath>
 
 namespace vistrel {
 
@@ -100,6 +105,45 @@ bool RenderObjectLayer(ProjektInfo* sourceProject, SampleInfo* track, PlayListEn
     StageTimer effects(VideoStage::DoSingleFX);
     RenderEffects().ApplyObjectPictureEffects(layer, mask, area, &c, object, track, time, layerIndex, flags);
     return true;
+}
+
+const PackedDIB* WholeLayerScaleSource(ProjektInfo* sourceProject, SampleInfo* track, PlayListEntry* object,
+    int32_t sourcePosition, int32_t time, const win::RECT& area, const PackedDIB* layer, int32_t flags)
+{
+    if (!object || !layer || DIBBitCount(layer) != 24 || !(Settings().FlagsZoom & 0x1E))
+        return nullptr;
+    int32_t const kind = SourceKind(object);
+    if ((kind & kSampleTitle) || !(kind & (kSampleVideo | kSamplePicture)))
+        return nullptr;
+    if (SwitchOn(*object, kParamRotation) || CurveOn(*object, kParamRotation))
+        return nullptr;
+    if (!RenderEffects().PictureEffectsKeepPixels(object, track, time, flags))
+        return nullptr;
+    if (!RenderHostService().SourceFileExists(sourceProject))
+        return nullptr;
+    const PackedDIB* source = GetObjectSourceFrame(sourceProject, object, sourcePosition, time, area, flags);
+    if (!source || LoadLe32(source) != 40 || DIBBitCount(source) != 24 || DIBCompression(source) != win::BI_RGB)
+        return nullptr;
+    int32_t const W = DIBWidth(layer), H = DIBHeight(layer);
+    if (DIBWidth(source) <= 0 || DIBHeight(source) <= 0 || DIBWidth(source) > kMaxDIBSide
+        || DIBHeight(source) > kMaxDIBSide || W <= 0 || H <= 0 || W > kMaxDIBSide || H > kMaxDIBSide
+        || (DIBWidth(source) == W && DIBHeight(source) == H))
+        return nullptr;
+    // RenderGeometryPlain's placement: still, and its rectangle the whole
+    // layer and at least the area (no background filled).
+    LayerGeometry const g = ComputeGeometry(*object, track, time, area, nullptr);
+    if (g.animated)
+        return nullptr;
+    win::RECT clip;
+    clip.left = area.left + win::LONG(std::lround(g.left));
+    clip.top = area.top + win::LONG(std::lround(g.top));
+    clip.right = clip.left + win::LONG(std::lround(g.width));
+    clip.bottom = clip.top + win::LONG(std::lround(g.height));
+    if (clip.left != 0 || clip.top != 0 || clip.right != W || clip.bottom != H)
+        return nullptr;
+    if (clip.left > area.left || clip.top > area.top || clip.right < area.right || clip.bottom < area.bottom)
+        return nullptr;
+    return source;
 }
 
 void RenderObjectLayerFullFrame(ProjektInfo* sourceProject, SampleInfo* track, PlayListEntry* object,

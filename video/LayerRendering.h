@@ -25,6 +25,14 @@ bool RenderObjectLayer(ProjektInfo* sourceProject, SampleInfo* track, PlayListEn
     int32_t time, int32_t layerIndex, const win::RECT& area, PackedDIB* layer, PackedDIB* mask, win::RECT* clip,
     int32_t flags);
 
+/// The source picture of `object` when all that RenderObjectLayer without
+/// mask would draw into `layer` is that picture scaled by the linear resize
+/// over the whole layer (no rotation, placed still over the whole layer, a
+/// 24-bit picture of another size, picture effects that keep the pixels,
+/// the zoom option for smooth scaling on); else null. Nothing is drawn;
+/// the source is fetched as RenderObjectLayer fetches it.
+const PackedDIB* WholeLayerScaleSource(ProjektInfo* sourceProject, SampleInfo* track, PlayListEntry* object,
+    int32_t sourcePosition, int32_t time, const win::RECT& area, const PackedDIB* layer, int32_t flags);
 /// RenderObjectLayer over the whole layer without mask.
 void RenderObjectLayerFullFrame(ProjektInfo* sourceProject, SampleInfo* track, PlayListEntry* object,
     int32_t sourcePosition, int32_t time, PackedDIB* layer);

@@ -217,6 +217,11 @@ void LayerEffects::ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, 
     vistrel::ApplyObjectPictureEffects(layer, mask, area, clip, object, track, time, layerIndex, flags);
 }
 
+bool LayerEffects::PictureEffectsKeepPixels(PlayListEntry* object, SampleInfo* track, int32_t time, int32_t flags)
+{
+    return vistrel::ObjectPictureEffectsKeepPixels(object, track, time, flags);
+}
+
 bool LayerEffects::BuildPictureKeyMask(PlayListEntry* object, const PackedDIB* source, PackedDIB*)
 {
     return source && vistrel::BuildPictureKeyMask(object, source, PackedDIBPixels(source));

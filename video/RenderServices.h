@@ -88,6 +88,11 @@ public:
     /// own (ApplyObjectPictureEffects of video/effects).
     virtual void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area,
         win::RECT* clip, PlayListEntry* object, SampleInfo* track, int32_t time, int32_t layerIndex, int32_t flags);
+    /// True when ApplyObjectPictureEffects with these arguments leaves the
+    /// layer's pixels as they are. The default is the program's own
+    /// (ObjectPictureEffectsKeepPixels of video/effects); a service that
+    /// draws otherwise answers false.
+    virtual bool PictureEffectsKeepPixels(PlayListEntry* object, SampleInfo* track, int32_t time, int32_t flags);
     /// Builds the object's key mask from its source picture `source` as the
     /// source project's alpha plane, which the layer geometry then scales
     /// into `mask`. The default is the program's own (BuildPictureKeyMask

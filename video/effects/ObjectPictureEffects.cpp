@@ -161,6 +161,23 @@ void BlendWithCopy(PackedDIB* layer, const uint8_t* copy, PlayListEntry* object,
     BlendBytes(PackedDIBPixels(layer), copy, bytes, d);
 }
 
+bool ObjectPictureEffectsKeepPixels(PlayListEntry* object, SampleInfo* track, int32_t time, int32_t flags)
+{
+    if (!object)
+        return false;
+    if (IsEffectRendered(object, track, VideoEffectSet()) || KeyedOnMask(*object)
+        || SwitchOn(*object, kParamRowPairSmoothing))
+        return false;
+    if (flags & 1)
+        return true;
+    // DoFade: a title takes its fade into its record; others scale by the
+    // level unless it rounds to the whole.
+    if (SourceKind(object) == kSampleTitle)
+        return false;
+    double const x = FadeLevel(object, track, time);
+    return int32_t(std::clamp(x, 0.0, 65535.0) * 256 / 65535 + 0.5) >= 256;
+}
+
 void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area, win::RECT* clip,
     PlayListEntry* object, SampleInfo* track, int32_t time, int32_t layerIndex, int32_t flags)
 {

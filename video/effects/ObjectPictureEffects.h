@@ -88,6 +88,12 @@ std::recursive_mutex& EffectLock();
 void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area, win::RECT* clip,
     PlayListEntry* object, SampleInfo* track, int32_t time, int32_t layerIndex, int32_t flags);
 
+/// True when ApplyObjectPictureEffects with these arguments leaves every
+/// pixel of the layer as it is (no picture effect, no key on the mask, a
+/// fade at full level, no row-pair smoothing); it may still set the blend's
+/// alpha.
+bool ObjectPictureEffectsKeepPixels(PlayListEntry* object, SampleInfo* track, int32_t time, int32_t flags);
+
 /// The timing of ApplyObjectPictureEffects since its statistics last
 /// restarted, in milliseconds: every call with a layer adds its time; the
 /// fifth writes "%8.4lf  (%8.4lf ,%8.4lf  )" with the average, minimum and

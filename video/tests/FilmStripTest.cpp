@@ -342,6 +342,7 @@ namespace {
                 p[i] = uint8_t(255 - p[i]);
             ++calls;
         }
+        bool PictureEffectsKeepPixels(PlayListEntry*, SampleInfo*, int32_t, int32_t) override { return false; }
         int calls = 0;
     };
 

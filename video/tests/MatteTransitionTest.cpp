@@ -7,6 +7,7 @@
 #include "engine/core/Lists.h"
 #include "engine/projects/Objects.h"
 #include "engine/projects/PlayListEntry.h"
+#include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/wave/MediaOpen.h"
@@ -15,6 +16,9 @@
 #include "platform/testing/TestMain.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
+#include "video/LayerRendering.h"
+#include "video/RenderServices.h"
+#include "video/SourcePosition.h"
 #include "video/tests/RenderFixture.h"
 #include "video/tests/TransitionSlideshowFixture.h"
 #include "video/transitions/ShippedTransitions.h"
@@ -26,7 +30,9 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace vistrel {
 namespace {
@@ -119,6 +125,54 @@ namespace {
         ASSERT_NE(frame, nullptr);
         EXPECT_TRUE(Near(PixelAt(frame, 2, 2), kBlue));
         EXPECT_TRUE(Near(PixelAt(frame, kWidth - 3, kHeight - 3), kRed));
+    }
+
+
+    // The renderer's own effects, except that they never say they keep the
+    // layer's pixels: the matte is then scaled whole and mixed as before.
+    class WholeMatteEffects final : public LayerEffects {
+    public:
+        bool PictureEffectsKeepPixels(PlayListEntry*, SampleInfo*, int32_t, int32_t) override { return false; }
+    };
+
+    // The frame the iris makes while it opens is the same, byte for byte,
+    // whether the mix reads the small matte or the matte scaled whole to the
+    // frame, at sizes above and below the matte's.
+    TEST_F(MatteTransition, TheIrisFramesAreThoseOfTheWholeScaledMatte)
+    {
+        PlayListEntry* a = Picture("rgb(200,30,0)", 0, 100 * kFrame);
+        Picture("rgb(10,90,250)", 100 * kFrame, 200 * kFrame);
+        PlayListEntry* attached = ApplyMatte(a, "Iris.avi");
+        ASSERT_NE(attached, nullptr);
+        auto* track = reinterpret_cast<SampleInfo*>(FirstNode(&show->tracks));
+        WholeMatteEffects whole;
+        struct Size {
+            int32_t width, height;
+        };
+        for (Size size : { Size { 64, 48 }, Size { 333, 250 }, Size { 720, 576 } }) {
+            buffers->Resize(size.width, size.height);
+            win::RECT const area { 0, 0, size.width, size.height };
+            for (int32_t step : { 1, 5, 9, 12, 16, 20, 23 }) {
+                int32_t const time = attached->start + step * kFrame;
+                // The small matte is what the mix reads here.
+                EXPECT_NE(WholeLayerScaleSource(attached->sourceProjekt, track, attached,
+                              ObjectSourcePosition(attached, time), time, area, buffers->Buffers().transition, 0),
+                    nullptr);
+                auto compose = [&] {
+                    PackedDIB* frame
+                        = ComposeFrame(show, time, nullptr, area, buffers->Buffers(), nullptr);
+                    EXPECT_NE(frame, nullptr);
+                    size_t const bytes = size_t(DIBRowStride(size.width, 24)) * size_t(size.height);
+                    return frame ? std::vector<uint8_t>(PackedDIBPixels(frame), PackedDIBPixels(frame) + bytes)
+                                 : std::vector<uint8_t>();
+                };
+                std::vector<uint8_t> const small = compose();
+                RegisterLayerEffects(&whole);
+                std::vector<uint8_t> const scaledWhole = compose();
+                RegisterLayerEffects(nullptr);
+                EXPECT_TRUE(small == scaledWhole) << size.width << " x " << size.height << ", frame " << step;
+            }
+        }
     }
 
 } // namespace
