@@ -221,6 +221,47 @@ namespace {
         }
         return x;
     }
+
+    // The grey (b + g + r) / 3 of eight pixels from p, spread to 12 bytes at
+    // the start of each half (loads as in Balance8).
+    VISTREL_AVX2 inline __m256i Grey8(const uint8_t* p)
+    {
+        __m256i const pickB = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 4, -1, -1,
+            -1, 7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
+        __m256i const pickG = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 5, -1, -1,
+            -1, 8, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1);
+        __m256i const pickR = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 6, -1, -1,
+            -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
+        __m256i const spread = _mm256_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1, 0, 0, 0, 4, 4, 4,
+            8, 8, 8, 12, 12, 12, -1, -1, -1, -1);
+        __m256i const v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+        __m256i const sum = _mm256_add_epi32(_mm256_shuffle_epi8(v, pickB),
+            _mm256_add_epi32(_mm256_shuffle_epi8(v, pickG), _mm256_shuffle_epi8(v, pickR)));
+        // sum / 3 = (sum x 0xAAAB) >> 17 for sums below 2^16.
+        __m256i const grey = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, _mm256_set1_epi16(int16_t(0xAAAB))), 1);
+        return _mm256_shuffle_epi8(grey, spread);
+    }
+
+    // Greyscale of sixteen pixels at a time; returns the pixels done.
+    VISTREL_AVX2 int32_t GreyscaleRowAvx2(uint8_t* row, int32_t width)
+    {
+        int32_t x = 0;
+        for (; x + 16 <= width; x += 16) {
+            uint8_t* p = row + 3 * int64_t(x);
+            __m256i const a = Grey8(p);
+            __m256i const b = Grey8(p + 24);
+            __m128i const c0 = _mm256_castsi256_si128(a), c1 = _mm256_extracti128_si256(a, 1);
+            __m128i const c2 = _mm256_castsi256_si128(b), c3 = _mm256_extracti128_si256(b, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(p + 16), _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(p + 32), _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
+        }
+        return x;
+    }
 #endif
 
     bool UseAvx2(KernelVariant variant)
@@ -362,6 +403,31 @@ void HueRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, int32
             p[0] = uint8_t(turned);
             p[1] = uint8_t(turned >> 8);
             p[2] = uint8_t(turned >> 16);
+        }
+    }
+}
+
+} // namespace vistrel
+
+namespace vistrel {
+
+void GreyscaleRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, KernelVariant variant) noexcept
+{
+    if (!bits || width <= 0 || height <= 0)
+        return;
+    bool const fast = UseAvx2(variant);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = bits + y * stride;
+        int32_t x = 0;
+#ifdef VISTREL_COLOUR_AVX2
+        if (fast)
+            x = GreyscaleRowAvx2(row, width);
+#else
+        (void)fast;
+#endif
+        for (; x < width; ++x) {
+            uint32_t const grey = (uint32_t(row[3 * x]) + row[3 * x + 1] + row[3 * x + 2]) / 3;
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = uint8_t(grey);
         }
     }
 }

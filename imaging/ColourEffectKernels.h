@@ -1,6 +1,6 @@
 #pragma once
-// Fast forms of three colour effects of the object pictures: colour balance,
-// saturation and hue turn, each over a 24-bit layer's rows in place (blue,
+// Fast forms of colour effects of the object pictures: colour balance,
+// saturation, hue turn and greyscale, each over a 24-bit layer's rows in place (blue,
 // green, red; the row padding is not touched). Each gives the same bytes as
 // its pixel-by-pixel form, which stays the reference: colour balance's double
 // arithmetic, ChangeBitmapSaturation and ChangeBitmapHue. No lock; the hue
@@ -49,5 +49,10 @@ void SaturationRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height
 /// on every pixel.
 void HueRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, int32_t degrees,
     KernelVariant variant = PixelKernelVariant());
+
+/// Every pixel becomes the grey (b + g + r) / 3 (integer division) in its
+/// three channels; with AVX2 (and `variant` not Plain) sixteen at a time.
+void GreyscaleRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height,
+    KernelVariant variant = PixelKernelVariant()) noexcept;
 
 } // namespace vistrel

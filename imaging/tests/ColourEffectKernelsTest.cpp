@@ -215,3 +215,40 @@ TEST(ColourEffectKernels, HueTurnGivesTheToolkitsBytesOnEveryColour)
 }
 
 } // namespace
+
+namespace {
+
+// The greyscale flag's loop as it was before its vector form.
+void GreyscaleAsBefore(ToolkitBitmap& b)
+{
+    for (int32_t y = 0; y < b.height; ++y) {
+        uint8_t* row = b.data.data() + int64_t(y) * b.bytesPerLine;
+        for (int32_t x = 0; x < b.width; ++x) {
+            uint32_t const grey = (uint32_t(row[3 * x]) + row[3 * x + 1] + row[3 * x + 2]) / 3;
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = uint8_t(grey);
+        }
+    }
+}
+
+TEST(ColourEffectKernels, GreyscaleGivesTheBytesOfThePixelByPixelForm)
+{
+    std::vector<Shape> shapes = Shapes();
+    shapes.push_back({ 33, 4, 103 });
+    shapes.push_back({ 48, 2, 147 });
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE("width " + std::to_string(shape.width) + ", stride " + std::to_string(shape.stride));
+        ToolkitBitmap expected = Layer(shape.width, shape.height, shape.stride, unsigned(shape.stride));
+        ToolkitBitmap fast = expected, plain = expected;
+        GreyscaleAsBefore(expected);
+        GreyscaleRows(fast.data.data(), fast.bytesPerLine, fast.width, fast.height);
+        GreyscaleRows(plain.data.data(), plain.bytesPerLine, plain.width, plain.height, KernelVariant::Plain);
+        EXPECT_EQ(fast.data, expected.data);
+        EXPECT_EQ(plain.data, expected.data);
+    }
+    ToolkitBitmap expected = EveryColour(), fast = expected;
+    GreyscaleAsBefore(expected);
+    GreyscaleRows(fast.data.data(), fast.bytesPerLine, fast.width, fast.height);
+    EXPECT_TRUE(fast.data == expected.data);
+}
+
+} // namespace
