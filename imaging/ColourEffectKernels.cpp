@@ -316,6 +316,100 @@ namespace {
         table.turn = turn;
     }
 
+    void TurnPixelFromTable(uint8_t* p, const uint32_t* entries, double shift)
+    {
+        int const b = p[0], g = p[1], r = p[2];
+        int const maxC = std::max({ r, g, b });
+        int const minC = std::min({ r, g, b });
+        int const chroma = maxC - minC;
+        int const k = maxC == r ? 0 : maxC == g ? 1 : 2;
+        int const n = k == 0 ? g - b : k == 1 ? b - r : r - g;
+        if (chroma == 0)
+            return;
+        uint32_t const entry = entries[size_t(k) * 65536 + size_t(chroma * chroma + n + chroma)];
+        if (entry == kByReference) {
+            TurnPixelHue(p, shift);
+            return;
+        }
+        uint32_t const turned = entry + uint32_t(minC) * 0x010101u;
+        p[0] = uint8_t(turned);
+        p[1] = uint8_t(turned >> 8);
+        p[2] = uint8_t(turned >> 16);
+    }
+
+#ifdef VISTREL_COLOUR_AVX2
+    // TurnPixelFromTable on eight pixels from p, packed to 12 bytes at the
+    // start of each half; `byReference` marks the pixels TurnPixelHue must do.
+    VISTREL_AVX2 inline __m256i Hue8(const uint8_t* p, const uint32_t* entries, __m256i& byReference)
+    {
+        __m256i const pickB = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 4, -1, -1,
+            -1, 7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
+        __m256i const pickG = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 5, -1, -1,
+            -1, 8, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1);
+        __m256i const pickR = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 6, -1, -1,
+            -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
+        __m256i const pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+            8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        __m256i const v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+        __m256i const b = _mm256_shuffle_epi8(v, pickB), g = _mm256_shuffle_epi8(v, pickG),
+                      r = _mm256_shuffle_epi8(v, pickR);
+        __m256i const maxC = _mm256_max_epi32(r, _mm256_max_epi32(g, b));
+        __m256i const minC = _mm256_min_epi32(r, _mm256_min_epi32(g, b));
+        __m256i const chroma = _mm256_sub_epi32(maxC, minC);
+        // The largest channel as the reference picks it: red, else green.
+        __m256i const isRed = _mm256_cmpeq_epi32(maxC, r);
+        __m256i const isGreen = _mm256_andnot_si256(isRed, _mm256_cmpeq_epi32(maxC, g));
+        __m256i const isBlue = _mm256_andnot_si256(_mm256_or_si256(isRed, isGreen), _mm256_set1_epi32(-1));
+        __m256i const n = _mm256_or_si256(_mm256_and_si256(isRed, _mm256_sub_epi32(g, b)),
+            _mm256_or_si256(_mm256_and_si256(isGreen, _mm256_sub_epi32(b, r)),
+                _mm256_and_si256(isBlue, _mm256_sub_epi32(r, g))));
+        __m256i const start = _mm256_or_si256(_mm256_and_si256(isGreen, _mm256_set1_epi32(65536)),
+            _mm256_and_si256(isBlue, _mm256_set1_epi32(2 * 65536)));
+        // chroma^2 + n + chroma; chroma < 256 sits in the lanes' low halves.
+        __m256i const index = _mm256_add_epi32(_mm256_add_epi32(start, _mm256_madd_epi16(chroma, chroma)),
+            _mm256_add_epi32(n, chroma));
+        __m256i const grey = _mm256_cmpeq_epi32(chroma, _mm256_setzero_si256());
+        __m256i entry = _mm256_i32gather_epi32(reinterpret_cast<const int*>(entries), index, 4);
+        entry = _mm256_andnot_si256(grey, entry); // a grey stays: its smallest channel is all
+        byReference = _mm256_cmpeq_epi32(entry, _mm256_set1_epi32(int32_t(kByReference)));
+        __m256i const base = _mm256_or_si256(
+            minC, _mm256_or_si256(_mm256_slli_epi32(minC, 8), _mm256_slli_epi32(minC, 16)));
+        return _mm256_shuffle_epi8(_mm256_add_epi32(entry, base), pack);
+    }
+
+    VISTREL_AVX2 int32_t HueRowAvx2(uint8_t* row, int32_t width, const uint32_t* entries, double shift)
+    {
+        int32_t x = 0;
+        for (; x + 16 <= width; x += 16) {
+            uint8_t* p = row + 3 * int64_t(x);
+            __m256i referenceA, referenceB;
+            __m256i const a = Hue8(p, entries, referenceA);
+            __m256i const b = Hue8(p + 24, entries, referenceB);
+            int redo = _mm256_movemask_ps(_mm256_castsi256_ps(referenceA))
+                | _mm256_movemask_ps(_mm256_castsi256_ps(referenceB)) << 8;
+            uint8_t original[48];
+            if (redo)
+                std::memcpy(original, p, 48);
+            __m128i const c0 = _mm256_castsi256_si128(a), c1 = _mm256_extracti128_si256(a, 1);
+            __m128i const c2 = _mm256_castsi256_si128(b), c3 = _mm256_extracti128_si256(b, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(p + 16), _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(p + 32), _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
+            while (redo) {
+                int const i = __builtin_ctz(unsigned(redo));
+                redo &= redo - 1;
+                std::memcpy(p + 3 * i, original + 3 * i, 3);
+                TurnPixelHue(p + 3 * i, shift);
+            }
+        }
+        return x;
+    }
+#endif
+
 } // namespace
 
 void ColourBalanceRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, const BalanceSetup& setup,
@@ -383,27 +477,18 @@ void HueRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, int32
         BuildHueTable(table, turn);
     const uint32_t* entries = table.entries.data();
     double const shift = turn / 60.0;
+    bool const fast = UseAvx2(variant);
     for (int32_t y = 0; y < height; ++y) {
-        uint8_t* p = bits + y * stride;
-        for (int32_t x = 0; x < width; ++x, p += 3) {
-            int const b = p[0], g = p[1], r = p[2];
-            int const maxC = std::max({ r, g, b });
-            int const minC = std::min({ r, g, b });
-            int const chroma = maxC - minC;
-            int const k = maxC == r ? 0 : maxC == g ? 1 : 2;
-            int const n = k == 0 ? g - b : k == 1 ? b - r : r - g;
-            if (chroma == 0)
-                continue;
-            uint32_t const entry = entries[size_t(k) * 65536 + size_t(chroma * chroma + n + chroma)];
-            if (entry == kByReference) {
-                TurnPixelHue(p, shift);
-                continue;
-            }
-            uint32_t const turned = entry + uint32_t(minC) * 0x010101u;
-            p[0] = uint8_t(turned);
-            p[1] = uint8_t(turned >> 8);
-            p[2] = uint8_t(turned >> 16);
-        }
+        uint8_t* row = bits + y * stride;
+        int32_t x = 0;
+#ifdef VISTREL_COLOUR_AVX2
+        if (fast)
+            x = HueRowAvx2(row, width, entries, shift);
+#else
+        (void)fast;
+#endif
+        for (uint8_t* p = row + 3 * int64_t(x); x < width; ++x, p += 3)
+            TurnPixelFromTable(p, entries, shift);
     }
 }
 
