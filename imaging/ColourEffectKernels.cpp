@@ -518,3 +518,59 @@ void GreyscaleRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height,
 }
 
 } // namespace vistrel
+
+namespace vistrel {
+
+namespace {
+
+#ifdef VISTREL_COLOUR_AVX2
+    // Five pixels a step: a 16-byte load, a byte shuffle within each of the
+    // five pixels (the sixteenth byte stays), a 16-byte store; the next step
+    // starts at that sixteenth byte. Returns the pixels done.
+    __attribute__((target("ssse3"))) int32_t RotateRowSsse3(uint8_t* row, int32_t width, bool forward)
+    {
+        __m128i const order = forward
+            ? _mm_setr_epi8(1, 2, 0, 4, 5, 3, 7, 8, 6, 10, 11, 9, 13, 14, 12, 15)
+            : _mm_setr_epi8(2, 0, 1, 5, 3, 4, 8, 6, 7, 11, 9, 10, 14, 12, 13, 15);
+        int64_t const bytes = 3 * int64_t(width);
+        int64_t i = 0;
+        for (; i + 16 <= bytes; i += 15) {
+            __m128i const v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_shuffle_epi8(v, order));
+        }
+        return int32_t(i / 3);
+    }
+#endif
+
+} // namespace
+
+void RotateChannelRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, bool forward,
+    KernelVariant variant) noexcept
+{
+    if (!bits || width <= 0 || height <= 0)
+        return;
+#ifdef VISTREL_COLOUR_AVX2
+    bool const fast = variant != KernelVariant::Plain && __builtin_cpu_supports("ssse3");
+#else
+    bool const fast = false;
+#endif
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = bits + y * stride;
+        int32_t x = 0;
+#ifdef VISTREL_COLOUR_AVX2
+        if (fast)
+            x = RotateRowSsse3(row, width, forward);
+#else
+        (void)fast;
+#endif
+        for (uint8_t* p = row + 3 * int64_t(x); x < width; ++x, p += 3) {
+            uint8_t const b = p[0], g = p[1], r = p[2];
+            if (forward)
+                p[0] = g, p[1] = r, p[2] = b;
+            else
+                p[0] = r, p[1] = b, p[2] = g;
+        }
+    }
+}
+
+} // namespace vistrel

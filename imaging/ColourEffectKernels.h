@@ -1,6 +1,6 @@
 #pragma once
 // Fast forms of colour effects of the object pictures: colour balance,
-// saturation, hue turn and greyscale, each over a 24-bit layer's rows in place (blue,
+// saturation, hue turn, greyscale and the channel rotations, each over a 24-bit layer's rows in place (blue,
 // green, red; the row padding is not touched). Each gives the same bytes as
 // its pixel-by-pixel form, which stays the reference: colour balance's double
 // arithmetic, ChangeBitmapSaturation and ChangeBitmapHue. No lock; the hue
@@ -53,6 +53,13 @@ void HueRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, int32
 /// Every pixel becomes the grey (b + g + r) / 3 (integer division) in its
 /// three channels; with AVX2 (and `variant` not Plain) sixteen at a time.
 void GreyscaleRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height,
+    KernelVariant variant = PixelKernelVariant()) noexcept;
+
+/// Colour shifts 1 and 2: every pixel (byte 0, byte 1, byte 2) becomes
+/// (byte 1, byte 2, byte 0) when `forward`, else (byte 2, byte 0, byte 1),
+/// as RotateChannelsForward and RotateChannelsBackward; with SSSE3 (and
+/// `variant` not Plain) five pixels to a byte shuffle.
+void RotateChannelRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, bool forward,
     KernelVariant variant = PixelKernelVariant()) noexcept;
 
 } // namespace vistrel

@@ -252,3 +252,31 @@ TEST(ColourEffectKernels, GreyscaleGivesTheBytesOfThePixelByPixelForm)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ColourEffectKernels, ChannelRotationsGiveThePixelKernelsBytes)
+{
+    std::vector<Shape> shapes = Shapes();
+    shapes.push_back({ 5, 2, 17 });
+    shapes.push_back({ 6, 3, 19 });
+    shapes.push_back({ 11, 2, 33 });
+    for (bool forward : { true, false }) {
+        for (const Shape& shape : shapes) {
+            SCOPED_TRACE(std::string(forward ? "forward" : "backward") + ", width " + std::to_string(shape.width)
+                + ", stride " + std::to_string(shape.stride));
+            ToolkitBitmap expected = Layer(shape.width, shape.height, shape.stride, unsigned(shape.stride + 9));
+            ToolkitBitmap fast = expected;
+            if (forward)
+                RotateChannelsForward(
+                    expected.data.data(), expected.bytesPerLine, expected.width, expected.height, KernelVariant::Plain);
+            else
+                RotateChannelsBackward(
+                    expected.data.data(), expected.bytesPerLine, expected.width, expected.height, KernelVariant::Plain);
+            RotateChannelRows(fast.data.data(), fast.bytesPerLine, fast.width, fast.height, forward);
+            EXPECT_EQ(fast.data, expected.data);
+        }
+    }
+}
+
+} // namespace

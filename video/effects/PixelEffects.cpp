@@ -56,9 +56,9 @@ void InvertAndShift(PackedDIB* layer, PlayListEntry* object)
     if (SwitchOn(*object, kParamInverse))
         InvertBytes(r.bits, size_t(r.stride * r.height));
     if (SwitchOn(*object, kParamColourShift1))
-        RotateChannelsForward(r.bits, r.stride, r.width, r.height);
+        RotateChannelRows(r.bits, r.stride, r.width, r.height, true);
     if (SwitchOn(*object, kParamColourShift2))
-        RotateChannelsBackward(r.bits, r.stride, r.width, r.height);
+        RotateChannelRows(r.bits, r.stride, r.width, r.height, false);
     if (SwitchOn(*object, kParamColourShift3))
         MaskChannels(r.bits, r.stride, r.width, r.height);
 }
