@@ -534,11 +534,18 @@ namespace {
             : _mm_setr_epi8(2, 0, 1, 5, 3, 4, 8, 6, 7, 11, 9, 10, 14, 12, 13, 15);
         int64_t const bytes = 3 * int64_t(width);
         int64_t i = 0;
-        for (; i + 16 <= bytes; i += 15) {
-            __m128i const v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        if (bytes < 16)
+            return 0;
+        // Each load is made before the store over its first byte (which the
+        // store writes back unchanged), so no load waits for a store.
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        for (; i + 31 <= bytes; i += 15) {
+            __m128i const next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 15));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_shuffle_epi8(v, order));
+            v = next;
         }
-        return int32_t(i / 3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_shuffle_epi8(v, order));
+        return int32_t(i / 3 + 5);
     }
 #endif
 
