@@ -51,13 +51,67 @@ ToolkitStatus ChangeBitmapSaturation(ToolkitBitmap& bitmap, int32_t amount)
     // c' = Y + (c - Y) x (1000 + amount) / 1000, the division truncating
     // toward zero so that colours on either side of Y move alike. The grey
     // of a pixel stays where it is; amount 0 is the identity.
-    int const gain = 1000 + std::clamp(amount, -1000, 1000);
-    ForEachPixel(bitmap, [gain](uint8_t* p) {
-        int const y = Luma(p);
-        for (int c = 0; c < 3; ++c)
-            p[c] = Clamp255(y + (p[c] - y) * gain / 1000);
-    });
+    int const gain = SaturationGain(amount);
+    ForEachPixel(bitmap, [gain](uint8_t* p) { SaturatePixel(p, gain); });
     return ToolkitStatus::Success;
+}
+
+HueTurn TurnedHue(int b, int g, int r, double shift) noexcept
+{
+    int const maxC = std::max({ r, g, b });
+    int const minC = std::min({ r, g, b });
+    int const chroma = maxC - minC;
+    if (chroma == 0)
+        return { 0, 0.0, 0, minC };
+    double h;
+    if (maxC == r)
+        h = double(g - b) / chroma;
+    else if (maxC == g)
+        h = double(b - r) / chroma + 2.0;
+    else
+        h = double(r - g) / chroma + 4.0;
+    // h + shift + 6 lies in [5, 17) and h in [0, 6): taking whole
+    // turns off by subtraction is exact there, so these are fmod's
+    // values without its cost.
+    h = h + shift + 6.0;
+    h = h >= 12.0 ? h - 12.0 : h >= 6.0 ? h - 6.0 : h;
+    int const sextant = std::min(int(h), 5);
+    double const inSextantPair = h >= 4.0 ? h - 4.0 : h >= 2.0 ? h - 2.0 : h;
+    return { sextant, chroma * (1.0 - std::fabs(inSextantPair - 1.0)), chroma, minC };
+}
+
+void TurnPixelHue(uint8_t* p, double shift) noexcept
+{
+    HueTurn const turned = TurnedHue(p[0], p[1], p[2], shift);
+    if (turned.chroma == 0)
+        return;
+    double const x = turned.x, chroma = turned.chroma;
+    int const minC = turned.minC;
+    int const sextant = turned.sextant;
+    double rr = 0, gg = 0, bb = 0;
+    switch (sextant) {
+    case 0:
+        rr = chroma, gg = x;
+        break;
+    case 1:
+        rr = x, gg = chroma;
+        break;
+    case 2:
+        gg = chroma, bb = x;
+        break;
+    case 3:
+        gg = x, bb = chroma;
+        break;
+    case 4:
+        rr = x, bb = chroma;
+        break;
+    default:
+        rr = chroma, bb = x;
+        break;
+    }
+    p[0] = Clamp255(int(std::lround(bb + minC)));
+    p[1] = Clamp255(int(std::lround(gg + minC)));
+    p[2] = Clamp255(int(std::lround(rr + minC)));
 }
 
 ToolkitStatus ChangeBitmapHue(ToolkitBitmap& bitmap, int32_t degrees)
@@ -73,53 +127,7 @@ ToolkitStatus ChangeBitmapHue(ToolkitBitmap& bitmap, int32_t degrees)
     // the same M and m, so brightness range and chroma are kept. Turns by
     // multiples of 120 degrees exchange whole channels.
     double const shift = turn / 60.0;
-    ForEachPixel(bitmap, [shift](uint8_t* p) {
-        int const b = p[0], g = p[1], r = p[2];
-        int const maxC = std::max({ r, g, b });
-        int const minC = std::min({ r, g, b });
-        int const chroma = maxC - minC;
-        if (chroma == 0)
-            return;
-        double h;
-        if (maxC == r)
-            h = double(g - b) / chroma;
-        else if (maxC == g)
-            h = double(b - r) / chroma + 2.0;
-        else
-            h = double(r - g) / chroma + 4.0;
-        // h + shift + 6 lies in [5, 17) and h in [0, 6): taking whole
-        // turns off by subtraction is exact there, so these are fmod's
-        // values without its cost.
-        h = h + shift + 6.0;
-        h = h >= 12.0 ? h - 12.0 : h >= 6.0 ? h - 6.0 : h;
-        int const sextant = std::min(int(h), 5);
-        double const inSextantPair = h >= 4.0 ? h - 4.0 : h >= 2.0 ? h - 2.0 : h;
-        double const x = chroma * (1.0 - std::fabs(inSextantPair - 1.0));
-        double rr = 0, gg = 0, bb = 0;
-        switch (sextant) {
-        case 0:
-            rr = chroma, gg = x;
-            break;
-        case 1:
-            rr = x, gg = chroma;
-            break;
-        case 2:
-            gg = chroma, bb = x;
-            break;
-        case 3:
-            gg = x, bb = chroma;
-            break;
-        case 4:
-            rr = x, bb = chroma;
-            break;
-        default:
-            rr = chroma, bb = x;
-            break;
-        }
-        p[0] = Clamp255(int(std::lround(bb + minC)));
-        p[1] = Clamp255(int(std::lround(gg + minC)));
-        p[2] = Clamp255(int(std::lround(rr + minC)));
-    });
+    ForEachPixel(bitmap, [shift](uint8_t* p) { TurnPixelHue(p, shift); });
     return ToolkitStatus::Success;
 }
 

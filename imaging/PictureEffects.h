@@ -8,6 +8,7 @@
 
 #include "imaging/PictureLoader.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vistrel {
@@ -17,10 +18,41 @@ namespace vistrel {
 /// its grey.
 ToolkitStatus ChangeBitmapSaturation(ToolkitBitmap& bitmap, int32_t amount);
 
+/// The factor of ChangeBitmapSaturation's `amount`, in thousandths.
+inline int SaturationGain(int32_t amount) { return 1000 + std::clamp(amount, -1000, 1000); }
+
+/// ChangeBitmapSaturation on one pixel (blue, green, red) with the factor
+/// `gain` of SaturationGain.
+inline void SaturatePixel(uint8_t* p, int gain) noexcept
+{
+    // Brightness with the broadcast weights, rounded.
+    int const y = (114 * p[0] + 587 * p[1] + 299 * p[2] + 500) / 1000;
+    for (int c = 0; c < 3; ++c)
+        p[c] = uint8_t(std::clamp(y + (p[c] - y) * gain / 1000, 0, 255));
+}
+
 /// Turns every colour's hue by `degrees` (any value; taken modulo 360),
 /// keeping each pixel's largest and smallest channel. 120 turns red into
 /// green, green into blue and blue into red.
 ToolkitStatus ChangeBitmapHue(ToolkitBitmap& bitmap, int32_t degrees);
+
+/// Where ChangeBitmapHue puts a colour turned by `shift` sextants (the turn
+/// in degrees, 0..359, / 60): the sextant 0..5 of the turned hue, the value
+/// x of its middle channel above the smallest (0..chroma, not rounded), the
+/// chroma (largest minus smallest; 0 for a grey, which stays) and the
+/// smallest channel.
+struct HueTurn {
+    int sextant;
+    double x;
+    int chroma;
+    int minC;
+};
+HueTurn TurnedHue(int b, int g, int r, double shift) noexcept;
+
+/// ChangeBitmapHue on one pixel (blue, green, red): the largest channel
+/// stays, the smallest stays, the middle one is round(x + smallest), placed
+/// by the sextant.
+void TurnPixelHue(uint8_t* p, double shift) noexcept;
 
 /// The emboss directions: where the light comes from, as seen on the picture.
 enum class EmbossDirection : int32_t {

@@ -1,6 +1,7 @@
 #include "video/effects/ColourControl.h"
 
 #include "imaging/ColorLut.h"
+#include "imaging/ColourEffectKernels.h"
 #include "imaging/PictureEffects.h"
 #include "imaging/PictureLoader.h"
 #include "video/BlendKernels.h"
@@ -73,14 +74,20 @@ void ToolkitEffects(PackedDIB* layer, PackedDIB* mask, PlayListEntry& object, in
     int32_t v = EffectValue(object, kParamSaturation, time, on);
     if (on) {
         int32_t const amount = int32_t(v * 0.030517578125);
-        if (amount)
+        if (amount && withAlpha)
             ToolkitEffect(layer, mask, withAlpha, [&](ToolkitBitmap& b) { (void)ChangeBitmapSaturation(b, amount); });
+        else if (amount) // the toolkit's bytes, in place
+            SaturationRows(PackedDIBPixels(layer), DIBRowStride(DIBWidth(layer), 24), DIBWidth(layer),
+                DIBHeight(layer), amount);
     }
     v = EffectValue(object, kParamColorAngle, time, on);
     if (on) {
         int32_t const degrees = v * 180 / 32768;
-        if (degrees)
+        if (degrees && withAlpha)
             ToolkitEffect(layer, mask, withAlpha, [&](ToolkitBitmap& b) { (void)ChangeBitmapHue(b, degrees); });
+        else if (degrees) // the toolkit's bytes, in place
+            HueRows(PackedDIBPixels(layer), DIBRowStride(DIBWidth(layer), 24), DIBWidth(layer), DIBHeight(layer),
+                degrees);
     }
     v = EffectValue(object, kParamEmboss, time, on);
     if (on) {
@@ -164,7 +171,7 @@ bool AnyOn(const PlayListEntry& object, std::initializer_list<int> keys)
 
 } // namespace
 
-void ColourBalance(PackedDIB* layer, PlayListEntry* object, int32_t time)
+void ColourBalance(PackedDIB* layer, PlayListEntry* object, int32_t time, KernelVariant variant)
 {
     if (!layer || !object || DIBBitCount(layer) != 24)
         return;
@@ -186,39 +193,17 @@ void ColourBalance(PackedDIB* layer, PlayListEntry* object, int32_t time)
     if (shift[0] == 0 && shift[1] == 0 && shift[2] == 0)
         return;
     // Per channel (blue, green, red in memory): offset and scale.
-    int32_t offset[3] = {}, scale[3] = { 255, 255, 255 };
+    BalanceSetup setup;
     for (int c = 0; c < 3; ++c) {
         double const v = shift[2 - c];
         if (v == 0)
             continue;
-        scale[c] = 255 - int32_t(std::fabs(v) * 220);
-        offset[c] = v > 0 ? 255 - scale[c] : 0;
+        setup.scale[c] = 255 - int32_t(std::fabs(v) * 220);
+        setup.offset[c] = v > 0 ? 255 - setup.scale[c] : 0;
     }
-    bool const keepLuminance = object->furtherWords[0] & kBalanceKeepsLuminance;
-    int32_t const width = DIBWidth(layer), height = DIBHeight(layer);
-    int64_t const stride = DIBRowStride(width, 24);
-    uint8_t* bits = PackedDIBPixels(layer);
-    for (int32_t y = 0; y < height; ++y) {
-        uint8_t* p = bits + y * stride;
-        for (int32_t x = 0; x < width; ++x, p += 3) {
-            double const luma = 0.587 * p[1] + 0.299 * p[2] + 0.114 * p[0];
-            double ch[3];
-            for (int c = 0; c < 3; ++c)
-                ch[c] = shift[2 - c] == 0 ? p[c] : offset[c] + scale[c] * p[c] / 255;
-            double const changed = 0.587 * ch[1] + 0.299 * ch[2] + 0.114 * ch[0];
-            if (keepLuminance) {
-                double const f = changed > 0 ? luma / changed : 1.0;
-                for (double& v : ch)
-                    v *= f;
-            } else {
-                ch[2] += luma - changed;
-                ch[0] += luma - changed;
-                ch[1] = (luma - 0.299 * ch[2] - 0.114 * ch[0]) * 1.7035775127768313;
-            }
-            for (int c = 0; c < 3; ++c)
-                p[c] = uint8_t(std::clamp(ch[c], 0.0, 255.0));
-        }
-    }
+    setup.keepLuminance = object->furtherWords[0] & kBalanceKeepsLuminance;
+    ColourBalanceRows(PackedDIBPixels(layer), DIBRowStride(DIBWidth(layer), 24), DIBWidth(layer), DIBHeight(layer),
+        setup, variant);
 }
 
 void SelectionTestPattern(PackedDIB* layer)

@@ -8,6 +8,7 @@
 // the effect lock (the curve tables are process-wide).
 
 #include "imaging/PackedDIB.h"
+#include "imaging/PixelKernels.h"
 
 #include <cstdint>
 
@@ -25,7 +26,8 @@ void DoColorControl(PackedDIB* layer, PackedDIB* mask, PlayListEntry* object, Sa
 /// 32768 from switch and curve, red clamped to -1..1), centred on their
 /// mid-range, keeping the luminance either by scaling (the object's
 /// luminance-keeping flag) or by correcting green.
-void ColourBalance(PackedDIB* layer, PlayListEntry* object, int32_t time);
+void ColourBalance(PackedDIB* layer, PlayListEntry* object, int32_t time,
+    KernelVariant variant = PixelKernelVariant());
 
 /// Every pixel of column j becomes the grey (j mod 3) x 50 + 100.
 void SelectionTestPattern(PackedDIB* layer);

@@ -102,6 +102,10 @@ void DifferenceColouring(PackedDIB* layer, PlayListEntry* object)
     int32_t const level = (std::clamp(object->effectParameters[kParamDifferenceColouring], -32768, 32767) + 32768) / 800 + 100;
     int32_t const row = level + 60;
     uint8_t* bits = PackedDIBPixels(layer);
+    // The row's colours, column after column (3 bytes each): every column
+    // taken below lies within 0..767, so the table is read directly.
+    const uint8_t* const colours = palette->TablePixel(row, 0);
+    const uint8_t* const firstColour = palette->TablePixel(0, 0);
     for (int32_t y = 0; y < size.height; ++y) {
         uint8_t* p = bits + y * stride;
         uint8_t* before = s_difference.previous.data() + size_t(y) * size.width * 3;
@@ -111,18 +115,18 @@ void DifferenceColouring(PackedDIB* layer, PlayListEntry* object)
             std::memcpy(before, p, 3);
             const uint8_t* colour;
             if (level >= 160) {
-                colour = palette->TablePixel(row, 767 - e);
+                colour = colours + 3 * (767 - e);
             } else {
                 int32_t const m = e + *acc - level;
                 if (m < 0) {
-                    colour = palette->TablePixel(row, 767);
+                    colour = colours + 3 * 767;
                     *acc = 0;
                 } else if (m <= 767) {
-                    colour = palette->TablePixel(row, 767 - m);
+                    colour = colours + 3 * (767 - m);
                     *acc = int16_t(m);
                 } else {
                     *acc = int16_t(std::min(m, 1000));
-                    colour = palette->TablePixel(0, 0);
+                    colour = firstColour;
                 }
             }
             std::memcpy(p, colour, 3);

@@ -1,5 +1,6 @@
 #include "video/effects/PixelEffects.h"
 
+#include "imaging/ColourEffectKernels.h"
 #include "imaging/EffectKernels.h"
 #include "imaging/PalEffect.h"
 #include "imaging/PixelKernels.h"
@@ -44,15 +45,7 @@ void PaletteAndGreyscale(PackedDIB* layer, PlayListEntry* object)
     }
     if (!(VideoFlags(*object) & kVideoGreyscale))
         return;
-    // Indexed from the row's start, so that the compiler runs the row on
-    // vector registers (the division by 3 becomes a multiply).
-    for (int32_t y = 0; y < r.height; ++y) {
-        uint8_t* row = r.bits + y * r.stride;
-        for (int32_t x = 0; x < r.width; ++x) {
-            uint32_t const grey = (uint32_t(row[3 * x]) + row[3 * x + 1] + row[3 * x + 2]) / 3;
-            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = uint8_t(grey);
-        }
-    }
+    GreyscaleRows(r.bits, r.stride, r.width, r.height);
 }
 
 void InvertAndShift(PackedDIB* layer, PlayListEntry* object)
@@ -63,9 +56,9 @@ void InvertAndShift(PackedDIB* layer, PlayListEntry* object)
     if (SwitchOn(*object, kParamInverse))
         InvertBytes(r.bits, size_t(r.stride * r.height));
     if (SwitchOn(*object, kParamColourShift1))
-        RotateChannelsForward(r.bits, r.stride, r.width, r.height);
+        RotateChannelRows(r.bits, r.stride, r.width, r.height, true);
     if (SwitchOn(*object, kParamColourShift2))
-        RotateChannelsBackward(r.bits, r.stride, r.width, r.height);
+        RotateChannelRows(r.bits, r.stride, r.width, r.height, false);
     if (SwitchOn(*object, kParamColourShift3))
         MaskChannels(r.bits, r.stride, r.width, r.height);
 }

@@ -370,10 +370,10 @@ TEST_F(ObjectEffectsPhoto, FadeMatchesMultiply)
     EXPECT_LE(MaxDifference(Magick({ "-evaluate", "multiply", "0.25" })), 1);
 }
 
-// Solarize and posterize without an alpha plane take their byte table on
-// the layer in place: the same bytes, row padding included, as the toolkit's
-// effect on its copy of the layer.
-TEST_F(ObjectEffects, SolarizeAndPosterizeInPlaceGiveTheToolkitsBytes)
+// Solarize, posterize, saturation and colour angle without an alpha plane
+// work on the layer in place: the same bytes, row padding included, as the
+// toolkit's effect on its copy of the layer.
+TEST_F(ObjectEffects, ToolkitColourEffectsInPlaceGiveTheToolkitsBytes)
 {
     struct Case {
         const char* name;
@@ -387,6 +387,10 @@ TEST_F(ObjectEffects, SolarizeAndPosterizeInPlaceGiveTheToolkitsBytes)
         { "solarize -20000", kParamSolarize, -20000, SolarizeBitmap, 255 - (-20000 * 255 / 65536 + 128) },
         { "posterize", kParamPosterize, 0, PosterizeBitmap, 66 - 32 },
         { "posterize 30000", kParamPosterize, 30000, PosterizeBitmap, 66 - int32_t(30000 * 0.000946044921875 + 32) },
+        { "saturation 8000", kParamSaturation, 8000, ChangeBitmapSaturation, int32_t(8000 * 0.030517578125) },
+        { "saturation -20000", kParamSaturation, -20000, ChangeBitmapSaturation, int32_t(-20000 * 0.030517578125) },
+        { "colour angle 8000", kParamColorAngle, 8000, ChangeBitmapHue, 8000 * 180 / 32768 },
+        { "colour angle -30000", kParamColorAngle, -30000, ChangeBitmapHue, -30000 * 180 / 32768 },
     };
     std::mt19937 random(5);
     for (const Case& c : cases) {

@@ -16,6 +16,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <utility>
@@ -185,6 +187,73 @@ TEST_F(EffectsOnRose, DifferenceColouringPaintsChangeFromTheTableRow)
     Apply(still.get(), object);
     const uint8_t* end = GlobalPalEffect()->TablePixel(241, 767);
     EXPECT_EQ(PixelAt(still.get(), 33, 20), (std::array<int, 3> { end[0], end[1], end[2] }));
+}
+
+// Difference colouring as it read the table before, pixel by pixel through
+// TablePixel, with its own history: the effect must paint the same bytes
+// frame after frame, on both paths of the level.
+void DifferenceColouringAsBefore(std::vector<uint8_t>& pixels, std::vector<uint8_t>& previous,
+    std::vector<int16_t>& accumulated, int32_t width, int32_t height, int32_t stride, int32_t value)
+{
+    CPalEffect* palette = GlobalPalEffect();
+    int32_t const level = (std::clamp(value, -32768, 32767) + 32768) / 800 + 100;
+    int32_t const row = level + 60;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* p = pixels.data() + y * stride;
+        uint8_t* before = previous.data() + size_t(y) * width * 3;
+        int16_t* acc = accumulated.data() + size_t(y) * width;
+        for (int32_t x = 0; x < width; ++x, p += 3, before += 3, ++acc) {
+            int32_t const e = std::abs(p[0] - before[0]) + std::abs(p[1] - before[1]) + std::abs(p[2] - before[2]);
+            std::memcpy(before, p, 3);
+            const uint8_t* colour;
+            if (level >= 160) {
+                colour = palette->TablePixel(row, 767 - e);
+            } else {
+                int32_t const m = e + *acc - level;
+                if (m < 0) {
+                    colour = palette->TablePixel(row, 767);
+                    *acc = 0;
+                } else if (m <= 767) {
+                    colour = palette->TablePixel(row, 767 - m);
+                    *acc = int16_t(m);
+                } else {
+                    *acc = int16_t(std::min(m, 1000));
+                    colour = palette->TablePixel(0, 0);
+                }
+            }
+            std::memcpy(p, colour, 3);
+        }
+    }
+}
+
+TEST_F(EffectsOnRose, DifferenceColouringPaintsTheBytesItPaintedBefore)
+{
+    MakePaletteTable();
+    for (int32_t value : { 0, -30000, 32767 }) {
+        SCOPED_TRACE(value);
+        ResetFrameHistories();
+        PlayListEntry* object = Object();
+        On(object, kParamDifferenceColouring, value);
+        int32_t const stride = DIBRowStride(70, 24);
+        size_t const bytes = size_t(stride) * 46;
+        std::vector<uint8_t> previous(70 * 46 * 3, 0);
+        std::vector<int16_t> accumulated(70 * 46, 0);
+        // The rose, its negative, the rose held for eight frames, darkened
+        // for two, the rose: large changes fill the history, still frames
+        // drain it below the level, small ones fill it again.
+        for (int frame = 0; frame < 13; ++frame) {
+            Layer layer = Photo();
+            uint8_t* bits = PackedDIBPixels(layer.get());
+            for (size_t i = 0; i < bytes; ++i)
+                bits[i] = frame == 1 ? uint8_t(~bits[i])
+                    : frame == 10 || frame == 11 ? uint8_t(bits[i] * 3 / 4)
+                                                 : bits[i];
+            std::vector<uint8_t> want(bits, bits + bytes);
+            DifferenceColouringAsBefore(want, previous, accumulated, 70, 46, stride, value);
+            Apply(layer.get(), object);
+            EXPECT_TRUE(std::equal(want.begin(), want.end(), PackedDIBPixels(layer.get()))) << "frame " << frame;
+        }
+    }
 }
 
 TEST(KeyMasks, MeasureMaskEdges)

@@ -1,0 +1,583 @@
+#include "imaging/ColourEffectKernels.h"
+
+#include "imaging/PictureEffects.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VISTREL_COLOUR_AVX2 1
+#endif
+
+namespace vistrel {
+
+void BalancePixel(uint8_t* p, const BalanceSetup& setup) noexcept
+{
+    double const luma = 0.587 * p[1] + 0.299 * p[2] + 0.114 * p[0];
+    double ch[3];
+    for (int c = 0; c < 3; ++c)
+        ch[c] = setup.offset[c] + setup.scale[c] * p[c] / 255;
+    double const changed = 0.587 * ch[1] + 0.299 * ch[2] + 0.114 * ch[0];
+    if (setup.keepLuminance) {
+        double const f = changed > 0 ? luma / changed : 1.0;
+        for (double& v : ch)
+            v *= f;
+    } else {
+        ch[2] += luma - changed;
+        ch[0] += luma - changed;
+        ch[1] = (luma - 0.299 * ch[2] - 0.114 * ch[0]) * 1.7035775127768313;
+    }
+    for (int c = 0; c < 3; ++c)
+        p[c] = uint8_t(std::clamp(ch[c], 0.0, 255.0));
+}
+
+namespace {
+
+#ifdef VISTREL_COLOUR_AVX2
+#define VISTREL_AVX2 __attribute__((target("avx2")))
+
+    // floor(x / 1000) of eight integers within +-510000, exactly, and which
+    // of them are whole multiples of 1000 (marked in `whole`).
+    VISTREL_AVX2 inline __m256i FloorThousandth(__m256i x, __m256i& whole)
+    {
+        __m256i const n = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(x), _mm256_set1_ps(0.001f)));
+        // n lies within -510..510: its low half and sign make it one 16-bit product.
+        __m256i const m = _mm256_madd_epi16(n, _mm256_set1_epi32(1000));
+        whole = _mm256_or_si256(whole, _mm256_cmpeq_epi32(m, x));
+        return _mm256_add_epi32(n, _mm256_cmpgt_epi32(m, x));
+    }
+
+    VISTREL_AVX2 inline __m256i Clamp8(__m256i a)
+    {
+        return _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+    }
+
+    // With the channels' tables T (c' = offset + scale c / 255) and the
+    // losses D = c - T, the doubles' luma - changed is E / 1000 with
+    // E = 587 Dg + 299 Dr + 114 Db, so red and blue become T + E / 1000; and
+    // green, (luma - 0.299 r' - 0.114 b') / 0.587, is g + F / 1000 with
+    // F = 299 Dr + 114 Db - 413 Dg. Where E / 1000 or F / 1000 is not whole
+    // it lies at least 1/1000 from a whole number, far beyond the doubles'
+    // error, so the doubles' truncation is the floor; where it is whole the
+    // pixel goes to BalancePixel.
+    struct BalanceVectors {
+        __m256i off[3], scale[3];
+    };
+
+    // Eight pixels from p: their balanced bytes, 12 at the start of each
+    // half; `whole` marks the pixels BalancePixel must do.
+    VISTREL_AVX2 inline __m256i Balance8(const uint8_t* p, const BalanceVectors& k, __m256i& whole)
+    {
+        // Pixels 0-3 from a load at p, pixels 4-7 from a load 8 bytes on
+        // (their bytes at 4..15 of the high half).
+        __m256i const pickB = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 4, -1, -1,
+            -1, 7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
+        __m256i const pickG = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 5, -1, -1,
+            -1, 8, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1);
+        __m256i const pickR = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 6, -1, -1,
+            -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
+        // Each lane's 0x00RRGGBB back to 12 packed bytes at the half's start.
+        __m256i const pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+            8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        __m256i const v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+        __m256i const ch[3] = { _mm256_shuffle_epi8(v, pickB), _mm256_shuffle_epi8(v, pickG),
+            _mm256_shuffle_epi8(v, pickR) };
+        // Every value below fits 16 bits: the products are taken on the
+        // lanes' low halves (high halves 0, or the sign for D).
+        __m256i t[3], d[3];
+        for (int c = 0; c < 3; ++c) {
+            // scale x c / 255 = (scale x c x 0x8081) >> 23 for products up to 255^2.
+            __m256i const product = _mm256_mullo_epi16(k.scale[c], ch[c]);
+            t[c] = _mm256_add_epi32(
+                k.off[c], _mm256_srli_epi16(_mm256_mulhi_epu16(product, _mm256_set1_epi32(0x8081)), 7));
+            d[c] = _mm256_sub_epi32(ch[c], t[c]);
+        }
+        __m256i const redBluePair
+            = _mm256_or_si256(_mm256_and_si256(d[2], _mm256_set1_epi32(0xFFFF)), _mm256_slli_epi32(d[0], 16));
+        __m256i const redBlue = _mm256_madd_epi16(redBluePair, _mm256_set1_epi32(299 | 114 << 16));
+        __m256i const e = _mm256_add_epi32(redBlue, _mm256_madd_epi16(d[1], _mm256_set1_epi32(587)));
+        __m256i const f = _mm256_sub_epi32(redBlue, _mm256_madd_epi16(d[1], _mm256_set1_epi32(413)));
+        __m256i const qe = FloorThousandth(e, whole);
+        __m256i const qf = FloorThousandth(f, whole);
+        __m256i const b = Clamp8(_mm256_add_epi32(t[0], qe));
+        __m256i const g = Clamp8(_mm256_add_epi32(ch[1], qf));
+        __m256i const r = Clamp8(_mm256_add_epi32(t[2], qe));
+        return _mm256_shuffle_epi8(
+            _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16))), pack);
+    }
+
+    // The pixels marked in `redo` (bit i: pixel i of `p`) by BalancePixel
+    // from their bytes before, in `original`.
+    void RedoPixels(uint8_t* p, const uint8_t* original, int redo, const BalanceSetup& s)
+    {
+        while (redo) {
+            int const i = __builtin_ctz(unsigned(redo));
+            redo &= redo - 1;
+            std::memcpy(p + 3 * i, original + 3 * i, 3);
+            BalancePixel(p + 3 * i, s);
+        }
+    }
+
+    VISTREL_AVX2 void BalanceRowAvx2(uint8_t* row, int32_t width, const BalanceSetup& s)
+    {
+        BalanceVectors k;
+        for (int c = 0; c < 3; ++c) {
+            k.off[c] = _mm256_set1_epi32(s.offset[c]);
+            k.scale[c] = _mm256_set1_epi32(s.scale[c]);
+        }
+        int32_t x = 0;
+        // Sixteen pixels a step: four runs of 12 bytes joined into three
+        // stores of 16.
+        for (; x + 16 <= width; x += 16) {
+            uint8_t* p = row + 3 * int64_t(x);
+            __m256i wholeA = _mm256_setzero_si256(), wholeB = _mm256_setzero_si256();
+            __m256i const a = Balance8(p, k, wholeA);
+            __m256i const b = Balance8(p + 24, k, wholeB);
+            int const redo = _mm256_movemask_ps(_mm256_castsi256_ps(wholeA))
+                | _mm256_movemask_ps(_mm256_castsi256_ps(wholeB)) << 8;
+            uint8_t original[48];
+            if (redo)
+                std::memcpy(original, p, 48);
+            __m128i const c0 = _mm256_castsi256_si128(a), c1 = _mm256_extracti128_si256(a, 1);
+            __m128i const c2 = _mm256_castsi256_si128(b), c3 = _mm256_extracti128_si256(b, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(p + 16), _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(p + 32), _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
+            if (redo)
+                RedoPixels(p, original, redo, s);
+        }
+        for (; x + 8 <= width; x += 8) {
+            uint8_t* p = row + 3 * int64_t(x);
+            __m256i whole = _mm256_setzero_si256();
+            __m256i const out = Balance8(p, k, whole);
+            int const redo = _mm256_movemask_ps(_mm256_castsi256_ps(whole));
+            uint8_t original[24];
+            std::memcpy(original, p, 24);
+            alignas(32) uint8_t packed[32];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(packed), out);
+            std::memcpy(p, packed, 12);
+            std::memcpy(p + 12, packed + 16, 12);
+            RedoPixels(p, original, redo, s);
+        }
+        for (uint8_t* p = row + 3 * int64_t(x); x < width; ++x, p += 3)
+            BalancePixel(p, s);
+    }
+
+    // trunc(x / 1000) of eight integers within +-510000, exactly.
+    VISTREL_AVX2 inline __m256i TruncThousandth(__m256i x)
+    {
+        __m256i const n = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(x), _mm256_set1_ps(0.001f)));
+        __m256i const m = _mm256_madd_epi16(n, _mm256_set1_epi32(1000));
+        // Below zero toward the ceiling, else toward the floor.
+        __m256i const negative = _mm256_cmpgt_epi32(_mm256_setzero_si256(), x);
+        __m256i const down = _mm256_andnot_si256(negative, _mm256_cmpgt_epi32(m, x)); // -1: n one too high
+        __m256i const up = _mm256_and_si256(negative, _mm256_cmpgt_epi32(x, m));      // -1: n one too low
+        return _mm256_sub_epi32(_mm256_add_epi32(n, down), up);
+    }
+
+    // SaturatePixel on eight pixels at a time; returns the pixels done.
+    VISTREL_AVX2 int32_t SaturationRowAvx2(uint8_t* row, int32_t width, int gain)
+    {
+        __m256i const pickB = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 4, -1, -1,
+            -1, 7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
+        __m256i const pickG = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 5, -1, -1,
+            -1, 8, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1);
+        __m256i const pickR = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 6, -1, -1,
+            -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
+        __m256i const pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+            8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        __m256i const gains = _mm256_set1_epi32(gain);
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint8_t* p = row + 3 * int64_t(x);
+            __m256i const v = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+            __m256i const ch[3] = { _mm256_shuffle_epi8(v, pickB), _mm256_shuffle_epi8(v, pickG),
+                _mm256_shuffle_epi8(v, pickR) };
+            // (114 b + 587 g + 299 r + 500) / 1000, all positive.
+            __m256i const greenRed = _mm256_or_si256(ch[1], _mm256_slli_epi32(ch[2], 16));
+            __m256i const sum = _mm256_add_epi32(_mm256_madd_epi16(greenRed, _mm256_set1_epi32(587 | 299 << 16)),
+                _mm256_add_epi32(_mm256_madd_epi16(ch[0], _mm256_set1_epi32(114)), _mm256_set1_epi32(500)));
+            __m256i const luma = TruncThousandth(sum);
+            __m256i out = _mm256_setzero_si256();
+            for (int c = 0; c < 3; ++c) {
+                // (c - y) x gain: |c - y| < 256 and gain <= 2000 fit 16 bits.
+                __m256i const moved = TruncThousandth(_mm256_madd_epi16(_mm256_sub_epi32(ch[c], luma), gains));
+                out = _mm256_or_si256(out, _mm256_slli_epi32(Clamp8(_mm256_add_epi32(luma, moved)), 8 * c));
+            }
+            out = _mm256_shuffle_epi8(out, pack);
+            alignas(32) uint8_t packed[32];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(packed), out);
+            std::memcpy(p, packed, 12);
+            std::memcpy(p + 12, packed + 16, 12);
+        }
+        return x;
+    }
+
+    // The grey (b + g + r) / 3 of eight pixels from p, spread to 12 bytes at
+    // the start of each half (loads as in Balance8).
+    VISTREL_AVX2 inline __m256i Grey8(const uint8_t* p)
+    {
+        __m256i const pickB = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 4, -1, -1,
+            -1, 7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
+        __m256i const pickG = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 5, -1, -1,
+            -1, 8, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1);
+        __m256i const pickR = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 6, -1, -1,
+            -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
+        __m256i const spread = _mm256_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1, 0, 0, 0, 4, 4, 4,
+            8, 8, 8, 12, 12, 12, -1, -1, -1, -1);
+        __m256i const v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+        __m256i const sum = _mm256_add_epi32(_mm256_shuffle_epi8(v, pickB),
+            _mm256_add_epi32(_mm256_shuffle_epi8(v, pickG), _mm256_shuffle_epi8(v, pickR)));
+        // sum / 3 = (sum x 0xAAAB) >> 17 for sums below 2^16.
+        __m256i const grey = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, _mm256_set1_epi16(int16_t(0xAAAB))), 1);
+        return _mm256_shuffle_epi8(grey, spread);
+    }
+
+    // Greyscale of sixteen pixels at a time; returns the pixels done.
+    VISTREL_AVX2 int32_t GreyscaleRowAvx2(uint8_t* row, int32_t width)
+    {
+        int32_t x = 0;
+        for (; x + 16 <= width; x += 16) {
+            uint8_t* p = row + 3 * int64_t(x);
+            __m256i const a = Grey8(p);
+            __m256i const b = Grey8(p + 24);
+            __m128i const c0 = _mm256_castsi256_si128(a), c1 = _mm256_extracti128_si256(a, 1);
+            __m128i const c2 = _mm256_castsi256_si128(b), c3 = _mm256_extracti128_si256(b, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(p + 16), _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(p + 32), _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
+        }
+        return x;
+    }
+#endif
+
+    bool UseAvx2(KernelVariant variant)
+    {
+#ifdef VISTREL_COLOUR_AVX2
+        return variant != KernelVariant::Plain && __builtin_cpu_supports("avx2");
+#else
+        (void)variant;
+        return false;
+#endif
+    }
+
+    // The hue table of one turn: for the largest channel k (red, green, blue,
+    // in the reference's order of ties), the chroma C and the difference n of
+    // the two channels after k in the hexagon's order (-C..C), the turned
+    // pixel with its smallest channel at 0, packed 0x00RRGGBB, at
+    // k x 65536 + C^2 + n + C; kByReference where the pixel must take the
+    // reference's arithmetic.
+    constexpr uint32_t kByReference = 0x80000000u;
+
+    struct HueTable {
+        int32_t turn = -1;
+        std::vector<uint32_t> entries;
+    };
+
+    void BuildHueTable(HueTable& table, int32_t turn)
+    {
+        table.entries.assign(3 * 65536, 0);
+        double const shift = turn / 60.0;
+        for (int k = 0; k < 3; ++k)
+            for (int chroma = 1; chroma < 256; ++chroma)
+                for (int n = -chroma; n <= chroma; ++n) {
+                    // A pixel with these: smallest channel 0.
+                    int r = 0, g = 0, b = 0;
+                    int const hi = n >= 0 ? n : 0, lo = n >= 0 ? 0 : -n;
+                    if (k == 0)
+                        r = chroma, g = hi, b = lo;
+                    else if (k == 1)
+                        g = chroma, b = hi, r = lo;
+                    else
+                        b = chroma, r = hi, g = lo;
+                    uint8_t p[3] = { uint8_t(b), uint8_t(g), uint8_t(r) };
+                    TurnPixelHue(p, shift);
+                    // The middle channel is round(x + smallest): where x lies
+                    // near a half, the sum's own rounding may tip it, and the
+                    // pixel takes the reference.
+                    double const x = TurnedHue(b, g, r, shift).x;
+                    bool const nearHalf = std::fabs(x - std::floor(x) - 0.5) < 1e-6;
+                    table.entries[size_t(k) * 65536 + size_t(chroma * chroma + n + chroma)]
+                        = nearHalf ? kByReference : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+                }
+        table.turn = turn;
+    }
+
+    void TurnPixelFromTable(uint8_t* p, const uint32_t* entries, double shift)
+    {
+        int const b = p[0], g = p[1], r = p[2];
+        int const maxC = std::max({ r, g, b });
+        int const minC = std::min({ r, g, b });
+        int const chroma = maxC - minC;
+        int const k = maxC == r ? 0 : maxC == g ? 1 : 2;
+        int const n = k == 0 ? g - b : k == 1 ? b - r : r - g;
+        if (chroma == 0)
+            return;
+        uint32_t const entry = entries[size_t(k) * 65536 + size_t(chroma * chroma + n + chroma)];
+        if (entry == kByReference) {
+            TurnPixelHue(p, shift);
+            return;
+        }
+        uint32_t const turned = entry + uint32_t(minC) * 0x010101u;
+        p[0] = uint8_t(turned);
+        p[1] = uint8_t(turned >> 8);
+        p[2] = uint8_t(turned >> 16);
+    }
+
+#ifdef VISTREL_COLOUR_AVX2
+    // TurnPixelFromTable on eight pixels from p, packed to 12 bytes at the
+    // start of each half; `byReference` marks the pixels TurnPixelHue must do.
+    VISTREL_AVX2 inline __m256i Hue8(const uint8_t* p, const uint32_t* entries, __m256i& byReference)
+    {
+        __m256i const pickB = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 4, -1, -1,
+            -1, 7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
+        __m256i const pickG = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 5, -1, -1,
+            -1, 8, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1);
+        __m256i const pickR = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 6, -1, -1,
+            -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
+        __m256i const pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+            8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        __m256i const v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+        __m256i const b = _mm256_shuffle_epi8(v, pickB), g = _mm256_shuffle_epi8(v, pickG),
+                      r = _mm256_shuffle_epi8(v, pickR);
+        __m256i const maxC = _mm256_max_epi32(r, _mm256_max_epi32(g, b));
+        __m256i const minC = _mm256_min_epi32(r, _mm256_min_epi32(g, b));
+        __m256i const chroma = _mm256_sub_epi32(maxC, minC);
+        // The largest channel as the reference picks it: red, else green.
+        __m256i const isRed = _mm256_cmpeq_epi32(maxC, r);
+        __m256i const isGreen = _mm256_andnot_si256(isRed, _mm256_cmpeq_epi32(maxC, g));
+        __m256i const isBlue = _mm256_andnot_si256(_mm256_or_si256(isRed, isGreen), _mm256_set1_epi32(-1));
+        __m256i const n = _mm256_or_si256(_mm256_and_si256(isRed, _mm256_sub_epi32(g, b)),
+            _mm256_or_si256(_mm256_and_si256(isGreen, _mm256_sub_epi32(b, r)),
+                _mm256_and_si256(isBlue, _mm256_sub_epi32(r, g))));
+        __m256i const start = _mm256_or_si256(_mm256_and_si256(isGreen, _mm256_set1_epi32(65536)),
+            _mm256_and_si256(isBlue, _mm256_set1_epi32(2 * 65536)));
+        // chroma^2 + n + chroma; chroma < 256 sits in the lanes' low halves.
+        __m256i const index = _mm256_add_epi32(_mm256_add_epi32(start, _mm256_madd_epi16(chroma, chroma)),
+            _mm256_add_epi32(n, chroma));
+        __m256i const grey = _mm256_cmpeq_epi32(chroma, _mm256_setzero_si256());
+        __m256i entry = _mm256_i32gather_epi32(reinterpret_cast<const int*>(entries), index, 4);
+        entry = _mm256_andnot_si256(grey, entry); // a grey stays: its smallest channel is all
+        byReference = _mm256_cmpeq_epi32(entry, _mm256_set1_epi32(int32_t(kByReference)));
+        __m256i const base = _mm256_or_si256(
+            minC, _mm256_or_si256(_mm256_slli_epi32(minC, 8), _mm256_slli_epi32(minC, 16)));
+        return _mm256_shuffle_epi8(_mm256_add_epi32(entry, base), pack);
+    }
+
+    VISTREL_AVX2 int32_t HueRowAvx2(uint8_t* row, int32_t width, const uint32_t* entries, double shift)
+    {
+        int32_t x = 0;
+        for (; x + 16 <= width; x += 16) {
+            uint8_t* p = row + 3 * int64_t(x);
+            __m256i referenceA, referenceB;
+            __m256i const a = Hue8(p, entries, referenceA);
+            __m256i const b = Hue8(p + 24, entries, referenceB);
+            int redo = _mm256_movemask_ps(_mm256_castsi256_ps(referenceA))
+                | _mm256_movemask_ps(_mm256_castsi256_ps(referenceB)) << 8;
+            uint8_t original[48];
+            if (redo)
+                std::memcpy(original, p, 48);
+            __m128i const c0 = _mm256_castsi256_si128(a), c1 = _mm256_extracti128_si256(a, 1);
+            __m128i const c2 = _mm256_castsi256_si128(b), c3 = _mm256_extracti128_si256(b, 1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(p + 16), _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(p + 32), _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
+            while (redo) {
+                int const i = __builtin_ctz(unsigned(redo));
+                redo &= redo - 1;
+                std::memcpy(p + 3 * i, original + 3 * i, 3);
+                TurnPixelHue(p + 3 * i, shift);
+            }
+        }
+        return x;
+    }
+#endif
+
+} // namespace
+
+void ColourBalanceRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, const BalanceSetup& setup,
+    KernelVariant variant) noexcept
+{
+    if (!bits || width <= 0 || height <= 0)
+        return;
+    // The vector form's division by 255 holds for scales of 0..255; a shift
+    // of more than 255/220 gives a negative scale.
+    bool fast = !setup.keepLuminance && UseAvx2(variant);
+    for (int c = 0; c < 3; ++c)
+        fast = fast && setup.scale[c] >= 0 && setup.scale[c] <= 255 && setup.offset[c] >= 0
+            && setup.offset[c] + setup.scale[c] <= 255;
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = bits + y * stride;
+#ifdef VISTREL_COLOUR_AVX2
+        if (fast) {
+            BalanceRowAvx2(row, width, setup);
+            continue;
+        }
+#else
+        (void)fast;
+#endif
+        for (int32_t x = 0; x < width; ++x)
+            BalancePixel(row + 3 * int64_t(x), setup);
+    }
+}
+
+void SaturationRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, int32_t amount,
+    KernelVariant variant) noexcept
+{
+    if (!bits || width <= 0 || height <= 0)
+        return;
+    int const gain = SaturationGain(amount);
+    bool const fast = UseAvx2(variant);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = bits + y * stride;
+        int32_t x = 0;
+#ifdef VISTREL_COLOUR_AVX2
+        if (fast)
+            x = SaturationRowAvx2(row, width, gain);
+#else
+        (void)fast;
+#endif
+        for (uint8_t* p = row + 3 * int64_t(x); x < width; ++x, p += 3)
+            SaturatePixel(p, gain);
+    }
+}
+
+void HueRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, int32_t degrees, KernelVariant variant)
+{
+    if (!bits || width <= 0 || height <= 0)
+        return;
+    int32_t const turn = ((degrees % 360) + 360) % 360;
+    if (turn == 0)
+        return;
+    if (variant == KernelVariant::Plain) {
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                TurnPixelHue(bits + y * stride + 3 * int64_t(x), turn / 60.0);
+        return;
+    }
+    thread_local HueTable table;
+    if (table.turn != turn)
+        BuildHueTable(table, turn);
+    const uint32_t* entries = table.entries.data();
+    double const shift = turn / 60.0;
+    bool const fast = UseAvx2(variant);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = bits + y * stride;
+        int32_t x = 0;
+#ifdef VISTREL_COLOUR_AVX2
+        if (fast)
+            x = HueRowAvx2(row, width, entries, shift);
+#else
+        (void)fast;
+#endif
+        for (uint8_t* p = row + 3 * int64_t(x); x < width; ++x, p += 3)
+            TurnPixelFromTable(p, entries, shift);
+    }
+}
+
+} // namespace vistrel
+
+namespace vistrel {
+
+void GreyscaleRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, KernelVariant variant) noexcept
+{
+    if (!bits || width <= 0 || height <= 0)
+        return;
+    bool const fast = UseAvx2(variant);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = bits + y * stride;
+        int32_t x = 0;
+#ifdef VISTREL_COLOUR_AVX2
+        if (fast)
+            x = GreyscaleRowAvx2(row, width);
+#else
+        (void)fast;
+#endif
+        for (; x < width; ++x) {
+            uint32_t const grey = (uint32_t(row[3 * x]) + row[3 * x + 1] + row[3 * x + 2]) / 3;
+            row[3 * x] = row[3 * x + 1] = row[3 * x + 2] = uint8_t(grey);
+        }
+    }
+}
+
+} // namespace vistrel
+
+namespace vistrel {
+
+namespace {
+
+#ifdef VISTREL_COLOUR_AVX2
+    // Five pixels a step: a 16-byte load, a byte shuffle within each of the
+    // five pixels (the sixteenth byte stays), a 16-byte store; the next step
+    // starts at that sixteenth byte. Returns the pixels done.
+    __attribute__((target("ssse3"))) int32_t RotateRowSsse3(uint8_t* row, int32_t width, bool forward)
+    {
+        __m128i const order = forward
+            ? _mm_setr_epi8(1, 2, 0, 4, 5, 3, 7, 8, 6, 10, 11, 9, 13, 14, 12, 15)
+            : _mm_setr_epi8(2, 0, 1, 5, 3, 4, 8, 6, 7, 11, 9, 10, 14, 12, 13, 15);
+        int64_t const bytes = 3 * int64_t(width);
+        int64_t i = 0;
+        if (bytes < 16)
+            return 0;
+        // Each load is made before the store over its first byte (which the
+        // store writes back unchanged), so no load waits for a store.
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        for (; i + 31 <= bytes; i += 15) {
+            __m128i const next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i + 15));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_shuffle_epi8(v, order));
+            v = next;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_shuffle_epi8(v, order));
+        return int32_t(i / 3 + 5);
+    }
+#endif
+
+} // namespace
+
+void RotateChannelRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, bool forward,
+    KernelVariant variant) noexcept
+{
+    if (!bits || width <= 0 || height <= 0)
+        return;
+#ifdef VISTREL_COLOUR_AVX2
+    bool const fast = variant != KernelVariant::Plain && __builtin_cpu_supports("ssse3");
+#else
+    bool const fast = false;
+#endif
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = bits + y * stride;
+        int32_t x = 0;
+#ifdef VISTREL_COLOUR_AVX2
+        if (fast)
+            x = RotateRowSsse3(row, width, forward);
+#else
+        (void)fast;
+#endif
+        for (uint8_t* p = row + 3 * int64_t(x); x < width; ++x, p += 3) {
+            uint8_t const b = p[0], g = p[1], r = p[2];
+            if (forward)
+                p[0] = g, p[1] = r, p[2] = b;
+            else
+                p[0] = r, p[1] = b, p[2] = g;
+        }
+    }
+}
+
+} // namespace vistrel
