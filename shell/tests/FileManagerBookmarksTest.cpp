@@ -28,7 +28,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -191,12 +190,9 @@ TEST(FileManagerBookmarks, WithTheFolderTreeOnTheLeftTreeAndListFollowEachOther)
         QMouseEvent press(QEvent::MouseButtonPress, r.center(), tree->viewport()->mapToGlobal(r.center()),
             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(tree->viewport(), &press);
-        // The list follows once the selection settled (250 ms).
-        QElapsedTimer settle;
-        settle.start();
-        while (tree->SelectionPending() && settle.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        EXPECT_FALSE(tree->SelectionPending());
+        // The list follows once the selection settled (250 ms after the
+        // click; a loaded machine may take much longer to get there).
+        EXPECT_TRUE(vistrel::WaitUntil([&] { return !tree->SelectionPending(); }, 60000));
         EXPECT_EQ(list->CurrentFolder().Path(), (pictures / "Trip").string());
         EXPECT_TRUE(frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-folder-tree.png"));
 
