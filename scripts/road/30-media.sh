@@ -110,6 +110,19 @@ shot "midi-on-storyboard" 3
 click 900 700
 keys ctrl+s
 sleep 3
+if ! grep -aq 'Tune.mid' "$media_out/Holiday.dsq"; then
+    # On a loaded machine the drag's first moves can reach the program after
+    # the button is already up, and nothing is dragged: a person drags again
+    # (the road says so, so that a drop lost every time still shows).
+    echo "road-xvfb: the first drag of the MIDI file was not taken; dragging it again"
+    click 688 97
+    sleep 2
+    drag 688 97 512 589
+    shot "midi-on-storyboard-again" 3
+    click 900 700
+    keys ctrl+s
+    sleep 3
+fi
 grep -aq 'Tune.mid' "$media_out/Holiday.dsq" || fail "the storyboard did not take the MIDI file"
 # The timeline (Tab) shows the MIDI object on the sound track with its notes.
 click 900 700
