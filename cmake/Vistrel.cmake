@@ -59,8 +59,23 @@ endfunction()
 
 # vistrel_use_pch(TARGET KIND) lets TARGET reuse the precompiled headers of
 # vistrel_pch_KIND (core, widgets or tests).
+# The targets a whole sanitizer build has compiled with units and the
+# precompiled headers so far; the others keep their files apart and read
+# their own headers until a whole build has passed with them (their clashing
+# files are already marked in their folders). "all" takes every target.
+set(VISTREL_UNITY_TARGETS "platform_core;platform;resources;engine;editing;imaging;platform_tests;imaging_tests"
+    CACHE STRING "Targets built with unity units and precompiled headers, or all")
+function(vistrel_build_checked target out)
+    if(VISTREL_UNITY_TARGETS STREQUAL "all" OR target IN_LIST VISTREL_UNITY_TARGETS)
+        set(${out} TRUE PARENT_SCOPE)
+    else()
+        set(${out} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
 function(vistrel_use_pch target kind)
-    if(VISTREL_PCH)
+    vistrel_build_checked(${target} checked)
+    if(VISTREL_PCH AND checked)
         target_precompile_headers(${target} REUSE_FROM vistrel_pch_${kind})
     endif()
 endfunction()
@@ -71,7 +86,8 @@ endfunction()
 # with SKIP_UNITY_BUILD_INCLUSION in its folder, with the reason.
 set(VISTREL_LIBRARY_UNITY_BATCH 8 CACHE STRING "Library files compiled together in one unit")
 function(vistrel_library_unity target)
-    if(VISTREL_LIBRARY_UNITY_BATCH GREATER 1)
+    vistrel_build_checked(${target} checked)
+    if(VISTREL_LIBRARY_UNITY_BATCH GREATER 1 AND checked)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON
             UNITY_BUILD_BATCH_SIZE ${VISTREL_LIBRARY_UNITY_BATCH})
         # GCC takes a file included into a unit for a header and warns of a
@@ -121,7 +137,8 @@ function(vistrel_library name)
         vistrel_line_tables(${name})
         vistrel_library_unity(${name})
         # A library whose code reaches Qt's widgets reads their headers too.
-        if(ARG_OWN_PCH AND VISTREL_PCH)
+        vistrel_build_checked(${name} checked)
+        if(ARG_OWN_PCH AND VISTREL_PCH AND checked)
             target_precompile_headers(${name} PRIVATE ${vistrel_pch_std} ${vistrel_pch_qt})
         elseif(TARGET vistrel_pch_widgets AND "${ARG_DEPS}" MATCHES "Qt6::Widgets|(^|;)(platform|editing|controls|imaging|video|audio|media|publishing|explorer|tempo|AudioEffects|Dsp|shell)(;|$)")
             vistrel_use_pch(${name} widgets)
