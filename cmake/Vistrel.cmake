@@ -13,13 +13,101 @@ function(vistrel_line_tables target)
     endif()
 endfunction()
 
-# vistrel_library(NAME DEPS ...) builds the static library NAME from every
+# Precompiled headers: the standard, Qt and GoogleTest headers most files
+# read are compiled once per kind of target instead of once per file. Three
+# small targets hold them (vistrel_pch_core for the libraries without Qt's
+# widgets, vistrel_pch_widgets for the other libraries, vistrel_pch_tests for
+# the test programs), and every library or test program of that kind reuses
+# its header, which needs the same compile flags: the line tables and
+# position-independent code of the libraries, of the programs for the tests.
+# The compiler cache takes the header's build and its users as long as it is
+# told to (the sloppiness in scripts/env.sh). -DVISTREL_PCH=OFF reads the
+# headers in every file, as when checking that a file includes what it uses.
+option(VISTREL_PCH "Precompile the standard, Qt and GoogleTest headers most files read" ON)
+set(vistrel_pch_std <algorithm> <array> <atomic> <cmath> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <span> <string>
+    <string_view> <system_error> <vector>)
+set(vistrel_pch_qt <QApplication> <QCheckBox> <QComboBox> <QDialog> <QGridLayout> <QGroupBox>
+    <QHBoxLayout> <QImage> <QKeyEvent> <QLabel> <QLineEdit> <QPainter> <QPointer> <QPushButton>
+    <QString> <QTimer> <QVBoxLayout> <QWidget>)
+function(vistrel_pch_targets)
+    if(NOT VISTREL_PCH)
+        return()
+    endif()
+    set(stub ${PROJECT_BINARY_DIR}/vistrel_pch_stub.cpp)
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// The precompiled headers' own target compiles this.\n")
+    set(main ${PROJECT_BINARY_DIR}/vistrel_pch_main.cpp)
+    file(CONFIGURE OUTPUT ${main} CONTENT "int main() { return 0; }\n")
+    add_library(vistrel_pch_core STATIC ${stub})
+    target_link_libraries(vistrel_pch_core PRIVATE Qt6::Core)
+    target_precompile_headers(vistrel_pch_core PRIVATE ${vistrel_pch_std})
+    vistrel_line_tables(vistrel_pch_core)
+    add_library(vistrel_pch_widgets STATIC ${stub})
+    target_link_libraries(vistrel_pch_widgets PRIVATE Qt6::Widgets Qt6::Gui Qt6::Core)
+    target_precompile_headers(vistrel_pch_widgets PRIVATE ${vistrel_pch_std} ${vistrel_pch_qt})
+    vistrel_line_tables(vistrel_pch_widgets)
+    if(VISTREL_TESTS)
+        add_executable(vistrel_pch_tests ${main})
+        target_link_libraries(vistrel_pch_tests PRIVATE Qt6::Widgets Qt6::Gui Qt6::Core GTest::gtest GTest::gmock)
+        target_precompile_headers(vistrel_pch_tests PRIVATE ${vistrel_pch_std} ${vistrel_pch_qt}
+            <gtest/gtest.h> <gmock/gmock.h> <sstream> <iterator> <set> <random> <utility>)
+        if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+            target_compile_options(vistrel_pch_tests PRIVATE -g1)
+        endif()
+    endif()
+endfunction()
+
+# vistrel_use_pch(TARGET KIND) lets TARGET reuse the precompiled headers of
+# vistrel_pch_KIND (core, widgets or tests).
+# The targets a whole sanitizer build has compiled with units and the
+# precompiled headers so far; the others keep their files apart and read
+# their own headers until a whole build has passed with them (their clashing
+# files are already marked in their folders). "all" takes every target.
+set(VISTREL_UNITY_TARGETS "platform_core;platform;resources;engine;editing;imaging;platform_tests;imaging_tests"
+    CACHE STRING "Targets built with unity units and precompiled headers, or all")
+function(vistrel_build_checked target out)
+    if(VISTREL_UNITY_TARGETS STREQUAL "all" OR target IN_LIST VISTREL_UNITY_TARGETS)
+        set(${out} TRUE PARENT_SCOPE)
+    else()
+        set(${out} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
+function(vistrel_use_pch target kind)
+    vistrel_build_checked(${target} checked)
+    if(VISTREL_PCH AND checked)
+        target_precompile_headers(${target} REUSE_FROM vistrel_pch_${kind})
+    endif()
+endfunction()
+
+# The libraries' files are compiled together per unit, as the test programs'
+# are (see vistrel_tests), VISTREL_LIBRARY_UNITY_BATCH files to a unit; 1
+# compiles each file on its own. A file that cannot share a unit is marked
+# with SKIP_UNITY_BUILD_INCLUSION in its folder, with the reason.
+set(VISTREL_LIBRARY_UNITY_BATCH 8 CACHE STRING "Library files compiled together in one unit")
+function(vistrel_library_unity target)
+    vistrel_build_checked(${target} checked)
+    if(VISTREL_LIBRARY_UNITY_BATCH GREATER 1 AND checked)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${VISTREL_LIBRARY_UNITY_BATCH})
+        # GCC takes a file included into a unit for a header and warns of a
+        # class holding a type of the file's anonymous namespace (see
+        # vistrel_tests), which cannot be defined twice in a .cpp.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
+    endif()
+endfunction()
+
+# vistrel_library(NAME [OWN_PCH] DEPS ...) builds the static library NAME from every
 # .cpp below the calling folder except main.cpp and those in tests/ (and in
 # any folder or file named in EXCLUDE, relative to the calling folder). The
 # folder's parent is the include root, so headers are included as
-# "engine/PlayList.h".
+# "engine/PlayList.h". OWN_PCH gives a library whose compile flags differ
+# from the others' (definitions of the system headers) precompiled headers of
+# its own.
 function(vistrel_library name)
-    cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+    cmake_parse_arguments(ARG "OWN_PCH" "" "DEPS;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
     list(FILTER sources EXCLUDE REGEX "/tests/")
@@ -47,6 +135,16 @@ function(vistrel_library name)
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
         vistrel_line_tables(${name})
+        vistrel_library_unity(${name})
+        # A library whose code reaches Qt's widgets reads their headers too.
+        vistrel_build_checked(${name} checked)
+        if(ARG_OWN_PCH AND VISTREL_PCH AND checked)
+            target_precompile_headers(${name} PRIVATE ${vistrel_pch_std} ${vistrel_pch_qt})
+        elseif(TARGET vistrel_pch_widgets AND "${ARG_DEPS}" MATCHES "Qt6::Widgets|(^|;)(platform|editing|controls|imaging|video|audio|media|publishing|explorer|tempo|AudioEffects|Dsp|shell)(;|$)")
+            vistrel_use_pch(${name} widgets)
+        else()
+            vistrel_use_pch(${name} core)
+        endif()
     else()
         # Headers only so far.
         add_library(${name} INTERFACE)
@@ -85,6 +183,7 @@ function(vistrel_tests name)
     if(CMAKE_BUILD_TYPE STREQUAL "Debug")
         target_compile_options(${name} PRIVATE -g1)
     endif()
+    vistrel_use_pch(${name} tests)
     # Each test file spends most of its compile time reading the same Qt,
     # GoogleTest and standard headers: compiled eight to a unit they are read
     # once per eight, which cuts a test program's compile time to about a

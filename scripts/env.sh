@@ -6,3 +6,8 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_COMPILERCHECK=content
 : "${CCACHE_MAXSIZE:=8G}"
 export CCACHE_MAXSIZE
+# The precompiled headers (cmake/Vistrel.cmake): the cache takes a file that
+# reads one when it does not hash the header's defines, __DATE__/__TIME__
+# (which a precompiled header holds) nor the header files' times, which a
+# fresh clone or a new build of the header changes.
+export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime

@@ -8,7 +8,7 @@
 namespace vistrel::sound {
 
 namespace {
-    std::optional<std::vector<SoundInputEntry>> s_devices;
+    std::optional<std::vector<SoundInputEntry>> s_inputDevices;
 }
 
 SoundInputEntry AlsaSoundInputEntry(const std::string& pcmName)
@@ -24,13 +24,13 @@ SoundInputEntry FileSoundInputEntry(const std::string& rawPath, std::vector<int3
 
 const std::vector<SoundInputEntry>& SoundInputDevices()
 {
-    if (!s_devices || s_devices->empty()) {
+    if (!s_inputDevices || s_inputDevices->empty()) {
         std::vector<SoundInputEntry> list;
         for (const std::string& name : AlsaCaptureNames())
             list.push_back(AlsaSoundInputEntry(name));
-        s_devices = std::move(list);
+        s_inputDevices = std::move(list);
     }
-    return *s_devices;
+    return *s_inputDevices;
 }
 
 std::unique_ptr<SoundInput> CreateSoundInputDevice(int32_t index)
@@ -52,9 +52,9 @@ std::string SoundInputDeviceName(int32_t index)
 void SetSoundInputDevicesForTests(std::vector<SoundInputEntry> devices)
 {
     if (devices.empty())
-        s_devices.reset();
+        s_inputDevices.reset();
     else
-        s_devices = std::move(devices);
+        s_inputDevices = std::move(devices);
 }
 
 } // namespace vistrel::sound
