@@ -14,7 +14,9 @@
 // slideshow and where the probe frames place their photos. The slideshow
 // lasts VISTREL_EXPORT_SECONDS seconds (default 100); VISTREL_EXPORT_THREADS,
 // when set, gives the threads that compose frames ahead (0: none, as on one
-// core). Exit code 0 when the film was written.
+// core); VISTREL_EXPORT_MARKS, when set, prints the monotonic clock at each
+// step of the job (to lay beside a sampling of its threads). Exit code 0 when
+// the film was written.
 
 #include "../BenchProgram.h"
 #include "AviSettings.h"
@@ -34,6 +36,7 @@
 #include "video/LayerGeometry.h"
 #include "video/VideoFields.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +50,20 @@ namespace {
 using namespace vistrel;
 using namespace vistrel::bench;
 
+// The step `what` of the job, on the monotonic clock, when asked for.
+void Mark(const char* what)
+{
+    static bool const marking = [] {
+        const char* v = std::getenv("VISTREL_EXPORT_MARKS");
+        return v && *v;
+    }();
+    if (!marking)
+        return;
+    double const now
+        = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::fprintf(stderr, "mark %.3f %s\n", now, what);
+}
+
 ExportSettingsBlob* AviSettings1080() { return bench::AviSettingsBlob(1920, 1080, kRecipeFps); }
 
 // Photos and music dropped, every photo as long as needed for `seconds`
@@ -54,8 +71,13 @@ ExportSettingsBlob* AviSettings1080() { return bench::AviSettingsBlob(1920, 1080
 bool BuildSlideshow(ProjektInfo* project, const std::vector<std::string>& photos, const std::string& music,
     int seconds, std::vector<Clip>& clips)
 {
-    if (!DropOnArranger(project, photos) || !DropOnArranger(project, { music }))
+    Mark("program started");
+    if (!DropOnArranger(project, photos))
         return false;
+    Mark("photos dropped");
+    if (!DropOnArranger(project, { music }))
+        return false;
+    Mark("music dropped");
     int32_t const rate = project->rate;
     // The storyboard lays the fades over the photos' ends: n lengths less
     // n - 1 fades make the whole; measured once, then set.
@@ -130,6 +152,7 @@ int main(int argc, char** argv)
         }
         if (!layout.empty())
             WriteLayout(layout, clips, Probes(project, clips, dvd ? 720 : 1920, dvd ? 576 : 1080));
+        Mark("slideshow made");
         std::vector<char> name(kExportFileNameBytes, '\0');
         std::strncpy(name.data(), output.c_str(), name.size() - 1);
         win::HRESULT const result = dvd
@@ -138,7 +161,9 @@ int main(int argc, char** argv)
             : ExportSlideshow(project, &CreateAviExporter, 178, ".avi", ".wav", 1, 0, nullptr, &AviSettings1080,
                   name.data(), 1, 0, nullptr);
         written = result == win::S_OK && std::filesystem::exists(output);
+        Mark("exported");
     });
+    Mark("program ended");
     if (!ran || !written) {
         std::fprintf(stderr, "the export failed\n");
         return 1;
