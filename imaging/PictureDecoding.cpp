@@ -1,7 +1,5 @@
 #include "imaging/PictureDecoding.h"
 
-#include "imaging/DropThumbnailsAhead.h"
-
 #include "editing/Rud4Doc.h"
 
 #include "engine/core/FileIO.h"
