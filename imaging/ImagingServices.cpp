@@ -2,6 +2,7 @@
 
 #include "engine/services/PicturesService.h"
 #include "platform/ByteOrder.h"
+#include "imaging/DecodeMemory.h"
 #include "imaging/ObjectColorMask.h"
 #include "imaging/FastMem.h"
 #include "imaging/ObjectPictures.h"
@@ -89,6 +90,7 @@ void RegisterImagingServices()
     // Static storage: the engine keeps the pointer for the life of the process.
     static ImagingPicturesService s_service;
     RegisterPicturesService(&s_service);
+    KeepDecodeBlocksForReuse();
 }
 
 }  // namespace vistrel

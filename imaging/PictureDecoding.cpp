@@ -10,6 +10,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "imaging/BmpConvert.h"
 #include "imaging/BmpFile.h"
+#include "imaging/DropThumbnailsAhead.h"
 #include "imaging/JpegPrecision.h"
 #include "imaging/PictureLoader.h"
 #include "imaging/PictureProjects.h"
@@ -443,6 +444,14 @@ int32_t DefaultPictureLength(const ProjektInfo* project)
     return int32_t(int64_t(project->rate) * kPictureLengthMs / 1000);
 }
 
+JpegSize ThumbnailDecodeSize(JpegSize whole)
+{
+    if (whole.width <= 0 || whole.height <= 0)
+        return {};
+    int32_t const width = int32_t(double(whole.width) / double(whole.height) * kThumbnailHeight + 0.1);
+    return { std::max(width, 1), kThumbnailHeight };
+}
+
 PackedDIB* DecodeJpegFileForSize(const std::string& path, uint32_t options, int32_t width, int32_t height)
 {
     // LoadPictureFile's JPEG branch and FinishDecode's turns, on a picture
@@ -521,27 +530,26 @@ ProjektInfo* CreatePictureProjectFromHeader(const std::string& path, ProjektInfo
         std::swap(size.width, size.height);
     // The thumbnail is made from the strongest reduction that still covers
     // it, decoded as the whole picture is (the file's and the options'
-    // turns, de-interlacing).
-    int32_t const thumbnailWidth = int32_t(double(size.width) / double(size.height) * kThumbnailHeight + 0.1);
-    PackedDIB* reduced
-        = DecodeJpegFileForSize(path, options, std::max(thumbnailWidth, 1), kThumbnailHeight);
+    // turns, de-interlacing); within a drop, decoded ahead.
+    JpegSize const thumbnail = ThumbnailDecodeSize(size);
+    PackedDIB* reduced = DecodeThumbnailSource(path, options, thumbnail.width, thumbnail.height);
     if (!reduced) {
         ShowReadError(kTextDamagedJpeg, path);
         return nullptr;
     }
-    PackedDIB* thumbnail = MakeThumbnail(reduced, size.width, size.height);
+    PackedDIB* made = MakeThumbnail(reduced, size.width, size.height);
     FreeFrameDIB(reduced);
-    if (!thumbnail)
+    if (!made)
         return nullptr;
     std::string const name = GetFileNameOfPath(path);
     std::string const folder = GetFolderOfPath(path);
     ProjektInfo* project = CreateStillMediaProjekt(name, folder, DefaultPictureLength(reference), kPictureSampleFlag,
                                                    reference ? reference->rate : 44100, path);
     if (!project) {
-        FreePackedDIB(thumbnail, kMemVideoCache);
+        FreePackedDIB(made, kMemVideoCache);
         return nullptr;
     }
-    project->thumbnail = thumbnail;
+    project->thumbnail = made;
     project->frameWidth = size.width;
     project->frameHeight = size.height;
     project->pictureOptions = options;

@@ -102,6 +102,11 @@ PackedDIB* DecodeProjectPicture(ProjektInfo* project, uint32_t options);
 /// counts as a display copy when it is smaller than the file's.
 PackedDIB* DecodeProjectPictureForSize(ProjektInfo* project, uint32_t options, int32_t width, int32_t height);
 
+/// The size a thumbnail's reduced decode is asked for, for a picture whose
+/// whole decode is `whole` (turned as the options turn it): the thumbnail's
+/// height and the width of that aspect. Zero for an empty picture.
+JpegSize ThumbnailDecodeSize(JpegSize whole);
+
 /// The JPEG file at `path` decoded as DecodeProjectPictureForSize decodes
 /// it for `width` x `height` with `options` (without kPictureQuick): reduced
 /// by the decoder, de-interlaced and turned as the options say, into a new

@@ -17,8 +17,10 @@
 // core). VISTREL_EXPORT_RAW, when set to "FILE FIRST COUNT", also keeps
 // the frames FIRST to FIRST + COUNT - 1 as the export hands them to the
 // writer, before any coding: top-down BGR rows, one frame after the other,
-// in FILE (the benchmark measures the evenness of a pan on them). Exit code
-// 0 when the film was written.
+// in FILE (the benchmark measures the evenness of a pan on them).
+// VISTREL_EXPORT_MARKS, when set, prints the monotonic clock at each step of
+// the job (to lay beside a sampling of its threads). Exit code 0 when the
+// film was written.
 
 #include "../BenchProgram.h"
 #include "AviSettings.h"
@@ -39,6 +41,7 @@
 #include "video/LayerGeometry.h"
 #include "video/VideoFields.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +56,20 @@ namespace {
 
 using namespace vistrel;
 using namespace vistrel::bench;
+
+// The step `what` of the job, on the monotonic clock, when asked for.
+void Mark(const char* what)
+{
+    static bool const marking = [] {
+        const char* v = std::getenv("VISTREL_EXPORT_MARKS");
+        return v && *v;
+    }();
+    if (!marking)
+        return;
+    double const now
+        = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    std::fprintf(stderr, "mark %.3f %s\n", now, what);
+}
 
 ExportSettingsBlob* AviSettings1080() { return bench::AviSettingsBlob(1920, 1080, kRecipeFps); }
 
@@ -134,8 +151,13 @@ IOVVideoExport* CreateKeepingWriter()
 bool BuildSlideshow(ProjektInfo* project, const std::vector<std::string>& photos, const std::string& music,
     int seconds, std::vector<Clip>& clips)
 {
-    if (!DropOnArranger(project, photos) || !DropOnArranger(project, { music }))
+    Mark("program started");
+    if (!DropOnArranger(project, photos))
         return false;
+    Mark("photos dropped");
+    if (!DropOnArranger(project, { music }))
+        return false;
+    Mark("music dropped");
     int32_t const rate = project->rate;
     // The storyboard lays the fades over the photos' ends: n lengths less
     // n - 1 fades make the whole; measured once, then set.
@@ -220,6 +242,7 @@ int main(int argc, char** argv)
         }
         if (!layout.empty())
             WriteLayout(layout, clips, Probes(project, clips, dvd ? 720 : 1920, dvd ? 576 : 1080));
+        Mark("slideshow made");
         std::vector<char> name(kExportFileNameBytes, '\0');
         std::strncpy(name.data(), output.c_str(), name.size() - 1);
         win::HRESULT const result = dvd
@@ -228,7 +251,9 @@ int main(int argc, char** argv)
             : ExportSlideshow(project, factory, 178, ".avi", ".wav", 1, 0, nullptr, &AviSettings1080,
                   name.data(), 1, 0, nullptr);
         written = result == win::S_OK && std::filesystem::exists(output);
+        Mark("exported");
     });
+    Mark("program ended");
     if (!ran || !written) {
         std::fprintf(stderr, "the export failed\n");
         return 1;

@@ -24,8 +24,11 @@ namespace {
     ExportFramePool* s_running = nullptr;
     // How far after a frame the pictures of objects about to start are
     // planned: time for their decodes on the threads before the first frame
-    // that shows them, at a few pictures' memory.
-    constexpr int64_t kPictureLookAheadSeconds = 2;
+    // that shows them, at a few pictures' memory. The frames go out several
+    // times faster than real time, and a large photo's decode takes a
+    // thread about a second: with less, the frames of a cross-fade wait for
+    // the decode of the photo that fades in while the other threads idle.
+    constexpr int64_t kPictureLookAheadSeconds = 6;
     std::atomic<int> s_threads { -1 };
     ExportFramePoolCounts s_lastCounts;
 

@@ -9,6 +9,7 @@
 #include "editing/StoryboardLayout.h"
 #include "editing/TimeFormats.h"
 #include "audio/MixSettings.h"
+#include "imaging/DropThumbnailsAhead.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/samples/SampleInfo.h"
@@ -217,11 +218,14 @@ namespace {
                 position = IsStoryboardTrack(info, project) ? SlotIndexAtX(project, info, nullptr, at.x())
                                                             : ViewXToSampleClamped(at.x(), region, project);
             }
+        std::vector<std::string> paths;
+        for (const QUrl& url : urls)
+            if (url.isLocalFile())
+                paths.push_back(url.toLocalFile().toStdString());
+        // The photos' thumbnails are decoded ahead while the files are placed.
+        DropThumbnailsAhead thumbnails(paths);
         bool changed = false;
-        for (const QUrl& url : urls) {
-            if (!url.isLocalFile())
-                continue;
-            const std::string path = url.toLocalFile().toStdString();
+        for (const std::string& path : paths) {
             PlayListEntry* placed
                 = InsertFileAtPosition(path, path.c_str(), track, position, project, kInsertAll, true, 0, 0);
             changed = changed || placed;

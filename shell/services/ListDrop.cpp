@@ -26,6 +26,7 @@
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
 #include "explorer/list/FileListModel.h"
+#include "imaging/DropThumbnailsAhead.h"
 #include "imaging/PictureDecoding.h"
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/arranger/TrackViewPainting.h"
@@ -277,6 +278,11 @@ void DropItems(CAppListView& list, const QMimeData* dragged, ProjektInfo* projec
     bool const grouping = allPictures && files.size() >= 2;
     int32_t const group = grouping ? NewGroupId() : 0;
     bool const storyboard = IsStoryboardRow(track, project);
+    // The photos' thumbnails are decoded ahead while the files are placed.
+    std::vector<std::string> paths;
+    for (const DroppedFile& dropped : files)
+        paths.push_back(dropped.file);
+    DropThumbnailsAhead thumbnails(std::move(paths));
     for (size_t i = 0; i < files.size(); ++i) {
         const DroppedFile& dropped = files[i];
         std::string const name = dropped.remote.empty() ? dropped.file : dropped.remote;
