@@ -195,10 +195,20 @@ void ExportFramePool::Work()
         ExportPictureStore::TakeMiss();
         ComposeExportPixels(m_project, request->time, buffers);
         bool const missed = ExportPictureStore::TakeMiss();
-        if (!missed)
-            request->pixels = frame;
+        std::vector<uint8_t> pixels;
+        if (!missed) {
+            {
+                std::lock_guard lock(m_lock);
+                if (!m_spare.empty()) {
+                    pixels = std::move(m_spare.back());
+                    m_spare.pop_back();
+                }
+            }
+            pixels.assign(frame.begin(), frame.end());
+        }
         {
             std::lock_guard lock(m_lock);
+            request->pixels = std::move(pixels);
             request->state = missed ? State::Failed : State::Done;
         }
         m_done.notify_all();
@@ -249,8 +259,16 @@ void ExportFramePool::DropBefore(int32_t time)
         }
         if (request->state == State::Waiting)
             m_queue.erase(std::find(m_queue.begin(), m_queue.end(), request));
+        Recycle(*request);
         it = m_requests.erase(it);
     }
+}
+
+void ExportFramePool::Recycle(Request& request)
+{
+    // Under the lock. No more buffers than frames can be in flight.
+    if (request.pixels.size() == size_t(m_size24) && m_spare.size() < m_window)
+        m_spare.push_back(std::move(request.pixels));
 }
 
 int32_t ExportFramePool::EarliestInFlight() const
@@ -279,6 +297,7 @@ bool ExportFramePool::Take(int32_t time, PackedDIB* frame)
                 std::memcpy(frame, request->pixels.data(), request->pixels.size());
                 taken = true;
             }
+            Recycle(*request);
             m_requests.erase(found);
         }
         earliest = std::min(time, EarliestInFlight());

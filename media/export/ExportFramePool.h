@@ -97,6 +97,8 @@ private:
     };
     void Work();
     void DropBefore(int32_t time);
+    /// Keeps the pixel buffer of a request that goes (under the lock).
+    void Recycle(Request& request);
     int32_t EarliestInFlight() const;
 
     ProjektInfo* m_project = nullptr;
@@ -115,6 +117,10 @@ private:
     std::map<int32_t, std::unique_ptr<Request>> m_requests;
     std::deque<Request*> m_queue;
     std::deque<ExportPictureStore::Key> m_decodes;
+    /// Pixel buffers of frames already taken, filled again by the threads:
+    /// a fresh buffer per frame would have its pages faulted in anew each
+    /// time (a frame is larger than what the allocator recycles itself).
+    std::vector<std::vector<uint8_t>> m_spare;
     bool m_stop = false;
     std::vector<std::thread> m_threads;
     int64_t m_taken = 0;
