@@ -197,14 +197,22 @@ void ExportFramePool::Work()
         bool const missed = ExportPictureStore::TakeMiss();
         std::vector<uint8_t> pixels;
         if (!missed) {
+            // The composed frame is handed over as it is, and the thread
+            // composes the next one into the buffer of a frame already
+            // taken (each frame is composed whole, whatever the buffer held).
+            std::vector<uint8_t> next;
             {
                 std::lock_guard lock(m_lock);
                 if (!m_spare.empty()) {
-                    pixels = std::move(m_spare.back());
+                    next = std::move(m_spare.back());
                     m_spare.pop_back();
                 }
             }
-            pixels.assign(frame.begin(), frame.end());
+            if (next.size() != frame.size())
+                next = m_frameTemplate;
+            pixels = std::move(frame);
+            frame = std::move(next);
+            buffers.frame = frame.data();
         }
         {
             std::lock_guard lock(m_lock);

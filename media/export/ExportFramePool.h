@@ -117,9 +117,10 @@ private:
     std::map<int32_t, std::unique_ptr<Request>> m_requests;
     std::deque<Request*> m_queue;
     std::deque<ExportPictureStore::Key> m_decodes;
-    /// Pixel buffers of frames already taken, filled again by the threads:
-    /// a fresh buffer per frame would have its pages faulted in anew each
-    /// time (a frame is larger than what the allocator recycles itself).
+    /// Pixel buffers of frames already taken, which the threads compose
+    /// into again: a composed frame is handed over without a copy, and a
+    /// fresh buffer per frame would have its pages faulted in anew each time
+    /// (a frame is larger than what the allocator recycles itself).
     std::vector<std::vector<uint8_t>> m_spare;
     bool m_stop = false;
     std::vector<std::thread> m_threads;
