@@ -123,7 +123,7 @@ ExportFramePool::ExportFramePool(const VideoExportJob& job, int32_t start, int32
     if (!job.project || !job.frame24 || !job.work24a || !job.work24b || !job.mask8 || job.size24 <= 0)
         return;
     if (threads <= 0)
-        threads = ExportFrameThreads();
+        threads = ExportFrameThreads(DIBWidth(job.frame24), DIBHeight(job.frame24));
     if (threads <= 0 || !CanComposeExportInParallel(job.project, start, end))
         return;
     m_area = { 0, 0, DIBWidth(job.frame24), DIBHeight(job.frame24) };
@@ -326,6 +326,15 @@ int ExportFrameThreads()
 {
     int const threads = s_threads;
     return threads >= 0 ? threads : std::min(8, int(std::thread::hardware_concurrency()) - 1);
+}
+
+int ExportFrameThreads(int32_t width, int32_t height)
+{
+    int const threads = ExportFrameThreads();
+    if (s_threads >= 0 || width <= 0 || height <= 0)
+        return threads;
+    int64_t const bySize = std::max<int64_t>(2, int64_t(width) * height / 40000);
+    return int(std::min<int64_t>(threads, bySize));
 }
 
 PackedDIB* ComposeExportFrame(ProjektInfo* project, int32_t time, const win::RECT& rect, const FrameBuffers& buffers)
