@@ -141,14 +141,15 @@ bool ReadBmpPicture(SkinPicture& picture, const std::filesystem::path& path)
         return false;
     int64_t const bytes = std::min<int64_t>(MioSeek(file, 0, 3), int64_t(INT32_MAX) + 65536);
     MioSeek(file, 0, 1);
-    // Every byte is read over, so the buffer is not cleared first.
-    std::unique_ptr<uint8_t[]> const data
-        = bytes >= 14 ? std::make_unique_for_overwrite<uint8_t[]>(size_t(bytes)) : nullptr;
-    bool const read = data && MioRead(file, data.get(), bytes, "", false) == bytes;
+    // The file is read into the memory the picture keeps: a skin file (its
+    // rows bottom-up, right after the header and table) becomes the picture
+    // where it lies, without a second copy of its rows in fresh memory.
+    std::vector<uint8_t> data(bytes >= 14 ? size_t(bytes) : 0);
+    bool const read = !data.empty() && MioRead(file, data.data(), bytes, "", false) == bytes;
     MioClose(file);
     if (!read)
         return false;
-    std::span<const uint8_t> const bmpFile(data.get(), size_t(bytes));
+    std::span<const uint8_t> const bmpFile(data.data(), data.size());
     BmpView bmp;
     if (ReadBmpView(bmpFile, bmp) != BmpStatus::Ok)
         return false;
@@ -165,11 +166,21 @@ bool ReadBmpPicture(SkinPicture& picture, const std::filesystem::path& path)
     StoreLe32(block.data() + 8, uint32_t(height));
     StoreLe16(block.data() + 12, 1);
     StoreLe32(block.data() + 36, 0);
-    block.reserve(block.size() + bmp.pixels.size());
+    size_t const headerBytes = block.size();
+    size_t const pixelBytes = bmp.pixels.size();
+    if (signedHeight > 0 && bmp.pixels.data() >= data.data() + headerBytes) {
+        // The rows move down to follow the header in the same buffer.
+        size_t const from = size_t(bmp.pixels.data() - data.data());
+        std::memmove(data.data() + headerBytes, data.data() + from, pixelBytes);
+        std::memcpy(data.data(), block.data(), headerBytes);
+        data.resize(headerBytes + pixelBytes);
+        return picture.SetBlock(std::move(data));
+    }
+    block.reserve(headerBytes + pixelBytes);
     if (signedHeight > 0) {
         block.insert(block.end(), bmp.pixels.begin(), bmp.pixels.end());
     } else {
-        size_t const stride = bmp.pixels.size() / size_t(height);
+        size_t const stride = pixelBytes / size_t(height);
         for (int32_t row = height - 1; row >= 0; --row) {
             auto const from = bmp.pixels.begin() + ptrdiff_t(size_t(row) * stride);
             block.insert(block.end(), from, from + ptrdiff_t(stride));

@@ -126,7 +126,7 @@ ExportFramePool::ExportFramePool(const VideoExportJob& job, int32_t start, int32
     if (!job.project || !job.frame24 || !job.work24a || !job.work24b || !job.mask8 || job.size24 <= 0)
         return;
     if (threads <= 0)
-        threads = ExportFrameThreads();
+        threads = ExportFrameThreads(DIBWidth(job.frame24), DIBHeight(job.frame24));
     if (threads <= 0 || !CanComposeExportInParallel(job.project, start, end))
         return;
     m_area = { 0, 0, DIBWidth(job.frame24), DIBHeight(job.frame24) };
@@ -198,10 +198,28 @@ void ExportFramePool::Work()
         ExportPictureStore::TakeMiss();
         ComposeExportPixels(m_project, request->time, buffers);
         bool const missed = ExportPictureStore::TakeMiss();
-        if (!missed)
-            request->pixels = frame;
+        std::vector<uint8_t> pixels;
+        if (!missed) {
+            // The composed frame is handed over as it is, and the thread
+            // composes the next one into the buffer of a frame already
+            // taken (each frame is composed whole, whatever the buffer held).
+            std::vector<uint8_t> next;
+            {
+                std::lock_guard lock(m_lock);
+                if (!m_spare.empty()) {
+                    next = std::move(m_spare.back());
+                    m_spare.pop_back();
+                }
+            }
+            if (next.size() != frame.size())
+                next = m_frameTemplate;
+            pixels = std::move(frame);
+            frame = std::move(next);
+            buffers.frame = frame.data();
+        }
         {
             std::lock_guard lock(m_lock);
+            request->pixels = std::move(pixels);
             request->state = missed ? State::Failed : State::Done;
         }
         m_done.notify_all();
@@ -252,8 +270,16 @@ void ExportFramePool::DropBefore(int32_t time)
         }
         if (request->state == State::Waiting)
             m_queue.erase(std::find(m_queue.begin(), m_queue.end(), request));
+        Recycle(*request);
         it = m_requests.erase(it);
     }
+}
+
+void ExportFramePool::Recycle(Request& request)
+{
+    // Under the lock. No more buffers than frames can be in flight.
+    if (request.pixels.size() == size_t(m_size24) && m_spare.size() < m_window)
+        m_spare.push_back(std::move(request.pixels));
 }
 
 int32_t ExportFramePool::EarliestInFlight() const
@@ -282,6 +308,7 @@ bool ExportFramePool::Take(int32_t time, PackedDIB* frame)
                 std::memcpy(frame, request->pixels.data(), request->pixels.size());
                 taken = true;
             }
+            Recycle(*request);
             m_requests.erase(found);
         }
         earliest = std::min(time, EarliestInFlight());
@@ -302,6 +329,15 @@ int ExportFrameThreads()
 {
     int const threads = s_threads;
     return threads >= 0 ? threads : std::min(8, int(std::thread::hardware_concurrency()) - 1);
+}
+
+int ExportFrameThreads(int32_t width, int32_t height)
+{
+    int const threads = ExportFrameThreads();
+    if (s_threads >= 0 || width <= 0 || height <= 0)
+        return threads;
+    int64_t const bySize = std::max<int64_t>(2, int64_t(width) * height / 40000);
+    return int(std::min<int64_t>(threads, bySize));
 }
 
 PackedDIB* ComposeExportFrame(ProjektInfo* project, int32_t time, const win::RECT& rect, const FrameBuffers& buffers)

@@ -55,10 +55,16 @@ PackedDIB* ComposeExportPixels(ProjektInfo* project, int32_t time, const FrameBu
 /// composed by the caller, as on a single core).
 void SetExportFrameThreads(int threads);
 int ExportFrameThreads();
+/// The threads a pool for frames of `width` x `height` takes when it is not
+/// told: ExportFrameThreads, but by default no more than one per 40000
+/// pixels of the frame (at least two): small frames cost less to compose
+/// than to encode, and each further thread would only fault in buffers of
+/// its own.
+int ExportFrameThreads(int32_t width, int32_t height);
 
 class ExportFramePool {
 public:
-    /// A pool of `threads` threads (0: ExportFrameThreads) for the job's frames of [start, end), its buffers
+    /// A pool of `threads` threads (0: ExportFrameThreads for its frame size) for the job's frames of [start, end), its buffers
     /// copied from the job's as the writer's open left them; while it lives
     /// it is the running pool. It stays inactive (and composes nothing) when
     /// the slideshow cannot be composed in parallel there or there is only
@@ -97,6 +103,8 @@ private:
     };
     void Work();
     void DropBefore(int32_t time);
+    /// Keeps the pixel buffer of a request that goes (under the lock).
+    void Recycle(Request& request);
     int32_t EarliestInFlight() const;
 
     ProjektInfo* m_project = nullptr;
@@ -115,6 +123,11 @@ private:
     std::map<int32_t, std::unique_ptr<Request>> m_requests;
     std::deque<Request*> m_queue;
     std::deque<ExportPictureStore::Key> m_decodes;
+    /// Pixel buffers of frames already taken, which the threads compose
+    /// into again: a composed frame is handed over without a copy, and a
+    /// fresh buffer per frame would have its pages faulted in anew each time
+    /// (a frame is larger than what the allocator recycles itself).
+    std::vector<std::vector<uint8_t>> m_spare;
     bool m_stop = false;
     std::vector<std::thread> m_threads;
     int64_t m_taken = 0;

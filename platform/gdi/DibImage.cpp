@@ -107,13 +107,15 @@ QImage DibToImage(const uint8_t* info, const uint8_t* bits, size_t bitsBytes)
             palette.entries[i] = qRgb(table[4 * i + 2], table[4 * i + 1], table[4 * i]);
     }
 
+    // Uncompressed rows set every pixel below; run-length data may skip
+    // pixels, which stay black.
     QImage image(width, int(height), QImage::Format_RGB32);
-    image.fill(Qt::black);
 
     if (h.biCompression == win::BI_RLE8 || h.biCompression == win::BI_RLE4) {
         if ((h.biCompression == win::BI_RLE8 && bitCount != 8) || (h.biCompression == win::BI_RLE4 && bitCount != 4)
             || topDown)
             return {};
+        image.fill(Qt::black);
         DecodeRle(image, bits, bitsBytes, bitCount, palette);
         return image;
     }
