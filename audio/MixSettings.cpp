@@ -1,10 +1,7 @@
 #include "audio/MixSettings.h"
 
-#include "audio/PlugInGraphs.h"
-
-#include "audio/MixerWindow.h"
-
 #include "audio/MixingState.h"
+#include "audio/PlugInGraphs.h"
 #include "engine/projects/ProjektInfo.h"
 
 #include <bit>
@@ -159,15 +156,6 @@ void ResetMixSettings(ProjektInfo& project)
     std::copy(std::begin(master.graphRefs), std::end(master.graphRefs), graphs);
     DefaultMasterMixSettings(master, FirstTrackStereo(project));
     std::copy(std::begin(graphs), std::end(graphs), master.graphRefs);
-}
-
-void SetMixerProjekt(ProjektInfo* project)
-{
-    MixingState& state = TheMixingState();
-    state.mixerProject = project;
-    state.playbackProject = project;
-    state.currentMaster = project ? &MasterMix(*project) : &FallbackMasterMix();
-    BindMixerWindow(project);
 }
 
 void SetPlaybackMixProjekt(ProjektInfo* project)

@@ -146,10 +146,6 @@ void DefaultMasterMixSettings(MasterMixSettings& settings, bool firstTrackStereo
 /// work buffers and the reverb memory are released first.
 void ResetMixSettings(ProjektInfo& project);
 
-/// The mixer window shows `project`: it becomes the current playback project
-/// and its master block the current one.
-void SetMixerProjekt(ProjektInfo* project);
-
 /// The current master block := the project's; when reverb is selected on
 /// either bus, InitReverb. Thread: user-interface thread, while playback is
 /// prepared.

@@ -3,7 +3,7 @@
 #include "audio/ObjectRendering.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
-#include "controls/dialogs/ProgressDlg.h"
+#include "controls/dialogs/UserInterfaceCallback.h"
 #include "engine/core/FileIO.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ProjektInfo.h"
@@ -14,8 +14,6 @@
 #include "engine/core/Messages.h"
 #include "platform/AtomicWrite.h"
 #include "platform/ByteOrder.h"
-
-#include <QApplication>
 
 #include <algorithm>
 #include <filesystem>
@@ -54,15 +52,17 @@ struct SavedPlayState {
     int32_t studioBufferDirectSound;
 };
 
-// The caller's progress, or a window of the render's own where one can be
-// shown (never without an application with windows, as in a benchmark).
+MixdownProgressWindow s_progressWindow = nullptr;
+
+// The caller's progress, or a window of the render's own where the program
+// installed one (never in a job without windows, as in a benchmark).
 class MixdownProgress {
 public:
     explicit MixdownProgress(CUserInterfaceCallback* progress)
         : m_progress(progress)
     {
-        if (!m_progress && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            m_own = std::make_unique<CProgressDlg1>();
+        if (!m_progress && s_progressWindow) {
+            m_own = s_progressWindow();
             m_progress = m_own.get();
         }
     }
@@ -85,7 +85,7 @@ public:
 
 private:
     CUserInterfaceCallback* m_progress;
-    std::unique_ptr<CProgressDlg1> m_own;
+    std::unique_ptr<CUserInterfaceCallback> m_own;
     bool m_started = false;
 };
 
@@ -98,6 +98,8 @@ int32_t Failed(win::UINT error)
 }
 
 } // namespace
+
+void SetMixdownProgressWindow(MixdownProgressWindow make) { s_progressWindow = make; }
 
 void TakeLeftChannel(int16_t* buffer, int32_t bytes)
 {

@@ -15,6 +15,7 @@
 #include "platform/win/Mmio.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace vistrel {
@@ -30,7 +31,8 @@ class CUserInterfaceCallback;
 /// when unit 0 cannot be prepared; a failed fill, a short write or Cancel
 /// ends the render early (what was written stays) and still gives 1.
 /// `progress` (not owned) shows the progress; null: a progress window of
-/// the render's own while an application with windows runs, else none.
+/// the render's own where the program installed one (SetMixdownProgressWindow),
+/// else none.
 int32_t RenderProjektRange(ProjektInfo* project, win::HMMIO file, const char* fileName, int32_t maxLength,
     bool mono, int32_t mode, CUserInterfaceCallback* progress = nullptr);
 
@@ -45,6 +47,11 @@ int32_t RenderProjektRange(ProjektInfo* project, win::HMMIO file, const char* fi
 /// RenderProjektRange.
 int32_t MixdownProjektToWave(ProjektInfo* project, const std::string& fileName, int32_t maxLength, bool mono,
     int32_t mode, CUserInterfaceCallback* progress = nullptr);
+
+/// Makes the progress window a render shows when its caller hands in none.
+using MixdownProgressWindow = std::unique_ptr<CUserInterfaceCallback> (*)();
+/// Installs it (the program: its progress dialog); null: no window.
+void SetMixdownProgressWindow(MixdownProgressWindow make);
 
 /// Keeps the left sample of each of `bytes` / 4 stereo frames, packed to
 /// the start of `buffer`.

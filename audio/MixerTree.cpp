@@ -1,10 +1,12 @@
 #include "audio/MixerTree.h"
 
+#include "audio/LevelMeters.h"
 #include "audio/MixerMaster.h"
 #include "audio/MixerParameters.h"
 #include "audio/MixerSkinFile.h"
 #include "audio/MixerStripLayout.h"
 #include "audio/MixerWindow.h"
+#include "audio/PlaybackControl.h"
 #include "controls/kit/SctrlKit.h"
 #include "controls/kit/SctrlPaint.h"
 #include "controls/kit/SctrlTree.h"
@@ -326,6 +328,7 @@ void CreateMixerRoot(ProjektInfo* project)
 {
     if (!project || project->kind != kProjektSlideshow || project->mixerControls)
         return;
+    SetMixerMeterFeed({ PushMixerPeak, DecayMixerMeters, ResetMixerMeters });
     auto* tree = new MixerTree {};
     project->mixerControls = tree;
     tree->project = project;

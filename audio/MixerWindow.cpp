@@ -6,6 +6,7 @@
 #include "audio/MixerSkinFile.h"
 #include "audio/MixerStripLayout.h"
 #include "audio/MixerTree.h"
+#include "audio/MixingState.h"
 #include "audio/PeakMetering.h"
 #include "controls/SkinFiles.h"
 #include "editing/PlugInSlotMenuFlag.h"
@@ -291,6 +292,15 @@ void ExitMixerWindows()
     SetPlugInSlotMenuHandler(nullptr);
     ExitSkinKit(true);
     State().mainWindow = nullptr;
+}
+
+void SetMixerProjekt(ProjektInfo* project)
+{
+    MixingState& state = TheMixingState();
+    state.mixerProject = project;
+    state.playbackProject = project;
+    state.currentMaster = project ? &MasterMix(*project) : &FallbackMasterMix();
+    BindMixerWindow(project);
 }
 
 void ToggleMixerWindow(ProjektInfo* project)

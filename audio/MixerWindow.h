@@ -55,6 +55,9 @@ ProjektInfo* GetMixerProjekt();
 void StoreMixerProjekt(ProjektInfo* project);
 /// The mixer now serves `project` (called when it becomes the mixer project).
 void BindMixerWindow(ProjektInfo* project);
+/// The mixer window shows `project`: it becomes the current playback project
+/// and its master block the current one, and the window serves it.
+void SetMixerProjekt(ProjektInfo* project);
 /// Moves the window to the top without activating it.
 void RaiseMixerWindows();
 /// The project is being deleted: the window closes when it showed it, and

@@ -1,7 +1,6 @@
 #include "audio/PlaybackControl.h"
 
 #include "audio/MixToFile.h"
-#include "audio/LevelMeters.h"
 #include "audio/PeakMetering.h"
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
@@ -18,8 +17,7 @@
 #include "engine/services/MediaService.h"
 #include "engine/services/ShellService.h"
 #include "engine/services/VideoService.h"
-
-#include <QApplication>
+#include "platform/ui/KeyTracker.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +25,9 @@
 namespace vistrel {
 
 namespace {
+
+    MixerMeterFeed s_meters;
+    void (*s_recordStop)() = nullptr;
 
     /// Snap mode of the stop at the play cursor.
     constexpr double kCursorSnapMode = 22;
@@ -256,14 +257,16 @@ void DrainPlaybackQueues(ProjektInfo* mainWindowProject)
             ListNode* next = NextNode(node);
             auto* e = reinterpret_cast<PeakPositionListEntry*>(node);
             if (e->time < now) {
-                PushMixerPeak(metered, e->track, e->leftPeak, e->rightPeak);
+                if (s_meters.push)
+                    s_meters.push(metered, e->track, e->leftPeak, e->rightPeak);
                 RemoveNode(node, &engine->peakQueueCount);
                 FreePeakPositionListEntry(e);
             }
             node = next;
         }
     }
-    DecayMixerMeters(metered);
+    if (s_meters.decay)
+        s_meters.decay(metered);
 }
 
 void DrawPlayCursor(PlaybackUnit* unit)
@@ -303,11 +306,22 @@ void DrawPlayCursor(PlaybackUnit* unit)
 
 int32_t GetPlayCursorPosition(ProjektInfo* project) { return project ? PlaybackUnitAt(0)->cursor : 0; }
 
-bool IsOwnWindowForeground() { return QApplication::activeWindow() != nullptr || QGuiApplication::platformName() == "offscreen"; }
+void SetMixerMeterFeed(const MixerMeterFeed& feed) { s_meters = feed; }
+
+void SetRecordStopRequest(void (*request)()) { s_recordStop = request; }
+
+void RequestRecordStop()
+{
+    if (s_recordStop)
+        s_recordStop();
+}
+
+bool IsOwnWindowForeground() { return ui::OwnWindowInForeground(); }
 
 void ResetPlaybackMeters(ProjektInfo* project, bool clearHold)
 {
-    ResetMixerMeters(project, clearHold);
+    if (s_meters.reset)
+        s_meters.reset(project, clearHold);
     if (clearHold)
         ResetMasterPeakHold();
 }

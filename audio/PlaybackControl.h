@@ -50,6 +50,21 @@ int32_t GetPlayCursorPosition(ProjektInfo* project);
 bool IsOwnWindowForeground();
 void ResetPlaybackMeters(ProjektInfo* project, bool clearHold);
 
+/// The mixer window's meters, fed by the timer step and reset at the end of
+/// playback. The mixer installs them when it makes its controls; a job
+/// without windows has none.
+struct MixerMeterFeed {
+    void (*push)(ProjektInfo* project, int32_t track, int32_t left, int32_t right) = nullptr;
+    void (*decay)(ProjektInfo* project) = nullptr;
+    void (*reset)(ProjektInfo* project, bool clearHold) = nullptr;
+};
+void SetMixerMeterFeed(const MixerMeterFeed& feed);
+/// What ends a recording running along when playback ends: the record
+/// window installs it when it opens (null: nothing records).
+void SetRecordStopRequest(void (*request)());
+/// Playback ended: a recording running along stops with its next buffer.
+void RequestRecordStop();
+
 /// Stops playback so that the user continues from where the sound was
 /// stopped: the range start and the start marker move to the play cursor
 /// snapped to the grid, and the frame there is shown.

@@ -2,7 +2,6 @@
 
 #include "audio/MixHelpers.h"
 #include "audio/MixToFile.h"
-#include "audio/RecordTakeWindow.h"
 #include "audio/MixSettings.h"
 #include "audio/ObjectRendering.h"
 #include "audio/PlugInGraphs.h"
@@ -191,7 +190,6 @@ void EnsurePlaybackEvents()
 {
     if (!s_receiver)
         s_receiver = new PlaybackEventReceiver; // lives as long as the program
-    ui::InstallKeyTracker();
 }
 
 PlaybackUnit* PlaybackUnitAt(int32_t n) { return n >= 0 && n < kPlaybackUnits ? &s_units[n] : nullptr; }
@@ -735,7 +733,7 @@ void CloseIdlePlaybackUnits()
 void EndPlayback(ProjektInfo* project)
 {
     // A recording running along ends with the next buffer.
-    RecordStopRequest();
+    RequestRecordStop();
     StopPlaybackUnit(&s_units[0]);
     ReleaseMixReadPointers();
     s_state.playing = 0;

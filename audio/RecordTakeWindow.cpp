@@ -452,6 +452,7 @@ CRecordTavu* OpenRecordWindow(ProjektInfo* project, QWidget* parent)
 {
     Settings().Flags &= ~(0x4 | 0x8);
     if (!s_window) {
+        SetRecordStopRequest(RecordStopRequest);
         s_window = new CRecordTavu(project, parent);
         s_window->setAttribute(Qt::WA_DeleteOnClose, false);
     }

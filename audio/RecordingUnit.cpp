@@ -275,7 +275,6 @@ void EnsureRecordingEvents()
 {
     if (!s_receiver)
         s_receiver = new RecordingEventReceiver; // lives as long as the program
-    ui::InstallKeyTracker();
 }
 
 int32_t OpenAudioInputUnit(AudioInputUnit* unit, int32_t sampleRate, int32_t bits, int32_t recordFlags,

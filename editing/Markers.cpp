@@ -1,6 +1,6 @@
 #include "editing/Markers.h"
 
-#include "editing/MarkersNameDialog.h"
+#include "editing/MarkerNameQuestion.h"
 #include "editing/ObjectCopies.h"
 #include "editing/Ranges.h"
 #include "editing/Snapping.h"

@@ -145,8 +145,5 @@ int32_t SlotIndexAtRect(
 /// empty track at the left of the storyboard row. False without a layout.
 bool InsertionMarkRect(
     win::RECT& out, const ProjektInfo* project, const SampleInfo* track, const PlayListEntry* object, int32_t index);
-/// The red mark: a triangle pointing down at the top, a line broken over the
-/// gap band and a triangle pointing up at the bottom.
-void DrawInsertionMark(gdi::DeviceContext& dc, const InsertionMark& mark);
 
 } // namespace vistrel

@@ -226,6 +226,7 @@ CDirectEdDlg::CDirectEdDlg(QWidget* parent, FilterGraph** slot) : QDialog(parent
     FillInstalledList();
     if (graph && graph->kind == kGraphOfflineEditor && TheOfflinePlugIns().lastSetup)
         LoadGraphFromPersistGraf(TheOfflinePlugIns().lastSetup, kGraphOffline, graph);
+    InstallPlugInWindows();
     if (graph)
         graph->editor = this;
     RefreshPlugInLists();

@@ -1,12 +1,11 @@
 #include "AudioEffects/plugins/FilterGraph.h"
 
-#include "AudioEffects/plugins/DirectEdDlg.h"
 #include "AudioEffects/plugins/GraphChain.h"
 #include "AudioEffects/plugins/GraphData.h"
 #include "AudioEffects/plugins/GraphSink.h"
 #include "AudioEffects/plugins/GraphSource.h"
+#include "AudioEffects/plugins/GraphWindows.h"
 #include "AudioEffects/plugins/PlugInHost.h"
-#include "AudioEffects/plugins/PlugInProperties.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/AudioService.h"
@@ -122,7 +121,7 @@ void DestroyPlugInGraph(FilterGraph** slot, bool closeEditor)
         return;
     FilterGraph* graph = *slot;
     if (closeEditor)
-        CloseGraphEditorDialog(graph);
+        CloseGraphEditorWindow(graph);
     UnregisterLiveGraph(graph);
     *slot = nullptr;
     graph->slot = nullptr;
@@ -197,7 +196,7 @@ win::HRESULT RemovePlugIn(FilterGraph* graph, int position, bool reconnect)
     PInNode* node = graph->nodes[size_t(position)].get();
     graph->sizeEstimate -= node->stateSize;
     if (node->propertyWindow)
-        ClosePlugInProperties(node);
+        ClosePlugInPropertiesWindow(node);
     if (node->mode == kPlugInSolo)
         graph->soloState = kSoloNormal;
     for (auto& instance : node->instances)

@@ -1,8 +1,8 @@
 #include "AudioEffects/plugins/GraphData.h"
 
 #include "AudioEffects/plugins/FilterGraph.h"
+#include "AudioEffects/plugins/GraphWindows.h"
 #include "AudioEffects/plugins/PlugInHost.h"
-#include "AudioEffects/plugins/PlugInProperties.h"
 #include "engine/core/FileIO.h"
 
 #include <algorithm>
@@ -233,7 +233,7 @@ Outcome ReadRecords(Source& source, FilterGraph* graph, bool missingFails)
         node->stateSize = int64_t(size);
         LoadNodeState(node, state);
         if (placement && (placement->showCmd == 1 || placement->showCmd == 5))
-            OpenPlugInProperties(graph, position);
+            ReopenPlugInPropertiesWindow(graph, position);
     }
 }
 
@@ -277,7 +277,7 @@ Outcome ReadOldRecords(Source& source, FilterGraph* graph)
         LoadNodeState(node, state);
         node->placement = placement;
         if (placement && (placement->showCmd == 1 || placement->showCmd == 5))
-            OpenPlugInProperties(graph, position);
+            ReopenPlugInPropertiesWindow(graph, position);
     }
 }
 
@@ -301,7 +301,7 @@ PersistGraf* SaveIntoNewEntry(FilterGraph* graph)
         if (!node->hasPersistence || !node->Instance())
             continue;
         WindowPlacement open;
-        node->placement = PlugInPropertiesPlacement(node.get(), open) ? std::optional(open) : std::nullopt;
+        node->placement = PlugInPropertiesWindowPlacement(node.get(), open) ? std::optional(open) : std::nullopt;
         std::vector<uint8_t> state = SavePlugInState(*node->Instance());
         // A state that grew beyond the size announced at insertion keeps
         // all of its bytes.

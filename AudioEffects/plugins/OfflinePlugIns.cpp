@@ -3,9 +3,7 @@
 #include "AudioEffects/plugins/FilterGraph.h"
 #include "AudioEffects/plugins/GraphData.h"
 #include "AudioEffects/plugins/GraphSource.h"
-#include "AudioEffects/plugins/DirectEdDlg.h"
 #include "AudioEffects/plugins/PlugInHost.h"
-#include "controls/dialogs/DialogRun.h"
 #include "engine/core/KeepProcessing.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
@@ -17,20 +15,14 @@
 #include "engine/wave/SoundImport.h"
 #include "platform/ui/KeyTracker.h"
 
-#include <QApplication>
-
 #include <algorithm>
 
 namespace vistrel {
 
-namespace {
-
-unsigned long AddressOf(const void* p) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p)); }
-
-// Frames of a track (a stereo track counts its samples in pairs).
-int64_t TrackFrames(const SampleInfo* track) { return track->channels == 2 ? track->length / 2 : track->length; }
-
-} // namespace
+int64_t OfflineTrackFrames(const SampleInfo* track)
+{
+    return track->channels == 2 ? track->length / 2 : track->length;
+}
 
 OfflinePlugInState& TheOfflinePlugIns()
 {
@@ -58,68 +50,6 @@ void FreeOfflineAccumulation()
     std::lock_guard lock(state.lock);
     state.accumulation.clear();
     state.accumulation.shrink_to_fit();
-}
-
-namespace {
-
-    /// The source of the first selected sound object of the slideshow and
-    /// that object's source range: what the editor's preview plays.
-    void FindPreviewSource(ProjektInfo* slideshow, OfflinePlugInState& state)
-    {
-        state.previewProjekt = nullptr;
-        state.previewRangeStart = state.previewRangeEnd = 0;
-        if (!slideshow)
-            return;
-        for (ListNode* t = FirstNode(&slideshow->tracks); t; t = NextNode(t))
-            for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n)) {
-                const PlayListEntry* o = AsEntry(n);
-                ProjektInfo* source = o->sourceProjekt;
-                if (!(o->flags & kEntrySelected) || !source || source->kind != kProjektWave
-                    || (source->sampleFlags & kSampleMidi) || !(source->sampleFlags & (kSampleInMemory | kSampleInFile))
-                    || !FirstTrack(source))
-                    continue;
-                int64_t const length = TrackFrames(FirstTrack(source));
-                state.previewRangeStart = std::clamp<int64_t>(o->unstretchedSourceStart, 0, length);
-                state.previewRangeEnd = std::clamp<int64_t>(o->unstretchedSourceEnd, state.previewRangeStart, length);
-                if (state.previewRangeEnd > state.previewRangeStart) {
-                    state.previewProjekt = source;
-                    return;
-                }
-            }
-    }
-
-} // namespace
-
-int EditPlugInsOffline(ProjektInfo* project)
-{
-    OfflinePlugInState& state = TheOfflinePlugIns();
-    FindPreviewSource(project, state);
-    LogLine("\nBEGIN OFFLINE EDITING");
-    LogOutcomeWithCode(true, AddressOf(project));
-    if (state.graph) {
-        DestroyPlugInGraph(&state.graph, true);
-        FreeOfflineFloatBuffer();
-        state.lockInitialised = false;
-    }
-    if (!CreatePlugInGraph(&state.graph, project, kGraphOffline, kGraphOfflineEditor))
-        return 0;
-    AllocOfflineFloatBuffer();
-    int accepted = 0;
-    {
-        CDirectEdDlg dialog(QApplication::activeWindow(), &state.graph);
-        accepted = RunDialog(dialog) == QDialog::Accepted ? 1 : 0;
-    }
-    state.previewProjekt = nullptr;
-    if (accepted) {
-        LogLine("END OFFLINE DIALOG VIA OK");
-        LogOutcomeWithCode(true, AddressOf(project));
-        LogLine("\n");
-        return NodeCount(state.graph) > 0 ? 1 : 0;
-    }
-    LogLine("END OFFLINE DIALOG VIA CANCEL");
-    LogOutcomeWithCode(true, AddressOf(project));
-    LogLine("\n");
-    return 0;
 }
 
 namespace {
@@ -295,7 +225,7 @@ bool ApplyPlugInsOffline(ProjektInfo* project, int64_t start, int64_t length)
     if (first->channels != 2 && project->trackCount >= 2)
         record.trackB = TrackAt(project, 1);
     record.start = start;
-    record.end = std::min<int64_t>(start + length, TrackFrames(first));
+    record.end = std::min<int64_t>(start + length, OfflineTrackFrames(first));
     // The graph takes the processed project's rate and channels.
     FilterGraph* graph = state.graph;
     graph->owner = project;

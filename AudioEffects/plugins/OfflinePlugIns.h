@@ -70,6 +70,8 @@ struct OfflinePassRecord {
 /// Runs the plug-in editor on a new offline graph for `project`. 1 when
 /// "&OK" was chosen and the graph has plug-ins, else 0.
 int EditPlugInsOffline(ProjektInfo* project);
+/// Frames of a track (a stereo track counts its samples in pairs).
+int64_t OfflineTrackFrames(const SampleInfo* track);
 /// Processes [start, start + length) of the wave project `project` through
 /// the offline graph and rebuilds its overviews. False when there is no
 /// offline graph, nothing to process, or the pass was stopped (Escape) or

@@ -1,9 +1,9 @@
 #include "AudioEffects/plugins/PlugInPlayback.h"
 
-#include "AudioEffects/plugins/DirectEdDlg.h"
 #include "AudioEffects/plugins/FilterGraph.h"
 #include "AudioEffects/plugins/GraphData.h"
 #include "AudioEffects/plugins/GraphSource.h"
+#include "AudioEffects/plugins/GraphWindows.h"
 #include "AudioEffects/plugins/PlugInHost.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
@@ -122,7 +122,7 @@ void CloseGraphEditor(void** slot)
         DestroyGraphInSlot(slot);
         return;
     }
-    CloseGraphEditorDialog(graph);
+    CloseGraphEditorWindow(graph);
 }
 
 } // namespace vistrel

@@ -1,6 +1,8 @@
 #include "AudioEffects/plugins/PlugInProperties.h"
 
 #include "AudioEffects/plugins/FilterGraph.h"
+#include "AudioEffects/plugins/DirectEdDlg.h"
+#include "AudioEffects/plugins/GraphWindows.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -211,6 +213,7 @@ int OpenPlugInProperties(FilterGraph* graph, int position)
         node->propertyWindow->raise();
         return 0;
     }
+    InstallPlugInWindows();
     auto* window = new PlugInPropertiesDialog(node);
     node->propertyWindow = window;
     if (node->placement && node->placement->showCmd != 0) {
@@ -237,6 +240,16 @@ bool PlugInPropertiesPlacement(const PInNode* node, WindowPlacement& placement)
         return false;
     placement = PlacementOf(node->propertyWindow);
     return true;
+}
+
+void InstallPlugInWindows()
+{
+    PlugInWindows windows;
+    windows.closeEditor = CloseGraphEditorDialog;
+    windows.closeProperties = ClosePlugInProperties;
+    windows.propertiesPlacement = PlugInPropertiesPlacement;
+    windows.openProperties = OpenPlugInProperties;
+    SetPlugInWindows(windows);
 }
 
 } // namespace vistrel

@@ -65,5 +65,8 @@ private:
 void ClosePlugInProperties(PInNode* node);
 /// The placement of the node's open property window; false when it is closed.
 bool PlugInPropertiesPlacement(const PInNode* node, WindowPlacement& placement);
+/// Lets the graphs reach the editor and the property windows (GraphWindows.h):
+/// called by the program at start-up and by each window as it opens.
+void InstallPlugInWindows();
 
 } // namespace vistrel

@@ -1,6 +1,6 @@
 #include "editing/Markers.h"
 
-#include "editing/MarkersNameDialog.h"
+#include "editing/MarkerNameQuestion.h"
 #include "editing/Ranges.h"
 #include "editing/Snapping.h"
 #include "engine/core/EngineState.h"
@@ -14,7 +14,6 @@
 #include "engine/services/VideoService.h"
 #include "platform/ui/ScriptedRequesters.h"
 
-#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -718,20 +717,18 @@ namespace {
     INSTANTIATE_TEST_SUITE_P(Mixer, SoloTest, ::testing::ValuesIn(kSoloCases),
         [](const ::testing::TestParamInfo<SoloCase>& info) { return std::string(info.param.name); });
 
-    TEST(CursorNameDialog, StartsFromTheTextAndGivesTheTypedName)
+    TEST(MarkerNameQuestion, WithNoAskerInstalledIsCancelled)
     {
-        CCursorName dialog(nullptr, kMarkerNameTextId, 0);
-        EXPECT_EQ(dialog.windowTitle().toStdString(), "Edit marker name");
-        auto* edit = dialog.findChild<QLineEdit*>("101");
-        ASSERT_NE(edit, nullptr);
-        EXPECT_EQ(dialog.Name(), "Cursor");
-        edit->setText("Chorus");
-        EXPECT_EQ(dialog.Name(), "Chorus");
-        CCursorName captioned(nullptr, 0, kMarkerNameTextId);
-        EXPECT_EQ(captioned.windowTitle().toStdString(), "Cursor");
-        EXPECT_EQ(captioned.Name(), "");
-        // Offscreen no one can answer: the question is cancelled at once.
+        SetMarkerNameAsker({});
         EXPECT_EQ(AskMarkerName(kMarkerNameTextId, 0), std::nullopt);
+        std::string seen;
+        SetMarkerNameAsker([&](const std::string& text, const std::string& caption) {
+            seen = text + "|" + caption;
+            return std::string("Chorus");
+        });
+        EXPECT_EQ(AskMarkerName(kMarkerNameTextId, 0), "Chorus");
+        EXPECT_EQ(seen, "Cursor|");
+        SetMarkerNameAsker({});
     }
 
 } // namespace

@@ -4,15 +4,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include <array>
-#include <atomic>
-
 namespace ui {
 
 namespace {
-
-    std::array<std::atomic<bool>, 256> s_down {};
-    std::array<std::atomic<bool>, 256> s_pressed {};
 
     // The keys the tracker follows.
     int32_t TrackedKeyOf(int qtKey)
@@ -33,16 +27,13 @@ namespace {
             case QEvent::KeyRelease: {
                 auto* key = static_cast<QKeyEvent*>(event);
                 int32_t const vk = TrackedKeyOf(key->key());
-                if (vk >= 0 && !key->isAutoRepeat()) {
-                    s_down[size_t(vk)] = event->type() == QEvent::KeyPress;
-                    if (event->type() == QEvent::KeyPress)
-                        s_pressed[size_t(vk)] = true;
-                }
+                if (vk >= 0 && !key->isAutoRepeat())
+                    SetKeyState(vk, event->type() == QEvent::KeyPress);
                 break;
             }
             case QEvent::MouseButtonPress:
                 if (static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
-                    s_pressed[VK_RBUTTON] = true;
+                    MarkKeyPressed(VK_RBUTTON);
                 break;
             case QEvent::ApplicationDeactivate:
                 ReleaseAllKeys();
@@ -63,38 +54,9 @@ void InstallKeyTracker()
         return;
     s_filter = new KeyFilter(qApp);
     qApp->installEventFilter(s_filter);
-}
-
-bool IsKeyDown(int32_t virtualKey)
-{
-    if (virtualKey < 0 || virtualKey >= int32_t(s_down.size()))
-        return false;
-    return s_down[size_t(virtualKey)];
-}
-
-bool KeyPressedSinceLastPoll(int32_t virtualKey)
-{
-    if (virtualKey < 0 || virtualKey >= int32_t(s_down.size()))
-        return false;
-    bool const pressed = s_pressed[size_t(virtualKey)].exchange(false);
-    return pressed || s_down[size_t(virtualKey)];
-}
-
-void SetKeyDownForTests(int32_t virtualKey, bool down)
-{
-    if (virtualKey >= 0 && virtualKey < int32_t(s_down.size())) {
-        s_down[size_t(virtualKey)] = down;
-        if (down)
-            s_pressed[size_t(virtualKey)] = true;
-    }
-}
-
-void ReleaseAllKeys()
-{
-    for (auto& key : s_down)
-        key = false;
-    for (auto& key : s_pressed)
-        key = false;
+    SetForegroundQuery([] {
+        return QApplication::activeWindow() != nullptr || QGuiApplication::platformName() == "offscreen";
+    });
 }
 
 } // namespace ui

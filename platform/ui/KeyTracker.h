@@ -4,7 +4,8 @@
 // job last asked (a press and release between two polls is not lost). It stands in for asking the system
 // for a key's state at any moment (playback polls Escape and Space while it
 // runs). An event filter on the application records presses and releases;
-// tests set key states directly.
+// tests set key states directly. The states need no Qt (KeyStates.cpp, in
+// the platform's core); the filter is installed where windows run.
 //
 // Thread: any for IsKeyDown; installing and the test setters on the
 // user-interface thread.
@@ -15,8 +16,19 @@
 
 namespace ui {
 
-/// Installs the filter on the application (once; nothing without one).
+/// Installs the filter on the application (once; nothing without one) and
+/// the question whether one of the program's windows is in the foreground.
 void InstallKeyTracker();
+/// Sets a key's state as a press (it also marks it pressed) or a release.
+void SetKeyState(int32_t virtualKey, bool down);
+/// Marks a key pressed since the last poll without holding it down.
+void MarkKeyPressed(int32_t virtualKey);
+/// Installs the answer of OwnWindowInForeground (null: always true).
+void SetForegroundQuery(bool (*query)());
+/// True when one of the program's windows is active (the offscreen platform
+/// counts as active); true while no tracker is installed, where only tests
+/// set keys down.
+bool OwnWindowInForeground();
 /// True while the key is held down.
 bool IsKeyDown(int32_t virtualKey);
 /// True when the key is down or was pressed since the last call for it;

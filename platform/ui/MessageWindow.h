@@ -34,6 +34,7 @@
 
 #include "platform/gdi/DeviceContext.h"
 #include "platform/ui/CommandTarget.h"
+#include "platform/ui/MessageEvent.h"
 #include "platform/ui/WinMessages.h"
 
 #include <QEvent>
@@ -49,17 +50,6 @@ class QPaintEvent;
 class QResizeEvent;
 
 namespace ui {
-
-/// The event of a sent or posted message.
-class MessageEvent : public QEvent {
-public:
-    static QEvent::Type EventType();
-    MessageEvent(win::UINT message, WPARAM wParam, LPARAM lParam);
-    win::UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    LRESULT result = 0;
-};
 
 /// What every message window does, apart from the widget class it is.
 class MessageTarget : public CommandTarget {

@@ -4,13 +4,18 @@
 #include "shell/app/Rud4App.h"
 
 #include "AudioEffects/AudioEffectsService.h"
+#include "AudioEffects/plugins/PlugInProperties.h"
+#include "audio/Mixdown.h"
 #include "Dsp/ui/SpectralEditorService.h"
 #include "controls/SkinFiles.h"
+#include "controls/dialogs/MarkerNameDialog.h"
 #include "controls/dialogs/MemoryDisplay.h"
 #include "controls/dialogs/PathDialog.h"
+#include "controls/dialogs/ProgressDlg.h"
 #include "controls/dialogs/RubberDialogs.h"
 #include "controls/dialogs/SmallQuestionDialogs.h"
 #include "editing/EditingServices.h"
+#include "editing/MarkerNameQuestion.h"
 #include "editing/Rud4Doc.h"
 #include "editing/TimeFormats.h"
 #include "engine/core/EngineState.h"
@@ -26,6 +31,7 @@
 #include "resources/StringTable.h"
 #include "platform/ProgramFolder.h"
 #include "platform/ui/ClipboardFormats.h"
+#include "platform/ui/KeyTracker.h"
 #include "platform/ui/QtRequesters.h"
 #include "controls/dialogs/DialogLook.h"
 #include "platform/ui/Requesters.h"
@@ -92,6 +98,7 @@ struct CRud4App::Running : QObject {
 
     CRud4App& m_app;
     std::unique_ptr<ui::QtRequesters> requesters;
+    bool markerNameDialog = false;
     std::unique_ptr<CMainFrame> frame;
     std::unique_ptr<CRudMultiDocTemplate> docTemplate;
     ProjektInfo* commandLineProjekt = nullptr;
@@ -225,6 +232,8 @@ bool CRud4App::InitInstance(const QStringList& arguments)
         run.requesters->SetDialogLook([](QWidget& dialog) { vistrel::ApplyPlainDialogLook(dialog); });
         ui::SetRequesterBackend(run.requesters.get());
     }
+    // Playback and long jobs poll Escape and Space as the windows see them.
+    ui::InstallKeyTracker();
     CSplashWnd::EnableSplash(ShowSplashFor(arguments));
     s_fileNameFormat = ui::RegisterClipboardFormat("FileName");
 
@@ -232,6 +241,16 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     InstallShippedBitmap("Palette.bmp");
     CreateGlobalPalEffect();
     RegisterEditingServices();
+    InstallPlugInWindows();
+    // A mixdown without a progress of its caller's shows the progress dialog.
+    SetMixdownProgressWindow([]() -> std::unique_ptr<CUserInterfaceCallback> {
+        return std::make_unique<CProgressDlg1>();
+    });
+    // The marker-name question is answered by the dialog unless a test
+    // answers it.
+    run.markerNameDialog = !InstalledMarkerNameAsker();
+    if (run.markerNameDialog)
+        InstallMarkerNameDialog(true);
     InstallCurveGeneratorDialog(true);
     RegisterVideoServices();
     RegisterRegistryMediaService();
@@ -356,6 +375,9 @@ int CRud4App::ExitInstance(int loopCode)
 
     if (run.requesters && ui::InstalledRequesterBackend() == run.requesters.get())
         ui::SetRequesterBackend(nullptr);
+    if (run.markerNameDialog)
+        InstallMarkerNameDialog(false);
+    SetMixdownProgressWindow(nullptr);
     m_run.reset();
     if (s_running == this)
         s_running = nullptr;

@@ -2,6 +2,7 @@
 
 #include "shell/arranger/ProjektDrawState.h"
 
+#include "controls/InsertionMarkDrawing.h"
 #include "editing/RangesTrackViews.h"
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"

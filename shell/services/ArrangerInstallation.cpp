@@ -9,6 +9,7 @@
 #include "editing/StoryboardLayout.h"
 #include "editing/TimeFormats.h"
 #include "audio/MixSettings.h"
+#include "audio/MixerWindow.h"
 #include "imaging/DropThumbnailsAhead.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/PlayListEntry.h"

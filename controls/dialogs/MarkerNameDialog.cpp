@@ -1,5 +1,6 @@
-#include "editing/MarkersNameDialog.h"
+#include "controls/dialogs/MarkerNameDialog.h"
 
+#include "editing/MarkerNameQuestion.h"
 #include "engine/core/Messages.h"
 #include "platform/ui/QtRequesters.h"
 
@@ -7,31 +8,38 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include <utility>
-
 namespace vistrel {
 
 namespace {
 
     constexpr int kNameEditId = 101;
 
-    MarkerNameAsker& InstalledAsker()
+    std::string TextOf(long id) { return id ? TableText(id) : std::string(); }
+
+    std::optional<std::string> AskWithDialog(const std::string& text, const std::string& caption)
     {
-        static MarkerNameAsker asker;
-        return asker;
+        if (!ui::CanAskUser())
+            return std::nullopt;
+        CCursorName dialog(nullptr, text, caption);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.Name();
     }
 
 } // namespace
 
 CCursorName::CCursorName(QWidget* parent, long textId, long captionId)
+    : CCursorName(parent, TextOf(textId), TextOf(captionId))
+{
+}
+
+CCursorName::CCursorName(QWidget* parent, const std::string& text, const std::string& caption)
     : QDialog(parent)
 {
-    setWindowTitle(
-        captionId ? QString::fromStdString(TableText(captionId)) : QStringLiteral("Edit marker name"));
+    setWindowTitle(caption.empty() ? QStringLiteral("Edit marker name") : QString::fromStdString(caption));
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QString::number(kNameEditId));
-    if (textId)
-        m_edit->setText(QString::fromStdString(TableText(textId)));
+    m_edit->setText(QString::fromStdString(text));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -51,19 +59,6 @@ void CCursorName::showEvent(QShowEvent* event)
     m_edit->selectAll();
 }
 
-void SetMarkerNameAsker(MarkerNameAsker asker) { InstalledAsker() = std::move(asker); }
-
-std::optional<std::string> AskMarkerName(long textId, long captionId)
-{
-    if (const MarkerNameAsker& asker = InstalledAsker())
-        return asker(
-            textId ? TableText(textId) : std::string(), captionId ? TableText(captionId) : std::string());
-    if (!ui::CanAskUser())
-        return std::nullopt;
-    CCursorName dialog(nullptr, textId, captionId);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.Name();
-}
+void InstallMarkerNameDialog(bool install) { SetMarkerNameAsker(install ? MarkerNameAsker(AskWithDialog) : nullptr); }
 
 } // namespace vistrel
