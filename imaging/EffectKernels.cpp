@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define VISTREL_HAVE_SSE2 1
@@ -23,6 +27,34 @@ namespace {
 
     constexpr size_t kGroupBytes = 16;
 
+#if defined(__x86_64__) || defined(__i386__)
+    // The 16-byte form's arithmetic 32 bytes at a time: the unpacks and the
+    // pack work inside each 128-bit half, so the bytes come back in order.
+    // Returns how many bytes it did.
+    __attribute__((target("avx2"))) size_t ScaleBytesAvx2(uint8_t* bits, size_t byteCount, int32_t factor) noexcept
+    {
+        __m256i const zero = _mm256_setzero_si256();
+        __m256i const f = _mm256_set1_epi16(int16_t(factor));
+        __m256i const half = _mm256_set1_epi16(128);
+        size_t i = 0;
+        for (; i + 32 <= byteCount; i += 32) {
+            __m256i const x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bits + i));
+            __m256i const lo = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(x, zero), f), half), 8);
+            __m256i const hi = _mm256_srli_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(x, zero), f), half), 8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(bits + i), _mm256_packus_epi16(lo, hi));
+        }
+        return i;
+    }
+
+    bool HaveAvx2()
+    {
+        static bool const have = __builtin_cpu_supports("avx2");
+        return have;
+    }
+#endif
+
 } // namespace
 
 void ScaleBytes(uint8_t* bits, size_t byteCount, int32_t factor, KernelVariant variant) noexcept
@@ -31,6 +63,10 @@ void ScaleBytes(uint8_t* bits, size_t byteCount, int32_t factor, KernelVariant v
     if (factor == 256)
         return;
     size_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (variant != KernelVariant::Plain && HaveAvx2())
+        i = ScaleBytesAvx2(bits, byteCount, factor);
+#endif
 #ifdef VISTREL_HAVE_SSE2
     if (UseSse2(variant)) {
         // 255 x 255 + 128 fits an unsigned 16-bit lane, so the low half of

@@ -14,7 +14,8 @@ namespace vistrel {
 
 /// Every one of `byteCount` bytes b becomes b x factor / 256 rounded to the
 /// nearest level, `factor` 0..256 (values outside are clamped; 256 keeps
-/// every byte).
+/// every byte). Any variant but Plain runs 32 bytes at a time where the
+/// processor has AVX2, 16 at a time otherwise.
 void ScaleBytes(uint8_t* bits, size_t byteCount, int32_t factor,
     KernelVariant variant = PixelKernelVariant()) noexcept;
 

@@ -4,6 +4,7 @@
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ProjektInfo.h"
 #include "imaging/PictureDecoding.h"
+#include "imaging/PictureFileHeaders.h"
 #include "imaging/PictureProjects.h"
 #include "imaging/Scaling.h"
 
@@ -77,8 +78,10 @@ namespace {
             h = project->frameHeight;
             return true;
         }
+        // Read once per file and kept while the file is unchanged: every
+        // frame that places the picture comes here.
         JpegSize size;
-        if (!ReadJpegFileSize(project->mediaFile, size)) {
+        if (!StoredJpegFileSize(project->mediaFile, size)) {
             // Other files are always decoded whole, so the frame size of the
             // last decode with these options is the whole picture's even
             // while a display copy is held; without it the file would be

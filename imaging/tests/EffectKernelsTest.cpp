@@ -9,7 +9,7 @@
 namespace vistrel {
 namespace {
 
-// Run lengths around the 16-byte groups, and a 1080p frame's pixel rows.
+// Run lengths around the 16- and 32-byte groups, and a 1080p frame's pixel rows.
 constexpr size_t kLengths[] = { 0, 1, 15, 16, 17, 31, 33, 250, 4099, 1920 * 3 * 1080 };
 
 // Runs starting `offset` bytes into an exactly sized block, so that the

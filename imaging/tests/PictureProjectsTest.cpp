@@ -19,6 +19,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using namespace vistrel;
 using namespace vistrel::testing;
 
@@ -594,4 +597,63 @@ TEST_F(PictureProjectsTest, APictureFromItsHeaderHoldsWhatTheWholeDecodeLeaves)
     EXPECT_TRUE(Reported("cut.jpg"));
     DeleteProjekt(quick);
     EXPECT_EQ(Engine()->waveProjektCount, 0);
+}
+
+// Placing a picture on every frame reads its file's header once: a JPEG
+// and a PNG held as display copies are fitted again and again without the
+// file being opened (the kernel's own open events, through inotify), and a
+// photo replaced on disk is read again and shown at its new shape.
+TEST_F(PictureProjectsTest, FittingOpensTheFileOnceUntilItChanges)
+{
+    ASSERT_TRUE(HaveJpegTools()) << "ImageMagick or libjpeg-turbo-progs missing: scripts/setup installs it";
+    std::string const jpg = MakeJpeg("kept", 400, 300);
+    std::string const png = PathOf("kept.png");
+    ASSERT_TRUE(RunTool({ "convert", "-size", "400x300", "gradient:blue-yellow", png }));
+    int const watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // The open events since the last call.
+    auto opens = [watch] {
+        int count = 0;
+        alignas(inotify_event) char events[4096];
+        for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+            for (ssize_t at = 0; at < got;) {
+                auto const* e = reinterpret_cast<const inotify_event*>(events + at);
+                count += (e->mask & IN_OPEN) != 0;
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        return count;
+    };
+    ASSERT_GE(inotify_add_watch(watch, jpg.c_str(), IN_OPEN), 0);
+    ASSERT_GE(inotify_add_watch(watch, png.c_str(), IN_OPEN), 0);
+    win::RECT const shown { 0, 0, 90, 90 };
+    for (const std::string& file : { jpg, png }) {
+        SCOPED_TRACE(file);
+        ProjektInfo* p = CreatePictureProject(file, nullptr, kPictureQuick);
+        ASSERT_NE(p, nullptr);
+        ASSERT_NE(FitProjectPictureToRect(p, 0, &shown, false), nullptr);
+        opens();
+        for (int frame = 0; frame < 3; ++frame) {
+            PackedDIB* copy = FitProjectPictureToRect(p, 0, &shown, false);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(DIBWidth(copy), 90);
+            EXPECT_EQ(DIBHeight(copy), 68);
+        }
+        EXPECT_EQ(opens(), 0) << "a frame opened the file";
+        DeleteProjekt(p);
+    }
+
+    // The user replaces the photo with a wider one of the same name.
+    ProjektInfo* p = CreatePictureProject(jpg, nullptr, kPictureQuick);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(FitProjectPictureToRect(p, 0, &shown, false), nullptr);
+    MakeJpeg("kept", 600, 300);
+    opens();
+    PackedDIB* copy = FitProjectPictureToRect(p, 0, &shown, false);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_GT(opens(), 0);
+    EXPECT_EQ(DIBWidth(copy), 90);
+    EXPECT_EQ(DIBHeight(copy), 45);
+    EXPECT_EQ(FitProjectPictureToRect(p, 0, &shown, false), copy);
+    EXPECT_EQ(opens(), 0);
+    close(watch);
 }

@@ -130,7 +130,7 @@ double FadeLevel(PlayListEntry* object, SampleInfo* track, int32_t time)
     return x;
 }
 
-void DoFade(PackedDIB* layer, PlayListEntry* object, SampleInfo* track, int32_t time)
+int32_t FadeFactor(PlayListEntry* object, SampleInfo* track, int32_t time)
 {
     double const x = FadeLevel(object, track, time);
     int32_t const a = std::min(255, int32_t(x / 256));
@@ -138,8 +138,13 @@ void DoFade(PackedDIB* layer, PlayListEntry* object, SampleInfo* track, int32_t 
     // A title carries its fade in its record, which the title blends read.
     if (object && SourceKind(object) == kSampleTitle && object->titleData
         && MediaFrames().SetTitleOpacity(object, x))
-        return;
-    ScaleByFactor(layer, int32_t(std::clamp(x, 0.0, 65535.0) * 256 / 65535 + 0.5));
+        return 256;
+    return int32_t(std::clamp(x, 0.0, 65535.0) * 256 / 65535 + 0.5);
+}
+
+void DoFade(PackedDIB* layer, PlayListEntry* object, SampleInfo* track, int32_t time)
+{
+    ScaleByFactor(layer, FadeFactor(object, track, time));
 }
 
 void ScaleByFactor(PackedDIB* layer, int32_t a, KernelVariant variant)
@@ -212,11 +217,16 @@ void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::REC
         if (blendOriginal)
             BlendWithCopy(layer, s_originalCopy.data(), object, time);
     }
-    if (!(flags & 1))
-        DoFade(layer, object, track, time);
+    int32_t const fade = (flags & 1) ? 256 : FadeFactor(object, track, time);
+    // With row-pair smoothing the fade darkens each pair of rows right
+    // before the pair is smoothed, while the rows are still in the cache:
+    // one pass over the layer instead of two, the same bytes.
+    bool const smooth = object && SwitchOn(*object, kParamRowPairSmoothing);
+    if (smooth)
+        ScaleAndSmoothRowPairs(layer, fade);
+    else
+        ScaleByFactor(layer, fade);
     RecordEffectTime(double(PerformanceCounter() - started) * 1000.0 / double(PerformanceFrequency()));
-    if (object && SwitchOn(*object, kParamRowPairSmoothing))
-        RowPairSmoothing(layer);
 }
 
 } // namespace vistrel

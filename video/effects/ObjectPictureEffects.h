@@ -118,6 +118,10 @@ double FadeLevel(PlayListEntry* object, SampleInfo* track, int32_t time);
 /// other (their factors adding up to 65535) add up to the full level.
 void DoFade(PackedDIB* layer, PlayListEntry* object, SampleInfo* track, int32_t time);
 
+/// DoFade without touching the layer: sets what it sets and returns the
+/// factor it would darken the layer by (256 when the layer stays).
+int32_t FadeFactor(PlayListEntry* object, SampleInfo* track, int32_t time);
+
 /// Every pixel byte (row padding included) becomes byte x a / 256 rounded;
 /// nothing for a >= 256 (the full level) or a picture that is not 24-bit.
 /// Any variant but Plain takes 16 bytes at a time, with the same result.

@@ -270,11 +270,15 @@ __attribute__((target("avx2"))) void SmoothRowPairAvx2(uint8_t* upper, uint8_t* 
 
 } // namespace
 
-void RowPairSmoothing(PackedDIB* layer, KernelVariant variant)
+void RowPairSmoothing(PackedDIB* layer, KernelVariant variant) { ScaleAndSmoothRowPairs(layer, 256, variant); }
+
+void ScaleAndSmoothRowPairs(PackedDIB* layer, int32_t factor, KernelVariant variant)
 {
     Rows r;
     if (!LayerRows(layer, r))
         return;
+    factor = std::clamp(factor, 0, 256);
+    bool const scale = factor < 256;
 #if defined(__x86_64__) || defined(__i386__)
     static bool const haveSsse3 = __builtin_cpu_supports("ssse3");
     static bool const haveAvx2 = __builtin_cpu_supports("avx2");
@@ -286,6 +290,8 @@ void RowPairSmoothing(PackedDIB* layer, KernelVariant variant)
     for (int32_t y = 0; y + 1 < r.height; y += 2) {
         uint8_t* upper = r.bits + y * r.stride;
         uint8_t* lower = upper + r.stride;
+        if (scale)
+            ScaleBytes(upper, size_t(2 * r.stride), factor, variant);
 #if defined(__x86_64__) || defined(__i386__)
         if (wide) {
             SmoothRowPairAvx2(upper, lower, r.width);
@@ -298,6 +304,8 @@ void RowPairSmoothing(PackedDIB* layer, KernelVariant variant)
 #endif
         SmoothRowPairPlain(upper, lower, 0, r.width);
     }
+    if (scale && r.height % 2)
+        ScaleBytes(r.bits + (r.height - 1) * r.stride, size_t(r.stride), factor, variant);
 }
 
 } // namespace vistrel

@@ -34,4 +34,9 @@ void QuantizeColours(PackedDIB* layer, PlayListEntry* object);
 /// AVX2, else 16 where it has SSSE3, with the same result byte for byte.
 void RowPairSmoothing(PackedDIB* layer, KernelVariant variant = PixelKernelVariant());
 
+/// ScaleByFactor by `factor` followed by RowPairSmoothing, byte for byte,
+/// in one pass: each pair of rows (padding included) is darkened and then
+/// smoothed before the next, and an odd last row is darkened alone.
+void ScaleAndSmoothRowPairs(PackedDIB* layer, int32_t factor, KernelVariant variant = PixelKernelVariant());
+
 } // namespace vistrel

@@ -414,5 +414,29 @@ TEST_F(ObjectEffects, ToolkitColourEffectsInPlaceGiveTheToolkitsBytes)
     }
 }
 
+// The fade's darkening folded into row-pair smoothing's pass gives the
+// bytes of the two passes one after the other (the reference forms), for
+// every factor and an odd row count (its last row only darkened).
+TEST(RowPairSmoothingForms, DarkenedInTheSamePassEqualsTheTwoPasses)
+{
+    std::mt19937 random(13);
+    for (int width : { 5, 33, 70 })
+        for (int height : { 4, 5 })
+            for (int32_t a : { -3, 0, 1, 77, 128, 255, 256 })
+                for (KernelVariant variant : { KernelVariant::Plain, KernelVariant::Avx2 }) {
+                    Layer twoPasses = FilledLayer(width, height, 0, 0, 0);
+                    Layer onePass = FilledLayer(width, height, 0, 0, 0);
+                    size_t const bytes = size_t(DIBRowStride(width, 24) * height);
+                    uint8_t* p = PackedDIBPixels(twoPasses.get());
+                    for (size_t i = 0; i < bytes; ++i)
+                        p[i] = PackedDIBPixels(onePass.get())[i] = uint8_t(random());
+                    ScaleByFactor(twoPasses.get(), a, KernelVariant::Plain);
+                    RowPairSmoothing(twoPasses.get(), KernelVariant::Plain);
+                    ScaleAndSmoothRowPairs(onePass.get(), a, variant);
+                    ASSERT_TRUE(std::equal(p, p + bytes, PackedDIBPixels(onePass.get())))
+                        << "width " << width << ", height " << height << ", a " << a;
+                }
+}
+
 } // namespace
 } // namespace vistrel
