@@ -39,6 +39,26 @@ namespace {
 #ifdef VISTREL_COLOUR_AVX2
 #define VISTREL_AVX2 __attribute__((target("avx2")))
 
+    // Eight pixels from p as three vectors of 32-bit lanes, blue, green and
+    // red: pixels 0-3 from a load at p, pixels 4-7 from a load 8 bytes on
+    // (their bytes at 4..15 of the high half).
+    struct Channels8 {
+        __m256i b, g, r;
+    };
+    VISTREL_AVX2 inline Channels8 LoadChannels8(const uint8_t* p)
+    {
+        __m256i const pickB = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 4, -1, -1,
+            -1, 7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
+        __m256i const pickG = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 5, -1, -1,
+            -1, 8, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1);
+        __m256i const pickR = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 6, -1, -1,
+            -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
+        __m256i const v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
+        return { _mm256_shuffle_epi8(v, pickB), _mm256_shuffle_epi8(v, pickG), _mm256_shuffle_epi8(v, pickR) };
+    }
+
     // floor(x / 1000) of eight integers within +-510000, exactly, and which
     // of them are whole multiples of 1000 (marked in `whole`).
     VISTREL_AVX2 inline __m256i FloorThousandth(__m256i x, __m256i& whole)
@@ -71,22 +91,11 @@ namespace {
     // half; `whole` marks the pixels BalancePixel must do.
     VISTREL_AVX2 inline __m256i Balance8(const uint8_t* p, const BalanceVectors& k, __m256i& whole)
     {
-        // Pixels 0-3 from a load at p, pixels 4-7 from a load 8 bytes on
-        // (their bytes at 4..15 of the high half).
-        __m256i const pickB = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 4, -1, -1,
-            -1, 7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
-        __m256i const pickG = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 5, -1, -1,
-            -1, 8, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1);
-        __m256i const pickR = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 6, -1, -1,
-            -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
         // Each lane's 0x00RRGGBB back to 12 packed bytes at the half's start.
         __m256i const pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
             8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-        __m256i const v = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
-        __m256i const ch[3] = { _mm256_shuffle_epi8(v, pickB), _mm256_shuffle_epi8(v, pickG),
-            _mm256_shuffle_epi8(v, pickR) };
+        Channels8 const c8 = LoadChannels8(p);
+        __m256i const ch[3] = { c8.b, c8.g, c8.r };
         // Every value below fits 16 bits: the products are taken on the
         // lanes' low halves (high halves 0, or the sign for D).
         __m256i t[3], d[3];
@@ -185,23 +194,14 @@ namespace {
     // SaturatePixel on eight pixels at a time; returns the pixels done.
     VISTREL_AVX2 int32_t SaturationRowAvx2(uint8_t* row, int32_t width, int gain)
     {
-        __m256i const pickB = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 4, -1, -1,
-            -1, 7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
-        __m256i const pickG = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 5, -1, -1,
-            -1, 8, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1);
-        __m256i const pickR = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 6, -1, -1,
-            -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
         __m256i const pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
             8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
         __m256i const gains = _mm256_set1_epi32(gain);
         int32_t x = 0;
         for (; x + 8 <= width; x += 8) {
             uint8_t* p = row + 3 * int64_t(x);
-            __m256i const v = _mm256_inserti128_si256(
-                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
-            __m256i const ch[3] = { _mm256_shuffle_epi8(v, pickB), _mm256_shuffle_epi8(v, pickG),
-                _mm256_shuffle_epi8(v, pickR) };
+            Channels8 const c8 = LoadChannels8(p);
+            __m256i const ch[3] = { c8.b, c8.g, c8.r };
             // (114 b + 587 g + 299 r + 500) / 1000, all positive.
             __m256i const greenRed = _mm256_or_si256(ch[1], _mm256_slli_epi32(ch[2], 16));
             __m256i const sum = _mm256_add_epi32(_mm256_madd_epi16(greenRed, _mm256_set1_epi32(587 | 299 << 16)),
@@ -223,22 +223,13 @@ namespace {
     }
 
     // The grey (b + g + r) / 3 of eight pixels from p, spread to 12 bytes at
-    // the start of each half (loads as in Balance8).
+    // the start of each half.
     VISTREL_AVX2 inline __m256i Grey8(const uint8_t* p)
     {
-        __m256i const pickB = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 4, -1, -1,
-            -1, 7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
-        __m256i const pickG = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 5, -1, -1,
-            -1, 8, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1);
-        __m256i const pickR = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 6, -1, -1,
-            -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
         __m256i const spread = _mm256_setr_epi8(0, 0, 0, 4, 4, 4, 8, 8, 8, 12, 12, 12, -1, -1, -1, -1, 0, 0, 0, 4, 4, 4,
             8, 8, 8, 12, 12, 12, -1, -1, -1, -1);
-        __m256i const v = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
-        __m256i const sum = _mm256_add_epi32(_mm256_shuffle_epi8(v, pickB),
-            _mm256_add_epi32(_mm256_shuffle_epi8(v, pickG), _mm256_shuffle_epi8(v, pickR)));
+        Channels8 const c8 = LoadChannels8(p);
+        __m256i const sum = _mm256_add_epi32(c8.b, _mm256_add_epi32(c8.g, c8.r));
         // sum / 3 = (sum x 0xAAAB) >> 17 for sums below 2^16.
         __m256i const grey = _mm256_srli_epi16(_mm256_mulhi_epu16(sum, _mm256_set1_epi16(int16_t(0xAAAB))), 1);
         return _mm256_shuffle_epi8(grey, spread);
@@ -342,19 +333,9 @@ namespace {
     // start of each half; `byReference` marks the pixels TurnPixelHue must do.
     VISTREL_AVX2 inline __m256i Hue8(const uint8_t* p, const uint32_t* entries, __m256i& byReference)
     {
-        __m256i const pickB = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 4, -1, -1,
-            -1, 7, -1, -1, -1, 10, -1, -1, -1, 13, -1, -1, -1);
-        __m256i const pickG = _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 5, -1, -1,
-            -1, 8, -1, -1, -1, 11, -1, -1, -1, 14, -1, -1, -1);
-        __m256i const pickR = _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 6, -1, -1,
-            -1, 9, -1, -1, -1, 12, -1, -1, -1, 15, -1, -1, -1);
         __m256i const pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
             8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-        __m256i const v = _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 8)), 1);
-        __m256i const b = _mm256_shuffle_epi8(v, pickB), g = _mm256_shuffle_epi8(v, pickG),
-                      r = _mm256_shuffle_epi8(v, pickR);
+        auto const [b, g, r] = LoadChannels8(p);
         __m256i const maxC = _mm256_max_epi32(r, _mm256_max_epi32(g, b));
         __m256i const minC = _mm256_min_epi32(r, _mm256_min_epi32(g, b));
         __m256i const chroma = _mm256_sub_epi32(maxC, minC);

@@ -4,6 +4,7 @@
 // track that plays it, and the video service registered so that the engine
 // frees title records as the program does.
 
+#include "engine/core/ProgramSettings.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ObjectRecords.h"
 #include "engine/services/PicturesService.h"
@@ -26,6 +27,10 @@ protected:
     void SetUp() override
     {
         RenderFixture::SetUp();
+        // Undo copies of objects are the editing library's, which the video
+        // tests do not link: edits of titles take no undo step here, whatever
+        // an earlier test left in the settings.
+        Settings().UndoOptions = 0;
         RegisterVideoServices();
         RegisterImagingServices(); // frees a title project's picture with the project
         NewProjektInfo info;
@@ -81,6 +86,14 @@ protected:
 
     ProjektInfo* m_show = nullptr;
     std::vector<ProjektInfo*> m_titleProjects;
+
+private:
+    // Gives the settings' undo switch back when the test ends, however its
+    // tear-down went.
+    struct UndoSwitchKept {
+        int32_t saved = Settings().UndoOptions;
+        ~UndoSwitchKept() { Settings().UndoOptions = saved; }
+    } m_undoSwitch;
 };
 
 } // namespace vistrel::testing

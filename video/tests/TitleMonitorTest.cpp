@@ -54,10 +54,8 @@ TEST_F(TitleMonitorTest, ShowsTheTitleOverThePicture)
     // one it was drawn at.
     ASSERT_NE(RenderTitleToDIB(TitleScratchDocument(), title, 0, 0), 0);
 
-    // The monitor's size makes the titles render anew, which takes an undo
-    // step of the slideshow; undo copies of objects are the editing
-    // library's, which these tests do not link.
-    Settings().UndoOptions = 0;
+    // The monitor's size makes the titles render anew, which would take an
+    // undo step of the slideshow (off in these tests: see TitleFixture).
     MonitorSkin skin = LoadMonitorSkin(1.0);
     ASSERT_FALSE(skin.picture.isNull());
     CGraphics monitor(nullptr, skin);

@@ -17,6 +17,7 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/Projects.h"
+#include "engine/services/AudioService.h"
 #include "engine/projects/Undo.h"
 #include "media/registry/FileImportController.h"
 #include "platform/ui/KeyTracker.h"
@@ -44,6 +45,9 @@ namespace {
         {
             RenderFixture::SetUp();
             RegisterEditingServices();
+            // The audio subsystem as the program installs it: a project that
+            // goes gives back what its playing set up (its mix settings).
+            RegisterPlaybackService();
         }
         void TearDown() override
         {
@@ -53,6 +57,7 @@ namespace {
             while (Engine()->waveProjektCount)
                 DeleteProjekt(AsProjekt(FirstNode(&Engine()->waveProjekts)));
             DeleteMasterMixSettings(*Slideshow().Project());
+            RegisterAudioService(nullptr);
             sound::SetManualSoundClock(false);
             sound::SetSoundDevicesForTests({});
             RenderFixture::TearDown();
