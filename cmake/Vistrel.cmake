@@ -84,7 +84,16 @@ endfunction()
 # are (see vistrel_tests), VISTREL_LIBRARY_UNITY_BATCH files to a unit; 1
 # compiles each file on its own. A file that cannot share a unit is marked
 # with SKIP_UNITY_BUILD_INCLUSION in its folder, with the reason.
-set(VISTREL_LIBRARY_UNITY_BATCH 8 CACHE STRING "Library files compiled together in one unit")
+# A Release build keeps one object per library file: a program that needs one
+# file of a library then links only that file and what it uses (the bench's
+# job programs load a handful of shared libraries, not the whole program's).
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    set(vistrel_library_batch_default 1)
+else()
+    set(vistrel_library_batch_default 8)
+endif()
+set(VISTREL_LIBRARY_UNITY_BATCH ${vistrel_library_batch_default} CACHE STRING
+    "Library files compiled together in one unit")
 function(vistrel_library_unity target)
     vistrel_build_checked(${target} checked)
     if(VISTREL_LIBRARY_UNITY_BATCH GREATER 1 AND checked)
