@@ -59,76 +59,102 @@ namespace {
         return { _mm256_shuffle_epi8(v, pickB), _mm256_shuffle_epi8(v, pickG), _mm256_shuffle_epi8(v, pickR) };
     }
 
-    // floor(x / 1000) of eight integers within +-510000, exactly, and which
-    // of them are whole multiples of 1000 (marked in `whole`).
-    VISTREL_AVX2 inline __m256i FloorThousandth(__m256i x, __m256i& whole)
-    {
-        __m256i const n = _mm256_cvtps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(x), _mm256_set1_ps(0.001f)));
-        // n lies within -510..510: its low half and sign make it one 16-bit product.
-        __m256i const m = _mm256_madd_epi16(n, _mm256_set1_epi32(1000));
-        whole = _mm256_or_si256(whole, _mm256_cmpeq_epi32(m, x));
-        return _mm256_add_epi32(n, _mm256_cmpgt_epi32(m, x));
-    }
-
     VISTREL_AVX2 inline __m256i Clamp8(__m256i a)
     {
         return _mm256_min_epi32(_mm256_max_epi32(a, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+    }
+
+    // Sixteen processed pixels from two vectors of eight, each holding 12
+    // packed bytes at the start of either half (pixels 0-3, 4-7 and 8-11,
+    // 12-15), as three 16-byte stores at p.
+    VISTREL_AVX2 inline void StoreSixteenPixels(uint8_t* p, __m256i a, __m256i b)
+    {
+        __m128i const c0 = _mm256_castsi256_si128(a), c1 = _mm256_extracti128_si256(a, 1);
+        __m128i const c2 = _mm256_castsi256_si128(b), c3 = _mm256_extracti128_si256(b, 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(p + 16), _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
+        _mm_storeu_si128(
+            reinterpret_cast<__m128i*>(p + 32), _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
     }
 
     // With the channels' tables T (c' = offset + scale c / 255) and the
     // losses D = c - T, the doubles' luma - changed is E / 1000 with
     // E = 587 Dg + 299 Dr + 114 Db, so red and blue become T + E / 1000; and
     // green, (luma - 0.299 r' - 0.114 b') / 0.587, is g + F / 1000 with
-    // F = 299 Dr + 114 Db - 413 Dg. Where E / 1000 or F / 1000 is not whole
-    // it lies at least 1/1000 from a whole number, far beyond the doubles'
-    // error, so the doubles' truncation is the floor; where it is whole the
-    // pixel goes to BalancePixel.
+    // F = 299 Dr + 114 Db - 413 Dg = E - 1000 Dg: the same fraction, so green
+    // is T + E / 1000 too. Where E / 1000 is not whole it lies at least
+    // 1/1000 from a whole number, far beyond the doubles' error, so the
+    // doubles' truncation is the floor; where it is whole the pixel goes to
+    // BalancePixel. The floor is ThousandthFloor's multiply and shifts.
     struct BalanceVectors {
-        __m256i off[3], scale[3];
+        __m256i off[3], step[3], ratio[3];
     };
 
-    // Eight pixels from p: their balanced bytes, 12 at the start of each
-    // half; `whole` marks the pixels BalancePixel must do.
-    VISTREL_AVX2 inline __m256i Balance8(const uint8_t* p, const BalanceVectors& k, __m256i& whole)
+
+    // Sixteen pixels from p, on 16-bit lanes in the order pixels 0-3, 8-11
+    // (low half) and 4-7, 12-15 (high half): their balanced bytes as two
+    // vectors for StoreSixteenPixels; `whole` is non-zero when some pixel's
+    // E is a whole multiple of 1000.
+    VISTREL_AVX2 inline void Balance16(const uint8_t* p, const BalanceVectors& k, __m256i& outA, __m256i& outB,
+        __m256i& whole)
     {
-        // Each lane's 0x00RRGGBB back to 12 packed bytes at the half's start.
         __m256i const pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
             8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-        Channels8 const c8 = LoadChannels8(p);
-        __m256i const ch[3] = { c8.b, c8.g, c8.r };
-        // Every value below fits 16 bits: the products are taken on the
-        // lanes' low halves (high halves 0, or the sign for D).
+        Channels8 const first = LoadChannels8(p), second = LoadChannels8(p + 24);
+        __m256i const ch[3] = { _mm256_packus_epi32(first.b, second.b), _mm256_packus_epi32(first.g, second.g),
+            _mm256_packus_epi32(first.r, second.r) };
         __m256i t[3], d[3];
         for (int c = 0; c < 3; ++c) {
-            // scale x c / 255 = (scale x c x 0x8081) >> 23 for products up to 255^2.
-            __m256i const product = _mm256_mullo_epi16(k.scale[c], ch[c]);
-            t[c] = _mm256_add_epi32(
-                k.off[c], _mm256_srli_epi16(_mm256_mulhi_epu16(product, _mm256_set1_epi32(0x8081)), 7));
-            d[c] = _mm256_sub_epi32(ch[c], t[c]);
+            // scale x c / 255 as the high half of (c + step) x ratio (BalanceRatio).
+            t[c] = _mm256_add_epi16(k.off[c], _mm256_mulhi_epu16(_mm256_add_epi16(ch[c], k.step[c]), k.ratio[c]));
+            d[c] = _mm256_sub_epi16(ch[c], t[c]);
         }
-        __m256i const redBluePair
-            = _mm256_or_si256(_mm256_and_si256(d[2], _mm256_set1_epi32(0xFFFF)), _mm256_slli_epi32(d[0], 16));
-        __m256i const redBlue = _mm256_madd_epi16(redBluePair, _mm256_set1_epi32(299 | 114 << 16));
-        __m256i const e = _mm256_add_epi32(redBlue, _mm256_madd_epi16(d[1], _mm256_set1_epi32(587)));
-        __m256i const f = _mm256_sub_epi32(redBlue, _mm256_madd_epi16(d[1], _mm256_set1_epi32(413)));
-        __m256i const qe = FloorThousandth(e, whole);
-        __m256i const qf = FloorThousandth(f, whole);
-        __m256i const b = Clamp8(_mm256_add_epi32(t[0], qe));
-        __m256i const g = Clamp8(_mm256_add_epi32(ch[1], qf));
-        __m256i const r = Clamp8(_mm256_add_epi32(t[2], qe));
-        return _mm256_shuffle_epi8(
-            _mm256_or_si256(b, _mm256_or_si256(_mm256_slli_epi32(g, 8), _mm256_slli_epi32(r, 16))), pack);
+        // E + the bias, from two multiply-adds of 16-bit pairs a half:
+        // (Dr, Db) x (299, 114) and (Dg, bias / 1000) x (587, 1000).
+        __m256i const redBlue = _mm256_set1_epi32(299 | 114 << 16);
+        __m256i const greenBias = _mm256_set1_epi32(587 | 1000 << 16);
+        __m256i const biasThousandths = _mm256_set1_epi16(int16_t(kThousandthBias / 1000));
+        __m256i const eLo = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(d[2], d[0]), redBlue),
+            _mm256_madd_epi16(_mm256_unpacklo_epi16(d[1], biasThousandths), greenBias));
+        __m256i const eHi = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(d[2], d[0]), redBlue),
+            _mm256_madd_epi16(_mm256_unpackhi_epi16(d[1], biasThousandths), greenBias));
+        // floor((E + bias) / 1000) = ((E + bias) >> 3) x M >> shift, exact
+        // over the whole range (ThousandthFloor).
+        __m256i const multiplier = _mm256_set1_epi32(int32_t(kThousandthMultiplier));
+        __m256i const nLo = _mm256_srli_epi32(
+            _mm256_mullo_epi32(_mm256_srli_epi32(eLo, 3), multiplier), kThousandthShift);
+        __m256i const nHi = _mm256_srli_epi32(
+            _mm256_mullo_epi32(_mm256_srli_epi32(eHi, 3), multiplier), kThousandthShift);
+        // Whole where 1000 x the quotient gives E back (quotients below 2^15).
+        __m256i const thousand = _mm256_set1_epi32(1000);
+        whole = _mm256_or_si256(_mm256_cmpeq_epi32(_mm256_madd_epi16(nLo, thousand), eLo),
+            _mm256_cmpeq_epi32(_mm256_madd_epi16(nHi, thousand), eHi));
+        __m256i const q = _mm256_sub_epi16(
+            _mm256_packs_epi32(nLo, nHi), _mm256_set1_epi16(int16_t(kThousandthBias / 1000)));
+        // T + q, clamped to 0..255 by the packs; back to 0x00RRGGBB lanes.
+        __m256i const blueRed
+            = _mm256_packus_epi16(_mm256_add_epi16(t[0], q), _mm256_add_epi16(t[2], q));
+        __m256i const green = _mm256_packus_epi16(_mm256_add_epi16(t[1], q), _mm256_setzero_si256());
+        __m256i const blueGreen = _mm256_unpacklo_epi8(blueRed, green);
+        __m256i const redZero = _mm256_unpackhi_epi8(blueRed, green);
+        outA = _mm256_shuffle_epi8(_mm256_unpacklo_epi16(blueGreen, redZero), pack);
+        outB = _mm256_shuffle_epi8(_mm256_unpackhi_epi16(blueGreen, redZero), pack);
     }
 
-    // The pixels marked in `redo` (bit i: pixel i of `p`) by BalancePixel
-    // from their bytes before, in `original`.
-    void RedoPixels(uint8_t* p, const uint8_t* original, int redo, const BalanceSetup& s)
+    // The pixels of a sixteen whose E is a whole multiple of 1000, by
+    // BalancePixel from their bytes before, in `original`.
+    void RedoWholePixels(uint8_t* p, const uint8_t* original, const BalanceSetup& s)
     {
-        while (redo) {
-            int const i = __builtin_ctz(unsigned(redo));
-            redo &= redo - 1;
-            std::memcpy(p + 3 * i, original + 3 * i, 3);
-            BalancePixel(p + 3 * i, s);
+        for (int i = 0; i < 16; ++i) {
+            const uint8_t* o = original + 3 * i;
+            int32_t d[3];
+            for (int c = 0; c < 3; ++c)
+                d[c] = o[c] - (s.offset[c] + s.scale[c] * o[c] / 255);
+            if ((587 * d[1] + 299 * d[2] + 114 * d[0]) % 1000 == 0) {
+                std::memcpy(p + 3 * i, o, 3);
+                BalancePixel(p + 3 * i, s);
+            }
         }
     }
 
@@ -136,44 +162,23 @@ namespace {
     {
         BalanceVectors k;
         for (int c = 0; c < 3; ++c) {
-            k.off[c] = _mm256_set1_epi32(s.offset[c]);
-            k.scale[c] = _mm256_set1_epi32(s.scale[c]);
+            k.off[c] = _mm256_set1_epi16(int16_t(s.offset[c]));
+            k.step[c] = _mm256_set1_epi16(int16_t(BalanceStep(s.scale[c])));
+            k.ratio[c] = _mm256_set1_epi16(int16_t(uint16_t(BalanceRatio(s.scale[c]))));
         }
         int32_t x = 0;
-        // Sixteen pixels a step: four runs of 12 bytes joined into three
-        // stores of 16.
         for (; x + 16 <= width; x += 16) {
             uint8_t* p = row + 3 * int64_t(x);
-            __m256i wholeA = _mm256_setzero_si256(), wholeB = _mm256_setzero_si256();
-            __m256i const a = Balance8(p, k, wholeA);
-            __m256i const b = Balance8(p + 24, k, wholeB);
-            int const redo = _mm256_movemask_ps(_mm256_castsi256_ps(wholeA))
-                | _mm256_movemask_ps(_mm256_castsi256_ps(wholeB)) << 8;
+            __m256i a, b, whole;
+            Balance16(p, k, a, b, whole);
+            if (_mm256_testz_si256(whole, whole)) {
+                StoreSixteenPixels(p, a, b);
+                continue;
+            }
             uint8_t original[48];
-            if (redo)
-                std::memcpy(original, p, 48);
-            __m128i const c0 = _mm256_castsi256_si128(a), c1 = _mm256_extracti128_si256(a, 1);
-            __m128i const c2 = _mm256_castsi256_si128(b), c3 = _mm256_extracti128_si256(b, 1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(p + 16), _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(p + 32), _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
-            if (redo)
-                RedoPixels(p, original, redo, s);
-        }
-        for (; x + 8 <= width; x += 8) {
-            uint8_t* p = row + 3 * int64_t(x);
-            __m256i whole = _mm256_setzero_si256();
-            __m256i const out = Balance8(p, k, whole);
-            int const redo = _mm256_movemask_ps(_mm256_castsi256_ps(whole));
-            uint8_t original[24];
-            std::memcpy(original, p, 24);
-            alignas(32) uint8_t packed[32];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(packed), out);
-            std::memcpy(p, packed, 12);
-            std::memcpy(p + 12, packed + 16, 12);
-            RedoPixels(p, original, redo, s);
+            std::memcpy(original, p, 48);
+            StoreSixteenPixels(p, a, b);
+            RedoWholePixels(p, original, s);
         }
         for (uint8_t* p = row + 3 * int64_t(x); x < width; ++x, p += 3)
             BalancePixel(p, s);
@@ -191,33 +196,38 @@ namespace {
         return _mm256_sub_epi32(_mm256_add_epi32(n, down), up);
     }
 
-    // SaturatePixel on eight pixels at a time; returns the pixels done.
-    VISTREL_AVX2 int32_t SaturationRowAvx2(uint8_t* row, int32_t width, int gain)
+    // SaturatePixel on eight pixels from p, packed to 12 bytes at the start
+    // of each half.
+    VISTREL_AVX2 inline __m256i Saturate8(const uint8_t* p, __m256i gains)
     {
         __m256i const pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
             8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+        Channels8 const c8 = LoadChannels8(p);
+        __m256i const ch[3] = { c8.b, c8.g, c8.r };
+        // (114 b + 587 g + 299 r + 500) / 1000, all positive.
+        __m256i const greenRed = _mm256_or_si256(ch[1], _mm256_slli_epi32(ch[2], 16));
+        __m256i const sum = _mm256_add_epi32(_mm256_madd_epi16(greenRed, _mm256_set1_epi32(587 | 299 << 16)),
+            _mm256_add_epi32(_mm256_madd_epi16(ch[0], _mm256_set1_epi32(114)), _mm256_set1_epi32(500)));
+        __m256i const luma = TruncThousandth(sum);
+        __m256i out = _mm256_setzero_si256();
+        for (int c = 0; c < 3; ++c) {
+            // (c - y) x gain: |c - y| < 256 and gain <= 2000 fit 16 bits.
+            __m256i const moved = TruncThousandth(_mm256_madd_epi16(_mm256_sub_epi32(ch[c], luma), gains));
+            out = _mm256_or_si256(out, _mm256_slli_epi32(Clamp8(_mm256_add_epi32(luma, moved)), 8 * c));
+        }
+        return _mm256_shuffle_epi8(out, pack);
+    }
+
+    // SaturatePixel on sixteen pixels at a time; returns the pixels done.
+    VISTREL_AVX2 int32_t SaturationRowAvx2(uint8_t* row, int32_t width, int gain)
+    {
         __m256i const gains = _mm256_set1_epi32(gain);
         int32_t x = 0;
-        for (; x + 8 <= width; x += 8) {
+        for (; x + 16 <= width; x += 16) {
             uint8_t* p = row + 3 * int64_t(x);
-            Channels8 const c8 = LoadChannels8(p);
-            __m256i const ch[3] = { c8.b, c8.g, c8.r };
-            // (114 b + 587 g + 299 r + 500) / 1000, all positive.
-            __m256i const greenRed = _mm256_or_si256(ch[1], _mm256_slli_epi32(ch[2], 16));
-            __m256i const sum = _mm256_add_epi32(_mm256_madd_epi16(greenRed, _mm256_set1_epi32(587 | 299 << 16)),
-                _mm256_add_epi32(_mm256_madd_epi16(ch[0], _mm256_set1_epi32(114)), _mm256_set1_epi32(500)));
-            __m256i const luma = TruncThousandth(sum);
-            __m256i out = _mm256_setzero_si256();
-            for (int c = 0; c < 3; ++c) {
-                // (c - y) x gain: |c - y| < 256 and gain <= 2000 fit 16 bits.
-                __m256i const moved = TruncThousandth(_mm256_madd_epi16(_mm256_sub_epi32(ch[c], luma), gains));
-                out = _mm256_or_si256(out, _mm256_slli_epi32(Clamp8(_mm256_add_epi32(luma, moved)), 8 * c));
-            }
-            out = _mm256_shuffle_epi8(out, pack);
-            alignas(32) uint8_t packed[32];
-            _mm256_store_si256(reinterpret_cast<__m256i*>(packed), out);
-            std::memcpy(p, packed, 12);
-            std::memcpy(p + 12, packed + 16, 12);
+            __m256i const a = Saturate8(p, gains);
+            __m256i const b = Saturate8(p + 24, gains);
+            StoreSixteenPixels(p, a, b);
         }
         return x;
     }
@@ -243,13 +253,7 @@ namespace {
             uint8_t* p = row + 3 * int64_t(x);
             __m256i const a = Grey8(p);
             __m256i const b = Grey8(p + 24);
-            __m128i const c0 = _mm256_castsi256_si128(a), c1 = _mm256_extracti128_si256(a, 1);
-            __m128i const c2 = _mm256_castsi256_si128(b), c3 = _mm256_extracti128_si256(b, 1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(p + 16), _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(p + 32), _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
+            StoreSixteenPixels(p, a, b);
         }
         return x;
     }
@@ -373,13 +377,7 @@ namespace {
             uint8_t original[48];
             if (redo)
                 std::memcpy(original, p, 48);
-            __m128i const c0 = _mm256_castsi256_si128(a), c1 = _mm256_extracti128_si256(a, 1);
-            __m128i const c2 = _mm256_castsi256_si128(b), c3 = _mm256_extracti128_si256(b, 1);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(c0, _mm_slli_si128(c1, 12)));
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(p + 16), _mm_or_si128(_mm_srli_si128(c1, 4), _mm_slli_si128(c2, 8)));
-            _mm_storeu_si128(
-                reinterpret_cast<__m128i*>(p + 32), _mm_or_si128(_mm_srli_si128(c2, 8), _mm_slli_si128(c3, 4)));
+            StoreSixteenPixels(p, a, b);
             while (redo) {
                 int const i = __builtin_ctz(unsigned(redo));
                 redo &= redo - 1;

@@ -23,12 +23,39 @@ struct BalanceSetup {
     bool keepLuminance = false;
 };
 
+/// floor(e / 1000) for the brightness moved by colour balance, e within
+/// +-255000 (1000 x the largest loss of a channel): with the bias added,
+/// e + 256000 lies in 1000..511000, its eighth below 2^16, and
+/// floor(y / 125) = y x 67109 >> 23 for every y below 2^16 (67109 x 125 -
+/// 2^23 = 17 is less than 2^23 / 2^16 = 128), the product below 2^32. The
+/// vector form of ColourBalanceRows takes these constants.
+inline constexpr int32_t kThousandthBias = 256000;
+inline constexpr uint32_t kThousandthMultiplier = 67109;
+inline constexpr int kThousandthShift = 23;
+constexpr int32_t ThousandthFloor(int32_t e) noexcept
+{
+    return int32_t((uint32_t(e + kThousandthBias) >> 3) * kThousandthMultiplier >> kThousandthShift)
+        - kThousandthBias / 1000;
+}
+
+/// scale x c / 255 (integer division) for scale and c within 0..255 is
+/// (c + BalanceStep(scale)) x BalanceRatio(scale) >> 16, the vector form's
+/// one 16-bit product: below 255 the ratio is ceil(scale x 65536 / 255) with
+/// no step (its excess, under c / 65536 <= 255 / 65536, stays below the
+/// 1/255 that keeps a fraction from the next whole number); at 255, c + 1
+/// times 65535 gives c.
+constexpr int32_t BalanceStep(int32_t scale) noexcept { return scale == 255 ? 1 : 0; }
+constexpr int32_t BalanceRatio(int32_t scale) noexcept
+{
+    return scale == 255 ? 65535 : (scale * 65536 + 254) / 255;
+}
+
 /// Colour balance of one pixel, the reference arithmetic in doubles.
 void BalancePixel(uint8_t* p, const BalanceSetup& setup) noexcept;
 
 /// Colour balance over `height` rows of `width` pixels, rows `stride` bytes
 /// apart. Without keepLuminance and with AVX2 (and `variant` not Plain) it
-/// works on eight pixels at a time in integers: the brightness moved is an
+/// works on sixteen pixels at a time in integers: the brightness moved is an
 /// exact multiple of 1/1000, so its floor is taken exactly, and a pixel
 /// whose result lies on a whole number (where the doubles may land either
 /// side) is done by BalancePixel.

@@ -155,6 +155,30 @@ TEST(ColourEffectKernels, ColourBalanceGivesTheBytesOfThePixelByPixelForm)
     }
 }
 
+// The floor by 1000 that the vector form of colour balance takes, on every
+// value the brightness moved can have.
+TEST(ColourEffectKernels, ThousandthFloorIsTheFloorOnEveryValue)
+{
+    int32_t wrong = 0, first = 0;
+    for (int32_t e = -255000; e <= 255000; ++e) {
+        int32_t const floor = e >= 0 ? e / 1000 : -((999 - e) / 1000);
+        if (ThousandthFloor(e) != floor && wrong++ == 0)
+            first = e;
+    }
+    EXPECT_EQ(wrong, 0) << "first at " << first;
+}
+
+// The channel's table of colour balance as the vector form's one product,
+// for every scale and byte.
+TEST(ColourEffectKernels, BalanceRatioGivesTheChannelTableForEveryScale)
+{
+    int32_t wrong = 0;
+    for (int32_t scale = 0; scale <= 255; ++scale)
+        for (int32_t c = 0; c <= 255; ++c)
+            wrong += ((c + BalanceStep(scale)) * BalanceRatio(scale) >> 16) != scale * c / 255;
+    EXPECT_EQ(wrong, 0);
+}
+
 // On every colour, with shifts where the luminance moved lands on whole
 // numbers for many colours (those the fast form hands back to the doubles).
 TEST(ColourEffectKernels, ColourBalanceGivesTheBytesOfThePixelByPixelFormOnEveryColour)
