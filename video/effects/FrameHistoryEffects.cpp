@@ -106,6 +106,9 @@ void DifferenceColouring(PackedDIB* layer, PlayListEntry* object)
     // taken below lies within 0..767, so the table is read directly.
     const uint8_t* const colours = palette->TablePixel(row, 0);
     const uint8_t* const firstColour = palette->TablePixel(0, 0);
+    if (DifferenceColourRows(bits, stride, size.width, size.height, s_difference.previous.data(),
+            s_difference.accumulated.data(), level, colours, firstColour))
+        return;
     for (int32_t y = 0; y < size.height; ++y) {
         uint8_t* p = bits + y * stride;
         uint8_t* before = s_difference.previous.data() + size_t(y) * size.width * 3;

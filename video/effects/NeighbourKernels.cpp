@@ -283,6 +283,95 @@ VISTREL_AVX2 void EchoRowsAvx2(uint8_t* layer, uint8_t* trail, int64_t stride, i
     }
 }
 
+// ---- Difference colouring ----
+
+// For channel c and chunk k of sixteen pixels' 48 bytes, the byte shuffle
+// that takes each pixel's byte 3 i + c when it lies in chunk k.
+struct ChannelPick {
+    alignas(16) int8_t bytes[3][3][16];
+};
+constexpr ChannelPick kChannelPick = [] {
+    ChannelPick pick {};
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k)
+            for (int i = 0; i < 16; ++i)
+                pick.bytes[c][k][i] = (3 * i + c) / 16 == k ? int8_t((3 * i + c) % 16) : int8_t(-1);
+    return pick;
+}();
+
+// The columns of sixteen pixels from p and their history `before` (which
+// takes p's bytes): 767 - e with level >= 160, else with the accumulated
+// change `acc` updated, 767 - max(m, 0), or 768 (the colour beyond the row)
+// for m above 767.
+VISTREL_AVX2 inline void DifferenceColumns16(const uint8_t* p, uint8_t* before, int16_t* acc, int32_t level,
+    uint16_t* columns)
+{
+    __m128i const x[3] = { _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)) };
+    __m128i diff[3];
+    for (int k = 0; k < 3; ++k) {
+        __m128i const b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + 16 * k));
+        diff[k] = _mm_or_si128(_mm_subs_epu8(x[k], b), _mm_subs_epu8(b, x[k]));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(before + 16 * k), x[k]);
+    }
+    // Channel c of the sixteen pixels into one vector of bytes: pixel i's
+    // byte 3 i + c lies in chunk (3 i + c) / 16.
+    __m256i e = _mm256_setzero_si256();
+    for (int c = 0; c < 3; ++c) {
+        __m128i channel = _mm_setzero_si128();
+        for (int k = 0; k < 3; ++k)
+            channel = _mm_or_si128(channel,
+                _mm_shuffle_epi8(diff[k], _mm_load_si128(reinterpret_cast<const __m128i*>(kChannelPick.bytes[c][k]))));
+        e = _mm256_add_epi16(e, _mm256_cvtepu8_epi16(channel));
+    }
+    __m256i const last = _mm256_set1_epi16(767);
+    __m256i column;
+    if (level >= 160) {
+        column = _mm256_sub_epi16(last, e);
+    } else {
+        __m256i const a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(acc));
+        __m256i const m = _mm256_max_epi16(
+            _mm256_sub_epi16(_mm256_add_epi16(e, a), _mm256_set1_epi16(int16_t(level))), _mm256_setzero_si256());
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(acc), _mm256_min_epi16(m, _mm256_set1_epi16(1000)));
+        // 767 - m below zero reads as 32768 and more unsigned: 768.
+        column = _mm256_min_epu16(_mm256_sub_epi16(last, m), _mm256_set1_epi16(768));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(columns), column);
+}
+
+VISTREL_AVX2 void DifferenceRowsAvx2(uint8_t* bits, int64_t stride, int32_t width, int32_t height,
+    uint8_t* previous, int16_t* accumulated, int32_t level, const uint32_t* palette)
+{
+    std::vector<uint16_t> columns(size_t(width) + 16);
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = bits + y * stride;
+        uint8_t* before = previous + size_t(y) * size_t(width) * 3;
+        int16_t* acc = accumulated + size_t(y) * size_t(width);
+        int32_t x = 0;
+        for (; x + 16 <= width; x += 16)
+            DifferenceColumns16(row + 3 * x, before + 3 * x, acc + x, level, columns.data() + x);
+        for (; x < width; ++x) {
+            uint8_t* p = row + 3 * x;
+            uint8_t* b = before + 3 * x;
+            int32_t const e = std::abs(p[0] - b[0]) + std::abs(p[1] - b[1]) + std::abs(p[2] - b[2]);
+            std::memcpy(b, p, 3);
+            if (level >= 160) {
+                columns[size_t(x)] = uint16_t(767 - e);
+            } else {
+                int32_t const m = std::max(e + acc[x] - level, 0);
+                acc[x] = int16_t(std::min(m, 1000));
+                columns[size_t(x)] = uint16_t(m > 767 ? 768 : 767 - m);
+            }
+        }
+        // Four bytes a pixel, the fourth overwritten by the next pixel; the
+        // last takes three.
+        for (x = 0; x + 1 < width; ++x)
+            std::memcpy(row + 3 * x, palette + columns[size_t(x)], 4);
+        std::memcpy(row + 3 * x, palette + columns[size_t(x)], 3);
+    }
+}
+
 bool HaveAvx2()
 {
     static bool const have = __builtin_cpu_supports("avx2");
@@ -662,6 +751,26 @@ bool EchoBlendRows(uint8_t* layer, uint8_t* trail, int64_t stride, int32_t width
         return false;
 #ifdef VISTREL_NEIGHBOUR_AVX2
     EchoRowsAvx2(layer, trail, stride, width, height, weights);
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool DifferenceColourRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, uint8_t* previous,
+    int16_t* accumulated, int32_t level, const uint8_t* colours, const uint8_t* beyond,
+    KernelVariant variant) noexcept
+{
+    if (!NeighbourKernelsRun(variant) || !bits || !previous || !accumulated || !colours || !beyond || width < 1
+        || height < 1 || level < 0 || level > 1000)
+        return false;
+#ifdef VISTREL_NEIGHBOUR_AVX2
+    // The row's colours and the one beyond as four bytes each.
+    uint32_t palette[769];
+    for (int i = 0; i < 768; ++i)
+        palette[i] = uint32_t(colours[3 * i]) | uint32_t(colours[3 * i + 1]) << 8 | uint32_t(colours[3 * i + 2]) << 16;
+    palette[768] = uint32_t(beyond[0]) | uint32_t(beyond[1]) << 8 | uint32_t(beyond[2]) << 16;
+    DifferenceRowsAvx2(bits, stride, width, height, previous, accumulated, level, palette);
     return true;
 #else
     return false;

@@ -60,6 +60,18 @@ bool SelectiveSmoothInterior(const uint8_t* source, uint8_t* destination, int64_
 bool EchoBlendRows(uint8_t* layer, uint8_t* trail, int64_t stride, int32_t width, int32_t height,
     const double weights[3], KernelVariant variant = PixelKernelVariant()) noexcept;
 
+/// "Difference colouring" of a 24-bit layer in place, with its history: for
+/// each pixel the change e = the sum of |c - c_before| over its channels
+/// (`previous`: width x 3 bytes a row, taking the layer's pixels), then with
+/// `level` >= 160 the colour of column 767 - e; below, m = e + the pixel's
+/// accumulated change - `level`, the colour of column 767 - max(m, 0) and
+/// the accumulated change max(m, 0) while m <= 767, beyond it `beyond` and
+/// min(m, 1000). `colours`: the table row's 768 colours, 3 bytes each.
+/// `accumulated`: width values a row.
+bool DifferenceColourRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, uint8_t* previous,
+    int16_t* accumulated, int32_t level, const uint8_t* colours, const uint8_t* beyond,
+    KernelVariant variant = PixelKernelVariant()) noexcept;
+
 /// "Emboss" with the light from above (the toolkit's direction 0) on a
 /// 24-bit layer in place: each pixel becomes grey 128 + (Y - Y_above) x
 /// depth / 250 (truncated toward zero, clamped to 0..255) with Y the
