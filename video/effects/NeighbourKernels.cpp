@@ -191,64 +191,123 @@ inline uint8_t EchoByte(uint8_t now, uint8_t before, double w) { return uint8_t(
 // multiply-add of 16-bit lanes: (128 d) (A >> 7) + d (A & 127). The bytes
 // near a whole number go through the doubles one by one.
 struct EchoFixed {
-    // By the channel of a 16-byte run's first byte (0, 1, 2): the weight
-    // pairs of its bytes 0-3 and 8-11, then of 4-7 and 12-15 (the order of
-    // the 16-bit unpacks within the two 128-bit halves).
-    __m256i pairs[3][2];
+    // By the 32-byte run of a 96-byte block (its first byte's channel 0, 2,
+    // 1): the weight pairs of the four multiply-adds, in the order of the
+    // unpacks within the 128-bit halves (bytes 0-3 and 16-19, 4-7 and
+    // 20-23, 8-11 and 24-27, 12-15 and 28-31).
+    __m256i pairs[3][4];
     double weights[3];
+    // Where now and the trail agree (d = 0) the doubles give the byte or one
+    // below it: bit j of byte b of channel c's table (low and high 16
+    // bytes) is set where byte 8 b + j goes one below; `channel[k][c]`
+    // marks the bytes of run k that are channel c.
+    __m256i dropLow[3], dropHigh[3];
+    __m256i channel[3][3];
 };
+
+// The steps of 32 bytes where now equals the trail (`same`, -1 a byte):
+// minus one where the doubles land below the byte.
+VISTREL_AVX2 inline __m256i EchoStill32(__m256i result, __m256i n, __m256i same, const EchoFixed& f, int k)
+{
+    __m256i const octet = _mm256_and_si256(_mm256_srli_epi16(n, 3), _mm256_set1_epi8(31));
+    __m256i const upper = _mm256_slli_epi16(octet, 3); // bit 7: octet 16..31
+    __m256i const bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32,
+        64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    __m256i const bit = _mm256_shuffle_epi8(bitOf, _mm256_and_si256(n, _mm256_set1_epi8(7)));
+    __m256i bits = _mm256_setzero_si256();
+    for (int c = 0; c < 3; ++c) {
+        __m256i const table = _mm256_blendv_epi8(
+            _mm256_shuffle_epi8(f.dropLow[c], octet), _mm256_shuffle_epi8(f.dropHigh[c], octet), upper);
+        bits = _mm256_or_si256(bits, _mm256_and_si256(table, f.channel[k][c]));
+    }
+    __m256i const drop = _mm256_and_si256(same, _mm256_cmpeq_epi8(_mm256_and_si256(bits, bit), bit));
+    return _mm256_add_epi8(result, drop);
+}
+
+// The steps of 32 bytes: the trail's bytes `p` plus the whole part of d A /
+// 2^22, d = now - p; `doubtful` gets one bit a byte (bit i: byte i) near a
+// whole number.
+VISTREL_AVX2 inline __m256i EchoRun32(__m256i n, __m256i p, const __m256i pairs[4], uint32_t& doubtful)
+{
+    __m256i const zero = _mm256_setzero_si256();
+    __m256i const half = _mm256_set1_epi32(256);
+    __m256i const fraction = _mm256_set1_epi32((1 << 22) - 1);
+    __m256i const near = _mm256_set1_epi32(512);
+    __m256i const pLo = _mm256_unpacklo_epi8(p, zero), pHi = _mm256_unpackhi_epi8(p, zero);
+    __m256i const dLo = _mm256_sub_epi16(_mm256_unpacklo_epi8(n, zero), pLo);
+    __m256i const dHi = _mm256_sub_epi16(_mm256_unpackhi_epi8(n, zero), pHi);
+    __m256i const d128Lo = _mm256_slli_epi16(dLo, 7), d128Hi = _mm256_slli_epi16(dHi, 7);
+    __m256i const product[4] = { _mm256_madd_epi16(_mm256_unpacklo_epi16(d128Lo, dLo), pairs[0]),
+        _mm256_madd_epi16(_mm256_unpackhi_epi16(d128Lo, dLo), pairs[1]),
+        _mm256_madd_epi16(_mm256_unpacklo_epi16(d128Hi, dHi), pairs[2]),
+        _mm256_madd_epi16(_mm256_unpackhi_epi16(d128Hi, dHi), pairs[3]) };
+    uint32_t mask = 0;
+    for (int v = 0; v < 4; ++v) {
+        // Lanes 0-3 are bytes 4 v .. 4 v + 3, lanes 4-7 those 16 on.
+        uint32_t const lanes = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(
+            _mm256_cmpgt_epi32(near, _mm256_and_si256(_mm256_add_epi32(product[v], half), fraction)))));
+        mask |= ((lanes & 15u) | (lanes & 0xF0u) << 12) << (4 * v);
+    }
+    doubtful = mask;
+    __m256i const stepLo = _mm256_packs_epi32(_mm256_srai_epi32(product[0], 22), _mm256_srai_epi32(product[1], 22));
+    __m256i const stepHi = _mm256_packs_epi32(_mm256_srai_epi32(product[2], 22), _mm256_srai_epi32(product[3], 22));
+    return _mm256_packus_epi16(_mm256_add_epi16(pLo, stepLo), _mm256_add_epi16(pHi, stepHi));
+}
 
 // 32 pixels (96 bytes) from a pixel's first byte.
 VISTREL_AVX2 void EchoBlockAvx2(uint8_t* layer, uint8_t* trail, const EchoFixed& f)
 {
-    __m256i const half = _mm256_set1_epi32(256);
-    __m256i const fraction = _mm256_set1_epi32((1 << 22) - 1);
-    __m256i const near = _mm256_set1_epi32(512);
-    alignas(32) uint8_t out[96];
-    for (int base = 0; base < 96; base += 16) {
-        __m256i const n = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(layer + base)));
-        __m256i const p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(trail + base)));
-        __m256i const d = _mm256_sub_epi16(n, p);
-        __m256i const d128 = _mm256_slli_epi16(d, 7);
-        __m256i const lo = _mm256_madd_epi16(_mm256_unpacklo_epi16(d128, d), f.pairs[base % 3][0]);
-        __m256i const hi = _mm256_madd_epi16(_mm256_unpackhi_epi16(d128, d), f.pairs[base % 3][1]);
-        // The packs put the 16 steps back in the bytes' order.
-        __m256i const result
-            = _mm256_add_epi16(p, _mm256_packs_epi32(_mm256_srai_epi32(lo, 22), _mm256_srai_epi32(hi, 22)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(out + base),
-            _mm_packus_epi16(_mm256_castsi256_si128(result), _mm256_extracti128_si256(result, 1)));
-        unsigned const doubtfulLo = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(
-            _mm256_cmpgt_epi32(near, _mm256_and_si256(_mm256_add_epi32(lo, half), fraction)))));
-        unsigned const doubtfulHi = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(
-            _mm256_cmpgt_epi32(near, _mm256_and_si256(_mm256_add_epi32(hi, half), fraction)))));
-        for (unsigned m = doubtfulLo; m; m &= m - 1) {
-            int const lane = __builtin_ctz(m);
-            int const i = base + (lane < 4 ? lane : lane + 4);
-            out[i] = EchoByte(layer[i], trail[i], f.weights[i % 3]);
-        }
-        for (unsigned m = doubtfulHi; m; m &= m - 1) {
-            int const lane = __builtin_ctz(m);
-            int const i = base + (lane < 4 ? lane + 4 : lane + 8);
-            out[i] = EchoByte(layer[i], trail[i], f.weights[i % 3]);
+    __m256i const n[3] = { Load(layer), Load(layer + 32), Load(layer + 64) };
+    __m256i const p[3] = { Load(trail), Load(trail + 32), Load(trail + 64) };
+    uint32_t doubtful[3];
+    __m256i result[3];
+    for (int k = 0; k < 3; ++k) {
+        result[k] = EchoRun32(n[k], p[k], f.pairs[k], doubtful[k]);
+        // A still byte (d = 0) is never doubtful: its step comes from the
+        // table of the doubles.
+        __m256i const same = _mm256_cmpeq_epi8(n[k], p[k]);
+        uint32_t const still = uint32_t(_mm256_movemask_epi8(same));
+        if (still) {
+            doubtful[k] &= ~still;
+            result[k] = EchoStill32(result[k], n[k], same, f, k);
         }
     }
-    // Pixels whose channels add up to 1 or less keep the trail's pixel.
+    // Pixels whose channels add up to 1 or less keep the trail's pixel:
+    // candidates are the pixels whose three bytes are all 0 or 1 (bit 3 i
+    // of `dark`).
     __m256i const one = _mm256_set1_epi8(1);
-    __m256i low = _mm256_setzero_si256();
-    for (int k = 0; k < 3; ++k) {
-        __m256i const x = Load(layer + 32 * k);
-        low = _mm256_or_si256(low, _mm256_cmpeq_epi8(_mm256_min_epu8(x, one), x));
+    unsigned __int128 low = 0;
+    for (int k = 0; k < 3; ++k)
+        low |= static_cast<unsigned __int128>(uint32_t(_mm256_movemask_epi8(
+                   _mm256_cmpeq_epi8(_mm256_min_epu8(n[k], one), n[k]))))
+            << (32 * k);
+    unsigned __int128 const pixelStarts
+        = (static_cast<unsigned __int128>(0x24924924ull) << 64) | 0x9249249249249249ull;
+    unsigned __int128 dark = low & (low >> 1) & (low >> 2) & pixelStarts;
+    if ((doubtful[0] | doubtful[1] | doubtful[2]) == 0 && dark == 0) {
+        for (int k = 0; k < 3; ++k) {
+            Store(layer + 32 * k, result[k]);
+            Store(trail + 32 * k, result[k]);
+        }
+        return;
     }
-    if (!_mm256_testz_si256(low, low))
-        for (int i = 0; i < 96; i += 3)
-            if (layer[i] + layer[i + 1] + layer[i + 2] <= 1)
-                for (int c = 0; c < 3; ++c)
-                    out[i + c] = trail[i + c];
+    alignas(32) uint8_t out[96];
     for (int k = 0; k < 3; ++k) {
-        __m256i const bytes = _mm256_load_si256(reinterpret_cast<const __m256i*>(out + 32 * k));
-        Store(layer + 32 * k, bytes);
-        Store(trail + 32 * k, bytes);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(out + 32 * k), result[k]);
+        for (uint32_t m = doubtful[k]; m; m &= m - 1) {
+            int const i = 32 * k + __builtin_ctz(m);
+            out[i] = EchoByte(layer[i], trail[i], f.weights[i % 3]);
+        }
     }
+    for (; dark; dark &= dark - 1) {
+        uint64_t const part = uint64_t(dark);
+        int const i = part ? __builtin_ctzll(part) : 64 + __builtin_ctzll(uint64_t(dark >> 64));
+        if (layer[i] + layer[i + 1] + layer[i + 2] <= 1)
+            for (int c = 0; c < 3; ++c)
+                out[i + c] = trail[i + c];
+    }
+    std::memcpy(layer, out, 96);
+    std::memcpy(trail, out, 96);
 }
 
 VISTREL_AVX2 void EchoRowsAvx2(uint8_t* layer, uint8_t* trail, int64_t stride, int32_t width, int32_t height,
@@ -256,17 +315,34 @@ VISTREL_AVX2 void EchoRowsAvx2(uint8_t* layer, uint8_t* trail, int64_t stride, i
 {
     EchoFixed fixed;
     std::copy(weights, weights + 3, fixed.weights);
-    for (int first = 0; first < 3; ++first)
-        for (int half = 0; half < 2; ++half) {
+    for (int k = 0; k < 3; ++k)
+        for (int v = 0; v < 4; ++v) {
             int16_t lanes[16];
             for (int j = 0; j < 8; ++j) {
-                int const e = half == 0 ? (j < 4 ? j : j + 4) : (j < 4 ? j + 4 : j + 8);
-                int32_t const a = int32_t(std::lround(weights[(first + e) % 3] * (1 << 22)));
+                // Byte of the run: 4 v + j within the first half, 16 + 4 v + j - 4 in the second.
+                int const e = j < 4 ? 4 * v + j : 16 + 4 * v + j - 4;
+                int32_t const a = int32_t(std::lround(weights[(32 * k + e) % 3] * (1 << 22)));
                 lanes[2 * j] = int16_t(a >> 7);
                 lanes[2 * j + 1] = int16_t(a & 127);
             }
-            fixed.pairs[first][half] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
+            fixed.pairs[k][v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
         }
+    for (int c = 0; c < 3; ++c) {
+        uint8_t drops[32] = {};
+        for (int b = 0; b < 256; ++b)
+            if (EchoByte(uint8_t(b), uint8_t(b), weights[c]) != b)
+                drops[b / 8] |= uint8_t(1 << (b % 8));
+        __m128i const low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drops));
+        __m128i const high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drops + 16));
+        fixed.dropLow[c] = _mm256_broadcastsi128_si256(low);
+        fixed.dropHigh[c] = _mm256_broadcastsi128_si256(high);
+        for (int k = 0; k < 3; ++k) {
+            alignas(32) uint8_t marks[32];
+            for (int i = 0; i < 32; ++i)
+                marks[i] = (32 * k + i) % 3 == c ? 0xFF : 0;
+            fixed.channel[k][c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(marks));
+        }
+    }
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* now = layer + y * stride;
         uint8_t* before = trail + y * stride;
