@@ -64,7 +64,7 @@ void ColourBalanceRows(uint8_t* bits, int64_t stride, int32_t width, int32_t hei
 
 /// ChangeBitmapSaturation's bytes over the rows, in place, without the
 /// bitmap copy; `amount` as there (-1000..1000, clamped). With AVX2 (and
-/// `variant` not Plain) eight pixels at a time, in integers as the reference.
+/// `variant` not Plain) sixteen pixels at a time, in integers as the reference.
 void SaturationRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, int32_t amount,
     KernelVariant variant = PixelKernelVariant()) noexcept;
 
