@@ -3,8 +3,9 @@
 // (stretch-music) to time against a whole soundstretch process. The engine
 // starts with the program's mixing extensions; a new slideshow gets the file
 // dropped on its first track; in the stretch mouse mode the object's end is
-// dragged to the length the speed gives; the slideshow is mixed down into
-// OUT.wav; everything is closed again. Exit code 0 when OUT.wav was written.
+// dragged to the length the speed gives and let go (the slideshow's length
+// follows its objects, as after the user's drag); the slideshow is mixed
+// down into OUT.wav; everything is closed again. Exit code 0 when OUT.wav was written.
 
 #include "editing/DropFiles.h"
 #include "editing/EditingServices.h"
@@ -78,6 +79,10 @@ int main(int argc, char** argv)
             int32_t distance = int32_t(std::lround(length / speed)) - length;
             ApplyObjectDrag(show, show, distance, 0, &reference, object, false);
             EndObjectDrag(show, false);
+            // The button let go: as after the user's drag, the slideshow's
+            // length follows its objects (the mixdown renders up to it).
+            ValidateCrossfadeFlags(show);
+            UpdateProjektLength(show, false);
             MouseMode() = 0;
             if (MixdownProjektToWave(show, out, object->end, false, -1) == 1)
                 result = 0;
