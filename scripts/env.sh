@@ -11,3 +11,7 @@ export CCACHE_MAXSIZE
 # (which a precompiled header holds) nor the header files' times, which a
 # fresh clone or a new build of the header changes.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# Remember the hashes of files by their inode, size and times, so that a hit
+# on a file that reads a precompiled header (over 100 MB) does not hash the
+# header again on every call.
+export CCACHE_INODECACHE=1
