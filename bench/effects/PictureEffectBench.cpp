@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         if (!RunPairs({ (tools / "vistrel_picfx_job").string(), name, photo, ours },
                 { (tools / "opencv_picfx_job").string(), name, photo, theirs }, pairs, false, race)) {
             ok = false;
-            TableRow("picfx " + name, "the whole job", "a run failed", "runs", false);
+            TableRow("effects", name + ": the whole job", "a run failed", "runs", false);
             continue;
         }
         bool identical = false;
@@ -125,7 +125,7 @@ int main(int argc, char** argv)
                     "%.2f, cpu %.2f (goal <= 1.5: %s); the pictures: %s\n",
             o.wall, o.cpu, t.wall, t.cpu, wall, cpu, Met(met), same.c_str());
         std::fflush(stdout);
-        TableRow("picfx " + name, "wall, cpu: Vistrel / OpenCV (pictures " + same + ")",
+        TableRow("effects", name + ": wall, cpu, Vistrel / OpenCV (pictures " + same + ")",
             Text("%.2f, %.2f", wall, cpu), "<= 1.5", met);
         within += met;
         ++timed;
@@ -133,7 +133,7 @@ int main(int argc, char** argv)
         fs::remove(theirs);
     }
     std::printf("\n  %d of %d effects within 1.5x of OpenCV by wall and CPU\n", within, timed);
-    TableRow("picfx", "effects within 1.5x of OpenCV", Text("%d of %d", within, timed), Text("%d of %d", timed, timed),
+    TableRow("effects", "effects within 1.5x of OpenCV by wall and cpu", Text("%d of %d", within, timed), Text("%d of %d", timed, timed),
         within == timed);
     // As every driver: 0 when every goal was met, 1 when one was not, 2 when
     // a run failed.

@@ -1,0 +1,289 @@
+// vistrel_frames_bench: what a still title and the matte transitions cost
+// in a whole export, timed as whole processes:
+//
+//   build/<release>/bench/vistrel_frames_bench [title] [mattes]
+//
+// (both when none is named; vistrel_frames_job must lie beside it). The
+// photos are the export benchmark's (made once with ImageMagick in the data
+// folder, VISTREL_BENCH_DATA, default vistrel-bench in the temporary
+// folder). VISTREL_FRAMES_PAIRS gives the rounds (default 5), VISTREL_FRAMES
+// the N below (default 125, five seconds).
+//
+// Every job is vistrel_frames_job (see FramesJob.cpp): the program starts,
+// makes a short 1080p slideshow of two panning photos, exports it to the
+// raw writer (to /dev/null: no coding) and ends. All run on one core
+// (taskset -c with the first core this driver may use, the export told to
+// compose no frames ahead on other threads), so that the CPU time is the
+// work of one core and no thread waits for another. Each side is a fresh
+// process timed from outside (wall clock around it, its CPU time, user and
+// system, from wait4).
+//
+// The start-up (program, drop, the photos' decoding, the export's set-up)
+// is separated from the frames by running each slideshow at two lengths, N
+// and 2N frames: the difference of their CPU times is the cost of N frames.
+//
+// title: four jobs a round, in turn (their order turning every round): the
+// slideshow without a title at N and 2N frames, and with a still title over
+// the whole of it at N and 2N. A frame costs (plain 2N - plain N) / N; with
+// the title (title 2N - title N) / N; the title's cost is the second over
+// the first, less 1 (goal: at most +20 %). Printed beside it: the whole
+// job's difference at N frames per frame, which also holds the title's
+// one-off drawing.
+// mattes: per round, for the cross-fade and for each matte transition the
+// program ships (the .avi files of its transition folder), a transition of
+// N and one of 2N frames between the two photos (10 frames of each photo
+// alone beside it): frames per CPU-second = N / (CPU of 2N - CPU of N)
+// (goal: at least 150 for each matte; the cross-fade is printed as the
+// floor, the two pictures' placement and mix that every matte also does).
+// The untimed first run of each job checks that it wrote its frames and
+// that the title and each matte change them.
+
+#include "../BenchTools.h"
+#include "RecipePhotos.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vistrel::bench;
+namespace fs = std::filesystem;
+
+fs::path g_tools;
+std::string g_core;
+
+int EnvInt(const char* name, int fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::max(1, std::atoi(v)) : fallback;
+}
+
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    size_t const n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+std::vector<std::string> Job(int frames, const std::string& kind)
+{
+    return { "taskset", "-c", g_core, (g_tools / "vistrel_frames_job").string(), "/dev/null",
+        RecipePhotoFolder().string(), std::to_string(frames), kind };
+}
+
+// One timed run of a job: its time (wall < 0 when it failed), the frames it
+// wrote and their hash.
+struct Ran {
+    Timing time;
+    long frames = 0;
+    std::string hash;
+};
+
+Ran Run(const std::vector<std::string>& command)
+{
+    Ran r;
+    std::string out;
+    bool ok = false;
+    r.time = TimedProcess([&] { ok = RunToolCapture(command, out); });
+    char hash[40] = {};
+    if (!ok || std::sscanf(out.c_str(), "frames %ld hash %39s", &r.frames, hash) != 2)
+        r.time = { -1, -1 };
+    r.hash = hash;
+    return r;
+}
+
+// The untimed first run of a job: empty hash when it failed or wrote more
+// or fewer frames than `expected` (within one).
+Ran CheckedRun(int frames, int expected, const std::string& kind)
+{
+    Ran r = Run(Job(frames, kind));
+    if (r.time.wall < 0 || std::abs(r.frames - expected) > 1)
+        r.hash.clear();
+    return r;
+}
+
+bool Title(int n, int rounds)
+{
+    std::printf("\n== title: a still title over a 1080p slideshow, on core %s, %d and %d frames, %d rounds\n",
+        g_core.c_str(), n, 2 * n, rounds);
+    std::fflush(stdout);
+    std::string const plain = CheckedRun(n, n, "plain").hash, titled = CheckedRun(n, n, "title").hash;
+    if (plain.empty() || titled.empty()) {
+        std::printf("  a run failed, or wrote another number of frames\n");
+        TableRow("title", "the whole job", "a run failed", "runs", false);
+        return false;
+    }
+    if (plain == titled) {
+        std::printf("  the title did not change the frames\n");
+        TableRow("title", "the title shows", "no", "yes", false);
+        return false;
+    }
+    struct Side {
+        const char* kind;
+        int frames;
+    };
+    Side const sides[4] = { { "plain", n }, { "title", n }, { "plain", 2 * n }, { "title", 2 * n } };
+    std::vector<double> share, whole, frame, titledFrame;
+    for (int r = 0; r < rounds; ++r) {
+        Timing t[4];
+        long frames[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            int const s = (i + r) % 4;
+            Ran const ran = Run(Job(sides[s].frames, sides[s].kind));
+            if (ran.time.wall < 0) {
+                std::printf("  a run failed\n");
+                return false;
+            }
+            t[s] = ran.time;
+            frames[s] = ran.frames;
+        }
+        double const f = (t[2].cpu - t[0].cpu) / double(frames[2] - frames[0]);
+        double const ft = (t[3].cpu - t[1].cpu) / double(frames[3] - frames[1]);
+        frame.push_back(f);
+        titledFrame.push_back(ft);
+        share.push_back(ft / f - 1);
+        whole.push_back((t[1].cpu - t[0].cpu) / double(frames[1]) / f);
+        std::printf("  round %d: cpu plain %.3f / %.3f s, title %.3f / %.3f s (wall %.3f / %.3f, %.3f / %.3f); a "
+                    "frame %.2f ms, with the title %.2f ms: %+.1f %%\n",
+            r + 1, t[0].cpu, t[2].cpu, t[1].cpu, t[3].cpu, t[0].wall, t[2].wall, t[1].wall, t[3].wall, 1000 * f,
+            1000 * ft, 100 * (ft / f - 1));
+        std::fflush(stdout);
+    }
+    double const cost = Median(share);
+    bool const met = cost <= 0.20;
+    std::printf("  median: a frame %.2f ms of CPU (%.0f frames/s), with the still title %.2f ms: the title costs "
+                "%+.1f %% of a frame (goal <= +20 %%: %s); the whole job at %d frames %+.1f %% per frame "
+                "(with the title's one-off drawing)\n",
+        1000 * Median(frame), 1 / Median(frame), 1000 * Median(titledFrame), 100 * cost, Met(met), n,
+        100 * Median(whole));
+    std::fflush(stdout);
+    TableRow("title", Text("still title's cpu per frame over a frame's, one core (%d and %d frames)", n, 2 * n),
+        Text("%+.1f %%", 100 * cost), "<= +20 %", met);
+    TableNote("title", "a 1080p frame without the title, cpu, one core",
+        Text("%.2f ms (%.0f frames/s)", 1000 * Median(frame), 1 / Median(frame)));
+    return met;
+}
+
+std::vector<std::string> Mattes()
+{
+    std::vector<std::string> found;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(g_tools.parent_path() / "Plugins", ec))
+        if (e.path().extension() == ".avi")
+            found.push_back(e.path().filename().string());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool MatteTransitions(int n, int rounds)
+{
+    std::vector<std::string> kinds { "crossfade" };
+    for (const std::string& m : Mattes())
+        kinds.push_back(m);
+    std::printf("\n== mattes: each transition at %d and %d frames in a 1080p slideshow, on core %s, %d rounds\n", n,
+        2 * n, g_core.c_str(), rounds);
+    std::fflush(stdout);
+    if (kinds.size() < 2) {
+        std::printf("  no matte transition in %s\n", (g_tools.parent_path() / "Plugins").c_str());
+        TableRow("mattes", "the whole job", "no matte files", "runs", false);
+        return false;
+    }
+    std::map<std::string, std::string> hashes;
+    for (const std::string& k : kinds) {
+        // The transition and 10 frames of each photo alone beside it.
+        hashes[k] = CheckedRun(n, n + 20, k).hash;
+        if (hashes[k].empty()) {
+            std::printf("  %s: a run failed, or wrote another number of frames\n", k.c_str());
+            TableRow("mattes", k + ": the whole job", "a run failed", "runs", false);
+            return false;
+        }
+    }
+    std::map<std::string, std::vector<double>> fps;
+    for (int r = 0; r < rounds; ++r)
+        for (const std::string& k : kinds) {
+            Ran a, b;
+            if (r % 2 == 0)
+                a = Run(Job(n, k)), b = Run(Job(2 * n, k));
+            else
+                b = Run(Job(2 * n, k)), a = Run(Job(n, k));
+            if (a.time.wall < 0 || b.time.wall < 0) {
+                std::printf("  a run failed\n");
+                return false;
+            }
+            double const f = double(b.frames - a.frames) / (b.time.cpu - a.time.cpu);
+            fps[k].push_back(f);
+            std::printf("  round %d %-18s cpu %.3f / %.3f s, wall %.3f / %.3f s, %ld / %ld frames: %.0f frames per "
+                        "cpu-second\n",
+                r + 1, k.c_str(), a.time.cpu, b.time.cpu, a.time.wall, b.time.wall, a.frames, b.frames, f);
+            std::fflush(stdout);
+        }
+    bool all = true;
+    for (const std::string& k : kinds) {
+        double const f = Median(fps[k]);
+        auto const [low, high] = std::minmax_element(fps[k].begin(), fps[k].end());
+        bool const changes = k == "crossfade" || hashes[k] != hashes["crossfade"];
+        bool const met = f >= 150 && changes;
+        std::printf("  %-18s %.0f frames per cpu-second (rounds %.0f..%.0f)%s%s\n", k.c_str(), f, *low, *high,
+            k == "crossfade" ? "" : Text(" (goal >= 150: %s)", Met(met)).c_str(),
+            changes ? "" : " -- its frames are the cross-fade's: the matte did not apply");
+        std::string const measure = k + Text(": frames per cpu-second, one core (%d - %d frames)", 2 * n, n);
+        if (k == "crossfade") {
+            TableNote("mattes", measure + ", the floor", Text("%.0f", f));
+        } else {
+            TableRow("mattes", measure, Text("%.0f", f), ">= 150", met);
+            all &= met;
+        }
+    }
+    std::fflush(stdout);
+    return all;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    g_tools = fs::canonical("/proc/self/exe").parent_path();
+    if (!fs::exists(g_tools / "vistrel_frames_job")) {
+        std::fprintf(stderr, "vistrel_frames_job is missing (cmake -DVISTREL_BENCH=ON builds it)\n");
+        return 2;
+    }
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    sched_getaffinity(0, sizeof cpus, &cpus);
+    for (int c = 0; c < CPU_SETSIZE && g_core.empty(); ++c)
+        if (CPU_ISSET(c, &cpus))
+            g_core = std::to_string(c);
+    // One core: no frames composed ahead on other threads.
+    setenv("VISTREL_EXPORT_THREADS", "0", 1);
+    std::vector<std::string> photos;
+    if (!MakeRecipePhotos(photos)) {
+        std::fprintf(stderr, "the photos could not be made (ImageMagick)\n");
+        return 2;
+    }
+    int const rounds = EnvInt("VISTREL_FRAMES_PAIRS", 5), n = std::max(25, EnvInt("VISTREL_FRAMES", 125));
+    std::vector<std::string> wanted(argv + 1, argv + argc);
+    if (wanted.empty())
+        wanted = { "title", "mattes" };
+    bool met = true;
+    for (const std::string& w : wanted) {
+        if (w == "title")
+            met &= Title(n, rounds);
+        else if (w == "mattes")
+            met &= MatteTransitions(n, rounds);
+        else {
+            std::fprintf(stderr, "unknown job %s (title, mattes)\n", w.c_str());
+            return 2;
+        }
+    }
+    return met ? 0 : 1;
+}
