@@ -27,7 +27,6 @@
 #include "../BenchTools.h"
 #include "../export/RecipePhotos.h"
 #include "OpenCvEffects.h"
-#include "PictureEffectSetups.h"
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -88,11 +87,20 @@ int main(int argc, char** argv)
     fs::path const folder = BenchDataRoot() / "picfx";
     fs::create_directories(folder);
 
+    // The effects the job can put on a still photo.
+    std::string listed;
+    if (!RunToolCapture({ (tools / "vistrel_picfx_job").string(), "--list" }, listed)) {
+        std::fprintf(stderr, "vistrel_picfx_job --list failed\n");
+        return 2;
+    }
+    std::vector<std::string> effects;
+    for (size_t at = 0, end; (end = listed.find('\n', at)) != std::string::npos; at = end + 1)
+        effects.push_back(listed.substr(at, end - at));
     std::vector<std::string> wanted(argv + 1, argv + argc);
     if (wanted.empty())
-        for (const PictureEffectSetup& s : PictureEffectSetups())
-            if (!s.needsPreviousFrame && FindOpenCvEffect(s.name))
-                wanted.emplace_back(s.name);
+        for (const std::string& e : effects)
+            if (FindOpenCvEffect(e))
+                wanted.push_back(e);
     cv::Mat const probe = cv::imread(photo, cv::IMREAD_REDUCED_COLOR_8);
     std::printf("\n== picture effects on %s (%s), %d pairs each (A = Vistrel, B = OpenCV)\n",
         fs::path(photo).filename().c_str(), probe.empty() ? "?" : Text("%d x %d", probe.cols * 8, probe.rows * 8).c_str(),
@@ -100,8 +108,7 @@ int main(int argc, char** argv)
     bool ok = true;
     int within = 0, timed = 0;
     for (const std::string& name : wanted) {
-        const PictureEffectSetup* setup = FindPictureEffectSetup(name);
-        if (!setup || setup->needsPreviousFrame || !FindOpenCvEffect(name)) {
+        if (std::find(effects.begin(), effects.end(), name) == effects.end() || !FindOpenCvEffect(name)) {
             std::fprintf(stderr, "no whole-process job for %s\n", name.c_str());
             return 2;
         }

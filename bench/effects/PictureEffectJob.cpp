@@ -9,7 +9,10 @@
 // program's bitmap writer (the bitmap-series export's), and the engine ends.
 //
 //   vistrel_picfx_job EFFECT PHOTO.jpg OUTPUT.bmp
+//   vistrel_picfx_job --list
 //
+// --list prints the effects a still photo can show, one a line (not those
+// that look at the frame before).
 // Exit code 0 when the bitmap was written.
 
 #include "PictureEffectSetups.h"
@@ -31,6 +34,12 @@ using namespace vistrel;
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "--list") {
+        for (const bench::PictureEffectSetup& s : bench::PictureEffectSetups())
+            if (!s.needsPreviousFrame)
+                std::printf("%s\n", s.name);
+        return 0;
+    }
     const bench::PictureEffectSetup* effect = argc == 4 ? bench::FindPictureEffectSetup(argv[1]) : nullptr;
     if (!effect) {
         std::fprintf(stderr, "usage: vistrel_picfx_job EFFECT PHOTO.jpg OUTPUT.bmp\n");

@@ -29,12 +29,20 @@
 // the first, less 1 (goal: at most +20 %). Printed beside it: the whole
 // job's difference at N frames per frame, which also holds the title's
 // one-off drawing.
-// mattes: per round, for the cross-fade and for each matte transition the
-// program ships (the .avi files of its transition folder), a transition of
-// N and one of 2N frames between the two photos (10 frames of each photo
-// alone beside it): frames per CPU-second = N / (CPU of 2N - CPU of N)
-// (goal: at least 150 for each matte; the cross-fade is printed as the
-// floor, the two pictures' placement and mix that every matte also does).
+// mattes: a matte transition is no longer than its matte (the shipped ones
+// last one second), so its frames are had in two steps, both within a
+// round of jobs in turn: the cross-fade of the two photos at N and 2N
+// frames (10 frames of each photo alone beside it) gives a cross-fade
+// frame's CPU time; then chains of eleven photos, two seconds each, with a
+// one-second transition at each of the ten joins (250 frames of
+// transitions; the first and the last photo's second alone), once with
+// cross-fades and once with each matte the program ships (the .avi files of
+// its transition folder): the same objects, frames and decoding, so the
+// difference of their CPU times over 250 is what a matte frame costs more
+// than a cross-fade frame (the matte file's reading included). Frames per
+// CPU-second = 1 / (cross-fade frame + that difference) (goal: at least 150
+// for each matte; the cross-fade's own is printed as the floor, the two
+// pictures' placement and mix that every matte also does).
 // The untimed first run of each job checks that it wrote its frames and
 // that the title and each matte change them.
 
@@ -103,11 +111,12 @@ Ran Run(const std::vector<std::string>& command)
 }
 
 // The untimed first run of a job: empty hash when it failed or wrote more
-// or fewer frames than `expected` (within one).
+// or fewer frames than `expected` (within 2 %: the storyboard puts the
+// photos' starts on its time grid).
 Ran CheckedRun(int frames, int expected, const std::string& kind)
 {
     Ran r = Run(Job(frames, kind));
-    if (r.time.wall < 0 || std::abs(r.frames - expected) > 1)
+    if (r.time.wall < 0 || std::abs(r.frames - expected) > expected / 50 + 1)
         r.hash.clear();
     return r;
 }
@@ -187,62 +196,84 @@ std::vector<std::string> Mattes()
 
 bool MatteTransitions(int n, int rounds)
 {
-    std::vector<std::string> kinds { "crossfade" };
-    for (const std::string& m : Mattes())
-        kinds.push_back(m);
-    std::printf("\n== mattes: each transition at %d and %d frames in a 1080p slideshow, on core %s, %d rounds\n", n,
-        2 * n, g_core.c_str(), rounds);
+    std::vector<std::string> const mattes = Mattes();
+    // Frames of transitions in the chains: ten one-second transitions.
+    int const chained = 10 * 25;
+    std::printf("\n== mattes: 1080p slideshows on core %s, %d rounds: the cross-fade of two photos at %d and %d "
+                "frames; chains of %d photos with %d frames of transitions, each matte beside the cross-fade\n",
+        g_core.c_str(), rounds, n, 2 * n, chained / 25 + 1, chained);
     std::fflush(stdout);
-    if (kinds.size() < 2) {
+    if (mattes.empty()) {
         std::printf("  no matte transition in %s\n", (g_tools.parent_path() / "Plugins").c_str());
         TableRow("mattes", "the whole job", "no matte files", "runs", false);
         return false;
     }
+    std::vector<std::string> chains { "chain:crossfade" };
+    for (const std::string& m : mattes)
+        chains.push_back("chain:" + m);
+    // The untimed first runs: every job writes its frames, and each matte's
+    // differ from the cross-fade's.
     std::map<std::string, std::string> hashes;
-    for (const std::string& k : kinds) {
-        // The transition and 10 frames of each photo alone beside it.
-        hashes[k] = CheckedRun(n, n + 20, k).hash;
-        if (hashes[k].empty()) {
-            std::printf("  %s: a run failed, or wrote another number of frames\n", k.c_str());
-            TableRow("mattes", k + ": the whole job", "a run failed", "runs", false);
-            return false;
-        }
+    bool checked = !CheckedRun(n, n + 20, "crossfade").hash.empty();
+    for (const std::string& c : chains) {
+        hashes[c] = CheckedRun(chained, chained + 50, c).hash;
+        checked &= !hashes[c].empty() && (c == chains[0] || hashes[c] != hashes[chains[0]]);
     }
+    if (!checked) {
+        std::printf("  a run failed, wrote another number of frames, or a matte did not change the frames\n");
+        TableRow("mattes", "the whole job", "a run failed", "runs", false);
+        return false;
+    }
+    std::vector<double> crossfade;
     std::map<std::string, std::vector<double>> fps;
-    for (int r = 0; r < rounds; ++r)
-        for (const std::string& k : kinds) {
-            Ran a, b;
-            if (r % 2 == 0)
-                a = Run(Job(n, k)), b = Run(Job(2 * n, k));
-            else
-                b = Run(Job(2 * n, k)), a = Run(Job(n, k));
-            if (a.time.wall < 0 || b.time.wall < 0) {
+    for (int r = 0; r < rounds; ++r) {
+        // The jobs of a round in turn, the order turning every round.
+        std::vector<std::pair<std::string, int>> jobs { { "crossfade", n }, { "crossfade", 2 * n } };
+        for (const std::string& c : chains)
+            jobs.push_back({ c, chained });
+        std::map<std::pair<std::string, int>, Ran> ran;
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            auto const& job = jobs[(i + size_t(r)) % jobs.size()];
+            Ran const one = Run(Job(job.second, job.first));
+            if (one.time.wall < 0) {
                 std::printf("  a run failed\n");
                 return false;
             }
-            double const f = double(b.frames - a.frames) / (b.time.cpu - a.time.cpu);
-            fps[k].push_back(f);
-            std::printf("  round %d %-18s cpu %.3f / %.3f s, wall %.3f / %.3f s, %ld / %ld frames: %.0f frames per "
-                        "cpu-second\n",
-                r + 1, k.c_str(), a.time.cpu, b.time.cpu, a.time.wall, b.time.wall, a.frames, b.frames, f);
-            std::fflush(stdout);
+            ran[job] = one;
         }
+        Ran const& a = ran[{ "crossfade", n }];
+        Ran const& b = ran[{ "crossfade", 2 * n }];
+        double const frame = (b.time.cpu - a.time.cpu) / double(b.frames - a.frames);
+        crossfade.push_back(1 / frame);
+        std::printf("  round %d: cross-fade cpu %.3f / %.3f s (wall %.3f / %.3f) for %ld / %ld frames: %.0f frames "
+                    "per cpu-second\n",
+            r + 1, a.time.cpu, b.time.cpu, a.time.wall, b.time.wall, a.frames, b.frames, 1 / frame);
+        Ran const& base = ran[{ chains[0], chained }];
+        for (const std::string& m : mattes) {
+            Ran const& c = ran[{ "chain:" + m, chained }];
+            double const extra = (c.time.cpu - base.time.cpu) / chained;
+            fps[m].push_back(1 / (frame + extra));
+            std::printf("  round %d: %-18s chain cpu %.3f s against the cross-fade's %.3f s: %+.2f ms a frame, %.0f "
+                        "frames per cpu-second\n",
+                r + 1, m.c_str(), c.time.cpu, base.time.cpu, 1000 * extra, 1 / (frame + extra));
+        }
+        std::fflush(stdout);
+    }
     bool all = true;
-    for (const std::string& k : kinds) {
-        double const f = Median(fps[k]);
-        auto const [low, high] = std::minmax_element(fps[k].begin(), fps[k].end());
-        bool const changes = k == "crossfade" || hashes[k] != hashes["crossfade"];
-        bool const met = f >= 150 && changes;
-        std::printf("  %-18s %.0f frames per cpu-second (rounds %.0f..%.0f)%s%s\n", k.c_str(), f, *low, *high,
-            k == "crossfade" ? "" : Text(" (goal >= 150: %s)", Met(met)).c_str(),
-            changes ? "" : " -- its frames are the cross-fade's: the matte did not apply");
-        std::string const measure = k + Text(": frames per cpu-second, one core (%d - %d frames)", 2 * n, n);
-        if (k == "crossfade") {
-            TableNote("mattes", measure + ", the floor", Text("%.0f", f));
-        } else {
-            TableRow("mattes", measure, Text("%.0f", f), ">= 150", met);
-            all &= met;
-        }
+    double const floor = Median(crossfade);
+    std::printf("  cross-fade: %.0f frames per cpu-second (the floor)\n", floor);
+    TableNote("mattes", Text("cross-fade: frames per cpu-second, one core (%d - %d frames)", 2 * n, n),
+        Text("%.0f", floor));
+    for (const std::string& m : mattes) {
+        double const f = Median(fps[m]);
+        auto const [low, high] = std::minmax_element(fps[m].begin(), fps[m].end());
+        bool const met = f >= 150;
+        std::printf("  %-18s %.0f frames per cpu-second (rounds %.0f..%.0f) (goal >= 150: %s)\n", m.c_str(), f, *low,
+            *high, Met(met));
+        TableRow("mattes",
+            m + ": frames per cpu-second, one core (the cross-fade's, plus the chain's difference to it)",
+            Text("%.0f", f), ">= 150", met);
+        all &= met;
     }
     std::fflush(stdout);
     return all;

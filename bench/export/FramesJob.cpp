@@ -37,7 +37,6 @@
 #include "media/export/VideoExportJob.h"
 #include "media/writers/AVIExport.h"
 #include "video/VideoFields.h"
-#include "video/transitions/TransitionCommands.h"
 #include "video/transitions/TransitionInfo.h"
 
 #include <fcntl.h>
@@ -138,33 +137,42 @@ IOVVideoExport* CreateRawFrameWriter()
 // was refused.
 bool BuildSlideshow(ProjektInfo* project, const fs::path& photoFolder, int frames, const std::string& kind)
 {
-    if (!DropOnArranger(project, { (photoFolder / "photo01.jpg").string(), (photoFolder / "photo02.jpg").string() }))
+    bool const chain = kind.rfind("chain:", 0) == 0;
+    std::vector<std::string> files;
+    for (int i = 0; i < (chain ? frames / kFps + 1 : 2); ++i)
+        files.push_back((photoFolder / (i % 2 ? "photo02.jpg" : "photo01.jpg")).string());
+    if (!DropOnArranger(project, files))
         return false;
     int32_t const frame = project->rate / kFps;
-    bool const transition = kind != "plain" && kind != "title";
-    if (transition) {
+    if (chain) {
+        SetLengthsAndCrossFades(project, 2 * kFps * frame, kFps * frame);
+        std::string const matteFile = kind.substr(6);
+        std::vector<PlayListEntry*> const pictures = PictureObjects(project);
+        if (pictures.size() != files.size())
+            return false;
+        for (size_t i = 0; matteFile != "crossfade" && i + 1 < pictures.size(); ++i) {
+            CTransitionInfo matte;
+            if (!matte.SetKind(kTransitionMatte, Settings().SlideDirectory + matteFile)
+                || !matte.ApplyToObject(pictures[i], kFps * frame, false))
+                return false;
+        }
+    } else if (kind != "plain" && kind != "title") {
+        if (kind != "crossfade")
+            return false;
         int32_t const fade = frames * frame;
         SetLengthsAndCrossFades(project, fade + kMargin * frame, fade);
-        if (kind != "crossfade") {
-            CTransitionInfo matte;
-            std::vector<PlayListEntry*> const pictures = PictureObjects(project);
-            if (pictures.size() != 2 || !matte.SetKind(kTransitionMatte, Settings().SlideDirectory + kind)
-                || !matte.ApplyToObject(pictures[0], fade, false))
-                return false;
-            SetAllTransitionLengths(project, fade);
-        }
     } else {
         // Two photos less the one-second cross-fade make the whole.
         SetLengthsAndCrossFades(project, (frames + kFps + 1) / 2 * frame, kFps * frame);
     }
     std::vector<PlayListEntry*> const pictures = PictureObjects(project);
-    if (pictures.size() != 2)
+    if (pictures.size() != files.size())
         return false;
-    DrawLineCurve(pictures[0], kParamXPos, -24000, 24000);
-    DrawLineCurve(pictures[1], kParamXPos, 24000, -24000);
+    for (size_t i = 0; i < pictures.size(); ++i)
+        DrawLineCurve(pictures[i], kParamXPos, i % 2 ? 24000 : -24000, i % 2 ? -24000 : 24000);
     if (kind == "title") {
         std::string const preset = WriteBenchTitlePreset(fs::path(BenchDataFolder()) / "frames-still.tpt", 0);
-        if (!PlaceBenchTitle(project, preset, BenchTitleTrack(project, preset), pictures[1]->end))
+        if (!PlaceBenchTitle(project, preset, BenchTitleTrack(project, preset), pictures.back()->end))
             return false;
     }
     for (const PlayListEntry* p : pictures)
@@ -178,7 +186,9 @@ int main(int argc, char** argv)
 {
     int const frames = argc == 5 ? std::atoi(argv[3]) : 0;
     if (frames < kFps) {
-        std::fprintf(stderr, "usage: %s OUTPUT PHOTO_FOLDER FRAMES plain|title|crossfade|MATTE.avi (FRAMES >= 25)\n",
+        std::fprintf(stderr,
+            "usage: %s OUTPUT PHOTO_FOLDER FRAMES plain|title|crossfade|chain:crossfade|chain:MATTE.avi (FRAMES >= "
+            "25)\n",
             argv[0]);
         return 2;
     }
