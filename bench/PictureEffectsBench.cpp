@@ -72,7 +72,7 @@ const std::vector<EffectCase>& Cases()
     static std::vector<EffectCase> const cases = [] {
         std::vector<EffectCase> all;
         for (const bench::PictureEffectSetup& s : bench::PictureEffectSetups())
-            if (const bench::OpenCvEffect* op = bench::FindOpenCvEffect(s.name))
+            if (const bench::OpenCvEffect* op = bench::FindOpenCvEffect(s.name); op && std::string(s.name) != "None")
                 all.push_back({ s.name, &s, op });
         return all;
     }();

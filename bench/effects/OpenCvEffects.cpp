@@ -62,6 +62,7 @@ namespace {
         static cv::Mat const posterizeTable = ByteTable([](int b) { return b / 32 * 32; });
         static cv::Mat const scaleTable = ByteTable([](int b) { return b * 127 / 256; });
         static std::map<std::string, OpenCvEffect> const operations = {
+            { "None", [](cv::Mat&, const cv::Mat&, OpenCvScratch&) {} },
             { "Fade", [](cv::Mat& l, const cv::Mat&, OpenCvScratch&) { Lut(l, scaleTable); } },
             { "BlendOriginal",
                 [](cv::Mat& l, const cv::Mat& o, OpenCvScratch&) {

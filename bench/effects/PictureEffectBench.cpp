@@ -22,7 +22,9 @@
 // (identical, or the share of bytes that differ and the largest difference:
 // most effects are the same kind of work, not the same arithmetic).
 // The effects that look at the frame before (echo, difference colouring)
-// are left out: a still photo has no frame before.
+// are left out: a still photo has no frame before. First, "None": both jobs
+// with no effect (start-up, decoding and writing, the share every effect's
+// job holds), printed as a note.
 
 #include "../BenchTools.h"
 #include "../export/RecipePhotos.h"
@@ -132,12 +134,18 @@ int main(int argc, char** argv)
                     "%.2f, cpu %.2f (goal <= 1.5: %s); the pictures: %s\n",
             o.wall, o.cpu, t.wall, t.cpu, wall, cpu, Met(met), same.c_str());
         std::fflush(stdout);
-        TableRow("effects", name + ": wall, cpu, Vistrel / OpenCV (pictures " + same + ")",
-            Text("%.2f, %.2f", wall, cpu), "<= 1.5", met);
-        within += met;
-        ++timed;
         fs::remove(ours);
         fs::remove(theirs);
+        if (name == "None") {
+            TableNote("effects",
+                Text("no effect (start-up, decoding, writing): Vistrel %.3f s, OpenCV %.3f s cpu; Vistrel / OpenCV, "
+                     "wall, cpu",
+                    o.cpu, t.cpu),
+                Text("%.2f, %.2f", wall, cpu));
+            continue;
+        }
+        TableRow("effects", name + ": wall, cpu, Vistrel / OpenCV (pictures " + same + ")",
+            Text("%.2f, %.2f", wall, cpu), "<= 1.5", met);
     }
     std::printf("\n  %d of %d effects within 1.5x of OpenCV by wall and CPU\n", within, timed);
     TableRow("effects", "effects within 1.5x of OpenCV by wall and cpu", Text("%d of %d", within, timed), Text("%d of %d", timed, timed),

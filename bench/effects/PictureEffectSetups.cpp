@@ -31,6 +31,8 @@ namespace {
 const std::vector<PictureEffectSetup>& PictureEffectSetups()
 {
     static std::vector<PictureEffectSetup> const setups = {
+        // No effect: the job's fixed share (start-up, decoding, writing).
+        { "None", [](PlayListEntry&) {} },
         // The object picture effects.
         { "Fade", [](PlayListEntry& e) { e.fadeIn = kEffectRate; } },
         { "BlendOriginal",
