@@ -7,7 +7,10 @@
 // photos are the export benchmark's (made once with ImageMagick in the data
 // folder, VISTREL_BENCH_DATA, default vistrel-bench in the temporary
 // folder). VISTREL_FRAMES_PAIRS gives the rounds (default 5), VISTREL_FRAMES
-// the N below (default 125, five seconds).
+// the N below (default 1000, 40 seconds: a job's start-up takes about 3 s of
+// CPU time and moves by a few tenths of a second from run to run on a busy
+// machine, while a 1080p frame takes a few milliseconds, so the frames must
+// be many for their difference to stand out).
 //
 // Every job is vistrel_frames_job (see FramesJob.cpp): the program starts,
 // makes a short 1080p slideshow of two panning photos, exports it to the
@@ -33,13 +36,14 @@
 // last one second), so its frames are had in two steps, both within a
 // round of jobs in turn: the cross-fade of the two photos at N and 2N
 // frames (10 frames of each photo alone beside it) gives a cross-fade
-// frame's CPU time; then chains of eleven photos, two seconds each, with a
-// one-second transition at each of the ten joins (250 frames of
-// transitions; the first and the last photo's second alone), once with
-// cross-fades and once with each matte the program ships (the .avi files of
-// its transition folder): the same objects, frames and decoding, so the
-// difference of their CPU times over 250 is what a matte frame costs more
-// than a cross-fade frame (the matte file's reading included). Frames per
+// frame's CPU time; then chains of N / 25 + 1 photos, two seconds each,
+// with a one-second transition at each join (N frames of transitions; the
+// first and the last photo's second alone), once with cross-fades and once
+// with each matte the program ships (the .avi files of its transition
+// folder): the same objects, frames and decoding, so the difference of
+// their CPU times over N is what a matte frame costs more than a cross-fade
+// frame (the matte file's reading included; each photo object's decoding
+// is the same on both sides). Frames per
 // CPU-second = 1 / (cross-fade frame + that difference) (goal: at least 150
 // for each matte; the cross-fade's own is printed as the floor, the two
 // pictures' placement and mix that every matte also does).
@@ -197,8 +201,8 @@ std::vector<std::string> Mattes()
 bool MatteTransitions(int n, int rounds)
 {
     std::vector<std::string> const mattes = Mattes();
-    // Frames of transitions in the chains: ten one-second transitions.
-    int const chained = 10 * 25;
+    // Frames of transitions in the chains: N / 25 one-second transitions.
+    int const chained = std::max(1, n / 25) * 25;
     std::printf("\n== mattes: 1080p slideshows on core %s, %d rounds: the cross-fade of two photos at %d and %d "
                 "frames; chains of %d photos with %d frames of transitions, each matte beside the cross-fade\n",
         g_core.c_str(), rounds, n, 2 * n, chained / 25 + 1, chained);
@@ -301,7 +305,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the photos could not be made (ImageMagick)\n");
         return 2;
     }
-    int const rounds = EnvInt("VISTREL_FRAMES_PAIRS", 5), n = std::max(25, EnvInt("VISTREL_FRAMES", 125));
+    int const rounds = EnvInt("VISTREL_FRAMES_PAIRS", 5), n = std::max(25, EnvInt("VISTREL_FRAMES", 1000));
     std::vector<std::string> wanted(argv + 1, argv + argc);
     if (wanted.empty())
         wanted = { "title", "mattes" };
