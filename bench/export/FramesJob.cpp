@@ -30,6 +30,7 @@
 
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/PlayListEntry.h"
+#include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "imaging/PackedDIB.h"
 #include "media/export/ExportDriver.h"
@@ -175,6 +176,10 @@ bool BuildSlideshow(ProjektInfo* project, const fs::path& photoFolder, int frame
         if (!PlaceBenchTitle(project, preset, BenchTitleTrack(project, preset), pictures.back()->end))
             return false;
     }
+    // The slideshow's length follows its objects, as after an edit on the
+    // storyboard (the export ends at it): the drop gave each photo ten
+    // seconds.
+    UpdateProjektLength(project, false);
     for (const PlayListEntry* p : pictures)
         std::fprintf(stderr, "photo from frame %d to %d\n", p->start / frame, p->end / frame);
     return true;
