@@ -28,8 +28,9 @@
 // title: four jobs a round, in turn (their order turning every round): the
 // slideshow without a title at N and 2N frames, and with a still title over
 // the whole of it at N and 2N. A frame costs (plain 2N - plain N) / N; with
-// the title (title 2N - title N) / N; the title's cost is the second over
-// the first, less 1 (goal: at most +20 %). Printed beside it: the whole
+// the title (title 2N - title N) / N, each from its side's median over the
+// rounds; the title's cost is the second over the first, less 1 (goal: at
+// most +20 %). Printed beside it: the whole
 // job's difference at N frames per frame, which also holds the title's
 // one-off drawing.
 // mattes: a matte transition is no longer than its matte (the shipped ones
@@ -45,7 +46,8 @@
 // frame (the matte file's reading included; each photo object's decoding
 // is the same on both sides). Frames per
 // CPU-second = 1 / (cross-fade frame + that difference) (goal: at least 150
-// for each matte; the cross-fade's own is printed as the floor, the two
+// for each matte; each job's time is its median over the rounds; the
+// cross-fade's own is printed as the floor, the two
 // pictures' placement and mix that every matte also does).
 // The untimed first run of each job checks that it wrote its frames and
 // that the title and each matte change them.
@@ -146,7 +148,9 @@ bool Title(int n, int rounds)
         int frames;
     };
     Side const sides[4] = { { "plain", n }, { "title", n }, { "plain", 2 * n }, { "title", 2 * n } };
-    std::vector<double> share, whole, frame, titledFrame;
+    // Each side's CPU times over the rounds, and the frames it wrote.
+    std::vector<double> cpu[4];
+    long written[4] = {};
     for (int r = 0; r < rounds; ++r) {
         Timing t[4];
         long frames[4] = {};
@@ -158,32 +162,37 @@ bool Title(int n, int rounds)
                 return false;
             }
             t[s] = ran.time;
-            frames[s] = ran.frames;
+            frames[s] = written[s] = ran.frames;
+            cpu[s].push_back(ran.time.cpu);
         }
         double const f = (t[2].cpu - t[0].cpu) / double(frames[2] - frames[0]);
         double const ft = (t[3].cpu - t[1].cpu) / double(frames[3] - frames[1]);
-        frame.push_back(f);
-        titledFrame.push_back(ft);
-        share.push_back(ft / f - 1);
-        whole.push_back((t[1].cpu - t[0].cpu) / double(frames[1]) / f);
         std::printf("  round %d: cpu plain %.3f / %.3f s, title %.3f / %.3f s (wall %.3f / %.3f, %.3f / %.3f); a "
                     "frame %.2f ms, with the title %.2f ms: %+.1f %%\n",
             r + 1, t[0].cpu, t[2].cpu, t[1].cpu, t[3].cpu, t[0].wall, t[2].wall, t[1].wall, t[3].wall, 1000 * f,
             1000 * ft, 100 * (ft / f - 1));
         std::fflush(stdout);
     }
-    double const cost = Median(share);
+    // From each side's median: a single run slowed by the machine moves one
+    // round's difference of differences far more than it moves a median.
+    double const frame = (Median(cpu[2]) - Median(cpu[0])) / double(written[2] - written[0]);
+    double const titledFrame = (Median(cpu[3]) - Median(cpu[1])) / double(written[3] - written[1]);
+    double const cost = titledFrame / frame - 1;
+    double const whole = (Median(cpu[1]) - Median(cpu[0])) / double(written[1]) / frame;
     bool const met = cost <= 0.20;
-    std::printf("  median: a frame %.2f ms of CPU (%.0f frames/s), with the still title %.2f ms: the title costs "
-                "%+.1f %% of a frame (goal <= +20 %%: %s); the whole job at %d frames %+.1f %% per frame "
-                "(with the title's one-off drawing)\n",
-        1000 * Median(frame), 1 / Median(frame), 1000 * Median(titledFrame), 100 * cost, Met(met), n,
-        100 * Median(whole));
+    std::printf("  medians: cpu plain %.3f / %.3f s, title %.3f / %.3f s; a frame %.2f ms of CPU (%.0f frames/s), "
+                "with the still title %.2f ms: the title costs %+.1f %% of a frame (goal <= +20 %%: %s); the "
+                "whole job at %ld frames %+.1f %% per frame (with the title's one-off drawing)\n",
+        Median(cpu[0]), Median(cpu[2]), Median(cpu[1]), Median(cpu[3]), 1000 * frame, 1 / frame, 1000 * titledFrame,
+        100 * cost, Met(met), written[1], 100 * whole);
     std::fflush(stdout);
-    TableRow("title", Text("still title's cpu per frame over a frame's, one core (%d and %d frames)", n, 2 * n),
+    TableRow("title",
+        Text("still title's cpu per frame over a frame's, one core (medians of %d and %d frames)", n, 2 * n),
         Text("%+.1f %%", 100 * cost), "<= +20 %", met);
     TableNote("title", "a 1080p frame without the title, cpu, one core",
-        Text("%.2f ms (%.0f frames/s)", 1000 * Median(frame), 1 / Median(frame)));
+        Text("%.2f ms (%.0f frames/s)", 1000 * frame, 1 / frame));
+    TableNote("title", Text("the whole job's difference at %d frames, per frame, over a frame", n),
+        Text("%+.1f %%", 100 * whole));
     return met;
 }
 
@@ -228,8 +237,9 @@ bool MatteTransitions(int n, int rounds)
         TableRow("mattes", "the whole job", "a run failed", "runs", false);
         return false;
     }
-    std::vector<double> crossfade;
-    std::map<std::string, std::vector<double>> fps;
+    // Each job's CPU times over the rounds, and the frames it wrote.
+    std::map<std::pair<std::string, int>, std::vector<double>> cpu;
+    std::map<std::pair<std::string, int>, long> written;
     for (int r = 0; r < rounds; ++r) {
         // The jobs of a round in turn, the order turning every round.
         std::vector<std::pair<std::string, int>> jobs { { "crossfade", n }, { "crossfade", 2 * n } };
@@ -244,11 +254,12 @@ bool MatteTransitions(int n, int rounds)
                 return false;
             }
             ran[job] = one;
+            cpu[job].push_back(one.time.cpu);
+            written[job] = one.frames;
         }
         Ran const& a = ran[{ "crossfade", n }];
         Ran const& b = ran[{ "crossfade", 2 * n }];
         double const frame = (b.time.cpu - a.time.cpu) / double(b.frames - a.frames);
-        crossfade.push_back(1 / frame);
         std::printf("  round %d: cross-fade cpu %.3f / %.3f s (wall %.3f / %.3f) for %ld / %ld frames: %.0f frames "
                     "per cpu-second\n",
             r + 1, a.time.cpu, b.time.cpu, a.time.wall, b.time.wall, a.frames, b.frames, 1 / frame);
@@ -256,24 +267,28 @@ bool MatteTransitions(int n, int rounds)
         for (const std::string& m : mattes) {
             Ran const& c = ran[{ "chain:" + m, chained }];
             double const extra = (c.time.cpu - base.time.cpu) / chained;
-            fps[m].push_back(1 / (frame + extra));
             std::printf("  round %d: %-18s chain cpu %.3f s against the cross-fade's %.3f s: %+.2f ms a frame, %.0f "
                         "frames per cpu-second\n",
                 r + 1, m.c_str(), c.time.cpu, base.time.cpu, 1000 * extra, 1 / (frame + extra));
         }
         std::fflush(stdout);
     }
+    // From each job's median over the rounds (see Title).
     bool all = true;
-    double const floor = Median(crossfade);
-    std::printf("  cross-fade: %.0f frames per cpu-second (the floor)\n", floor);
-    TableNote("mattes", Text("cross-fade: frames per cpu-second, one core (%d - %d frames)", 2 * n, n),
-        Text("%.0f", floor));
+    auto const median = [&](const std::string& kind, int frames) { return Median(cpu[{ kind, frames }]); };
+    double const frame = (median("crossfade", 2 * n) - median("crossfade", n))
+        / double(written[{ "crossfade", 2 * n }] - written[{ "crossfade", n }]);
+    std::printf("  medians: cross-fade cpu %.3f / %.3f s: %.0f frames per cpu-second (the floor)\n",
+        median("crossfade", n), median("crossfade", 2 * n), 1 / frame);
+    TableNote("mattes", Text("cross-fade: frames per cpu-second, one core (medians of %d and %d frames)", n, 2 * n),
+        Text("%.0f", 1 / frame));
     for (const std::string& m : mattes) {
-        double const f = Median(fps[m]);
-        auto const [low, high] = std::minmax_element(fps[m].begin(), fps[m].end());
+        double const extra = (median("chain:" + m, chained) - median(chains[0], chained)) / chained;
+        double const f = 1 / (frame + extra);
         bool const met = f >= 150;
-        std::printf("  %-18s %.0f frames per cpu-second (rounds %.0f..%.0f) (goal >= 150: %s)\n", m.c_str(), f, *low,
-            *high, Met(met));
+        std::printf("  %-18s chain cpu %.3f s against the cross-fade's %.3f s: %+.2f ms a frame, %.0f frames per "
+                    "cpu-second (goal >= 150: %s)\n",
+            m.c_str(), median("chain:" + m, chained), median(chains[0], chained), 1000 * extra, f, Met(met));
         TableRow("mattes",
             m + ": frames per cpu-second, one core (the cross-fade's, plus the chain's difference to it)",
             Text("%.0f", f), ">= 150", met);
