@@ -146,6 +146,8 @@ int main(int argc, char** argv)
         }
         TableRow("effects", name + ": wall, cpu, Vistrel / OpenCV (pictures " + same + ")",
             Text("%.2f, %.2f", wall, cpu), "<= 1.5", met);
+        within += met;
+        ++timed;
     }
     std::printf("\n  %d of %d effects within 1.5x of OpenCV by wall and CPU\n", within, timed);
     TableRow("effects", "effects within 1.5x of OpenCV by wall and cpu", Text("%d of %d", within, timed), Text("%d of %d", timed, timed),
