@@ -9,6 +9,7 @@
 // still title costs at most 20 % more than the frame without it; a moving
 // title at least 150 frames per second on one core (CPU clock).
 
+#include "BenchTitle.h"
 #include "BenchTools.h"
 #include "FrameBenchStage.h"
 #include "editing/PlaceSources.h"
@@ -21,20 +22,14 @@
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
 #include "video/Titles.h"
-#include "video/titles/RichText.h"
-#include "video/titles/TitlePresetFile.h"
-#include "video/titles/TitleProjects.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QImage>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -46,34 +41,6 @@ constexpr int32_t kRate = 44100;
 constexpr int32_t kFrame = 1764; // 25 frames per second
 constexpr int kFrames = 125; // five seconds
 
-// A three-line title preset with outline and shadow; `layout` 0 still, 32
-// rolling.
-std::string WritePreset(const fs::path& path, int32_t layout)
-{
-    QTextDocument document;
-    InitTitleDocument(document);
-    SetPlainTitleText(document, "Summer by the lake\nAnna, Ben and Clara\nJuly 2026");
-    CTitlePreset p;
-    p.version = 21;
-    p.SetLayout(layout);
-    p.x = 0.5;
-    p.y = layout ? 1.0 : 0.5;
-    p.shadowColour = 0x101010;
-    p.SetShadowDx(4);
-    p.SetShadowDy(4);
-    p.SetShadowOn(1);
-    p.outlineColour = 0x202020;
-    p.outlineFill = 1;
-    p.SetOutlineWidth(3);
-    p.SetOutlineOn(1);
-    p.description = "Benchmark title";
-    p.text = WriteRtf(document);
-    std::vector<uint8_t> bytes;
-    WriteTitlePreset(p, bytes);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return path.string();
-}
-
 struct Stage {
     Stage()
         : stage("title")
@@ -84,8 +51,8 @@ struct Stage {
         plain = NewShow("Plain.DSQ");
         still = NewShow("Still.DSQ");
         rolling = NewShow("Rolling.DSQ");
-        AddTitle(still, WritePreset(dir / "still.tpt", 0));
-        AddTitle(rolling, WritePreset(dir / "rolling.tpt", 32));
+        bench::PlaceBenchTitle(still, bench::WriteBenchTitlePreset(dir / "still.tpt", 0), 2, 5 * kRate);
+        bench::PlaceBenchTitle(rolling, bench::WriteBenchTitlePreset(dir / "rolling.tpt", 32), 2, 5 * kRate);
         RerenderTitles(1920, 1080);
         buffers.Resize(1920, 1080);
         plainBuffers.Resize(1920, 1080);
@@ -109,15 +76,6 @@ struct Stage {
         picture->end = picture->displayEnd = 5 * kRate;
         picture->sourceEnd = picture->sourceStart + 5 * kRate;
         return show;
-    }
-
-    static void AddTitle(ProjektInfo* show, const std::string& path)
-    {
-        ProjektInfo* project = CreateTitleProject(path, show);
-        PlayListEntry* title = InsertProjektAt(project, path.c_str(), 2, 0, show, 0, 0, 0);
-        title->end = title->displayEnd = 5 * kRate;
-        title->sourceEnd = title->sourceStart + 5 * kRate;
-        LoadTitleFile(title);
     }
 
     // Before the stage: they outlive the engine, as they came before it.

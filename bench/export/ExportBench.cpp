@@ -53,6 +53,7 @@
 
 #include "../BenchTools.h"
 #include "FilmMeasures.h"
+#include "RecipePhotos.h"
 #include "SlideshowRecipe.h"
 
 #include <opencv2/core.hpp>
@@ -75,13 +76,6 @@ namespace {
 using namespace vistrel::bench;
 namespace fs = std::filesystem;
 
-// $VISTREL_BENCH_DATA when set, else "vistrel-bench" in the temporary folder.
-fs::path DataFolder()
-{
-    const char* given = std::getenv("VISTREL_BENCH_DATA");
-    return given && *given ? fs::path(given) : fs::temp_directory_path() / "vistrel-bench";
-}
-
 int EnvInt(const char* name, int fallback)
 {
     const char* v = std::getenv(name);
@@ -96,30 +90,9 @@ struct Media {
 
 bool PrepareMedia(Media& media, int seconds)
 {
-    media.folder = DataFolder() / "export";
-    fs::create_directories(media.folder);
-    const char* const colours[] = { "SkyBlue-DarkGreen", "Orange-Navy", "Khaki-Maroon", "LightPink-Teal",
-        "Gold-Purple" };
-    for (int i = 0; i < kRecipePhotos; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "photo%02d.jpg", i + 1);
-        fs::path const photo = media.folder / name;
-        media.photos.push_back(photo.string());
-        if (fs::exists(photo))
-            continue;
-        PhotoSize const s = RecipePhotoSize(i);
-        std::vector<std::string> args { "convert", "-seed", std::to_string(i + 1), "-size",
-            std::to_string(s.width / 8) + "x" + std::to_string(s.height / 8), std::string("plasma:") + colours[i % 5],
-            "-blur", "0x1", "-resize", std::to_string(s.width) + "x" + std::to_string(s.height) + "!", "-attenuate",
-            "0.3", "+noise", "Gaussian", "-quality", "90" };
-        if (i % 3 == 2)
-            args.insert(args.end(), { "-interlace", "JPEG" });
-        args.push_back(photo.string());
-        std::printf("making %s (%d x %d)\n", name, s.width, s.height);
-        std::fflush(stdout);
-        if (!RunTool(args))
-            return false;
-    }
+    if (!MakeRecipePhotos(media.photos))
+        return false;
+    media.folder = RecipePhotoFolder();
     fs::path const music = media.folder / ("music" + std::to_string(seconds) + ".wav");
     media.music = music.string();
     return fs::exists(music)
