@@ -184,15 +184,17 @@ namespace {
             // come before the test looks.
             dialog.clock = [] { return uint32_t(0); };
             dialog.show();
-            // The null device takes the sound faster than it plays: wait
-            // until the metronome has clicked through the view's three
-            // seconds, or through all of the sound. Stop keeps what was
-            // clicked. The bound only stops a hung run.
+            // The null device takes the sound faster than it plays: one
+            // pass of events at a time (each refills a few buffers), until
+            // the sound has played through the view's three seconds and the
+            // metronome clicked them, long before the clicks kept wrap
+            // round. Stop keeps what was clicked. The bound only stops a
+            // hung run.
             QDeadlineTimer const bound(60000);
-            while (!(dialog.Playing() && (!ThePlaybackState().playing || GetBpmFinderPlayPosition() >= 3 * 44100))
-                && !bound.hasExpired())
-                QApplication::processEvents(QEventLoop::AllEvents, 20);
+            while (!(dialog.Playing() && GetBpmFinderPlayPosition() >= 3 * 44100) && !bound.hasExpired())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             ASSERT_TRUE(dialog.Playing());
+            EXPECT_LT(GetBpmFinderPlayPosition(), 20 * 44100);
             dialog.Command(kBpmPlay);
             ASSERT_FALSE(dialog.Playing());
             ASSERT_GE(dialog.PlayPosition(), 0);
