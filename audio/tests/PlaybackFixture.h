@@ -152,11 +152,15 @@ protected:
 };
 
 /// ALSA's default device made a file plugin over the null device for the
-/// life of the object: what is played lands raw in `out`, in real time.
-/// The sound clock follows the device.
+/// life of the object: what is played lands raw in `out`. The null device
+/// takes frames as fast as they come; queued buffers go to it as the program
+/// sends them, and a ring plays on it at the pace of the sound clock
+/// (AlsaSoundOutput.h): the real one, or the test's when asked.
 class AlsaFilePcm {
 public:
-    AlsaFilePcm(const std::string& conf, const std::string& out)
+    enum class Pace { RealTime, TestClock };
+
+    AlsaFilePcm(const std::string& conf, const std::string& out, Pace pace = Pace::RealTime)
     {
         {
             std::ofstream f(conf);
@@ -166,7 +170,8 @@ public:
         m_had = saved != nullptr;
         m_saved = saved ? saved : "";
         setenv("ALSA_CONFIG_PATH", conf.c_str(), 1);
-        sound::SetManualSoundClock(false);
+        if (pace == Pace::RealTime)
+            sound::SetManualSoundClock(false);
     }
     ~AlsaFilePcm()
     {

@@ -1,7 +1,8 @@
 // The ring output: one looping device buffer refilled behind its play
-// cursor by the 2 ms timer. On the simulated devices the sound clock is the
-// test's: the file device writes exactly what the ring played, which must be
-// the offline mix of the same slideshow, byte for byte.
+// cursor by the 2 ms timer. The sound clock is the test's, on the simulated
+// devices and on ALSA's file plugin alike: the device writes exactly what
+// the ring played, which must be the offline mix of the same slideshow,
+// byte for byte.
 
 #include "audio/tests/PlaybackFixture.h"
 
@@ -13,8 +14,11 @@
 #include <QDeadlineTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 namespace vistrel::testing {
 
@@ -131,29 +135,105 @@ TEST_F(RingOutputTest, FileDevicePlaysTheOfflineMixThenStopsAfterTheLastRealFram
     EXPECT_TRUE(std::all_of(got.begin() + std::ptrdiff_t(want.size()), got.end(), [](int16_t v) { return v == 0; }));
 }
 
-// On ALSA's file plugin over the null PCM, which takes frames as fast as
-// they come, the ring plays in real time and writes the offline mix.
-TEST_F(RingOutputTest, AlsaFilePcmWritesTheOfflineMixByteForByte)
+// A ring device playing the offline mix, and whether the refill falls
+// behind at the start.
+struct RingMixCase {
+    const char* name;
+    bool alsa; ///< ALSA's file plugin over the null PCM, else the file device
+    bool starved; ///< the refill gets no turn while the clock runs on a ring and a half
+};
+
+const RingMixCase kRingMixCases[] = {
+    { "AlsaFilePcm", true, false },
+    { "AlsaFilePcmStarved", true, true },
+    { "FileDeviceStarved", false, true },
+};
+
+class RingMixTable : public RingOutputTest, public ::testing::WithParamInterface<RingMixCase> {
+protected:
+    /// Frames the ring's device has played by the sound clock since
+    /// `startUs`, where it started.
+    static int64_t DueFrames(int64_t startUs) { return (sound::SoundClockMicroseconds() - startUs) * 44100 / 1000000; }
+
+    /// Plays on the test's clock, 5 ms a tick, until nothing plays; then
+    /// closes the units. With `followTheWriter` (the ALSA device, whose
+    /// writer is a thread of its own going at whatever speed the machine
+    /// gives it) each tick waits until the device has played what the clock
+    /// has come to, so that the ring keeps a sound card's pace on any
+    /// machine. The bound only stops a hung run.
+    void PlayToTheEnd(bool followTheWriter, int64_t startUs)
+    {
+        QDeadlineTimer const bound(60000);
+        while (ThePlaybackState().playing && !bound.hasExpired()) {
+            Tick(5);
+            if (!followTheWriter || !ThePlaybackState().playing)
+                continue;
+            int64_t const due = DueFrames(startUs);
+            while (PlaybackUnitAt(0)->waveOut->Position() < due && !bound.hasExpired())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(ThePlaybackState().playing, 0);
+        CloseAllPlaybackUnits();
+        Deliver();
+    }
+};
+
+// The device plays the offline mix byte for byte: on ALSA's file plugin,
+// which takes frames as fast as they come, the ring's writer follows the
+// clock. When the refill falls behind (its timer thread gets no turn) the
+// device does not play the ring's bytes of a lap before: it plays what the
+// program wrote but the last frame, which it keeps until more come (a
+// cursor on the write position would tell the refill the ring is full),
+// and waits there; the mix then goes on where it stood.
+TEST_P(RingMixTable, DevicePlaysTheOfflineMixByteForByte)
 {
+    RingMixCase const& c = GetParam();
     int32_t const frames = 30000;
-    Settings().StudioBufferDirectSound = 8192;
-    std::string const out = PathOf("alsa-ring.raw");
-    AlsaFilePcm const pcm(PathOf("asound.conf"), out);
-    UseDevices({ sound::AlsaSoundDeviceEntry("default") });
+    int32_t const ringFrames = 8192;
+    Settings().StudioBufferDirectSound = ringFrames;
+    std::string const out = PathOf(c.alsa ? "alsa-ring.raw" : "ring.wav");
+    std::optional<AlsaFilePcm> pcm;
+    if (c.alsa) {
+        pcm.emplace(PathOf("asound.conf"), out, AlsaFilePcm::Pace::TestClock);
+        UseDevices({ sound::AlsaSoundDeviceEntry("default") });
+    } else {
+        UseDevices({ sound::FileSoundDeviceEntry(out) });
+    }
     ProjektInfo* p = MakeMix(frames);
     std::vector<int16_t> const want = OfflineMix(frames);
 
+    int64_t const startUs = sound::SoundClockMicroseconds();
     ASSERT_EQ(StartProjektPlayback(p, 0), 1);
-    WaitForTheEndAndClose();
+    PlaybackUnit* unit = PlaybackUnitAt(0);
+    ASSERT_EQ(unit->ring.secondaryBytes, 4 * ringFrames);
+    if (c.starved) {
+        // The prefill wrote the whole ring; nothing more is written until
+        // the refill's next turn, which the clock jumps over.
+        ASSERT_EQ(unit->ring.writePosition, 0);
+        sound::SetManualSoundClock(true, sound::SoundClockMs() + int64_t(ringFrames) * 3 / 2 * 1000 / 44100 + 1);
+        int64_t const due = DueFrames(startUs);
+        ASSERT_GT(due, ringFrames);
+        // Until the device stands before the write position, or has
+        // played on to where the clock is.
+        QDeadlineTimer const bound(60000);
+        int64_t at = 0;
+        while ((at = unit->waveOut->Position()) != ringFrames - 1 && at < due && !bound.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(at, ringFrames - 1) << "the device played on past what the program wrote";
+    }
+    PlayToTheEnd(c.alsa, startUs);
 
-    std::vector<int16_t> const got = ReadValues<int16_t>(out);
+    std::vector<int16_t> const got = c.alsa ? ReadValues<int16_t>(out) : SoxRaw(out);
     ASSERT_GE(got.size(), want.size());
     // Not the ring over and over: the mix, then the silence of at most a
     // few rings until the stop came round.
-    EXPECT_LE(got.size(), want.size() + size_t(2 * 4 * 8192));
+    EXPECT_LE(got.size(), want.size() + size_t(2 * 4 * ringFrames));
     EXPECT_TRUE(std::equal(want.begin(), want.end(), got.begin()));
     EXPECT_TRUE(std::all_of(got.begin() + std::ptrdiff_t(want.size()), got.end(), [](int16_t v) { return v == 0; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Ring, RingMixTable, ::testing::ValuesIn(kRingMixCases), [](const auto& info) { return std::string(info.param.name); });
 
 // The play clock counts the frames the cursor moved, across the ring's end;
 // a write position outside the ring starts again from its beginning.

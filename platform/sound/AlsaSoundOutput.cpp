@@ -1,13 +1,12 @@
 #include "platform/sound/AlsaSoundOutput.h"
 #include "platform/sound/AlsaPcm.h"
-#include "platform/sound/RingCopy.h"
 #include "platform/sound/SoundClock.h"
+#include "platform/sound/SoundRing.h"
 
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -68,8 +67,7 @@ namespace {
             m_format = format;
             m_mode = mode;
             m_done = std::move(done);
-            m_ring.assign(mode == SoundMode::Ring ? size_t(ringBytes) : 0, 0);
-            m_ringPos = 0;
+            m_ring.Assign(mode == SoundMode::Ring ? size_t(ringBytes) : 0, format.FrameBytes());
             if (mode == SoundMode::Ring) {
                 int64_t const latencyFrames = int64_t(format.rate) * kLatencyUs / 1000000;
                 m_leadFrames = std::max<int64_t>(1, std::min<int64_t>(latencyFrames, ringBytes / format.FrameBytes() / 4));
@@ -139,19 +137,22 @@ namespace {
             m_idle.wait(lock, [this] { return !m_resetRequest; });
         }
 
-        int32_t RingBytes() const override { return int32_t(m_ring.size()); }
+        int32_t RingBytes() const override { return int32_t(m_ring.Bytes()); }
 
         void WriteRing(int32_t offset, const void* data, int32_t bytes) override
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            CopyIntoRing(m_ring, offset, data, bytes);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_ring.Write(offset, data, bytes);
+            }
+            m_wake.notify_all(); // a writer that ran dry goes on
         }
 
         bool PlayRing() override
         {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_ring.empty())
+                if (m_ring.Empty())
                     return false;
                 m_running = true;
                 m_anchorFrames = m_written;
@@ -166,10 +167,10 @@ namespace {
         int32_t RingPlayCursor() override
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_ring.empty())
+            if (m_ring.Empty())
                 return 0;
             int64_t const bytes = PlayedFramesLocked() * m_format.FrameBytes();
-            return int32_t(bytes % int64_t(m_ring.size()));
+            return int32_t(bytes % int64_t(m_ring.Bytes()));
         }
 
         int64_t Position() override
@@ -216,7 +217,7 @@ namespace {
                     snd_pcm_prepare(m_pcm);
                     m_written = 0;
                     m_base = 0;
-                    m_ringPos = 0;
+                    m_ring.Restart();
                     if (m_mode == SoundMode::Ring)
                         m_running = false;
                     lock.unlock();
@@ -248,13 +249,18 @@ namespace {
                         m_queue.pop_front();
                     }
                 } else {
-                    slice.resize(size_t(m_sliceFrames) * size_t(frameBytes));
-                    for (size_t done = 0; done < slice.size();) {
-                        size_t const n = std::min(slice.size() - done, m_ring.size() - m_ringPos);
-                        std::memcpy(slice.data() + done, m_ring.data() + m_ringPos, n);
-                        done += n;
-                        m_ringPos = (m_ringPos + n) % m_ring.size();
+                    int64_t const frames = m_ring.Ready(m_sliceFrames);
+                    if (frames == 0) {
+                        // The owner has not refilled the ring behind the
+                        // cursor: the PCM runs dry (a real device plays a
+                        // gap, and the write after it recovers from the
+                        // underrun) and the cursor waits for the next write.
+                        m_wake.wait_for(lock, std::chrono::milliseconds(1));
+                        continue;
                     }
+                    slice.clear();
+                    m_ring.Take(
+                        frames, [&](const uint8_t* data, size_t bytes) { slice.insert(slice.end(), data, data + bytes); });
                 }
                 lock.unlock();
                 WriteFrames(slice.data(), int64_t(slice.size()) / frameBytes);
@@ -296,8 +302,7 @@ namespace {
         bool m_running = false;
         bool m_resetRequest = false;
         std::deque<QueuedBuffer> m_queue;
-        std::vector<uint8_t> m_ring;
-        size_t m_ringPos = 0;
+        SoundRing m_ring;
         int64_t m_written = 0; ///< frames handed to the PCM
         int64_t m_base = 0;
         int64_t m_leadFrames = 0; ///< ring mode: frames the writer may be ahead of the cursor

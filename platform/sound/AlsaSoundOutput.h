@@ -7,11 +7,14 @@
 //
 // In ring mode the writer keeps at most a quarter of the ring (and no more
 // than the PCM's latency) ahead of the play cursor, so that what it takes
-// from the ring is always what the owner refilled behind the cursor in this
-// lap. A PCM that takes frames faster than it plays them (the null plugin,
-// a file plugin over it) reports no delay: the ring then plays at the
-// format's rate on the sound clock, from the last moment the PCM itself
-// reported a delay.
+// from the ring is what the owner refilled behind the cursor in this lap,
+// and it takes only frames the owner wrote since it last took them
+// (SoundRing.h): when the owner falls behind, the PCM runs dry and the
+// cursor waits for the owner's next write. A PCM that takes frames faster
+// than it plays them (the null plugin, a file plugin over it) reports no
+// delay: the ring then plays at the format's rate on the sound clock, from
+// the last moment the PCM itself reported a delay (after running dry it
+// takes what it owes as fast as the owner writes it).
 //
 // Thread: as SoundOutput.h.
 

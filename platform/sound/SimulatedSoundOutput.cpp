@@ -1,8 +1,8 @@
 #include "platform/sound/SimulatedSoundOutput.h"
-#include "platform/sound/RingCopy.h"
 
 #include "platform/ByteOrder.h"
 #include "platform/sound/SoundClock.h"
+#include "platform/sound/SoundRing.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -73,8 +73,7 @@ namespace {
             m_format = format;
             m_mode = mode;
             m_done = std::move(done);
-            m_ring.assign(mode == SoundMode::Ring ? size_t(ringBytes) : 0, 0);
-            m_ringPos = 0;
+            m_ring.Assign(mode == SoundMode::Ring ? size_t(ringBytes) : 0, format.FrameBytes());
             m_position = 0;
             m_dataBytes = 0;
             m_remainder = 0;
@@ -158,18 +157,18 @@ namespace {
                 m_done(cookie);
         }
 
-        int32_t RingBytes() const override { return int32_t(m_ring.size()); }
+        int32_t RingBytes() const override { return int32_t(m_ring.Bytes()); }
 
         void WriteRing(int32_t offset, const void* data, int32_t bytes) override
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            CopyIntoRing(m_ring, offset, data, bytes);
+            m_ring.Write(offset, data, bytes);
         }
 
         bool PlayRing() override
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            if (m_ring.empty())
+            if (m_ring.Empty())
                 return false;
             m_lastUs = SoundClockMicroseconds();
             m_remainder = 0;
@@ -188,7 +187,7 @@ namespace {
         {
             Service();
             std::lock_guard<std::mutex> lock(m_mutex);
-            return int32_t(m_ringPos);
+            return int32_t(m_ring.TakeOffset());
         }
 
         int64_t Position() override
@@ -248,14 +247,13 @@ namespace {
                     if (m_queue.empty())
                         m_remainder = 0;
                 } else {
-                    int64_t bytes = frames * frameBytes;
-                    while (bytes > 0) {
-                        size_t const n = size_t(std::min<int64_t>(bytes, int64_t(m_ring.size() - m_ringPos)));
-                        Emit(m_ring.data() + m_ringPos, n);
-                        m_ringPos = (m_ringPos + n) % m_ring.size();
-                        bytes -= int64_t(n);
-                    }
-                    m_position += frames;
+                    // Only what the owner wrote since it was last played; a
+                    // ring run dry is an underrun too.
+                    int64_t const n = m_ring.Ready(frames);
+                    m_ring.Take(n, [this](const uint8_t* data, size_t bytes) { Emit(data, bytes); });
+                    m_position += n;
+                    if (n < frames)
+                        m_remainder = 0;
                 }
             }
             for (void* cookie : finished)
@@ -308,8 +306,7 @@ namespace {
         std::atomic<bool> m_open { false };
         bool m_running = false;
         std::deque<QueuedBuffer> m_queue;
-        std::vector<uint8_t> m_ring;
-        size_t m_ringPos = 0;
+        SoundRing m_ring;
         int64_t m_position = 0;
         int64_t m_lastUs = 0;
         int64_t m_remainder = 0; ///< frames x 1e6 not yet played

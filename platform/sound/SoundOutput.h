@@ -9,7 +9,10 @@
 //
 // Ring: one looping buffer of RingBytes() bytes. The caller writes into it
 // with WriteRing at any offset; PlayRing plays it round and round from
-// offset 0; RingPlayCursor gives the byte offset being played.
+// offset 0; RingPlayCursor gives the byte offset being played. The device
+// plays only what the caller wrote since it last played it: when the caller
+// falls behind, the device runs dry and its cursor waits for the next write
+// (SoundRing.h).
 //
 // Position gives the frames played since Open (or since the last Reset).
 // Backends: ALSA (AlsaSoundOutput.h), and the simulated devices: a named

@@ -20,6 +20,7 @@
 #include "engine/testing/SharedFixtureFolder.h"
 #include "engine/testing/WaveFileFixture.h"
 #include "tempo/BpmFinderBeatView.h"
+#include "tempo/BpmFinderEngine.h"
 #include "tempo/GlobalStretchCore.h"
 #include "tempo/RelatedTempos.h"
 #include "tempo/TempoWaveDisplay.h"
@@ -28,9 +29,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -178,12 +179,22 @@ namespace {
         sound::SetSoundDevicesForTests({ sound::AlsaSoundDeviceEntry("default") });
         {
             CFindBPMNew dialog(wave, slideshow, object, 0, wave->length);
+            // The dialog's clock stands: it ends the play a second after
+            // the sound has run to its end, which on a slow machine would
+            // come before the test looks.
+            dialog.clock = [] { return uint32_t(0); };
             dialog.show();
-            QApplication::processEvents();
-            // The null device takes the sound faster than it plays: some
-            // seconds are through after a moment. Stop keeps what was clicked.
-            QTest::qWait(300);
+            // The null device takes the sound faster than it plays: one
+            // pass of events at a time (each refills a few buffers), until
+            // the sound has played through the view's three seconds and the
+            // metronome clicked them, long before the clicks kept wrap
+            // round. Stop keeps what was clicked. The bound only stops a
+            // hung run.
+            QDeadlineTimer const bound(60000);
+            while (!(dialog.Playing() && GetBpmFinderPlayPosition() >= 3 * 44100) && !bound.hasExpired())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             ASSERT_TRUE(dialog.Playing());
+            EXPECT_LT(GetBpmFinderPlayPosition(), 20 * 44100);
             dialog.Command(kBpmPlay);
             ASSERT_FALSE(dialog.Playing());
             ASSERT_GE(dialog.PlayPosition(), 0);
