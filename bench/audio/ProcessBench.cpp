@@ -20,8 +20,9 @@
 // file opened in the program does (it is opened as it lies on the disk, not
 // copied, and saved in place): before each of Vistrel's runs, untimed, the
 // source is copied to Vistrel's output file (a reflink where the file system
-// gives one, else copy_file_range in the kernel) and the run edits that
-// copy, as the user edits the file. sox reads the source and writes a new
+// gives one, else copy_file_range in the kernel) and synced, so that it lies
+// on the disk as a user's file does, and the run edits that copy, as the
+// user edits the file. sox reads the source and writes a new
 // file; both end with the edited samples in a file of their own. The
 // peers:
 //   reverse    sox in.wav out.wav reverse
@@ -85,7 +86,7 @@ std::string Chunk(const std::string& path, const char* id)
 
 // `to` becomes a copy of `from` without the bytes passing through this
 // process: a reflink where the file system shares blocks, else the kernel's
-// copy_file_range. False when the copy could not be made.
+// copy_file_range; then synced. False when the copy could not be made.
 bool CopyForEdit(const std::string& from, const std::string& to)
 {
     int const in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
@@ -105,6 +106,10 @@ bool CopyForEdit(const std::string& from, const std::string& to)
             }
         }
     }
+    // On the disk, as a user's file is before it is opened: writing the copy
+    // back is not the job's work.
+    if (out >= 0 && copied && ::fsync(out) != 0)
+        copied = false;
     if (out >= 0 && ::close(out) != 0)
         copied = false;
     ::close(in);

@@ -218,7 +218,8 @@ namespace {
     }
 
     // One peak per 128 frames and channel: the larger of the greatest value
-    // and the negated smallest, each against 0, capped at 32767.
+    // and the negated smallest, each against 0, capped at 32767; as far as
+    // the overview reaches (whole groups of the level below).
     std::vector<int16_t> PeaksOf(const std::vector<int16_t>& values, int channels)
     {
         std::vector<int16_t> peaks;
@@ -233,6 +234,7 @@ namespace {
                 }
                 peaks.push_back(int16_t(std::min(32767, std::max(high, -low))));
             }
+        peaks.resize(values.size() / group * size_t(channels));
         return peaks;
     }
 
