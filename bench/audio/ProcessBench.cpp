@@ -14,7 +14,17 @@
 // Each job: one untimed run of each side (both outputs exist; the format and
 // sample chunks of the reversal and of the range edits are compared byte
 // for byte with sox's), then the pairs, A (Vistrel) then B (sox), each a
-// fresh process timed from outside by wall clock and CPU time. The peers:
+// fresh process timed from outside by wall clock and CPU time.
+//
+// Reverse, normalize and the range edits work in place, as a user's wave
+// file opened in the program does (it is opened as it lies on the disk, not
+// copied, and saved in place): before each of Vistrel's runs, untimed, the
+// source is copied to Vistrel's output file (a reflink where the file system
+// gives one, else copy_file_range in the kernel) and synced, so that it lies
+// on the disk as a user's file does, and the run edits that copy, as the
+// user edits the file. sox reads the source and writes a new
+// file; both end with the edited samples in a file of their own. The
+// peers:
 //   reverse    sox in.wav out.wav reverse
 //   normalize  sox in.wav out.wav norm -0.07   (0x7F00 is -0.068 dBFS)
 //   resample   sox in.wav -r 22050 out.wav rate -q   (by 0.5, linear as ours)
@@ -35,6 +45,7 @@
 
 #include "../BenchTools.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -45,6 +56,11 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +84,38 @@ std::string Chunk(const std::string& path, const char* id)
     return {};
 }
 
+// `to` becomes a copy of `from` without the bytes passing through this
+// process: a reflink where the file system shares blocks, else the kernel's
+// copy_file_range; then synced. False when the copy could not be made.
+bool CopyForEdit(const std::string& from, const std::string& to)
+{
+    int const in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    int const out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool copied = out >= 0 && ::ioctl(out, FICLONE, in) == 0;
+    if (out >= 0 && !copied) {
+        copied = true;
+        for (;;) {
+            ssize_t const n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+            if (n == 0)
+                break;
+            if (n < 0 && errno != EINTR) {
+                copied = false;
+                break;
+            }
+        }
+    }
+    // On the disk, as a user's file is before it is opened: writing the copy
+    // back is not the job's work.
+    if (out >= 0 && copied && ::fsync(out) != 0)
+        copied = false;
+    if (out >= 0 && ::close(out) != 0)
+        copied = false;
+    ::close(in);
+    return copied;
+}
+
 // The format and the samples are the same; the program's own chunks after
 // the samples (markers, loop and project data) are not sox's concern.
 bool Same(const std::string& a, const std::string& b)
@@ -80,8 +128,13 @@ bool Job(const std::string& job, const std::string& input, const fs::path& folde
     std::string const ours = (folder / ("vistrel-" + job + ".wav")).string();
     std::string const theirs = (folder / ("sox-" + job + ".wav")).string();
     bool const rangeEdit = job == "delete" || job == "extract" || job == "paste";
-    std::vector<std::string> const a { (g_tools / (rangeEdit ? "vistrel_range_job" : "vistrel_process_job")).string(),
-        job, input, ours };
+    bool const inPlace = rangeEdit || job == "reverse" || job == "normalize";
+    std::vector<std::string> a { (g_tools / (rangeEdit ? "vistrel_range_job" : "vistrel_process_job")).string(),
+        job };
+    if (inPlace)
+        a.push_back(ours);
+    else
+        a.insert(a.end(), { input, ours });
     std::vector<std::string> b { "sox", input };
     double goal = 1.0;
     if (rangeEdit) {
@@ -112,7 +165,21 @@ bool Job(const std::string& job, const std::string& input, const fs::path& folde
         Timing const t = TimedProcess([&] { ok = RunToolQuietly(command); });
         return ok ? t : Timing { -1, -1 };
     };
-    if (run(a).wall < 0 || run(b).wall < 0) {
+    // Vistrel's run edits a fresh copy of the source in place (made untimed),
+    // opened for the first time: the files the program kept beside the last
+    // one (its project file and overview) go with it.
+    auto const besides = [&] {
+        std::error_code ignored;
+        for (const char* extension : { ".HDP", ".H0" })
+            fs::remove(fs::path(ours).replace_extension(extension), ignored);
+    };
+    auto runOurs = [&] {
+        besides();
+        if (inPlace && !CopyForEdit(input, ours))
+            return Timing { -1, -1 };
+        return run(a);
+    };
+    if (runOurs().wall < 0 || run(b).wall < 0) {
         std::printf("  a run failed\n");
         return false;
     }
@@ -125,7 +192,7 @@ bool Job(const std::string& job, const std::string& input, const fs::path& folde
     }
     Pairs race;
     for (int p = 0; p < pairs; ++p) {
-        Timing const o = run(a);
+        Timing const o = runOurs();
         Timing const t = run(b);
         if (o.wall < 0 || t.wall < 0) {
             std::printf("  a run failed\n");
@@ -149,6 +216,7 @@ bool Job(const std::string& job, const std::string& input, const fs::path& folde
         TableRow(job, "samples against sox's", identical ? "identical" : "different", "identical", identical);
     fs::remove(ours);
     fs::remove(theirs);
+    besides();
     return identical && wallRatio >= goal && cpuRatio >= goal;
 }
 

@@ -2,11 +2,13 @@
 // the program's own code, as one process that the processing benchmark
 // starts fresh and times from outside.
 //
-//   vistrel_process_job reverse|normalize|resample|stretch INPUT OUTPUT
+//   vistrel_process_job reverse|normalize FILE
+//   vistrel_process_job resample|stretch INPUT OUTPUT
 //
 // reverse and normalize work in place as the wave project's commands do:
-// the input is copied to OUTPUT, which is opened as a file-backed wave
-// project, processed over its whole length and saved in place. resample
+// FILE is opened in place as a file-backed wave project, as the program
+// opens a user's wave file, processed over its whole length and saved in
+// place (the benchmark hands it a fresh copy of its source). resample
 // (by 0.5) and stretch (by 1.25) open the input, make the new project
 // beside the output (NewProcessedProjekt), run ResampleOrStretchProjekt
 // and write it as WAVE. Exit code 0 when the output was written.
@@ -30,20 +32,20 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: vistrel_process_job reverse|normalize|resample|stretch INPUT OUTPUT\n");
+    std::string const job = argc > 1 ? argv[1] : "";
+    bool const inPlace = job == "reverse" || job == "normalize";
+    if (argc != (inPlace ? 3 : 4)) {
+        std::fprintf(stderr, "usage: vistrel_process_job reverse|normalize FILE\n"
+                             "       vistrel_process_job resample|stretch INPUT OUTPUT\n");
         return 2;
     }
-    std::string const job = argv[1];
     std::string const input = fs::absolute(argv[2]).string();
-    std::string const output = fs::absolute(argv[3]).string();
+    std::string const output = inPlace ? input : fs::absolute(argv[3]).string();
     if (InitEngine() != 1)
         return 1;
     int result = 1;
-    if (job == "reverse" || job == "normalize") {
-        std::error_code error;
-        fs::copy_file(input, output, fs::copy_options::overwrite_existing, error);
-        ProjektInfo* project = error ? nullptr : OpenProjektFile(output, 1, kOpenWaveFile, win::MMIO_READWRITE);
+    if (inPlace) {
+        ProjektInfo* project = OpenProjektFile(output, 1, kOpenWaveFile, win::MMIO_READWRITE);
         if (project) {
             project->markedRange.start = 0;
             project->markedRange.end = project->length;

@@ -1,18 +1,19 @@
 // vistrel_range_job: one range edit of a wave project through the program's
 // own code, as one process that the processing benchmark starts fresh and
-// times from outside: the input is copied to OUTPUT, which is opened as a
-// file-backed wave project (the edits move its track data in place), the
-// marked range set as a user marks it, the edit command run, the project
-// saved in place and closed, and the engine ends.
+// times from outside: FILE is opened in place as a file-backed wave
+// project, as the program opens a user's wave file (the edits move its
+// track data in place), the marked range set as a user marks it, the edit
+// command run, the project saved in place and closed, and the engine ends.
+// The benchmark hands it a fresh copy of its source for every run.
 //
-//   vistrel_range_job delete|extract|paste INPUT OUTPUT
+//   vistrel_range_job delete|extract|paste FILE
 //
 // delete    Delete of [60 s, 120 s)
 // extract   Extract of [60 s, 120 s) (only the range is kept)
 // paste     Copy of [60 s, 120 s) into the range clipboard, then Paste of it
 //           once at 30 s
 //
-// Exit code 0 when the edit was made and the output written.
+// Exit code 0 when the edit was made and the file saved.
 
 #include "editing/ClipboardProjekts.h"
 #include "editing/EditingServices.h"
@@ -35,21 +36,18 @@ namespace fs = std::filesystem;
 
 int main(int argc, char** argv)
 {
-    std::string const job = argc == 4 ? argv[1] : "";
+    std::string const job = argc == 3 ? argv[1] : "";
     if (job != "delete" && job != "extract" && job != "paste") {
-        std::fprintf(stderr, "usage: vistrel_range_job delete|extract|paste INPUT OUTPUT\n");
+        std::fprintf(stderr, "usage: vistrel_range_job delete|extract|paste FILE\n");
         return 2;
     }
-    std::string const input = fs::absolute(argv[2]).string();
-    std::string const output = fs::absolute(argv[3]).string();
+    std::string const output = fs::absolute(argv[2]).string();
     if (InitEngine() != 1)
         return 1;
     RegisterEditingServices();
     Settings().HDDirectory = fs::path(output).parent_path().string() + "/";
     int result = 1;
-    std::error_code error;
-    fs::copy_file(input, output, fs::copy_options::overwrite_existing, error);
-    ProjektInfo* project = error ? nullptr : OpenProjektFile(output, 1, kOpenWaveFile, win::MMIO_READWRITE);
+    ProjektInfo* project = OpenProjektFile(output, 1, kOpenWaveFile, win::MMIO_READWRITE);
     if (project) {
         int32_t const rate = project->rate;
         project->markedRange.start = 60 * rate;

@@ -34,6 +34,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <span>
 #include <vector>
 
@@ -470,6 +471,27 @@ int SaveObject(ProjektInfo* project, const SampleInfo* track, const PlayListEntr
 
 namespace {
 
+    // True when both files are regular files holding the same bytes.
+    bool SameFileBytes(const std::filesystem::path& a, const std::filesystem::path& b)
+    {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(b, error))
+            return false;
+        auto const size = std::filesystem::file_size(a, error);
+        if (error || std::filesystem::file_size(b, error) != size || error)
+            return false;
+        std::ifstream x(a, std::ios::binary);
+        std::ifstream y(b, std::ios::binary);
+        std::vector<char> p(64 * 1024), q(64 * 1024);
+        while (x && y) {
+            x.read(p.data(), std::streamsize(p.size()));
+            y.read(q.data(), std::streamsize(q.size()));
+            if (x.gcount() != y.gcount() || std::memcmp(p.data(), q.data(), size_t(x.gcount())) != 0)
+                return false;
+        }
+        return x.eof() && y.eof();
+    }
+
     // The MIDI sources the slideshow uses that changed since they were last
     // written go back to their files; one that has none asks for a name.
     void WriteChangedMidiSources(ProjektInfo* slideshow)
@@ -564,6 +586,16 @@ int SaveProjektFile(ProjektInfo* project, const std::string& path, int force, in
         std::error_code code;
         std::filesystem::remove(temporary, code);
         return 0;
+    }
+    // An HD project is saved after every edit of its samples and again when
+    // it closes; when the file already holds these very bytes (it was saved
+    // and synced before), it stays as it is: replacing it would only wait
+    // for the disk.
+    if (wave && (project->sampleFlags & kSampleInFile) && SameFileBytes(temporary, path)) {
+        std::error_code code;
+        std::filesystem::remove(temporary, code);
+        project->hasFileName = 1;
+        return result;
     }
     if (!ReplaceWithTemporary(temporary, path)) {
         MessageBoxText(FormatTableText(1801, path.c_str(), 0L, 0L).c_str());
