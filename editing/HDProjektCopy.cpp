@@ -12,7 +12,6 @@
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/Undo.h"
-#include "engine/samples/Overview.h"
 #include "engine/samples/PageCache.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
@@ -73,16 +72,8 @@ bool CopyTrackData(SampleInfo* source, SampleInfo* destination, int64_t sourcePo
     // Samples are copied byte for byte: both tracks must store them alike.
     if (!source || !destination || source->memBytesPerSample != destination->memBytesPerSample)
         return false;
-    // A source without overview (one not yet made) has no peaks to copy
-    // along: the destination's are computed from the samples it received.
-    SampleInfo* const track = destination;
-    int64_t const at = destinationPos;
-    bool const peaksFromSamples = !source->overview && destination->overview;
-    int64_t copied = -1;
     while (source && destination) {
         count = std::min({ count, source->length - sourcePos, destination->length - destinationPos });
-        if (copied < 0)
-            copied = count;
         if (count > 0 && !CopyLevel(source, destination, sourcePos, destinationPos, count, progressText))
             return false;
         source = source->overview;
@@ -91,8 +82,6 @@ bool CopyTrackData(SampleInfo* source, SampleInfo* destination, int64_t sourcePo
         destinationPos /= kOverviewFactor;
         count /= kOverviewFactor;
     }
-    if (peaksFromSamples && copied > 0)
-        BuildTrackPeaks(track, at, copied, false);
     return true;
 }
 

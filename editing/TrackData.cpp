@@ -1,12 +1,10 @@
 #include "editing/TrackData.h"
 
-#include "engine/samples/Overview.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/Undo.h"
-#include "engine/samples/Overview.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/samples/VPointer.h"
@@ -110,16 +108,8 @@ bool CopyTrackDataBackward(SampleInfo* source, SampleInfo* destination, int64_t 
     if (!source || !destination || source->memBytesPerSample != destination->memBytesPerSample
         || !CopiesWidth(source))
         return false;
-    // As CopyTrackData: peaks a source without overview cannot give are
-    // computed from the copied samples.
-    SampleInfo* const track = destination;
-    int64_t const at = destinationPos;
-    bool const peaksFromSamples = !source->overview && destination->overview;
-    int64_t copied = -1;
     while (source && destination) {
         count = std::min({ count, source->length - sourcePos, destination->length - destinationPos });
-        if (copied < 0)
-            copied = count;
         if (count > 0
             && !CopyLevelBackward(source, destination, sourcePos, destinationPos, count, progressText))
             return false;
@@ -129,8 +119,6 @@ bool CopyTrackDataBackward(SampleInfo* source, SampleInfo* destination, int64_t 
         destinationPos /= kOverviewFactor;
         count /= kOverviewFactor;
     }
-    if (peaksFromSamples && copied > 0)
-        BuildTrackPeaks(track, at, copied, false);
     return true;
 }
 

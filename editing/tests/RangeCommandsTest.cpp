@@ -20,7 +20,6 @@
 #include "engine/projects/ObjectRecords.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/Projects.h"
-#include "engine/samples/Overview.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/samples/VPointer.h"
@@ -30,7 +29,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -207,71 +205,6 @@ namespace {
     }
 
     INSTANTIATE_TEST_SUITE_P(InMemoryAndOnFile, WaveRangeTest, ::testing::Bool());
-
-    std::vector<int16_t> ShortSamples(SampleInfo* track)
-    {
-        std::vector<int16_t> values(size_t(track->length));
-        VPointer* in = CreateShortPointer(track, 0, kPointerRead, __FILE__, __LINE__);
-        EXPECT_EQ(ReadShortSamples(in, values.data(), track->length), track->length);
-        FreeVPointer(in, __FILE__, __LINE__);
-        return values;
-    }
-
-    // One peak per 128 frames and channel: the larger of the greatest value
-    // and the negated smallest, each against 0, capped at 32767; as far as
-    // the overview reaches (whole groups of the level below).
-    std::vector<int16_t> PeaksOf(const std::vector<int16_t>& values, int channels)
-    {
-        std::vector<int16_t> peaks;
-        size_t const group = size_t(128 * channels);
-        for (size_t g = 0; g * group < values.size(); ++g)
-            for (int c = 0; c < channels; ++c) {
-                int32_t high = 0, low = 0;
-                for (size_t i = g * group + size_t(c); i < std::min(values.size(), (g + 1) * group);
-                     i += size_t(channels)) {
-                    high = std::max<int32_t>(high, values[i]);
-                    low = std::min<int32_t>(low, values[i]);
-                }
-                peaks.push_back(int16_t(std::min(32767, std::max(high, -low))));
-            }
-        peaks.resize(values.size() / group * size_t(channels));
-        return peaks;
-    }
-
-    // A wave file opened in place gets its overview only when a view needs
-    // it; the edits before that keep the samples right, a copy into the
-    // clipboard gives the clip its peaks from the samples, and the overview
-    // made after the edit is that of the edited samples.
-    TEST_F(RangeCommandsTest, AWaveFileOpenedInPlaceGetsTheOverviewOfItsEditedSamplesWhenFirstNeeded)
-    {
-        ProjektInfo* wave = SoxWave(true);
-        ASSERT_NE(wave, nullptr);
-        SampleInfo* track = TrackAt(wave, 0);
-        EXPECT_EQ(track->overview, nullptr);
-        EXPECT_TRUE(TrackOverviewDeferred(track));
-
-        Mark(wave, 20000, 70000);
-        ASSERT_EQ(CopyRange(wave), 1);
-        ProjektInfo* clip = GetClipboardProjekt(kProjektWave);
-        ASSERT_NE(clip, nullptr);
-        SampleInfo* clipTrack = TrackAt(clip, 0);
-        ASSERT_NE(clipTrack->overview, nullptr);
-        EXPECT_EQ(ShortSamples(clipTrack->overview), PeaksOf(ShortSamples(clipTrack), 2));
-        EXPECT_EQ(ShortSamples(clipTrack->overview->overview), PeaksOf(ShortSamples(clipTrack->overview), 2));
-
-        const std::string kept = (dir / "kept.wav").string();
-        Run("sox '" + original + "' '" + kept + "' trim 1000s =90000s");
-        Mark(wave, 1000, 90000);
-        ASSERT_EQ(ExtractRange(wave), 1);
-        EXPECT_EQ(track->overview, nullptr) << "an edit does not make it";
-        ASSERT_TRUE(EnsureTrackOverview(wave, track, false));
-        ASSERT_NE(track->overview, nullptr);
-        EXPECT_EQ(track->overview->length, 89000 / 128 * 2);
-        EXPECT_EQ(ShortSamples(track->overview), PeaksOf(ShortSamples(track), 2));
-        EXPECT_EQ(ShortSamples(track->overview->overview), PeaksOf(ShortSamples(track->overview), 2));
-        ExpectSamples(wave, kept);
-        EXPECT_TRUE(requesters.Shown().empty());
-    }
 
     TEST_F(RangeCommandsTest, AWaveRangeASlideshowPlaysIsNotDeleted)
     {

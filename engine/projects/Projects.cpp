@@ -63,19 +63,29 @@ namespace {
         return int64_t(bytes) / width / channels == track->length / channels / kOverviewFactor;
     }
 
+    // The first overview level of a track opened from an existing file: the
+    // overview file beside it when it fits the track, else a new one filled
+    // from the track's peaks. Null when neither could be had.
+    SampleInfo* OpenedTrackOverview(ProjektInfo* project, const NewProjektInfo& info, SampleInfo* track,
+        int32_t levelFlags, int64_t levelLength, const std::string& path, int32_t flags)
+    {
+        if (OverviewFileMatches(path, track, info.bits, flags))
+            if (SampleInfo* opened = CreateSample(project, levelLength, info.bits, levelFlags, path, false))
+                return opened;
+        // The new file is ours and has no header: it is always given its size.
+        const int32_t newFlags = levelFlags & ~(kSampleOpenExisting | kSampleKeepFile);
+        SampleInfo* created = CreateSample(project, levelLength, info.bits, newFlags, path, true);
+        if (!created)
+            return nullptr;
+        track->overview = created;
+        BuildSamplePeaks(track, 0, track->length, true);
+        return created;
+    }
+
     // Builds the two overview levels of track `track` (number `index`) of a
-    // wave project. False when a level could not be created.
-    //
-    // A track opened from an existing file takes the overview file beside
-    // it when that fits the track (its second level is left empty: the
-    // caller fills it from the first, BuildProjektOverviews). Otherwise its
-    // overview is deferred: reading the whole file for its peaks is the
-    // largest part of opening it, and a job that never shows the waveform
-    // (an edit, a process, a mixdown) never needs them. EnsureTrackOverview
-    // makes the levels when a view first reads them. An overview file that
-    // does not fit is removed now, as making the levels would have replaced
-    // it: left, it could come to fit the track after an edit and show peaks
-    // of other samples.
+    // wave project. False when a level could not be created. The second level
+    // of a track opened from an existing file is left empty: the caller fills
+    // it from the first (BuildProjektOverviews).
     bool CreateOverviewLevels(
         ProjektInfo* project, const NewProjektInfo& info, SampleInfo* track, int32_t index, int32_t flags)
     {
@@ -89,26 +99,24 @@ namespace {
         std::string path;
         if (levelFlags & kSampleInFile)
             path = BuildOverviewPath(project->folder, project->name, index, false);
-        SampleInfo* first = nullptr;
-        if (variant == kOpenedFile) {
-            if (OverviewFileMatches(path, track, info.bits, flags))
-                first = CreateSample(project, levelLength, info.bits, levelFlags, path, false);
-            if (!first) {
-                std::error_code ignored;
-                if (std::filesystem::is_regular_file(path, ignored))
-                    std::filesystem::remove(path, ignored);
-                DeferTrackOverview(track);
-                return true;
-            }
-        } else {
-            first = CreateSample(project, levelLength, info.bits, levelFlags, path, true);
-        }
+        SampleInfo* first = variant == kOpenedFile
+            ? OpenedTrackOverview(project, info, track, levelFlags, levelLength, path, flags)
+            : CreateSample(project, levelLength, info.bits, levelFlags, path, true);
         if (!first)
             return false;
         first->sampleRate = project->rate;
         first->overviewLevel = 1;
         track->overview = first;
-        return LinkSecondOverviewLevel(project, first, levelFlags, info.bits);
+        const int32_t secondFlags
+            = (levelFlags & ~(kSampleInFile | kSampleOpenExisting | kSampleKeepFile)) | kSampleInMemory;
+        SampleInfo* second = CreateSample(
+            project, levelLength / kOverviewFactor, info.bits, secondFlags, std::string(), false);
+        if (!second)
+            return false;
+        second->sampleRate = project->rate;
+        second->overviewLevel = 2;
+        first->overview = second;
+        return true;
     }
 
     // Every list of the engine a project of `kind` lies in, with its count.

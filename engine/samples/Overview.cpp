@@ -1,23 +1,17 @@
 #include "engine/samples/Overview.h"
 
 #include "engine/samples/BlockEntry.h"
-#include "engine/core/EngineState.h"
 #include "engine/core/Messages.h"
 #include "engine/samples/PageCache.h"
 #include "engine/samples/PageEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
-#include "engine/samples/TrackFiles.h"
-#include "engine/samples/Tracks.h"
 #include "engine/samples/VPointer.h"
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <limits>
-#include <string>
 #include <type_traits>
-#include <unordered_set>
 
 namespace vistrel {
 
@@ -108,25 +102,6 @@ namespace {
                 WriteFloatSample(out, Peak(group + c, count / channels, channels, cap));
             room -= channels;
         }
-    }
-
-    // The tracks whose overview is deferred (DeferTrackOverview).
-    std::unordered_set<const SampleInfo*>& DeferredOverviews()
-    {
-        static std::unordered_set<const SampleInfo*> tracks;
-        return tracks;
-    }
-
-    ProjektInfo* WaveProjektOfTrack(const SampleInfo* track)
-    {
-        EngineInfo const* engine = Engine();
-        if (!engine)
-            return nullptr;
-        for (ListNode* node = FirstNode(&engine->waveProjekts); node; node = NextNode(node))
-            for (ListNode* t = FirstNode(&reinterpret_cast<ProjektInfo*>(node)->tracks); t; t = NextNode(t))
-                if (AsTrack(t) == track)
-                    return reinterpret_cast<ProjektInfo*>(node);
-        return nullptr;
     }
 
 } // namespace
@@ -240,75 +215,6 @@ int BuildTrackOverviewLevel2(SampleInfo* track, bool progress)
     return BuildSamplePeaks(track->overview, 0, track->overview->length, progress);
 }
 
-bool LinkSecondOverviewLevel(ProjektInfo* project, SampleInfo* first, int32_t levelFlags, int32_t bits)
-{
-    int32_t const secondFlags
-        = (levelFlags & ~(kSampleInFile | kSampleOpenExisting | kSampleKeepFile)) | kSampleInMemory;
-    int64_t const frames = first->length / (first->channels == 2 ? 2 : 1);
-    SampleInfo* second = CreateSample(project, frames / kOverviewFactor, bits, secondFlags, std::string(), false);
-    if (!second)
-        return false;
-    second->sampleRate = project->rate;
-    second->overviewLevel = 2;
-    first->overview = second;
-    return true;
-}
-
-void DeferTrackOverview(const SampleInfo* track)
-{
-    if (track)
-        DeferredOverviews().insert(track);
-}
-
-bool TrackOverviewDeferred(const SampleInfo* track) { return DeferredOverviews().count(track) != 0; }
-
-void ForgetTrackOverview(const SampleInfo* track) { DeferredOverviews().erase(track); }
-
-bool EnsureTrackOverview(ProjektInfo* project, SampleInfo* track, bool progress)
-{
-    if (!track || track->overview || !TrackOverviewDeferred(track))
-        return track && track->overview;
-    ForgetTrackOverview(track);
-    if (!project)
-        project = WaveProjektOfTrack(track);
-    if (!project || !(track->sampleFlags & kSampleInFile))
-        return false;
-    // The new file is ours and has no header: it is always given its size.
-    int32_t const levelFlags = track->sampleFlags & ~(kSampleWaveHeader | kSampleOpenExisting | kSampleKeepFile);
-    int64_t const frames = track->length / (track->channels == 2 ? 2 : 1);
-    std::string const path = BuildOverviewPath(project->folder, project->name, track->trackNumber, false);
-    SampleInfo* first
-        = CreateSample(project, frames / kOverviewFactor, track->bitsPerSample, levelFlags, path, false);
-    if (!first)
-        return false;
-    first->sampleRate = project->rate;
-    first->overviewLevel = 1;
-    if (!LinkSecondOverviewLevel(project, first, levelFlags, track->bitsPerSample)) {
-        DeleteSample(project, first);
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
-        return false;
-    }
-    track->overview = first;
-    BuildSamplePeaks(track, 0, track->length, progress);
-    BuildTrackOverviewLevel2(track, progress);
-    return true;
-}
-
-int BuildTrackPeaks(SampleInfo* track, int64_t start, int64_t length, bool progress)
-{
-    BuildSamplePeaks(track, start, length, progress);
-    if (!track || !track->overview || length <= 0)
-        return 1;
-    // Every level-1 peak the range touched, the partial group at its end
-    // included: a range shorter than one group still changes a peak, and
-    // level 2 must follow it.
-    int64_t const first1 = start / kOverviewFactor;
-    int64_t const end1 = (start + length + kOverviewFactor - 1) / kOverviewFactor;
-    BuildSamplePeaks(track->overview, first1, end1 - first1, false);
-    return 1;
-}
-
 int BuildProjektPeaks(ProjektInfo* project, int64_t start, int64_t length)
 {
     if (!project)
@@ -318,8 +224,18 @@ int BuildProjektPeaks(ProjektInfo* project, int64_t start, int64_t length)
         start *= 2;
         length *= 2;
     }
-    for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node))
-        BuildTrackPeaks(reinterpret_cast<SampleInfo*>(node), start, length, true);
+    for (ListNode* node = FirstNode(&project->tracks); node; node = NextNode(node)) {
+        auto* track = reinterpret_cast<SampleInfo*>(node);
+        BuildSamplePeaks(track, start, length, true);
+        if (!track->overview || length <= 0)
+            continue;
+        // Every level-1 peak the range touched, the partial group at its end
+        // included: a range shorter than one group still changes a peak, and
+        // level 2 must follow it.
+        int64_t const first1 = start / kOverviewFactor;
+        int64_t const end1 = (start + length + kOverviewFactor - 1) / kOverviewFactor;
+        BuildSamplePeaks(track->overview, first1, end1 - first1, false);
+    }
     return 1;
 }
 

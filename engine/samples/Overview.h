@@ -8,8 +8,7 @@
 // negative. Peaks are written only as far as the overview reaches: a group
 // beyond its length is dropped.
 //
-// Thread: as the sample pointers; the deferred overviews (below) on the
-// user-interface thread.
+// Thread: as the sample pointers.
 
 #include <cstdint>
 
@@ -36,40 +35,6 @@ int BuildSamplePeaks(SampleInfo* track, int64_t start, int64_t length, bool prog
 
 /// Recomputes the level-2 overview of `track` from its whole level-1 overview.
 int BuildTrackOverviewLevel2(SampleInfo* track, bool progress);
-
-/// Creates the second overview level (in memory, from `levelFlags` without
-/// the file bits) below the first level `first` and links it. False when it
-/// could not be created.
-bool LinkSecondOverviewLevel(ProjektInfo* project, SampleInfo* first, int32_t levelFlags, int32_t bits);
-
-/// A track opened from an existing file without a fitting overview file
-/// gets its overview levels when they are first needed, not when it is
-/// opened: reading the whole file for its peaks is most of opening it, and
-/// a job that never shows the waveform (an edit, a process, a mixdown) never
-/// needs them. Until then the track's overview is null. DeferTrackOverview
-/// marks such a track, TrackOverviewDeferred tells whether it is marked, and
-/// ForgetTrackOverview (DeleteSample) drops the mark of a track going away.
-void DeferTrackOverview(const SampleInfo* track);
-bool TrackOverviewDeferred(const SampleInfo* track);
-void ForgetTrackOverview(const SampleInfo* track);
-
-/// Makes the overview levels of a track whose overview was deferred: a new
-/// overview file beside the project (BuildOverviewPath with the track's
-/// number) filled from the track's peaks, and the second level in memory
-/// filled from the first. Called before the overview is read (a view drawing
-/// the waveform zoomed out); any other track is left alone. With `progress`
-/// the status line shows "Calculating display data". `project` may be null:
-/// the wave project that holds the track is then looked up. True when the
-/// track has its overview afterwards; false when the levels could not be
-/// made (no file could be created beside the project), and the track is
-/// then not tried again.
-bool EnsureTrackOverview(ProjektInfo* project, SampleInfo* track, bool progress);
-
-/// Recomputes both overview levels of `track` for its samples [start,
-/// start + length): level 1 from the track, then the level-2 peaks over
-/// every level-1 peak that range touched. For a copy into a track whose
-/// source had no overview to copy along. Gives 1.
-int BuildTrackPeaks(SampleInfo* track, int64_t start, int64_t length, bool progress);
 
 /// Recomputes both overview levels of every track of `project` for the
 /// frames [start, start + length): level 1 from the track (with progress),

@@ -6,7 +6,6 @@
 #include "engine/core/Messages.h"
 #include "engine/projects/Objects.h"
 #include "engine/samples/MixReadPointers.h"
-#include "engine/samples/Overview.h"
 #include "engine/samples/PageCache.h"
 #include "engine/samples/PageEntry.h"
 #include "engine/projects/PlayListEntry.h"
@@ -434,7 +433,6 @@ void DeleteSample(ProjektInfo* project, SampleInfo* track)
         }
     }
     track->entryCount = 0;
-    ForgetTrackOverview(track);
     FreePlayList(&track->playList);
     Shell().FreeTrackDrawing(*track);
     FreeSampleBlocks(project, track);

@@ -3,7 +3,6 @@
 
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
-#include "engine/samples/Overview.h"
 #include "engine/samples/SampleInfo.h"
 #include "imaging/PackedDIB.h"
 #include "imaging/PictureDecoding.h"
@@ -341,10 +340,6 @@ int DrawObjectContent(gdi::DeviceContext& dc, ProjektInfo* sourceProject, Sample
     SampleInfo* track = sourceTrack;
     bool overview = false;
     auto perPixel = [&] { return r.width > 0 ? (double(r.last) - r.first) / r.width : 0.0; };
-    // A wave file opened in place gets its overview when it is first shown
-    // zoomed out this far.
-    if (perPixel() > kOverviewFactor)
-        EnsureTrackOverview(sourceProject, track, false);
     for (int level = 0; level < 2 && track->overview && perPixel() > kOverviewFactor; ++level) {
         track = track->overview;
         r.first /= kOverviewFactor;

@@ -3,7 +3,6 @@
 #include "engine/core/EngineState.h"
 #include "engine/core/Memory.h"
 #include "engine/core/ProgramSettings.h"
-#include "engine/samples/Overview.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/TrackFiles.h"
 #include "engine/projects/Undo.h"
@@ -535,16 +534,6 @@ namespace {
         ASSERT_NE(project, nullptr);
         project->projektFlags |= kProjektUserFiles;
         SampleInfo* track = Tracks(project)[0];
-        if (!row.kept) {
-            // Not made on opening: when a view first reads it. An overview
-            // file that does not fit is gone at once.
-            EXPECT_EQ(track->overview, nullptr);
-            EXPECT_TRUE(TrackOverviewDeferred(track));
-            EXPECT_FALSE(std::filesystem::exists(overviewPath));
-            EXPECT_TRUE(EnsureTrackOverview(project, track, false));
-            EXPECT_FALSE(TrackOverviewDeferred(track));
-        }
-        EXPECT_TRUE(EnsureTrackOverview(project, track, false)) << "a second call leaves it as it is";
         ASSERT_NE(track->overview, nullptr);
         ASSERT_NE(track->overview->overview, nullptr);
 

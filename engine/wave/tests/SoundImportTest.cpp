@@ -2,7 +2,6 @@
 
 #include "engine/core/Lists.h"
 #include "engine/projectfile/LoadSave.h"
-#include "engine/samples/Overview.h"
 #include "engine/samples/PageCache.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Projects.h"
@@ -738,11 +737,6 @@ namespace {
             EXPECT_EQ(p->length, 2205) << kind;
             EXPECT_EQ(std::filesystem::exists(project), kind == kOpenWaveFile) << kind;
             EXPECT_EQ((p->projektFlags & kProjektReadOnly) != 0, kind == kOpenWaveFileToRead) << kind;
-            // Opened for editing, the overview comes when a view first needs
-            // it; opened to read, there is none to come.
-            EXPECT_EQ(FirstTrack(p)->overview, nullptr) << kind;
-            EXPECT_EQ(TrackOverviewDeferred(FirstTrack(p)), kind == kOpenWaveFile) << kind;
-            EXPECT_EQ(EnsureTrackOverview(p, FirstTrack(p), false), kind == kOpenWaveFile) << kind;
             EXPECT_EQ(FirstTrack(p)->overview == nullptr, kind == kOpenWaveFileToRead) << kind;
             EXPECT_EQ(Editing().CloseProjekt(p), 1);
         }

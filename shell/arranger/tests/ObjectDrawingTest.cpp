@@ -2,9 +2,7 @@
 // a sound and a title, from real files (ImageMagick, sox) and the default
 // skin; the image cache; the keyed storyboard slots.
 
-#include "engine/samples/Overview.h"
 #include "engine/samples/Tracks.h"
-#include "engine/samples/VPointer.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Objects.h"
 #include "engine/projects/Projects.h"
@@ -25,7 +23,6 @@
 
 #include <QImage>
 
-#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -221,35 +218,6 @@ namespace {
         // Zooming renders again.
         Paint(again, 90, 90, 0, 8 * kRate);
         EXPECT_EQ(GetObjectImageCache(second)->renders, 2);
-    }
-
-    // A sound opened in place has no overview until it is shown zoomed out
-    // past 128 samples a pixel; that paint makes it from the file, and a
-    // later paint reads it.
-    TEST_F(ObjectDrawingTest, ASoundOpenedInPlaceGetsItsOverviewWhenFirstShownZoomedOut)
-    {
-        ProjektInfo* voice = Sound();
-        ASSERT_NE(voice, nullptr);
-        SampleInfo* track = FirstTrack(voice);
-        ASSERT_EQ(track->overview, nullptr);
-        sound = Place(1, voice, track, 0, 5 * kRate, 0x705030, "Voice");
-        QImage image(1000, 180, QImage::Format_RGB32);
-        image.fill(Qt::black);
-        Paint(image, 90, 90, 0, 100 * 1000);
-        EXPECT_EQ(track->overview, nullptr) << "100 samples a pixel read the samples";
-        Paint(image, 90, 90, 0, 10 * kRate);
-        ASSERT_NE(track->overview, nullptr);
-        EXPECT_EQ(track->overview->length, 5 * kRate / 128);
-        int16_t loudest = 0;
-        VPointer* in = CreateShortPointer(track->overview, 0, kPointerRead, __FILE__, __LINE__);
-        for (int64_t i = 0; i < track->overview->length; ++i)
-            loudest = std::max(loudest, int16_t(ReadFloatSample(in)));
-        FreeVPointer(in, __FILE__, __LINE__);
-        EXPECT_GT(loudest, 25000) << "the peaks of the 0.9 sine, not an empty overview";
-        int wave = 0;
-        for (int x = 100; x < 400; ++x)
-            wave += gdi::ToColorRef(image.pixelColor(x, 90 + 39)) == 0xFFB87F ? 1 : 0;
-        EXPECT_GT(wave, 200);
     }
 
     // Scrolling by the same width: an object that starts left of the view
