@@ -11,3 +11,7 @@ export CCACHE_MAXSIZE
 # (which a precompiled header holds) nor the header files' times, which a
 # fresh clone or a new build of the header changes.
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+# A file that reads a precompiled header (a few hundred megabytes) would
+# have it hashed again for every compile, a hit included; the cache keeps
+# each file's hash by its inode and time instead.
+export CCACHE_INODECACHE=true
