@@ -83,8 +83,12 @@ void CMDIClientWnd::Activate(CRudMDIChildWnd* child)
     // Another slideshow in front (one brought forward, or the next one when
     // the front one was removed): the monitor and the transport show its
     // play cursor, not the last frame and time of the one before.
+    // A slideshow with no picture there paints nothing: the monitor is
+    // blanked first.
     if (changed && project && project->kind == kProjektSlideshow && !Playback().PlaybackActive()) {
         ShowCursorPosition(project, project->markedRange.start);
+        if (CGraphics* monitor = VideoMonitor())
+            monitor->BlankMonitor();
         Video().RenderVideoFrame(project, project->markedRange.start);
     }
     if (CMainFrame* frame = GetMainFrame())

@@ -677,8 +677,12 @@ ui::LRESULT CMainFrame::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPA
         DrawProgressMark(int64_t(wParam));
         return 0;
     case ui::WM_ERASEBKGND:
+        // The disc workspace hides the project windows' area: what shows
+        // where the edit tab makes room for a dialog is that area's panel
+        // colour (#25272B).
         if (auto* dc = reinterpret_cast<gdi::DeviceContext*>(wParam))
-            dc->FillSolidRect(GetClientRect(), ViewBackgroundColor());
+            dc->FillSolidRect(
+                GetClientRect(), m_workspace == 1 ? win::COLORREF(0x2B2725) : ViewBackgroundColor());
         return 1;
     default:
         break;

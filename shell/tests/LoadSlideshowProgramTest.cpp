@@ -35,6 +35,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -303,7 +304,8 @@ QColor MonitorCentre()
 
 // Two slideshows, a red photo in the first and a blue one in the second
 // (in front); the second removed: the monitor shows the first one's frame
-// at its cursor, not the removed one's last frame.
+// at its cursor, not the removed one's last frame; a new empty slideshow in
+// front: the monitor is black.
 TEST(LoadSlideshow, RemovingTheFrontSlideshowShowsTheNextOneInTheMonitor)
 {
     ProgramHome home;
@@ -312,7 +314,7 @@ TEST(LoadSlideshow, RemovingTheFrontSlideshowShowsTheNextOneInTheMonitor)
     ASSERT_EQ(RunProgram({ "convert", "-size", "320x240", "xc:#C03030", red }), 0);
     ASSERT_EQ(RunProgram({ "convert", "-size", "320x240", "xc:#3050C0", blue }), 0);
     ui::ScriptedRequesters requesters;
-    QColor before, after;
+    QColor before, after, empty;
     const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
         ProjektInfo* first = GetActiveProjekt();
         ASSERT_NE(first, nullptr);
@@ -338,6 +340,11 @@ TEST(LoadSlideshow, RemovingTheFrontSlideshowShowsTheNextOneInTheMonitor)
         fs::create_directories(VISTREL_SCREENSHOT_DIR);
         frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/removed-front-slideshow.png");
         first->changeCounter = 0;
+        // A new slideshow in front has no picture: the monitor is black.
+        ChooseFromToolMenu(frame, 0, { "New slideshow" });
+        vistrel::testing::Settle();
+        ASSERT_NE(GetActiveProjekt(), first);
+        empty = MonitorCentre();
     });
     EXPECT_EQ(code, 0);
     ASSERT_TRUE(before.isValid() && after.isValid()) << "the monitor holds no frame";
@@ -345,6 +352,9 @@ TEST(LoadSlideshow, RemovingTheFrontSlideshowShowsTheNextOneInTheMonitor)
     EXPECT_GT(after.red(), after.blue() + 60)
         << "the monitor shows rgb(" << after.red() << ", " << after.green() << ", " << after.blue()
         << "), not the red photo in front";
+    EXPECT_LT(std::max({ empty.red(), empty.green(), empty.blue() }), 16)
+        << "the new slideshow's monitor shows rgb(" << empty.red() << ", " << empty.green() << ", "
+        << empty.blue() << ")";
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
 }
