@@ -221,6 +221,9 @@ namespace {
             Video().SetProgramFrameRate(frameRate);
             SetExportRendering(false);
             project->markedRange = markedRange;
+            // Each frame written showed its time in the transport: it shows
+            // the play cursor again.
+            RenderHostService().UpdateTransportDisplay(project, markedRange.start);
             if (!scratch.empty()) {
                 std::error_code error;
                 std::filesystem::remove_all(scratch, error);

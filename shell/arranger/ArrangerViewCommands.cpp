@@ -138,7 +138,8 @@ void LoopedPlayback(ProjektInfo* project)
 void LoadSlideshowCommand()
 {
     std::string path;
-    if (!FileDialogById(path, kLoadSlideshowTitle, &Settings().VipDirectory, &CurrentFileName(), kSlideshowFilter, 0))
+    if (!FileDialogById(
+            path, kLoadSlideshowTitle, &Settings().VipDirectory, &SlideshowDialogName(), kSlideshowFilter, 0))
         return;
     LoadProjekt(path, 1, true);
 }

@@ -4,6 +4,7 @@
 #include "engine/core/Lists.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/services/VideoService.h"
 #include "shell/mainframe/MainFrameSkin.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
@@ -68,15 +69,28 @@ void CMDIClientWnd::Activate(CRudMDIChildWnd* child)
     child->SetMinimizedFrame(false);
     child->show();
     child->raise();
+    bool const changed = m_active != child;
     m_active = child;
     // The active project window's view has the keyboard, and its project
     // is the one the user works on: the view's focus says so too, but a
     // window that is not active (offscreen, or behind another program)
     // gets no focus event.
-    if (ProjektInfo* project = child->Document().Projekt())
+    ProjektInfo* const project = child->Document().Projekt();
+    if (project)
         CurrentProjekt = project;
     if (QWidget* view = child->View())
         view->setFocus(Qt::OtherFocusReason);
+    // Another slideshow in front (one brought forward, or the next one when
+    // the front one was removed): the monitor and the transport show its
+    // play cursor, not the last frame and time of the one before.
+    // A slideshow with no picture there paints nothing: the monitor is
+    // blanked first.
+    if (changed && project && project->kind == kProjektSlideshow && !Playback().PlaybackActive()) {
+        ShowCursorPosition(project, project->markedRange.start);
+        if (CGraphics* monitor = VideoMonitor())
+            monitor->BlankMonitor();
+        Video().RenderVideoFrame(project, project->markedRange.start);
+    }
     if (CMainFrame* frame = GetMainFrame())
         frame->ShowDiscProjektName();
     RedrawMainFrame();

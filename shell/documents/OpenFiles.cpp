@@ -159,6 +159,14 @@ std::string& CurrentFileName()
     return name;
 }
 
+std::string& SlideshowDialogName()
+{
+    std::string& name = CurrentFileName();
+    if (strcasecmp(SplitPath(name).extension.c_str(), ".dsq") != 0)
+        name.clear();
+    return name;
+}
+
 void SplitFolderAndName(const std::string& path, std::string* folder, std::string* name)
 {
     if (folder)
@@ -284,7 +292,8 @@ ProjektInfo* OpenSlideshowDialog(int32_t flags)
         : (flags & kSlideshowDialogFilterB)                ? kSlideshowFilterB
                                                            : kSlideshowFilter;
     std::string path;
-    if (!FileDialogById(path, kLoadSlideshowTitle, &Settings().VipDirectory, &CurrentFileName(), filter, 0))
+    if (!FileDialogById(
+            path, kLoadSlideshowTitle, &Settings().VipDirectory, &SlideshowDialogName(), filter, 0))
         return nullptr;
     if (SplitPath(path).extension.empty())
         SetExtDSQ(path, false);

@@ -31,6 +31,10 @@ constexpr int32_t kSlideshowDialogKeepOpen = 0x2; ///< filter string 1891; the o
 /// The file name (with extension) that the last split stored; the slideshow
 /// file dialogs propose it.
 std::string& CurrentFileName();
+/// CurrentFileName as the slideshow file dialogs start with it: emptied
+/// first when it names no slideshow (a photo, a tune or a title preset
+/// stored as it was imported, also while a slideshow's sources were opened).
+std::string& SlideshowDialogName();
 
 /// Splits `path` into its folder (with the closing '/') and its name with
 /// extension; an omitted output is skipped. A bare file name gives an empty

@@ -316,15 +316,29 @@ void CMainFrame::OnWorkspaceButton(win::UINT command)
         // go below it, as they were before the disc workspace hid it.
         if (QWidget* monitor = Monitor().MonitorWindow())
             monitor->show();
+        ShowSlideshowWorkspaceWindows(true);
         ArrangeChildWindows(true, true, true);
     } else if (w == 1) {
         if (Playback().PlaybackActive())
             Playback().StopPlayback();
         if (QWidget* monitor = Monitor().MonitorWindow())
             monitor->hide();
+        // The disc workspace lays out no project window (one made here has
+        // no place yet) and has no transport: with the monitor they go, so
+        // that where the edit tab makes room for a dialog the window is
+        // plain.
+        ShowSlideshowWorkspaceWindows(false);
         if (project)
             DiscLibrary().ShowDiscEditTab(project);
     }
+}
+
+void CMainFrame::ShowSlideshowWorkspaceWindows(bool show)
+{
+    if (m_mdiClient)
+        m_mdiClient->setVisible(show);
+    if (QWidget* transport = shell::TransportWindow())
+        transport->setVisible(show);
 }
 
 void CMainFrame::OnMenuButton(win::UINT command)
@@ -663,8 +677,12 @@ ui::LRESULT CMainFrame::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LPA
         DrawProgressMark(int64_t(wParam));
         return 0;
     case ui::WM_ERASEBKGND:
+        // The disc workspace hides the project windows' area: what shows
+        // where the edit tab makes room for a dialog is that area's panel
+        // colour (#25272B).
         if (auto* dc = reinterpret_cast<gdi::DeviceContext*>(wParam))
-            dc->FillSolidRect(GetClientRect(), ViewBackgroundColor());
+            dc->FillSolidRect(
+                GetClientRect(), m_workspace == 1 ? win::COLORREF(0x2B2725) : ViewBackgroundColor());
         return 1;
     default:
         break;

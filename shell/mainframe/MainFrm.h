@@ -142,6 +142,9 @@ private:
     bool CreateToolBar();
     bool LoadExplorerPictures();
     void LayoutParts();
+    /// The slideshow workspace's own windows below the tool bar: the project
+    /// windows and the transport.
+    void ShowSlideshowWorkspaceWindows(bool show);
 
     QSize m_minTrackSize { 800, 600 };
     std::string m_statusText;

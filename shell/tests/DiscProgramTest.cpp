@@ -17,6 +17,7 @@
 #include "engine/core/Paths.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projectfile/LoadSave.h"
+#include "engine/projectfile/SourceResolution.h"
 #include "engine/projects/Objects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "explorer/AppPath.h"
@@ -24,13 +25,14 @@
 #include "platform/testing/TestMain.h"
 #include "platform/ui/QtRequesters.h"
 #include "platform/ui/ScriptedRequesters.h"
-#include "engine/projectfile/SourceResolution.h"
-#include "publishing/disc/DiscHandles.h"
 #include "publishing/disc/DiscChapters.h"
+#include "publishing/disc/DiscHandles.h"
 #include "publishing/disc/DiscHostCallbacks.h"
 #include "publishing/disc/DiscProject.h"
 #include "publishing/disc/DiscTime.h"
 #include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/TransportWnd.h"
+#include "shell/documents/DocTemplate.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainToolBar.h"
 #include "shell/tests/DiscSupport.h"
@@ -141,9 +143,22 @@ public:
     bool FileDialog(ui::FileDialogRequest& request) override
     {
         shownDuringDialog.push_back(IsDiscEditTabVisible());
+        // What the dialog would be seen over: no window of the slideshow
+        // workspace, the one made for the new disc (never placed here)
+        // included.
+        bool slideshowWindows = shell::TransportWindow() && shell::TransportWindow()->isVisible();
+        for (QWidget* widget : QApplication::allWidgets())
+            slideshowWindows
+                = slideshowWindows || (dynamic_cast<CRudMDIChildWnd*>(widget) && widget->isVisible());
+        slideshowWindowsDuringDialog.push_back(slideshowWindows);
+        if (CMainFrame* frame = GetMainFrame()) {
+            fs::create_directories(VISTREL_SCREENSHOT_DIR);
+            frame->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/disc-behind-load-dialog.png");
+        }
         return m_below.FileDialog(request);
     }
     std::vector<bool> shownDuringDialog;
+    std::vector<bool> slideshowWindowsDuringDialog;
 
 private:
     ui::RequesterBackend& m_below;
@@ -191,6 +206,8 @@ TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
             }
             EXPECT_EQ(watch.shownDuringDialog, (std::vector<bool> { false, false }))
                 << "the edit tab gives the dialog the main window's space";
+            EXPECT_EQ(watch.slideshowWindowsDuringDialog, (std::vector<bool> { false, false }))
+                << "the space shows pieces of the slideshow workspace";
         }
         EXPECT_TRUE(IsDiscEditTabVisible()) << "and comes back afterwards";
         ASSERT_EQ(Engine()->slideshowCount, 2) << "the empty slideshow made room for the first one loaded";

@@ -1,9 +1,11 @@
 // Loading slideshows in the running program: with no slideshow open, File >
-// Load and Ctrl+O still open a saved one; the tool bar's New, Load and Save
-// buttons, which work on disc projects, show only in the disc workspace; a
-// file that cannot be read whole opens nothing, so nothing named like it
-// can be saved over it; with every slideshow removed, the project name
-// above names none of the program's own pictures.
+// Load and Ctrl+O still open a saved one, their dialog offering no photo's
+// name; the tool bar's New, Load and Save buttons, which work on disc
+// projects, show only in the disc workspace; a file that cannot be read
+// whole opens nothing, so nothing named like it can be saved over it; the
+// slideshow that comes to the front when another is removed shows in the
+// monitor; with every slideshow removed, the project name above names none
+// of the program's own pictures.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ClipboardProjekts.h"
@@ -13,8 +15,8 @@
 #include "engine/projectfile/LoadSave.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/Projects.h"
-#include "engine/samples/Tracks.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/samples/Tracks.h"
 #include "platform/testing/TestMain.h"
 #include "platform/tests/FileText.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -27,11 +29,13 @@
 #include "shell/tests/StoryboardSupport.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
+#include "video/monitor/VideoMonitor.h"
 
 #include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -156,6 +160,13 @@ TEST(LoadSlideshow, FileLoadAndCtrlOWorkWithNoSlideshowOpen)
     for (const ui::ShownRequest& shown : requesters.Shown())
         if (shown.kind != ui::RequestKind::FileDialog)
             ADD_FAILURE() << "shown: " << shown.text;
+        else
+            // The photo's name was stored as it was dropped, and again as
+            // the loaded slideshow's source was opened: a slideshow dialog
+            // offers no photo.
+            EXPECT_TRUE(shown.fileDialog.fileName.empty()
+                || fs::path(shown.fileDialog.fileName).extension() == ".dsq")
+                << shown.text << " offers " << shown.fileDialog.fileName;
 }
 
 // Portrait photos as cameras and photo tools leave them, each with the
@@ -281,6 +292,71 @@ TEST(LoadSlideshow, AFileCutShortOpensNothingThatCouldBeSavedOverIt)
     for (const ui::ShownRequest& shown : requesters.Shown())
         EXPECT_EQ(shown.text.find("Save"), std::string::npos) << shown.text;
     EXPECT_EQ(ReadText(dsq).size(), whole.size() * 2 / 3);
+}
+
+// The colour at the middle of the monitor's last frame.
+QColor MonitorCentre()
+{
+    CGraphics* monitor = VideoMonitor();
+    const QImage shown = monitor ? FrameToQImage(monitor->Buffers().frame) : QImage();
+    return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+}
+
+// Two slideshows, a red photo in the first and a blue one in the second
+// (in front); the second removed: the monitor shows the first one's frame
+// at its cursor, not the removed one's last frame; a new empty slideshow in
+// front: the monitor is black.
+TEST(LoadSlideshow, RemovingTheFrontSlideshowShowsTheNextOneInTheMonitor)
+{
+    ProgramHome home;
+    const std::string red = (home.Path() / "Red.jpg").string();
+    const std::string blue = (home.Path() / "Blue.jpg").string();
+    ASSERT_EQ(RunProgram({ "convert", "-size", "320x240", "xc:#C03030", red }), 0);
+    ASSERT_EQ(RunProgram({ "convert", "-size", "320x240", "xc:#3050C0", blue }), 0);
+    ui::ScriptedRequesters requesters;
+    QColor before, after, empty;
+    const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* first = GetActiveProjekt();
+        ASSERT_NE(first, nullptr);
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(first->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { red }));
+        first->changeCounter = 0;
+        ChooseFromToolMenu(frame, 0, { "New slideshow" });
+        ProjektInfo* second = GetActiveProjekt();
+        ASSERT_NE(second, first);
+        view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(second->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { blue }));
+        second->changeCounter = 0;
+        vistrel::testing::Settle();
+        before = MonitorCentre();
+
+        RemoveSlideshow(frame);
+        vistrel::testing::Settle();
+        ASSERT_EQ(OpenSlideshowCount(), 1);
+        EXPECT_EQ(GetActiveProjekt(), first);
+        after = MonitorCentre();
+        fs::create_directories(VISTREL_SCREENSHOT_DIR);
+        frame.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/removed-front-slideshow.png");
+        first->changeCounter = 0;
+        // A new slideshow in front has no picture: the monitor is black.
+        ChooseFromToolMenu(frame, 0, { "New slideshow" });
+        vistrel::testing::Settle();
+        ASSERT_NE(GetActiveProjekt(), first);
+        empty = MonitorCentre();
+    });
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(before.isValid() && after.isValid()) << "the monitor holds no frame";
+    EXPECT_GT(before.blue(), before.red() + 60) << "the blue photo is not shown before";
+    EXPECT_GT(after.red(), after.blue() + 60)
+        << "the monitor shows rgb(" << after.red() << ", " << after.green() << ", " << after.blue()
+        << "), not the red photo in front";
+    EXPECT_LT(std::max({ empty.red(), empty.green(), empty.blue() }), 16)
+        << "the new slideshow's monitor shows rgb(" << empty.red() << ", " << empty.green() << ", "
+        << empty.blue() << ")";
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
 }
 
 // A wipe on the storyboard draws its mark from the program's own

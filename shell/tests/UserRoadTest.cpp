@@ -23,18 +23,18 @@
 #include "audio/PlaybackUnit.h"
 #include "audio/ProjectOutput.h"
 #include "controls/tests/SkinTestSupport.h"
+#include "editing/ArrangementQueries.h"
 #include "editing/EffectParameters.h"
 #include "editing/StoryboardLayout.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/PlayListEntry.h"
-#include "engine/projects/ProjektInfo.h"
 #include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "engine/services/VideoService.h"
-#include "editing/ArrangementQueries.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
@@ -46,6 +46,7 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/ProjektDrawState.h"
+#include "shell/arranger/TransportWnd.h"
 #include "shell/arranger/ViewRegions.h"
 #include "shell/arranger/tests/ViewMouse.h"
 #include "shell/mainframe/MainFrm.h"
@@ -505,6 +506,9 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         const std::string avi = (films / "Holiday.avi").string();
         requesters.QueueFileDialogAnswer({ true, { (films / "Holiday").string() }, 0 });
         int mpegAsked = 0, aviAsked = 0;
+        shell::CTransport* transport = shell::TransportWindow();
+        ASSERT_NE(transport, nullptr);
+        const QString cursorShown = transport->PositionText().Text();
         answers.Add([&](QDialog& dialog) {
             ++mpegAsked;
             EXPECT_TRUE(frame.grab().save(shots + "6-mpeg-settings.png"));
@@ -542,6 +546,9 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         });
         ChooseFromFileMenu(frame, { "Video as AVI..." });
         EXPECT_EQ(aviAsked, 1);
+        // Each frame written showed its time in the transport; once the
+        // export is done the transport shows the play cursor again.
+        EXPECT_EQ(transport->PositionText().Text().toStdString(), cursorShown.toStdString());
         const std::vector<double> times { 1.0, 9.5, 25.0 };
         vistrel::testing::ExpectFilm(project, dvd, "mpeg2video", 720, 576, "25/1", 25.0, times);
         vistrel::testing::ExpectFilm(project, avi, "mpeg4", 320, 240, "25/1", 25.0, times);
