@@ -89,7 +89,7 @@ private:
     bool m_started = false;
 };
 
-constexpr win::LONG kMixdownWriteBytes = 1 << 20;
+constexpr win::LONG kMixdownWriteBytes = 256 << 10;
 constexpr int64_t kMixdownWriteBehindBytes = 2 << 20;
 
 int32_t Failed(win::UINT error)

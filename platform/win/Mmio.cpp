@@ -44,7 +44,9 @@ namespace {
     // A read the window does not hold goes straight into the caller's memory
     // from this size on (or from the window's size, when that is smaller):
     // the system reads ahead on its own, and a pass through the window would
-    // only copy the bytes once more.
+    // only copy the bytes once more. The window then serves small reads
+    // (headers, chunk walks), and a read fills at most kBufferBytes of it; a
+    // wider window is for gathering writes.
     constexpr int64_t kStraightReadBytes = 32 * 1024;
     constexpr int64_t kMaxChunkBytes = 0xFFFFFFFF;
 
@@ -223,7 +225,7 @@ namespace {
                 f.diskSize = std::max(f.diskSize, f.pos);
                 break;
             }
-            int64_t n = ReadAt(f, Window(f), f.bufBytes, f.pos);
+            int64_t n = ReadAt(f, Window(f), std::min(f.bufBytes, kBufferBytes), f.pos);
             if (n < 0) {
                 *reason = ErrnoText(errno);
                 return done > 0 ? done : -1;
