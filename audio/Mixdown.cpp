@@ -89,7 +89,8 @@ private:
     bool m_started = false;
 };
 
-constexpr win::LONG kMixdownWriteBytes = 1 << 20;
+constexpr win::LONG kMixdownWriteBytes = 256 << 10;
+constexpr int64_t kMixdownWriteBehindBytes = 2 << 20;
 
 int32_t Failed(win::UINT error)
 {
@@ -211,8 +212,11 @@ int32_t MixdownProjektToWave(ProjektInfo* project, const std::string& fileName, 
         std::filesystem::remove(temporary, ignored);
         return 0;
     }
-    // The mix is written in large runs rather than block by block.
+    // The mix is written in large runs rather than block by block, and its
+    // pages start on their way to the disk while the rest is mixed, so that
+    // the sync before the rename waits only for the last of them.
     win::mmioSetBuffer(file, nullptr, kMixdownWriteBytes, 0);
+    win::mmioSetWriteBehind(file, kMixdownWriteBehindBytes);
     auto fail = [&](win::UINT error) {
         if (error)
             Failed(error);

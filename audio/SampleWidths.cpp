@@ -28,7 +28,6 @@ namespace {
         return table;
     }
 
-    const std::array<float, kDitherNoiseEntries> s_noise = MakeNoise();
     bool s_ditherEnabled = true;
 
     inline int32_t Nearest(double v) { return int32_t(std::nearbyint(v)); }
@@ -52,7 +51,13 @@ namespace {
 
 } // namespace
 
-const float* DitherNoiseTable() noexcept { return s_noise.data(); }
+const float* DitherNoiseTable() noexcept
+{
+    // Made when a dithered mix first asks for it, not when the program
+    // starts: most runs never dither.
+    static const std::array<float, kDitherNoiseEntries> noise = MakeNoise();
+    return noise.data();
+}
 
 bool& DitherEnabled() noexcept { return s_ditherEnabled; }
 
@@ -102,7 +107,7 @@ void FloatTo16(int16_t* destination, const float* source, int32_t count) noexcep
     for (int32_t done = 0; done < count;) {
         int32_t const n = std::min(kDitherChunkValues, count - done);
         int32_t const start = int32_t(int64_t(std::rand() & 0x7FFF) * kDitherChunkValues / 32767);
-        const float* noise = s_noise.data() + start;
+        const float* noise = DitherNoiseTable() + start;
         for (int32_t k = 0; k < n; ++k)
             destination[done + k]
                 = Clamp16(NearestWide((double(source[done + k]) * 8388607.0 + double(noise[k])) / 256.0));
@@ -124,7 +129,7 @@ void FloatTo24(uint8_t* destination, const float* source, int32_t destIndex, int
     for (int32_t done = 0; done < count;) {
         int32_t const n = std::min(kDitherChunkValues, count - done);
         int32_t const start = int32_t(int64_t(std::rand() & 0x7FFF) * 20000 / 32767);
-        const float* noise = s_noise.data() + start;
+        const float* noise = DitherNoiseTable() + start;
         for (int32_t k = 0; k < n; ++k)
             Store24(out + 3 * (done + k),
                 clamp24(NearestWide(double(in[done + k]) * 8388607.0 + double(noise[k]) / 256.0)));

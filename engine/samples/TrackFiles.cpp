@@ -190,8 +190,10 @@ static bool AttachTrackFile(SampleInfo* track, const std::string& path, win::DWO
         DropExtension(track);
         return false;
     }
-    // Pages are read one after another: a wide window takes several pages
-    // per system call. Without it the file still works through the default.
+    // Pages written one after another reach the file several to a system
+    // call through a wide window (whole pages are read straight into the
+    // page; the window's memory is taken only when a write first needs it).
+    // Without it the file still works through the default.
     win::mmioSetBuffer(ext->file, nullptr, kTrackFileWindowBytes, 0);
     track->sampleFlags = sampleFlags & ~kSampleOpenExisting;
     track->channels = (sampleFlags & kSampleStereo) ? 2 : 1;

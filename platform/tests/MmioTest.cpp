@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -324,7 +328,7 @@ TEST(Mmio, FileCutWhileOpenReadsShortPastItsNewEnd)
     ASSERT_EQ(mmioSetBuffer(h, nullptr, 256 * 1024, 0), MMSYSERR_NOERROR);
     std::vector<uint8_t> page(32768);
     ASSERT_EQ(mmioSeek(h, 98304, MMIO_SEEK_SET), 98304);
-    ASSERT_EQ(mmioRead(h, page.data(), 32768), 32768) << "the window now holds 98304 up to the end";
+    ASSERT_EQ(mmioRead(h, page.data(), 4096), 4096) << "the window now holds 98304 up to the end";
     std::filesystem::resize_file(path, 300000);
 
     ASSERT_EQ(mmioSeek(h, 327680, MMIO_SEEK_SET), 327680);
@@ -335,6 +339,38 @@ TEST(Mmio, FileCutWhileOpenReadsShortPastItsNewEnd)
     EXPECT_EQ(mmioSeek(h, 0, MMIO_SEEK_END), 300000);
     EXPECT_EQ(mmioClose(h), MMSYSERR_NOERROR);
     EXPECT_EQ(std::filesystem::file_size(path), 300000u);
+}
+
+// A file that another program makes longer while it is open is read up to
+// its new end, both when the window holds its old end and when whole pages
+// were read straight past the window.
+TEST(Mmio, FileGrownWhileOpenIsReadToItsNewEnd)
+{
+    TempDir dir;
+    std::string const path = dir / "grows.S0";
+    std::vector<uint8_t> bytes(3 * 32768);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 5 + 3);
+    auto writeFile = [&](size_t size) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(size));
+    };
+    std::vector<uint8_t> page(32768);
+    for (int32_t const first : { 1000, 32768 }) {
+        SCOPED_TRACE(first == 1000 ? "through the window" : "straight");
+        writeFile(32768);
+        HMMIO h = mmioOpen(path.c_str(), MMIO_READ);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(mmioSetBuffer(h, nullptr, 256 * 1024, 0), MMSYSERR_NOERROR);
+        ASSERT_EQ(mmioRead(h, page.data(), first), first);
+        ASSERT_EQ(mmioSeek(h, 32768, MMIO_SEEK_SET), 32768);
+        EXPECT_EQ(mmioRead(h, page.data(), 32768), 0) << "the end as it was";
+        writeFile(bytes.size());
+        EXPECT_EQ(mmioRead(h, page.data(), 32768), 32768);
+        EXPECT_TRUE(std::equal(page.begin(), page.end(), bytes.begin() + 32768));
+        EXPECT_EQ(mmioRead(h, page.data(), 4), 4);
+        EXPECT_EQ(page[0], bytes[65536]);
+        EXPECT_EQ(mmioClose(h), MMSYSERR_NOERROR);
+    }
 }
 
 // One step of the interleaving test, applied to the file and to a model.
@@ -573,6 +609,77 @@ TEST(Mmio, OpenFlagsCreateKeepTestAndDelete)
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(mmioOpen(path.c_str(), MMIO_DELETE), nullptr);
     EXPECT_NE(MmioLastError().find("mmioOpen"), std::string::npos);
+}
+
+// cachestat came with Linux 6.5, after the headers of some systems.
+#if !defined(__NR_cachestat) && (defined(__x86_64__) || defined(__aarch64__))
+#define __NR_cachestat 451
+#endif
+
+// Pages the kernel holds for `fd` that are still to be written, or -1 where
+// the system cannot tell.
+int64_t DirtyPages(int fd)
+{
+#ifdef __NR_cachestat
+    struct Range {
+        uint64_t off, len;
+    } range { 0, 0 };
+    struct Stat {
+        uint64_t cache, dirty, writeback, evicted, recentlyEvicted;
+    } stat {};
+    if (::syscall(__NR_cachestat, fd, &range, &stat, 0) == 0)
+        return int64_t(stat.dirty);
+#endif
+    (void)fd;
+    return -1;
+}
+
+// With write-behind, what the handle has written is on its way to the disk
+// while it goes on writing: no more than the last stretch is left waiting
+// (without it, all of it waits for the system's own write-back, which starts
+// only after half a minute). The bytes are the same either way.
+TEST(Mmio, WriteBehindStartsTheWritingOfWhatWasWritten)
+{
+    TempDir dir;
+    constexpr int64_t kStretch = 1 << 20;
+    constexpr int64_t kTotal = 16 * kStretch;
+    std::vector<uint8_t> block(4096 * 3);
+    for (size_t i = 0; i < block.size(); ++i)
+        block[i] = uint8_t(i * 13 + 1);
+    std::vector<int64_t> dirty;
+    for (int64_t const behind : { int64_t(0), kStretch }) {
+        std::string const path = dir / ("behind" + std::to_string(behind) + ".bin");
+        int const fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        int const probe = ::dup(fd);
+        HMMIO h = mmioOpenDescriptor(fd, path.c_str(), MMIO_READWRITE);
+        ASSERT_NE(h, nullptr);
+        ASSERT_EQ(mmioSetBuffer(h, nullptr, 256 * 1024, 0), MMSYSERR_NOERROR);
+        ASSERT_EQ(mmioSetWriteBehind(h, behind), MMSYSERR_NOERROR);
+        int64_t written = 0;
+        for (; written < kTotal; written += int64_t(block.size()))
+            ASSERT_EQ(mmioWrite(h, block.data(), int64_t(block.size())), int64_t(block.size()));
+        ASSERT_EQ(mmioFlush(h), MMSYSERR_NOERROR);
+        dirty.push_back(DirtyPages(probe));
+        ASSERT_EQ(mmioClose(h), MMSYSERR_NOERROR);
+        ::close(probe);
+        std::vector<uint8_t> const back = ReadFileBytes(path);
+        ASSERT_EQ(int64_t(back.size()), written);
+        for (size_t i = 0; i < back.size(); i += 4093)
+            ASSERT_EQ(back[i], block[i % block.size()]) << i;
+    }
+    HMMIO h = mmioOpen((dir / "behind0.bin").c_str(), MMIO_READWRITE);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(mmioSetWriteBehind(h, -1), MMSYSERR_INVALPARAM);
+    EXPECT_EQ(mmioSetWriteBehind(nullptr, 0), MMSYSERR_INVALHANDLE);
+    EXPECT_EQ(mmioClose(h), MMSYSERR_NOERROR);
+    if (dirty[0] < 0)
+        GTEST_SKIP() << "this system does not tell a file's dirty pages (cachestat)";
+    if (dirty[0] <= 2 * kStretch / 4096)
+        GTEST_SKIP() << "the system's own write-back ran during the test (" << dirty[0]
+                     << " pages left without write-behind): nothing to compare with";
+    EXPECT_LE(dirty[1], 2 * kStretch / 4096) << "with write-behind only the last stretch waits, of "
+                                              << dirty[0] << " pages without it";
 }
 
 TEST(Mmio, SetBufferTakesOnlyABufferOfItsOwn)

@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace win {
 
@@ -18,23 +18,36 @@ namespace win {
 // Keeping the window a faithful copy is what makes reads, writes and seeks
 // interleave freely: a position inside the window is served from it, any
 // other position first writes the dirty part back and moves the window.
+// The window's memory (bufBytes) is taken when a transfer first goes through
+// it and is never cleared: only buf[0, bufValid) is ever read, so a handle
+// whose reads all go straight to the file never touches it.
 struct MmioFile {
     int fd = -1;
     std::string path;
     bool canRead = false;
     bool canWrite = false;
-    std::vector<uint8_t> buf;
+    std::unique_ptr<uint8_t[]> buf;
+    size_t bufBytes = 0;
     int64_t bufStart = 0;
     size_t bufValid = 0;
     size_t dirtyBegin = 0;
     size_t dirtyEnd = 0;
     int64_t pos = 0;
     int64_t diskSize = 0; ///< size of the file on disk, without what is still buffered
+    int64_t writeBehindBytes = 0; ///< 0, or how much is written before its write-back is started
+    int64_t notStartedBytes = 0; ///< written since the write-back was last started
 };
 
 namespace {
 
     constexpr size_t kBufferBytes = 64 * 1024;
+    // A read the window does not hold goes straight into the caller's memory
+    // from this size on (or from the window's size, when that is smaller):
+    // the system reads ahead on its own, and a pass through the window would
+    // only copy the bytes once more. The window then serves small reads
+    // (headers, chunk walks), and a read fills at most kBufferBytes of it; a
+    // wider window is for gathering writes.
+    constexpr int64_t kStraightReadBytes = 32 * 1024;
     constexpr int64_t kMaxChunkBytes = 0xFFFFFFFF;
 
     thread_local std::string t_lastError;
@@ -91,6 +104,15 @@ namespace {
             f.diskSize = std::max(f.diskSize, offset + int64_t(done));
         }
         *written = done;
+        if (f.writeBehindBytes > 0) {
+            f.notStartedBytes += int64_t(done);
+            if (f.notStartedBytes >= f.writeBehindBytes) {
+                // Only starts the writing (pages already on their way are
+                // passed over); a failure here shows again at the sync.
+                sync_file_range(f.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+                f.notStartedBytes = 0;
+            }
+        }
         return true;
     }
 
@@ -119,7 +141,7 @@ namespace {
         if (f.dirtyEnd <= f.dirtyBegin)
             return true;
         size_t written = 0;
-        bool ok = WriteAllAt(f, f.buf.data() + f.dirtyBegin, f.dirtyEnd - f.dirtyBegin,
+        bool ok = WriteAllAt(f, f.buf.get() + f.dirtyBegin, f.dirtyEnd - f.dirtyBegin,
             f.bufStart + int64_t(f.dirtyBegin), &written);
         f.dirtyBegin += written;
         if (!ok) {
@@ -157,32 +179,41 @@ namespace {
             return;
         if (f.dirtyEnd > f.dirtyBegin) {
             if (onDisk < int64_t(f.dirtyBegin))
-                std::memset(f.buf.data() + onDisk, 0, f.dirtyBegin - size_t(onDisk));
+                std::memset(f.buf.get() + onDisk, 0, f.dirtyBegin - size_t(onDisk));
             f.bufValid = std::max(size_t(onDisk), f.dirtyEnd);
         } else {
             f.bufValid = size_t(onDisk);
         }
     }
 
-    int64_t ReadBuffered(MmioFile& f, uint8_t* out, int64_t bytes, std::string* reason)
+    uint8_t* Window(MmioFile& f)
+    {
+        if (!f.buf)
+            f.buf.reset(new uint8_t[f.bufBytes]);
+        return f.buf.get();
+    }
+
+    // `sized`: the file's size was taken at the start of this transfer (an
+    // empty window needs no size: reading the file itself finds its end).
+    int64_t ReadBuffered(MmioFile& f, uint8_t* out, int64_t bytes, bool sized, std::string* reason)
     {
         int64_t done = 0;
         while (done < bytes) {
             int64_t const inWindow = f.pos - f.bufStart;
             if (inWindow >= 0 && inWindow < int64_t(f.bufValid)) {
                 auto n = std::min<int64_t>(bytes - done, int64_t(f.bufValid) - inWindow);
-                std::memcpy(out + done, f.buf.data() + inWindow, size_t(n));
+                std::memcpy(out + done, f.buf.get() + inWindow, size_t(n));
                 done += n;
                 f.pos += n;
                 continue;
             }
-            if (f.pos >= LogicalSize(f))
+            if (sized && f.pos >= LogicalSize(f))
                 break;
             if (!MoveWindow(f, f.pos, reason))
                 return done > 0 ? done : -1;
             int64_t const rest = bytes - done;
-            if (rest >= int64_t(f.buf.size())) {
-                // Large reads bypass the buffer; the empty window stays valid.
+            if (rest >= std::min(kStraightReadBytes, int64_t(f.bufBytes))) {
+                // The empty window stays valid.
                 int64_t n = ReadAt(f, out + done, size_t(rest), f.pos);
                 if (n < 0) {
                     *reason = ErrnoText(errno);
@@ -191,9 +222,10 @@ namespace {
                 done += n;
                 f.pos += n;
                 f.bufStart = f.pos;
+                f.diskSize = std::max(f.diskSize, f.pos);
                 break;
             }
-            int64_t n = ReadAt(f, f.buf.data(), f.buf.size(), f.pos);
+            int64_t n = ReadAt(f, Window(f), std::min(f.bufBytes, kBufferBytes), f.pos);
             if (n < 0) {
                 *reason = ErrnoText(errno);
                 return done > 0 ? done : -1;
@@ -201,6 +233,7 @@ namespace {
             if (n == 0)
                 break;
             f.bufValid = size_t(n);
+            f.diskSize = std::max(f.diskSize, f.bufStart + n);
         }
         return done;
     }
@@ -210,10 +243,10 @@ namespace {
         int64_t done = 0;
         while (done < bytes) {
             int64_t const inWindow = f.pos - f.bufStart;
-            if (inWindow >= 0 && inWindow <= int64_t(f.bufValid) && inWindow < int64_t(f.buf.size())) {
+            if (inWindow >= 0 && inWindow <= int64_t(f.bufValid) && inWindow < int64_t(f.bufBytes)) {
                 auto const offset = size_t(inWindow);
-                auto const n = size_t(std::min<int64_t>(bytes - done, int64_t(f.buf.size() - offset)));
-                std::memcpy(f.buf.data() + offset, in + done, n);
+                auto const n = size_t(std::min<int64_t>(bytes - done, int64_t(f.bufBytes - offset)));
+                std::memcpy(Window(f) + offset, in + done, n);
                 if (f.dirtyEnd <= f.dirtyBegin) {
                     f.dirtyBegin = offset;
                     f.dirtyEnd = offset + n;
@@ -229,7 +262,7 @@ namespace {
             if (!MoveWindow(f, f.pos, reason))
                 return done > 0 ? done : -1;
             int64_t const rest = bytes - done;
-            if (rest >= int64_t(f.buf.size())) {
+            if (rest >= int64_t(f.bufBytes)) {
                 size_t written = 0;
                 bool ok = WriteAllAt(f, in + done, size_t(rest), f.pos, &written);
                 done += int64_t(written);
@@ -257,7 +290,7 @@ namespace {
     bool ReadWord(MmioFile& f, uint32_t* value, bool* failed, std::string* reason)
     {
         uint8_t bytes[4];
-        int64_t n = ReadBuffered(f, bytes, 4, reason);
+        int64_t n = ReadBuffered(f, bytes, 4, true, reason);
         *failed = n < 0;
         if (n != 4)
             return false;
@@ -290,7 +323,7 @@ namespace {
         f->path = name;
         f->canRead = access != MMIO_WRITE;
         f->canWrite = access != MMIO_READ;
-        f->buf.resize(kBufferBytes);
+        f->bufBytes = kBufferBytes;
         f->diskSize = int64_t(st.st_size);
         return f;
     }
@@ -428,8 +461,12 @@ int64_t mmioRead(HMMIO h, void* buffer, int64_t bytes)
     if (!CanTransfer(h, kOp, buffer, bytes, h && h->canRead, "file is open for writing only"))
         return -1;
     std::string reason;
-    FitWindowToFile(*h);
-    int64_t n = ReadBuffered(*h, static_cast<uint8_t*>(buffer), bytes, &reason);
+    // Only what the window holds can have been cut from the file by another
+    // program since it was read.
+    bool const sized = h->bufValid > 0;
+    if (sized)
+        FitWindowToFile(*h);
+    int64_t n = ReadBuffered(*h, static_cast<uint8_t*>(buffer), bytes, sized, &reason);
     if (!reason.empty())
         SetError(kOp, h->path, reason);
     return n;
@@ -480,6 +517,21 @@ int64_t mmioSeek(HMMIO h, int64_t offset, int origin)
     return h->pos;
 }
 
+UINT mmioSetWriteBehind(HMMIO h, int64_t bytes)
+{
+    if (!IsOpenFile(h)) {
+        SetError("mmioSetWriteBehind", "", "no open file");
+        return MMSYSERR_INVALHANDLE;
+    }
+    if (bytes < 0) {
+        SetError("mmioSetWriteBehind", h->path, "invalid byte count " + std::to_string(bytes));
+        return MMSYSERR_INVALPARAM;
+    }
+    h->writeBehindBytes = bytes;
+    h->notStartedBytes = 0;
+    return MMSYSERR_NOERROR;
+}
+
 UINT mmioFlush(HMMIO h)
 {
     if (!IsOpenFile(h)) {
@@ -512,8 +564,8 @@ UINT mmioSetBuffer(HMMIO h, char* buffer, LONG bytes, UINT flags)
     }
     h->bufStart = h->pos;
     h->bufValid = 0;
-    h->buf.assign(size_t(bytes), 0);
-    h->buf.shrink_to_fit();
+    h->buf.reset();
+    h->bufBytes = size_t(bytes);
     return MMSYSERR_NOERROR;
 }
 

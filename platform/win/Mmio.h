@@ -117,10 +117,18 @@ int64_t mmioSeek(HMMIO h, int64_t offset, int origin);
 UINT mmioFlush(HMMIO h);
 /// Gives the handle a buffer of `bytes` bytes of the layer's own (a caller's
 /// `buffer` is refused: MMSYSERR_INVALPARAM, as is a size below 1), after
-/// writing what is buffered. Reads and writes of at least the buffer's size
-/// go straight to the file. Returns 0, MMIOERR_CANNOTWRITE,
-/// MMSYSERR_INVALPARAM or MMSYSERR_INVALHANDLE; `flags` is not used.
+/// writing what is buffered. Writes of at least the buffer's size, and reads
+/// of at least 32 KiB or the buffer's size that the buffer does not hold, go
+/// straight to the file. The buffer's memory is taken when a transfer first
+/// needs it. Returns 0, MMIOERR_CANNOTWRITE, MMSYSERR_INVALPARAM or
+/// MMSYSERR_INVALHANDLE; `flags` is not used.
 UINT mmioSetBuffer(HMMIO h, char* buffer, LONG bytes, UINT flags);
+/// Not a Windows function: after every `bytes` the handle has written to the
+/// file, the system is told to start writing the file's changed pages to the
+/// disk without waiting for them, so that syncing the file at its end waits
+/// only for its last part. 0 (the default) leaves the writing to the system.
+/// Returns 0, MMSYSERR_INVALPARAM (a negative count) or MMSYSERR_INVALHANDLE.
+UINT mmioSetWriteBehind(HMMIO h, int64_t bytes);
 
 /// Descends into the chunk at the current position (inside `parent` when given).
 /// With MMIO_FINDCHUNK, MMIO_FINDRIFF or MMIO_FINDLIST it searches forward in
