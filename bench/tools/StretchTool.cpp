@@ -78,6 +78,10 @@ int main(int argc, char** argv)
             int32_t distance = int32_t(std::lround(length / speed)) - length;
             ApplyObjectDrag(show, show, distance, 0, &reference, object, false);
             EndObjectDrag(show, false);
+            // The button let go: as the arranger does, the slideshow's
+            // length (and its end marker) follows the stretched object.
+            ValidateCrossfadeFlags(show);
+            UpdateProjektLength(show, false);
             MouseMode() = 0;
             if (MixdownProjektToWave(show, out, object->end, false, -1) == 1)
                 result = 0;
