@@ -1,9 +1,10 @@
 // vistrel_mix_job: one whole offline mixdown through the program's own code,
 // as one process that the audio benchmark starts fresh and times from
 // outside: the engine starts, the source WAVE files are opened as wave
-// projects, an arrangement of one object per track is laid over them (unity
-// volume, centre pan, effects off), MixdownProjektToWave renders it into a
-// new WAVE file, the projects are closed and the engine ends.
+// projects, an arrangement of one object per track is laid over them (full
+// object and track volume, centre pan, the tracks' mix settings as a new
+// track's: nothing on), MixdownProjektToWave renders it into a new WAVE file,
+// the projects are closed and the engine ends.
 //
 //   vistrel_mix_job OUTPUT SOURCE...
 //
@@ -11,7 +12,6 @@
 // longest. Exit code 0 when the mix was written.
 
 #include "audio/Mixdown.h"
-#include "audio/MixSettings.h"
 #include "audio/ObjectRendering.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
@@ -71,7 +71,6 @@ int main(int argc, char** argv)
             t->minValue = -32768;
             t->maxValue = 32767;
             t->trackNumber = i;
-            DefaultTrackMixSettings(TrackMix(*t), true);
             int32_t const frames = sources[size_t(i)]->length;
             PlayListEntry* o = slideshow->AddObject(i, 0, frames);
             o->sourceTrack = reinterpret_cast<SampleInfo*>(FirstNode(&sources[size_t(i)]->tracks));

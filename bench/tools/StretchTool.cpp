@@ -1,16 +1,17 @@
 // vistrel_stretch IN.wav OUT.wav SPEED: one whole process that stretches a
 // WAVE file the way a user does in the program, for the audio benchmark
 // (stretch-music) to time against a whole soundstretch process. The engine
-// starts with the program's mixing extensions; a new slideshow gets the file
-// dropped on its first track; in the stretch mouse mode the object's end is
-// dragged to the length the speed gives and let go (the slideshow's length
-// follows its objects, as after the user's drag); the slideshow is mixed
-// down into OUT.wav; everything is closed again. Exit code 0 when OUT.wav was written.
+// starts with the program's mixing extensions; a new slideshow, made as the
+// New command makes one, gets the file dropped on its first track; in the
+// stretch mouse mode the object's end is dragged to the length the speed
+// gives; the slideshow is mixed down into OUT.wav; everything is closed
+// again. Exit code 0 when OUT.wav was written.
 
 #include "editing/DropFiles.h"
 #include "editing/EditingServices.h"
 #include "editing/ObjectDrag.h"
 #include "editing/PlaceSources.h"
+#include "editing/Rud4Doc.h"
 #include "editing/TrackObjects.h"
 #include "audio/Mixdown.h"
 #include "engine/core/EngineState.h"
@@ -52,12 +53,10 @@ int main(int argc, char** argv)
     std::string const folder = std::filesystem::path(out).parent_path().string() + "/";
     Settings().HDDirectory = folder;
 
-    NewProjektInfo info;
-    InitNewProjektInfo(&info);
-    info.name = "Stretch.DSQ";
-    info.tracks = 4;
-    info.rate = 44100;
-    ProjektInfo* show = CreateProjekt(&info, 0);
+    // A new slideshow as the program's New command makes one: its volume
+    // step is the new-slideshow setting (0 dB unless the user chose another).
+    Settings().ProjectPath = folder;
+    ProjektInfo* show = NewSlideshow(0);
     int result = 1;
     if (show) {
         // Samples as the time unit, so that the end lands where it is dragged.
@@ -79,8 +78,8 @@ int main(int argc, char** argv)
             int32_t distance = int32_t(std::lround(length / speed)) - length;
             ApplyObjectDrag(show, show, distance, 0, &reference, object, false);
             EndObjectDrag(show, false);
-            // The button let go: as after the user's drag, the slideshow's
-            // length follows its objects (the mixdown renders up to it).
+            // The button let go: as the arranger does, the slideshow's
+            // length (and its end marker) follows the stretched object.
             ValidateCrossfadeFlags(show);
             UpdateProjektLength(show, false);
             MouseMode() = 0;
@@ -88,7 +87,7 @@ int main(int argc, char** argv)
                 result = 0;
         }
         show->changeCounter = 0;
-        DeleteProjekt(show);
+        CloseProjekt(show);
     }
     while (ListNode* n = FirstNode(&Engine()->waveProjekts))
         DeleteProjekt(AsProjekt(n));
