@@ -2,6 +2,7 @@
 // Pictures of the arranger view and its windows, for the tests to compare
 // and to save in the build folder for a person to look at.
 
+#include "platform/testing/TestPaths.h"
 #include "shell/arranger/ArrangerView.h"
 
 #include <QCoreApplication>
