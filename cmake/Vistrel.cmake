@@ -59,11 +59,11 @@ endfunction()
 
 # vistrel_use_pch(TARGET KIND) lets TARGET reuse the precompiled headers of
 # vistrel_pch_KIND (core, widgets or tests).
-# The targets a whole sanitizer build has compiled with units and the
-# precompiled headers so far; the others keep their files apart and read
-# their own headers until a whole build has passed with them (their clashing
-# files are already marked in their folders). "all" takes every target.
-set(VISTREL_UNITY_TARGETS "platform_core;platform;resources;engine;editing;imaging;platform_tests;imaging_tests"
+# The targets built with units and the precompiled headers: all of them
+# unless a list of targets is given (the others then keep their files apart
+# and read their own headers, as when looking for a clash of names that a
+# unit brings about).
+set(VISTREL_UNITY_TARGETS "all"
     CACHE STRING "Targets built with unity units and precompiled headers, or all")
 function(vistrel_build_checked target out)
     if(VISTREL_UNITY_TARGETS STREQUAL "all" OR target IN_LIST VISTREL_UNITY_TARGETS)
@@ -162,6 +162,21 @@ function(vistrel_library name)
     endif()
 endfunction()
 
+# vistrel_test_path(TARGET FUNCTION VALUE) gives test program TARGET the
+# function vistrel::testpaths::FUNCTION of platform/testing/TestPaths.h,
+# returning VALUE (a path; generator expressions such as $<TARGET_FILE:...>
+# are taken). Each is a generated file of one line, compiled on its own, so
+# that the test files hold no path of the checkout or of the build folder and
+# a clone in another folder finds them in the compiler cache.
+function(vistrel_test_path target function value)
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths/${function}.cpp)
+    file(GENERATE OUTPUT ${file} CONTENT
+        "#include \"platform/testing/TestPaths.h\"\nchar const* vistrel::testpaths::${function}() { return \"${value}\"; }\n")
+    target_sources(${target} PRIVATE ${file})
+    set_source_files_properties(${file} PROPERTIES GENERATED ON
+        SKIP_UNITY_BUILD_INCLUSION ON SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # vistrel_tests(NAME [SHARDS n] [NO_UNITY] DEPS ...) builds one GoogleTest program NAME from
 # every .cpp in the calling folder's tests/, and in the tests/ of its
 # sub-folders, and registers it with CTest as n shards (4 unless given): each
@@ -184,9 +199,9 @@ function(vistrel_tests name)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} vistrel_testmain GTest::gtest GTest::gmock)
-    target_compile_definitions(${name} PRIVATE
-        VISTREL_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-        VISTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+    vistrel_test_path(${name} ScreenshotDir "${CMAKE_BINARY_DIR}/screenshots")
+    vistrel_test_path(${name} TestData "${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    vistrel_test_path(${name} SourceDir "${PROJECT_SOURCE_DIR}")
     # Line tables are all a failure report needs of the test bodies; the
     # fuller debug information of the product code stays.
     if(CMAKE_BUILD_TYPE STREQUAL "Debug")

@@ -6,6 +6,7 @@
 #include "AudioEffects/EchoDelay.h"
 #include "AudioEffects/EffectClipCount.h"
 #include "SlotEffectHelpers.h"
+#include "platform/testing/TestPaths.h"
 
 #include <gtest/gtest.h>
 

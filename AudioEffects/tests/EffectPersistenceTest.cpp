@@ -9,6 +9,7 @@
 #include "platform/ByteOrder.h"
 #include "AudioEffects/tests/TestEffects.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,7 @@ namespace {
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
         std::string out;
         EXPECT_EQ(vistrel::testing::RunProgram({ "/usr/bin/python3",
-                      VISTREL_SOURCE_DIR "/AudioEffects/tests/effect_pair_walk.py", path.string() },
+                      std::string(VISTREL_SOURCE_DIR) + "/AudioEffects/tests/effect_pair_walk.py", path.string() },
                       &out),
             0);
         return out;

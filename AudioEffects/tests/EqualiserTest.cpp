@@ -9,6 +9,7 @@
 #include "AudioEffects/ParametricEQ.h"
 #include "ByteSource.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 
 #include <gtest/gtest.h>
 

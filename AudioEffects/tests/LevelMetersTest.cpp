@@ -4,6 +4,7 @@
 
 #include "AudioEffects/LevelMeters.h"
 #include "SlotEffectHelpers.h"
+#include "platform/testing/TestPaths.h"
 
 #include <gtest/gtest.h>
 

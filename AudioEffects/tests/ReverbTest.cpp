@@ -5,6 +5,7 @@
 #include "AudioEffects/DarkReverb.h"
 #include "AudioEffects/Reverb.h"
 #include "SlotEffectHelpers.h"
+#include "platform/testing/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,7 @@
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/services/AudioService.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 
 #include <QComboBox>
@@ -116,7 +117,7 @@ namespace {
             EXPECT_EQ(Denoiser()->GetParameterValue(0), 7.0f) << "ampfaktor";
             EXPECT_EQ(Denoiser()->GetParameterValue(1), 20.0f) << "mix";
             EXPECT_EQ(PrintName(), "Hum");
-            dialog.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/denoiser-dialog.png"));
+            dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/denoiser-dialog.png");
             return int(QDialog::Accepted);
         }), 2);
         // Analysed: the print holds the hum's 50 Hz (bin 2 at 2048 points).
@@ -338,7 +339,7 @@ namespace {
             EXPECT_EQ(d.offsetY, 700);
             second->setValue(900);
             EXPECT_FLOAT_EQ(d.zoomY, 100.0f);
-            dialog.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/denoiser-dialog-view.png"));
+            dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/denoiser-dialog-view.png");
 
             press(kCaptureButton);
             EXPECT_EQ(dialog.NoisePrintList()->currentText(), QStringLiteral("NoisePrint"));

@@ -1,4 +1,5 @@
 #include "Dsp/FftPrimitives.h"
+#include "platform/testing/TestPaths.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -13,6 +13,7 @@
 #include "Dsp/ui/SpectralEditorService.h"
 #include "controls/QV_Fader.h"
 #include "controls/dialogs/DialogRun.h"
+#include "platform/testing/TestPaths.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -107,8 +108,8 @@ namespace {
             Mouse(view, ui::WM_LBUTTONUP, r.right - 1, y);
             a = int(std::ceil(OffsetToBin(engine, float(x0 - r.left + 1))));
             b = int(OffsetToBin(engine, float(r.right - 2 - r.left)));
-            view.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/fft-filter-display.png"));
-            dialog.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/fft-filter-dialog.png"));
+            view.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/fft-filter-display.png");
+            dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/fft-filter-dialog.png");
             return int(QDialog::Accepted);
         }), 2);
         ASSERT_LT(a, b);
@@ -149,7 +150,7 @@ namespace {
             dialog->show();
             EXPECT_EQ(RealtimeDialogTemplate, kDehisserDialogTemplate);
             dialog->findChild<QV_Fader*>(QStringLiteral("984"))->SetPos(70, true, true);
-            dialog->grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/dehisser-dialog.png"));
+            dialog->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/dehisser-dialog.png");
             return int(QDialog::Accepted);
         });
         EXPECT_EQ(compound->Face(201)->RunEditor(0), 2);

@@ -9,6 +9,7 @@
 #include "Dsp/restoration/FFTRestorationEngine.h"
 #include "engine/core/EngineState.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include "controls/tool/ToolPictures.h"
 #include "controls/SkinFiles.h"
 #include "platform/ProgramFolder.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 
 #include <QComboBox>

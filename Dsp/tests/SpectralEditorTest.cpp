@@ -9,6 +9,7 @@
 #include "Dsp/spectral/VocoderCarrierSettings.h"
 #include "Dsp/spectral/WolaFilterBank.h"
 #include "Dsp/tests/StreamFixture.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"
 

@@ -3,6 +3,7 @@
 // mouse strokes into filter gains.
 
 #include "RestorationFixture.h"
+#include "platform/testing/TestPaths.h"
 
 #include "Dsp/display/CurveEditor.h"
 #include "Dsp/display/EditorDisplay.h"
@@ -125,7 +126,7 @@ namespace {
         int const x = Rect().left + int(std::lround(BinToOffset(*engine, bin)));
         QImage image = Window();
         Paint(image, Rect().left, Rect().right);
-        image.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/spectrum-note-grid.png"));
+        image.save(QString(VISTREL_SCREENSHOT_DIR) + "/spectrum-note-grid.png");
         win::COLORREF const grid = gdi::ToColorRef(engine->displayPens->grid.colour);
         int rows = 0;
         int gridRows = 0;
@@ -374,7 +375,7 @@ namespace {
         };
 
         QImage const level = paint();
-        level.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/dehisser-display-level.png"));
+        level.save(QString(VISTREL_SCREENSHOT_DIR) + "/dehisser-display-level.png");
         EXPECT_EQ(s.zoomX, 69);
         EXPECT_EQ(filter->GetParameterValue(kFilterZoomXId), 69.0f) << "the preset goes to the face";
         EXPECT_EQ(filter->GetParameterValue(kFilterScrollXId), 4.0f);
@@ -386,7 +387,7 @@ namespace {
 
         s.gainView = 1;
         QImage const gain = paint();
-        gain.save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/dehisser-display-gain.png"));
+        gain.save(QString(VISTREL_SCREENSHOT_DIR) + "/dehisser-display-gain.png");
         EXPECT_EQ(inGraph(gain, pens.curves[0][0]), 0) << "no analysis in the gain view";
         EXPECT_GT(inGraph(gain, pens.curves[0][2]), 50) << "the gain curve";
         EXPECT_GT(leftLabels(gain, kGreen), 20) << "green gain labels";

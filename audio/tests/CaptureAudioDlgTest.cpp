@@ -3,6 +3,7 @@
 // buttons that lands on the slideshow, "Monitor" metering that gives way to a
 // recording and comes back after it, and "Normalize after record".
 #include "audio/tests/RecordingFixture.h"
+#include "platform/testing/TestPaths.h"
 
 #include "audio/CaptureAudioDlg.h"
 #include "controls/DialogFrameSkin.h"
@@ -74,7 +75,7 @@ protected:
         w.adjustSize();
         QCoreApplication::processEvents();
         std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-        EXPECT_TRUE(w.grab().save(QString(VISTREL_SCREENSHOT_DIR "/") + name));
+        EXPECT_TRUE(w.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/" + name));
     }
 
     QComboBox* Combo(int id) const { return static_cast<QComboBox*>(dialog->Control(id)); }

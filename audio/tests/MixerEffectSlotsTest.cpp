@@ -31,6 +31,7 @@
 #include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
 #include "platform/ProgramFolder.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 
 #include <QApplication>
@@ -92,7 +93,7 @@ namespace {
                 }
                 if (!screenshot.empty()) {
                     std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-                    menu->grab().save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR "/") + screenshot));
+                    menu->grab().save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/" + screenshot));
                 }
                 if (whileOpen)
                     whileOpen();
@@ -298,7 +299,7 @@ TEST_F(MixerEffectSlotsTest, InsertSlotAMenuPutsAPlugInInTheSlot)
     EXPECT_EQ(Caption(slotA), std::string(label));
     EXPECT_EQ(ButtonState(slotA), 1);
     TheMixerWindow()->repaint();
-    TheMixerWindow()->grab().save(VISTREL_SCREENSHOT_DIR "/mixer-slot-a-plugin.png");
+    TheMixerWindow()->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/mixer-slot-a-plugin.png");
 
     // The plug-in already in the slot, chosen again: only its window.
     PInNode* node = graph->nodes[0].get();

@@ -28,6 +28,7 @@
 #include "engine/samples/Tracks.h"
 #include "engine/samples/VPointer.h"
 #include "engine/services/ShellService.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/KeyTracker.h"
 #include "platform/ui/MessageWindow.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -317,7 +318,7 @@ namespace {
                 QTest::mouseClick(preview, Qt::LeftButton);
                 checkedWhilePlaying = preview->isChecked() && ThePlaybackState().playing;
                 std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-                editor.grab().toImage().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/PlugInEditorPreview.png"));
+                editor.grab().toImage().save(QString(VISTREL_SCREENSHOT_DIR) + "/PlugInEditorPreview.png");
                 WaitForTheEndAndClose();
             },
             false);

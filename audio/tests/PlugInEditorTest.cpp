@@ -14,6 +14,7 @@
 #include "AudioEffects/plugins/tests/Lv2TestFolder.h"
 #include "controls/dialogs/DialogRun.h"
 #include "platform/ProgramFolder.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"
 
@@ -186,7 +187,7 @@ namespace {
         EXPECT_EQ(Labels(second.ActiveList()), Labels(editor->ActiveList()));
 
         std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-        EXPECT_TRUE(second.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/plug-in-editor.png")));
+        EXPECT_TRUE(second.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/plug-in-editor.png"));
         for (auto& node : other->nodes)
             ClosePlugInProperties(node.get());
         DestroyPlugInGraph(&other, true);
@@ -238,7 +239,7 @@ namespace {
             EXPECT_TRUE(log->isChecked());
             EXPECT_TRUE(start->isChecked());
             std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-            shot = dialog.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/plug-in-setup.png"));
+            shot = dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/plug-in-setup.png");
             QTest::mouseClick(dialog.findChild<QPushButton*>("1"), Qt::LeftButton);
             return dialog.result();
         });

@@ -2,6 +2,7 @@
 // audio button keeps RecMode 8 in the ini file and sends "Record audio";
 // the video and DV buttons are shown disabled with their reason.
 #include "audio/RecordDecisionDlg.h"
+#include "platform/testing/TestPaths.h"
 
 #include "controls/dialogs/DialogRun.h"
 #include "engine/services/ShellService.h"

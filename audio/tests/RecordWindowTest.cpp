@@ -4,6 +4,7 @@
 // while a stop runs, the device menu, and the take view's range, keep and
 // normalise.
 #include "audio/tests/RecordingFixture.h"
+#include "platform/testing/TestPaths.h"
 
 #include "audio/RecordTakeWindow.h"
 #include "audio/TakeView.h"

@@ -3,6 +3,7 @@
 // the reverb of a playing mix follows a slider.
 
 #include "audio/ReverbDialog.h"
+#include "platform/testing/TestPaths.h"
 
 #include "audio/Reverb.h"
 #include "controls/dialogs/DialogRun.h"
@@ -133,7 +134,7 @@ namespace {
             Find<QPushButton>(dialog, kReverbIntensity80)->click();
             EXPECT_FLOAT_EQ(state.dryFraction, 0.2f);
             std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-            EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR "/reverb-effect.png")));
+            EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/reverb-effect.png"));
             // OK refuses an intensity above 200.
             Type(Find<QLineEdit>(dialog, kReverbIntensityEdit), "250");
             Find<QPushButton>(dialog, 1)->click();

@@ -2,6 +2,7 @@
 // program's ini file (only what changed), and the dialog typed into as a
 // user types, run through the command's own function.
 #include "audio/AudioTrackDampingDlg.h"
+#include "platform/testing/TestPaths.h"
 
 #include "controls/dialogs/DialogRun.h"
 #include "engine/testing/SampleStoreFixture.h"

@@ -3,6 +3,7 @@
 // them, measured on sox sines against the numpy model of the band design.
 
 #include "audio/TrackEqualiser.h"
+#include "platform/testing/TestPaths.h"
 
 #include "Dsp/EqualiserBand.h"
 #include "audio/EqBand.h"

@@ -1,6 +1,7 @@
 // The record device's capabilities dialog offscreen: a device that records
 // only 44.1 kHz shows those four formats checked and disabled.
 #include "audio/WaveInCaps.h"
+#include "platform/testing/TestPaths.h"
 
 #include "controls/DialogFrameSkin.h"
 #include "controls/SkinFiles.h"
@@ -42,7 +43,7 @@ TEST(WaveInCaps, TheFormatsTheDeviceRecordsAreCheckedAndDisabled)
         }
         dialog.adjustSize();
         std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-        EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR "/possibilities-recording.png")));
+        EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/possibilities-recording.png"));
     }
     SetDialogFrameSkin(nullptr);
     sound::SetSoundInputDevicesForTests({});

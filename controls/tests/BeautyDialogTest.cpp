@@ -1,4 +1,5 @@
 #include "controls/BeautyDialog.h"
+#include "platform/testing/TestPaths.h"
 
 #include "controls/DialogFrameSkin.h"
 #include "controls/DialogSkin.h"

@@ -1,4 +1,5 @@
 #include "controls/SkinFiles.h"
+#include "platform/testing/TestPaths.h"
 
 #include "controls/tests/SkinTestSupport.h"
 #include "platform/ui/ScriptedRequesters.h"

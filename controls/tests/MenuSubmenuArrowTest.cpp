@@ -2,6 +2,7 @@
 // end, as the window system's menus do; a command without an accelerator
 // leaves that end clear.
 #include "controls/TU_Menu.h"
+#include "platform/testing/TestPaths.h"
 
 #include "resources/MenuResources.h"
 

@@ -1,4 +1,5 @@
 #include "controls/QV_Fader.h"
+#include "platform/testing/TestPaths.h"
 
 #include "controls/tests/NotifyTestSupport.h"
 #include "controls/tests/SkinTestSupport.h"

@@ -1,4 +1,5 @@
 #include "controls/QV_UniButton.h"
+#include "platform/testing/TestPaths.h"
 
 #include "controls/QV_Static.h"
 #include "controls/SkinFiles.h"

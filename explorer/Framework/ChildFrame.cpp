@@ -159,7 +159,7 @@ bool CAppDoc::OnCommand(int id, const std::function<void(const std::string&)>& s
     case 34057:
         return true;
     case 34056:
-        ui::ShowMessageBox("Link two computers via a modem.", "", ui::MB_OK);
+        ::ui::ShowMessageBox("Link two computers via a modem.", "", ::ui::MB_OK);
         return true;
     case 34075:
         // No transfer window is ever made here.
@@ -336,7 +336,7 @@ bool CChildFrame::OnCommand(int id)
         return true;
     case kCmdSameFolder:
         if (m_commands->PanesShowSameFolder())
-            ui::ShowMessageBox("Display panes have identical paths.", "", ui::MB_OK);
+            ::ui::ShowMessageBox("Display panes have identical paths.", "", ::ui::MB_OK);
         return true;
     case 34030:
     case 34032:

@@ -5,6 +5,7 @@
 // than FTP addresses are refused before anything is sent. And a screenshot.
 
 #include "explorer/FtpDlg.h"
+#include "platform/testing/TestPaths.h"
 
 #include "explorer/ScrambledText.h"
 #include "explorer/tests/FtpServer.h"
@@ -191,7 +192,7 @@ TEST_F(FtpDlg, Screenshot)
     dialog.adjustSize();
     QCoreApplication::processEvents();
     fs::create_directories(VISTREL_SCREENSHOT_DIR);
-    EXPECT_TRUE(dialog.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/ftp-site-dialog.png")));
+    EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/ftp-site-dialog.png"));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "media/registry/ImportModuleEditor.h"
 #include "media/tests/MediaFixtures.h"
 #include "platform/com/Guid.h"
+#include "platform/testing/TestPaths.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -4,6 +4,7 @@
 // a target format it accepts (44100 Hz and stereo where it can).
 // Thread: any.
 
+#include "engine/wave/WaveFile.h"
 #include "media/interfaces/ExportInterfaces.h"
 
 #include <string>
@@ -13,7 +14,7 @@ struct AVCodec;
 
 namespace vistrel {
 
-constexpr uint16_t kWaveFormatPcm = 1;
+/// PCM is engine/wave/WaveFile.h's kWaveFormatPcm.
 constexpr uint16_t kWaveFormatIeeeFloat = 3;
 
 struct WaveCodec {

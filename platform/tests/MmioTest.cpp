@@ -1,3 +1,4 @@
+#include "platform/testing/TestPaths.h"
 #include "platform/win/Mmio.h"
 
 #include "platform/testing/TestMain.h"

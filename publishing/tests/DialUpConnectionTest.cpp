@@ -5,6 +5,7 @@
 // the wired one; a failure shows NetworkManager's reason; without
 // NetworkManager nothing is offered. And a screenshot.
 
+#include "platform/testing/TestPaths.h"
 #include "publishing/DialUpConnection.h"
 #include "publishing/InternetConnectionDlg.h"
 
@@ -111,7 +112,7 @@ TEST_F(DialUp, DialShowsTheStatesInOrderAndHangingUpLeavesTheWiredConnection)
             ASSERT_TRUE(WaitFor([&] { return d.StateText() == QStringLiteral("Dialing..."); })) << d.StateText().toStdString();
             EXPECT_FALSE(Button(d, kDialButton)->isEnabled()) << "no second dial while dialing";
             std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-            d.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/dialup-connection.png"));
+            d.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/dialup-connection.png");
             ASSERT_EQ(mock.Run(testing::NetworkManagerMock::ModemState(60, 0)), 0) << mock.LastError();
             ASSERT_TRUE(WaitFor([&] { return d.StateText() == QStringLiteral("Checking user name and password..."); }));
             ASSERT_EQ(mock.Run(testing::NetworkManagerMock::kMobileConnected), 0) << mock.LastError();

@@ -6,6 +6,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/testing/FakeSlideshow.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "publishing/disc/DVDBurnerUI.h"
 #include "publishing/disc/DiscLibraryBridge.h"

@@ -11,6 +11,7 @@
 #include "engine/services/PublishingService.h"
 #include "engine/testing/FakeSlideshow.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "publishing/disc/DiscChapters.h"
 #include "publishing/disc/DiscHandles.h"

@@ -10,6 +10,7 @@
 #include "engine/core/EngineState.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "publishing/UploadInfo.h"
 #include "publishing/WebPublisher.h"

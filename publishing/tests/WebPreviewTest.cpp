@@ -11,6 +11,7 @@
 #include "media/preview/MediaPlayer2.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "publishing/ui/WebPreview.h"
 
 #include <QAbstractButton>
@@ -153,7 +154,7 @@ TEST_F(WebPreviewTest, TheVideoStreamShowsItsPicturesInThePlayerUntilTheDialogCl
     EXPECT_EQ(dialog.Player().Picture().size(), QSize(160, 120));
     EXPECT_EQ(PlaybackUnitAt(0)->playMode, kPlayMediaPreview) << "its sound plays too";
     std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-    EXPECT_TRUE(dialog.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/web-stream-preview.png")));
+    EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/web-stream-preview.png"));
     // Cancel ends the preview with what plays.
     Button(dialog, kPreviewCancel)->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);

@@ -5,6 +5,7 @@
 // the list and gives its size back to the free space.
 
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "publishing/WebPublisher.h"
 #include "publishing/tests/WebPublishingSupport.h"
@@ -111,7 +112,7 @@ TEST_F(WebSpaceDialog, ListsTheTitlesAndShowsTheDetailsOfTheOneChosen)
     Choose(dialog, 0);
     dialog.show();
     std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-    EXPECT_TRUE(dialog.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/web-space-manager.png")));
+    EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/web-space-manager.png"));
     EXPECT_TRUE(DeleteRequests().empty()) << "looking deletes nothing";
     static_cast<QAbstractButton*>(dialog.Control(kSpaceCancel))->click();
     EXPECT_EQ(dialog.result(), QDialog::Rejected);

@@ -1,3 +1,4 @@
+#include "platform/testing/TestPaths.h"
 #include "resources/StringTable.h"
 #include "platform/testing/TestMain.h"
 #include "resources/EmbeddedStrings.h"

@@ -15,6 +15,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"
 #include "shell/mainframe/MainFrm.h"

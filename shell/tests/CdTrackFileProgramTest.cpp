@@ -23,6 +23,7 @@
 #include "explorer/list/FileListModel.h"
 #include "platform/ByteOrder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"
 #include "shell/arranger/ArrangerView.h"

@@ -11,6 +11,7 @@
 #include "engine/projectfile/LoadSave.h"
 #include "engine/projects/ProjektInfo.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/FileBytes.h"

@@ -18,6 +18,7 @@
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ProjektInfo.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "publishing/disc/DiscLibraryBridge.h"
 #include "publishing/disc/DiscProject.h"

@@ -23,6 +23,7 @@
 #include "explorer/AppPath.h"
 #include "explorer/frame/InputFrameWnd.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/QtRequesters.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "publishing/disc/DiscChapters.h"

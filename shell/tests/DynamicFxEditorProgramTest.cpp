@@ -34,6 +34,7 @@
 #include "platform/sound/SoundClock.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/TimelineScroll.h"

@@ -17,6 +17,7 @@
 #include "engine/samples/Tracks.h"
 #include "engine/services/VideoService.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"

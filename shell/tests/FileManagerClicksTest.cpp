@@ -21,6 +21,7 @@
 #include "imaging/PictureProjects.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"
 #include "shell/arranger/ProjektDrawState.h"

@@ -23,6 +23,7 @@
 #include "explorer/list/AppListView.h"
 #include "explorer/list/FileListModel.h"
 #include "imaging/PictureDecoding.h"
+#include "platform/testing/TestPaths.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/arranger/StoryboardLayoutAdapter.h"

@@ -9,6 +9,7 @@
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/AppListView.h"
 #include "explorer/list/HeaderCtrlEx.h"
+#include "platform/testing/TestPaths.h"
 #include "shell/documents/DocTemplate.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"

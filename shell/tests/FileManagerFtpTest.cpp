@@ -20,6 +20,7 @@
 #include "explorer/tests/FtpServer.h"
 #include "explorer/tests/TricklingFtpServer.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/documents/FilePreview.h"
 #include "shell/mainframe/MainFrm.h"
@@ -223,7 +224,7 @@ TEST(FileManagerFtp, ATricklingDownloadIsCancelledFromTheProgressWindow)
             EXPECT_FALSE(vistrel::GetInputFrame(0)->window()->isEnabled()) << "the frame waits while it downloads";
             barSeen = progress->Bar()->value();
             std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-            progress->grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/ftp-download-progress.png"));
+            progress->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/ftp-download-progress.png");
             progress->findChild<QPushButton*>(QStringLiteral("2"))->click();
             cancelled = true;
         });

@@ -12,6 +12,7 @@
 #include "explorer/list/FileListModel.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/Requesters.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"

@@ -17,6 +17,7 @@
 #include "imaging/PictureProjects.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"
 #include "shell/arranger/ArrangerView.h"

@@ -10,6 +10,7 @@
 #include "explorer/list/AppListView.h"
 #include "explorer/list/FileListModel.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/ProgramInProcess.h"

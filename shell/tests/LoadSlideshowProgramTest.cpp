@@ -18,6 +18,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Tracks.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/tests/FileText.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"

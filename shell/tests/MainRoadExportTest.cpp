@@ -21,6 +21,7 @@
 #include "imaging/PackedDIB.h"
 #include "media/writers/AviExportDlg.h"
 #include "media/writers/mpeg/MPEGEncoderConfig.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"

@@ -1,3 +1,4 @@
+#include "platform/testing/TestPaths.h"
 #include "shell/tests/MainRoadSupport.h"
 
 #include "audio/ArrangementMixer.h"

@@ -23,6 +23,7 @@
 #include "engine/samples/Tracks.h"
 #include "engine/services/VideoService.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/tests/FileText.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"

@@ -15,6 +15,7 @@
 #include "platform/gdi/GdiObjects.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/tests/NothingToSave.h"
 #include "video/monitor/MonitorGeometry.h"

@@ -17,6 +17,7 @@
 #include "engine/projects/Projects.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "engine/samples/Tracks.h"
 #include "shell/arranger/ArrangerView.h"
@@ -104,7 +105,7 @@ TEST(MixerWindowProgram, MOpensTheMixerBelowTheMainWindowAndItComesBackWhereItWa
         EXPECT_EQ(mixer->frameGeometry().top(), main.y() + main.height() - 434);
         EXPECT_EQ(mixer->frameGeometry().left(), 0);
         fs::create_directories(VISTREL_SCREENSHOT_DIR);
-        mixer->grab().save(QString::fromStdString(fs::path(VISTREL_SCREENSHOT_DIR "/mixer_window.png").string()));
+        mixer->grab().save(QString::fromStdString(fs::path(std::string(VISTREL_SCREENSHOT_DIR) + "/mixer_window.png").string()));
 
         PressKeyInFocus(frame, Qt::Key_M);
         EXPECT_EQ(vistrel::TheMixerWindow(), nullptr) << "M again hides the mixer";
@@ -185,7 +186,7 @@ TEST(MixerWindowProgram, AnUndoThatKeepsTheTrackCountLeavesTheStripsOnTheLiveTra
         const QImage after = mixer->grab().toImage();
         EXPECT_EQ(after, before) << "the strips are drawn as before the change";
         fs::create_directories(VISTREL_SCREENSHOT_DIR);
-        after.save(QString::fromStdString(fs::path(VISTREL_SCREENSHOT_DIR "/mixer_after_undo.png").string()));
+        after.save(QString::fromStdString(fs::path(std::string(VISTREL_SCREENSHOT_DIR) + "/mixer_after_undo.png").string()));
         project->changeCounter = 0;
     });
     EXPECT_EQ(code, 0);
@@ -268,8 +269,8 @@ TEST(MixerWindowProgram, TheMasterSlotMenuLeavesTheMixersTextsDrawn)
         mixer->repaint();
         const QImage after = mixer->grab().toImage();
         fs::create_directories(VISTREL_SCREENSHOT_DIR);
-        whileOpen.save(QString::fromStdString(fs::path(VISTREL_SCREENSHOT_DIR "/mixer_slot_menu_open.png").string()));
-        after.save(QString::fromStdString(fs::path(VISTREL_SCREENSHOT_DIR "/mixer_after_slot_menu.png").string()));
+        whileOpen.save(QString::fromStdString(fs::path(std::string(VISTREL_SCREENSHOT_DIR) + "/mixer_slot_menu_open.png").string()));
+        after.save(QString::fromStdString(fs::path(std::string(VISTREL_SCREENSHOT_DIR) + "/mixer_after_slot_menu.png").string()));
 
         // Everything but the master's slot button looks as before: the
         // texts of every strip are still there.

@@ -22,6 +22,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/ProjektDrawState.h"

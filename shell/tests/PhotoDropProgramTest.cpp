@@ -10,6 +10,7 @@
 #include "imaging/JpegDecoder.h"
 #include "imaging/PackedDIB.h"
 #include "imaging/PictureProjects.h"
+#include "platform/testing/TestPaths.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"

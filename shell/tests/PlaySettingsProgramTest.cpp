@@ -16,6 +16,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"
 #include "shell/arranger/ArrangerView.h"

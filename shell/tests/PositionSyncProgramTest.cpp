@@ -4,6 +4,7 @@
 
 #include "controls/tests/SkinTestSupport.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "shell/mainframe/PositionSync.h"
 #include "shell/tests/ProgramInProcess.h"
 

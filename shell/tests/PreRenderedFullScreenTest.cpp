@@ -20,6 +20,7 @@
 #include "media/writers/AviExportDlg.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"

@@ -3,6 +3,7 @@
 // with 0.
 
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/tests/FileText.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,7 @@
 #include "platform/sound/SoundDevices.h"
 #include "platform/sound/SoundInputDevices.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"

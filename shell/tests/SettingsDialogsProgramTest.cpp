@@ -30,6 +30,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/TimelineScroll.h"

@@ -19,6 +19,7 @@
 #include "engine/wave/WaveMetadata.h"
 #include "explorer/SoundPoolCatalog.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/tests/FileText.h"
 #include "platform/ui/KeyTracker.h"
 #include "platform/ui/ScriptedRequesters.h"

@@ -13,6 +13,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/ObjectHotSpots.h"

@@ -23,6 +23,7 @@
 #include "media/preview/MediaPlayer2.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "publishing/WebPublisher.h"
 #include "publishing/disc/DiscProject.h"
@@ -280,7 +281,7 @@ TEST_F(UploadWizardProgram, TheWizardPublishesTheSlideshowAsTyped)
         Button(clip, kSongAddPicture)->click();
         Button(clip, kSongChoosePicture)->click();
         std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-        wizard->grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/upload-wizard-clip-information.png"));
+        wizard->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/upload-wizard-clip-information.png");
         EXPECT_TRUE(wizard->button(QWizard::FinishButton)->isEnabled());
         wizard->button(QWizard::FinishButton)->click();
         return wizard->result();

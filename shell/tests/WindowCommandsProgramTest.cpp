@@ -17,6 +17,7 @@
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/ProjektInfo.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/ProjektDrawState.h"

@@ -4,6 +4,7 @@
 // of a band narrower than 4 pixels, Ctrl keeping the tool, and the double
 // click taking the clipping away.
 
+#include "platform/testing/TestPaths.h"
 #include "video/PictureClipping.h"
 #include "video/VideoFields.h"
 #include "video/monitor/MonitorGeometry.h"

@@ -3,6 +3,7 @@
 // preview's timer, stopped by the same command again, by its end or by
 // Escape.
 
+#include "platform/testing/TestPaths.h"
 #include "video/tests/MonitorPreviewFixture.h"
 
 #include "imaging/VideoProjects.h"

@@ -2,6 +2,7 @@
 // button hides it only when the button is released over it, and its skin
 // outside the video area drags the window.
 
+#include "platform/testing/TestPaths.h"
 #include "video/monitor/VideoMonitor.h"
 
 #include <QApplication>

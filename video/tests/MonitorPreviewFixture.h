@@ -18,6 +18,7 @@
 #include "media/registry/FileImportController.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "video/FrameRenderer.h"
 #include "video/monitor/MediaPreview.h"
 #include "video/monitor/VideoMonitor.h"

@@ -3,6 +3,7 @@
 
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/win/Profile.h"
 #include "video/PerformanceDialog.h"
 #include "video/StopWatch.h"

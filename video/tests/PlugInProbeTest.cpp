@@ -9,6 +9,7 @@
 #include "media/registry/FileImportController.h"
 #include "platform/elf/DynamicSymbols.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "video/transitions/TransitionDrop.h"
 #include "video/transitions/TransitionInfo.h"
 

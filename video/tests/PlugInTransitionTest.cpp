@@ -15,6 +15,7 @@
 #include "imaging/ImagingServices.h"
 #include "media/registry/FileImportController.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/win/Library.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"

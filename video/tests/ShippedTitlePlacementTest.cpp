@@ -9,6 +9,7 @@
 #include "engine/projects/Objects.h"
 #include "engine/samples/Tracks.h"
 #include "platform/ProgramFolder.h"
+#include "platform/testing/TestPaths.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
 #include "video/StillTitleLayer.h"

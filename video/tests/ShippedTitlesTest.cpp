@@ -6,6 +6,7 @@
 #include "engine/core/ProgramSettings.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "video/Titles.h"
 #include "video/tests/TitleFixture.h"
 #include "video/titleeditor/EditTitle.h"

@@ -1,3 +1,4 @@
+#include "platform/testing/TestPaths.h"
 #include "video/tests/TitleFixture.h"
 
 #include "engine/core/ProgramSettings.h"

@@ -17,6 +17,7 @@
 #include "media/registry/FileImportController.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "video/FrameRenderer.h"
 #include "video/tests/TransitionSlideshowFixture.h"
 #include "video/transitions/EffectObjectPicture.h"

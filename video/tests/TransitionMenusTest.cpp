@@ -15,6 +15,7 @@
 #include "imaging/ImagingServices.h"
 #include "media/registry/FileImportController.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "video/FrameRenderer.h"
 #include "video/transitions/TransitionCommands.h"
 #include "video/transitions/TransitionInfo.h"

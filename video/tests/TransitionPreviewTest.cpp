@@ -4,6 +4,7 @@
 // frames a second of it); command 33321 on a selected effect object plays
 // it; the frames the monitor paints are the plug-in's mix.
 
+#include "platform/testing/TestPaths.h"
 #include "video/tests/MonitorPreviewFixture.h"
 #include "video/transitions/TransitionPreview.h"
 #include "video/tests/SampleTimes.h"

@@ -3,6 +3,7 @@
 // screenshot of a rendered slideshow frame, and the picture it shows after
 // its frame size changed and another frame was rendered.
 
+#include "platform/testing/TestPaths.h"
 #include "video/monitor/MonitorGeometry.h"
 #include "video/monitor/MonitorResize.h"
 #include "video/monitor/VideoMonitor.h"

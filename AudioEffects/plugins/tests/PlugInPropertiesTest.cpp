@@ -7,6 +7,7 @@
 #include "AudioEffects/plugins/PlugInHost.h"
 #include "AudioEffects/plugins/PlugInProperties.h"
 #include "Lv2TestFolder.h"
+#include "platform/testing/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,7 @@ TEST(PlugInProperties, ShowsEveryControlWithItsRangeAndPresetsMoveThem)
     }
 
     std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-    EXPECT_TRUE(window->grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/plug-in-properties.png")));
+    EXPECT_TRUE(window->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/plug-in-properties.png"));
 
     // Closing remembers the placement in the node.
     window->close();

@@ -12,6 +12,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/projects/RubberCurves.h"
 #include "engine/projects/RubberListEntry.h"
+#include "platform/testing/TestPaths.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,5 +1,6 @@
 #include "controls/dialogs/DirDialog.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 
 #include <QApplication>
@@ -242,7 +243,7 @@ TEST_F(FolderPicker, Screenshot)
     Open(picker);
     QTest::keyClicks(picker.FolderEdit(), "Hol");
     fs::create_directories(VISTREL_SCREENSHOT_DIR);
-    EXPECT_TRUE(picker.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/folder-picker.png")));
+    EXPECT_TRUE(picker.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/folder-picker.png"));
 }
 
 } // namespace

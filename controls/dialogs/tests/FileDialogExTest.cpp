@@ -6,6 +6,7 @@
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 
 #include <QApplication>
@@ -335,7 +336,7 @@ TEST_F(FileDialogs, Screenshot)
     Type(dialog.FileNameEdit(), "Trip");
     QApplication::processEvents();
     fs::create_directories(VISTREL_SCREENSHOT_DIR);
-    EXPECT_TRUE(dialog.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/file-dialog-description.png")));
+    EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/file-dialog-description.png"));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/desktop/Volumes.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/win/Profile.h"
 #include "controls/tests/DialogRunnerScope.h"
 

@@ -1,5 +1,6 @@
 #include "controls/dialogs/ProgressDlg.h"
 #include "controls/dialogs/ProgressRules.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 
 #include <QApplication>
@@ -135,7 +136,7 @@ TEST(ProgressDlg, Screenshot)
     progress.SetPosition(64);
     QApplication::processEvents();
     std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-    EXPECT_TRUE(progress.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/progress.png")));
+    EXPECT_TRUE(progress.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/progress.png"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The time-code field driven with keys and the mouse as the user does.
 
 #include "controls/field/TimeCodeEdit.h"
+#include "platform/testing/TestPaths.h"
 
 #include <QApplication>
 #include <QTest>

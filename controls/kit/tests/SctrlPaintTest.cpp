@@ -1,4 +1,5 @@
 #include "controls/kit/SctrlPaint.h"
+#include "platform/testing/TestPaths.h"
 
 #include "controls/kit/SctrlHost.h"
 #include "controls/kit/SctrlMouse.h"

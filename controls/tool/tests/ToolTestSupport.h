@@ -11,6 +11,7 @@
 #include "editing/Rud4Doc.h"
 #include "engine/services/AudioService.h"
 #include "platform/Clock.h"
+#include "platform/testing/TestPaths.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -3,6 +3,7 @@
 // the object.
 
 #include "explorer/tests/EventLoopSupport.h"
+#include "platform/testing/TestPaths.h"
 
 #include <QProcess>
 

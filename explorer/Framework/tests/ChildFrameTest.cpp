@@ -2,6 +2,7 @@
 #include "explorer/Framework/FolderCompare.h"
 #include "explorer/Framework/InfoPane.h"
 #include "explorer/Framework/UserFiltersConfig.h"
+#include "platform/testing/TestPaths.h"
 
 #include "controls/dialogs/DialogRun.h"
 #include "engine/core/ProgramSettings.h"
@@ -562,14 +563,14 @@ TEST_F(ChildFrameTest, Screenshots)
     frame->OnCommand(kCmdCompareLists);
     QCoreApplication::processEvents();
     fs::create_directories(VISTREL_SCREENSHOT_DIR);
-    EXPECT_TRUE(frame->grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/explorer-child-frame.png")));
+    EXPECT_TRUE(frame->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/explorer-child-frame.png"));
 
     std::array<std::string, 3> filters{"*.jpg;*.png", "*.wav", "*.*"};
     CUserFiltersConfig dialog(filters);
     dialog.show();
     dialog.adjustSize();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(dialog.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/user-filters-dialog.png")));
+    EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/user-filters-dialog.png"));
 
     CInfoPane pane;
     pane.resize(400, 16);
@@ -578,7 +579,7 @@ TEST_F(ChildFrameTest, Screenshots)
     pane.FireTextTimer();
     pane.show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(pane.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/explorer-info-pane.png")));
+    EXPECT_TRUE(pane.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/explorer-info-pane.png"));
     frame->close();
 }
 
@@ -666,7 +667,7 @@ TEST_F(ChildFrameTest, ALinkedComputersDrivesFoldersAndFilesFillTheList)
     EXPECT_TRUE(WaitUntil([&] { return list->Location().Rows().size() == inAlbum.size(); }, 10000));
     EXPECT_EQ(Names(list), inAlbum);
     fs::create_directories(VISTREL_SCREENSHOT_DIR);
-    EXPECT_TRUE(frame->grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/explorer-linked-computer.png")));
+    EXPECT_TRUE(frame->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/explorer-linked-computer.png"));
 
     // Back up: the drive, then the link's drive list.
     key(Qt::Key_Backspace);

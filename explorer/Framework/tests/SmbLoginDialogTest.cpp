@@ -4,6 +4,7 @@
 // closed, and the password is written nowhere.
 
 #include "explorer/Framework/SmbLoginDialog.h"
+#include "platform/testing/TestPaths.h"
 
 #include "controls/dialogs/DialogRun.h"
 #include "explorer/Framework/tests/LoopbackSmbd.h"

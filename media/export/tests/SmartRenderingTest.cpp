@@ -38,6 +38,7 @@
 #include "platform/sound/SoundClock.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "media/export/VideoExportJob.h"
 #include "video/FrameRenderer.h"

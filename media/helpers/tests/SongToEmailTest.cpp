@@ -3,6 +3,7 @@
 // it answers, the document's e-mail command that asks it, and a screenshot.
 
 #include "media/helpers/SongToEmail.h"
+#include "platform/testing/TestPaths.h"
 
 #include "controls/dialogs/DialogRun.h"
 #include "editing/PlaceSources.h"
@@ -191,7 +192,7 @@ namespace {
         dialog.adjustSize();
         QCoreApplication::processEvents();
         std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-        EXPECT_TRUE(dialog.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/song-to-email.png")));
+        EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/song-to-email.png"));
     }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "media/ovv/JpegVideoStream.h"
+#include "platform/testing/TestPaths.h"
 
 #include "media/ovv/tests/OvvTestFiles.h"
 #include "media/registry/FileImportController.h"

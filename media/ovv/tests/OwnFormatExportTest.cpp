@@ -6,6 +6,7 @@
 // "fact" chunk; the HD project beside it names the video.
 
 #include "media/export/tests/ExportFixture.h"
+#include "platform/testing/TestPaths.h"
 
 #include "media/export/ExportDriver.h"
 #include "media/ovv/JpegVideoExport.h"

@@ -5,6 +5,7 @@
 // "Choose audio encoder...", and a screenshot.
 
 #include "media/wave/ACMCodecDlg.h"
+#include "platform/testing/TestPaths.h"
 
 #include "controls/DialogFrameSkin.h"
 #include "controls/SkinFiles.h"
@@ -243,7 +244,7 @@ namespace {
         dialog.adjustSize();
         QCoreApplication::processEvents();
         std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-        EXPECT_TRUE(dialog.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/wave-codec.png")));
+        EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/wave-codec.png"));
     }
 
 } // namespace

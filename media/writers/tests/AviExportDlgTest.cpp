@@ -12,6 +12,7 @@
 #include "media/writers/AviExportDlg.h"
 #include "media/writers/VideoExportSettings.h"
 #include "media/writers/mpeg/GoMotionExport.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "controls/tests/DialogRunnerScope.h"
 
@@ -72,7 +73,7 @@ namespace {
             dialog.adjustSize();
             QCoreApplication::processEvents();
             std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-            EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR "/") + name));
+            EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/" + name));
         }
 
         testing::ProgramHome home;

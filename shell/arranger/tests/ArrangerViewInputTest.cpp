@@ -12,6 +12,7 @@
 #include "engine/projects/Projects.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/services/ShellService.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/tests/ViewMouse.h"

@@ -1,3 +1,4 @@
+#include "platform/testing/TestPaths.h"
 #include "shell/arranger/ArrangerView.h"
 
 #include "controls/SkinFiles.h"

@@ -22,6 +22,7 @@
 #include "engine/services/AudioService.h"
 #include "engine/services/PicturesService.h"
 #include "imaging/ImagingServices.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/documents/DocTemplate.h"

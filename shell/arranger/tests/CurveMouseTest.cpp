@@ -18,6 +18,7 @@
 #include "engine/projects/RubberListEntry.h"
 #include "engine/projects/Undo.h"
 #include "engine/samples/Tracks.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/CommandTarget.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/tests/TimelineSlideshowProgram.h"

@@ -16,6 +16,7 @@
 #include "imaging/VideoProjects.h"
 #include "imaging/VideoReader.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/testing/TestPaths.h"
 #include "shell/app/Rud4App.h"
 #include "shell/arranger/ObjectDrawing.h"
 #include "shell/arranger/tests/ArrangerTestSupport.h"

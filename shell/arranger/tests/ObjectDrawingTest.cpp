@@ -10,6 +10,7 @@
 #include "imaging/PictureDecoding.h"
 #include "imaging/PictureProjects.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/testing/TestPaths.h"
 #include "shell/arranger/ArrangerFlags.h"
 #include "shell/arranger/DrawingHelpers.h"
 #include "shell/arranger/ObjectDrawing.h"

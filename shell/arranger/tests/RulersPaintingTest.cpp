@@ -5,6 +5,7 @@
 #include "editing/Markers.h"
 #include "editing/Ranges.h"
 #include "editing/TimeFormats.h"
+#include "platform/testing/TestPaths.h"
 #include "shell/arranger/ArrangerSkin.h"
 #include "engine/projects/Objects.h"
 #include "engine/projects/ProjektInfo.h"

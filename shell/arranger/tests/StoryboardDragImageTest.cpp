@@ -9,6 +9,7 @@
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Tracks.h"
+#include "platform/testing/TestPaths.h"
 #include "shell/arranger/BigCursor.h"
 #include "shell/arranger/StoryboardLayoutAdapter.h"
 #include "shell/arranger/StoryboardSkin.h"

@@ -17,6 +17,7 @@
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/arranger/ProjektDrawState.h"

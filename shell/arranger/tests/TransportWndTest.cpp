@@ -1,3 +1,4 @@
+#include "platform/testing/TestPaths.h"
 #include "shell/arranger/TransportWnd.h"
 #include "shell/mainframe/MainFrm.h"
 

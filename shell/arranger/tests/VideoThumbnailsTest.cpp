@@ -3,6 +3,7 @@
 // test source read through the import framework, and drawn from the plan.
 
 #include "engine/samples/Tracks.h"
+#include "platform/testing/TestPaths.h"
 #include "shell/arranger/VideoThumbnails.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Rud4Doc.h"

@@ -5,6 +5,7 @@
 #include "engine/samples/VPointer.h"
 #include "engine/wave/SoundImport.h"
 #include "platform/gdi/DeviceContext.h"
+#include "platform/testing/TestPaths.h"
 #include "shell/arranger/WaveformDrawing.h"
 #include "shell/arranger/tests/ArrangerTestSupport.h"
 

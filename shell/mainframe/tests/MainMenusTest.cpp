@@ -4,6 +4,7 @@
 // sound and Ctrl+Y on the main window redoes it, and the View menu and the
 // windows follow the layout commands (screenshots of each layout).
 
+#include "platform/testing/TestPaths.h"
 #include "shell/mainframe/MainMenus.h"
 
 #include "controls/tests/SkinTestSupport.h"

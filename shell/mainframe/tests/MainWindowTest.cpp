@@ -9,6 +9,7 @@
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
+#include "platform/testing/TestPaths.h"
 #include "shell/services/SubsystemServices.h"
 #include "engine/samples/VPointer.h"
 #include "platform/ui/ScriptedRequesters.h"

@@ -1,3 +1,4 @@
+#include "platform/testing/TestPaths.h"
 #include "shell/mainframe/SplashWnd.h"
 
 #include "shell/mainframe/ScreenMetrics.h"

@@ -1,3 +1,4 @@
+#include "platform/testing/TestPaths.h"
 #include "shell/mainframe/StatusBar.h"
 #include "shell/mainframe/ToolTip.h"
 

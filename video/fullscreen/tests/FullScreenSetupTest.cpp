@@ -5,6 +5,7 @@
 // after a cancel, what was loaded) goes to the profile. Screenshots of both
 // dialogs go to the build folder.
 
+#include "platform/testing/TestPaths.h"
 #include "video/fullscreen/FullScreenSetup.h"
 
 #include "controls/dialogs/DialogRun.h"

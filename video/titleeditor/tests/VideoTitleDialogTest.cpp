@@ -1,3 +1,4 @@
+#include "platform/testing/TestPaths.h"
 #include "video/tests/TitleFixture.h"
 
 #include "controls/QV_Fader.h"

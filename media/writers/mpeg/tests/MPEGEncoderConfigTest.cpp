@@ -10,6 +10,7 @@
 #include "media/helpers/TVNorm.h"
 #include "media/writers/mpeg/MPEGEncoderConfig.h"
 #include "media/writers/mpeg/MpegParams.h"
+#include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "controls/tests/DialogRunnerScope.h"
 
@@ -179,7 +180,7 @@ namespace {
         dialog.adjustSize();
         QCoreApplication::processEvents();
         std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-        EXPECT_TRUE(dialog.grab().save(QStringLiteral(VISTREL_SCREENSHOT_DIR "/mpeg-encoder-settings.png")));
+        EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/mpeg-encoder-settings.png"));
     }
 
 } // namespace

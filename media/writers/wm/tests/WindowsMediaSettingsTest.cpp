@@ -10,6 +10,7 @@
 #include "media/writers/wm/CWMVExDlg.h"
 #include "media/writers/wm/WMVExport.h"
 #include "media/writers/wm/pages/CWVXConfig.h"
+#include "platform/testing/TestPaths.h"
 
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
@@ -62,7 +63,7 @@ using vistrel::testing::DialogRunnerScope;
 void Screenshot(QWidget& dialog, const char* name)
 {
     fs::create_directories(VISTREL_SCREENSHOT_DIR);
-    EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR "/") + name));
+    EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/" + name));
 }
 
 // The ini as a user's earlier visits left it: all 29 keys.
