@@ -64,10 +64,13 @@ void EchoEffect(PackedDIB* layer, PlayListEntry* object)
         return;
     }
     int32_t const s = (std::clamp(object->effectParameters[kParamEcho], -32768, 32767) + 32768) / 2;
-    double const factors[3] = { 0.9, 0.7, 0.2 };
-    double w[3];
+    // w_c = (s + 32767) / 65536 x f_c with f = 0.9, 0.7, 0.2 is W_c / 655360
+    // with W_c = (s + 32767) x 9, 7, 2: in whole numbers the blend is exact,
+    // so a still picture stays as it is.
+    uint32_t const tenths[3] = { 9, 7, 2 };
+    uint32_t w[3];
     for (int c = 0; c < 3; ++c)
-        w[c] = (s + 32767) / 65536.0 * factors[c];
+        w[c] = uint32_t(s + 32767) * tenths[c];
     if (EchoBlendRows(bits, history.data(), stride, size.width, size.height, w))
         return;
     // The layer takes the previous result, the history the current picture.
@@ -78,7 +81,7 @@ void EchoEffect(PackedDIB* layer, PlayListEntry* object)
         for (int32_t x = 0; x < size.width; ++x, out += 3, now += 3)
             if (now[0] + now[1] + now[2] > 1)
                 for (int c = 0; c < 3; ++c)
-                    out[c] = uint8_t(now[c] * w[c] + out[c] * (1 - w[c]));
+                    out[c] = uint8_t((now[c] * w[c] + out[c] * (kEchoWhole - w[c])) / kEchoWhole);
     }
     std::memcpy(history.data(), bits, bytes);
 }

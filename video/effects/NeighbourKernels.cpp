@@ -180,59 +180,30 @@ template <int R> VISTREL_AVX2 int64_t SmoothRunAvx2(const SmoothValues& f, const
 
 // ---- Echo ----
 
-inline uint8_t EchoByte(uint8_t now, uint8_t before, double w) { return uint8_t(now * w + before * (1 - w)); }
+inline uint8_t EchoByte(uint8_t now, uint8_t before, uint32_t weight)
+{
+    return uint8_t((now * weight + before * (kEchoWhole - weight)) / kEchoWhole);
+}
 
-// The echo's result is the trail's byte p plus floor(d w), d = now - p:
-// n w + p (1 - w) is p + d w within 255 x 2^-54 (1 - w is rounded at most
-// that much). With A = round(w x 2^22), d A is 2^22 d w within 128 units
-// (|d| <= 255 times half a unit); where its fraction keeps 256 units from a
-// whole number, d w keeps 128 units (3e-5) from it, far beyond the doubles'
-// error (1e-13), and the whole part of d A / 2^22 is the step. d A is one
-// multiply-add of 16-bit lanes: (128 d) (A >> 7) + d (A & 127). The bytes
-// near a whole number go through the doubles one by one.
+// The echo's result is the trail's byte p plus floor(d W / 655360), d = now
+// - p (the sum n W + p (655360 - W) is p 655360 + d W). d W is one
+// multiply-add of 16-bit lanes, (128 d) (W >> 7) + d (W & 127), within
+// 255 x 589806 < 2^28; 655360 is 5 x 2^17, and the floor of a floor is the
+// floor of the whole quotient: q = d W >> 17 (within -1148..1147), then
+// floor(q / 5) = (q + 1150) x 13108 >> 16 - 230, exact for 0 <= q + 1150 <
+// 2400.
 struct EchoFixed {
     // By the 32-byte run of a 96-byte block (its first byte's channel 0, 2,
     // 1): the weight pairs of the four multiply-adds, in the order of the
     // unpacks within the 128-bit halves (bytes 0-3 and 16-19, 4-7 and
     // 20-23, 8-11 and 24-27, 12-15 and 28-31).
     __m256i pairs[3][4];
-    double weights[3];
-    // Where now and the trail agree (d = 0) the doubles give the byte or one
-    // below it: bit j of byte b of channel c's table (low and high 16
-    // bytes) is set where byte 8 b + j goes one below; `channel[k][c]`
-    // marks the bytes of run k that are channel c.
-    __m256i dropLow[3], dropHigh[3];
-    __m256i channel[3][3];
 };
 
-// The steps of 32 bytes where now equals the trail (`same`, -1 a byte):
-// minus one where the doubles land below the byte.
-VISTREL_AVX2 inline __m256i EchoStill32(__m256i result, __m256i n, __m256i same, const EchoFixed& f, int k)
-{
-    __m256i const octet = _mm256_and_si256(_mm256_srli_epi16(n, 3), _mm256_set1_epi8(31));
-    __m256i const upper = _mm256_slli_epi16(octet, 3); // bit 7: octet 16..31
-    __m256i const bitOf = _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32,
-        64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
-    __m256i const bit = _mm256_shuffle_epi8(bitOf, _mm256_and_si256(n, _mm256_set1_epi8(7)));
-    __m256i bits = _mm256_setzero_si256();
-    for (int c = 0; c < 3; ++c) {
-        __m256i const table = _mm256_blendv_epi8(
-            _mm256_shuffle_epi8(f.dropLow[c], octet), _mm256_shuffle_epi8(f.dropHigh[c], octet), upper);
-        bits = _mm256_or_si256(bits, _mm256_and_si256(table, f.channel[k][c]));
-    }
-    __m256i const drop = _mm256_and_si256(same, _mm256_cmpeq_epi8(_mm256_and_si256(bits, bit), bit));
-    return _mm256_add_epi8(result, drop);
-}
-
-// The steps of 32 bytes: the trail's bytes `p` plus the whole part of d A /
-// 2^22, d = now - p; `doubtful` gets one bit a byte (bit i: byte i) near a
-// whole number.
-VISTREL_AVX2 inline __m256i EchoRun32(__m256i n, __m256i p, const __m256i pairs[4], uint32_t& doubtful)
+// The steps of 32 bytes: the trail's bytes `p` plus floor(d W / 655360).
+VISTREL_AVX2 inline __m256i EchoRun32(__m256i n, __m256i p, const __m256i pairs[4])
 {
     __m256i const zero = _mm256_setzero_si256();
-    __m256i const half = _mm256_set1_epi32(256);
-    __m256i const fraction = _mm256_set1_epi32((1 << 22) - 1);
-    __m256i const near = _mm256_set1_epi32(512);
     __m256i const pLo = _mm256_unpacklo_epi8(p, zero), pHi = _mm256_unpackhi_epi8(p, zero);
     __m256i const dLo = _mm256_sub_epi16(_mm256_unpacklo_epi8(n, zero), pLo);
     __m256i const dHi = _mm256_sub_epi16(_mm256_unpackhi_epi8(n, zero), pHi);
@@ -241,16 +212,11 @@ VISTREL_AVX2 inline __m256i EchoRun32(__m256i n, __m256i p, const __m256i pairs[
         _mm256_madd_epi16(_mm256_unpackhi_epi16(d128Lo, dLo), pairs[1]),
         _mm256_madd_epi16(_mm256_unpacklo_epi16(d128Hi, dHi), pairs[2]),
         _mm256_madd_epi16(_mm256_unpackhi_epi16(d128Hi, dHi), pairs[3]) };
-    uint32_t mask = 0;
-    for (int v = 0; v < 4; ++v) {
-        // Lanes 0-3 are bytes 4 v .. 4 v + 3, lanes 4-7 those 16 on.
-        uint32_t const lanes = uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(
-            _mm256_cmpgt_epi32(near, _mm256_and_si256(_mm256_add_epi32(product[v], half), fraction)))));
-        mask |= ((lanes & 15u) | (lanes & 0xF0u) << 12) << (4 * v);
-    }
-    doubtful = mask;
-    __m256i const stepLo = _mm256_packs_epi32(_mm256_srai_epi32(product[0], 22), _mm256_srai_epi32(product[1], 22));
-    __m256i const stepHi = _mm256_packs_epi32(_mm256_srai_epi32(product[2], 22), _mm256_srai_epi32(product[3], 22));
+    __m256i const offset = _mm256_set1_epi16(1150), fifth = _mm256_set1_epi16(13108), back = _mm256_set1_epi16(230);
+    __m256i const qLo = _mm256_packs_epi32(_mm256_srai_epi32(product[0], 17), _mm256_srai_epi32(product[1], 17));
+    __m256i const qHi = _mm256_packs_epi32(_mm256_srai_epi32(product[2], 17), _mm256_srai_epi32(product[3], 17));
+    __m256i const stepLo = _mm256_sub_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(qLo, offset), fifth), back);
+    __m256i const stepHi = _mm256_sub_epi16(_mm256_mulhi_epu16(_mm256_add_epi16(qHi, offset), fifth), back);
     return _mm256_packus_epi16(_mm256_add_epi16(pLo, stepLo), _mm256_add_epi16(pHi, stepHi));
 }
 
@@ -259,19 +225,9 @@ VISTREL_AVX2 void EchoBlockAvx2(uint8_t* layer, uint8_t* trail, const EchoFixed&
 {
     __m256i const n[3] = { Load(layer), Load(layer + 32), Load(layer + 64) };
     __m256i const p[3] = { Load(trail), Load(trail + 32), Load(trail + 64) };
-    uint32_t doubtful[3];
     __m256i result[3];
-    for (int k = 0; k < 3; ++k) {
-        result[k] = EchoRun32(n[k], p[k], f.pairs[k], doubtful[k]);
-        // A still byte (d = 0) is never doubtful: its step comes from the
-        // table of the doubles.
-        __m256i const same = _mm256_cmpeq_epi8(n[k], p[k]);
-        uint32_t const still = uint32_t(_mm256_movemask_epi8(same));
-        if (still) {
-            doubtful[k] &= ~still;
-            result[k] = EchoStill32(result[k], n[k], same, f, k);
-        }
-    }
+    for (int k = 0; k < 3; ++k)
+        result[k] = EchoRun32(n[k], p[k], f.pairs[k]);
     // Pixels whose channels add up to 1 or less keep the trail's pixel:
     // candidates are the pixels whose three bytes are all 0 or 1 (bit 3 i
     // of `dark`).
@@ -284,7 +240,7 @@ VISTREL_AVX2 void EchoBlockAvx2(uint8_t* layer, uint8_t* trail, const EchoFixed&
     unsigned __int128 const pixelStarts
         = (static_cast<unsigned __int128>(0x24924924ull) << 64) | 0x9249249249249249ull;
     unsigned __int128 dark = low & (low >> 1) & (low >> 2) & pixelStarts;
-    if ((doubtful[0] | doubtful[1] | doubtful[2]) == 0 && dark == 0) {
+    if (dark == 0) {
         for (int k = 0; k < 3; ++k) {
             Store(layer + 32 * k, result[k]);
             Store(trail + 32 * k, result[k]);
@@ -292,13 +248,8 @@ VISTREL_AVX2 void EchoBlockAvx2(uint8_t* layer, uint8_t* trail, const EchoFixed&
         return;
     }
     alignas(32) uint8_t out[96];
-    for (int k = 0; k < 3; ++k) {
+    for (int k = 0; k < 3; ++k)
         _mm256_store_si256(reinterpret_cast<__m256i*>(out + 32 * k), result[k]);
-        for (uint32_t m = doubtful[k]; m; m &= m - 1) {
-            int const i = 32 * k + __builtin_ctz(m);
-            out[i] = EchoByte(layer[i], trail[i], f.weights[i % 3]);
-        }
-    }
     for (; dark; dark &= dark - 1) {
         uint64_t const part = uint64_t(dark);
         int const i = part ? __builtin_ctzll(part) : 64 + __builtin_ctzll(uint64_t(dark >> 64));
@@ -311,38 +262,21 @@ VISTREL_AVX2 void EchoBlockAvx2(uint8_t* layer, uint8_t* trail, const EchoFixed&
 }
 
 VISTREL_AVX2 void EchoRowsAvx2(uint8_t* layer, uint8_t* trail, int64_t stride, int32_t width, int32_t height,
-    const double weights[3])
+    const uint32_t weights[3])
 {
     EchoFixed fixed;
-    std::copy(weights, weights + 3, fixed.weights);
     for (int k = 0; k < 3; ++k)
         for (int v = 0; v < 4; ++v) {
             int16_t lanes[16];
             for (int j = 0; j < 8; ++j) {
                 // Byte of the run: 4 v + j within the first half, 16 + 4 v + j - 4 in the second.
                 int const e = j < 4 ? 4 * v + j : 16 + 4 * v + j - 4;
-                int32_t const a = int32_t(std::lround(weights[(32 * k + e) % 3] * (1 << 22)));
-                lanes[2 * j] = int16_t(a >> 7);
-                lanes[2 * j + 1] = int16_t(a & 127);
+                uint32_t const w = weights[(32 * k + e) % 3];
+                lanes[2 * j] = int16_t(w >> 7);
+                lanes[2 * j + 1] = int16_t(w & 127);
             }
             fixed.pairs[k][v] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
         }
-    for (int c = 0; c < 3; ++c) {
-        uint8_t drops[32] = {};
-        for (int b = 0; b < 256; ++b)
-            if (EchoByte(uint8_t(b), uint8_t(b), weights[c]) != b)
-                drops[b / 8] |= uint8_t(1 << (b % 8));
-        __m128i const low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drops));
-        __m128i const high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(drops + 16));
-        fixed.dropLow[c] = _mm256_broadcastsi128_si256(low);
-        fixed.dropHigh[c] = _mm256_broadcastsi128_si256(high);
-        for (int k = 0; k < 3; ++k) {
-            alignas(32) uint8_t marks[32];
-            for (int i = 0; i < 32; ++i)
-                marks[i] = (32 * k + i) % 3 == c ? 0xFF : 0;
-            fixed.channel[k][c] = _mm256_load_si256(reinterpret_cast<const __m256i*>(marks));
-        }
-    }
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* now = layer + y * stride;
         uint8_t* before = trail + y * stride;
@@ -821,7 +755,7 @@ bool SelectiveSmoothInterior(const uint8_t* source, uint8_t* destination, int64_
 }
 
 bool EchoBlendRows(uint8_t* layer, uint8_t* trail, int64_t stride, int32_t width, int32_t height,
-    const double weights[3], KernelVariant variant) noexcept
+    const uint32_t weights[3], KernelVariant variant) noexcept
 {
     if (!NeighbourKernelsRun(variant) || !layer || !trail || !weights || width < 1 || height < 1)
         return false;

@@ -51,14 +51,18 @@ bool EdgeSharpenInterior(const uint8_t* source, uint8_t* destination, int64_t st
 bool SelectiveSmoothInterior(const uint8_t* source, uint8_t* destination, int64_t stride, int32_t width,
     int32_t height, int32_t threshold, int32_t radius, KernelVariant variant = PixelKernelVariant()) noexcept;
 
+/// The whole of an "Echo" weight: a channel's weight W stands for W / 655360.
+constexpr uint32_t kEchoWhole = 655360;
+
 /// One frame of "Echo" on a layer and its trail (the previous result), both
 /// with the same rows (the trail's row padding is copied to the layer's, as
 /// the trail is the result): where the layer's pixel has a channel sum above 1,
-/// each channel c becomes uint8_t(now x weights[c] + before x (1 -
-/// weights[c])) in doubles, elsewhere the pixel of the trail; the result goes
-/// into both the layer and the trail.
+/// each channel c becomes (now x weights[c] + before x (kEchoWhole -
+/// weights[c])) / kEchoWhole in whole numbers (weights[c] < kEchoWhole),
+/// elsewhere the pixel of the trail; the result goes into both the layer and
+/// the trail.
 bool EchoBlendRows(uint8_t* layer, uint8_t* trail, int64_t stride, int32_t width, int32_t height,
-    const double weights[3], KernelVariant variant = PixelKernelVariant()) noexcept;
+    const uint32_t weights[3], KernelVariant variant = PixelKernelVariant()) noexcept;
 
 /// "Difference colouring" of a 24-bit layer in place, with its history: for
 /// each pixel the change e = the sum of |c - c_before| over its channels

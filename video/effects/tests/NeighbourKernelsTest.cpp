@@ -187,6 +187,41 @@ TEST_F(NeighbourKernels, EffectsGiveThePerPixelBytes)
     }
 }
 
+// A still picture under the echo stays as it is: blended over itself, each
+// byte v gives v x w + v x (1 - w) = v, whatever the strength. Every byte
+// value in every channel (grey rows and rows whose channels differ), three
+// frames (the first starts the trail, the next two blend), per pixel and in
+// the vector form.
+TEST_F(NeighbourKernels, EchoKeepsAStillPicture)
+{
+    Shape const s { 256, 3 };
+    int64_t const stride = DIBRowStride(s.width, 24);
+    std::vector<uint8_t> still(size_t(stride * s.height), 0);
+    for (int32_t x = 0; x < s.width; ++x) {
+        uint8_t const v = uint8_t(x);
+        uint8_t* grey = still.data() + 3 * x;
+        grey[0] = grey[1] = grey[2] = v;
+        uint8_t* mixed = still.data() + stride + 3 * x;
+        mixed[0] = v, mixed[1] = uint8_t(255 - v), mixed[2] = uint8_t(v * 7 + 3);
+        uint8_t* turned = still.data() + 2 * stride + 3 * x;
+        turned[0] = uint8_t(v * 11 + 5), turned[1] = uint8_t(v + 128), turned[2] = uint8_t(255 - v);
+    }
+    std::vector<std::vector<uint8_t>> const frames(3, still);
+    for (int32_t parameter : { -32768, -20000, -1, 0, 12345, 32766, 32767 })
+        for (bool fast : { false, true }) {
+            EffectCase const c { "echo", { { kParamEcho, parameter } } };
+            auto const out = RunFrames(c, s, frames, nullptr, fast);
+            for (size_t i = 0; i < out.size(); ++i)
+                for (size_t j = 0; j < still.size(); ++j)
+                    if (out[i][j] != still[j]) {
+                        ADD_FAILURE() << "parameter " << parameter << (fast ? ", vector form" : ", per pixel")
+                                      << ", frame " << i << ", row " << j / stride << ", channel " << j % stride % 3
+                                      << ": byte " << int(still[j]) << " became " << int(out[i][j]);
+                        break;
+                    }
+        }
+}
+
 // The selective smoothing's vector form against the processor kernel's
 // plain form (the fast path's border of the radius keeps the source, so the
 // effect with the fast path off, which smooths the border too, is no
