@@ -59,11 +59,11 @@ endfunction()
 
 # vistrel_use_pch(TARGET KIND) lets TARGET reuse the precompiled headers of
 # vistrel_pch_KIND (core, widgets or tests).
-# The targets built with units and the precompiled headers: those a whole
-# build and the suite have gone through with them; `all` takes every target
-# (every library compiles that way; the test programs have not all been run
-# so). The others keep their files apart and read their own headers.
-set(VISTREL_UNITY_TARGETS "platform_core;platform;resources;engine;editing;imaging;platform_tests;imaging_tests"
+# The targets built with units and the precompiled headers: all of them
+# unless a list of targets is given (the others then keep their files apart
+# and read their own headers, as when looking for a clash of names that a
+# unit brings about).
+set(VISTREL_UNITY_TARGETS "all"
     CACHE STRING "Targets built with unity units and precompiled headers, or all")
 function(vistrel_build_checked target out)
     if(VISTREL_UNITY_TARGETS STREQUAL "all" OR target IN_LIST VISTREL_UNITY_TARGETS)
