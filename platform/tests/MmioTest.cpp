@@ -674,11 +674,11 @@ TEST(Mmio, WriteBehindStartsTheWritingOfWhatWasWritten)
     EXPECT_EQ(mmioSetWriteBehind(h, -1), MMSYSERR_INVALPARAM);
     EXPECT_EQ(mmioSetWriteBehind(nullptr, 0), MMSYSERR_INVALHANDLE);
     EXPECT_EQ(mmioClose(h), MMSYSERR_NOERROR);
-    if (dirty[0] < 0)
-        GTEST_SKIP() << "this system does not tell a file's dirty pages (cachestat)";
-    if (dirty[0] <= 2 * kStretch / 4096)
-        GTEST_SKIP() << "the system's own write-back ran during the test (" << dirty[0]
-                     << " pages left without write-behind): nothing to compare with";
+    // The kernel's count of a file's dirty pages (cachestat, Linux 6.5) is
+    // what the test reads. The system's own write-back can only lower the
+    // counts, so it cannot make the check below fail; the file written
+    // without write-behind shows what the check would see without it.
+    ASSERT_GE(dirty[0], 0) << "the kernel does not tell a file's dirty pages (cachestat, Linux 6.5)";
     EXPECT_LE(dirty[1], 2 * kStretch / 4096) << "with write-behind only the last stretch waits, of "
                                               << dirty[0] << " pages without it";
 }
