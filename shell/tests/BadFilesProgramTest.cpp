@@ -16,6 +16,7 @@
 #include "shell/tests/FileBytes.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/NothingToSave.h"
 
 #include <QApplication>
 #include <QTest>
@@ -86,10 +87,7 @@ TEST(BadFiles, EachGivesOneMessageThatNamesTheFileAndWhatIsWrong)
     const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        struct Unchanged {
-            ProjektInfo* project;
-            ~Unchanged() { project->changeCounter = 0; }
-        } const unchanged { project };
+        vistrel::testing::NothingToSave const unchanged;
 
         requesters.QueueFileDialogAnswer({ true, { notes.string() }, 0 });
         size_t first = requesters.Shown().size();

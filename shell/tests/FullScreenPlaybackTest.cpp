@@ -24,6 +24,7 @@
 #include "shell/services/SubsystemServices.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/NothingToSave.h"
 #include "video/fullscreen/DisplayChoiceDialogs.h"
 #include "video/fullscreen/FullScreenPlayer.h"
 #include "video/monitor/MonitorGeometry.h"
@@ -165,10 +166,7 @@ TEST(FullScreenPlayback, CtrlHPlaysTheRangeWithItsSoundAndEscapeGivesTheMainWind
         ASSERT_NE(project, nullptr);
         // The slideshow is left unsaved whatever happens here: closing asks
         // nothing.
-        struct Unchanged {
-            vistrel::ProjektInfo* project;
-            ~Unchanged() { project->changeCounter = 0; }
-        } const unchanged { project };
+        vistrel::testing::NothingToSave const unchanged;
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         // Nothing to see yet: the command says so and plays nothing.

@@ -26,15 +26,14 @@
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/NothingToSave.h"
 #include "shell/tests/ProgramCommandIds.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
 
 #include <QApplication>
-#include <QAbstractButton>
 #include <QDropEvent>
-#include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QTimer>
@@ -81,17 +80,8 @@ struct SettingsAnswers {
         if (dynamic_cast<vistrel::CMPEGEncoderConfig*>(&shown)) {
             ++mpeg;
             static_cast<QDialog&>(shown).accept();
-        } else if (auto* dialog = dynamic_cast<vistrel::CAviExportDlg*>(&shown)) {
-            ++avi;
-            auto click = [&](int id) { static_cast<QAbstractButton*>(dialog->Control(id))->click(); };
-            click(vistrel::kSize320);
-            click(vistrel::kRate25);
-            auto* list = static_cast<QListWidget*>(dialog->Control(vistrel::kCompressorList));
-            // The own format has no compressor to choose.
-            for (int i = 0; list && i < list->count(); ++i)
-                if (list->item(i)->text() == "MPEG-4 Part 2")
-                    list->setCurrentRow(i);
-            click(1);
+        } else if (dynamic_cast<vistrel::CAviExportDlg*>(&shown)) {
+            return vistrel::testing::AnswerAviSettings(shown, avi);
         } else {
             ADD_FAILURE() << "an unexpected dialog: " << shown.windowTitle().toStdString();
             shown.reject();
@@ -133,10 +123,7 @@ TEST(MainRoadExport, DroppedPhotosAndMusicExportToDvdMpegAviAndOwnFormat)
         ASSERT_NE(project, nullptr);
         // The slideshow is not saved: the window closes without asking,
         // however the look ends.
-        struct Unchanged {
-            vistrel::ProjektInfo* project;
-            ~Unchanged() { project->changeCounter = 0; }
-        } unchanged { project };
+        vistrel::testing::NothingToSave const unchanged;
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, { beach, forest }));

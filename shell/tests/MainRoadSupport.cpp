@@ -4,7 +4,9 @@
 #include "audio/ArrangementMixer.h"
 #include "audio/MixUnit.h"
 #include "audio/ObjectRendering.h"
+#include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
+#include "audio/ProjectOutput.h"
 #include "engine/projectfile/LoadSave.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/testing/FrozenClock.h"
@@ -18,12 +20,17 @@
 #include "video/GraphicBuffers.h"
 #include "video/Titles.h"
 #include "video/fullscreen/FullScreenWindow.h"
+#include "video/monitor/VideoMonitor.h"
+#include "media/writers/AviExportDlg.h"
 
 #include "controls/dialogs/DialogRun.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
+#include <QListWidget>
 #include <QDropEvent>
 #include <QMenu>
 #include <QTest>
@@ -305,6 +312,46 @@ void PressInView(CMainFrame& frame, QWidget& view, Qt::Key key, Qt::KeyboardModi
 shell::CRud4View* ViewOf(ProjektInfo* project)
 {
     return project ? dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view)) : nullptr;
+}
+
+int AnswerAviSettings(QDialog& shown, int& asked)
+{
+    shown.show();
+    QApplication::processEvents();
+    auto* dialog = dynamic_cast<CAviExportDlg*>(&shown);
+    if (!dialog) {
+        ADD_FAILURE() << "an unexpected dialog: " << shown.windowTitle().toStdString();
+        shown.reject();
+        return int(QDialog::Rejected);
+    }
+    ++asked;
+    auto click = [&](int id) { static_cast<QAbstractButton*>(dialog->Control(id))->click(); };
+    click(kSize320);
+    click(kRate25);
+    auto* list = static_cast<QListWidget*>(dialog->Control(kCompressorList));
+    for (int i = 0; list && i < list->count(); ++i)
+        if (list->item(i)->text() == "MPEG-4 Part 2")
+            list->setCurrentRow(i);
+    click(1);
+    return shown.isVisible() ? int(QDialog::Rejected) : shown.result();
+}
+
+void PlayRangeOnce(ProjektInfo* project, int32_t from, int32_t to)
+{
+    project->markedRange.start = from;
+    project->markedRange.end = to;
+    project->playbackWord |= kPlayFlagOnce;
+    CGraphics* monitor = VideoMonitor();
+    ASSERT_NE(monitor, nullptr);
+    QTest::keyClick(monitor, Qt::Key_Space);
+    EXPECT_EQ(ThePlaybackState().playing, 1) << "nothing plays";
+    QDeadlineTimer const bound(60000);
+    while (ThePlaybackState().playing && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_EQ(ThePlaybackState().playing, 0);
+    StopPlayback();
+    CloseAllPlaybackUnits();
+    project->playbackWord &= ~kPlayFlagOnce;
 }
 
 }  // namespace vistrel::testing

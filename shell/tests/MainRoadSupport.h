@@ -128,4 +128,15 @@ void PressInView(CMainFrame& frame, QWidget& view, Qt::Key key, Qt::KeyboardModi
 /// The arranger view of `project`, or null.
 shell::CRud4View* ViewOf(ProjektInfo* project);
 
+/// A dialog runner's answer where only the AVI writer's settings may open:
+/// 320 x 240 at 25 frames/s with the MPEG-4 Part 2 compressor, then OK, as a
+/// user chooses them; counts the dialog in `asked`. Any other dialog fails
+/// the test and is cancelled.
+int AnswerAviSettings(QDialog& shown, int& asked);
+
+/// Plays [from, to) of `project` once, started by the space key on the
+/// video monitor as a user starts it, and waits for the end (a minute at
+/// the most); then the playback units are closed.
+void PlayRangeOnce(ProjektInfo* project, int32_t from, int32_t to);
+
 }  // namespace vistrel::testing

@@ -26,11 +26,9 @@
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/NothingToSave.h"
 #include "shell/tests/ProgramInProcess.h"
-#include "video/monitor/VideoMonitor.h"
 
-#include <QDeadlineTimer>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,10 +119,7 @@ TEST(MasterFFTFilter, CurveDrawnInTheDialogCutsThePlayedMaster)
     int const code = RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        struct Unchanged {
-            vistrel::ProjektInfo* project;
-            ~Unchanged() { project->changeCounter = 0; }
-        } unchanged { project };
+        vistrel::testing::NothingToSave const unchanged;
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, { noise }));
@@ -142,21 +137,8 @@ TEST(MasterFFTFilter, CurveDrawnInTheDialogCutsThePlayedMaster)
         EXPECT_EQ(asked, 1) << "the filter dialog opened";
 
         // Three seconds played once on the file device.
-        project->markedRange.start = 44100;
-        project->markedRange.end = 4 * 44100;
-        project->playbackWord |= vistrel::kPlayFlagOnce;
         std::filesystem::remove(played);
-        vistrel::CGraphics* monitor = vistrel::VideoMonitor();
-        ASSERT_NE(monitor, nullptr);
-        QTest::keyClick(monitor, Qt::Key_Space);
-        EXPECT_EQ(vistrel::ThePlaybackState().playing, 1) << "nothing plays";
-        QDeadlineTimer const bound(60000);
-        while (vistrel::ThePlaybackState().playing && !bound.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        EXPECT_EQ(vistrel::ThePlaybackState().playing, 0);
-        vistrel::StopPlayback();
-        vistrel::CloseAllPlaybackUnits();
-        project->playbackWord &= ~vistrel::kPlayFlagOnce;
+        vistrel::testing::PlayRangeOnce(project, 44100, 4 * 44100);
     });
     vistrel::SetDialogRunner(nullptr);
     vistrel::sound::SetSoundDevicesForTests({});

@@ -26,6 +26,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/NothingToSave.h"
 #include "video/fullscreen/DisplayChoiceDialogs.h"
 #include "video/fullscreen/FullScreenPlayer.h"
 #include "video/fullscreen/FullScreenWindow.h"
@@ -153,10 +154,7 @@ TEST(PreRenderedFullScreen, TheChangedScenesAreRenderedAndPlayFullScreenWithTheM
     const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        struct Unchanged {
-            vistrel::ProjektInfo* project;
-            ~Unchanged() { project->changeCounter = 0; }
-        } const unchanged { project };
+        vistrel::testing::NothingToSave const unchanged;
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, { beach, forest }));

@@ -16,6 +16,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/NothingToSave.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -47,10 +48,7 @@ TEST(RecordNarration, TheRecordKeyOpensTheRecordWindowWhichPutsATakeOnTheSlidesh
     const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        struct Unchanged {
-            vistrel::ProjektInfo* project;
-            ~Unchanged() { project->changeCounter = 0; }
-        } const unchanged { project };
+        vistrel::testing::NothingToSave const unchanged;
         frame.activateWindow();
         QApplication::setActiveWindow(&frame);
         QCoreApplication::processEvents();

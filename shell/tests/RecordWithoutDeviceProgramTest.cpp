@@ -17,6 +17,7 @@
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "shell/tests/Settle.h"
+#include "shell/tests/NothingToSave.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -57,10 +58,7 @@ TEST(RecordWithoutDevice, TheRecordWindowSaysTheDeviceDoesNotOpenAndNothingPlays
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(vistrel::testing::DropFiles(*view, { photo.string() }));
-        struct Unchanged {
-            vistrel::ProjektInfo* project;
-            ~Unchanged() { project->changeCounter = 0; }
-        } const unchanged { project };
+        vistrel::testing::NothingToSave const unchanged;
 
         frame.activateWindow();
         QApplication::setActiveWindow(&frame);

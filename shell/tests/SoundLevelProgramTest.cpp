@@ -9,18 +9,16 @@
 #include "controls/tests/DialogRunnerScope.h"
 #include "editing/Rud4Doc.h"
 #include "engine/projects/ProjektInfo.h"
-#include "media/writers/AviExportDlg.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/NothingToSave.h"
 #include "shell/tests/ProgramCommandIds.h"
 #include "shell/tests/ProgramInProcess.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QListWidget>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,35 +82,13 @@ TEST(SoundLevelProgram, ADroppedSoundKeepsItsLevelInTheExportedFilm)
     requesters.QueueFileDialogAnswer({ true, { avi }, 0 });
     // The AVI settings: 320 x 240, 25 frames/s, MPEG-4 Part 2, then OK.
     int asked = 0;
-    DialogRunnerScope runner([&](QDialog& shown) {
-        shown.show();
-        QApplication::processEvents();
-        auto* dialog = dynamic_cast<vistrel::CAviExportDlg*>(&shown);
-        if (!dialog) {
-            ADD_FAILURE() << "an unexpected dialog: " << shown.windowTitle().toStdString();
-            shown.reject();
-            return int(QDialog::Rejected);
-        }
-        ++asked;
-        auto click = [&](int id) { static_cast<QAbstractButton*>(dialog->Control(id))->click(); };
-        click(vistrel::kSize320);
-        click(vistrel::kRate25);
-        auto* list = static_cast<QListWidget*>(dialog->Control(vistrel::kCompressorList));
-        for (int i = 0; list && i < list->count(); ++i)
-            if (list->item(i)->text() == "MPEG-4 Part 2")
-                list->setCurrentRow(i);
-        click(1);
-        return shown.isVisible() ? int(QDialog::Rejected) : shown.result();
-    });
+    DialogRunnerScope runner([&](QDialog& shown) { return vistrel::testing::AnswerAviSettings(shown, asked); });
     const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
         // The slideshow the program opens at its start, made as the New
         // command makes one.
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        struct Unchanged {
-            vistrel::ProjektInfo* project;
-            ~Unchanged() { project->changeCounter = 0; }
-        } unchanged { project };
+        vistrel::testing::NothingToSave const unchanged;
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(DropFiles(*view, { photo }));

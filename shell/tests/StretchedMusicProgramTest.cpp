@@ -23,7 +23,6 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
-#include "media/writers/AviExportDlg.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -31,15 +30,11 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/FileBytes.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/NothingToSave.h"
 #include "shell/tests/ProgramCommandIds.h"
 #include "shell/tests/ProgramInProcess.h"
-#include "video/monitor/VideoMonitor.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QListWidget>
-#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -166,30 +161,6 @@ std::vector<int16_t> MixFromStop(vistrel::ProjektInfo* project, int32_t from, in
     return mix;
 }
 
-// Answers the AVI writer's settings as a user does: 320 x 240 at 25
-// frames/s with the MPEG-4 Part 2 compressor, then OK.
-int AnswerAviSettings(QDialog& shown, int& asked)
-{
-    shown.show();
-    QApplication::processEvents();
-    auto* dialog = dynamic_cast<vistrel::CAviExportDlg*>(&shown);
-    if (!dialog) {
-        ADD_FAILURE() << "an unexpected dialog: " << shown.windowTitle().toStdString();
-        shown.reject();
-        return int(QDialog::Rejected);
-    }
-    ++asked;
-    auto click = [&](int id) { static_cast<QAbstractButton*>(dialog->Control(id))->click(); };
-    click(vistrel::kSize320);
-    click(vistrel::kRate25);
-    auto* list = static_cast<QListWidget*>(dialog->Control(vistrel::kCompressorList));
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text() == "MPEG-4 Part 2")
-            list->setCurrentRow(i);
-    click(1);
-    return shown.isVisible() ? int(QDialog::Rejected) : shown.result();
-}
-
 } // namespace
 
 TEST(StretchedMusic, MusicAtSpeed09PlaysMixesAndExportsStretched)
@@ -239,14 +210,11 @@ TEST(StretchedMusic, MusicAtSpeed09PlaysMixesAndExportsStretched)
     ui::ScriptedRequesters requesters;
     requesters.QueueFileDialogAnswer({ true, { avi }, 0 });
     int aviAsked = 0;
-    vistrel::SetDialogRunner([&](QDialog& dialog) { return AnswerAviSettings(dialog, aviAsked); });
+    vistrel::SetDialogRunner([&](QDialog& dialog) { return vistrel::testing::AnswerAviSettings(dialog, aviAsked); });
     int const code = RunProgramInProcess({ QString::fromStdString(dsq) }, [&](vistrel::CMainFrame&) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        struct Unchanged {
-            vistrel::ProjektInfo* project;
-            ~Unchanged() { project->changeCounter = 0; }
-        } unchanged { project };
+        vistrel::testing::NothingToSave const unchanged;
         vistrel::PlayListEntry* object = MusicObject(project);
         ASSERT_NE(object, nullptr);
         EXPECT_FLOAT_EQ(object->playState.speed, kSpeed);
@@ -266,22 +234,9 @@ TEST(StretchedMusic, MusicAtSpeed09PlaysMixesAndExportsStretched)
         // Played once over a second in the middle of the music: the device
         // plays what the offline mix gives for that second.
         int32_t const from = middle, to = middle + project->rate;
-        project->markedRange.start = from;
-        project->markedRange.end = to;
-        project->playbackWord |= vistrel::kPlayFlagOnce;
         std::filesystem::remove(played);
         vistrel::FreeProjektPlayStates(project);
-        vistrel::CGraphics* monitor = vistrel::VideoMonitor();
-        ASSERT_NE(monitor, nullptr);
-        QTest::keyClick(monitor, Qt::Key_Space);
-        EXPECT_EQ(vistrel::ThePlaybackState().playing, 1) << "nothing plays";
-        QDeadlineTimer const bound(60000);
-        while (vistrel::ThePlaybackState().playing && !bound.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-        EXPECT_EQ(vistrel::ThePlaybackState().playing, 0);
-        vistrel::StopPlayback();
-        vistrel::CloseAllPlaybackUnits();
-        project->playbackWord &= ~vistrel::kPlayFlagOnce;
+        vistrel::testing::PlayRangeOnce(project, from, to);
         std::vector<int16_t> const second = MixFromStop(project, from, to);
         std::vector<int16_t> const heard = SoxSamples(played);
         ASSERT_GE(heard.size(), second.size()) << "the device wrote " << heard.size() / 2 << " frames";
