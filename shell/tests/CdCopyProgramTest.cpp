@@ -160,14 +160,20 @@ TEST(CdCopyProgram, TheTrackListCopiesATrackIntoTheSlideshowAndEscapeStopsACopy)
                 shot = tracks->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/cd-track-list.png");
                 ClickLater(tracks, "Copy selected track(s)...");
                 step = 2;
-            } else if (step == 2 && tracks && std::filesystem::exists(copied) && !Shown("CdCopyWindow")) {
+            } else if (step == 2 && tracks && CdCopyCounter() == counter + 1) {
+                // The counter goes up as the copy's last act, after the file
+                // became a project and an object: the file alone and the copy
+                // window gone are there while the command still runs (its
+                // window hides in an event pass of its own), and a second
+                // copy started then would find the name taken.
                 auto* list = tracks->findChild<QTreeWidget*>("CdTracks");
                 list->topLevelItem(1)->setSelected(false);
                 list->topLevelItem(0)->setSelected(true);
                 qApp->installEventFilter(&escape);
                 ClickLater(tracks, "Copy selected track(s)...");
                 step = 3;
-            } else if (step == 3 && tracks && escape.pressed > 0 && !Shown("CdCopyWindow")) {
+            } else if (step == 3 && tracks && escape.pressed > 0 && !requesters.Shown().empty()) {
+                // The stopped copy ends with its message.
                 qApp->removeEventFilter(&escape);
                 ClickLater(tracks, "Close");
                 step = 4;
