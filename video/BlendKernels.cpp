@@ -524,11 +524,45 @@ int32_t MatteWeight(int32_t channelSum, int32_t lowPercent, int32_t highPercent)
     return MakeMatteRamp(lowPercent, highPercent).Weight(channelSum);
 }
 
+namespace {
+
+#if defined(__x86_64__) || defined(__i386__)
+// MixBytesEvenly's 16-byte arithmetic 32 bytes at a time (the unpacks and
+// the pack work inside each 128-bit half, so the bytes come back in order).
+// Returns how many bytes it did.
+__attribute__((target("avx2"))) size_t MixBytesEvenlyAvx2(
+    uint8_t* frame, const uint8_t* pictureB, size_t bytes, int32_t w) noexcept
+{
+    __m256i const zero = _mm256_setzero_si256();
+    __m256i const keep = _mm256_set1_epi16(int16_t(256 - w)), take = _mm256_set1_epi16(int16_t(w));
+    size_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        __m256i const f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(frame + i));
+        __m256i const b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pictureB + i));
+        __m256i const lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(f, zero), keep),
+                                                 _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), take)),
+            8);
+        __m256i const hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(f, zero), keep),
+                                                 _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), take)),
+            8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(frame + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+#endif
+
+} // namespace
+
 void MixBytesEvenly(uint8_t* frame, const uint8_t* pictureB, size_t bytes, int32_t weight,
     KernelVariant variant) noexcept
 {
     int32_t const w = std::clamp(weight, 0, 256);
     size_t i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    static bool const haveAvx2 = __builtin_cpu_supports("avx2");
+    if (variant != KernelVariant::Plain && haveAvx2)
+        i = MixBytesEvenlyAvx2(frame, pictureB, bytes, w);
+#endif
 #if defined(__SSE2__)
     if (variant != KernelVariant::Plain) {
         // Each product and their sum stay below 65536: 16-bit lanes hold them.

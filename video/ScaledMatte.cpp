@@ -150,23 +150,35 @@ bool ScaleLinearMatchesToolkit(int32_t sourceWidth, int32_t sourceHeight, int32_
     return same;
 }
 
-void ScaledMatteMix(uint8_t* frame, const uint8_t* pictureB, int32_t width, int32_t height, int32_t rowBytes,
-    const uint8_t* matte, int32_t sourceWidth, int32_t sourceHeight, int32_t sourceRowBytes, int32_t lowPercent,
-    int32_t highPercent, KernelVariant variant)
-{
-    if (!frame || !pictureB || !matte || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
-        return;
-    LinearScaleAxis const columns = LinearScaleColumns(sourceWidth, width);
-    LinearScaleAxis const rows = LinearScaleRows(sourceHeight, height);
+namespace {
 
-    // Stretches of output columns that read the same two source columns
-    // with weights of 2048 together (where they do not, a column stands
-    // alone and is always scaled).
-    struct Stretch {
-        int32_t begin, end, column;
-        bool whole;
-    };
+// Stretches of output columns that read the same two source columns with
+// weights of 2048 together (where they do not, a column stands alone and is
+// always scaled).
+struct Stretch {
+    int32_t begin, end, column;
+    bool whole;
+};
+
+// What a matte's scaling to a frame needs of the two sizes alone: kept per
+// thread, since a transition asks for the same sizes frame after frame.
+struct ScalePlan {
+    int32_t sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;
+    LinearScaleAxis columns, rows;
     std::vector<Stretch> stretches;
+};
+
+const ScalePlan& PlanFor(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height)
+{
+    thread_local ScalePlan plan;
+    if (plan.sourceWidth == sourceWidth && plan.sourceHeight == sourceHeight && plan.width == width
+        && plan.height == height)
+        return plan;
+    plan.sourceWidth = sourceWidth, plan.sourceHeight = sourceHeight, plan.width = width, plan.height = height;
+    plan.columns = LinearScaleColumns(sourceWidth, width);
+    plan.rows = LinearScaleRows(sourceHeight, height);
+    plan.stretches.clear();
+    const LinearScaleAxis& columns = plan.columns;
     for (int32_t x = 0; x < width;) {
         auto whole = [&](int32_t i) { return columns.w0[size_t(i)] + columns.w1[size_t(i)] == 2048; };
         int32_t const c = columns.source[size_t(x)];
@@ -174,20 +186,59 @@ void ScaledMatteMix(uint8_t* frame, const uint8_t* pictureB, int32_t width, int3
         if (whole(x))
             while (end < width && columns.source[size_t(end)] == c && whole(end))
                 ++end;
-        stretches.push_back({ x, end, c, whole(x) });
+        plan.stretches.push_back({ x, end, c, whole(x) });
         x = end;
     }
+    return plan;
+}
+
+// Neighbouring stretches of one weight: a weight of 256 copies picture B, 1
+// to 255 mixes evenly, 0 keeps picture A, -1 scales and mixes pixel by pixel.
+struct WeightRun {
+    int32_t begin, end; ///< output columns
+    int32_t weight;
+    uint32_t firstStretch, endStretch;
+};
+
+struct MixScratch {
+    std::vector<int32_t> alike, h0, h1;
+    std::vector<uint8_t> passed, scaled;
+    std::vector<WeightRun> runs;
+};
+
+} // namespace
+
+void ScaledMatteMix(uint8_t* frame, const uint8_t* pictureB, int32_t width, int32_t height, int32_t rowBytes,
+    const uint8_t* matte, int32_t sourceWidth, int32_t sourceHeight, int32_t sourceRowBytes, int32_t lowPercent,
+    int32_t highPercent, KernelVariant variant)
+{
+    if (!frame || !pictureB || !matte || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
+        return;
+    const ScalePlan& plan = PlanFor(sourceWidth, sourceHeight, width, height);
+    const LinearScaleAxis& columns = plan.columns;
+    const LinearScaleAxis& rows = plan.rows;
+    const std::vector<Stretch>& stretches = plan.stretches;
     std::array<int32_t, 766> weights {};
     for (int32_t s = 0; s < 766; ++s)
         weights[size_t(s)] = MatteWeight(s, lowPercent, highPercent);
 
+    thread_local MixScratch scratch;
     // Per source column, for the two source rows in use: the channel sum of
     // its two pixels and its right neighbour's two when all four are alike,
     // else -1.
-    std::vector<int32_t> alike(static_cast<size_t>(sourceWidth));
-    std::vector<int32_t> h0(size_t(3 * width)), h1(h0.size());
-    std::vector<uint8_t> passed(stretches.size());
-    std::vector<uint8_t> scaled(size_t(3 * width));
+    std::vector<int32_t>& alike = scratch.alike;
+    std::vector<int32_t>& h0 = scratch.h0;
+    std::vector<int32_t>& h1 = scratch.h1;
+    std::vector<uint8_t>& passed = scratch.passed;
+    std::vector<uint8_t>& scaled = scratch.scaled;
+    std::vector<WeightRun>& runs = scratch.runs;
+    alike.resize(size_t(sourceWidth));
+    h0.resize(size_t(3 * width));
+    h1.resize(h0.size());
+    passed.resize(stretches.size());
+    scaled.resize(size_t(3 * width));
+    // The whole row scaled: rows whose two weights do not make 2048.
+    WeightRun const allScaled { 0, width, -1, 0, uint32_t(stretches.size()) };
     int32_t rowPair[2] = { -1, -1 };
     for (int32_t y = 0; y < height; ++y) {
         int32_t const s = rows.source[size_t(y)];
@@ -206,33 +257,40 @@ void ScaledMatteMix(uint8_t* frame, const uint8_t* pictureB, int32_t width, int3
                 alike[size_t(c)] = same ? int32_t(p0[3 * c]) + p0[3 * c + 1] + p0[3 * c + 2] : -1;
             }
             std::fill(passed.begin(), passed.end(), uint8_t(0));
+            // The runs of the rows of this pair whose two weights make 2048:
+            // the weight of a stretch whose pixels are alike, else -1.
+            auto weightOf = [&](const Stretch& st) {
+                if (!st.whole || alike[size_t(st.column)] < 0)
+                    return -1;
+                return weights[size_t(alike[size_t(st.column)])];
+            };
+            runs.clear();
+            for (size_t i = 0; i < stretches.size();) {
+                int32_t const w = weightOf(stretches[i]);
+                size_t j = i + 1;
+                while (j < stretches.size() && weightOf(stretches[j]) == w)
+                    ++j;
+                runs.push_back({ stretches[i].begin, stretches[j - 1].end, w, uint32_t(i), uint32_t(j) });
+                i = j;
+            }
         }
         int32_t const b0 = rows.w0[size_t(y)], b1 = rows.w1[size_t(y)];
         // Alike pixels scale to themselves only when both weight pairs make
         // 2048 (then the 16-bit lanes lose at most one step, which the
         // rounding takes back).
         bool const wholeRow = b0 + b1 == 2048;
-        // The weight of a stretch whose pixels are alike; -1: scaled and
-        // mixed pixel by pixel.
-        auto weightOf = [&](const Stretch& st) {
-            if (!wholeRow || !st.whole || alike[size_t(st.column)] < 0)
-                return -1;
-            return weights[size_t(alike[size_t(st.column)])];
-        };
         uint8_t* f = frame + int64_t(y) * rowBytes;
         const uint8_t* b = pictureB + int64_t(y) * rowBytes;
-        for (size_t i = 0; i < stretches.size();) {
-            int32_t const w = weightOf(stretches[i]);
-            size_t j = i + 1;
-            while (j < stretches.size() && weightOf(stretches[j]) == w)
-                ++j;
-            int32_t const x0 = stretches[i].begin, x1 = stretches[j - 1].end;
+        const WeightRun* run = wholeRow ? runs.data() : &allScaled;
+        const WeightRun* const runEnd = wholeRow ? runs.data() + runs.size() : &allScaled + 1;
+        for (; run != runEnd; ++run) {
+            int32_t const w = run->weight, x0 = run->begin, x1 = run->end;
             if (w >= 256) {
                 std::memcpy(f + 3 * x0, b + 3 * x0, size_t(3 * (x1 - x0)));
             } else if (w > 0) {
                 MixBytesEvenly(f + 3 * x0, b + 3 * x0, size_t(3 * (x1 - x0)), w, variant);
             } else if (w < 0) {
-                for (size_t t = i; t < j; ++t)
+                for (uint32_t t = run->firstStretch; t < run->endStretch; ++t)
                     if (!passed[t]) {
                         HorizontalPass(p0, sourceWidth, columns, stretches[t].begin, stretches[t].end, h0.data());
                         HorizontalPass(p1, sourceWidth, columns, stretches[t].begin, stretches[t].end, h1.data());
@@ -242,7 +300,6 @@ void ScaledMatteMix(uint8_t* frame, const uint8_t* pictureB, int32_t width, int3
                 MatteMix(f + 3 * x0, b + 3 * x0, scaled.data() + 3 * x0, x1 - x0, 1, rowBytes, lowPercent,
                     highPercent, variant);
             }
-            i = j;
         }
     }
 }

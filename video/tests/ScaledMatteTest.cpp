@@ -151,7 +151,7 @@ namespace {
         };
         Thresholds const ramps[] = { { 0, 100 }, { 20, 60 }, { 50, 50 }, { 70, 30 } };
         std::vector<Picture> mattes;
-        for (double progress : { 0.0, 0.1, 0.35, 0.5, 0.8, 1.0 })
+        for (double progress : { 0.0, 0.1, 0.25, 0.5, 0.75, 1.0 })
             mattes.push_back(Iris(160, 120, progress));
         mattes.push_back(Noise(160, 120, 5));
         mattes.push_back(Blocks(160, 120));
@@ -169,16 +169,26 @@ namespace {
         }
     }
 
+    // The even mix's vector forms (32 and 16 bytes at a time) against the
+    // formula byte by byte: the weights of a transition at 0, 25, 50, 75 and
+    // 100 % and the ends of the ramp, over lengths that end inside a group
+    // (odd widths of 24-bit rows, a whole 1080p row and one byte more).
     TEST(ScaledMatte, AnEvenWeightMixesAsTheMatteMixDoes)
     {
-        Picture const a = Noise(37, 3, 8), b = Noise(37, 3, 9);
-        for (int32_t w : { 1, 17, 128, 255 }) {
-            std::vector<uint8_t> even = a.bytes, plain = a.bytes;
-            MixBytesEvenly(even.data(), b.bytes.data(), even.size(), w, KernelVariant::Sse2);
-            MixBytesEvenly(plain.data(), b.bytes.data(), plain.size(), w, KernelVariant::Plain);
-            EXPECT_EQ(even, plain) << "weight " << w;
-            for (size_t i = 0; i < plain.size(); ++i)
-                ASSERT_EQ(plain[i], uint8_t((a.bytes[i] * (256 - w) + b.bytes[i] * w) / 256)) << "weight " << w;
+        size_t const lengths[] = { 1, 15, 16, 17, 31, 32, 33, 47, 3 * 37, 3 * 641, 3 * 1920, 3 * 1920 + 1 };
+        for (size_t length : lengths) {
+            Picture const a = Noise(int32_t(length), 1, 8), b = Noise(int32_t(length), 1, 9);
+            for (int32_t w : { 0, 1, 64, 128, 192, 255, 256 }) {
+                std::vector<uint8_t> even = a.bytes, plain = a.bytes;
+                MixBytesEvenly(even.data(), b.bytes.data(), length, w, KernelVariant::Sse2);
+                MixBytesEvenly(plain.data(), b.bytes.data(), length, w, KernelVariant::Plain);
+                EXPECT_EQ(even, plain) << "weight " << w << ", " << length << " bytes";
+                for (size_t i = 0; i < length; ++i)
+                    ASSERT_EQ(plain[i], uint8_t((a.bytes[i] * (256 - w) + b.bytes[i] * w) / 256))
+                        << "weight " << w << ", byte " << i << " of " << length;
+                for (size_t i = length; i < even.size(); ++i)
+                    ASSERT_EQ(even[i], a.bytes[i]) << "a byte after the run, weight " << w;
+            }
         }
     }
 
