@@ -202,6 +202,40 @@ void AlphaKeyWhereBlackIsTransparent(const BlendRegion& r, const uint8_t* mask, 
     }
 }
 
+void AlphaKeyTitleRuns(const BlendRegion& r, const uint8_t* maskRegion, int32_t maskStride, int32_t regionLeft,
+    int32_t regionFirstRow, const std::vector<MaskRun>& runs, int32_t alpha, KernelVariant variant) noexcept
+{
+    if (alpha <= 0 || r.width <= 0 || r.height <= 0)
+        return;
+    if (alpha < 255) {
+        // Below full alpha an opaque run is mixed as well: the whole region.
+        AlphaKeyWhereBlackIsTransparent(r, maskRegion, maskStride, true, alpha, variant);
+        return;
+    }
+    int32_t const regionRight = regionLeft + r.width;
+    int32_t const regionEnd = regionFirstRow + r.height;
+    // The first run on the region's first row (the runs go row by row).
+    auto run = std::lower_bound(runs.begin(), runs.end(), regionFirstRow,
+        [](const MaskRun& a, int32_t row) { return a.row < row; });
+    for (; run != runs.end() && run->row < regionEnd; ++run) {
+        int32_t const left = std::max(run->left, regionLeft);
+        int32_t const right = std::min(run->right, regionRight);
+        if (left >= right)
+            continue;
+        int64_t const y = run->row - regionFirstRow;
+        int64_t const byte = y * r.rowBytes + int64_t(left - regionLeft) * 3;
+        uint8_t* f = r.frame + byte;
+        const uint8_t* l = r.layer + byte;
+        if (run->opaque) {
+            std::memcpy(f, l, size_t(right - left) * 3);
+            continue;
+        }
+        BlendRegion const row { f, l, right - left, 1, r.rowBytes };
+        AlphaKeyWhereBlackIsTransparent(
+            row, maskRegion + y * maskStride + (left - regionLeft), maskStride, true, alpha, variant);
+    }
+}
+
 void InverseTitleBlend(const BlendRegion& r, const uint8_t* mask, int32_t maskStride, double opacity) noexcept
 {
     for (int32_t y = 0; y < r.height; ++y) {

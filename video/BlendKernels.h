@@ -9,6 +9,7 @@
 #include "imaging/PixelKernels.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vistrel {
 
@@ -33,6 +34,30 @@ void OpaqueBlend(const BlendRegion& r, int32_t alpha, KernelVariant variant = Pi
 /// is the text over black, already weighted by the mask) mix additively.
 void AlphaKeyWhereBlackIsTransparent(const BlendRegion& r, const uint8_t* mask, int32_t maskStride,
     bool titleSource, int32_t alpha, KernelVariant variant = PixelKernelVariant()) noexcept;
+
+/// A run of a title's mask: pixels `left` .. `right` - 1 of memory row
+/// `row` (rows count from the bottom of memory, as the packed pictures store
+/// them). An opaque run's mask bytes are all at least 253; a mixed run is a
+/// row of the key's 16-pixel blocks holding a pixel to mix (see
+/// FindMaskRuns).
+struct MaskRun {
+    int32_t row = 0;
+    int32_t left = 0;
+    int32_t right = 0;
+    bool opaque = false;
+};
+
+/// AlphaKeyWhereBlackIsTransparent for a title over the region `r` whose
+/// first pixel is pixel `regionLeft` of memory row `regionFirstRow`,
+/// visiting only `runs` of the mask (`maskRegion` points at the region's
+/// first mask byte): the same bytes. At full alpha an opaque run is the
+/// layer's bytes copied and a mixed run goes through the key as its row
+/// would (pixels the key leaves alone, mask <= 2, stay as they are; an
+/// opaque pixel takes the layer however often it is visited); below it the
+/// key goes through the whole region.
+void AlphaKeyTitleRuns(const BlendRegion& r, const uint8_t* maskRegion, int32_t maskStride, int32_t regionLeft,
+    int32_t regionFirstRow, const std::vector<MaskRun>& runs, int32_t alpha,
+    KernelVariant variant = PixelKernelVariant()) noexcept;
 
 /// A title rendered over white, through its mask, with opacity `opacity`
 /// (0..1).

@@ -105,7 +105,8 @@ bool KeyedOnMask(const PlayListEntry& object)
 }
 
 void BlendLayer(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* mask, const PackedDIB* matte,
-    const PlugInTransitionStep* transition, PlayListEntry* object, const win::RECT* clip)
+    const PlugInTransitionStep* transition, PlayListEntry* object, const win::RECT* clip,
+    const std::vector<MaskRun>* titleRuns)
 {
     CStopWatch& watch = VideoStopWatch(VideoStage::Mix);
     watch.Start();
@@ -197,7 +198,10 @@ void BlendLayer(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* mask,
                         a = GlobalAlpha();
                     }
                 }
-                AlphaKeyWhereBlackIsTransparent(region, maskPixels, maskStride, kind & kSampleTitle, a);
+                if (titleRuns && (kind & kSampleTitle))
+                    AlphaKeyTitleRuns(region, maskPixels, maskStride, c.left, height - c.bottom, *titleRuns, a);
+                else
+                    AlphaKeyWhereBlackIsTransparent(region, maskPixels, maskStride, kind & kSampleTitle, a);
             }
             SecondVideoFlags(*object) &= ~kVideoMaskBuilt;
             finish();

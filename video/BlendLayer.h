@@ -13,9 +13,11 @@
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vistrel {
 
+struct MaskRun;
 struct PlayListEntry;
 struct SampleInfo;
 
@@ -46,9 +48,11 @@ struct PlugInTransitionStep {
 /// transition step or null. Without layer nothing happens. Clears the
 /// object's mask-built flag when it blends through the mask. Allocates
 /// nothing, except a frame of the object's picture rectangle when `frame`
-/// is null.
+/// is null. `titleRuns`, when given, are the runs of `mask` (FindMaskRuns):
+/// a title keyed through its mask visits only them, with the same bytes.
 void BlendLayer(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* mask, const PackedDIB* matte,
-    const PlugInTransitionStep* transition, PlayListEntry* object, const win::RECT* clip);
+    const PlugInTransitionStep* transition, PlayListEntry* object, const win::RECT* clip,
+    const std::vector<MaskRun>* titleRuns = nullptr);
 
 /// The matte transition's blend (A in `frame`, B in `layer`) over the matte
 /// `matteSource` scaled linearly to the frame's size, without the scaled

@@ -362,11 +362,12 @@ PlayListEntry* ComposeLayers(LayerList& list, int32_t time, const win::RECT& are
         // A still title is drawn once and blended from its kept layer.
         const PackedDIB* keptLayer = nullptr;
         const PackedDIB* keptMask = nullptr;
+        const std::vector<MaskRun>* keptRuns = nullptr;
         if (title
-            && StillTitleLayer(
-                object->sourceProjekt, node.track, object, position, time, n, area, buffers, clip, keptLayer, keptMask)) {
+            && StillTitleLayer(object->sourceProjekt, node.track, object, position, time, n, area, buffers, clip,
+                keptLayer, keptMask, keptRuns)) {
             if (keptLayer)
-                BlendLayer(buffers.frame, keptLayer, keptMask, nullptr, nullptr, object, &clip);
+                BlendLayer(buffers.frame, keptLayer, keptMask, nullptr, nullptr, object, &clip, keptRuns);
             continue;
         }
         // A layer whose source gives no picture is not blended: the layer

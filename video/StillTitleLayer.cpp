@@ -33,6 +33,10 @@ struct KeptTitle {
     win::RECT clip {};
     bool drawn = false; ///< the rendering gave a picture
     bool valid = false;
+    /// The mask's runs, found at the layer's first reuse (a title drawn
+    /// afresh on every frame never pays for them).
+    std::vector<MaskRun> runs;
+    bool runsFound = false;
     std::vector<uint8_t> state;
     std::vector<uint8_t> scratch;
 
@@ -43,8 +47,17 @@ struct KeptTitle {
         FreeFrameDIB(mask);
         layer = mask = nullptr;
         valid = false;
+        runsFound = false;
     }
 };
+
+// Opaque stretches shorter than this are left to the mixed blocks around them.
+constexpr int32_t kMinOpaqueRun = 8;
+// The key's blocks: it mixes a title 16 pixels at a time.
+constexpr int32_t kRunBlock = 16;
+
+bool MaskClear(uint8_t k) { return k <= 2; }
+bool MaskOpaque(uint8_t k) { return k >= 253; }
 
 thread_local KeptTitle s_kept;
 
@@ -140,9 +153,10 @@ bool Allocate(KeptTitle& kept, const FrameBuffers& buffers)
 
 bool StillTitleLayer(ProjektInfo* sourceProject, SampleInfo* track, PlayListEntry* object, int32_t sourcePosition,
     int32_t time, int32_t layerIndex, const win::RECT& area, const FrameBuffers& buffers, win::RECT& clip,
-    const PackedDIB*& layer, const PackedDIB*& mask)
+    const PackedDIB*& layer, const PackedDIB*& mask, const std::vector<MaskRun>*& runs)
 {
     layer = mask = nullptr;
+    runs = nullptr;
     if (!object || !(SourceKind(object) & kSampleTitle) || sourceProject != object->sourceProjekt
         || !Keepable(object, track, buffers))
         return false;
@@ -156,12 +170,19 @@ bool StillTitleLayer(ProjektInfo* sourceProject, SampleInfo* track, PlayListEntr
         MediaFrames().SetTitleOpacity(object, fade);
         clip = kept.clip;
         if (kept.drawn) {
+            if (!kept.runsFound) {
+                kept.runs = FindMaskRuns(PackedDIBPixels(kept.mask), DIBWidth(kept.mask), DIBHeight(kept.mask),
+                    int32_t(DIBRowStride(DIBWidth(kept.mask), 8)));
+                kept.runsFound = true;
+            }
             layer = kept.layer;
             mask = kept.mask;
+            runs = &kept.runs;
         }
         return true;
     }
     kept.valid = false;
+    kept.runsFound = false;
     if (!Allocate(kept, buffers))
         return false;
     kept.clip = clip;
@@ -175,6 +196,49 @@ bool StillTitleLayer(ProjektInfo* sourceProject, SampleInfo* track, PlayListEntr
         mask = kept.mask;
     }
     return true;
+}
+
+std::vector<MaskRun> FindMaskRuns(const uint8_t* mask, int32_t width, int32_t height, int32_t maskStride)
+{
+    std::vector<MaskRun> runs;
+    if (!mask)
+        return runs;
+    std::vector<uint8_t> copied(size_t(std::max(width, 0)));
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* m = mask + int64_t(y) * maskStride;
+        std::fill(copied.begin(), copied.end(), 0);
+        for (int32_t x = 0; x < width;) {
+            if (!MaskOpaque(m[x])) {
+                ++x;
+                continue;
+            }
+            int32_t j = x;
+            while (j < width && MaskOpaque(m[j]))
+                ++j;
+            if (j - x >= kMinOpaqueRun) {
+                runs.push_back({ y, x, j, true });
+                std::fill(copied.begin() + x, copied.begin() + j, 1);
+            }
+            x = j;
+        }
+        // The blocks that hold a pixel to mix, consecutive ones as one run.
+        int32_t open = -1;
+        for (int32_t b = 0; b < width; b += kRunBlock) {
+            int32_t const e = std::min(b + kRunBlock, width);
+            bool mixes = false;
+            for (int32_t x = b; x < e && !mixes; ++x)
+                mixes = !MaskClear(m[x]) && !copied[size_t(x)];
+            if (mixes && open < 0)
+                open = b;
+            if (!mixes && open >= 0) {
+                runs.push_back({ y, open, b, false });
+                open = -1;
+            }
+        }
+        if (open >= 0)
+            runs.push_back({ y, open, width, false });
+    }
+    return runs;
 }
 
 void ForgetStillTitleLayers() { s_generation.fetch_add(1, std::memory_order_acq_rel); }

@@ -7,10 +7,10 @@
 // photos are the export benchmark's (made once with ImageMagick in the data
 // folder, VISTREL_BENCH_DATA, default vistrel-bench in the temporary
 // folder). VISTREL_FRAMES_PAIRS gives the rounds (default 5), VISTREL_FRAMES
-// the N below (default 1000, 40 seconds: a job's start-up takes about 3 s of
+// the N below (default 1000, 40 seconds: a job's start-up takes about 2 s of
 // CPU time and moves by a few tenths of a second from run to run on a busy
-// machine, while a 1080p frame takes a few milliseconds, so the frames must
-// be many for their difference to stand out).
+// machine, while a 1080p frame takes about 2 milliseconds, so the frames
+// must be many for their difference to stand out).
 //
 // Every job is vistrel_frames_job (see FramesJob.cpp): the program starts,
 // makes a short 1080p slideshow of two panning photos, exports it to the
@@ -25,14 +25,18 @@
 // is separated from the frames by running each slideshow at two lengths, N
 // and 2N frames: the difference of their CPU times is the cost of N frames.
 //
-// title: four jobs a round, in turn (their order turning every round): the
-// slideshow without a title at N and 2N frames, and with a still title over
-// the whole of it at N and 2N. A frame costs (plain 2N - plain N) / N; with
-// the title (title 2N - title N) / N, each from its side's median over the
-// rounds; the title's cost is the second over the first, less 1 (goal: at
-// most +20 %). Printed beside it: the whole
-// job's difference at N frames per frame, which also holds the title's
-// one-off drawing.
+// title: four jobs a round: the slideshow without a title at N and 2N
+// frames, and at 2N frames with a still title over its first N frames and
+// over all of it. A frame costs (plain 2N - plain N) / N; the title costs
+// (title over 2N - title over N) / N a frame: both title jobs pay the same
+// start-up, the title's fonts, layout and first drawing among it, so no
+// difference of two differences of start-ups is left in the figure (each of
+// which moves by a few tenths of a second on a busy machine, against a
+// title that costs a few tenths of a millisecond a frame). The two jobs of
+// each difference run one right after the other, which first and which
+// difference first turning from round to round. The figure is the title's
+// cost over a frame's, each from its jobs' medians over the rounds (goal: at
+// most +20 %); each round's own figure is printed, and their spread.
 // mattes: a matte transition is no longer than its matte (the shipped ones
 // last one second), so its frames are had in two steps, both within a
 // round of jobs in turn: the cross-fade of the two photos at N and 2N
@@ -132,13 +136,15 @@ bool Title(int n, int rounds)
     std::printf("\n== title: a still title over a 1080p slideshow, on core %s, %d and %d frames, %d rounds\n",
         g_core.c_str(), n, 2 * n, rounds);
     std::fflush(stdout);
-    std::string const plain = CheckedRun(n, n, "plain").hash, titled = CheckedRun(n, n, "title").hash;
-    if (plain.empty() || titled.empty()) {
+    std::string const plain = CheckedRun(2 * n, 2 * n, "plain").hash;
+    std::string const half = CheckedRun(2 * n, 2 * n, "title-half").hash;
+    std::string const titled = CheckedRun(2 * n, 2 * n, "title").hash;
+    if (plain.empty() || half.empty() || titled.empty() || CheckedRun(n, n, "plain").hash.empty()) {
         std::printf("  a run failed, or wrote another number of frames\n");
         TableRow("title", "the whole job", "a run failed", "runs", false);
         return false;
     }
-    if (plain == titled) {
+    if (plain == half || half == titled) {
         std::printf("  the title did not change the frames\n");
         TableRow("title", "the title shows", "no", "yes", false);
         return false;
@@ -147,52 +153,64 @@ bool Title(int n, int rounds)
         const char* kind;
         int frames;
     };
-    Side const sides[4] = { { "plain", n }, { "title", n }, { "plain", 2 * n }, { "title", 2 * n } };
-    // Each side's CPU times over the rounds, and the frames it wrote.
-    std::vector<double> cpu[4];
-    long written[4] = {};
+    // A frame's cost from the slideshow without the title at N and 2N
+    // frames; the title's from 2N frames with the title over the first N
+    // and over all 2N: both title jobs start the same way (the title's
+    // fonts, layout and first drawing), so their difference is N frames
+    // with the title over N without it.
+    enum { kPlainN, kPlain2N, kHalf, kTitle, kSides };
+    Side const sides[kSides] = { { "plain", n }, { "plain", 2 * n }, { "title-half", 2 * n }, { "title", 2 * n } };
+    // The orders of a round, in turn: the two jobs of each difference one
+    // right after the other, which of them first and which difference
+    // first turning from round to round.
+    static constexpr int kOrders[4][kSides] = { { kHalf, kTitle, kPlainN, kPlain2N },
+        { kPlain2N, kPlainN, kTitle, kHalf }, { kTitle, kHalf, kPlain2N, kPlainN },
+        { kPlainN, kPlain2N, kHalf, kTitle } };
+    std::vector<double> cpu[kSides], perRound;
+    long written[kSides] = {};
     for (int r = 0; r < rounds; ++r) {
-        Timing t[4];
-        long frames[4] = {};
-        for (int i = 0; i < 4; ++i) {
-            int const s = (i + r) % 4;
+        Timing t[kSides];
+        for (int s : kOrders[r % 4]) {
             Ran const ran = Run(Job(sides[s].frames, sides[s].kind));
             if (ran.time.wall < 0) {
                 std::printf("  a run failed\n");
                 return false;
             }
             t[s] = ran.time;
-            frames[s] = written[s] = ran.frames;
+            written[s] = ran.frames;
             cpu[s].push_back(ran.time.cpu);
         }
-        double const f = (t[2].cpu - t[0].cpu) / double(frames[2] - frames[0]);
-        double const ft = (t[3].cpu - t[1].cpu) / double(frames[3] - frames[1]);
-        std::printf("  round %d: cpu plain %.3f / %.3f s, title %.3f / %.3f s (wall %.3f / %.3f, %.3f / %.3f); a "
-                    "frame %.2f ms, with the title %.2f ms: %+.1f %%\n",
-            r + 1, t[0].cpu, t[2].cpu, t[1].cpu, t[3].cpu, t[0].wall, t[2].wall, t[1].wall, t[3].wall, 1000 * f,
-            1000 * ft, 100 * (ft / f - 1));
+        double const frame = (t[kPlain2N].cpu - t[kPlainN].cpu) / double(written[kPlain2N] - written[kPlainN]);
+        double const title = (t[kTitle].cpu - t[kHalf].cpu) / n;
+        perRound.push_back(title / frame);
+        std::printf("  round %d: cpu plain %.3f / %.3f s, title over %d / %d frames %.3f / %.3f s (wall %.3f / "
+                    "%.3f, %.3f / %.3f); a frame %.3f ms, the title %+.3f ms a frame: %+.1f %%\n",
+            r + 1, t[kPlainN].cpu, t[kPlain2N].cpu, n, 2 * n, t[kHalf].cpu, t[kTitle].cpu, t[kPlainN].wall,
+            t[kPlain2N].wall, t[kHalf].wall, t[kTitle].wall, 1000 * frame, 1000 * title, 100 * title / frame);
         std::fflush(stdout);
     }
-    // From each side's median: a single run slowed by the machine moves one
-    // round's difference of differences far more than it moves a median.
-    double const frame = (Median(cpu[2]) - Median(cpu[0])) / double(written[2] - written[0]);
-    double const titledFrame = (Median(cpu[3]) - Median(cpu[1])) / double(written[3] - written[1]);
-    double const cost = titledFrame / frame - 1;
-    double const whole = (Median(cpu[1]) - Median(cpu[0])) / double(written[1]) / frame;
+    // From each job's median over the rounds: a single run slowed by the
+    // machine moves one round's difference far more than it moves a median.
+    double const frame
+        = (Median(cpu[kPlain2N]) - Median(cpu[kPlainN])) / double(written[kPlain2N] - written[kPlainN]);
+    double const title = (Median(cpu[kTitle]) - Median(cpu[kHalf])) / n;
+    double const cost = title / frame;
+    double const startup = Median(cpu[kPlainN]) - frame * double(written[kPlainN]);
+    auto const [low, high] = std::minmax_element(perRound.begin(), perRound.end());
     bool const met = cost <= 0.20;
-    std::printf("  medians: cpu plain %.3f / %.3f s, title %.3f / %.3f s; a frame %.2f ms of CPU (%.0f frames/s), "
-                "with the still title %.2f ms: the title costs %+.1f %% of a frame (goal <= +20 %%: %s); the "
-                "whole job at %ld frames %+.1f %% per frame (with the title's one-off drawing)\n",
-        Median(cpu[0]), Median(cpu[2]), Median(cpu[1]), Median(cpu[3]), 1000 * frame, 1 / frame, 1000 * titledFrame,
-        100 * cost, Met(met), written[1], 100 * whole);
+    std::printf("  medians: cpu plain %.3f / %.3f s, title over %d / %d frames %.3f / %.3f s; a frame %.3f ms of "
+                "CPU (%.0f frames/s), the still title %+.3f ms a frame: %+.1f %% of a frame (goal <= +20 %%: %s); "
+                "the rounds %+.1f to %+.1f %% (median %+.1f %%); start-up %.2f s of CPU\n",
+        Median(cpu[kPlainN]), Median(cpu[kPlain2N]), n, 2 * n, Median(cpu[kHalf]), Median(cpu[kTitle]),
+        1000 * frame, 1 / frame, 1000 * title, 100 * cost, Met(met), 100 * *low, 100 * *high,
+        100 * Median(perRound), startup);
     std::fflush(stdout);
     TableRow("title",
-        Text("still title's cpu per frame over a frame's, one core (medians of %d and %d frames)", n, 2 * n),
+        Text("still title's cpu per frame over a frame's, one core (medians of %d rounds, %d frames)", rounds, n),
         Text("%+.1f %%", 100 * cost), "<= +20 %", met);
     TableNote("title", "a 1080p frame without the title, cpu, one core",
         Text("%.2f ms (%.0f frames/s)", 1000 * frame, 1 / frame));
-    TableNote("title", Text("the whole job's difference at %d frames, per frame, over a frame", n),
-        Text("%+.1f %%", 100 * whole));
+    TableNote("title", "the rounds' figures, lowest to highest", Text("%+.1f to %+.1f %%", 100 * *low, 100 * *high));
     return met;
 }
 

@@ -15,7 +15,8 @@
 // KIND plain: FRAMES frames of the two photos with a one-second cross-fade
 // between them; title: the same with a still title over the whole of it
 // (the title benchmark's three-line preset with outline and shadow, inserted
-// as the title editor inserts a title file); crossfade or a matte file of
+// as the title editor inserts a title file); title-half: the same title over
+// the first FRAMES / 2 frames only; crossfade or a matte file of
 // the program's transition folder ("Iris.avi", "Blinds.avi", ...): a
 // transition of FRAMES frames between the photos, applied as the transition
 // menu applies it, with 10 frames of each photo alone before and after it.
@@ -157,7 +158,7 @@ bool BuildSlideshow(ProjektInfo* project, const fs::path& photoFolder, int frame
                 || !matte.ApplyToObject(pictures[i], kFps * frame, false))
                 return false;
         }
-    } else if (kind != "plain" && kind != "title") {
+    } else if (kind != "plain" && kind != "title" && kind != "title-half") {
         if (kind != "crossfade")
             return false;
         int32_t const fade = frames * frame;
@@ -171,9 +172,10 @@ bool BuildSlideshow(ProjektInfo* project, const fs::path& photoFolder, int frame
         return false;
     for (size_t i = 0; i < pictures.size(); ++i)
         DrawLineCurve(pictures[i], kParamXPos, i % 2 ? 24000 : -24000, i % 2 ? -24000 : 24000);
-    if (kind == "title") {
+    if (kind == "title" || kind == "title-half") {
         std::string const preset = WriteBenchTitlePreset(fs::path(BenchDataFolder()) / "frames-still.tpt", 0);
-        if (!PlaceBenchTitle(project, preset, BenchTitleTrack(project, preset), pictures.back()->end))
+        int32_t const end = kind == "title" ? pictures.back()->end : frames / 2 * frame;
+        if (!PlaceBenchTitle(project, preset, BenchTitleTrack(project, preset), end))
             return false;
     }
     // The slideshow's length follows its objects, as after an edit on the
@@ -192,8 +194,8 @@ int main(int argc, char** argv)
     int const frames = argc == 5 ? std::atoi(argv[3]) : 0;
     if (frames < kFps) {
         std::fprintf(stderr,
-            "usage: %s OUTPUT PHOTO_FOLDER FRAMES plain|title|crossfade|chain:crossfade|chain:MATTE.avi (FRAMES >= "
-            "25)\n",
+            "usage: %s OUTPUT PHOTO_FOLDER FRAMES plain|title|title-half|crossfade|chain:crossfade|chain:MATTE.avi "
+            "(FRAMES >= 25)\n",
             argv[0]);
         return 2;
     }

@@ -35,7 +35,6 @@ namespace {
     {
         return object && object->sourceTrack ? object->sourceTrack->sampleFlags : 0;
     }
-    bool IsAttached(const PlayListEntry* object) { return object && (object->flags2 & kEntryAttached); }
     bool IsPlugInObject(const PlayListEntry* object) { return SourceFlags(object) & kSampleVisualEffect; }
     bool IsMatteObject(const PlayListEntry* object) { return object && (object->flags4 & kEntryMatteTransition); }
     PlayListEntry* RawNext(const PlayListEntry* o) { return o ? AsEntry(NextNode(&o->node)) : nullptr; }
@@ -45,7 +44,7 @@ namespace {
     // object for another kind than 5, a matte for another kind than 6.
     bool Mismatched(const PlayListEntry* attached, int32_t kind)
     {
-        return IsAttached(attached)
+        return IsAttachedTransition(attached)
             && ((IsPlugInObject(attached) && kind != kTransitionPlugIn)
                 || (IsMatteObject(attached) && kind != kTransitionMatte));
     }
@@ -337,7 +336,7 @@ PlayListEntry* MakeTransitionObject(
     if (!project || !track)
         return nullptr;
     PlayListEntry* other = left ? RawNext(left) : RawPrev(right);
-    if (IsAttached(other) && other != left && other != right) {
+    if (IsAttachedTransition(other) && other != left && other != right) {
         if (IsPlugInObject(other) && strcasecmp(Tempo().GetObjectName(other).c_str(), path.c_str()) == 0) {
             int32_t const start = right ? right->start : left->end - length;
             other->start = start;

@@ -25,8 +25,6 @@ namespace {
 
     constexpr uint32_t kEndMarkerFlag = 512;
 
-    bool IsAttached(const PlayListEntry* object) { return object && (object->flags2 & kEntryAttached); }
-
     // Runs `step` with the object's intro marker set, restoring its third
     // flag word afterwards.
     template <typename Step> auto WithIntroMarker(PlayListEntry* object, bool intro, Step&& step)
@@ -168,7 +166,7 @@ bool SetAllTransitionLengths(ProjektInfo* project, int32_t length)
     if (first)
         WithIntroMarker(first, true, [&] { return SetTransitionLength(project, first, length); });
     for (PlayListEntry* o = first; o; o = NextEntry(o))
-        if (!IsAttached(o))
+        if (!IsAttachedTransition(o))
             SetTransitionLength(project, o, length);
     FinishWholeTrackChange(project);
     return true;
@@ -229,7 +227,7 @@ bool SetAllPictureLengths(ProjektInfo* project, int32_t length)
     if (!project)
         return false;
     for (PlayListEntry* o = FirstTrackEntry(FirstTrack(project)); o; o = NextEntry(o)) {
-        if (IsAttached(o))
+        if (IsAttachedTransition(o))
             continue;
         PlayListEntry* twin = FindTwinObjectOnTrack(project, o, 1);
         SetPictureObjectLength(project, o, length, false);

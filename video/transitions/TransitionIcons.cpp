@@ -13,15 +13,13 @@ namespace {
 
     constexpr QRgb kKey = 0xFFFF00FF;
 
-    bool IsAttached(const PlayListEntry* object) { return object && (object->flags2 & kEntryAttached); }
-
     // The attached object a description of kind 5 was read from: before the
     // object for its intro, else after it.
     PlayListEntry* AttachedObjectOf(const PlayListEntry* object, bool intro)
     {
         ListNode* node = intro ? PrevNode(&object->node) : NextNode(&object->node);
         PlayListEntry* neighbour = node ? AsEntry(node) : nullptr;
-        return IsAttached(neighbour) ? neighbour : nullptr;
+        return IsAttachedTransition(neighbour) ? neighbour : nullptr;
     }
 
 } // namespace

@@ -31,8 +31,6 @@ namespace {
         return object && object->sourceTrack ? object->sourceTrack->sampleFlags : 0;
     }
 
-    bool IsAttached(const PlayListEntry* object) { return object && (object->flags2 & kEntryAttached); }
-
     PlayListEntry* RawNext(const PlayListEntry* object)
     {
         return object ? AsEntry(NextNode(&object->node)) : nullptr;
@@ -65,6 +63,8 @@ namespace {
     }
 
 } // namespace
+
+bool IsAttachedTransition(const PlayListEntry* object) { return object && (object->flags2 & kEntryAttached); }
 
 CTransitionInfo::CTransitionInfo()
 {
@@ -251,10 +251,10 @@ bool CTransitionInfo::ReadFromObject(PlayListEntry* object)
         return false;
     if (object->flags3 & kEntryIntroMarker) {
         PlayListEntry* before = RawPrev(object);
-        return ReadBetween(nullptr, object, IsAttached(before) ? before : nullptr);
+        return ReadBetween(nullptr, object, IsAttachedTransition(before) ? before : nullptr);
     }
     PlayListEntry* next = RawNext(object);
-    return ReadBetween(object, next, IsAttached(next) ? next : nullptr);
+    return ReadBetween(object, next, IsAttachedTransition(next) ? next : nullptr);
 }
 
 bool CTransitionInfo::ReadBetween(PlayListEntry* left, PlayListEntry* right, PlayListEntry* attached)

@@ -110,6 +110,9 @@ private:
 /// at its two ends (and the same for the next object), less the minimum
 /// object length; 0 when that leaves no more than the minimum.
 int32_t MaxTransitionLength(ProjektInfo* project, PlayListEntry* object);
+
+/// True for a transition object lying over the overlap of its neighbours.
+bool IsAttachedTransition(const PlayListEntry* object);
 /// The attached transition object over the overlap of `left` and `right`
 /// (either may be null) playing `path`, made or refitted; null on failure.
 PlayListEntry* MakeTransitionObject(PlayListEntry* left, PlayListEntry* right, int32_t matteOffset, int32_t length,
