@@ -199,15 +199,9 @@ namespace {
 
     // Thirty-two pixels at p in place, on 16-bit lanes as Balance16 (the
     // pixels of each half of the planes apart). The brightness moved,
-    // E = 587 Dg + 299 Dr + 114 Db within +-255000, is taken in two parts
-    // that fit 16 bits: with the weights 8 x (73, 37, 14) + (3, 3, 2),
-    // E = 8 B + S, B = 73 Dg + 37 Dr + 14 Db (within +-31620) and
-    // S = 3 Dg + 3 Dr + 2 Db; floor(E / 8) = B + floor(S / 8), and
-    // floor(E / 1000) its floor by 125, taken on u = floor(E / 8) + 32000
-    // (0..63875) as floor(floor(u / 5) / 25) by two products (exact on
-    // every u below 2^16 and every quotient below 13108). E is a whole
-    // multiple of 1000 where S is one of 8 and u one of 125: those pixels go
-    // to BalancePixel.
+    // E = 587 Dg + 299 Dr + 114 Db within +-255000, is floored by 1000 in
+    // 16-bit lanes as ThousandthFloorOfParts; where it is a whole multiple
+    // of 1000 the pixel goes to BalancePixel.
     VISTREL_AVX2 inline void Balance32(uint8_t* p, const BalanceVectors& k, const BalanceSetup& s)
     {
         const PlaneShuffles& t = kPlaneShuffles;
@@ -235,8 +229,8 @@ namespace {
                 _mm256_mullo_epi16(_mm256_add_epi16(d[1], d[2]), _mm256_set1_epi16(3)), _mm256_add_epi16(d[0], d[0]));
             __m256i const u = _mm256_add_epi16(_mm256_add_epi16(big, _mm256_srai_epi16(small, 3)),
                 _mm256_set1_epi16(int16_t(kThousandthBias / 8)));
-            __m256i const fifth = _mm256_srli_epi16(_mm256_mulhi_epu16(u, _mm256_set1_epi16(int16_t(52429))), 2);
-            __m256i const biased = _mm256_srli_epi16(_mm256_mulhi_epu16(fifth, _mm256_set1_epi16(int16_t(41944))), 4);
+            __m256i const fifth = _mm256_srli_epi16(_mm256_mulhi_epu16(u, _mm256_set1_epi16(int16_t(kFifthMultiplier))), 2);
+            __m256i const biased = _mm256_srli_epi16(_mm256_mulhi_epu16(fifth, _mm256_set1_epi16(int16_t(kTwentyFifthMultiplier))), 4);
             __m256i const rest = _mm256_or_si256(_mm256_and_si256(small, seven),
                 _mm256_sub_epi16(u, _mm256_mullo_epi16(biased, _mm256_set1_epi16(125))));
             whole = _mm256_or_si256(whole, _mm256_cmpeq_epi16(rest, zero));
@@ -264,9 +258,11 @@ namespace {
 
 #define VISTREL_AVX512 __attribute__((target("avx512f,avx512bw")))
 
+    // (The masked broadcast names its own fill: see Balance64's stores.)
     VISTREL_AVX512 inline __m512i Shuffle512(const int8_t* table)
     {
-        return _mm512_broadcast_i32x4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+        return _mm512_mask_broadcast_i32x4(
+            _mm512_setzero_si512(), __mmask16(0xFFFF), _mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
     }
 
     // Four 16-byte pieces 48 bytes apart from p, one a lane.
@@ -310,9 +306,9 @@ namespace {
                 _mm512_mullo_epi16(_mm512_add_epi16(d[1], d[2]), _mm512_set1_epi16(3)), _mm512_add_epi16(d[0], d[0]));
             __m512i const u = _mm512_add_epi16(_mm512_add_epi16(big, _mm512_srai_epi16(small, 3)),
                 _mm512_set1_epi16(int16_t(kThousandthBias / 8)));
-            __m512i const fifth = _mm512_srli_epi16(_mm512_mulhi_epu16(u, _mm512_set1_epi16(int16_t(52429))), 2);
+            __m512i const fifth = _mm512_srli_epi16(_mm512_mulhi_epu16(u, _mm512_set1_epi16(int16_t(kFifthMultiplier))), 2);
             __m512i const biased
-                = _mm512_srli_epi16(_mm512_mulhi_epu16(fifth, _mm512_set1_epi16(int16_t(41944))), 4);
+                = _mm512_srli_epi16(_mm512_mulhi_epu16(fifth, _mm512_set1_epi16(int16_t(kTwentyFifthMultiplier))), 4);
             __m512i const rest = _mm512_or_si512(_mm512_and_si512(small, _mm512_set1_epi16(7)),
                 _mm512_sub_epi16(u, _mm512_mullo_epi16(biased, _mm512_set1_epi16(125))));
             whole |= _mm512_cmpeq_epi16_mask(rest, zero);
@@ -330,11 +326,14 @@ namespace {
                 = _mm512_or_si512(_mm512_or_si512(_mm512_shuffle_epi8(plane[0], Shuffle512(t.scatter[part][0])),
                                       _mm512_shuffle_epi8(plane[1], Shuffle512(t.scatter[part][1]))),
                     _mm512_shuffle_epi8(plane[2], Shuffle512(t.scatter[part][2])));
+            // (The masked extraction names its own fill, which keeps the
+            // compiler's check of unset values quiet.)
             uint8_t* const at = p + 16 * part;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm512_castsi512_si128(v));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 48), _mm512_extracti32x4_epi32(v, 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 96), _mm512_extracti32x4_epi32(v, 2));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 144), _mm512_extracti32x4_epi32(v, 3));
+            __m128i const none = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm512_mask_extracti32x4_epi32(none, 0xF, v, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 48), _mm512_mask_extracti32x4_epi32(none, 0xF, v, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 96), _mm512_mask_extracti32x4_epi32(none, 0xF, v, 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 144), _mm512_mask_extracti32x4_epi32(none, 0xF, v, 3));
         }
         if (whole)
             RedoWholePixels(p, original, s, 64);

@@ -285,8 +285,9 @@ TEST_F(NeighbourKernels, BlurGivesTheFloatFiltersBytesOnEverySize)
                 TheProcessorFeatures().sseEnabled = true;
                 BlurKernelFilter(vector, v);
                 ASSERT_EQ(vectorBytes, plainBytes);
-                if (s.width * s.height > 4)
+                if (s.width * s.height > 4 && v != -32768) { // -32768: the 3 x 3 kernel of its centre alone
                     EXPECT_NE(plainBytes, bytes) << "the blur changed nothing";
+                }
             }
 }
 
