@@ -144,9 +144,9 @@ namespace {
 
     // The pixels of a sixteen whose E is a whole multiple of 1000, by
     // BalancePixel from their bytes before, in `original`.
-    void RedoWholePixels(uint8_t* p, const uint8_t* original, const BalanceSetup& s)
+    void RedoWholePixels(uint8_t* p, const uint8_t* original, const BalanceSetup& s, int count = 16)
     {
-        for (int i = 0; i < 16; ++i) {
+        for (int i = 0; i < count; ++i) {
             const uint8_t* o = original + 3 * i;
             int32_t d[3];
             for (int c = 0; c < 3; ++c)
@@ -158,6 +158,201 @@ namespace {
         }
     }
 
+    // The byte shuffles between 32 pixels in memory (96 bytes, read as three
+    // vectors whose lanes hold bytes 16 v .. 16 v + 15 and 48 + 16 v .. 63 + 16 v)
+    // and their three planes of blue, green and red bytes (lanes: pixels 0-15
+    // and 16-31). Both lanes of a vector start on the same channel, so one
+    // table serves both: plane c is the sum over v of gather[c][v] applied to
+    // vector v, and vector v the sum over c of scatter[v][c] applied to plane c.
+    struct PlaneShuffles {
+        int8_t gather[3][3][16];
+        int8_t scatter[3][3][16];
+    };
+    constexpr PlaneShuffles MakePlaneShuffles()
+    {
+        PlaneShuffles t {};
+        for (auto& channel : t.gather)
+            for (auto& part : channel)
+                for (int8_t& i : part)
+                    i = -1;
+        for (int v = 0; v < 3; ++v)
+            for (int j = 0; j < 16; ++j) {
+                int const byte = 16 * v + j, pixel = byte / 3, channel = byte % 3;
+                t.gather[channel][v][pixel] = int8_t(j);
+                for (int c = 0; c < 3; ++c)
+                    t.scatter[v][c][j] = c == channel ? int8_t(pixel) : int8_t(-1);
+            }
+        return t;
+    }
+    constexpr PlaneShuffles kPlaneShuffles = MakePlaneShuffles();
+
+    VISTREL_AVX2 inline __m256i Shuffle(const int8_t* table)
+    {
+        return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+    }
+
+    VISTREL_AVX2 inline __m256i LoadLanes(const uint8_t* low, const uint8_t* high)
+    {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+    }
+
+    // Thirty-two pixels at p in place, on 16-bit lanes as Balance16 (the
+    // pixels of each half of the planes apart). The brightness moved,
+    // E = 587 Dg + 299 Dr + 114 Db within +-255000, is floored by 1000 in
+    // 16-bit lanes as ThousandthFloorOfParts; where it is a whole multiple
+    // of 1000 the pixel goes to BalancePixel.
+    VISTREL_AVX2 inline void Balance32(uint8_t* p, const BalanceVectors& k, const BalanceSetup& s)
+    {
+        const PlaneShuffles& t = kPlaneShuffles;
+        __m256i const in[3] = { LoadLanes(p, p + 48), LoadLanes(p + 16, p + 64), LoadLanes(p + 32, p + 80) };
+        __m256i plane[3];
+        for (int c = 0; c < 3; ++c)
+            plane[c] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(in[0], Shuffle(t.gather[c][0])),
+                                           _mm256_shuffle_epi8(in[1], Shuffle(t.gather[c][1]))),
+                _mm256_shuffle_epi8(in[2], Shuffle(t.gather[c][2])));
+        __m256i const zero = _mm256_setzero_si256();
+        __m256i const seven = _mm256_set1_epi16(7);
+        __m256i out[3][2];
+        __m256i whole = zero;
+        for (int h = 0; h < 2; ++h) {
+            __m256i ch[3], tb[3], d[3];
+            for (int c = 0; c < 3; ++c) {
+                ch[c] = h ? _mm256_unpackhi_epi8(plane[c], zero) : _mm256_unpacklo_epi8(plane[c], zero);
+                tb[c] = _mm256_add_epi16(k.off[c], _mm256_mulhi_epu16(_mm256_add_epi16(ch[c], k.step[c]), k.ratio[c]));
+                d[c] = _mm256_sub_epi16(ch[c], tb[c]);
+            }
+            __m256i const big = _mm256_add_epi16(_mm256_mullo_epi16(d[1], _mm256_set1_epi16(73)),
+                _mm256_add_epi16(_mm256_mullo_epi16(d[2], _mm256_set1_epi16(37)),
+                    _mm256_mullo_epi16(d[0], _mm256_set1_epi16(14))));
+            __m256i const small = _mm256_add_epi16(
+                _mm256_mullo_epi16(_mm256_add_epi16(d[1], d[2]), _mm256_set1_epi16(3)), _mm256_add_epi16(d[0], d[0]));
+            __m256i const u = _mm256_add_epi16(_mm256_add_epi16(big, _mm256_srai_epi16(small, 3)),
+                _mm256_set1_epi16(int16_t(kThousandthBias / 8)));
+            __m256i const fifth = _mm256_srli_epi16(_mm256_mulhi_epu16(u, _mm256_set1_epi16(int16_t(kFifthMultiplier))), 2);
+            __m256i const biased = _mm256_srli_epi16(_mm256_mulhi_epu16(fifth, _mm256_set1_epi16(int16_t(kTwentyFifthMultiplier))), 4);
+            __m256i const rest = _mm256_or_si256(_mm256_and_si256(small, seven),
+                _mm256_sub_epi16(u, _mm256_mullo_epi16(biased, _mm256_set1_epi16(125))));
+            whole = _mm256_or_si256(whole, _mm256_cmpeq_epi16(rest, zero));
+            __m256i const q = _mm256_sub_epi16(biased, _mm256_set1_epi16(int16_t(kThousandthBias / 1000)));
+            for (int c = 0; c < 3; ++c)
+                out[c][h] = _mm256_add_epi16(tb[c], q);
+        }
+        for (int c = 0; c < 3; ++c)
+            plane[c] = _mm256_packus_epi16(out[c][0], out[c][1]);
+        __m256i v[3];
+        for (int part = 0; part < 3; ++part)
+            v[part] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(plane[0], Shuffle(t.scatter[part][0])),
+                                          _mm256_shuffle_epi8(plane[1], Shuffle(t.scatter[part][1]))),
+                _mm256_shuffle_epi8(plane[2], Shuffle(t.scatter[part][2])));
+        bool const redo = !_mm256_testz_si256(whole, whole);
+        uint8_t original[96];
+        if (redo)
+            std::memcpy(original, p, 96);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), _mm256_permute2x128_si256(v[0], v[1], 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 32), _mm256_permute2x128_si256(v[2], v[0], 0x30));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p + 64), _mm256_permute2x128_si256(v[1], v[2], 0x31));
+        if (redo)
+            RedoWholePixels(p, original, s, 32);
+    }
+
+#define VISTREL_AVX512 __attribute__((target("avx512f,avx512bw")))
+
+    // (The masked broadcast names its own fill: see Balance64's stores.)
+    VISTREL_AVX512 inline __m512i Shuffle512(const int8_t* table)
+    {
+        return _mm512_mask_broadcast_i32x4(
+            _mm512_setzero_si512(), __mmask16(0xFFFF), _mm_loadu_si128(reinterpret_cast<const __m128i*>(table)));
+    }
+
+    // Four 16-byte pieces 48 bytes apart from p, one a lane.
+    VISTREL_AVX512 inline __m512i LoadLanes512(const uint8_t* p)
+    {
+        auto const piece = [](const uint8_t* q) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q)); };
+        __m512i v = _mm512_castsi128_si512(piece(p));
+        v = _mm512_inserti32x4(v, piece(p + 48), 1);
+        v = _mm512_inserti32x4(v, piece(p + 96), 2);
+        return _mm512_inserti32x4(v, piece(p + 144), 3);
+    }
+
+    // Balance32 on 64 pixels (192 bytes) with 512-bit vectors: the same
+    // arithmetic on the same lanes, four lanes of 16 pixels to a plane.
+    VISTREL_AVX512 void Balance64(uint8_t* p, const BalanceSetup& s)
+    {
+        const PlaneShuffles& t = kPlaneShuffles;
+        __m512i const in[3] = { LoadLanes512(p), LoadLanes512(p + 16), LoadLanes512(p + 32) };
+        __m512i plane[3];
+        for (int c = 0; c < 3; ++c)
+            plane[c] = _mm512_or_si512(_mm512_or_si512(_mm512_shuffle_epi8(in[0], Shuffle512(t.gather[c][0])),
+                                           _mm512_shuffle_epi8(in[1], Shuffle512(t.gather[c][1]))),
+                _mm512_shuffle_epi8(in[2], Shuffle512(t.gather[c][2])));
+        __m512i const zero = _mm512_setzero_si512();
+        __m512i out[3][2];
+        __mmask32 whole = 0;
+        for (int h = 0; h < 2; ++h) {
+            __m512i tb[3], d[3];
+            for (int c = 0; c < 3; ++c) {
+                __m512i const ch = h ? _mm512_unpackhi_epi8(plane[c], zero) : _mm512_unpacklo_epi8(plane[c], zero);
+                __m512i const step = _mm512_set1_epi16(int16_t(BalanceStep(s.scale[c])));
+                __m512i const ratio = _mm512_set1_epi16(int16_t(uint16_t(BalanceRatio(s.scale[c]))));
+                tb[c] = _mm512_add_epi16(
+                    _mm512_set1_epi16(int16_t(s.offset[c])), _mm512_mulhi_epu16(_mm512_add_epi16(ch, step), ratio));
+                d[c] = _mm512_sub_epi16(ch, tb[c]);
+            }
+            __m512i const big = _mm512_add_epi16(_mm512_mullo_epi16(d[1], _mm512_set1_epi16(73)),
+                _mm512_add_epi16(_mm512_mullo_epi16(d[2], _mm512_set1_epi16(37)),
+                    _mm512_mullo_epi16(d[0], _mm512_set1_epi16(14))));
+            __m512i const small = _mm512_add_epi16(
+                _mm512_mullo_epi16(_mm512_add_epi16(d[1], d[2]), _mm512_set1_epi16(3)), _mm512_add_epi16(d[0], d[0]));
+            __m512i const u = _mm512_add_epi16(_mm512_add_epi16(big, _mm512_srai_epi16(small, 3)),
+                _mm512_set1_epi16(int16_t(kThousandthBias / 8)));
+            __m512i const fifth = _mm512_srli_epi16(_mm512_mulhi_epu16(u, _mm512_set1_epi16(int16_t(kFifthMultiplier))), 2);
+            __m512i const biased
+                = _mm512_srli_epi16(_mm512_mulhi_epu16(fifth, _mm512_set1_epi16(int16_t(kTwentyFifthMultiplier))), 4);
+            __m512i const rest = _mm512_or_si512(_mm512_and_si512(small, _mm512_set1_epi16(7)),
+                _mm512_sub_epi16(u, _mm512_mullo_epi16(biased, _mm512_set1_epi16(125))));
+            whole |= _mm512_cmpeq_epi16_mask(rest, zero);
+            __m512i const q = _mm512_sub_epi16(biased, _mm512_set1_epi16(int16_t(kThousandthBias / 1000)));
+            for (int c = 0; c < 3; ++c)
+                out[c][h] = _mm512_add_epi16(tb[c], q);
+        }
+        for (int c = 0; c < 3; ++c)
+            plane[c] = _mm512_packus_epi16(out[c][0], out[c][1]);
+        uint8_t original[192];
+        if (whole)
+            std::memcpy(original, p, 192);
+        for (int part = 0; part < 3; ++part) {
+            __m512i const v
+                = _mm512_or_si512(_mm512_or_si512(_mm512_shuffle_epi8(plane[0], Shuffle512(t.scatter[part][0])),
+                                      _mm512_shuffle_epi8(plane[1], Shuffle512(t.scatter[part][1]))),
+                    _mm512_shuffle_epi8(plane[2], Shuffle512(t.scatter[part][2])));
+            // (The masked extraction names its own fill, which keeps the
+            // compiler's check of unset values quiet.)
+            uint8_t* const at = p + 16 * part;
+            __m128i const none = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at), _mm512_mask_extracti32x4_epi32(none, 0xF, v, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 48), _mm512_mask_extracti32x4_epi32(none, 0xF, v, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 96), _mm512_mask_extracti32x4_epi32(none, 0xF, v, 2));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(at + 144), _mm512_mask_extracti32x4_epi32(none, 0xF, v, 3));
+        }
+        if (whole)
+            RedoWholePixels(p, original, s, 64);
+    }
+
+    VISTREL_AVX512 int32_t BalanceRowAvx512(uint8_t* row, int32_t width, const BalanceSetup& s)
+    {
+        int32_t x = 0;
+        for (; x + 64 <= width; x += 64)
+            Balance64(row + 3 * int64_t(x), s);
+        return x;
+    }
+
+    bool HaveAvx512()
+    {
+        static bool const have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+        return have;
+    }
+
     VISTREL_AVX2 void BalanceRowAvx2(uint8_t* row, int32_t width, const BalanceSetup& s)
     {
         BalanceVectors k;
@@ -166,7 +361,9 @@ namespace {
             k.step[c] = _mm256_set1_epi16(int16_t(BalanceStep(s.scale[c])));
             k.ratio[c] = _mm256_set1_epi16(int16_t(uint16_t(BalanceRatio(s.scale[c]))));
         }
-        int32_t x = 0;
+        int32_t x = HaveAvx512() ? BalanceRowAvx512(row, width, s) : 0;
+        for (; x + 32 <= width; x += 32)
+            Balance32(row + 3 * int64_t(x), k, s);
         for (; x + 16 <= width; x += 16) {
             uint8_t* p = row + 3 * int64_t(x);
             __m256i a, b, whole;

@@ -38,6 +38,23 @@ constexpr int32_t ThousandthFloor(int32_t e) noexcept
         - kThousandthBias / 1000;
 }
 
+/// ThousandthFloor in 16-bit lanes, as the wider vector forms take it: with
+/// the weights 587, 299, 114 = 8 x (73, 37, 14) + (3, 3, 2), the brightness
+/// moved is e = 8 big + small (big = 73 Dg + 37 Dr + 14 Db within +-31620,
+/// small = 3 Dg + 3 Dr + 2 Db), so floor(e / 8) = big + (small >> 3) and,
+/// biased by 32000 (256 x 125) into 0..63875, its floor by 125 is
+/// floor(floor(u / 5) / 25): u x 52429 >> 18 and v x 41944 >> 20, exact for
+/// every u below 2^16 and every v below 13108. e is a whole multiple of 1000
+/// where small is one of 8 and u one of 125.
+inline constexpr uint32_t kFifthMultiplier = 52429;
+inline constexpr uint32_t kTwentyFifthMultiplier = 41944;
+constexpr int32_t ThousandthFloorOfParts(int32_t big, int32_t small) noexcept
+{
+    uint32_t const u = uint32_t(big + (small >> 3) + kThousandthBias / 8) & 0xFFFF;
+    uint32_t const v = (u * kFifthMultiplier >> 16) >> 2;
+    return int32_t((v * kTwentyFifthMultiplier >> 16) >> 4) - kThousandthBias / 1000;
+}
+
 /// scale x c / 255 (integer division) for scale and c within 0..255 is
 /// (c + BalanceStep(scale)) x BalanceRatio(scale) >> 16, the vector form's
 /// one 16-bit product: below 255 the ratio is ceil(scale x 65536 / 255) with
@@ -55,8 +72,9 @@ void BalancePixel(uint8_t* p, const BalanceSetup& setup) noexcept;
 
 /// Colour balance over `height` rows of `width` pixels, rows `stride` bytes
 /// apart. Without keepLuminance and with AVX2 (and `variant` not Plain) it
-/// works on sixteen pixels at a time in integers: the brightness moved is an
-/// exact multiple of 1/1000, so its floor is taken exactly, and a pixel
+/// works on 32 pixels at a time in integers (64 with AVX-512, 16 at a row's
+/// end): the brightness moved is an exact multiple of 1/1000, so its floor is
+/// taken exactly (ThousandthFloor, ThousandthFloorOfParts), and a pixel
 /// whose result lies on a whole number (where the doubles may land either
 /// side) is done by BalancePixel.
 void ColourBalanceRows(uint8_t* bits, int64_t stride, int32_t width, int32_t height, const BalanceSetup& setup,

@@ -63,12 +63,13 @@ struct Shape {
     int32_t width, height, stride;
 };
 
-// Widths around the eight pixels of the vector form; strides with 0 to 7
-// bytes after the pixels, odd ones among them.
+// Widths around the vector forms' runs of 8, 16, 32 and 64 pixels (115 takes
+// one of each of the last three and a rest); strides with 0 to 7 bytes after
+// the pixels, odd ones among them.
 std::vector<Shape> Shapes()
 {
     return { { 1, 3, 3 }, { 7, 5, 23 }, { 8, 4, 24 }, { 9, 6, 31 }, { 15, 3, 45 }, { 17, 4, 53 }, { 37, 5, 112 },
-        { 64, 3, 199 }, { 101, 7, 310 } };
+        { 64, 3, 199 }, { 101, 7, 310 }, { 115, 3, 347 }, { 192, 2, 577 } };
 }
 
 // Colour balance as the renderer wrote it pixel by pixel before its fast
@@ -164,6 +165,22 @@ TEST(ColourEffectKernels, ThousandthFloorIsTheFloorOnEveryValue)
         int32_t const floor = e >= 0 ? e / 1000 : -((999 - e) / 1000);
         if (ThousandthFloor(e) != floor && wrong++ == 0)
             first = e;
+    }
+    EXPECT_EQ(wrong, 0) << "first at " << first;
+}
+
+// The same floor in 16-bit parts, on every value and on parts split as far
+// apart as the channels' losses take them.
+TEST(ColourEffectKernels, ThousandthFloorOfPartsIsTheFloorOnEveryValue)
+{
+    int32_t wrong = 0, first = 0;
+    for (int32_t e = -255000; e <= 255000; ++e) {
+        int32_t const floor = e >= 0 ? e / 1000 : -((999 - e) / 1000);
+        for (int32_t k : { -255, -1, 0, 1, 254 }) {
+            int32_t const small = (e & 7) + 8 * k, big = (e - small) / 8;
+            if (ThousandthFloorOfParts(big, small) != floor && wrong++ == 0)
+                first = e;
+        }
     }
     EXPECT_EQ(wrong, 0) << "first at " << first;
 }

@@ -533,55 +533,110 @@ VISTREL_FMA inline uint8_t BoxByte(const BoxBlur& b, int64_t i, int32_t ring, in
     return uint8_t(std::clamp(int(nearest), 0, 255));
 }
 
-// One row: `outer` and `inner` are the column sums of the n and n - 2 rows
-// around it, with a * channels zeros on either side.
 // The column sums of the n rows around a row (`outer`) and of the n - 2
-// inside them (`inner`); rows outside the picture add nothing.
-VISTREL_FMA void ColumnSums(const BoxBlur& b, int64_t elements, int16_t* outer, int16_t* inner)
+// inside them (`inner`), `elements` of each. `line[r]` is kernel row r's
+// original bytes (a row of zeros outside the picture), so every row adds the
+// same way. Sums of up to 7 bytes stay within 16 bits. A run that does not
+// end on a whole vector ends with one vector over the last 16 sums again.
+template <int N>
+VISTREL_FMA inline void ColumnSixteen(const uint8_t* const* line, int64_t i, int16_t* outer, int16_t* inner)
 {
-    int64_t i = 0;
-    for (; i + 16 <= elements; i += 16) {
-        __m256i o = _mm256_setzero_si256(), in = _mm256_setzero_si256();
-        for (int r = 0; r < b.n; ++r) {
-            if (!b.line[r])
-                continue;
-            __m256i const x = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b.line[r] + i)));
-            o = _mm256_add_epi16(o, x);
-            if (r > 0 && r < b.n - 1)
-                in = _mm256_add_epi16(in, x);
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(outer + i), o);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(inner + i), in);
-    }
-    for (; i < elements; ++i) {
-        int32_t o = 0, in = 0;
-        for (int r = 0; r < b.n; ++r)
-            if (b.line[r]) {
-                o += b.line[r][i];
-                if (r > 0 && r < b.n - 1)
-                    in += b.line[r][i];
-            }
-        outer[i] = int16_t(o);
-        inner[i] = int16_t(in);
-    }
+    __m256i x[N];
+    for (int r = 0; r < N; ++r)
+        x[r] = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line[r] + i)));
+    __m256i in = x[1];
+    for (int r = 2; r < N - 1; ++r)
+        in = _mm256_add_epi16(in, x[r]);
+    __m256i const o = _mm256_add_epi16(in, _mm256_add_epi16(x[0], x[N - 1]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(outer + i), o);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(inner + i), in);
 }
 
+template <int N> VISTREL_FMA void ColumnSums(const uint8_t* const* line, int64_t elements, int16_t* outer, int16_t* inner)
+{
+    if (elements < 16) {
+        for (int64_t i = 0; i < elements; ++i) {
+            int32_t in = 0;
+            for (int r = 1; r < N - 1; ++r)
+                in += line[r][i];
+            outer[i] = int16_t(in + line[0][i] + line[N - 1][i]);
+            inner[i] = int16_t(in);
+        }
+        return;
+    }
+    int64_t i = 0;
+    for (; i + 16 <= elements; i += 16)
+        ColumnSixteen<N>(line, i, outer, inner);
+    if (i < elements)
+        ColumnSixteen<N>(line, elements - 16, outer, inner);
+}
+
+// Thirty-two bytes of a row whose shares are all `share` (the weights over it
+// in c and d), from the column sums at i: the box sums of the ring and the
+// inside as whole numbers, their weighted sum in floats rounded to the
+// nearest byte. Lanes nearer than `limit` to a tie between two bytes go
+// through the filter's own chain. The 16-bit sums are widened by unpacking
+// against zero (all are positive), which the packs undo lane for lane.
+template <int N>
+VISTREL_FMA inline void BoxThirtyTwo(const BoxBlur& b, const int16_t* outer, const int16_t* inner, int64_t i,
+    float share, __m256 c, __m256 d, __m256 limit, uint8_t* out)
+{
+    int constexpr a = N / 2;
+    int64_t const cn = b.channels;
+    __m256i const zero = _mm256_setzero_si256();
+    __m256 const sign = _mm256_set1_ps(-0.0f);
+    __m256i words[2];
+    __m256 doubt = _mm256_setzero_ps();
+    __m256i rounded[4];
+    __m256 far[4];
+    for (int h = 0; h < 2; ++h) {
+        int64_t const at = i + 16 * h;
+        __m256i o = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outer + at - a * cn));
+        for (int k = -a + 1; k <= a; ++k)
+            o = _mm256_add_epi16(o, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outer + at + k * cn)));
+        __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(inner + at - (a - 1) * cn));
+        for (int k = -a + 2; k <= a - 1; ++k)
+            in = _mm256_add_epi16(in, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(inner + at + k * cn)));
+        __m256i const ring = _mm256_sub_epi16(o, in);
+        for (int s = 0; s < 2; ++s) {
+            __m256i const r32 = s ? _mm256_unpackhi_epi16(ring, zero) : _mm256_unpacklo_epi16(ring, zero);
+            __m256i const i32 = s ? _mm256_unpackhi_epi16(in, zero) : _mm256_unpacklo_epi16(in, zero);
+            __m256 const q = _mm256_fmadd_ps(d, _mm256_cvtepi32_ps(i32), _mm256_mul_ps(c, _mm256_cvtepi32_ps(r32)));
+            __m256i const n = _mm256_cvtps_epi32(q);
+            __m256 const distance = _mm256_andnot_ps(sign, _mm256_sub_ps(q, _mm256_cvtepi32_ps(n)));
+            far[2 * h + s] = _mm256_cmp_ps(distance, limit, _CMP_GT_OQ);
+            doubt = _mm256_or_ps(doubt, far[2 * h + s]);
+            rounded[2 * h + s] = n;
+        }
+        words[h] = _mm256_packs_epi32(rounded[2 * h], rounded[2 * h + 1]);
+    }
+    __m256i const bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words[0], words[1]), 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), bytes);
+    if (_mm256_testz_ps(doubt, doubt))
+        return;
+    // Lane l of the low (s = 0) or high (s = 1) unpacking of the sixteen
+    // sums from 16 h is sum 16 h + 4 s + (l & 3) + 8 (l >> 2).
+    for (int v = 0; v < 4; ++v)
+        for (unsigned m = unsigned(_mm256_movemask_ps(far[v])); m; m &= m - 1) {
+            int const l = __builtin_ctz(m);
+            int64_t const e = i + 16 * (v / 2) + 4 * (v % 2) + (l & 3) + 8 * (l >> 2);
+            out[e] = ChainByte(b, e, share);
+        }
+}
+
+// One row from the column sums of the rows around it (`outer` and `inner`
+// with a x channels zeros on either side). Where the row's shares are one
+// (`uniform`, away from the left and right edges) 32 bytes at a time, the
+// last run over the row's last 32 again; the edges and short rows byte by
+// byte.
+template <int N>
 VISTREL_FMA void BoxRow(const BoxBlur& b, const int16_t* outer, const int16_t* inner, const float* shares,
     bool uniform, uint8_t* out)
 {
-    int64_t const elements = int64_t(b.columns) * b.channels;
-    int const cn = b.channels, a = b.a;
-    auto sums = [&](int64_t i, int32_t& ring, int32_t& inside) {
-        int32_t o = 0, in = 0;
-        for (int c = -a; c <= a; ++c)
-            o += outer[i + c * cn];
-        for (int c = -(a - 1); c <= a - 1; ++c)
-            in += inner[i + c * cn];
-        ring = o - in;
-        inside = in;
-    };
+    int constexpr a = N / 2;
+    int const cn = b.channels;
     int64_t begin = 0, end = 0;
-    if (uniform && b.columns > b.n) {
+    if (uniform && b.columns > N && (int64_t(b.columns) - 2 * a) * cn >= 32) {
         begin = int64_t(a) * cn;
         end = int64_t(b.columns - a) * cn;
         float const share = shares[a];
@@ -589,49 +644,87 @@ VISTREL_FMA void BoxRow(const BoxBlur& b, const int16_t* outer, const int16_t* i
         // each of c / s and d / s, a product and a fused sum is within 3e-5
         // of the quotient, inside the margin and its allowance below.
         __m256 const c = _mm256_set1_ps(b.c / share), d = _mm256_set1_ps(b.d / share);
-        __m256 const limit = _mm256_set1_ps(0.5f - BlurMargin(b.n, share) - 1e-5f);
-        __m256 const sign = _mm256_set1_ps(-0.0f);
+        __m256 const limit = _mm256_set1_ps(0.5f - BlurMargin(N, share) - 1e-5f);
         int64_t i = begin;
-        for (; i + 16 <= end; i += 16) {
-            __m256i o = _mm256_setzero_si256(), in = _mm256_setzero_si256();
-            for (int k = -a; k <= a; ++k)
-                o = _mm256_add_epi16(o, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outer + i + k * cn)));
-            for (int k = -(a - 1); k <= a - 1; ++k)
-                in = _mm256_add_epi16(in, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(inner + i + k * cn)));
-            __m256i const ring = _mm256_sub_epi16(o, in);
-            __m256i words[2];
-            for (int h = 0; h < 2; ++h) {
-                __m256 const r = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(h ? _mm256_extracti128_si256(ring, 1) : _mm256_castsi256_si128(ring)));
-                __m256 const ins = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(h ? _mm256_extracti128_si256(in, 1) : _mm256_castsi256_si128(in)));
-                __m256 const q = _mm256_fmadd_ps(d, ins, _mm256_mul_ps(c, r));
-                words[h] = _mm256_cvtps_epi32(q);
-                __m256 const distance = _mm256_andnot_ps(sign, _mm256_sub_ps(q, _mm256_cvtepi32_ps(words[h])));
-                unsigned doubtful = unsigned(_mm256_movemask_ps(_mm256_cmp_ps(distance, limit, _CMP_GT_OQ)));
-                if (doubtful) {
-                    alignas(32) int32_t v[8];
-                    _mm256_store_si256(reinterpret_cast<__m256i*>(v), words[h]);
-                    for (; doubtful; doubtful &= doubtful - 1) {
-                        int const lane = __builtin_ctz(doubtful);
-                        v[lane] = ChainByte(b, i + 8 * h + lane, share);
-                    }
-                    words[h] = _mm256_load_si256(reinterpret_cast<const __m256i*>(v));
-                }
-            }
-            __m128i const packed = _mm_packus_epi16(
-                _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packs_epi32(words[0], words[1]), 0xD8)),
-                _mm256_extracti128_si256(_mm256_permute4x64_epi64(_mm256_packs_epi32(words[0], words[1]), 0xD8), 1));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
-        }
-        end = i;
+        for (; i + 32 <= end; i += 32)
+            BoxThirtyTwo<N>(b, outer, inner, i, share, c, d, limit, out);
+        if (i < end)
+            BoxThirtyTwo<N>(b, outer, inner, end - 32, share, c, d, limit, out);
     }
-    for (int64_t i = 0; i < elements; ++i) {
-        if (i == begin && end > begin)
-            i = end;
-        if (i >= elements)
+    // The pixels outside [begin, end) one by one.
+    int32_t const first = int32_t(begin / cn), last = int32_t(end / cn);
+    for (int32_t x = 0; x < b.columns; ++x) {
+        if (x == first && last > first)
+            x = last;
+        if (x >= b.columns)
             break;
-        int32_t ring, inside;
-        sums(i, ring, inside);
-        out[i] = BoxByte(b, i, ring, inside, shares[i / cn]);
+        float const share = shares[x];
+        for (int ch = 0; ch < cn; ++ch) {
+            int64_t const i = int64_t(x) * cn + ch;
+            int32_t o = 0, in = 0;
+            for (int k = -a; k <= a; ++k)
+                o += outer[i + k * cn];
+            for (int k = -(a - 1); k <= a - 1; ++k)
+                in += inner[i + k * cn];
+            out[i] = BoxByte(b, i, o - in, in, share);
+        }
+    }
+}
+
+// The blur's rows, kept between frames on each thread: the n original rows
+// in turn (the layer is written in place), a row of zeros for the rows
+// outside the picture, and the column sums with their zero margins.
+struct BlurRows {
+    std::vector<uint8_t> originals, zeros;
+    std::vector<int16_t> outer, inner;
+};
+
+BlurRows& ThreadBlurRows()
+{
+    thread_local BlurRows rows;
+    return rows;
+}
+
+template <int N>
+VISTREL_FMA void BoxBlurRows(BoxBlur& b, uint8_t* bits, int64_t stride, const float* shares, const uint8_t* uniformRows)
+{
+    int constexpr a = N / 2;
+    int32_t const rows = b.rows;
+    int64_t const elements = int64_t(b.columns) * b.channels;
+    int64_t const pad = int64_t(a) * b.channels;
+    BlurRows& kept = ThreadBlurRows();
+    size_t const sums = size_t(elements + 2 * pad);
+    if (kept.originals.size() < size_t(elements) * N)
+        kept.originals.resize(size_t(elements) * N);
+    if (kept.zeros.size() < size_t(elements))
+        kept.zeros.resize(size_t(elements));
+    if (kept.outer.size() < sums) {
+        kept.outer.resize(sums);
+        kept.inner.resize(sums);
+    }
+    // The zero margins (a larger row of an earlier frame may have left sums
+    // there).
+    std::fill_n(kept.outer.data(), pad, int16_t(0));
+    std::fill_n(kept.inner.data(), pad, int16_t(0));
+    std::fill_n(kept.outer.data() + pad + elements, pad, int16_t(0));
+    std::fill_n(kept.inner.data() + pad + elements, pad, int16_t(0));
+    auto original = [&](int32_t y) { return kept.originals.data() + elements * (y % N); };
+    for (int32_t y = 0; y < std::min(rows, a); ++y)
+        std::memcpy(original(y), bits + y * stride, size_t(elements));
+    int16_t* o = kept.outer.data() + pad;
+    int16_t* in = kept.inner.data() + pad;
+    const uint8_t* line[N];
+    for (int32_t y = 0; y < rows; ++y) {
+        if (y + a < rows)
+            std::memcpy(original(y + a), bits + (y + a) * stride, size_t(elements));
+        for (int r = 0; r < N; ++r) {
+            int32_t const source = y + r - a;
+            bool const inside = source >= 0 && source < rows;
+            line[r] = inside ? original(source) : kept.zeros.data();
+            b.line[r] = inside ? original(source) : nullptr;
+        }
+        ColumnSums<N>(line, elements, o, in);
+        BoxRow<N>(b, o, in, shares + int64_t(y) * b.columns, uniformRows[y] != 0, bits + y * stride);
     }
 }
 
@@ -874,26 +967,12 @@ bool BlurBytes(uint8_t* bits, int64_t stride, int32_t columns, int32_t rows, int
     BoxBlur b;
     b.n = n, b.a = a, b.channels = channels, b.columns = columns, b.rows = rows, b.weights = weights;
     b.c = weights[0], b.d = weights[n + 1];
-    int64_t const elements = int64_t(columns) * channels;
-    int64_t const pad = int64_t(a) * channels;
-    // The original rows (the layer is written in place), n of them in turn.
-    std::vector<uint8_t> originals(size_t(elements) * size_t(n));
-    std::vector<int16_t> outer(size_t(elements + 2 * pad)), inner(size_t(elements + 2 * pad));
-    auto original = [&](int32_t y) { return originals.data() + elements * (y % n); };
-    for (int32_t y = 0; y < std::min(rows, a); ++y)
-        std::memcpy(original(y), bits + y * stride, size_t(elements));
-    for (int32_t y = 0; y < rows; ++y) {
-        if (y + a < rows)
-            std::memcpy(original(y + a), bits + (y + a) * stride, size_t(elements));
-        for (int r = 0; r < n; ++r) {
-            int32_t const source = y + r - a;
-            b.line[r] = source < 0 || source >= rows ? nullptr : original(source);
-        }
-        int16_t* o = outer.data() + pad;
-        int16_t* in = inner.data() + pad;
-        ColumnSums(b, elements, o, in);
-        BoxRow(b, o, in, shares + int64_t(y) * columns, uniformRows[y] != 0, bits + y * stride);
-    }
+    if (n == 3)
+        BoxBlurRows<3>(b, bits, stride, shares, uniformRows);
+    else if (n == 5)
+        BoxBlurRows<5>(b, bits, stride, shares, uniformRows);
+    else
+        BoxBlurRows<7>(b, bits, stride, shares, uniformRows);
     return true;
 #else
     (void)bits, (void)stride, (void)columns, (void)rows, (void)channels, (void)weights, (void)n, (void)shares,

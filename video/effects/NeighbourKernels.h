@@ -10,9 +10,10 @@
 // lacks AVX2, or the values leave the range the vector form's lanes hold.
 //
 // Rows are 24-bit (blue, green, red) or 8-bit planes, `stride` bytes apart,
-// in memory order. The kernels take no lock and keep no state; only emboss
-// and the blur allocate (rows of brightness, of floats). Any thread may call
-// them on pixels it owns.
+// in memory order. The kernels take no lock; emboss allocates rows of
+// brightness, BlurSums rows of floats, and BlurBytes keeps its rows (the
+// original rows and their column sums) per thread between calls. Any thread
+// may call them on pixels it owns.
 
 #include "imaging/PixelKernels.h"
 
@@ -98,8 +99,11 @@ bool BlurSums(const uint8_t* source, int64_t stride, int32_t columns, int32_t ro
 /// by the pixel's share of the kernel inside the picture (`shares`: columns
 /// floats a row), rounded to the nearest (ties to even) and kept within
 /// 0..255. `uniformRows[y]` is non-zero when every share of row y from
-/// pixel n / 2 to columns - 1 - n / 2 equals the one at n / 2. Allocates the
-/// kernel's float rows. False without FMA.
+/// pixel n / 2 to columns - 1 - n / 2 equals the one at n / 2. The sums are
+/// whole-number box sums of the kernel's ring and inside (columns summed
+/// first, then along the row, 32 bytes at a time where the shares are one),
+/// weighted in floats; a byte within the float error of a tie between two
+/// bytes goes through the filter's own chain. False without FMA.
 bool BlurBytes(uint8_t* bits, int64_t stride, int32_t columns, int32_t rows, int32_t channels,
     const float* weights, int32_t n, const float* shares, const uint8_t* uniformRows,
     KernelVariant variant = PixelKernelVariant()) noexcept;

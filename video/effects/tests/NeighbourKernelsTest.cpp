@@ -249,6 +249,48 @@ TEST(NeighbourKernelForms, SelectiveSmoothingGivesThePlainKernelsBytes)
             }
 }
 
+// "Blur" with its vector form against the float filter it stands for (the
+// fast path off), on pictures of one and three channels with padded rows:
+// widths and heights around the vector form's runs of 32 bytes and 16 sums
+// and below the kernel's size (every row and column an edge), each kernel
+// size and ring weight, and a 1080p photo. The pictures mix smooth ramps with
+// noise, so some sums fall within the vector form's doubt of a tie between two
+// bytes and take the filter's own chain.
+TEST_F(NeighbourKernels, BlurGivesTheFloatFiltersBytesOnEverySize)
+{
+    ASSERT_TRUE(NeighbourKernelsRun(KernelVariant::Sse2));
+    Shape const shapes[] = { { 1, 1 }, { 2, 9 }, { 5, 2 }, { 7, 7 }, { 8, 3 }, { 13, 11 }, { 14, 5 }, { 15, 8 },
+        { 16, 16 }, { 17, 6 }, { 19, 13 }, { 22, 4 }, { 33, 21 }, { 38, 9 }, { 47, 30 }, { 64, 12 }, { 65, 17 },
+        { 301, 23 }, { 1920, 1080 } };
+    int32_t const values[] = { 0, -32768 + 24999, -32768 + 25000, -32768, 32767, -20000, 12345 };
+    std::mt19937 random(1080);
+    for (Shape s : shapes)
+        for (int32_t channels : { 1, 3 })
+            for (int32_t v : values) {
+                if (s.width == 1920 && (channels == 1 || (v != 0 && v != 32767)))
+                    continue; // the large picture for the bench's effect and the widest kernel
+                SCOPED_TRACE(std::to_string(s.width) + " x " + std::to_string(s.height) + ", "
+                    + std::to_string(channels) + " channels, value " + std::to_string(v));
+                size_t const step = size_t(s.width * channels + 5);
+                std::vector<uint8_t> bytes(step * size_t(s.height));
+                for (int32_t y = 0; y < s.height; ++y)
+                    for (int32_t i = 0; i < s.width * channels; ++i)
+                        bytes[size_t(y) * step + size_t(i)] = uint8_t(
+                            random() % 8 == 0 ? random() : std::clamp(i * 2 + y * 3 + int(random() % 9) - 4, 0, 255));
+                std::vector<uint8_t> plainBytes = bytes, vectorBytes = bytes;
+                cv::Mat plain(s.height, s.width, CV_8UC(channels), plainBytes.data(), step);
+                cv::Mat vector(s.height, s.width, CV_8UC(channels), vectorBytes.data(), step);
+                TheProcessorFeatures().sseEnabled = false;
+                BlurKernelFilter(plain, v);
+                TheProcessorFeatures().sseEnabled = true;
+                BlurKernelFilter(vector, v);
+                ASSERT_EQ(vectorBytes, plainBytes);
+                if (s.width * s.height > 4 && v != -32768) { // -32768: the 3 x 3 kernel of its centre alone
+                    EXPECT_NE(plainBytes, bytes) << "the blur changed nothing";
+                }
+            }
+}
+
 // The blur's vector sums against OpenCV's float filter, bit for bit, on
 // pictures of one and three channels: the blur takes its vector form only
 // where they agree, so a form that lost the agreement would show as a
