@@ -78,7 +78,7 @@ namespace {
         if (!created)
             return nullptr;
         track->overview = created;
-        BuildSamplePeaks(track, 0, track->length, true);
+        BuildOpenedTrackPeaks(track, true);
         return created;
     }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <type_traits>
 
 namespace vistrel {
@@ -37,34 +38,48 @@ namespace {
         return std::max(std::min(high, cap), std::min(-low, cap));
     }
 
-    // The same peak of 16-bit samples, in integers. The highest and lowest
-    // values are gathered eight lanes at a time over all channels, then
-    // taken per channel (`stride` 1 or 2).
-    float Peak(const int16_t* samples, int64_t count, int stride, float cap)
+    // The peaks of one group's channels (`channels` 1 or 2, interleaved),
+    // `count` samples in all.
+    void GroupPeaks(const float* samples, int64_t count, int channels, float cap, float* peaks)
     {
-        int16_t high[8] = {};
-        int16_t low[8] = {};
-        if (count <= 0)
-            return 0.0f;
-        int64_t const values = (count - 1) * stride + 1; // up to the channel's last value
+        for (int c = 0; c < channels; ++c)
+            peaks[c] = Peak(samples + c, count / channels, channels, cap);
+    }
+
+    // The same of 16-bit samples, in integers and in one pass over the
+    // group: the highest and lowest values are gathered sixteen lanes at a
+    // time (lane k holds channel k % channels), then taken per channel.
+    using Lanes16 = int16_t __attribute__((vector_size(32)));
+    constexpr int kLanes = int(sizeof(Lanes16) / sizeof(int16_t));
+
+    void GroupPeaks(const int16_t* samples, int64_t count, int channels, float cap, float* peaks)
+    {
+        Lanes16 highs = {};
+        Lanes16 lows = {};
         int64_t i = 0;
-        // Whole runs of eight values, which keep each channel in its lanes.
-        for (; i + 8 <= values; i += 8)
-            for (int k = 0; k < 8; ++k) {
-                high[k] = std::max(high[k], samples[i + k]);
-                low[k] = std::min(low[k], samples[i + k]);
-            }
-        int32_t h = 0;
-        int32_t l = 0;
-        for (int k = 0; k < 8; k += stride) {
-            h = std::max<int32_t>(h, high[k]);
-            l = std::min<int32_t>(l, low[k]);
+        for (; i + kLanes <= count; i += kLanes) {
+            Lanes16 v;
+            std::memcpy(&v, samples + i, sizeof v);
+            highs = v > highs ? v : highs;
+            lows = v < lows ? v : lows;
         }
-        for (; i < values; i += stride) {
-            h = std::max<int32_t>(h, samples[i]);
-            l = std::min<int32_t>(l, samples[i]);
+        int16_t high[kLanes];
+        int16_t low[kLanes];
+        std::memcpy(high, &highs, sizeof high);
+        std::memcpy(low, &lows, sizeof low);
+        int32_t h[2] = {};
+        int32_t l[2] = {};
+        for (int k = 0; k < kLanes; ++k) {
+            h[k % channels] = std::max<int32_t>(h[k % channels], high[k]);
+            l[k % channels] = std::min<int32_t>(l[k % channels], low[k]);
         }
-        return std::max(std::min(float(h), cap), std::min(float(-l), cap));
+        for (; i < count; ++i) {
+            int const c = int(i % channels);
+            h[c] = std::max<int32_t>(h[c], samples[i]);
+            l[c] = std::min<int32_t>(l[c], samples[i]);
+        }
+        for (int c = 0; c < channels; ++c)
+            peaks[c] = std::max(std::min(float(h[c]), cap), std::min(float(-l[c]), cap));
     }
 
     float SampleAt(const uint8_t* data, int step, int64_t index)
@@ -86,8 +101,9 @@ namespace {
     }
 
     // Groups of 128 samples (mono) or frames (stereo), the last holding the
-    // rest. `fetch` fills one group's samples as floats (interleaved for
-    // stereo); each group's peaks are written while the overview has room.
+    // rest. `fetch` gives one group's samples (interleaved for stereo),
+    // filling `group` or pointing at them where they lie; each group's peaks
+    // are written while the overview has room.
     template <typename Sample, typename Fetch>
     void WriteGroupPeaks(VPointer* out, int64_t room, int channels, int64_t samples, float cap, Fetch&& fetch)
     {
@@ -97,11 +113,42 @@ namespace {
             int64_t const count = std::min(groupSamples, samples - done) / channels * channels;
             if (count == 0)
                 break;
-            fetch(group, done, count);
+            float peaks[2];
+            GroupPeaks(fetch(group, done, count), count, channels, cap, peaks);
             for (int c = 0; c < channels; ++c)
-                WriteFloatSample(out, Peak(group + c, count / channels, channels, cap));
+                WriteFloatSample(out, peaks[c]);
             room -= channels;
         }
+    }
+
+    // Samples of the straight read: a whole number of groups of either width.
+    constexpr int64_t kStraightBlockSamples = int64_t(1) << 18;
+
+    // The level-1 peaks of a 16-bit track read from its file in large blocks,
+    // past the cache. False when the file ends before the track or cannot be
+    // read: nothing has then been reported, and peaks written so far are
+    // written again by the caller.
+    bool WriteFilePeaks(SampleInfo* track, SampleInfo* overview, VPointer* out, bool progress)
+    {
+        int const channels = overview->channels == 2 ? 2 : 1;
+        float const cap = PeakCap(track);
+        // Filled by each read before it is looked at: not cleared.
+        int64_t const blockSamples = std::min(kStraightBlockSamples, track->length);
+        std::unique_ptr<int16_t[]> const block(new int16_t[size_t(blockSamples)]);
+        for (int64_t done = 0; done < track->length;) {
+            int64_t const room = overview->length - PointerPosition(out);
+            if (room < channels)
+                break;
+            int64_t const count = std::min(blockSamples, track->length - done);
+            if (!ReadSampleFileAt(track, block.get(), done * 2, count * 2))
+                return false;
+            WriteGroupPeaks<int16_t>(out, room, channels, count, cap,
+                [&](int16_t*, int64_t at, int64_t) -> const int16_t* { return block.get() + at; });
+            done += count;
+            if (progress)
+                ShowProgress(done);
+        }
+        return true;
     }
 
 } // namespace
@@ -151,9 +198,10 @@ int BuildSubSampleForPage(VPointer* pointer, bool keep)
     int const channels = overview->channels == 2 ? 2 : 1;
     int const step = track->memBytesPerSample;
     WriteGroupPeaks<float>(out, overview->length - PointerPosition(out), channels, end - first, PeakCap(track),
-        [&](float* group, int64_t done, int64_t count) {
+        [&](float* group, int64_t done, int64_t count) -> const float* {
             for (int64_t i = 0; i < count; ++i)
                 group[i] = SampleAt(data, step, done + i);
+            return group;
         });
     if (keep)
         pointer->overviewPointer = out;
@@ -188,13 +236,14 @@ int BuildSamplePeaks(SampleInfo* track, int64_t start, int64_t length, bool prog
         // One run per group: what the per-sample reads would give, without
         // a call and a block check for every sample; 16-bit samples stay
         // integers.
-        auto const fetch = [&](auto* group, int64_t, int64_t count) {
+        auto const fetch = [&](auto* group, int64_t, int64_t count) -> const auto* {
             int64_t read;
             if constexpr (std::is_same_v<std::remove_pointer_t<decltype(group)>, int16_t>)
                 read = ReadShortSamples(in, group, count);
             else
                 read = ReadFloatSamples(in, group, count);
             std::fill(group + std::max<int64_t>(read, 0), group + count, 0);
+            return group;
         };
         if (step == 2)
             WriteGroupPeaks<int16_t>(out, overview->length - overviewStart, channels, length, PeakCap(track),
@@ -206,6 +255,33 @@ int BuildSamplePeaks(SampleInfo* track, int64_t start, int64_t length, bool prog
     FreeVPointer(in, __FILE__, __LINE__);
     FreeVPointer(out, __FILE__, __LINE__);
     return 1;
+}
+
+int BuildOpenedTrackPeaks(SampleInfo* track, bool progress)
+{
+    SampleInfo* overview = track ? track->overview : nullptr;
+    if (!overview || overview->length == 0)
+        return 1;
+    // Other sample widths are converted on their way into the cache.
+    bool const straight = track->memBytesPerSample == 2 && track->fileBytesPerSample == 2 && track->extension
+        && track->extension->file;
+    if (straight) {
+        VPointer* out
+            = CreateVPointer(overview, 0, kPointerWrite, overview->memBytesPerSample, __FILE__, __LINE__);
+        if (!out)
+            return 1;
+        if (progress)
+            StartProgress(0, track->length, kTextCalculatingDisplayData, 0, 0);
+        bool const read = WriteFilePeaks(track, overview, out, progress);
+        if (progress)
+            EndProgress();
+        FreeVPointer(out, __FILE__, __LINE__);
+        if (read)
+            return 1;
+    }
+    // A file that ends before its track is read through the cache, which
+    // reports it.
+    return BuildSamplePeaks(track, 0, track->length, progress);
 }
 
 int BuildTrackOverviewLevel2(SampleInfo* track, bool progress)

@@ -33,6 +33,12 @@ int BuildSubSampleForPage(VPointer* pointer, bool keep);
 /// the range while the track is read.
 int BuildSamplePeaks(SampleInfo* track, int64_t start, int64_t length, bool progress);
 
+/// The level-1 overview of a track just opened from its file (nothing of it
+/// in the cache): what BuildSamplePeaks over the whole track gives. 16-bit
+/// samples are read straight from the file in large blocks; other widths,
+/// and a file that ends before its track, go through BuildSamplePeaks.
+int BuildOpenedTrackPeaks(SampleInfo* track, bool progress);
+
 /// Recomputes the level-2 overview of `track` from its whole level-1 overview.
 int BuildTrackOverviewLevel2(SampleInfo* track, bool progress);
 

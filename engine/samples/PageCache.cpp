@@ -414,6 +414,18 @@ int MovePosition(SampleInfo* track, void* buffer, int64_t bytes, int64_t filePos
     return done == bytes ? 1 : 0;
 }
 
+int ReadSampleFileAt(SampleInfo* track, void* buffer, int64_t offset, int64_t bytes)
+{
+    if (!track || !track->extension || !track->extension->file || offset < 0)
+        return 0;
+    Guard guard(PageCacheLock());
+    SIExtension* ext = track->extension;
+    int64_t const target = ext->dataOffset + offset;
+    if (MioSeek(ext->file, target, 1) != target)
+        return 0;
+    return MioRead(ext->file, buffer, bytes, ext->path, false) == bytes ? 1 : 0;
+}
+
 int WriteSampleFileAt(SampleInfo* track, const void* buffer, int64_t offset, int64_t bytes, bool report)
 {
     if (!track || !track->extension || !track->extension->file)

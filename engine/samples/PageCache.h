@@ -87,6 +87,10 @@ int WriteSampleData(SampleInfo* track, void* buffer, int64_t bytes, int64_t phys
 /// (mode 2) `bytes`. 1 when all were transferred; a memory track gives 1
 /// without a transfer ("SI is MEM_RAM  MovePosition").
 int MovePosition(SampleInfo* track, void* buffer, int64_t bytes, int64_t filePosition, int mode);
+/// Reads raw bytes at `offset` behind the data offset, straight from the
+/// file and past the cache (which must hold none of them changed). 1 when
+/// all were read; 0 without a report when the file ends first.
+int ReadSampleFileAt(SampleInfo* track, void* buffer, int64_t offset, int64_t bytes);
 /// Writes raw bytes at `offset` behind the data offset. 1 or 0.
 int WriteSampleFileAt(SampleInfo* track, const void* buffer, int64_t offset, int64_t bytes, bool report);
 

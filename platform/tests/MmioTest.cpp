@@ -374,6 +374,58 @@ TEST(Mmio, FileGrownWhileOpenIsReadToItsNewEnd)
     }
 }
 
+// Pages behind a 44-byte header, read one after another as a track's pages
+// are: each page is read whole up to the file's end, a file that another
+// program makes longer is read on to its new end, and one it cuts reads
+// short at the cut even where the window held the bytes.
+TEST(Mmio, PagesBehindAHeaderAreReadToTheEndOfAFileThatGrowsOrIsCut)
+{
+    TempDir dir;
+    std::string const path = dir / "take.wav";
+    constexpr size_t kHeader = 44, kPage = 32768;
+    std::vector<uint8_t> bytes(kHeader + 5 * kPage);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 11 + i / 251);
+    auto writeFile = [&](size_t size) {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(size));
+    };
+    writeFile(kHeader + 3 * kPage);
+    HMMIO h = mmioOpen(path.c_str(), MMIO_READ);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(mmioSetBuffer(h, nullptr, 256 * 1024, 0), MMSYSERR_NOERROR);
+    std::vector<uint8_t> page(kPage);
+    ASSERT_EQ(mmioRead(h, page.data(), 12), 12) << "the header fills the window";
+    auto readPage = [&](size_t index) {
+        EXPECT_EQ(mmioSeek(h, int64_t(kHeader + index * kPage), MMIO_SEEK_SET), int64_t(kHeader + index * kPage));
+        return mmioRead(h, page.data(), int64_t(kPage));
+    };
+    auto pageIsFile = [&](size_t index, size_t count) {
+        return std::equal(page.begin(), page.begin() + std::ptrdiff_t(count),
+            bytes.begin() + std::ptrdiff_t(kHeader + index * kPage));
+    };
+    for (size_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(readPage(p), int64_t(kPage)) << p;
+        EXPECT_TRUE(pageIsFile(p, kPage)) << p;
+    }
+    EXPECT_EQ(readPage(3), 0) << "the end as it was";
+    writeFile(bytes.size());
+    for (size_t p = 3; p < 5; ++p) {
+        EXPECT_EQ(readPage(p), int64_t(kPage)) << p;
+        EXPECT_TRUE(pageIsFile(p, kPage)) << p;
+    }
+    EXPECT_EQ(readPage(5), 0);
+
+    // The window holds the header and the first page again; the cut takes
+    // all but 1000 bytes of that page.
+    ASSERT_EQ(mmioSeek(h, 0, MMIO_SEEK_SET), 0);
+    ASSERT_EQ(mmioRead(h, page.data(), 12), 12);
+    std::filesystem::resize_file(path, kHeader + 1000);
+    EXPECT_EQ(readPage(0), 1000);
+    EXPECT_TRUE(pageIsFile(0, 1000));
+    EXPECT_EQ(readPage(1), 0);
+    EXPECT_EQ(mmioClose(h), MMSYSERR_NOERROR);
+}
+
 // One step of the interleaving test, applied to the file and to a model.
 enum class Op { Write, Read, SeekSet, SeekCur, SeekEnd, Flush, SetBuffer };
 struct Step {

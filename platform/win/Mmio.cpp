@@ -211,8 +211,12 @@ namespace {
                 break;
             if (!MoveWindow(f, f.pos, reason))
                 return done > 0 ? done : -1;
+            // A large read goes on straight also when the window held its
+            // start and only a small rest is left: a run of pages that does
+            // not start on the window's edge (behind a header) then leaves
+            // the window empty instead of filling it again for every page.
             int64_t const rest = bytes - done;
-            if (rest >= std::min(kStraightReadBytes, int64_t(f.bufBytes))) {
+            if (bytes >= std::min(kStraightReadBytes, int64_t(f.bufBytes))) {
                 // The empty window stays valid.
                 int64_t n = ReadAt(f, out + done, size_t(rest), f.pos);
                 if (n < 0) {
@@ -462,8 +466,11 @@ int64_t mmioRead(HMMIO h, void* buffer, int64_t bytes)
         return -1;
     std::string reason;
     // Only what the window holds can have been cut from the file by another
-    // program since it was read.
-    bool const sized = h->bufValid > 0;
+    // program since it was read: the size is asked for only when the read
+    // starts in the window. A read elsewhere moves the window and finds the
+    // end of the file by reading it.
+    int64_t const inWindow = h->pos - h->bufStart;
+    bool const sized = inWindow >= 0 && inWindow < int64_t(h->bufValid);
     if (sized)
         FitWindowToFile(*h);
     int64_t n = ReadBuffered(*h, static_cast<uint8_t*>(buffer), bytes, sized, &reason);

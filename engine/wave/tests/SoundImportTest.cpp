@@ -2,6 +2,7 @@
 
 #include "engine/core/Lists.h"
 #include "engine/projectfile/LoadSave.h"
+#include "engine/samples/Overview.h"
 #include "engine/samples/PageCache.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Projects.h"
@@ -740,6 +741,83 @@ namespace {
             EXPECT_EQ(FirstTrack(p)->overview == nullptr, kind == kOpenWaveFileToRead) << kind;
             EXPECT_EQ(Editing().CloseProjekt(p), 1);
         }
+    }
+
+    // Peak of group `group` (128 frames) of `channel`, as the overview
+    // defines it: the larger of the highest value and the negated lowest,
+    // each against 0, capped at `cap`.
+    float PlainPeak(const std::vector<float>& samples, int channels, int channel, size_t group, float cap)
+    {
+        float high = 0, low = 0;
+        size_t const frames = samples.size() / size_t(channels);
+        for (size_t f = group * 128; f < std::min(frames, (group + 1) * 128); ++f) {
+            high = std::max(high, samples[f * size_t(channels) + size_t(channel)]);
+            low = std::min(low, samples[f * size_t(channels) + size_t(channel)]);
+        }
+        return std::max(std::min(high, cap), std::min(-low, cap));
+    }
+
+    // Opening a WAVE file in place builds its overview straight from the
+    // file, in blocks of 2^18 samples: both levels hold the plain peaks of
+    // what they cover, and the same as building them again through the
+    // sample pointers gives, whatever the length against the blocks and
+    // the groups of 128 frames. The loud rows clip, so that the full-scale
+    // minimum meets the cap; 8-bit samples take the cache's way.
+    TEST_F(SoundImportTest, OverviewOfAWaveFileOpenedInPlaceHoldsThePeaksOfItsSamples)
+    {
+        struct Row {
+            const char* name;
+            int channels;
+            int bits;
+            int64_t frames;
+            const char* volume;
+        };
+        const Row rows[] = {
+            { "MonoShorterThanAGroup", 1, 16, 100, "0.7" },
+            { "MonoOneWholeBlock", 1, 16, 262144, "0.7" },
+            { "MonoBlocksAndAPartialGroup", 1, 16, 3 * 262144 + 1000, "4" },
+            { "StereoShorterThanAGroup", 2, 16, 77, "4" },
+            { "StereoOneWholeBlock", 2, 16, 131072, "0.7" },
+            { "StereoBlocksAndAPartialGroup", 2, 16, 2 * 131072 + 128 * 3 + 5, "4" },
+            { "StereoPartialLastBlockOfWholeGroups", 2, 16, 131072 + 128 * 40, "0.7" },
+            { "EightBitStereo", 2, 8, 70000, "4" },
+        };
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            std::string const path = PathOf(std::string(row.name) + ".wav");
+            // At sox's own rate a length in samples is taken as it stands.
+            ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "48000", "-c", std::to_string(row.channels), "-b",
+                          std::to_string(row.bits), "-t", "wav", path, "synth", std::to_string(row.frames) + "s",
+                          "sine", "300", "sine", "510", "pinknoise", "vol", row.volume }),
+                0);
+            ProjektInfo* project = OpenProjektFile(path, 1, kOpenWaveFile, win::MMIO_READWRITE);
+            ASSERT_NE(project, nullptr);
+            EXPECT_EQ(project->length, row.frames);
+            SampleInfo* track = FirstTrack(project);
+            ASSERT_NE(track->overview, nullptr);
+            ASSERT_NE(track->overview->overview, nullptr);
+            int const channels = track->channels == 2 ? 2 : 1;
+            ASSERT_EQ(channels, row.channels);
+            float const cap = float(track->maxValue);
+            std::vector<float> const samples = TrackSamples(track);
+            std::vector<float> const level1 = TrackSamples(track->overview);
+            std::vector<float> const level2 = TrackSamples(track->overview->overview);
+            ASSERT_FALSE(samples.empty());
+            size_t clipped = 0;
+            for (size_t i = 0; i < level1.size(); ++i) {
+                ASSERT_EQ(level1[i], PlainPeak(samples, channels, int(i) % channels, i / size_t(channels), cap))
+                    << i;
+                clipped += level1[i] == cap;
+            }
+            EXPECT_EQ(clipped > 0, std::string(row.volume) == "4" && !level1.empty());
+            for (size_t i = 0; i < level2.size(); ++i)
+                ASSERT_EQ(level2[i], PlainPeak(level1, channels, int(i) % channels, i / size_t(channels), cap))
+                    << i;
+            ASSERT_EQ(BuildSamplePeaks(track, 0, track->length, false), 1);
+            EXPECT_EQ(TrackSamples(track->overview), level1) << "as through the sample pointers";
+            EXPECT_EQ(Editing().CloseProjekt(project), 1);
+        }
+        EXPECT_TRUE(requesters.Shown().empty());
     }
 
     class RedrawShell final : public ShellService {
