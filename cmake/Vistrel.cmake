@@ -84,16 +84,20 @@ endfunction()
 # are (see vistrel_tests), VISTREL_LIBRARY_UNITY_BATCH files to a unit; 1
 # compiles each file on its own. A file that cannot share a unit is marked
 # with SKIP_UNITY_BUILD_INCLUSION in its folder, with the reason.
-# A Release build keeps one object per library file: a program that needs one
-# file of a library then links only that file and what it uses (the bench's
-# job programs load a handful of shared libraries, not the whole program's).
-if(CMAKE_BUILD_TYPE STREQUAL "Release")
-    set(vistrel_library_batch_default 1)
-else()
-    set(vistrel_library_batch_default 8)
-endif()
-set(VISTREL_LIBRARY_UNITY_BATCH ${vistrel_library_batch_default} CACHE STRING
+# A Release build compiles its units too: each compile reads the precompiled
+# headers and instantiates the templates they leave pending, several CPU-seconds
+# before the first line of the file, which one object per file paid 927
+# times. So that a program needing one file of a unit still links only that
+# file's code and what it uses (the bench's job programs load a handful of
+# shared libraries, not the whole program's), every function and variable gets
+# a section of its own and the linker drops the sections nothing reaches; a
+# shared library then counts as needed only when a kept section uses it.
+set(VISTREL_LIBRARY_UNITY_BATCH 8 CACHE STRING
     "Library files compiled together in one unit")
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    add_compile_options(-ffunction-sections -fdata-sections)
+    add_link_options(-Wl,--gc-sections)
+endif()
 function(vistrel_library_unity target)
     vistrel_build_checked(${target} checked)
     if(VISTREL_LIBRARY_UNITY_BATCH GREATER 1 AND checked)
@@ -258,3 +262,4 @@ function(vistrel_tests name)
             ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::strict_string_checks=0")
     endif()
 endfunction()
+
