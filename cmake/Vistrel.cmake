@@ -84,16 +84,20 @@ endfunction()
 # are (see vistrel_tests), VISTREL_LIBRARY_UNITY_BATCH files to a unit; 1
 # compiles each file on its own. A file that cannot share a unit is marked
 # with SKIP_UNITY_BUILD_INCLUSION in its folder, with the reason.
-# A Release build keeps one object per library file: a program that needs one
-# file of a library then links only that file and what it uses (the bench's
-# job programs load a handful of shared libraries, not the whole program's).
-if(CMAKE_BUILD_TYPE STREQUAL "Release")
-    set(vistrel_library_batch_default 1)
-else()
-    set(vistrel_library_batch_default 8)
-endif()
-set(VISTREL_LIBRARY_UNITY_BATCH ${vistrel_library_batch_default} CACHE STRING
+# A Release build compiles its units too: each compile reads the precompiled
+# headers and instantiates the templates they leave pending, several CPU-seconds
+# before the first line of the file, which one object per file paid 927
+# times. So that a program needing one file of a unit still links only that
+# file's code and what it uses (the bench's job programs load a handful of
+# shared libraries, not the whole program's), every function and variable gets
+# a section of its own and the linker drops the sections nothing reaches; a
+# shared library then counts as needed only when a kept section uses it.
+set(VISTREL_LIBRARY_UNITY_BATCH 8 CACHE STRING
     "Library files compiled together in one unit")
+if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    add_compile_options(-ffunction-sections -fdata-sections)
+    add_link_options(-Wl,--gc-sections)
+endif()
 function(vistrel_library_unity target)
     vistrel_build_checked(${target} checked)
     if(VISTREL_LIBRARY_UNITY_BATCH GREATER 1 AND checked)
@@ -257,4 +261,56 @@ function(vistrel_tests name)
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
             ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::strict_string_checks=0")
     endif()
+endfunction()
+
+# vistrel_moc_where_needed(DIR) turns AUTOMOC off for every target of DIR and
+# its sub-folders whose own files declare no Qt object (no Q_OBJECT, Q_GADGET,
+# Q_NAMESPACE or Q_PLUGIN_METADATA in a listed file or in the header beside a
+# listed .cpp, where moc looks too). Moc would find nothing in them, and the
+# empty file it leaves is still compiled, reading the target's precompiled
+# header: several CPU-seconds each for nothing, in most targets of the build.
+# A target that does need moc and lost it fails to link (no staticMetaObject).
+function(vistrel_moc_where_needed dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target ${targets})
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY")
+            continue()
+        endif()
+        get_target_property(automoc ${target} AUTOMOC)
+        if(NOT automoc)
+            continue()
+        endif()
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(source_dir ${target} SOURCE_DIR)
+        set(files)
+        foreach(src ${sources})
+            if(NOT IS_ABSOLUTE "${src}")
+                set(src ${source_dir}/${src})
+            endif()
+            if(src MATCHES "\\.(h|hpp|cpp|cc)$")
+                list(APPEND files ${src})
+                string(REGEX REPLACE "\\.(cpp|cc)$" ".h" header "${src}")
+                list(APPEND files ${header})
+            endif()
+        endforeach()
+        list(REMOVE_DUPLICATES files)
+        set(needed FALSE)
+        foreach(file ${files})
+            if(EXISTS ${file})
+                file(STRINGS ${file} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE|Q_PLUGIN_METADATA" LIMIT_COUNT 1)
+                if(hits)
+                    set(needed TRUE)
+                    break()
+                endif()
+            endif()
+        endforeach()
+        if(NOT needed)
+            set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+        endif()
+    endforeach()
+    get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(sub ${subdirs})
+        vistrel_moc_where_needed(${sub})
+    endforeach()
 endfunction()
