@@ -624,19 +624,29 @@ VISTREL_FMA inline void BoxThirtyTwo(const BoxBlur& b, const int16_t* outer, con
         }
 }
 
+// A column's (or row's) place among the n kept shares of a side of at
+// least n: the first and last n / 2 apart, the middle as the one between.
+inline int32_t EdgeClass(int32_t x, int32_t size, int32_t n)
+{
+    int32_t const a = n / 2;
+    if (size <= n || x < a)
+        return x;
+    return x >= size - a ? x - (size - n) : a;
+}
+
 // One row from the column sums of the rows around it (`outer` and `inner`
-// with a x channels zeros on either side). Where the row's shares are one
-// (`uniform`, away from the left and right edges) 32 bytes at a time, the
-// last run over the row's last 32 again; the edges and short rows byte by
-// byte.
+// with a x channels zeros on either side); `shares` the row's kept shares
+// (BlurBytes). Away from the left and right edges, where the shares are the
+// middle one, 32 bytes at a time, the last run over the row's last 32
+// again; the edges and short rows byte by byte.
 template <int N>
 VISTREL_FMA void BoxRow(const BoxBlur& b, const int16_t* outer, const int16_t* inner, const float* shares,
-    bool uniform, uint8_t* out)
+    uint8_t* out)
 {
     int constexpr a = N / 2;
     int const cn = b.channels;
     int64_t begin = 0, end = 0;
-    if (uniform && b.columns > N && (int64_t(b.columns) - 2 * a) * cn >= 32) {
+    if (b.columns > N && (int64_t(b.columns) - 2 * a) * cn >= 32) {
         begin = int64_t(a) * cn;
         end = int64_t(b.columns - a) * cn;
         float const share = shares[a];
@@ -658,7 +668,7 @@ VISTREL_FMA void BoxRow(const BoxBlur& b, const int16_t* outer, const int16_t* i
             x = last;
         if (x >= b.columns)
             break;
-        float const share = shares[x];
+        float const share = shares[EdgeClass(x, b.columns, N)];
         for (int ch = 0; ch < cn; ++ch) {
             int64_t const i = int64_t(x) * cn + ch;
             int32_t o = 0, in = 0;
@@ -686,7 +696,7 @@ BlurRows& ThreadBlurRows()
 }
 
 template <int N>
-VISTREL_FMA void BoxBlurRows(BoxBlur& b, uint8_t* bits, int64_t stride, const float* shares, const uint8_t* uniformRows)
+VISTREL_FMA void BoxBlurRows(BoxBlur& b, uint8_t* bits, int64_t stride, const float* shares)
 {
     int constexpr a = N / 2;
     int32_t const rows = b.rows;
@@ -724,7 +734,8 @@ VISTREL_FMA void BoxBlurRows(BoxBlur& b, uint8_t* bits, int64_t stride, const fl
             b.line[r] = inside ? original(source) : nullptr;
         }
         ColumnSums<N>(line, elements, o, in);
-        BoxRow<N>(b, o, in, shares + int64_t(y) * b.columns, uniformRows[y] != 0, bits + y * stride);
+        int64_t const sharesAcross = std::min(b.columns, N);
+        BoxRow<N>(b, o, in, shares + EdgeClass(y, rows, N) * sharesAcross, bits + y * stride);
     }
 }
 
@@ -950,10 +961,10 @@ bool BlurSums(const uint8_t* source, int64_t stride, int32_t columns, int32_t ro
 }
 
 bool BlurBytes(uint8_t* bits, int64_t stride, int32_t columns, int32_t rows, int32_t channels,
-    const float* weights, int32_t n, const float* shares, const uint8_t* uniformRows, KernelVariant variant) noexcept
+    const float* weights, int32_t n, const float* shares, KernelVariant variant) noexcept
 {
 #ifdef VISTREL_NEIGHBOUR_AVX2
-    if (!NeighbourKernelsRun(variant) || !HaveFma() || !bits || !weights || !shares || !uniformRows || columns < 1
+    if (!NeighbourKernelsRun(variant) || !HaveFma() || !bits || !weights || !shares || columns < 1
         || rows < 1 || channels < 1 || channels > 4 || (n != 3 && n != 5 && n != 7))
         return false;
     int32_t const a = n / 2;
@@ -968,15 +979,15 @@ bool BlurBytes(uint8_t* bits, int64_t stride, int32_t columns, int32_t rows, int
     b.n = n, b.a = a, b.channels = channels, b.columns = columns, b.rows = rows, b.weights = weights;
     b.c = weights[0], b.d = weights[n + 1];
     if (n == 3)
-        BoxBlurRows<3>(b, bits, stride, shares, uniformRows);
+        BoxBlurRows<3>(b, bits, stride, shares);
     else if (n == 5)
-        BoxBlurRows<5>(b, bits, stride, shares, uniformRows);
+        BoxBlurRows<5>(b, bits, stride, shares);
     else
-        BoxBlurRows<7>(b, bits, stride, shares, uniformRows);
+        BoxBlurRows<7>(b, bits, stride, shares);
     return true;
 #else
     (void)bits, (void)stride, (void)columns, (void)rows, (void)channels, (void)weights, (void)n, (void)shares,
-        (void)uniformRows, (void)variant;
+        (void)variant;
     return false;
 #endif
 }

@@ -96,16 +96,17 @@ bool BlurSums(const uint8_t* source, int64_t stride, int32_t columns, int32_t ro
     const float* weights, int32_t n, float* sums, KernelVariant variant = PixelKernelVariant()) noexcept;
 
 /// "Blur" in place: every channel byte becomes the sum of BlurSums divided
-/// by the pixel's share of the kernel inside the picture (`shares`: columns
-/// floats a row), rounded to the nearest (ties to even) and kept within
-/// 0..255. `uniformRows[y]` is non-zero when every share of row y from
-/// pixel n / 2 to columns - 1 - n / 2 equals the one at n / 2. The sums are
-/// whole-number box sums of the kernel's ring and inside (columns summed
-/// first, then along the row, 32 bytes at a time where the shares are one),
-/// weighted in floats; a byte within the float error of a tie between two
-/// bytes goes through the filter's own chain. False without FMA.
+/// by the pixel's share of the kernel inside the picture, rounded to the
+/// nearest (ties to even) and kept within 0..255. The shares depend only on
+/// how far a pixel lies from each edge: `shares` holds those of a picture of
+/// min(rows, n) x min(columns, n) (the float filter's of a picture of ones
+/// that size), whose first and last n / 2 rows and columns stand for the
+/// picture's and whose middle one for all between. The sums are whole-number
+/// box sums of the kernel's ring and inside (columns summed first, then
+/// along the row, 32 bytes at a time away from the edges), weighted in
+/// floats; a byte within the float error of a tie between two bytes goes
+/// through the filter's own chain. False without FMA.
 bool BlurBytes(uint8_t* bits, int64_t stride, int32_t columns, int32_t rows, int32_t channels,
-    const float* weights, int32_t n, const float* shares, const uint8_t* uniformRows,
-    KernelVariant variant = PixelKernelVariant()) noexcept;
+    const float* weights, int32_t n, const float* shares, KernelVariant variant = PixelKernelVariant()) noexcept;
 
 } // namespace vistrel

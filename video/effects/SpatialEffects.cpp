@@ -220,14 +220,14 @@ const int32_t* FixedFilterKernel3x3(FixedFilter filter)
     }
 }
 
-// The blur's float sums and shares, kept between frames: the share of the
-// kernel inside the picture for every pixel (the float filter of a picture of
-// ones, as the filter below makes it), for one size and kernel.
+// The blur's shares of the kernel inside the picture, kept between frames:
+// those of a picture of ones of at most n x n (the float filter of it, as
+// the filter below makes the shares), for one size and kernel. Every pixel's
+// share is one of them (BlurBytes).
 struct BlurShares {
     int32_t rows = 0, columns = 0, n = 0;
     float c = 0, d = 0;
     cv::Mat shares;
-    std::vector<uint8_t> uniformRows;
 };
 BlurShares s_blurShares;
 
@@ -280,21 +280,14 @@ bool BlurInOneRun(cv::Mat& image, const cv::Mat& kernel)
     BlurShares& kept = s_blurShares;
     float const c = weights[0], d = weights[n + 1];
     if (kept.rows != image.rows || kept.columns != image.cols || kept.n != n || kept.c != c || kept.d != d) {
-        s_ones.create(image.rows, image.cols, CV_32F);
-        s_ones.setTo(1);
-        cv::filter2D(s_ones, kept.shares, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
-        kept.uniformRows.assign(size_t(image.rows), 0);
-        for (int32_t y = 0; y < image.rows; ++y) {
-            const float* row = kept.shares.ptr<float>(y);
-            kept.uniformRows[size_t(y)] = uint8_t(
-                std::all_of(row + n / 2, row + std::max(image.cols - n / 2, n / 2), [&](float w) { return w == row[n / 2]; }));
-        }
+        cv::Mat const ones(std::min(image.rows, n), std::min(image.cols, n), CV_32F, cv::Scalar(1));
+        cv::filter2D(ones, kept.shares, CV_32F, kernel, cv::Point(-1, -1), 0, cv::BORDER_CONSTANT);
         kept.rows = image.rows, kept.columns = image.cols, kept.n = n, kept.c = c, kept.d = d;
     }
     if (!kept.shares.isContinuous())
         return false;
     return BlurBytes(image.data, int64_t(image.step), image.cols, image.rows, channels, weights, n,
-        kept.shares.ptr<float>(0), kept.uniformRows.data());
+        kept.shares.ptr<float>(0));
 }
 
 } // namespace
