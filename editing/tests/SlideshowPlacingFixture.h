@@ -33,16 +33,28 @@ inline std::string SoxSine(
 
 class SlideshowPlacingTest : public ::testing::Test {
 protected:
+    /// The folder field of a "file" entry, its terminating zero included.
+    static constexpr int kFileTableFolderBytes = 130;
+    /// What the cases add below their folder ("/Shows", "/Sub/Deeper").
+    static constexpr size_t kSubfolderRoom = 24;
+
     void SetUp() override
     {
         ASSERT_EQ(InitEngine(), 1);
         RegisterEditingServices();
-        // ctest runs the cases side by side: each has a folder of its own.
+        // Each case has a folder of its own, named short: a slideshow's
+        // file table keeps a source's folder in 129 bytes, so a folder named
+        // after the case below a deep program folder (a test script's
+        // temporary folder, a process's own folder below it) was cut in the
+        // saved slideshow, and whether it was depended on the machine's
+        // temporary path and process number.
+        static int cases = 0;
         const char* home = std::getenv("VISTREL_HOME");
-        dir = std::filesystem::path(home ? home : "/tmp")
-            / (std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) + "-"
-                + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = std::filesystem::path(home ? home : "/tmp") / ("case-" + std::to_string(++cases));
+        std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
+        ASSERT_LT(dir.string().size() + kSubfolderRoom, size_t(kFileTableFolderBytes))
+            << dir << " is too deep for a slideshow's file table";
         saved = Settings();
         Settings().MaxWaveLen = 100000000;
         Settings().HDDirectory = dir.string() + "/";

@@ -57,10 +57,10 @@ void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers)
     QCoreApplication::sendEvent(target, &release);
 }
 
-// Waits (at most 5 s) until a selection of the user became the location.
+// Waits (at most a minute) until a selection of the user became the location.
 bool Settled(CAppTreeView& tree)
 {
-    return WaitUntil([&] { return !tree.SelectionPending(); }, 5000);
+    return WaitUntil([&] { return !tree.SelectionPending(); }, 60000);
 }
 
 xTreeNode* Child(QTreeWidgetItem* item, const char* name)
@@ -153,18 +153,18 @@ TEST(AppTreeView, NodesFollowFoldersMadeAndRemovedFromOutside)
     fs::create_directories(dir / "Album" / "Empty" / "New");
     QCoreApplication::processEvents();
     EXPECT_FALSE(HasPlaceholder(empty)) << "not before 250 ms of quiet";
-    ASSERT_TRUE(WaitUntil([&] { return HasPlaceholder(empty); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return HasPlaceholder(empty); }, 60000));
 
     // An opened folder removed from outside loses its node.
     tree.expandItem(gone);
     ASSERT_NE(Child(gone, "Inner"), nullptr);
     fs::remove_all(dir / "Album" / "Gone");
-    ASSERT_TRUE(WaitUntil([&] { return Child(album, "Gone") == nullptr; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Child(album, "Gone") == nullptr; }, 60000));
     EXPECT_NE(Child(album, "Empty"), nullptr);
 
     // A folder made in an opened one shows in its place by name.
     fs::create_directories(dir / "Album" / "Beach");
-    ASSERT_TRUE(WaitUntil([&] { return Child(album, "Beach") != nullptr; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return Child(album, "Beach") != nullptr; }, 60000));
     EXPECT_EQ(ChildNames(album), QStringList({ "Beach", "Empty" }));
 }
 

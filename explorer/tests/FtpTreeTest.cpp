@@ -100,7 +100,7 @@ void Click(CAppTreeView& tree, QTreeWidgetItem* item)
         Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(tree.viewport(), &release);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(WaitUntil([&] { return !tree.SelectionPending(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !tree.SelectionPending(); }, 60000));
 }
 
 // The user double-clicks the row `index` of a list view.

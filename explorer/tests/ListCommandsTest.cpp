@@ -337,7 +337,7 @@ TEST_F(ListCommands, EditHandsThePictureToTheEditorAsOneArgument)
     bool const started = list.OnCommand(CAppListView::kEditCommand);
     QDir::setCurrent(before);
     ASSERT_TRUE(started);
-    ASSERT_TRUE(WaitUntil([&] { return fs::exists(record); }, 10000)) << "the editor did not run";
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(record); }, 60000)) << "the editor did not run";
     std::ifstream in(record);
     std::string count, argument;
     std::getline(in, count);

@@ -84,6 +84,21 @@ bool HaveProgram(const std::string& program)
 
 }  // namespace vistrel::testing
 
+#if defined(VISTREL_SANITIZE)
+// The sanitizer runtime of GCC 12 follows the thread-local blocks that
+// glibc allocates from the heap for a library opened at run time. A block
+// whose address happens to lie 16 bytes into a page it takes for one of
+// glibc 2.18 and older, with its true place and size in the 16 bytes before
+// it: it reads them from the heap chunk's header instead, and LeakSanitizer's
+// scan at the process's exit faults in the range that makes ("Tracer caught
+// signal 11"), after every test has passed. Where a block lands depends on
+// all that went before in the heap, so it strikes one run in many (a 16-byte
+// aligned block lands there one time in 256), and the same shard passes right
+// after. Without following these blocks the scan reads only memory that is
+// there.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+#endif
+
 int main(int argc, char** argv)
 {
     // Every test process gets a program folder of its own below the one the

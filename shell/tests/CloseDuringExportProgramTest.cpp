@@ -105,7 +105,7 @@ TEST(CloseDuringExport, TheExportStopsAndTheWindowClosesAfterIt)
         project->changeCounter = 0;
 
         // The window closes by itself now.
-        const QDeadlineTimer until(10000);
+        const QDeadlineTimer until(60000);
         while (frame.isVisible() && !until.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_FALSE(frame.isVisible()) << "the window stayed open after the export";

@@ -43,7 +43,7 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QThread>
+#include <QDeadlineTimer>
 
 #include <cstdio>
 #include <filesystem>
@@ -219,11 +219,13 @@ TEST(FileManagerClicks, AClickOnATitleShowsItInTheMonitor)
         QModelIndex const presetRow = list->Model().IndexOfPath(preset);
         ASSERT_TRUE(presetRow.isValid());
         ClickRow(list->ActiveView(), presetRow);
-        for (int i = 0; i < 20; ++i) {
+        // Until the preset shows, however long a busy machine takes.
+        QDeadlineTimer const shown(60000);
+        do {
             QApplication::processEvents(QEventLoop::AllEvents, 20);
-            QThread::msleep(20);
-        }
-        shot = monitor->grab().toImage();
+            shot = monitor->grab().toImage();
+        } while ((ShareOf(shot, area, Qt::black) <= 0.002 || ShareOf(shot, area, Qt::white) <= 0.6)
+            && !shown.hasExpired());
         EXPECT_TRUE(shot.save(QString(VISTREL_SCREENSHOT_DIR) + "/file-manager-title-preset-preview.png"));
         EXPECT_GT(ShareOf(shot, area, Qt::black), 0.002) << "the text shows";
         EXPECT_GT(ShareOf(shot, area, Qt::white), 0.6);

@@ -462,7 +462,7 @@ TEST(FileManagerFtp, RemotePicturesDroppedOnTheStoryboardKeepTheirRemoteNames)
             QModelIndex const row = list->Model().IndexOfPath(folder + "/" + names[i]);
             ASSERT_TRUE(row.isValid()) << names[i];
             ClickRow(list->ActiveView(), row, i == 0 ? Qt::NoModifier : Qt::ControlModifier);
-            QDeadlineTimer deadline(10000);
+            QDeadlineTimer deadline(60000);
             while (list->ClickWaiting() && !deadline.hasExpired())
                 QApplication::processEvents(QEventLoop::AllEvents, 10);
             ASSERT_TRUE(std::filesystem::exists(

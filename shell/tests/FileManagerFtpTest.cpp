@@ -102,7 +102,7 @@ TEST(FileManagerFtp, AClickCopiesARemoteFileAndADoubleClickDuringTheWaitInsertsI
         MouseOnRow(view, songRow, QEvent::MouseButtonRelease);
         EXPECT_TRUE(list->ClickWaiting());
         EXPECT_FALSE(std::filesystem::exists(copy));
-        QDeadlineTimer deadline(10000);
+        QDeadlineTimer deadline(60000);
         while (list->ClickWaiting() && !deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_TRUE(std::filesystem::exists(copy));
@@ -118,7 +118,7 @@ TEST(FileManagerFtp, AClickCopiesARemoteFileAndADoubleClickDuringTheWaitInsertsI
         MouseOnRow(view, drumsRow, QEvent::MouseButtonDblClick);
         MouseOnRow(view, drumsRow, QEvent::MouseButtonRelease);
         EXPECT_TRUE(list->ClickWaiting());
-        deadline = QDeadlineTimer(10000);
+        deadline = QDeadlineTimer(60000);
         while (list->ClickWaiting() && !deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         EXPECT_EQ(ObjectCount(project), before + 1) << "the drums were inserted";

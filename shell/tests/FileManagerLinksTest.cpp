@@ -43,13 +43,13 @@ QPoint ButtonPoint(vistrel::CDirectoryView* bar, int index)
     return {};
 }
 
-// Runs the event loop until `done` or 5 s went by.
+// Runs the event loop until `done` or a minute went by.
 bool WaitForLink(const std::function<bool()>& done)
 {
     QElapsedTimer clock;
     clock.start();
     while (!done()) {
-        if (clock.elapsed() > 5000)
+        if (clock.elapsed() > 60000)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }

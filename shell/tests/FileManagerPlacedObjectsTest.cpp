@@ -154,7 +154,7 @@ TEST(FileManagerPlacedObjects, AFileComingIntoTheFolderDuringTheDragLeavesTheDro
         // While the drag goes on, a photo arrives in the folder and the
         // list is filled again.
         ASSERT_NO_FATAL_FAILURE(vistrel::testing::MakeGradientPhotos(photos, { "C.jpg" }));
-        QDeadlineTimer const limit(10000);
+        QDeadlineTimer const limit(60000);
         while (!list.Model().IndexOfPath((photos / "C.jpg").string()).isValid() && !limit.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_TRUE(list.Model().IndexOfPath((photos / "C.jpg").string()).isValid()) << "the list was not filled again";

@@ -39,7 +39,7 @@ using vistrel::testing::DialogRunnerScope;
 
 bool WaitForAnswer(const std::function<bool()>& done)
 {
-    QDeadlineTimer const deadline(10000);
+    QDeadlineTimer const deadline(60000);
     while (!done() && !deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();

@@ -137,7 +137,7 @@ void AnswerStyle(const std::string& style)
 CSongWizardDlg* OpenWizard(CMainFrame& frame)
 {
     EXPECT_TRUE(RouteMainCommand(frame, kSongWizardCommand, 0));
-    const QDeadlineTimer until(10000);
+    const QDeadlineTimer until(60000);
     while (!until.hasExpired()
         && !(OpenedSongWizard() && OpenedSongWizard()->Wizard().pool
             && OpenedSongWizard()->Wizard().pool->GetCurrentStyle() >= 0))

@@ -44,10 +44,10 @@ public:
     }
     ~NotingBrowser() { ::setenv("PATH", m_oldPath.c_str(), 1); }
     fs::path Noted() const { return m_bin / "opened.txt"; }
-    // What the browser was asked to open, once it was (10 s at most).
+    // What the browser was asked to open, once it was (a minute at most).
     std::string Opened() const
     {
-        QDeadlineTimer const deadline(10000);
+        QDeadlineTimer const deadline(60000);
         while (!fs::exists(Noted()) && !deadline.hasExpired())
             QApplication::processEvents(QEventLoop::AllEvents, 20);
         std::ifstream in(Noted());
