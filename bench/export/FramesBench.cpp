@@ -17,7 +17,8 @@
 // raw writer (to /dev/null: no coding) and ends. All run on one core
 // (taskset -c with the first core this driver may use, the export told to
 // compose no frames ahead on other threads), so that the CPU time is the
-// work of one core and no thread waits for another. Each side is a fresh
+// work of one core and no thread waits for another, at real-time priority
+// where it may be had (see main). Each side is a fresh
 // process timed from outside (wall clock around it, its CPU time, user and
 // system, from wait4).
 //
@@ -77,6 +78,9 @@ namespace fs = std::filesystem;
 
 fs::path g_tools;
 std::string g_core;
+/// The scheduling prefix of every job: real-time priority where it may be
+/// had (see main).
+std::vector<std::string> g_priority;
 
 int EnvInt(const char* name, int fallback)
 {
@@ -95,8 +99,12 @@ double Median(std::vector<double> v)
 
 std::vector<std::string> Job(int frames, const std::string& kind)
 {
-    return { "taskset", "-c", g_core, (g_tools / "vistrel_frames_job").string(), "/dev/null",
-        RecipePhotoFolder().string(), std::to_string(frames), kind };
+    std::vector<std::string> command = g_priority;
+    for (std::string word : { std::string("taskset"), std::string("-c"), g_core,
+             (g_tools / "vistrel_frames_job").string(), std::string("/dev/null"), RecipePhotoFolder().string(),
+             std::to_string(frames), kind })
+        command.push_back(word);
+    return command;
 }
 
 // One timed run of a job: its time (wall < 0 when it failed), the frames it
@@ -333,6 +341,17 @@ int main(int argc, char** argv)
             g_core = std::to_string(c);
     // One core: no frames composed ahead on other threads.
     setenv("VISTREL_EXPORT_THREADS", "0", 1);
+    // On a shared machine a job's core is shared with other programs: each
+    // switch to them and back empties the caches the frames work in, which
+    // adds CPU time to the job by 10 to 40 % from run to run at a load of 30.
+    // At the lowest real-time priority the job keeps its core for itself
+    // (the others move to other cores) and only the memory it shares with
+    // them is left to vary. Not where the user may not raise a priority,
+    // nor with VISTREL_FRAMES_REALTIME=0.
+    const char* realtime = std::getenv("VISTREL_FRAMES_REALTIME");
+    if (!(realtime && std::string(realtime) == "0") && RunToolQuietly({ "chrt", "-f", "1", "true" }))
+        g_priority = { "chrt", "-f", "1" };
+    std::printf("Jobs at %s\n", g_priority.empty() ? "the normal priority" : "real-time priority (chrt -f 1)");
     std::vector<std::string> photos;
     if (!MakeRecipePhotos(photos)) {
         std::fprintf(stderr, "the photos could not be made (ImageMagick)\n");
