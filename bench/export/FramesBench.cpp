@@ -17,7 +17,8 @@
 // raw writer (to /dev/null: no coding) and ends. All run on one core
 // (taskset -c with the first core this driver may use, the export told to
 // compose no frames ahead on other threads), so that the CPU time is the
-// work of one core and no thread waits for another. Each side is a fresh
+// work of one core and no thread waits for another, at real-time priority
+// where it may be had (see main). Each side is a fresh
 // process timed from outside (wall clock around it, its CPU time, user and
 // system, from wait4).
 //
@@ -36,7 +37,11 @@
 // each difference run one right after the other, which first and which
 // difference first turning from round to round. The figure is the title's
 // cost over a frame's, each from its jobs' medians over the rounds (goal: at
-// most +20 %); each round's own figure is printed, and their spread.
+// most +20 %); each round's own figure is printed, their spread, and where 90
+// % of the figures from the rounds redrawn at random with repetition lie
+// (on a machine at a load of 25 to 30 a job's CPU time moves by about 8 %
+// from run to run even on a core of its own, as much as the title's N frames
+// cost: the figure then needs tens of rounds to hold).
 // mattes: a matte transition is no longer than its matte (the shipped ones
 // last one second), so its frames are had in two steps, both within a
 // round of jobs in turn: the cross-fade of the two photos at N and 2N
@@ -77,6 +82,9 @@ namespace fs = std::filesystem;
 
 fs::path g_tools;
 std::string g_core;
+/// The scheduling prefix of every job: real-time priority where it may be
+/// had (see main).
+std::vector<std::string> g_priority;
 
 int EnvInt(const char* name, int fallback)
 {
@@ -95,8 +103,12 @@ double Median(std::vector<double> v)
 
 std::vector<std::string> Job(int frames, const std::string& kind)
 {
-    return { "taskset", "-c", g_core, (g_tools / "vistrel_frames_job").string(), "/dev/null",
-        RecipePhotoFolder().string(), std::to_string(frames), kind };
+    std::vector<std::string> command = g_priority;
+    for (std::string word : { std::string("taskset"), std::string("-c"), g_core,
+             (g_tools / "vistrel_frames_job").string(), std::string("/dev/null"), RecipePhotoFolder().string(),
+             std::to_string(frames), kind })
+        command.push_back(word);
+    return command;
 }
 
 // One timed run of a job: its time (wall < 0 when it failed), the frames it
@@ -197,13 +209,32 @@ bool Title(int n, int rounds)
     double const cost = title / frame;
     double const startup = Median(cpu[kPlainN]) - frame * double(written[kPlainN]);
     auto const [low, high] = std::minmax_element(perRound.begin(), perRound.end());
+    // How far the figure may lie from the rounds' own: the same figure from
+    // 2000 draws of as many rounds, taken from these at random with
+    // repetition; the 5th and 95th of the sorted figures bound it.
+    std::vector<double> drawn;
+    uint64_t seed = 88172645463325252ull;
+    for (int d = 0; d < 2000; ++d) {
+        std::vector<double> pick[kSides];
+        for (int r = 0; r < rounds; ++r) {
+            seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+            for (int s = 0; s < kSides; ++s)
+                pick[s].push_back(cpu[s][size_t(seed % uint64_t(rounds))]);
+        }
+        double const f
+            = (Median(pick[kPlain2N]) - Median(pick[kPlainN])) / double(written[kPlain2N] - written[kPlainN]);
+        drawn.push_back((Median(pick[kTitle]) - Median(pick[kHalf])) / n / f);
+    }
+    std::sort(drawn.begin(), drawn.end());
+    double const from = drawn[100], to = drawn[1899];
     bool const met = cost <= 0.20;
     std::printf("  medians: cpu plain %.3f / %.3f s, title over %d / %d frames %.3f / %.3f s; a frame %.3f ms of "
                 "CPU (%.0f frames/s), the still title %+.3f ms a frame: %+.1f %% of a frame (goal <= +20 %%: %s); "
-                "the rounds %+.1f to %+.1f %% (median %+.1f %%); start-up %.2f s of CPU\n",
+                "the rounds %+.1f to %+.1f %% (median %+.1f %%), 90 %% of redrawn rounds %+.1f to %+.1f %%; start-up "
+                "%.2f s of CPU\n",
         Median(cpu[kPlainN]), Median(cpu[kPlain2N]), n, 2 * n, Median(cpu[kHalf]), Median(cpu[kTitle]),
         1000 * frame, 1 / frame, 1000 * title, 100 * cost, Met(met), 100 * *low, 100 * *high,
-        100 * Median(perRound), startup);
+        100 * Median(perRound), 100 * from, 100 * to, startup);
     std::fflush(stdout);
     TableRow("title",
         Text("still title's cpu per frame over a frame's, one core (medians of %d rounds, %d frames)", rounds, n),
@@ -211,6 +242,8 @@ bool Title(int n, int rounds)
     TableNote("title", "a 1080p frame without the title, cpu, one core",
         Text("%.2f ms (%.0f frames/s)", 1000 * frame, 1 / frame));
     TableNote("title", "the rounds' figures, lowest to highest", Text("%+.1f to %+.1f %%", 100 * *low, 100 * *high));
+    TableNote("title", "the figure from rounds redrawn at random, 90 % of them",
+        Text("%+.1f to %+.1f %%", 100 * from, 100 * to));
     return met;
 }
 
@@ -333,6 +366,17 @@ int main(int argc, char** argv)
             g_core = std::to_string(c);
     // One core: no frames composed ahead on other threads.
     setenv("VISTREL_EXPORT_THREADS", "0", 1);
+    // On a shared machine a job's core is shared with other programs: each
+    // switch to them and back empties the caches the frames work in, which
+    // adds CPU time to the job by 10 to 40 % from run to run at a load of 30.
+    // At the lowest real-time priority the job keeps its core for itself
+    // (the others move to other cores) and only the memory it shares with
+    // them is left to vary. Not where the user may not raise a priority,
+    // nor with VISTREL_FRAMES_REALTIME=0.
+    const char* realtime = std::getenv("VISTREL_FRAMES_REALTIME");
+    if (!(realtime && std::string(realtime) == "0") && RunToolQuietly({ "chrt", "-f", "1", "true" }))
+        g_priority = { "chrt", "-f", "1" };
+    std::printf("Jobs at %s\n", g_priority.empty() ? "the normal priority" : "real-time priority (chrt -f 1)");
     std::vector<std::string> photos;
     if (!MakeRecipePhotos(photos)) {
         std::fprintf(stderr, "the photos could not be made (ImageMagick)\n");

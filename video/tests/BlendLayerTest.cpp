@@ -1,6 +1,7 @@
 #include "video/BlendLayer.h"
 
 #include "video/BlendKernels.h"
+#include "video/StillTitleLayer.h"
 #include "video/VideoFields.h"
 #include "video/tests/RenderFixture.h"
 
@@ -188,6 +189,90 @@ TEST(AlphaKeyWhereBlackIsTransparent, EveryVariantGivesTheReferenceBytes)
                 AlphaKeyWhereBlackIsTransparent(b, mask.data(), maskStride, title, alpha, KernelVariant::Sse2);
                 EXPECT_EQ(plain, fast) << "width " << width << (title ? ", title" : ", picture") << ", alpha "
                                        << alpha;
+            }
+    }
+}
+
+// A title's mask runs: every pixel above 2 in a run, mixed runs apart, a
+// pixel in two runs opaque; and the title's key through the runs gives the
+// bytes of the key through the whole region, for the whole frame and for
+// clipped regions, at full and part alpha. The masks hold what a rendered
+// title holds: long clear stretches, opaque strokes of every length, soft
+// edges and single stray pixels.
+TEST(AlphaKeyTitleRuns, GiveTheKeysBytesThroughTheWholeRegion)
+{
+    uint32_t seed = 5;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    struct Region {
+        int32_t left, top, right, bottom; ///< top-down, as a clip
+    };
+    for (int32_t width : { 7, 16, 37, 333 }) {
+        int32_t const height = 9;
+        int32_t const rowBytes = (3 * width + 3) & ~3;
+        int32_t const maskStride = (width + 3) & ~3;
+        std::vector<uint8_t> frame(size_t(rowBytes * height)), layer(frame.size());
+        std::vector<uint8_t> mask(size_t(maskStride * height), 0);
+        for (size_t i = 0; i < frame.size(); ++i) {
+            frame[i] = uint8_t(next() >> 24);
+            layer[i] = uint8_t(next() >> 24);
+        }
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width;) {
+                // A stretch of one kind: clear (0..2), opaque (253..255),
+                // soft (any value) or an opaque stroke with soft edges.
+                int32_t const length = 1 + int32_t(next() >> 27);
+                uint32_t const kind = next() >> 30;
+                for (int32_t i = 0; i < length && x < width; ++i, ++x) {
+                    uint8_t& k = mask[size_t(y * maskStride + x)];
+                    uint32_t const r = next() >> 24;
+                    k = kind == 0 ? uint8_t(r % 3)
+                        : kind == 1 ? uint8_t(253 + r % 3)
+                        : kind == 2 ? uint8_t(r)
+                                    : (i == 0 || i + 1 == length ? uint8_t(r) : 255);
+                }
+            }
+        std::vector<MaskRun> const runs = FindMaskRuns(mask.data(), width, height, maskStride);
+        std::vector<int> mixedCover(size_t(maskStride * height)), cover(mixedCover.size());
+        for (const MaskRun& run : runs) {
+            ASSERT_TRUE(run.row >= 0 && run.row < height && run.left >= 0 && run.left < run.right
+                && run.right <= width);
+            for (int32_t x = run.left; x < run.right; ++x) {
+                size_t const at = size_t(run.row * maskStride + x);
+                ++cover[at];
+                if (run.opaque) {
+                    EXPECT_GE(mask[at], 253) << "an opaque run's pixel, row " << run.row << " pixel " << x;
+                } else {
+                    ++mixedCover[at];
+                }
+            }
+        }
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                size_t const at = size_t(y * maskStride + x);
+                if (mask[at] > 2) {
+                    EXPECT_GE(cover[at], 1) << "row " << y << " pixel " << x << " mask " << int(mask[at]);
+                }
+                EXPECT_LE(mixedCover[at], 1) << "row " << y << " pixel " << x;
+                if (cover[at] > 1) {
+                    EXPECT_GE(mask[at], 253) << "row " << y << " pixel " << x;
+                }
+            }
+        Region const regions[] = { { 0, 0, width, height }, { 1, 2, width - 1, height - 3 },
+            { width / 2, 0, width, height / 2 } };
+        for (const Region& c : regions)
+            for (int32_t alpha : { 255, 254, 100 }) {
+                int32_t const first = height - c.bottom;
+                size_t const offset = size_t(first * rowBytes + 3 * c.left);
+                std::vector<uint8_t> whole = frame, through = frame;
+                BlendRegion const a { whole.data() + offset, layer.data() + offset, c.right - c.left,
+                    c.bottom - c.top, rowBytes };
+                BlendRegion const b { through.data() + offset, layer.data() + offset, c.right - c.left,
+                    c.bottom - c.top, rowBytes };
+                const uint8_t* m = mask.data() + first * maskStride + c.left;
+                AlphaKeyWhereBlackIsTransparent(a, m, maskStride, true, alpha, KernelVariant::Plain);
+                AlphaKeyTitleRuns(b, m, maskStride, c.left, first, runs, alpha);
+                EXPECT_EQ(whole, through) << "width " << width << ", region " << c.left << "," << c.top << " to "
+                                          << c.right << "," << c.bottom << ", alpha " << alpha;
             }
     }
 }

@@ -225,5 +225,62 @@ TEST_F(ShippedTitlePlacement, AStillTitleKeptFromFrameToFrameFollowsEveryChange)
     }
 }
 
+// Each static preset, and each change a user makes to a title between two
+// frames (its text as the title editor gives it, its place, a fade over its
+// length, a lower level): every frame blended from the kept layer, through
+// its runs once it is used again, holds the bytes of the same frame drawn
+// afresh, and a change shows in the very next frame.
+TEST_F(ShippedTitlePlacement, EveryKeptTitleFrameIsTheFreshFrameAndAChangeShowsInTheNextFrame)
+{
+    auto frameAt = [&](double fraction) {
+        const PackedDIB* frame = ComposeFrame(m_show, int32_t(kTitleLength * fraction), nullptr,
+            { 0, 0, kPalWidth, kPalHeight }, m_buffers.Buffers(), nullptr);
+        EXPECT_NE(frame, nullptr);
+        size_t const bytes = size_t(DIBRowStride(kPalWidth, 24) * kPalHeight);
+        return frame ? std::vector<uint8_t>(PackedDIBPixels(frame), PackedDIBPixels(frame) + bytes)
+                     : std::vector<uint8_t>();
+    };
+    auto fresh = [&](double fraction) {
+        ForgetStillTitleLayers();
+        return frameAt(fraction);
+    };
+    struct Change {
+        const char* what;
+        std::function<void(PlayListEntry*)> make;
+        bool shows; ///< the next frame differs from the one before
+    };
+    Change const changes[] = {
+        { "text",
+            [](PlayListEntry* title) {
+                SetText(title, "Other words\nin two lines");
+                RenderTitleToDIB(TitleScratchDocument(), title, 0, 0);
+            },
+            true },
+        { "place", [](PlayListEntry* title) { TitleOf(title)->placementY = 0.3f; }, true },
+        { "fade", [](PlayListEntry* title) { title->fadeIn = kTitleLength; }, true },
+        { "level", [](PlayListEntry* title) { title->volume = 30000; }, false },
+    };
+    for (const char* preset :
+        { "_design1", "Caption at the bottom", "Yellow outline", "Blue in depth", "Quiet serif", "Black on white" })
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(preset) + ", " + change.what);
+            PlayListEntry* title = PresetTitle(preset);
+            std::vector<uint8_t> const first = fresh(0.5);
+            std::vector<uint8_t> const kept = frameAt(0.5);
+            EXPECT_EQ(kept, first) << "the kept layer blended through its runs";
+            change.make(title);
+            std::vector<uint8_t> const next = frameAt(0.5);
+            if (change.shows) {
+                EXPECT_NE(next, first) << "the change shows in the next frame";
+            }
+            EXPECT_EQ(next, fresh(0.5));
+            for (double fraction : { 0.55, 0.8 }) {
+                std::vector<uint8_t> const later = frameAt(fraction);
+                EXPECT_EQ(later, fresh(fraction)) << "at " << fraction;
+            }
+            RemoveObjectFromTrack(TrackAt(m_show, 1), title);
+        }
+}
+
 } // namespace
 } // namespace vistrel::testing
