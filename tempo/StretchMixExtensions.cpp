@@ -7,7 +7,7 @@ namespace vistrel {
 
 namespace {
 
-    StretchEngineService s_service;
+    StretchEngineService s_engine;
 
 } // namespace
 
@@ -31,6 +31,6 @@ bool StretchMixExtensions::StretchBlock(EntryPlayState* state, PlayListEntry* ob
     return StretchObjectBlock(state, object) > 0;
 }
 
-void InstallObjectStretching(bool install) { RegisterTempoService(install ? &s_service : nullptr); }
+void InstallObjectStretching(bool install) { RegisterTempoService(install ? &s_engine : nullptr); }
 
 } // namespace vistrel

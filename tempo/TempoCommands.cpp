@@ -38,10 +38,10 @@ namespace {
         void OpenSongWizard(ProjektInfo* project) override { vistrel::OpenSongWizard(project); }
     };
 
-    TempoCommandsService s_service;
+    TempoCommandsService s_commands;
 
 } // namespace
 
-void InstallTempoCommands(bool install) { RegisterTempoService(install ? &s_service : nullptr); }
+void InstallTempoCommands(bool install) { RegisterTempoService(install ? &s_commands : nullptr); }
 
 } // namespace vistrel
