@@ -11,7 +11,9 @@
 namespace vistrel {
 
 /// Registers (true) or takes back (false) the mixer's crossfade computation
-/// and the stretch engine with its release and reset of play states.
+/// and the stretch engine with its release and reset of play states (the
+/// program then installs the tempo commands over the engine,
+/// tempo/TempoCommands.h).
 void InstallMixCrossfades(bool install);
 
 } // namespace vistrel

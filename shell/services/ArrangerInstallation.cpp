@@ -39,6 +39,7 @@
 #include "engine/projects/ObjectQueries.h"
 #include "controls/SkinPicture.h"
 #include "shell/arranger/ViewRegions.h"
+#include "tempo/TempoCommands.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -349,6 +350,7 @@ bool InstallArranger(CMainFrame* frame)
         RegisterProjektWindows(nullptr);
         RegisterArrangerDrawSkin(nullptr);
         RegisterRulerSkin(nullptr);
+        InstallTempoCommands(false);
         InstallMixCrossfades(false);
         RegisterTransitionPictureFinder(nullptr);
         s_installed.reset();
@@ -368,6 +370,7 @@ bool InstallArranger(CMainFrame* frame)
     RegisterProjektWindows(&parts.windows);
     shell::RegisterArrangerViewServices(&parts.services);
     InstallMixCrossfades(true);
+    InstallTempoCommands(true);
     // Each transition icon shows its transition's own picture; a plug-in's
     // is made again while an object's settings change.
     const ArrangerDrawSkin* drawSkin = &parts.drawSkin;
