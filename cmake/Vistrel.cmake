@@ -85,19 +85,21 @@ endfunction()
 # compiles each file on its own. A file that cannot share a unit is marked
 # with SKIP_UNITY_BUILD_INCLUSION in its folder, with the reason.
 # A Release build compiles its units too: each compile reads the precompiled
-# headers and instantiates the templates they leave pending, several CPU-seconds
-# before the first line of the file, which one object per file paid 927
-# times. So that a program needing one file of a unit still links only that
-# file's code and what it uses (the bench's job programs load a handful of
-# shared libraries, not the whole program's), every function and variable gets
-# a section of its own and the linker drops the sections nothing reaches; a
-# shared library then counts as needed only when a kept section uses it.
-set(VISTREL_LIBRARY_UNITY_BATCH 8 CACHE STRING
-    "Library files compiled together in one unit")
-if(CMAKE_BUILD_TYPE STREQUAL "Release")
-    add_compile_options(-ffunction-sections -fdata-sections)
-    add_link_options(-Wl,--gc-sections)
+# headers and instantiates again the templates they leave pending, several
+# CPU-seconds before the first line of the file, which the program's build paid
+# 947 times with one object per file. A Release build with the benchmarks
+# (VISTREL_BENCH) keeps one object per library file: the bench's job programs
+# link a library file's object only when they use it, and so load a handful of
+# shared libraries, not the whole program's (from units, even with the unused
+# sections dropped at the link, the mixdown job needed Qt's widgets, OpenCV
+# and libjpeg, 15 libraries instead of 9, through its neighbours' static data).
+if(CMAKE_BUILD_TYPE STREQUAL "Release" AND VISTREL_BENCH)
+    set(vistrel_library_batch_default 1)
+else()
+    set(vistrel_library_batch_default 8)
 endif()
+set(VISTREL_LIBRARY_UNITY_BATCH ${vistrel_library_batch_default} CACHE STRING
+    "Library files compiled together in one unit")
 function(vistrel_library_unity target)
     vistrel_build_checked(${target} checked)
     if(VISTREL_LIBRARY_UNITY_BATCH GREATER 1 AND checked)
