@@ -87,6 +87,11 @@ endfunction()
 # A Release build keeps one object per library file: a program that needs one
 # file of a library then links only that file and what it uses (the bench's
 # job programs load a handful of shared libraries, not the whole program's).
+# For the same reason a class with Q_OBJECT includes its "moc_<name>.cpp" at
+# the end of its own .cpp: the meta-object code then sits in the class's
+# object, not in the library's one mocs_compilation object, where the first
+# signal a program names would link every class of the library with all it
+# uses.
 if(CMAKE_BUILD_TYPE STREQUAL "Release")
     set(vistrel_library_batch_default 1)
 else()

@@ -122,3 +122,6 @@ void ThumbnailCache::Deliver(const Job& job, int result, const QImage& image, in
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_ThumbnailCache.cpp"
