@@ -93,6 +93,11 @@ endfunction()
 # shared libraries, not the whole program's (from units, even with the unused
 # sections dropped at the link, the mixdown job needed Qt's widgets, OpenCV
 # and libjpeg, 15 libraries instead of 9, through its neighbours' static data).
+# For the same reason a class with Q_OBJECT includes its "moc_<name>.cpp" at
+# the end of its own .cpp: the meta-object code then sits in the class's
+# object, not in the library's one mocs_compilation object, where the first
+# signal a program names would link every class of the library with all it
+# uses.
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND VISTREL_BENCH)
     set(vistrel_library_batch_default 1)
 else()

@@ -338,8 +338,6 @@ double ProjektMsToSamples(const ProjektInfo* project, double ms)
     return project ? MsToSamples(project->rate, ms) : 1.0;
 }
 
-double SamplesToMs(double rate, double samples) { return rate == 0.0 ? 0.0 : samples * 1000.0 / rate; }
-
 double ProjektSamplesToMs(const ProjektInfo* project, double samples)
 {
     return project ? SamplesToMs(project->rate, samples) : 0.0;

@@ -160,7 +160,9 @@ double MsToSamples(double rate, double ms);
 /// `MsToSamples` with the project's rate; 1.0 without a project.
 double ProjektMsToSamples(const ProjektInfo* project, double ms);
 /// Milliseconds of `samples`: samples x 1000 / rate; 0 when the rate is 0.
-double SamplesToMs(double rate, double samples);
+/// Inline, so that a reader of media lengths does not link the editing
+/// library's time formats and all they use.
+inline double SamplesToMs(double rate, double samples) { return rate == 0.0 ? 0.0 : samples * 1000.0 / rate; }
 /// `SamplesToMs` with the project's rate; 0 without a project.
 double ProjektSamplesToMs(const ProjektInfo* project, double samples);
 /// Samples of `frames` video frames: rate x frames / the program's frame

@@ -3,17 +3,15 @@
 #include "explorer/ChangeThreads.h"
 #include "explorer/Communication/LinkRegistry.h"
 #include "explorer/Communication/XferClient.h"
-#include "explorer/FileOperations.h"
 #include "explorer/FtpClient.h"
 #include "explorer/ItemKinds.h"
 #include "explorer/PathHelpers.h"
+#include "explorer/PathQueries.h"
 #include "explorer/frame/ExplorerHost.h"
 #include "platform/desktop/DriveType.h"
 #include "engine/core/ProgramSettings.h"
 #include "platform/ui/Requesters.h"
 #include "resources/StringTable.h"
-
-#include <QApplication>
 
 #include <algorithm>
 
@@ -210,11 +208,9 @@ void FileListLocation::ComputeFolderSizes()
     }
     if (!m_currentFolder.IsLocal())
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     for (const auto& row : m_rows)
         if (IsFolderKind(row->Kind()))
             row->SetSizeText(FormatGroupedSize(GetFolderSize(row->GetPath())));
-    QApplication::restoreOverrideCursor();
     emit RowsChanged();
 }
 
@@ -330,3 +326,6 @@ bool FileListLocation::event(QEvent* event)
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_FileListLocation.cpp"

@@ -2,17 +2,12 @@
 #include "explorer/Communication/LinkTransfers.h"
 
 #include "explorer/ItemKinds.h"
-#include "platform/desktop/DriveType.h"
 #include "platform/desktop/ShellFileOperations.h"
-#include "platform/desktop/Volumes.h"
 #include "platform/ui/Requesters.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <cstdio>
-#include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,8 +16,6 @@ namespace vistrel {
 namespace {
 
     bool IsLinkKind(int kind) { return kind == SerialLink || kind == TcpIpLink; }
-
-    bool BeginsWithFtp(const std::string& path) { return strncasecmp(path.c_str(), "ftp://", 6) == 0; }
 
     std::vector<std::string> PathsOf(const std::vector<xAppPath>& items)
     {
@@ -54,27 +47,6 @@ namespace {
         }
         ::ui::ShowMessageBox(failure, "", ::ui::MB_OK | ::ui::MB_ICONERROR);
         return Candidate(base, number);
-    }
-
-    bool CanEnter(const std::string& folder)
-    {
-        DIR* dir = ::opendir(folder.c_str());
-        if (!dir)
-            return false;
-        ::closedir(dir);
-        return ::access(folder.c_str(), X_OK) == 0;
-    }
-
-    // The nearest folder at or above `path` that exists.
-    std::string NearestExisting(std::filesystem::path path)
-    {
-        std::error_code error;
-        while (!path.empty() && !std::filesystem::exists(path, error)) {
-            if (path == path.parent_path())
-                break;
-            path = path.parent_path();
-        }
-        return path.string();
     }
 
 } // namespace
@@ -126,66 +98,6 @@ std::string CreateNewFolder(const std::string& folder)
 {
     return CreateNewItem(folder, "NewFolder", "Unable to create new folder.",
         [](const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0; });
-}
-
-bool IsValidItemName(const std::string& name)
-{
-    return name.find_first_of("\\/:=?<>|") == std::string::npos;
-}
-
-std::string AppendPathSeparator(const std::string& path)
-{
-    const char separator = (BeginsWithFtp(path) || (!path.empty() && path[0] == '/')) ? '/' : '\\';
-    if (!path.empty() && path.back() == separator)
-        return path;
-    return path + separator;
-}
-
-uint64_t GetFolderSize(const std::string& path)
-{
-    uint64_t total = 0;
-    std::error_code error;
-    for (std::filesystem::recursive_directory_iterator it(path, error), end; !error && it != end;
-         it.increment(error)) {
-        struct stat info {};
-        if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            total += uint64_t(info.st_size);
-    }
-    return total;
-}
-
-bool PathExists(const std::string& path)
-{
-    struct stat info {};
-    return !path.empty() && ::lstat(path.c_str(), &info) == 0;
-}
-
-bool IsFolderAccessible(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    if (path == kEmptyListMarkerPath || BeginsWithFtp(path))
-        return true;
-    const std::string existing = NearestExisting(path);
-    switch (desktop::GetDriveType(existing)) {
-    case desktop::DRIVE_FIXED:
-    case desktop::DRIVE_RAMDISK:
-        return CanEnter(path);
-    case desktop::DRIVE_REMOVABLE:
-    case desktop::DRIVE_REMOTE:
-    case desktop::DRIVE_CDROM: {
-        const auto volume = desktop::FindVolume(existing);
-        return volume && CanEnter(volume->rootPath);
-    }
-    default:
-        return true;
-    }
-}
-
-void GetLogicalDriveRoots(std::vector<std::string>& roots)
-{
-    for (const desktop::VolumeInfo& volume : desktop::MountedVolumes())
-        roots.push_back(volume.rootPath);
 }
 
 } // namespace vistrel

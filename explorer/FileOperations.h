@@ -1,7 +1,8 @@
 #pragma once
 // What the explorer's panes ask of the file system: copy, move and delete
-// requests, renaming, new files and folders, and the small path helpers the
-// panes share. The work itself is the shell service's
+// requests, renaming, new files and folders. The small path helpers the
+// panes share are in PathHelpers.h (names) and PathQueries.h (questions the
+// file system answers). The work itself is the shell service's
 // (desktop/ShellFileOperations.h); items reached through a remote link would
 // go to the transfer client, which this program never creates, so such
 // requests do nothing.
@@ -13,16 +14,14 @@
 // Thread: the user-interface thread.
 
 #include "explorer/AppPath.h"
+#include "explorer/PathHelpers.h"
+#include "explorer/PathQueries.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vistrel {
-
-/// The path a pane shows an empty list for.
-inline constexpr const char* kEmptyListMarkerPath
-    = "X:\\EmptyListviewPathForNotExistingSoundpool\\F4AA8840-25EA-11d6-9008-0080AD8CCC8B";
 
 enum class TransferOperation : int { Copy = 1, Move = 2, Delete = 3 };
 
@@ -54,32 +53,5 @@ bool RenameExplorerItem(const std::string& oldPath, const std::string& newPath, 
 std::string CreateNewFile(const std::string& folder);
 /// The same with "NewFolder" and "Unable to create new folder.".
 std::string CreateNewFolder(const std::string& folder);
-
-/// False when `name` holds any of \ / : = ? < > |; true otherwise (also
-/// for an empty name).
-bool IsValidItemName(const std::string& name);
-
-/// "/" appended to an ftp:// or native path, "\" to any other, each only
-/// when the path does not already end with it.
-std::string AppendPathSeparator(const std::string& path);
-
-/// The sum of the sizes of all files below `path`, every subfolder
-/// included; links are not followed.
-uint64_t GetFolderSize(const std::string& path);
-
-/// The item at `path` exists.
-bool PathExists(const std::string& path);
-
-/// False for an empty path; true for the empty-list marker and ftp://
-/// paths. Otherwise by the type of the drive that holds the path (the
-/// nearest existing folder decides): fixed drives and RAM disks when the
-/// folder itself can be opened and entered, removable, remote and optical
-/// drives when their root can; other drive types true. Never changes the
-/// process's current folder.
-bool IsFolderAccessible(const std::string& path);
-
-/// Appends the root of every drive to `roots`: the mount points of the
-/// mounted volumes, in the order of the mount table.
-void GetLogicalDriveRoots(std::vector<std::string>& roots);
 
 } // namespace vistrel

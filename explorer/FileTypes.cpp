@@ -2,7 +2,7 @@
 
 #include "explorer/FileOperations.h"
 #include "explorer/PathHelpers.h"
-#include "engine/wave/MediaOpen.h"
+#include "engine/wave/HDProjektHeader.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,6 +1,5 @@
 #include "explorer/FolderListing.h"
 
-#include "explorer/FileOperations.h"
 #include "explorer/ItemKinds.h"
 #include "explorer/MediaLength.h"
 #include "explorer/PathHelpers.h"
@@ -9,6 +8,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <map>
 #include <set>
 #include <strings.h>
 
@@ -125,6 +125,7 @@ bool ListLocalFolder(const xAppPath& location, const std::vector<std::string>& p
         }
     }
     std::set<std::string> listed;
+    std::map<std::string, int> imageOfExtension;
     for (const std::string& pattern : patterns) {
         for (auto& [name, data] : files) {
             if (!data || !MatchWildcard(pattern, name, false) || !IsFileShown(location.Path(), name, folders))
@@ -132,8 +133,9 @@ bool ListLocalFolder(const xAppPath& location, const std::vector<std::string>& p
             if (!listed.insert(name).second)
                 continue;
             const std::string path = AppendPathSeparator(location.Path()) + name;
+            const int image = ImageForFilePath(path, imageOfExtension);
             rows.push_back(std::make_unique<ListedItem>(
-                location.Path(), std::move(data), 0, GetMediaLength(path, GetFileTypeCode(name))));
+                location.Path(), std::move(data), image, GetMediaLength(path, GetFileTypeCode(name))));
         }
     }
     return true;

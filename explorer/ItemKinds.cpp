@@ -114,6 +114,18 @@ int ImageForKind(int kind, const std::string& path)
     }
 }
 
+int ImageForFilePath(const std::string& path, std::map<std::string, int>& known)
+{
+    const size_t dot = path.rfind('.');
+    if (path.empty() || dot == std::string::npos)
+        return ImageForFileName(path);
+    const std::string extension = path.substr(dot);
+    const auto found = known.find(extension);
+    if (found != known.end())
+        return found->second;
+    return known.emplace(extension, ImageForFileName(path)).first->second;
+}
+
 int FolderImage() { return s_folderImage.load(); }
 int FolderSelectedImage() { return s_folderSelectedImage.load(); }
 

@@ -6,6 +6,7 @@
 // Thread: any, except where a function says it reads the drive table or the
 // registry (then any thread too, each call reads afresh).
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -66,6 +67,10 @@ int ImageForDriveType(int driveType);
 /// when the dotted extension is a key under HKEY_CLASSES_ROOT, else 26.
 /// Looking up a folder kind sets the folder image pair (7, 8) the first time.
 int ImageForKind(int kind, const std::string& path);
+/// `ImageForKind` of a file kind, through `known`, which keeps the image of
+/// each extension already looked up: a listing asks the registry once per
+/// extension, not once per file.
+int ImageForFilePath(const std::string& path, std::map<std::string, int>& known);
 
 /// The folder image pair the folder tree inserts its nodes with: (-1, -1)
 /// until `ImageForKind` has seen a folder kind, then (7, 8).

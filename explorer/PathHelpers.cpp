@@ -104,4 +104,18 @@ std::string GetPathRoot(const std::string& path)
     return path[1] == ':' ? path.substr(0, 2) : "";
 }
 
+bool IsValidItemName(const std::string& name)
+{
+    return name.find_first_of("\\/:=?<>|") == std::string::npos;
+}
+
+std::string AppendPathSeparator(const std::string& path)
+{
+    const bool ftp = strncasecmp(path.c_str(), "ftp://", 6) == 0;
+    const char separator = (ftp || (!path.empty() && path[0] == '/')) ? '/' : '\\';
+    if (!path.empty() && path.back() == separator)
+        return path;
+    return path + separator;
+}
+
 } // namespace vistrel

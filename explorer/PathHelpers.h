@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers on names and lists shared by the explorer and the
-// sound-pool code: wildcard matching, splitting of ";" lists, path roots.
+// sound-pool code: wildcard matching, splitting of ";" lists, path roots,
+// item names and separators.
 //
 // Thread: any.
 
@@ -33,5 +34,13 @@ bool SplitToStringArray(const std::string& text, char separator, std::vector<std
 /// the first 259 characters); the drive ("C:") otherwise, "" without one.
 /// A native path's root is "/".
 std::string GetPathRoot(const std::string& path);
+
+/// False when `name` holds any of \ / : = ? < > |; true otherwise (also
+/// for an empty name).
+bool IsValidItemName(const std::string& name);
+
+/// "/" appended to an ftp:// or native path, "\" to any other, each only
+/// when the path does not already end with it.
+std::string AppendPathSeparator(const std::string& path);
 
 } // namespace vistrel

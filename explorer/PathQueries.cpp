@@ -4,9 +4,40 @@
 #include "platform/desktop/DriveType.h"
 #include "platform/desktop/Volumes.h"
 
+#include <dirent.h>
+#include <filesystem>
+#include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vistrel {
+
+namespace {
+
+    bool IsFtpAddressPath(const std::string& path) { return strncasecmp(path.c_str(), "ftp://", 6) == 0; }
+
+    bool CanEnter(const std::string& folder)
+    {
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir)
+            return false;
+        ::closedir(dir);
+        return ::access(folder.c_str(), X_OK) == 0;
+    }
+
+    // The nearest folder at or above `path` that exists.
+    std::string NearestExisting(std::filesystem::path path)
+    {
+        std::error_code error;
+        while (!path.empty() && !std::filesystem::exists(path, error)) {
+            if (path == path.parent_path())
+                break;
+            path = path.parent_path();
+        }
+        return path.string();
+    }
+
+} // namespace
 
 int GetPathDriveType(const std::string& path)
 {
@@ -42,6 +73,53 @@ std::string GetVolumeLabel(const std::string& path)
 std::string GetVolumeLabelIfPresent(const std::string& path)
 {
     return !path.empty() && PathFolderExists(path) ? GetVolumeLabel(path) : std::string();
+}
+
+uint64_t GetFolderSize(const std::string& path)
+{
+    uint64_t total = 0;
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator it(path, error), end; !error && it != end;
+         it.increment(error)) {
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            total += uint64_t(info.st_size);
+    }
+    return total;
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && ::lstat(path.c_str(), &info) == 0;
+}
+
+bool IsFolderAccessible(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    if (path == kEmptyListMarkerPath || IsFtpAddressPath(path))
+        return true;
+    const std::string existing = NearestExisting(path);
+    switch (desktop::GetDriveType(existing)) {
+    case desktop::DRIVE_FIXED:
+    case desktop::DRIVE_RAMDISK:
+        return CanEnter(path);
+    case desktop::DRIVE_REMOVABLE:
+    case desktop::DRIVE_REMOTE:
+    case desktop::DRIVE_CDROM: {
+        const auto volume = desktop::FindVolume(existing);
+        return volume && CanEnter(volume->rootPath);
+    }
+    default:
+        return true;
+    }
+}
+
+void GetLogicalDriveRoots(std::vector<std::string>& roots)
+{
+    for (const desktop::VolumeInfo& volume : desktop::MountedVolumes())
+        roots.push_back(volume.rootPath);
 }
 
 } // namespace vistrel

@@ -2,9 +2,28 @@
 
 #include "explorer/Thumbnails.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace vistrel {
+
+namespace {
+
+    // How much nicer the worker is than the thread that made the cache.
+    // Thumbnails are background work: where the worker and the
+    // user-interface thread share a processor, the scheduler gives the
+    // user-interface thread about nine tenths of it while both want it
+    // (weights 1024 against 110 at nice 0 and 10), so a paint or a click is
+    // not stretched by the decoding; with a processor to itself the worker
+    // runs at full speed.
+    constexpr int kWorkerNiceSteps = 10;
+    constexpr int kNicest = 19;
+
+} // namespace
 
 ThumbnailCache::ThumbnailCache(QObject* parent)
     : QObject(parent)
@@ -82,6 +101,13 @@ int ThumbnailCache::PendingCount() const
 
 void ThumbnailCache::WorkerLoop()
 {
+    // Linux keeps a nice value per thread (a new thread starts with its
+    // maker's); raising it needs no right.
+    id_t const self = id_t(gettid());
+    errno = 0;
+    int const nice = getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        setpriority(PRIO_PROCESS, self, std::min(nice + kWorkerNiceSteps, kNicest));
     for (;;) {
         Job job;
         {
@@ -122,3 +148,6 @@ void ThumbnailCache::Deliver(const Job& job, int result, const QImage& image, in
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_ThumbnailCache.cpp"

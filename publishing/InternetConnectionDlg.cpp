@@ -212,3 +212,6 @@ void CInternetConnectionDlg::closeEvent(QCloseEvent* event)
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_InternetConnectionDlg.cpp"

@@ -2,8 +2,9 @@
 // list's Large icons view through the program's own code, as one process
 // that the explorer benchmark starts fresh and times from outside: the
 // application starts (offscreen), a file list is made (so its thumbnail
-// cache is empty and every picture is decoded), shown, pointed at the
-// folder and left until the last thumbnail reached the list; then it ends.
+// cache is empty and every picture is decoded), shown and painted once,
+// pointed at the folder and left until the last thumbnail reached the list;
+// then it ends.
 //
 //   vistrel_thumbnails_job FOLDER
 //
@@ -166,6 +167,35 @@ private:
     std::vector<double> m_delaysMs;
 };
 
+// Lets a new list window show and paint before it is pointed at the
+// folder, as the program's explorer window is up before a user can choose a
+// folder: the first paint of a new window (its backing store, the fonts,
+// the views' first layout; about 40 ms of the user-interface thread) is no
+// part of filling the thumbnails.
+void PaintOnce(CAppListView& list)
+{
+    QWidget* const viewport = list.IconView()->viewport();
+    bool painted = false;
+    struct PaintWatch : QObject {
+        bool* painted;
+        explicit PaintWatch(bool* flag) : painted(flag) {}
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                *painted = true;
+            return false;
+        }
+    } watch(&painted);
+    viewport->installEventFilter(&watch);
+    QElapsedTimer waited;
+    waited.start();
+    while (!painted && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // What the paint queued (the views' delayed layouts) runs too.
+    QCoreApplication::processEvents();
+    viewport->removeEventFilter(&watch);
+}
+
 struct FillResult {
     int thumbnails = 0;
     int workerThreads = 0;
@@ -185,6 +215,7 @@ FillResult FillThumbnails(const std::string& folder, std::vector<double>& delays
         list.resize(800, 600);
         list.show();
         list.SetViewMode(ViewLargeIcons);
+        PaintOnce(list);
         FileListModel& model = list.Model();
         std::set<int> filled;
         QEventLoop loop;

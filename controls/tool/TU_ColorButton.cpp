@@ -143,3 +143,6 @@ void TU_ColorButton::paintEvent(QPaintEvent*)
 }
 
 }  // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_TU_ColorButton.cpp"

@@ -104,13 +104,6 @@ uint32_t ColorFromFileName(std::string_view path);
 /// which new objects take; 0 before the first.
 uint32_t LastFileNameColour();
 
-/// Whether the HD project file `path` holds the soundtrack of a video whose
-/// file still exists: its "SHDP" header and its "PROI" record (with the
-/// soundtrack flag) come before its "HOVN" path, and that path names an
-/// existing file. 0 for an empty path, a file that cannot be opened, a file
-/// that is no "PRDL" form, and a short chunk; else 1 or 0.
-int ReadHDProjektHeader(const std::string& path);
-
 /// The name of the last component of `path` after trailing separators are
 /// removed; each negative `depth` step cuts one component more first (-1:
 /// the parent folder's name). A path without separator is copied whole.

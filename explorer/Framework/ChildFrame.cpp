@@ -402,3 +402,6 @@ CChildFrame* CExplorerDocTemplate::OpenNewDocument(QWidget* parent)
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_ChildFrame.cpp"

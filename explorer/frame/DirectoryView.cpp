@@ -553,3 +553,6 @@ void CDirectoryView::mousePressEvent(QMouseEvent* event)
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_DirectoryView.cpp"

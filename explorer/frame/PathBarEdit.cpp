@@ -69,3 +69,6 @@ void CPathBarEdit::GoToTypedFolder()
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_PathBarEdit.cpp"

@@ -289,3 +289,6 @@ void CResourceDisplay::SetLeftWidth(int width)
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_ResourceDisplay.cpp"

@@ -307,3 +307,6 @@ void CAppListView::SelectRows(const std::vector<int>& rows)
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_AppListView.cpp"

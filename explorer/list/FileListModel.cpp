@@ -232,3 +232,6 @@ QMimeData* FileListModel::mimeData(const QModelIndexList& indexes) const
 Qt::DropActions FileListModel::supportedDragActions() const { return Qt::CopyAction; }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_FileListModel.cpp"

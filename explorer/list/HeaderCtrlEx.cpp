@@ -103,3 +103,6 @@ void CHeaderCtrlEx::DrawItem(QPainter& p, int logicalIndex, const QRect& rect) c
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_HeaderCtrlEx.cpp"

@@ -9,6 +9,7 @@
 #include "explorer/ItemKinds.h"
 #include "explorer/frame/ResourceDisplay.h"
 #include "explorer/list/FileListModel.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>
@@ -42,7 +43,13 @@ void CAppListView::SetFilterIndex(int index)
 
 int CAppListView::FilterIndex() const { return m_location->FilterIndex(); }
 
-void CAppListView::ComputeFolderSizes() { m_location->ComputeFolderSizes(); }
+void CAppListView::ComputeFolderSizes()
+{
+    // Counting a local folder's files can take a while; a link's counts
+    // come later, one answer per folder.
+    ui::WaitCursor wait;
+    m_location->ComputeFolderSizes();
+}
 
 bool CAppListView::CreateDesktopShortcut(bool)
 {

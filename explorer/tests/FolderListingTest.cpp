@@ -3,6 +3,7 @@
 #include "explorer/ItemKinds.h"
 #include "explorer/PathHelpers.h"
 #include "explorer/tests/ShellCommandSupport.h"
+#include "platform/win/Registry.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,28 @@ TEST_F(FolderListing, AFileMatchingTwoPatternsIsOneRow)
     ListRows rows;
     ASSERT_TRUE(ListLocalFolder(xAppPath(root.string(), 0), { "*.jpg", "a*" }, {}, rows));
     EXPECT_EQ(Labels(rows), std::vector<std::string> { "a.jpg" });
+}
+
+TEST_F(FolderListing, EachFileRowTakesTheImageOfItsOwnExtension)
+{
+    win::HKEY key = nullptr;
+    ASSERT_EQ(win::RegCreateKeyEx(win::HKEY_CLASSES_ROOT, ".wav", &key), win::ERROR_SUCCESS);
+    win::RegCloseKey(key);
+    for (const char* name : { "tone.wav", "LOOP.WAV", "song.mp3", "more.mp3", "SETUP.EXE", "take.wav" })
+        std::ofstream(root / name) << "x";
+
+    ListRows rows;
+    const xAppPath location(root.string(), ThisComputer);
+    ASSERT_TRUE(ListLocalFolder(location, GetListPatterns(location, "*.*", true, {}), {}, rows));
+    SortListRows(rows, SortNameUp);
+    std::vector<std::pair<std::string, int>> images;
+    for (const auto& row : rows)
+        images.emplace_back(row->Label(), row->GetImage());
+    EXPECT_EQ(images, (std::vector<std::pair<std::string, int>> { { "LOOP.WAV", 10 }, { "more.mp3", 26 },
+                          { "SETUP.EXE", 19 }, { "song.mp3", 26 }, { "take.wav", 10 },
+                          { "tone.wav", 10 } }));
+    for (const auto& row : rows)
+        EXPECT_EQ(row->GetImage(), ImageForKind(row->Kind(), row->GetPath())) << row->Label();
 }
 
 TEST_F(FolderListing, SortKeysGiveTheirOrders)

@@ -1120,3 +1120,6 @@ void CAppTreeView::resizeEvent(QResizeEvent* event)
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_AppTreeView.cpp"

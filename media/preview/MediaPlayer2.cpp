@@ -81,3 +81,6 @@ void CMediaPlayer2::paintEvent(QPaintEvent*)
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_MediaPlayer2.cpp"

@@ -266,3 +266,6 @@ void ActiveConnectionWatch::OnPropertiesChanged(
 }
 
 } // namespace vistrel::net
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_NetworkManager.cpp"

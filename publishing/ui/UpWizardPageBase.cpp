@@ -30,3 +30,6 @@ void CUpWizardPage::EndWizardCancelled()
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_UpWizardPageBase.cpp"

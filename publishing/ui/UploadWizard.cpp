@@ -74,3 +74,6 @@ void CUploadWizard::done(int result)
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_UploadWizard.cpp"

@@ -113,3 +113,6 @@ void CUpwizAgreementPP::OnSetActive()
 void CUpwizAgreementPP::OnConfirmCheck() { SetWizardButtons(m_confirm->isChecked() ? kWizardNext : 0); }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_UpwizAgreementPP.cpp"

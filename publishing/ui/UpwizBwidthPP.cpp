@@ -99,3 +99,6 @@ bool CUpwizBwidthPP::validatePage()
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_UpwizBwidthPP.cpp"

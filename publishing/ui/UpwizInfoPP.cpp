@@ -74,3 +74,6 @@ bool CUpwizInfoPP::validatePage()
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_UpwizInfoPP.cpp"

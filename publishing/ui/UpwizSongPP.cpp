@@ -260,3 +260,6 @@ bool CUpwizSongPP::validatePage()
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_UpwizSongPP.cpp"

@@ -91,3 +91,6 @@ void CWebPreview::done(int result)
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_WebPreview.cpp"

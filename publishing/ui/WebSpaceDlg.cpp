@@ -122,3 +122,6 @@ void CWebSpaceDlg::OnDeleteTitle()
 }
 
 } // namespace vistrel
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_WebSpaceDlg.cpp"

@@ -71,3 +71,6 @@ void TerminationSignals::OnSignal()
 }
 
 } // namespace shell
+
+// The meta-object code of the class goes into this file's object (cmake/Vistrel.cmake).
+#include "moc_TerminationSignals.cpp"

@@ -4,7 +4,7 @@
 #include "media/ovv/JpegVideoStream.h"
 #include "media/ovv/tests/OvvTestFiles.h"
 #include "engine/core/EngineState.h"
-#include "engine/wave/MediaOpen.h"
+#include "engine/wave/HDProjektHeader.h"
 #include "platform/ByteOrder.h"
 #include "platform/testing/TestMain.h"
 
