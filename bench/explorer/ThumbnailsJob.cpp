@@ -170,8 +170,8 @@ private:
 // Lets a new list window show and paint before it is pointed at the
 // folder, as the program's explorer window is up before a user can choose a
 // folder: the first paint of a new window (its backing store, the fonts,
-// the views' first layout; about 40 ms of the user-interface thread) is no
-// part of filling the thumbnails.
+// the views' first layout; about 40 ms of the user-interface thread) is not
+// the thumbnails' work.
 void PaintOnce(CAppListView& list)
 {
     QWidget* const viewport = list.IconView()->viewport();

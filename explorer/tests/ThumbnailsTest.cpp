@@ -12,12 +12,18 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -286,6 +292,49 @@ TEST(ThumbnailCache, MakesThumbnailsOnTheWorkerAndKeepsThemWhileTheFileIsUnchang
     EXPECT_FALSE(cache.Cached(photo, 105, QSize(48, 36)));
     cache.Request(photo, 105, QSize(48, 36));
     ASSERT_TRUE(WaitUntil([&] { return ready == 2; }, 60000));
+}
+
+// The nice value of each thread of this process, by thread id.
+std::map<int, int> ThreadNiceValues()
+{
+    std::map<int, int> values;
+    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
+        std::ifstream in(entry.path() / "stat");
+        std::string line;
+        std::getline(in, line);
+        // The fields after the command's closing bracket; nice is the 19th
+        // of the whole line.
+        const size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        for (int i = 3; i <= 19 && rest >> field; ++i)
+            if (i == 19)
+                values[std::stoi(entry.path().filename().string())] = std::stoi(field);
+    }
+    return values;
+}
+
+TEST(ThumbnailCache, TheWorkerDecodesTenNiceStepsBelowTheThreadThatMadeTheCache)
+{
+    testing::TempDir dir;
+    const std::string photo = MakePhoto(dir, "photo.jpg");
+    const std::map<int, int> before = ThreadNiceValues();
+    const int mine = before.at(int(gettid()));
+    ThumbnailCache cache;
+    int ready = 0;
+    QObject::connect(&cache, &ThumbnailCache::ThumbnailReady, [&](const QString&, const QImage&) { ++ready; });
+    cache.Request(photo, 105, QSize(48, 36));
+    ASSERT_TRUE(WaitUntil([&] { return ready == 1; }, 60000));
+    const std::map<int, int> after = ThreadNiceValues();
+    std::vector<int> started;
+    for (const auto& [thread, nice] : after)
+        if (!before.count(thread))
+            started.push_back(nice);
+    EXPECT_NE(std::find(started.begin(), started.end(), std::min(mine + 10, 19)), started.end());
+    // The thread that answers the user keeps its own.
+    EXPECT_EQ(after.at(int(gettid())), mine);
 }
 
 TEST(ThumbnailCache, AFileWithoutThumbnailIsKeptAsSuch)
