@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,30 @@ namespace {
         ASSERT_EQ(DeleteRange(wave, kDeletingRangeText), 1);
         EXPECT_EQ(FirstTrackEntry(FirstTrack(show))->sourceStart, 49000);
         EXPECT_EQ(FirstTrackEntry(FirstTrack(show))->sourceEnd, 59000);
+    }
+
+    // The clipboard of a wave project on its own file is an HD project
+    // beside it ("Clip" with its track and overview files). A second copy
+    // closes the first clipboard, whose files go without a message; so do
+    // the last clipboard's when it is closed.
+    TEST_F(RangeCommandsTest, TheClipboardOfAWaveFileGoesWithItsFilesAndWithoutAMessage)
+    {
+        ProjektInfo* wave = SoxWave(true);
+        ASSERT_NE(wave, nullptr);
+        const size_t shown = requesters.Shown().size();
+        Mark(wave, 1000, 3000);
+        ASSERT_EQ(CopyRange(wave), 1);
+        ASSERT_TRUE(std::filesystem::exists(dir / "Clip"));
+        Mark(wave, 2000, 5000);
+        ASSERT_EQ(CopyRange(wave), 1);
+        ProjektInfo* clip = GetClipboardProjekt(kProjektWave);
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->length, 3000);
+        CloseProjekt(clip);
+        for (size_t i = shown; i < requesters.Shown().size(); ++i)
+            ADD_FAILURE() << "a message: " << requesters.Shown()[i].text;
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            EXPECT_NE(entry.path().stem(), "Clip") << entry.path() << " is left";
     }
 
     TEST_F(RangeCommandsTest, AOneTrackClipboardFillsBothTracksOfAWaveProject)

@@ -21,6 +21,8 @@
 #include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
 #include "engine/services/EffectsService.h"
+#include "engine/services/MediaService.h"
+#include "engine/wave/SoundImport.h"
 #include "platform/Clock.h"
 #include "platform/Text.h"
 #include "platform/ui/Requesters.h"
@@ -144,12 +146,14 @@ namespace {
     }
 
     // Deletes the track files, overview files and project file of an HD
-    // project that had `trackCount` tracks.
+    // project that had `trackCount` tracks. The project file is known by its
+    // name or by its contents: the hidden clipboard project "Clip" is an HD
+    // project file without the extension.
     void DeleteProjektFiles(const ProjektInfo* project, int32_t trackCount)
     {
         const std::string projectPath = BuildPath(project->folder, project->name);
         std::string extension = SplitPath(project->name).extension;
-        if (strcasecmp(extension.c_str(), ".hdp") != 0) {
+        if (strcasecmp(extension.c_str(), ".hdp") != 0 && GetFileTypeId(projectPath) != kFileTypeHDProjekt) {
             MessageBoxId(1839, ui::MB_OK | ui::MB_ICONSTOP);
             return;
         }
