@@ -94,18 +94,23 @@ namespace {
         }
     };
 
-    // The status line's progress: Escape goes down when the pass has shown
+    // The status line's progress of the pass (the display data a copy gets
+    // on opening has its own): Escape goes down when the pass has shown
     // `escapeAt` blocks.
     class ProgressWatch final : public ShellService {
     public:
+        void StartStatusProgress(int32_t textId, int32_t, int32_t) override { text = textId; }
         void DrawProgressMark(int64_t position) override
         {
+            if (text == kTextCalculatingDisplayData)
+                return;
             shown.push_back(position);
             if (escapeAt > 0 && position == escapeAt)
                 ui::SetKeyDownForTests(ui::VK_ESCAPE, true);
         }
         std::vector<int64_t> shown;
         int64_t escapeAt = 0;
+        int32_t text = 0;
     };
 
     class OfflinePlugInsTest : public testing::BakingTest {
