@@ -135,14 +135,8 @@ int AnswerSettings(QDialog& shown)
     shown.show();
     QApplication::processEvents();
     if (auto* dialog = dynamic_cast<CAviExportDlg*>(&shown)) {
-        auto click = [&](int id) { static_cast<QAbstractButton*>(dialog->Control(id))->click(); };
-        click(kSize640);
-        click(kRate25);
-        auto* list = static_cast<QListWidget*>(dialog->Control(kCompressorList));
-        for (int i = 0; list && i < list->count(); ++i)
-            if (list->item(i)->text() == "MPEG-4 Part 2")
-                list->setCurrentRow(i);
-        click(1);
+        vistrel::testing::ChooseAviSettings(*dialog, kSize640);
+        static_cast<QAbstractButton*>(dialog->Control(1))->click();
     } else if (dynamic_cast<CMPEGEncoderConfig*>(&shown)) {
         shown.accept();
     } else {

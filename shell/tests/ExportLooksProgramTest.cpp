@@ -335,12 +335,7 @@ TEST(ExportFrames, APanInAnAviIsWholeFramesUnlessFieldsAreChosenThenFlaggedInThe
             return int(QDialog::Rejected);
         }
         auto click = [&](int id) { static_cast<QAbstractButton*>(dialog->Control(id))->click(); };
-        click(kSize640);
-        click(kRate25);
-        auto* list = static_cast<QListWidget*>(dialog->Control(kCompressorList));
-        for (int i = 0; list && i < list->count(); ++i)
-            if (list->item(i)->text() == "MPEG-4 Part 2")
-                list->setCurrentRow(i);
+        vistrel::testing::ChooseAviSettings(*dialog, kSize640);
         click(cases[answered++].frameTypeButton);
         click(1);
         return shown.result();

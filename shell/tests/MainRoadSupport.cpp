@@ -314,6 +314,17 @@ shell::CRud4View* ViewOf(ProjektInfo* project)
     return project ? dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view)) : nullptr;
 }
 
+void ChooseAviSettings(CAviExportDlg& dialog, int sizeButton)
+{
+    auto click = [&](int id) { static_cast<QAbstractButton*>(dialog.Control(id))->click(); };
+    click(sizeButton);
+    click(kRate25);
+    auto* list = static_cast<QListWidget*>(dialog.Control(kCompressorList));
+    for (int i = 0; list && i < list->count(); ++i)
+        if (list->item(i)->text() == "MPEG-4 Part 2")
+            list->setCurrentRow(i);
+}
+
 int AnswerAviSettings(QDialog& shown, int& asked)
 {
     shown.show();
@@ -325,14 +336,8 @@ int AnswerAviSettings(QDialog& shown, int& asked)
         return int(QDialog::Rejected);
     }
     ++asked;
-    auto click = [&](int id) { static_cast<QAbstractButton*>(dialog->Control(id))->click(); };
-    click(kSize320);
-    click(kRate25);
-    auto* list = static_cast<QListWidget*>(dialog->Control(kCompressorList));
-    for (int i = 0; list && i < list->count(); ++i)
-        if (list->item(i)->text() == "MPEG-4 Part 2")
-            list->setCurrentRow(i);
-    click(1);
+    ChooseAviSettings(*dialog, kSize320);
+    static_cast<QAbstractButton*>(dialog->Control(1))->click();
     return shown.isVisible() ? int(QDialog::Rejected) : shown.result();
 }
 

@@ -26,6 +26,7 @@ namespace shell {
 class CRud4View;
 }
 namespace vistrel {
+class CAviExportDlg;
 class CMainFrame;
 class FullScreenWindow;
 struct ProjektInfo;
@@ -127,6 +128,11 @@ void PressInView(CMainFrame& frame, QWidget& view, Qt::Key key, Qt::KeyboardModi
 
 /// The arranger view of `project`, or null.
 shell::CRud4View* ViewOf(ProjektInfo* project);
+
+/// Chooses in the AVI writer's settings the size button `sizeButton`, 25
+/// frames/s and the MPEG-4 Part 2 compressor, as a user does; OK is left to
+/// the caller.
+void ChooseAviSettings(CAviExportDlg& dialog, int sizeButton);
 
 /// A dialog runner's answer where only the AVI writer's settings may open:
 /// 320 x 240 at 25 frames/s with the MPEG-4 Part 2 compressor, then OK, as a
