@@ -59,7 +59,9 @@ mixer=$(xdotool search --onlyvisible --name '^Orvel Kinorel Mixer$' | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$mixer" | sed 's/^/mixer_/')"
 mclick() { xdotool mousemove $((mixer_X + $1)) $((mixer_Y + $2)) click 1; }
 mixer_shot() { convert "$1" -crop 110x18+$((mixer_X + 396))+$((mixer_Y + 1)) +repage "$2"; }
+before=$(program_windows)
 mclick 451 8
+wait_for_popup "$before" || fail "the master's slot menu did not open"
 shot "master-slot-menu" 1
 keys Down Down Down Down Down Down Down
 shot "master-slot-limiter" 1
