@@ -136,8 +136,8 @@ TEST_F(CurveMovementTest, APanAndAZoomPlaceThePictureExactlyEveryFrame)
         int32_t zoomFrom, zoomTo, xFrom, xTo;
     } movements[] = {
         { "pan", 3000, 3000, -7864, 7864 },
-        { "zoom in", 0, 3000, -13107, -13107 },
-        { "zoom out while panning", 3000, 0, 13107, -7000 },
+        { "zoom in", 0, 3001, -13107, -13107 },
+        { "zoom out while panning", 3001, 7, 13107, -7000 },
     };
     win::RECT const area { 0, 0, kWidth, kHeight };
     int32_t const frameSamples = 44100 / 25;
