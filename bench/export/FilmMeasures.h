@@ -44,7 +44,7 @@ inline int64_t VideoBitRate(const std::string& path, double seconds)
 // at DVD size): on the made plasma photo 0.7 % frame to frame, 0.09 % over
 // five frames, 0.002 px off the line; on the export's photographs 0.6 to
 // 9.4 % frame to frame, 1.29 % on the pan's photo (the smooth and blurred
-// parts of a real photograph give it little to go by). A pan drawn by linear interpolation reads
+// areas of a real photograph give it little to go by). A pan drawn by linear interpolation reads
 // more frame to frame: its apparent speed swings with the fraction of a
 // pixel it stands at (a picture placed at a quarter pixel looks placed a
 // little less far), by a few thousandths of a pixel that even out
