@@ -185,7 +185,7 @@ int32_t GetRubberEndValue(PlayListEntry* object, int32_t key)
     return last ? last->value : RubberParamDefault(key);
 }
 
-int32_t GetRubberValueAt(PlayListEntry* object, int32_t time, int32_t key)
+double GetRubberValueAtExact(PlayListEntry* object, int32_t time, int32_t key)
 {
     if (!object || time < object->start || time > object->end)
         return 0;
@@ -208,11 +208,16 @@ int32_t GetRubberValueAt(PlayListEntry* object, int32_t time, int32_t key)
             pastLast = true;
         }
         if (h >= c && h != f)
-            return int32_t(f >= c ? d : std::trunc(double(d) + double(g - d) * double(c - f) / double(h - f)));
+            return f >= c ? double(d) : double(d) + double(g - d) * double(c - f) / double(h - f);
         f = h;
         d = g;
     }
     return 0;
+}
+
+int32_t GetRubberValueAt(PlayListEntry* object, int32_t time, int32_t key)
+{
+    return int32_t(std::trunc(GetRubberValueAtExact(object, time, key)));
 }
 
 void RescaleRubberPoints(PlayListEntry* object)

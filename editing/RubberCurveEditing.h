@@ -70,6 +70,10 @@ int32_t GetRubberEndValue(PlayListEntry* object, int32_t key);
 /// object's start..end (both included), without the curve, or beyond the
 /// length of the source project.
 int32_t GetRubberValueAt(PlayListEntry* object, int32_t time, int32_t key);
+/// The same value unrounded: between two points the exact level of the line
+/// at `time`, so that a movement drawn as a curve moves by the same amount
+/// every frame instead of in whole levels.
+double GetRubberValueAtExact(PlayListEntry* object, int32_t time, int32_t key);
 
 /// Re-places every point of every curve from its relative position within
 /// the source range (nothing for an empty source range).

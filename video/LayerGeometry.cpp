@@ -20,7 +20,9 @@ namespace vistrel {
 
 namespace {
 
-int32_t CurveAt(PlayListEntry& object, int key, int32_t time) { return RenderHostService().CurveValue(object, key, time); }
+// A curve's value at `time`, unrounded between its points: a pan or zoom
+// drawn as a line moves the picture by the same amount every frame.
+double CurveAt(PlayListEntry& object, int key, int32_t time) { return RenderHostService().CurveValue(object, key, time); }
 
 int32_t AreaWidth(const win::RECT& a) { return a.right - a.left; }
 int32_t AreaHeight(const win::RECT& a) { return a.bottom - a.top; }
@@ -84,11 +86,11 @@ void ComputeTitleGeometry(PlayListEntry& object, int32_t time, double W, double 
 
 } // namespace
 
-double CurveFactor(int32_t v)
+double CurveFactor(double v)
 {
     double const Z = RenderSettings().maxZoom;
     if (v > 0)
-        return 1 + v * (1.0 / 32768) + (Z - 2) * double(v) * v * (1.0 / 1073741824.0);
+        return 1 + v * (1.0 / 32768) + (Z - 2) * v * v * (1.0 / 1073741824.0);
     return 1 + v * (1.0 / 32768);
 }
 

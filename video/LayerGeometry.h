@@ -29,8 +29,9 @@ struct LayerGeometry {
 };
 
 /// The curve factor of a zoom, width or height curve value v: for v > 0,
-/// 1 + v / 32768 + (Z - 2) v^2 / 2^30; otherwise 1 + v / 32768.
-double CurveFactor(int32_t v);
+/// 1 + v / 32768 + (Z - 2) v^2 / 2^30; otherwise 1 + v / 32768. Between
+/// a curve's points v is not a whole level.
+double CurveFactor(double v);
 /// The factor of a static value p: Z (p + 32768) / 65535.
 double SwitchFactor(int32_t p);
 

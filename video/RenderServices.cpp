@@ -236,9 +236,9 @@ bool LayerEffects::WarpMapBlend(PackedDIB*, const PackedDIB*, PlayListEntry*) { 
 
 void LayerEffects::ReleaseTransitionState(SampleInfo*, int32_t, bool) {}
 
-int32_t RenderHost::CurveValue(PlayListEntry& object, int key, int32_t time)
+double RenderHost::CurveValue(PlayListEntry& object, int key, int32_t time)
 {
-    return GetRubberValueAt(&object, time, key);
+    return GetRubberValueAtExact(&object, time, key);
 }
 
 void RenderHost::CalcTrackCrossfades(SampleInfo*) {}

@@ -118,9 +118,10 @@ public:
     virtual ~RenderHost() = default;
     /// The value (-32768..32767) of the object's curve for parameter `key`
     /// at project time `time`. The default is the arrangement's own curve
-    /// lookup (GetRubberValueAt): linear between the points, the end values
-    /// held, the parameter's default without points.
-    virtual int32_t CurveValue(PlayListEntry& object, int key, int32_t time);
+    /// lookup (GetRubberValueAtExact): linear between the points and not
+    /// rounded there, the end values held, the parameter's default without
+    /// points.
+    virtual double CurveValue(PlayListEntry& object, int key, int32_t time);
     /// Recomputes the track's automatic fades from its overlaps. Default:
     /// the fades stay as stored.
     virtual void CalcTrackCrossfades(SampleInfo* track);

@@ -9,9 +9,11 @@
 // temporary folder), VISTREL_EXPORT_PAIRS the pairs (default 5) and
 // VISTREL_EXPORT_SECONDS the slideshow's length (default 100).
 //
-// Set-up (once, kept in the data folder): 20 photos of 4 to 15 megapixels
-// made with ImageMagick (a plasma field enlarged, with grain, every third a
-// progressive JPEG) and 100 s of stereo music made with sox.
+// Set-up (once, kept in the data folder's "export-photographs"): 20 real
+// photographs of 4 to 15 megapixels from Debian's wallpaper packages (see
+// RecipePhotos.h; two larger ones scaled down to 15 megapixels), baseline
+// and progressive JPEGs as their packages ship them, and 100 s of stereo
+// music made with sox. The films are written there too.
 //
 // A: vistrel_export_job, a fresh process that starts the program, drops the
 // photos and the music, sets lengths, one-second cross-fades, zooms and
@@ -90,9 +92,9 @@ struct Media {
 
 bool PrepareMedia(Media& media, int seconds)
 {
-    if (!MakeRecipePhotos(media.photos))
+    if (!MakePhotographs(media.photos))
         return false;
-    media.folder = RecipePhotoFolder();
+    media.folder = PhotographFolder();
     fs::path const music = media.folder / ("music" + std::to_string(seconds) + ".wav");
     media.music = music.string();
     return fs::exists(music)

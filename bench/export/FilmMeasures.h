@@ -39,10 +39,12 @@ inline int64_t VideoBitRate(const std::string& path, double seconds)
 //
 // Each frame's position along x is measured against the first frame of the
 // run with sub-pixel precision (PanPositions). An even pan puts the
-// positions on a straight line. The measure's own floor, on a perfect pan of
-// the benchmark's pan photo (its frames moved by windowed sinc and rounded
-// to 8 bits, 0.18 px a frame): 0.7 % frame to frame, 0.09 % over five
-// frames, 0.002 px off the line. A pan drawn by linear interpolation reads
+// positions on a straight line. The measure's own floor, on a perfect pan
+// (its frames moved by windowed sinc and rounded to 8 bits, 0.18 px a frame
+// at DVD size): on the made plasma photo 0.7 % frame to frame, 0.09 % over
+// five frames, 0.002 px off the line; on the export's photographs 0.6 to
+// 9.4 % frame to frame, 1.29 % on the pan's photo (the smooth and blurred
+// areas of a real photograph give it little to go by). A pan drawn by linear interpolation reads
 // more frame to frame: its apparent speed swings with the fraction of a
 // pixel it stands at (a picture placed at a quarter pixel looks placed a
 // little less far), by a few thousandths of a pixel that even out

@@ -18,6 +18,7 @@
 #include "video/effects/PixelEffects.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -87,7 +88,9 @@ bool IsEffectRendered(const PlayListEntry* object, const SampleInfo* track, cons
 
 int32_t EffectCurve(PlayListEntry& object, int key, int32_t time)
 {
-    return RenderHostService().CurveValue(object, key, time);
+    // An effect's setting is a whole level: the curve's value truncated
+    // toward zero, as the arrangement reads it.
+    return int32_t(std::trunc(RenderHostService().CurveValue(object, key, time)));
 }
 
 int32_t EffectValue(PlayListEntry& object, int key, int32_t time, bool& on)

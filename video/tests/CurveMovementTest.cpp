@@ -5,6 +5,8 @@
 #include "editing/EffectParameters.h"
 #include "editing/RubberCurveEditing.h"
 #include "video/FrameRenderer.h"
+#include "video/LayerGeometry.h"
+#include "video/VideoFields.h"
 #include "video/tests/RenderFixture.h"
 
 #include <cmath>
@@ -62,7 +64,7 @@ protected:
     }
 
     // The zoom factor of a curve value with the largest zoom of 10.
-    static double ZoomFactor(int32_t v)
+    static double ZoomFactor(double v)
     {
         return v > 0 ? 1 + v / 32768.0 + 8.0 * v * v / 1073741824.0 : 1 + v / 32768.0;
     }
@@ -116,6 +118,57 @@ TEST_F(CurveMovementTest, XCurveMovesThePictureAtEveryTime)
         double centre = 0;
         EXPECT_NEAR(WhiteAcrossRow(frame, kHeight / 2, &centre), width, 0.5) << time;
         EXPECT_NEAR(centre, left + width / 2, 0.5) << time;
+    }
+}
+
+// A slow pan and a slow zoom as a user draws them: width and height curves
+// and an X curve of two points each. Every frame of 25 per second the
+// picture lies where the line between the points says at that frame's
+// time, not at the level rounded to a whole one, so it moves by the same
+// amount from each frame to the next (a whole level of the X curve is
+// 1 / 65536 of the free room, which shows as an uneven step).
+TEST_F(CurveMovementTest, APanAndAZoomPlaceThePictureExactlyEveryFrame)
+{
+    Slideshow(3);
+    ProjektInfo* source = PictureProject("xc:white", kWidth, kHeight);
+    const struct {
+        const char* name;
+        int32_t zoomFrom, zoomTo, xFrom, xTo;
+    } movements[] = {
+        { "pan", 3000, 3000, -7864, 7864 },
+        { "zoom in", 0, 3001, -13107, -13107 },
+        { "zoom out while panning", 3001, 7, 13107, -7000 },
+    };
+    win::RECT const area { 0, 0, kWidth, kHeight };
+    int32_t const frameSamples = 44100 / 25;
+    int track = 0;
+    for (const auto& m : movements) {
+        PlayListEntry* e = AddPicture(track++, source, 0, kLength);
+        for (int key : { kParamXPos, kParamWidth, kParamHeight }) {
+            SetRubberCurveOn(e, key);
+            bool const x = key == kParamXPos;
+            int32_t const from = x ? m.xFrom : m.zoomFrom, to = x ? m.xTo : m.zoomTo;
+            AddRubberPoint(e, key, e->sourceStart, from);
+            AddRubberPoint(e, key, e->sourceEnd, to);
+        }
+        double lastLeft = 0, lastStep = 0;
+        for (int32_t frame = 0; frame < kLength / frameSamples; ++frame) {
+            int32_t const time = frame * frameSamples;
+            double const along = double(time) / kLength;
+            double const z = ZoomFactor(m.zoomFrom + (m.zoomTo - m.zoomFrom) * along);
+            double const k = (m.xFrom + (m.xTo - m.xFrom) * along + 32768) / 65536;
+            LayerGeometry const g = ComputeGeometry(*e, nullptr, time, area);
+            ASSERT_TRUE(g.animated) << m.name;
+            EXPECT_NEAR(g.width, kWidth * z, 1e-9) << m.name << ", frame " << frame;
+            EXPECT_NEAR(g.height, kHeight * z, 1e-9) << m.name << ", frame " << frame;
+            EXPECT_NEAR(g.left, (kWidth - kWidth * z) * k, 1e-9) << m.name << ", frame " << frame;
+            // A straight pan without a zoom: the same step every frame.
+            if (m.zoomFrom == m.zoomTo && frame >= 2) {
+                EXPECT_NEAR(g.left - lastLeft, lastStep, 1e-9) << m.name << ", frame " << frame;
+            }
+            lastStep = g.left - lastLeft;
+            lastLeft = g.left;
+        }
     }
 }
 

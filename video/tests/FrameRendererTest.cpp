@@ -218,7 +218,7 @@ TEST_F(FrameRendererTest, ReversePlayIsTwoMillisecondsLaterAtTheEndAndEarlierEls
 // A host whose curves give fixed values, per parameter key.
 class FixedCurves : public RenderHost {
 public:
-    int32_t CurveValue(PlayListEntry&, int key, int32_t) override { return values[key]; }
+    double CurveValue(PlayListEntry&, int key, int32_t) override { return values[key]; }
     int32_t values[84] = {};
 };
 
