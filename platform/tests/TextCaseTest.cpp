@@ -98,6 +98,9 @@ namespace {
                 size_t const j = coin(random) == 0 ? pick(random) : (i ^ size_t(coin(random) == 1));
                 b += bits[j < std::size(bits) ? j : i];
             }
+            // A byte order mark leading one name only.
+            if (coin(random) == 0)
+                a.insert(0, "\xEF\xBB\xBF");
             bool const qt = QtEqualIgnoringCase(a, b);
             same += qt;
             if (EqualIgnoringCase(a, b) != qt && ++disagreements <= 10)
