@@ -13,6 +13,19 @@ function(vistrel_line_tables target)
     endif()
 endfunction()
 
+# vistrel_untagged(TARGET) compiles TARGET without Qt's version tag. Every
+# file that reads a Qt header (the precompiled ones included) otherwise
+# names a symbol of Qt's core library that holds the Qt version it was built
+# against, and a program linking that object loads the library at start-up
+# even when nothing else of Qt is used: about 35 ms of CPU for each fresh
+# sound job. The libraries go without it; the programs (the program's own
+# main, the tests) keep it, so a program that uses Qt still refuses to start
+# against an older Qt. The precompiled headers a library reuses carry the
+# same definition, as their users' flags must match.
+function(vistrel_untagged target)
+    target_compile_definitions(${target} PRIVATE QT_NO_VERSION_TAGGING)
+endfunction()
+
 # Precompiled headers: the standard, Qt and GoogleTest headers most files
 # read are compiled once per kind of target instead of once per file. Three
 # small targets hold them (vistrel_pch_core for the libraries without Qt's
@@ -42,10 +55,12 @@ function(vistrel_pch_targets)
     target_link_libraries(vistrel_pch_core PRIVATE Qt6::Core)
     target_precompile_headers(vistrel_pch_core PRIVATE ${vistrel_pch_std})
     vistrel_line_tables(vistrel_pch_core)
+    vistrel_untagged(vistrel_pch_core)
     add_library(vistrel_pch_widgets STATIC ${stub})
     target_link_libraries(vistrel_pch_widgets PRIVATE Qt6::Widgets Qt6::Gui Qt6::Core)
     target_precompile_headers(vistrel_pch_widgets PRIVATE ${vistrel_pch_std} ${vistrel_pch_qt})
     vistrel_line_tables(vistrel_pch_widgets)
+    vistrel_untagged(vistrel_pch_widgets)
     if(VISTREL_TESTS)
         add_executable(vistrel_pch_tests ${main})
         target_link_libraries(vistrel_pch_tests PRIVATE Qt6::Widgets Qt6::Gui Qt6::Core GTest::gtest GTest::gmock)
@@ -155,6 +170,7 @@ function(vistrel_library name)
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} PUBLIC ${ARG_DEPS})
         vistrel_line_tables(${name})
+        vistrel_untagged(${name})
         vistrel_library_unity(${name})
         # A library whose code reaches Qt's widgets reads their headers too.
         vistrel_build_checked(${name} checked)

@@ -1,18 +1,24 @@
 #include "resources/BitmapResources.h"
 
-#include <QByteArray>
-
+#include <algorithm>
 #include <map>
 
 namespace res {
 
 namespace {
 
+    // Names differ by their bytes with the ASCII letters' case ignored (the
+    // other bytes as they are), the shorter of two equal starts first.
     struct NoCaseLess {
+        static unsigned char Lower(char c)
+        {
+            auto const b = static_cast<unsigned char>(c);
+            return b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b | 0x20) : b;
+        }
         bool operator()(const std::string& a, const std::string& b) const
         {
-            return QByteArray::fromStdString(a).compare(QByteArray::fromStdString(b), Qt::CaseInsensitive)
-                < 0;
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                                [](char x, char y) { return Lower(x) < Lower(y); });
         }
     };
 

@@ -2,8 +2,7 @@
 
 #include "engine/core/Messages.h"
 #include "engine/core/Paths.h"
-
-#include <QString>
+#include "platform/TextCase.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -98,7 +97,7 @@ namespace {
 
     bool SameNameIgnoringCase(const std::string& a, const std::string& b)
     {
-        return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
+        return EqualIgnoringCase(a, b);
     }
 
     // A rename between mount points is a copy and a delete. The copy never

@@ -21,7 +21,9 @@ using ProgramLauncher = std::function<bool(const std::string& program, const std
 /// real one.
 void SetProgramLauncher(ProgramLauncher launcher);
 
-/// Starts `program` with `arguments`.
+/// Starts `program` with `arguments`, detached (in a session of its own,
+/// outliving the program); a bare name is looked up in PATH. True once it
+/// runs, false when it could not be started.
 bool StartProgram(const std::string& program, const std::vector<std::string>& arguments);
 
 /// Opens a local file with the desktop's program for its kind (xdg-open).

@@ -1,7 +1,6 @@
 #include "platform/desktop/Volumes.h"
 
-#include <QStorageInfo>
-#include <QString>
+#include "platform/TextCase.h"
 
 #include <filesystem>
 #include <fstream>
@@ -90,41 +89,15 @@ namespace {
 
 bool IsOpticalFileSystem(std::string_view type)
 {
-    const QString name = QString::fromUtf8(type.data(), qsizetype(type.size()));
-    return name.compare(QLatin1String("iso9660"), Qt::CaseInsensitive) == 0
-        || name.compare(QLatin1String("udf"), Qt::CaseInsensitive) == 0;
+    return vistrel::EqualIgnoringCase(type, "iso9660") || vistrel::EqualIgnoringCase(type, "udf");
 }
 
-std::optional<VolumeInfo> FindVolume(const std::string& path)
+std::optional<VolumeInfo> FindVolumeWithoutLabel(const std::string& path)
 {
     std::error_code error;
     if (path.empty() || !std::filesystem::exists(path, error))
         return std::nullopt;
-    std::optional<VolumeInfo> volume = FindMount(Resolved(path));
-    if (!volume)
-        return std::nullopt;
-    // The label is the system's; it is only asked for when the system sees
-    // the same mount point.
-    const QStorageInfo storage(QString::fromStdString(volume->rootPath));
-    if (storage.isValid() && storage.rootPath().toStdString() == volume->rootPath)
-        volume->label = storage.name().toStdString();
-    return volume;
-}
-
-std::vector<VolumeInfo> MountedVolumes()
-{
-    std::vector<VolumeInfo> volumes;
-    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
-        if (!storage.isValid() || !storage.isReady())
-            continue;
-        VolumeInfo info;
-        info.rootPath = storage.rootPath().toStdString();
-        info.label = storage.name().toStdString();
-        info.fileSystemType = storage.fileSystemType().toStdString();
-        info.optical = IsOpticalFileSystem(info.fileSystemType);
-        volumes.push_back(std::move(info));
-    }
-    return volumes;
+    return FindMount(Resolved(path));
 }
 
 bool IsOpticalPath(const std::string& path)
@@ -135,7 +108,7 @@ bool IsOpticalPath(const std::string& path)
     std::filesystem::path existing = std::filesystem::absolute(path, error).lexically_normal();
     while (!std::filesystem::exists(existing, error) && existing.has_relative_path())
         existing = existing.parent_path();
-    const std::optional<VolumeInfo> volume = FindVolume(existing.string());
+    const std::optional<VolumeInfo> volume = FindVolumeWithoutLabel(existing.string());
     return volume && volume->optical;
 }
 

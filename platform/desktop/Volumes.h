@@ -31,6 +31,10 @@ bool IsOpticalFileSystem(std::string_view type);
 /// exist, or one the mount table does not cover.
 std::optional<VolumeInfo> FindVolume(const std::string& path);
 
+/// The volume FindVolume finds for `path`, without its label: the mount
+/// table alone, no question to the system's storage information.
+std::optional<VolumeInfo> FindVolumeWithoutLabel(const std::string& path);
+
 /// Every mounted volume that is ready for use, in the order of the mount
 /// table: the drives of this system.
 std::vector<VolumeInfo> MountedVolumes();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -61,7 +62,23 @@ TEST_F(VolumesTest, OpticalPathsFollowTheMountTable)
         EXPECT_EQ(volume->rootPath, std::string(row.root) == "/" ? "/" : (dir / row.root).string());
         EXPECT_EQ(volume->fileSystemType, row.type);
         EXPECT_EQ(volume->optical, row.optical);
+        const auto mount = desktop::FindVolumeWithoutLabel(path);
+        ASSERT_TRUE(mount.has_value());
+        EXPECT_EQ(mount->rootPath, volume->rootPath);
+        EXPECT_EQ(mount->optical, row.optical);
+        EXPECT_TRUE(mount->label.empty());
     }
+}
+
+TEST(Volumes, OpticalFileSystemNamesWithCaseIgnored)
+{
+    const std::pair<const char*, bool> names[] = {
+        { "iso9660", true }, { "ISO9660", true }, { "Udf", true },
+        { "i\xC5\xBFo9660", true }, // a long s is an s with its case ignored
+        { "iso9660 ", false }, { "udf2", false }, { "ext4", false }, { "", false },
+    };
+    for (const auto& [name, optical] : names)
+        EXPECT_EQ(desktop::IsOpticalFileSystem(name), optical) << name;
 }
 
 TEST_F(VolumesTest, FilesNotWrittenYetLieOnTheirFolder)

@@ -3,8 +3,7 @@
 #include "platform/AtomicWrite.h"
 #include "platform/ProgramFolder.h"
 #include "platform/Text.h"
-
-#include <QString>
+#include "platform/TextCase.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,24 +53,6 @@ std::string_view Trim(std::string_view s)
     while (!s.empty() && IsBlank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    bool ascii = true;
-    for (char c : a)
-        ascii = ascii && (unsigned char)c < 0x80;
-    for (char c : b)
-        ascii = ascii && (unsigned char)c < 0x80;
-    if (!ascii)
-        return QString::fromUtf8(a.data(), qsizetype(a.size()))
-                   .compare(QString::fromUtf8(b.data(), qsizetype(b.size())), Qt::CaseInsensitive)
-            == 0;
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
 }
 
 std::filesystem::path ResolveIniPath(const char* fileName)
@@ -176,7 +157,7 @@ std::vector<SectionSpan> FindSections(const IniFile& file)
 std::optional<SectionSpan> FindSection(const IniFile& file, std::string_view name)
 {
     for (const auto& span : FindSections(file))
-        if (EqualNoCase(span.name, name))
+        if (vistrel::EqualIgnoringCase(span.name, name))
             return span;
     return std::nullopt;
 }
@@ -184,7 +165,7 @@ std::optional<SectionSpan> FindSection(const IniFile& file, std::string_view nam
 std::optional<size_t> FindKeyLine(const IniFile& file, const SectionSpan& span, std::string_view key)
 {
     for (size_t i = span.header + 1; i < span.end; ++i)
-        if (auto k = ParseKeyLine(file.lines[i]); k && EqualNoCase(k->key, key))
+        if (auto k = ParseKeyLine(file.lines[i]); k && vistrel::EqualIgnoringCase(k->key, key))
             return i;
     return std::nullopt;
 }
@@ -253,7 +234,7 @@ Change DeleteSection(IniFile& file, std::string_view section)
     auto spans = FindSections(file);
     Change change = Change::None;
     for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
-        if (EqualNoCase(it->name, section)) {
+        if (vistrel::EqualIgnoringCase(it->name, section)) {
             auto first = file.lines.begin();
             file.lines.erase(first + ptrdiff_t(it->header), first + ptrdiff_t(it->end));
             change = Change::Changed;
@@ -270,7 +251,7 @@ Change DeleteKey(IniFile& file, std::string_view section, std::string_view key)
     // Every copy goes, so that a repeated key cannot reappear after deletion.
     Change change = Change::None;
     for (size_t i = span->end; i-- > span->header + 1;) {
-        if (auto k = ParseKeyLine(file.lines[i]); k && EqualNoCase(k->key, key)) {
+        if (auto k = ParseKeyLine(file.lines[i]); k && vistrel::EqualIgnoringCase(k->key, key)) {
             file.lines.erase(file.lines.begin() + ptrdiff_t(i));
             change = Change::Changed;
         }
@@ -319,7 +300,7 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
         std::vector<std::string> names;
         for (const auto& span : FindSections(file)) {
             bool seen = std::any_of(names.begin(), names.end(),
-                                    [&](const auto& n) { return EqualNoCase(n, span.name); });
+                                    [&](const auto& n) { return vistrel::EqualIgnoringCase(n, span.name); });
             if (!seen)
                 names.emplace_back(span.name);
         }
