@@ -35,35 +35,22 @@ show_folder() {
     keys ctrl+a
     xdotool type --delay 20 "$1"
     keys Return
-    sleep 2
+    settle
 }
 # The window whose name matches, once it shows (60 s at most).
-await_window() {
-    local w=
-    for _ in $(seq 120); do
-        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)
-        [[ -n $w ]] && break
-        sleep 0.5
-    done
-    [[ -n $w ]] || fail "no window \"$1\""
-    echo "$w"
-}
+await_window() { wait_for_window "$1" 60 || fail "no window \"$1\""; }
 # File > Video as AVI... into $1: its settings with OK, then the name; done
 # when the file reads.
 export_avi() {
-    file_menu $((14 * 11 + 10 * 2 + 14))
-    sleep 3
-    keys Return
-    sleep 3
+    open_popup file_menu $((14 * 11 + 10 * 2 + 14))
+    settle
+    open_popup keys Return
+    settle
     keys ctrl+a
     xdotool type --delay 30 "$1"
     keys Return
-    for _ in $(seq 300); do
-        [[ -s $1 ]] && ffprobe -v error "$1" >/dev/null 2>&1 && break
-        sleep 1
-    done
-    sleep 2
-    ffprobe -v error "$1" >/dev/null 2>&1 || fail "the AVI export $1 cannot be read"
+    wait_for_media "$1" 300 || fail "the AVI export $1 cannot be read"
+    settle
 }
 # The mean volume in dB of the sound of $1 from $2 s on for $3 s.
 mean_volume() {
@@ -83,42 +70,42 @@ PY
 # --- An MP3 as the music of a new slideshow: a photo from "Holiday", then
 # the MP3 from "Sounds", dragged onto the storyboard.
 file_menu 0
-shot "sound-new-slideshow" 2
+shot "sound-new-slideshow"
 show_folder "$home/My Audio Video/Holiday"
 click 688 97
 drag 688 97 512 589
-sleep 2
+settle
 show_folder "$sounds"
-shot "sound-folder" 1
+shot "sound-folder"
 click 688 97
 drag 688 97 512 589
-shot "mp3-on-storyboard" 3
+shot "mp3-on-storyboard"
 # The timeline (Tab): the photo from 0 to 10 s, the music from 10 to 22 s;
 # 45.2 pixels a second from x = 14.
 click 900 690
 keys Tab
-shot "mp3-on-timeline" 2
+shot "mp3-on-timeline"
 
 # --- A range of the music marked on the ruler, 14 s to 16 s: a click in the
 # ruler band moves the start marker, the end marker's handle is dragged;
 # Ctrl+Del (Edit > Edit range > Delete) cuts it out and closes the gap.
 click 647 476
 drag 1001 476 737 476
-shot "range-marked" 1
+shot "range-marked"
 keys ctrl+Delete
-shot "range-cut" 2
+shot "range-cut"
 # The music's second part (now 14 s to 20 s, 49.6 pixels a second) made
 # faster in the speed mouse mode: its end dragged from 20 s to 18 s.
 keys alt+4
-sleep 0.5
+rest
 drag 1002 680 907 680
-shot "speed-changed" 2
+shot "speed-changed"
 keys alt+1
 
 # --- The exported sound before and after the music's track is muted in the
 # mixer. Before: 22 s less the 2 s cut and the 2 s the speed took off.
 export_avi "$work/out/Sea-before.avi"
-shot "sound-exported" 1
+shot "sound-exported"
 length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/out/Sea-before.avi")
 awk -v l="$length" 'BEGIN { exit !(l > 17.5 && l < 19) }' \
     || fail "the film lasts $length s, not 18 s after the cut and the speed change"
@@ -127,13 +114,13 @@ awk -v v="$before" 'BEGIN { exit !(v > -30) }' || fail "the music is not heard i
 click 900 600
 keys m
 await_window 'Mixer' >/dev/null
-shot "mixer" 2
+shot "mixer"
 # The music lies on the fifth track: its strip's M button.
 click $((47 + 4 * 66)) 478
-shot "music-muted" 1
+shot "music-muted"
 click 900 600
 keys m
-sleep 1
+wait_closed "$(xdotool search --onlyvisible --name 'Mixer' | head -n 1)" || fail "M left the mixer open"
 export_avi "$work/out/Sea-muted.avi"
 after=$(mean_volume "$work/out/Sea-muted.avi" 11 6)
 awk -v v="$after" 'BEGIN { exit !(v < -60) }' || fail "muting the music left it in the export ($after dB)"
@@ -147,46 +134,47 @@ keys r
 record=$(await_window 'Audio Record')
 eval "$(xdotool getwindowgeometry --shell "$record" | sed 's/^/rec_/')"
 rec() { xdotool mousemove $((rec_X + $1)) $((rec_Y + $2)) click 1; }
-shot "record-window" 2
-rec 210 50
-sleep 1
-shot "record-inputs" 1
+shot "record-window"
+open_popup rec 210 50
+shot "record-inputs"
 rec 114 73
-sleep 1
-# One step at a time, each given its moment: on a busy machine a field
-# typed into before it has the focus keeps its old value.
+settle
+# One step at a time, each handled before the next: a field typed into
+# before it has the focus keeps its old value.
 xdotool mousemove $((rec_X + 545)) $((rec_Y + 240)) click --repeat 2 --delay 80 1
-sleep 1
+settle
 keys ctrl+a
-sleep 0.5
+rest
 xdotool type --delay 60 "00:00:06:000"
-sleep 0.5
+rest
 keys Tab
-sleep 1
+settle
 rec 403 240
-shot "record-set" 1
+shot "record-set"
+before=$(program_windows)
 rec 55 455
 # The take file grows while the window records; the question follows.
 take=
-for _ in $(seq 120); do
-    sleep 1
+for _ in $(seq 600); do
+    sleep 0.2
     take=$(ls -t "$home/My Audio Video/"*.WAV 2>/dev/null | head -n 1 || true)
     [[ -n $take ]] && break
 done
 [[ -n $take ]] || fail "the recording wrote no take"
 size=-1
-for _ in $(seq 60); do
+for _ in $(seq 120); do
     now=$(stat -c %s "$take")
     [[ $now == "$size" ]] && break
     size=$now
-    sleep 2
+    sleep 1
 done
-shot "keep-take" 2
+wait_for_popup "$before" 60 >/dev/null || fail "the record window asked nothing about the take"
+shot "keep-take"
 keys Return
-shot "take-kept" 2
+shot "take-kept"
 eval "$(xdotool getwindowgeometry --shell "$record" | sed 's/^/rec_/')"
 rec 475 $((rec_HEIGHT - 27))
-shot "narration-on-slideshow" 3
+shot "narration-on-slideshow"
 # The take holds what the capture PCM gave: the narration's first bytes.
 soxi -D "$take" | awk '{ exit !($1 > 5.9 && $1 < 6.5) }' || fail "the take $take does not last 6 s"
 sox "$take" -t raw -e signed -b 16 "$work/take.raw"
@@ -197,27 +185,27 @@ cmp -n "$(stat -c %s "$work/take.raw")" "$work/take.raw" "$work/microphone.raw" 
 # the loop from "Sounds" onto the storyboard, selected on the timeline,
 # Alt+Y; OK gives the slideshow the tempo, which the saved file keeps.
 file_menu 0
-shot "drums-new-slideshow" 2
+shot "drums-new-slideshow"
 show_folder "$sounds"
 click 776 97
 drag 776 97 512 589
-sleep 3
+settle
 click 900 690
 keys Tab
-shot "drums-on-timeline" 2
+shot "drums-on-timeline"
 click 500 680
 keys alt+y
 finder=$(await_window 'BPM Finder')
-shot "bpm-finder" 6
+shot "bpm-finder" 120
 eval "$(xdotool getwindowgeometry --shell "$finder" | sed 's/^/bpm_/')"
 xdotool mousemove $((bpm_X + 464)) $((bpm_Y + 142)) click 1
-shot "bpm-set" 2
-file_menu $((14 * 3))
-sleep 3
+shot "bpm-set"
+open_popup file_menu $((14 * 3))
+settle
 keys ctrl+a
 xdotool type --delay 30 "$work/out/Drums.dsq"
 keys Return
-shot "drums-saved" 3
+shot "drums-saved"
 drums=$(find "$work/out" -iname 'Drums.dsq' | head -n 1)
 [[ -n $drums ]] || fail "the drum slideshow was not saved"
 tempo=$(saved_tempo "$drums")
@@ -228,15 +216,17 @@ echo "road-xvfb: the BPM Finder gave the slideshow $tempo BPM"
 # Holiday slideshow back.
 click 900 600
 keys Tab
-shot "drums-storyboard" 2
+shot "drums-storyboard"
 for _ in 1 2; do
+    before=$(program_windows)
     file_menu $((14 * 4))
-    sleep 2
-    if [[ -n $(xdotool search --onlyvisible --name 'Vistrel' 2>/dev/null | sed -n 2p) ]]; then
-        shot "sound-close-question" 1
+    settle
+    if question=$(wait_for_popup "$before" 1); then
+        shot "sound-close-question"
         keys Tab Tab Return
+        wait_closed "$question" || fail "the close question stayed open"
     fi
-    shot "sound-slideshow-removed" 2
+    shot "sound-slideshow-removed"
 done
 show_folder "$home/My Audio Video/Holiday"
-shot "holiday-again" 1
+shot "holiday-again"

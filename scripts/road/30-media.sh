@@ -17,35 +17,7 @@ max_volume() {
     ffmpeg -v info -ss "$2" -t "$3" -i "$1" -vn -af volumedetect -f null - 2>&1 \
         | sed -n 's/.*max_volume: \(-\{0,1\}[0-9.]*\) dB.*/\1/p' | tail -n 1
 }
-# Waits until `file` reads with ffprobe and stops growing (`limit` seconds).
-wait_for_media() {
-    local file=$1 limit=${2:-300} size=-1 now
-    for _ in $(seq $((limit / 2))); do
-        now=$(stat -c %s "$file" 2>/dev/null || echo 0)
-        [[ $now -gt 0 && $now == "$size" ]] && ffprobe -v error "$file" >/dev/null 2>&1 && return 0
-        size=$now
-        sleep 2
-    done
-    return 1
-}
-# Waits until no window's name matches (`limit` seconds).
-wait_for_no_window() {
-    for _ in $(seq $((${2:-60} * 2))); do
-        [[ -z $(xdotool search --onlyvisible --name "$1" 2>/dev/null) ]] && return 0
-        sleep 0.5
-    done
-    return 1
-}
-# The window whose name matches, once it shows (`limit` seconds).
-wait_for_window() {
-    local name=$1 limit=${2:-30} found=
-    for _ in $(seq $((limit * 2))); do
-        found=$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -n 1 || true)
-        [[ -n $found ]] && { echo "$found"; return 0; }
-        sleep 0.5
-    done
-    return 1
-}
+# (wait_for_media, wait_for_window and wait_for_no_window are road-xvfb's.)
 
 # --- An LV2 plug-in on the master ------------------------------------------
 # M opens the mixer below the main window; the small menu button beside the
@@ -54,32 +26,31 @@ wait_for_window() {
 click 900 700
 keys m
 wait_for_window '^Orvel Kinorel Mixer$' >/dev/null || fail "M opened no mixer"
-shot "mixer" 2
+shot "mixer"
 mixer=$(xdotool search --onlyvisible --name '^Orvel Kinorel Mixer$' | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$mixer" | sed 's/^/mixer_/')"
 mclick() { xdotool mousemove $((mixer_X + $1)) $((mixer_Y + $2)) click 1; }
 mixer_shot() { convert "$1" -crop 110x18+$((mixer_X + 396))+$((mixer_Y + 1)) +repage "$2"; }
 before=$(program_windows)
 mclick 451 8
-wait_for_popup "$before" || fail "the master's slot menu did not open"
-shot "master-slot-menu" 1
+wait_for_popup "$before" >/dev/null || fail "the master's slot menu did not open"
+shot "master-slot-menu"
 keys Down Down Down Down Down Down Down
-shot "master-slot-limiter" 1
+shot "master-slot-limiter"
 keys Return
 editor=$(wait_for_window 'Digital Peak Limiter Stereo') || fail "the plug-in's editor did not open"
-shot "master-plug-in-editor" 2
+shot "master-plug-in-editor"
 # The editor closes with Escape (a click on its empty corner first).
 eval "$(xdotool getwindowgeometry --shell "$editor" | sed 's/^/editor_/')"
 xdotool mousemove $((editor_X + editor_WIDTH - 20)) $((editor_Y + editor_HEIGHT - 10)) click 1
 keys Escape
-sleep 1
-[[ -z $(xdotool search --onlyvisible --name 'Digital Peak Limiter' 2>/dev/null) ]] || fail "the editor stayed open"
-shot "master-plug-in" 2
-import -window root "$work/mixer-before.png"
+wait_closed "$editor" || fail "the editor stayed open"
+shot "master-plug-in"
+screen_save "$work/mixer-before.png"
 mixer_shot "$work/mixer-before.png" "$shots/master-slot-before.png"
 click 900 700
 keys m
-sleep 1
+wait_closed "$mixer" || fail "M left the mixer open"
 
 # --- A MIDI file placed ----------------------------------------------------
 # A tune of eight notes, half a second each (4 s at 120 beats per minute),
@@ -103,53 +74,53 @@ click 720 62
 keys ctrl+a
 xdotool type --delay 30 "$music"
 keys Return
-shot "midi-in-file-manager" 3
+shot "midi-in-file-manager"
 # Ctrl+S shows whether the slideshow took the tune: its file names it.
 click 688 97
-sleep 1
+rest
 drag 688 97 512 589
-shot "midi-on-storyboard" 3
+shot "midi-on-storyboard"
 click 900 700
 keys ctrl+s
-sleep 3
+settle
 if ! grep -aq 'Tune.mid' "$media_out/Holiday.dsq"; then
     # On a loaded machine the drag's first moves can reach the program after
     # the button is already up, and nothing is dragged: a person drags again
     # (the road says so, so that a drop lost every time still shows).
     echo "road-xvfb: the first drag of the MIDI file was not taken; dragging it again"
     click 688 97
-    sleep 2
+    rest
     drag 688 97 512 589
-    shot "midi-on-storyboard-again" 3
+    shot "midi-on-storyboard-again"
     click 900 700
     keys ctrl+s
-    sleep 3
+    settle
 fi
 grep -aq 'Tune.mid' "$media_out/Holiday.dsq" || fail "the storyboard did not take the MIDI file"
 # The timeline (Tab) shows the MIDI object on the sound track with its notes.
 click 900 700
 keys Tab
-shot "midi-on-timeline" 2
+shot "midi-on-timeline"
 keys Tab
-sleep 1
+settle
 
 # --- File > Video as Windows Media... --------------------------------------
 # The profile "Video for broadband (320 x 240, 25 fps)", OK, the file name.
 file_menu $((14 * 13 + 10 * 2))
-shot "wmv-settings" 3
 wait_for_window '^Windows Media Export Settings$' >/dev/null || fail "no Windows Media settings"
+shot "wmv-settings"
 settings=$(xdotool search --onlyvisible --name '^Windows Media Export Settings$' | head -n 1)
 eval "$(xdotool getwindowgeometry --shell "$settings" | sed 's/^/settings_/')"
 xdotool mousemove $((settings_X + 125)) $((settings_Y + 111)) click 1
-shot "wmv-profile" 1
-keys Return
-shot "wmv-file-dialog" 3
+shot "wmv-profile"
+open_popup keys Return
+shot "wmv-file-dialog"
 keys ctrl+a
 xdotool type --delay 30 "$media_out/Holiday.wmv"
 keys Return
-shot "exporting-wmv" 3
+moving_shot "exporting-wmv" 1
 wait_for_media "$media_out/Holiday.wmv" 400 || fail "the Windows Media export did not finish"
-shot "exported-wmv" 2
+shot "exported-wmv"
 streams=$(ffprobe -v error -show_entries stream=codec_name,width,height:format=format_name -of compact=p=0 \
     "$media_out/Holiday.wmv") || fail "the Windows Media export cannot be read"
 echo "$streams"
@@ -210,9 +181,9 @@ ftp_port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127
 ftp_pid=$!
 stop_servers() { kill "$service_pid" "$ftp_pid" 2>/dev/null || true; }
 trap 'stop_servers; cleanup' EXIT
-for _ in $(seq 50); do
+for _ in $(seq 300); do
     [[ -s $service/port ]] && grep -q 'starting FTP server' "$work/ftp.log" && break
-    sleep 0.2
+    sleep 0.1
 done
 [[ -s $service/port ]] || fail "the web service stand-in did not start"
 grep -q 'starting FTP server' "$work/ftp.log" || fail "pyftpdlib did not start (scripts/setup installs python3-pyftpdlib)"
@@ -272,36 +243,36 @@ crudini --set "$home/vistrel.ini" WebPublishing Host "$web"
 # (DSL, with the pictures); the clip's title, comment and genre; Finish.
 file_menu $((14 * 23 + 10 * 3))
 wizard=$(wait_for_window '^Web Publishing Wizard') || fail "no web publishing wizard"
-shot "publish-agreement" 2
+shot "publish-agreement"
 eval "$(xdotool getwindowgeometry --shell "$wizard" | sed 's/^/wizard_/')"
 wclick() { xdotool mousemove $((wizard_X + $1)) $((wizard_Y + $2)) click 1; }
 wclick 27 298
-shot "publish-agreed" 1
+shot "publish-agreed"
 keys alt+n
-shot "publish-person" 2
+shot "publish-person"
 xdotool type --delay 40 "Lee"
 keys Tab
 xdotool type --delay 40 "Ann"
 keys Tab
 xdotool type --delay 40 "ann@example.org"
-shot "publish-person-typed" 1
+shot "publish-person-typed"
 keys alt+n
-shot "publish-bandwidth" 2
+shot "publish-bandwidth"
 keys alt+n
 wait_for_window 'step 4 of 4' 300 >/dev/null || fail "the wizard did not reach the clip information"
-shot "publish-clip" 2
+shot "publish-clip"
 xdotool type --delay 40 "Holiday 2026"
 keys Tab
 xdotool type --delay 40 "Summer by the sea"
 wclick 41 151
-shot "publish-clip-typed" 1
+shot "publish-clip-typed"
 wclick 422 397
-for _ in $(seq 120); do
+for _ in $(seq 600); do
     grep -q '^/register?' "$service/requests.log" 2>/dev/null && break
-    sleep 1
+    sleep 0.2
 done
-shot "published" 3
-[[ -z $(xdotool search --onlyvisible --name 'step 4 of 4' 2>/dev/null) ]] || fail "the wizard stayed open"
+wait_for_no_window 'step 4 of 4' 60 || fail "the wizard stayed open"
+shot "published"
 # On the FTP server: the DSL stream with the pictures, as ASF with wmv2 and
 # wmav2; at the service: the customer and the register request with the
 # clip as typed.
@@ -324,33 +295,35 @@ stop_servers
 # plug-in and its MIDI tune) as the disc's movie; "Make disc image".
 # lsdvd, xorriso and ffprobe read the image back.
 click 206 24
-shot "disc-workspace" 3
+shot "disc-workspace"
+before=$(program_windows)
 click 851 24
-sleep 2
-if [[ -n $(xdotool search --onlyvisible --name 'Vistrel' 2>/dev/null | sed -n 2p) ]]; then
-    shot "disc-new-question" 1
+settle
+if question=$(wait_for_popup "$before" 1); then
+    shot "disc-new-question"
     keys Tab Tab Return
+    wait_closed "$question" || fail "the disc's question stayed open"
 fi
-shot "disc-new" 3
+shot "disc-new"
 click 500 400
 keys ctrl+o
 wait_for_window '^Load slideshow' >/dev/null || fail "Ctrl+O showed no load dialog in the disc workspace"
-shot "disc-load-dialog" 2
+shot "disc-load-dialog"
 keys ctrl+a
 xdotool type --delay 30 "$saved_dsq"
 keys Return
 wait_for_no_window '^Load slideshow' 120 || fail "the slideshow did not load into the disc"
-shot "disc-movie" 4
+shot "disc-movie"
 click 874 697
 image=
-for _ in $(seq 300); do
+for _ in $(seq 1500); do
     image=$(find "$home" "$work/out" -name 'New.iso' 2>/dev/null | head -n 1)
     [[ -n $image ]] && break
-    sleep 1
+    sleep 0.2
 done
-shot "disc-image-made" 3
 [[ -n $image ]] || fail "no disc image was written"
 wait_for_media "$image" 60 || true
+shot "disc-image-made"
 lsdvd "$image" | tee "$work/lsdvd.txt"
 grep -q 'Title: 01, Length: .* Chapters: 04' "$work/lsdvd.txt" \
     || fail "the disc image does not hold the slideshow as one title of four chapters"
@@ -362,44 +335,45 @@ grep -q '^mpeg2video,720,576' "$work/vob.txt" || fail "the title is not PAL MPEG
 cp "$image" "$shots/Holiday.iso"
 # Back to the slideshows.
 click 166 24
-shot "slideshow-workspace" 3
+shot "slideshow-workspace"
 
 # --- Saved, closed and opened again with all of it kept --------------------
 # Ctrl+S saves under the slideshow's name; the storyboard and the timeline
 # are compared before Remove slideshow and after Ctrl+O.
 click 900 700
 keys ctrl+s
-shot "saved-media" 3
+shot "saved-media"
 # The timeline's tracks below the pictures (the title, the MIDI object, the
 # music); the pictures themselves are the storyboard's, whose thumbnails of
 # a moving slide may show another moment of the movement.
 timeline_crop() { convert "$1" -crop 1000x135+$((ox + 12))+$((oy + 570)) +repage "$2"; }
-import -window root "$work/storyboard-before.png"
+screen_save "$work/storyboard-before.png"
 keys Tab
-sleep 2
-import -window root "$work/timeline-before.png"
+settle
+screen_save "$work/timeline-before.png"
 keys Tab
-sleep 1
+settle
 grep -aq 'Tune.mid' "$saved_dsq" || fail "the saved slideshow has no MIDI object"
 grep -aq 'gareus.org/oss/lv2/dpl' "$saved_dsq" || fail "the saved slideshow has no plug-in on the master"
 file_menu $((14 * 4))
-shot "removed-media" 3
+shot "removed-media"
 [[ -z $(xdotool search --onlyvisible --name 'Vistrel' 2>/dev/null | sed -n 2p) ]] \
     || fail "Remove slideshow asked about a saved slideshow"
 click 900 700
 keys ctrl+o
-shot "load-dialog-media" 3
+wait_for_window '^Load slideshow' >/dev/null || fail "Ctrl+O showed no load dialog"
+shot "load-dialog-media"
 keys ctrl+a
 xdotool type --delay 30 "$saved_dsq"
 keys Return
 wait_for_no_window '^Load slideshow' 120 || fail "the slideshow did not load again"
-shot "reloaded-media" 5
-import -window root "$work/storyboard-after.png"
+shot "reloaded-media"
+screen_save "$work/storyboard-after.png"
 keys Tab
-shot "reloaded-timeline" 2
-import -window root "$work/timeline-after.png"
+shot "reloaded-timeline"
+screen_save "$work/timeline-after.png"
 keys Tab
-sleep 1
+settle
 storyboard_crop "$work/storyboard-before.png" "$shots/storyboard-before.png"
 storyboard_crop "$work/storyboard-after.png" "$shots/storyboard-after.png"
 timeline_crop "$work/timeline-before.png" "$shots/timeline-before.png"
@@ -412,11 +386,11 @@ done
 click 900 700
 keys m
 wait_for_window '^Orvel Kinorel Mixer$' >/dev/null || fail "M opened no mixer after loading"
-shot "reloaded-mixer" 2
-import -window root "$work/mixer-after.png"
+shot "reloaded-mixer"
+screen_save "$work/mixer-after.png"
 mixer_shot "$work/mixer-after.png" "$shots/master-slot-after.png"
 differ=$(compare -metric AE "$shots/master-slot-before.png" "$shots/master-slot-after.png" null: 2>&1 || true)
 [[ $differ == 0 ]] || fail "the master's slot differs after loading ($differ pixels)"
 click 900 700
 keys m
-sleep 1
+wait_closed "$(xdotool search --onlyvisible --name '^Orvel Kinorel Mixer$' | head -n 1)" || fail "M left the mixer open"

@@ -17,6 +17,7 @@
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramCommandIds.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 
 #include <QApplication>
 #include <QAbstractButton>
@@ -105,9 +106,7 @@ TEST(CloseDuringExport, TheExportStopsAndTheWindowClosesAfterIt)
         project->changeCounter = 0;
 
         // The window closes by itself now.
-        const QDeadlineTimer until(60000);
-        while (frame.isVisible() && !until.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        vistrel::testing::SettleUntil([&] { return !frame.isVisible(); }, 60000);
         EXPECT_FALSE(frame.isVisible()) << "the window stayed open after the export";
     });
     EXPECT_EQ(code, 0);

@@ -57,10 +57,7 @@ using vistrel::testing::Settle;
 // Runs the program's events until `done` holds or `ms` have passed.
 bool WaitForEditor(const std::function<bool()>& done, int ms)
 {
-    const QDeadlineTimer until(ms);
-    while (!done() && !until.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return vistrel::testing::SettleUntil(done, ms);
 }
 
 PlayListEntry* ObjectOfKind(ProjektInfo* project, int32_t flags)

@@ -28,6 +28,7 @@
 #include "shell/services/SubsystemServices.h"
 #include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 
 #include <gtest/gtest.h>
 
@@ -118,9 +119,7 @@ TEST(FileManagerProgram, ShowsAFolderOfPhotosAsThumbnails)
         vistrel::CAppListView* list = manager->PaneHost()->GetListPane();
         ASSERT_NE(list, nullptr);
         EXPECT_EQ(list->CurrentFolder().Path(), photos.string());
-        QDeadlineTimer deadline(20000);
-        while (list->Model().PendingThumbnails() > 0 && !deadline.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        vistrel::testing::SettleUntil([&] { return list->Model().PendingThumbnails() == 0; }, 20000);
         QApplication::processEvents();
         vistrel::FileListModel& model = list->Model();
         ASSERT_EQ(model.rowCount(), 6);

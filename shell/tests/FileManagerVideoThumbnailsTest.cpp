@@ -14,6 +14,7 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,7 @@ TEST(FileManagerVideoThumbnails, AVideoShowsItsFrameAtTheMiddleOrAtOneSecond)
         ASSERT_NE(list, nullptr);
         vistrel::FileListModel& model = list->Model();
         ASSERT_EQ(model.rowCount(), 2);
-        QDeadlineTimer deadline(20000);
-        while (model.PendingThumbnails() > 0 && !deadline.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        vistrel::testing::SettleUntil([&] { return model.PendingThumbnails() == 0; }, 20000);
         QApplication::processEvents();
         for (int row = 0; row < model.rowCount(); ++row) {
             QImage const image

@@ -16,6 +16,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -39,10 +40,7 @@ using vistrel::testing::DialogRunnerScope;
 
 bool WaitForAnswer(const std::function<bool()>& done)
 {
-    QDeadlineTimer const deadline(60000);
-    while (!done() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return vistrel::testing::SettleUntil(done, 60000);
 }
 
 void PressCtrlW(CMainFrame& frame)

@@ -1,5 +1,6 @@
 #include "platform/testing/TestPaths.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/Settle.h"
 
 #include "audio/ArrangementMixer.h"
 #include "audio/MixUnit.h"
@@ -350,9 +351,7 @@ void PlayRangeOnce(ProjektInfo* project, int32_t from, int32_t to)
     ASSERT_NE(monitor, nullptr);
     QTest::keyClick(monitor, Qt::Key_Space);
     EXPECT_EQ(ThePlaybackState().playing, 1) << "nothing plays";
-    QDeadlineTimer const bound(60000);
-    while (ThePlaybackState().playing && !bound.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    SettleUntil([] { return !ThePlaybackState().playing; }, 60000);
     EXPECT_EQ(ThePlaybackState().playing, 0);
     StopPlayback();
     CloseAllPlaybackUnits();

@@ -167,9 +167,7 @@ TEST(RecordWindowProgram, ARecordingOverThePlayingSlideshowLiesWhereItBeganAndHo
         ASSERT_TRUE(window->Recorder().Recording());
         Settle(1000);
         EXPECT_TRUE(window->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/record-window-recording.png"));
-        QDeadlineTimer const bound(60000);
-        while (window->Recorder().Recording() && !bound.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        vistrel::testing::SettleUntil([&] { return !window->Recorder().Recording(); }, 60000);
         ASSERT_FALSE(window->Recorder().Recording()) << "the time limit did not end the recording";
         EXPECT_TRUE(ThePlaybackState().playing) << "the slideshow stopped with the recording";
 
@@ -294,9 +292,7 @@ TEST(RecordWindowProgram, ADroppedCdTrackOpensTheRecordWindowAndPlaysAlongWithTh
         along = ThePlaybackState().playing && unit && unit->playMode == kPlayWaveFiles;
         Settle(500);
         EXPECT_TRUE(window->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/record-window-cd-along.png"));
-        QDeadlineTimer const bound(60000);
-        while (window->Recorder().Recording() && !bound.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        vistrel::testing::SettleUntil([&] { return !window->Recorder().Recording(); }, 60000);
         ASSERT_FALSE(window->Recorder().Recording()) << "the time limit did not end the recording";
         QCoreApplication::processEvents();
         playingAfter = ThePlaybackState().playing;

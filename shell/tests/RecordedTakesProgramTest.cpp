@@ -16,6 +16,7 @@
 #include "shell/services/SubsystemServices.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -67,9 +68,7 @@ void RecordTake(QWidget* keyboard)
     static_cast<QPushButton*>(dialog->Control(kRecRecord))->click();
     ASSERT_TRUE(dialog->Recorder().Recording());
     // Half a second of input, however busy the machine.
-    QDeadlineTimer const bound(30000);
-    while (dialog->Recorder().elapsedMs < 500 && !bound.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    vistrel::testing::SettleUntil([&] { return dialog->Recorder().elapsedMs >= 500; }, 30000);
     static_cast<QPushButton*>(dialog->Control(kRecStop))->click();
     EXPECT_FALSE(dialog->Recorder().Recording());
     static_cast<QPushButton*>(dialog->Control(1))->click();

@@ -4,18 +4,39 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 
 namespace vistrel::testing {
 
 // Lets the program handle its events for `ms` milliseconds, and what was
 // posted before the call in any case: on a busy machine the time may be
-// gone before the first pass.
+// gone before the first pass. Between events the test sleeps (a timer
+// wakes it at the end) rather than asking for events in a loop, which would
+// take a core from the program's own threads it waits for.
 inline void Settle(int ms = 100)
 {
     const QDeadlineTimer until(ms);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(ms);
     do
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     while (!until.hasExpired());
+}
+
+// Lets the program handle its events until `done()` holds or `ms`
+// milliseconds have passed, and says whether it holds. It is looked at after
+// each event and every 10 ms (the program's threads change some of what a
+// test waits for without an event); in between the test sleeps.
+template <typename Done>
+bool SettleUntil(Done&& done, int ms)
+{
+    const QDeadlineTimer until(ms);
+    QTimer look;
+    look.start(10);
+    while (!done() && !until.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return done();
 }
 
 } // namespace vistrel::testing

@@ -55,6 +55,7 @@
 #include "shell/tests/DiscSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 #include "shell/tests/ProjectObjects.h"
 #include "shell/tests/StoryboardSupport.h"
 #include "video/transitions/TransitionInfo.h"
@@ -169,13 +170,9 @@ ShownFileList TheFileList()
 // Waits until the list shows `folder` with `rows` rows.
 bool WaitForFolder(const ShownFileList& list, const fs::path& folder, int rows)
 {
-    const QDeadlineTimer deadline(20000);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (list.pane->CurrentFolder().Path() == folder.string() && list.model->rowCount() == rows)
-            return true;
-    }
-    return false;
+    return vistrel::testing::SettleUntil(
+        [&] { return list.pane->CurrentFolder().Path() == folder.string() && list.model->rowCount() == rows; },
+        20000);
 }
 
 QPoint RowCentre(const ShownFileList& list, const std::string& path)
@@ -436,16 +433,12 @@ TEST(UserRoad, ANewUserMakesASlideshowThroughTheWindowAndTakesItOutAsAVideo)
         QTest::keyClick(view, Qt::Key_Space);
         EXPECT_EQ(ThePlaybackState().playing, 1) << "Space plays";
         {
-            const QDeadlineTimer bound(60000);
-            while (ThePlayClock().playedSamples < 2 * project->rate && !bound.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            vistrel::testing::SettleUntil([&] { return ThePlayClock().playedSamples >= 2 * project->rate; }, 60000);
         }
         EXPECT_TRUE(frame.grab().save(shots + "4-playing.png"));
         QTest::keyClick(view, Qt::Key_Space);
         {
-            const QDeadlineTimer bound(30000);
-            while (ThePlaybackState().playing && !bound.hasExpired())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            vistrel::testing::SettleUntil([&] { return !ThePlaybackState().playing; }, 30000);
         }
         EXPECT_EQ(ThePlaybackState().playing, 0) << "Space stops";
         StopPlayback();

@@ -11,6 +11,7 @@
 #include "shell/mainframe/ToolBarHost.h"
 #include "shell/tests/PopupMenuSupport.h"
 #include "shell/tests/ProgramInProcess.h"
+#include "shell/tests/Settle.h"
 
 #include <QAction>
 #include <QApplication>
@@ -47,9 +48,7 @@ public:
     // What the browser was asked to open, once it was (a minute at most).
     std::string Opened() const
     {
-        QDeadlineTimer const deadline(60000);
-        while (!fs::exists(Noted()) && !deadline.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        vistrel::testing::SettleUntil([&] { return fs::exists(Noted()); }, 60000);
         std::ifstream in(Noted());
         std::stringstream text;
         text << in.rdbuf();
