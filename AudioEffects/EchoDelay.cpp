@@ -16,9 +16,9 @@ namespace {
     // minimum and maximum delay of the ring; wet, delay range and default,
     // feedback default.
     constexpr EchoDefinition kUltraShort { 0, 441, 0.78f, 0, 441, 0, 5 };
-    constexpr EchoDefinition kMedium { 4410, 17240, 0.78f, 4410, 17240, 10000, 5 };
+    constexpr EchoDefinition kEchoMedium { 4410, 17240, 0.78f, 4410, 17240, 10000, 5 };
     constexpr EchoDefinition kLong { 0, 88200, 0.78f, 0, 88200, 44100, 2 };
-    constexpr EchoDefinition kNone { 2205, 88200, 0.0f, 2205, 88200, 22050, 5 };
+    constexpr EchoDefinition kEchoNone { 2205, 88200, 0.0f, 2205, 88200, 22050, 5 };
     constexpr EchoDefinition kNote { 2205, 88200, 0.75f, 2205, 88200, 22050, 1 };
     constexpr EchoDefinition kNormal { 2205, 88200, 0.6f, 2205, 88200, 22050, 5 };
     constexpr EchoDefinition kMetallic { 44, 2205, 0.78f, 44.1f, 2205, 882, 5 };
@@ -170,9 +170,9 @@ CAudioEffect* CreateEchoPreset(int32_t typeId)
 {
     switch (typeId) {
     case 43: return new (std::nothrow) CUltraShortEF(kUltraShort);
-    case 44: return new (std::nothrow) CMediumEF(kMedium);
+    case 44: return new (std::nothrow) CMediumEF(kEchoMedium);
     case 45: return new (std::nothrow) CLongEF(kLong);
-    case 46: return new (std::nothrow) CEchoNone(kNone);
+    case 46: return new (std::nothrow) CEchoNone(kEchoNone);
     case 47: return new (std::nothrow) CEcho8(kNote);
     case 48: return new (std::nothrow) CEcho4(kNote);
     case 49: return new (std::nothrow) CEcho2(kNote);

@@ -17,7 +17,7 @@ namespace {
     };
 
     // Persisted by name and position in stored presets: never reorder.
-    constexpr GraphicPreset kPresets[] = {
+    constexpr GraphicPreset kGraphicPresets[] = {
         { "None", { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 } },
         { "Loudness", { 3.3f, 3.3f, 1.5f, 0, 0, 0, 1.5f, 1.5f, 3.3f, 5.2f } },
         { "Hifi", { 4.3f, 3.3f, 0, 0, 0, 0, 0, 0, 3.3f, 5.2f } },
@@ -53,7 +53,7 @@ CGraphicEQ::CGraphicEQ()
     }
     float minimum = 0, maximum = 0, defaultValue = 0;
     if (GetParameterInfo(0, &minimum, &maximum, &defaultValue))
-        for (const GraphicPreset& p : kPresets)
+        for (const GraphicPreset& p : kGraphicPresets)
             AddPresetValues(p.name, p.gains, 10);
     Reset();
 }

@@ -52,7 +52,7 @@ namespace {
     constexpr int32_t kFlagPlayWhileRecording = 0x200;
     constexpr int32_t kQualityTypes = 6;
 
-    QString Id(int id) { return QString::number(id); }
+    QString CaptureId(int id) { return QString::number(id); }
 
 
 } // namespace
@@ -96,24 +96,24 @@ CCaptureAudioDlg::CCaptureAudioDlg(ProjektInfo* host, QWidget* parent)
     auto label = [this](const char* text, int id = -1) {
         auto* l = new QLabel(QString::fromUtf8(text), this);
         if (id >= 0)
-            l->setObjectName(Id(id));
+            l->setObjectName(CaptureId(id));
         return l;
     };
 
     layout->addWidget(label("Please choose audio driver:"));
     m_drivers = new QComboBox(this);
-    m_drivers->setObjectName(Id(kCaptureDriverList));
+    m_drivers->setObjectName(CaptureId(kCaptureDriverList));
     layout->addWidget(m_drivers);
 
     auto* quality = new QHBoxLayout;
     quality->addWidget(label("Quality"));
     m_qualities = new QComboBox(this);
-    m_qualities->setObjectName(Id(kCaptureQualityList));
+    m_qualities->setObjectName(CaptureId(kCaptureQualityList));
     quality->addWidget(m_qualities, 1);
     auto* reset = new QPushButton(QStringLiteral("Reset"), this);
-    reset->setObjectName(Id(kCaptureReset));
+    reset->setObjectName(CaptureId(kCaptureReset));
     auto* advanced = new QPushButton(QStringLiteral("Advanced ..."), this);
-    advanced->setObjectName(Id(kCaptureAdvanced));
+    advanced->setObjectName(CaptureId(kCaptureAdvanced));
     quality->addWidget(reset);
     quality->addWidget(advanced);
     layout->addLayout(quality);
@@ -124,14 +124,14 @@ CCaptureAudioDlg::CCaptureAudioDlg(ProjektInfo* host, QWidget* parent)
     record->addWidget(label("Record:"));
     // The skin has no capture button pictures: the buttons stay plain.
     m_record = new QPushButton(QStringLiteral("Record"), this);
-    m_record->setObjectName(Id(kCaptureRecord));
+    m_record->setObjectName(CaptureId(kCaptureRecord));
     m_stop = new QPushButton(QStringLiteral("Stop"), this);
-    m_stop->setObjectName(Id(kCaptureStop));
+    m_stop->setObjectName(CaptureId(kCaptureStop));
     record->addWidget(m_record);
     record->addWidget(m_stop);
     record->addStretch(1);
     m_playAlong = new QCheckBox(QStringLiteral("Playback while recording"), this);
-    m_playAlong->setObjectName(Id(kCapturePlayWhileRecording));
+    m_playAlong->setObjectName(CaptureId(kCapturePlayWhileRecording));
     record->addWidget(m_playAlong);
     layout->addLayout(record);
     // Why nothing can be recorded (no device, or one that does not open),
@@ -150,16 +150,16 @@ CCaptureAudioDlg::CCaptureAudioDlg(ProjektInfo* host, QWidget* parent)
     for (int i = 0; i < 2; ++i) {
         meters->addWidget(label(sides[i]), i, 0);
         m_meters[i] = new QV_PeakMeterCtrl(this);
-        m_meters[i]->setObjectName(Id(meterIds[i]));
+        m_meters[i]->setObjectName(CaptureId(meterIds[i]));
         m_meters[i]->setFixedSize(kCaptureMeterWidth, kCaptureMeterHeight);
         meters->addWidget(m_meters[i], i, 1);
         meters->addWidget(label(" 0 dB", textIds[i]), i, 2);
     }
     auto* monitor = new QCheckBox(QStringLiteral("Monitor"), this);
-    monitor->setObjectName(Id(kCaptureMonitor));
+    monitor->setObjectName(CaptureId(kCaptureMonitor));
     meters->addWidget(monitor, 0, 3);
     auto* volume = new QPushButton(QStringLiteral("Volume control..."), this);
-    volume->setObjectName(Id(kCaptureVolumeControl));
+    volume->setObjectName(CaptureId(kCaptureVolumeControl));
     meters->addWidget(volume, 1, 3);
     layout->addLayout(meters);
 
@@ -167,43 +167,43 @@ CCaptureAudioDlg::CCaptureAudioDlg(ProjektInfo* host, QWidget* parent)
     auto* grid = new QGridLayout(statistics);
     grid->addWidget(new QLabel(QStringLiteral("Recording time:"), statistics), 0, 0);
     m_time = new QLabel(QStringLiteral("0"), statistics);
-    m_time->setObjectName(Id(kCaptureTime));
+    m_time->setObjectName(CaptureId(kCaptureTime));
     grid->addWidget(m_time, 0, 1);
     auto* capacityLabel = new QLabel(QStringLiteral("Recording capacity:"), statistics);
-    capacityLabel->setObjectName(Id(kCaptureCapacityLabel));
+    capacityLabel->setObjectName(CaptureId(kCaptureCapacityLabel));
     grid->addWidget(capacityLabel, 1, 0);
     m_capacity = new QLabel(QStringLiteral("C: 000:00:00:00"), statistics);
-    m_capacity->setObjectName(Id(kCaptureCapacity));
+    m_capacity->setObjectName(CaptureId(kCaptureCapacity));
     grid->addWidget(m_capacity, 1, 1);
     layout->addWidget(statistics);
 
     layout->addWidget(label("Please choose file name:"));
     m_fileName = new QLineEdit(this);
-    m_fileName->setObjectName(Id(kCaptureFileName));
+    m_fileName->setObjectName(CaptureId(kCaptureFileName));
     layout->addWidget(m_fileName);
     layout->addWidget(label("Save file in folder:"));
     auto* folderRow = new QHBoxLayout;
     m_folderLabel = label("", kCaptureFolderLabel);
     folderRow->addWidget(m_folderLabel, 1);
     auto* folderButton = new QPushButton(QStringLiteral("..."), this);
-    folderButton->setObjectName(Id(kCaptureFolderButton));
+    folderButton->setObjectName(CaptureId(kCaptureFolderButton));
     folderRow->addWidget(folderButton);
     layout->addLayout(folderRow);
 
     // The switches of "Advanced..." live here hidden.
     auto* normalize = new QCheckBox(QStringLiteral("Normalize after record"), this);
-    normalize->setObjectName(Id(kCaptureNormalize));
+    normalize->setObjectName(CaptureId(kCaptureNormalize));
     auto* mono = new QCheckBox(QStringLiteral("Mono"), this);
-    mono->setObjectName(Id(kCaptureMono));
+    mono->setObjectName(CaptureId(kCaptureMono));
     auto* resample = new QCheckBox(QStringLiteral("Resample"), this);
-    resample->setObjectName(Id(kCaptureResample));
+    resample->setObjectName(CaptureId(kCaptureResample));
     for (QCheckBox* b : { normalize, mono, resample })
         b->hide();
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(Id(1));
+    ok->setObjectName(CaptureId(1));
     ok->setMinimumWidth(88);
     buttons->addWidget(ok);
     layout->addLayout(buttons);
@@ -287,7 +287,7 @@ void CCaptureAudioDlg::ShowPeakLevels(int32_t left, int32_t right)
 
 const QV_PeakMeterCtrl* CCaptureAudioDlg::Meter(int channel) const { return m_meters[channel == 0 ? 0 : 1]; }
 
-QWidget* CCaptureAudioDlg::Control(int id) const { return findChild<QWidget*>(Id(id)); }
+QWidget* CCaptureAudioDlg::Control(int id) const { return findChild<QWidget*>(CaptureId(id)); }
 
 void CCaptureAudioDlg::FillDriverList()
 {
@@ -514,27 +514,27 @@ void CCaptureAudioDlg::OnAdvanced()
     auto* driver = new QHBoxLayout;
     driver->addWidget(new QLabel(QStringLiteral("Driver:"), &advanced));
     auto* name = new QLabel(QString::fromStdString(m_driverName), &advanced);
-    name->setObjectName(Id(1221));
+    name->setObjectName(CaptureId(1221));
     driver->addWidget(name, 1);
     layout->addLayout(driver);
     layout->addWidget(new QLabel(QStringLiteral("Options:"), &advanced));
     auto* mono = new QCheckBox(QStringLiteral("Mono recording"), &advanced);
-    mono->setObjectName(Id(kCaptureMono));
+    mono->setObjectName(CaptureId(kCaptureMono));
     mono->setChecked(m_mono);
     auto* resample = new QCheckBox(QStringLiteral("Real time resample to project's sample rate"), &advanced);
-    resample->setObjectName(Id(kCaptureResample));
+    resample->setObjectName(CaptureId(kCaptureResample));
     resample->setChecked(m_resample);
     auto* normalize = new QCheckBox(QStringLiteral("Maximum volume after recording (normalize)"), &advanced);
-    normalize->setObjectName(Id(kCaptureNormalize));
+    normalize->setObjectName(CaptureId(kCaptureNormalize));
     normalize->setChecked(m_normalize);
     for (QCheckBox* b : { mono, resample, normalize })
         layout->addWidget(b);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* ok = new QPushButton(QStringLiteral("OK"), &advanced);
-    ok->setObjectName(Id(1));
+    ok->setObjectName(CaptureId(1));
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), &advanced);
-    cancel->setObjectName(Id(2));
+    cancel->setObjectName(CaptureId(2));
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);

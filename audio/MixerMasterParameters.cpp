@@ -26,7 +26,7 @@ namespace vistrel {
 
 namespace {
 
-    constexpr const char* kNoEffect = "No Effect";
+    constexpr const char* kMasterNoEffect = "No Effect";
     constexpr uint32_t kReverb[2] = { kMasterAux1Reverb, kMasterAux2Reverb };
     constexpr uint32_t kReverbOff[2] = { kMasterAux1ReverbOff, kMasterAux2ReverbOff };
     constexpr uint32_t kInUse[2] = { kMasterAux1InUse, kMasterAux2InUse };
@@ -101,7 +101,7 @@ void OnMasterEffectButton(SctrlControl* c, ProjektInfo* project, SampleInfo*, in
     } else {
         SctrlShowButtonState(c, 0);
         m.flags &= ~kMasterGraphOn;
-        SctrlUpdateText(c, kNoEffect, -1);
+        SctrlUpdateText(c, kMasterNoEffect, -1);
     }
     MarkProjektModified(project);
 }
@@ -153,7 +153,7 @@ void OnAuxEffectButton(SctrlControl* c, ProjektInfo* project, SampleInfo*, int32
                 sub == 0 ? kSlotKindInsertA : kSlotKindInsertB);
         m.flags = x != 0 ? m.flags | kReturned[sub] : m.flags & ~kReturned[sub];
     } else {
-        SctrlUpdateText(c, kNoEffect, -1);
+        SctrlUpdateText(c, kMasterNoEffect, -1);
     }
     UpdateMixerFromProjekt(project);
     MarkProjektModified(project);
@@ -209,7 +209,7 @@ void UpdateMasterFromProjekt(ProjektInfo* project)
         } else {
             SctrlShowButtonState(button, 0);
             m.flags &= ~(kInUse[bus] | kReturned[bus]);
-            SctrlUpdateText(button, kNoEffect, -1);
+            SctrlUpdateText(button, kMasterNoEffect, -1);
         }
     }
     m.flags &= ~0x400000u;

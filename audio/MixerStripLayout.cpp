@@ -33,7 +33,7 @@ namespace {
             SctrlSetSize(c, c->width + dx, c->height + dy);
     }
 
-    SctrlControl* Find(MixerTree* tree, int32_t id) { return SctrlFind(&tree->root, id, -1, -1); }
+    SctrlControl* FindInStrip(MixerTree* tree, int32_t id) { return SctrlFind(&tree->root, id, -1, -1); }
 
     // Moves every control of `layer` (root tree and strips) by dy; show -1 keeps.
     void MoveLayer(MixerTree* tree, int32_t layer, int32_t dy, int show)
@@ -151,9 +151,9 @@ void ResizeMixerScrollBar(ProjektInfo* project, int32_t dx, int32_t dy, int32_t 
     MixerTree* tree = MixerTreeOf(project);
     if (!tree)
         return;
-    SctrlControl* bar = Find(tree, 502);
-    SctrlControl* right = Find(tree, 504);
-    SctrlControl* left = Find(tree, 503);
+    SctrlControl* bar = FindInStrip(tree, 502);
+    SctrlControl* right = FindInStrip(tree, 504);
+    SctrlControl* left = FindInStrip(tree, 503);
     if (!bar)
         return;
     Grow(bar, dx, 0);
@@ -183,7 +183,7 @@ void ResizeMixerTrackArea(ProjektInfo* project, int32_t dx, int32_t dy)
 void MoveMixerControl(ProjektInfo* project, int32_t id, int32_t dx, int32_t dheight, int32_t state)
 {
     MixerTree* tree = MixerTreeOf(project);
-    SctrlControl* c = tree ? Find(tree, id) : nullptr;
+    SctrlControl* c = tree ? FindInStrip(tree, id) : nullptr;
     if (!c)
         return;
     SctrlMove(c, dx, 0, state, 0);
@@ -197,7 +197,7 @@ void GrowMixerHeight(ProjektInfo* project, int32_t dy)
         return;
     Grow(&tree->trackArea, 0, dy);
     for (int32_t id : { 502, 503, 504 })
-        SctrlMove(Find(tree, id), 0, dy, -1, 0);
+        SctrlMove(FindInStrip(tree, id), 0, dy, -1, 0);
     Grow(&tree->master, 0, dy);
     Grow(&tree->root, 0, dy);
     tree->root.dialogHeight += dy;

@@ -34,11 +34,11 @@ namespace vistrel {
 
 namespace {
 
-    constexpr const char* kNoEffect = "No Effect";
+    constexpr const char* kStripNoEffect = "No Effect";
 
     bool Playing() { return ThePlaybackState().playing != 0; }
 
-    void VolumeText(SctrlControl*, double value, char* text)
+    void StripVolumeText(SctrlControl*, double value, char* text)
     {
         // A track at 32767 of 32768 stands a hair below 0 dB: it reads 0.0,
         // not -0.0.
@@ -179,7 +179,7 @@ void OnEffectSlotButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track
     if (!GetPlugInSlotName(graph, 0)) {
         SctrlShowButtonState(c, 0);
         mix.flags &= ~kTrackMixGraphOn;
-        SctrlUpdateText(c, kNoEffect, -1);
+        SctrlUpdateText(c, kStripNoEffect, -1);
     } else {
         TogglePlugInSlot(project, 0, graph, kSlotKindTrack);
         mix.flags |= kTrackMixGraphOn;
@@ -198,7 +198,7 @@ void SetupStripControls(MixerTree&, SampleInfo&, MixerStrip& strip)
 {
     SctrlGroup* g = &strip.group;
     SctrlControl* volume = SctrlFind(g, 200, -1, 0);
-    Fader(volume, VolumeText, DbToFaderPos(0));
+    Fader(volume, StripVolumeText, DbToFaderPos(0));
     if (volume) {
         volume->onChange = OnVolumeFader;
         volume->onRelease = OnVolumeReleased;

@@ -64,7 +64,7 @@ namespace {
 
     void ApplyPlacement(QWidget& w, const MixerPlacement& p) { w.move(p.normal.left, p.normal.top); }
 
-    double Zoom(double z) { return z > 0 ? z : 1.0; }
+    double WindowZoom(double z) { return z > 0 ? z : 1.0; }
 
 } // namespace
 
@@ -161,8 +161,8 @@ void MixerWindow::SizeChanged(int w, int h)
     if (!tree || state.sizing)
         return;
     ProjektInfo* project = root->project;
-    const double zx = Zoom(root->zoomMode == 3 ? root->zoomX : 1.0);
-    const double zy = Zoom(root->zoomMode == 3 ? root->zoomY : 1.0);
+    const double zx = WindowZoom(root->zoomMode == 3 ? root->zoomX : 1.0);
+    const double zy = WindowZoom(root->zoomMode == 3 ? root->zoomY : 1.0);
     const int32_t pair = root->stripWidth > 0 ? root->stripWidth : kMixerPairWidth;
     // The strips the width has room for, limited to the strips there are,
     // always in pairs.
@@ -393,8 +393,8 @@ void FitMixerWindow(ProjektInfo* project, int width, int height)
     if (!tree || !window || window->Root() != &tree->root)
         return;
     SctrlRoot& root = tree->root;
-    const double zx = Zoom(root.zoomMode == 3 ? root.zoomX : 1.0);
-    const double zy = Zoom(root.zoomMode == 3 ? root.zoomY : 1.0);
+    const double zx = WindowZoom(root.zoomMode == 3 ? root.zoomX : 1.0);
+    const double zy = WindowZoom(root.zoomMode == 3 ? root.zoomY : 1.0);
     const int w = width == -1 ? int(root.dialogWidth * zx) : width;
     const int h = height == -1 ? int(root.dialogHeight * zy) : height;
     window->resize(w, h);

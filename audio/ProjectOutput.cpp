@@ -28,7 +28,7 @@ namespace {
 
     bool Backward(const ProjektInfo* project) { return (project->playbackWord & kPlayFlagBackward) != 0; }
 
-    int32_t TrackChannels(PlaybackUnit* unit, int32_t t)
+    int32_t OutputTrackChannels(PlaybackUnit* unit, int32_t t)
     {
         SampleInfo* track = TrackAt(unit->mix.project, t);
         return track && track->channels == 2 ? 2 : 1;
@@ -271,7 +271,7 @@ int32_t ReadTracks(PlaybackUnit* unit, int32_t frames)
     if (frames <= 0)
         return 1;
     for (int32_t t = unit->firstTrack; t < ReadableTrackEnd(unit); ++t) {
-        int32_t const c = TrackChannels(unit, t);
+        int32_t const c = OutputTrackChannels(unit, t);
         if (!ReadTrackRange(unit, frames * c, t, unit->trackBuffers[t - unit->firstTrack],
                 int64_t(unit->mix.position) * c, unit->fillOffset * c))
             return 0;
@@ -303,7 +303,7 @@ void ClearTrackBuffers(PlaybackUnit* unit, int32_t frames)
     if (frames <= 0)
         return;
     for (int32_t t = unit->firstTrack; t < ReadableTrackEnd(unit); ++t) {
-        int32_t const c = TrackChannels(unit, t);
+        int32_t const c = OutputTrackChannels(unit, t);
         int16_t* b = unit->trackBuffers[t - unit->firstTrack];
         if (b)
             std::fill(b + size_t(unit->fillOffset) * c, b + size_t(unit->fillOffset + frames) * c, int16_t(0));
@@ -313,7 +313,7 @@ void ClearTrackBuffers(PlaybackUnit* unit, int32_t frames)
 void RepeatTrackData(PlaybackUnit* unit, int32_t frames, int32_t from, int32_t to)
 {
     for (int32_t t = unit->firstTrack; t < ReadableTrackEnd(unit); ++t) {
-        int32_t const c = TrackChannels(unit, t);
+        int32_t const c = OutputTrackChannels(unit, t);
         int16_t* b = unit->trackBuffers[t - unit->firstTrack];
         if (!b)
             continue;
@@ -327,7 +327,7 @@ void RepeatTrackDataBackward(PlaybackUnit* unit, int32_t frames, int32_t from, i
 {
     // `from` and `to` are the last frames of the source and target spans.
     for (int32_t t = unit->firstTrack; t < ReadableTrackEnd(unit); ++t) {
-        int32_t const c = TrackChannels(unit, t);
+        int32_t const c = OutputTrackChannels(unit, t);
         int16_t* b = unit->trackBuffers[t - unit->firstTrack];
         if (!b)
             continue;

@@ -39,7 +39,7 @@ namespace vistrel {
 
 namespace {
 
-    QString Id(int id) { return QString::number(id); }
+    QString RecordDialogId(int id) { return QString::number(id); }
 
     constexpr int32_t kRates[8] = { 22050, 32000, 44100, 48000, 88200, 96000, 11025, 16000 };
     /// The rate buttons and the rate index each stands for.
@@ -137,7 +137,7 @@ Rec::~Rec()
     m_recorder.onMetering = nullptr;
 }
 
-QWidget* Rec::Control(int id) const { return findChild<QWidget*>(Id(id)); }
+QWidget* Rec::Control(int id) const { return findChild<QWidget*>(RecordDialogId(id)); }
 
 void Rec::Check(int id, bool on) const
 {
@@ -164,7 +164,7 @@ void Rec::SetOption(int32_t bit, bool on) { Settings().Flags = on ? (Settings().
 QWidget* Rec::MakeMeter(int channel)
 {
     auto* view = new MeterView(m_meters[channel], this);
-    view->setObjectName(Id(channel == 0 ? kRecLeftMeter : kRecRightMeter));
+    view->setObjectName(RecordDialogId(channel == 0 ? kRecLeftMeter : kRecRightMeter));
     m_meterViews[channel] = view;
     return view;
 }

@@ -40,7 +40,7 @@ namespace vistrel {
 
 namespace {
 
-    QString Id(int id) { return QString::number(id); }
+    QString TakeWindowId(int id) { return QString::number(id); }
 
     CRecordTavu* s_window = nullptr;
 
@@ -68,14 +68,14 @@ CRecordTavu::CRecordTavu(ProjektInfo* projectHost, QWidget* parent)
     layout->setSpacing(8);
     auto button = [this](const char* text, int id, QWidget* parentWidget = nullptr) {
         auto* b = new QPushButton(QString::fromUtf8(text), parentWidget ? parentWidget : this);
-        b->setObjectName(Id(id));
+        b->setObjectName(TakeWindowId(id));
         b->setAutoDefault(false);
         return b;
     };
     auto label = [this](const char* text, int id = -1, QWidget* parentWidget = nullptr) {
         auto* l = new QLabel(QString::fromUtf8(text), parentWidget ? parentWidget : this);
         if (id >= 0)
-            l->setObjectName(Id(id));
+            l->setObjectName(TakeWindowId(id));
         return l;
     };
 
@@ -83,13 +83,13 @@ CRecordTavu::CRecordTavu(ProjektInfo* projectHost, QWidget* parent)
     auto* input = new QHBoxLayout;
     input->addWidget(label("Input:"));
     auto* devices = new QComboBox(this);
-    devices->setObjectName(Id(kRecDeviceList));
+    devices->setObjectName(TakeWindowId(kRecDeviceList));
     devices->setMinimumWidth(200);
     input->addWidget(devices, 1);
     input->addWidget(button("Devices \xE2\x96\xBE", kRecDeviceMenu));
     input->addWidget(button("Properties", kRecProperties));
     auto* monitor = new QCheckBox(QStringLiteral("Monitor"), this);
-    monitor->setObjectName(Id(kRecMonitor));
+    monitor->setObjectName(TakeWindowId(kRecMonitor));
     input->addWidget(monitor);
     layout->addLayout(input);
 
@@ -99,7 +99,7 @@ CRecordTavu::CRecordTavu(ProjektInfo* projectHost, QWidget* parent)
     auto* formatGrid = new QGridLayout(format);
     auto radio = [format](const char* text, int id) {
         auto* r = new QRadioButton(QString::fromUtf8(text), format);
-        r->setObjectName(Id(id));
+        r->setObjectName(TakeWindowId(id));
         r->setAutoExclusive(false);
         return r;
     };
@@ -116,11 +116,11 @@ CRecordTavu::CRecordTavu(ProjektInfo* projectHost, QWidget* parent)
         formatGrid->addWidget(radio(rates[i].text, rates[i].id), 1 + i / 4, i % 4);
     formatGrid->addWidget(label("Rate:", -1, format), 3, 0);
     auto* rateField = new QLineEdit(format);
-    rateField->setObjectName(Id(kRecRateField));
+    rateField->setObjectName(TakeWindowId(kRecRateField));
     rateField->setMaximumWidth(80);
     formatGrid->addWidget(rateField, 3, 1);
     auto* resampling = new QCheckBox(QStringLiteral("Realtime resampling to slideshow sample rate"), format);
-    resampling->setObjectName(Id(kRecResampling));
+    resampling->setObjectName(TakeWindowId(kRecResampling));
     formatGrid->addWidget(resampling, 4, 0, 1, 4);
     formatGrid->addWidget(radio("16 bit", kRecBits16), 5, 0);
     formatGrid->addWidget(radio("24 bit", kRecBits24), 5, 1);
@@ -142,10 +142,10 @@ CRecordTavu::CRecordTavu(ProjektInfo* projectHost, QWidget* parent)
     levelGrid->addWidget(label("", kRecFormatText, levels), 3, 2);
     levelGrid->addWidget(button("Reset Pk.", kRecResetPeaks, levels), 3, 3);
     auto* limit = new QCheckBox(QStringLiteral("Time limit"), levels);
-    limit->setObjectName(Id(kRecTimeLimitSwitch));
+    limit->setObjectName(TakeWindowId(kRecTimeLimitSwitch));
     levelGrid->addWidget(limit, 4, 2);
     auto* limitField = new QLineEdit(levels);
-    limitField->setObjectName(Id(kRecTimeLimitField));
+    limitField->setObjectName(TakeWindowId(kRecTimeLimitField));
     levelGrid->addWidget(limitField, 4, 3);
     levelGrid->addWidget(label("", kRecDeviceName, levels), 5, 0, 1, 4);
     middle->addWidget(levels, 1);
@@ -157,16 +157,16 @@ CRecordTavu::CRecordTavu(ProjektInfo* projectHost, QWidget* parent)
     takeGrid->addWidget(label("", kRecTakePath, take), 0, 0, 1, 3);
     takeGrid->addWidget(button("Take file...", kRecTakeFileButton, take), 0, 3);
     auto* play = new QCheckBox(QStringLiteral("Playback while recording"), take);
-    play->setObjectName(Id(kRecPlayWhileRecording));
+    play->setObjectName(TakeWindowId(kRecPlayWhileRecording));
     takeGrid->addWidget(play, 1, 0);
     auto* into = new QCheckBox(QStringLiteral("Record into the slideshow"), take);
-    into->setObjectName(Id(kRecIntoArrangement));
+    into->setObjectName(TakeWindowId(kRecIntoArrangement));
     takeGrid->addWidget(into, 1, 1);
     takeGrid->addWidget(label("", kRecSlideshowPath, take), 2, 0, 1, 3);
     takeGrid->addWidget(button("Slideshow...", kRecSlideshowButton, take), 2, 3);
     takeGrid->addWidget(label("Record offset:", -1, take), 3, 0);
     auto* offset = new QLineEdit(take);
-    offset->setObjectName(Id(kRecRecordOffset));
+    offset->setObjectName(TakeWindowId(kRecRecordOffset));
     offset->setMaximumWidth(90);
     takeGrid->addWidget(offset, 3, 1);
     takeGrid->setColumnStretch(2, 1);
@@ -179,7 +179,7 @@ CRecordTavu::CRecordTavu(ProjektInfo* projectHost, QWidget* parent)
     transport->addSpacing(16);
     transport->addWidget(button("Mark cursor 1", kRecMarker));
     auto* markerName = new QLineEdit(this);
-    markerName->setObjectName(Id(kRecMarkerName));
+    markerName->setObjectName(TakeWindowId(kRecMarkerName));
     markerName->setPlaceholderText(QStringLiteral("marker text"));
     transport->addWidget(markerName, 1);
     layout->addLayout(transport);

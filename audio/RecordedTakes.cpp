@@ -36,7 +36,7 @@ namespace vistrel {
 
 namespace {
 
-    RecordWindow* s_window = nullptr;
+    RecordWindow* s_takesWindow = nullptr;
     TakeSettings s_takeSettings;
 
     constexpr int32_t kOptionsPlayAlong = 0x4 | 0x8 | 0x200;
@@ -171,8 +171,8 @@ namespace {
 
 } // namespace
 
-RecordWindow* TheRecordWindow() { return s_window; }
-void SetRecordWindow(RecordWindow* window) { s_window = window; }
+RecordWindow* TheRecordWindow() { return s_takesWindow; }
+void SetRecordWindow(RecordWindow* window) { s_takesWindow = window; }
 TakeSettings& TheTakeSettings() { return s_takeSettings; }
 
 std::string TakeFileName(int32_t n)

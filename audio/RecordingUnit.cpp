@@ -35,7 +35,7 @@ namespace {
     constexpr int32_t kOptionKeepPlaySpeed = 0x400000;
     constexpr int32_t kOptionResampleTo44100 = 0x800000;
     /// Playback runs along with the recording.
-    constexpr int32_t kOptionsPlayAlong = 0x4 | 0x8 | 0x200;
+    constexpr int32_t kUnitOptionsPlayAlong = 0x4 | 0x8 | 0x200;
 
     AudioInputUnit s_units[kInputUnitCount];
     RecordingState s_state;
@@ -96,7 +96,7 @@ namespace {
         Free(unit->convertRight, 4 * unit->bufferBytes + kSlack);
     }
 
-    bool PlayAlong() { return (Settings().Flags & kOptionsPlayAlong) != 0; }
+    bool UnitPlayAlong() { return (Settings().Flags & kUnitOptionsPlayAlong) != 0; }
 
     /// The take's width in bytes per sample: 4 floats, 3 packed 24-bit, 2.
     int32_t TakeWidth(const UnitTake& take)
@@ -148,7 +148,7 @@ namespace {
     {
         SampleInfo* track = take.track;
         if (track->sampleFlags & kSampleInFile) {
-            if (PlayAlong() && width != 3) {
+            if (UnitPlayAlong() && width != 3) {
                 if (!WriteSampleData(track, const_cast<uint8_t*>(data), bytes, take.bytesWritten, false))
                     return false;
             } else if (!WriteSampleFileAt(track, data, take.bytesWritten, bytes, true)) {

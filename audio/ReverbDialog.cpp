@@ -24,7 +24,7 @@ namespace vistrel {
 
 namespace {
 
-    QString Id(int id) { return QString::number(id); }
+    QString ReverbId(int id) { return QString::number(id); }
 
     // The response picture: a black field from (40, 250) to (440, 350) with
     // a 0 dB line across its middle and one second every 40 pixels.
@@ -57,20 +57,20 @@ CEcho::CEcho(const ReverbOwner* owner, int32_t time, int32_t intensity, int32_t 
     , m_state(state)
 {
     setWindowTitle(tr("Reverb Effect"));
-    setObjectName(Id(kReverbDialogTemplate));
+    setObjectName(ReverbId(kReverbDialogTemplate));
     setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     resize(560, kMinimumHeight);
     setMinimumHeight(kMinimumHeight);
 
     auto edit = [this](QWidget* parent, int id, int x, int y, int w) {
         auto* e = new QLineEdit(parent);
-        e->setObjectName(Id(id));
+        e->setObjectName(ReverbId(id));
         e->setGeometry(x, y, w, 22);
         return e;
     };
     auto button = [this](QWidget* parent, int id, const QString& text, int x, int y, int w) {
         auto* b = new QPushButton(text, parent);
-        b->setObjectName(Id(id));
+        b->setObjectName(ReverbId(id));
         b->setGeometry(x, y, w, 24);
         b->setAutoDefault(false);
         return b;
@@ -82,7 +82,7 @@ CEcho::CEcho(const ReverbOwner* owner, int32_t time, int32_t intensity, int32_t 
     };
     auto bar = [this](QWidget* parent, int id, Qt::Orientation o, QRect r) {
         auto* b = new QScrollBar(o, parent);
-        b->setObjectName(Id(id));
+        b->setObjectName(ReverbId(id));
         b->setGeometry(r);
         b->setSingleStep(1);
         b->setPageStep(10);
@@ -134,7 +134,7 @@ CEcho::CEcho(const ReverbOwner* owner, int32_t time, int32_t intensity, int32_t 
         { kReverbModeMultiTap, "Multi Tap" }, { kReverbModeTrackDelay, "Track Delay" }, { kReverbModeReverb, "Reverb" } };
     for (int i = 0; i < 5; ++i) {
         auto* radio = new QRadioButton(tr(modes[i].second), modeGroup);
-        radio->setObjectName(Id(modes[i].first));
+        radio->setObjectName(ReverbId(modes[i].first));
         radio->setGeometry(10, 22 + 26 * i, 150, 22);
         m_modes->addButton(radio, i);
     }
@@ -202,7 +202,7 @@ CEcho::CEcho(const ReverbOwner* owner, int32_t time, int32_t intensity, int32_t 
     });
 }
 
-QWidget* CEcho::Control(int id) const { return findChild<QWidget*>(Id(id)); }
+QWidget* CEcho::Control(int id) const { return findChild<QWidget*>(ReverbId(id)); }
 
 void CEcho::SetBar(QScrollBar* bar, int max, int value)
 {

@@ -97,8 +97,12 @@ endfunction()
 
 # The libraries' files are compiled together per unit, as the test programs'
 # are (see vistrel_tests), VISTREL_LIBRARY_UNITY_BATCH files to a unit; 1
-# compiles each file on its own. A file that cannot share a unit is marked
-# with SKIP_UNITY_BUILD_INCLUSION in its folder, with the reason.
+# compiles each file on its own. The files of a unit share one anonymous
+# namespace, so a file's own helpers have names of their own (not "Id", "Q" or
+# "s_service" beside a neighbour's), and a helper two files need lives in a
+# header. A file that cannot share a unit is marked with
+# SKIP_UNITY_BUILD_INCLUSION in its folder, with the reason: each such file
+# reads the precompiled header alone, several CPU-seconds apiece.
 # A Release build compiles its units too: each compile reads the precompiled
 # headers and instantiates again the templates they leave pending, several
 # CPU-seconds before the first line of the file, which the program's build paid

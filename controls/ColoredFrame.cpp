@@ -9,7 +9,7 @@ using namespace ui;
 namespace {
 
 
-void Line(gdi::DeviceContext& dc, win::COLORREF c, int x0, int y0, int x1, int y1)
+void FrameLine(gdi::DeviceContext& dc, win::COLORREF c, int x0, int y0, int x1, int y1)
 {
     dc.SelectPen(gdi::Pen { gdi::PS_SOLID, 1, c });
     dc.MoveTo(x0, y0);
@@ -51,34 +51,34 @@ void CColoredFrame::Paint(gdi::DeviceContext& dc)
     const int L = r.left, T = r.top, R = r.right, B = r.bottom;
     if (m_style & kColoredFrameLine) {
         if (R - L > B - T) {
-            Line(dc, kWhite, L, T, R + 1, T);
-            Line(dc, kNearBlack, L - 1, T - 1, R, T - 1);
+            FrameLine(dc, kWhite, L, T, R + 1, T);
+            FrameLine(dc, kNearBlack, L - 1, T - 1, R, T - 1);
         } else {
-            Line(dc, kWhite, L, T, L, B);
-            Line(dc, kNearBlack, L - 1, T - 1, L - 1, B);
+            FrameLine(dc, kWhite, L, T, L, B);
+            FrameLine(dc, kNearBlack, L - 1, T - 1, L - 1, B);
         }
     } else if (m_style & kColoredFrameRaised) {
-        Line(dc, kSilver, L, T + 6, R - 2, T + 6);
-        Line(dc, kSilver, L, T + 6, L, B - 2);
-        Line(dc, kSilver, L, B - 2, R - 2, B - 2);
-        Line(dc, kSilver, R - 2, T + 6, R - 2, B - 1);
-        Line(dc, kWhite, L - 1, T + 5, R - 1, T + 5);
-        Line(dc, kWhite, L - 1, T + 5, L - 1, B - 1);
-        Line(dc, kGrey, L - 1, B - 1, R - 1, B - 1);
-        Line(dc, kGrey, R - 1, T + 5, R - 1, B);
-        Line(dc, kSilver, L - 2, T + 4, R, T + 4);
-        Line(dc, kSilver, L - 2, T + 4, L - 2, B);
-        Line(dc, 0x000000, L - 2, B, R, B);
-        Line(dc, 0x000000, R, T + 4, R, B + 1);
+        FrameLine(dc, kSilver, L, T + 6, R - 2, T + 6);
+        FrameLine(dc, kSilver, L, T + 6, L, B - 2);
+        FrameLine(dc, kSilver, L, B - 2, R - 2, B - 2);
+        FrameLine(dc, kSilver, R - 2, T + 6, R - 2, B - 1);
+        FrameLine(dc, kWhite, L - 1, T + 5, R - 1, T + 5);
+        FrameLine(dc, kWhite, L - 1, T + 5, L - 1, B - 1);
+        FrameLine(dc, kGrey, L - 1, B - 1, R - 1, B - 1);
+        FrameLine(dc, kGrey, R - 1, T + 5, R - 1, B);
+        FrameLine(dc, kSilver, L - 2, T + 4, R, T + 4);
+        FrameLine(dc, kSilver, L - 2, T + 4, L - 2, B);
+        FrameLine(dc, 0x000000, L - 2, B, R, B);
+        FrameLine(dc, 0x000000, R, T + 4, R, B + 1);
     } else if (m_style & kColoredFrameEtched) {
-        Line(dc, kWhite, L + 1, T + 7, R - 1, T + 7);
-        Line(dc, kWhite, L + 1, T + 7, L + 1, B - 2);
-        Line(dc, kWhite, L, B - 1, R, B - 1);
-        Line(dc, kWhite, R - 1, T + 7, R - 1, B - 1);
-        Line(dc, kNearBlack, L, T + 6, R - 2, T + 6);
-        Line(dc, kNearBlack, L, T + 6, L, B - 2);
-        Line(dc, kNearBlack, L, B - 2, R - 1, B - 2);
-        Line(dc, kNearBlack, R - 2, T + 6, R - 2, B - 2);
+        FrameLine(dc, kWhite, L + 1, T + 7, R - 1, T + 7);
+        FrameLine(dc, kWhite, L + 1, T + 7, L + 1, B - 2);
+        FrameLine(dc, kWhite, L, B - 1, R, B - 1);
+        FrameLine(dc, kWhite, R - 1, T + 7, R - 1, B - 1);
+        FrameLine(dc, kNearBlack, L, T + 6, R - 2, T + 6);
+        FrameLine(dc, kNearBlack, L, T + 6, L, B - 2);
+        FrameLine(dc, kNearBlack, L, B - 2, R - 1, B - 2);
+        FrameLine(dc, kNearBlack, R - 2, T + 6, R - 2, B - 2);
     }
 }
 

@@ -22,7 +22,7 @@ win::LONG PixelsToTwips(qreal pixels) { return win::LONG(std::lround(pixels * kT
 qreal TwipsToPixels(win::LONG twips) { return twips / kTwipsPerPixel; }
 
 QColor FromColorRef(win::COLORREF c) { return QColor(int(c & 0xff), int((c >> 8) & 0xff), int((c >> 16) & 0xff)); }
-win::COLORREF ToColorRef(const QColor& c)
+win::COLORREF RichToColorRef(const QColor& c)
 {
     return win::COLORREF(c.red()) | (win::COLORREF(c.green()) << 8) | (win::COLORREF(c.blue()) << 16);
 }
@@ -148,11 +148,11 @@ CHARFORMAT2 FromTextFormat(const QTextCharFormat& f, const QFont& font)
     if (f.foreground().style() == Qt::NoBrush)
         cf.dwEffects |= CFE_AUTOCOLOR;
     else
-        cf.crTextColor = ToColorRef(f.foreground().color());
+        cf.crTextColor = RichToColorRef(f.foreground().color());
     if (f.background().style() == Qt::NoBrush)
         cf.dwEffects |= CFE_AUTOBACKCOLOR;
     else
-        cf.crBackColor = ToColorRef(f.background().color());
+        cf.crBackColor = RichToColorRef(f.background().color());
     if (f.isAnchor())
         cf.dwEffects |= CFE_LINK;
     return cf;

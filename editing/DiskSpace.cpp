@@ -15,7 +15,7 @@ namespace vistrel {
 namespace {
 
     constexpr int64_t kSpareBytes = 1000;
-    constexpr int64_t kWaveHeaderBytes = 36;
+    constexpr int64_t kSpaceWaveHeaderBytes = 36;
     constexpr int64_t kRiffBytesPerTrack = 40;
     constexpr long kShortOfSpace = 1987;
     constexpr long kContinue = 1827;
@@ -37,7 +37,7 @@ int64_t WaveProjektByteSize(
     if (sampleFlags & kSampleInFile)
         a += a / 128;
     if (withHeader)
-        a += kWaveHeaderBytes;
+        a += kSpaceWaveHeaderBytes;
     if ((sampleFlags & kSampleInFile) && (sampleFlags & kSampleWaveHeader))
         a += kRiffBytesPerTrack * tracks;
     return a;

@@ -887,7 +887,7 @@ namespace {
         return table;
     }
 
-    template <typename Entry> const Entry* FindIn(const std::vector<Entry>& table, uint32_t id)
+    template <typename Entry> const Entry* FindInDocument(const std::vector<Entry>& table, uint32_t id)
     {
         for (const Entry& entry : table)
             if (id >= entry.first && id <= entry.last)
@@ -951,9 +951,9 @@ bool HasEditableRange(const ProjektInfo* project)
     return project && !(project->projektFlags & kProjektReadOnly) && HasMarkedRange(project);
 }
 
-const DocumentCommandEntry* FindDocumentCommand(uint32_t id) { return FindIn(Commands(), id); }
+const DocumentCommandEntry* FindDocumentCommand(uint32_t id) { return FindInDocument(Commands(), id); }
 
-const DocumentUpdateEntry* FindDocumentUpdate(uint32_t id) { return FindIn(Updates(), id); }
+const DocumentUpdateEntry* FindDocumentUpdate(uint32_t id) { return FindInDocument(Updates(), id); }
 
 void ApplyDocumentUpdateRule(CRud4Doc& document, uint32_t id, CommandState& state)
 {

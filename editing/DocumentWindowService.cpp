@@ -5,8 +5,8 @@
 namespace vistrel {
 
 namespace {
-    DocumentWindowService s_default;
-    DocumentWindowService* s_service = nullptr;
+    DocumentWindowService s_defaultWindowService;
+    DocumentWindowService* s_windowService = nullptr;
 }
 
 bool DocumentWindowService::AskDescribedFileName(
@@ -21,8 +21,8 @@ int DocumentWindowService::AskDeleteSlideshow(
     return 0;
 }
 
-DocumentWindowService& DocumentWindows() { return s_service ? *s_service : s_default; }
+DocumentWindowService& DocumentWindows() { return s_windowService ? *s_windowService : s_defaultWindowService; }
 
-void RegisterDocumentWindowService(DocumentWindowService* service) { s_service = service; }
+void RegisterDocumentWindowService(DocumentWindowService* service) { s_windowService = service; }
 
 } // namespace vistrel

@@ -98,10 +98,10 @@ namespace {
         }
     };
 
-    LibraryEditingService s_service;
+    LibraryEditingService s_editingService;
 
 } // namespace
 
-void RegisterEditingServices() { RegisterEditingService(&s_service); }
+void RegisterEditingServices() { RegisterEditingService(&s_editingService); }
 
 } // namespace vistrel

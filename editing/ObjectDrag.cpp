@@ -24,9 +24,9 @@ namespace {
 
     constexpr int32_t kSoundKinds = kSampleInMemory | kSampleInFile | kSampleWaveHeader; // 0x23
     constexpr int32_t kVisualKinds = kSampleVideo | kSamplePicture | kSampleTitle; // 0x12010
-    constexpr int32_t kTimeFormatSmpte = 3;
+    constexpr int32_t kDragTimeFormatSmpte = 3;
 
-    bool IsSmpte(const ProjektInfo* project) { return project && project->timeFormat == kTimeFormatSmpte; }
+    bool IsSmpte(const ProjektInfo* project) { return project && project->timeFormat == kDragTimeFormatSmpte; }
     bool SpeedIsOne(double speed) { return std::fabs(speed - 1.0) < 1e-6; }
     bool IsAudio(const PlayListEntry* e) { return (EntrySourceKind(e) & kSoundKinds) != 0; }
     bool IsVideo(const PlayListEntry* e) { return (EntrySourceKind(e) & kSampleVideo) != 0; }

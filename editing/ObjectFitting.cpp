@@ -18,7 +18,7 @@ namespace {
 
     // The source's length in sample frames: both channels of a stereo track
     // count in its length.
-    double SourceFrames(const PlayListEntry& object)
+    double FittingSourceFrames(const PlayListEntry& object)
     {
         const SampleInfo* track = object.sourceTrack;
         if (!track)
@@ -30,7 +30,7 @@ namespace {
 
 double SourceLengthAtSpeed(const PlayListEntry& object)
 {
-    double const frames = SourceFrames(object);
+    double const frames = FittingSourceFrames(object);
     double const speed = GetEntrySpeed(&object);
     return IsUnitSpeed(speed) ? frames : frames / speed;
 }
@@ -55,7 +55,7 @@ void FitObjectToSource(ProjektInfo* project, PlayListEntry* object)
     }
     if (IsUnitSpeed(speed))
         return;
-    double const frames = SourceFrames(*object);
+    double const frames = FittingSourceFrames(*object);
     if (object->sourceTrack && frames < speed * object->sourceEnd) {
         object->sourceEnd = FramesAtSpeed(int64_t(frames), speed);
         object->end = object->start + object->sourceEnd - object->sourceStart;

@@ -45,7 +45,7 @@ namespace {
     constexpr int32_t kAutoScrollPixels = 30;
     constexpr int32_t kAutoScrollParts = 30;
 
-    bool IsTransitionObject(const PlayListEntry* e) { return e && (e->flags2 & kEntryAttached); }
+    bool IsMouseTransitionObject(const PlayListEntry* e) { return e && (e->flags2 & kEntryAttached); }
 
     // Removes the selected objects of the project that are among `objects`.
     void RemoveSelectedObjectsOf(ProjektInfo* project, const std::vector<PlayListEntry*>& objects)
@@ -200,7 +200,7 @@ void SetFocusObject(ProjektInfo* project, PlayListEntry* object, bool redraw)
 int32_t FadeInEdgePosition(const PlayListEntry* object)
 {
     const ListNode* prev = PrevNode(&object->node);
-    if (prev && IsTransitionObject(AsEntry(prev)))
+    if (prev && IsMouseTransitionObject(AsEntry(prev)))
         return AsEntry(prev)->end;
     return object->start + object->fadeIn;
 }
@@ -208,7 +208,7 @@ int32_t FadeInEdgePosition(const PlayListEntry* object)
 int32_t FadeOutEdgePosition(const PlayListEntry* object)
 {
     const ListNode* next = NextNode(&object->node);
-    if (next && IsTransitionObject(AsEntry(next)))
+    if (next && IsMouseTransitionObject(AsEntry(next)))
         return AsEntry(next)->start;
     return object->end - object->fadeOut;
 }

@@ -22,7 +22,7 @@ namespace {
 
     /// What a reset keeps of a title's picture effect word.
     constexpr uint32_t kTitleEffectBitsKept = 0xd0006000;
-    constexpr int32_t kColourTableBytes = 768;
+    constexpr int32_t kEffectColourTableBytes = 768;
 
     struct ToggleRow {
         uint32_t id;
@@ -114,7 +114,7 @@ void ResetPictureEffects(ProjektInfo* project, bool keepSwitches)
             object->effectSwitches.Init(0, 0, 0, 0);
             ResetEffectParameters(object);
             if (object->colourTable) {
-                MyGlobalFreeMem(object->colourTable, kColourTableBytes, kMemPictureEffectTable);
+                MyGlobalFreeMem(object->colourTable, kEffectColourTableBytes, kMemPictureEffectTable);
                 object->colourTable = nullptr;
             }
         }

@@ -32,7 +32,7 @@ namespace {
 
     using win::MakeFourCC;
 
-    constexpr int32_t kSoundSource = kSampleInMemory | kSampleInFile;
+    constexpr int32_t kPresetFileSoundSource = kSampleInMemory | kSampleInFile;
     // "The file %s is damaged and was not applied."
     constexpr long kDamagedPreset = 1849;
 
@@ -45,7 +45,7 @@ namespace {
 
     bool IsSoundSource(const PlayListEntry* object)
     {
-        return object->sourceTrack && (object->sourceTrack->sampleFlags & kSoundSource);
+        return object->sourceTrack && (object->sourceTrack->sampleFlags & kPresetFileSoundSource);
     }
 
     class PresetReader {

@@ -28,14 +28,14 @@ namespace {
     constexpr const char* kRangeInUseText
         = "Objects of a slideshow play this part of the project, so it cannot be removed.";
 
-    bool IsWave(const ProjektInfo* project) { return project->kind == kProjektWave; }
+    bool IsRangeWave(const ProjektInfo* project) { return project->kind == kProjektWave; }
 
     // The marked range in order; a wave project's end stays inside its data.
-    bool RangeOf(const ProjektInfo* project, int32_t& s, int32_t& e)
+    bool CommandRangeOf(const ProjektInfo* project, int32_t& s, int32_t& e)
     {
         s = std::min(project->markedRange.start, project->markedRange.end);
         e = std::max(project->markedRange.start, project->markedRange.end);
-        if (IsWave(project))
+        if (IsRangeWave(project))
             e = std::min(e, project->length);
         s = std::max(s, 0);
         return s < e;
@@ -46,12 +46,12 @@ namespace {
         RemoveEmptyEntries(project);
         RegroupCopies(project);
         // Wave projects keep no undo copies.
-        if (!IsWave(project))
+        if (!IsRangeWave(project))
             CreateUndoProjekt(project);
         Shell().RedrawProjekt(project);
         project->dataChanged = 1;
         ++project->changeCounter;
-        if (IsWave(project))
+        if (IsRangeWave(project))
             SaveWaveProjektIfFlagged(project);
     }
 
@@ -86,9 +86,9 @@ int32_t DeleteRange(ProjektInfo* project, int32_t progressText)
 {
     int32_t s = 0;
     int32_t e = 0;
-    if (!project || !RangeOf(project, s, e))
+    if (!project || !CommandRangeOf(project, s, e))
         return 0;
-    if (IsWave(project) && ProjektRangeInUse(project, s, e)) {
+    if (IsRangeWave(project) && ProjektRangeInUse(project, s, e)) {
         MessageBoxText(kRangeInUseText);
         return 0;
     }
@@ -100,7 +100,7 @@ int32_t DeleteRange(ProjektInfo* project, int32_t progressText)
         bool keptTrack = false;
         for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
             SampleInfo* track = AsTrack(t);
-            if (IsWave(project)) {
+            if (IsRangeWave(project)) {
                 const int64_t c = track->channels;
                 MarkBlockRange(track, s * c, e * c);
                 CopyTrackData(track, track, e * c, s * c, (int64_t(oldLength) - e) * c, progressText);
@@ -127,10 +127,10 @@ int32_t ExtractRange(ProjektInfo* project)
 {
     int32_t s = 0;
     int32_t e = 0;
-    if (!project || !RangeOf(project, s, e))
+    if (!project || !CommandRangeOf(project, s, e))
         return 0;
     const int32_t oldLength = project->length;
-    if (IsWave(project) && (ProjektRangeInUse(project, 0, s) || ProjektRangeInUse(project, e, oldLength))) {
+    if (IsRangeWave(project) && (ProjektRangeInUse(project, 0, s) || ProjektRangeInUse(project, e, oldLength))) {
         MessageBoxText(kRangeInUseText);
         return 0;
     }
@@ -140,7 +140,7 @@ int32_t ExtractRange(ProjektInfo* project)
         std::lock_guard lock(EngineLock());
         for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
             SampleInfo* track = AsTrack(t);
-            if (IsWave(project)) {
+            if (IsRangeWave(project)) {
                 const int64_t c = track->channels;
                 MarkBlockRange(track, 0, s * c);
                 CopyTrackData(track, track, s * c, 0, int64_t(e - s) * c, kDeletingRangeText);
@@ -163,7 +163,7 @@ int32_t SilenceRange(ProjektInfo* project)
 {
     int32_t s = 0;
     int32_t e = 0;
-    if (!project || !IsWave(project) || !RangeOf(project, s, e))
+    if (!project || !IsRangeWave(project) || !CommandRangeOf(project, s, e))
         return 0;
     Audio().StopPlayback();
     {

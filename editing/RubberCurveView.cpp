@@ -28,14 +28,14 @@ namespace {
     /// the line hit test allows this distance, exclusive.
     constexpr int32_t kHitMargin = 4;
 
-    RubberListEntry* AsPoint(ListNode* node) { return reinterpret_cast<RubberListEntry*>(node); }
+    RubberListEntry* ViewAsPoint(ListNode* node) { return reinterpret_cast<RubberListEntry*>(node); }
 
-    RubberListEntry* FirstPoint(const RubberCurve* curve)
+    RubberListEntry* ViewFirstPoint(const RubberCurve* curve)
     {
-        return curve ? AsPoint(FirstNode(&curve->points)) : nullptr;
+        return curve ? ViewAsPoint(FirstNode(&curve->points)) : nullptr;
     }
 
-    RubberListEntry* NextPoint(RubberListEntry* point) { return AsPoint(NextNode(&point->node)); }
+    RubberListEntry* NextPoint(RubberListEntry* point) { return ViewAsPoint(NextNode(&point->node)); }
 
     bool IsSlideshow(const ProjektInfo* project) { return project && project->kind == kProjektSlideshow; }
 
@@ -140,7 +140,7 @@ void EditRubberPointAt(ProjektInfo* project, const TrackView& view, PlayListEntr
     RubberCurve* curve = FindRubberCurve(object, key, true);
     if (!curve)
         return;
-    for (RubberListEntry* p = FirstPoint(curve); p; p = NextPoint(p)) {
+    for (RubberListEntry* p = ViewFirstPoint(curve); p; p = NextPoint(p)) {
         int32_t const dx = x - PointX(view, object, p);
         int32_t const dy = y - CurveValueToY(view, p->value);
         if (dx >= kGrabBefore && dx <= kGrabAfter && dy >= kGrabBefore && dy <= kGrabAfter) {
@@ -163,7 +163,7 @@ RubberListEntry* HitRubberPoint(
     // is the object's start in the view.
     int32_t const px = x - SampleToX(view, object->start);
     int32_t const py = y - view[kViewTop];
-    for (RubberListEntry* p = FirstPoint(curve); p; p = NextPoint(p)) {
+    for (RubberListEntry* p = ViewFirstPoint(curve); p; p = NextPoint(p)) {
         if (px >= p->handleLeft - kHitMargin && px < p->handleRight + kHitMargin && py >= p->handleTop - kHitMargin
             && py < p->handleBottom + kHitMargin) {
             p->state |= kRubberPointSelected;
@@ -184,7 +184,7 @@ bool HitRubberLine(PlayListEntry* object, const TrackView& view, int32_t x, int3
         return false;
     int32_t x1 = SampleToX(view, object->start);
     int32_t y1 = CurveValueToY(view, GetRubberStartValue(object, key));
-    for (RubberListEntry* p = FirstPoint(curve); p; p = NextPoint(p)) {
+    for (RubberListEntry* p = ViewFirstPoint(curve); p; p = NextPoint(p)) {
         int32_t const x2 = PointX(view, object, p);
         int32_t const y2 = CurveValueToY(view, p->value);
         if (InsideSamples(view, PointTime(object, p)) && SegmentHolds(x1, y1, x2, y2, x, y))
@@ -233,7 +233,7 @@ void DrawRubberCurves(ProjektInfo* project, PlayListEntry* object, const TrackVi
     win::RECT const viewRect { view[kViewLeft], view[kViewTop], view[kViewLeft] + view[kViewWidth],
         view[kViewTop] + view[kViewHeight] };
     int32_t const half = kRubberHandleSize / 2;
-    for (RubberListEntry* p = FirstPoint(curve); p; p = NextPoint(p)) {
+    for (RubberListEntry* p = ViewFirstPoint(curve); p; p = NextPoint(p)) {
         if (!InsideSamples(view, PointTime(object, p)))
             continue;
         int32_t const cx = PointX(view, object, p);
@@ -253,7 +253,7 @@ void DrawRubberCurves(ProjektInfo* project, PlayListEntry* object, const TrackVi
     }
     int32_t time = object->start;
     int32_t value = GetRubberStartValue(object, key);
-    for (RubberListEntry* p = FirstPoint(curve); p; p = NextPoint(p)) {
+    for (RubberListEntry* p = ViewFirstPoint(curve); p; p = NextPoint(p)) {
         int32_t const t = PointTime(object, p);
         DrawCurveSegment(dc, view, time, value, t, p->value);
         time = t;
@@ -267,7 +267,7 @@ void UpdateRubberSelectionMarks(gdi::DeviceContext* dc, PlayListEntry* object, c
     if (!object)
         return;
     for (ListNode* c = FirstNode(&object->curves); c; c = NextNode(c)) {
-        for (RubberListEntry* p = FirstPoint(reinterpret_cast<RubberCurve*>(c)); p; p = NextPoint(p)) {
+        for (RubberListEntry* p = ViewFirstPoint(reinterpret_cast<RubberCurve*>(c)); p; p = NextPoint(p)) {
             bool const selected = p->state & kRubberPointSelected;
             bool const marked = p->state & kRubberPointMarkDrawn;
             if (selected != marked) {

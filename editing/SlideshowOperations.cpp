@@ -36,8 +36,8 @@ namespace {
     constexpr long kTitleSaveTransition = 61364;
     constexpr long kFilterTransitions = 61365;
     constexpr long kAlreadyExists = 2073;
-    constexpr long kOverwrite = 2074;
-    constexpr long kCancel = 1948;
+    constexpr long kOperationOverwrite = 2074;
+    constexpr long kOperationCancel = 1948;
     constexpr int32_t kPictureTrack = 0;
     constexpr int32_t kSoundTrack = 4;
     constexpr int32_t kSplitNumbers = 99;
@@ -202,7 +202,7 @@ int32_t SaveTransition(ProjektInfo* project)
         std::error_code error;
         if (!std::filesystem::exists(path, error))
             break;
-        if (TwoRequesterText(FormatTableText(kAlreadyExists, path.c_str()).c_str(), kOverwrite, kCancel) == 1)
+        if (TwoRequesterText(FormatTableText(kAlreadyExists, path.c_str()).c_str(), kOperationOverwrite, kOperationCancel) == 1)
             break;
     }
     return s_transitionWriter ? s_transitionWriter(project, object, path) : 0;

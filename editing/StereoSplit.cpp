@@ -132,7 +132,7 @@ namespace {
         return copy;
     }
 
-    int SplitSlideshow(ProjektInfo* show)
+    int SplitSlideshowStereoObject(ProjektInfo* show)
     {
         PlayListEntry* object = nullptr;
         int32_t objectTrack = 0;
@@ -222,7 +222,7 @@ int SplitStereoToMono(ProjektInfo* project, int32_t start, int32_t end, bool noW
         return 0;
     Audio().StopPlayback();
     if (project->kind == kProjektSlideshow)
-        return SplitSlideshow(project);
+        return SplitSlideshowStereoObject(project);
     SampleInfo* first = FirstTrack(project);
     if (project->kind != kProjektWave || !first)
         return 0;

@@ -32,7 +32,7 @@ namespace {
     StoryboardMoveEntry* AsMoveEntry(ListNode* node) { return reinterpret_cast<StoryboardMoveEntry*>(node); }
     StoryboardMoveRecord* AsRecord(ListNode* node) { return reinterpret_cast<StoryboardMoveRecord*>(node); }
 
-    bool IsTransitionObject(const PlayListEntry* e) { return e && (e->flags2 & kEntryAttached); }
+    bool IsMovedTransition(const PlayListEntry* e) { return e && (e->flags2 & kEntryAttached); }
 
     bool IsSlideKind(const PlayListEntry* e)
     {
@@ -233,7 +233,7 @@ void TakeOutStoryboardRecords(StoryboardRecordList records)
             if (!entry->object || !entry->track)
                 continue;
             auto* after = AsEntry(NextNode(&entry->object->node));
-            if (IsTransitionObject(after))
+            if (IsMovedTransition(after))
                 RemoveObjectFromTrack(entry->track, after);
             RemoveNode(&entry->object->node, &entry->track->entryCount);
             entry->object->node = {};
@@ -308,12 +308,12 @@ void InsertStoryboardRecords(
 
         index = std::clamp(index, 0, track->entryCount);
         PlayListEntry* before = index > 0 ? AsEntry(NodeAtIndex(&track->playList, track->entryCount, index - 1)) : nullptr;
-        if (IsTransitionObject(before))
+        if (IsMovedTransition(before))
             before = PrevEntry(before);
         std::unique_ptr<StoredTransition> beforeTransition
             = before ? StoryboardTransitions().ReadStoredTransition(before) : nullptr;
         PlayListEntry* at = AsEntry(NodeAtIndex(&track->playList, track->entryCount, index));
-        if (IsTransitionObject(at))
+        if (IsMovedTransition(at))
             at = NextEntry(at);
         const int32_t time = at ? at->start : before ? before->end : 0;
         MoveRecordObjectsTo(record, project, time - slideEntry->object->start);

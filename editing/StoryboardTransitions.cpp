@@ -35,8 +35,8 @@ namespace {
         e->flags |= kEntryChanged;
     }
 
-    StoryboardTransitionService s_default;
-    StoryboardTransitionService* s_service = nullptr;
+    StoryboardTransitionService s_defaultTransitionService;
+    StoryboardTransitionService* s_transitionService = nullptr;
 
 } // namespace
 
@@ -66,8 +66,8 @@ void StoryboardTransitionService::ShiftObjectWithFollowers(ProjektInfo*, PlayLis
         Shift(e, distance);
 }
 
-StoryboardTransitionService& StoryboardTransitions() { return s_service ? *s_service : s_default; }
+StoryboardTransitionService& StoryboardTransitions() { return s_transitionService ? *s_transitionService : s_defaultTransitionService; }
 
-void RegisterStoryboardTransitionService(StoryboardTransitionService* service) { s_service = service; }
+void RegisterStoryboardTransitionService(StoryboardTransitionService* service) { s_transitionService = service; }
 
 } // namespace vistrel

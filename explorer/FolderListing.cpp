@@ -23,7 +23,7 @@ namespace {
 
     int Sign(int value) { return value < 0 ? -1 : (value > 0 ? 1 : 0); }
 
-    std::string ExtensionOf(const std::string& name)
+    std::string ListingExtensionOf(const std::string& name)
     {
         const size_t dot = name.rfind('.');
         return dot == std::string::npos ? std::string() : name.substr(dot + 1);
@@ -50,7 +50,7 @@ namespace {
         case SortTypeDown: {
             if (!IsFileKind(a.Kind()))
                 return 0;
-            std::string first = ExtensionOf(a.Label()), second = ExtensionOf(b.Label());
+            std::string first = ListingExtensionOf(a.Label()), second = ListingExtensionOf(b.Label());
             if (key == SortTypeDown)
                 std::swap(first, second);
             if (first.empty() != second.empty())
@@ -193,7 +193,7 @@ std::string GetCellText(const ListedItem& row, int column, int viewMode)
             return GetDisplayName(row.GetDisplayFileName(), viewMode);
         return folder ? row.GetDisplayFileName() : row.Label();
     case 1:
-        return folder || file ? ExtensionOf(row.GetFileName()) : std::string();
+        return folder || file ? ListingExtensionOf(row.GetFileName()) : std::string();
     case 2:
         if (folder)
             return row.SizeText();

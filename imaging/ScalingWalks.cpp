@@ -18,7 +18,7 @@ namespace vistrel {
 
 namespace {
 
-constexpr int64_t kOne = 65536;
+constexpr int64_t kWalkOne = 65536;
 
 void CopyRowsDirect(const PixelBlock& src, const PixelBlock& dst, int32_t outBytes)
 {
@@ -49,7 +49,7 @@ void PlainNearestWalk(const PixelBlock& src, const PixelBlock& dst, int32_t outB
 {
     if (src.rows <= 0 || src.columns <= 0 || dst.rows <= 0 || dst.columns <= 0)
         return;
-    if (xStep == kOne && yStep == kOne) {
+    if (xStep == kWalkOne && yStep == kWalkOne) {
         CopyRowsDirect(src, dst, outBytes);
         return;
     }
@@ -59,7 +59,7 @@ void PlainNearestWalk(const PixelBlock& src, const PixelBlock& dst, int32_t outB
     for (int32_t i = 0; i < dst.rows; ++i) {
         uint8_t* d = dst.bits + int64_t(i) * dst.stride;
         a += yStep;
-        if (i > 0 && a < kOne) {
+        if (i > 0 && a < kWalkOne) {
             FastMemCopy(d, d - dst.stride, rowBytes);
             continue;
         }
@@ -68,19 +68,19 @@ void PlainNearestWalk(const PixelBlock& src, const PixelBlock& dst, int32_t outB
         int32_t column = 0;
         for (int32_t j = 0; j < dst.columns; ++j, d += outBytes) {
             s += xStep;
-            if (s > kOne) {
+            if (s > kWalkOne) {
                 int64_t const n = (s - 1) >> 16;
                 column += int32_t(n);
-                s -= n * kOne;
+                s -= n * kWalkOne;
             }
             const uint8_t* p = row + int64_t(std::min(column, src.columns - 1)) * src.bytesPerPixel;
             for (int32_t b = 0; b < outBytes; ++b)
                 d[b] = p[b];
         }
-        if (a > kOne) {
+        if (a > kWalkOne) {
             int64_t const n = (a - 1) >> 16;
             sourceRow += int32_t(n);
-            a -= n * kOne;
+            a -= n * kWalkOne;
         }
     }
 }
@@ -97,13 +97,13 @@ void BilinearRow(const uint8_t* r, const uint8_t* rUp, int32_t sourceColumns, ui
     int32_t p0 = 0;
     for (int32_t j = 0; j < columns; ++j, d += channels) {
         int64_t const f = c + xStep;
-        if (f >= kOne + 1) {
+        if (f >= kWalkOne + 1) {
             int64_t const n = (f - 1) >> 16;
             // Bounded to the block: the steps of the clipped scalers come from
             // floating-point factors and may round one pixel past the edge.
             p1 = std::min(int32_t(p1 + n), sourceColumns - 1);
             p0 = std::max(p1 - 1, 0);
-            c = f - n * kOne;
+            c = f - n * kWalkOne;
         } else {
             c = f;
         }
@@ -128,7 +128,7 @@ void PlainBilinearWalk(const PixelBlock& src, const PixelBlock& dst, int32_t cha
 {
     if (src.rows <= 0 || src.columns <= 0 || dst.rows <= 0 || dst.columns <= 0)
         return;
-    if (xStep == kOne && yStep == kOne) {
+    if (xStep == kWalkOne && yStep == kWalkOne) {
         CopyRowsDirect(src, dst, channels);
         return;
     }
@@ -139,7 +139,7 @@ void PlainBilinearWalk(const PixelBlock& src, const PixelBlock& dst, int32_t cha
     for (int32_t i = 0; i < dst.rows; ++i) {
         uint8_t* d = dst.bits + int64_t(i) * dst.stride;
         int64_t w = o + yStep;
-        if (i == 0 || w >= kOne) {
+        if (i == 0 || w >= kWalkOne) {
             const uint8_t* r = src.bits + int64_t(sourceRow) * src.stride;
             const uint8_t* rUp = src.bits + int64_t(std::min(sourceRow + 1, src.rows - 1)) * src.stride;
             BilinearRow(r, rUp, src.columns, d, dst.columns, channels, xStep, o);
@@ -150,10 +150,10 @@ void PlainBilinearWalk(const PixelBlock& src, const PixelBlock& dst, int32_t cha
                     prev[b] = uint8_t((prev[b] + d[b] + 1) >> 1);
                 previousIsCopy = false;
             }
-            if (w > kOne) {
+            if (w > kWalkOne) {
                 int64_t const n = (w - 1) >> 16;
                 sourceRow = std::min(int32_t(sourceRow + n), src.rows - 1);
-                w -= n * kOne;
+                w -= n * kWalkOne;
             }
         } else {
             FastMemCopy(d, d - dst.stride, rowBytes);
@@ -249,13 +249,13 @@ void TableNearestWalk(const PixelBlock& src, const PixelBlock& dst, int32_t outB
     int32_t sourceRow = 0;
     for (int32_t i = 0; i < dst.rows; ++i) {
         a += yStep;
-        if (i > 0 && a < kOne)
+        if (i > 0 && a < kWalkOne)
             continue;
         plan[size_t(i)] = { std::min(sourceRow, src.rows - 1), 0, true };
-        if (a > kOne) {
+        if (a > kWalkOne) {
             int64_t const n = (a - 1) >> 16;
             sourceRow += int32_t(n);
-            a -= n * kOne;
+            a -= n * kWalkOne;
         }
     }
     // Byte offset of the source pixel of every destination column.
@@ -265,10 +265,10 @@ void TableNearestWalk(const PixelBlock& src, const PixelBlock& dst, int32_t outB
     int32_t wide = 0;  // columns before this one may be read 4 bytes at a time
     for (int32_t j = 0; j < dst.columns; ++j) {
         s += xStep;
-        if (s > kOne) {
+        if (s > kWalkOne) {
             int64_t const n = (s - 1) >> 16;
             column += int32_t(n);
-            s -= n * kOne;
+            s -= n * kWalkOne;
         }
         int32_t const c = std::min(column, src.columns - 1);
         offsets[size_t(j)] = c * src.bytesPerPixel;
@@ -327,15 +327,15 @@ BilinearColumns PlanBilinearColumns(int32_t sourceColumns, int32_t columns, int6
     int32_t p1 = 0, p0 = 0;
     for (int32_t j = 0; j < columns; ++j) {
         int64_t const f = c + xStep;
-        if (f >= kOne + 1) {
+        if (f >= kWalkOne + 1) {
             int64_t const n = (f - 1) >> 16;
             p1 = std::min(int32_t(p1 + n), sourceColumns - 1);
             p0 = std::max(p1 - 1, 0);
-            c = f - n * kOne;
+            c = f - n * kWalkOne;
         } else {
             c = f;
         }
-        bool const whole = c == kOne;
+        bool const whole = c == kWalkOne;
         t.p0[size_t(j)] = whole ? p1 : p0;
         t.p1[size_t(j)] = p1;
         t.fraction[size_t(j)] = whole ? 0 : uint16_t(c);
@@ -422,12 +422,12 @@ void TableBilinearWalk(const PixelBlock& src, const PixelBlock& dst, int32_t cha
     int32_t sourceRow = 0;
     for (int32_t i = 0; i < dst.rows; ++i) {
         int64_t w = o + yStep;
-        if (i == 0 || w >= kOne) {
+        if (i == 0 || w >= kWalkOne) {
             plan[size_t(i)] = { sourceRow, int32_t(o), true };
-            if (w > kOne) {
+            if (w > kWalkOne) {
                 int64_t const n = (w - 1) >> 16;
                 sourceRow = std::min(int32_t(sourceRow + n), src.rows - 1);
-                w -= n * kOne;
+                w -= n * kWalkOne;
             }
         }
         o = w;
@@ -440,7 +440,7 @@ void TableBilinearWalk(const PixelBlock& src, const PixelBlock& dst, int32_t cha
         const uint8_t* r = src.bits + int64_t(p.sourceRow) * src.stride;
         const uint8_t* u = src.bits + int64_t(up) * src.stride;
         int32_t weight = p.weight;
-        if (weight == kOne) {
+        if (weight == kWalkOne) {
             // A whole row up: the result is the upper row's.
             r = u;
             weight = 0;
@@ -466,7 +466,7 @@ void NearestWalk(const PixelBlock& src, const PixelBlock& dst, int32_t outBytes,
 {
     if (src.rows <= 0 || src.columns <= 0 || dst.rows <= 0 || dst.columns <= 0)
         return;
-    if (xStep == kOne && yStep == kOne) {
+    if (xStep == kWalkOne && yStep == kWalkOne) {
         CopyRowsDirect(src, dst, outBytes);
         return;
     }
@@ -482,7 +482,7 @@ void BilinearWalk(const PixelBlock& src, const PixelBlock& dst, int32_t channels
 {
     if (src.rows <= 0 || src.columns <= 0 || dst.rows <= 0 || dst.columns <= 0)
         return;
-    if (xStep == kOne && yStep == kOne) {
+    if (xStep == kWalkOne && yStep == kWalkOne) {
         CopyRowsDirect(src, dst, channels);
         return;
     }

@@ -679,7 +679,7 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
     return 1;
 }
 
-int PlaceSubPixelRows(const PixelRows& source, const PixelRows& destination, double left, double top, double width,
+int PlaceSubPixelRows(const PixelPlane& source, const PixelPlane& destination, double left, double top, double width,
     double height)
 {
     int32_t const ch = source.channels;

@@ -34,7 +34,7 @@ bool PlacementKernelRunnable(PlacementKernel kernel) noexcept;
 /// Rows of pixels to place from or into: `channels` bytes per pixel (1, 3
 /// or 4, each channel treated alike), `height` rows bottom-up in memory,
 /// `stride` bytes apart.
-struct PixelRows {
+struct PixelPlane {
     uint8_t* bits = nullptr;
     int32_t width = 0;
     int32_t height = 0;
@@ -47,7 +47,7 @@ struct PixelRows {
 /// writes, and on one channel of a picture's plane the same geometry and
 /// weights. Returns 1, or 0 for bad arguments or differing channel counts
 /// (nothing written).
-int PlaceSubPixelRows(const PixelRows& source, const PixelRows& destination, double left, double top, double width,
+int PlaceSubPixelRows(const PixelPlane& source, const PixelPlane& destination, double left, double top, double width,
     double height);
 
 /// Places the whole 24-bit `source` into `destination` (24-bit) at

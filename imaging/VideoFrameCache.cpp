@@ -67,7 +67,7 @@ void FreeSlot(VideoCacheSlot& slot)
     slot.width = slot.height = 0;
 }
 
-ThumbnailEntry* AsEntry(ListNode* node) { return reinterpret_cast<ThumbnailEntry*>(node); }
+ThumbnailEntry* CacheAsEntry(ListNode* node) { return reinterpret_cast<ThumbnailEntry*>(node); }
 
 void DeleteEntry(EngineInfo& engine, ThumbnailEntry* entry)
 {
@@ -85,8 +85,8 @@ void AddThumbnail(ProjektInfo* project, const PackedDIB* frame, int64_t ms)
     if (engine->videoCacheCount > kMaxThumbnailEntries) {
         ThumbnailEntry* oldest = nullptr;
         for (ListNode* n = FirstNode(&engine->videoCache); n; n = NextNode(n))
-            if (!oldest || AsEntry(n)->lastUse <= oldest->lastUse)
-                oldest = AsEntry(n);
+            if (!oldest || CacheAsEntry(n)->lastUse <= oldest->lastUse)
+                oldest = CacheAsEntry(n);
         if (oldest)
             DeleteEntry(*engine, oldest);
     }
@@ -191,8 +191,8 @@ void FreeVideoFrameCache(ProjektInfo* project)
         return;
     for (ListNode* n = FirstNode(&engine->videoCache); n;) {
         ListNode* next = NextNode(n);
-        if (AsEntry(n)->project == project)
-            DeleteEntry(*engine, AsEntry(n));
+        if (CacheAsEntry(n)->project == project)
+            DeleteEntry(*engine, CacheAsEntry(n));
         n = next;
     }
 }
@@ -247,7 +247,7 @@ PackedDIB* FindCachedFrame(ProjektInfo* project, int64_t streamTime, int64_t tol
     int64_t entryDistance = 0;
     if (EngineInfo* engine = Engine(); engine && project)
         for (ListNode* n = FirstNode(&engine->videoCache); n; n = NextNode(n)) {
-            ThumbnailEntry* entry = AsEntry(n);
+            ThumbnailEntry* entry = CacheAsEntry(n);
             if (entry->project != project || !entry->thumbnail)
                 continue;
             int64_t const d = std::llabs(int64_t(entry->streamTime) - streamTime);

@@ -74,7 +74,7 @@ int WarpDIBToRect(const PackedDIB* source, const PackedDIB* sourcePlane, PackedD
     cv::Mat to = MatOverDIB(destination);
     if (from.empty() || to.empty() || from.channels() != to.channels() || !(width > 0) || !(height > 0))
         return 0;
-    PixelRows planeFrom, planeTo;
+    PixelPlane planeFrom, planeTo;
     bool const withPlane = sourcePlane && destinationPlane;
     if (withPlane) {
         cv::Mat const pf = OverSource(sourcePlane);

@@ -26,7 +26,7 @@ namespace vistrel {
 
 namespace {
 
-    constexpr long kMessageUnexpectedError = 2472;
+    constexpr long kUploadUnexpectedError = 2472;
     constexpr uint32_t kTextUploadFile = 59156;
     constexpr uint32_t kTextRegistering = 59157;
 
@@ -386,7 +386,7 @@ int WebPublisher::RegisterClip()
                 ? 1
                 : 0;
         else
-            MessageBoxId(kMessageUnexpectedError, 0);
+            MessageBoxId(kUploadUnexpectedError, 0);
         if (!viewer.empty() && net::IsWebAddress(viewer))
             DocumentWindows().OpenWebAddress(viewer);
     }

@@ -10,7 +10,7 @@ namespace res {
 
 namespace {
 
-    const StringTableMap& Table()
+    const StringTableMap& LoadedStringTable()
     {
         // A function-local static: initialised once, and other threads wait
         // until it is.
@@ -30,7 +30,7 @@ namespace {
 
 std::optional<std::string> LoadString(uint32_t id)
 {
-    const StringTableMap& table = Table();
+    const StringTableMap& table = LoadedStringTable();
     auto const found = table.find(id);
     if (found == table.end())
         return std::nullopt;

@@ -20,7 +20,7 @@ namespace {
 
     bool Stopped() { return KeepProcessing.load(std::memory_order_relaxed) == 0; }
 
-    int32_t Clip(double value, const SampleInfo* track)
+    int32_t ClipToTrack(double value, const SampleInfo* track)
     {
         int32_t const low = track->minValue < track->maxValue ? track->minValue : -32768;
         int32_t const high = track->minValue < track->maxValue ? track->maxValue : 32767;
@@ -102,7 +102,7 @@ bool GateRange16(SampleInfo* track, SampleInfo* sourceCopy, int32_t start, int32
             InitResonator(resonator, rate, s.stepFrequency[step], s.stepBandwidth[step]);
             for (int32_t k = 0; k < frames; ++k) {
                 double const y = GaterResonate(resonator, ReadFrame(read, channels));
-                WriteFrame(write, Clip(y * level * 0.01, track), channels);
+                WriteFrame(write, ClipToTrack(y * level * 0.01, track), channels);
             }
         } else {
             int32_t const nextLevel = s.stepLevel[(step + 1) % kGaterSteps];
@@ -115,7 +115,7 @@ bool GateRange16(SampleInfo* track, SampleInfo* sourceCopy, int32_t start, int32
                 int32_t const units = k * channels;
                 if (fadeIn && units < kGaterSeamFrames)
                     y = int32_t(std::trunc(double(units) * y * 0.01));
-                WriteFrame(write, Clip(y, track), channels);
+                WriteFrame(write, ClipToTrack(y, track), channels);
             }
             // The seam: the level glides to the next step's over the last
             // 20 frames, and fades out where the next played segment does
@@ -126,7 +126,7 @@ bool GateRange16(SampleInfo* track, SampleInfo* sourceCopy, int32_t start, int32
                 int32_t y = ReadFrame(read, channels) * gain / 100;
                 if (fadeOut)
                     y = int32_t(std::trunc(double(y) * c * 0.01));
-                WriteFrame(write, Clip(y, track), channels);
+                WriteFrame(write, ClipToTrack(y, track), channels);
             }
         }
         DeleteVPointer(read, __FILE__, __LINE__);
@@ -160,16 +160,16 @@ bool GateRangeSimple(SampleInfo* track, int32_t start, int32_t length, int32_t r
             InitResonator(resonator, rate, s.stepFrequency[step], s.stepBandwidth[step]);
             for (int32_t k = 0; k < part; ++k)
                 WriteFloatSample(
-                    write, float(Clip(GaterResonate(resonator, ReadFloatSample(read)) * level * 0.01, track)));
+                    write, float(ClipToTrack(GaterResonate(resonator, ReadFloatSample(read)) * level * 0.01, track)));
             continue;
         }
         int32_t const nextLevel = s.stepLevel[(step + 1) % kGaterSteps];
         int32_t const glide = std::min(20, part);
         for (int32_t k = 0; k < part - glide; ++k)
-            WriteFloatSample(write, float(Clip(int32_t(ReadFloatSample(read)) * level / 100, track)));
+            WriteFloatSample(write, float(ClipToTrack(int32_t(ReadFloatSample(read)) * level / 100, track)));
         for (int32_t j = 0; j < glide; ++j) {
             int32_t const gain = level + (nextLevel - level) * j / 20;
-            WriteFloatSample(write, float(Clip(int32_t(ReadFloatSample(read)) * gain / 100, track)));
+            WriteFloatSample(write, float(ClipToTrack(int32_t(ReadFloatSample(read)) * gain / 100, track)));
         }
     }
     DeleteVPointer(read, __FILE__, __LINE__);

@@ -42,18 +42,18 @@ namespace {
     Rand15 s_random;
     SongTempoGuess s_tempoGuess = nullptr;
 
-    std::string Lower(std::string text)
+    std::string LowerWizardText(std::string text)
     {
         std::transform(
             text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         return text;
     }
 
-    bool EqualNoCase(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+    bool EqualNoCase(const std::string& a, const std::string& b) { return LowerWizardText(a) == LowerWizardText(b); }
 
     bool BeginsWithNoCase(const std::string& text, const char* head)
     {
-        return Lower(text).rfind(Lower(head), 0) == 0;
+        return LowerWizardText(text).rfind(LowerWizardText(head), 0) == 0;
     }
 
     // A random whole number 0 .. n - 1 (0 for n below 1).
@@ -745,7 +745,7 @@ void GenerateSong(SongWizard& w, int32_t startBar)
                     = w.pool->GetGroupName(style, w.instrumentSource[size_t(i)]->mediaFile);
                 for (int k = 0, n = w.pool->GetPartCount(style, i, v); k < n && loop.empty(); ++k) {
                     std::string const part = w.pool->GetPartName(style, i, v, k);
-                    if (!group.empty() && Lower(part).find(Lower(group)) != std::string::npos)
+                    if (!group.empty() && LowerWizardText(part).find(LowerWizardText(group)) != std::string::npos)
                         loop = part;
                 }
                 if (!loop.empty()) {
@@ -842,12 +842,12 @@ void GenerateSong(SongWizard& w, int32_t startBar)
             if (track[size_t(i)] < 0)
                 continue;
             std::string const instrument = w.pool->GetInstrumentName(style, i);
-            std::string const wanted = Lower(w.lastGroup[size_t(i)] + "end.wav");
+            std::string const wanted = LowerWizardText(w.lastGroup[size_t(i)] + "end.wav");
             ProjektInfo* ending = nullptr;
             std::string path;
             for (int k = 0, n = w.pool->GetEndingCount(style, i); k < n && !w.lastGroup[size_t(i)].empty();
                  ++k)
-                if (std::string const name = w.pool->GetEndingName(style, i, k); Lower(name) == wanted) {
+                if (std::string const name = w.pool->GetEndingName(style, i, k); LowerWizardText(name) == wanted) {
                     ending = LoadLoop(w, instrument, name);
                     path = LoopPath(w, instrument, name);
                     break;

@@ -35,7 +35,7 @@ namespace {
     constexpr int kWizardTemplate = 501;
     constexpr int kChoosePoolTitle = 615;
     constexpr int32_t kRedoCommand = 32969;
-    constexpr int32_t kUndoCommand = 32968;
+    constexpr int32_t kDlgUndoCommand = 32968;
     constexpr int32_t kDefaultSeconds = 60;
 
     QPointer<CSongWizardDlg> s_wizard;
@@ -322,7 +322,7 @@ void CSongWizardDlg::OnCommand(int id)
         bool const wasPlaying = m_wizard.playing || Audio().IsPlaying();
         if (Audio().IsPlaying())
             Audio().StopPlayback();
-        Shell().SendViewCommand(p, id == kSongUndo ? kUndoCommand : kRedoCommand);
+        Shell().SendViewCommand(p, id == kSongUndo ? kDlgUndoCommand : kRedoCommand);
         MarkSong();
         m_wizard.playing = false;
         if (wasPlaying && SlideshowHasObjects(p)) {

@@ -73,7 +73,7 @@ namespace {
         }
     }
 
-    bool FitsSize(const CFFTRestorationEngine& engine, int n)
+    bool DenoiseFitsSize(const CFFTRestorationEngine& engine, int n)
     {
         return n >= 256 && n <= kMaxEngineFftSize && SmoothingArraysFit(engine, n);
     }
@@ -93,7 +93,7 @@ const float* PerBinValues(const float* array, int32_t entries, int bins, float* 
 void DenoiseFrame(CFFTRestorationEngine& engine, float* frame, int n, const float* noisePrint,
     int32_t printEntries, float* timeState)
 {
-    if (!FitsSize(engine, n))
+    if (!DenoiseFitsSize(engine, n))
         return;
     CFFTParameterStore& store = *engine.paramStore;
     SmoothingBuffers& b = *engine.smoothingBuffers;
@@ -192,7 +192,7 @@ void DenoiseFrame(CFFTRestorationEngine& engine, float* frame, int n, const floa
 
 void DehissFrame(CFFTRestorationEngine& engine, float* frame, int n)
 {
-    if (!FitsSize(engine, n))
+    if (!DenoiseFitsSize(engine, n))
         return;
     CFFTParameterStore& store = *engine.paramStore;
     DehissSettings const dehiss { store.GetValue(kDehisserStrengthId), store.GetValue(kDehisserMixId),

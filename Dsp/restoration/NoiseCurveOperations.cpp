@@ -16,16 +16,16 @@ namespace {
     std::atomic<DenoiserRepaintFunction> g_repaint { nullptr };
 
     /// The arrays of the current curve set with the bins they can hold.
-    struct CurveSet {
+    struct NoiseCurveSet {
         float* spectrum = nullptr;
         float* gain = nullptr;
         float* divisor = nullptr;
         int bins = 0;
     };
 
-    CurveSet CurrentSet(CFFTRestorationEngine& e, int32_t set)
+    NoiseCurveSet CurrentSet(CFFTRestorationEngine& e, int32_t set)
     {
-        CurveSet c;
+        NoiseCurveSet c;
         SpectrumBuffers& b = *e.spectrumBuffers;
         CFFTParameterStore& store = *e.paramStore;
         int const half = e.spectrumSettings->fftSize / 2;
@@ -101,7 +101,7 @@ void RepaintDenoiserViewIfChanged(CFFTRestorationEngine& engine)
 
 void ApplyUserCurveToNoisePrint(CFFTRestorationEngine& engine)
 {
-    CurveSet const c = CurrentSet(engine, 1);
+    NoiseCurveSet const c = CurrentSet(engine, 1);
     if (!c.spectrum || !c.gain || !c.divisor)
         return;
     int32_t const apply = engine.denoiserSettings ? engine.denoiserSettings->filterApply : engine.spectrumSettings->filterApply;
@@ -120,7 +120,7 @@ void ApplyUserCurveToNoisePrint(CFFTRestorationEngine& engine)
 void LimitNoiseCurveEnergy(CFFTRestorationEngine& engine)
 {
     int32_t const set = engine.denoiserSettings ? engine.denoiserSettings->spectrumTarget : engine.spectrumSettings->spectrumTarget;
-    CurveSet const c = CurrentSet(engine, set);
+    NoiseCurveSet const c = CurrentSet(engine, set);
     float const* analysis = engine.paramStore->GetDenoiserBufferByName("Analysebuffer");
     if (!c.spectrum || !c.gain || !c.divisor || !analysis)
         return;
@@ -167,7 +167,7 @@ void ApplyNoiseLevelToCurve(CFFTRestorationEngine& engine)
 void ResetCurveFromAnalysis(CFFTRestorationEngine& engine)
 {
     int32_t const set = engine.spectrumSettings->spectrumTarget;
-    CurveSet c = CurrentSet(engine, set);
+    NoiseCurveSet c = CurrentSet(engine, set);
     if (!c.spectrum || !c.gain || !c.divisor)
         return;
     int32_t const display = engine.spectrumBuffers->displayFftSize;

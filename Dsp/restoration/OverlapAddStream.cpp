@@ -19,12 +19,12 @@ namespace vistrel {
 namespace {
 
     constexpr double kPi = 3.14159265358979323846;
-    constexpr int32_t kFilteringText = 1893;
+    constexpr int32_t kStreamFilteringText = 1893;
     /// The realtime output queue is kept at least this many samples (of one
     /// channel) ahead of the reader.
     constexpr int64_t kQueueLow = 1000;
 
-    bool Running() { return KeepProcessing.load(std::memory_order_relaxed) != 0; }
+    bool StreamRunning() { return KeepProcessing.load(std::memory_order_relaxed) != 0; }
 
     template <typename T> bool Allocate(T*& array, int64_t entries)
     {
@@ -41,7 +41,7 @@ namespace {
         return int32_t(r < 0 ? r + length : r);
     }
 
-    int64_t TrackFrames(const SampleInfo* track)
+    int64_t StreamTrackFrames(const SampleInfo* track)
     {
         return track->channels == 2 ? track->length / 2 : track->length;
     }
@@ -258,7 +258,7 @@ namespace {
             a.workBuffer = r.spectrumWork;
             a.trackA = c.args.trackA;
             a.trackB = c.single ? nullptr : c.args.trackB;
-            a.sourceLength = c.args.sourceLength > 0 ? c.args.sourceLength : TrackFrames(c.args.trackA);
+            a.sourceLength = c.args.sourceLength > 0 ? c.args.sourceLength : StreamTrackFrames(c.args.trackA);
             a.end = take;
             a.trackPosition = c.base + from + done;
             a.singleChannelOrSkipFloor = c.single ? 1 : 0;
@@ -495,9 +495,9 @@ namespace {
         StreamRings& r = c.r;
         int64_t const total = c.rangeEnd;
         r.framesTotal = int32_t(std::max<int64_t>(total / r.hop + 1, 1));
-        StartProgress(0, r.framesTotal, kFilteringText, 0, 0);
+        StartProgress(0, r.framesTotal, kStreamFilteringText, 0, 0);
         int64_t frame = 0;
-        while (Running() && r.writePosition < total) {
+        while (StreamRunning() && r.writePosition < total) {
             StreamOneFrame(c);
             ShowProgress(++frame);
         }
@@ -518,7 +518,7 @@ namespace {
         if (!output) {
             // Priming: consume the asked input; the output stays queued.
             int64_t const until = r.pulledTotal + c.args.primeFrames;
-            while (Running() && r.pulledTotal < until && r.writtenTotal - r.readTotal + r.hop < capacity)
+            while (StreamRunning() && r.pulledTotal < until && r.writtenTotal - r.readTotal + r.hop < capacity)
                 StreamOneFrame(c);
             return 1;
         }
@@ -532,7 +532,7 @@ namespace {
         // frames taken off the nominal budget are kept as the correction.
         int64_t const wanted = blockFrames + kQueueLow;
         r.framesThisCall = 0;
-        while (Running() && r.writtenTotal - r.readTotal < wanted
+        while (StreamRunning() && r.writtenTotal - r.readTotal < wanted
             && r.writtenTotal - r.readTotal + r.hop < capacity) {
             ++r.framesThisCall;
             StreamOneFrame(c);

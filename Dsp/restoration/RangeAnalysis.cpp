@@ -18,11 +18,11 @@ namespace vistrel {
 
 namespace {
 
-    constexpr double kPi = 3.14159265358979323846;
+    constexpr double kAnalysisPi = 3.14159265358979323846;
     constexpr int32_t kAnalysingNoiseText = 205;
     constexpr int32_t kFreehandText = 110;
 
-    bool Running() { return KeepProcessing.load(std::memory_order_relaxed) != 0; }
+    bool AnalysisRunning() { return KeepProcessing.load(std::memory_order_relaxed) != 0; }
 
     // One channel of [start, start + length) on the 16-bit scale; positions
     // outside the track read as zeros. False when the track cannot be read.
@@ -108,8 +108,8 @@ int EstimateNoisePrint(CFFTRestorationEngine& engine, SampleInfo* track, int64_t
     double sum = 0.0;
     for (int32_t i = -h; i <= h; ++i) {
         double const x = double(i) / n;
-        double const sinc = i == 0 ? 1.0 : std::sin(kPi * x) / (kPi * x);
-        window[size_t(i + h)] = (0.54 + 0.46 * std::cos(kPi * i / h)) * sinc;
+        double const sinc = i == 0 ? 1.0 : std::sin(kAnalysisPi * x) / (kAnalysisPi * x);
+        window[size_t(i + h)] = (0.54 + 0.46 * std::cos(kAnalysisPi * i / h)) * sinc;
         sum += window[size_t(i + h)];
     }
     for (double& v : window)
@@ -120,7 +120,7 @@ int EstimateNoisePrint(CFFTRestorationEngine& engine, SampleInfo* track, int64_t
     int64_t done = 0;
     StartProgress(0, frames + 8, kAnalysingNoiseText, 0, 0);
     // Frames whose window lies inside the sample are averaged.
-    for (int64_t centre = h; centre + h < L && Running(); centre += hop) {
+    for (int64_t centre = h; centre + h < L && AnalysisRunning(); centre += hop) {
         std::fill(frame.begin(), frame.end(), 0.0f);
         for (int32_t j = -h; j <= h; ++j) {
             int64_t const t = centre + j;
@@ -160,11 +160,11 @@ int AnalyseRangeSpectrum(CFFTRestorationEngine& engine, SampleInfo* track, int64
     bool const hann = engine.spectrumSettings->analysisWindowShape == 2;
     StartProgress(0, frames, kFreehandText, 0, 0);
     int64_t done = 0;
-    for (int64_t m = 0; m < frames && Running(); ++m) {
+    for (int64_t m = 0; m < frames && AnalysisRunning(); ++m) {
         for (int32_t i = 0; i < n; ++i) {
             float v = samples[size_t(m * hop + i)];
             if (hann)
-                v *= float((1.0 - std::cos(2.0 * kPi * i / (n - 1))) / 2.0);
+                v *= float((1.0 - std::cos(2.0 * kAnalysisPi * i / (n - 1))) / 2.0);
             frame[size_t(i)] = v;
         }
         ForwardRealFft(frame.data(), n);

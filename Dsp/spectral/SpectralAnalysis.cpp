@@ -21,10 +21,10 @@ const char* const kSpectralRangeTooShortLower
 
 namespace {
 
-    constexpr double kPi = 3.14159265358979323846;
-    constexpr int32_t kFreehandText = 110;
+    constexpr double kSpectrumPi = 3.14159265358979323846;
+    constexpr int32_t kSpectrumFreehandText = 110;
 
-    bool Running() { return KeepProcessing.load(std::memory_order_relaxed) != 0; }
+    bool SpectrumRunning() { return KeepProcessing.load(std::memory_order_relaxed) != 0; }
 
 } // namespace
 
@@ -69,9 +69,9 @@ int AnalyseSpectrum(const SpectralSource& source, int32_t channel, int64_t start
     SpectralAnalysisFrames const layout = SpectralAnalysisLayout(length);
     int64_t const total = layout.frames + (layout.partial ? 1 : 0);
     std::vector<float> frame(size_t(n) + 2), pair(size_t(n) * size_t(source.channels));
-    StartProgress(0, std::max<int64_t>(layout.frames, 1), kFreehandText, 0, 0);
+    StartProgress(0, std::max<int64_t>(layout.frames, 1), kSpectrumFreehandText, 0, 0);
     int result = 1;
-    for (int64_t k = 0; k < total && Running(); ++k) {
+    for (int64_t k = 0; k < total && SpectrumRunning(); ++k) {
         int64_t const at = start + k * layout.hop;
         int32_t const count = int32_t(std::clamp<int64_t>(start + length - at, 0, n));
         if (!ReadSpectralFrames(source, at, n, pair.data())) {
@@ -84,7 +84,7 @@ int AnalyseSpectrum(const SpectralSource& source, int32_t channel, int64_t start
         frame[size_t(n)] = frame[size_t(n) + 1] = 0.0f;
         if (s.Analyse_Accuracy == 2)
             for (int32_t i = 0; i < n; ++i)
-                frame[size_t(i)] *= float((1.0 - std::cos(2.0 * kPi * i / (n - 1))) * 0.5);
+                frame[size_t(i)] *= float((1.0 - std::cos(2.0 * kSpectrumPi * i / (n - 1))) * 0.5);
         ShowProgress(k);
         ForwardRealFft(frame.data(), n);
         for (int32_t b = 0; b <= half && b < n; ++b) {

@@ -14,9 +14,9 @@ namespace vistrel {
 
 namespace {
 
-    constexpr int32_t kFilteringText = 1893;
+    constexpr int32_t kFilterPassText = 1893;
 
-    bool Running() { return KeepProcessing.load(std::memory_order_relaxed) != 0; }
+    bool FilterPassRunning() { return KeepProcessing.load(std::memory_order_relaxed) != 0; }
 
     SpectralPassControl s_pass;
 
@@ -114,10 +114,10 @@ namespace {
         std::vector<float> out(size_t(hop) * size_t(channels));
         bool const offline = !s_pass.preview;
         if (offline)
-            StartProgress(0, std::max<int64_t>(frames, 1), kFilteringText, 0, 0);
+            StartProgress(0, std::max<int64_t>(frames, 1), kFilterPassText, 0, 0);
         int result = 1;
         float* frame = s_frames.frame.data();
-        for (int64_t f = 0; f < frames && Running(); ++f) {
+        for (int64_t f = 0; f < frames && FilterPassRunning(); ++f) {
             int64_t const p = readStart + f * hop;
             if (!ReadSpectralFrames(source, p, n, s_frames.io.data())) {
                 result = 0;

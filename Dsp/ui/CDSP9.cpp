@@ -37,14 +37,14 @@ namespace vistrel {
 
 namespace {
 
-    QString Id(int id) { return QString::number(id); }
+    QString Dsp9Id(int id) { return QString::number(id); }
 
     constexpr win::COLORREF kButtonFace = 0xC0C0C0;
 
     CColorButton* ColourButton(QWidget* parent, int id, const char* text)
     {
         auto* b = new CColorButton(parent);
-        b->setObjectName(Id(id));
+        b->setObjectName(Dsp9Id(id));
         b->setText(QString::fromUtf8(text));
         b->SetColors(kButtonFace, 0x000000, 2);
         b->setMinimumSize(75, 25);
@@ -72,7 +72,7 @@ namespace {
     QV_Fader* VerticalFader(QWidget* parent, ui::MessageTarget* owner, int id, int maximum, int centre, int position)
     {
         auto* f = new QV_Fader(parent);
-        f->setObjectName(Id(id));
+        f->setObjectName(Dsp9Id(id));
         f->setFixedSize(24, 150);
         FaderSkin& s = Skin();
         uint32_t const flags = s.tracks ? 0u : uint32_t(kFaderSystemColors);
@@ -118,13 +118,13 @@ CDSP9::CDSP9(int templateId, CFFTRestorationEngine& engine, QWidget* parent)
     layout->setSpacing(12);
     auto* left = new QVBoxLayout;
     m_view = new FilterSpectrumView(engine, this);
-    m_view->setObjectName(Id(kFilterDisplayArea));
+    m_view->setObjectName(Dsp9Id(kFilterDisplayArea));
     m_view->setFixedSize(520, 270);
     left->addWidget(m_view);
     auto* presetRow = new QHBoxLayout;
     auto* presetLabel = new QLabel(QStringLiteral("&Presets"), this);
     m_presets = new QComboBox(this);
-    m_presets->setObjectName(Id(kFilterPresetList));
+    m_presets->setObjectName(Dsp9Id(kFilterPresetList));
     m_presets->setMinimumWidth(240);
     presetLabel->setBuddy(m_presets);
     presetRow->addWidget(presetLabel);
@@ -195,17 +195,17 @@ CDSP9::~CDSP9() = default;
 QWidget* CDSP9::BuildFilterLayout()
 {
     auto* frame = new QGroupBox(this);
-    frame->setObjectName(Id(kFilterVolumeFrame));
+    frame->setObjectName(Dsp9Id(kFilterVolumeFrame));
     auto* box = new QVBoxLayout(frame);
     auto* text = new QLabel(QStringLiteral("Volume"), frame);
-    text->setObjectName(Id(kFilterVolumeText));
+    text->setObjectName(Dsp9Id(kFilterVolumeText));
     text->setAlignment(Qt::AlignHCenter);
     box->addWidget(text);
     int const position = int(std::lround(m_engine.paramStore->GetValue(kFilterLevelId))) + 20;
     m_volume = VerticalFader(frame, this, kFilterVolumeFader, 40, 20, std::clamp(position, 0, 40));
     box->addWidget(m_volume, 0, Qt::AlignHCenter);
     m_off = new QPushButton(QStringLiteral("OFF"), frame);
-    m_off->setObjectName(Id(kFilterOffButton));
+    m_off->setObjectName(Dsp9Id(kFilterOffButton));
     m_off->setCheckable(true);
     m_off->setFixedSize(75, 23);
     box->addWidget(m_off, 0, Qt::AlignHCenter);
@@ -226,17 +226,17 @@ QWidget* CDSP9::BuildDehisserLayout()
     grid->addWidget(m_strength, 1, 0, Qt::AlignHCenter);
     grid->addWidget(m_mix, 1, 1, Qt::AlignHCenter);
     m_strengthEdit = new QLineEdit(frame);
-    m_strengthEdit->setObjectName(Id(kDehisserStrengthEdit));
+    m_strengthEdit->setObjectName(Dsp9Id(kDehisserStrengthEdit));
     m_mixEdit = new QLineEdit(frame);
-    m_mixEdit->setObjectName(Id(kDehisserMixEdit));
+    m_mixEdit->setObjectName(Dsp9Id(kDehisserMixEdit));
     for (QLineEdit* e : { m_strengthEdit, m_mixEdit })
         e->setFixedWidth(48);
     grid->addWidget(m_strengthEdit, 2, 0);
     grid->addWidget(m_mixEdit, 2, 1);
     m_bypass = new QCheckBox(QStringLiteral("Bypass"), frame);
-    m_bypass->setObjectName(Id(kDehisserBypassCheck));
+    m_bypass->setObjectName(Dsp9Id(kDehisserBypassCheck));
     m_inversion = new QCheckBox(QStringLiteral("Removed hiss only"), frame);
-    m_inversion->setObjectName(Id(kDehisserInversionCheck));
+    m_inversion->setObjectName(Dsp9Id(kDehisserInversionCheck));
     grid->addWidget(m_bypass, 3, 0, 1, 2);
     grid->addWidget(m_inversion, 4, 0, 1, 2);
     connect(m_bypass, &QCheckBox::clicked, this,

@@ -27,13 +27,13 @@ namespace {
 
     constexpr int kIsFolderRole = Qt::UserRole + 1;
 
-    CDirDialog::Runner& InstalledRunner()
+    CDirDialog::Runner& DirInstalledRunner()
     {
         static CDirDialog::Runner runner;
         return runner;
     }
 
-    QString Q(const std::string& text) { return QString::fromStdString(text); }
+    QString DirQ(const std::string& text) { return QString::fromStdString(text); }
 
     std::string WithClosingSeparator(std::string folder)
     {
@@ -140,8 +140,8 @@ void CDirEdit::AfterCharacter(bool complete)
     if (!complete || hasSelectedText() || cursorPosition() != int(text().size()))
         return;
     if (std::optional<FolderCompletion> completion = CompleteFolderText(now, m_owner.CurrentFolder())) {
-        QString const full = Q(completion->text);
-        int const from = int(Q(now).size());
+        QString const full = DirQ(completion->text);
+        int const from = int(DirQ(now).size());
         setText(full);
         setSelection(from, int(full.size()) - from);
     }
@@ -160,7 +160,7 @@ CDirDialog::CDirDialog(std::string startFolder, const char* filters, uint32_t op
 
 CDirDialog::~CDirDialog() = default;
 
-void CDirDialog::SetRunner(Runner runner) { InstalledRunner() = std::move(runner); }
+void CDirDialog::SetRunner(Runner runner) { DirInstalledRunner() = std::move(runner); }
 
 void CDirDialog::Prepare()
 {
@@ -172,7 +172,7 @@ void CDirDialog::Prepare()
     m_startFolder = DirStartFolder(m_startFolder);
     if ((m_options & kDirExtraRow) && extraLabelText.empty())
         extraLabelText = "EXTRA:";
-    setWindowTitle(Q(title));
+    setWindowTitle(DirQ(title));
     BuildControls();
     PlaceRows();
     std::string const initial = m_startFolder.empty() ? QDir::currentPath().toStdString() : m_startFolder;
@@ -187,7 +187,7 @@ int CDirDialog::DoModal()
 {
     Prepare();
     int result = QDialog::Rejected;
-    if (const Runner& runner = InstalledRunner()) {
+    if (const Runner& runner = DirInstalledRunner()) {
         result = runner(*this);
     } else if (ui::CanAskUser()) {
         result = exec();
@@ -218,7 +218,7 @@ void CDirDialog::BuildControls()
     layout->setSpacing(8);
 
     auto* top = new QHBoxLayout;
-    m_lookInLabel = new QLabel(lookInText.empty() ? QStringLiteral("Look in:") : Q(lookInText), this);
+    m_lookInLabel = new QLabel(lookInText.empty() ? QStringLiteral("Look in:") : DirQ(lookInText), this);
     m_lookInLabel->setObjectName(QStringLiteral("1091"));
     m_lookIn = new QComboBox(this);
     m_lookIn->setObjectName(QStringLiteral("1137"));
@@ -242,12 +242,12 @@ void CDirDialog::BuildControls()
     m_fileType = new QComboBox(this);
     m_fileType->setObjectName(QStringLiteral("1136"));
     for (const ui::FileFilterEntry& entry : ui::ParseFileFilter(m_filter))
-        m_fileType->addItem(Q(entry.description));
-    m_extraLabel = new QLabel(Q(extraLabelText), this);
+        m_fileType->addItem(DirQ(entry.description));
+    m_extraLabel = new QLabel(DirQ(extraLabelText), this);
     m_extraLabel->setObjectName(QStringLiteral("1283"));
     m_extraLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_extraLabel->setAlignment(Qt::AlignCenter);
-    m_extraEdit = new QLineEdit(Q(extraEditText), this);
+    m_extraEdit = new QLineEdit(DirQ(extraEditText), this);
     m_extraEdit->setObjectName(QStringLiteral("1284"));
     m_info1 = new QLabel(this);
     m_info1->setObjectName(QStringLiteral("1089"));
@@ -256,7 +256,7 @@ void CDirDialog::BuildControls()
     for (QLabel* info : { m_info1, m_info2 })
         info->setFrameStyle(QFrame::Panel | QFrame::Sunken);
 
-    m_ok = new QPushButton(Q(okText), this);
+    m_ok = new QPushButton(DirQ(okText), this);
     m_ok->setObjectName(QStringLiteral("1282"));
     m_ok->setDefault(true);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -336,7 +336,7 @@ void CDirDialog::SetCurrentFolder(const std::string& folder)
 
 void CDirDialog::OnFolderChange()
 {
-    m_folderEdit->setText(Q(m_currentFolder));
+    m_folderEdit->setText(DirQ(m_currentFolder));
     m_folderEdit->setCursorPosition(int(m_folderEdit->text().size()));
     if (m_options & kDirInfoFreeSpace)
         UpdateFolderInfo();
@@ -368,18 +368,18 @@ void CDirDialog::FillList()
             files.push_back(std::move(name));
     }
     auto byName = [](const std::string& a, const std::string& b) {
-        return QString::compare(Q(a), Q(b), Qt::CaseInsensitive) < 0;
+        return QString::compare(DirQ(a), DirQ(b), Qt::CaseInsensitive) < 0;
     };
     std::sort(folders.begin(), folders.end(), byName);
     std::sort(files.begin(), files.end(), byName);
     QIcon const folderIcon = style()->standardIcon(QStyle::SP_DirIcon);
     QIcon const fileIcon = style()->standardIcon(QStyle::SP_FileIcon);
     for (const std::string& name : folders) {
-        auto* item = new QListWidgetItem(folderIcon, Q(name), m_list);
+        auto* item = new QListWidgetItem(folderIcon, DirQ(name), m_list);
         item->setData(kIsFolderRole, true);
     }
     for (const std::string& name : files) {
-        auto* item = new QListWidgetItem(fileIcon, Q(name), m_list);
+        auto* item = new QListWidgetItem(fileIcon, DirQ(name), m_list);
         item->setData(kIsFolderRole, false);
     }
 }
@@ -390,7 +390,7 @@ void CDirDialog::FillLookIn()
     std::string folder = m_currentFolder;
     QIcon const icon = style()->standardIcon(QStyle::SP_DirIcon);
     for (;;) {
-        m_lookIn->addItem(icon, Q(folder), Q(folder));
+        m_lookIn->addItem(icon, DirQ(folder), DirQ(folder));
         if (folder == "/" || folder.empty())
             break;
         std::string trimmed = folder.substr(0, folder.size() - 1);
@@ -415,7 +415,7 @@ void CDirDialog::UpdateFolderInfo()
             number /= 1024;
     }
     auto fill = [&](QLabel* line, const std::string& format) {
-        line->setText(Q((m_options & kDirInfoFreeSpace) ? FormatGroupedNumber(format, number) : format));
+        line->setText(DirQ((m_options & kDirInfoFreeSpace) ? FormatGroupedNumber(format, number) : format));
     };
     fill(m_info1, infoFormat1);
     if (m_options & kDirInfoLine2)
@@ -436,7 +436,7 @@ void CDirDialog::NavigateTo(const std::string& path)
     std::string const after = m_folderEdit->text().toStdString();
     if (!before.empty() && before[0] != '.' && !SameTextNoCase(after, before) && !SameTextNoCase(after, before + "/")) {
         // The text led nowhere: the user keeps what was typed.
-        m_folderEdit->setText(Q(before));
+        m_folderEdit->setText(DirQ(before));
         if (selectionStart >= 0)
             m_folderEdit->setSelection(selectionStart, selectionLength);
         else

@@ -34,7 +34,7 @@ namespace {
     /// The read-only check box stays hidden (the dialog never has one).
     constexpr uint32_t kHideReadOnly = 0x4;
 
-    CRudFileDialogEx::Runner& InstalledRunner()
+    CRudFileDialogEx::Runner& FileInstalledRunner()
     {
         static CRudFileDialogEx::Runner runner;
         return runner;
@@ -99,7 +99,7 @@ CRudFileDialogEx::CRudFileDialogEx(
     ApplyPlainDialogLook(*this);
 }
 
-void CRudFileDialogEx::SetRunner(Runner runner) { InstalledRunner() = std::move(runner); }
+void CRudFileDialogEx::SetRunner(Runner runner) { FileInstalledRunner() = std::move(runner); }
 
 void CRudFileDialogEx::SetFlags(uint32_t flags)
 {
@@ -282,7 +282,7 @@ bool RunFileDialogEx(std::string& out, long titleId, std::string* folder, std::s
 
     std::string chosen;
     int filterIndex = 0;
-    if (const CRudFileDialogEx::Runner& runner = InstalledRunner()) {
+    if (const CRudFileDialogEx::Runner& runner = FileInstalledRunner()) {
         if (runner(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return false;
         chosen = dialog.selectedFiles().front().toStdString();

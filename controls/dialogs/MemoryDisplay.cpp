@@ -25,7 +25,7 @@ namespace {
     struct Row {
         int control;
         const char* label;
-        int counter; ///< -1: the sum of a group (see Value)
+        int counter; ///< -1: the sum of a group (see RowValue)
     };
     constexpr Row kRows[] = {
         { 206, "Base", 0 }, { 207, "PLE", 1 }, { 209, "PLE Pool", 2 }, { 218, "BE", 3 }, { 219, "BE POOL", 4 },
@@ -37,14 +37,14 @@ namespace {
         { 230, "PLE Display C", 21 }, { 231, "malloc/free", 36 }, { 1059, "DIB", 41 },
     };
 
-    int64_t Value(const Row& row, const std::array<int32_t, kMemTypeCount>& counters)
+    int64_t RowValue(const Row& row, const std::array<int32_t, kMemTypeCount>& counters)
     {
         if (row.counter >= 0)
             return counters[size_t(row.counter)];
         return int64_t(counters[30]) + counters[37] + counters[39] + counters[40];
     }
 
-    QString Grouped(int64_t n) { return QString::fromStdString(FormatNumberGrouped64(n)); }
+    QString MemoryGrouped(int64_t n) { return QString::fromStdString(FormatNumberGrouped64(n)); }
 
 } // namespace
 
@@ -107,11 +107,11 @@ void CMemoryDisplay::FillRows()
 {
     std::array<int32_t, kMemTypeCount> const counters = MemTypeCounters();
     for (const Row& row : kRows)
-        ControlById<QLabel>(*this, row.control)->setText(Grouped(Value(row, counters)));
+        ControlById<QLabel>(*this, row.control)->setText(MemoryGrouped(RowValue(row, counters)));
     int64_t sum = 0;
     for (int32_t c : counters)
         sum += c;
-    ControlById<QLabel>(*this, 217)->setText(Grouped(sum));
+    ControlById<QLabel>(*this, 217)->setText(MemoryGrouped(sum));
     ControlById<QLabel>(*this, 225)->setText(QString::number(s_freeTlsSlots));
     ControlById<QLabel>(*this, 221)->setText(QString::number(OpenFileCount()));
 }

@@ -44,7 +44,7 @@ namespace {
     }
     int32_t& PreviewSetting(int index) { return index ? Settings().TestBuffer2 : Settings().TestBuffer1; }
 
-    QString Q(const std::string& text) { return QString::fromStdString(text); }
+    QString PathQ(const std::string& text) { return QString::fromStdString(text); }
 
     // The norm chosen for discs: kept in Flags3 at once and given to the
     // open disc project.
@@ -158,10 +158,10 @@ CPathDialog::CPathDialog(QWidget* parent)
 
 void CPathDialog::ShowMembers()
 {
-    ControlById<QLineEdit>(*this, 101)->setText(Q(ImportFolder));
-    ControlById<QLineEdit>(*this, 104)->setText(Q(TempFolder1));
-    ControlById<QLineEdit>(*this, 109)->setText(Q(TempFolder2));
-    ControlById<QLineEdit>(*this, 108)->setText(Q(SlideshowFolder));
+    ControlById<QLineEdit>(*this, 101)->setText(PathQ(ImportFolder));
+    ControlById<QLineEdit>(*this, 104)->setText(PathQ(TempFolder1));
+    ControlById<QLineEdit>(*this, 109)->setText(PathQ(TempFolder2));
+    ControlById<QLineEdit>(*this, 108)->setText(PathQ(SlideshowFolder));
     ControlById<QLineEdit>(*this, 118)->setText(QString::number(MultitrackBuffer));
     ControlById<QLineEdit>(*this, 115)->setText(QString::number(PreviewBuffer));
     ControlById<QLineEdit>(*this, 122)->setText(QString::number(BufferCount));
@@ -191,7 +191,7 @@ void CPathDialog::Browse(int editId, uint32_t titleId, std::string& setting)
     if (!BrowseForFolder(titleId, folder))
         return;
     setting = folder;
-    ControlById<QLineEdit>(*this, editId)->setText(Q(folder));
+    ControlById<QLineEdit>(*this, editId)->setText(PathQ(folder));
 }
 
 void CPathDialog::ChangeBuffer(int which, bool up)

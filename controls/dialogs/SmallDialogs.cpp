@@ -19,8 +19,8 @@ namespace vistrel {
 
 namespace {
 
-    QString Id(int id) { return QString::number(id); }
-    QString Q(const std::string& text) { return QString::fromStdString(text); }
+    QString SmallId(int id) { return QString::number(id); }
+    QString SmallQ(const std::string& text) { return QString::fromStdString(text); }
 
     constexpr int kDialogWidth = 361;
     constexpr int kTallHeight = 462;
@@ -41,24 +41,24 @@ CDelPhysFilesDlg::CDelPhysFilesDlg(const std::string& slideshowName, const std::
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     auto* intro = new QLabel(
-        QStringLiteral("The slidshow '%1' uses the following video and audio files:").arg(Q(slideshowName)), this);
-    intro->setObjectName(Id(291));
+        QStringLiteral("The slidshow '%1' uses the following video and audio files:").arg(SmallQ(slideshowName)), this);
+    intro->setObjectName(SmallId(291));
     intro->setWordWrap(true);
     layout->addWidget(intro);
     auto* used = new QListWidget(this);
-    used->setObjectName(Id(112));
+    used->setObjectName(SmallId(112));
     for (const std::string& file : usedFiles)
-        used->addItem(Q(file));
+        used->addItem(SmallQ(file));
     layout->addWidget(used, 1);
 
     auto* sharedText = new QLabel(QStringLiteral("Video and audio files are also be used in these slideshows:"), this);
-    sharedText->setObjectName(Id(103));
+    sharedText->setObjectName(SmallId(103));
     sharedText->setWordWrap(true);
     auto* shared = new QListWidget(this);
-    shared->setObjectName(Id(114));
+    shared->setObjectName(SmallId(114));
     if (sharing)
         for (const std::string& show : *sharingSlideshows)
-            shared->addItem(Q(show));
+            shared->addItem(SmallQ(show));
     layout->addWidget(sharedText);
     layout->addWidget(shared, 1);
 
@@ -75,7 +75,7 @@ CDelPhysFilesDlg::CDelPhysFilesDlg(const std::string& slideshowName, const std::
     };
     for (const Button& b : buttons) {
         auto* button = new QPushButton(QString::fromUtf8(b.caption), this);
-        button->setObjectName(Id(b.id));
+        button->setObjectName(SmallId(b.id));
         button->setAutoDefault(false);
         int const code = b.code;
         connect(button, &QPushButton::clicked, this, [this, code] { Choose(code); });
@@ -94,7 +94,7 @@ CDelPhysFilesDlg::CDelPhysFilesDlg(const std::string& slideshowName, const std::
         move(over->window()->geometry().center() - rect().center());
 }
 
-QWidget* CDelPhysFilesDlg::Control(int id) const { return findChild<QWidget*>(Id(id)); }
+QWidget* CDelPhysFilesDlg::Control(int id) const { return findChild<QWidget*>(SmallId(id)); }
 
 void CDelPhysFilesDlg::Choose(int code)
 {
@@ -124,8 +124,8 @@ CEditDialog::CEditDialog(const std::string& text, const QRect& screenRect, QWidg
     ApplyPlainDialogLook(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_edit = new QLineEdit(Q(text), this);
-    m_edit->setObjectName(Id(506));
+    m_edit = new QLineEdit(SmallQ(text), this);
+    m_edit->setObjectName(SmallId(506));
     layout->addWidget(m_edit);
     connect(m_edit, &QLineEdit::returnPressed, this, &QDialog::accept);
     setGeometry(screenRect);
@@ -182,9 +182,9 @@ CMPlayerConfig::CMPlayerConfig(uint32_t flags, WebPlayerSettingsHolder& exporter
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     auto* title = new QLineEdit(QStringLiteral("Slideshow"), this);
-    title->setObjectName(Id(104));
+    title->setObjectName(SmallId(104));
     auto* page = new QLineEdit(QStringLiteral("index.htm"), this);
-    page->setObjectName(Id(101));
+    page->setObjectName(SmallId(101));
     form->addRow(QStringLiteral("Title for the slideshow:"), title);
     form->addRow(QString::fromUtf8("Name of the presentation\u00B4s frame page:"), page);
     layout->addLayout(form);
@@ -192,7 +192,7 @@ CMPlayerConfig::CMPlayerConfig(uint32_t flags, WebPlayerSettingsHolder& exporter
     int i = 0;
     for (const Switch& s : kSwitches) {
         auto* box = new QCheckBox(QString::fromUtf8(s.caption), this);
-        box->setObjectName(Id(s.id));
+        box->setObjectName(SmallId(s.id));
         grid->addWidget(box, i % 8, i / 8);
         ++i;
     }
@@ -204,8 +204,8 @@ CMPlayerConfig::CMPlayerConfig(uint32_t flags, WebPlayerSettingsHolder& exporter
 
     WebPlayerSettings current;
     if (m_exporter.GetWebPlayerSettings(current) == 0) {
-        title->setText(Q(current.title));
-        page->setText(Q(current.framePage));
+        title->setText(SmallQ(current.title));
+        page->setText(SmallQ(current.framePage));
         for (const Switch& s : kSwitches)
             static_cast<QCheckBox*>(Control(s.id))->setChecked(current.*(s.field));
         static_cast<QCheckBox*>(Control(853))->setChecked((flags & 0x4) != 0);
@@ -213,7 +213,7 @@ CMPlayerConfig::CMPlayerConfig(uint32_t flags, WebPlayerSettingsHolder& exporter
     }
 }
 
-QWidget* CMPlayerConfig::Control(int id) const { return findChild<QWidget*>(Id(id)); }
+QWidget* CMPlayerConfig::Control(int id) const { return findChild<QWidget*>(SmallId(id)); }
 
 void CMPlayerConfig::accept()
 {

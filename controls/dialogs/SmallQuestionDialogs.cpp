@@ -21,7 +21,7 @@ namespace vistrel {
 namespace {
     constexpr const char* kDecisionSection = "DecisionDialog";
 
-    QString Q(const std::string& text) { return QString::fromStdString(text); }
+    QString QuestionQ(const std::string& text) { return QString::fromStdString(text); }
 
     DialogButtonRow OkCancel(QDialog& dialog, QVBoxLayout& layout)
     {
@@ -162,18 +162,18 @@ CDecisionDlg::CDecisionDlg(const std::string& title, const std::string& text, co
     const std::string& cancelText, QWidget* parent)
     : QDialog(parent)
 {
-    setWindowTitle(Q(title));
+    setWindowTitle(QuestionQ(title));
     ApplyPlainDialogLook(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
-    QLabel* question = MakeLabel(*this, 936, Q(text));
+    QLabel* question = MakeLabel(*this, 936, QuestionQ(text));
     question->setWordWrap(true);
     question->setMinimumWidth(320);
     layout->addWidget(question);
     layout->addWidget(MakeCheckBox(*this, 937, QStringLiteral("Don't show this dialog again")));
     DialogButtonRow const row = OkCancel(*this, *layout);
-    row.ok->setText(Q(okText));
-    row.cancel->setText(Q(cancelText));
+    row.ok->setText(QuestionQ(okText));
+    row.cancel->setText(QuestionQ(cancelText));
 }
 
 void CDecisionDlg::done(int result)

@@ -33,7 +33,7 @@ namespace {
     using projectfile::Writer;
     using win::MakeFourCC;
 
-    std::string WithoutTrailingSeparator(std::string folder)
+    std::string ObjectsWithoutTrailingSeparator(std::string folder)
     {
         while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\'))
             folder.pop_back();
@@ -49,11 +49,11 @@ namespace {
     SourceEntry SourceEntryOf(const ProjektInfo& source)
     {
         SourceEntry entry;
-        entry.folder = WithoutTrailingSeparator(source.folder);
+        entry.folder = ObjectsWithoutTrailingSeparator(source.folder);
         entry.name = source.name;
         entry.kind = SourceKindOfFlags(FirstTrackFlags(source));
         const std::string mediaPath = source.cdFile;
-        entry.mediaFolder = WithoutTrailingSeparator(GetFolderOfPath(mediaPath));
+        entry.mediaFolder = ObjectsWithoutTrailingSeparator(GetFolderOfPath(mediaPath));
         entry.mediaName = GetFileNameOfPath(mediaPath);
         ProjektStreamInfo stream;
         if ((FirstTrackFlags(source) & kSampleVideo) && Pictures().GetVideoStreamInfo(source, stream)

@@ -63,7 +63,7 @@ namespace {
     }
 
     // The stored folder without one trailing backslash (or slash).
-    std::string WithoutTrailingSeparator(std::string folder)
+    std::string SourceWithoutTrailingSeparator(std::string folder)
     {
         if (folder.size() > 1 && (folder.back() == '\\' || folder.back() == '/'))
             folder.pop_back();
@@ -199,7 +199,7 @@ namespace {
         // The places of the first pass, in order, until one gives a source.
         ProjektInfo* Search(const SourceEntry& entry, int32_t index, bool share)
         {
-            const std::string folder = NativeFolder(WithoutTrailingSeparator(entry.folder));
+            const std::string folder = NativeFolder(SourceWithoutTrailingSeparator(entry.folder));
             const std::string projectFolder = project ? project->folder : std::string();
             const uint16_t kind = entry.kind;
             if (ProjektInfo* source = Open(BuildPath(folder, entry.name), kind, share, option))
@@ -254,7 +254,7 @@ namespace {
                 ProjektInfo* source = nullptr;
                 if (share)
                     source = FindProjektByPath(entry.name,
-                        NativeFolder(WithoutTrailingSeparator(entry.folder)), kSearchWaveProjekts);
+                        NativeFolder(SourceWithoutTrailingSeparator(entry.folder)), kSearchWaveProjekts);
                 if (!source)
                     source = Search(entry, i, share);
                 if (source) {
@@ -281,7 +281,7 @@ namespace {
                 return TableText(2014);
             const SourceEntry& entry = table[lastMissing];
             // A folder of a Windows file is shown as it was written.
-            const std::string folder = WithoutTrailingSeparator(entry.folder);
+            const std::string folder = SourceWithoutTrailingSeparator(entry.folder);
             const bool windows
                 = folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos;
             const std::string path = windows ? folder + '\\' + entry.name : BuildPath(folder, entry.name);
@@ -298,7 +298,7 @@ namespace {
                 if (entry.resolved)
                     continue;
                 SetRequestedFrameRate(entry);
-                const std::string folder = NativeFolder(WithoutTrailingSeparator(entry.folder));
+                const std::string folder = NativeFolder(SourceWithoutTrailingSeparator(entry.folder));
                 ProjektInfo* source = Open(BuildPath(folder, entry.name), entry.kind, true, option);
                 if (!source)
                     source = OpenOnEachDrive(entry.folder, entry.name, entry.kind, true);
@@ -320,7 +320,7 @@ namespace {
                     = OpenProjektFile(BuildPath(dialogFolder, entry.name), 0, kOpenHD, win::MMIO_READWRITE);
             if (source)
                 return source;
-            dialogFolder = NativeFolder(WithoutTrailingSeparator(entry.folder));
+            dialogFolder = NativeFolder(SourceWithoutTrailingSeparator(entry.folder));
             std::string chosen;
             if (!FileDialogById(chosen, 1855, &dialogFolder, &dialogs.dialogName, 1842, 0))
                 return nullptr;
@@ -340,7 +340,7 @@ namespace {
                 source = Open(BuildPath(dialogFolder, entry.name), entry.kind, true, option);
             if (source)
                 return source;
-            dialogFolder = NativeFolder(WithoutTrailingSeparator(entry.folder));
+            dialogFolder = NativeFolder(SourceWithoutTrailingSeparator(entry.folder));
             std::string chosen;
             if (!FileDialogById(
                     chosen, 1855, &dialogFolder, &dialogs.dialogName, FilterForExtension(entry.name), 0))
@@ -418,7 +418,7 @@ namespace {
                 if (entry.resolved || entry.mediaFolder.empty() || entry.mediaName.empty())
                     continue;
                 SetRequestedFrameRate(entry);
-                const std::string folder = NativeFolder(WithoutTrailingSeparator(entry.mediaFolder));
+                const std::string folder = NativeFolder(SourceWithoutTrailingSeparator(entry.mediaFolder));
                 ProjektInfo* source = Open(BuildPath(folder, entry.mediaName), kEntrySound, true, option);
                 if (!source)
                     source = OpenOnEachDrive(entry.mediaFolder, entry.mediaName, kEntrySound, true);
@@ -446,7 +446,7 @@ void SetDriveRootsForTests(std::optional<std::vector<std::string>> roots)
 std::vector<std::string> FolderOnEachDrive(const std::string& folder)
 {
     const std::vector<std::string> roots = DriveRoots();
-    const std::string below = BelowDrive(WithoutTrailingSeparator(folder), roots);
+    const std::string below = BelowDrive(SourceWithoutTrailingSeparator(folder), roots);
     std::vector<std::string> folders;
     for (const std::string& root : roots)
         folders.push_back(JoinBelow(root, below));
@@ -508,7 +508,7 @@ ProjektInfo* FindSourceInPlugInFolders(const SourceEntry& entry, ProjektInfo* pr
 
 ProjektInfo* RebuildSourceFromMedia(const SourceEntry& entry, ProjektInfo* project, bool share, int& complete)
 {
-    const std::string storedFolder = NativeFolder(WithoutTrailingSeparator(entry.mediaFolder));
+    const std::string storedFolder = NativeFolder(SourceWithoutTrailingSeparator(entry.mediaFolder));
     std::string mediaPath;
     ProjektInfo* source = nullptr;
     bool atStoredFolder = false;

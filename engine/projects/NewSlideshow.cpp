@@ -30,7 +30,7 @@ namespace {
     constexpr int32_t kTrackChoicePresets[] = { 2, 3, 8, 12, 14, 13, 15 };
 
     // Option bit of the program's "Flags" word: new slideshows at 22050 Hz.
-    constexpr int32_t kOptionHalfRate = 0x80000;
+    constexpr int32_t kNewOptionHalfRate = 0x80000;
     constexpr int32_t kOptionMono = 0x100000;
 
     // Running number of the new slideshows of this program run.
@@ -169,7 +169,7 @@ ProjektInfo* NewSlideshow(int32_t finishFlags)
     info.tracks = std::min(preset ? preset->trackCount : 0, kMaxSlideshowTracks);
     info.bits = 16;
     info.sampleFlags = kSampleInMemory;
-    info.rate = (settings.Flags & kOptionHalfRate) ? 22050 : 44100;
+    info.rate = (settings.Flags & kNewOptionHalfRate) ? 22050 : 44100;
     info.length = 8 * info.rate;
     // Without "Use these settings for new slideshows" the user is asked.
     if (!settings.ProjectUseProperties) {
@@ -178,7 +178,7 @@ ProjektInfo* NewSlideshow(int32_t finishFlags)
         choices.folder = folder;
         choices.trackChoice = settings.ProjectTrackChoice;
         choices.volumeChoice = settings.ProjectVolumeChoice;
-        choices.rateChoice = (settings.Flags & kOptionHalfRate) ? 1 : 0;
+        choices.rateChoice = (settings.Flags & kNewOptionHalfRate) ? 1 : 0;
         choices.channelChoice = (settings.Flags & kOptionMono) ? 1 : 0;
         if (!Shell().AskNewSlideshowProperties(choices))
             return nullptr;
@@ -189,7 +189,7 @@ ProjektInfo* NewSlideshow(int32_t finishFlags)
         preset = GetTrackPreset(info.presetIndex);
         info.tracks = std::min(preset ? preset->trackCount : 0, kMaxSlideshowTracks);
         info.rate = 44100;
-        settings.Flags &= ~(kOptionHalfRate | kOptionMono);
+        settings.Flags &= ~(kNewOptionHalfRate | kOptionMono);
         info.length = 8 * info.rate;
         name = choices.name;
         folder = choices.folder;

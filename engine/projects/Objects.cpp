@@ -24,7 +24,7 @@ namespace vistrel {
 
 namespace {
 
-    constexpr int32_t kAudioKinds = kSampleInMemory | kSampleInFile | kSampleWaveHeader;
+    constexpr int32_t kObjectAudioKinds = kSampleInMemory | kSampleInFile | kSampleWaveHeader;
     constexpr int32_t kSpecialKinds = kSamplePicture | kSampleVisualEffect | kSampleTitle;
     constexpr double kSpeedTolerance = 0.000001;
 
@@ -81,7 +81,7 @@ bool GetEntrySpeedLimits(const PlayListEntry* entry, double* greatest, double* l
     double const speed = GetEntrySpeed(entry);
     double high = speed + kSpeedTolerance;
     double low = speed - kSpeedTolerance;
-    if (entry->sourceProjekt && (entry->sourceProjekt->sampleFlags & kAudioKinds)) {
+    if (entry->sourceProjekt && (entry->sourceProjekt->sampleFlags & kObjectAudioKinds)) {
         high = std::fmin(high, kMaxEntrySpeed);
         low = std::fmax(low, kMinEntrySpeed);
     }

@@ -69,7 +69,7 @@ namespace {
         CopyCut(field, text, strnlen(text, N - 1));
     }
 
-    bool Fail(win::UINT error)
+    bool FailMetadata(win::UINT error)
     {
         ShowMMIOError(error);
         return false;
@@ -80,14 +80,14 @@ namespace {
         ck.ckid = id;
         ck.cksize = 0;
         if (win::UINT error = win::mmioCreateChunk(file, &ck, flags))
-            return Fail(error);
+            return FailMetadata(error);
         return true;
     }
 
     bool Ascend(win::HMMIO file, win::MMCKINFO& ck)
     {
         if (win::UINT error = win::mmioAscend(file, &ck, 0))
-            return Fail(error);
+            return FailMetadata(error);
         return true;
     }
 

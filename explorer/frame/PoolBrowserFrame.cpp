@@ -20,7 +20,7 @@ namespace {
 
     constexpr uint32_t kStylesMenu = 946;
 
-    std::string DoubledAmpersands(const std::string& text)
+    std::string PoolDoubledAmpersands(const std::string& text)
     {
         std::string out;
         for (char c : text) {
@@ -68,14 +68,14 @@ void CPoolBrowserFrame::BuildPopupMenu(TU_Menu& menu)
     int id = kFirstChoice;
     int const styles = m_source.StyleCount();
     for (int i = 0; i < styles && id <= kLastChoice; ++i, ++id)
-        menu.AppendItem(uint32_t(id), DoubledAmpersands(m_source.StyleName(i)),
+        menu.AppendItem(uint32_t(id), PoolDoubledAmpersands(m_source.StyleName(i)),
             i == m_source.CurrentStyle() ? MF_CHECKED : 0);
     if (styles > 0)
         menu.AppendItem(0, "", 0);
     int const pools = PoolCount();
     if (pools > 1)
         for (int i = 0; i < pools && id <= kLastChoice; ++i, ++id)
-            menu.AppendItem(uint32_t(id), DoubledAmpersands(m_source.PoolName(i)),
+            menu.AppendItem(uint32_t(id), PoolDoubledAmpersands(m_source.PoolName(i)),
                 i == m_source.CurrentPool() ? MF_CHECKED : 0);
     m_chooseFolderCommand = 0;
     m_ownFolderCommand = 0;

@@ -19,7 +19,7 @@ namespace vistrel {
 
 namespace {
 
-    bool SameIgnoringCase(const std::string& a, const std::string& b)
+    bool DropSameIgnoringCase(const std::string& a, const std::string& b)
     {
         return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
     }
@@ -62,10 +62,10 @@ bool CAppListView::OnForeignDrag(QAbstractItemView* view, QEvent* event)
     bool run = false;
     if (item && IsFolderKind(item->Kind())) {
         request.target = xAppPath(item->GetPath(), folder.Kind());
-        run = !SameIgnoringCase(request.target.Path(), request.items.front().Path());
+        run = !DropSameIgnoringCase(request.target.Path(), request.items.front().Path());
     } else {
         request.target = folder;
-        run = !SameIgnoringCase(request.source.Path(), folder.Path());
+        run = !DropSameIgnoringCase(request.source.Path(), folder.Path());
     }
     drag->setDropAction(request.operation == TransferOperation::Move ? Qt::MoveAction : Qt::CopyAction);
     drag->accept();

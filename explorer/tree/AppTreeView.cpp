@@ -41,7 +41,7 @@ namespace vistrel {
 
 namespace {
 
-    bool SameIgnoringCase(const std::string& a, const std::string& b)
+    bool TreeSameIgnoringCase(const std::string& a, const std::string& b)
     {
         return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
     }
@@ -271,7 +271,7 @@ void CAppTreeView::FillFtpChildren(xTreeNode* node, bool keepExisting)
         bool held = false;
         for (int i = 0; keepExisting && i < node->childCount() && !held; ++i)
             if (xTreeNode* child = xTreeNode::Of(node->child(i)))
-                held = SameIgnoringCase(child->Path(), path);
+                held = TreeSameIgnoringCase(child->Path(), path);
         if (!held)
             AddFolderNode(node, entry.name, path, FtpFolder);
     }
@@ -458,7 +458,7 @@ namespace {
             std::string const text = child->text(0).toStdString();
             if (text == component)
                 return child;
-            if (!next && SameIgnoringCase(text, component))
+            if (!next && TreeSameIgnoringCase(text, component))
                 next = child;
         }
         return next;
@@ -583,7 +583,7 @@ QTreeWidgetItem* CAppTreeView::ExpandToFtpLocation(const xAppPath& location)
             ExpandItem(node);
         QTreeWidgetItem* next = nullptr;
         for (int i = 0; i < node->childCount() && !next; ++i)
-            if (SameIgnoringCase(node->child(i)->text(0).toStdString(), component))
+            if (TreeSameIgnoringCase(node->child(i)->text(0).toStdString(), component))
                 next = node->child(i);
         if (!next)
             break;
@@ -906,7 +906,7 @@ bool CAppTreeView::EndLabelEdit(QTreeWidgetItem* item, const std::string& text)
     // same name in other letter case is refused.
     QTreeWidgetItem* parent = node->parent();
     for (int i = 0; parent && i < parent->childCount(); ++i) {
-        if (SameIgnoringCase(parent->child(i)->text(0).toStdString(), text)) {
+        if (TreeSameIgnoringCase(parent->child(i)->text(0).toStdString(), text)) {
             m_messageBoxOpen = true;
             ui::ShowMessageBox("A folder with the chosen name already exists.", Caption(), ui::MB_OK | ui::MB_ICONSTOP);
             m_messageBoxOpen = false;

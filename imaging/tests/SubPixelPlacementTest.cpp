@@ -97,8 +97,8 @@ TEST_P(SubPixelPlacementTable, RowsFormEqualsThePlainForm)
     plain.Fill(17);
     rows.Fill(17);
     ASSERT_EQ(PlaceSubPixel(source.dib, plain.dib, p.left, p.top, p.width, p.height, PlacementKernel::Plain), 1);
-    PixelRows const from { source.Bits(), source.Width(), source.Height(), DIBRowStride(source.Width(), 24), 3 };
-    PixelRows const to { rows.Bits(), 61, 43, DIBRowStride(61, 24), 3 };
+    PixelPlane const from { source.Bits(), source.Width(), source.Height(), DIBRowStride(source.Width(), 24), 3 };
+    PixelPlane const to { rows.Bits(), 61, 43, DIBRowStride(61, 24), 3 };
     ASSERT_EQ(PlaceSubPixelRows(from, to, p.left, p.top, p.width, p.height), 1);
     for (int32_t y = 0; y < 43; ++y)
         for (int32_t x = 0; x < 61; ++x)

@@ -27,14 +27,14 @@ namespace {
     constexpr int32_t kFlags2CdTrackRecords = 0x10;
     constexpr int32_t kRecordAudioCommand = 33315;
 
-    std::string Normal(const fs::path& path) { return path.lexically_normal().string(); }
+    std::string NormalTrackFolder(const fs::path& path) { return path.lexically_normal().string(); }
 
     // The open wave project `name` in `folder`.
     ProjektInfo* OpenWaveProjekt(const std::string& name, const fs::path& folder)
     {
         for (ListNode* n = FirstNode(&Engine()->waveProjekts); n; n = NextNode(n)) {
             ProjektInfo* p = AsProjekt(n);
-            if (name == p->name && Normal(p->folder) == Normal(folder))
+            if (name == p->name && NormalTrackFolder(p->folder) == NormalTrackFolder(folder))
                 return p;
         }
         return nullptr;
@@ -62,9 +62,9 @@ namespace {
 std::string CdTrackDrive(const std::string& path)
 {
     std::vector<CdDriveConfig> const drives = SystemCdDrives();
-    std::string const folder = Normal(fs::path(path).parent_path());
+    std::string const folder = NormalTrackFolder(fs::path(path).parent_path());
     for (const CdDriveConfig& d : drives)
-        if (Normal(d.source) == folder)
+        if (NormalTrackFolder(d.source) == folder)
             return d.source;
     // A track file of its own: the disc whose track of that number starts
     // and ends where the file says.

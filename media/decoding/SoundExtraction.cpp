@@ -28,7 +28,7 @@ namespace {
     }
 
     /// The 44-byte header of a 16-bit PCM WAVE file.
-    std::vector<uint8_t> WaveHeader(int32_t channels, int32_t rate, uint32_t dataBytes)
+    std::vector<uint8_t> ExtractionWaveHeader(int32_t channels, int32_t rate, uint32_t dataBytes)
     {
         std::vector<uint8_t> h(44, 0);
         std::copy_n("RIFF", 4, h.begin());
@@ -73,7 +73,7 @@ SoundExtraction ExtractSoundToWave(const std::string& mediaPath, const std::stri
     std::unique_ptr<std::FILE, FileCloser> out(std::fopen(temporary.c_str(), "wb"));
     if (!out)
         return discard(SoundExtraction::Failed);
-    std::vector<uint8_t> const placeholder = WaveHeader(1, 1, 0);
+    std::vector<uint8_t> const placeholder = ExtractionWaveHeader(1, 1, 0);
     if (std::fwrite(placeholder.data(), 1, placeholder.size(), out.get()) != placeholder.size())
         return discard(SoundExtraction::Failed);
 
@@ -103,7 +103,7 @@ SoundExtraction ExtractSoundToWave(const std::string& mediaPath, const std::stri
     }
     if (progress && !progress(0x10000))
         return discard(SoundExtraction::Cancelled);
-    std::vector<uint8_t> const header = WaveHeader(decoder.Channels(), decoder.Rate(), uint32_t(dataBytes));
+    std::vector<uint8_t> const header = ExtractionWaveHeader(decoder.Channels(), decoder.Rate(), uint32_t(dataBytes));
     if (std::fseek(out.get(), 0, SEEK_SET) != 0
         || std::fwrite(header.data(), 1, header.size(), out.get()) != header.size())
         return discard(SoundExtraction::Failed);

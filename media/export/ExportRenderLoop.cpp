@@ -109,7 +109,7 @@ namespace {
 
     bool MonoOutput() { return (Settings().Flags & kFlagMonoOutput) != 0; }
 
-    constexpr uint32_t kSourceDv = 8;
+    constexpr uint32_t kLoopSourceDv = 8;
 
     // A frame of an untouched DV source, taken as its reader holds it
     // instead of being composed: the only object giving the picture at
@@ -129,7 +129,7 @@ namespace {
             return nullptr;
         VideoFrameReader* reader = ProjektVideoReader(object->sourceProjekt);
         VideoReaderInfo source;
-        if (!reader || !reader->GetInfo(source) || source.kind != kSourceDv || source.width > width
+        if (!reader || !reader->GetInfo(source) || source.kind != kLoopSourceDv || source.width > width
             || source.height > height)
             return nullptr;
         auto const ms = int64_t(ProjektSamplesToMs(project, ObjectSourcePosition(object, time)));

@@ -31,7 +31,7 @@ namespace vistrel {
 
 namespace {
 
-    constexpr int32_t kTextImporting = 1899;
+    constexpr int32_t kCompressedTextImporting = 1899;
     constexpr int32_t kReadBufferBytes = 5000;
 
     template <typename Visit> void ForEachTrack(ProjektInfo* project, Visit&& visit)
@@ -203,7 +203,7 @@ ProjektInfo* ImportCompressedAudio(const std::string& path, int32_t* length, int
     // The progress runs over the stated length; a longer stream holds it at
     // its end.
     int64_t const progressEnd = std::max<int64_t>(expected, 1);
-    StartProgress(0, progressEnd, kTextImporting, 0, 0);
+    StartProgress(0, progressEnd, kCompressedTextImporting, 0, 0);
     // A press before the import began is not meant for it.
     ui::KeyPressedSinceLastPoll(ui::VK_ESCAPE);
     bool writing = true;

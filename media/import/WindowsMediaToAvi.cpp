@@ -25,7 +25,7 @@ namespace vistrel {
 
 namespace {
 
-    constexpr int32_t kTextImporting = 1899;
+    constexpr int32_t kWindowsMediaTextImporting = 1899;
     constexpr long kTextFileExists = 2073;
     constexpr long kButtonOverwrite = 2074;
     constexpr long kButtonCancel = 1948;
@@ -95,7 +95,7 @@ int TranscodeToAvi(IOVVideoStream* reader, IOVVideoExport* writer, const std::st
     ExportSettingsBlob blob = settings.Blob();
     bool const configured = writer->Configure(nullptr, 0, 1, 0, &blob) == win::S_OK;
 
-    StartProgress(0, std::max<int64_t>(duration, 1), kTextImporting, 0, 0);
+    StartProgress(0, std::max<int64_t>(duration, 1), kWindowsMediaTextImporting, 0, 0);
     int64_t frames = 0;
     int64_t lastTime = 0;
     if (configured && win::SUCCEEDED(reader->Start(0, 0, 0))) {

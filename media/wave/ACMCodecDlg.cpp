@@ -24,7 +24,7 @@ namespace vistrel {
 
 namespace {
 
-    QString Id(int id) { return QString::number(id); }
+    QString AcmId(int id) { return QString::number(id); }
 
     // The entries chosen last; -1 while none was.
     int s_lastCodecEntry = -1;
@@ -62,11 +62,11 @@ CACMCodec::CACMCodec(CACMExport* exporter, QWidget* parent)
     auto* top = new QHBoxLayout;
     top->setSpacing(12);
     auto* icon = new QLabel(this);
-    icon->setObjectName(Id(kDriverIcon));
+    icon->setObjectName(AcmId(kDriverIcon));
     icon->setFixedSize(32, 32);
     top->addWidget(icon, 0, Qt::AlignTop);
     auto* driver = new QLabel(this);
-    driver->setObjectName(Id(kDriverText));
+    driver->setObjectName(AcmId(kDriverText));
     driver->setWordWrap(true);
     driver->setMinimumWidth(320);
     top->addWidget(driver, 1);
@@ -74,7 +74,7 @@ CACMCodec::CACMCodec(CACMExport* exporter, QWidget* parent)
 
     auto* codecLabel = new QLabel(QStringLiteral("&Codec:"), this);
     auto* combo = new QComboBox(this);
-    combo->setObjectName(Id(kCodecCombo));
+    combo->setObjectName(AcmId(kCodecCombo));
     codecLabel->setBuddy(combo);
     for (const CodecEntry& entry : m_codecs)
         combo->addItem(QString::fromStdString(entry.name));
@@ -82,14 +82,14 @@ CACMCodec::CACMCodec(CACMExport* exporter, QWidget* parent)
     layout->addWidget(combo);
     auto* formatLabel = new QLabel(QStringLiteral("&Format:"), this);
     auto* list = new QListWidget(this);
-    list->setObjectName(Id(kFormatList));
+    list->setObjectName(AcmId(kFormatList));
     list->setMinimumHeight(140);
     formatLabel->setBuddy(list);
     layout->addWidget(formatLabel);
     layout->addWidget(list);
     layout->addWidget(new QLabel(QStringLiteral("Description:"), this));
     auto* features = new QLabel(this);
-    features->setObjectName(Id(kFeatureText));
+    features->setObjectName(AcmId(kFeatureText));
     features->setWordWrap(true);
     features->setForegroundRole(QPalette::PlaceholderText);
     layout->addWidget(features);
@@ -100,7 +100,7 @@ CACMCodec::CACMCodec(CACMExport* exporter, QWidget* parent)
     connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) { FillFormats(index); });
 }
 
-QWidget* CACMCodec::Control(int id) const { return findChild<QWidget*>(Id(id)); }
+QWidget* CACMCodec::Control(int id) const { return findChild<QWidget*>(AcmId(id)); }
 
 void CACMCodec::ForgetLastChoice()
 {

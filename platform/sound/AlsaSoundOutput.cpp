@@ -17,9 +17,9 @@ namespace vistrel::sound {
 namespace {
 
     /// Frames handed to the PCM per write, so that a reset waits at most this long.
-    constexpr snd_pcm_uframes_t kSliceFrames = 512;
+    constexpr snd_pcm_uframes_t kOutputSliceFrames = 512;
     /// Latency asked of the PCM, microseconds.
-    constexpr unsigned kLatencyUs = 100000;
+    constexpr unsigned kOutputLatencyUs = 100000;
 
     struct QueuedBuffer {
         const uint8_t* data;
@@ -60,7 +60,7 @@ namespace {
                 error = "The ring size is not a whole number of frames.";
                 return false;
             }
-            if (int const rc = OpenAlsaPcm(m_pcm, m_pcmName, SND_PCM_STREAM_PLAYBACK, format, kLatencyUs); rc < 0) {
+            if (int const rc = OpenAlsaPcm(m_pcm, m_pcmName, SND_PCM_STREAM_PLAYBACK, format, kOutputLatencyUs); rc < 0) {
                 error = snd_strerror(rc);
                 return false;
             }
@@ -69,11 +69,11 @@ namespace {
             m_done = std::move(done);
             m_ring.Assign(mode == SoundMode::Ring ? size_t(ringBytes) : 0, format.FrameBytes());
             if (mode == SoundMode::Ring) {
-                int64_t const latencyFrames = int64_t(format.rate) * kLatencyUs / 1000000;
+                int64_t const latencyFrames = int64_t(format.rate) * kOutputLatencyUs / 1000000;
                 m_leadFrames = std::max<int64_t>(1, std::min<int64_t>(latencyFrames, ringBytes / format.FrameBytes() / 4));
-                m_sliceFrames = std::min<int64_t>(int64_t(kSliceFrames), m_leadFrames);
+                m_sliceFrames = std::min<int64_t>(int64_t(kOutputSliceFrames), m_leadFrames);
             } else {
-                m_sliceFrames = int64_t(kSliceFrames);
+                m_sliceFrames = int64_t(kOutputSliceFrames);
             }
             m_written = 0;
             m_base = 0;
@@ -240,7 +240,7 @@ namespace {
                 bool last = false;
                 if (m_mode == SoundMode::Queued) {
                     QueuedBuffer& b = m_queue.front();
-                    size_t const n = std::min<size_t>(size_t(b.bytes - b.writtenBytes), kSliceFrames * frameBytes);
+                    size_t const n = std::min<size_t>(size_t(b.bytes - b.writtenBytes), kOutputSliceFrames * frameBytes);
                     slice.assign(b.data + b.writtenBytes, b.data + b.writtenBytes + n);
                     b.writtenBytes += int32_t(n);
                     last = b.bytes - b.writtenBytes < frameBytes;

@@ -16,7 +16,7 @@ namespace vistrel::sound {
 
 namespace {
 
-    struct HeldBuffer {
+    struct FileHeldBuffer {
         uint8_t* data;
         int32_t bytes;
         int32_t filled;
@@ -94,7 +94,7 @@ namespace {
                 return;
             m_capturing = false;
             if (!m_queue.empty() && m_queue.front().filled > 0) {
-                HeldBuffer const b = m_queue.front();
+                FileHeldBuffer const b = m_queue.front();
                 m_queue.pop_front();
                 Return(b);
             }
@@ -107,7 +107,7 @@ namespace {
                 return;
             m_capturing = false;
             while (!m_queue.empty()) {
-                HeldBuffer const b = m_queue.front();
+                FileHeldBuffer const b = m_queue.front();
                 m_queue.pop_front();
                 Return(b);
             }
@@ -136,7 +136,7 @@ namespace {
         }
 
     private:
-        void Return(const HeldBuffer& b)
+        void Return(const FileHeldBuffer& b)
         {
             bool const lost = m_lost;
             m_lost = false;
@@ -161,13 +161,13 @@ namespace {
                     m_lost = true;
                     break;
                 }
-                HeldBuffer& b = m_queue.front();
+                FileHeldBuffer& b = m_queue.front();
                 int64_t const frames = std::min<int64_t>(want, (b.bytes - b.filled) / frameBytes);
                 Read(b.data + b.filled, int32_t(frames * frameBytes));
                 b.filled += int32_t(frames * frameBytes);
                 m_framesTaken += frames;
                 if (b.filled >= b.bytes) {
-                    HeldBuffer const full = b;
+                    FileHeldBuffer const full = b;
                     m_queue.pop_front();
                     Return(full);
                 }
@@ -211,7 +211,7 @@ namespace {
         std::condition_variable m_wake;
         std::thread m_thread;
         int32_t m_listener = 0;
-        std::deque<HeldBuffer> m_queue;
+        std::deque<FileHeldBuffer> m_queue;
         bool m_open = false;
         bool m_capturing = false;
         bool m_quit = false;

@@ -20,7 +20,7 @@ const char* const kNullSoundDeviceName = "Null device (no sound card: nothing is
 
 namespace {
 
-    struct QueuedBuffer {
+    struct SimulatedQueuedBuffer {
         const uint8_t* data;
         int32_t bytes;
         int32_t playedBytes;
@@ -148,7 +148,7 @@ namespace {
             std::vector<void*> returned;
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
-                for (const QueuedBuffer& b : m_queue)
+                for (const SimulatedQueuedBuffer& b : m_queue)
                     returned.push_back(b.cookie);
                 m_queue.clear();
                 m_position = 0;
@@ -231,7 +231,7 @@ namespace {
                 int32_t const frameBytes = m_format.FrameBytes();
                 if (m_mode == SoundMode::Queued) {
                     while (frames > 0 && !m_queue.empty()) {
-                        QueuedBuffer& b = m_queue.front();
+                        SimulatedQueuedBuffer& b = m_queue.front();
                         int64_t const left = (b.bytes - b.playedBytes) / frameBytes;
                         int64_t const n = std::min(frames, left);
                         Emit(b.data + b.playedBytes, size_t(n * frameBytes));
@@ -305,7 +305,7 @@ namespace {
         int32_t m_listener = 0;
         std::atomic<bool> m_open { false };
         bool m_running = false;
-        std::deque<QueuedBuffer> m_queue;
+        std::deque<SimulatedQueuedBuffer> m_queue;
         SoundRing m_ring;
         int64_t m_position = 0;
         int64_t m_lastUs = 0;

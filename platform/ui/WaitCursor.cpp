@@ -3,7 +3,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-namespace vistrel::ui {
+namespace ui {
 
 WaitCursor::WaitCursor()
 {
@@ -19,4 +19,4 @@ WaitCursor::~WaitCursor()
         QGuiApplication::restoreOverrideCursor();
 }
 
-} // namespace vistrel::ui
+} // namespace ui

@@ -4,7 +4,7 @@
 // tests without one) it does nothing.
 // Thread: the user-interface thread.
 
-namespace vistrel::ui {
+namespace ui {
 
 class WaitCursor {
 public:
@@ -17,4 +17,4 @@ private:
     bool m_shown = false;
 };
 
-} // namespace vistrel::ui
+} // namespace ui

@@ -38,7 +38,7 @@ namespace {
 
     constexpr const char* kSection = "ARRANGER";
     // Display-type flag bit of the storyboard display.
-    constexpr int32_t kDisplayStoryboard = 0x100;
+    constexpr int32_t kViewDisplayStoryboard = 0x100;
     // Program option bits: tool tips, and the simple interface.
     constexpr int32_t kFlags2ToolTips = 0x8;
     constexpr long kActiveSlideshowText = 2109;
@@ -50,10 +50,10 @@ namespace {
     constexpr win::RECT kDiscArea { 0, 0, 1020, 312 };
     constexpr win::RECT kDiscAreaSmall { 0, 0, 796, 243 };
 
-    bool IsStoryboardDisplay(const ProjektInfo* project)
+    bool StoryboardShown(const ProjektInfo* project)
     {
         const int type = std::clamp(project->displayType, 0, 2);
-        return (Settings().DisplayFlagTable[type] & kDisplayStoryboard) != 0;
+        return (Settings().DisplayFlagTable[type] & kViewDisplayStoryboard) != 0;
     }
 
     SampleInfo* TrackAt(ProjektInfo* project, int index)
@@ -278,7 +278,7 @@ void CRud4View::LayoutTrackViews()
     if (layout.rowCount <= 0)
         return;
     layout.arrangerMode = project->arrangerMode != 0;
-    layout.storyboard = IsStoryboardDisplay(project);
+    layout.storyboard = StoryboardShown(project);
     for (int row = 0; row < layout.rowCount; ++row)
         if (services.IsStoryboardRow(project, TrackAt(project, layout.firstTrack + row), row)) {
             layout.storyboardRow = row;

@@ -31,7 +31,7 @@ namespace {
     // Snap flags of the release: the dragged marker is no snap target.
     constexpr int32_t kSnapReleaseFlags = 2;
 
-    int32_t ViewCount(const ProjektInfo* project) { return std::clamp(project->viewCount, 1, kProjektViewCount); }
+    int32_t RulerViewCount(const ProjektInfo* project) { return std::clamp(project->viewCount, 1, kProjektViewCount); }
 
     SampleInfo* FirstVisibleTrack(const ProjektInfo* project)
     {
@@ -61,7 +61,7 @@ bool InRulerBand(const ProjektInfo* project, int32_t x, int32_t y)
     const SampleInfo* track = project ? FirstVisibleTrack(project) : nullptr;
     if (!track)
         return false;
-    for (int32_t v = 0; v < ViewCount(project); ++v) {
+    for (int32_t v = 0; v < RulerViewCount(project); ++v) {
         const TrackView& view = track->views[v];
         if (x >= view[kViewLeft] - 5 && x <= view[kViewLeft] + view[kViewWidth] + 6 && y >= 0 && y < view[kViewTop])
             return true;
@@ -76,7 +76,7 @@ int32_t RulerMarkerAt(const ProjektInfo* project, int32_t x, int32_t y, PlayList
     if (!track)
         return -1;
     const int32_t rulerHeight = DrawStateOf(project).rulerHeight;
-    for (int32_t v = 0; v < ViewCount(project); ++v) {
+    for (int32_t v = 0; v < RulerViewCount(project); ++v) {
         const TrackView& view = track->views[v];
         if (x < view[kViewLeft] - 11 || x > view[kViewLeft] + view[kViewWidth] + 11
             || y < view[kViewTop] - rulerHeight + 4 || y > view[kViewTop] - 1)
@@ -130,7 +130,7 @@ bool SelectRangeAtRuler(ProjektInfo* project, int32_t x, int32_t y)
     if (!track)
         return false;
     const int32_t rulerHeight = DrawStateOf(project).rulerHeight;
-    for (int32_t v = 0; v < ViewCount(project); ++v) {
+    for (int32_t v = 0; v < RulerViewCount(project); ++v) {
         const TrackView& view = track->views[v];
         const int32_t top = view[kViewTop] - (rulerHeight + 2);
         if (y < top - 10 || y > top + 2 || x < view[kViewLeft] || x > view[kViewLeft] + view[kViewWidth])

@@ -11,7 +11,7 @@
 namespace vistrel {
 
 namespace {
-    int32_t Nearest(double x) { return RoundToLong(x, 0.5); }
+    int32_t NearestVolume(double x) { return RoundToLong(x, 0.5); }
 }
 
 bool GetVolumeLineBounds(VolumeLineBounds& out, const PlayListEntry* object, const SampleInfo* track,
@@ -23,7 +23,7 @@ bool GetVolumeLineBounds(VolumeLineBounds& out, const PlayListEntry* object, con
         return false;
     out.top = r.top;
     out.bottom = r.top + r.height;
-    const int32_t mid = Nearest((double(r.topValue) - r.bottomValue) / 2) + r.bottomValue;
+    const int32_t mid = NearestVolume((double(r.topValue) - r.bottomValue) / 2) + r.bottomValue;
     out.mid = RegionValueToY(r, mid);
     return true;
 }
@@ -47,10 +47,10 @@ int32_t VolumeToLineY(const PlayListEntry* object, const SampleInfo* track, cons
     const double v = object->volume / 65535.0;
     if (UsesLogVolumeLine(object)) {
         if (v > 1.0)
-            return b.mid + Nearest(20.0 * std::log10(v) / 10.0 * (b.top - b.mid));
-        return b.bottom + Nearest(v * (b.mid - b.bottom));
+            return b.mid + NearestVolume(20.0 * std::log10(v) / 10.0 * (b.top - b.mid));
+        return b.bottom + NearestVolume(v * (b.mid - b.bottom));
     }
-    return b.bottom + Nearest(v * (b.top - b.bottom));
+    return b.bottom + NearestVolume(v * (b.top - b.bottom));
 }
 
 int32_t VolumeLineOffset(const PlayListEntry* object, const SampleInfo* track, const ViewRegion& view,
@@ -60,7 +60,7 @@ int32_t VolumeLineOffset(const PlayListEntry* object, const SampleInfo* track, c
     if (!(SourceFlags(object) & kAudioSourceFlags))
         return y;
     if (object->volume < 0xFFFF)
-        return Nearest((1.0 - object->volume / 65535.0) * y);
+        return NearestVolume((1.0 - object->volume / 65535.0) * y);
     return 0;
 }
 
@@ -81,7 +81,7 @@ int32_t LineYToVolume(PlayListEntry* object, const SampleInfo* track, const View
     } else if (b.top != b.bottom) {
         v = (double(std::min(y, b.bottom)) - b.bottom) / (double(b.top) - b.bottom);
     }
-    object->volume = Nearest(v * 0xFFFF);
+    object->volume = NearestVolume(v * 0xFFFF);
     return object->volume;
 }
 

@@ -92,7 +92,7 @@ namespace {
         CopyViewLayoutToTracks(project, 0);
     }
 
-    void RedrawProjektWindow(ProjektInfo* project)
+    void RedrawProjektWindowForMode(ProjektInfo* project)
     {
         if (CRud4View* view = ViewOf(project)) {
             view->Invalidate();
@@ -180,7 +180,7 @@ void ToggleStoryboard(ProjektInfo* project)
     MarkProjektForRedraw(project);
     FitViewToStoryboard(project);
     Settings().ProjectDrawMode = project->displayType;
-    RedrawProjektWindow(project);
+    RedrawProjektWindowForMode(project);
 }
 
 } // namespace shell

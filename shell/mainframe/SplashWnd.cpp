@@ -9,7 +9,7 @@ namespace {
 bool s_enabled = false;
 bool s_made = false;
 CSplashWnd* s_window = nullptr;
-QWidget* s_mainFrame = nullptr;
+QWidget* s_splashMainFrame = nullptr;
 }  // namespace
 
 CSplashWnd::CSplashWnd()
@@ -40,7 +40,7 @@ void CSplashWnd::ShowSplash(QWidget* mainFrame)
     if (!s_enabled || s_made)
         return;
     s_made = true;
-    s_mainFrame = mainFrame;
+    s_splashMainFrame = mainFrame;
     auto splash = std::make_unique<CSplashWnd>();
     s_window = splash.get();
     if (!splash->Create(mainFrame)) {
@@ -55,8 +55,8 @@ void CSplashWnd::HideSplash()
 {
     delete s_window;
     s_window = nullptr;
-    if (s_mainFrame)
-        s_mainFrame->repaint();
+    if (s_splashMainFrame)
+        s_splashMainFrame->repaint();
 }
 
 bool CSplashWnd::Create(QWidget* mainFrame)

@@ -15,12 +15,12 @@ using namespace ui;
 
 namespace {
 
-constexpr int kTooltipsEnabled = 0x8;
+constexpr int kTipTooltipsEnabled = 0x8;
 constexpr int kBorder = 1; // SM_CXBORDER and SM_CYBORDER
 constexpr win::COLORREF kHeaderColour = 0xE1FFFF;
 constexpr win::COLORREF kBodyColour = 0xFFF0F0;
 
-bool TooltipsEnabled() { return (Settings().Flags2 & kTooltipsEnabled) != 0; }
+bool TooltipsEnabled() { return (Settings().Flags2 & kTipTooltipsEnabled) != 0; }
 
 }  // namespace
 

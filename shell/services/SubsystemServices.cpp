@@ -60,18 +60,18 @@ PlaybackService s_defaultPlayback;
 DiscLibraryService s_defaultDisc;
 FileManagerService s_defaultFileManager;
 MonitorService* s_monitor = nullptr;
-PlaybackService* s_playback = nullptr;
+PlaybackService* s_subsystemPlayback = nullptr;
 DiscLibraryService* s_disc = nullptr;
 FileManagerService* s_fileManager = nullptr;
 }  // namespace
 
 MonitorService& Monitor() { return s_monitor ? *s_monitor : s_defaultMonitor; }
-PlaybackService& Playback() { return s_playback ? *s_playback : s_defaultPlayback; }
+PlaybackService& Playback() { return s_subsystemPlayback ? *s_subsystemPlayback : s_defaultPlayback; }
 DiscLibraryService& DiscLibrary() { return s_disc ? *s_disc : s_defaultDisc; }
 FileManagerService& FileManager() { return s_fileManager ? *s_fileManager : s_defaultFileManager; }
 
 void RegisterMonitorService(MonitorService* service) { s_monitor = service; }
-void RegisterPlaybackService(PlaybackService* service) { s_playback = service; }
+void RegisterPlaybackService(PlaybackService* service) { s_subsystemPlayback = service; }
 void RegisterDiscLibraryService(DiscLibraryService* service) { s_disc = service; }
 void RegisterFileManagerService(FileManagerService* service) { s_fileManager = service; }
 

@@ -40,7 +40,7 @@ namespace vistrel {
 
 namespace {
 
-    QString Id(int id) { return QString::number(id); }
+    QString CleaningId(int id) { return QString::number(id); }
 
     // The switches Bypass takes away and OK gives back, in their order.
     constexpr int kBypassed[9] = { 12, 15, 13, 65, 66, 67, 19, 26, 74 };
@@ -79,7 +79,7 @@ CVideoCleaningDlg::CVideoCleaningDlg(PlayListEntry* object, ProjektInfo* project
     columns->setSpacing(12);
 
     m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(Id(kRestorationTabs));
+    m_tabs->setObjectName(CleaningId(kRestorationTabs));
     m_brightness = new CVCBrightnessContrast(m_tabs);
     m_colours = new CVCColors(m_tabs);
     m_sharpness = new CVCSharpness(m_tabs);
@@ -94,18 +94,18 @@ CVideoCleaningDlg::CVideoCleaningDlg(PlayListEntry* object, ProjektInfo* project
     auto* right = new QVBoxLayout;
     right->setSpacing(8);
     m_preview = new CVideoPicture(this);
-    m_preview->setObjectName(Id(kRestorationPreview));
+    m_preview->setObjectName(CleaningId(kRestorationPreview));
     m_preview->setFixedSize(kPreviewWidth, kPreviewHeight);
     right->addWidget(m_preview, 0, Qt::AlignHCenter);
     auto* position = new QHBoxLayout;
     position->setSpacing(8);
     position->addWidget(new QLabel(QStringLiteral("Position:"), this));
     m_position = new QSlider(Qt::Horizontal, this);
-    m_position->setObjectName(Id(kRestorationPosition));
+    m_position->setObjectName(CleaningId(kRestorationPosition));
     m_position->setStyleSheet(m_brightness->Row(kRestoreBrightness)->fader->styleSheet());
     position->addWidget(m_position, 1);
     m_time = new QLabel(this);
-    m_time->setObjectName(Id(kRestorationTime));
+    m_time->setObjectName(CleaningId(kRestorationTime));
     m_time->setMinimumWidth(88);
     m_time->setAlignment(Qt::AlignCenter);
     position->addWidget(m_time);
@@ -124,7 +124,7 @@ CVideoCleaningDlg::CVideoCleaningDlg(PlayListEntry* object, ProjektInfo* project
              Button { kRestorationStop, "\u25A0", "Stop", 44 }, Button { kRestorationPlay, "\u25B6", "Play", 66 },
              Button { kRestorationForward, "\u25B6\u25B6", "One frame forward", 44 } }) {
         auto* button = new QPushButton(QString::fromUtf8(b.text), this);
-        button->setObjectName(Id(b.id));
+        button->setObjectName(CleaningId(b.id));
         button->setToolTip(QString::fromUtf8(b.tip));
         button->setFixedWidth(b.width);
         button->setAutoDefault(false);
@@ -146,10 +146,10 @@ CVideoCleaningDlg::CVideoCleaningDlg(PlayListEntry* object, ProjektInfo* project
     layout->addLayout(columns, 1);
 
     auto* applyToAll = new QPushButton(QStringLiteral("Aplly to all"), this);
-    applyToAll->setObjectName(Id(kRestorationApplyToAll));
+    applyToAll->setObjectName(CleaningId(kRestorationApplyToAll));
     DialogButtonRow const row = AddOkCancelRow(*this, *layout, { applyToAll });
     m_bypass = new QCheckBox(QStringLiteral("Bypass FX"), this);
-    m_bypass->setObjectName(Id(kRestorationBypass));
+    m_bypass->setObjectName(CleaningId(kRestorationBypass));
     if (auto* buttons = qobject_cast<QHBoxLayout*>(layout->itemAt(layout->count() - 1)->layout())) {
         buttons->insertWidget(0, m_bypass);
         buttons->insertSpacing(1, 24);
@@ -425,7 +425,7 @@ void CVideoCleaningDlg::ShowMatchingPreset(CRestorationPage* page, int box)
         key = value(RestorationPresetEffects(box)[0]);
         break;
     }
-    if (QComboBox* combo = page->findChild<QComboBox*>(Id(box)))
+    if (QComboBox* combo = page->findChild<QComboBox*>(CleaningId(box)))
         combo->setCurrentIndex(MatchingRestorationPreset(box, key));
 }
 

@@ -23,7 +23,7 @@ namespace vistrel {
 
 namespace {
 
-    constexpr uint32_t kEndMarkerFlag = 512;
+    constexpr uint32_t kCommandEndMarkerFlag = 512;
 
     // Runs `step` with the object's intro marker set, restoring its third
     // flag word afterwards.
@@ -212,7 +212,7 @@ bool SetPictureObjectLength(ProjektInfo* project, PlayListEntry* object, int32_t
     if (endAtLength) {
         if (PlayListEntry* e = FindCursorEntry(project, "E")) {
             SetCursorEntryPos(project, e, project->length);
-            SetCursorEntryFlags(project, "E", kEndMarkerFlag);
+            SetCursorEntryFlags(project, "E", kCommandEndMarkerFlag);
         }
     }
     if (redraw) {

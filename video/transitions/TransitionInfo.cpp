@@ -26,16 +26,16 @@ namespace {
 
     int32_t RateOf(const ProjektInfo* project) { return project && project->rate > 0 ? project->rate : kDefaultRate; }
 
-    int32_t SourceFlags(const PlayListEntry* object)
+    int32_t InfoSourceFlags(const PlayListEntry* object)
     {
         return object && object->sourceTrack ? object->sourceTrack->sampleFlags : 0;
     }
 
-    PlayListEntry* RawNext(const PlayListEntry* object)
+    PlayListEntry* InfoRawNext(const PlayListEntry* object)
     {
         return object ? AsEntry(NextNode(&object->node)) : nullptr;
     }
-    PlayListEntry* RawPrev(const PlayListEntry* object)
+    PlayListEntry* InfoRawPrev(const PlayListEntry* object)
     {
         return object ? AsEntry(PrevNode(&object->node)) : nullptr;
     }
@@ -52,12 +52,12 @@ namespace {
     // or -1.
     int32_t AttachedKind(const PlayListEntry* attached, const PlayListEntry* right)
     {
-        if (SourceFlags(attached) & kSampleVisualEffect)
+        if (InfoSourceFlags(attached) & kSampleVisualEffect)
             return kTransitionPlugIn;
         const PlayListEntry* matte = right ? right : attached;
-        if ((SourceFlags(matte) & kSampleVideo) && (matte->flags4 & kEntryMatteTransition))
+        if ((InfoSourceFlags(matte) & kSampleVideo) && (matte->flags4 & kEntryMatteTransition))
             return kTransitionMatte;
-        if ((SourceFlags(attached) & kSampleVideo) && (attached->flags4 & kEntryMatteTransition))
+        if ((InfoSourceFlags(attached) & kSampleVideo) && (attached->flags4 & kEntryMatteTransition))
             return kTransitionMatte;
         return -1;
     }
@@ -250,10 +250,10 @@ bool CTransitionInfo::ReadFromObject(PlayListEntry* object)
     if (!object)
         return false;
     if (object->flags3 & kEntryIntroMarker) {
-        PlayListEntry* before = RawPrev(object);
+        PlayListEntry* before = InfoRawPrev(object);
         return ReadBetween(nullptr, object, IsAttachedTransition(before) ? before : nullptr);
     }
-    PlayListEntry* next = RawNext(object);
+    PlayListEntry* next = InfoRawNext(object);
     return ReadBetween(object, next, IsAttachedTransition(next) ? next : nullptr);
 }
 

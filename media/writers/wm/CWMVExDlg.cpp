@@ -17,7 +17,7 @@ namespace vistrel {
 
 namespace {
 
-    QString Id(int id) { return QString::number(id); }
+    QString WmvId(int id) { return QString::number(id); }
     QString Q(const std::string& text) { return QString::fromStdString(text); }
 
     // The defaults of the clip's texts.
@@ -41,14 +41,14 @@ CWMVExDlg::CWMVExDlg(uint32_t flags, const std::string& title, QWidget* parent)
     layout->setSpacing(8);
     layout->addWidget(new QLabel(QStringLiteral("Please choose a profile for the Windows Media file:"), this));
     auto* list = new QListWidget(this);
-    list->setObjectName(Id(kWmProfileList));
+    list->setObjectName(WmvId(kWmProfileList));
     list->setMinimumHeight(150);
     layout->addWidget(list);
 
     auto* form = new QFormLayout;
     auto edit = [&](int id, const char* label) {
         auto* e = new QLineEdit(this);
-        e->setObjectName(Id(id));
+        e->setObjectName(WmvId(id));
         form->addRow(QString::fromUtf8(label), e);
         return e;
     };
@@ -60,7 +60,7 @@ CWMVExDlg::CWMVExDlg(uint32_t flags, const std::string& title, QWidget* parent)
 
     // The hidden switches and buttons: their values pass through.
     auto hidden = [&](QWidget* w, int id) {
-        w->setObjectName(Id(id));
+        w->setObjectName(WmvId(id));
         w->setVisible(false);
         layout->addWidget(w);
     };
@@ -116,7 +116,7 @@ CWMVExDlg::CWMVExDlg(uint32_t flags, const std::string& title, QWidget* parent)
     resize(460, sizeHint().height());
 }
 
-QWidget* CWMVExDlg::Control(int id) const { return findChild<QWidget*>(Id(id)); }
+QWidget* CWMVExDlg::Control(int id) const { return findChild<QWidget*>(WmvId(id)); }
 
 void CWMVExDlg::UpdateButtons()
 {
