@@ -517,7 +517,7 @@ PlacementKernel BestPlacementKernel() noexcept
 }
 
 int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, double top, double width,
-    double height, PlacementKernel kernel)
+    double height, PlacementKernel kernel, const PlacedRows* placed)
 {
     if (!source || !destination || DIBBitCount(source) != 24 || DIBBitCount(destination) != 24)
         return 0;
@@ -531,15 +531,24 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
     int32_t const x1 = int32_t(std::min(double(dw), std::ceil(right)));
     int32_t const y0 = int32_t(std::max(0.0, std::floor(top)));
     int32_t const y1 = int32_t(std::min(double(dh), std::ceil(bottom)));
-    if (x1 <= x0 || y1 <= y0)
+    int64_t const dStride = DIBRowStride(dw, 24);
+    uint8_t* dPixels = PackedDIBPixels(destination);
+    // Hands rows top-down from `from` up to `to` over.
+    auto handOver = [&](int32_t from, int32_t to) {
+        if (placed && placed->finish)
+            for (int32_t y = from; y < to; ++y)
+                placed->finish(placed->context, dPixels + int64_t(dh - 1 - y) * dStride, dh - 1 - y);
+    };
+    if (x1 <= x0 || y1 <= y0) {
+        handOver(0, dh);
         return 1;
+    }
+    handOver(0, y0);
     // The vector forms read 16 bytes of a source row at a time (a pair left
     // to the plain form still reads them, from the row's start).
     if (!PlacementKernelRunnable(kernel) || int64_t(sw) * 3 < 16)
         kernel = PlacementKernel::Plain;
 
-    int64_t const dStride = DIBRowStride(dw, 24);
-    uint8_t* dPixels = PackedDIBPixels(destination);
     double const scaleX = sw / width, scaleY = sh / height;
 
     Scratch& s = ThreadScratch();
@@ -646,6 +655,7 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
                 for (int c = 0; c < 3; ++c)
                     d[i * 3 + c] = CoverBlend(value(i, c), d[i * 3 + c], cover);
             }
+            handOver(y, y + 1);
             continue;
         }
         uint8_t* runStart = d + int64_t(l.first) * 3;
@@ -675,7 +685,9 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
             edge(0);
         for (int32_t i = l.last; i < columns; ++i)
             edge(i);
+        handOver(y, y + 1);
     }
+    handOver(y1, dh);
     return 1;
 }
 

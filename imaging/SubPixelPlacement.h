@@ -50,11 +50,24 @@ struct PixelPlane {
 int PlaceSubPixelRows(const PixelPlane& source, const PixelPlane& destination, double left, double top, double width,
     double height);
 
+/// What is done to each row of the destination as soon as the placement has
+/// left it as it stays, while its bytes are still in the cache: `finish`
+/// gets `context`, the row's first byte and its index in memory (0 the
+/// bottom row). The rows come top-down (memory rows from the height - 1
+/// down to 0), every row of the destination once, those outside the
+/// rectangle too, so that a pass over the whole picture after the placement
+/// can be made row by row instead.
+struct PlacedRows {
+    void (*finish)(void* context, uint8_t* row, int32_t memoryRow) = nullptr;
+    void* context = nullptr;
+};
+
 /// Places the whole 24-bit `source` into `destination` (24-bit) at
-/// (`left`, `top`), `width` x `height` in top-down destination pixels.
-/// Returns 1, or 0 for bad arguments (nothing written). A kernel this
-/// processor cannot run falls back to the plain form.
+/// (`left`, `top`), `width` x `height` in top-down destination pixels,
+/// handing each row to `placed` when given. Returns 1, or 0 for bad
+/// arguments (nothing written, no row handed over). A kernel this processor
+/// cannot run falls back to the plain form.
 int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, double top, double width,
-    double height, PlacementKernel kernel = BestPlacementKernel());
+    double height, PlacementKernel kernel = BestPlacementKernel(), const PlacedRows* placed = nullptr);
 
 } // namespace vistrel

@@ -131,6 +131,50 @@ __attribute__((target("ssse3"))) void TitleKeySixteen(uint8_t* f, const uint8_t*
     }
 }
 
+// 16 bytes from `a` in the low half, 16 from `b` in the high one.
+__attribute__((target("avx2"))) inline __m256i LoadTwoHalves(const uint8_t* a, const uint8_t* b)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(b)), 1);
+}
+
+// TitleKeySixteen on 32 pixels, pixels 0 .. 15 in the low 128-bit halves
+// and 16 .. 31 in the high ones: the shuffles stay inside their halves, so
+// the spread tables serve both.
+__attribute__((target("avx2"))) void TitleKeyThirtyTwo(uint8_t* f, const uint8_t* l, const uint8_t* m)
+{
+    __m256i const zero = _mm256_setzero_si256();
+    __m256i const k = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m));
+    __m256i const full = _mm256_set1_epi16(256);
+    for (int r = 0; r < 3; ++r) {
+        __m256i const kb = _mm256_shuffle_epi8(
+            k, _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kSpread.spread[r]))));
+        __m256i const fv = LoadTwoHalves(f + 16 * r, f + 48 + 16 * r);
+        __m256i const lv = LoadTwoHalves(l + 16 * r, l + 48 + 16 * r);
+        __m256i const lo = _mm256_srli_epi16(
+            _mm256_mullo_epi16(_mm256_unpacklo_epi8(fv, zero), _mm256_sub_epi16(full, _mm256_unpacklo_epi8(kb, zero))),
+            8);
+        __m256i const hi = _mm256_srli_epi16(
+            _mm256_mullo_epi16(_mm256_unpackhi_epi8(fv, zero), _mm256_sub_epi16(full, _mm256_unpackhi_epi8(kb, zero))),
+            8);
+        __m256i mixed = _mm256_adds_epu8(lv, _mm256_packus_epi16(lo, hi));
+        __m256i const opaque = _mm256_cmpeq_epi8(_mm256_max_epu8(kb, _mm256_set1_epi8(char(253))), kb);
+        __m256i const clear = _mm256_cmpeq_epi8(_mm256_min_epu8(kb, _mm256_set1_epi8(2)), kb);
+        mixed = _mm256_blendv_epi8(mixed, lv, opaque);
+        mixed = _mm256_blendv_epi8(mixed, fv, clear);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + 16 * r), _mm256_castsi256_si128(mixed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + 48 + 16 * r), _mm256_extracti128_si256(mixed, 1));
+    }
+}
+
+// True when the 32 mask bytes from `m` on are all at most 2.
+__attribute__((target("avx2"))) bool ThirtyTwoTransparent(const uint8_t* m)
+{
+    __m256i const v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(m));
+    return _mm256_movemask_epi8(_mm256_cmpeq_epi8(_mm256_subs_epu8(v, _mm256_set1_epi8(2)), _mm256_setzero_si256()))
+        == -1;
+}
+
 #endif
 
 } // namespace
@@ -175,7 +219,10 @@ void AlphaKeyWhereBlackIsTransparent(const BlendRegion& r, const uint8_t* mask, 
     bool const skipRuns = variant != KernelVariant::Plain;
 #if defined(__x86_64__) || defined(__i386__)
     static bool const haveSsse3 = __builtin_cpu_supports("ssse3");
+    static bool const haveAvx2 = __builtin_cpu_supports("avx2");
     bool const titleRuns = skipRuns && haveSsse3 && titleSource && alpha >= 255;
+    // A title's pixels 32 at a time where the processor has AVX2.
+    bool const wideTitleRuns = titleRuns && haveAvx2;
 #else
     bool const titleRuns = false;
 #endif
@@ -184,6 +231,12 @@ void AlphaKeyWhereBlackIsTransparent(const BlendRegion& r, const uint8_t* mask, 
         const uint8_t* l = r.layer + int64_t(y) * r.rowBytes;
         const uint8_t* m = mask + int64_t(y) * maskStride;
         int32_t x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+        if (wideTitleRuns)
+            for (; x + 32 <= r.width; x += 32)
+                if (!ThirtyTwoTransparent(m + x))
+                    TitleKeyThirtyTwo(f + 3 * x, l + 3 * x, m + x);
+#endif
         if (skipRuns)
             for (; x + 16 <= r.width; x += 16) {
                 if (SixteenTransparent(m + x))

@@ -240,6 +240,49 @@ bool BlendOverScaledMatte(PackedDIB* frame, const PackedDIB* layer, const Packed
     return true;
 }
 
+bool BlendAddsLayer(PlayListEntry& object, const PackedDIB* mask)
+{
+    uint32_t const mode = VideoFlags(object);
+    if (mode
+        & (kVideoRelief | kVideoGreenKey | kVideoWhiteKey | kVideoBlackKey | kVideoColourRangeKey | kVideoBlueKey
+            | kVideoOpaque | kVideoPictureKey))
+        return false;
+    return !mask
+        || !(KeyedOnMask(object) || UsesAlphaPlane(object, true) || (SecondVideoFlags(object) & kVideoMaskBuilt));
+}
+
+void AddLayerRow(PackedDIB* frame, const uint8_t* layerRow, int32_t memoryRow, const win::RECT* clip)
+{
+    if (!frame || !layerRow)
+        return;
+    int32_t const width = DIBWidth(frame), height = DIBHeight(frame);
+    win::RECT const c = ClampRect(clip, width, height);
+    if (c.right <= c.left || c.bottom <= c.top || memoryRow < height - c.bottom || memoryRow >= height - c.top)
+        return;
+    int32_t const rowBytes = int32_t((int64_t(width) * 3 + 3) & ~int64_t(3));
+    int64_t const at = int64_t(c.left) * 3;
+    AddBlend({ PackedDIBPixels(frame) + int64_t(memoryRow) * rowBytes + at, layerRow + at, c.right - c.left, 1,
+        rowBytes });
+}
+
+bool ScaledMatteRowsFor(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* matteSource,
+    PlayListEntry* object, std::optional<ScaledMatteRows>& rows)
+{
+    if (!frame || !layer || !matteSource || !object || DIBBitCount(frame) != 24 || DIBBitCount(layer) != 24
+        || DIBBitCount(matteSource) != 24)
+        return false;
+    int32_t const width = DIBWidth(frame), height = DIBHeight(frame);
+    int32_t const sourceWidth = DIBWidth(matteSource), sourceHeight = DIBHeight(matteSource);
+    if (DIBWidth(layer) != width || DIBHeight(layer) != height
+        || !ScaleLinearMatchesToolkit(sourceWidth, sourceHeight, width, height))
+        return false;
+    KeyThresholds const t = MatteThresholds(*object);
+    rows.emplace(PackedDIBPixels(frame), PackedDIBPixels(layer), width, height,
+        int32_t((int64_t(width) * 3 + 3) & ~int64_t(3)), PackedDIBPixels(matteSource), sourceWidth, sourceHeight,
+        int32_t((int64_t(sourceWidth) * 3 + 3) & ~int64_t(3)), t.lower, t.upper);
+    return true;
+}
+
 int32_t KeyModeIndicator(const PlayListEntry* object)
 {
     int32_t const kind = SourceKind(object);

@@ -11,8 +11,10 @@
 
 #include "imaging/PackedDIB.h"
 #include "platform/win/WinTypes.h"
+#include "video/ScaledMatte.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vistrel {
@@ -62,6 +64,25 @@ void BlendLayer(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* mask,
 /// scales the matte and blends).
 bool BlendOverScaledMatte(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* matteSource,
     PlayListEntry* object);
+
+/// True when BlendLayer(frame, layer, `mask`, no matte, no transition,
+/// `object`, clip) adds the layer to the frame (the saturating addition over
+/// the clip), whatever picture the layer holds.
+bool BlendAddsLayer(PlayListEntry& object, const PackedDIB* mask);
+
+/// That addition for memory row `memoryRow` (0 the bottom row) alone, the
+/// layer's row at `layerRow`: the row's part of the clip, clamped to the
+/// frame as BlendLayer clamps it. Every row of a layer added so gives
+/// BlendLayer's bytes.
+void AddLayerRow(PackedDIB* frame, const uint8_t* layerRow, int32_t memoryRow, const win::RECT* clip);
+
+/// BlendOverScaledMatte row by row, for picture B's rows as they come from
+/// the placement: true, and `rows` made for the mix into `frame` over
+/// `layer`, when BlendOverScaledMatte would mix these pictures; else false
+/// and `rows` untouched. Each memory row mixed once by rows->MixRow gives
+/// BlendOverScaledMatte's bytes.
+bool ScaledMatteRowsFor(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* matteSource,
+    PlayListEntry* object, std::optional<ScaledMatteRows>& rows);
 
 /// True when the object keys through its mask: a measure-key mode is set and
 /// its source is neither a title nor a picture using its file's alpha with

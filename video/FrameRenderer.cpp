@@ -28,6 +28,7 @@
 #include "imaging/FastMem.h"
 #include "imaging/ObjectPictures.h"
 #include "imaging/PictureProjects.h"
+#include "imaging/SubPixelPlacement.h"
 #include "video/BlendLayer.h"
 #include "video/LayerRendering.h"
 #include "video/PictureClipping.h"
@@ -44,6 +45,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 
 namespace vistrel {
@@ -109,8 +111,9 @@ void FreeNodes(LayerList& list)
 }
 
 // Renders a transition neighbour into `buffer`; true when it was an object.
+// `finished` as for RenderObjectLayer.
 bool RenderTransitionNeighbour(const LayerNode* neighbour, int32_t time, const win::RECT& area, PackedDIB* buffer,
-    int32_t bufferSize)
+    int32_t bufferSize, const PlacedRows* finished = nullptr)
 {
     if (!buffer)
         return false;
@@ -125,8 +128,36 @@ bool RenderTransitionNeighbour(const LayerNode* neighbour, int32_t time, const w
     PlayListEntry* object = neighbour->object;
     win::RECT clip { 0, 0, DIBWidth(buffer), DIBHeight(buffer) };
     RenderObjectLayer(object->sourceProjekt, neighbour->track, object, ObjectSourcePosition(object, time), time, 0,
-        area, buffer, nullptr, &clip, 0);
+        area, buffer, nullptr, &clip, 0, finished);
     return true;
+}
+
+// A layer's rows added into the frame as they come from the placement,
+// where the blend adds them (the clip the placement has set by then).
+struct AddedRows {
+    PackedDIB* frame = nullptr;
+    const win::RECT* clip = nullptr;
+    int32_t added = 0;
+};
+
+void AddPlacedRow(void* context, uint8_t* row, int32_t memoryRow)
+{
+    auto& added = *static_cast<AddedRows*>(context);
+    AddLayerRow(added.frame, row, memoryRow, added.clip);
+    ++added.added;
+}
+
+// Picture B's rows mixed over the matte as they come from the placement.
+struct MatteRowsMix {
+    ScaledMatteRows* rows = nullptr;
+    int32_t mixed = 0;
+};
+
+void MixMatteRow(void* context, uint8_t*, int32_t memoryRow)
+{
+    auto& mix = *static_cast<MatteRowsMix*>(context);
+    mix.rows->MixRow(memoryRow);
+    ++mix.mixed;
 }
 
 // The neighbour of node `index` in `direction` (+1 forwards, -1 backwards),
@@ -264,28 +295,50 @@ PlayListEntry* ComposeTransitions(LayerList& list, int32_t time, const win::RECT
         MoveOutOfFrame(list, buffers);
         if (RenderTransitionNeighbour(a >= 0 ? &list[size_t(a)] : nullptr, time, area, buffers.frame, buffers.bufferSize))
             result = list[size_t(a)].object;
-        if (RenderTransitionNeighbour(b >= 0 ? &list[size_t(b)] : nullptr, time, area, buffers.layer, buffers.bufferSize))
+        LayerNode& node = list[size_t(i)];
+        bool const matteKind = !IsPlugInEffect(object) && buffers.transition;
+        // The transition object's own media is the matte. When it is only
+        // its picture scaled to the frame, the mix reads the picture and
+        // scales what it needs of it; when the matte is a video's frame and
+        // picture B a photo (their pictures kept apart, so that placing B
+        // cannot drop the matte's), each of B's rows is mixed as soon as it
+        // is placed, while it is in the cache.
+        int32_t const position = ObjectSourcePosition(object, time);
+        const PackedDIB* matte = nullptr;
+        bool matteFetched = false;
+        std::optional<ScaledMatteRows> matteRows;
+        MatteRowsMix mix;
+        PlacedRows const mixRows { &MixMatteRow, &mix };
+        const LayerNode* neighbourB = b >= 0 ? &list[size_t(b)] : nullptr;
+        if (matteKind && (Kind(object) & kSampleVideo) && neighbourB && !neighbourB->prepared && neighbourB->object
+            && (Kind(neighbourB->object) & kSamplePicture)
+            && !(Kind(neighbourB->object) & (kSampleVideo | kSampleTitle))) {
+            matte = WholeLayerScaleSource(
+                object->sourceProjekt, node.track, object, position, time, area, buffers.transition, 0);
+            matteFetched = true;
+            if (matte && ScaledMatteRowsFor(buffers.frame, buffers.layer, matte, object, matteRows))
+                mix.rows = &*matteRows;
+        }
+        if (RenderTransitionNeighbour(neighbourB, time, area, buffers.layer, buffers.bufferSize,
+                mix.rows ? &mixRows : nullptr))
             result = list[size_t(b)].object;
         if (a < 0 && b < 0)
             continue;
-        LayerNode& node = list[size_t(i)];
         if (IsPlugInEffect(object)) {
             PlugInTransitionStep const step { node.track, time };
             BlendLayer(buffers.frame, buffers.layer, nullptr, nullptr, &step, object, nullptr);
         } else if (buffers.transition) {
-            // The transition object's own media is the matte. When it is
-            // only its picture scaled to the frame, the mix reads the
-            // picture and scales what it needs of it.
-            int32_t const position = ObjectSourcePosition(object, time);
-            const PackedDIB* matte = WholeLayerScaleSource(
-                object->sourceProjekt, node.track, object, position, time, area, buffers.transition, 0);
+            if (!matteFetched)
+                matte = WholeLayerScaleSource(
+                    object->sourceProjekt, node.track, object, position, time, area, buffers.transition, 0);
             if (matte) {
                 // The effects keep the pixels; they still set the blend's alpha.
                 win::RECT clip { 0, 0, DIBWidth(buffers.transition), DIBHeight(buffers.transition) };
                 RenderEffects().ApplyObjectPictureEffects(
                     buffers.transition, nullptr, area, &clip, object, node.track, time, 0, 0);
             }
-            if (!matte || !BlendOverScaledMatte(buffers.frame, buffers.layer, matte, object)) {
+            bool const mixed = mix.rows && mix.mixed == DIBHeight(buffers.frame);
+            if (!mixed && (!matte || !BlendOverScaledMatte(buffers.frame, buffers.layer, matte, object))) {
                 ClearPixels(buffers.transition);
                 RenderObjectLayer(object->sourceProjekt, node.track, object, position, time, 0, area,
                     buffers.transition, nullptr, nullptr, 0);
@@ -371,9 +424,16 @@ PlayListEntry* ComposeLayers(LayerList& list, int32_t time, const win::RECT& are
             continue;
         }
         // A layer whose source gives no picture is not blended: the layer
-        // buffer still holds an earlier layer.
+        // buffer still holds an earlier layer. A layer the blend adds to
+        // the frame is added row by row as it is placed, while each row is
+        // in the cache, when the placement hands its rows over.
+        AddedRows added { buffers.frame, &clip };
+        PlacedRows const addRows { &AddPlacedRow, &added };
+        bool const adds = BlendAddsLayer(*object, buffers.mask)
+            && DIBWidth(buffers.layer) == W && DIBHeight(buffers.layer) == H;
         if (RenderObjectLayer(object->sourceProjekt, node.track, object, position, time, n, area, buffers.layer,
-                buffers.mask, &clip, 0))
+                buffers.mask, &clip, 0, adds ? &addRows : nullptr)
+            && !(adds && added.added == H))
             BlendLayer(buffers.frame, buffers.layer, buffers.mask, nullptr, nullptr, object, &clip);
     }
     if (n == 1 && direct)

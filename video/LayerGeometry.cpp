@@ -256,7 +256,8 @@ void ResetLayerMask(const PlayListEntry& object, PackedDIB* mask)
 }
 
 int ScaleIntoLayer(PackedDIB* layer, PackedDIB* mask, const PackedDIB* source, const PackedDIB* sourcePlane,
-    win::RECT& clip, double left, double top, double width, double height, bool animated, bool keyed)
+    win::RECT& clip, double left, double top, double width, double height, bool animated, bool keyed,
+    const PlacedRows* placed)
 {
     if (!layer || !source)
         return 0;
@@ -265,13 +266,13 @@ int ScaleIntoLayer(PackedDIB* layer, PackedDIB* mask, const PackedDIB* source, c
     PackedDIB* maskOut = withPlane ? mask : nullptr;
     int32_t const W = DIBWidth(layer), H = DIBHeight(layer);
     if (animated) {
-        int const ok = plane ? WarpDIBToRect(source, plane, layer, maskOut, left, top, width, height)
-                             : PlaceSubPixel(source, layer, left, top, width, height);
+        // The clip first: whoever takes the placed rows reads it.
         if (clip.right - clip.left < W)
             clip.right += 1;
         if (clip.bottom - clip.top < H)
             clip.top -= 1;
-        return ok;
+        return plane ? WarpDIBToRect(source, plane, layer, maskOut, left, top, width, height)
+                     : PlaceSubPixel(source, layer, left, top, width, height, BestPlacementKernel(), placed);
     }
     int32_t const cw = clip.right - clip.left, ch = clip.bottom - clip.top;
     if (cw <= 0 || ch <= 0)
@@ -319,7 +320,8 @@ const PackedDIB* SourcePlane(ProjektInfo* sourceProject, const PlayListEntry& ob
 } // namespace
 
 void RenderGeometryPlain(ProjektInfo* sourceProject, SampleInfo* track, PlayListEntry& object, int32_t time,
-    const win::RECT& area, PackedDIB* layer, PackedDIB* mask, win::RECT& clip, const PackedDIB* source)
+    const win::RECT& area, PackedDIB* layer, PackedDIB* mask, win::RECT& clip, const PackedDIB* source,
+    const PlacedRows* placed)
 {
     const PackedDIB* title = (SourceKind(&object) & kSampleTitle) ? source : nullptr;
     LayerGeometry const g = ComputeGeometry(object, track, time, area, title);
@@ -344,7 +346,7 @@ void RenderGeometryPlain(ProjektInfo* sourceProject, SampleInfo* track, PlayList
             keyed = keyBuilt = true;
     }
     ScaleIntoLayer(layer, mask, source, SourcePlane(sourceProject, object, keyBuilt), clip, area.left + g.left,
-        area.top + g.top, g.width, g.height, g.animated, keyed);
+        area.top + g.top, g.width, g.height, g.animated, keyed, placed);
 }
 
 void RenderGeometryRotated(ProjektInfo* sourceProject, SampleInfo* track, PlayListEntry& object, int32_t time,

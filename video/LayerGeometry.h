@@ -17,6 +17,7 @@ namespace vistrel {
 struct PlayListEntry;
 struct ProjektInfo;
 struct SampleInfo;
+struct PlacedRows;
 
 /// Where the picture lies: doubles, top-down, and whether a curve or an
 /// animated title position takes part.
@@ -65,17 +66,22 @@ void ResetLayerMask(const PlayListEntry& object, PackedDIB* mask);
 /// rectangle, then the clip grows by one pixel to the right and upwards
 /// where it is inside the layer. Otherwise the integer clip rectangle, with
 /// the bilinear scalers when the zoom-quality setting asks for them, else
-/// nearest neighbour. Returns 1 on success.
+/// nearest neighbour. Returns 1 on success. `placed`, when given, gets every
+/// row of the layer as the sub-pixel placement of a picture without plane
+/// leaves it (see PlacedRows); the other placements hand no row over.
 int ScaleIntoLayer(PackedDIB* layer, PackedDIB* mask, const PackedDIB* source, const PackedDIB* sourcePlane,
-    win::RECT& clip, double left, double top, double width, double height, bool animated, bool keyed);
+    win::RECT& clip, double left, double top, double width, double height, bool animated, bool keyed,
+    const PlacedRows* placed = nullptr);
 /// The same with an integer rectangle, not animated.
 int ScaleIntoRect(PackedDIB* layer, PackedDIB* mask, const PackedDIB* source, const PackedDIB* sourcePlane,
     win::RECT& rect, bool keyed);
 
 /// Places the source picture into the layer without rotation and sets the
-/// clip; the uncovered part gets the key's background colour.
+/// clip; the uncovered part gets the key's background colour. `placed` as
+/// for ScaleIntoLayer.
 void RenderGeometryPlain(ProjektInfo* sourceProject, SampleInfo* track, PlayListEntry& object, int32_t time,
-    const win::RECT& area, PackedDIB* layer, PackedDIB* mask, win::RECT& clip, const PackedDIB* source);
+    const win::RECT& area, PackedDIB* layer, PackedDIB* mask, win::RECT& clip, const PackedDIB* source,
+    const PlacedRows* placed = nullptr);
 /// Places the source picture turned by the rotation; the clip becomes the
 /// bounding box of the turned rectangle.
 void RenderGeometryRotated(ProjektInfo* sourceProject, SampleInfo* track, PlayListEntry& object, int32_t time,

@@ -7,11 +7,14 @@
 #include "engine/core/ProgramSettings.h"
 #include "imaging/BmpConvert.h"
 #include "imaging/FastMem.h"
+#include "imaging/SubPixelPlacement.h"
 #include "platform/ByteOrder.h"
 #include "video/LayerGeometry.h"
 #include "video/RenderServices.h"
 #include "video/StopWatch.h"
 #include "video/VideoFields.h"
+#include "video/effects/ObjectPictureEffects.h"
+#include "video/effects/PixelEffects.h"
 
 #include <cmath>
 
@@ -21,6 +24,34 @@ namespace {
 
 constexpr int32_t kUpperFieldFirst = 0x10000;
 constexpr int32_t kLowerFieldFirst = 0x20000;
+
+// A placed row through the picture effects made row by row, then on to
+// whoever takes the finished rows.
+struct RowChain {
+    LayerRowFinish finish;
+    bool effects = false;
+    const PlacedRows* then = nullptr;
+};
+
+void FinishChainedRow(void* context, uint8_t* row, int32_t memoryRow)
+{
+    auto& chain = *static_cast<RowChain*>(context);
+    if (chain.effects)
+        FinishLayerRow(&chain.finish, row, memoryRow);
+    else
+        ++chain.finish.rows;
+    if (!chain.then || !chain.then->finish)
+        return;
+    // A smoothed pair's upper row is done only with its lower one: both go
+    // on when the lower one comes.
+    if (chain.effects && chain.finish.smoothPairs) {
+        if (memoryRow % 2)
+            return;
+        if (memoryRow + 1 < chain.finish.height)
+            chain.then->finish(chain.then->context, row + chain.finish.stride, memoryRow + 1);
+    }
+    chain.then->finish(chain.then->context, row, memoryRow);
+}
 
 } // namespace
 
@@ -80,7 +111,7 @@ const PackedDIB* GetObjectSourceFrame(ProjektInfo* sourceProject, PlayListEntry*
 
 bool RenderObjectLayer(ProjektInfo* sourceProject, SampleInfo* track, PlayListEntry* object, int32_t sourcePosition,
     int32_t time, int32_t layerIndex, const win::RECT& area, PackedDIB* layer, PackedDIB* mask, win::RECT* clip,
-    int32_t flags)
+    int32_t flags, const PlacedRows* finished)
 {
     if (!object || !layer)
         return false;
@@ -97,10 +128,29 @@ bool RenderObjectLayer(ProjektInfo* sourceProject, SampleInfo* track, PlayListEn
     win::RECT& c = clip ? *clip : ownClip;
     {
         StageTimer geometry(VideoStage::MoveZoomRot);
-        if (SwitchOn(*object, kParamRotation) || CurveOn(*object, kParamRotation))
+        if (SwitchOn(*object, kParamRotation) || CurveOn(*object, kParamRotation)) {
             RenderGeometryRotated(sourceProject, track, *object, time, area, layer, mask, c, source);
-        else
-            RenderGeometryPlain(sourceProject, track, *object, time, area, layer, mask, c, source);
+        } else {
+            // When the effects only darken the rows and smooth their pairs,
+            // each row is finished right after it is placed, while it is in
+            // the cache, instead of in a pass over the layer afterwards.
+            RowChain chain;
+            chain.then = finished;
+            PlacedRows const placed { &FinishChainedRow, &chain };
+            bool const byRow = DIBBitCount(layer) == 24
+                && RenderEffects().PictureEffectsByRow(
+                    object, track, time, flags, chain.finish.factor, chain.finish.smoothPairs);
+            chain.effects = byRow && (chain.finish.factor < 256 || chain.finish.smoothPairs);
+            if (byRow) {
+                chain.finish.width = DIBWidth(layer);
+                chain.finish.height = DIBHeight(layer);
+                chain.finish.stride = DIBRowStride(chain.finish.width, 24);
+            }
+            RenderGeometryPlain(sourceProject, track, *object, time, area, layer, mask, c, source,
+                byRow && (chain.effects || finished) ? &placed : nullptr);
+            if (byRow && chain.finish.rows == chain.finish.height)
+                flags |= kEffectsDoneByRow;
+        }
     }
     StageTimer effects(VideoStage::DoSingleFX);
     RenderEffects().ApplyObjectPictureEffects(layer, mask, area, &c, object, track, time, layerIndex, flags);

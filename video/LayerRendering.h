@@ -14,16 +14,22 @@ namespace vistrel {
 struct PlayListEntry;
 struct ProjektInfo;
 struct SampleInfo;
+struct PlacedRows;
 
 /// Renders `object` (source `sourceProject`, at `sourcePosition` inside its
 /// media and project time `time`) into `layer` over the render area `area`
 /// and reports the covered rectangle in `clip` (may be null). `mask` is the
 /// 8-bit keying mask or null. A missing source file, stream, frame or title
 /// picture leaves the layer as it was and returns false; true when the
-/// source picture was placed.
+/// source picture was placed. `finished`, when given, gets every row of the
+/// layer as PlacedRows hands rows over, each once it is placed and through
+/// the picture effects, when the effects can be made row by row (the fade
+/// and the row-pair smoothing alone) and the placement hands its rows over
+/// (the sub-pixel placement of a moving picture); otherwise it gets no row
+/// and the layer is finished as a whole.
 bool RenderObjectLayer(ProjektInfo* sourceProject, SampleInfo* track, PlayListEntry* object, int32_t sourcePosition,
     int32_t time, int32_t layerIndex, const win::RECT& area, PackedDIB* layer, PackedDIB* mask, win::RECT* clip,
-    int32_t flags);
+    int32_t flags, const PlacedRows* finished = nullptr);
 
 /// The source picture of `object` when all that RenderObjectLayer without
 /// mask would draw into `layer` is that picture scaled by the linear resize

@@ -222,6 +222,12 @@ bool LayerEffects::PictureEffectsKeepPixels(PlayListEntry* object, SampleInfo* t
     return vistrel::ObjectPictureEffectsKeepPixels(object, track, time, flags);
 }
 
+bool LayerEffects::PictureEffectsByRow(PlayListEntry* object, SampleInfo* track, int32_t time, int32_t flags,
+    int32_t& factor, bool& smoothPairs)
+{
+    return vistrel::ObjectPictureEffectsByRow(object, track, time, flags, factor, smoothPairs);
+}
+
 bool LayerEffects::BuildPictureKeyMask(PlayListEntry* object, const PackedDIB* source, PackedDIB*)
 {
     return source && vistrel::BuildPictureKeyMask(object, source, PackedDIBPixels(source));

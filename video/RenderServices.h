@@ -93,6 +93,15 @@ public:
     /// (ObjectPictureEffectsKeepPixels of video/effects); a service that
     /// draws otherwise answers false.
     virtual bool PictureEffectsKeepPixels(PlayListEntry* object, SampleInfo* track, int32_t time, int32_t flags);
+    /// True when all that ApplyObjectPictureEffects with these arguments
+    /// does to the layer's pixels is darken them by `factor` (0..256) and,
+    /// with `smoothPairs`, smooth the row pairs, so that the rows can be
+    /// finished as they are placed (FinishLayerRow); ApplyObjectPictureEffects
+    /// with kEffectsDoneByRow in its flags then leaves the pixels. The
+    /// default is the program's own (ObjectPictureEffectsByRow of
+    /// video/effects); a service that draws otherwise answers false.
+    virtual bool PictureEffectsByRow(PlayListEntry* object, SampleInfo* track, int32_t time, int32_t flags,
+        int32_t& factor, bool& smoothPairs);
     /// Builds the object's key mask from its source picture `source` as the
     /// source project's alpha plane, which the layer geometry then scales
     /// into `mask`. The default is the program's own (BuildPictureKeyMask

@@ -150,27 +150,27 @@ bool ScaleLinearMatchesToolkit(int32_t sourceWidth, int32_t sourceHeight, int32_
     return same;
 }
 
-namespace {
-
 // Stretches of output columns that read the same two source columns with
 // weights of 2048 together (where they do not, a column stands alone and is
 // always scaled).
-struct Stretch {
+struct MatteStretch {
     int32_t begin, end, column;
     bool whole;
 };
 
 // What a matte's scaling to a frame needs of the two sizes alone: kept per
 // thread, since a transition asks for the same sizes frame after frame.
-struct ScalePlan {
+struct ScaledMattePlan {
     int32_t sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;
     LinearScaleAxis columns, rows;
-    std::vector<Stretch> stretches;
+    std::vector<MatteStretch> stretches;
 };
 
-const ScalePlan& PlanFor(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height)
+namespace {
+
+const ScaledMattePlan& PlanFor(int32_t sourceWidth, int32_t sourceHeight, int32_t width, int32_t height)
 {
-    thread_local ScalePlan plan;
+    thread_local ScaledMattePlan plan;
     if (plan.sourceWidth == sourceWidth && plan.sourceHeight == sourceHeight && plan.width == width
         && plan.height == height)
         return plan;
@@ -192,37 +192,60 @@ const ScalePlan& PlanFor(int32_t sourceWidth, int32_t sourceHeight, int32_t widt
     return plan;
 }
 
+} // namespace
+
 // Neighbouring stretches of one weight: a weight of 256 copies picture B, 1
 // to 255 mixes evenly, 0 keeps picture A, -1 scales and mixes pixel by pixel.
-struct WeightRun {
+struct MatteWeightRun {
     int32_t begin, end; ///< output columns
     int32_t weight;
     uint32_t firstStretch, endStretch;
 };
 
-struct MixScratch {
+struct ScaledMatteScratch {
     std::vector<int32_t> alike, h0, h1;
     std::vector<uint8_t> passed, scaled;
-    std::vector<WeightRun> runs;
+    std::vector<MatteWeightRun> runs;
 };
 
-} // namespace
-
-void ScaledMatteMix(uint8_t* frame, const uint8_t* pictureB, int32_t width, int32_t height, int32_t rowBytes,
-    const uint8_t* matte, int32_t sourceWidth, int32_t sourceHeight, int32_t sourceRowBytes, int32_t lowPercent,
-    int32_t highPercent, KernelVariant variant)
+ScaledMatteRows::ScaledMatteRows(uint8_t* frame, const uint8_t* pictureB, int32_t width, int32_t height,
+    int32_t rowBytes, const uint8_t* matte, int32_t sourceWidth, int32_t sourceHeight, int32_t sourceRowBytes,
+    int32_t lowPercent, int32_t highPercent, KernelVariant variant)
+    : m_frame(frame)
+    , m_pictureB(pictureB)
+    , m_width(width)
+    , m_height(height)
+    , m_rowBytes(rowBytes)
+    , m_matte(matte)
+    , m_sourceWidth(sourceWidth)
+    , m_sourceHeight(sourceHeight)
+    , m_sourceRowBytes(sourceRowBytes)
+    , m_low(lowPercent)
+    , m_high(highPercent)
+    , m_variant(variant)
 {
     if (!frame || !pictureB || !matte || width <= 0 || height <= 0 || sourceWidth <= 0 || sourceHeight <= 0)
         return;
-    const ScalePlan& plan = PlanFor(sourceWidth, sourceHeight, width, height);
-    const LinearScaleAxis& columns = plan.columns;
-    const LinearScaleAxis& rows = plan.rows;
-    const std::vector<Stretch>& stretches = plan.stretches;
-    std::array<int32_t, 766> weights {};
+    m_plan = &PlanFor(sourceWidth, sourceHeight, width, height);
     for (int32_t s = 0; s < 766; ++s)
-        weights[size_t(s)] = MatteWeight(s, lowPercent, highPercent);
+        m_weights[size_t(s)] = MatteWeight(s, lowPercent, highPercent);
+    thread_local ScaledMatteScratch scratch;
+    m_scratch = &scratch;
+    scratch.alike.resize(size_t(sourceWidth));
+    scratch.h0.resize(size_t(3 * width));
+    scratch.h1.resize(scratch.h0.size());
+    scratch.passed.resize(m_plan->stretches.size());
+    scratch.scaled.resize(size_t(3 * width));
+}
 
-    thread_local MixScratch scratch;
+void ScaledMatteRows::MixRow(int32_t y) noexcept
+{
+    if (!m_plan || y < 0 || y >= m_height)
+        return;
+    const LinearScaleAxis& columns = m_plan->columns;
+    const LinearScaleAxis& rows = m_plan->rows;
+    const std::vector<MatteStretch>& stretches = m_plan->stretches;
+    ScaledMatteScratch& scratch = *m_scratch;
     // Per source column, for the two source rows in use: the channel sum of
     // its two pixels and its right neighbour's two when all four are alike,
     // else -1.
@@ -231,77 +254,80 @@ void ScaledMatteMix(uint8_t* frame, const uint8_t* pictureB, int32_t width, int3
     std::vector<int32_t>& h1 = scratch.h1;
     std::vector<uint8_t>& passed = scratch.passed;
     std::vector<uint8_t>& scaled = scratch.scaled;
-    std::vector<WeightRun>& runs = scratch.runs;
-    alike.resize(size_t(sourceWidth));
-    h0.resize(size_t(3 * width));
-    h1.resize(h0.size());
-    passed.resize(stretches.size());
-    scaled.resize(size_t(3 * width));
+    std::vector<MatteWeightRun>& runs = scratch.runs;
+    int32_t const width = m_width, sourceWidth = m_sourceWidth, sourceHeight = m_sourceHeight;
+    int32_t const rowBytes = m_rowBytes;
     // The whole row scaled: rows whose two weights do not make 2048.
-    WeightRun const allScaled { 0, width, -1, 0, uint32_t(stretches.size()) };
-    int32_t rowPair[2] = { -1, -1 };
-    for (int32_t y = 0; y < height; ++y) {
-        int32_t const s = rows.source[size_t(y)];
-        int32_t const r0 = std::clamp(s, 0, sourceHeight - 1), r1 = std::clamp(s + 1, 0, sourceHeight - 1);
-        const uint8_t* p0 = matte + int64_t(r0) * sourceRowBytes;
-        const uint8_t* p1 = matte + int64_t(r1) * sourceRowBytes;
-        if (r0 != rowPair[0] || r1 != rowPair[1]) {
-            rowPair[0] = r0, rowPair[1] = r1;
-            for (int32_t c = 0; c < sourceWidth; ++c) {
-                int32_t const n = 3 * std::min(c + 1, sourceWidth - 1);
-                bool same = true;
-                for (int k = 0; k < 3 && same; ++k) {
-                    uint8_t const v = p0[3 * c + k];
-                    same = p0[n + k] == v && p1[3 * c + k] == v && p1[n + k] == v;
-                }
-                alike[size_t(c)] = same ? int32_t(p0[3 * c]) + p0[3 * c + 1] + p0[3 * c + 2] : -1;
+    MatteWeightRun const allScaled { 0, width, -1, 0, uint32_t(stretches.size()) };
+    int32_t const s = rows.source[size_t(y)];
+    int32_t const r0 = std::clamp(s, 0, sourceHeight - 1), r1 = std::clamp(s + 1, 0, sourceHeight - 1);
+    const uint8_t* p0 = m_matte + int64_t(r0) * m_sourceRowBytes;
+    const uint8_t* p1 = m_matte + int64_t(r1) * m_sourceRowBytes;
+    if (r0 != m_rowPair[0] || r1 != m_rowPair[1]) {
+        m_rowPair[0] = r0, m_rowPair[1] = r1;
+        for (int32_t c = 0; c < sourceWidth; ++c) {
+            int32_t const n = 3 * std::min(c + 1, sourceWidth - 1);
+            bool same = true;
+            for (int k = 0; k < 3 && same; ++k) {
+                uint8_t const v = p0[3 * c + k];
+                same = p0[n + k] == v && p1[3 * c + k] == v && p1[n + k] == v;
             }
-            std::fill(passed.begin(), passed.end(), uint8_t(0));
-            // The runs of the rows of this pair whose two weights make 2048:
-            // the weight of a stretch whose pixels are alike, else -1.
-            auto weightOf = [&](const Stretch& st) {
-                if (!st.whole || alike[size_t(st.column)] < 0)
-                    return -1;
-                return weights[size_t(alike[size_t(st.column)])];
-            };
-            runs.clear();
-            for (size_t i = 0; i < stretches.size();) {
-                int32_t const w = weightOf(stretches[i]);
-                size_t j = i + 1;
-                while (j < stretches.size() && weightOf(stretches[j]) == w)
-                    ++j;
-                runs.push_back({ stretches[i].begin, stretches[j - 1].end, w, uint32_t(i), uint32_t(j) });
-                i = j;
-            }
+            alike[size_t(c)] = same ? int32_t(p0[3 * c]) + p0[3 * c + 1] + p0[3 * c + 2] : -1;
         }
-        int32_t const b0 = rows.w0[size_t(y)], b1 = rows.w1[size_t(y)];
-        // Alike pixels scale to themselves only when both weight pairs make
-        // 2048 (then the 16-bit lanes lose at most one step, which the
-        // rounding takes back).
-        bool const wholeRow = b0 + b1 == 2048;
-        uint8_t* f = frame + int64_t(y) * rowBytes;
-        const uint8_t* b = pictureB + int64_t(y) * rowBytes;
-        const WeightRun* run = wholeRow ? runs.data() : &allScaled;
-        const WeightRun* const runEnd = wholeRow ? runs.data() + runs.size() : &allScaled + 1;
-        for (; run != runEnd; ++run) {
-            int32_t const w = run->weight, x0 = run->begin, x1 = run->end;
-            if (w >= 256) {
-                std::memcpy(f + 3 * x0, b + 3 * x0, size_t(3 * (x1 - x0)));
-            } else if (w > 0) {
-                MixBytesEvenly(f + 3 * x0, b + 3 * x0, size_t(3 * (x1 - x0)), w, variant);
-            } else if (w < 0) {
-                for (uint32_t t = run->firstStretch; t < run->endStretch; ++t)
-                    if (!passed[t]) {
-                        HorizontalPass(p0, sourceWidth, columns, stretches[t].begin, stretches[t].end, h0.data());
-                        HorizontalPass(p1, sourceWidth, columns, stretches[t].begin, stretches[t].end, h1.data());
-                        passed[t] = 1;
-                    }
-                VerticalPass(h0.data() + 3 * x0, h1.data() + 3 * x0, 3 * (x1 - x0), b0, b1, scaled.data() + 3 * x0);
-                MatteMix(f + 3 * x0, b + 3 * x0, scaled.data() + 3 * x0, x1 - x0, 1, rowBytes, lowPercent,
-                    highPercent, variant);
-            }
+        std::fill(passed.begin(), passed.end(), uint8_t(0));
+        // The runs of the rows of this pair whose two weights make 2048:
+        // the weight of a stretch whose pixels are alike, else -1.
+        auto weightOf = [&](const MatteStretch& st) {
+            if (!st.whole || alike[size_t(st.column)] < 0)
+                return -1;
+            return m_weights[size_t(alike[size_t(st.column)])];
+        };
+        runs.clear();
+        for (size_t i = 0; i < stretches.size();) {
+            int32_t const w = weightOf(stretches[i]);
+            size_t j = i + 1;
+            while (j < stretches.size() && weightOf(stretches[j]) == w)
+                ++j;
+            runs.push_back({ stretches[i].begin, stretches[j - 1].end, w, uint32_t(i), uint32_t(j) });
+            i = j;
         }
     }
+    int32_t const b0 = rows.w0[size_t(y)], b1 = rows.w1[size_t(y)];
+    // Alike pixels scale to themselves only when both weight pairs make
+    // 2048 (then the 16-bit lanes lose at most one step, which the
+    // rounding takes back).
+    bool const wholeRow = b0 + b1 == 2048;
+    uint8_t* f = m_frame + int64_t(y) * rowBytes;
+    const uint8_t* b = m_pictureB + int64_t(y) * rowBytes;
+    const MatteWeightRun* run = wholeRow ? runs.data() : &allScaled;
+    const MatteWeightRun* const runEnd = wholeRow ? runs.data() + runs.size() : &allScaled + 1;
+    for (; run != runEnd; ++run) {
+        int32_t const w = run->weight, x0 = run->begin, x1 = run->end;
+        if (w >= 256) {
+            std::memcpy(f + 3 * x0, b + 3 * x0, size_t(3 * (x1 - x0)));
+        } else if (w > 0) {
+            MixBytesEvenly(f + 3 * x0, b + 3 * x0, size_t(3 * (x1 - x0)), w, m_variant);
+        } else if (w < 0) {
+            for (uint32_t t = run->firstStretch; t < run->endStretch; ++t)
+                if (!passed[t]) {
+                    HorizontalPass(p0, sourceWidth, columns, stretches[t].begin, stretches[t].end, h0.data());
+                    HorizontalPass(p1, sourceWidth, columns, stretches[t].begin, stretches[t].end, h1.data());
+                    passed[t] = 1;
+                }
+            VerticalPass(h0.data() + 3 * x0, h1.data() + 3 * x0, 3 * (x1 - x0), b0, b1, scaled.data() + 3 * x0);
+            MatteMix(f + 3 * x0, b + 3 * x0, scaled.data() + 3 * x0, x1 - x0, 1, rowBytes, m_low, m_high, m_variant);
+        }
+    }
+}
+
+void ScaledMatteMix(uint8_t* frame, const uint8_t* pictureB, int32_t width, int32_t height, int32_t rowBytes,
+    const uint8_t* matte, int32_t sourceWidth, int32_t sourceHeight, int32_t sourceRowBytes, int32_t lowPercent,
+    int32_t highPercent, KernelVariant variant)
+{
+    ScaledMatteRows mix(frame, pictureB, width, height, rowBytes, matte, sourceWidth, sourceHeight, sourceRowBytes,
+        lowPercent, highPercent, variant);
+    for (int32_t y = 0; y < height; ++y)
+        mix.MixRow(y);
 }
 
 } // namespace vistrel

@@ -10,6 +10,7 @@
 
 #include "imaging/PixelKernels.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -46,5 +47,36 @@ bool ScaleLinearMatchesToolkit(int32_t sourceWidth, int32_t sourceHeight, int32_
 void ScaledMatteMix(uint8_t* frame, const uint8_t* pictureB, int32_t width, int32_t height, int32_t rowBytes,
     const uint8_t* matte, int32_t sourceWidth, int32_t sourceHeight, int32_t sourceRowBytes, int32_t lowPercent,
     int32_t highPercent, KernelVariant variant = PixelKernelVariant());
+
+struct ScaledMattePlan;
+struct ScaledMatteScratch;
+
+/// ScaledMatteMix one row at a time, in any order, so that a row of picture
+/// B can be mixed right after it is placed, while it is in the cache: the
+/// arguments as ScaledMatteMix's; MixRow(y) mixes memory row y (0 the
+/// bottom one). Every row mixed once gives the bytes of ScaledMatteMix. The
+/// scaling plan and the scratch rows are the thread's: one object at a time
+/// on a thread.
+class ScaledMatteRows {
+public:
+    ScaledMatteRows(uint8_t* frame, const uint8_t* pictureB, int32_t width, int32_t height, int32_t rowBytes,
+        const uint8_t* matte, int32_t sourceWidth, int32_t sourceHeight, int32_t sourceRowBytes, int32_t lowPercent,
+        int32_t highPercent, KernelVariant variant = PixelKernelVariant());
+    void MixRow(int32_t y) noexcept;
+
+private:
+    uint8_t* m_frame;
+    const uint8_t* m_pictureB;
+    int32_t m_width, m_height, m_rowBytes;
+    const uint8_t* m_matte;
+    int32_t m_sourceWidth, m_sourceHeight, m_sourceRowBytes;
+    int32_t m_low, m_high;
+    KernelVariant m_variant;
+    const ScaledMattePlan* m_plan = nullptr;
+    ScaledMatteScratch* m_scratch = nullptr;
+    /// The two matte rows the scratch's runs were made for.
+    int32_t m_rowPair[2] = { -1, -1 };
+    std::array<int32_t, 766> m_weights {};
+};
 
 } // namespace vistrel

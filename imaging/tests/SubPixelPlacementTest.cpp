@@ -86,6 +86,55 @@ TEST_P(SubPixelPlacementTable, VectorFormsEqualThePlainForm)
     }
 }
 
+// Each row handed over once the placement is done with it: every row of the
+// destination once, from the top row down, those outside the rectangle
+// too. A row turned over (255 - b) as it comes gives the bytes of the
+// placement with every row turned over afterwards, in every form: a row
+// handed over before its last byte was placed, or written after, would not.
+TEST_P(SubPixelPlacementTable, RowsAreHandedOverTopDownOnceDone)
+{
+    Placement const p = GetParam();
+    Picture source(p.sourceWidth, p.sourceHeight);
+    source.Fill(19);
+    struct Handed {
+        std::vector<int32_t> rows;
+        int32_t width = 0;
+    };
+    auto const turnOver = [](void* context, uint8_t* row, int32_t memoryRow) {
+        auto& handed = *static_cast<Handed*>(context);
+        handed.rows.push_back(memoryRow);
+        for (int32_t i = 0; i < 3 * handed.width; ++i)
+            row[i] = uint8_t(255 - row[i]);
+    };
+    // The table's rectangles, and one wholly outside the destination.
+    for (double left : { p.left, 70.0 })
+        for (PlacementKernel kernel : { PlacementKernel::Plain, PlacementKernel::Ssse3, PlacementKernel::Avx2 }) {
+            if (!PlacementKernelRunnable(kernel))
+                continue;
+            Picture after(61, 43), handedOver(61, 43);
+            after.Fill(23);
+            handedOver.Fill(23);
+            ASSERT_EQ(PlaceSubPixel(source.dib, after.dib, left, p.top, p.width, p.height, kernel), 1);
+            for (int32_t y = 0; y < 43; ++y)
+                for (int32_t x = 0; x < 61; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        after.At(x, y, c) = uint8_t(255 - after.At(x, y, c));
+            Handed handed;
+            handed.width = 61;
+            PlacedRows const placed { turnOver, &handed };
+            ASSERT_EQ(PlaceSubPixel(source.dib, handedOver.dib, left, p.top, p.width, p.height, kernel, &placed), 1);
+            ASSERT_EQ(handed.rows.size(), 43u) << "left " << left << ", kernel " << int(kernel);
+            for (int32_t i = 0; i < 43; ++i)
+                ASSERT_EQ(handed.rows[size_t(i)], 42 - i) << "the " << i << "th row handed over";
+            for (int32_t y = 0; y < 43; ++y)
+                for (int32_t x = 0; x < 61; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(handedOver.At(x, y, c), after.At(x, y, c))
+                            << "at " << x << "," << y << " channel " << c << ", left " << left << ", kernel "
+                            << int(kernel);
+        }
+}
+
 // The placement of plain rows (planes, 32-bit pictures) writes on three
 // channels the bytes of the picture placement.
 TEST_P(SubPixelPlacementTable, RowsFormEqualsThePlainForm)

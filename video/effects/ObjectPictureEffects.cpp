@@ -186,6 +186,36 @@ bool ObjectPictureEffectsKeepPixels(PlayListEntry* object, SampleInfo* track, in
     return int32_t(std::clamp(x, 0.0, 65535.0) * 256 / 65535 + 0.5) >= 256;
 }
 
+bool ObjectPictureEffectsByRow(PlayListEntry* object, SampleInfo* track, int32_t time, int32_t flags,
+    int32_t& factor, bool& smoothPairs)
+{
+    // The effects the picture effects run on any effect's switch that then
+    // change nothing: the row-pair smoothing (made after them) and the
+    // selective filter's switch alone (it only steers the blur and the
+    // softening). The greyscale mode, a colour selection and the blend with
+    // the original act only when some effect is on.
+    static CFlagSet const others = [] {
+        CFlagSet row;
+        row.SetBit(kParamRowPairSmoothing);
+        row.SetBit(kParamSelectiveFilter);
+        CFlagSet set = VideoEffectSet();
+        set.Clear(row);
+        return set;
+    }();
+    // A title's fade goes into its record, not its pixels.
+    if (!object || (SourceKind(object) & kSampleTitle) || IsEffectRendered(object, track, others)
+        || KeyedOnMask(*object))
+        return false;
+    if (IsEffectRendered(object, track, VideoEffectSet())
+        && (object->colourTable || (VideoFlags(*object) & kVideoGreyscale) || CurveOn(*object, kParamBlendOriginal)))
+        return false;
+    // FadeFactor's level, without its side effects (the blend's alpha),
+    // which ApplyObjectPictureEffects still makes in turn.
+    factor = (flags & 1) ? 256 : int32_t(std::clamp(FadeLevel(object, track, time), 0.0, 65535.0) * 256 / 65535 + 0.5);
+    smoothPairs = SwitchOn(*object, kParamRowPairSmoothing);
+    return true;
+}
+
 void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area, win::RECT* clip,
     PlayListEntry* object, SampleInfo* track, int32_t time, int32_t layerIndex, int32_t flags)
 {
@@ -219,6 +249,12 @@ void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::REC
         ContourFilters(layer, object);
         if (blendOriginal)
             BlendWithCopy(layer, s_originalCopy.data(), object, time);
+    }
+    if (flags & kEffectsDoneByRow) {
+        if (!(flags & 1))
+            FadeFactor(object, track, time);
+        RecordEffectTime(double(PerformanceCounter() - started) * 1000.0 / double(PerformanceFrequency()));
+        return;
     }
     int32_t const fade = (flags & 1) ? 256 : FadeFactor(object, track, time);
     // With row-pair smoothing the fade darkens each pair of rows right

@@ -88,6 +88,18 @@ std::recursive_mutex& EffectLock();
 void ApplyObjectPictureEffects(PackedDIB* layer, PackedDIB* mask, const win::RECT& area, win::RECT* clip,
     PlayListEntry* object, SampleInfo* track, int32_t time, int32_t layerIndex, int32_t flags);
 
+/// Set in the flags of ApplyObjectPictureEffects when the layer's rows were
+/// already darkened by the fade and smoothed in pairs as they were placed
+/// (ObjectPictureEffectsByRow answered true): it leaves the pixels.
+constexpr int32_t kEffectsDoneByRow = 0x100;
+
+/// True when all that ApplyObjectPictureEffects with these arguments does
+/// to the layer's pixels is the fade and the row-pair smoothing, which then
+/// can be made row by row (FinishLayerRow): gives the fade's factor and
+/// whether the pairs are smoothed.
+bool ObjectPictureEffectsByRow(PlayListEntry* object, SampleInfo* track, int32_t time, int32_t flags,
+    int32_t& factor, bool& smoothPairs);
+
 /// True when ApplyObjectPictureEffects with these arguments leaves every
 /// pixel of the layer as it is (no picture effect, no key on the mask, a
 /// fade at full level, no row-pair smoothing); it may still set the blend's

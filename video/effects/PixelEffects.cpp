@@ -270,6 +270,31 @@ __attribute__((target("avx2"))) void SmoothRowPairAvx2(uint8_t* upper, uint8_t* 
 
 } // namespace
 
+namespace {
+
+// One pair of rows smoothed by the fastest form `variant` allows.
+void SmoothRowPair(uint8_t* upper, uint8_t* lower, int32_t width, KernelVariant variant) noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static bool const haveSsse3 = __builtin_cpu_supports("ssse3");
+    static bool const haveAvx2 = __builtin_cpu_supports("avx2");
+    bool const fast = variant != KernelVariant::Plain && haveSsse3;
+    if (fast && haveAvx2) {
+        SmoothRowPairAvx2(upper, lower, width);
+        return;
+    }
+    if (fast) {
+        SmoothRowPairSsse3(upper, lower, width);
+        return;
+    }
+#else
+    (void)variant;
+#endif
+    SmoothRowPairPlain(upper, lower, 0, width);
+}
+
+} // namespace
+
 void RowPairSmoothing(PackedDIB* layer, KernelVariant variant) { ScaleAndSmoothRowPairs(layer, 256, variant); }
 
 void ScaleAndSmoothRowPairs(PackedDIB* layer, int32_t factor, KernelVariant variant)
@@ -279,33 +304,25 @@ void ScaleAndSmoothRowPairs(PackedDIB* layer, int32_t factor, KernelVariant vari
         return;
     factor = std::clamp(factor, 0, 256);
     bool const scale = factor < 256;
-#if defined(__x86_64__) || defined(__i386__)
-    static bool const haveSsse3 = __builtin_cpu_supports("ssse3");
-    static bool const haveAvx2 = __builtin_cpu_supports("avx2");
-    bool const fast = variant != KernelVariant::Plain && haveSsse3;
-    bool const wide = fast && haveAvx2;
-#else
-    bool const fast = false;
-#endif
     for (int32_t y = 0; y + 1 < r.height; y += 2) {
         uint8_t* upper = r.bits + y * r.stride;
         uint8_t* lower = upper + r.stride;
         if (scale)
             ScaleBytes(upper, size_t(2 * r.stride), factor, variant);
-#if defined(__x86_64__) || defined(__i386__)
-        if (wide) {
-            SmoothRowPairAvx2(upper, lower, r.width);
-            continue;
-        }
-        if (fast) {
-            SmoothRowPairSsse3(upper, lower, r.width);
-            continue;
-        }
-#endif
-        SmoothRowPairPlain(upper, lower, 0, r.width);
+        SmoothRowPair(upper, lower, r.width, variant);
     }
     if (scale && r.height % 2)
         ScaleBytes(r.bits + (r.height - 1) * r.stride, size_t(r.stride), factor, variant);
+}
+
+void FinishLayerRow(void* context, uint8_t* row, int32_t memoryRow) noexcept
+{
+    auto& f = *static_cast<LayerRowFinish*>(context);
+    ++f.rows;
+    if (f.factor < 256)
+        ScaleBytes(row, size_t(f.stride), std::max(f.factor, 0), f.variant);
+    if (f.smoothPairs && memoryRow % 2 == 0 && memoryRow + 1 < f.height)
+        SmoothRowPair(row, row + f.stride, f.width, f.variant);
 }
 
 } // namespace vistrel

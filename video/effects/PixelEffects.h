@@ -39,4 +39,26 @@ void RowPairSmoothing(PackedDIB* layer, KernelVariant variant = PixelKernelVaria
 /// smoothed before the next, and an odd last row is darkened alone.
 void ScaleAndSmoothRowPairs(PackedDIB* layer, int32_t factor, KernelVariant variant = PixelKernelVariant());
 
+/// ScaleAndSmoothRowPairs (without `smoothPairs`: the darkening alone) made
+/// row by row, as a placement hands its rows over (PlacedRows): each row is
+/// darkened by `factor` (0..256) as it comes, and a pair (2k, 2k + 1) is
+/// smoothed when its lower row 2k comes, row 2k + 1 having come before it.
+struct LayerRowFinish {
+    int32_t factor = 256;
+    bool smoothPairs = false;
+    int32_t width = 0;
+    int32_t height = 0;
+    int64_t stride = 0;
+    KernelVariant variant = PixelKernelVariant();
+    /// Rows finished so far.
+    int32_t rows = 0;
+};
+
+/// Finishes memory row `memoryRow` (0 the bottom row) of the layer that
+/// `context`, a LayerRowFinish, describes. Given every row of the layer
+/// top-down (memory rows from height - 1 down to 0), the layer holds the
+/// bytes of ScaleAndSmoothRowPairs with the same factor (of ScaleByFactor
+/// without `smoothPairs`).
+void FinishLayerRow(void* context, uint8_t* row, int32_t memoryRow) noexcept;
+
 } // namespace vistrel

@@ -5,6 +5,7 @@
 #include "video/VideoFields.h"
 #include "video/tests/RenderFixture.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace vistrel {
@@ -90,6 +91,47 @@ TEST_P(BlendTable, PutsTheLayerOverTheFrame)
 INSTANTIATE_TEST_SUITE_P(Blend, BlendTable, ::testing::ValuesIn(kBlendCases),
     [](const auto& info) { return std::string(info.param.name); });
 
+using BlendRows = testing::RenderFixture;
+
+// The addition made row by row as a placement hands the rows over (the top
+// row first) gives BlendLayer's bytes: the clip's rows and columns only,
+// clamped to the frame as the blend clamps it; an odd width (padded rows).
+// Only a layer the blend adds is taken so.
+TEST_F(BlendRows, AddedRowByRowEqualsTheBlend)
+{
+    PlayListEntry* object = Slideshow().AddObject(0, 0, 100);
+    object->flags4 = 0;
+    EXPECT_TRUE(BlendAddsLayer(*object, nullptr));
+    int32_t const width = 37, height = 9;
+    int32_t const rowBytes = (3 * width + 3) & ~3;
+    PackedDIB* layer = AllocClearedFrameDIB(width, height, 24);
+    PackedDIB* whole = AllocClearedFrameDIB(width, height, 24);
+    PackedDIB* byRow = AllocClearedFrameDIB(width, height, 24);
+    uint32_t seed = 7;
+    auto next = [&] { return uint8_t((seed = seed * 1664525u + 1013904223u) >> 24); };
+    win::RECT const clips[] = { { 0, 0, width, height }, { 3, 2, 30, 7 }, { -2, -1, 50, 20 }, { 5, 0, 5, height },
+        { 0, 4, width, height }, { 36, 8, 37, 9 } };
+    for (const win::RECT& clip : clips) {
+        for (int32_t i = 0; i < rowBytes * height; ++i) {
+            PackedDIBPixels(layer)[i] = next();
+            PackedDIBPixels(whole)[i] = PackedDIBPixels(byRow)[i] = next();
+        }
+        BlendLayer(whole, layer, nullptr, nullptr, nullptr, object, &clip);
+        for (int32_t row = height - 1; row >= 0; --row)
+            AddLayerRow(byRow, PackedDIBPixels(layer) + row * rowBytes, row, &clip);
+        EXPECT_TRUE(std::equal(PackedDIBPixels(whole), PackedDIBPixels(whole) + rowBytes * height,
+            PackedDIBPixels(byRow)))
+            << "clip " << clip.left << "," << clip.top << " .. " << clip.right << "," << clip.bottom;
+    }
+    for (uint32_t mode : { kVideoOpaque, kVideoBlueKey, kVideoRelief, kVideoColourRangeKey }) {
+        object->flags4 = mode;
+        EXPECT_FALSE(BlendAddsLayer(*object, nullptr)) << "mode " << mode;
+    }
+    FreeFrameDIB(layer);
+    FreeFrameDIB(whole);
+    FreeFrameDIB(byRow);
+}
+
 TEST(MatteMix, AboveTheHighThresholdShowsPictureBFully)
 {
     // Thresholds 20..60 percent: lo = 51, hi = 153 on the 0..256 scale.
@@ -159,13 +201,13 @@ TEST(MatteMix, EveryVariantGivesTheReferenceBytes)
 }
 
 // The alpha key's runs (transparent runs passed over, a title's runs at full
-// alpha 16 pixels at a time) against the pixel-by-pixel form, byte for
+// alpha 32 and 16 pixels at a time) against the pixel-by-pixel form, byte for
 // byte: every mask value, titles and keyed pictures, full and part alpha.
 TEST(AlphaKeyWhereBlackIsTransparent, EveryVariantGivesTheReferenceBytes)
 {
     uint32_t seed = 11;
     auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
-    for (int32_t width : { 1, 15, 16, 17, 40, 300 }) {
+    for (int32_t width : { 1, 15, 16, 17, 40, 48, 300 }) {
         int32_t const height = 6;
         int32_t const rowBytes = (3 * width + 3) & ~3;
         int32_t const maskStride = (width + 3) & ~3;

@@ -169,6 +169,39 @@ namespace {
         }
     }
 
+    // The mix made row by row as the placement hands rows over (from the
+    // top row down) and in a jumbled order gives the whole mix's bytes:
+    // each row's matte rows and runs are its own, whatever came before.
+    TEST(ScaledMatte, RowByRowInAnyOrderGivesTheWholeMix)
+    {
+        std::vector<Picture> const mattes = { Iris(160, 120, 0.4), Blocks(160, 120), Noise(37, 29, 4) };
+        for (const Size& size : { Size { 1920, 1080 }, Size { 333, 250 }, Size { 641, 479 }, Size { 64, 48 } }) {
+            Picture const a = Noise(size.width, size.height, 1), b = Noise(size.width, size.height, 2);
+            std::vector<int32_t> topDown(size_t(size.height)), jumbled;
+            for (int32_t y = 0; y < size.height; ++y)
+                topDown[size_t(y)] = size.height - 1 - y;
+            jumbled = topDown;
+            uint32_t seed = 17;
+            for (size_t i = jumbled.size(); i > 1; --i)
+                std::swap(jumbled[i - 1], jumbled[Next(seed) % i]);
+            for (size_t m = 0; m < mattes.size(); ++m) {
+                const Picture& matte = mattes[m];
+                std::vector<uint8_t> const whole = ByScaledMix(a, b, matte, 0, 100, KernelVariant::Sse2);
+                for (const std::vector<int32_t>* order : { &topDown, &jumbled }) {
+                    Picture mixed = a;
+                    ScaledMatteRows rows(mixed.bytes.data(), b.bytes.data(), size.width, size.height,
+                        RowBytes(size.width), matte.bytes.data(), matte.width, matte.height, RowBytes(matte.width), 0,
+                        100, KernelVariant::Sse2);
+                    for (int32_t y : *order)
+                        rows.MixRow(y);
+                    EXPECT_TRUE(SamePixels(mixed.bytes, whole, size.width, size.height))
+                        << size.width << " x " << size.height << ", matte " << m
+                        << (order == &topDown ? ", top down" : ", jumbled");
+                }
+            }
+        }
+    }
+
     // The even mix's vector forms (32 and 16 bytes at a time) against the
     // formula byte by byte: the weights of a transition at 0, 25, 50, 75 and
     // 100 % and the ends of the ramp, over lengths that end inside a group

@@ -438,5 +438,39 @@ TEST(RowPairSmoothingForms, DarkenedInTheSamePassEqualsTheTwoPasses)
                 }
 }
 
+// The fade and the row-pair smoothing made row by row as the placement
+// hands the rows over, from the top row down, give the bytes of the passes
+// over the whole layer: odd widths (padded rows), one, odd and even row
+// counts, with and without the smoothing, every form.
+TEST(RowPairSmoothingForms, FinishedRowByRowEqualsThePassOverTheLayer)
+{
+    std::mt19937 random(29);
+    for (int width : { 5, 33, 70 })
+        for (int height : { 1, 4, 5 })
+            for (int32_t a : { -3, 0, 77, 255, 256 })
+                for (bool smooth : { false, true })
+                    for (KernelVariant variant : { KernelVariant::Plain, KernelVariant::Sse2, KernelVariant::Avx2 }) {
+                        Layer whole = FilledLayer(width, height, 0, 0, 0);
+                        Layer byRow = FilledLayer(width, height, 0, 0, 0);
+                        int64_t const stride = DIBRowStride(width, 24);
+                        size_t const bytes = size_t(stride * height);
+                        uint8_t* p = PackedDIBPixels(whole.get());
+                        uint8_t* q = PackedDIBPixels(byRow.get());
+                        for (size_t i = 0; i < bytes; ++i)
+                            p[i] = q[i] = uint8_t(random());
+                        if (smooth)
+                            ScaleAndSmoothRowPairs(whole.get(), a, KernelVariant::Plain);
+                        else
+                            ScaleByFactor(whole.get(), a, KernelVariant::Plain);
+                        LayerRowFinish finish { a, smooth, width, height, stride, variant };
+                        for (int32_t row = height - 1; row >= 0; --row)
+                            FinishLayerRow(&finish, q + row * stride, row);
+                        EXPECT_EQ(finish.rows, height);
+                        ASSERT_TRUE(std::equal(p, p + bytes, q)) << "width " << width << ", height " << height
+                                                                 << ", a " << a << ", smoothed " << smooth
+                                                                 << ", variant " << int(variant);
+                    }
+}
+
 } // namespace
 } // namespace vistrel
