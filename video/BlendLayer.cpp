@@ -67,6 +67,20 @@ void ColourKeyBlend(const BlendRegion& region, const PlayListEntry& object, uint
     }
 }
 
+// Whether a frame, its layer and a matte picture scaled to the frame can be
+// mixed by the scaled matte: all 24-bit, the layer the frame's size, and the
+// matte's scaling the toolkit's own.
+bool ScaledMatteFits(const PackedDIB* frame, const PackedDIB* layer, const PackedDIB* matteSource,
+    const PlayListEntry* object)
+{
+    if (!frame || !layer || !matteSource || !object || DIBBitCount(frame) != 24 || DIBBitCount(layer) != 24
+        || DIBBitCount(matteSource) != 24)
+        return false;
+    int32_t const width = DIBWidth(frame), height = DIBHeight(frame);
+    return DIBWidth(layer) == width && DIBHeight(layer) == height
+        && ScaleLinearMatchesToolkit(DIBWidth(matteSource), DIBHeight(matteSource), width, height);
+}
+
 } // namespace
 
 void SetGlobalAlpha(int32_t alpha)
@@ -220,14 +234,10 @@ void BlendLayer(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* mask,
 bool BlendOverScaledMatte(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* matteSource,
     PlayListEntry* object)
 {
-    if (!frame || !layer || !matteSource || !object || DIBBitCount(frame) != 24 || DIBBitCount(layer) != 24
-        || DIBBitCount(matteSource) != 24)
+    if (!ScaledMatteFits(frame, layer, matteSource, object))
         return false;
     int32_t const width = DIBWidth(frame), height = DIBHeight(frame);
     int32_t const sourceWidth = DIBWidth(matteSource), sourceHeight = DIBHeight(matteSource);
-    if (DIBWidth(layer) != width || DIBHeight(layer) != height
-        || !ScaleLinearMatchesToolkit(sourceWidth, sourceHeight, width, height))
-        return false;
     CStopWatch& watch = VideoStopWatch(VideoStage::Mix);
     watch.Start();
     int64_t const started = PerformanceCounter();
@@ -268,14 +278,10 @@ void AddLayerRow(PackedDIB* frame, const uint8_t* layerRow, int32_t memoryRow, c
 bool ScaledMatteRowsFor(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* matteSource,
     PlayListEntry* object, std::optional<ScaledMatteRows>& rows)
 {
-    if (!frame || !layer || !matteSource || !object || DIBBitCount(frame) != 24 || DIBBitCount(layer) != 24
-        || DIBBitCount(matteSource) != 24)
+    if (!ScaledMatteFits(frame, layer, matteSource, object))
         return false;
     int32_t const width = DIBWidth(frame), height = DIBHeight(frame);
     int32_t const sourceWidth = DIBWidth(matteSource), sourceHeight = DIBHeight(matteSource);
-    if (DIBWidth(layer) != width || DIBHeight(layer) != height
-        || !ScaleLinearMatchesToolkit(sourceWidth, sourceHeight, width, height))
-        return false;
     KeyThresholds const t = MatteThresholds(*object);
     rows.emplace(PackedDIBPixels(frame), PackedDIBPixels(layer), width, height,
         int32_t((int64_t(width) * 3 + 3) & ~int64_t(3)), PackedDIBPixels(matteSource), sourceWidth, sourceHeight,

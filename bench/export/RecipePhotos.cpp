@@ -23,19 +23,33 @@ fs::path RecipePhotoFolder()
     return folder;
 }
 
-bool MakeRecipePhotos(std::vector<std::string>& photos)
+namespace {
+
+// Names the folder's photo01.jpg, photo02.jpg, ... in `photos` and calls
+// `make(index, name, path)` for each one not there yet; false as soon as one
+// cannot be made.
+template <typename Make> bool ListPhotos(fs::path const& folder, std::vector<std::string>& photos, Make make)
 {
-    fs::path const folder = RecipePhotoFolder();
-    const char* const colours[] = { "SkyBlue-DarkGreen", "Orange-Navy", "Khaki-Maroon", "LightPink-Teal",
-        "Gold-Purple" };
     photos.clear();
     for (int i = 0; i < kRecipePhotos; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "photo%02d.jpg", i + 1);
         fs::path const photo = folder / name;
         photos.push_back(photo.string());
-        if (fs::exists(photo))
-            continue;
+        if (!fs::exists(photo) && !make(i, name, photo))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool MakeRecipePhotos(std::vector<std::string>& photos)
+{
+    fs::path const folder = RecipePhotoFolder();
+    const char* const colours[] = { "SkyBlue-DarkGreen", "Orange-Navy", "Khaki-Maroon", "LightPink-Teal",
+        "Gold-Purple" };
+    return ListPhotos(folder, photos, [&](int i, const char* name, fs::path const& photo) {
         PhotoSize const s = RecipePhotoSize(i);
         std::vector<std::string> args { "convert", "-seed", std::to_string(i + 1), "-size",
             std::to_string(s.width / 8) + "x" + std::to_string(s.height / 8), std::string("plasma:") + colours[i % 5],
@@ -46,10 +60,8 @@ bool MakeRecipePhotos(std::vector<std::string>& photos)
         args.push_back(photo.string());
         std::printf("making %s (%d x %d)\n", name, s.width, s.height);
         std::fflush(stdout);
-        if (!RunTool(args))
-            return false;
-    }
-    return true;
+        return RunTool(args);
+    });
 }
 
 fs::path PhotographFolder()
@@ -114,14 +126,7 @@ fs::path PhotographSource(const char* path)
 bool MakePhotographs(std::vector<std::string>& photos)
 {
     fs::path const folder = PhotographFolder();
-    photos.clear();
-    for (int i = 0; i < kRecipePhotos; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "photo%02d.jpg", i + 1);
-        fs::path const photo = folder / name;
-        photos.push_back(photo.string());
-        if (fs::exists(photo))
-            continue;
+    return ListPhotos(folder, photos, [&](int i, const char* name, fs::path const& photo) {
         fs::path const source = PhotographSource(kPhotographs[i].path);
         if (!fs::exists(source)) {
             std::fprintf(stderr,
@@ -150,8 +155,8 @@ bool MakePhotographs(std::vector<std::string>& photos)
             fs::remove(part, error);
             return false;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 } // namespace vistrel::bench
