@@ -12,7 +12,7 @@
 
 namespace vistrel {
 
-/// Starts `program` with `arguments` (QProcess::startDetached). 0 when it
+/// Starts `program` with `arguments`, detached. 0 when it
 /// runs; else an errno value: ENOENT (no such program, or an empty name),
 /// ENOTDIR (a part of its path is no folder), EACCES (not executable, or a
 /// folder), ENOEXEC (no program the system can run) or ENOMEM (the start
