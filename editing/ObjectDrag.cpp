@@ -1,5 +1,6 @@
 #include "editing/ObjectDrag.h"
 
+#include "editing/ObjectFitting.h"
 #include "editing/Snapping.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
@@ -309,15 +310,6 @@ void InsertObjectSorted(PlayListEntry* object, SampleInfo* track, bool beforeEqu
     AddTail(&track->playList, &object->node, &track->entryCount);
 }
 
-int32_t SourceLengthAtSpeed(const PlayListEntry* object)
-{
-    if (!object)
-        return 0;
-    double const speed = GetEntrySpeed(object);
-    int32_t const frames = SourceFrames(object);
-    return SpeedIsOne(speed) ? frames : FramesAtSpeed(frames, speed);
-}
-
 int32_t SourceEndPosition(const PlayListEntry* object)
 {
     double const speed = GetEntrySpeed(object);
@@ -350,32 +342,6 @@ void UpdateLengthLimitFlags(PlayListEntry* object, ProjektInfo* project)
     int32_t const length = SourceLengthAtSpeed(object);
     if (length == SnapToTimeGrid(*project, length, kRoundNearest))
         object->flags3 |= kEntryLengthOnGrid;
-}
-
-void FitObjectToSource(ProjektInfo* project, PlayListEntry* object)
-{
-    if (!project || !object)
-        return;
-    double const speed = GetEntrySpeed(object);
-    if ((!IsVideo(object) || SpeedIsOne(speed)) && object->sourceStart != 0) {
-        int32_t const offset = SnapToTimeGrid(*project, object->start - object->sourceStart, kRoundNearest);
-        object->sourceStart = object->start - offset;
-    }
-    int32_t const kept = object->sourceEnd;
-    object->sourceEnd = object->sourceStart + object->end - object->start;
-    if ((object->flags & kEntryLoop) || Stretches(object))
-        return;
-    if ((object->flags3 & kEntryEndAtSourceEnd) && object->sourceEnd > kept) {
-        object->sourceEnd = kept;
-        object->end = object->start + kept - object->sourceStart;
-    }
-    if (SpeedIsOne(speed))
-        return;
-    int32_t const frames = SourceFrames(object);
-    if (double(frames) < speed * object->sourceEnd) {
-        object->sourceEnd = FramesAtSpeed(frames, speed);
-        object->end = object->start + object->sourceEnd - object->sourceStart;
-    }
 }
 
 void ApplyStretchFactor(ProjektInfo* /*project*/, PlayListEntry* object, float newSpeed, float baseSpeed)

@@ -31,7 +31,6 @@ constexpr uint32_t kEntryCrossfadeIn = 0x100; ///< overlaps the previous object
 constexpr uint32_t kEntryFadeOutIsCrossfade = 0x1;
 constexpr uint32_t kEntryFadeInIsCrossfade = 0x2;
 constexpr uint32_t kEntryRippleMark = 0x1000000;
-constexpr uint32_t kEntryEndAtSourceEnd = 0x2000000;
 constexpr uint32_t kEntryLengthOnGrid = 0x4000000;
 /// State byte: never marked for a ripple.
 constexpr uint8_t kEntryStateNoRipple = 0x4;
@@ -87,9 +86,6 @@ int32_t& MouseMode();
 /// (`beforeEqual` true: before all equal starts). Nothing when either is null.
 void InsertObjectSorted(PlayListEntry* object, SampleInfo* track, bool beforeEqual);
 
-/// The source track's length in frames, divided by the object's speed unless
-/// it is 1 within 1e-6. 0 without a source track.
-int32_t SourceLengthAtSpeed(const PlayListEntry* object);
 /// The timeline position at which the object's source runs out.
 int32_t SourceEndPosition(const PlayListEntry* object);
 /// True in the stretch mouse mode, for an object with its own stretch flag,
@@ -100,9 +96,6 @@ bool IsFreeLengthObject(const PlayListEntry* object);
 /// Sets the end-at-source-end and length-on-grid flags of an object of a
 /// project in the frame-based time unit.
 void UpdateLengthLimitFlags(PlayListEntry* object, ProjektInfo* project);
-/// Keeps an object of a project in the frame-based time unit on frame
-/// boundaries and inside its source.
-void FitObjectToSource(ProjektInfo* project, PlayListEntry* object);
 /// Gives the object the speed newSpeed x its drag speed / baseSpeed (or
 /// newSpeed when baseSpeed is 0) within 0.5..2 and recomputes its source
 /// positions from the unstretched ones. Nothing when newSpeed is 0.

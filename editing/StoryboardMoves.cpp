@@ -3,6 +3,7 @@
 #include "editing/ArrangementQueries.h"
 #include "editing/ObjectCopies.h"
 #include "editing/ObjectDrag.h"
+#include "editing/ObjectFitting.h"
 #include "editing/PlaceSources.h"
 #include "editing/RangeEditing.h"
 #include "editing/Snapping.h"

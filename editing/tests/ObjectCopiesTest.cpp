@@ -95,13 +95,13 @@ namespace {
         original->auxRecord = Filled<void>(kEntryAuxRecordBytes, kEntryAuxRecordMemType, 0x44);
         original->linkId = 1700000000;
         original->linkKind = 1;
-        original->flags3 = kEntryFocus | kEntrySourceEndIsEnd;
+        original->flags3 = kEntryFocus | kEntryEndAtSourceEnd;
         original->volume = 1234;
 
         PlayListEntry* copy = CreatePlayListEntry(__FILE__, __LINE__, true);
         CopyPlayListEntry(copy, original, kCopyModeDuplicate);
         EXPECT_EQ(copy->volume, 1234);
-        EXPECT_EQ(copy->flags3, kEntrySourceEndIsEnd);
+        EXPECT_EQ(copy->flags3, kEntryEndAtSourceEnd);
         EXPECT_EQ(copy->linkId, 0);
         EXPECT_EQ(copy->linkKind, 0);
         ASSERT_EQ(copy->curveCount, 1);

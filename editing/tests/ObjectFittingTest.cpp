@@ -1,7 +1,9 @@
 #include "editing/ObjectFitting.h"
 
 #include "editing/EditingServices.h"
+#include "editing/ObjectDrag.h"
 #include "engine/core/EngineState.h"
+#include "engine/core/SmallHelpers.h"
 #include "engine/projects/ObjectRecords.h"
 #include "engine/projects/Objects.h"
 #include "engine/projects/PlayListEntry.h"
@@ -26,6 +28,7 @@ namespace {
             ASSERT_EQ(InitEngine(), 1);
             RegisterEditingServices();
             m_savedFrameRate = Video().ProgramFrameRate();
+            m_savedMouseMode = MouseMode();
             Video().SetProgramFrameRate(25.0);
             NewProjektInfo info;
             InitNewProjektInfo(&info);
@@ -52,6 +55,7 @@ namespace {
             DeleteProjekt(project);
             ExitEngine();
             Video().SetProgramFrameRate(m_savedFrameRate);
+            MouseMode() = m_savedMouseMode;
         }
         void Unstretched(int32_t sourceStart, int32_t sourceEnd, int32_t loopStart = 0, int32_t loopEnd = 0)
         {
@@ -67,6 +71,7 @@ namespace {
 
     private:
         double m_savedFrameRate = 0.0;
+        int32_t m_savedMouseMode = 0;
     };
 
     TEST_F(EntrySpeedTest, OutsideTheFrameGridPositionsAreTheUnstretchedOnesOverTheSpeed)
@@ -93,7 +98,7 @@ namespace {
         EXPECT_EQ(object->sourceEnd, kFrame + 5 * kFrame);
         EXPECT_EQ(object->loopStart, 7);
         EXPECT_EQ(object->loopEnd, 70);
-        EXPECT_EQ(object->flags3 & kEntrySourceEndIsEnd, 0u);
+        EXPECT_EQ(object->flags3 & kEntryEndAtSourceEnd, 0u);
     }
 
     TEST_F(EntrySpeedTest, AtSpeedOneAnObjectThatPlaysToTheSourcesEndStopsThere)
@@ -105,7 +110,7 @@ namespace {
         EXPECT_EQ(object->sourceStart, kFrame);
         EXPECT_EQ(object->sourceEnd, sourceEnd) << "kept at the source's end";
         EXPECT_EQ(object->end, 10 * kFrame + sourceEnd - kFrame);
-        EXPECT_EQ(object->flags3 & kEntrySourceEndIsEnd, 0u) << "the mark lasts only for the fit";
+        EXPECT_EQ(object->flags3 & kEntryEndAtSourceEnd, 0u) << "the mark lasts only for the fit";
     }
 
     TEST_F(EntrySpeedTest, TheEndSnapsOnlyWhereTheSpeedLimitsAllowIt)
@@ -133,15 +138,28 @@ namespace {
 
     TEST_F(EntrySpeedTest, ASourceThatRunsOutLowersTheSpeedOrStepsTheEndBack)
     {
-        // Own stretch: the fit leaves the source end past the source's end.
-        object->flags |= kEntryOwnStretch;
-        SetEntrySpeed(object, 2.0);
-        source.length = 10000;
-        Unstretched(0, 20000, 100, 200);
-        ApplyEntrySpeed(project, object, true);
-        EXPECT_FLOAT_EQ(float(GetEntrySpeed(object)), float(2.0 - 0.000001));
-        EXPECT_EQ(object->sourceEnd, 10000);
-        EXPECT_EQ(object->loopStart, int32_t(100 / GetEntrySpeed(object)));
+        // A stretching object, by its own flag or in the stretch mouse mode
+        // (Alt+4, command 485): the fit leaves the source end past the
+        // source's end, and the speed is lowered instead.
+        struct Case {
+            const char* what;
+            uint32_t flags;
+            int32_t mouseMode;
+        };
+        for (Case c : { Case { "own stretch", kEntryOwnStretch, int32_t(MouseModeFromCommand(482)) },
+                 Case { "stretch mouse mode", 0, int32_t(MouseModeFromCommand(485)) } }) {
+            object->flags = c.flags;
+            MouseMode() = c.mouseMode;
+            SetEntrySpeed(object, 2.0);
+            source.length = 10000;
+            Unstretched(0, 20000, 100, 200);
+            ApplyEntrySpeed(project, object, true);
+            EXPECT_FLOAT_EQ(float(GetEntrySpeed(object)), float(2.0 - 0.000001)) << c.what;
+            EXPECT_EQ(object->sourceEnd, 10000) << c.what;
+            EXPECT_EQ(object->loopStart, int32_t(100 / GetEntrySpeed(object))) << c.what;
+        }
+        object->flags = kEntryOwnStretch;
+        MouseMode() = int32_t(MouseModeFromCommand(482));
 
         // An audio source at the least speed: the end steps back instead.
         ProjektInfo audio {};

@@ -3,6 +3,7 @@
 
 #include "editing/EditingServices.h"
 #include "editing/ObjectDrag.h"
+#include "editing/ObjectFitting.h"
 #include "editing/tests/SlideshowPlacingFixture.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"

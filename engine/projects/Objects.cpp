@@ -151,12 +151,12 @@ void ApplyEntrySpeed(ProjektInfo* project, PlayListEntry* object, bool snap)
         object->sourceEnd = object->unstretchedSourceEnd;
         object->end = object->start + object->sourceEnd - object->sourceStart;
         if (!(object->flags & kEntryLoop) && object->sourceEnd == frames)
-            object->flags3 |= kEntrySourceEndIsEnd;
+            object->flags3 |= kEntryEndAtSourceEnd;
         int32_t const onGrid = Editing().SnapToTimeGrid(project, object->end, 0.5);
         if (std::abs(int64_t(onGrid) - object->end) == 1)
             object->end = onGrid;
         Editing().FitObjectToSource(project, object);
-        object->flags3 &= ~kEntrySourceEndIsEnd;
+        object->flags3 &= ~kEntryEndAtSourceEnd;
         object->loopStart = object->unstretchedLoopStart;
         object->loopEnd = object->unstretchedLoopEnd;
         return;

@@ -58,9 +58,9 @@ constexpr uint8_t kEntryScalingFast = 0x8;
 /// Second flag word: a transition lying over the overlap of its neighbours.
 constexpr uint32_t kEntryAttached = 0x10000;
 /// Third flag word: the object has the focus (at most one per project), and
-/// the source end is the source's end.
+/// the object ends at its source's end (its source end is the source's end).
 constexpr uint32_t kEntryFocus = 0x80000;
-constexpr uint32_t kEntrySourceEndIsEnd = 0x2000000;
+constexpr uint32_t kEntryEndAtSourceEnd = 0x2000000;
 /// Fourth flag word: the text field is part of the saved object.
 constexpr uint32_t kEntrySavesText = 0x80000000;
 
