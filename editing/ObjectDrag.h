@@ -27,7 +27,8 @@ struct SampleInfo;
 /// Object flags of the drag engine (first flag word).
 constexpr uint32_t kEntryCrossfadeOut = 0x80; ///< overlaps the next object
 constexpr uint32_t kEntryCrossfadeIn = 0x100; ///< overlaps the previous object
-/// Third flag word.
+/// Third flag word (the end-at-source-end bit, kEntryEndAtSourceEnd, is the
+/// object record's).
 constexpr uint32_t kEntryFadeOutIsCrossfade = 0x1;
 constexpr uint32_t kEntryFadeInIsCrossfade = 0x2;
 constexpr uint32_t kEntryRippleMark = 0x1000000;
