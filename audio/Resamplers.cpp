@@ -22,7 +22,7 @@ namespace {
         return int32_t(u << 8) >> 8;
     }
 
-    inline void Store24(uint8_t* p, int32_t v)
+    inline void StoreResampled24(uint8_t* p, int32_t v)
     {
         p[0] = uint8_t(v);
         p[1] = uint8_t(v >> 8);
@@ -84,8 +84,8 @@ int32_t Resample24Stereo(uint8_t* dst, const uint8_t* src, int32_t samples, doub
             + ((int64_t(Load24(current)) - state.previousLeft) * state.phase >> 16);
         int64_t const r = state.previousRight
             + ((int64_t(Load24(current + 3)) - state.previousRight) * state.phase >> 16);
-        Store24(dst + 6 * i, int32_t(l));
-        Store24(dst + 6 * i + 3, int32_t(r));
+        StoreResampled24(dst + 6 * i, int32_t(l));
+        StoreResampled24(dst + 6 * i + 3, int32_t(r));
     }
     (void)channels;
     return consumed;

@@ -10,7 +10,7 @@ namespace vistrel {
 
 namespace {
 
-    constexpr int32_t kChunkSamples = 100;
+    constexpr int32_t kSaturationChunk = 100;
 
 } // namespace
 
@@ -41,10 +41,10 @@ void SaturationRamp(int16_t* samples, int32_t count, int32_t vStart, int32_t vEn
     if (count <= 0 || !TheMixingState().playbackProject)
         return;
     double amount = vStart / 16384.0;
-    double const increment = ((vEnd - vStart) / 16384.0) / std::max(1, count / kChunkSamples);
-    for (int32_t done = 0; done < count; done += kChunkSamples) {
+    double const increment = ((vEnd - vStart) / 16384.0) / std::max(1, count / kSaturationChunk);
+    for (int32_t done = 0; done < count; done += kSaturationChunk) {
         amount += increment;
-        SaturationCurve(samples + std::ptrdiff_t(done) * step, std::min(kChunkSamples, count - done), amount, -10.0,
+        SaturationCurve(samples + std::ptrdiff_t(done) * step, std::min(kSaturationChunk, count - done), amount, -10.0,
             step);
     }
 }

@@ -8,7 +8,7 @@ namespace vistrel {
 
 namespace {
 
-void Line(gdi::DeviceContext& dc, win::COLORREF c, int x0, int y0, int x1, int y1)
+void ButtonEdgeLine(gdi::DeviceContext& dc, win::COLORREF c, int x0, int y0, int x1, int y1)
 {
     dc.SelectPen(gdi::Pen { gdi::PS_SOLID, 1, c });
     dc.MoveTo(x0, y0);
@@ -52,13 +52,13 @@ void COwnerDrawnButton::DrawItem(gdi::DeviceContext& dc, int w, int h) const
     if (m_style & kOwnerDrawnBorder) {
         const int L = 0, T = 0, R = w, B = h;
         if (!isDown()) {
-            Line(dc, m_shadow, L, B - 1, R, B - 1);
-            Line(dc, m_shadow, R - 1, T, R - 1, B);
-            Line(dc, m_highlight, L, T, R - 1, T);
-            Line(dc, m_highlight, L, T, L, B - 1);
+            ButtonEdgeLine(dc, m_shadow, L, B - 1, R, B - 1);
+            ButtonEdgeLine(dc, m_shadow, R - 1, T, R - 1, B);
+            ButtonEdgeLine(dc, m_highlight, L, T, R - 1, T);
+            ButtonEdgeLine(dc, m_highlight, L, T, L, B - 1);
         } else {
-            Line(dc, m_shadow, L, T, R - 1, T);
-            Line(dc, m_shadow, L, T, L, B - 1);
+            ButtonEdgeLine(dc, m_shadow, L, T, R - 1, T);
+            ButtonEdgeLine(dc, m_shadow, L, T, L, B - 1);
         }
     }
 }

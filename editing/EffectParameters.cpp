@@ -12,7 +12,7 @@ namespace vistrel {
 namespace {
 
     /// The track state bit under which its effect id word names a curve key.
-    constexpr int32_t kTrackCurveKeySet = 0x4000;
+    constexpr int32_t kTrackEffectCurveKeySet = 0x4000;
 
     bool ValidKey(int32_t key) { return key >= 0 && key < kEffectParameterCount; }
 
@@ -96,7 +96,7 @@ bool IsActiveRubberCurve(const PlayListEntry* object, int32_t key)
 
 bool IsTrackCurveKey(const SampleInfo* track, int32_t key)
 {
-    return track && (track->state & kTrackCurveKeySet) && key != -1 && key == track->effectId;
+    return track && (track->state & kTrackEffectCurveKeySet) && key != -1 && key == track->effectId;
 }
 
 std::string DescribeObjectEffects(const PlayListEntry* object)

@@ -23,7 +23,7 @@ namespace {
 
     // The folder of `path` with its separator: the text up to and with the
     // last separator; empty when there is none.
-    std::string FolderOf(const std::string& path)
+    std::string CatalogFolderOf(const std::string& path)
     {
         size_t const slash = path.find_last_of("/\\");
         return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -32,10 +32,10 @@ namespace {
     // The name of the folder above the folder of the file `path`.
     std::string PoolFolderName(const std::string& path)
     {
-        std::string const folder = FolderOf(path);
+        std::string const folder = CatalogFolderOf(path);
         if (folder.size() < 2)
             return {};
-        std::string const above = FolderOf(folder.substr(0, folder.size() - 1));
+        std::string const above = CatalogFolderOf(folder.substr(0, folder.size() - 1));
         if (above.size() < 2)
             return {};
         std::string const pool = above.substr(0, above.size() - 1);
@@ -55,10 +55,10 @@ std::string GetSoundPoolCatalogPath() { return (ProgramFolder() / "soundpools.da
 
 bool GetBpmInfPath(const std::string& path, std::string& out)
 {
-    std::string const folder = FolderOf(path);
+    std::string const folder = CatalogFolderOf(path);
     if (folder.size() < 2)
         return false;
-    std::string const above = FolderOf(folder.substr(0, folder.size() - 1));
+    std::string const above = CatalogFolderOf(folder.substr(0, folder.size() - 1));
     if (above.empty())
         return false;
     out = above + "BPM.inf";

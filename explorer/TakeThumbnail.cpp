@@ -11,7 +11,7 @@ namespace vistrel {
 
 namespace {
 
-    struct MmioCloser {
+    struct ThumbnailMmioCloser {
         void operator()(win::HMMIO h) const { win::mmioClose(h); }
     };
 
@@ -19,7 +19,7 @@ namespace {
 
 bool ReadTakeThumbnail(const std::string& path, QImage& out)
 {
-    std::unique_ptr<std::remove_pointer_t<win::HMMIO>, MmioCloser> file(win::mmioOpen(path.c_str(), win::MMIO_READ));
+    std::unique_ptr<std::remove_pointer_t<win::HMMIO>, ThumbnailMmioCloser> file(win::mmioOpen(path.c_str(), win::MMIO_READ));
     if (!file)
         return false;
     win::MMCKINFO form {};

@@ -43,7 +43,7 @@ namespace {
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
-    CAudioEffChain* Chain(CAudioEffect** pair, int i) { return static_cast<CAudioEffChain*>(pair[i]); }
+    CAudioEffChain* ChainOfPair(CAudioEffect** pair, int i) { return static_cast<CAudioEffChain*>(pair[i]); }
 
     // A volume at `leftDb` in chain 1 of the object's pair.
     void GiveVolume(PlayListEntry* object, float leftDb)
@@ -51,7 +51,7 @@ namespace {
         CreateObjectFxPair(object, nullptr, 0);
         CAudioEffect* volume = CreateAudioEffect(192);
         volume->SetParameterValue(0, leftDb);
-        Chain(ObjectFxPair(*object), 1)->Append(volume);
+        ChainOfPair(ObjectFxPair(*object), 1)->Append(volume);
     }
 
     class ObjectEffectsFileTest : public testing::SlideshowPlacingTest {
@@ -117,9 +117,9 @@ namespace {
         ASSERT_NE(loaded, nullptr);
         CAudioEffect** pair = ObjectFxPair(*SoundOf(loaded));
         ASSERT_NE(pair, nullptr);
-        ASSERT_EQ(Chain(pair, 1)->GetMemberCount(), 1);
-        EXPECT_FLOAT_EQ(Chain(pair, 1)->MemberAt(0)->GetParameterValue(0), -9.0f);
-        EXPECT_EQ(Chain(pair, 0)->GetMemberCount(), 0);
+        ASSERT_EQ(ChainOfPair(pair, 1)->GetMemberCount(), 1);
+        EXPECT_FLOAT_EQ(ChainOfPair(pair, 1)->MemberAt(0)->GetParameterValue(0), -9.0f);
+        EXPECT_EQ(ChainOfPair(pair, 0)->GetMemberCount(), 0);
         EXPECT_NE(ProjectFxPair(*loaded), nullptr);
 
         std::snprintf(loaded->name, sizeof loaded->name, "%s", "second.dsq");
@@ -152,8 +152,8 @@ namespace {
                 ids.push_back(chain->MemberAt(i)->GetTypeId());
             return ids;
         };
-        EXPECT_EQ(types(Chain(pair, 0)), (std::vector<int32_t> { 203, 84, 101, 171 }));
-        EXPECT_EQ(types(Chain(pair, 1)), (std::vector<int32_t> { 24, 46, 191 }));
+        EXPECT_EQ(types(ChainOfPair(pair, 0)), (std::vector<int32_t> { 203, 84, 101, 171 }));
+        EXPECT_EQ(types(ChainOfPair(pair, 1)), (std::vector<int32_t> { 24, 46, 191 }));
 
         std::snprintf(loaded->name, sizeof loaded->name, "%s", "second.dsq");
         ASSERT_EQ(SaveProjektFile(loaded, second.string(), 0, 0), 1);
@@ -214,7 +214,7 @@ namespace {
                 objects.push_back(reinterpret_cast<PlayListEntry*>(n));
             return objects;
         };
-        auto volumeOf = [](const PlayListEntry* o) { return Chain(ObjectFxPair(*o), 1)->MemberAt(0)->GetParameterValue(0); };
+        auto volumeOf = [](const PlayListEntry* o) { return ChainOfPair(ObjectFxPair(*o), 1)->MemberAt(0)->GetParameterValue(0); };
         std::vector<PlayListEntry*> const made = objectsOf(show);
         ASSERT_EQ(made.size(), 2u);
         auto const path = dir / "effects.dsq";
@@ -303,9 +303,9 @@ namespace {
             ADD_FAILURE() << shown.text;
         CAudioEffect** pair = ObjectFxPair(*sound);
         ASSERT_NE(pair, nullptr);
-        ASSERT_EQ(Chain(pair, 1)->GetMemberCount(), 1);
-        EXPECT_EQ(Chain(pair, 1)->MemberAt(0)->GetTypeId(), 192);
-        EXPECT_FLOAT_EQ(Chain(pair, 1)->MemberAt(0)->GetParameterValue(0), -20.0f);
+        ASSERT_EQ(ChainOfPair(pair, 1)->GetMemberCount(), 1);
+        EXPECT_EQ(ChainOfPair(pair, 1)->MemberAt(0)->GetTypeId(), 192);
+        EXPECT_FLOAT_EQ(ChainOfPair(pair, 1)->MemberAt(0)->GetParameterValue(0), -20.0f);
     }
 
 } // namespace

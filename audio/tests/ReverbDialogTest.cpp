@@ -62,7 +62,7 @@ namespace {
         ReverbOwner owner { 1500, 32767 * 7 / 10, kModeReverb, nullptr };
     };
 
-    template <typename T> T* Find(QDialog& dialog, int id) { return dialog.findChild<T*>(QString::number(id)); }
+    template <typename T> T* ReverbDialogChild(QDialog& dialog, int id) { return dialog.findChild<T*>(QString::number(id)); }
 
     void Key(QWidget* w, int key, const QString& text)
     {
@@ -91,7 +91,7 @@ namespace {
         SetDialogRunner([&](QDialog& dialog) {
             dialog.show();
             for (int id : { kReverbTimeBar, kReverbIntensityBar, kReverbRoomBar, kReverbToneBar }) {
-                auto* bar = Find<QScrollBar>(dialog, id);
+                auto* bar = ReverbDialogChild<QScrollBar>(dialog, id);
                 if (!bar)
                     return int(QDialog::Accepted);
                 bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
@@ -101,7 +101,7 @@ namespace {
                 && state.reverbTimeMs != before.reverbTimeMs && state.dryFraction != before.dryFraction;
             // A playing mix follows the move: the next block differs.
             moved = moved && Block() != answer;
-            Find<QPushButton>(dialog, 2)->click();
+            ReverbDialogChild<QPushButton>(dialog, 2)->click();
             return dialog.result();
         });
         EXPECT_EQ(OpenReverbDialog(kReverbDialogTemplate, owner, &state), int(QDialog::Rejected));
@@ -117,30 +117,30 @@ namespace {
     {
         SetDialogRunner([&](QDialog& dialog) {
             dialog.show();
-            Type(Find<QLineEdit>(dialog, kReverbRoomEdit), "80");
+            Type(ReverbDialogChild<QLineEdit>(dialog, kReverbRoomEdit), "80");
             EXPECT_EQ(state.roomSizeMs, 20.0f);
-            EXPECT_EQ(Find<QLineEdit>(dialog, kReverbRoomEdit)->text(), "20");
-            Type(Find<QLineEdit>(dialog, kReverbRoomEdit), "35");
+            EXPECT_EQ(ReverbDialogChild<QLineEdit>(dialog, kReverbRoomEdit)->text(), "20");
+            Type(ReverbDialogChild<QLineEdit>(dialog, kReverbRoomEdit), "35");
             EXPECT_EQ(state.roomSizeMs, 35.0f);
-            EXPECT_EQ(Find<QScrollBar>(dialog, kReverbRoomBar)->value(), 25); // inverted: 40 - position
-            Type(Find<QLineEdit>(dialog, kReverbToneEdit), "0");
+            EXPECT_EQ(ReverbDialogChild<QScrollBar>(dialog, kReverbRoomBar)->value(), 25); // inverted: 40 - position
+            Type(ReverbDialogChild<QLineEdit>(dialog, kReverbToneEdit), "0");
             EXPECT_EQ(state.damping, 0.75f);
-            EXPECT_EQ(Find<QLineEdit>(dialog, kReverbToneEdit)->text(), "0.75");
-            Type(Find<QLineEdit>(dialog, kReverbBpmEdit), "120");
-            EXPECT_EQ(Find<QLineEdit>(dialog, kReverbTimeEdit)->text(), "500");
+            EXPECT_EQ(ReverbDialogChild<QLineEdit>(dialog, kReverbToneEdit)->text(), "0.75");
+            Type(ReverbDialogChild<QLineEdit>(dialog, kReverbBpmEdit), "120");
+            EXPECT_EQ(ReverbDialogChild<QLineEdit>(dialog, kReverbTimeEdit)->text(), "500");
             EXPECT_EQ(state.reverbTimeMs, 500.0f);
-            Find<QPushButton>(dialog, kReverbTime200)->click();
+            ReverbDialogChild<QPushButton>(dialog, kReverbTime200)->click();
             EXPECT_EQ(state.reverbTimeMs, 200.0f);
-            Find<QPushButton>(dialog, kReverbIntensity80)->click();
+            ReverbDialogChild<QPushButton>(dialog, kReverbIntensity80)->click();
             EXPECT_FLOAT_EQ(state.dryFraction, 0.2f);
             std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
             EXPECT_TRUE(dialog.grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/reverb-effect.png"));
             // OK refuses an intensity above 200.
-            Type(Find<QLineEdit>(dialog, kReverbIntensityEdit), "250");
-            Find<QPushButton>(dialog, 1)->click();
+            Type(ReverbDialogChild<QLineEdit>(dialog, kReverbIntensityEdit), "250");
+            ReverbDialogChild<QPushButton>(dialog, 1)->click();
             EXPECT_TRUE(dialog.isVisible());
-            Type(Find<QLineEdit>(dialog, kReverbIntensityEdit), "60");
-            Find<QPushButton>(dialog, 1)->click();
+            Type(ReverbDialogChild<QLineEdit>(dialog, kReverbIntensityEdit), "60");
+            ReverbDialogChild<QPushButton>(dialog, 1)->click();
             return dialog.result();
         });
         EXPECT_EQ(OpenReverbDialog(kReverbDialogTemplate, owner, &state), int(QDialog::Accepted));

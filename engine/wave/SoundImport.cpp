@@ -107,7 +107,7 @@ namespace {
         Editing().ResetRangeAndViews(project);
     }
 
-    bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+    bool ImportFileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
     // Where an imported WAVE file too large for memory is kept: the folder
     // and name of its HD project. False when the user cancelled the choice of
@@ -117,7 +117,7 @@ namespace {
         folder = Settings().HDDirectory;
         name = MergeNumericExtension(path);
         SetExtHDP(name, true);
-        if (!FileExists(BuildPath(folder, name)))
+        if (!ImportFileExists(BuildPath(folder, name)))
             return true;
         std::string chosen;
         std::string dialogFolder = folder;

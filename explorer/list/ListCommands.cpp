@@ -31,7 +31,7 @@ namespace vistrel {
 
 namespace {
 
-    bool SameIgnoringCase(const std::string& a, const std::string& b)
+    bool SameListedNameIgnoringCase(const std::string& a, const std::string& b)
     {
         return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
     }
@@ -109,7 +109,7 @@ int CAppListView::FirstSelectedRow() const
 bool CAppListView::IsNameInList(const std::string& name) const
 {
     for (int row = 0; row < m_model->rowCount(); ++row)
-        if (SameIgnoringCase(m_model->data(m_model->index(row, 0), Qt::DisplayRole).toString().toStdString(), name))
+        if (SameListedNameIgnoringCase(m_model->data(m_model->index(row, 0), Qt::DisplayRole).toString().toStdString(), name))
             return true;
     return false;
 }
@@ -120,7 +120,7 @@ bool CAppListView::SelectItemByName(const std::string& name)
         return false;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const ListedItem* item = m_model->Item(m_model->index(row, 0));
-        if (!item || !SameIgnoringCase(item->Label(), name))
+        if (!item || !SameListedNameIgnoringCase(item->Label(), name))
             continue;
         QModelIndex const at = m_model->index(row, 0);
         m_icons->selectionModel()->setCurrentIndex(
@@ -283,7 +283,7 @@ bool CAppListView::RenameRow(int row, const std::string& newText)
         ui::ShowMessageBox("Illegal character(s) used.\n(Characters /\\:=?<>| are not allowed)", appTitle, ui::MB_OK);
         return false;
     }
-    if (IsNameInList(newName) && !SameIgnoringCase(newName, oldName)) {
+    if (IsNameInList(newName) && !SameListedNameIgnoringCase(newName, oldName)) {
         ui::ShowMessageBox(res::StringOrError(2272), appTitle, ui::MB_OK);
         return false;
     }

@@ -29,7 +29,7 @@ struct Posted {
 };
 
 // A window stand-in that keeps every numbered message it is posted.
-class Receiver : public QObject {
+class ChangeReceiver : public QObject {
 public:
     std::vector<Posted> posted;
 
@@ -61,7 +61,7 @@ void WriteFile(const fs::path& path, const std::string& text)
 TEST(ChangeThreads, ConstructingAndDeletingStartsAndEndsTheWorker)
 {
     testing::TempDir dir;
-    Receiver receiver;
+    ChangeReceiver receiver;
     auto thread = std::make_unique<xItemChangeThread>(dir.Path().string(), &receiver, 0);
     EXPECT_TRUE(thread->IsWatching());
     EXPECT_TRUE(thread->IsRunning());
@@ -74,7 +74,7 @@ TEST(ChangeThreads, ConstructingAndDeletingStartsAndEndsTheWorker)
 TEST(ChangeThreads, AFolderThatCannotBeWatchedRunsNoWorker)
 {
     testing::TempDir dir;
-    Receiver receiver;
+    ChangeReceiver receiver;
     xFolderChangeThread thread((dir / "missing").string(), &receiver, 7);
     EXPECT_FALSE(thread.IsWatching());
     EXPECT_FALSE(thread.IsRunning());
@@ -84,7 +84,7 @@ TEST(ChangeThreads, DeletingOrGrowingAListedFilePostsItemChangeWithCookieZero)
 {
     testing::TempDir dir;
     WriteFile(dir / "a.jpg", "x");
-    Receiver receiver;
+    ChangeReceiver receiver;
     xItemChangeThread thread(dir.Path().string(), &receiver, 0);
 
     fs::remove(dir / "a.jpg");
@@ -105,7 +105,7 @@ TEST(ChangeThreads, TreeThreadReportsNewFoldersAnywhereBelowWithItsCookie)
 {
     testing::TempDir dir;
     fs::create_directories(dir / "a" / "b");
-    Receiver receiver;
+    ChangeReceiver receiver;
     xTreeChangeThread thread(dir.Path().string(), &receiver, 0x1234);
 
     fs::create_directory(dir / "a" / "b" / "deep");
@@ -123,7 +123,7 @@ TEST(ChangeThreads, TreeThreadReportsNewFoldersAnywhereBelowWithItsCookie)
 TEST(ChangeThreads, FolderThreadPostsFolderChangeForSubfolders)
 {
     testing::TempDir dir;
-    Receiver receiver;
+    ChangeReceiver receiver;
     xFolderChangeThread thread(dir.Path().string(), &receiver, 99);
     fs::create_directory(dir / "new");
     ASSERT_TRUE(WaitUntil([&] { return !receiver.posted.empty(); }, 60000));
@@ -134,8 +134,8 @@ TEST(ChangeThreads, FolderThreadPostsFolderChangeForSubfolders)
 TEST(ChangeThreads, NoMessageReachesADestroyedWindow)
 {
     testing::TempDir dir;
-    auto receiver = std::make_unique<Receiver>();
-    Receiver marker;
+    auto receiver = std::make_unique<ChangeReceiver>();
+    ChangeReceiver marker;
     xItemChangeThread gone(dir.Path().string(), receiver.get(), 0);
     receiver.reset();
     fs::create_directory(dir / "sub");

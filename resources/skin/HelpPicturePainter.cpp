@@ -17,11 +17,11 @@ namespace {
     const QColor kLight(0xE8, 0xE9, 0xEB);
     const QColor kShade(0x3A, 0x3E, 0x44);
 
-    using Glyph = std::function<void(QPainter&)>;
+    using HelpGlyph = std::function<void(QPainter&)>;
 
     // The picture: a dark gradient, a rounded panel behind the glyph (drawn
     // around the point 160, 88) and a band at the bottom for the text.
-    QImage HelpPicture(const Glyph& glyph)
+    QImage HelpPicture(const HelpGlyph& glyph)
     {
         QImage image(320, 240, QImage::Format_RGB32);
         QPainter p(&image);
@@ -178,7 +178,7 @@ bool DrawHelpPictures(const std::filesystem::path& root)
     std::filesystem::path const folder = root / "Help";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    const std::pair<const char*, Glyph> pictures[] = {
+    const std::pair<const char*, HelpGlyph> pictures[] = {
         { "help_afx", Wave },
         { "help_slide", Frames },
         { "help_takes", FilmStrip },

@@ -16,7 +16,7 @@ namespace vistrel {
 
 namespace {
 
-    int32_t Nearest(double x) { return RoundToLong(x, 0.5); }
+    int32_t NearestRegionPixel(double x) { return RoundToLong(x, 0.5); }
 
     ViewRegion InnerRegion(const ViewRegion& view)
     {
@@ -79,7 +79,7 @@ namespace {
                 return false;
             }
             if (t < slot.end) {
-                x = left + Nearest(double(right - left) * (double(t) - slot.start) / (double(slot.end) - slot.start));
+                x = left + NearestRegionPixel(double(right - left) * (double(t) - slot.start) / (double(slot.end) - slot.start));
                 done = true;
                 return false;
             }
@@ -109,7 +109,7 @@ namespace {
             const int32_t right = left + w;
             // Left of the first slot the first slot's line is extended.
             if (x < right || (!any && x < left)) {
-                t = slot.start + Nearest((double(slot.end) - slot.start) * (double(x) - left) / double(right - left));
+                t = slot.start + NearestRegionPixel((double(slot.end) - slot.start) * (double(x) - left) / double(right - left));
                 done = true;
                 return false;
             }
@@ -128,7 +128,7 @@ namespace {
     {
         if (r.first == r.last)
             return r.left;
-        return r.left + Nearest((double(t) - r.first) * r.width / (double(r.last) - r.first));
+        return r.left + NearestRegionPixel((double(t) - r.first) * r.width / (double(r.last) - r.first));
     }
 
     const PlayListEntry* PreviousEntry(const PlayListEntry* e) { return PrevObject(e); }
@@ -281,7 +281,7 @@ int32_t GetStoryboardSlotOffset(const ViewRegion& view, const ProjektInfo* proje
             return false;
         }
         if (f < slot.end) {
-            offset = Nearest((double(slot.start) - f) * w / (double(slot.end) - slot.start)) - slot.index * w;
+            offset = NearestRegionPixel((double(slot.start) - f) * w / (double(slot.end) - slot.start)) - slot.index * w;
             return false;
         }
         return true;
@@ -327,7 +327,7 @@ int32_t ViewXToSample(int32_t x, const ViewRegion& view, const ProjektInfo* proj
     if (v.kind == kRegionInner && IsStoryboardDisplay(project))
         return StoryboardXToTime(x, v, project);
     const double scale = v.width > 0 ? 1.0 / v.width : 1.0 / 600.0;
-    return v.first + Nearest((double(v.last) - v.first) * (double(x) - v.left) * scale);
+    return v.first + NearestRegionPixel((double(v.last) - v.first) * (double(x) - v.left) * scale);
 }
 
 int32_t ViewXToSampleClamped(int32_t x, const ViewRegion& view, const ProjektInfo* project)

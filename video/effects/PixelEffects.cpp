@@ -123,7 +123,7 @@ constexpr ShuffleTables MakeShuffleTables()
 
 constexpr ShuffleTables kShuffles = MakeShuffleTables();
 
-__attribute__((target("ssse3"))) inline __m128i Load(const uint8_t* p)
+__attribute__((target("ssse3"))) inline __m128i LoadPixel(const uint8_t* p)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
@@ -159,8 +159,8 @@ __attribute__((target("ssse3"))) void SmoothRowPairSsse3(uint8_t* upper, uint8_t
         uint8_t* lo = lower + 3 * x;
         __m128i u[3], l[3], a[3];
         for (int r = 0; r < 3; ++r) {
-            u[r] = Load(up + 16 * r);
-            l[r] = Load(lo + 16 * r);
+            u[r] = LoadPixel(up + 16 * r);
+            l[r] = LoadPixel(lo + 16 * r);
             a[r] = _mm_or_si128(_mm_subs_epu8(u[r], l[r]), _mm_subs_epu8(l[r], u[r]));
         }
         __m128i channel[3];

@@ -190,7 +190,7 @@ namespace {
         EXPECT_EQ(testing::ReadBytes(back), testing::ReadBytes(raw));
     }
 
-    struct WriteCase {
+    struct WaveWriteCase {
         const char* name;
         int32_t bits;
         bool stereo; ///< one stereo track
@@ -198,20 +198,20 @@ namespace {
         const char* rawType;
         const char* encoding; ///< as soxi -e names it
     };
-    void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+    void PrintTo(const WaveWriteCase& c, std::ostream* os) { *os << c.name; }
 
-    const WriteCase kWriteCases[] = {
+    const WaveWriteCase kWaveWriteCases[] = {
         { "Unsigned8Mono", 8, false, 1, "s8", "Unsigned Integer PCM" },
         { "Pcm16TwoMonoTracks", 16, false, 2, "s16", "Signed Integer PCM" },
         { "Pcm24StereoTrack", 24, true, 1, "s24", "Signed Integer PCM" },
         { "Float32Mono", 32, false, 1, "f32", "Floating Point PCM" },
     };
 
-    class WaveWrite : public WaveFileTest, public ::testing::WithParamInterface<WriteCase> { };
+    class WaveWrite : public WaveFileTest, public ::testing::WithParamInterface<WaveWriteCase> { };
 
     TEST_P(WaveWrite, HeaderAndSamplesAreWhatSoxReadsAndReadBackIsExact)
     {
-        const WriteCase& c = GetParam();
+        const WaveWriteCase& c = GetParam();
         int32_t const frames = 40000; // more than one block of every width
         ProjektInfo* project = MemoryProjekt(frames, c.bits, c.stereo, c.tracks, 32000);
         ASSERT_NE(project, nullptr);
@@ -291,7 +291,7 @@ namespace {
         EXPECT_FALSE(std::filesystem::exists(PathOf(".out.wav.part")));
     }
 
-    INSTANTIATE_TEST_SUITE_P(Wave, WaveWrite, ::testing::ValuesIn(kWriteCases),
+    INSTANTIATE_TEST_SUITE_P(Wave, WaveWrite, ::testing::ValuesIn(kWaveWriteCases),
         [](const auto& info) { return std::string(info.param.name); });
 
     struct ProbeCase {

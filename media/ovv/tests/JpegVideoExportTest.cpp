@@ -38,7 +38,7 @@ namespace {
         return table;
     }
 
-    std::string WalkScript() { return std::string(VISTREL_SOURCE_DIR) + "/media/ovv/tests/ovv_walk.py"; }
+    std::string OvvWalkScript() { return std::string(VISTREL_SOURCE_DIR) + "/media/ovv/tests/ovv_walk.py"; }
 
     TEST(JpegVideoExport, FileWalkedByAnOutsideReaderAndEveryFrameDecodedByDjpeg)
     {
@@ -50,7 +50,7 @@ namespace {
         ASSERT_TRUE(ovvtest::WriteNumberedFrames(path, numbers, 96, 64));
         std::filesystem::create_directories(dir / "frames");
         std::string out;
-        ASSERT_EQ(testing::RunProgram({ "python3", WalkScript(), path, (dir / "frames").string() }, &out), 0) << out;
+        ASSERT_EQ(testing::RunProgram({ "python3", OvvWalkScript(), path, (dir / "frames").string() }, &out), 0) << out;
         EXPECT_EQ(out, "chunks=12 slots=12\n");
         for (int i = 0; i < 12; ++i) {
             char name[32];
@@ -81,7 +81,7 @@ namespace {
         EXPECT_LT(table[4], table[5]);
         std::string out;
         std::filesystem::create_directories(dir / "frames");
-        ASSERT_EQ(testing::RunProgram({ "python3", WalkScript(), path, (dir / "frames").string() }, &out), 0) << out;
+        ASSERT_EQ(testing::RunProgram({ "python3", OvvWalkScript(), path, (dir / "frames").string() }, &out), 0) << out;
         EXPECT_EQ(out, "chunks=3 slots=5\n");
 
         // Frames 0 then 2: the first frame's time is 0, so no repeat.
@@ -179,7 +179,7 @@ namespace {
 
         std::string out;
         std::filesystem::create_directories(dir / "frames");
-        ASSERT_EQ(testing::RunProgram({ "python3", WalkScript(), path, (dir / "frames").string() }, &out), 0) << out;
+        ASSERT_EQ(testing::RunProgram({ "python3", OvvWalkScript(), path, (dir / "frames").string() }, &out), 0) << out;
 
         auto* reader = new CJpegVideoStream();
         reader->AddRef();

@@ -18,7 +18,7 @@ namespace vistrel {
 
 namespace {
 
-    QString Id(int id) { return QString::number(id); }
+    QString EncoderItemId(int id) { return QString::number(id); }
 
     constexpr int kFaderWidth = 240;
     constexpr int kFaderHeight = 24;
@@ -41,7 +41,7 @@ CMPEGEncoderConfig::CMPEGEncoderConfig(MpegEncoderSettings* settings, QWidget* p
     layout->setSpacing(12);
     // The framed group the two faders sit in.
     auto* frame = new QGroupBox(this);
-    frame->setObjectName(Id(1225));
+    frame->setObjectName(EncoderItemId(1225));
     auto* grid = new QGridLayout(frame);
     grid->setContentsMargins(12, 12, 12, 12);
     grid->setHorizontalSpacing(8);
@@ -50,11 +50,11 @@ CMPEGEncoderConfig::CMPEGEncoderConfig(MpegEncoderSettings* settings, QWidget* p
     auto block = [&](int row, const char* caption, int faderId, int editId, const char* low, const char* high) {
         grid->addWidget(new QLabel(QString::fromUtf8(caption), frame), row, 0, 1, 3);
         auto* fader = new QV_Fader(frame);
-        fader->setObjectName(Id(faderId));
+        fader->setObjectName(EncoderItemId(faderId));
         fader->setFixedSize(kFaderWidth, kFaderHeight);
         grid->addWidget(fader, row + 1, 0, 1, 2);
         auto* edit = new QLineEdit(frame);
-        edit->setObjectName(Id(editId));
+        edit->setObjectName(EncoderItemId(editId));
         edit->setFixedWidth(64);
         edit->setAlignment(Qt::AlignRight);
         grid->addWidget(edit, row + 1, 2);
@@ -80,7 +80,7 @@ CMPEGEncoderConfig::CMPEGEncoderConfig(MpegEncoderSettings* settings, QWidget* p
     layout->addWidget(frame);
 
     auto* advanced = new QPushButton(QStringLiteral("Advanced..."), this);
-    advanced->setObjectName(Id(kMpegAdvanced));
+    advanced->setObjectName(EncoderItemId(kMpegAdvanced));
     DialogButtonRow const row = AddOkCancelRow(*this, *layout, { advanced });
     connect(advanced, &QPushButton::clicked, this, [this] { OnAdvanced(); });
     connect(row.ok, &QPushButton::clicked, this, &CMPEGEncoderConfig::accept);
@@ -97,7 +97,7 @@ CMPEGEncoderConfig::~CMPEGEncoderConfig()
         Edit(id)->disconnect(this);
 }
 
-QLineEdit* CMPEGEncoderConfig::Edit(int id) const { return findChild<QLineEdit*>(Id(id)); }
+QLineEdit* CMPEGEncoderConfig::Edit(int id) const { return findChild<QLineEdit*>(EncoderItemId(id)); }
 
 QV_Fader* CMPEGEncoderConfig::Fader(int id) const
 {
