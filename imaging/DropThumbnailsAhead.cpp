@@ -3,6 +3,7 @@
 #include "imaging/JpegDecoder.h"
 #include "imaging/PictureDecoding.h"
 #include "imaging/PictureProjects.h"
+#include "platform/Processors.h"
 
 #include <algorithm>
 
@@ -17,7 +18,7 @@ namespace {
     // of its own (the C library's heap of that thread), which costs about
     // as much as the decode; with more threads that cost grows faster than
     // the drop gets done.
-    int DefaultThreads() { return std::min(2, int(std::thread::hardware_concurrency()) - 1); }
+    int DefaultThreads() { return std::min(2, UsableProcessors() - 1); }
 
 } // namespace
 

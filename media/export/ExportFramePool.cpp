@@ -6,6 +6,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "media/export/VideoExportJob.h"
+#include "platform/Processors.h"
 #include "video/FrameRenderer.h"
 #include "video/RenderServices.h"
 #include "video/StopWatch.h"
@@ -328,7 +329,7 @@ void SetExportFrameThreads(int threads) { s_threads = threads; }
 int ExportFrameThreads()
 {
     int const threads = s_threads;
-    return threads >= 0 ? threads : std::min(8, int(std::thread::hardware_concurrency()) - 1);
+    return threads >= 0 ? threads : std::min(8, UsableProcessors() - 1);
 }
 
 int ExportFrameThreads(int32_t width, int32_t height)

@@ -8,10 +8,15 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <random>
+#include <spawn.h>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace vistrel::testing {
 
@@ -42,28 +47,56 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_path, ec);
 }
 
+ExecArguments::ExecArguments(std::vector<std::string> argv,
+    const std::vector<std::pair<std::string, std::string>>& set, const std::vector<std::string>& unset)
+    : m_argv(std::move(argv))
+{
+    auto const replaced = [&](std::string_view entry) {
+        size_t const equals = entry.find('=');
+        std::string_view const name = entry.substr(0, equals);
+        for (const auto& [setName, value] : set)
+            if (name == setName)
+                return true;
+        for (const std::string& gone : unset)
+            if (name == gone)
+                return true;
+        return false;
+    };
+    for (char** entry = environ; entry && *entry; ++entry)
+        if (!replaced(*entry))
+            m_env.emplace_back(*entry);
+    for (const auto& [name, value] : set)
+        m_env.push_back(name + "=" + value);
+    for (std::string& a : m_argv)
+        m_argvPointers.push_back(a.data());
+    m_argvPointers.push_back(nullptr);
+    for (std::string& e : m_env)
+        m_envPointers.push_back(e.data());
+    m_envPointers.push_back(nullptr);
+}
+
 int RunProgram(const std::vector<std::string>& args, std::string* out)
 {
     if (args.empty())
         return -1;
+    ExecArguments const exec(args);
+    // Closed on exec, so that a child another thread starts meanwhile does
+    // not keep the pipe open; the start puts the writing end on the child's
+    // standard output. posix_spawn runs nothing of ours in the child.
     int pipeFds[2];
-    if (pipe(pipeFds) != 0)
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
         return -1;
-    pid_t pid = fork();
-    if (pid < 0)
-        return -1;
-    if (pid == 0) {
-        dup2(pipeFds[1], STDOUT_FILENO);
-        close(pipeFds[0]);
-        close(pipeFds[1]);
-        std::vector<char*> argv;
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    pid_t pid = 0;
+    int const started = posix_spawnp(&pid, exec.File(), &actions, nullptr, exec.Argv(), exec.Envp());
+    posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
+    if (started != 0) {
+        close(pipeFds[0]);
+        return 127;
+    }
     std::string collected;
     std::array<char, 4096> buf;
     ssize_t n;

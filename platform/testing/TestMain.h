@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vistrel::testing {
@@ -22,8 +23,32 @@ private:
 };
 
 /// Runs a command given as an argument list (no shell) and returns its exit
-/// code; its standard output is stored in `out` when given.
+/// code (127 when it cannot be started); its standard output is stored in
+/// `out` when given.
 int RunProgram(const std::vector<std::string>& args, std::string* out = nullptr);
+
+/// The argument and environment arrays for an exec in a forked child: this
+/// process's environment with `set` put in and `unset` taken out. Make them
+/// before the fork: the child of a process with threads may call only what
+/// is safe after a fork (no allocation: another thread may have held the
+/// allocator's lock at the moment of the fork, and the child then waits for
+/// it for ever).
+class ExecArguments {
+public:
+    explicit ExecArguments(std::vector<std::string> argv,
+        const std::vector<std::pair<std::string, std::string>>& set = {}, const std::vector<std::string>& unset = {});
+    ExecArguments(const ExecArguments&) = delete;
+    ExecArguments& operator=(const ExecArguments&) = delete;
+    const char* File() const { return m_argv.front().c_str(); }
+    char* const* Argv() const { return m_argvPointers.data(); }
+    char* const* Envp() const { return m_envPointers.data(); }
+
+private:
+    std::vector<std::string> m_argv;
+    std::vector<std::string> m_env;
+    std::vector<char*> m_argvPointers;
+    std::vector<char*> m_envPointers;
+};
 
 /// True when `program` is found on the PATH.
 bool HaveProgram(const std::string& program);

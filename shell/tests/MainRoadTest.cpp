@@ -410,26 +410,22 @@ int RunFreshProcess(const std::string& program, const std::vector<std::string>& 
     sigaddset(&term, SIGTERM);
     if (::pthread_sigmask(SIG_BLOCK, &term, &before) != 0)
         return -1;
+    // A fresh process runs the case it is given whatever shard of the suite
+    // started it.
+    std::vector<std::pair<std::string, std::string>> set { { "QT_QPA_PLATFORM", "offscreen" },
+        { "VISTREL_HOME", home.Path().string() } };
+    set.insert(set.end(), environment.begin(), environment.end());
+    std::vector<std::string> argv { program };
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const vistrel::testing::ExecArguments exec(argv, set, { "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX" });
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("VISTREL_HOME", home.Path().c_str(), 1);
-        // A fresh process runs the case it is given whatever shard of the
-        // suite started it.
-        ::unsetenv("GTEST_TOTAL_SHARDS");
-        ::unsetenv("GTEST_SHARD_INDEX");
-        for (const auto& [name, value] : environment)
-            ::setenv(name.c_str(), value.c_str(), 1);
         const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (fd >= 0)
             ::dup2(fd, 2);
         if (!terminate)
             ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        std::vector<char*> argv { const_cast<char*>(program.c_str()) };
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
+        ::execve(exec.File(), exec.Argv(), exec.Envp());
         ::_exit(127);
     }
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);

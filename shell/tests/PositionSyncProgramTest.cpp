@@ -51,14 +51,14 @@ TEST(PositionSyncProgram, TwoProgramsEachHoldTheOtherAsTheirPeer)
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);
     ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, &before), 0);
+    const vistrel::testing::ExecArguments exec({ VISTREL_EXE },
+        { { "QT_QPA_PLATFORM", "offscreen" }, { "VISTREL_HOME", otherHome.Path().string() } });
     const pid_t first = ::fork();
     if (first != 0)
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ASSERT_GE(first, 0);
     if (first == 0) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("VISTREL_HOME", otherHome.Path().c_str(), 1);
-        ::execl(VISTREL_EXE, VISTREL_EXE, static_cast<char*>(nullptr));
+        ::execve(exec.File(), exec.Argv(), exec.Envp());
         ::_exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -28,14 +28,14 @@ TEST(ProgramProcess, EndsCleanlyOnSigtermAndWritesItsSettings)
     sigemptyset(&term);
     sigaddset(&term, SIGTERM);
     ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, &before), 0);
+    const vistrel::testing::ExecArguments exec({ VISTREL_EXE },
+        { { "QT_QPA_PLATFORM", "offscreen" }, { "VISTREL_HOME", home.Path().string() } });
     pid_t const pid = ::fork();
     if (pid != 0)
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        ::setenv("VISTREL_HOME", home.Path().c_str(), 1);
-        ::execl(VISTREL_EXE, VISTREL_EXE, static_cast<char*>(nullptr));
+        ::execve(exec.File(), exec.Argv(), exec.Envp());
         ::_exit(127);
     }
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
