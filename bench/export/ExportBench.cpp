@@ -29,8 +29,9 @@
 // difference to the reference; and how evenly the slow pan moves, measured
 // on each program's uncoded frames of it (ours as the export hands them to
 // its writer, from one more run of the job; ffmpeg's from the same filter
-// graph written raw): the variation of its speed over spans of five frames
-// and from frame to frame (see FilmMeasures.h). The coded films cannot tell:
+// graph written raw): the spread of its steps from frame to frame and over
+// spans of five frames, beside the measure's own floor, a perfect pan of the
+// same photo measured alike (see FilmMeasures.h). The coded films cannot tell:
 // at 1.2 to 1.5 Mbit/s the coding noise moves a frame's apparent position as
 // much as the pan moves it.
 //
