@@ -208,9 +208,11 @@ inline std::vector<cv::Mat> PerfectPan(const cv::Mat& photo, int width, int heig
             double sum = 0;
             for (int s = t.first; s <= last; ++s) {
                 double const x = (at - s) / widen, px = M_PI * x;
-                double const w = std::abs(x) < 1e-12 ? 1.0
-                    : std::abs(x) >= kLobes          ? 0.0
-                                                     : kLobes * std::sin(px) * std::sin(px / kLobes) / (px * px);
+                double w = 0;
+                if (std::abs(x) < 1e-12)
+                    w = 1;
+                else if (std::abs(x) < kLobes)
+                    w = kLobes * std::sin(px) * std::sin(px / kLobes) / (px * px);
                 t.weights.push_back(w);
                 sum += w;
             }
