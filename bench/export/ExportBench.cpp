@@ -29,8 +29,9 @@
 // difference to the reference; and how evenly the slow pan moves, measured
 // on each program's uncoded frames of it (ours as the export hands them to
 // its writer, from one more run of the job; ffmpeg's from the same filter
-// graph written raw): the variation of its speed over spans of five frames
-// and from frame to frame (see FilmMeasures.h). The coded films cannot tell:
+// graph written raw): the spread of its steps from frame to frame and over
+// spans of five frames, beside the measure's own floor, a perfect pan of the
+// same photo measured alike (see FilmMeasures.h). The coded films cannot tell:
 // at 1.2 to 1.5 Mbit/s the coding noise moves a frame's apparent position as
 // much as the pan moves it.
 //
@@ -59,6 +60,7 @@
 #include "SlideshowRecipe.h"
 
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -297,6 +299,40 @@ std::vector<cv::Mat> TheirPanFrames(
     return frames;
 }
 
+// The slow pan as it should be: the pan's photo (grey, as its JPEG decodes)
+// placed where the recipe puts it at each of frames `first` to `first` +
+// `count` - 1 (the same zoom and straight line from the curve's levels at
+// the photo's ends), resampled at those exact positions and rounded to 8
+// bits (see PerfectPan). `region` receives the measure's region: the band of
+// this pan's first frame with the most detail, clear of the frame's sides by
+// the pan's travel. Empty when the photo cannot be read.
+std::vector<cv::Mat> PerfectPanFrames(
+    const Media& media, const Clip& pan, const Target& t, int first, int count, cv::Rect& region)
+{
+    cv::Mat const photo = cv::imread(media.photos[kRecipePanPhoto], cv::IMREAD_GRAYSCALE);
+    if (photo.empty() || count < 2)
+        return {};
+    Movement const m = RecipeMovement(kRecipePanPhoto);
+    double const zoom = RecipeZoomFactor(m.zoomFrom);
+    double const placedWidth = t.width * zoom, placedHeight = t.height * zoom;
+    auto share = [](double g) { return (RecipePositionValue(g) + 32768) / 65536.0; };
+    double const from = share(m.xFrom), to = share(m.xTo);
+    std::vector<double> lefts;
+    for (int i = first; i < first + count; ++i) {
+        double const along = (i / kRecipeFps - pan.start) / pan.length;
+        lefts.push_back(-(placedWidth - t.width) * (from + (to - from) * along));
+    }
+    double const top = -(placedHeight - t.height) * share(m.yFrom);
+    int const side = int(std::ceil(std::abs(lefts.back() - lefts.front()))) + 32;
+    cv::Mat const whole = PerfectPan(photo, t.width, t.height, placedWidth, placedHeight, top, { lefts.front() },
+        cv::Range(0, t.height))[0];
+    region = PanRegion(whole, cv::Range(side, t.width - side));
+    // The band and the smoothing's reach beyond it.
+    int const reach = 8;
+    return PerfectPan(photo, t.width, t.height, placedWidth, placedHeight, top, lefts,
+        cv::Range(std::max(0, region.y - reach), std::min(t.height, region.y + region.height + reach)));
+}
+
 // False when a run failed; `met` tells whether every goal of the target was
 // met.
 bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs, int seconds, bool& met)
@@ -381,24 +417,35 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
     TableRow(bench, "PSNR-Y, Vistrel - ffmpeg", Text("%+.2f dB", qo.psnr - qf.psnr), ">= -0.5 dB", psnrMet);
     TableRow(bench, "largest mean Y - reference", Text("%+.2f", qo.worstDifference), "within 0.5", levelMet);
     // The slow pan, on the uncoded frames of each program (see
-    // FilmMeasures.h): the photo's middle, away from the fades.
+    // FilmMeasures.h): the photo's middle, away from the fades; beside it the
+    // measure's floor, the same frames of a perfect pan measured alike.
     Clip const pan = clips[kRecipePanPhoto];
     int const first = int(std::lround((pan.start + 1.2) * kRecipeFps));
     int const count = int((pan.length - 2.4) * kRecipeFps);
-    PanEvenness const ourPan = MeasurePan(PanPositions(OurPanFrames(job, t, media, first, count)), kPanSpan);
-    PanEvenness const theirPan = MeasurePan(PanPositions(TheirPanFrames(media, clips, t, first, count)), kPanSpan);
+    cv::Rect region;
+    std::vector<cv::Mat> const perfect = PerfectPanFrames(media, pan, t, first, count, region);
+    PanEvenness ourPan, theirPan, floorPan;
+    if (!perfect.empty()) {
+        floorPan = MeasurePan(PanPositions(perfect, region), kPanSpan);
+        ourPan = MeasurePan(PanPositions(OurPanFrames(job, t, media, first, count), region), kPanSpan);
+        theirPan = MeasurePan(PanPositions(TheirPanFrames(media, clips, t, first, count), region), kPanSpan);
+    }
     // The goal is the speed's variation from one frame to the next; the
     // variation over five frames is printed beside it.
     bool const panMet = ourPan.frameVariation >= 0 && ourPan.frameVariation <= 1.0;
-    std::printf("  slow pan, %d uncoded frames: Vistrel %.4f px/frame, varies %.2f %% over %d frames, %.2f %% "
-                "frame to frame, at most %.3f px off the line; ffmpeg %.4f px/frame, %.2f %%, %.2f %%, %.3f px "
-                "(goal <= 1 %% frame to frame: %s)\n",
-        count, ourPan.step, ourPan.spanVariation, kPanSpan, ourPan.frameVariation, ourPan.largestDeviation,
-        theirPan.step, theirPan.spanVariation, theirPan.frameVariation, theirPan.largestDeviation, Met(panMet));
+    std::printf("  slow pan, %d uncoded frames, rows %d to %d, columns %d to %d: Vistrel %.4f px/frame, varies "
+                "%.2f %% over %d frames, %.2f %% frame to frame, at most %.4f px off the line; perfect pan (the "
+                "measure's floor) %.4f px/frame, %.2f %%, %.2f %%, %.4f px; ffmpeg %.4f px/frame, %.2f %%, "
+                "%.2f %%, %.3f px (goal <= 1 %% frame to frame: %s)\n",
+        count, region.y, region.y + region.height - 1, region.x, region.x + region.width - 1, ourPan.step,
+        ourPan.spanVariation, kPanSpan, ourPan.frameVariation, ourPan.largestDeviation, floorPan.step,
+        floorPan.spanVariation, floorPan.frameVariation, floorPan.largestDeviation, theirPan.step, theirPan.spanVariation,
+        theirPan.frameVariation, theirPan.largestDeviation, Met(panMet));
     TableRow(bench,
-        Text("slow pan speed variation frame to frame, uncoded (%.3f px/frame; over %d frames %.2f %%; ffmpeg "
-             "%.2f %% frame to frame, %.2f %% over %d frames)",
-            ourPan.step, kPanSpan, ourPan.spanVariation, theirPan.frameVariation, theirPan.spanVariation, kPanSpan),
+        Text("slow pan speed variation frame to frame, uncoded (%.3f px/frame; the measure's floor, a perfect pan, "
+             "%.2f %%; over %d frames %.2f %%; ffmpeg %.2f %% frame to frame, %.2f %% over %d frames)",
+            ourPan.step, floorPan.frameVariation, kPanSpan, ourPan.spanVariation, theirPan.frameVariation,
+            theirPan.spanVariation, kPanSpan),
         Text("%.2f %%", ourPan.frameVariation), "<= 1 %", panMet);
     std::fflush(stdout);
     met = wallMet && cpuMet && psnrMet && levelMet && panMet;
