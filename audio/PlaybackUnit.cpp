@@ -20,15 +20,15 @@
 #include "platform/sound/SimulatedSoundOutput.h"
 #include "platform/sound/SoundClock.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/ui/InterfaceThread.h"
 #include "platform/ui/KeyTracker.h"
-
-#include <QCoreApplication>
-#include <QEvent>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace vistrel {
@@ -44,53 +44,57 @@ namespace {
     /// The status-line text while the null device plays.
     const char* const kNullDeviceStatus = "No sound card: nothing is heard";
 
-    // Played buffers travel to the user-interface thread as these events.
-    class WaveDoneEvent : public QEvent {
-    public:
-        static QEvent::Type Type()
-        {
-            static int const type = QEvent::registerEventType();
-            return QEvent::Type(type);
-        }
-        WaveDoneEvent(sound::SoundOutput* output, WaveHeader* header)
-            : QEvent(Type())
-            , output(output)
-            , header(header)
-        {
-        }
+    // A played buffer's report on its way to the user-interface thread.
+    struct WaveReport {
         sound::SoundOutput* output;
         WaveHeader* header;
     };
+    std::mutex s_reportLock;
+    std::deque<WaveReport> s_reports;
 
-    class PlaybackEventReceiver : public QObject {
-    protected:
-        void customEvent(QEvent* event) override
-        {
-            if (event->type() == WaveDoneEvent::Type()) {
-                auto* done = static_cast<WaveDoneEvent*>(event);
-                WaveOutDone(done->output, done->header);
-            }
-        }
-    };
-
-    PlaybackEventReceiver* s_receiver = nullptr;
-
-    // Hands the reports of played buffers that wait in the event queue to
-    // WaveOutDone now. A closed device has reported every buffer it held,
-    // but its reports wait for the event loop, which may never run again
-    // (the program is ending): the headers marked to be freed on return
-    // would stay allocated.
-    void DeliverWaveReports()
+    // Hands the oldest report waiting to WaveOutDone (none when an earlier
+    // delivery took it).
+    void DeliverOneWaveReport()
     {
-        if (s_receiver && QCoreApplication::instance())
-            QCoreApplication::sendPostedEvents(s_receiver, WaveDoneEvent::Type());
+        WaveReport report;
+        {
+            std::lock_guard<std::mutex> lock(s_reportLock);
+            if (s_reports.empty())
+                return;
+            report = s_reports.front();
+            s_reports.pop_front();
+        }
+        WaveOutDone(report.output, report.header);
     }
 
+    // Hands the reports of played buffers that wait for the user-interface
+    // thread to WaveOutDone now. A closed device has reported every buffer
+    // it held, but its reports wait for the event loop, which may never run
+    // again (the program is ending): the headers marked to be freed on
+    // return would stay allocated.
+    void DeliverWaveReports()
+    {
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> lock(s_reportLock);
+                if (s_reports.empty())
+                    return;
+            }
+            DeliverOneWaveReport();
+        }
+    }
+
+    // Called on the device's thread: the report waits in order for the
+    // user-interface thread, which is asked to take one.
     void PostWaveDone(sound::SoundOutput* output, void* cookie)
     {
         auto* header = static_cast<WaveHeader*>(cookie);
         header->flags |= kHeaderDone;
-        QCoreApplication::postEvent(s_receiver, new WaveDoneEvent(output, header));
+        {
+            std::lock_guard<std::mutex> lock(s_reportLock);
+            s_reports.push_back({ output, header });
+        }
+        ui::PostToInterfaceThread(&DeliverOneWaveReport);
     }
 
     void FreeSlot(WaveHeader* header, WaveInstance* instance)
@@ -186,12 +190,6 @@ void RegisterPlayModeFiller(int32_t playMode, PlayModeFiller filler)
         s_fillers.erase(playMode);
 }
 
-void EnsurePlaybackEvents()
-{
-    if (!s_receiver)
-        s_receiver = new PlaybackEventReceiver; // lives as long as the program
-}
-
 PlaybackUnit* PlaybackUnitAt(int32_t n) { return n >= 0 && n < kPlaybackUnits ? &s_units[n] : nullptr; }
 
 PlaybackUnit* GetPlaybackUnit(ProjektInfo* project) { return project ? &s_units[0] : nullptr; }
@@ -226,7 +224,6 @@ int32_t PreparePlaybackUnit(PlaybackUnit* unit, ProjektInfo* project, int32_t de
 {
     if (!unit || !project || project->length == 0)
         return 0;
-    EnsurePlaybackEvents();
     ProgramSettings const& settings = Settings();
     bool const ring = IsRingOutputSelected();
 
@@ -324,7 +321,6 @@ int32_t PrepareSourceUnit(PlaybackUnit* unit, int32_t deviceId, void* callbackWi
 {
     if (!unit)
         return 0;
-    EnsurePlaybackEvents();
     unit->mix = MixUnit {};
     unit->mix.project = project;
     unit->mix.positionEvents = MixerPositionEvents;

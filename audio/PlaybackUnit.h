@@ -7,8 +7,10 @@
 // send one buffer, the device's report of a played buffer, stop and close;
 // and the play clock and the process-wide playback state.
 //
-// Played buffers come back from the device's thread as queued events to the
-// user-interface thread (WaveOutDone runs there), so everything here runs on
+// Played buffers come back from the device's thread as reports queued for the
+// user-interface thread, each posted to it (platform/ui/InterfaceThread.h,
+// the program's event loop) to run WaveOutDone there; closing a unit hands
+// those still waiting to WaveOutDone at once. So everything here runs on
 // the user-interface thread; the ring output's refill timer (RingOutput.h)
 // reads a unit under the engine lock.
 //
@@ -249,10 +251,5 @@ void ApplyOutputReduction16(int16_t* samples, int32_t count);
 void ApplyOutputReduction8(uint8_t* bytes, int32_t count);
 /// The output reduction of the first open slideshow (0 without one).
 int32_t FirstSlideshowOutputReduction();
-
-/// Makes done reports of played buffers reach WaveOutDone: they are posted
-/// to an object of the user-interface thread. Called by the preparation;
-/// processing the application's events delivers them.
-void EnsurePlaybackEvents();
 
 } // namespace vistrel

@@ -16,10 +16,8 @@
 #include "platform/sound/SimulatedSoundOutput.h"
 #include "platform/sound/SoundClock.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/ui/InterfaceThread.h"
 #include "platform/ui/KeyTracker.h"
-
-#include <QCoreApplication>
-#include <QMetaObject>
 
 #include <algorithm>
 #include <atomic>
@@ -98,8 +96,7 @@ namespace {
         PostMainWindowCommand(kStopCommand);
         if (ProjektInfo* project = unit->mix.project) {
             int32_t const start = std::min(project->markedRange.start, project->markedRange.end);
-            QMetaObject::invokeMethod(
-                qApp, [project, start] { Video().RenderVideoFrame(project, start); }, Qt::QueuedConnection);
+            ui::PostToInterfaceThread([project, start] { Video().RenderVideoFrame(project, start); });
         }
     }
 
@@ -110,8 +107,7 @@ void RegisterPostCommand(PostCommandFunction post) { s_postCommand = post ? post
 void PostMainWindowCommand(int32_t command)
 {
     PostCommandFunction post = s_postCommand;
-    if (qApp)
-        QMetaObject::invokeMethod(qApp, [post, command] { post(command); }, Qt::QueuedConnection);
+    ui::PostToInterfaceThread([post, command] { post(command); });
 }
 
 void SendMainWindowCommand(int32_t command) { s_postCommand(command); }

@@ -28,6 +28,7 @@
 #include "engine/testing/FakeSlideshow.h"
 #include "platform/ProgramFolder.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/ui/QtInterfaceThread.h"
 #include "platform/win/Profile.h"
 #include "video/FrameRenderer.h"
 #include "video/RenderServices.h"
@@ -76,6 +77,9 @@ void StartApplication()
     static char name[] = "vistrel_bench";
     static char* argv[] = { name, nullptr };
     app = new QApplication(argc, argv);
+    // The sound device's reports reach the playback through the event loop,
+    // as in the program.
+    ui::InstallQtInterfaceThread();
 }
 
 // A photo-like picture: smooth colour fields with fine texture.

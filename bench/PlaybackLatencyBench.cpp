@@ -20,6 +20,7 @@
 #include "engine/testing/FakeSlideshow.h"
 #include "platform/sound/SimulatedSoundOutput.h"
 #include "platform/sound/SoundDevices.h"
+#include "platform/ui/QtInterfaceThread.h"
 
 #include <benchmark/benchmark.h>
 
@@ -106,6 +107,9 @@ struct Session {
         AddTail(&project->tracks, &track->node, &project->trackCount);
         sound::SetSoundDevicesForTests(
             { { "timing", {}, true, [this] { return std::make_unique<TimingOutput>(&firstWrite); } } });
+        // The device's reports reach the unit through the event loop, as in
+        // the program.
+        ui::InstallQtInterfaceThread();
     }
     ~Session()
     {

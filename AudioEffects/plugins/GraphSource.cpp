@@ -3,9 +3,6 @@
 #include "AudioEffects/plugins/FilterGraph.h"
 #include "AudioEffects/plugins/GraphChain.h"
 #include "AudioEffects/plugins/PlugInHost.h"
-#include "platform/ui/MessageWindow.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <cstring>
@@ -118,9 +115,8 @@ int DeliverOfflineBlock(FilterGraph* graph)
     SynthStream& source = graph->source;
     OfflineSource& offline = source.offline;
     PlugInHost& host = ThePlugInHost();
-    if (host.messageTarget)
-        QCoreApplication::postEvent(host.messageTarget,
-            new ui::MessageEvent(kOfflineBlockMessage, ui::WPARAM(source.blockCounter), 0));
+    if (host.offlineBlockMessage)
+        host.offlineBlockMessage(source.blockCounter);
     ++source.blockCounter;
     if (source.blockCounter > offline.blockCount) {
         source.blockCounter = 0;

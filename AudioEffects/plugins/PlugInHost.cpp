@@ -6,10 +6,8 @@
 #include "platform/com/Guid.h"
 #include "platform/ProgramFolder.h"
 #include "platform/plugins/PlugInBackend.h"
+#include "platform/ui/InterfaceThread.h"
 #include "platform/win/Profile.h"
-
-#include <QCoreApplication>
-#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -274,16 +272,12 @@ void SetImmObjectStart(int on) { ThePlugInHost().immObjectStart = on ? 1 : 0; }
 void ShowPlugInError(const char* text)
 {
     // A push from the playback thread shows its message on the user-interface thread.
-    QCoreApplication* app = QCoreApplication::instance();
-    if (app && QThread::currentThread() != app->thread()) {
-        QMetaObject::invokeMethod(app, [message = std::string(text)] { MessageBoxText(message.c_str()); },
-            Qt::QueuedConnection);
+    if (ui::OffInterfaceThread()) {
+        ui::PostToInterfaceThread([message = std::string(text)] { MessageBoxText(message.c_str()); });
         return;
     }
     MessageBoxText(text);
 }
-
-void SetPlugInMessageTarget(QObject* target) { ThePlugInHost().messageTarget = target; }
 int CurrentPlayBufferSize() { return ThePlugInHost().playBufferSize; }
 void SetCurrentPlayBufferSize(int frames) { ThePlugInHost().playBufferSize = frames; }
 

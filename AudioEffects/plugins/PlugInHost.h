@@ -17,15 +17,15 @@
 
 #include "platform/win/WinTypes.h"
 
-#include <QObject>
-#include <QPointer>
-
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+class QObject;
 
 namespace vistrel {
 
@@ -66,7 +66,9 @@ struct PlugInHost {
     std::string logPath;
     int logging = 0;
     int immObjectStart = 1;
-    QPointer<QObject> messageTarget; ///< receives the offline block messages (1027)
+    /// Hands an offline block message (1027, the block's number) to the window
+    /// set with SetPlugInMessageTarget; empty without one.
+    std::function<void(int32_t block)> offlineBlockMessage;
     int playBufferSize = 4096; ///< the playback buffer in frames; graphs size their pushes from it
 };
 
@@ -134,7 +136,9 @@ void SetImmObjectStart(int on);
 /// user-interface thread when its event loop comes to it.
 void ShowPlugInError(const char* text);
 
-/// Where the offline passes post their block messages (the main window).
+/// Where the offline passes post their block messages (the main window);
+/// null: nowhere. (PlugInMessageTarget.cpp: it needs Qt, a job without
+/// windows never sets one.)
 void SetPlugInMessageTarget(QObject* target);
 /// The playback buffer in frames from which realtime graphs size their pushes.
 int CurrentPlayBufferSize();

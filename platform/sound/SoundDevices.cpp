@@ -1,14 +1,14 @@
 #include "platform/sound/SoundDevices.h"
 
+#include "platform/Digests.h"
 #include "platform/sound/AlsaPcm.h"
 #include "platform/sound/AlsaSoundOutput.h"
 #include "platform/sound/SimulatedSoundOutput.h"
 
-#include <QCryptographicHash>
-
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -38,8 +38,8 @@ namespace {
 
 win::GUID SoundDeviceGuid(const std::string& name)
 {
-    QByteArray const d = QCryptographicHash::hash(QByteArray::fromStdString(name), QCryptographicHash::Md5);
-    auto const* b = reinterpret_cast<const uint8_t*>(d.constData());
+    std::array<uint8_t, 16> const d = Md5(name);
+    uint8_t const* b = d.data();
     win::GUID g;
     g.Data1 = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
     g.Data2 = uint16_t(b[4] | b[5] << 8);

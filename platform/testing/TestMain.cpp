@@ -1,5 +1,6 @@
 #include "platform/testing/TestMain.h"
 
+#include "platform/ui/QtInterfaceThread.h"
 #include "platform/ui/Requesters.h"
 
 #include <QApplication>
@@ -148,6 +149,9 @@ int main(int argc, char** argv)
 
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Calls posted to the user-interface thread (a sound device's reports)
+    // run in the event loop, as in the program.
+    ui::InstallQtInterfaceThread();
     // An internal error that no test looked at fails the test that ran
     // into it: one the program would have shown to no one, or one recorded
     // by scripted requesters that the test never read.

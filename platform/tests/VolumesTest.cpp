@@ -2,6 +2,8 @@
 
 #include "platform/testing/TestMain.h"
 
+#include <QStorageInfo>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -104,6 +106,68 @@ TEST(Volumes, TheSystemTableByDefault)
     ASSERT_TRUE(volume.has_value());
     EXPECT_FALSE(volume->rootPath.empty());
     EXPECT_FALSE(volume->fileSystemType.empty());
+}
+
+// The drives are those of Qt's storage information on this machine's real
+// mounts: the same mount points in the same order, with their labels and
+// file system types, and FindVolume gives the label Qt gives the same
+// mount point.
+TEST(Volumes, TheDrivesAreThoseOfQtsStorageInformation)
+{
+    std::vector<desktop::VolumeInfo> expected;
+    for (const QStorageInfo& storage : QStorageInfo::mountedVolumes()) {
+        if (!storage.isValid() || !storage.isReady())
+            continue;
+        desktop::VolumeInfo info;
+        info.rootPath = storage.rootPath().toStdString();
+        info.label = storage.name().toStdString();
+        info.fileSystemType = storage.fileSystemType().toStdString();
+        expected.push_back(info);
+    }
+    const std::vector<desktop::VolumeInfo> volumes = desktop::MountedVolumes();
+    ASSERT_FALSE(volumes.empty());
+    ASSERT_EQ(volumes.size(), expected.size());
+    for (size_t i = 0; i < volumes.size(); ++i) {
+        SCOPED_TRACE(expected[i].rootPath);
+        EXPECT_EQ(volumes[i].rootPath, expected[i].rootPath);
+        EXPECT_EQ(volumes[i].label, expected[i].label);
+        EXPECT_EQ(volumes[i].fileSystemType, expected[i].fileSystemType);
+        EXPECT_EQ(volumes[i].optical, desktop::IsOpticalFileSystem(expected[i].fileSystemType));
+    }
+    TempDir dir;
+    for (const std::string& path : { dir.Path().string(), std::string("/"), expected.back().rootPath }) {
+        SCOPED_TRACE(path);
+        const auto volume = desktop::FindVolume(path);
+        ASSERT_TRUE(volume.has_value());
+        const QStorageInfo storage(QString::fromStdString(volume->rootPath));
+        ASSERT_EQ(storage.rootPath().toStdString(), volume->rootPath);
+        EXPECT_EQ(volume->label, storage.name().toStdString());
+    }
+}
+
+// A label is the name of the link that leads to the volume's device, its
+// unsafe bytes written as "\xAB" by udev: the printable ASCII ones but the
+// backslash are decoded, as Qt decodes them.
+TEST(Volumes, LabelsAreTheNamesOfTheLinksToTheDevice)
+{
+    const std::string device = QStorageInfo::root().device().toStdString();
+    if (device.empty() || device[0] != '/' || !fs::exists(device))
+        GTEST_SKIP() << "the root's device " << device << " is not in /dev";
+    TempDir dir;
+    const fs::path labels = dir / "by-label";
+    fs::create_directories(labels);
+    fs::create_symlink(fs::relative(fs::canonical(device), labels), labels / "Holiday\\x20Photos\\x5c\\xc3\\xa9");
+    fs::create_symlink("/dev/null", labels / "Elsewhere");
+    desktop::SetVolumeLabelFolder(labels.string());
+    const auto volume = desktop::FindVolume("/");
+    std::string rootLabel;
+    for (const desktop::VolumeInfo& info : desktop::MountedVolumes())
+        if (info.rootPath == "/")
+            rootLabel = info.label;
+    desktop::SetVolumeLabelFolder("");
+    ASSERT_TRUE(volume.has_value());
+    EXPECT_EQ(volume->label, "Holiday Photos\\x5c\\xc3\\xa9");
+    EXPECT_EQ(rootLabel, volume->label);
 }
 
 } // namespace

@@ -32,6 +32,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/ui/ClipboardFormats.h"
 #include "platform/ui/KeyTracker.h"
+#include "platform/ui/QtInterfaceThread.h"
 #include "platform/ui/QtRequesters.h"
 #include "controls/dialogs/DialogLook.h"
 #include "platform/ui/Requesters.h"
@@ -234,6 +235,9 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     }
     // Playback and long jobs poll Escape and Space as the windows see them.
     ui::InstallKeyTracker();
+    // The sound devices' reports and the ring output's commands reach the
+    // user-interface thread through the event loop.
+    ui::InstallQtInterfaceThread();
     CSplashWnd::EnableSplash(ShowSplashFor(arguments));
     s_fileNameFormat = ui::RegisterClipboardFormat("FileName");
 

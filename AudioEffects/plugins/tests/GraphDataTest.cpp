@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QUuid>
 
 #include <cstring>
 #include <fstream>
@@ -246,6 +247,23 @@ TEST_F(GraphDataFiles, MissingPlugInsAndOversizedStatesEndTheLoad)
     EXPECT_EQ(NodeCount(fresh), 1);
     FreePersistGraf(entry);
     DestroyPlugInGraph(&fresh, true);
+}
+
+// A plug-in's class identifier is the name-based UUID Qt makes of its URI
+// in the URL namespace, as graph data saved before holds it.
+TEST(PlugInNames, ClassIdentifiersAreQtsNameBasedUuids)
+{
+    const QUuid urlNamespace(0x6ba7b811, 0x9dad, 0x11d1, 0x80, 0xb4, 0x00, 0xc0, 0x4f, 0xd4, 0x30, 0xc8);
+    for (const char* uri : { "http://lv2plug.in/plugins/eg-amp", "urn:vistrel:test:overdrive", "",
+             "http://example.org/a-uri-longer-than-one-block-of-sixty-four-bytes/with/more/after/it#x" }) {
+        const QUuid uuid = QUuid::createUuidV5(urlNamespace, QByteArray(uri));
+        const win::GUID clsid = PlugInClsidOfUri(uri);
+        EXPECT_EQ(clsid.Data1, uuid.data1) << uri;
+        EXPECT_EQ(clsid.Data2, uuid.data2) << uri;
+        EXPECT_EQ(clsid.Data3, uuid.data3) << uri;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(clsid.Data4[i], uuid.data4[i]) << uri << " byte " << i;
+    }
 }
 
 } // namespace
