@@ -114,44 +114,39 @@ namespace {
         return tailSize;
     }
 
+    // Runs the blocks of `bytes` and its padded tail through `block` from
+    // the starting `state`; the digest is the state's words in the hash's
+    // byte order.
+    template <size_t Words>
+    std::array<uint8_t, Words * 4> Digest(std::string_view bytes, std::array<uint32_t, Words> state,
+        void (*block)(uint32_t*, const uint8_t*), bool bigEndian)
+    {
+        const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+        size_t const size = bytes.size();
+        size_t done = 0;
+        for (; done + 64 <= size; done += 64)
+            block(state.data(), data + done);
+        uint8_t tail[128];
+        size_t const tailSize = PaddedTail(tail, data + done, size - done, size, bigEndian);
+        for (size_t at = 0; at < tailSize; at += 64)
+            block(state.data(), tail + at);
+        std::array<uint8_t, Words * 4> digest;
+        for (size_t i = 0; i < Words; ++i)
+            for (size_t j = 0; j < 4; ++j)
+                digest[i * 4 + j] = uint8_t(state[i] >> (bigEndian ? 24 - 8 * j : 8 * j));
+        return digest;
+    }
+
 } // namespace
 
 std::array<uint8_t, 16> Md5(std::string_view bytes)
 {
-    uint32_t state[4] = { 0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476 };
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    size_t const size = bytes.size();
-    size_t done = 0;
-    for (; done + 64 <= size; done += 64)
-        Md5Block(state, data + done);
-    uint8_t tail[128];
-    size_t const tailSize = PaddedTail(tail, data + done, size - done, size, false);
-    for (size_t at = 0; at < tailSize; at += 64)
-        Md5Block(state, tail + at);
-    std::array<uint8_t, 16> digest;
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            digest[size_t(i * 4 + j)] = uint8_t(state[i] >> (8 * j));
-    return digest;
+    return Digest<4>(bytes, { 0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476 }, Md5Block, false);
 }
 
 std::array<uint8_t, 20> Sha1(std::string_view bytes)
 {
-    uint32_t state[5] = { 0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0 };
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    size_t const size = bytes.size();
-    size_t done = 0;
-    for (; done + 64 <= size; done += 64)
-        Sha1Block(state, data + done);
-    uint8_t tail[128];
-    size_t const tailSize = PaddedTail(tail, data + done, size - done, size, true);
-    for (size_t at = 0; at < tailSize; at += 64)
-        Sha1Block(state, tail + at);
-    std::array<uint8_t, 20> digest;
-    for (int i = 0; i < 5; ++i)
-        for (int j = 0; j < 4; ++j)
-            digest[size_t(i * 4 + j)] = uint8_t(state[i] >> (24 - 8 * j));
-    return digest;
+    return Digest<5>(bytes, { 0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476, 0xc3d2e1f0 }, Sha1Block, true);
 }
 
 } // namespace vistrel

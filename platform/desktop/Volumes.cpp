@@ -1,5 +1,6 @@
 #include "platform/desktop/Volumes.h"
 
+#include "platform/Text.h"
 #include "platform/TextCase.h"
 
 #include <sys/statvfs.h>
@@ -178,20 +179,11 @@ namespace {
     // backslash, are decoded.
     std::string DecodedLabel(const std::string& name)
     {
-        auto hex = [](char c) {
-            if (c >= '0' && c <= '9')
-                return c - '0';
-            if (c >= 'a' && c <= 'f')
-                return c - 'a' + 10;
-            if (c >= 'A' && c <= 'F')
-                return c - 'A' + 10;
-            return -1;
-        };
         std::string out;
         for (size_t i = 0; i < name.size(); ++i) {
-            if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && hex(name[i + 2]) >= 0
-                && hex(name[i + 3]) >= 0) {
-                const int code = hex(name[i + 2]) * 16 + hex(name[i + 3]);
+            if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && vistrel::HexDigitValue(name[i + 2]) >= 0
+                && vistrel::HexDigitValue(name[i + 3]) >= 0) {
+                const int code = vistrel::HexDigitValue(name[i + 2]) * 16 + vistrel::HexDigitValue(name[i + 3]);
                 if (code >= 0x20 && code < 0x80 && code != '\\') {
                     out += char(code);
                     i += 3;
