@@ -22,11 +22,18 @@ namespace {
     std::mutex s_tableLock;
     std::string s_tableFile;
     std::string s_labelFolder;
+    std::string s_infoFile;
 
     std::string TableFile()
     {
         std::lock_guard<std::mutex> lock(s_tableLock);
         return s_tableFile.empty() ? std::string("/proc/self/mounts") : s_tableFile;
+    }
+
+    std::string InfoFile()
+    {
+        std::lock_guard<std::mutex> lock(s_tableLock);
+        return s_infoFile.empty() ? std::string("/proc/self/mountinfo") : s_infoFile;
     }
 
     std::string LabelFolder()
@@ -115,7 +122,7 @@ namespace {
     std::vector<SystemMount> SystemMounts()
     {
         std::vector<SystemMount> mounts;
-        std::ifstream table("/proc/self/mountinfo");
+        std::ifstream table(InfoFile());
         std::string line;
         while (std::getline(table, line)) {
             std::istringstream fields(line);
@@ -315,6 +322,12 @@ void SetMountTableFile(const std::string& file)
 {
     std::lock_guard<std::mutex> lock(s_tableLock);
     s_tableFile = file;
+}
+
+void SetMountInfoFile(const std::string& file)
+{
+    std::lock_guard<std::mutex> lock(s_tableLock);
+    s_infoFile = file;
 }
 
 void SetVolumeLabelFolder(const std::string& folder)

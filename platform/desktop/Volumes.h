@@ -58,6 +58,11 @@ bool IsOpticalPath(const std::string& path);
 /// system's own table; tests name a file of their own.
 void SetMountTableFile(const std::string& file);
 
+/// The table of mounts with their devices that the labels and the list of
+/// volumes are read from, in the form of /proc/self/mountinfo (the
+/// default, for an empty name); tests name a file of their own.
+void SetMountInfoFile(const std::string& file);
+
 /// The folder of the labels' links (the name of each a label, leading to
 /// its device), /dev/disk/by-label by default; tests name one of their own.
 void SetVolumeLabelFolder(const std::string& folder);

@@ -150,13 +150,16 @@ TEST(Volumes, TheDrivesAreThoseOfQtsStorageInformation)
 // backslash are decoded, as Qt decodes them.
 TEST(Volumes, LabelsAreTheNamesOfTheLinksToTheDevice)
 {
-    const std::string device = QStorageInfo::root().device().toStdString();
-    if (device.empty() || device[0] != '/' || !fs::exists(device))
-        GTEST_SKIP() << "the root's device " << device << " is not in /dev";
+    // The root mounted from a device of the test's own, a file standing for
+    // it, so that the labels are read the same on any machine.
     TempDir dir;
+    std::ofstream(dir / "disk") << "";
+    const fs::path device = fs::canonical(dir / "disk");
+    std::ofstream(dir / "mountinfo") << "21 1 8:1 / / rw,relatime shared:1 - ext4 " << device.string() << " rw\n";
+    desktop::SetMountInfoFile((dir / "mountinfo").string());
     const fs::path labels = dir / "by-label";
     fs::create_directories(labels);
-    fs::create_symlink(fs::relative(fs::canonical(device), labels), labels / "Holiday\\x20Photos\\x5c\\xc3\\xa9");
+    fs::create_symlink(fs::relative(device, fs::canonical(labels)), labels / "Holiday\\x20Photos\\x5c\\xc3\\xa9");
     fs::create_symlink("/dev/null", labels / "Elsewhere");
     desktop::SetVolumeLabelFolder(labels.string());
     const auto volume = desktop::FindVolume("/");
@@ -165,6 +168,7 @@ TEST(Volumes, LabelsAreTheNamesOfTheLinksToTheDevice)
         if (info.rootPath == "/")
             rootLabel = info.label;
     desktop::SetVolumeLabelFolder("");
+    desktop::SetMountInfoFile("");
     ASSERT_TRUE(volume.has_value());
     EXPECT_EQ(volume->label, "Holiday Photos\\x5c\\xc3\\xa9");
     EXPECT_EQ(rootLabel, volume->label);
