@@ -28,7 +28,7 @@ namespace {
         float values[6]; ///< ratio, threshold, attack, release, volume, gate
     };
 
-    constexpr CompressorPreset kPresets[] = {
+    constexpr CompressorPreset kCompressorPresets[] = {
         { "None", { 1.0f, -6.0f, 20, 100, 0.0f, -100 } },
         { "Normal", { 2.0f, -6.0f, 20, 100, 0.0f, -100 } },
         { "Hard", { 3.0f, -4.5f, 5, 6, 0.0f, -100 } },
@@ -92,7 +92,7 @@ CCompressor::CCompressor()
     AddParameter(kCompRelease, "release", 5.0f, 1000.0f, 100.0f);
     AddParameter(kCompVolume, "volume", -12.5f, 12.5f, 0.0f);
     AddParameter(kCompGate, "gate level", -100.0f, 0.0f, -100.0f);
-    for (const CompressorPreset& p : kPresets)
+    for (const CompressorPreset& p : kCompressorPresets)
         AddPresetValues(p.name, p.values, 6);
     Reset();
 }

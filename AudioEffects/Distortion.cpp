@@ -10,7 +10,7 @@ namespace vistrel {
 namespace {
 
     constexpr EasyDistortionDefaults kEasy { 0.0f, 1.0f, 0.0f, -20.0f };
-    constexpr EasyDistortionDefaults kNone { 0.0f, 1.0f, 0.0f, -20.0f };
+    constexpr EasyDistortionDefaults kNoDistortion { 0.0f, 1.0f, 0.0f, -20.0f };
     constexpr EasyDistortionDefaults kSoft { 2.5f, 1.0f, 0.0f, -20.0f };
     constexpr EasyDistortionDefaults kMedium { 5.0f, 1.0f, 0.0f, -20.0f };
     constexpr EasyDistortionDefaults kHard { 10.0f, 1.0f, -2.3f, -6.0f };
@@ -210,7 +210,7 @@ int32_t CEasyDistortion::ProcessBlock(void* buffer, int32_t bytes)
 CDistortionNone::CDistortionNone()
     : CEasyDistortion(false)
 {
-    DefineFrom(kNone);
+    DefineFrom(kNoDistortion);
 }
 
 CDistortionSoft::CDistortionSoft()

@@ -17,7 +17,7 @@ namespace {
         float values[3]; ///< enhance, left vol, right volume
     };
 
-    constexpr EnhancerPreset kPresets[] = {
+    constexpr EnhancerPreset kEnhancerPresets[] = {
         { "None", { 100, 0, 0 } },
         { "Wide", { 140, 0, 0 } },
         { "Narrow", { 50, 0, 0 } },
@@ -50,7 +50,7 @@ CEnhancer::CEnhancer(bool withDefinitions)
     if (withDefinitions)
         DefineFrom(100.0f);
     Reset();
-    for (const EnhancerPreset& p : kPresets)
+    for (const EnhancerPreset& p : kEnhancerPresets)
         AddPresetValues(p.name, p.values, 3);
 }
 

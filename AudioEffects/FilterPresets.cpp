@@ -6,7 +6,7 @@ namespace {
 
     // Minimum, maximum and default of "frequency", "damping", "quality" and
     // "volume" of each preset.
-    constexpr ParametricEqRanges kNone { { 0.5f, 3.0f, 2.0f }, { -18.0f, 18.0f, 0.0f }, { 0.1f, 5.0f, 1.0f },
+    constexpr ParametricEqRanges kFlatFilter { { 0.5f, 3.0f, 2.0f }, { -18.0f, 18.0f, 0.0f }, { 0.1f, 5.0f, 1.0f },
         { -12.5f, 12.5f, 0.0f } };
     constexpr ParametricEqRanges kWah { { 1.0f, 2.0f, 2.0f }, { -18.0f, 18.0f, 16.0f }, { 0.1f, 1.0f, 1.0f },
         { -12.5f, 12.5f, 0.0f } };
@@ -31,7 +31,7 @@ CFilterNone::CFilterNone()
     SetStateBits(FXSW_OFF);
 }
 
-void CFilterNone::DefineParameters() { DefineFrom(kNone); }
+void CFilterNone::DefineParameters() { DefineFrom(kFlatFilter); }
 
 CFilterWah::CFilterWah()
     : CParametricEQ(false)

@@ -18,7 +18,7 @@ namespace {
         float values[4]; ///< first reflection, reverb time, mix, cut off
     };
 
-    constexpr ReverbPreset kPresets[] = {
+    constexpr ReverbPreset kReverbPresets[] = {
         { "None", { 20, 1500, 0, 0.75f } },
         { "Medium", { 20, 1500, 0.5f, 0.75f } },
         { "Long", { 40, 3000, 0.5f, 0.75f } },
@@ -41,7 +41,7 @@ CReverb::CReverb(bool withDefinitions)
 {
     if (withDefinitions)
         DefineFrom(10, 50, 0.5f, 0.5f, 20);
-    for (const ReverbPreset& p : kPresets)
+    for (const ReverbPreset& p : kReverbPresets)
         AddPresetValues(p.name, p.values, 4);
     Reset();
 }

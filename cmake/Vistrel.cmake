@@ -120,7 +120,7 @@ endfunction()
 if(CMAKE_BUILD_TYPE STREQUAL "Release" AND VISTREL_BENCH)
     set(vistrel_library_batch_default 1)
 else()
-    set(vistrel_library_batch_default 8)
+    set(vistrel_library_batch_default 16)
 endif()
 set(VISTREL_LIBRARY_UNITY_BATCH ${vistrel_library_batch_default} CACHE STRING
     "Library files compiled together in one unit")

@@ -111,7 +111,7 @@ namespace {
     // aspect of a picture of `w` x `h` (the picture's own sides, or the
     // whole picture's for one decoded reduced), memory type 19, resized with
     // linear interpolation.
-    PackedDIB* MakeThumbnail(const PackedDIB* picture, int32_t w, int32_t h)
+    PackedDIB* MakePictureThumbnail(const PackedDIB* picture, int32_t w, int32_t h)
     {
         int32_t height = kThumbnailHeight;
         int32_t width = 0;
@@ -139,7 +139,7 @@ namespace {
     {
         if (project->thumbnail)
             FreePackedDIB(static_cast<PackedDIB*>(project->thumbnail), kMemVideoCache);
-        project->thumbnail = picture ? MakeThumbnail(picture, project->frameWidth, project->frameHeight) : nullptr;
+        project->thumbnail = picture ? MakePictureThumbnail(picture, project->frameWidth, project->frameHeight) : nullptr;
     }
 
     // After a load: de-interlace, rotate, sizes, thumbnail, options, aspect,
@@ -537,7 +537,7 @@ ProjektInfo* CreatePictureProjectFromHeader(const std::string& path, ProjektInfo
         ShowReadError(kTextDamagedJpeg, path);
         return nullptr;
     }
-    PackedDIB* made = MakeThumbnail(reduced, size.width, size.height);
+    PackedDIB* made = MakePictureThumbnail(reduced, size.width, size.height);
     FreeFrameDIB(reduced);
     if (!made)
         return nullptr;

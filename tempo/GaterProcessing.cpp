@@ -1,5 +1,6 @@
 #include "tempo/GaterProcessing.h"
 
+#include "audio/DestructiveProcessing.h"
 #include "audio/Resonator.h"
 #include "engine/core/KeepProcessing.h"
 #include "engine/projects/PlayListEntry.h"

@@ -22,8 +22,6 @@ struct VPointer;
 
 /// Frames of the short fades and level glides at a segment's seams.
 constexpr int32_t kGaterSeamFrames = 100;
-/// String-table text of the gater's progress line: "Changing amplitude...".
-constexpr int32_t kTextChangingAmplitude = 1907;
 
 /// One sample `x` through the step filter `r`: y = gain x - c1 y1 - c2 y2
 /// (values below 1e-200 become 0), y2 = y1, y1 = y.

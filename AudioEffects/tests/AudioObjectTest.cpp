@@ -14,6 +14,7 @@
 #include "engine/projects/Undo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/testing/FrozenClock.h"
+#include "platform/testing/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,6 @@
 
 namespace vistrel {
 namespace {
-
-    std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
 
     class AudioObjectTest : public testing::SlideshowPlacingTest {
     protected:
@@ -59,7 +54,7 @@ namespace {
         {
             auto const path = dir / name;
             EXPECT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
-            return ReadBytes(path);
+            return ReadFileBytes(path);
         }
 
         std::unique_ptr<CAudioObject> ObjectOf(PlayListEntry* entry)

@@ -20,6 +20,7 @@
 #include "engine/testing/FrozenClock.h"
 #include "platform/ByteOrder.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "platform/testing/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,12 +31,6 @@
 
 namespace vistrel {
 namespace {
-
-    std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
 
     void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
     {
@@ -124,7 +119,7 @@ namespace {
 
         std::snprintf(loaded->name, sizeof loaded->name, "%s", "second.dsq");
         ASSERT_EQ(SaveProjektFile(loaded, second.string(), 0, 0), 1);
-        std::vector<uint8_t> const a = ReadBytes(first), b = ReadBytes(second);
+        std::vector<uint8_t> const a = ReadFileBytes(first), b = ReadFileBytes(second);
         auto const differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
         EXPECT_TRUE(a == b) << a.size() << " and " << b.size() << " bytes, first difference at "
                             << (differ.first - a.begin());
@@ -157,7 +152,7 @@ namespace {
 
         std::snprintf(loaded->name, sizeof loaded->name, "%s", "second.dsq");
         ASSERT_EQ(SaveProjektFile(loaded, second.string(), 0, 0), 1);
-        std::vector<uint8_t> const a = ReadBytes(first), b = ReadBytes(second);
+        std::vector<uint8_t> const a = ReadFileBytes(first), b = ReadFileBytes(second);
         auto const differ = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
         EXPECT_TRUE(a == b) << a.size() << " and " << b.size() << " bytes, first difference at "
                             << (differ.first - a.begin());
@@ -174,7 +169,7 @@ namespace {
 
         // The first chunk inside the object's LIST "AUFX" gets an id no
         // reader knows; its size stays, so the file's structure holds.
-        std::vector<uint8_t> bytes = ReadBytes(path);
+        std::vector<uint8_t> bytes = ReadFileBytes(path);
         std::string const text(bytes.begin(), bytes.end());
         size_t const at = text.find("AUFX");
         ASSERT_NE(at, std::string::npos);
@@ -219,7 +214,7 @@ namespace {
         ASSERT_EQ(made.size(), 2u);
         auto const path = dir / "effects.dsq";
         ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
-        std::vector<uint8_t> const saved = ReadBytes(path);
+        std::vector<uint8_t> const saved = ReadFileBytes(path);
         std::string const text(saved.begin(), saved.end());
         // The effects of the track's second object: the second LIST "AUFX"
         // of the file (the objects come in track order, before anything of

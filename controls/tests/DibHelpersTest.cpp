@@ -4,6 +4,7 @@
 #include "controls/SkinDibFile.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "platform/testing/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +17,12 @@ namespace {
 
 using testing::Magick;
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-}
-
 // The header and colour table of a BMP file that ImageMagick wrote.
 std::vector<uint8_t> InfoOf(const std::filesystem::path& path)
 {
     std::vector<uint8_t> info;
     size_t bitsOffset = 0;
-    EXPECT_TRUE(ReadDibInfo(ReadBytes(path), info, bitsOffset)) << path;
+    EXPECT_TRUE(ReadDibInfo(ReadFileBytes(path), info, bitsOffset)) << path;
     return info;
 }
 
@@ -61,7 +56,7 @@ TEST_F(DibHelpers, ReadDibHeaderFillsInWhatAWriterLeftZero)
         std::vector<std::string> args = c.args;
         args.push_back("BMP3:" + (dir / c.name).string());
         ASSERT_EQ(Magick(args), 0);
-        std::vector<uint8_t> file = ReadBytes(dir / c.name);
+        std::vector<uint8_t> file = ReadFileBytes(dir / c.name);
         ASSERT_GE(file.size(), 54u);
         std::vector<uint8_t> block(file.begin() + 14, file.end());
         ASSERT_EQ(block[14], c.bits) << "ImageMagick wrote the depth asked for";
@@ -192,7 +187,7 @@ TEST_F(DibHelpers, CoreAndInfoHeadersLoadAsImageMagickReadsThem)
     ASSERT_EQ(Magick({ "rose:", "-colors", "16", "BMP2:" + core.string() }), 0);
     ASSERT_EQ(Magick({ "rose:", "-colors", "200", "-type", "Palette", "-compress", "none", "BMP3:" + pal8.string() }), 0);
     ASSERT_EQ(Magick({ "rose:", "-type", "TrueColor", "BMP3:" + rgb24.string() }), 0);
-    ASSERT_EQ(ReadBytes(core)[14], 12) << "BMP2 writes the 12-byte core header";
+    ASSERT_EQ(ReadFileBytes(core)[14], 12) << "BMP2 writes the 12-byte core header";
 
     std::vector<uint8_t> dib;
     ASSERT_TRUE(OpenDibFile(core.string(), dib));
@@ -222,7 +217,7 @@ TEST_F(DibHelpers, ABareDibLoadsFromItsPositionAndReadsGoInPieces)
     ASSERT_EQ(Magick({ "-size", "200x100", "gradient:red-blue", "-type", "TrueColor", "BMP3:" + file.string() }), 0);
     std::vector<uint8_t> whole;
     ASSERT_TRUE(OpenDibFile(file.string(), whole));
-    std::vector<uint8_t> bytes = ReadBytes(file);
+    std::vector<uint8_t> bytes = ReadFileBytes(file);
     std::string stored(100, 'x');
     stored.append(bytes.begin() + 14, bytes.end());
     std::istringstream in(stored);
@@ -243,7 +238,7 @@ TEST_F(DibHelpers, AFileWhoseRowsReachPastItsEndIsRefusedWithTheWarning)
 {
     const auto file = dir / "cut.bmp";
     ASSERT_EQ(Magick({ "rose:", "-type", "TrueColor", "BMP3:" + file.string() }), 0);
-    std::vector<uint8_t> bytes = ReadBytes(file);
+    std::vector<uint8_t> bytes = ReadFileBytes(file);
     bytes.resize(bytes.size() - 10);
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);

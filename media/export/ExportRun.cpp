@@ -4,24 +4,24 @@ namespace vistrel {
 
 namespace {
 
-    int s_running = 0;
+    int s_runningExports = 0;
     bool s_stopRequested = false;
 
 } // namespace
 
-ExportRun::ExportRun() { ++s_running; }
+ExportRun::ExportRun() { ++s_runningExports; }
 
 ExportRun::~ExportRun()
 {
-    if (--s_running == 0)
+    if (--s_runningExports == 0)
         s_stopRequested = false;
 }
 
-bool ExportRunning() { return s_running > 0; }
+bool ExportRunning() { return s_runningExports > 0; }
 
 void RequestExportStop()
 {
-    if (s_running > 0)
+    if (s_runningExports > 0)
         s_stopRequested = true;
 }
 

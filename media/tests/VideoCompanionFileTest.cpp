@@ -21,6 +21,7 @@
 #include "platform/Text.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
+#include "platform/testing/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -33,12 +34,6 @@ namespace vistrel {
 namespace {
 
     using testing::RunTool;
-
-    std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-    }
 
     void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
     {
@@ -150,7 +145,7 @@ print('|'.join(out))
         EXPECT_EQ(DescribeWithPython(companion.string()), "LIST:crss|vdpr 1472");
         std::vector<uint8_t> const chunk = VideoImportPropertiesChunk(video);
         ASSERT_EQ(chunk.size(), kImportPropertiesRecordBytes);
-        std::vector<uint8_t> const file = ReadBytes(companion);
+        std::vector<uint8_t> const file = ReadFileBytes(companion);
         ASSERT_GE(file.size(), chunk.size());
         EXPECT_TRUE(std::equal(chunk.begin(), chunk.end(), file.end() - std::ptrdiff_t(chunk.size())));
     }
@@ -164,7 +159,7 @@ print('|'.join(out))
                 + " 1000 30000|LIST:crss|crsr 4410 S|crsr 22050 Chapter one|vdpr 1472");
         int32_t firstClass = 0, firstFlags = 0;
         ASSERT_TRUE(ProjektVideoReader(video)->ImportPropertyFlags(video, firstClass, firstFlags));
-        std::vector<uint8_t> const written = ReadBytes(companion);
+        std::vector<uint8_t> const written = ReadFileBytes(companion);
         DeleteProjekt(video);
 
         ProjektInfo* again = CreateVideoProject(clip, nullptr);
@@ -186,9 +181,9 @@ print('|'.join(out))
         EXPECT_EQ(againFlags, firstFlags);
         // Nothing new was learnt, so the file was not rewritten; saving
         // again gives the same bytes.
-        EXPECT_EQ(ReadBytes(companion), written);
+        EXPECT_EQ(ReadFileBytes(companion), written);
         EXPECT_EQ(SaveAvdFile(again, clip, VideoImportPropertiesChunk(again)), 1);
-        EXPECT_EQ(ReadBytes(companion), written);
+        EXPECT_EQ(ReadFileBytes(companion), written);
 
         // The range fields are 64 bits wide, sign-extended.
         again->soundtrackStart = -441;
@@ -202,7 +197,7 @@ print('|'.join(out))
     {
         ProjektInfo* video = VideoWithMarkersAndLink();
         ASSERT_NE(video, nullptr);
-        std::vector<uint8_t> const whole = ReadBytes(companion);
+        std::vector<uint8_t> const whole = ReadFileBytes(companion);
         DeleteProjekt(video);
 
         // A bare wave project named like the video reads the same companion.

@@ -8,6 +8,7 @@
 #include "media/writers/WriterPipeline.h"
 #include "platform/AtomicWrite.h"
 #include "platform/ui/Requesters.h"
+#include "media/readers/VideoConversion.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -26,7 +27,6 @@ namespace vistrel {
 
 namespace {
 
-constexpr uint32_t kYuy2 = 0x32595559; // "YUY2"
 constexpr long kMsgCannotUseCompressor = 314;
 
 struct AviOutput {
@@ -106,7 +106,7 @@ AVPixelFormat InputPixelFormat(uint32_t compression, int32_t bitCount)
 {
     if (compression == win::BI_RGB && bitCount == 24)
         return AV_PIX_FMT_BGR24;
-    if (compression == kYuy2 && bitCount == 16)
+    if (compression == kCompressionYuy2 && bitCount == 16)
         return AV_PIX_FMT_YUYV422;
     return AV_PIX_FMT_NONE;
 }

@@ -103,7 +103,7 @@ namespace {
         bool SetDiscTVNorm() override { return vistrel::SetDiscTVNorm(); }
     };
 
-    DiscChapterService s_service;
+    DiscChapterService s_discChapterService;
 
 } // namespace
 
@@ -245,14 +245,14 @@ namespace {
 
 void RegisterDiscChapterService()
 {
-    if (&Publishing() != &s_service)
+    if (&Publishing() != &s_discChapterService)
         s_before = &Publishing();
-    RegisterPublishingService(&s_service);
+    RegisterPublishingService(&s_discChapterService);
 }
 
 void UnregisterDiscChapterService()
 {
-    if (&Publishing() == &s_service)
+    if (&Publishing() == &s_discChapterService)
         RegisterPublishingService(s_before);
     s_before = nullptr;
 }

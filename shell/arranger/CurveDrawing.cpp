@@ -14,19 +14,19 @@ namespace vistrel {
 
 namespace {
 
-    ObjectContentDrawers s_drawers;
+    ObjectContentDrawers s_curveDrawers;
 
 } // namespace
 
 void RegisterArrangerCurveDrawing()
 {
-    if (!s_drawers.curves) {
-        s_drawers.curves = [](gdi::DeviceContext& dc, const ViewRegion& lane, PlayListEntry* object,
+    if (!s_curveDrawers.curves) {
+        s_curveDrawers.curves = [](gdi::DeviceContext& dc, const ViewRegion& lane, PlayListEntry* object,
                                const ProjektInfo* project) { DrawObjectCurves(dc, lane, object, project); };
-        s_drawers.midi = [](gdi::DeviceContext& dc, const ViewRegion& region, PlayListEntry* object,
+        s_curveDrawers.midi = [](gdi::DeviceContext& dc, const ViewRegion& region, PlayListEntry* object,
                              const ProjektInfo* project, bool) { return DrawMidiObject(dc, region, object, project); };
     }
-    RegisterObjectContentDrawers(&s_drawers);
+    RegisterObjectContentDrawers(&s_curveDrawers);
 }
 
 void DrawObjectCurves(

@@ -72,10 +72,10 @@ namespace {
         static inline int m_topArea = 0;
     };
 
-    PublishingDiscLibrary s_disc;
+    PublishingDiscLibrary s_publishingDisc;
 
 }  // namespace
 
-void InstallDiscLibrary(bool on) { RegisterDiscLibraryService(on ? &s_disc : nullptr); }
+void InstallDiscLibrary(bool on) { RegisterDiscLibraryService(on ? &s_publishingDisc : nullptr); }
 
 }  // namespace vistrel

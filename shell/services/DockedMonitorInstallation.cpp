@@ -64,14 +64,14 @@ namespace {
         CMainFrame* frame = nullptr;
         MonitorSkin skin;
     };
-    DockedMonitor s_monitor;
+    DockedMonitor s_dockedMonitor;
 
 }  // namespace
 
 void InstallDockedMonitor(CMainFrame* frame)
 {
-    s_monitor.frame = frame;
-    RegisterMonitorService(frame ? &s_monitor : nullptr);
+    s_dockedMonitor.frame = frame;
+    RegisterMonitorService(frame ? &s_dockedMonitor : nullptr);
 }
 
 }  // namespace vistrel

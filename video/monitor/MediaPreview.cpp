@@ -134,7 +134,7 @@ namespace {
 
 } // namespace
 
-MediaPreviewState& MediaPreview()
+MediaPreviewState& MonitorPreviewState()
 {
     static MediaPreviewState s_state;
     return s_state;
@@ -197,7 +197,7 @@ void PreviewMediaInMonitor(ProjektInfo* project, int32_t position, PlayListEntry
 
 void HideMediaPlayer()
 {
-    MediaPreview().media = nullptr;
+    MonitorPreviewState().media = nullptr;
     if (CGraphics* monitor = VideoMonitor())
         monitor->EndMediaPicture();
     if (qApp)
@@ -206,7 +206,7 @@ void HideMediaPlayer()
 
 bool AdvanceMediaPreview(int64_t nowMs, bool escape)
 {
-    MediaPreviewState& state = MediaPreview();
+    MediaPreviewState& state = MonitorPreviewState();
     if (!state.media)
         return false;
     int64_t const position = int64_t((nowMs - state.startMs) * 44.1);
@@ -278,7 +278,7 @@ PlayListEntry* PreviewSelectedObject(ProjektInfo* project)
     if (kind & kSampleVisualEffect) {
         PreviewTransitionInMonitor(source, FindTrackOfEntry(object));
     } else if ((kind & kSampleVideo) && source) {
-        MediaPreviewState& state = MediaPreview();
+        MediaPreviewState& state = MonitorPreviewState();
         std::string const path = (std::filesystem::path(source->folder) / source->name).string();
         int64_t const now = MediaPreviewClockMs();
         if (path == state.lastPath

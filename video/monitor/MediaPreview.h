@@ -40,7 +40,7 @@ struct MediaPreviewState {
     std::string previewingPath; ///< the media file that is previewing
     std::string lastPath; ///< the last video started by command 33321
 };
-MediaPreviewState& MediaPreview();
+MediaPreviewState& MonitorPreviewState();
 
 /// Milliseconds of the steady clock the preview times with.
 int64_t MediaPreviewClockMs();

@@ -69,7 +69,7 @@ namespace {
     TEST_F(VideoPreview, TheCommandStartsTheVideoAndTheTimerAdvancesIt)
     {
         Video().PreviewSelectedObject(show);
-        MediaPreviewState& state = MediaPreview();
+        MediaPreviewState& state = MonitorPreviewState();
         ASSERT_EQ(state.media, video->sourceProjekt);
         EXPECT_EQ(state.object, video);
         EXPECT_EQ(state.endMs - state.startMs, 2000);
@@ -91,14 +91,14 @@ namespace {
     TEST_F(VideoPreview, TheCommandAgainStopsTheRunningPreviewAndAThirdStartsIt)
     {
         Video().PreviewSelectedObject(show);
-        ASSERT_NE(MediaPreview().media, nullptr);
+        ASSERT_NE(MonitorPreviewState().media, nullptr);
         Video().PreviewSelectedObject(show);
-        EXPECT_EQ(MediaPreview().endMs, 0);
+        EXPECT_EQ(MonitorPreviewState().endMs, 0);
         EXPECT_FALSE(AdvanceMediaPreview(MediaPreviewClockMs(), false));
         EXPECT_FALSE(monitor->MediaPlaying());
         Video().PreviewSelectedObject(show);
-        EXPECT_NE(MediaPreview().media, nullptr);
-        EXPECT_GT(MediaPreview().endMs, 0);
+        EXPECT_NE(MonitorPreviewState().media, nullptr);
+        EXPECT_GT(MonitorPreviewState().endMs, 0);
     }
 
     // Until the file list runs the preview's timer, the preview's own timer
@@ -140,9 +140,9 @@ namespace {
     TEST_F(VideoPreview, EscapeEndsThePreview)
     {
         Video().PreviewSelectedObject(show);
-        ASSERT_NE(MediaPreview().media, nullptr);
-        EXPECT_FALSE(AdvanceMediaPreview(MediaPreview().startMs + 100, true));
-        EXPECT_EQ(MediaPreview().media, nullptr);
+        ASSERT_NE(MonitorPreviewState().media, nullptr);
+        EXPECT_FALSE(AdvanceMediaPreview(MonitorPreviewState().startMs + 100, true));
+        EXPECT_EQ(MonitorPreviewState().media, nullptr);
     }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "platform/ui/ScriptedRequesters.h"
 #include "video/Titles.h"
 #include "video/titles/ShippedTitles.h"
+#include "platform/testing/FileBytes.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -21,12 +22,6 @@ class BareDocuments : public EditingService {
 public:
     void OpenNewDocument() override { GlobalCreatedProjekt = CreateProjekt(GlobalNewProjekt, 0); }
 };
-
-std::vector<uint8_t> ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
 
 class TitleSaveLoadTest : public TitleFixture {
 protected:
@@ -114,9 +109,9 @@ TEST_F(TitleSaveLoadTest, TwoTitlesSaveLoadAndSaveToTheSameBytes)
         EXPECT_EQ(TitleProjectPath(titles[k]->sourceProjekt), TitleProjectPath(original->sourceProjekt)) << k;
     }
     ASSERT_EQ(SaveProjektFile(m_loaded, path2, 0, 0), 1);
-    std::vector<uint8_t> const a = ReadBytes(path1);
+    std::vector<uint8_t> const a = ReadFileBytes(path1);
     EXPECT_GT(a.size(), 1000u);
-    EXPECT_EQ(ReadBytes(path2), a);
+    EXPECT_EQ(ReadFileBytes(path2), a);
 }
 
 void TitleSaveLoadTest::LoadTitleFromPreset(bool fileGone)

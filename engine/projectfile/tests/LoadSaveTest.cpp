@@ -33,6 +33,7 @@
 #include "engine/testing/ChunkWalk.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/WinTypes.h"
+#include "platform/testing/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -110,12 +111,6 @@ namespace {
             ++count;
         }
     };
-
-    std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
 
     void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
     {
@@ -298,8 +293,8 @@ namespace {
                       win::MakeFourCC('t', 'd', 'r', 'x'), projectfile::TrackGraphKey(1)),
             nullptr);
         ASSERT_EQ(SaveProjektFile(loaded, second.string(), 0, 0), 1);
-        const auto a = ReadBytes(first);
-        const auto b = ReadBytes(second);
+        const auto a = ReadFileBytes(first);
+        const auto b = ReadFileBytes(second);
         ASSERT_GT(a.size(), 3000u);
         EXPECT_EQ(a.size(), b.size());
         for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
@@ -322,7 +317,7 @@ namespace {
             show->arrangerMode = layout;
             const auto path = dir / ("layout" + std::to_string(layout) + ".dsq");
             ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
-            const auto bytes = ReadBytes(path);
+            const auto bytes = ReadFileBytes(path);
             const char id[] = { 'S', 'V', 'I', 'P' };
             const auto header = std::search(bytes.begin(), bytes.end(), std::begin(id), std::end(id));
             ASSERT_LE(header + 8 + 40, bytes.end());
@@ -407,7 +402,7 @@ namespace {
             "tpq1 tpq2 tpq3 tpq4 tpq5 comp");
         // Two tracks, each a LIST "trck" holding only its 140-byte "trci":
         // 12 + 8 + 140 bytes per track after the 4-byte list type.
-        const auto bytes = ReadBytes(path);
+        const auto bytes = ReadFileBytes(path);
         const size_t trks = 12 + 48 + 12; // RIFF form, SVIP, empty phys
         ASSERT_GT(bytes.size(), trks + 12);
         EXPECT_EQ(std::memcmp(bytes.data() + trks + 8, "trks", 4), 0);
@@ -436,7 +431,7 @@ namespace {
         ProjektInfo* show = Slideshow(2);
         const auto path = dir / "header.dsq";
         ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
-        auto bytes = ReadBytes(path);
+        auto bytes = ReadFileBytes(path);
         PutI32(bytes.data(), 12 + 8 + 8, c.tracks);
         PutI32(bytes.data(), 12 + 8 + 20, c.version);
         WriteBytes(path, bytes);
@@ -479,7 +474,7 @@ namespace {
         ProjektInfo* show = Slideshow(2);
         const auto path = dir / "tempo.dsq";
         ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
-        auto bytes = ReadBytes(path);
+        auto bytes = ReadFileBytes(path);
         const auto proi = std::search(bytes.begin(), bytes.end(), std::begin("PROI"), std::end("PROI") - 1);
         ASSERT_NE(proi, bytes.end());
         uint32_t word = 0;
@@ -530,16 +525,16 @@ namespace {
         ProjektInfo* show = RichSlideshow();
         const auto path = dir / "show.dsq";
         ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
-        const auto before = ReadBytes(path);
+        const auto before = ReadFileBytes(path);
         s_plantedVictim = dir / "victim.txt";
         WriteBytes(s_plantedVictim, { 'v' });
         SetTemporaryCreatedObserver(PlantLinkAtTemporary);
         const int saved = SaveProjektFile(show, path.string(), 0, 0);
         SetTemporaryCreatedObserver(nullptr);
-        EXPECT_EQ(ReadBytes(s_plantedVictim), (std::vector<uint8_t> { 'v' }));
+        EXPECT_EQ(ReadFileBytes(s_plantedVictim), (std::vector<uint8_t> { 'v' }));
         EXPECT_FALSE(std::filesystem::is_symlink(path));
         EXPECT_EQ(saved, 0) << "the name no longer holds what was written";
-        EXPECT_EQ(ReadBytes(path), before);
+        EXPECT_EQ(ReadFileBytes(path), before);
     }
 
     TEST_F(LoadSaveTest, FailedSaveKeepsThePreviousFile)
@@ -547,7 +542,7 @@ namespace {
         ProjektInfo* show = RichSlideshow();
         const auto path = dir / "keep.dsq";
         ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
-        const auto before = ReadBytes(path);
+        const auto before = ReadFileBytes(path);
 
         // An error in the middle: an object whose source track is not in its
         // source project.
@@ -571,7 +566,7 @@ namespace {
         std::signal(SIGXFSZ, previous);
         EXPECT_EQ(result, 0);
 
-        EXPECT_TRUE(ReadBytes(path) == before);
+        EXPECT_TRUE(ReadFileBytes(path) == before);
         size_t files = 0;
         for ([[maybe_unused]] const auto& item : std::filesystem::directory_iterator(dir.Path()))
             ++files;
@@ -584,7 +579,7 @@ namespace {
         ProjektInfo* show = RichSlideshow();
         const auto path = dir / "whole.dsq";
         ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
-        const auto bytes = ReadBytes(path);
+        const auto bytes = ReadFileBytes(path);
         const auto cut = dir / "cut.dsq";
         for (size_t length = 0; length < bytes.size(); length += 97) {
             WriteBytes(cut, std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::ptrdiff_t(length)));
@@ -714,7 +709,7 @@ walk(form, '')
         ASSERT_NE(loaded, nullptr);
         ASSERT_EQ(SaveProjektFile(loaded, second.string(), 0, 0), 1);
         EXPECT_EQ(ChunksWithIds(second, "vfx ,efx1,AUFX,mcin,hcin"), expected);
-        EXPECT_TRUE(ReadBytes(first) == ReadBytes(second));
+        EXPECT_TRUE(ReadFileBytes(first) == ReadFileBytes(second));
 
         // The loaded parts are the object's own: copies through the services
         // outlive the originals.
@@ -772,7 +767,7 @@ walk(form, '')
         GiveVisualEffectBlob(Object(show, 0, effect, 0, 44100), blob);
         const auto path = dir / "length.dsq";
         ASSERT_EQ(SaveProjektFile(show, path.string(), 0, 0), 1);
-        auto bytes = ReadBytes(path);
+        auto bytes = ReadFileBytes(path);
         const uint8_t id[] = { 'v', 'f', 'x', ' ', 16, 0, 0, 0 };
         const auto at = std::search(bytes.begin(), bytes.end(), std::begin(id), std::end(id));
         ASSERT_NE(at, bytes.end());

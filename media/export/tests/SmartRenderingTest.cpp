@@ -44,6 +44,7 @@
 #include "video/FrameRenderer.h"
 #include "video/RenderServices.h"
 #include "video/VideoFields.h"
+#include "platform/testing/FileBytes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -69,12 +70,6 @@ namespace {
     constexpr int32_t kSamplesPerFrame = kRate / 25;
 
     std::string WalkScript() { return std::string(VISTREL_SOURCE_DIR) + "/media/ovv/tests/ovv_walk.py"; }
-
-    std::vector<uint8_t> ReadBytes(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-    }
 
     // Answers the own-format settings dialog as a user does: 160 x 120,
     // 25 frames per second, whole frames, OK. Counts its answers.
@@ -455,7 +450,7 @@ namespace {
         for (int32_t k : { 0, 12, 24 }) {
             char file[32];
             std::snprintf(file, sizeof file, "dv%05d.bmp", k);
-            std::vector<uint8_t> const bmp = ReadBytes(out / file);
+            std::vector<uint8_t> const bmp = ReadFileBytes(out / file);
             ASSERT_EQ(bmp.size(), 54u + 720u * 3 * 576) << file;
             std::vector<uint8_t> const reference = testing::FfmpegFrameBgr(dv, k, 720, 576);
             ASSERT_FALSE(reference.empty());

@@ -7,6 +7,7 @@
 #include "engine/wave/HDProjektHeader.h"
 #include "platform/ByteOrder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +20,6 @@
 
 namespace vistrel {
 namespace {
-
-    std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-    }
 
     // The frame table as the header points at it.
     std::vector<uint64_t> FrameTable(const std::vector<uint8_t>& file)
@@ -59,7 +54,7 @@ namespace {
             ASSERT_EQ(testing::RunProgram({ "djpeg", "-pnm", (dir / "frames" / name).string() }, &ppm), 0);
             EXPECT_EQ(ppm.substr(0, 9), "P6\n96 64\n") << name;
         }
-        std::vector<uint64_t> const table = FrameTable(ReadBytes(path));
+        std::vector<uint64_t> const table = FrameTable(ReadFileBytes(path));
         EXPECT_EQ(table.size(), 13u);
         std::vector<std::filesystem::path> left;
         for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
@@ -72,7 +67,7 @@ namespace {
         testing::TempDir dir;
         std::string const path = (dir / "gaps.ovv").string();
         ASSERT_TRUE(ovvtest::WriteNumberedFrames(path, { 5, 6, 9 }));
-        std::vector<uint64_t> const table = FrameTable(ReadBytes(path));
+        std::vector<uint64_t> const table = FrameTable(ReadFileBytes(path));
         ASSERT_EQ(table.size(), 6u) << "slots: 5, 6, repeat, repeat, 9";
         EXPECT_LT(table[0], table[1]);
         EXPECT_LT(table[1], table[2]);
@@ -86,7 +81,7 @@ namespace {
 
         // Frames 0 then 2: the first frame's time is 0, so no repeat.
         ASSERT_TRUE(ovvtest::WriteNumberedFrames(path, { 0, 2 }));
-        EXPECT_EQ(FrameTable(ReadBytes(path)).size(), 3u);
+        EXPECT_EQ(FrameTable(ReadFileBytes(path)).size(), 3u);
     }
 
     TEST(JpegVideoExport, MillisecondTimesAtTheFrameRate)
@@ -103,7 +98,7 @@ namespace {
         EXPECT_EQ(writer->Close(), win::S_OK);
         EXPECT_EQ(writer->ShowResult(), win::E_NOTIMPL);
         writer->Release();
-        std::vector<uint64_t> const table = FrameTable(ReadBytes(path));
+        std::vector<uint64_t> const table = FrameTable(ReadFileBytes(path));
         ASSERT_EQ(table.size(), 5u) << "40 -> 120 ms is two frames: one repeat";
         EXPECT_EQ(table[2], table[3]);
     }
@@ -168,7 +163,7 @@ namespace {
         EXPECT_EQ(closed, win::S_OK);
         ASSERT_GT(written, 2);
 
-        std::vector<uint8_t> const file = ReadBytes(path);
+        std::vector<uint8_t> const file = ReadFileBytes(path);
         EXPECT_LE(file.size(), 6000u);
         std::vector<uint64_t> const table = FrameTable(file);
         uint64_t const kept = table.size() - 1;

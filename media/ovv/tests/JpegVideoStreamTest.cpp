@@ -6,6 +6,7 @@
 #include "platform/com/Guid.h"
 #include "platform/ByteOrder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/testing/FileBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,6 @@
 
 namespace vistrel {
 namespace {
-
-    std::vector<uint8_t> ReadBytes(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
-    }
 
     void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
     {
@@ -96,7 +91,7 @@ namespace {
         testing::TempDir dir;
         std::string const path = (dir / "slow.ovv").string();
         ASSERT_TRUE(ovvtest::WriteNumberedFrames(path, { 0, 1 }));
-        std::vector<uint8_t> bytes = ReadBytes(path);
+        std::vector<uint8_t> bytes = ReadFileBytes(path);
         double const rate = 1e-300;
         uint64_t bits;
         std::memcpy(&bits, &rate, 8);
@@ -186,7 +181,7 @@ namespace {
         testing::TempDir dir;
         std::string const path = (dir / "d.ovv").string();
         ASSERT_TRUE(ovvtest::WriteNumberedFrames(path, { 0, 1, 2, 3 }));
-        std::vector<uint8_t> bytes = ReadBytes(path);
+        std::vector<uint8_t> bytes = ReadFileBytes(path);
         GetParam().damage(bytes);
         WriteBytes(path, bytes);
         Reader reader(path);
@@ -226,7 +221,7 @@ namespace {
         FreePlugInInfoStrings(info);
         EXPECT_EQ(reader.stream->ExtractAudio("a.wav", 0, nullptr, 0), win::E_FAIL);
         // One frame: two table entries, and the header points at the table.
-        std::vector<uint8_t> const bytes = ReadBytes(path);
+        std::vector<uint8_t> const bytes = ReadFileBytes(path);
         EXPECT_EQ(LoadLe64(&bytes[kFrameCountAt]), 1u);
         EXPECT_EQ(TableAt(bytes) + 16, bytes.size());
     }

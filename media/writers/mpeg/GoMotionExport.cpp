@@ -3,6 +3,7 @@
 #include "media/helpers/TVNorm.h"
 #include "media/writers/AviExportDlg.h"
 #include "media/writers/VideoExportSettings.h"
+#include "media/readers/VideoConversion.h"
 
 #include <algorithm>
 #include <cmath>
@@ -320,7 +321,7 @@ win::HRESULT GoMotionExport::Open(const char* fileName, const win::BITMAPINFOHEA
     int32_t const rateCode = m_params.Get(12);
     m_bytesPerFrame = audioFormat ? static_cast<int64_t>(audioFormat->nAvgBytesPerSec * FramePeriodOfCode(rateCode)) : 0;
     m_framesPerSecond = RateOfCode(rateCode);
-    if (frameFormat->biCompression == 0x32595559) {
+    if (frameFormat->biCompression == kCompressionYuy2) {
         FreePackedDIB(m_conversionFrame, 12);
         m_conversionFrame = nullptr;
         if (!AllocPackedDIB(m_conversionFrame, frameFormat->biWidth, std::abs(frameFormat->biHeight), 16, 12))

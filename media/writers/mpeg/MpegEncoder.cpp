@@ -4,6 +4,7 @@
 #include "media/decoding/FFmpegHandles.h"
 #include "media/writers/FieldEncoding.h"
 #include "platform/AtomicWrite.h"
+#include "media/readers/VideoConversion.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -18,7 +19,6 @@ namespace vistrel {
 
 namespace {
 
-constexpr uint32_t kYuy2 = 0x32595559;
 constexpr int64_t kAudioBitRate = 224000;
 
 AVRational FrameRateOfCode(int32_t code)
@@ -263,7 +263,7 @@ int32_t OpenGoMotionEncoderEx(MpegEncoderContext* context, const MpegOpenRecord*
         return kMpegEncoderFailed;
     MpegEncoderContext& c = *context;
     win::BITMAPINFOHEADER const& h = *record->frameFormat;
-    if (h.biCompression == kYuy2 && h.biBitCount == 16)
+    if (h.biCompression == kCompressionYuy2 && h.biBitCount == 16)
         c.inputFormat = AV_PIX_FMT_YUYV422;
     else if (h.biCompression == win::BI_RGB && h.biBitCount == 24)
         c.inputFormat = AV_PIX_FMT_BGR24;

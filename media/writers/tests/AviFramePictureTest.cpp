@@ -9,6 +9,7 @@
 #include "media/writers/AVIExport.h"
 #include "media/writers/VideoExportSettings.h"
 #include "media/writers/tests/WriterTestSupport.h"
+#include "media/readers/VideoConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,6 @@ using namespace vistrel::testing;
 
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 240;
-constexpr uint32_t kYuy2 = 0x32595559; // "YUY2"
 
 struct Rgb {
     uint8_t r, g, b;
@@ -75,7 +75,7 @@ FramePtr Yuy2Picture()
     FramePtr dib(AllocClearedFrameDIB(kWidth, kHeight, 16));
     if (!dib)
         return nullptr;
-    uint32_t const compression = kYuy2;
+    uint32_t const compression = kCompressionYuy2;
     std::memcpy(dib.get() + 16, &compression, 4);
     uint8_t* bits = PackedDIBPixels(dib.get());
     int64_t const stride = DIBRowStride(kWidth, 16);
@@ -99,7 +99,7 @@ win::BITMAPINFOHEADER Yuy2FrameFormat()
 {
     win::BITMAPINFOHEADER h = RgbFrameFormat(kWidth, kHeight);
     h.biBitCount = 16;
-    h.biCompression = kYuy2;
+    h.biCompression = kCompressionYuy2;
     h.biSizeImage = win::DWORD(kWidth * kHeight * 2);
     return h;
 }

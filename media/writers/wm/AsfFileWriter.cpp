@@ -2,6 +2,7 @@
 
 #include "media/decoding/FFmpegHandles.h"
 #include "platform/AtomicWrite.h"
+#include "media/readers/VideoConversion.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -22,7 +23,6 @@ namespace vistrel {
 
 namespace {
 
-    constexpr uint32_t kAsfYuy2 = 0x32595559; // "YUY2"
 
     struct SwsFree {
         void operator()(SwsContext* c) const { sws_freeContext(c); }
@@ -38,7 +38,7 @@ namespace {
     {
         uint32_t const compression = DIBCompression(frame);
         int32_t const bits = DIBBitCount(frame);
-        if (compression == kAsfYuy2 && bits == 16)
+        if (compression == kCompressionYuy2 && bits == 16)
             return AV_PIX_FMT_YUYV422;
         if (compression == 0 && bits == 24)
             return AV_PIX_FMT_BGR24;

@@ -3,6 +3,7 @@
 #include "engine/core/ProgramSettings.h"
 #include "media/helpers/TVNorm.h"
 #include "media/writers/tests/WriterTestSupport.h"
+#include "media/readers/VideoConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -72,7 +73,7 @@ TEST_P(MpegPresets, WriterMakesTheDiscFormatFfprobeReads)
     std::string const path = (ScratchFolder(c.name) / "out.mpg").string();
     win::BITMAPINFOHEADER yuy2 = RgbFrameFormat(c.width, c.height);
     yuy2.biBitCount = 16;
-    yuy2.biCompression = 0x32595559;
+    yuy2.biCompression = kCompressionYuy2;
     yuy2.biSizeImage = static_cast<win::DWORD>(c.width * c.height * 2);
     auto const samplesPerFrame = static_cast<int64_t>(pcm.nSamplesPerSec / c.rate);
     ASSERT_EQ(writer->Open(path.c_str(), &yuy2, samplesPerFrame, &pcm, 0), win::S_OK);

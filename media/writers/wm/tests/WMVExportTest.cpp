@@ -9,6 +9,7 @@
 #include "media/writers/wm/WMVExport.h"
 
 #include "platform/testing/TestMain.h"
+#include "media/readers/VideoConversion.h"
 
 #include <gtest/gtest.h>
 
@@ -187,7 +188,7 @@ TEST(WindowsMediaSilent, YuyvFramesAreRefusedSoTheRenderLoopHandsRgb)
     WriterPtr writer = SilentWriter(0x8);
     win::BITMAPINFOHEADER format = RgbFrameFormat(160, 120);
     format.biBitCount = 16;
-    format.biCompression = 0x32595559;
+    format.biCompression = kCompressionYuy2;
     WAVEFORMATEX const pcm = PcmFormat(44100, 2);
     std::string const path = (folder / "yuy2.wmv").string();
     EXPECT_NE(writer->Open(path.c_str(), &format, 1764, &pcm, 0), win::S_OK);
