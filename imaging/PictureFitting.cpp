@@ -7,6 +7,7 @@
 #include "imaging/PictureFileHeaders.h"
 #include "imaging/PictureProjects.h"
 #include "imaging/Scaling.h"
+#include "imaging/ShrinkFilter.h"
 
 #include "engine/core/FileIO.h"
 #include "engine/core/Paths.h"
@@ -191,9 +192,18 @@ PackedDIB* ScaledPicture(const PackedDIB* source, int32_t width, int32_t height,
     else if (size_t(stride) > rowBytes)
         for (int32_t row = 0; row < height; ++row)
             std::memset(PackedDIBPixels(copy) + row * stride + rowBytes, 0, size_t(stride) - rowBytes);
+    // The smooth way shrinks a low-passed copy, so that detail finer than
+    // the copy can hold does not fold back into false patterns.
+    PackedDIB* smoothed = nullptr;
+    ShrinkFilter const shrink
+        = ShrinkFilterFor(double(DIBWidth(source)) / width, double(DIBHeight(source)) / height);
+    if (!fast && DIBBitCount(source) == 24 && shrink.Needed())
+        smoothed = ShrinkSmoothed(source, shrink);
+    const PackedDIB* from = smoothed ? smoothed : source;
     int const scaled = fast ? StretchDIBTo24(source, copy, 0, 0, width, height)
-                            : ScaleDIB24(source, PackedDIBPixels(source), copy, PackedDIBPixels(copy), 0, 0,
+                            : ScaleDIB24(from, PackedDIBPixels(from), copy, PackedDIBPixels(copy), 0, 0,
                                   width, height);
+    FreeFrameDIB(smoothed);
     if (!scaled) {
         FreeFrameDIB(copy);
         size = 0;

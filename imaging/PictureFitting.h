@@ -40,7 +40,8 @@ win::RECT FitPictureToFrame(const ProjektInfo* project, bool withOffset);
 
 /// Replaces the project's decoded picture by a zero-filled 24-bit copy of
 /// `width` x `height` (memory type 17) into which it is scaled: nearest
-/// neighbour with `fast`, else bilinear. Sets the display-copy flag. False
+/// neighbour with `fast`, else bilinear, from a copy smoothed for the
+/// shrink where it shrinks (ShrinkSmoothed). Sets the display-copy flag. False
 /// (nothing changed) without a picture or memory.
 bool MakeDisplayPicture(ProjektInfo* project, int32_t width, int32_t height, bool fast);
 

@@ -6,6 +6,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "imaging/ImageProc.h"
 #include "imaging/Scaling.h"
+#include "imaging/ShrinkCopies.h"
 #include "imaging/Warp.h"
 #include "video/BlendLayer.h"
 #include "video/RenderServices.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace vistrel {
 
@@ -345,8 +347,15 @@ void RenderGeometryPlain(ProjektInfo* sourceProject, SampleInfo* track, PlayList
         if (!keyed && BuildPictureKey(object, source, mask))
             keyed = keyBuilt = true;
     }
-    ScaleIntoLayer(layer, mask, source, SourcePlane(sourceProject, object, keyBuilt), clip, area.left + g.left,
-        area.top + g.top, g.width, g.height, g.animated, keyed, placed);
+    // A photo that a zoom or pan shrinks is smoothed first, so that detail
+    // finer than the frame holds does not fold back and crawl against the
+    // movement; the smoothed copies are kept for the frames that follow.
+    std::shared_ptr<const PackedDIB> smoothed;
+    if (g.animated && (SourceKind(&object) & kSamplePicture) && RenderHostService().Exporting() && g.width > 0
+        && g.height > 0)
+        smoothed = ShrinkCopy(source, ShrinkFilterFor(DIBWidth(source) / g.width, DIBHeight(source) / g.height));
+    ScaleIntoLayer(layer, mask, smoothed ? smoothed.get() : source, SourcePlane(sourceProject, object, keyBuilt),
+        clip, area.left + g.left, area.top + g.top, g.width, g.height, g.animated, keyed, placed);
 }
 
 void RenderGeometryRotated(ProjektInfo* sourceProject, SampleInfo* track, PlayListEntry& object, int32_t time,

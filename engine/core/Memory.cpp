@@ -1,4 +1,5 @@
 #include "engine/core/Memory.h"
+#include "engine/core/BlockFreeObserver.h"
 
 #include "engine/core/Messages.h"
 #include "engine/services/PicturesService.h"
@@ -13,6 +14,7 @@ namespace {
     // The counters are diagnostics only; atomics keep concurrent updates from the
     // refill thread and the user-interface thread from losing each other.
     std::atomic<int32_t> s_memTypeBytes[kMemTypeCount];
+    std::atomic<void (*)(const void*)> s_freeObserver { nullptr };
 
     // CountedAlloc keeps the block's size in a header of its own, so that
     // CountedFree can subtract exactly what was added. The header is 16 bytes so
@@ -72,16 +74,24 @@ void MyGlobalFreeMem(void* address, int32_t size, int32_t type)
         InternalError("Negative memory deallocation!", __FILE__, __LINE__);
         return;
     }
-    if (!address)
+    if (!address) {
         InternalError("Null block in MyGlobalFreeMem", __FILE__, __LINE__);
-    else
+    } else {
+        if (auto* observer = s_freeObserver.load(std::memory_order_acquire))
+            observer(address);
         std::free(address);
+    }
     // The counter follows the caller's word even for a null block, so that a
     // caller that lost its block still balances what it allocated.
     if (IsValidMemType(type))
         s_memTypeBytes[type].fetch_sub(size, std::memory_order_relaxed);
     else
         InternalError("Bad MemType", __FILE__, __LINE__);
+}
+
+void SetBlockFreeObserver(void (*observer)(const void* address))
+{
+    s_freeObserver.store(observer, std::memory_order_release);
 }
 
 void* CountedAlloc(size_t size)

@@ -11,6 +11,7 @@
 #include "imaging/PictureDecoding.h"
 #include "imaging/PictureFitting.h"
 #include "imaging/Scaling.h"
+#include "imaging/ShrinkFilter.h"
 #include "platform/Clock.h"
 #include "platform/ui/ScriptedRequesters.h"
 
@@ -429,8 +430,9 @@ TEST_F(PictureProjectsTest, FittingAndDisplayCopies)
     EXPECT_EQ(MemTypeCounter(kMemFramePicture) - before, 40 + int32_t(DIBRowStride(90, 24)) * 68);
     EXPECT_EQ(FitProjectPictureToRect(p, 0, &shown, false), copy);
 
-    // That copy holds djpeg's 1/4 decode scaled by the bilinear scaler, and
-    // its row padding (270 bytes of pixels in rows of 272) is zero.
+    // That copy holds djpeg's 1/4 decode smoothed for the shrink and scaled
+    // by the bilinear scaler, and its row padding (270 bytes of pixels in
+    // rows of 272) is zero.
     std::string const reduced = PathOf("f-quarter.bmp");
     ASSERT_TRUE(RunTool({ "djpeg", "-scale", "1/4", "-bmp", "-outfile", reduced, jpg }));
     std::vector<uint8_t> const quarter = MagickBgr(reduced, PathOf("f-quarter.bgr"));
@@ -441,9 +443,12 @@ TEST_F(PictureProjectsTest, FittingAndDisplayCopies)
     ASSERT_NE(expected, nullptr);
     for (int32_t y = 0; y < 75; ++y)
         std::memcpy(PackedDIBPixels(decoded) + (74 - y) * DIBRowStride(100, 24), quarter.data() + y * 300, 300);
-    ASSERT_TRUE(ScaleDIB24(decoded, PackedDIBPixels(decoded), expected, PackedDIBPixels(expected), 0, 0, 90, 68));
+    PackedDIB* smoothed = ShrinkSmoothed(decoded, ShrinkFilterFor(100 / 90.0, 75 / 68.0));
+    ASSERT_NE(smoothed, nullptr);
+    ASSERT_TRUE(ScaleDIB24(smoothed, PackedDIBPixels(smoothed), expected, PackedDIBPixels(expected), 0, 0, 90, 68));
     size_t const imageBytes = size_t(DIBRowStride(90, 24)) * 68;
     EXPECT_EQ(std::memcmp(PackedDIBPixels(copy), PackedDIBPixels(expected), imageBytes), 0);
+    FreeFrameDIB(smoothed);
     FreeFrameDIB(decoded);
     FreeFrameDIB(expected);
 }

@@ -18,6 +18,7 @@
 #include "engine/samples/VPointer.h"
 #include "engine/services/VideoService.h"
 #include "imaging/Scaling.h"
+#include "imaging/ShrinkCopies.h"
 #include "media/export/ExportFramePool.h"
 #include "media/export/ExportRateConverter.h"
 #include "media/export/ExportRepaintThrottle.h"
@@ -220,6 +221,8 @@ namespace {
         {
             Video().SetProgramFrameRate(frameRate);
             SetExportRendering(false);
+            // The smoothed copies of shrunk photos are the export's alone.
+            ForgetShrinkCopies();
             project->markedRange = markedRange;
             // Each frame written showed its time in the transport: it shows
             // the play cursor again.

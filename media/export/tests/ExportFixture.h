@@ -9,16 +9,31 @@
 #include "engine/samples/Tracks.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/projects/RubberCurves.h"
+#include "media/export/BMPSeriesExport.h"
+#include "media/export/ExportFramePool.h"
 #include "media/export/ExportRenderLoop.h"
 #include "media/export/VideoExportJob.h"
 #include "video/RenderServices.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace vistrel::testing {
+
+/// Draws `key` of `object` as a line from `from` at its start to `to` at its
+/// end, and switches the curve on.
+inline void LineCurve(PlayListEntry* object, int key, int32_t from, int32_t to)
+{
+    RubberCurve* curve = FindRubberCurve(object, key, true);
+    AppendRubberPoint(curve, object->sourceStart, from, 0, 0.0);
+    AppendRubberPoint(curve, object->sourceStart + (object->end - object->start), to, 0, 1.0);
+    object->curveSwitches.SetBit(key);
+}
 
 /// A writer that keeps what it is given: the frame time and a copy of each
 /// frame, the sample count of each audio block, and the calls in order.
@@ -111,6 +126,8 @@ protected:
 
     void TearDown() override
     {
+        SetExportFrameThreads(-1);
+        RegisterBitmapSeriesSettingsDialog(nullptr);
         FreeJobBuffers();
         PictureSources().ForgetPictures();
         PlaybackTest::TearDown();
@@ -176,6 +193,31 @@ protected:
     }
 
     void FreeJobBuffers() { job = VideoExportJob {}; }
+
+    /// The whole show exported as a 320 x 240 bitmap series into `folder` of
+    /// the test folder, with `threads` composing threads: the files' bytes,
+    /// frame by frame.
+    std::vector<std::vector<uint8_t>> ExportBitmaps(int threads, const std::string& folder)
+    {
+        SetExportFrameThreads(threads);
+        std::filesystem::path const out = dir / folder;
+        std::filesystem::create_directory(out);
+        RegisterBitmapSeriesSettingsDialog(&SettingsOf320x240);
+        IOVVideoExport* writer = CreateBitmapSeriesExporter();
+        EXPECT_EQ(writer->Configure(slideshow->Project(), int32_t(sizeof(ProjektInfo)), 0, 0, nullptr), 0);
+        VideoExportJob& j = Job(writer, (out / "show.bmp").string(), 320, 240);
+        EXPECT_EQ(ExportRenderLoop(&j), 1);
+        writer->Release();
+        std::vector<std::vector<uint8_t>> frames;
+        for (int k = 0;; ++k) {
+            char name[32];
+            std::snprintf(name, sizeof name, "show%05d.bmp", k);
+            if (!std::filesystem::exists(out / name))
+                break;
+            frames.push_back(ReadBytes((out / name).string()));
+        }
+        return frames;
+    }
 
     std::vector<std::unique_ptr<ProjektInfo>> pictures;
     std::vector<std::unique_ptr<SampleInfo>> pictureTracks;

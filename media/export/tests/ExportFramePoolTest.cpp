@@ -26,23 +26,8 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kSecond = 44100;
 
-void LineCurve(PlayListEntry* object, int key, int32_t from, int32_t to)
-{
-    RubberCurve* curve = FindRubberCurve(object, key, true);
-    AppendRubberPoint(curve, object->sourceStart, from, 0, 0.0);
-    AppendRubberPoint(curve, object->sourceStart + (object->end - object->start), to, 0, 1.0);
-    object->curveSwitches.SetBit(key);
-}
-
 class ExportFramePool_ : public ExportTest {
 protected:
-    void TearDown() override
-    {
-        SetExportFrameThreads(-1);
-        RegisterBitmapSeriesSettingsDialog(nullptr);
-        ExportTest::TearDown();
-    }
-
     // Two seconds: a zooming, panning gradient fading over 0.4 s into a
     // panning pattern that zooms out.
     void MakeMovingShow()
@@ -64,38 +49,15 @@ protected:
             LineCurve(shown[size_t(i)], kParamYPos, -9000 * turn, 9000 * turn);
         }
     }
-
-    // The bitmap series of the whole show with `threads` composing threads.
-    std::vector<std::vector<uint8_t>> Export(int threads, const std::string& folder)
-    {
-        SetExportFrameThreads(threads);
-        fs::path const out = dir / folder;
-        fs::create_directory(out);
-        RegisterBitmapSeriesSettingsDialog(&SettingsOf320x240);
-        IOVVideoExport* writer = CreateBitmapSeriesExporter();
-        EXPECT_EQ(writer->Configure(slideshow->Project(), int32_t(sizeof(ProjektInfo)), 0, 0, nullptr), 0);
-        VideoExportJob& j = Job(writer, (out / "show.bmp").string(), 320, 240);
-        EXPECT_EQ(ExportRenderLoop(&j), 1);
-        writer->Release();
-        std::vector<std::vector<uint8_t>> frames;
-        for (int k = 0;; ++k) {
-            char name[32];
-            std::snprintf(name, sizeof name, "show%05d.bmp", k);
-            if (!fs::exists(out / name))
-                break;
-            frames.push_back(ReadBytes((out / name).string()));
-        }
-        return frames;
-    }
 };
 
 TEST_F(ExportFramePool_, PooledFramesEqualTheCallingThreadsOwn)
 {
     MakeMovingShow();
     ASSERT_TRUE(CanComposeExportInParallel(slideshow->Project(), 0, 2 * kSecond));
-    std::vector<std::vector<uint8_t>> const alone = Export(0, "alone");
+    std::vector<std::vector<uint8_t>> const alone = ExportBitmaps(0, "alone");
     int64_t const aloneTaken = LastExportFramePoolCounts().taken;
-    std::vector<std::vector<uint8_t>> const pooled = Export(3, "pooled");
+    std::vector<std::vector<uint8_t>> const pooled = ExportBitmaps(3, "pooled");
     ExportFramePoolCounts const counts = LastExportFramePoolCounts();
     ASSERT_EQ(alone.size(), 50u);
     ASSERT_EQ(pooled.size(), alone.size());
@@ -145,10 +107,10 @@ TEST_F(ExportFramePool_, PhotosDecodedOnThePoolGiveTheCallingThreadsFrames)
             FreeProjectPicture(project);
     };
     forget();
-    std::vector<std::vector<uint8_t>> const pooled = Export(3, "pooled");
+    std::vector<std::vector<uint8_t>> const pooled = ExportBitmaps(3, "pooled");
     ExportFramePoolCounts const counts = LastExportFramePoolCounts();
     forget();
-    std::vector<std::vector<uint8_t>> const alone = Export(0, "alone");
+    std::vector<std::vector<uint8_t>> const alone = ExportBitmaps(0, "alone");
     ASSERT_EQ(alone.size(), 50u);
     ASSERT_EQ(pooled.size(), alone.size());
     for (size_t k = 0; k < alone.size(); ++k)
@@ -176,8 +138,8 @@ TEST_F(ExportFramePool_, WhatThePoolLeavesToTheRendererGivesTheSameFrames)
     VideoFlags(*last) |= kVideoBlackKey;
     EXPECT_FALSE(CanComposeExportInParallel(slideshow->Project(), 0, 2 * kSecond));
     EXPECT_TRUE(CanComposeExportInParallel(slideshow->Project(), 0, kSecond / 2));
-    std::vector<std::vector<uint8_t>> const alone = Export(0, "alone");
-    std::vector<std::vector<uint8_t>> const pooled = Export(3, "pooled");
+    std::vector<std::vector<uint8_t>> const alone = ExportBitmaps(0, "alone");
+    std::vector<std::vector<uint8_t>> const pooled = ExportBitmaps(3, "pooled");
     EXPECT_EQ(LastExportFramePoolCounts().threads, 0);
     ASSERT_EQ(pooled.size(), 50u);
     EXPECT_TRUE(alone == pooled);

@@ -1,0 +1,46 @@
+#pragma once
+// The low-pass a picture needs before the two-tap placement shrinks it
+// (SubPixelPlacement): without it, detail finer than the frame can hold
+// folds back as coarse false patterns, which crawl against a slow pan. The
+// picture is smoothed at its own size by a separable Lanczos kernel of four
+// lobes widened by the shrink of each axis, so that what is left lies below
+// the frame's pixel spacing; the placement then samples it as before.
+//
+// The shrink of each axis is rounded to steps of 4 %, so that a zoom, whose
+// shrink changes a little every frame, needs only a few smoothed copies of
+// one picture. An axis shrunk by 5 % or less, or enlarged, is left as it is.
+//
+// Thread: any.
+
+#include "imaging/PackedDIB.h"
+
+#include <cstdint>
+
+namespace vistrel {
+
+/// The smoothing of each axis, in steps of 4 % of shrink (0: none).
+struct ShrinkFilter {
+    int16_t stepsX = 0;
+    int16_t stepsY = 0;
+
+    bool Needed() const { return stepsX > 0 || stepsY > 0; }
+    bool operator==(const ShrinkFilter&) const = default;
+};
+
+/// The filter for a placement that takes `scaleX` x `scaleY` source pixels
+/// into one destination pixel (the source's width over the placed width).
+/// Shrinks above 16 are smoothed as 16.
+ShrinkFilter ShrinkFilterFor(double scaleX, double scaleY);
+
+/// The shrink that `steps` stands for (1 for 0 steps).
+double ShrinkOfSteps(int16_t steps);
+
+/// A new 24-bit picture (FreeFrameDIB) of `source`'s size: `source`
+/// smoothed by `filter`, each axis with a Lanczos kernel of four lobes
+/// stretched by its shrink, the edges continued by their last pixel. The
+/// kernel's weights sum to one exactly, so an even area keeps its value
+/// (white stays 255). Null for a picture that is not 24-bit, or without
+/// memory.
+PackedDIB* ShrinkSmoothed(const PackedDIB* source, ShrinkFilter filter);
+
+} // namespace vistrel

@@ -1,0 +1,132 @@
+// The smoothed copies of shrunk pictures: the smoothing keeps even areas
+// and the mean level, takes out detail finer than the shrink leaves; a copy
+// is made once for many threads, and goes with its picture's memory and
+// under the budget.
+
+#include "imaging/ShrinkCopies.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace vistrel {
+namespace {
+
+    PackedDIB* Drawn(int32_t width, int32_t height, uint8_t (*level)(int32_t x, int32_t y))
+    {
+        PackedDIB* dib = nullptr;
+        AllocFrameDIB(dib, width, height, 24);
+        int64_t const stride = DIBRowStride(width, 24);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    PackedDIBPixels(dib)[y * stride + x * 3 + c] = level(x, y);
+        return dib;
+    }
+
+    double Mean(const PackedDIB* dib)
+    {
+        int32_t const w = DIBWidth(dib), h = DIBHeight(dib);
+        double sum = 0;
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t i = 0; i < 3 * w; ++i)
+                sum += PackedDIBPixels(dib)[y * DIBRowStride(w, 24) + i];
+        return sum / (3.0 * w * h);
+    }
+
+    TEST(ShrinkFilter, OnlyAShrinkOfMoreThanFivePercentIsSmoothed)
+    {
+        EXPECT_FALSE(ShrinkFilterFor(1.05, 0.5).Needed());
+        ShrinkFilter const f = ShrinkFilterFor(1.55, 1.0);
+        EXPECT_EQ(f.stepsY, 0);
+        EXPECT_NEAR(ShrinkOfSteps(f.stepsX), 1.55, 0.03);
+        EXPECT_EQ(ShrinkFilterFor(1.56, 1.0), f) << "a zoom's small changes share a copy";
+        EXPECT_EQ(ShrinkFilterFor(1000, 1), ShrinkFilterFor(16, 1));
+    }
+
+    struct Level {
+        const char* name;
+        uint8_t (*level)(int32_t x, int32_t y);
+        double spread; ///< the largest distance from the mean level allowed after smoothing
+    };
+
+    TEST(ShrinkFilter, KeepsEvenAreasAndTheMeanAndTakesOutFineDetail)
+    {
+        for (Level const l : {
+                 Level { "white", [](int32_t, int32_t) { return uint8_t(255); }, 0 },
+                 Level { "black", [](int32_t, int32_t) { return uint8_t(0); }, 0 },
+                 Level { "grey 77", [](int32_t, int32_t) { return uint8_t(77); }, 0 },
+                 Level { "checkers", [](int32_t x, int32_t y) { return uint8_t((x + y) % 2 ? 255 : 0); }, 4 },
+                 Level { "columns", [](int32_t x, int32_t) { return uint8_t(x % 2 ? 200 : 10); }, 4 },
+             }) {
+            SCOPED_TRACE(l.name);
+            PackedDIB* picture = Drawn(101, 67, l.level);
+            PackedDIB* smoothed = ShrinkSmoothed(picture, ShrinkFilterFor(2.0, 2.0));
+            ASSERT_NE(smoothed, nullptr);
+            double const mean = Mean(picture);
+            EXPECT_NEAR(Mean(smoothed), mean, 0.5);
+            int64_t const stride = DIBRowStride(101, 24);
+            // Clear of the edges, where the last pixel is repeated.
+            for (int32_t y = 8; y < 67 - 8; ++y)
+                for (int32_t i = 3 * 8; i < 3 * (101 - 8); ++i)
+                    ASSERT_LE(std::abs(PackedDIBPixels(smoothed)[y * stride + i] - mean), l.spread + 0.5)
+                        << "at byte " << i << " of row " << y;
+            FreeFrameDIB(smoothed);
+            FreeFrameDIB(picture);
+        }
+    }
+
+    TEST(ShrinkCopies, AreMadeOnceForAllThreadsAndGoWithThePicture)
+    {
+        ForgetShrinkCopies();
+        PackedDIB* picture = Drawn(640, 480, [](int32_t x, int32_t y) { return uint8_t(x * 7 + y * 13); });
+        ShrinkFilter const filter = ShrinkFilterFor(1.6, 1.2);
+        std::vector<const PackedDIB*> got(6);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < got.size(); ++i)
+            threads.emplace_back([&, i] { got[i] = ShrinkCopy(picture, filter).get(); });
+        for (std::thread& t : threads)
+            t.join();
+        EXPECT_NE(got[0], nullptr);
+        EXPECT_EQ(std::count(got.begin(), got.end(), got[0]), std::ptrdiff_t(got.size()));
+        EXPECT_EQ(ShrinkCopyCount(), 1);
+        EXPECT_EQ(ShrinkCopy(picture, {}), nullptr) << "no smoothing, no copy";
+
+        // A copy handed out outlives the picture's memory; the kept one goes.
+        std::shared_ptr<const PackedDIB> held = ShrinkCopy(picture, filter);
+        FreeFrameDIB(picture);
+        EXPECT_EQ(ShrinkCopyCount(), 0);
+        EXPECT_EQ(ShrinkCopyBytes(), 0);
+        EXPECT_EQ(DIBWidth(held.get()), 640);
+    }
+
+    TEST(ShrinkCopies, KeepToTheBudgetDroppingTheLeastRecentlyUsed)
+    {
+        ForgetShrinkCopies();
+        std::vector<PackedDIB*> pictures;
+        for (int i = 0; i < 3; ++i)
+            pictures.push_back(Drawn(400, 300, [](int32_t x, int32_t) { return uint8_t(x); }));
+        int64_t const one = 40 + DIBRowStride(400, 24) * 300;
+        SetShrinkCopyBudget(2 * one);
+        ShrinkFilter const filter = ShrinkFilterFor(2, 2);
+        const PackedDIB* first = ShrinkCopy(pictures[0], filter).get();
+        ShrinkCopy(pictures[1], filter);
+        EXPECT_EQ(ShrinkCopy(pictures[0], filter).get(), first) << "kept";
+        ShrinkCopy(pictures[2], filter);
+        EXPECT_EQ(ShrinkCopyCount(), 2);
+        EXPECT_EQ(ShrinkCopyBytes(), 2 * one);
+        // The second was used longest ago: it went, the first stayed.
+        EXPECT_EQ(ShrinkCopy(pictures[0], filter).get(), first);
+        EXPECT_EQ(ShrinkCopyCount(), 2);
+        SetShrinkCopyBudget(int64_t(384) << 20);
+        for (PackedDIB* p : pictures)
+            FreeFrameDIB(p);
+        EXPECT_EQ(ShrinkCopyCount(), 0);
+    }
+
+} // namespace
+} // namespace vistrel
