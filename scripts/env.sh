@@ -15,3 +15,9 @@ export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file
 # on a file that reads a precompiled header (over 100 MB) does not hash the
 # header again on every call.
 export CCACHE_INODECACHE=1
+# Qt's test library gives every test program the absolute paths of its
+# source and build folders (for QFINDTESTDATA and QTEST_MAIN, which no test
+# here uses: the tests run under GoogleTest's main and find their paths in
+# platform/testing/TestPaths.h); left out of the hash, a test unit compiled
+# in one clone is a hit for a clone in another folder.
+export CCACHE_IGNOREOPTIONS="-DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*"
