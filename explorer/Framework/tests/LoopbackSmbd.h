@@ -11,9 +11,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -75,6 +77,7 @@ public:
             m_process.kill();
             m_process.waitForFinished(10000);
         }
+        EndRpcHelpers();
     }
     bool Ready() const { return m_ready; }
     int Port() const { return m_port; }
@@ -103,6 +106,33 @@ public:
     }
 
 private:
+    // smbd starts samba-dcerpcd and its rpcd_* workers on demand in a session
+    // of their own, so they outlive smbd: end every process that runs with
+    // this server's configuration.
+    void EndRpcHelpers() const
+    {
+        const std::string mark = "--configfile=" + (m_root / "smb.conf").string();
+        for (int round = 0; round < 50; ++round) {
+            bool any = false;
+            std::error_code error;
+            for (const fs::directory_entry& entry : fs::directory_iterator("/proc", error)) {
+                const std::string name = entry.path().filename().string();
+                if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+                    continue;
+                std::ifstream file(entry.path() / "cmdline", std::ios::binary);
+                const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+                std::string::size_type const at = line.find(mark);
+                if (at == std::string::npos || (at + mark.size() < line.size() && line[at + mark.size()] != '\0'))
+                    continue;
+                kill(std::stoi(name), round < 30 ? SIGTERM : SIGKILL);
+                any = true;
+            }
+            if (!any)
+                return;
+            usleep(100000);
+        }
+    }
+
     static int ListenProbe(int& bound)
     {
         sockaddr_in at{};
