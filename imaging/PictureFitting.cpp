@@ -229,15 +229,42 @@ bool MakeDisplayPicture(ProjektInfo* project, int32_t width, int32_t height, boo
 
 namespace {
 
+    // The size a picture is decoded at to cover `base`, each side at least
+    // the base's: a JPEG file reduced by its decoder as far as that allows
+    // (the whole picture at most), any other picture whole. False while the
+    // whole picture's size is unknown without a decode.
+    bool CoveringSize(
+        ProjektInfo* project, uint32_t options, const win::RECT& base, int32_t& width, int32_t& height)
+    {
+        JpegSize full;
+        if (!StoredJpegFileSize(project->mediaFile, full))
+            return FullSides(project, options, width, height);
+        uint32_t const rotation = options & kPictureRotationMask;
+        bool const quarter = rotation == 0x10 || rotation == 0x30;
+        int32_t const b = win::RectWidth(base);
+        int32_t const d = base.bottom - base.top;
+        JpegSize const decoded
+            = ScaledJpegSize(full, JpegScaleForTarget(full, quarter ? d : b, quarter ? b : d));
+        width = quarter ? decoded.height : decoded.width;
+        height = quarter ? decoded.width : decoded.height;
+        return true;
+    }
+
     // The size FitProjectPictureToRect shows the picture at, from the file's
     // whole picture without decoding it; false when that size is unknown
-    // without a decode (not a JPEG) or there is no base.
-    bool FittedSize(ProjektInfo* project, uint32_t options, const win::RECT* rect, int32_t& width, int32_t& height)
+    // without a decode (not a JPEG) or there is no base. `options` without
+    // kPictureCovering, which `covering` stands for.
+    bool FittedSize(ProjektInfo* project, uint32_t options, bool covering, const win::RECT* rect,
+        int32_t& width, int32_t& height)
     {
         win::RECT base;
+        if (!BaseRect(project, rect, base))
+            return false;
+        if (covering)
+            return CoveringSize(project, options, base, width, height);
         int32_t w = 0;
         int32_t h = 0;
-        if (!BaseRect(project, rect, base) || !FullSides(project, options, w, h))
+        if (!FullSides(project, options, w, h))
             return false;
         int64_t const b = win::RectWidth(base);
         int64_t const d = base.bottom - base.top;
@@ -271,6 +298,8 @@ PackedDIB* FitProjectPictureToRect(ProjektInfo* project, uint32_t options, const
 {
     if (!project)
         return nullptr;
+    bool const covering = options & kPictureCovering;
+    options &= ~kPictureCovering;
     if (options & kPictureUnfitted)
         return DecodeProjectPicture(project, options);
     win::RECT base;
@@ -278,19 +307,24 @@ PackedDIB* FitProjectPictureToRect(ProjektInfo* project, uint32_t options, const
         return nullptr;
     int32_t width = 0;
     int32_t height = 0;
-    if (!FittedSize(project, options, rect, width, height)) {
+    if (!FittedSize(project, options, covering, rect, width, height)) {
         // Not a JPEG: decode whole and fit what was decoded.
-        if (!DecodeProjectPicture(project, options) || !FittedSize(project, options, rect, width, height))
+        if (!DecodeProjectPicture(project, options)
+            || !FittedSize(project, options, covering, rect, width, height))
             return nullptr;
     }
     if (HoldsDisplayCopy(project, width, height))
+        return GetProjectPicture(project);
+    // A covering copy is a decoded picture as it is: the whole one when it
+    // is held.
+    if (covering && HoldsWholePicture(project, options))
         return GetProjectPicture(project);
     // A whole picture decoded already is scaled from; otherwise the file is
     // decoded straight at a reduced size.
     if (!HoldsWholePicture(project, options) && !DecodeProjectPictureForSize(project, options, width, height))
         return nullptr;
     auto* current = static_cast<PackedDIB*>(project->picture);
-    if (DIBWidth(current) != width || DIBHeight(current) != height) {
+    if (!covering && (DIBWidth(current) != width || DIBHeight(current) != height)) {
         if (!MakeDisplayPicture(project, width, height, fast))
             return nullptr;
         EnforcePictureMemoryLimit(project);
@@ -301,11 +335,13 @@ PackedDIB* FitProjectPictureToRect(ProjektInfo* project, uint32_t options, const
 bool PlanFittedPictureDecode(ProjektInfo* project, uint32_t options, const win::RECT* rect, bool fast,
     FittedPictureOrder& order)
 {
+    bool const covering = options & kPictureCovering;
+    options &= ~kPictureCovering;
     if (!project || (options & (kPictureUnfitted | kPictureQuick)))
         return false;
     int32_t width = 0;
     int32_t height = 0;
-    if (!FittedSize(project, options, rect, width, height) || width <= 0 || height <= 0
+    if (!FittedSize(project, options, covering, rect, width, height) || width <= 0 || height <= 0
         || HoldsDisplayCopy(project, width, height) || HoldsWholePicture(project, options))
         return false;
     // Decode's own path to the file.

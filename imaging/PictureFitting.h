@@ -50,12 +50,20 @@ bool MakeDisplayPicture(ProjektInfo* project, int32_t width, int32_t height, boo
 /// without memory. Any thread.
 PackedDIB* ScaledPicture(const PackedDIB* source, int32_t width, int32_t height, bool fast, int32_t& size);
 
+/// An option of FitProjectPictureToRect and PlanFittedPictureDecode, never
+/// one of a project's decode: the picture is not fitted into the rectangle
+/// but decoded to cover it, each side at least the rectangle's, and not
+/// scaled afterwards: a JPEG file reduced by its decoder no further than
+/// that allows (the whole picture at most), any other picture whole.
+constexpr uint32_t kPictureCovering = 0x8;
+
 /// The project's picture as shown in `rect` (the frame when null): the
 /// fitted size is worked out from the file's picture, a JPEG is decoded
 /// straight at a reduced size by the decoder's own scaling when it is not
-/// decoded yet or holds another display copy, and the rest is scaled with
-/// MakeDisplayPicture. A picture the options want unfitted
-/// (kPictureUnfitted) is decoded whole. Gives the picture, or null.
+/// decoded yet or holds another display copy (the smallest reduction that
+/// is still as large), and the rest is scaled with MakeDisplayPicture. A
+/// picture the options want unfitted (kPictureUnfitted) is decoded whole.
+/// Gives the picture, or null.
 PackedDIB* FitProjectPictureToRect(ProjektInfo* project, uint32_t options, const win::RECT* rect, bool fast);
 
 /// What FitProjectPictureToRect decodes from a JPEG file when it holds

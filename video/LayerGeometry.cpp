@@ -3,6 +3,8 @@
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/projects/RubberCurves.h"
+#include "engine/projects/RubberListEntry.h"
 #include "engine/samples/SampleInfo.h"
 #include "imaging/ImageProc.h"
 #include "imaging/Scaling.h"
@@ -25,6 +27,37 @@ namespace {
 // A curve's value at `time`, unrounded between its points: a pan or zoom
 // drawn as a line moves the picture by the same amount every frame.
 double CurveAt(PlayListEntry& object, int key, int32_t time) { return RenderHostService().CurveValue(object, key, time); }
+
+// The factor of a width, height or zoom value; 1 when it is off.
+double SwitchedFactor(const PlayListEntry& object, int key)
+{
+    return SwitchOn(object, key) ? SwitchFactor(object.effectParameters[key]) : 1.0;
+}
+
+// Whether a picture or video lies where its position or zoom puts it, not
+// fitted into the area.
+bool OwnPosition(const PlayListEntry& object)
+{
+    return (SwitchOn(object, kParamXPos) && SwitchOn(object, kParamYPos)) || CurveOn(object, kParamXPos)
+        || CurveOn(object, kParamYPos) || CurveOn(object, kParamZoom);
+}
+
+// The largest factor a width, height or zoom curve gives over the object's
+// span. The curve is a line between its points, so its largest factor lies
+// at one of them or at an end of the object.
+double LargestCurveFactor(PlayListEntry& object, int key)
+{
+    double largest = std::max(CurveFactor(CurveAt(object, key, object.start)),
+        CurveFactor(CurveAt(object, key, object.end)));
+    RubberCurve* curve = FindRubberCurve(&object, key, false);
+    for (ListNode* n = curve ? FirstNode(&curve->points) : nullptr; n; n = NextNode(n)) {
+        int32_t const position = reinterpret_cast<const RubberListEntry*>(n)->position;
+        int64_t const time = int64_t(object.start) + position - object.sourceStart;
+        if (time > object.start && time < object.end)
+            largest = std::max(largest, CurveFactor(CurveAt(object, key, int32_t(time))));
+    }
+    return largest;
+}
 
 int32_t AreaWidth(const win::RECT& a) { return a.right - a.left; }
 int32_t AreaHeight(const win::RECT& a) { return a.bottom - a.top; }
@@ -106,14 +139,14 @@ LayerGeometry ComputeGeometry(PlayListEntry& object, SampleInfo*, int32_t time, 
     int32_t const kind = SourceKind(&object);
     const int32_t* param = object.effectParameters;
     if (kind & (kSampleVideo | kSamplePicture)) {
-        double sx = SwitchOn(object, kParamWidth) ? SwitchFactor(param[kParamWidth]) : 1.0;
+        double sx = SwitchedFactor(object, kParamWidth);
         if (CurveOn(object, kParamWidth)) {
             sx *= CurveFactor(CurveAt(object, kParamWidth, time));
             g.animated = true;
         }
         g.width = std::max(0.0, sx * W);
         g.left = (W + g.width) / 2 - g.width;
-        double sy = SwitchOn(object, kParamHeight) ? SwitchFactor(param[kParamHeight]) : 1.0;
+        double sy = SwitchedFactor(object, kParamHeight);
         if (CurveOn(object, kParamHeight)) {
             sy *= CurveFactor(CurveAt(object, kParamHeight, time));
             g.animated = true;
@@ -121,7 +154,7 @@ LayerGeometry ComputeGeometry(PlayListEntry& object, SampleInfo*, int32_t time, 
         g.height = std::max(0.0, sy * H);
         g.top = (H + g.height) / 2 - g.height;
         bool const zoomCurve = CurveOn(object, kParamZoom);
-        double z = SwitchOn(object, kParamZoom) ? SwitchFactor(param[kParamZoom]) : 1.0;
+        double z = SwitchedFactor(object, kParamZoom);
         if (zoomCurve) {
             z = CurveFactor(CurveAt(object, kParamZoom, time));
             g.animated = true;
@@ -153,9 +186,7 @@ LayerGeometry ComputeGeometry(PlayListEntry& object, SampleInfo*, int32_t time, 
         if (zoomCurve)
             g.top = (H - g.height) / 2;
 
-        bool const explicitPosition = (SwitchOn(object, kParamXPos) && SwitchOn(object, kParamYPos)) || xCurve
-            || yCurve || zoomCurve;
-        if ((kind & kSamplePicture) && !explicitPosition) {
+        if ((kind & kSamplePicture) && !OwnPosition(object)) {
             win::RECT const full { 0, 0, win::LONG(W), win::LONG(H) };
             win::RECT const fitted = PictureSources().FitPictureRect(object.sourceProjekt, &object, full);
             int32_t const threshold = RenderSettings().stretchThreshold;
@@ -177,6 +208,30 @@ LayerGeometry ComputeGeometry(PlayListEntry& object, SampleInfo*, int32_t time, 
         ComputeTitleGeometry(object, time, W, H, titlePicture, g);
     }
     return g;
+}
+
+bool LargestPlacement(PlayListEntry& object, const win::RECT& area, double& width, double& height)
+{
+    if (!(SourceKind(&object) & (kSampleVideo | kSamplePicture)) || !OwnPosition(object)
+        || SwitchOn(object, kParamRotation) || CurveOn(object, kParamRotation))
+        return false;
+    bool const widthCurve = CurveOn(object, kParamWidth), heightCurve = CurveOn(object, kParamHeight);
+    bool const zoomCurve = CurveOn(object, kParamZoom);
+    bool const panCurve = CurveOn(object, kParamXPos) || CurveOn(object, kParamYPos);
+    if (!widthCurve && !heightCurve && !zoomCurve && !panCurve)
+        return false;
+    // As ComputeGeometry sizes it, each factor at its largest: at least the
+    // largest size, and that size itself when one curve sizes it.
+    double sx = SwitchedFactor(object, kParamWidth);
+    if (widthCurve)
+        sx *= LargestCurveFactor(object, kParamWidth);
+    double sy = SwitchedFactor(object, kParamHeight);
+    if (heightCurve)
+        sy *= LargestCurveFactor(object, kParamHeight);
+    double const z = zoomCurve ? LargestCurveFactor(object, kParamZoom) : SwitchedFactor(object, kParamZoom);
+    width = std::max(0.0, std::max(0.0, sx * AreaWidth(area)) * z);
+    height = std::max(0.0, std::max(0.0, sy * AreaHeight(area)) * z);
+    return true;
 }
 
 double RotationDegrees(PlayListEntry& object, int32_t time)

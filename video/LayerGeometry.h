@@ -41,6 +41,13 @@ double SwitchFactor(int32_t p);
 LayerGeometry ComputeGeometry(PlayListEntry& object, SampleInfo* track, int32_t time, const win::RECT& area,
     const PackedDIB* titlePicture = nullptr);
 
+/// The largest width and height, in frame pixels, that the placement of a
+/// picture or video gives it over the object's span, when a zoom or pan
+/// moves it (a width, height, zoom or position curve), it lies at its own
+/// position (not fitted into the area) and is not turned; at least each
+/// side's largest (exactly that when one curve sizes it). False otherwise.
+bool LargestPlacement(PlayListEntry& object, const win::RECT& area, double& width, double& height);
+
 /// The rotation in degrees: (curve 11 when on) + (parameter 11 when on),
 /// times 180 / 32768.
 double RotationDegrees(PlayListEntry& object, int32_t time);

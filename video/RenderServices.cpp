@@ -21,6 +21,7 @@
 #include "platform/ProgramFolder.h"
 #include "platform/win/Profile.h"
 #include "video/BlendLayer.h"
+#include "video/LayerGeometry.h"
 #include "video/effects/KeyMask.h"
 #include "video/effects/ObjectPictureEffects.h"
 
@@ -90,13 +91,36 @@ namespace {
         return options;
     }
 
+    // The rectangle an object's picture is fitted to for `area`, and how. An
+    // export places a photo that a zoom or pan moves from a copy decoded to
+    // cover the largest size the movement places it at (a JPEG reduced by
+    // its decoder no further than that allows, the whole photo at most): a
+    // copy fitted into the frame would be enlarged, losing detail and making
+    // the steps of a slow pan uneven, where this one is only shrunk,
+    // low-passed first as the placement does. A still photo and the preview
+    // are fitted into the area.
+    win::RECT FittedRect(PlayListEntry* object, const win::RECT& area, bool exporting, uint32_t& options)
+    {
+        double width = 0;
+        double height = 0;
+        if (!exporting || !object || !LargestPlacement(*object, area, width, height) || !(width >= 1)
+            || !(height >= 1))
+            return area;
+        options |= kPictureCovering;
+        return { area.left, area.top, area.left + win::LONG(std::ceil(width)),
+            area.top + win::LONG(std::ceil(height)) };
+    }
+
 } // namespace
 
 bool PictureSource::PlanObjectPicture(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
     bool exporting, FittedPictureOrder& order)
 {
-    return project && IsPictureProjekt(project)
-        && PlanFittedPictureDecode(project, ObjectPictureOptions(project, object), &area, !exporting, order);
+    if (!project || !IsPictureProjekt(project))
+        return false;
+    uint32_t options = ObjectPictureOptions(project, object);
+    win::RECT const rect = FittedRect(object, area, exporting, options);
+    return PlanFittedPictureDecode(project, options, &rect, !exporting, order);
 }
 
 const PackedDIB* PictureSource::ObjectPicture(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
@@ -108,8 +132,11 @@ const PackedDIB* PictureSource::ObjectPicture(ProjektInfo* project, PlayListEntr
     // the size it is shown at (a JPEG decoded reduced by the decoder); the
     // preview scales it the fast way, an export smoothly. The object's own
     // rotation and de-interlacing replace the project's.
-    if (IsPictureProjekt(project))
-        return FitProjectPictureToRect(project, ObjectPictureOptions(project, object), &area, !exporting);
+    if (IsPictureProjekt(project)) {
+        uint32_t options = ObjectPictureOptions(project, object);
+        win::RECT const rect = FittedRect(object, area, exporting, options);
+        return FitProjectPictureToRect(project, options, &rect, !exporting);
+    }
     std::string const path = ProjektSourcePath(project);
     KeptPicture& kept = KeptPictures()[project];
     if (kept.picture && kept.path == path)

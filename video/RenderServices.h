@@ -30,14 +30,16 @@ public:
     /// until the next call for that project. Null when there is none. The
     /// default gives a picture project of the engine its display copy fitted
     /// to `area` (FitProjectPictureToRect: a JPEG decoded reduced, smoothed
-    /// when exporting); any other project's file at its folder and name is
-    /// decoded once with the picture loader and kept whole until
-    /// ForgetPictures.
+    /// when exporting); when exporting an object that a zoom or pan moves,
+    /// one that covers the largest size the movement places it at
+    /// (LargestPlacement, kPictureCovering) instead. Any other project's file
+    /// at its folder and name is decoded once with the picture loader and
+    /// kept whole until ForgetPictures.
     virtual const PackedDIB* ObjectPicture(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
         bool exporting);
     /// When ObjectPicture would decode the picture from its file now: the
     /// decode, which DecodeFittedPicture does on any thread with the same
-    /// pixels (`order` filled). False when the picture is held already or is
+    /// pixels and size (`order` filled). False when the picture is held already or is
     /// had another way. The default plans a picture project's JPEG file; a
     /// source that gives pictures otherwise plans nothing.
     virtual bool PlanObjectPicture(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,

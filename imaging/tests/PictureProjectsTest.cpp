@@ -457,7 +457,9 @@ TEST_F(PictureProjectsTest, FittingAndDisplayCopies)
 // gives what FitProjectPictureToRect gives, byte for byte: baseline,
 // progressive and Exif-turned files, turned and de-interlaced by the
 // options, reduced by the decoder with and without scaling the rest, fast
-// and smooth. Nothing is planned where the project holds the picture.
+// and smooth, and decoded to cover the rectangle (reduced no further than
+// that allows, not scaled). Nothing is planned where the project holds the
+// picture.
 TEST_F(PictureProjectsTest, AFittedDecodeOffTheProjectEqualsTheProjectsFit)
 {
     ASSERT_TRUE(HaveJpegTools()) << "ImageMagick or libjpeg-turbo-progs missing: scripts/setup installs it";
@@ -470,6 +472,7 @@ TEST_F(PictureProjectsTest, AFittedDecodeOffTheProjectEqualsTheProjectsFit)
         uint32_t options;
         win::RECT rect;
         bool fast;
+        int32_t coveringWidth = 0, coveringHeight = 0; ///< the covering decode's size
     };
     Case const cases[] = {
         { baseline, 0, { 0, 0, 90, 90 }, false }, // 1/4 then scaled
@@ -480,6 +483,9 @@ TEST_F(PictureProjectsTest, AFittedDecodeOffTheProjectEqualsTheProjectsFit)
         { progressive, 0x10 | kPictureDeinterlace, { 0, 0, 320, 240 }, false },
         { turned, 0, { 0, 0, 160, 160 }, false },
         { turned, 0x30, { 0, 0, 352, 288 }, false },
+        { baseline, kPictureCovering, { 0, 0, 90, 90 }, false, 200, 150 }, // 1/2: 1/4 is 75 high
+        { baseline, kPictureCovering, { 0, 0, 720, 576 }, false, 400, 300 }, // whole, not scaled up
+        { progressive, 0x10 | kPictureCovering, { 0, 0, 100, 150 }, false, 120, 160 }, // 1/4, turned
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file + " options " + std::to_string(c.options) + " " + std::to_string(c.rect.right) + "x"
@@ -497,6 +503,10 @@ TEST_F(PictureProjectsTest, AFittedDecodeOffTheProjectEqualsTheProjectsFit)
         ASSERT_EQ(DIBWidth(off), DIBWidth(fitted));
         ASSERT_EQ(DIBHeight(off), DIBHeight(fitted));
         EXPECT_EQ(std::memcmp(PackedDIBPixels(off), PackedDIBPixels(fitted), DIBSizeImage(off)), 0);
+        if (c.options & kPictureCovering) {
+            EXPECT_EQ(DIBWidth(fitted), c.coveringWidth);
+            EXPECT_EQ(DIBHeight(fitted), c.coveringHeight);
+        }
         EXPECT_FALSE(PlanFittedPictureDecode(p, c.options, &c.rect, c.fast, order)) << "a display copy is held";
         FreeFrameDIB(off);
         DeleteProjekt(p);

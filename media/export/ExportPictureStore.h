@@ -2,7 +2,8 @@
 // The decoded pictures of an export composed on several threads: each
 // picture object's picture is decoded once, at the size the export shows it
 // at (the picture source's own fitting: a JPEG decoded reduced by the
-// decoder), and kept as a copy of its own, which the threads that compose
+// decoder; for one that a zoom or pan moves, the largest size it is placed
+// at), and kept as a copy of its own, which the threads that compose
 // frames read without changing anything. The project's own decoded picture
 // may be dropped meanwhile (the picture memory limit) without harm to the
 // copies.

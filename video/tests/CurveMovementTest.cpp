@@ -172,5 +172,72 @@ TEST_F(CurveMovementTest, APanAndAZoomPlaceThePictureExactlyEveryFrame)
     }
 }
 
+// The largest size a moving picture's placement reaches over the object, as
+// the export decodes it for: each frame's size is at most that, and the
+// largest frame has it where a curve's point peaks between the ends. A
+// picture that does not move, is fitted into the frame or is turned has none.
+TEST_F(CurveMovementTest, LargestPlacementIsTheLargestSizeOfAnyFrame)
+{
+    Slideshow(8);
+    ProjektInfo* source = PictureProject("xc:white", kWidth, kHeight);
+    struct Point {
+        int key;
+        int32_t position, value;
+    };
+    const struct {
+        const char* name;
+        std::vector<Point> curves;
+        std::vector<std::pair<int, int32_t>> switches;
+        double largest; ///< zoom factor of the largest size; 0 for none
+        int32_t at; ///< where it has it
+    } cases[] = {
+        { "zoom in while panning",
+            { { kParamWidth, 0, 0 }, { kParamWidth, kLength, 3000 }, { kParamHeight, 0, 0 },
+                { kParamHeight, kLength, 3000 }, { kParamXPos, 0, -9000 }, { kParamXPos, kLength, 9000 } },
+            {}, ZoomFactor(3000), kLength },
+        { "zoom out", { { kParamWidth, 0, 3000 }, { kParamWidth, kLength, 0 }, { kParamHeight, 0, 3000 },
+                          { kParamHeight, kLength, 0 }, { kParamXPos, 0, 0 }, { kParamXPos, kLength, 0 } },
+            {}, ZoomFactor(3000), 0 },
+        { "zoom curve peaking between its ends",
+            { { kParamZoom, 0, 0 }, { kParamZoom, kLength / 2, 6396 }, { kParamZoom, kLength, 1000 } }, {},
+            ZoomFactor(6396), kLength / 2 },
+        { "pan at half size", { { kParamXPos, 0, -32768 }, { kParamXPos, kLength, 32767 } },
+            { { kParamZoom, -29491 } }, 10.0 * (-29491 + 32768.0) / 65535.0, kLength / 3 },
+        { "still at its own place", {}, { { kParamZoom, -24904 }, { kParamXPos, 0 }, { kParamYPos, 0 } }, 0,
+            0 },
+        { "growing, fitted into the frame", { { kParamWidth, 0, 0 }, { kParamWidth, kLength, 3000 } }, {}, 0,
+            0 },
+        { "turned while panning", { { kParamXPos, 0, -9000 }, { kParamXPos, kLength, 9000 } },
+            { { kParamRotation, 2000 } }, 0, 0 },
+    };
+    win::RECT const area { 0, 0, kWidth, kHeight };
+    int track = 0;
+    for (const auto& c : cases) {
+        PlayListEntry* e = AddPicture(track++, source, 0, kLength);
+        for (const Point& p : c.curves) {
+            SetRubberCurveOn(e, p.key);
+            AddRubberPoint(e, p.key, e->sourceStart + p.position, p.value);
+        }
+        for (auto const& [key, value] : c.switches) {
+            SetObjectEffectOn(e, key);
+            e->effectParameters[key] = value;
+        }
+        double width = 0, height = 0;
+        ASSERT_EQ(LargestPlacement(*e, area, width, height), c.largest > 0) << c.name;
+        if (c.largest <= 0)
+            continue;
+        EXPECT_NEAR(width, kWidth * c.largest, 1e-6) << c.name;
+        EXPECT_NEAR(height, kHeight * c.largest, 1e-6) << c.name;
+        for (int32_t time = 0; time < kLength; time += 441) {
+            LayerGeometry const g = ComputeGeometry(*e, nullptr, time, area);
+            EXPECT_LE(g.width, width + 1e-9) << c.name << " at " << time;
+            EXPECT_LE(g.height, height + 1e-9) << c.name << " at " << time;
+        }
+        LayerGeometry const largest = ComputeGeometry(*e, nullptr, c.at, area);
+        EXPECT_NEAR(largest.width, width, 1e-6) << c.name;
+        EXPECT_NEAR(largest.height, height, 1e-6) << c.name;
+    }
+}
+
 } // namespace
 } // namespace vistrel
