@@ -47,6 +47,7 @@
 #include "shell/tests/StoryboardSupport.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
+#include "video/RenderServices.h"
 #include "video/monitor/MonitorGeometry.h"
 #include "video/titles/TitleRecord.h"
 
@@ -170,12 +171,16 @@ double FieldPsnr(const std::vector<double>& a, const std::vector<double>& b, int
     return mse == 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
 
-// The renderer's frame of the slideshow at sample `position`, as luma.
+// The renderer's frame of the slideshow at sample `position` as an export
+// renders it (a moving photo placed from the copy an export decodes for
+// it, not the preview's), as luma.
 std::vector<double> RenderedLuma(ProjektInfo* project, int32_t position, int width, int height)
 {
     CGraphicBuffers renderer;
     renderer.Resize(width, height);
+    SetExportRendering(true);
     const PackedDIB* drawn = ComposeFrame(project, position, nullptr, { 0, 0, width, height }, renderer.Buffers(), nullptr);
+    SetExportRendering(false);
     EXPECT_NE(drawn, nullptr);
     return drawn ? LumaOfFrame(drawn, width, height) : std::vector<double>(size_t(width) * size_t(height));
 }
