@@ -27,6 +27,14 @@ namespace {
     int32_t s_offsetX = 0;
     int32_t s_offsetY = 0;
 
+    // Whether the options turn the picture a quarter either way, swapping
+    // its sides.
+    bool QuarterTurned(uint32_t options)
+    {
+        uint32_t const rotation = options & kPictureRotationMask;
+        return rotation == 0x10 || rotation == 0x30;
+    }
+
     bool InBordersFolder(const ProjektInfo* project)
     {
         std::string const& borders = Settings().BorderDirectory;
@@ -93,8 +101,7 @@ namespace {
             h = project->frameHeight;
             return true;
         }
-        uint32_t const rotation = options & kPictureRotationMask;
-        bool const quarter = rotation == 0x10 || rotation == 0x30;
+        bool const quarter = QuarterTurned(options);
         w = quarter ? size.height : size.width;
         h = quarter ? size.width : size.height;
         return true;
@@ -239,8 +246,7 @@ namespace {
         JpegSize full;
         if (!StoredJpegFileSize(project->mediaFile, full))
             return FullSides(project, options, width, height);
-        uint32_t const rotation = options & kPictureRotationMask;
-        bool const quarter = rotation == 0x10 || rotation == 0x30;
+        bool const quarter = QuarterTurned(options);
         int32_t const b = win::RectWidth(base);
         int32_t const d = base.bottom - base.top;
         JpegSize const decoded
