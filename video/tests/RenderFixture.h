@@ -10,6 +10,7 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/testing/FakeSlideshow.h"
+#include "imaging/PictureProjects.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "video/GraphicBuffers.h"
@@ -39,6 +40,9 @@ protected:
         PictureSources().ForgetPictures();
         m_slideshow.reset();
         for (auto& s : m_sources) {
+            // As deleting a project does: its decoded copies and its
+            // thumbnail, which a registered video service may have made.
+            ReleaseProjektPictures(s.project);
             MyGlobalFreeMem(s.track, int32_t(sizeof(SampleInfo)), kMemSampleInfo);
             MyGlobalFreeMem(s.project, int32_t(sizeof(ProjektInfo)), kMemProjektInfo);
         }
