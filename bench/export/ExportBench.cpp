@@ -248,54 +248,117 @@ Quality Compare(const std::vector<cv::Mat>& shown, const std::vector<cv::Mat>& r
     return q;
 }
 
-// The slow pan's frames, uncoded, as grey pictures: frames `first` to
-// `first` + `count` - 1 of each program's slideshow, taken before the
-// encoder. Ours: a further run of the export job that keeps the frames the
-// export hands its writer (VISTREL_EXPORT_RAW); the film it writes beside
-// them is not looked at. ffmpeg's: the benchmark's own filter graph, its
-// output frames written raw instead of coded (the luma plane of the
-// yuv420p the encoder would get).
-std::vector<cv::Mat> OurPanFrames(const std::string& job, const Target& t, const Media& media, int first, int count)
+// Frames of each program's slideshow uncoded, taken before the encoder: the
+// slow pan's frames `first` to `first` + `count` - 1 as grey pictures, and
+// the probe frames' luma in the encoders' studio range.
+struct Uncoded {
+    std::vector<cv::Mat> pan;
+    std::vector<cv::Mat> probes;
+    // Ours only: the probes' luma as the writer's own colour conversion
+    // makes it.
+    std::vector<cv::Mat> writerProbes;
+};
+
+// Studio-range BT.601 luma of a BGR picture, computed exactly and rounded
+// once.
+cv::Mat StudioLuma(const cv::Mat& bgr)
 {
-    fs::path const raw = media.folder / ("vistrel-" + t.key + "-pan.bgr");
-    fs::path const film = media.folder / ("vistrel-" + t.key + "-pan" + t.ours.extension().string());
-    setenv("VISTREL_EXPORT_RAW", (raw.string() + " " + std::to_string(first) + " " + std::to_string(count)).c_str(),
-        1);
+    cv::Mat luma(bgr.size(), CV_8UC1);
+    for (int y = 0; y < bgr.rows; ++y)
+        for (int x = 0; x < bgr.cols; ++x) {
+            cv::Vec3b const p = bgr.at<cv::Vec3b>(y, x);
+            double const v = 16 + 219 * (0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0]) / 255;
+            luma.at<uint8_t>(y, x) = uint8_t(std::lround(v));
+        }
+    return luma;
+}
+
+// Ours: a further run of the export job that keeps the frames the export
+// hands its writer (VISTREL_EXPORT_RAW), and the luma its writer converts
+// them to; the film it writes beside them is not looked at.
+Uncoded OurUncodedFrames(
+    const std::string& job, const Target& t, const Media& media, int first, int count, const std::vector<int>& probes)
+{
+    fs::path const raw = media.folder / ("vistrel-" + t.key + "-uncoded.bgr");
+    fs::path const luma = raw.string() + ".y";
+    fs::path const film = media.folder / ("vistrel-" + t.key + "-uncoded" + t.ours.extension().string());
+    std::string ranges = raw.string() + " " + std::to_string(first) + " " + std::to_string(count);
+    for (int f : probes) {
+        ranges += ' ';
+        ranges += std::to_string(f);
+        ranges += " 1";
+    }
+    setenv("VISTREL_EXPORT_RAW", ranges.c_str(), 1);
     bool const ran = RunToolQuietly({ job, t.key, film.string(), media.folder.string(), media.music });
     unsetenv("VISTREL_EXPORT_RAW");
-    std::vector<cv::Mat> frames;
+    Uncoded frames;
     if (ran) {
-        std::ifstream in(raw, std::ios::binary);
-        cv::Mat bgr(t.height, t.width, CV_8UC3);
-        while (in.read(reinterpret_cast<char*>(bgr.data), std::streamsize(bgr.total() * 3))) {
-            cv::Mat grey;
-            cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
-            frames.push_back(grey);
+        // The job keeps each frame once, in the film's order.
+        std::vector<int> kept(probes);
+        for (int f = first; f < first + count; ++f)
+            kept.push_back(f);
+        std::sort(kept.begin(), kept.end());
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+        std::ifstream in(raw, std::ios::binary), inLuma(luma, std::ios::binary);
+        cv::Mat bgr(t.height, t.width, CV_8UC3), y(t.height, t.width, CV_8UC1);
+        for (int f : kept) {
+            if (!in.read(reinterpret_cast<char*>(bgr.data), std::streamsize(bgr.total() * 3))
+                || !inLuma.read(reinterpret_cast<char*>(y.data), std::streamsize(y.total())))
+                break;
+            if (f >= first && f < first + count) {
+                cv::Mat grey;
+                cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+                frames.pan.push_back(grey);
+            }
+            if (std::find(probes.begin(), probes.end(), f) != probes.end()) {
+                frames.probes.push_back(StudioLuma(bgr));
+                frames.writerProbes.push_back(y.clone());
+            }
         }
     }
     fs::remove(raw);
+    fs::remove(luma);
     fs::remove(film);
     return frames;
 }
 
-std::vector<cv::Mat> TheirPanFrames(
-    const Media& media, const std::vector<Clip>& clips, const Target& t, int first, int count)
+// ffmpeg's: the benchmark's own filter graph, its output frames written raw
+// instead of coded, in one run: the pan's as grey pictures, the probes' as
+// the luma plane of the yuv420p the encoder would get.
+Uncoded TheirUncodedFrames(const Media& media, const std::vector<Clip>& clips, const Target& t, int first, int count,
+    const std::vector<int>& probes)
 {
-    std::vector<std::string> args { "ffmpeg", "-v", "error" };
+    std::vector<std::string> args { "ffmpeg", "-y", "-v", "error" };
     for (const std::string& photo : media.photos)
         args.insert(args.end(), { "-i", photo });
-    char at[32];
-    std::snprintf(at, sizeof at, "%.4f", first / kRecipeFps);
-    args.insert(args.end(), { "-filter_complex", FilterGraph(clips, t.width, t.height), "-map",
-                                "[x" + std::to_string(clips.size() - 1) + "]", "-ss", at, "-frames:v",
-                                std::to_string(count), "-f", "rawvideo", "-pix_fmt", "gray", "-" });
-    std::string raw;
-    std::vector<cv::Mat> frames;
-    if (!RunToolCapture(args, raw))
-        return frames;
-    size_t const size = size_t(t.width) * size_t(t.height);
-    for (size_t offset = 0; offset + size <= raw.size(); offset += size)
-        frames.push_back(cv::Mat(t.height, t.width, CV_8UC1, raw.data() + offset).clone());
+    std::string select;
+    for (int f : probes) {
+        select += select.empty() ? "eq(n\\," : "+eq(n\\,";
+        select += std::to_string(f);
+        select += ')';
+    }
+    std::string const graph = FilterGraph(clips, t.width, t.height) + ";[x" + std::to_string(clips.size() - 1)
+        + "]split[a][b];[a]select='between(n\\," + std::to_string(first) + "\\," + std::to_string(first + count - 1)
+        + ")'[pan];[b]select='" + select + "'[probes]";
+    fs::path const panFile = media.folder / ("ffmpeg-" + t.key + "-pan.gray");
+    fs::path const probeFile = media.folder / ("ffmpeg-" + t.key + "-probes.yuv");
+    args.insert(args.end(),
+        { "-filter_complex", graph, "-map", "[pan]", "-vsync", "0", "-f", "rawvideo", "-pix_fmt", "gray",
+            panFile.string(), "-map", "[probes]", "-vsync", "0", "-f", "rawvideo", "-pix_fmt", "yuv420p",
+            probeFile.string() });
+    Uncoded frames;
+    if (RunToolQuietly(args)) {
+        size_t const size = size_t(t.width) * size_t(t.height);
+        std::ifstream pan(panFile, std::ios::binary), probe(probeFile, std::ios::binary);
+        cv::Mat grey(t.height, t.width, CV_8UC1);
+        while (pan.read(reinterpret_cast<char*>(grey.data), std::streamsize(size)))
+            frames.pan.push_back(grey.clone());
+        std::vector<char> yuv(size * 3 / 2);
+        while (probe.read(yuv.data(), std::streamsize(yuv.size())))
+            frames.probes.push_back(cv::Mat(t.height, t.width, CV_8UC1, yuv.data()).clone());
+    }
+    fs::remove(panFile);
+    fs::remove(probeFile);
     return frames;
 }
 
@@ -408,27 +471,44 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
     }
     Quality const qo = Compare(FilmLuma(t.ours.string(), frames, t.width, t.height), ourReferences);
     Quality const qf = Compare(FilmLuma(t.theirs.string(), frames, t.width, t.height), theirReferences);
+    // The same frames before coding (and the slow pan's, below), from one
+    // more run of each program.
+    Clip const pan = clips[kRecipePanPhoto];
+    int const first = int(std::lround((pan.start + 1.2) * kRecipeFps));
+    int const count = int((pan.length - 2.4) * kRecipeFps);
+    Uncoded const ourUncoded = OurUncodedFrames(job, t, media, first, count, frames);
+    Uncoded const theirUncoded = TheirUncodedFrames(media, clips, t, first, count, frames);
     bool const psnrMet = qo.psnr >= qf.psnr - 0.5, levelMet = std::abs(qo.worstDifference) <= 0.5;
     std::printf("  PSNR-Y of 5 frames against lanczos: Vistrel %.2f dB, ffmpeg %.2f dB (goal >= ffmpeg - 0.5: %s)\n",
         qo.psnr, qf.psnr, Met(psnrMet));
     std::printf("  mean Y - reference: Vistrel %+.2f (largest %+.2f), ffmpeg %+.2f (largest %+.2f) (goal within "
                 "0.5: %s)\n",
         qo.meanDifference, qo.worstDifference, qf.meanDifference, qf.worstDifference, Met(levelMet));
+    // Where the coded films' difference comes from: the frames as each
+    // program renders them (ours converted to studio-range luma exactly),
+    // ours as its writer converts them, and that conversion against the
+    // exact one.
+    Quality const uo = Compare(ourUncoded.probes, ourReferences);
+    Quality const uw = Compare(ourUncoded.writerProbes, ourReferences);
+    Quality const uf = Compare(theirUncoded.probes, theirReferences);
+    Quality const conversion = Compare(ourUncoded.writerProbes, ourUncoded.probes);
+    std::printf("  uncoded, the same frames: PSNR-Y Vistrel %.2f dB (mean Y - reference %+.2f), as its writer "
+                "converts them %.2f dB (%+.2f), ffmpeg %.2f dB (%+.2f); the writer's luma against the exact "
+                "conversion %.2f dB (%+.2f)\n",
+        uo.psnr, uo.meanDifference, uw.psnr, uw.meanDifference, uf.psnr, uf.meanDifference, conversion.psnr,
+        conversion.meanDifference);
     TableRow(bench, "PSNR-Y, Vistrel - ffmpeg", Text("%+.2f dB", qo.psnr - qf.psnr), ">= -0.5 dB", psnrMet);
     TableRow(bench, "largest mean Y - reference", Text("%+.2f", qo.worstDifference), "within 0.5", levelMet);
     // The slow pan, on the uncoded frames of each program (see
     // FilmMeasures.h): the photo's middle, away from the fades; beside it the
     // measure's floor, the same frames of a perfect pan measured alike.
-    Clip const pan = clips[kRecipePanPhoto];
-    int const first = int(std::lround((pan.start + 1.2) * kRecipeFps));
-    int const count = int((pan.length - 2.4) * kRecipeFps);
     cv::Rect region;
     std::vector<cv::Mat> const perfect = PerfectPanFrames(media, pan, t, first, count, region);
     PanEvenness ourPan, theirPan, floorPan;
     if (!perfect.empty()) {
         floorPan = MeasurePan(PanPositions(perfect, region), kPanSpan);
-        ourPan = MeasurePan(PanPositions(OurPanFrames(job, t, media, first, count), region), kPanSpan);
-        theirPan = MeasurePan(PanPositions(TheirPanFrames(media, clips, t, first, count), region), kPanSpan);
+        ourPan = MeasurePan(PanPositions(ourUncoded.pan, region), kPanSpan);
+        theirPan = MeasurePan(PanPositions(theirUncoded.pan, region), kPanSpan);
     }
     // The goal is the speed's variation from one frame to the next; the
     // variation over five frames is printed beside it.
