@@ -33,7 +33,13 @@
 // spans of five frames, beside the measure's own floor, a perfect pan of the
 // same photo measured alike (see FilmMeasures.h). The coded films cannot tell:
 // at 1.2 to 1.5 Mbit/s the coding noise moves a frame's apparent position as
-// much as the pan moves it.
+// much as the pan moves it. Beside the coded PSNR, where it comes from, on
+// the probe frames uncoded, taken in the same further runs: each program's
+// frames as it renders them (ours converted to studio-range luma exactly),
+// ours as its writer's colour conversion makes them and that conversion
+// against the exact one; and, since every photo dropped in the program has
+// its anti-flicker filter on (VISTREL_EXPORT_ANTIFLICKER=0 has the job switch
+// it off), ours against the reference as that filter leaves it.
 //
 // ffmpeg's command, per photo i (see FfmpegCommand):
 //   -i photo.jpg                       one picture, decoded once
@@ -220,6 +226,57 @@ cv::Mat Reference(const std::string& photo, const Placement& p, int width, int h
     cv::Mat out;
     cv::warpAffine(scaled, out, map, cv::Size(width, height), cv::INTER_LANCZOS4 | cv::WARP_INVERSE_MAP,
         cv::BORDER_REPLICATE);
+    return out;
+}
+
+// The same reference in colour (blue, green, red): the photo scaled by
+// ffmpeg's lanczos to the placed size, then moved by its fraction of a
+// pixel.
+cv::Mat ColourReference(const std::string& photo, const Placement& p, int width, int height)
+{
+    int const rw = std::max(1, int(std::lround(p.width)));
+    int const rh = std::max(1, int(std::lround(p.height)));
+    std::string raw;
+    RunToolCapture({ "ffmpeg", "-v", "error", "-i", photo, "-vf",
+                       "scale=" + std::to_string(rw) + ":" + std::to_string(rh)
+                           + ":flags=lanczos+accurate_rnd+full_chroma_int,format=bgr24",
+                       "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24", "-" },
+        raw);
+    if (raw.size() < size_t(rw) * size_t(rh) * 3)
+        return {};
+    cv::Mat const scaled(rh, rw, CV_8UC3, raw.data());
+    double const ax = rw / p.width, ay = rh / p.height;
+    cv::Matx23d const map(ax, 0, (0.5 - p.left) * ax - 0.5, 0, ay, (0.5 - p.top) * ay - 0.5);
+    cv::Mat out;
+    cv::warpAffine(scaled, out, map, cv::Size(width, height), cv::INTER_LANCZOS4 | cv::WARP_INVERSE_MAP,
+        cv::BORDER_REPLICATE);
+    return out;
+}
+
+// A frame of an even height as a photo's anti-flicker filter leaves it:
+// each pair of rows drawn together where they differ. The program's
+// pictures lie bottom-up, so a pair's first row in memory is its lower one
+// on screen: with d = min(127, (|dB| + |dG| + |dR|) / 2) the upper row on
+// screen takes d / 256 of the lower one's value, then the lower row d / 256
+// of the upper one's new value, each rounded to the nearest level.
+cv::Mat AntiFlickered(const cv::Mat& bgr)
+{
+    cv::Mat out = bgr.clone();
+    for (int top = out.rows % 2; top + 1 < out.rows; top += 2) {
+        auto* upper = out.ptr<cv::Vec3b>(top);
+        auto* lower = out.ptr<cv::Vec3b>(top + 1);
+        for (int x = 0; x < out.cols; ++x) {
+            int sum = 0;
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(int(upper[x][c]) - int(lower[x][c]));
+            int const d = std::min(127, sum * 128 / 256);
+            for (int c = 0; c < 3; ++c) {
+                int const u = (d * lower[x][c] + (256 - d) * upper[x][c] + 128) >> 8;
+                lower[x][c] = uint8_t((d * u + (256 - d) * lower[x][c] + 128) >> 8);
+                upper[x][c] = uint8_t(u);
+            }
+        }
+    }
     return out;
 }
 
@@ -497,6 +554,26 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
                 "conversion %.2f dB (%+.2f)\n",
         uo.psnr, uo.meanDifference, uw.psnr, uw.meanDifference, uf.psnr, uf.meanDifference, conversion.psnr,
         conversion.meanDifference);
+    // Each photo dropped has its anti-flicker filter on (unless the job was
+    // told to switch it off), which ffmpeg's slideshow lacks: our uncoded
+    // frames against the reference as that filter leaves it.
+    const char* flicker = std::getenv("VISTREL_EXPORT_ANTIFLICKER");
+    if (flicker && std::strcmp(flicker, "0") == 0) {
+        std::printf("  the photos' anti-flicker filter: off (VISTREL_EXPORT_ANTIFLICKER=0)\n");
+    } else {
+        std::vector<cv::Mat> plain, filtered;
+        for (const Placement& probe : probes) {
+            cv::Mat const colour = ColourReference(media.photos[size_t(probe.photo)], probe, t.width, t.height);
+            if (colour.empty())
+                break;
+            plain.push_back(StudioLuma(colour));
+            filtered.push_back(StudioLuma(AntiFlickered(colour)));
+        }
+        Quality const up = Compare(ourUncoded.probes, plain), ua = Compare(ourUncoded.probes, filtered);
+        std::printf("  the photos' anti-flicker filter: on; Vistrel uncoded against the reference as the filter "
+                    "leaves it %.2f dB, against the same reference in colour without it %.2f dB\n",
+            ua.psnr, up.psnr);
+    }
     TableRow(bench, "PSNR-Y, Vistrel - ffmpeg", Text("%+.2f dB", qo.psnr - qf.psnr), ">= -0.5 dB", psnrMet);
     TableRow(bench, "largest mean Y - reference", Text("%+.2f", qo.worstDifference), "within 0.5", levelMet);
     // The slow pan, on the uncoded frames of each program (see

@@ -14,7 +14,12 @@
 // slideshow and where the probe frames place their photos. The slideshow
 // lasts VISTREL_EXPORT_SECONDS seconds (default 100); VISTREL_EXPORT_THREADS,
 // when set, gives the threads that compose frames ahead (0: none, as on one
-// core). VISTREL_EXPORT_RAW, when set to "FILE FIRST COUNT [FIRST COUNT
+// core). VISTREL_EXPORT_ANTIFLICKER=0 switches the anti-flicker filter
+// off on every photo (the program switches it on for each photo dropped:
+// rows drawn together in pairs, for a television's interlaced lines),
+// as a user unticks it on the photo's de-interlace page; the slideshow is
+// then the one ffmpeg makes, which has no such filter.
+// VISTREL_EXPORT_RAW, when set to "FILE FIRST COUNT [FIRST COUNT
 // ...]", also keeps the frames FIRST to FIRST + COUNT - 1 of each range as
 // the export hands them to the writer, before any coding: top-down BGR rows,
 // one frame after the other in the order of the film (a frame in two ranges
@@ -30,6 +35,8 @@
 #include "SlideshowRecipe.h"
 
 #include "editing/ArrangementQueries.h"
+#include "editing/EffectParameters.h"
+#include "imaging/RestorationValues.h"
 #include "editing/Snapping.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -188,9 +195,11 @@ IOVVideoExport* CreateKeepingWriter()
 }
 
 // Photos and music dropped, every photo as long as needed for `seconds`
-// with one-second cross-fades, the movements drawn as curves.
+// with one-second cross-fades, the movements drawn as curves; without
+// `antiFlicker` each photo's anti-flicker filter (which a dropped photo has
+// on) switched off, as the de-interlace page's check box does.
 bool BuildSlideshow(ProjektInfo* project, const std::vector<std::string>& photos, const std::string& music,
-    int seconds, std::vector<Clip>& clips)
+    int seconds, bool antiFlicker, std::vector<Clip>& clips)
 {
     Mark("program started");
     if (!DropOnArranger(project, photos))
@@ -220,6 +229,8 @@ bool BuildSlideshow(ProjektInfo* project, const std::vector<std::string>& photos
         DrawLineCurve(e, kParamXPos, RecipePositionValue(m.xFrom), RecipePositionValue(m.xTo));
         DrawLineCurve(e, kParamYPos, RecipePositionValue(m.yFrom), RecipePositionValue(m.yTo));
         clips.push_back({ double(e->start) / rate, double(e->end - e->start) / rate });
+        if (!antiFlicker)
+            ClearObjectEffectOn(e, kRestoreAntiFlicker);
     }
     return true;
 }
@@ -261,6 +272,8 @@ int main(int argc, char** argv)
     std::string const layout = argc > 5 ? argv[5] : "";
     const char* given = std::getenv("VISTREL_EXPORT_SECONDS");
     int const seconds = given && *given ? std::max(5, std::atoi(given)) : 100;
+    const char* flicker = std::getenv("VISTREL_EXPORT_ANTIFLICKER");
+    bool const antiFlicker = !(flicker && std::strcmp(flicker, "0") == 0);
     if (const char* threads = std::getenv("VISTREL_EXPORT_THREADS"); threads && *threads)
         SetExportFrameThreads(std::atoi(threads));
     ExportWriterFactory factory = dvd ? &CreateGoMotionExport : &CreateAviExporter;
@@ -280,7 +293,7 @@ int main(int argc, char** argv)
     bool written = false;
     bool const ran = RunProgramForBench([&](ProjektInfo* project) {
         std::vector<Clip> clips;
-        if (!BuildSlideshow(project, photos, music, seconds, clips)) {
+        if (!BuildSlideshow(project, photos, music, seconds, antiFlicker, clips)) {
             std::fprintf(stderr, "the slideshow could not be made in the program\n");
             return;
         }
