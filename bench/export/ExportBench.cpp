@@ -253,7 +253,7 @@ cv::Mat ColourReference(const std::string& photo, const Placement& p, int width,
     return out;
 }
 
-// A frame of an even height as a photo's anti-flicker filter leaves it:
+// A frame as a photo's anti-flicker filter leaves it:
 // each pair of rows drawn together where they differ. The program's
 // pictures lie bottom-up, so a pair's first row in memory is its lower one
 // on screen: with d = min(127, (|dB| + |dG| + |dR|) / 2) the upper row on
