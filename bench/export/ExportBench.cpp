@@ -33,7 +33,13 @@
 // spans of five frames, beside the measure's own floor, a perfect pan of the
 // same photo measured alike (see FilmMeasures.h). The coded films cannot tell:
 // at 1.2 to 1.5 Mbit/s the coding noise moves a frame's apparent position as
-// much as the pan moves it.
+// much as the pan moves it. Beside the coded PSNR, where it comes from, on
+// the probe frames uncoded, taken in the same further runs: each program's
+// frames as it renders them (ours converted to studio-range luma exactly),
+// ours as its writer's colour conversion makes them and that conversion
+// against the exact one; and, since every photo dropped in the program has
+// its anti-flicker filter on (VISTREL_EXPORT_ANTIFLICKER=0 has the job switch
+// it off), ours against the reference as that filter leaves it.
 //
 // ffmpeg's command, per photo i (see FfmpegCommand):
 //   -i photo.jpg                       one picture, decoded once
@@ -223,6 +229,57 @@ cv::Mat Reference(const std::string& photo, const Placement& p, int width, int h
     return out;
 }
 
+// The same reference in colour (blue, green, red): the photo scaled by
+// ffmpeg's lanczos to the placed size, then moved by its fraction of a
+// pixel.
+cv::Mat ColourReference(const std::string& photo, const Placement& p, int width, int height)
+{
+    int const rw = std::max(1, int(std::lround(p.width)));
+    int const rh = std::max(1, int(std::lround(p.height)));
+    std::string raw;
+    RunToolCapture({ "ffmpeg", "-v", "error", "-i", photo, "-vf",
+                       "scale=" + std::to_string(rw) + ":" + std::to_string(rh)
+                           + ":flags=lanczos+accurate_rnd+full_chroma_int,format=bgr24",
+                       "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24", "-" },
+        raw);
+    if (raw.size() < size_t(rw) * size_t(rh) * 3)
+        return {};
+    cv::Mat const scaled(rh, rw, CV_8UC3, raw.data());
+    double const ax = rw / p.width, ay = rh / p.height;
+    cv::Matx23d const map(ax, 0, (0.5 - p.left) * ax - 0.5, 0, ay, (0.5 - p.top) * ay - 0.5);
+    cv::Mat out;
+    cv::warpAffine(scaled, out, map, cv::Size(width, height), cv::INTER_LANCZOS4 | cv::WARP_INVERSE_MAP,
+        cv::BORDER_REPLICATE);
+    return out;
+}
+
+// A frame as a photo's anti-flicker filter leaves it:
+// each pair of rows drawn together where they differ. The program's
+// pictures lie bottom-up, so a pair's first row in memory is its lower one
+// on screen: with d = min(127, (|dB| + |dG| + |dR|) / 2) the upper row on
+// screen takes d / 256 of the lower one's value, then the lower row d / 256
+// of the upper one's new value, each rounded to the nearest level.
+cv::Mat AntiFlickered(const cv::Mat& bgr)
+{
+    cv::Mat out = bgr.clone();
+    for (int top = out.rows % 2; top + 1 < out.rows; top += 2) {
+        auto* upper = out.ptr<cv::Vec3b>(top);
+        auto* lower = out.ptr<cv::Vec3b>(top + 1);
+        for (int x = 0; x < out.cols; ++x) {
+            int sum = 0;
+            for (int c = 0; c < 3; ++c)
+                sum += std::abs(int(upper[x][c]) - int(lower[x][c]));
+            int const d = std::min(127, sum * 128 / 256);
+            for (int c = 0; c < 3; ++c) {
+                int const u = (d * lower[x][c] + (256 - d) * upper[x][c] + 128) >> 8;
+                lower[x][c] = uint8_t((d * u + (256 - d) * lower[x][c] + 128) >> 8);
+                upper[x][c] = uint8_t(u);
+            }
+        }
+    }
+    return out;
+}
+
 struct Quality {
     double psnr = 0; ///< mean over the probes, dB
     double meanDifference = 0; ///< mean luma of the film less the reference's, over the probes
@@ -248,54 +305,117 @@ Quality Compare(const std::vector<cv::Mat>& shown, const std::vector<cv::Mat>& r
     return q;
 }
 
-// The slow pan's frames, uncoded, as grey pictures: frames `first` to
-// `first` + `count` - 1 of each program's slideshow, taken before the
-// encoder. Ours: a further run of the export job that keeps the frames the
-// export hands its writer (VISTREL_EXPORT_RAW); the film it writes beside
-// them is not looked at. ffmpeg's: the benchmark's own filter graph, its
-// output frames written raw instead of coded (the luma plane of the
-// yuv420p the encoder would get).
-std::vector<cv::Mat> OurPanFrames(const std::string& job, const Target& t, const Media& media, int first, int count)
+// Frames of each program's slideshow uncoded, taken before the encoder: the
+// slow pan's frames `first` to `first` + `count` - 1 as grey pictures, and
+// the probe frames' luma in the encoders' studio range.
+struct Uncoded {
+    std::vector<cv::Mat> pan;
+    std::vector<cv::Mat> probes;
+    // Ours only: the probes' luma as the writer's own colour conversion
+    // makes it.
+    std::vector<cv::Mat> writerProbes;
+};
+
+// Studio-range BT.601 luma of a BGR picture, computed exactly and rounded
+// once.
+cv::Mat StudioLuma(const cv::Mat& bgr)
 {
-    fs::path const raw = media.folder / ("vistrel-" + t.key + "-pan.bgr");
-    fs::path const film = media.folder / ("vistrel-" + t.key + "-pan" + t.ours.extension().string());
-    setenv("VISTREL_EXPORT_RAW", (raw.string() + " " + std::to_string(first) + " " + std::to_string(count)).c_str(),
-        1);
+    cv::Mat luma(bgr.size(), CV_8UC1);
+    for (int y = 0; y < bgr.rows; ++y)
+        for (int x = 0; x < bgr.cols; ++x) {
+            cv::Vec3b const p = bgr.at<cv::Vec3b>(y, x);
+            double const v = 16 + 219 * (0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0]) / 255;
+            luma.at<uint8_t>(y, x) = uint8_t(std::lround(v));
+        }
+    return luma;
+}
+
+// Ours: a further run of the export job that keeps the frames the export
+// hands its writer (VISTREL_EXPORT_RAW), and the luma its writer converts
+// them to; the film it writes beside them is not looked at.
+Uncoded OurUncodedFrames(
+    const std::string& job, const Target& t, const Media& media, int first, int count, const std::vector<int>& probes)
+{
+    fs::path const raw = media.folder / ("vistrel-" + t.key + "-uncoded.bgr");
+    fs::path const luma = raw.string() + ".y";
+    fs::path const film = media.folder / ("vistrel-" + t.key + "-uncoded" + t.ours.extension().string());
+    std::string ranges = raw.string() + " " + std::to_string(first) + " " + std::to_string(count);
+    for (int f : probes) {
+        ranges += ' ';
+        ranges += std::to_string(f);
+        ranges += " 1";
+    }
+    setenv("VISTREL_EXPORT_RAW", ranges.c_str(), 1);
     bool const ran = RunToolQuietly({ job, t.key, film.string(), media.folder.string(), media.music });
     unsetenv("VISTREL_EXPORT_RAW");
-    std::vector<cv::Mat> frames;
+    Uncoded frames;
     if (ran) {
-        std::ifstream in(raw, std::ios::binary);
-        cv::Mat bgr(t.height, t.width, CV_8UC3);
-        while (in.read(reinterpret_cast<char*>(bgr.data), std::streamsize(bgr.total() * 3))) {
-            cv::Mat grey;
-            cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
-            frames.push_back(grey);
+        // The job keeps each frame once, in the film's order.
+        std::vector<int> kept(probes);
+        for (int f = first; f < first + count; ++f)
+            kept.push_back(f);
+        std::sort(kept.begin(), kept.end());
+        kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+        std::ifstream in(raw, std::ios::binary), inLuma(luma, std::ios::binary);
+        cv::Mat bgr(t.height, t.width, CV_8UC3), y(t.height, t.width, CV_8UC1);
+        for (int f : kept) {
+            if (!in.read(reinterpret_cast<char*>(bgr.data), std::streamsize(bgr.total() * 3))
+                || !inLuma.read(reinterpret_cast<char*>(y.data), std::streamsize(y.total())))
+                break;
+            if (f >= first && f < first + count) {
+                cv::Mat grey;
+                cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+                frames.pan.push_back(grey);
+            }
+            if (std::find(probes.begin(), probes.end(), f) != probes.end()) {
+                frames.probes.push_back(StudioLuma(bgr));
+                frames.writerProbes.push_back(y.clone());
+            }
         }
     }
     fs::remove(raw);
+    fs::remove(luma);
     fs::remove(film);
     return frames;
 }
 
-std::vector<cv::Mat> TheirPanFrames(
-    const Media& media, const std::vector<Clip>& clips, const Target& t, int first, int count)
+// ffmpeg's: the benchmark's own filter graph, its output frames written raw
+// instead of coded, in one run: the pan's as grey pictures, the probes' as
+// the luma plane of the yuv420p the encoder would get.
+Uncoded TheirUncodedFrames(const Media& media, const std::vector<Clip>& clips, const Target& t, int first, int count,
+    const std::vector<int>& probes)
 {
-    std::vector<std::string> args { "ffmpeg", "-v", "error" };
+    std::vector<std::string> args { "ffmpeg", "-y", "-v", "error" };
     for (const std::string& photo : media.photos)
         args.insert(args.end(), { "-i", photo });
-    char at[32];
-    std::snprintf(at, sizeof at, "%.4f", first / kRecipeFps);
-    args.insert(args.end(), { "-filter_complex", FilterGraph(clips, t.width, t.height), "-map",
-                                "[x" + std::to_string(clips.size() - 1) + "]", "-ss", at, "-frames:v",
-                                std::to_string(count), "-f", "rawvideo", "-pix_fmt", "gray", "-" });
-    std::string raw;
-    std::vector<cv::Mat> frames;
-    if (!RunToolCapture(args, raw))
-        return frames;
-    size_t const size = size_t(t.width) * size_t(t.height);
-    for (size_t offset = 0; offset + size <= raw.size(); offset += size)
-        frames.push_back(cv::Mat(t.height, t.width, CV_8UC1, raw.data() + offset).clone());
+    std::string select;
+    for (int f : probes) {
+        select += select.empty() ? "eq(n\\," : "+eq(n\\,";
+        select += std::to_string(f);
+        select += ')';
+    }
+    std::string const graph = FilterGraph(clips, t.width, t.height) + ";[x" + std::to_string(clips.size() - 1)
+        + "]split[a][b];[a]select='between(n\\," + std::to_string(first) + "\\," + std::to_string(first + count - 1)
+        + ")'[pan];[b]select='" + select + "'[probes]";
+    fs::path const panFile = media.folder / ("ffmpeg-" + t.key + "-pan.gray");
+    fs::path const probeFile = media.folder / ("ffmpeg-" + t.key + "-probes.yuv");
+    args.insert(args.end(),
+        { "-filter_complex", graph, "-map", "[pan]", "-vsync", "0", "-f", "rawvideo", "-pix_fmt", "gray",
+            panFile.string(), "-map", "[probes]", "-vsync", "0", "-f", "rawvideo", "-pix_fmt", "yuv420p",
+            probeFile.string() });
+    Uncoded frames;
+    if (RunToolQuietly(args)) {
+        size_t const size = size_t(t.width) * size_t(t.height);
+        std::ifstream pan(panFile, std::ios::binary), probe(probeFile, std::ios::binary);
+        cv::Mat grey(t.height, t.width, CV_8UC1);
+        while (pan.read(reinterpret_cast<char*>(grey.data), std::streamsize(size)))
+            frames.pan.push_back(grey.clone());
+        std::vector<char> yuv(size * 3 / 2);
+        while (probe.read(yuv.data(), std::streamsize(yuv.size())))
+            frames.probes.push_back(cv::Mat(t.height, t.width, CV_8UC1, yuv.data()).clone());
+    }
+    fs::remove(panFile);
+    fs::remove(probeFile);
     return frames;
 }
 
@@ -408,27 +528,64 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
     }
     Quality const qo = Compare(FilmLuma(t.ours.string(), frames, t.width, t.height), ourReferences);
     Quality const qf = Compare(FilmLuma(t.theirs.string(), frames, t.width, t.height), theirReferences);
+    // The same frames before coding (and the slow pan's, below), from one
+    // more run of each program.
+    Clip const pan = clips[kRecipePanPhoto];
+    int const first = int(std::lround((pan.start + 1.2) * kRecipeFps));
+    int const count = int((pan.length - 2.4) * kRecipeFps);
+    Uncoded const ourUncoded = OurUncodedFrames(job, t, media, first, count, frames);
+    Uncoded const theirUncoded = TheirUncodedFrames(media, clips, t, first, count, frames);
     bool const psnrMet = qo.psnr >= qf.psnr - 0.5, levelMet = std::abs(qo.worstDifference) <= 0.5;
     std::printf("  PSNR-Y of 5 frames against lanczos: Vistrel %.2f dB, ffmpeg %.2f dB (goal >= ffmpeg - 0.5: %s)\n",
         qo.psnr, qf.psnr, Met(psnrMet));
     std::printf("  mean Y - reference: Vistrel %+.2f (largest %+.2f), ffmpeg %+.2f (largest %+.2f) (goal within "
                 "0.5: %s)\n",
         qo.meanDifference, qo.worstDifference, qf.meanDifference, qf.worstDifference, Met(levelMet));
+    // Where the coded films' difference comes from: the frames as each
+    // program renders them (ours converted to studio-range luma exactly),
+    // ours as its writer converts them, and that conversion against the
+    // exact one.
+    Quality const uo = Compare(ourUncoded.probes, ourReferences);
+    Quality const uw = Compare(ourUncoded.writerProbes, ourReferences);
+    Quality const uf = Compare(theirUncoded.probes, theirReferences);
+    Quality const conversion = Compare(ourUncoded.writerProbes, ourUncoded.probes);
+    std::printf("  uncoded, the same frames: PSNR-Y Vistrel %.2f dB (mean Y - reference %+.2f), as its writer "
+                "converts them %.2f dB (%+.2f), ffmpeg %.2f dB (%+.2f); the writer's luma against the exact "
+                "conversion %.2f dB (%+.2f)\n",
+        uo.psnr, uo.meanDifference, uw.psnr, uw.meanDifference, uf.psnr, uf.meanDifference, conversion.psnr,
+        conversion.meanDifference);
+    // Each photo dropped has its anti-flicker filter on (unless the job was
+    // told to switch it off), which ffmpeg's slideshow lacks: our uncoded
+    // frames against the reference as that filter leaves it.
+    const char* flicker = std::getenv("VISTREL_EXPORT_ANTIFLICKER");
+    if (flicker && std::strcmp(flicker, "0") == 0) {
+        std::printf("  the photos' anti-flicker filter: off (VISTREL_EXPORT_ANTIFLICKER=0)\n");
+    } else {
+        std::vector<cv::Mat> plain, filtered;
+        for (const Placement& probe : probes) {
+            cv::Mat const colour = ColourReference(media.photos[size_t(probe.photo)], probe, t.width, t.height);
+            if (colour.empty())
+                break;
+            plain.push_back(StudioLuma(colour));
+            filtered.push_back(StudioLuma(AntiFlickered(colour)));
+        }
+        Quality const up = Compare(ourUncoded.probes, plain), ua = Compare(ourUncoded.probes, filtered);
+        std::printf("  the photos' anti-flicker filter: on; Vistrel uncoded against the reference as the filter "
+                    "leaves it %.2f dB, against the same reference in colour without it %.2f dB\n",
+            ua.psnr, up.psnr);
+    }
     TableRow(bench, "PSNR-Y, Vistrel - ffmpeg", Text("%+.2f dB", qo.psnr - qf.psnr), ">= -0.5 dB", psnrMet);
     TableRow(bench, "largest mean Y - reference", Text("%+.2f", qo.worstDifference), "within 0.5", levelMet);
     // The slow pan, on the uncoded frames of each program (see
     // FilmMeasures.h): the photo's middle, away from the fades; beside it the
     // measure's floor, the same frames of a perfect pan measured alike.
-    Clip const pan = clips[kRecipePanPhoto];
-    int const first = int(std::lround((pan.start + 1.2) * kRecipeFps));
-    int const count = int((pan.length - 2.4) * kRecipeFps);
     cv::Rect region;
     std::vector<cv::Mat> const perfect = PerfectPanFrames(media, pan, t, first, count, region);
     PanEvenness ourPan, theirPan, floorPan;
     if (!perfect.empty()) {
         floorPan = MeasurePan(PanPositions(perfect, region), kPanSpan);
-        ourPan = MeasurePan(PanPositions(OurPanFrames(job, t, media, first, count), region), kPanSpan);
-        theirPan = MeasurePan(PanPositions(TheirPanFrames(media, clips, t, first, count), region), kPanSpan);
+        ourPan = MeasurePan(PanPositions(ourUncoded.pan, region), kPanSpan);
+        theirPan = MeasurePan(PanPositions(theirUncoded.pan, region), kPanSpan);
     }
     // The goal is the speed's variation from one frame to the next; the
     // variation over five frames is printed beside it.

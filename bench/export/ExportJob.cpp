@@ -14,10 +14,18 @@
 // slideshow and where the probe frames place their photos. The slideshow
 // lasts VISTREL_EXPORT_SECONDS seconds (default 100); VISTREL_EXPORT_THREADS,
 // when set, gives the threads that compose frames ahead (0: none, as on one
-// core). VISTREL_EXPORT_RAW, when set to "FILE FIRST COUNT", also keeps
-// the frames FIRST to FIRST + COUNT - 1 as the export hands them to the
-// writer, before any coding: top-down BGR rows, one frame after the other,
-// in FILE (the benchmark measures the evenness of a pan on them).
+// core). VISTREL_EXPORT_ANTIFLICKER=0 switches the anti-flicker filter
+// off on every photo (the program switches it on for each photo dropped:
+// rows drawn together in pairs, for a television's interlaced lines),
+// as a user unticks it on the photo's de-interlace page; the slideshow is
+// then the one ffmpeg makes, which has no such filter.
+// VISTREL_EXPORT_RAW, when set to "FILE FIRST COUNT [FIRST COUNT
+// ...]", also keeps the frames FIRST to FIRST + COUNT - 1 of each range as
+// the export hands them to the writer, before any coding: top-down BGR rows,
+// one frame after the other in the order of the film (a frame in two ranges
+// once), in FILE, and the luma plane the writer's colour conversion makes of
+// each (rows of bytes, top-down) in FILE.y (the benchmark measures the
+// evenness of a pan and the quality of the probe frames on them).
 // VISTREL_EXPORT_MARKS, when set, prints the monotonic clock at each step of
 // the job (to lay beside a sampling of its threads). Exit code 0 when the
 // film was written.
@@ -27,6 +35,8 @@
 #include "SlideshowRecipe.h"
 
 #include "editing/ArrangementQueries.h"
+#include "editing/EffectParameters.h"
+#include "imaging/RestorationValues.h"
 #include "editing/Snapping.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -36,6 +46,7 @@
 #include "media/export/ExportFramePool.h"
 #include "media/export/VideoExportJob.h"
 #include "media/writers/AVIExport.h"
+#include "media/writers/FieldEncoding.h"
 #include "media/writers/VideoExportSettings.h"
 #include "media/writers/mpeg/GoMotionExport.h"
 #include "video/LayerGeometry.h"
@@ -48,8 +59,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -74,14 +87,44 @@ void Mark(const char* what)
 ExportSettingsBlob* AviSettings1080() { return bench::AviSettingsBlob(1920, 1080, kRecipeFps); }
 
 // The writer the export is given when raw frames are kept: the real writer,
-// every call passed on, with the frames of the wanted range copied to a file
-// on their way.
+// every call passed on, with the frames of the wanted ranges copied to a file
+// on their way, and their luma as the writer converts it to another.
 struct RawFrames {
     IOVVideoExport* (*factory)() = nullptr;
     std::string path;
-    int64_t first = 0, count = 0;
+    std::vector<std::pair<int64_t, int64_t>> ranges; ///< first, count
+    bool Kept(int64_t frame) const
+    {
+        for (auto const& [first, count] : ranges)
+            if (frame >= first && frame < first + count)
+                return true;
+        return false;
+    }
 };
 RawFrames g_raw;
+
+// The luma plane the writers' colour conversion (FieldConverter, whole
+// frames) makes of a 24-bit frame.
+std::vector<uint8_t> WriterLuma(const PackedDIB* frame)
+{
+    int32_t const width = DIBWidth(frame), height = DIBHeight(frame);
+    std::unique_ptr<AVFrame, void (*)(AVFrame*)> yuv(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
+    yuv->format = AV_PIX_FMT_YUV420P;
+    yuv->width = width;
+    yuv->height = height;
+    if (av_frame_get_buffer(yuv.get(), 0) < 0)
+        return {};
+    int const stride = int(DIBRowStride(width, 24));
+    FieldConverter converter;
+    if (!converter.Convert(DIBBits(frame) + int64_t(stride) * (height - 1), -stride, AV_PIX_FMT_BGR24, width, height,
+            yuv.get(), false))
+        return {};
+    std::vector<uint8_t> luma(size_t(width) * size_t(height));
+    for (int32_t row = 0; row < height; ++row)
+        std::memcpy(luma.data() + size_t(row) * size_t(width), yuv->data[0] + int64_t(row) * yuv->linesize[0],
+            size_t(width));
+    return luma;
+}
 
 class KeepingWriter final : public VideoExport {
 public:
@@ -105,21 +148,25 @@ public:
         const WAVEFORMATEX* audio, int32_t pass) override
     {
         m_frames.open(g_raw.path, std::ios::binary | std::ios::trunc);
-        return m_frames ? m_inner->Open(name, format, samplesPerFrame, audio, pass) : win::E_FAIL;
+        m_luma.open(g_raw.path + ".y", std::ios::binary | std::ios::trunc);
+        return m_frames && m_luma ? m_inner->Open(name, format, samplesPerFrame, audio, pass) : win::E_FAIL;
     }
     win::HRESULT Close() override
     {
         m_frames.close();
+        m_luma.close();
         return m_inner->Close();
     }
     win::HRESULT WriteVideoFrame(int32_t timeFormat, int64_t frameTime, const PackedDIB* frame, int32_t* bytes) override
     {
-        if (frame && frameTime >= g_raw.first && frameTime < g_raw.first + g_raw.count) {
+        if (frame && g_raw.Kept(frameTime)) {
             int32_t const width = DIBWidth(frame), height = DIBHeight(frame);
             int64_t const stride = DIBRowStride(width, 24);
             const uint8_t* bits = DIBBits(frame);
             for (int32_t row = height - 1; row >= 0; --row)
                 m_frames.write(reinterpret_cast<const char*>(bits + stride * row), std::streamsize(width) * 3);
+            std::vector<uint8_t> const luma = WriterLuma(frame);
+            m_luma.write(reinterpret_cast<const char*>(luma.data()), std::streamsize(luma.size()));
         }
         return m_inner->WriteVideoFrame(timeFormat, frameTime, frame, bytes);
     }
@@ -138,6 +185,7 @@ private:
     ~KeepingWriter() override { m_inner->Release(); }
     IOVVideoExport* m_inner;
     std::ofstream m_frames;
+    std::ofstream m_luma;
 };
 
 IOVVideoExport* CreateKeepingWriter()
@@ -147,9 +195,11 @@ IOVVideoExport* CreateKeepingWriter()
 }
 
 // Photos and music dropped, every photo as long as needed for `seconds`
-// with one-second cross-fades, the movements drawn as curves.
+// with one-second cross-fades, the movements drawn as curves; without
+// `antiFlicker` each photo's anti-flicker filter (which a dropped photo has
+// on) switched off, as the de-interlace page's check box does.
 bool BuildSlideshow(ProjektInfo* project, const std::vector<std::string>& photos, const std::string& music,
-    int seconds, std::vector<Clip>& clips)
+    int seconds, bool antiFlicker, std::vector<Clip>& clips)
 {
     Mark("program started");
     if (!DropOnArranger(project, photos))
@@ -179,6 +229,8 @@ bool BuildSlideshow(ProjektInfo* project, const std::vector<std::string>& photos
         DrawLineCurve(e, kParamXPos, RecipePositionValue(m.xFrom), RecipePositionValue(m.xTo));
         DrawLineCurve(e, kParamYPos, RecipePositionValue(m.yFrom), RecipePositionValue(m.yTo));
         clips.push_back({ double(e->start) / rate, double(e->end - e->start) / rate });
+        if (!antiFlicker)
+            ClearObjectEffectOn(e, kRestoreAntiFlicker);
     }
     return true;
 }
@@ -220,14 +272,19 @@ int main(int argc, char** argv)
     std::string const layout = argc > 5 ? argv[5] : "";
     const char* given = std::getenv("VISTREL_EXPORT_SECONDS");
     int const seconds = given && *given ? std::max(5, std::atoi(given)) : 100;
+    const char* flicker = std::getenv("VISTREL_EXPORT_ANTIFLICKER");
+    bool const antiFlicker = !(flicker && std::strcmp(flicker, "0") == 0);
     if (const char* threads = std::getenv("VISTREL_EXPORT_THREADS"); threads && *threads)
         SetExportFrameThreads(std::atoi(threads));
     ExportWriterFactory factory = dvd ? &CreateGoMotionExport : &CreateAviExporter;
     if (const char* raw = std::getenv("VISTREL_EXPORT_RAW"); raw && *raw) {
         std::istringstream words(raw);
         g_raw.factory = factory;
-        if (!(words >> g_raw.path >> g_raw.first >> g_raw.count)) {
-            std::fprintf(stderr, "VISTREL_EXPORT_RAW: FILE FIRST COUNT\n");
+        words >> g_raw.path;
+        for (int64_t first = 0, count = 0; words >> first >> count;)
+            g_raw.ranges.emplace_back(first, count);
+        if (g_raw.path.empty() || g_raw.ranges.empty() || !words.eof()) {
+            std::fprintf(stderr, "VISTREL_EXPORT_RAW: FILE FIRST COUNT [FIRST COUNT ...]\n");
             return 2;
         }
         factory = &CreateKeepingWriter;
@@ -236,7 +293,7 @@ int main(int argc, char** argv)
     bool written = false;
     bool const ran = RunProgramForBench([&](ProjektInfo* project) {
         std::vector<Clip> clips;
-        if (!BuildSlideshow(project, photos, music, seconds, clips)) {
+        if (!BuildSlideshow(project, photos, music, seconds, antiFlicker, clips)) {
             std::fprintf(stderr, "the slideshow could not be made in the program\n");
             return;
         }
