@@ -37,9 +37,16 @@
 // the probe frames uncoded, taken in the same further runs: each program's
 // frames as it renders them (ours converted to studio-range luma exactly),
 // ours as its writer's colour conversion makes them and that conversion
-// against the exact one; and, since every photo dropped in the program has
-// its anti-flicker filter on (VISTREL_EXPORT_ANTIFLICKER=0 has the job switch
-// it off), ours against the reference as that filter leaves it.
+// against the exact one.
+//
+// Every photo dropped in the program has its anti-flicker filter on (pairs
+// of rows drawn together, for a television's interlaced lines); ffmpeg's
+// slideshow has no such filter, and a lanczos reference cannot have it. So
+// that both programs make the same slideshow, the job switches the filter
+// off on every photo, as a user unticks it on the photo's de-interlace page
+// (VISTREL_EXPORT_ANTIFLICKER=0, which the benchmark sets unless it is given;
+// given as 1, the photos keep the filter as dropped and ours is also
+// measured against the reference as that filter leaves it).
 //
 // ffmpeg's command, per photo i (see FfmpegCommand):
 //   -i photo.jpg                       one picture, decoded once
@@ -559,7 +566,7 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
     // frames against the reference as that filter leaves it.
     const char* flicker = std::getenv("VISTREL_EXPORT_ANTIFLICKER");
     if (flicker && std::strcmp(flicker, "0") == 0) {
-        std::printf("  the photos' anti-flicker filter: off (VISTREL_EXPORT_ANTIFLICKER=0)\n");
+        std::printf("  the photos' anti-flicker filter: off, as in ffmpeg's slideshow (VISTREL_EXPORT_ANTIFLICKER=1 keeps it)\n");
     } else {
         std::vector<cv::Mat> plain, filtered;
         for (const Placement& probe : probes) {
@@ -637,6 +644,7 @@ int main(int argc, char** argv)
             key == "dvd" ? 576 : 1080, media.folder / ("vistrel-" + key + (key == "dvd" ? ".mpg" : ".avi")),
             media.folder / ("ffmpeg-" + key + (key == "dvd" ? ".mpg" : ".avi")), media.folder / (key + "-layout.txt") };
         setenv("VISTREL_EXPORT_SECONDS", std::to_string(seconds).c_str(), 1);
+        setenv("VISTREL_EXPORT_ANTIFLICKER", "0", 0);
         bool targetMet = false;
         ok &= RunTarget(t, media, job, pairs, seconds, targetMet);
         met &= targetMet;
