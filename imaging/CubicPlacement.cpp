@@ -132,14 +132,16 @@ namespace {
     }
 
     // Columns [from, to) of a row, four at a time, the pairs of taps summed;
-    // returns the first column left.
+    // returns the first column left. The same bytes of `ahead`, the row
+    // likely needed next, are fetched into the cache meanwhile.
     __attribute__((target("avx2"))) int32_t AcrossAvx2(
-        const Scratch& s, const uint8_t* row, int32_t from, int32_t to, int16_t* out)
+        const Scratch& s, const uint8_t* row, const uint8_t* ahead, int32_t from, int32_t to, int16_t* out)
     {
         __m256i const order = _mm256_setr_epi8(0, 3, 6, 9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1, 0, 3, 6,
             9, 1, 4, 7, 10, 2, 5, 8, 11, -1, -1, -1, -1);
         int32_t i = from;
         for (; i + 4 <= to; i += 4) {
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + s.base[size_t(i)]), _MM_HINT_T0);
             // Columns i and i + 2 land in the low half, i + 1 and i + 3 in the
             // high half; the quarter swap puts them in order.
             __m256i sum = _mm256_hadd_epi16(
@@ -290,7 +292,7 @@ int PlaceCubic(const PackedDIB* source, PackedDIB* destination, double left, dou
         int32_t done = vectorFrom;
 #if defined(VISTREL_CUBIC_X86)
         if (vectorTo > vectorFrom)
-            done = AcrossAvx2(s, row, vectorFrom, vectorTo, out);
+            done = AcrossAvx2(s, row, row - (r + 1 < sh ? sStride : 0), vectorFrom, vectorTo, out);
 #endif
         for (int32_t i = 0; i < vectorFrom; ++i)
             AcrossColumnPlain(s, row, i, out);
