@@ -198,6 +198,17 @@ ShrinkFilter ShrinkFilterFor(double scaleX, double scaleY)
     return { steps(scaleX), steps(scaleY) };
 }
 
+ShrinkFilter ShrinkFilterAlike(double scaleX, double scaleY)
+{
+    ShrinkFilter f = ShrinkFilterFor(scaleX, scaleY);
+    if (f.stepsX > 0 && f.stepsY > 0 && scaleX < kShrinkMost && scaleY < kShrinkMost) {
+        long const apart = std::lround(std::log(scaleY / scaleX) / std::log(kShrinkStep));
+        long const most = std::lround(std::log(kShrinkMost) / std::log(kShrinkStep));
+        f.stepsY = int16_t(std::clamp(f.stepsX + apart, 1L, most));
+    }
+    return f;
+}
+
 double ShrinkOfSteps(int16_t steps) { return steps > 0 ? std::pow(kShrinkStep, steps) : 1.0; }
 
 PackedDIB* ShrinkSmoothed(const PackedDIB* source, ShrinkFilter filter, ShrinkSmoothing smoothing)

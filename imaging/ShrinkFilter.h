@@ -32,6 +32,12 @@ struct ShrinkFilter {
 /// Shrinks above 16 are smoothed as 16.
 ShrinkFilter ShrinkFilterFor(double scaleX, double scaleY);
 
+/// The filter for a moving placement that scales both axes alike (a zoom):
+/// the height's steps keep their distance from the width's, so that the two
+/// change at the same frames and a zoom makes half the copies. Each axis
+/// stays within a step of ShrinkFilterFor's.
+ShrinkFilter ShrinkFilterAlike(double scaleX, double scaleY);
+
 /// The shrink that `steps` stands for (1 for 0 steps).
 double ShrinkOfSteps(int16_t steps);
 

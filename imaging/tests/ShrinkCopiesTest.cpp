@@ -50,6 +50,41 @@ namespace {
         EXPECT_EQ(ShrinkFilterFor(1000, 1), ShrinkFilterFor(16, 1));
     }
 
+    // A zoom over a picture whose two axes shrink by different amounts in a
+    // fixed ratio (given in shrink steps): the filter of both axes together
+    // changes as often as the width's alone, and neither axis strays more
+    // than a step from its own.
+    TEST(ShrinkFilter, AZoomStepsBothAxesTogether)
+    {
+        for (double const apartSteps : { 0.0, -6.3, 7.4, -15.2, 3.7 }) {
+            SCOPED_TRACE(apartSteps);
+            double const ratio = std::pow(1.04, apartSteps);
+            double const first = 1.1 / std::min(1.0, ratio);
+            int changes = 0, widthChanges = 0, apartChanges = 0;
+            ShrinkFilter last = ShrinkFilterAlike(first, first * ratio);
+            ShrinkFilter apartLast = ShrinkFilterFor(first, first * ratio);
+            for (double scaleX = first; scaleX < 5 * first; scaleX *= 1.001) {
+                double const scaleY = scaleX * ratio;
+                ShrinkFilter const f = ShrinkFilterAlike(scaleX, scaleY);
+                ShrinkFilter const apart = ShrinkFilterFor(scaleX, scaleY);
+                ASSERT_EQ(f.stepsX, apart.stepsX);
+                ASSERT_LE(std::abs(f.stepsY - apart.stepsY), 1) << "at " << scaleX;
+                changes += !(f == last);
+                widthChanges += f.stepsX != last.stepsX;
+                apartChanges += !(apart == apartLast);
+                last = f;
+                apartLast = apart;
+            }
+            EXPECT_EQ(changes, widthChanges);
+            EXPECT_GT(widthChanges, 30);
+            if (apartSteps != std::round(apartSteps)) {
+                EXPECT_GT(apartChanges, changes * 3 / 2) << "each axis on its own changes at other frames";
+            }
+        }
+        EXPECT_EQ(ShrinkFilterAlike(3.0, 1.02), ShrinkFilterFor(3.0, 1.02)) << "an axis left as it is stays so";
+        EXPECT_EQ(ShrinkFilterAlike(1000, 2.0), ShrinkFilterFor(1000, 2.0));
+    }
+
     struct Level {
         const char* name;
         uint8_t (*level)(int32_t x, int32_t y);
