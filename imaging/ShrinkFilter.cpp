@@ -76,8 +76,8 @@ namespace {
 
     // Bytes [from, to) of one row smoothed down the columns, in 1/64 of a
     // level: the kernel's overshoot (a few per cent) stays well inside 16 bits.
-    void ShrinkDownPlain(const uint8_t* const* rows, const int32_t* down, int32_t taps, int32_t from, int32_t to,
-        int16_t* row)
+    void ShrinkDownPlain(
+        const uint8_t* const* rows, const int32_t* down, int32_t taps, int32_t from, int32_t to, int16_t* row)
     {
         for (int32_t i = from; i < to; ++i) {
             int32_t sum = 1 << (kShrinkDownShift - 1);
@@ -89,8 +89,8 @@ namespace {
 
     // Bytes [from, to) of the destination row from the row smoothed down the
     // columns, whose pixels three bytes apart are the same colour's.
-    void ShrinkAcrossPlain(const int16_t* row, const int32_t* across, int32_t taps, int32_t from, int32_t to,
-        uint8_t* d)
+    void ShrinkAcrossPlain(
+        const int16_t* row, const int32_t* across, int32_t taps, int32_t from, int32_t to, uint8_t* d)
     {
         int32_t const radius = taps / 2;
         for (int32_t i = from; i < to; ++i) {
@@ -137,8 +137,8 @@ namespace {
         return i;
     }
 
-    __attribute__((target("avx2"))) int32_t ShrinkAcrossAvx2(
-        const int16_t* row, const int32_t* pairs, int32_t pairCount, int32_t radius, int32_t bytes, uint8_t* d)
+    __attribute__((target("avx2"))) int32_t ShrinkAcrossAvx2(const int16_t* row, const int32_t* pairs,
+        int32_t pairCount, int32_t radius, int32_t bytes, uint8_t* d)
     {
         __m256i const half = _mm256_set1_epi32(1 << (kShrinkAcrossShift - 1));
         int32_t i = 0;

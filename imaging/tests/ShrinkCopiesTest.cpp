@@ -81,7 +81,8 @@ namespace {
                 EXPECT_GT(apartChanges, changes * 3 / 2) << "each axis on its own changes at other frames";
             }
         }
-        EXPECT_EQ(ShrinkFilterAlike(3.0, 1.02), ShrinkFilterFor(3.0, 1.02)) << "an axis left as it is stays so";
+        EXPECT_EQ(ShrinkFilterAlike(3.0, 1.02), ShrinkFilterFor(3.0, 1.02))
+            << "an axis left as it is stays so";
         EXPECT_EQ(ShrinkFilterAlike(1000, 2.0), ShrinkFilterFor(1000, 2.0));
     }
 
@@ -162,7 +163,8 @@ namespace {
                  Smoothing { 3, 5, 2.5, 2.5 },
                  Smoothing { 250, 60, 16.0, 1.1 },
              }) {
-            SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height << " shrunk " << c.scaleX << " x " << c.scaleY);
+            SCOPED_TRACE(::testing::Message()
+                << c.width << "x" << c.height << " shrunk " << c.scaleX << " x " << c.scaleY);
             PackedDIB* picture = Noise(c.width, c.height, unsigned(c.width * 7 + c.height));
             ShrinkFilter const filter = ShrinkFilterFor(c.scaleX, c.scaleY);
             PackedDIB* plain = ShrinkSmoothed(picture, filter, ShrinkSmoothing::Plain);
@@ -170,7 +172,8 @@ namespace {
             int64_t const stride = DIBRowStride(c.width, 24);
             cv::Mat const from(c.height, c.width, CV_8UC3, PackedDIBPixels(picture), size_t(stride));
             cv::Mat exact;
-            cv::sepFilter2D(from, exact, CV_64F, LanczosKernel(filter.stepsX ? ShrinkOfSteps(filter.stepsX) : 1),
+            cv::sepFilter2D(from, exact, CV_64F,
+                LanczosKernel(filter.stepsX ? ShrinkOfSteps(filter.stepsX) : 1),
                 LanczosKernel(filter.stepsY ? ShrinkOfSteps(filter.stepsY) : 1), cv::Point(-1, -1), 0,
                 cv::BORDER_REPLICATE);
             double largest = 0, total = 0;
@@ -186,7 +189,8 @@ namespace {
             if (ShrinkSmoothingRunnable(ShrinkSmoothing::Avx2)) {
                 PackedDIB* wide = ShrinkSmoothed(picture, filter, ShrinkSmoothing::Avx2);
                 ASSERT_NE(wide, nullptr);
-                EXPECT_EQ(std::memcmp(PackedDIBPixels(wide), PackedDIBPixels(plain), size_t(stride * c.height)), 0);
+                EXPECT_EQ(
+                    std::memcmp(PackedDIBPixels(wide), PackedDIBPixels(plain), size_t(stride * c.height)), 0);
                 FreeFrameDIB(wide);
             }
             FreeFrameDIB(plain);

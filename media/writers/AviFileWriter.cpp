@@ -17,10 +17,10 @@ extern "C" {
 
 #include <atomic>
 #include <cmath>
-#include <memory>
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -217,8 +217,8 @@ bool ConvertFrame(AviConversion& c, const uint8_t* bits, AVPixelFormat frameForm
         src[0] = bits;
         srcStride[0] = static_cast<int>(DIBRowStride(s_out.inputWidth, 16));
     }
-    return c.converter.Convert(src[0], srcStride[0], frameFormat, s_out.inputWidth, height, f,
-                               IsFieldMode(s_out.frameMode));
+    return c.converter.Convert(
+        src[0], srcStride[0], frameFormat, s_out.inputWidth, height, f, IsFieldMode(s_out.frameMode));
 }
 
 // The worker's part of a frame: once converted, encoded, and every packet
@@ -483,13 +483,13 @@ int32_t WriteAviVideoFrame(const PackedDIB* frame, int64_t frameNumber, bool for
         return 0;
     // Converted right away beside the encoding of the frames before it; the
     // copy's rows stay where they are while the pipeline holds them.
-    conversion->done = std::async(std::launch::async, [c = conversion.get(), bits = copy.data(), frameFormat,
-                                                          bottomUp] { return ConvertFrame(*c, bits, frameFormat, bottomUp); })
-                           .share();
+    conversion->done
+        = std::async(std::launch::async, [c = conversion.get(), bits = copy.data(), frameFormat, bottomUp] {
+              return ConvertFrame(*c, bits, frameFormat, bottomUp);
+          }).share();
     s_out.pipeline->Submit(
-        [conversion, frameFormat, frameNumber, requestKey](std::vector<uint8_t>&) {
-            return EncodeFrame(*conversion, frameFormat, frameNumber, requestKey);
-        },
+        [conversion, frameFormat, frameNumber, requestKey](
+            std::vector<uint8_t>&) { return EncodeFrame(*conversion, frameFormat, frameNumber, requestKey); },
         std::move(copy));
     ++s_out.framesSinceKey;
     if (bytesWritten)

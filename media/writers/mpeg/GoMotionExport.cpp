@@ -516,12 +516,14 @@ namespace {
     __attribute__((target("avx2"))) int32_t RowToYuy2Avx2(const uint8_t* s, uint8_t* d, int32_t width)
     {
         // Per 128-bit half (four pixels): blue, green and red widened.
-        __m256i const blue = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1,
-            -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
-        __m256i const green = _mm256_add_epi8(blue, _mm256_setr_epi8(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
-            1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0));
-        __m256i const red = _mm256_add_epi8(green, _mm256_setr_epi8(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0,
-            1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0));
+        __m256i const blue = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0,
+            -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+        __m256i const green = _mm256_add_epi8(blue,
+            _mm256_setr_epi8(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0,
+                0, 1, 0, 0, 0));
+        __m256i const red = _mm256_add_epi8(green,
+            _mm256_setr_epi8(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0,
+                0, 1, 0, 0, 0));
         // Pair sums from the horizontal adds in pair order: 0 1 4 5 | 2 3 6 7.
         __m256i const pairOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
         __m256i const evenOdd = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
@@ -545,7 +547,8 @@ namespace {
                 _mm256_set1_pd(219.0));
             __m128i const u = ChromaOfFour(_mm256_extracti128_si256(yb, 1), ySum, 0.5643);
             __m128i const v = ChromaOfFour(_mm256_castsi256_si128(rr), ySum, 0.7133);
-            __m256i const split = _mm256_permutevar8x32_epi32(_mm256_add_epi32(y, _mm256_set1_epi32(16)), evenOdd);
+            __m256i const split
+                = _mm256_permutevar8x32_epi32(_mm256_add_epi32(y, _mm256_set1_epi32(16)), evenOdd);
             __m128i const y0 = _mm256_castsi256_si128(split), y1 = _mm256_extracti128_si256(split, 1);
             __m128i const out = _mm_or_si128(_mm_or_si128(y0, _mm_slli_epi32(u, 8)),
                 _mm_or_si128(_mm_slli_epi32(y1, 16), _mm_slli_epi32(v, 24)));

@@ -114,8 +114,8 @@ TEST(AVIExport, FramesComeOutInTheirOrderWithTheirOwnPictures)
     }
     ASSERT_EQ(writer->Close(), win::S_OK);
 
-    std::string const luma
-        = RunTool("ffmpeg", { "-v", "error", "-i", QString::fromStdString(path), "-f", "rawvideo", "-pix_fmt", "gray", "-" });
+    std::string const luma = RunTool("ffmpeg",
+        { "-v", "error", "-i", QString::fromStdString(path), "-f", "rawvideo", "-pix_fmt", "gray", "-" });
     size_t const frameBytes = size_t(width) * height;
     ASSERT_EQ(luma.size(), frameBytes * count + 1);
     for (int32_t k = 0; k < count; ++k) {
