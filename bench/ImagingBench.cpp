@@ -9,12 +9,14 @@
 #include "imaging/FastMem.h"
 #include "imaging/PackedDIB.h"
 #include "imaging/Scaling.h"
+#include "imaging/ShrinkFilter.h"
 #include "imaging/Warp.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -199,6 +201,43 @@ void WarpWithPlaneIntoFrameVersusOpenCv(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * int64_t(kFrameWidth) * kFrameHeight);
 }
 BENCHMARK(WarpWithPlaneIntoFrameVersusOpenCv)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The low-pass before a shrinking placement: a 6-megapixel photo smoothed for
+// a shrink of 1.9 on both axes (a DVD frame placed from a copy of about twice
+// its size), against OpenCV's separable filter with the same Lanczos kernel
+// in floating point.
+void ShrinkSmooth6MpVersusOpenCv(benchmark::State& state)
+{
+    constexpr int32_t width = 3000, height = 2000;
+    DibPtr source = Picture(width, height);
+    DibPtr cvOut = Picture(width, height);
+    if (!source || !cvOut)
+        return state.SkipWithError("no memory for the pictures");
+    ShrinkFilter const filter = ShrinkFilterFor(1.9, 1.9);
+    double const shrink = ShrinkOfSteps(filter.stepsX);
+    int const radius = int(std::ceil(4 * shrink)) - 1;
+    cv::Mat kernel(2 * radius + 1, 1, CV_32F);
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i) {
+        double const x = M_PI * i / shrink;
+        double const w = i == 0 ? 1.0 : 4 * std::sin(x) * std::sin(x / 4) / (x * x);
+        kernel.at<float>(i + radius) = float(w);
+        sum += w;
+    }
+    kernel /= sum;
+    cv::Mat const from = Over(source.get());
+    cv::Mat to = Over(cvOut.get());
+    SideBySide(
+        state,
+        [&] {
+            PackedDIB* smoothed = ShrinkSmoothed(source.get(), filter);
+            benchmark::DoNotOptimize(smoothed);
+            FreeFrameDIB(smoothed);
+        },
+        [&] { cv::sepFilter2D(from, to, -1, kernel, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE); });
+    state.SetItemsProcessed(state.iterations() * int64_t(width) * height);
+}
+BENCHMARK(ShrinkSmooth6MpVersusOpenCv)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // FastMemCopy against the C library's memcpy, and the streaming path on its
 // own against memcpy, per block size: FastMemCopy takes the faster of the

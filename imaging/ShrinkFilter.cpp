@@ -5,6 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#define VISTREL_SHRINK_X86 1
+#include <immintrin.h>
+#endif
+
 namespace vistrel {
 
 namespace {
@@ -14,9 +19,11 @@ namespace {
     constexpr double kShrinkMost = 16.0;
     constexpr int kShrinkLobes = 4;
     // Weights are out of 4096: a row smoothed down the columns is kept in
-    // 1/256 of a level, and smoothed across it is 2^20 x the level.
+    // 1/64 of a level (16 bits), and smoothed across it is 2^18 x the level.
     constexpr int kShrinkWeightBits = 12;
     constexpr int32_t kShrinkWeightOne = 1 << kShrinkWeightBits;
+    constexpr int kShrinkDownShift = 6;
+    constexpr int kShrinkAcrossShift = kShrinkWeightBits + kShrinkWeightBits - kShrinkDownShift;
 
     double ShrinkLanczos(double x)
     {
@@ -54,43 +61,131 @@ namespace {
         return weights;
     }
 
-    // Destination row `d` of `bytes` bytes from the source rows under the
-    // kernel down the columns; `row` has room for the across kernel's radius
-    // of pixels on either side. Built also for AVX2, which widens and
-    // multiplies eight bytes at a time.
-    __attribute__((target_clones("avx2", "default"))) void ShrinkSmoothRow(const uint8_t* const* rows,
-        const int32_t* down, int32_t downTaps, const int32_t* across, int32_t acrossTaps, int32_t bytes,
-        int32_t* sum, int32_t* row, uint8_t* d)
+    // The kernel's taps in pairs, each pair's two weights as the low and the
+    // high half of one word (an odd kernel's last pair has a zero weight), for
+    // the 16-bit multiply-adds that add two products at a time.
+    std::vector<int32_t> ShrinkPairs(const std::vector<int32_t>& weights)
     {
-        for (int32_t i = 0; i < bytes; ++i)
-            sum[i] = 8;
-        for (int32_t t = 0; t < downTaps; ++t) {
-            int32_t const w = down[t];
-            const uint8_t* s = rows[t];
-            for (int32_t i = 0; i < bytes; ++i)
-                sum[i] += w * s[i];
+        std::vector<int32_t> pairs;
+        for (size_t t = 0; t < weights.size(); t += 2) {
+            int32_t const high = t + 1 < weights.size() ? weights[t + 1] : 0;
+            pairs.push_back(int32_t(uint32_t(uint16_t(weights[t])) | uint32_t(high) << 16));
         }
-        for (int32_t i = 0; i < bytes; ++i)
-            row[i] = sum[i] >> 4;
-        int32_t const radius = acrossTaps / 2;
-        for (int32_t k = 1; k <= radius; ++k)
-            for (int c = 0; c < 3; ++c) {
-                row[-3 * k + c] = row[c];
-                row[bytes - 3 + 3 * k + c] = row[bytes - 3 + c];
-            }
-        for (int32_t i = 0; i < bytes; ++i)
-            sum[i] = 1 << 19;
-        for (int32_t t = 0; t < acrossTaps; ++t) {
-            int32_t const w = across[t];
-            const int32_t* s = row + 3 * (t - radius);
-            for (int32_t i = 0; i < bytes; ++i)
-                sum[i] += w * s[i];
-        }
-        for (int32_t i = 0; i < bytes; ++i)
-            d[i] = uint8_t(std::clamp(sum[i] >> 20, 0, 255));
+        return pairs;
     }
 
+    // Bytes [from, to) of one row smoothed down the columns, in 1/64 of a
+    // level: the kernel's overshoot (a few per cent) stays well inside 16 bits.
+    void ShrinkDownPlain(
+        const uint8_t* const* rows, const int32_t* down, int32_t taps, int32_t from, int32_t to, int16_t* row)
+    {
+        for (int32_t i = from; i < to; ++i) {
+            int32_t sum = 1 << (kShrinkDownShift - 1);
+            for (int32_t t = 0; t < taps; ++t)
+                sum += down[t] * rows[t][i];
+            row[i] = int16_t(sum >> kShrinkDownShift);
+        }
+    }
+
+    // Bytes [from, to) of the destination row from the row smoothed down the
+    // columns, whose pixels three bytes apart are the same colour's.
+    void ShrinkAcrossPlain(
+        const int16_t* row, const int32_t* across, int32_t taps, int32_t from, int32_t to, uint8_t* d)
+    {
+        int32_t const radius = taps / 2;
+        for (int32_t i = from; i < to; ++i) {
+            int32_t sum = 1 << (kShrinkAcrossShift - 1);
+            for (int32_t t = 0; t < taps; ++t)
+                sum += across[t] * row[i + 3 * (t - radius)];
+            d[i] = uint8_t(std::clamp(sum >> kShrinkAcrossShift, 0, 255));
+        }
+    }
+
+#if defined(VISTREL_SHRINK_X86)
+    // 32 bytes at a time; two source rows' bytes interleaved as words meet a
+    // pair of weights in one multiply-add. The sums are those of the plain
+    // path exactly.
+    __attribute__((target("avx2"))) int32_t ShrinkDownAvx2(
+        const uint8_t* const* rows, const int32_t* pairs, int32_t pairCount, int32_t bytes, int16_t* row)
+    {
+        __m256i const zero = _mm256_setzero_si256();
+        __m256i const half = _mm256_set1_epi32(1 << (kShrinkDownShift - 1));
+        int32_t i = 0;
+        for (; i + 32 <= bytes; i += 32) {
+            __m256i s0 = half, s1 = half, s2 = half, s3 = half;
+            for (int32_t p = 0; p < pairCount; ++p) {
+                __m256i const w = _mm256_set1_epi32(pairs[p]);
+                __m256i const a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * p] + i));
+                __m256i const b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[2 * p + 1] + i));
+                __m256i const lo = _mm256_unpacklo_epi8(a, b);
+                __m256i const hi = _mm256_unpackhi_epi8(a, b);
+                s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(_mm256_unpacklo_epi8(lo, zero), w));
+                s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(_mm256_unpackhi_epi8(lo, zero), w));
+                s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(_mm256_unpacklo_epi8(hi, zero), w));
+                s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(_mm256_unpackhi_epi8(hi, zero), w));
+            }
+            // Per 128-bit half, s0..s3 hold bytes 0-3, 4-7, 8-11, 12-15.
+            __m256i const first = _mm256_packs_epi32(
+                _mm256_srai_epi32(s0, kShrinkDownShift), _mm256_srai_epi32(s1, kShrinkDownShift));
+            __m256i const second = _mm256_packs_epi32(
+                _mm256_srai_epi32(s2, kShrinkDownShift), _mm256_srai_epi32(s3, kShrinkDownShift));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(row + i), _mm256_permute2x128_si256(first, second, 0x20));
+            _mm256_storeu_si256(
+                reinterpret_cast<__m256i*>(row + i + 16), _mm256_permute2x128_si256(first, second, 0x31));
+        }
+        return i;
+    }
+
+    __attribute__((target("avx2"))) int32_t ShrinkAcrossAvx2(const int16_t* row, const int32_t* pairs,
+        int32_t pairCount, int32_t radius, int32_t bytes, uint8_t* d)
+    {
+        __m256i const half = _mm256_set1_epi32(1 << (kShrinkAcrossShift - 1));
+        int32_t i = 0;
+        for (; i + 32 <= bytes; i += 32) {
+            __m256i s0 = half, s1 = half, s2 = half, s3 = half;
+            for (int32_t p = 0; p < pairCount; ++p) {
+                __m256i const w = _mm256_set1_epi32(pairs[p]);
+                const int16_t* at = row + i + 3 * (2 * p - radius);
+                __m256i const a0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+                __m256i const b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 3));
+                __m256i const a1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 16));
+                __m256i const b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 19));
+                s0 = _mm256_add_epi32(s0, _mm256_madd_epi16(_mm256_unpacklo_epi16(a0, b0), w));
+                s1 = _mm256_add_epi32(s1, _mm256_madd_epi16(_mm256_unpackhi_epi16(a0, b0), w));
+                s2 = _mm256_add_epi32(s2, _mm256_madd_epi16(_mm256_unpacklo_epi16(a1, b1), w));
+                s3 = _mm256_add_epi32(s3, _mm256_madd_epi16(_mm256_unpackhi_epi16(a1, b1), w));
+            }
+            __m256i const first = _mm256_packs_epi32(
+                _mm256_srai_epi32(s0, kShrinkAcrossShift), _mm256_srai_epi32(s1, kShrinkAcrossShift));
+            __m256i const second = _mm256_packs_epi32(
+                _mm256_srai_epi32(s2, kShrinkAcrossShift), _mm256_srai_epi32(s3, kShrinkAcrossShift));
+            __m256i const bytes32 = _mm256_permute4x64_epi64(_mm256_packus_epi16(first, second), 0xD8);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), bytes32);
+        }
+        return i;
+    }
+#endif
+
 } // namespace
+
+bool ShrinkSmoothingRunnable(ShrinkSmoothing smoothing) noexcept
+{
+    switch (smoothing) {
+    case ShrinkSmoothing::Plain: return true;
+#if defined(VISTREL_SHRINK_X86)
+    case ShrinkSmoothing::Avx2: return __builtin_cpu_supports("avx2");
+#else
+    default: return false;
+#endif
+    }
+    return false;
+}
+
+ShrinkSmoothing BestShrinkSmoothing() noexcept
+{
+    return ShrinkSmoothingRunnable(ShrinkSmoothing::Avx2) ? ShrinkSmoothing::Avx2 : ShrinkSmoothing::Plain;
+}
 
 ShrinkFilter ShrinkFilterFor(double scaleX, double scaleY)
 {
@@ -103,9 +198,20 @@ ShrinkFilter ShrinkFilterFor(double scaleX, double scaleY)
     return { steps(scaleX), steps(scaleY) };
 }
 
+ShrinkFilter ShrinkFilterAlike(double scaleX, double scaleY)
+{
+    ShrinkFilter f = ShrinkFilterFor(scaleX, scaleY);
+    if (f.stepsX > 0 && f.stepsY > 0 && scaleX < kShrinkMost && scaleY < kShrinkMost) {
+        long const apart = std::lround(std::log(scaleY / scaleX) / std::log(kShrinkStep));
+        long const most = std::lround(std::log(kShrinkMost) / std::log(kShrinkStep));
+        f.stepsY = int16_t(std::clamp(f.stepsX + apart, 1L, most));
+    }
+    return f;
+}
+
 double ShrinkOfSteps(int16_t steps) { return steps > 0 ? std::pow(kShrinkStep, steps) : 1.0; }
 
-PackedDIB* ShrinkSmoothed(const PackedDIB* source, ShrinkFilter filter)
+PackedDIB* ShrinkSmoothed(const PackedDIB* source, ShrinkFilter filter, ShrinkSmoothing smoothing)
 {
     if (!source || DIBBitCount(source) != 24)
         return nullptr;
@@ -122,21 +228,47 @@ PackedDIB* ShrinkSmoothed(const PackedDIB* source, ShrinkFilter filter)
 
     std::vector<int32_t> const down = ShrinkKernel(filter.stepsY);
     std::vector<int32_t> const across = ShrinkKernel(filter.stepsX);
-    int32_t const downRadius = int32_t(down.size() / 2);
-    int32_t const acrossRadius = int32_t(across.size() / 2);
-    int32_t const pad = 3 * acrossRadius;
-    // One row smoothed down the columns, in 1/256 of a level, with its
-    // first and last pixel repeated `acrossRadius` times on either side.
-    std::vector<int32_t> padded(size_t(bytes + 2 * pad));
-    std::vector<int32_t> sum(static_cast<size_t>(bytes));
-    std::vector<const uint8_t*> rows(down.size());
+    std::vector<int32_t> const downPairs = ShrinkPairs(down);
+    std::vector<int32_t> const acrossPairs = ShrinkPairs(across);
+    int32_t const downTaps = int32_t(down.size()), acrossTaps = int32_t(across.size());
+    int32_t const downRadius = downTaps / 2;
+    int32_t const acrossRadius = acrossTaps / 2;
+    // One pixel beyond the across kernel's reach, for an odd kernel's last
+    // pair, whose second weight is zero.
+    int32_t const pad = 3 * acrossRadius + 3;
+    // One row smoothed down the columns, with its first and last pixel
+    // repeated `acrossRadius` + 1 times on either side.
+    std::vector<int16_t> padded(size_t(bytes + 2 * pad));
+    int16_t* row = padded.data() + pad;
+    // The rows under the down kernel, the last one twice for an odd kernel's
+    // last pair.
+    std::vector<const uint8_t*> rows(size_t(downTaps + 1));
+    bool const wide = smoothing == ShrinkSmoothing::Avx2 && ShrinkSmoothingRunnable(smoothing);
     for (int32_t y = 0; y < height; ++y) {
-        for (int32_t t = 0; t < int32_t(down.size()); ++t)
+        for (int32_t t = 0; t < downTaps; ++t)
             rows[size_t(t)] = from + int64_t(std::clamp(y + t - downRadius, 0, height - 1)) * stride;
-        ShrinkSmoothRow(rows.data(), down.data(), int32_t(down.size()), across.data(), int32_t(across.size()),
-            bytes, sum.data(), padded.data() + pad, to + int64_t(y) * stride);
-        std::memset(to + int64_t(y) * stride + bytes, 0, size_t(stride - bytes));
+        rows[size_t(downTaps)] = rows[size_t(downTaps - 1)];
+        uint8_t* d = to + int64_t(y) * stride;
+        int32_t downDone = 0, acrossDone = 0;
+#if defined(VISTREL_SHRINK_X86)
+        if (wide)
+            downDone = ShrinkDownAvx2(rows.data(), downPairs.data(), int32_t(downPairs.size()), bytes, row);
+#endif
+        ShrinkDownPlain(rows.data(), down.data(), downTaps, downDone, bytes, row);
+        for (int32_t k = 1; k <= acrossRadius + 1; ++k)
+            for (int c = 0; c < 3; ++c) {
+                row[-3 * k + c] = row[c];
+                row[bytes - 3 + 3 * k + c] = row[bytes - 3 + c];
+            }
+#if defined(VISTREL_SHRINK_X86)
+        if (wide)
+            acrossDone = ShrinkAcrossAvx2(
+                row, acrossPairs.data(), int32_t(acrossPairs.size()), acrossRadius, bytes, d);
+#endif
+        ShrinkAcrossPlain(row, across.data(), acrossTaps, acrossDone, bytes, d);
+        std::memset(d + bytes, 0, size_t(stride - bytes));
     }
+    (void)wide;
     return out;
 }
 

@@ -32,8 +32,24 @@ struct ShrinkFilter {
 /// Shrinks above 16 are smoothed as 16.
 ShrinkFilter ShrinkFilterFor(double scaleX, double scaleY);
 
+/// The filter for a moving placement that scales both axes alike (a zoom):
+/// the height's steps keep their distance from the width's, so that the two
+/// change at the same frames and a zoom makes half the copies. Each axis
+/// stays within a step of ShrinkFilterFor's.
+ShrinkFilter ShrinkFilterAlike(double scaleX, double scaleY);
+
 /// The shrink that `steps` stands for (1 for 0 steps).
 double ShrinkOfSteps(int16_t steps);
+
+/// The ways the smoothing runs: plain C++, or AVX2's 16-bit multiply-adds
+/// (the same sums, so the same pixels).
+enum class ShrinkSmoothing : uint8_t { Plain, Avx2 };
+
+/// Whether this machine runs `smoothing`.
+bool ShrinkSmoothingRunnable(ShrinkSmoothing smoothing) noexcept;
+
+/// The fastest smoothing this machine runs.
+ShrinkSmoothing BestShrinkSmoothing() noexcept;
 
 /// A new 24-bit picture (FreeFrameDIB) of `source`'s size: `source`
 /// smoothed by `filter`, each axis with a Lanczos kernel of four lobes
@@ -41,6 +57,7 @@ double ShrinkOfSteps(int16_t steps);
 /// kernel's weights sum to one exactly, so an even area keeps its value
 /// (white stays 255). Null for a picture that is not 24-bit, or without
 /// memory.
-PackedDIB* ShrinkSmoothed(const PackedDIB* source, ShrinkFilter filter);
+PackedDIB* ShrinkSmoothed(
+    const PackedDIB* source, ShrinkFilter filter, ShrinkSmoothing smoothing = BestShrinkSmoothing());
 
 } // namespace vistrel

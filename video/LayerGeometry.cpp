@@ -120,6 +120,15 @@ void ComputeTitleGeometry(PlayListEntry& object, int32_t time, double W, double 
     }
 }
 
+// Whether a moving placement scales its width and height alike at `time`:
+// neither has a curve, or both curves agree there.
+bool ScalesAlike(PlayListEntry& object, int32_t time)
+{
+    bool const width = CurveOn(object, kParamWidth), height = CurveOn(object, kParamHeight);
+    return width == height
+        && (!width || CurveAt(object, kParamWidth, time) == CurveAt(object, kParamHeight, time));
+}
+
 } // namespace
 
 double CurveFactor(double v)
@@ -416,15 +425,18 @@ void RenderGeometryPlain(ProjektInfo* sourceProject, SampleInfo* track, PlayList
     // A photo that a zoom or pan shrinks is smoothed first, so that detail
     // finer than the frame holds does not fold back and crawl against the
     // movement; the smoothed copies are kept for the frames that follow.
-    // A copy not much larger than its placed size is placed with the cubic:
-    // a two-tap sample there blurs the detail the copy holds.
+    // Where the width and the height follow the same curve (a zoom), the
+    // placement scales both alike and the two axes step together. A copy
+    // not much larger than its placed size is placed with the cubic: a
+    // two-tap sample there blurs the detail the copy holds.
     std::shared_ptr<const PackedDIB> smoothed;
     bool cubic = false;
     if (g.animated && (SourceKind(&object) & kSamplePicture) && RenderHostService().Exporting() && g.width > 0
         && g.height > 0) {
-        double const shrinkX = DIBWidth(source) / g.width, shrinkY = DIBHeight(source) / g.height;
-        smoothed = ShrinkCopy(source, ShrinkFilterFor(shrinkX, shrinkY));
-        cubic = std::max(shrinkX, shrinkY) < kCubicBelowShrink;
+        double const scaleX = DIBWidth(source) / g.width, scaleY = DIBHeight(source) / g.height;
+        smoothed = ShrinkCopy(source,
+            ScalesAlike(object, time) ? ShrinkFilterAlike(scaleX, scaleY) : ShrinkFilterFor(scaleX, scaleY));
+        cubic = std::max(scaleX, scaleY) < kCubicBelowShrink;
     }
     ScaleIntoLayer(layer, mask, smoothed ? smoothed.get() : source, SourcePlane(sourceProject, object, keyBuilt),
         clip, area.left + g.left, area.top + g.top, g.width, g.height, g.animated, keyed, placed, cubic);

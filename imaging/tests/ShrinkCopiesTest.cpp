@@ -6,9 +6,11 @@
 #include "imaging/ShrinkCopies.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -48,6 +50,42 @@ namespace {
         EXPECT_EQ(ShrinkFilterFor(1000, 1), ShrinkFilterFor(16, 1));
     }
 
+    // A zoom over a picture whose two axes shrink by different amounts in a
+    // fixed ratio (given in shrink steps): the filter of both axes together
+    // changes as often as the width's alone, and neither axis strays more
+    // than a step from its own.
+    TEST(ShrinkFilter, AZoomStepsBothAxesTogether)
+    {
+        for (double const apartSteps : { 0.0, -6.3, 7.4, -15.2, 3.7 }) {
+            SCOPED_TRACE(apartSteps);
+            double const ratio = std::pow(1.04, apartSteps);
+            double const first = 1.1 / std::min(1.0, ratio);
+            int changes = 0, widthChanges = 0, apartChanges = 0;
+            ShrinkFilter last = ShrinkFilterAlike(first, first * ratio);
+            ShrinkFilter apartLast = ShrinkFilterFor(first, first * ratio);
+            for (double scaleX = first; scaleX < 5 * first; scaleX *= 1.001) {
+                double const scaleY = scaleX * ratio;
+                ShrinkFilter const f = ShrinkFilterAlike(scaleX, scaleY);
+                ShrinkFilter const apart = ShrinkFilterFor(scaleX, scaleY);
+                ASSERT_EQ(f.stepsX, apart.stepsX);
+                ASSERT_LE(std::abs(f.stepsY - apart.stepsY), 1) << "at " << scaleX;
+                changes += !(f == last);
+                widthChanges += f.stepsX != last.stepsX;
+                apartChanges += !(apart == apartLast);
+                last = f;
+                apartLast = apart;
+            }
+            EXPECT_EQ(changes, widthChanges);
+            EXPECT_GT(widthChanges, 30);
+            if (apartSteps != std::round(apartSteps)) {
+                EXPECT_GT(apartChanges, changes * 3 / 2) << "each axis on its own changes at other frames";
+            }
+        }
+        EXPECT_EQ(ShrinkFilterAlike(3.0, 1.02), ShrinkFilterFor(3.0, 1.02))
+            << "an axis left as it is stays so";
+        EXPECT_EQ(ShrinkFilterAlike(1000, 2.0), ShrinkFilterFor(1000, 2.0));
+    }
+
     struct Level {
         const char* name;
         uint8_t (*level)(int32_t x, int32_t y);
@@ -76,6 +114,86 @@ namespace {
                     ASSERT_LE(std::abs(PackedDIBPixels(smoothed)[y * stride + i] - mean), l.spread + 0.5)
                         << "at byte " << i << " of row " << y;
             FreeFrameDIB(smoothed);
+            FreeFrameDIB(picture);
+        }
+    }
+
+    PackedDIB* Noise(int32_t width, int32_t height, unsigned seed)
+    {
+        PackedDIB* dib = nullptr;
+        AllocFrameDIB(dib, width, height, 24);
+        std::mt19937 random(seed);
+        int64_t const stride = DIBRowStride(width, 24);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t i = 0; i < 3 * width; ++i)
+                PackedDIBPixels(dib)[y * stride + i] = uint8_t(random() % 256);
+        return dib;
+    }
+
+    // The Lanczos kernel of four lobes stretched by `shrink`, in floating point.
+    cv::Mat LanczosKernel(double shrink)
+    {
+        if (shrink <= 1)
+            return cv::Mat::ones(1, 1, CV_64F);
+        int const radius = int(std::ceil(4 * shrink)) - 1;
+        cv::Mat kernel(2 * radius + 1, 1, CV_64F);
+        for (int i = -radius; i <= radius; ++i) {
+            double const x = M_PI * i / shrink;
+            kernel.at<double>(i + radius) = i == 0 ? 1.0 : 4 * std::sin(x) * std::sin(x / 4) / (x * x);
+        }
+        return kernel / cv::sum(kernel)[0];
+    }
+
+    struct Smoothing {
+        int32_t width, height;
+        double scaleX, scaleY;
+    };
+
+    // Against OpenCV's separable filter in floating point with the edges
+    // continued: the fixed-point weights and the 16-bit rows in between may
+    // turn a level, never more; and the vector path gives the plain path's
+    // pixels exactly, whatever the width's remainder.
+    TEST(ShrinkFilter, FollowsTheLanczosKernelAndTheVectorPathMatchesThePlainOne)
+    {
+        for (Smoothing const c : {
+                 Smoothing { 101, 67, 2.0, 2.0 },
+                 Smoothing { 77, 90, 1.3, 3.1 },
+                 Smoothing { 64, 40, 5.0, 1.0 },
+                 Smoothing { 33, 120, 1.0, 1.7 },
+                 Smoothing { 3, 5, 2.5, 2.5 },
+                 Smoothing { 250, 60, 16.0, 1.1 },
+             }) {
+            SCOPED_TRACE(::testing::Message()
+                << c.width << "x" << c.height << " shrunk " << c.scaleX << " x " << c.scaleY);
+            PackedDIB* picture = Noise(c.width, c.height, unsigned(c.width * 7 + c.height));
+            ShrinkFilter const filter = ShrinkFilterFor(c.scaleX, c.scaleY);
+            PackedDIB* plain = ShrinkSmoothed(picture, filter, ShrinkSmoothing::Plain);
+            ASSERT_NE(plain, nullptr);
+            int64_t const stride = DIBRowStride(c.width, 24);
+            cv::Mat const from(c.height, c.width, CV_8UC3, PackedDIBPixels(picture), size_t(stride));
+            cv::Mat exact;
+            cv::sepFilter2D(from, exact, CV_64F,
+                LanczosKernel(filter.stepsX ? ShrinkOfSteps(filter.stepsX) : 1),
+                LanczosKernel(filter.stepsY ? ShrinkOfSteps(filter.stepsY) : 1), cv::Point(-1, -1), 0,
+                cv::BORDER_REPLICATE);
+            double largest = 0, total = 0;
+            for (int32_t y = 0; y < c.height; ++y)
+                for (int32_t i = 0; i < 3 * c.width; ++i) {
+                    double const d = std::abs(PackedDIBPixels(plain)[y * stride + i]
+                        - std::clamp(exact.ptr<double>(y)[i], 0.0, 255.0));
+                    largest = std::max(largest, d);
+                    total += d;
+                }
+            EXPECT_LE(largest, 1.0);
+            EXPECT_LT(total / (3.0 * c.width * c.height), 0.3);
+            if (ShrinkSmoothingRunnable(ShrinkSmoothing::Avx2)) {
+                PackedDIB* wide = ShrinkSmoothed(picture, filter, ShrinkSmoothing::Avx2);
+                ASSERT_NE(wide, nullptr);
+                EXPECT_EQ(
+                    std::memcmp(PackedDIBPixels(wide), PackedDIBPixels(plain), size_t(stride * c.height)), 0);
+                FreeFrameDIB(wide);
+            }
+            FreeFrameDIB(plain);
             FreeFrameDIB(picture);
         }
     }

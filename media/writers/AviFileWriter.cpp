@@ -17,11 +17,13 @@ extern "C" {
 
 #include <atomic>
 #include <cmath>
-#include <memory>
 #include <cstring>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace vistrel {
 
@@ -29,16 +31,25 @@ namespace {
 
 constexpr long kMsgCannotUseCompressor = 314;
 
+// A frame converted into the encoder's format on a thread of its own, beside
+// the encoding of the frames before it; each has its own converter, which
+// keeps state of its own.
+struct AviConversion {
+    FieldConverter converter;
+    ffmpeg::FramePtr frame;
+    std::shared_future<bool> done;
+};
+
 struct AviOutput {
     AVFormatContext* format = nullptr;
     AVStream* video = nullptr;
     AVStream* audio = nullptr;
     ffmpeg::CodecPtr encoder;
-    // Converts the frames into the encoder's format, field by field when
-    // the file holds two fields per frame.
-    std::unique_ptr<FieldConverter> converter;
+    // The frames in the encoder's format, converted field by field when
+    // the file holds two fields per frame; one is free when only this list
+    // holds it.
+    std::vector<std::shared_ptr<AviConversion>> conversions;
     int32_t frameMode = kFrameModeWhole;
-    ffmpeg::FramePtr frame;
     ffmpeg::PacketPtr packet;
     AVPixelFormat inputFormat = AV_PIX_FMT_NONE;
     int32_t inputWidth = 0;
@@ -154,21 +165,45 @@ bool DrainEncoder(int32_t* bytesWritten, bool* key = nullptr)
     }
 }
 
-// The worker's part of a frame: its rows (copied) converted into the
-// encoder's frame, encoded, and every packet ready written.
-bool EncodeFrame(const uint8_t* bits, AVPixelFormat frameFormat, bool bottomUp, int64_t frameNumber,
-                 bool requestKey)
+// A new conversion with a frame of the encoder's size and format; null
+// without memory.
+std::shared_ptr<AviConversion> NewConversion()
 {
-    if (!EnsureHeader())
-        return false;
-    s_out.inputFormat = frameFormat;
-    AVFrame* f = s_out.frame.get();
+    auto c = std::make_shared<AviConversion>();
+    c->frame.reset(av_frame_alloc());
+    if (!c->frame)
+        return nullptr;
+    c->frame->format = s_out.encoder->pix_fmt;
+    c->frame->width = s_out.encoder->width;
+    c->frame->height = s_out.encoder->height;
+    if (av_frame_get_buffer(c->frame.get(), 0) < 0)
+        return nullptr;
+    return c;
+}
+
+// A conversion that no frame uses any more, or a new one.
+std::shared_ptr<AviConversion> FreeConversion()
+{
+    for (const std::shared_ptr<AviConversion>& c : s_out.conversions)
+        if (c.use_count() == 1)
+            return c;
+    std::shared_ptr<AviConversion> c = NewConversion();
+    if (c)
+        s_out.conversions.push_back(c);
+    return c;
+}
+
+// A frame's rows (copied) converted into the conversion's frame; runs on a
+// thread of its own, reading only what stays as it is while the file is open.
+bool ConvertFrame(AviConversion& c, const uint8_t* bits, AVPixelFormat frameFormat, bool bottomUp)
+{
+    AVFrame* f = c.frame.get();
     if (av_frame_make_writable(f) < 0)
         return false;
     int const height = s_out.inputHeight;
     const uint8_t* src[4] = {};
     int srcStride[4] = {};
-    if (s_out.inputFormat == AV_PIX_FMT_BGR24) {
+    if (frameFormat == AV_PIX_FMT_BGR24) {
         int const stride = static_cast<int>(DIBRowStride(s_out.inputWidth, 24));
         if (bottomUp) {
             // Bottom-up rows: start at the top row and step backwards.
@@ -182,11 +217,23 @@ bool EncodeFrame(const uint8_t* bits, AVPixelFormat frameFormat, bool bottomUp, 
         src[0] = bits;
         srcStride[0] = static_cast<int>(DIBRowStride(s_out.inputWidth, 16));
     }
-    if (!s_out.converter->Convert(src[0], srcStride[0], s_out.inputFormat, s_out.inputWidth, height, f,
-                                  IsFieldMode(s_out.frameMode))) {
+    return c.converter.Convert(
+        src[0], srcStride[0], frameFormat, s_out.inputWidth, height, f, IsFieldMode(s_out.frameMode));
+}
+
+// The worker's part of a frame: once converted, encoded, and every packet
+// ready written.
+bool EncodeFrame(AviConversion& c, AVPixelFormat frameFormat, int64_t frameNumber, bool requestKey)
+{
+    bool const converted = c.done.get();
+    if (!EnsureHeader())
+        return false;
+    s_out.inputFormat = frameFormat;
+    if (!converted) {
         s_out.failed = true;
         return false;
     }
+    AVFrame* f = c.frame.get();
     MarkFrameFields(f, s_out.frameMode);
     f->pts = frameNumber;
     f->pict_type = requestKey ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
@@ -366,22 +413,14 @@ int32_t OpenAviVideo(const win::BITMAPINFOHEADER& frameFormat, const char* fileN
     s_out.video->time_base = enc->time_base;
     s_out.video->avg_frame_rate = enc->framerate;
 
-    s_out.converter = std::make_unique<FieldConverter>();
-    s_out.frame.reset(av_frame_alloc());
     s_out.packet.reset(av_packet_alloc());
-    if (!s_out.frame || !s_out.packet) {
+    std::shared_ptr<AviConversion> first = NewConversion();
+    if (!first || !s_out.packet) {
         CloseAvi();
         MessageCannotUse();
         return 0;
     }
-    s_out.frame->format = enc->pix_fmt;
-    s_out.frame->width = enc->width;
-    s_out.frame->height = enc->height;
-    if (av_frame_get_buffer(s_out.frame.get(), 0) < 0) {
-        CloseAvi();
-        MessageCannotUse();
-        return 0;
-    }
+    s_out.conversions.push_back(std::move(first));
     s_unreported = 0;
     s_out.pipeline = std::make_unique<WriterPipeline>(2);
     return 1;
@@ -439,10 +478,18 @@ int32_t WriteAviVideoFrame(const PackedDIB* frame, int64_t frameNumber, bool for
     std::vector<uint8_t> copy = s_out.pipeline->TakeBuffer(rows * stride);
     std::memcpy(copy.data(), DIBBits(frame), copy.size());
     bool const bottomUp = DIBHeight(frame) > 0;
+    std::shared_ptr<AviConversion> conversion = FreeConversion();
+    if (!conversion)
+        return 0;
+    // Converted right away beside the encoding of the frames before it; the
+    // copy's rows stay where they are while the pipeline holds them.
+    conversion->done
+        = std::async(std::launch::async, [c = conversion.get(), bits = copy.data(), frameFormat, bottomUp] {
+              return ConvertFrame(*c, bits, frameFormat, bottomUp);
+          }).share();
     s_out.pipeline->Submit(
-        [frameFormat, bottomUp, frameNumber, requestKey](std::vector<uint8_t>& bits) {
-            return EncodeFrame(bits.data(), frameFormat, bottomUp, frameNumber, requestKey);
-        },
+        [conversion, frameFormat, frameNumber, requestKey](
+            std::vector<uint8_t>&) { return EncodeFrame(*conversion, frameFormat, frameNumber, requestKey); },
         std::move(copy));
     ++s_out.framesSinceKey;
     if (bytesWritten)

@@ -10,6 +10,10 @@
 #include <cstring>
 #include <future>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace vistrel {
 
 namespace {
@@ -468,26 +472,111 @@ IOVVideoExport* CreateGoMotionExport()
     return new GoMotionExport;
 }
 
+namespace {
+
+    // Pixel pair `s` (B G R B G R) to Y0 U Y1 V at `d`.
+    inline void PairToYuy2(const uint8_t* s, uint8_t* d)
+    {
+        int const b0 = s[0], g0 = s[1], r0 = s[2], b1 = s[3], g1 = s[4], r1 = s[5];
+        int const y0 = ((16829 * r0 + 33039 * g0 + 6416 * b0 + 32768) >> 16) + 16;
+        int const y1 = ((16829 * r1 + 33039 * g1 + 6416 * b1 + 32768) >> 16) + 16;
+        // Chroma of the pair from its summed blue and red against its luma.
+        double const ySum = (y0 - 16 + y1 - 16) * 255.0 / 219.0;
+        double const u = 128 + 0.5643 * ((b0 + b1) - ySum) * 224.0 / 255.0 / 2.0;
+        double const v = 128 + 0.7133 * ((r0 + r1) - ySum) * 224.0 / 255.0 / 2.0;
+        d[0] = static_cast<uint8_t>(y0);
+        d[1] = Clamp(RoundToNearest(u), 16, 240);
+        d[2] = static_cast<uint8_t>(y1);
+        d[3] = Clamp(RoundToNearest(v), 16, 240);
+    }
+
+#if defined(__x86_64__) || defined(__i386__)
+#define VISTREL_YUY2_X86 1
+    // Chroma of four pairs as PairToYuy2 works it out, the same operations
+    // in the same order on four doubles at a time, so the same bytes.
+    __attribute__((target("avx2"))) inline __m128i ChromaOfFour(__m128i sum, __m256d ySum, double weight)
+    {
+        __m256d c = _mm256_sub_pd(_mm256_cvtepi32_pd(sum), ySum);
+        c = _mm256_mul_pd(_mm256_set1_pd(weight), c);
+        c = _mm256_mul_pd(c, _mm256_set1_pd(224.0));
+        c = _mm256_div_pd(c, _mm256_set1_pd(255.0));
+        c = _mm256_div_pd(c, _mm256_set1_pd(2.0));
+        c = _mm256_add_pd(_mm256_set1_pd(128.0), c);
+        // Halves away from zero; the values lie between 1 and 255.
+        __m128i const whole = _mm256_cvttpd_epi32(c);
+        __m256d const fraction = _mm256_sub_pd(c, _mm256_cvtepi32_pd(whole));
+        __m128i const up = _mm256_cvtpd_epi32(
+            _mm256_and_pd(_mm256_cmp_pd(fraction, _mm256_set1_pd(0.5), _CMP_GE_OQ), _mm256_set1_pd(1.0)));
+        __m128i const rounded = _mm_add_epi32(whole, up);
+        return _mm_min_epi32(_mm_max_epi32(rounded, _mm_set1_epi32(16)), _mm_set1_epi32(240));
+    }
+
+    // One row's pixels from the first on, four pairs at a time while 32
+    // bytes can be read; returns the pixels done.
+    __attribute__((target("avx2"))) int32_t RowToYuy2Avx2(const uint8_t* s, uint8_t* d, int32_t width)
+    {
+        // Per 128-bit half (four pixels): blue, green and red widened.
+        __m256i const blue = _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0,
+            -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1);
+        __m256i const green = _mm256_add_epi8(blue,
+            _mm256_setr_epi8(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0,
+                0, 1, 0, 0, 0));
+        __m256i const red = _mm256_add_epi8(green,
+            _mm256_setr_epi8(1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0,
+                0, 1, 0, 0, 0));
+        // Pair sums from the horizontal adds in pair order: 0 1 4 5 | 2 3 6 7.
+        __m256i const pairOrder = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+        __m256i const evenOdd = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+        int32_t x = 0;
+        for (; x + 11 <= width; x += 8, s += 24, d += 16) {
+            __m256i const px = _mm256_inserti128_si256(
+                _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 12)), 1);
+            __m256i const b = _mm256_shuffle_epi8(px, blue);
+            __m256i const g = _mm256_shuffle_epi8(px, green);
+            __m256i const r = _mm256_shuffle_epi8(px, red);
+            __m256i y = _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(16829)),
+                _mm256_mullo_epi32(g, _mm256_set1_epi32(33039)));
+            y = _mm256_add_epi32(y, _mm256_mullo_epi32(b, _mm256_set1_epi32(6416)));
+            y = _mm256_srai_epi32(_mm256_add_epi32(y, _mm256_set1_epi32(32768)), 16);
+            // Luma less 16 per pixel, then summed per pair beside the blue sums.
+            __m256i const yb = _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(y, b), pairOrder);
+            __m256i const rr = _mm256_permutevar8x32_epi32(_mm256_hadd_epi32(r, r), pairOrder);
+            __m256d const ySum = _mm256_div_pd(
+                _mm256_mul_pd(_mm256_cvtepi32_pd(_mm256_castsi256_si128(yb)), _mm256_set1_pd(255.0)),
+                _mm256_set1_pd(219.0));
+            __m128i const u = ChromaOfFour(_mm256_extracti128_si256(yb, 1), ySum, 0.5643);
+            __m128i const v = ChromaOfFour(_mm256_castsi256_si128(rr), ySum, 0.7133);
+            __m256i const split
+                = _mm256_permutevar8x32_epi32(_mm256_add_epi32(y, _mm256_set1_epi32(16)), evenOdd);
+            __m128i const y0 = _mm256_castsi256_si128(split), y1 = _mm256_extracti128_si256(split, 1);
+            __m128i const out = _mm_or_si128(_mm_or_si128(y0, _mm_slli_epi32(u, 8)),
+                _mm_or_si128(_mm_slli_epi32(y1, 16), _mm_slli_epi32(v, 24)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), out);
+        }
+        return x;
+    }
+#endif
+
+} // namespace
+
 void Rgb24ToYuy2(const uint8_t* rgb, uint8_t* yuy2, int32_t width, int32_t height)
 {
     int64_t const srcStride = DIBRowStride(width, 24);
     int64_t const dstStride = DIBRowStride(width, 16);
+#if defined(VISTREL_YUY2_X86)
+    static bool const avx2 = __builtin_cpu_supports("avx2");
+#endif
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* s = rgb + (height - 1 - row) * srcStride;
         uint8_t* d = yuy2 + row * dstStride;
-        for (int32_t x = 0; x + 1 < width; x += 2, s += 6, d += 4) {
-            int const b0 = s[0], g0 = s[1], r0 = s[2], b1 = s[3], g1 = s[4], r1 = s[5];
-            int const y0 = ((16829 * r0 + 33039 * g0 + 6416 * b0 + 32768) >> 16) + 16;
-            int const y1 = ((16829 * r1 + 33039 * g1 + 6416 * b1 + 32768) >> 16) + 16;
-            // Chroma of the pair from its summed blue and red against its luma.
-            double const ySum = (y0 - 16 + y1 - 16) * 255.0 / 219.0;
-            double const u = 128 + 0.5643 * ((b0 + b1) - ySum) * 224.0 / 255.0 / 2.0;
-            double const v = 128 + 0.7133 * ((r0 + r1) - ySum) * 224.0 / 255.0 / 2.0;
-            d[0] = static_cast<uint8_t>(y0);
-            d[1] = Clamp(RoundToNearest(u), 16, 240);
-            d[2] = static_cast<uint8_t>(y1);
-            d[3] = Clamp(RoundToNearest(v), 16, 240);
-        }
+        int32_t x = 0;
+#if defined(VISTREL_YUY2_X86)
+        if (avx2)
+            x = RowToYuy2Avx2(s, d, width);
+#endif
+        for (; x + 1 < width; x += 2)
+            PairToYuy2(s + 3 * x, d + 2 * x);
     }
 }
 

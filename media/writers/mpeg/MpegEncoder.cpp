@@ -11,6 +11,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -176,7 +177,10 @@ bool OpenVideo(MpegEncoderContext& c, const MpegParams& p)
     enc->time_base = av_inv_q(rate);
     enc->gop_size = p.Get(0) > 0 ? p.Get(0) : 12;
     enc->max_b_frames = p.Get(4) > 1 ? p.Get(4) - 1 : 0;
-    enc->thread_count = 0;
+    // Slice threads by the picture's size: at DVD size two keep pace with
+    // more, which only wait for each other beside the threads that compose
+    // and convert the frames.
+    enc->thread_count = std::clamp(enc->width * enc->height / 200000, 1, 8);
     enc->thread_type = FF_THREAD_FRAME | FF_THREAD_SLICE;
     if (p.Get(60) == 2) {
         enc->bit_rate = p.Get(64) <= 2 ? p.Get(76) : p.Get(80);

@@ -92,6 +92,40 @@ TEST(AVIExport, HundredFramesWithSoundReadBackByFfprobe)
               1);
 }
 
+// Frames are converted beside the encoding of the ones before them: each
+// comes out in its place with its own picture. Even grey frames, each a
+// level of its own, read back by ffmpeg as grey levels.
+TEST(AVIExport, FramesComeOutInTheirOrderWithTheirOwnPictures)
+{
+    std::string const path = (ScratchFolder("order") / "out.avi").string();
+    int32_t const width = 160, height = 96, count = 24;
+    WriterPtr writer = ConfiguredWriter(SettingsOf(width, height, 25.0, 6));
+    win::BITMAPINFOHEADER const format = RgbFrameFormat(width, height);
+    WAVEFORMATEX const pcm = PcmFormat(44100, 2);
+    ASSERT_EQ(writer->Open(path.c_str(), &format, 1764, &pcm, 0), win::S_OK);
+    auto level = [](int32_t k) { return (k * 97) % 200 + 20; };
+    for (int32_t k = 0; k < count; ++k) {
+        PackedDIB* frame = MakeMovingFrame(width, height, 0);
+        ASSERT_NE(frame, nullptr);
+        std::memset(PackedDIBPixels(frame), level(k), size_t(DIBRowStride(width, 24) * height));
+        int32_t bytes = 0;
+        EXPECT_EQ(writer->WriteVideoFrame(4, k, frame, &bytes), win::S_OK) << k;
+        FreeFrameDIB(frame);
+    }
+    ASSERT_EQ(writer->Close(), win::S_OK);
+
+    std::string const luma = RunTool("ffmpeg",
+        { "-v", "error", "-i", QString::fromStdString(path), "-f", "rawvideo", "-pix_fmt", "gray", "-" });
+    size_t const frameBytes = size_t(width) * height;
+    ASSERT_EQ(luma.size(), frameBytes * count + 1);
+    for (int32_t k = 0; k < count; ++k) {
+        double sum = 0;
+        for (size_t i = 0; i < frameBytes; ++i)
+            sum += uint8_t(luma[size_t(k) * frameBytes + i]);
+        EXPECT_NEAR(sum / double(frameBytes), level(k), 4) << "frame " << k;
+    }
+}
+
 TEST(AVIExport, DropFrameRateIsStoredAsRateOverHundred)
 {
     std::string const path = (ScratchFolder("ntsc") / "out.avi").string();

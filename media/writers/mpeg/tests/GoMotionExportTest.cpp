@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
 
 namespace vistrel {
 namespace {
@@ -160,6 +163,35 @@ TEST(GoMotionExport, RgbToYuy2Levels)
     EXPECT_EQ(yuy2[4], 235);
     EXPECT_EQ(yuy2[6], 235);
     EXPECT_EQ(yuy2[5], 128);
+}
+
+TEST(GoMotionExport, RgbToYuy2FollowsTheStudioRangeFormulaAtEveryWidth)
+{
+    std::mt19937 random(7);
+    for (int32_t const width : { 2, 3, 8, 10, 11, 12, 19, 26, 33, 720 }) {
+        SCOPED_TRACE(width);
+        int32_t const height = 3;
+        int64_t const srcStride = DIBRowStride(width, 24), dstStride = DIBRowStride(width, 16);
+        std::vector<uint8_t> rgb(size_t(srcStride * height));
+        for (uint8_t& b : rgb)
+            b = uint8_t(random() % 4 ? random() % 256 : (random() % 2 ? 255 : 0));
+        std::vector<uint8_t> yuy2(size_t(dstStride * height), 0);
+        Rgb24ToYuy2(rgb.data(), yuy2.data(), width, height);
+        for (int32_t row = 0; row < height; ++row)
+            for (int32_t x = 0; x + 1 < width; x += 2) {
+                const uint8_t* p = rgb.data() + (height - 1 - row) * srcStride + 3 * x;
+                int const y0 = ((16829 * p[2] + 33039 * p[1] + 6416 * p[0] + 32768) >> 16) + 16;
+                int const y1 = ((16829 * p[5] + 33039 * p[4] + 6416 * p[3] + 32768) >> 16) + 16;
+                double const ySum = (y0 - 16 + y1 - 16) * 255.0 / 219.0;
+                double const u = 128 + 0.5643 * ((p[0] + p[3]) - ySum) * 224.0 / 255.0 / 2.0;
+                double const v = 128 + 0.7133 * ((p[2] + p[5]) - ySum) * 224.0 / 255.0 / 2.0;
+                const uint8_t* d = yuy2.data() + row * dstStride + 2 * x;
+                ASSERT_EQ(d[0], y0) << "pixel " << x << " of row " << row;
+                ASSERT_EQ(d[1], std::clamp(std::lround(u), 16L, 240L)) << "pixel " << x << " of row " << row;
+                ASSERT_EQ(d[2], y1) << "pixel " << x << " of row " << row;
+                ASSERT_EQ(d[3], std::clamp(std::lround(v), 16L, 240L)) << "pixel " << x << " of row " << row;
+            }
+    }
 }
 
 } // namespace
