@@ -1,7 +1,5 @@
 #include "imaging/CubicPlacement.h"
 
-#include "imaging/PlacementArea.h"
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -43,6 +41,12 @@ namespace {
         return scratch;
     }
 
+    template <typename T> void Reserve(std::vector<T>& v, size_t n)
+    {
+        if (v.size() < n)
+            v.resize(n);
+    }
+
     // Keys' cubic with a = -0.5.
     double Keys(double x)
     {
@@ -68,6 +72,18 @@ namespace {
                 largest = k;
         }
         out[largest] += one - sum;
+    }
+
+    // The share of the unit interval [i, i + 1) that [a, b) covers, 0..256.
+    inline uint16_t Cover(int32_t i, double a, double b)
+    {
+        double const c = std::min(double(i + 1), b) - std::max(double(i), a);
+        return uint16_t(std::clamp(std::lround(c * 256.0), 0L, 256L));
+    }
+
+    inline uint8_t CoverBlend(int32_t value, int32_t old, int32_t cover)
+    {
+        return uint8_t((value * cover + old * (256 - cover) + 128) >> 8);
     }
 
     void AcrossColumnPlain(const Scratch& s, const uint8_t* row, int32_t i, int16_t* out)
@@ -188,18 +204,30 @@ namespace {
 int PlaceCubic(const PackedDIB* source, PackedDIB* destination, double left, double top, double width,
     double height, PlacementKernel kernel, const PlacedRows* placed)
 {
-    placement::PlacedDestination to;
-    placement::PlacementStart const start
-        = placement::StartPlacement(source, destination, left, top, width, height, placed, to);
-    if (start != placement::PlacementStart::Go)
-        return start == placement::PlacementStart::Done ? 1 : 0;
-    placement::PlacementArea const& area = to.area;
-    int32_t const sw = area.sw, sh = area.sh, dh = area.dh;
-    double const right = area.right, bottom = area.bottom;
-    int32_t const x0 = area.x0, x1 = area.x1, y0 = area.y0, y1 = area.y1;
-    int64_t const dStride = to.stride;
-    uint8_t* dPixels = to.pixels;
-    auto handOver = [&to](int32_t from, int32_t till) { to.HandOver(from, till); };
+    if (!source || !destination || DIBBitCount(source) != 24 || DIBBitCount(destination) != 24)
+        return 0;
+    int32_t const sw = DIBWidth(source), sh = DIBHeight(source);
+    int32_t const dw = DIBWidth(destination), dh = DIBHeight(destination);
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || !(width > 0) || !(height > 0) || !std::isfinite(left)
+        || !std::isfinite(top) || !std::isfinite(width) || !std::isfinite(height))
+        return 0;
+    double const right = left + width, bottom = top + height;
+    int32_t const x0 = int32_t(std::max(0.0, std::floor(left)));
+    int32_t const x1 = int32_t(std::min(double(dw), std::ceil(right)));
+    int32_t const y0 = int32_t(std::max(0.0, std::floor(top)));
+    int32_t const y1 = int32_t(std::min(double(dh), std::ceil(bottom)));
+    int64_t const dStride = DIBRowStride(dw, 24);
+    uint8_t* dPixels = PackedDIBPixels(destination);
+    auto handOver = [&](int32_t from, int32_t to) {
+        if (placed && placed->finish)
+            for (int32_t y = from; y < to; ++y)
+                placed->finish(placed->context, dPixels + int64_t(dh - 1 - y) * dStride, dh - 1 - y);
+    };
+    if (x1 <= x0 || y1 <= y0) {
+        handOver(0, dh);
+        return 1;
+    }
+    handOver(0, y0);
     bool vector = false;
 #if defined(VISTREL_CUBIC_X86)
     vector = kernel == PlacementKernel::Avx2 && PlacementKernelRunnable(kernel);
@@ -210,14 +238,14 @@ int PlaceCubic(const PackedDIB* source, PackedDIB* destination, double left, dou
     int32_t const columns = x1 - x0;
     // Filtered rows and the line are worked eight columns at a time.
     int32_t const paddedColumns = (columns + 7) / 8 * 8;
-    placement::Reserve(s.tap, size_t(columns) * 4);
-    placement::Reserve(s.weight, size_t(columns) * 4);
-    placement::Reserve(s.base, size_t(columns));
-    placement::Reserve(s.byteWeights, size_t(columns) * 16);
-    placement::Reserve(s.cover, size_t(columns));
-    placement::Reserve(s.line, size_t(paddedColumns) * 3 + 8);
+    Reserve(s.tap, size_t(columns) * 4);
+    Reserve(s.weight, size_t(columns) * 4);
+    Reserve(s.base, size_t(columns));
+    Reserve(s.byteWeights, size_t(columns) * 16);
+    Reserve(s.cover, size_t(columns));
+    Reserve(s.line, size_t(paddedColumns) * 3 + 8);
     for (std::vector<int16_t>& r : s.rows)
-        placement::Reserve(r, size_t(paddedColumns) * kWordsPerColumn);
+        Reserve(r, size_t(paddedColumns) * kWordsPerColumn);
     // The columns whose four taps lie inside the picture and whose 16 bytes
     // from the first tap lie inside its row: [vectorFrom, vectorTo).
     int32_t vectorFrom = columns, vectorTo = 0;
@@ -242,7 +270,7 @@ int PlaceCubic(const PackedDIB* source, PackedDIB* destination, double left, dou
             vectorFrom = std::min(vectorFrom, i);
             vectorTo = i + 1;
         }
-        s.cover[size_t(i)] = placement::Cover(x, left, right);
+        s.cover[size_t(i)] = Cover(x, left, right);
     }
     // The taps move right as the columns do, so the columns inside form
     // one run.
@@ -294,11 +322,11 @@ int PlaceCubic(const PackedDIB* source, PackedDIB* destination, double left, dou
 #endif
         DownPlain(rows, w, line, done, columns);
 
-        uint16_t const coverY = placement::Cover(y, top, bottom);
+        uint16_t const coverY = Cover(y, top, bottom);
         uint8_t* d = dPixels + int64_t(dh - 1 - y) * dStride + int64_t(x0) * 3;
         auto blend = [&](int32_t i, int32_t share) {
             for (int c = 0; c < 3; ++c)
-                d[i * 3 + c] = placement::CoverBlend(line[i * 3 + c], d[i * 3 + c], share);
+                d[i * 3 + c] = CoverBlend(line[i * 3 + c], d[i * 3 + c], share);
         };
         if (coverY < 256) {
             for (int32_t i = 0; i < columns; ++i)

@@ -1,6 +1,5 @@
 #include "imaging/SubPixelPlacement.h"
 
-#include "imaging/PlacementArea.h"
 #include "imaging/ProcessorFeatures.h"
 
 #include <algorithm>
@@ -48,12 +47,30 @@ Scratch& ThreadScratch()
     return scratch;
 }
 
+template <typename T> void Reserve(std::vector<T>& v, size_t n)
+{
+    if (v.size() < n)
+        v.resize(n);
+}
+
+// The share of the unit interval [i, i + 1) that [a, b) covers, 0..256.
+inline uint16_t Cover(int32_t i, double a, double b)
+{
+    double const c = std::min(double(i + 1), b) - std::max(double(i), a);
+    return uint16_t(std::clamp(std::lround(c * 256.0), 0L, 256L));
+}
+
 inline uint32_t MulHigh(uint32_t a, uint32_t b) { return (a * b) >> 16; }
 
 // Two interpolated words mixed down to a byte.
 inline uint8_t MixDown(uint32_t upper, uint32_t lower, uint32_t upperWeight, uint32_t lowerWeight)
 {
     return uint8_t((MulHigh(upper, upperWeight) + MulHigh(lower, lowerWeight) + 64) >> 7);
+}
+
+inline uint8_t CoverBlend(int32_t value, int32_t old, int32_t cover)
+{
+    return uint8_t((value * cover + old * (256 - cover) + 128) >> 8);
 }
 
 // What one placement needs: the geometry reduced to tables.
@@ -377,9 +394,9 @@ __attribute__((target("avx2"))) void MixPackedAvx2(const uint16_t* upper, const 
 // is left to the plain form.
 void BuildPairTables(const Layout& l, Scratch& s)
 {
-    placement::Reserve(s.pairBase, size_t(l.pairs));
-    placement::Reserve(s.pairShuffle, size_t(l.pairs) * 16);
-    placement::Reserve(s.pairWeights, size_t(l.pairs) * 16);
+    Reserve(s.pairBase, size_t(l.pairs));
+    Reserve(s.pairShuffle, size_t(l.pairs) * 16);
+    Reserve(s.pairWeights, size_t(l.pairs) * 16);
     s.loosePairs.clear();
     int64_t const rowBytes = int64_t(l.sourceWidth) * 3;
     for (int32_t k = 0; k < l.pairs; ++k) {
@@ -428,9 +445,9 @@ void BuildPairTables(const Layout& l, Scratch& s)
 // the end of the source rows are the usual case.
 bool BuildGroupTables(const Layout& l, Scratch& s)
 {
-    placement::Reserve(s.pairBase, size_t(l.units));
-    placement::Reserve(s.pairShuffle, size_t(l.units) * 16);
-    placement::Reserve(s.pairWeights, size_t(l.units) * 16);
+    Reserve(s.pairBase, size_t(l.units));
+    Reserve(s.pairShuffle, size_t(l.units) * 16);
+    Reserve(s.pairWeights, size_t(l.units) * 16);
     s.loosePairs.clear();
     int64_t const rowBytes = int64_t(l.sourceWidth) * 3;
     for (int32_t k = 0; k < l.units; ++k) {
@@ -502,18 +519,31 @@ PlacementKernel BestPlacementKernel() noexcept
 int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, double top, double width,
     double height, PlacementKernel kernel, const PlacedRows* placed)
 {
-    placement::PlacedDestination to;
-    placement::PlacementStart const start
-        = placement::StartPlacement(source, destination, left, top, width, height, placed, to);
-    if (start != placement::PlacementStart::Go)
-        return start == placement::PlacementStart::Done ? 1 : 0;
-    placement::PlacementArea const& area = to.area;
-    int32_t const sw = area.sw, sh = area.sh, dh = area.dh;
-    double const right = area.right, bottom = area.bottom;
-    int32_t const x0 = area.x0, x1 = area.x1, y0 = area.y0, y1 = area.y1;
-    int64_t const dStride = to.stride;
-    uint8_t* dPixels = to.pixels;
-    auto handOver = [&to](int32_t from, int32_t till) { to.HandOver(from, till); };
+    if (!source || !destination || DIBBitCount(source) != 24 || DIBBitCount(destination) != 24)
+        return 0;
+    int32_t const sw = DIBWidth(source), sh = DIBHeight(source);
+    int32_t const dw = DIBWidth(destination), dh = DIBHeight(destination);
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || !(width > 0) || !(height > 0) || !std::isfinite(left)
+        || !std::isfinite(top) || !std::isfinite(width) || !std::isfinite(height))
+        return 0;
+    double const right = left + width, bottom = top + height;
+    int32_t const x0 = int32_t(std::max(0.0, std::floor(left)));
+    int32_t const x1 = int32_t(std::min(double(dw), std::ceil(right)));
+    int32_t const y0 = int32_t(std::max(0.0, std::floor(top)));
+    int32_t const y1 = int32_t(std::min(double(dh), std::ceil(bottom)));
+    int64_t const dStride = DIBRowStride(dw, 24);
+    uint8_t* dPixels = PackedDIBPixels(destination);
+    // Hands rows top-down from `from` up to `to` over.
+    auto handOver = [&](int32_t from, int32_t to) {
+        if (placed && placed->finish)
+            for (int32_t y = from; y < to; ++y)
+                placed->finish(placed->context, dPixels + int64_t(dh - 1 - y) * dStride, dh - 1 - y);
+    };
+    if (x1 <= x0 || y1 <= y0) {
+        handOver(0, dh);
+        return 1;
+    }
+    handOver(0, y0);
     // The vector forms read 16 bytes of a source row at a time (a pair left
     // to the plain form still reads them, from the row's start).
     if (!PlacementKernelRunnable(kernel) || int64_t(sw) * 3 < 16)
@@ -523,16 +553,16 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
 
     Scratch& s = ThreadScratch();
     int32_t const columns = x1 - x0;
-    placement::Reserve(s.columnLeft, size_t(columns));
-    placement::Reserve(s.columnWeight, size_t(columns));
-    placement::Reserve(s.columnCover, size_t(columns));
+    Reserve(s.columnLeft, size_t(columns));
+    Reserve(s.columnWeight, size_t(columns));
+    Reserve(s.columnCover, size_t(columns));
     for (int32_t i = 0; i < columns; ++i) {
         int32_t const x = x0 + i;
         double const u = std::clamp((x + 0.5 - left) * scaleX - 0.5, 0.0, double(sw - 1));
         int32_t const u0 = std::min(int32_t(u), sw - 1);
         s.columnLeft[size_t(i)] = u0;
         s.columnWeight[size_t(i)] = uint16_t(std::lround((u - u0) * 256.0));
-        s.columnCover[size_t(i)] = placement::Cover(x, left, right);
+        s.columnCover[size_t(i)] = Cover(x, left, right);
     }
     Layout l {};
     l.sourcePixels = PackedDIBPixels(source);
@@ -560,7 +590,7 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
         }
     }
     for (std::vector<uint16_t>& r : s.rows)
-        placement::Reserve(r, size_t(l.units) * kUnitWords);
+        Reserve(r, size_t(l.units) * kUnitWords);
     s.rowIndex[0] = s.rowIndex[1] = INT_MIN;
 
     // The interpolated row of source row `r`, made in a slot that does not
@@ -617,13 +647,13 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
             return MixDown(l.Across(upperSource, i, c), l.Across(lowerSource, i, c), wu, wl);
         };
 
-        uint16_t const coverY = placement::Cover(y, top, bottom);
+        uint16_t const coverY = Cover(y, top, bottom);
         uint8_t* d = dPixels + int64_t(dh - 1 - y) * dStride + int64_t(x0) * 3;
         if (coverY < 256) {
             for (int32_t i = 0; i < columns; ++i) {
                 int32_t const cover = (l.cover[i] * coverY + 128) >> 8;
                 for (int c = 0; c < 3; ++c)
-                    d[i * 3 + c] = placement::CoverBlend(value(i, c), d[i * 3 + c], cover);
+                    d[i * 3 + c] = CoverBlend(value(i, c), d[i * 3 + c], cover);
             }
             handOver(y, y + 1);
             continue;
@@ -649,7 +679,7 @@ int PlaceSubPixel(const PackedDIB* source, PackedDIB* destination, double left, 
         // The partly covered edge columns.
         auto edge = [&](int32_t i) {
             for (int c = 0; c < 3; ++c)
-                d[i * 3 + c] = placement::CoverBlend(value(i, c), d[i * 3 + c], l.cover[i]);
+                d[i * 3 + c] = CoverBlend(value(i, c), d[i * 3 + c], l.cover[i]);
         };
         if (l.first > 0)
             edge(0);
@@ -666,15 +696,18 @@ int PlaceSubPixelRows(const PixelPlane& source, const PixelPlane& destination, d
 {
     int32_t const ch = source.channels;
     int32_t const sw = source.width, sh = source.height, dw = destination.width, dh = destination.height;
-    placement::PlacementArea area;
-    if (!source.bits || !destination.bits || ch < 1 || ch > 4 || destination.channels != ch
-        || source.stride < int64_t(sw) * ch || destination.stride < int64_t(dw) * ch
-        || !placement::PlacementAreaOf(sw, sh, dw, dh, left, top, width, height, area))
+    if (!source.bits || !destination.bits || ch < 1 || ch > 4 || destination.channels != ch || sw <= 0 || sh <= 0
+        || dw <= 0 || dh <= 0 || source.stride < int64_t(sw) * ch || destination.stride < int64_t(dw) * ch
+        || !(width > 0) || !(height > 0) || !std::isfinite(left) || !std::isfinite(top) || !std::isfinite(width)
+        || !std::isfinite(height))
         return 0;
-    if (area.Empty())
+    double const right = left + width, bottom = top + height;
+    int32_t const x0 = int32_t(std::max(0.0, std::floor(left)));
+    int32_t const x1 = int32_t(std::min(double(dw), std::ceil(right)));
+    int32_t const y0 = int32_t(std::max(0.0, std::floor(top)));
+    int32_t const y1 = int32_t(std::min(double(dh), std::ceil(bottom)));
+    if (x1 <= x0 || y1 <= y0)
         return 1;
-    double const right = area.right, bottom = area.bottom;
-    int32_t const x0 = area.x0, x1 = area.x1, y0 = area.y0, y1 = area.y1;
     double const scaleX = sw / width, scaleY = sh / height;
 
     // The same column tables as PlaceSubPixel, as byte offsets of the two
@@ -683,10 +716,10 @@ int PlaceSubPixelRows(const PixelPlane& source, const PixelPlane& destination, d
     thread_local std::vector<uint16_t> weights, covers;
     thread_local std::vector<uint16_t> across[2];
     int32_t const columns = x1 - x0;
-    placement::Reserve(leftAt, size_t(columns));
-    placement::Reserve(rightAt, size_t(columns));
-    placement::Reserve(weights, size_t(columns));
-    placement::Reserve(covers, size_t(columns));
+    Reserve(leftAt, size_t(columns));
+    Reserve(rightAt, size_t(columns));
+    Reserve(weights, size_t(columns));
+    Reserve(covers, size_t(columns));
     for (int32_t i = 0; i < columns; ++i) {
         int32_t const x = x0 + i;
         double const u = std::clamp((x + 0.5 - left) * scaleX - 0.5, 0.0, double(sw - 1));
@@ -694,11 +727,11 @@ int PlaceSubPixelRows(const PixelPlane& source, const PixelPlane& destination, d
         leftAt[size_t(i)] = u0 * ch;
         rightAt[size_t(i)] = std::min(u0 + 1, sw - 1) * ch;
         weights[size_t(i)] = uint16_t(std::lround((u - u0) * 256.0));
-        covers[size_t(i)] = placement::Cover(x, left, right);
+        covers[size_t(i)] = Cover(x, left, right);
     }
     size_t const words = size_t(columns) * size_t(ch);
     for (std::vector<uint16_t>& r : across)
-        placement::Reserve(r, words);
+        Reserve(r, words);
     int32_t held[2] = { INT_MIN, INT_MIN };
 
     // 256 x the value across of every column of top-down source row `r`, in
@@ -735,13 +768,13 @@ int PlaceSubPixelRows(const PixelPlane& source, const PixelPlane& destination, d
         int32_t const lowerRow = wl == 0 ? upperRow : v1;
         const uint16_t* upper = acrossRow(upperRow, lowerRow);
         const uint16_t* lower = acrossRow(lowerRow, upperRow);
-        uint16_t const coverY = placement::Cover(y, top, bottom);
+        uint16_t const coverY = Cover(y, top, bottom);
         uint8_t* d = destination.bits + int64_t(dh - 1 - y) * destination.stride + int64_t(x0) * ch;
         auto blend = [&](int32_t i) {
             int32_t const cover = coverY < 256 ? (covers[size_t(i)] * coverY + 128) >> 8 : covers[size_t(i)];
             for (int32_t c = 0; c < ch; ++c) {
                 size_t const k = size_t(i) * size_t(ch) + size_t(c);
-                d[k] = placement::CoverBlend(MixDown(upper[k], lower[k], wu, wl), d[k], cover);
+                d[k] = CoverBlend(MixDown(upper[k], lower[k], wu, wl), d[k], cover);
             }
         };
         if (coverY < 256) {
