@@ -6,7 +6,6 @@
 #include "engine/projects/RubberCurves.h"
 #include "engine/projects/RubberListEntry.h"
 #include "engine/samples/SampleInfo.h"
-#include "imaging/CubicPlacement.h"
 #include "imaging/ImageProc.h"
 #include "imaging/Scaling.h"
 #include "imaging/ShrinkCopies.h"
@@ -324,7 +323,7 @@ void ResetLayerMask(const PlayListEntry& object, PackedDIB* mask)
 
 int ScaleIntoLayer(PackedDIB* layer, PackedDIB* mask, const PackedDIB* source, const PackedDIB* sourcePlane,
     win::RECT& clip, double left, double top, double width, double height, bool animated, bool keyed,
-    const PlacedRows* placed, bool cubic)
+    const PlacedRows* placed)
 {
     if (!layer || !source)
         return 0;
@@ -338,11 +337,8 @@ int ScaleIntoLayer(PackedDIB* layer, PackedDIB* mask, const PackedDIB* source, c
             clip.right += 1;
         if (clip.bottom - clip.top < H)
             clip.top -= 1;
-        if (plane)
-            return WarpDIBToRect(source, plane, layer, maskOut, left, top, width, height);
-        if (cubic)
-            return PlaceCubic(source, layer, left, top, width, height, BestPlacementKernel(), placed);
-        return PlaceSubPixel(source, layer, left, top, width, height, BestPlacementKernel(), placed);
+        return plane ? WarpDIBToRect(source, plane, layer, maskOut, left, top, width, height)
+                     : PlaceSubPixel(source, layer, left, top, width, height, BestPlacementKernel(), placed);
     }
     int32_t const cw = clip.right - clip.left, ch = clip.bottom - clip.top;
     if (cw <= 0 || ch <= 0)
@@ -364,13 +360,6 @@ int ScaleIntoRect(PackedDIB* layer, PackedDIB* mask, const PackedDIB* source, co
 }
 
 namespace {
-
-// A moving photo in an export is placed with the cubic below this shrink
-// of its copy to its placed size: the copies cover their largest placed
-// size at up to twice it, and a zoom shrinks them further. Beyond it the
-// smoothing before the placement has left little that the cubic keeps
-// better than the two-tap interpolation.
-constexpr double kCubicBelowShrink = 3.0;
 
 // Builds the picture-key mask of an object that is not keyed otherwise as
 // its source project's alpha plane; true when a mask was built.
@@ -426,20 +415,16 @@ void RenderGeometryPlain(ProjektInfo* sourceProject, SampleInfo* track, PlayList
     // finer than the frame holds does not fold back and crawl against the
     // movement; the smoothed copies are kept for the frames that follow.
     // Where the width and the height follow the same curve (a zoom), the
-    // placement scales both alike and the two axes step together. A copy
-    // not much larger than its placed size is placed with the cubic: a
-    // two-tap sample there blurs the detail the copy holds.
+    // placement scales both alike and the two axes step together.
     std::shared_ptr<const PackedDIB> smoothed;
-    bool cubic = false;
     if (g.animated && (SourceKind(&object) & kSamplePicture) && RenderHostService().Exporting() && g.width > 0
         && g.height > 0) {
         double const scaleX = DIBWidth(source) / g.width, scaleY = DIBHeight(source) / g.height;
         smoothed = ShrinkCopy(source,
             ScalesAlike(object, time) ? ShrinkFilterAlike(scaleX, scaleY) : ShrinkFilterFor(scaleX, scaleY));
-        cubic = std::max(scaleX, scaleY) < kCubicBelowShrink;
     }
     ScaleIntoLayer(layer, mask, smoothed ? smoothed.get() : source, SourcePlane(sourceProject, object, keyBuilt),
-        clip, area.left + g.left, area.top + g.top, g.width, g.height, g.animated, keyed, placed, cubic);
+        clip, area.left + g.left, area.top + g.top, g.width, g.height, g.animated, keyed, placed);
 }
 
 void RenderGeometryRotated(ProjektInfo* sourceProject, SampleInfo* track, PlayListEntry& object, int32_t time,

@@ -76,11 +76,9 @@ void ResetLayerMask(const PlayListEntry& object, PackedDIB* mask);
 /// nearest neighbour. Returns 1 on success. `placed`, when given, gets every
 /// row of the layer as the sub-pixel placement of a picture without plane
 /// leaves it (see PlacedRows); the other placements hand no row over.
-/// `cubic` places an animated picture without plane with the four-tap
-/// cubic (PlaceCubic) instead of the two-tap interpolation.
 int ScaleIntoLayer(PackedDIB* layer, PackedDIB* mask, const PackedDIB* source, const PackedDIB* sourcePlane,
     win::RECT& clip, double left, double top, double width, double height, bool animated, bool keyed,
-    const PlacedRows* placed = nullptr, bool cubic = false);
+    const PlacedRows* placed = nullptr);
 /// The same with an integer rectangle, not animated.
 int ScaleIntoRect(PackedDIB* layer, PackedDIB* mask, const PackedDIB* source, const PackedDIB* sourcePlane,
     win::RECT& rect, bool keyed);

@@ -78,27 +78,6 @@ namespace {
         EXPECT_EQ(ShrinkCopyCount(), 0);
     }
 
-    // Stripes three pixels apart shrunk about a tenth keep most of their
-    // contrast, at whatever fraction of a pixel the pan places them: a
-    // two-tap sample between two pixels takes half of each away.
-    TEST_F(ShrunkPhotoExport_, StripesShrunkALittleKeepTheirContrast)
-    {
-        std::vector<std::vector<uint8_t>> const frames = ExportMoving("0.5+0.5*sin(2*pi*i/3)", 352, 264);
-        ASSERT_EQ(frames.size(), 25u);
-        double deviation = 0;
-        for (size_t k = 0; k < frames.size(); ++k) {
-            std::vector<int> const levels = MiddleLevels(frames[k]);
-            ASSERT_FALSE(levels.empty());
-            double mean = 0;
-            for (int v : levels)
-                mean += v / double(levels.size());
-            for (int v : levels)
-                deviation += std::fabs(v - mean) / double(levels.size()) / double(frames.size());
-        }
-        // A sine of full contrast deviates 81 levels from its mean on average.
-        EXPECT_GT(deviation, 60.0);
-    }
-
     // A white photo shrunk stays white to the last level.
     TEST_F(ShrunkPhotoExport_, WhiteStaysWhite)
     {
