@@ -213,45 +213,24 @@ std::vector<cv::Mat> FilmLuma(const std::string& path, const std::vector<int>& f
 }
 
 // The lanczos reference of a placed photo: the photo scaled once by ffmpeg's
-// lanczos to the placed size (its luma in the encoders' studio range), then
-// moved onto the frame by its fraction of a pixel.
-cv::Mat Reference(const std::string& photo, const Placement& p, int width, int height)
+// lanczos to the placed size, then moved onto the frame by its fraction of a
+// pixel; as its luma in the encoders' studio range, or in colour (blue,
+// green, red) when `colour` is set.
+cv::Mat Reference(const std::string& photo, const Placement& p, int width, int height, bool colour = false)
 {
     int const rw = std::max(1, int(std::lround(p.width)));
     int const rh = std::max(1, int(std::lround(p.height)));
+    std::string const format = colour ? "bgr24" : "yuv444p";
     std::string raw;
     RunToolCapture({ "ffmpeg", "-v", "error", "-i", photo, "-vf",
                        "scale=" + std::to_string(rw) + ":" + std::to_string(rh)
-                           + ":flags=lanczos+accurate_rnd+full_chroma_int,format=yuv444p",
-                       "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "yuv444p", "-" },
+                           + ":flags=lanczos+accurate_rnd+full_chroma_int,format=" + format,
+                       "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", format, "-" },
         raw);
-    if (raw.size() < size_t(rw) * size_t(rh))
+    int const channels = colour ? 3 : 1;
+    if (raw.size() < size_t(rw) * size_t(rh) * size_t(channels))
         return {};
-    cv::Mat const scaled(rh, rw, CV_8UC1, raw.data());
-    double const ax = rw / p.width, ay = rh / p.height;
-    cv::Matx23d const map(ax, 0, (0.5 - p.left) * ax - 0.5, 0, ay, (0.5 - p.top) * ay - 0.5);
-    cv::Mat out;
-    cv::warpAffine(scaled, out, map, cv::Size(width, height), cv::INTER_LANCZOS4 | cv::WARP_INVERSE_MAP,
-        cv::BORDER_REPLICATE);
-    return out;
-}
-
-// The same reference in colour (blue, green, red): the photo scaled by
-// ffmpeg's lanczos to the placed size, then moved by its fraction of a
-// pixel.
-cv::Mat ColourReference(const std::string& photo, const Placement& p, int width, int height)
-{
-    int const rw = std::max(1, int(std::lround(p.width)));
-    int const rh = std::max(1, int(std::lround(p.height)));
-    std::string raw;
-    RunToolCapture({ "ffmpeg", "-v", "error", "-i", photo, "-vf",
-                       "scale=" + std::to_string(rw) + ":" + std::to_string(rh)
-                           + ":flags=lanczos+accurate_rnd+full_chroma_int,format=bgr24",
-                       "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "bgr24", "-" },
-        raw);
-    if (raw.size() < size_t(rw) * size_t(rh) * 3)
-        return {};
-    cv::Mat const scaled(rh, rw, CV_8UC3, raw.data());
+    cv::Mat const scaled(rh, rw, CV_8UC(channels), raw.data());
     double const ax = rw / p.width, ay = rh / p.height;
     cv::Matx23d const map(ax, 0, (0.5 - p.left) * ax - 0.5, 0, ay, (0.5 - p.top) * ay - 0.5);
     cv::Mat out;
@@ -570,7 +549,7 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
     } else {
         std::vector<cv::Mat> plain, filtered;
         for (const Placement& probe : probes) {
-            cv::Mat const colour = ColourReference(media.photos[size_t(probe.photo)], probe, t.width, t.height);
+            cv::Mat const colour = Reference(media.photos[size_t(probe.photo)], probe, t.width, t.height, true);
             if (colour.empty())
                 break;
             plain.push_back(StudioLuma(colour));
