@@ -1,5 +1,7 @@
 #include "imaging/ShrinkFilter.h"
 
+#include "imaging/ProcessorFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -184,7 +186,8 @@ bool ShrinkSmoothingRunnable(ShrinkSmoothing smoothing) noexcept
 
 ShrinkSmoothing BestShrinkSmoothing() noexcept
 {
-    return ShrinkSmoothingRunnable(ShrinkSmoothing::Avx2) ? ShrinkSmoothing::Avx2 : ShrinkSmoothing::Plain;
+    return Sse2KernelsAllowed() && ShrinkSmoothingRunnable(ShrinkSmoothing::Avx2) ? ShrinkSmoothing::Avx2
+                                                                                   : ShrinkSmoothing::Plain;
 }
 
 ShrinkFilter ShrinkFilterFor(double scaleX, double scaleY)

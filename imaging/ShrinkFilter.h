@@ -48,7 +48,8 @@ enum class ShrinkSmoothing : uint8_t { Plain, Avx2 };
 /// Whether this machine runs `smoothing`.
 bool ShrinkSmoothingRunnable(ShrinkSmoothing smoothing) noexcept;
 
-/// The fastest smoothing this machine runs.
+/// The fastest smoothing this machine runs, or Plain when the user has
+/// turned the fast pixel paths off.
 ShrinkSmoothing BestShrinkSmoothing() noexcept;
 
 /// A new 24-bit picture (FreeFrameDIB) of `source`'s size: `source`

@@ -103,11 +103,22 @@ struct RawFrames {
 };
 RawFrames g_raw;
 
-// The luma plane the writers' colour conversion (FieldConverter, whole
-// frames) makes of a 24-bit frame.
+// The luma plane the writer's colour conversion makes of a 24-bit frame:
+// the MPEG writer's YUY2 conversion for the DVD, the AVI writer's
+// (FieldConverter, whole frames) for the others.
 std::vector<uint8_t> WriterLuma(const PackedDIB* frame)
 {
     int32_t const width = DIBWidth(frame), height = DIBHeight(frame);
+    if (g_raw.factory == &CreateGoMotionExport) {
+        int64_t const stride = DIBRowStride(width, 16);
+        std::vector<uint8_t> yuy2(size_t(stride * height));
+        Rgb24ToYuy2(DIBBits(frame), yuy2.data(), width, height);
+        std::vector<uint8_t> luma(size_t(width) * size_t(height));
+        for (int32_t row = 0; row < height; ++row)
+            for (int32_t x = 0; x < width; ++x)
+                luma[size_t(row) * size_t(width) + size_t(x)] = yuy2[size_t(row * stride + 2 * x)];
+        return luma;
+    }
     std::unique_ptr<AVFrame, void (*)(AVFrame*)> yuv(av_frame_alloc(), [](AVFrame* f) { av_frame_free(&f); });
     yuv->format = AV_PIX_FMT_YUV420P;
     yuv->width = width;

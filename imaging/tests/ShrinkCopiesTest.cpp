@@ -3,6 +3,7 @@
 // is made once for many threads, and goes with its picture's memory and
 // under the budget.
 
+#include "imaging/ProcessorFeatures.h"
 #include "imaging/ShrinkCopies.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,19 @@ namespace {
             }
             FreeFrameDIB(plain);
             FreeFrameDIB(picture);
+        }
+    }
+
+    // The fast pixel paths switched off in the settings: the smoothing
+    // takes the plain path, as every vector routine does.
+    TEST(ShrinkFilter, TheFastPathOptionOffTakesThePlainPath)
+    {
+        uint8_t const saved = TheProcessorFeatures().sseEnabled;
+        SetFastPathOption(TheProcessorFeatures(), false);
+        EXPECT_EQ(BestShrinkSmoothing(), ShrinkSmoothing::Plain);
+        TheProcessorFeatures().sseEnabled = saved;
+        if (Sse2KernelsAllowed() && ShrinkSmoothingRunnable(ShrinkSmoothing::Avx2)) {
+            EXPECT_EQ(BestShrinkSmoothing(), ShrinkSmoothing::Avx2);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "media/writers/mpeg/GoMotionExport.h"
 
+#include "imaging/ProcessorFeatures.h"
 #include "media/helpers/TVNorm.h"
 #include "media/writers/AviExportDlg.h"
 #include "media/writers/VideoExportSettings.h"
@@ -565,7 +566,8 @@ void Rgb24ToYuy2(const uint8_t* rgb, uint8_t* yuy2, int32_t width, int32_t heigh
     int64_t const srcStride = DIBRowStride(width, 24);
     int64_t const dstStride = DIBRowStride(width, 16);
 #if defined(VISTREL_YUY2_X86)
-    static bool const avx2 = __builtin_cpu_supports("avx2");
+    // The user's permission for the fast pixel paths is read at every call.
+    bool const avx2 = Sse2KernelsAllowed() && __builtin_cpu_supports("avx2");
 #endif
     for (int32_t row = 0; row < height; ++row) {
         const uint8_t* s = rgb + (height - 1 - row) * srcStride;
