@@ -31,18 +31,18 @@ namespace {
     // The 16-byte form's arithmetic 32 bytes at a time: the unpacks and the
     // pack work inside each 128-bit half, so the bytes come back in order.
     // Returns how many bytes it did.
+    // (x x factor + 128) / 256 as the rounded high half of x times factor x
+    // 128: (x x factor x 128 + 2^14) / 2^15 is the same, and factor x 128
+    // (the factor below 256) is a positive 16-bit lane.
     __attribute__((target("avx2"))) size_t ScaleBytesAvx2(uint8_t* bits, size_t byteCount, int32_t factor) noexcept
     {
         __m256i const zero = _mm256_setzero_si256();
-        __m256i const f = _mm256_set1_epi16(int16_t(factor));
-        __m256i const half = _mm256_set1_epi16(128);
+        __m256i const f = _mm256_set1_epi16(int16_t(factor << 7));
         size_t i = 0;
         for (; i + 32 <= byteCount; i += 32) {
             __m256i const x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bits + i));
-            __m256i const lo = _mm256_srli_epi16(
-                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(x, zero), f), half), 8);
-            __m256i const hi = _mm256_srli_epi16(
-                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(x, zero), f), half), 8);
+            __m256i const lo = _mm256_mulhrs_epi16(_mm256_unpacklo_epi8(x, zero), f);
+            __m256i const hi = _mm256_mulhrs_epi16(_mm256_unpackhi_epi8(x, zero), f);
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(bits + i), _mm256_packus_epi16(lo, hi));
         }
         return i;

@@ -271,8 +271,13 @@ void AddLayerRow(PackedDIB* frame, const uint8_t* layerRow, int32_t memoryRow, c
         return;
     int32_t const rowBytes = int32_t((int64_t(width) * 3 + 3) & ~int64_t(3));
     int64_t const at = int64_t(c.left) * 3;
-    AddBlend({ PackedDIBPixels(frame) + int64_t(memoryRow) * rowBytes + at, layerRow + at, c.right - c.left, 1,
-        rowBytes });
+    uint8_t* const frameRow = PackedDIBPixels(frame) + int64_t(memoryRow) * rowBytes;
+    AddBlend({ frameRow + at, layerRow + at, c.right - c.left, 1, rowBytes });
+    // The rows come top-down: the frame's row below this one is fetched
+    // while the next layer row is placed, instead of being waited for then.
+    if (memoryRow > height - c.bottom)
+        for (int64_t i = at; i < int64_t(c.right) * 3; i += 64)
+            __builtin_prefetch(frameRow - rowBytes + i, 1, 3);
 }
 
 bool ScaledMatteRowsFor(PackedDIB* frame, const PackedDIB* layer, const PackedDIB* matteSource,

@@ -205,21 +205,21 @@ __attribute__((target("avx2"))) inline void Store2(uint8_t* a, uint8_t* b, __m25
     _mm_storeu_si128(reinterpret_cast<__m128i*>(b), _mm256_extracti128_si256(v, 1));
 }
 
-__attribute__((target("avx2"))) inline __m256i MixHalf2(__m256i d16, __m256i a16, __m256i b16)
+// (d x a + (256 - d) x b + 128) / 256 per byte, as b + (d x (a - b) + 128)
+// / 256 rounded down, which is the same: `wLow` and `wHigh` hold d and -d
+// in turn (d at most 127, so both are signed bytes), and one multiply-add
+// of a's and b's bytes in turn makes d x (a - b), at most 127 x 255 in size.
+__attribute__((target("avx2"))) inline __m256i MixBy(__m256i wLow, __m256i wHigh, __m256i a, __m256i b)
 {
-    __m256i const full = _mm256_set1_epi16(256);
-    __m256i const sum
-        = _mm256_add_epi16(_mm256_mullo_epi16(d16, a16), _mm256_mullo_epi16(_mm256_sub_epi16(full, d16), b16));
-    return _mm256_srli_epi16(_mm256_add_epi16(sum, _mm256_set1_epi16(128)), 8);
-}
-
-__attribute__((target("avx2"))) inline __m256i Mix2(__m256i d, __m256i a, __m256i b)
-{
-    __m256i const zero = _mm256_setzero_si256();
-    __m256i const low
-        = MixHalf2(_mm256_unpacklo_epi8(d, zero), _mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero));
-    __m256i const high
-        = MixHalf2(_mm256_unpackhi_epi8(d, zero), _mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero));
+    // b's bytes as words are the pairs' high bytes shifted down: a shift
+    // rather than another byte shuffle, which has one port to run on.
+    __m256i const round = _mm256_set1_epi16(128);
+    __m256i const pairsLow = _mm256_unpacklo_epi8(a, b);
+    __m256i const pairsHigh = _mm256_unpackhi_epi8(a, b);
+    __m256i const low = _mm256_add_epi16(_mm256_srli_epi16(pairsLow, 8),
+        _mm256_srai_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(pairsLow, wLow), round), 8));
+    __m256i const high = _mm256_add_epi16(_mm256_srli_epi16(pairsHigh, 8),
+        _mm256_srai_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(pairsHigh, wHigh), round), 8));
     return _mm256_packus_epi16(low, high);
 }
 
@@ -257,8 +257,11 @@ __attribute__((target("avx2"))) void SmoothRowPairAvx2(uint8_t* upper, uint8_t* 
         __m256i const d = _mm256_packus_epi16(dLow, dHigh);
         for (int r = 0; r < 3; ++r) {
             __m256i const dr = _mm256_shuffle_epi8(d, Mask2(kShuffles.spread[r]));
-            __m256i const newLower = Mix2(dr, u[r], l[r]);
-            __m256i const newUpper = Mix2(dr, newLower, u[r]);
+            __m256i const minus = _mm256_sub_epi8(zero, dr);
+            __m256i const wLow = _mm256_unpacklo_epi8(dr, minus);
+            __m256i const wHigh = _mm256_unpackhi_epi8(dr, minus);
+            __m256i const newLower = MixBy(wLow, wHigh, u[r], l[r]);
+            __m256i const newUpper = MixBy(wLow, wHigh, newLower, u[r]);
             Store2(lo + 16 * r, lo + 48 + 16 * r, newLower);
             Store2(up + 16 * r, up + 48 + 16 * r, newUpper);
         }
