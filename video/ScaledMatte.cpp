@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -299,6 +300,13 @@ void ScaledMatteRows::MixRow(int32_t y) noexcept
     bool const wholeRow = b0 + b1 == 2048;
     uint8_t* f = m_frame + int64_t(y) * rowBytes;
     const uint8_t* b = m_pictureB + int64_t(y) * rowBytes;
+    // The rows come in order, one way or the other: the frame's next row is
+    // fetched while this one is mixed and the next row of picture B placed.
+    int32_t const next = m_lastRow >= 0 && std::abs(y - m_lastRow) == 1 ? y + (y - m_lastRow) : y - 1;
+    m_lastRow = y;
+    if (next >= 0 && next < m_height)
+        for (int64_t i = 0; i < int64_t(width) * 3; i += 64)
+            __builtin_prefetch(m_frame + int64_t(next) * rowBytes + i, 1, 3);
     const MatteWeightRun* run = wholeRow ? runs.data() : &allScaled;
     const MatteWeightRun* const runEnd = wholeRow ? runs.data() + runs.size() : &allScaled + 1;
     for (; run != runEnd; ++run) {

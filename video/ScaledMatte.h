@@ -76,6 +76,7 @@ private:
     ScaledMatteScratch* m_scratch = nullptr;
     /// The two matte rows the scratch's runs were made for.
     int32_t m_rowPair[2] = { -1, -1 };
+    int32_t m_lastRow = -1; ///< the row mixed last, for fetching the next ahead
     std::array<int32_t, 766> m_weights {};
 };
 
