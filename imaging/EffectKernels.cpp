@@ -28,12 +28,12 @@ namespace {
     constexpr size_t kGroupBytes = 16;
 
 #if defined(__x86_64__) || defined(__i386__)
-    // The 16-byte form's arithmetic 32 bytes at a time: the unpacks and the
-    // pack work inside each 128-bit half, so the bytes come back in order.
+    // The 16-byte form's result 32 bytes at a time: the unpacks and the pack
+    // work inside each 128-bit half, so the bytes come back in order. Each
+    // (x x factor + 128) / 256 is the rounded high half of x times factor x
+    // 128, (x x factor x 128 + 2^14) / 2^15, which is the same number;
+    // factor x 128 (the factor below 256) fits a positive 16-bit lane.
     // Returns how many bytes it did.
-    // (x x factor + 128) / 256 as the rounded high half of x times factor x
-    // 128: (x x factor x 128 + 2^14) / 2^15 is the same, and factor x 128
-    // (the factor below 256) is a positive 16-bit lane.
     __attribute__((target("avx2"))) size_t ScaleBytesAvx2(uint8_t* bits, size_t byteCount, int32_t factor) noexcept
     {
         __m256i const zero = _mm256_setzero_si256();
