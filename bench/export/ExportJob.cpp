@@ -36,12 +36,12 @@
 
 #include "editing/ArrangementQueries.h"
 #include "editing/EffectParameters.h"
-#include "imaging/RestorationValues.h"
 #include "editing/Snapping.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Tracks.h"
 #include "imaging/PackedDIB.h"
+#include "imaging/RestorationValues.h"
 #include "media/export/ExportDriver.h"
 #include "media/export/ExportFramePool.h"
 #include "media/export/VideoExportJob.h"
