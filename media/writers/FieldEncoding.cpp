@@ -1,6 +1,7 @@
 #include "media/writers/FieldEncoding.h"
 
 #include "media/interfaces/ExportInterfaces.h"
+#include "media/writers/Yuv420Conversion.h"
 
 namespace vistrel {
 
@@ -32,21 +33,39 @@ void MarkFrameFields(AVFrame* frame, int32_t frameMode)
 
 FieldConverter::~FieldConverter() { sws_freeContext(m_scaler); }
 
-bool FieldConverter::Convert(const uint8_t* top, int stride, AVPixelFormat format, int width, int height,
-                             AVFrame* frame, bool fields)
+bool FieldConverter::Convert(
+    const uint8_t* top, int stride, AVPixelFormat format, int width, int height, AVFrame* frame, bool fields)
 {
     if (!top || !frame || width <= 0 || height <= 0)
         return false;
     fields = fields && height % 2 == 0;
     int const rows = fields ? height / 2 : height;
+    int const passes = fields ? 2 : 1;
+    // The encoders' usual case, 24-bit pictures into 4:2:0 planes of the same
+    // size, has a converter of its own; swscale takes every other.
+    if (format == AV_PIX_FMT_BGR24 && frame->format == AV_PIX_FMT_YUV420P && frame->width == width
+        && frame->height == height && width % 2 == 0 && rows % 2 == 0) {
+        for (int field = 0; field < passes; ++field) {
+            Yuv420Planes planes;
+            planes.y = frame->data[0] + int64_t(field) * frame->linesize[0];
+            planes.yStride = ptrdiff_t(frame->linesize[0]) * passes;
+            planes.u = frame->data[1] + int64_t(field) * frame->linesize[1];
+            planes.uStride = ptrdiff_t(frame->linesize[1]) * passes;
+            planes.v = frame->data[2] + int64_t(field) * frame->linesize[2];
+            planes.vStride = ptrdiff_t(frame->linesize[2]) * passes;
+            if (!Bgr24ToYuv420(
+                    top + int64_t(field) * stride, ptrdiff_t(stride) * passes, width, rows, planes))
+                return false;
+        }
+        return true;
+    }
     // Accurate rounding: the fast converter from 24-bit rows truncates every
     // luma value and darkens the whole picture by half a level.
-    m_scaler = sws_getCachedContext(m_scaler, width, rows, format, frame->width, fields ? frame->height / 2 : frame->height,
-                                    AVPixelFormat(frame->format), SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr,
-                                    nullptr);
+    m_scaler = sws_getCachedContext(m_scaler, width, rows, format, frame->width,
+        fields ? frame->height / 2 : frame->height, AVPixelFormat(frame->format),
+        SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
     if (!m_scaler)
         return false;
-    int const passes = fields ? 2 : 1;
     for (int field = 0; field < passes; ++field) {
         const uint8_t* src[4] = { top + int64_t(field) * stride, nullptr, nullptr, nullptr };
         int srcStride[4] = { stride * passes, 0, 0, 0 };
