@@ -141,7 +141,7 @@ ExportFramePool::ExportFramePool(const VideoExportJob& job, int32_t start, int32
     // here.
     for (ListNode* t = FirstNode(&job.project->tracks); t; t = NextNode(t))
         RenderEffects().ReleaseTransitionState(reinterpret_cast<SampleInfo*>(t), start, true);
-    m_pictures = std::make_unique<ExportPictureStore>();
+    m_pictures = std::make_unique<DecodedPictureStore>();
     for (int i = 0; i < threads; ++i)
         m_threads.emplace_back([this] { Work(); });
     s_running = this;
@@ -186,7 +186,7 @@ void ExportFramePool::Work()
                 return;
             if (!m_decodes.empty()) {
                 // Pictures first: the frames asked for after them need them.
-                ExportPictureStore::Key const key = m_decodes.front();
+                DecodedPictureStore::Key const key = m_decodes.front();
                 m_decodes.pop_front();
                 lock.unlock();
                 m_pictures->Decode(key);
@@ -196,9 +196,9 @@ void ExportFramePool::Work()
             m_queue.pop_front();
             request->state = State::Composing;
         }
-        ExportPictureStore::TakeMiss();
+        DecodedPictureStore::TakeMiss();
         ComposeExportPixels(m_project, request->time, buffers);
-        bool const missed = ExportPictureStore::TakeMiss();
+        bool const missed = DecodedPictureStore::TakeMiss();
         std::vector<uint8_t> pixels;
         if (!missed) {
             // The composed frame is handed over as it is, and the thread
@@ -241,11 +241,11 @@ void ExportFramePool::Ahead(int32_t time)
     // had here when the source gives them another way.
     int32_t const until = time + int32_t(std::min<int64_t>(INT32_MAX - int64_t(time), kPictureLookAheadSeconds
         * int64_t(m_project->rate > 0 ? m_project->rate : 44100)));
-    std::vector<ExportPictureStore::Key> planned;
+    std::vector<DecodedPictureStore::Key> planned;
     for (ListNode* t = FirstNode(&m_project->tracks); t; t = NextNode(t))
         for (ListNode* n = FirstNode(&reinterpret_cast<SampleInfo*>(t)->playList); n; n = NextNode(n))
             if (PlayListEntry* e = AsEntry(n); e->start <= until && time < e->end && IsVisualObject(e))
-                m_pictures->Prepare(e->sourceProjekt, e, m_area, planned);
+                m_pictures->Prepare(e->sourceProjekt, e, m_area, true, planned);
     auto request = std::make_unique<Request>();
     request->time = time;
     {

@@ -6,7 +6,7 @@
 // while the user-interface thread mixes the sound and hands frames to the
 // writer in their order (the writer encodes on threads of its own). Each
 // photo is decoded once, at the size the export shows it at, on the threads
-// ahead of the first frame that needs it (ExportPictureStore), and dropped
+// ahead of the first frame that needs it (DecodedPictureStore), and dropped
 // after its object ended. At most a window of frames is in flight, and the
 // pictures of objects that start within a short look-ahead.
 //
@@ -20,8 +20,8 @@
 // Thread: created, asked and destroyed on the user-interface thread.
 
 #include "imaging/PackedDIB.h"
-#include "media/export/ExportPictureStore.h"
 #include "platform/win/WinTypes.h"
+#include "video/DecodedPictureStore.h"
 #include "video/GraphicBuffers.h"
 
 #include <condition_variable>
@@ -115,14 +115,14 @@ private:
     std::vector<uint8_t> m_frameTemplate;
     std::vector<uint8_t> m_maskTemplate;
     size_t m_window = 0;
-    std::unique_ptr<ExportPictureStore> m_pictures;
+    std::unique_ptr<DecodedPictureStore> m_pictures;
 
     mutable std::mutex m_lock;
     std::condition_variable m_work;
     std::condition_variable m_done;
     std::map<int32_t, std::unique_ptr<Request>> m_requests;
     std::deque<Request*> m_queue;
-    std::deque<ExportPictureStore::Key> m_decodes;
+    std::deque<DecodedPictureStore::Key> m_decodes;
     /// Pixel buffers of frames already taken, which the threads compose
     /// into again: a composed frame is handed over without a copy, and a
     /// fresh buffer per frame would have its pages faulted in anew each time

@@ -14,6 +14,9 @@
 #include "video/StopWatch.h"
 #include "video/fullscreen/FullScreenClock.h"
 #include "video/fullscreen/FullScreenSettings.h"
+#include "video/fullscreen/PicturesAhead.h"
+#include "video/monitor/MonitorGeometry.h"
+#include <cstdio>
 #include "video/monitor/MonitorResize.h"
 #include "video/monitor/VideoMonitor.h"
 
@@ -238,11 +241,20 @@ void PlaySlideshowFullScreen(ProjektInfo* project)
     state.stopRequest = 0;
     PlaybackUnitAt(0)->stopCause = 0;
 
-    if (PackedDIB* frame = RenderVideoFrame(project, run.start))
-        window->PresentFullScreenFrame(frame);
-    WaitOnSoundClock(2000);
-    StartProjektPlayback(project, 0);
-    PlayFramesOnSoundClock(*window, run, [project](int32_t time) { return RenderVideoFrame(project, time); });
+    {
+        // The photos of the next seconds are decoded while the frames wait
+        // for the sound.
+        PicturesAhead ahead(project, { 0, 0, MonitorFrameWidth(), MonitorFrameHeight() });
+        ahead.Ahead(int32_t(run.start));
+        if (PackedDIB* frame = RenderVideoFrame(project, run.start))
+            window->PresentFullScreenFrame(frame);
+        WaitOnSoundClock(2000);
+        StartProjektPlayback(project, 0);
+        PlayFramesOnSoundClock(*window, run, [project, &ahead](int32_t time) {
+            ahead.Ahead(time);
+            return RenderVideoFrame(project, time);
+        });
+    }
     CloseFullScreenDisplay(window, previous);
 
     state.fullScreenPlaying = false;

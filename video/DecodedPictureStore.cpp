@@ -1,4 +1,4 @@
-#include "media/export/ExportPictureStore.h"
+#include "video/DecodedPictureStore.h"
 
 #include "engine/projects/PlayListEntry.h"
 
@@ -12,28 +12,28 @@ namespace {
 
 } // namespace
 
-ExportPictureStore::ExportPictureStore()
+DecodedPictureStore::DecodedPictureStore()
     : m_previous(PictureSources())
     , m_owner(std::this_thread::get_id())
 {
     RegisterPictureSource(this);
 }
 
-ExportPictureStore::~ExportPictureStore()
+DecodedPictureStore::~DecodedPictureStore()
 {
     RegisterPictureSource(&m_previous);
     for (auto& [key, kept] : m_kept)
         FreeFrameDIB(kept.picture);
 }
 
-ExportPictureStore::Key ExportPictureStore::KeyOf(const ProjektInfo* project, const PlayListEntry* object,
-    const win::RECT& area)
+DecodedPictureStore::Key DecodedPictureStore::KeyOf(
+    const ProjektInfo* project, const PlayListEntry* object, const win::RECT& area)
 {
     return { object, project, area.right - area.left, area.bottom - area.top };
 }
 
-const PackedDIB* ExportPictureStore::Keep(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
-    bool exporting)
+const PackedDIB* DecodedPictureStore::Keep(
+    ProjektInfo* project, PlayListEntry* object, const win::RECT& area, bool exporting)
 {
     const PackedDIB* decoded = m_previous.ObjectPicture(project, object, area, exporting);
     PackedDIB* copy = nullptr;
@@ -46,7 +46,7 @@ const PackedDIB* ExportPictureStore::Keep(ProjektInfo* project, PlayListEntry* o
     return copy;
 }
 
-const PackedDIB* ExportPictureStore::Await(const Key& key, bool& found)
+const PackedDIB* DecodedPictureStore::Await(const Key& key, bool& found)
 {
     std::unique_lock lock(m_lock);
     auto const it = m_kept.find(key);
@@ -73,8 +73,8 @@ const PackedDIB* ExportPictureStore::Await(const Key& key, bool& found)
     return kept.state == State::Ready ? kept.picture : nullptr;
 }
 
-const PackedDIB* ExportPictureStore::ObjectPicture(ProjektInfo* project, PlayListEntry* object,
-    const win::RECT& area, bool exporting)
+const PackedDIB* DecodedPictureStore::ObjectPicture(
+    ProjektInfo* project, PlayListEntry* object, const win::RECT& area, bool exporting)
 {
     bool found = false;
     if (const PackedDIB* picture = Await(KeyOf(project, object, area), found))
@@ -86,14 +86,20 @@ const PackedDIB* ExportPictureStore::ObjectPicture(ProjektInfo* project, PlayLis
     return nullptr;
 }
 
-const PackedDIB* ExportPictureStore::AlphaPlane(ProjektInfo* project) { return m_previous.AlphaPlane(project); }
+const PackedDIB* DecodedPictureStore::AlphaPlane(ProjektInfo* project)
+{
+    return m_previous.AlphaPlane(project);
+}
 
-bool ExportPictureStore::AlphaPlaneFromFile(ProjektInfo* project) { return m_previous.AlphaPlaneFromFile(project); }
+bool DecodedPictureStore::AlphaPlaneFromFile(ProjektInfo* project)
+{
+    return m_previous.AlphaPlaneFromFile(project);
+}
 
-void ExportPictureStore::ForgetPictures() { m_previous.ForgetPictures(); }
+void DecodedPictureStore::ForgetPictures() { m_previous.ForgetPictures(); }
 
-bool ExportPictureStore::Prepare(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
-    std::vector<Key>& planned)
+bool DecodedPictureStore::Prepare(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
+    bool exporting, std::vector<Key>& planned)
 {
     Key const key = KeyOf(project, object, area);
     {
@@ -103,7 +109,7 @@ bool ExportPictureStore::Prepare(ProjektInfo* project, PlayListEntry* object, co
             return true;
     }
     FittedPictureOrder order;
-    if (m_previous.PlanObjectPicture(project, object, area, true, order)) {
+    if (m_previous.PlanObjectPicture(project, object, area, exporting, order)) {
         std::unique_lock lock(m_lock);
         Kept& kept = m_kept[key];
         FreeFrameDIB(kept.picture);
@@ -111,10 +117,10 @@ bool ExportPictureStore::Prepare(ProjektInfo* project, PlayListEntry* object, co
         planned.push_back(key);
         return true;
     }
-    return Keep(project, object, area, true) != nullptr;
+    return Keep(project, object, area, exporting) != nullptr;
 }
 
-void ExportPictureStore::Decode(const Key& key)
+void DecodedPictureStore::Decode(const Key& key)
 {
     {
         std::shared_lock lock(m_lock);
@@ -126,7 +132,7 @@ void ExportPictureStore::Decode(const Key& key)
     Await(key, found);
 }
 
-void ExportPictureStore::ForgetEndedBefore(int32_t time)
+void DecodedPictureStore::ForgetEndedBefore(int32_t time)
 {
     std::unique_lock lock(m_lock);
     for (auto it = m_kept.begin(); it != m_kept.end();) {
@@ -139,14 +145,14 @@ void ExportPictureStore::ForgetEndedBefore(int32_t time)
     }
 }
 
-bool ExportPictureStore::TakeMiss()
+bool DecodedPictureStore::TakeMiss()
 {
     bool const missed = t_missed;
     t_missed = false;
     return missed;
 }
 
-size_t ExportPictureStore::Count() const
+size_t DecodedPictureStore::Count() const
 {
     std::shared_lock lock(m_lock);
     return m_kept.size();

@@ -1,12 +1,14 @@
 #pragma once
-// The decoded pictures of an export composed on several threads: each
-// picture object's picture is decoded once, at the size the export shows it
-// at (the picture source's own fitting: a JPEG decoded reduced by the
-// decoder; for one that a zoom or pan moves, the largest size it is placed
-// at), and kept as a copy of its own, which the threads that compose
-// frames read without changing anything. The project's own decoded picture
-// may be dropped meanwhile (the picture memory limit) without harm to the
-// copies.
+// The decoded pictures of a slideshow whose frames are composed while its
+// photos are decoded elsewhere: an export composed on several threads, or a
+// full-screen playback that decodes the next photos while it waits for the
+// sound. Each picture object's picture is decoded once, at the size the
+// frames show it at (the picture source's own fitting: a JPEG decoded
+// reduced by the decoder; in an export, for one that a zoom or pan moves,
+// the largest size it is placed at), and kept as a copy of its own, which
+// the threads that compose frames read without changing anything. The
+// project's own decoded picture may be dropped meanwhile (the picture
+// memory limit) without harm to the copies.
 //
 // A picture the source would decode from its JPEG file is only planned on
 // the user-interface thread (Prepare) and decoded by whichever thread comes
@@ -34,30 +36,32 @@
 
 namespace vistrel {
 
-class ExportPictureStore : public PictureSource {
+class DecodedPictureStore : public PictureSource {
 public:
     using Key = std::tuple<const PlayListEntry*, const ProjektInfo*, int32_t, int32_t>;
 
-    ExportPictureStore();
-    ~ExportPictureStore() override;
-    ExportPictureStore(const ExportPictureStore&) = delete;
-    ExportPictureStore& operator=(const ExportPictureStore&) = delete;
+    DecodedPictureStore();
+    ~DecodedPictureStore() override;
+    DecodedPictureStore(const DecodedPictureStore&) = delete;
+    DecodedPictureStore& operator=(const DecodedPictureStore&) = delete;
 
     /// The kept copy of the object's picture for `area`; a planned one is
     /// decoded here, or waited for while another thread decodes it. On the
     /// thread that created the store a missing one is had from the source
     /// and kept; on any other thread a missing one gives null and marks the
     /// thread (TakeMiss).
-    const PackedDIB* ObjectPicture(ProjektInfo* project, PlayListEntry* object, const win::RECT& area,
-        bool exporting) override;
+    const PackedDIB* ObjectPicture(
+        ProjektInfo* project, PlayListEntry* object, const win::RECT& area, bool exporting) override;
     const PackedDIB* AlphaPlane(ProjektInfo* project) override;
     bool AlphaPlaneFromFile(ProjektInfo* project) override;
     void ForgetPictures() override;
 
-    /// Makes sure the picture of `object` for `area` will be there: kept
-    /// already, planned (its key added to `planned`, for Decode), or had
-    /// from the source now. False when its source gives none.
-    bool Prepare(ProjektInfo* project, PlayListEntry* object, const win::RECT& area, std::vector<Key>& planned);
+    /// Makes sure the picture of `object` for `area` will be there, as an
+    /// export (`exporting`) or the preview asks for it: kept already,
+    /// planned (its key added to `planned`, for Decode), or had from the
+    /// source now. False when its source gives none.
+    bool Prepare(ProjektInfo* project, PlayListEntry* object, const win::RECT& area, bool exporting,
+        std::vector<Key>& planned);
     /// Decodes the planned picture of `key` unless another thread took it
     /// or it was forgotten. Any thread.
     void Decode(const Key& key);
