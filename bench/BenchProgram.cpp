@@ -30,7 +30,9 @@ namespace {
         static char name[] = "vistrel_bench";
         static char* argv[] = { name, nullptr };
         if (!QCoreApplication::instance()) {
-            qputenv("QT_QPA_PLATFORM", "offscreen");
+            // Offscreen, on the screens a job may have given it.
+            if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith("offscreen"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
             // Kept to the end of the process: the program's statics outlive
             // the benchmarks and may still speak to it.
             new QApplication(argc, argv);
