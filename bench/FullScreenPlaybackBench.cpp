@@ -8,10 +8,10 @@
 // B): rendering the same frames at the same size with nothing else, so the
 // CPU ratio says what presenting on the sound clock costs over rendering.
 //
-// The overlaps are not faded: no cross-fade reaches the renderer's layers
-// yet, so the later photo is blended opaque over the earlier one. Goal on
-// two cores: no frame skipped at 25 frames per second, every frame within
-// 20 ms of the sound.
+// The overlaps are not faded: the later photo is blended opaque over the
+// earlier one. The photos are ready, decoded copies: the whole job, with
+// photographs decoded as they come in and cross-fades, is
+// vistrel_fullscreen_job's (scripts/bench fullscreen).
 
 #include "BenchTools.h"
 #include "SyntheticPhoto.h"

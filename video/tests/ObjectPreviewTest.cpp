@@ -13,6 +13,7 @@
 #include "imaging/PictureProjects.h"
 #include "video/FrameRenderer.h"
 #include "video/monitor/VideoMonitor.h"
+#include "video/tests/DockedMonitor.h"
 #include "video/tests/RenderFixture.h"
 
 #include "editing/EditingServices.h"
@@ -44,12 +45,7 @@ namespace {
             m_savedUndo = { Settings().UndoOptions, Settings().UndoDepth };
             Settings().UndoOptions |= 1;
             Settings().UndoDepth = 4;
-            monitor = std::make_unique<CGraphics>(nullptr, MonitorSkin {});
-            monitor->SetDocked(true);
-            // A video area of 360 x 288.
-            monitor->resize(402, 338);
-            monitor->show();
-            QApplication::processEvents();
+            monitor = testing::ShowDockedMonitor();
         }
         void TearDown() override
         {

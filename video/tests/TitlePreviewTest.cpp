@@ -11,6 +11,7 @@
 #include "video/monitor/MediaPreview.h"
 #include "video/monitor/TitlePreview.h"
 #include "video/monitor/VideoMonitor.h"
+#include "video/tests/DockedMonitor.h"
 #include "video/tests/TitleFixture.h"
 #include "video/titles/ShippedTitles.h"
 
@@ -28,11 +29,7 @@ protected:
     void SetUp() override
     {
         TitleFixture::SetUp();
-        monitor = std::make_unique<CGraphics>(nullptr, MonitorSkin {});
-        monitor->SetDocked(true);
-        monitor->resize(402, 338);
-        monitor->show();
-        QApplication::processEvents();
+        monitor = ShowDockedMonitor();
     }
     void TearDown() override
     {

@@ -13,10 +13,8 @@
 #include "imaging/PictureProjects.h"
 #include "video/FrameRenderer.h"
 #include "video/monitor/MonitorGeometry.h"
-#include "video/monitor/VideoMonitor.h"
+#include "video/tests/DockedMonitor.h"
 #include "video/tests/RenderFixture.h"
-
-#include <QApplication>
 
 #include <chrono>
 #include <thread>
@@ -32,11 +30,7 @@ namespace {
         {
             RenderFixture::SetUp();
             RegisterImagingServices();
-            monitor = std::make_unique<CGraphics>(nullptr, MonitorSkin {});
-            monitor->SetDocked(true);
-            monitor->resize(402, 338);
-            monitor->show();
-            QApplication::processEvents();
+            monitor = ShowDockedMonitor();
         }
         void TearDown() override
         {
