@@ -12,8 +12,9 @@ namespace {
 
 } // namespace
 
-DecodedPictureStore::DecodedPictureStore()
+DecodedPictureStore::DecodedPictureStore(Unplanned unplanned)
     : m_previous(PictureSources())
+    , m_unplanned(unplanned)
     , m_owner(std::this_thread::get_id())
 {
     RegisterPictureSource(this);
@@ -50,7 +51,7 @@ const PackedDIB* DecodedPictureStore::Await(const Key& key, bool& found)
 {
     std::unique_lock lock(m_lock);
     auto const it = m_kept.find(key);
-    found = it != m_kept.end();
+    found = it != m_kept.end() && it->second.state != State::FromSource;
     if (!found)
         return nullptr;
     // An entry being decoded is never forgotten, and one a frame needs
@@ -81,7 +82,8 @@ const PackedDIB* DecodedPictureStore::ObjectPicture(
         return picture;
     // Missing, or its decode failed: the source itself, which reports why.
     if (std::this_thread::get_id() == m_owner)
-        return Keep(project, object, area, exporting);
+        return m_unplanned == Unplanned::Kept ? Keep(project, object, area, exporting)
+                                              : m_previous.ObjectPicture(project, object, area, exporting);
     t_missed = true;
     return nullptr;
 }
@@ -115,6 +117,12 @@ bool DecodedPictureStore::Prepare(ProjektInfo* project, PlayListEntry* object, c
         FreeFrameDIB(kept.picture);
         kept = { nullptr, object ? object->end : INT32_MAX, State::Planned, std::move(order) };
         planned.push_back(key);
+        return true;
+    }
+    if (m_unplanned == Unplanned::FromSource) {
+        // Remembered, so that the source is not asked to plan it again.
+        std::unique_lock lock(m_lock);
+        m_kept[key] = { nullptr, object ? object->end : INT32_MAX, State::FromSource, {} };
         return true;
     }
     return Keep(project, object, area, exporting) != nullptr;

@@ -40,7 +40,13 @@ class DecodedPictureStore : public PictureSource {
 public:
     using Key = std::tuple<const PlayListEntry*, const ProjektInfo*, int32_t, int32_t>;
 
-    DecodedPictureStore();
+    /// What becomes of a picture that was not planned: kept as a copy, for
+    /// the threads that compose an export's frames, or had from the source
+    /// each time it is asked for (the source keeps its own decoded copy), as
+    /// a playback composing on the user-interface thread alone has it.
+    enum class Unplanned : uint8_t { Kept, FromSource };
+
+    explicit DecodedPictureStore(Unplanned unplanned = Unplanned::Kept);
     ~DecodedPictureStore() override;
     DecodedPictureStore(const DecodedPictureStore&) = delete;
     DecodedPictureStore& operator=(const DecodedPictureStore&) = delete;
@@ -76,7 +82,8 @@ public:
     int64_t DecodedElsewhere() const { return m_decodedElsewhere; }
 
 private:
-    enum class State { Planned, Decoding, Ready, Failed };
+    // FromSource: not planned, had from the source each time (Unplanned::FromSource).
+    enum class State { Planned, Decoding, Ready, Failed, FromSource };
     struct Kept {
         PackedDIB* picture = nullptr;
         int32_t end = 0;
@@ -90,6 +97,7 @@ private:
     const PackedDIB* Await(const Key& key, bool& found);
 
     PictureSource& m_previous;
+    Unplanned m_unplanned;
     std::thread::id m_owner;
     mutable std::shared_mutex m_lock;
     std::condition_variable_any m_ready;

@@ -23,6 +23,7 @@ namespace {
 PicturesAhead::PicturesAhead(ProjektInfo* project, const win::RECT& area)
     : m_project(project)
     , m_area(area)
+    , m_store(DecodedPictureStore::Unplanned::FromSource)
     , m_thread([this] { Run(); })
 {
 }

@@ -2,8 +2,8 @@
 // a slideshow of two JPEG photos, the one shown first and the one that
 // comes in within the look-ahead are both decoded on the thread, and the
 // frames composed from them are those composed without it, the cross-fade
-// between them included. When it ends the renderer has its own picture
-// source back.
+// between them and a picture that is not planned included. When it ends
+// the renderer has its own picture source back.
 
 #include "video/fullscreen/PicturesAhead.h"
 
@@ -83,6 +83,9 @@ namespace {
     {
         Photo("plasma:", "a.jpg", 0, kSecond + kSecond / 5);
         Photo("gradient:yellow-navy", "b.jpg", kSecond - kSecond / 5, 2 * kSecond);
+        // A picture that is no photo project of the engine: not planned, had
+        // from the renderer's own source.
+        AddPicture(0, PictureProject("xc:red", 60, 40), kSecond / 2, 2 * kSecond);
         shown[0]->fadeOut = 2 * kSecond / 5;
         shown[1]->fadeIn = 2 * kSecond / 5;
         ProjektInfo* show = Slideshow().Project();
