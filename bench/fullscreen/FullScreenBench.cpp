@@ -76,9 +76,10 @@ int main()
     }
     int const runs = EnvInt("VISTREL_FULLSCREEN_RUNS", 3);
     std::string const cores = TwoCores();
-    std::vector<std::string> const command { "taskset", "-c", cores, (tools / "vistrel_fullscreen_job").string(),
-        PhotographFolder().string() };
-    std::printf("\n== full screen, 20 s of 1920 x 1080 at 25 frames/s on cores %s, %d runs\n", cores.c_str(), runs);
+    std::vector<std::string> const command { "taskset", "-c", cores,
+        (tools / "vistrel_fullscreen_job").string(), PhotographFolder().string() };
+    std::printf(
+        "\n== full screen, 20 s of 1920 x 1080 at 25 frames/s on cores %s, %d runs\n", cores.c_str(), runs);
     std::vector<Played> played;
     for (int r = 0; r < runs; ++r) {
         Played p;
@@ -86,15 +87,16 @@ int main()
         bool ok = false;
         p.time = TimedProcess([&] { ok = RunToolCapture(command, out); });
         if (!ok
-            || std::sscanf(out.c_str(), "shown %d skipped %d mean %lf largest %lf errors %d", &p.shown, &p.skipped,
-                   &p.mean, &p.largest, &p.errors)
+            || std::sscanf(out.c_str(), "shown %d skipped %d mean %lf largest %lf errors %d", &p.shown,
+                   &p.skipped, &p.mean, &p.largest, &p.errors)
                 != 5) {
             std::printf("  run %d failed\n", r + 1);
             TableRow("fullscreen", "the whole job", "a run failed", "runs", false);
             return 2;
         }
-        std::printf("  run %d: %d frames shown, %d skipped, distance to the sound: mean %.1f ms, largest %.1f ms; "
-                    "internal errors %d; wall %.2f s, cpu %.2f s\n",
+        std::printf(
+            "  run %d: %d frames shown, %d skipped, distance to the sound: mean %.1f ms, largest %.1f ms; "
+            "internal errors %d; wall %.2f s, cpu %.2f s\n",
             r + 1, p.shown, p.skipped, p.mean, p.largest, p.errors, p.time.wall, p.time.cpu);
         played.push_back(p);
     }
@@ -108,14 +110,15 @@ int main()
         largest = std::max(largest, p.largest);
     }
     bool const errorsMet = errors == 0, skippedMet = skippedShare < 1.0, distanceMet = mean <= 20.0;
-    std::printf("  internal errors %d (goal 0: %s); most skipped %.1f %% of %d frames (goal < 1 %%: %s); mean "
-                "distance to the sound at most %.1f ms (goal <= 20 ms: %s), largest of one frame %.1f ms\n",
+    std::printf(
+        "  internal errors %d (goal 0: %s); most skipped %.1f %% of %d frames (goal < 1 %%: %s); mean "
+        "distance to the sound at most %.1f ms (goal <= 20 ms: %s), largest of one frame %.1f ms\n",
         errors, Met(errorsMet), skippedShare, frames, Met(skippedMet), mean, Met(distanceMet), largest);
     TableRow("fullscreen", Text("internal errors, %d runs", runs), Text("%d", errors), "0", errorsMet);
-    TableRow("fullscreen", Text("frames skipped, most of %d runs (of %d)", runs, frames), Text("%.1f %%", skippedShare),
-        "< 1 %", skippedMet);
-    TableRow("fullscreen", "mean distance of the picture to the sound, most of the runs", Text("%.1f ms", mean),
-        "<= 20 ms", distanceMet);
+    TableRow("fullscreen", Text("frames skipped, most of %d runs (of %d)", runs, frames),
+        Text("%.1f %%", skippedShare), "< 1 %", skippedMet);
+    TableRow("fullscreen", "mean distance of the picture to the sound, most of the runs",
+        Text("%.1f ms", mean), "<= 20 ms", distanceMet);
     TableNote("fullscreen", "largest distance of one frame to the sound", Text("%.1f ms", largest));
     return errorsMet && skippedMet && distanceMet ? 0 : 1;
 }

@@ -4,8 +4,8 @@
 // program folder of its own), five photos are dropped on the arranger view,
 // each shown 5 s with one-second cross-fades between them by the transition
 // commands and panned and zoomed by curves drawn on it, and the first 20 s
-// play full screen at 1920 x 1080 with the sound, on the sound's clock,
-// as the full-screen command plays them. Then the program ends.
+// play full screen at 1920 x 1080 with the sound, on the sound's clock, by
+// the full-screen command's key (Ctrl+H). Then the program ends.
 //
 //   vistrel_fullscreen_job PHOTO_FOLDER
 //
@@ -14,13 +14,15 @@
 // clock runs in real time. Prints "shown N skipped N mean MS largest MS
 // errors N": the frames shown and skipped after the sound started, the
 // mean and largest distance between a frame's time and the sound's when it
-// was shown, and the internal errors the program reported.
+// was shown, and the internal errors the program reported. With
+// VISTREL_FULLSCREEN_SHOT set, a picture of the full-screen window 10 s into
+// the playback is saved there (PNG; the saving holds the frames up, so such
+// a run's figures do not count).
 
 #include "../BenchProgram.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
-#include "engine/services/VideoService.h"
 #include "platform/ProgramFolder.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/ui/Requesters.h"
@@ -28,10 +30,17 @@
 #include "video/VideoFields.h"
 #include "video/fullscreen/FullScreenPlayer.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
 #include <QtGlobal>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -108,7 +117,18 @@ int main(int argc, char** argv)
         win::WritePrivateProfileString("Setup", "DDExclSurfaceWidth", "1920", ini.c_str());
         win::WritePrivateProfileString("Setup", "DDExclSurfaceHeight", "1080", ini.c_str());
         win::WritePrivateProfileString("Setup", "DDExclSurfaceBpp", "32", ini.c_str());
-        Video().PlaySlideshowFullScreen(project);
+        // VISTREL_FULLSCREEN_SHOT: a picture of the full-screen window 10 s in.
+        if (const char* shot = std::getenv("VISTREL_FULLSCREEN_SHOT"); shot && *shot) {
+            std::string const path = shot;
+            QTimer::singleShot(12000, [path] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible() && w->isFullScreen())
+                        w->grab().save(QString::fromStdString(path));
+            });
+        }
+        // Ctrl+H on the arranger view: "Fullscreen playback...".
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_H, Qt::ControlModifier);
+        QCoreApplication::sendEvent(static_cast<QWidget*>(project->view), &press);
         figures = LastFullScreenFigures();
         played = figures.shown > 0;
     });
