@@ -16,7 +16,6 @@
 #include "video/fullscreen/FullScreenSettings.h"
 #include "video/fullscreen/PicturesAhead.h"
 #include "video/monitor/MonitorGeometry.h"
-#include <cstdio>
 #include "video/monitor/MonitorResize.h"
 #include "video/monitor/VideoMonitor.h"
 
