@@ -1,8 +1,9 @@
 // The writers' conversion of 24-bit pictures into 4:2:0 planes: luma is the
 // studio-range BT.601 value rounded, as swscale's accurate conversion makes
-// it; chroma is the value of each 2 x 2 block's mean; the vector kernel
-// writes the plain kernel's bytes for every width, its tail included, and
-// for rows stored bottom-up.
+// it; chroma is the value of each 2 x 2 block's mean; the vector kernel (or
+// the plain one in its place where the processor lacks AVX2) writes the
+// plain kernel's bytes for every width, its tail included, and for rows
+// stored bottom-up.
 
 #include "media/writers/Yuv420Conversion.h"
 
@@ -52,8 +53,8 @@ namespace {
 
     TEST(Yuv420Conversion, VectorKernelWritesThePlainBytesAtEveryWidthAndRowOrder)
     {
-        if (!Yuv420KernelRunnable(Yuv420Kernel::Avx2))
-            GTEST_SKIP() << "no AVX2 on this machine";
+        // Asked for on a machine without AVX2, the vector kernel gives way to
+        // the plain one: the bytes are the same either way.
         // Widths below one block, at the block's edge, and with tails of every
         // even length.
         for (int32_t width : { 2, 32, 34, 36, 64, 66, 98, 100, 128, 190, 1920 }) {
