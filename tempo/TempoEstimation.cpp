@@ -28,6 +28,9 @@ constexpr float kMatchDistance = 3.3325f;
 /// half-beat positions with an onset from which they count as played.
 constexpr float kOctaveHighest = 200.0f;
 constexpr float kOctaveEvidence = 0.3f;
+/// How much more a beat must differ from the sound after it than from the
+/// next beat for the double to be the beat.
+constexpr float kBarContrast = 1.4f;
 
 bool Near(float a, float b, float distance) { return std::fabs(a - b) < distance; }
 
@@ -309,15 +312,94 @@ float TempoOctaveEvidence(const BeatTracker& t, float tempo)
     return GridStrength(onsets, period, phase, 0.5, 0.14, Measure::Presence);
 }
 
+namespace {
+
+    /// The strongest ring onset within `window` frames of `at`: its loudness
+    /// and sound class; -1 loudness when none.
+    struct GridSound {
+        int32_t loudness = -1;
+        int32_t soundClass = 0;
+    };
+
+    GridSound SoundAt(const BeatTracker& t, double at, double window)
+    {
+        GridSound found;
+        for (int32_t i = 0; i < kBeatRingSize; ++i) {
+            int32_t const beat = t.beatRing[i];
+            if (beat > 0 && std::fabs(double(beat) - at) <= window && t.beatLoudness[i] > found.loudness) {
+                found.loudness = t.beatLoudness[i];
+                found.soundClass = t.beatClass[i];
+            }
+        }
+        return found;
+    }
+
+    /// How different two sounds are: their loudness and their sound class
+    /// (a kick against a snare or a hat).
+    float SoundDistance(GridSound a, GridSound b)
+    {
+        return float(std::abs(std::max(0, a.loudness) - std::max(0, b.loudness)))
+            + 3.0f * float(std::abs(a.soundClass - b.soundClass));
+    }
+
+} // namespace
+
+BeatContrast MeasureBeatContrast(const BeatTracker& t, float tempo)
+{
+    BeatContrast c;
+    if (tempo <= 0)
+        return c;
+    std::vector<RingOnset> const onsets = RingOnsets(t);
+    if (onsets.size() < 4)
+        return c;
+    double const period = 2646000.0 / tempo;
+    double const phase = LoudestPhase(onsets, period).first;
+    double const first = onsets.front().position, last = onsets.back().position;
+    double g = phase - std::floor((phase - first) / period) * period;
+    int32_t beats = 0, halves = 0, pairs = 0;
+    float alternation = 0, contrast = 0;
+    GridSound previous;
+    bool hasPrevious = false;
+    for (; g + period / 2 <= last; g += period) {
+        GridSound const beat = SoundAt(t, g, 0.08 * period);
+        GridSound const half = SoundAt(t, g + period / 2, 0.08 * period);
+        ++beats;
+        if (half.loudness >= 0)
+            ++halves;
+        contrast += SoundDistance(beat, half);
+        if (hasPrevious) {
+            alternation += SoundDistance(previous, beat);
+            ++pairs;
+        }
+        previous = beat;
+        hasPrevious = true;
+    }
+    if (beats == 0 || pairs == 0)
+        return c;
+    c.halfPresence = float(halves) / float(beats);
+    c.alternation = alternation / float(pairs);
+    c.contrast = contrast / float(beats);
+    return c;
+}
+
 float ChooseTempoOctave(const BeatTracker& t, float tempo)
 {
     if (tempo <= 0)
+        return tempo;
+    if (tempo * 2 > kOctaveHighest)
         return tempo;
     // A tempo whose every half-beat position carries an onset too, as the
     // snare between the kicks of every second beat does, follows only
     // every second beat of the music: the double is the beat. A click
     // track (nothing between the clicks) keeps its tempo.
-    if (tempo * 2 <= kOctaveHighest && TempoOctaveEvidence(t, tempo * 2) >= kOctaveEvidence)
+    if (TempoOctaveEvidence(t, tempo * 2) >= kOctaveEvidence)
+        return tempo * 2;
+    // The beats of a bar differ from one to the next (kick and snare, a
+    // loud first beat and a soft second); when the tempo's beats all sound
+    // alike and what differs is the sound between them, its beats are the
+    // bar's first and third and the double is the beat.
+    BeatContrast const c = MeasureBeatContrast(t, tempo);
+    if (c.halfPresence >= kOctaveEvidence && c.contrast > kBarContrast * c.alternation)
         return tempo * 2;
     return tempo;
 }

@@ -45,9 +45,21 @@ float ChooseHarmonicTempo(float t0, float t1, float t2, float t3);
 /// ring beat its loudest grid runs through) that hold an onset of the
 /// ring; 0 without beats.
 float TempoOctaveEvidence(const BeatTracker& tracker, float tempo);
+/// The sounds of a tempo's grid: how many half-beat positions hold an
+/// onset, how much a beat differs from the next (a kick against a snare, a
+/// loud against a soft beat: the music's bar) and how much a beat differs
+/// from the half-beat after it.
+struct BeatContrast {
+    float halfPresence = 0;
+    float alternation = 0;
+    float contrast = 0;
+};
+BeatContrast MeasureBeatContrast(const BeatTracker& tracker, float tempo);
+
 /// The tempo, or its double (up to 200 BPM) when the ring's onsets show
 /// that the tempo follows every second beat: the double's off-beats (the
-/// quarter positions of the tempo's grid) are played.
+/// quarter positions of the tempo's grid) are played, or the tempo's beats
+/// sound alike while the sounds between them differ from them.
 float ChooseTempoOctave(const BeatTracker& tracker, float tempo);
 
 void SeedHypothesesFromPeaks(BeatTracker& tracker, TempoAnalysis& analysis);

@@ -258,6 +258,47 @@ TEST(TempoEstimation, BeepsWithAnAccentedFirstBeatReadAtTheBeepsTempo)
     }
 }
 
+/// The choice between a tempo and its double on a ring of onsets at 80 BPM
+/// (loudness and sound class as the tracker measures them: 3 a kick, 1 a
+/// snare or hat): beats that differ from one to the next are the bar's
+/// beats and keep the tempo; beats that all sound alike with another sound
+/// between them are every second beat, and the double is the tempo.
+TEST(TempoEstimation, BeatsThatSoundAlikeWithAnotherSoundBetweenThemReadAtTheDouble)
+{
+    struct Sound {
+        int32_t loudness, soundClass;
+    };
+    struct Case {
+        const char* name;
+        Sound odd, even;   ///< the sound on odd and even beats
+        Sound half;        ///< the sound between the beats (loudness -1: none)
+        float tempo;
+    } const cases[] = {
+        { "kick and snare alike loud, hats between", { 8, 3 }, { 8, 1 }, { 3, 1 }, 80 },
+        { "loud first and third beats, soft others, hats between", { 9, 3 }, { 3, 1 }, { 2, 1 }, 80 },
+        { "clicks", { 8, 2 }, { 8, 2 }, { -1, 0 }, 80 },
+        { "kicks on the beats, snares between", { 8, 3 }, { 8, 3 }, { 8, 1 }, 160 },
+        { "kicks on the beats, soft hats between", { 8, 3 }, { 8, 3 }, { 1, 1 }, 160 },
+    };
+    int32_t const period = 33075;
+    for (Case const& c : cases) {
+        auto tracker = PeakSeededTracker();
+        int32_t n = 0;
+        for (int32_t k = 0; n < kBeatRingSize - 1 && k < 40; ++k) {
+            Sound const beat = k % 2 ? c.odd : c.even;
+            tracker->beatRing[n] = 10000 + k * period;
+            tracker->beatLoudness[n] = beat.loudness;
+            tracker->beatClass[n++] = beat.soundClass;
+            if (c.half.loudness >= 0) {
+                tracker->beatRing[n] = 10000 + k * period + period / 2;
+                tracker->beatLoudness[n] = c.half.loudness;
+                tracker->beatClass[n++] = c.half.soundClass;
+            }
+        }
+        EXPECT_FLOAT_EQ(ChooseTempoOctave(*tracker, 80.0f), c.tempo) << c.name;
+    }
+}
+
 /// Twelve drum loops of 72 to 174 BPM (some swung, some under pink noise,
 /// some with a kick on every beat), as the tempo benchmark makes them: the
 /// analysis reads them at their own tempo, not at half of it (the snare

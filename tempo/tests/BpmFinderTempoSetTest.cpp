@@ -1,0 +1,143 @@
+#include "tempo/BpmFinderEngine.h"
+#include "tempo/GlobalStretchCore.h"
+#include "tempo/RelatedTempos.h"
+#include "tempo/tests/TempoTestTools.h"
+
+#include "engine/testing/SharedFixtureFolder.h"
+#include "engine/testing/WaveFileFixture.h"
+#include "platform/testing/TestPaths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vistrel {
+namespace {
+
+    /// One piece of the generated set: its file, true tempo, half of the
+    /// set and style.
+    struct SetPiece {
+        std::string file;
+        double bpm = 0;
+        bool heldOut = false;
+        std::string style;
+    };
+
+    /// What the BPM Finder made of one piece.
+    struct SetReading {
+        double tempo = 0;
+        bool right = false;     ///< within 2 % of the true tempo
+        bool half = false;      ///< within 2 % of half of it
+        bool offered = false;   ///< the true tempo among the related tempos offered
+    };
+
+    class BpmFinderTempoSet : public testing::WaveFileTest {
+    protected:
+        void TearDown() override
+        {
+            ClearGlobalStretchCore();
+            testing::WaveFileTest::TearDown();
+        }
+
+        /// The 48 pieces made by tempo-set.py (python3 with numpy, and sox)
+        /// once per run.
+        static std::vector<SetPiece> Pieces(std::string& folder)
+        {
+            folder = testing::SharedFixtureFolder("tempo-set48", [](const std::string& dir) {
+                std::string const command = "python3 '" + std::string(VISTREL_TEST_DATA) + "/tempo-set.py' '" + dir
+                    + "' 48 >/dev/null 2>&1";
+                return std::system(command.c_str()) == 0;
+            });
+            std::vector<SetPiece> pieces;
+            std::ifstream list(folder + "/pieces.tsv");
+            std::string line;
+            while (std::getline(list, line)) {
+                std::istringstream fields(line);
+                SetPiece piece;
+                std::string part;
+                std::getline(fields, piece.file, '\t');
+                fields >> piece.bpm >> part;
+                std::getline(fields >> std::ws, piece.style);
+                piece.heldOut = part == "held";
+                pieces.push_back(piece);
+            }
+            return pieces;
+        }
+
+        /// The piece as a wave project, analysed as the BPM Finder's first
+        /// Play does: the whole object is the range, no tempo set by hand.
+        SetReading Read(const std::string& path, double truth)
+        {
+            SetReading reading;
+            auto const frames = testing::ReadFrames16(path);
+            if (frames.empty())
+                return reading;
+            int32_t const length = int32_t(frames.size() / 2);
+            ProjektInfo* wave = MemoryProjekt(length, 16, true);
+            if (!wave)
+                return reading;
+            std::vector<uint8_t> bytes(frames.size() * 2);
+            std::memcpy(bytes.data(), frames.data(), bytes.size());
+            SetTrackBytes(Track(wave, 0), bytes);
+            BpmFinderEngine& e = TheBpmFinderEngine();
+            e.exchange = {};
+            e.result.tempoSetByHand = 0;
+            wave->markedRange.start = 0;
+            wave->markedRange.end = length;
+            reading.tempo = PrepareBpmFinder(wave);
+            auto const near = [&](double tempo, double target) { return std::fabs(tempo - target) <= 0.02 * target; };
+            reading.right = near(reading.tempo, truth);
+            reading.half = near(reading.tempo, truth / 2);
+            RelatedTempoTable const& table = TheRelatedTempos();
+            reading.offered = reading.right;
+            for (int32_t i = 0; i < table.count && i < kRelatedTempoEntries; ++i)
+                reading.offered = reading.offered || near(table.entries[i].tempo, truth);
+            return reading;
+        }
+    };
+
+    /// 48 pieces of 25 s, 60 to 190 BPM (straight, shuffled and half-time
+    /// feels, accents on 2 and 4 or on 1 and 3, four synthesised kits, bass,
+    /// chords, a melody, noise, reverb), made by python with numpy and sox.
+    /// The even half served to choose between a tempo and its half or
+    /// double; the odd half was held out of that. On the held-out half the
+    /// BPM Finder's first answer lies within 2 % of the true tempo for at
+    /// least 90 % of the pieces, and no piece of 90 to 180 BPM is read at
+    /// half its tempo.
+    TEST_F(BpmFinderTempoSet, HeldOutPiecesReadAtTheirTempo)
+    {
+        std::string folder;
+        std::vector<SetPiece> const pieces = Pieces(folder);
+        ASSERT_EQ(pieces.size(), 48u) << "tempo-set.py did not make the set";
+        int right[2] = {}, count[2] = {}, offered[2] = {};
+        std::string report, halves;
+        for (SetPiece const& piece : pieces) {
+            SetReading const r = Read(folder + "/" + piece.file, piece.bpm);
+            int const part = piece.heldOut ? 1 : 0;
+            count[part] += 1;
+            right[part] += r.right ? 1 : 0;
+            offered[part] += r.offered ? 1 : 0;
+            char line[200];
+            std::snprintf(line, sizeof line, "%s %s %6.1f: %7.2f %s%s  (%s)\n", piece.file.c_str(),
+                piece.heldOut ? "held" : "tune", piece.bpm, r.tempo, r.right ? "ok" : "--", r.offered ? "" : " not offered",
+                piece.style.c_str());
+            report += line;
+            if (piece.heldOut && r.half && piece.bpm >= 90 && piece.bpm <= 180)
+                halves += line;
+        }
+        std::printf("%s", report.c_str());
+        std::printf("within 2 %%: tuning half %d of %d, held-out half %d of %d; true tempo offered: %d and %d\n",
+            right[0], count[0], right[1], count[1], offered[0], offered[1]);
+        EXPECT_GE(right[1] * 10, count[1] * 9) << report;
+        EXPECT_TRUE(halves.empty()) << "read at half their tempo:\n" << halves;
+    }
+
+} // namespace
+} // namespace vistrel
