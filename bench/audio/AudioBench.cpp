@@ -67,10 +67,13 @@
 // bpmfinder: the same twelve styles as 3-minute pieces. A:
 //   vistrel_bpmfinder_job, the BPM Finder's own analysis (PrepareBpmFinder
 //   on each file opened as a wave project, the whole file as the range: the
-//   dialog's analysis, which takes the first sure tempo and reads at most
-//   the first 25 s). B: aubio_tempo_job on the same files (aubio reads each
-//   whole file, as `aubio tempo` does). Goal: at least 11 of 12 within 2 %
-//   and at least as fast as aubio (wall and CPU).
+//   dialog's analysis, which reads the first 25 s of the range). B:
+//   aubio_tempo_job on the same audio: the first 25 s of each piece, cut by
+//   sox when the data is made (outside the timing). Both sides read the same
+//   25 s of each piece; opening the whole 3-minute file costs Vistrel no
+//   more than opening the 25 s (the wave project reads only what the
+//   analysis asks for). Goal: at least 11 of 12 within 2 % and at least as
+//   fast as aubio (wall and CPU).
 //
 // compressor, reverb, echo: one slot effect on 60 s of 16-bit stereo
 //   music-like sound (sox: two plucked tones and a chord of sines over pink
@@ -367,13 +370,27 @@ bool TempoJob(int pairs, int seconds, bool bpmFinder)
         styles.push_back(style);
         files.push_back(path.string());
     }
+    // The BPM Finder analyses the first 25 s of the range: aubio gets the
+    // same 25 s of each piece.
+    std::vector<std::string> peerFiles = files;
+    if (bpmFinder) {
+        fs::create_directories(folder / "first25s");
+        for (std::string& file : peerFiles) {
+            fs::path const cut = folder / "first25s" / fs::path(file).filename();
+            if (!fs::exists(cut) && !RunToolQuietly({ "sox", "-D", file, cut.string(), "trim", "0", "25" }))
+                return false;
+            file = cut.string();
+        }
+    }
     std::vector<std::string> a { Tool(bpmFinder ? "vistrel_bpmfinder_job" : "vistrel_tempo_job") },
         b { Tool("aubio_tempo_job") };
     a.insert(a.end(), files.begin(), files.end());
-    b.insert(b.end(), files.begin(), files.end());
+    b.insert(b.end(), peerFiles.begin(), peerFiles.end());
     char const* const job = bpmFinder ? "bpmfinder" : "tempo";
-    std::printf("\n== %s of 12 drum loops of %d s, %d pairs (A = %s, B = aubio_tempo_job, libaubio in process)\n", job,
-        seconds, pairs, bpmFinder ? "vistrel_bpmfinder_job, the BPM Finder's analysis" : "vistrel_tempo_job");
+    std::printf("\n== %s of 12 drum loops of %d s, %d pairs (A = %s, B = aubio_tempo_job, libaubio in process%s)\n",
+        job, seconds, pairs,
+        bpmFinder ? "vistrel_bpmfinder_job, the BPM Finder's analysis of the first 25 s" : "vistrel_tempo_job",
+        bpmFinder ? ", on the same 25 s cut by sox" : "");
     std::fflush(stdout);
     Race race;
     if (!RunPairs(a, b, pairs, true, race))

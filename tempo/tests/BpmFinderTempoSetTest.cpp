@@ -33,9 +33,9 @@ namespace {
     /// What the BPM Finder made of one piece.
     struct SetReading {
         double tempo = 0;
-        bool right = false;     ///< within 2 % of the true tempo
-        bool half = false;      ///< within 2 % of half of it
-        bool offered = false;   ///< the true tempo among the related tempos offered
+        bool right = false; ///< within 2 % of the true tempo
+        bool half = false; ///< within 2 % of half of it
+        bool offered = false; ///< the true tempo among the related tempos offered
     };
 
     class BpmFinderTempoSet : public testing::WaveFileTest {
@@ -51,8 +51,8 @@ namespace {
         static std::vector<SetPiece> Pieces(std::string& folder)
         {
             folder = testing::SharedFixtureFolder("tempo-set48", [](const std::string& dir) {
-                std::string const command = "python3 '" + std::string(VISTREL_TEST_DATA) + "/tempo-set.py' '" + dir
-                    + "' 48 >/dev/null 2>&1";
+                std::string const command = "python3 '" + std::string(VISTREL_TEST_DATA) + "/tempo-set.py' '"
+                    + dir + "' 48 >/dev/null 2>&1";
                 return std::system(command.c_str()) == 0;
             });
             std::vector<SetPiece> pieces;
@@ -92,7 +92,8 @@ namespace {
             wave->markedRange.start = 0;
             wave->markedRange.end = length;
             reading.tempo = PrepareBpmFinder(wave);
-            auto const near = [&](double tempo, double target) { return std::fabs(tempo - target) <= 0.02 * target; };
+            auto const near
+                = [&](double tempo, double target) { return std::fabs(tempo - target) <= 0.02 * target; };
             reading.right = near(reading.tempo, truth);
             reading.half = near(reading.tempo, truth / 2);
             RelatedTempoTable const& table = TheRelatedTempos();
@@ -126,14 +127,15 @@ namespace {
             offered[part] += r.offered ? 1 : 0;
             char line[200];
             std::snprintf(line, sizeof line, "%s %s %6.1f: %7.2f %s%s  (%s)\n", piece.file.c_str(),
-                piece.heldOut ? "held" : "tune", piece.bpm, r.tempo, r.right ? "ok" : "--", r.offered ? "" : " not offered",
-                piece.style.c_str());
+                piece.heldOut ? "held" : "tune", piece.bpm, r.tempo, r.right ? "ok" : "--",
+                r.offered ? "" : " not offered", piece.style.c_str());
             report += line;
             if (piece.heldOut && r.half && piece.bpm >= 90 && piece.bpm <= 180)
                 halves += line;
         }
         std::printf("%s", report.c_str());
-        std::printf("within 2 %%: tuning half %d of %d, held-out half %d of %d; true tempo offered: %d and %d\n",
+        std::printf(
+            "within 2 %%: tuning half %d of %d, held-out half %d of %d; true tempo offered: %d and %d\n",
             right[0], count[0], right[1], count[1], offered[0], offered[1]);
         EXPECT_GE(right[1] * 10, count[1] * 9) << report;
         EXPECT_TRUE(halves.empty()) << "read at half their tempo:\n" << halves;
