@@ -36,6 +36,8 @@ namespace {
         bool right = false; ///< within 2 % of the true tempo
         bool half = false; ///< within 2 % of half of it
         bool offered = false; ///< the true tempo among the related tempos offered
+        std::string related; ///< the related tempos offered
+        bool octaveOffered = false; ///< the answer's half, double or 3/2 is among them
     };
 
     class BpmFinderTempoSet : public testing::WaveFileTest {
@@ -98,8 +100,15 @@ namespace {
             reading.half = near(reading.tempo, truth / 2);
             RelatedTempoTable const& table = TheRelatedTempos();
             reading.offered = reading.right;
-            for (int32_t i = 0; i < table.count && i < kRelatedTempoEntries; ++i)
-                reading.offered = reading.offered || near(table.entries[i].tempo, truth);
+            for (int32_t i = 0; i < table.count && i < kRelatedTempoEntries; ++i) {
+                double const related = table.entries[i].tempo;
+                reading.offered = reading.offered || near(related, truth);
+                for (double factor : { 0.5, 2.0, 1.5 })
+                    reading.octaveOffered = reading.octaveOffered || near(related, reading.tempo * factor);
+                char tempo[16];
+                std::snprintf(tempo, sizeof tempo, " %.1f", double(table.entries[i].tempo));
+                reading.related += tempo;
+            }
             return reading;
         }
     };
@@ -117,7 +126,7 @@ namespace {
         std::string folder;
         std::vector<SetPiece> const pieces = Pieces(folder);
         ASSERT_EQ(pieces.size(), 48u) << "tempo-set.py did not make the set";
-        int right[2] = {}, count[2] = {}, offered[2] = {};
+        int right[2] = {}, count[2] = {}, offered[2] = {}, octaves = 0;
         std::string report, halves;
         for (SetPiece const& piece : pieces) {
             SetReading const r = Read(folder + "/" + piece.file, piece.bpm);
@@ -125,18 +134,20 @@ namespace {
             count[part] += 1;
             right[part] += r.right ? 1 : 0;
             offered[part] += r.offered ? 1 : 0;
-            char line[200];
-            std::snprintf(line, sizeof line, "%s %s %6.1f: %7.2f %s%s  (%s)\n", piece.file.c_str(),
+            char line[400];
+            std::snprintf(line, sizeof line, "%s %s %6.1f: %7.2f %s%s  (%s) offered:%s\n", piece.file.c_str(),
                 piece.heldOut ? "held" : "tune", piece.bpm, r.tempo, r.right ? "ok" : "--",
-                r.offered ? "" : " not offered", piece.style.c_str());
+                r.offered ? "" : " not offered", piece.style.c_str(), r.related.c_str());
             report += line;
             if (piece.heldOut && r.half && piece.bpm >= 90 && piece.bpm <= 180)
                 halves += line;
+            octaves += r.octaveOffered ? 1 : 0;
         }
         std::printf("%s", report.c_str());
         std::printf(
-            "within 2 %%: tuning half %d of %d, held-out half %d of %d; true tempo offered: %d and %d\n",
-            right[0], count[0], right[1], count[1], offered[0], offered[1]);
+            "within 2 %%: tuning half %d of %d, held-out half %d of %d; true tempo offered: %d and %d; "
+            "the answer's half, double or 3/2 offered: %d of %zu\n",
+            right[0], count[0], right[1], count[1], offered[0], offered[1], octaves, pieces.size());
         EXPECT_GE(right[1] * 10, count[1] * 9) << report;
         EXPECT_TRUE(halves.empty()) << "read at half their tempo:\n" << halves;
     }
