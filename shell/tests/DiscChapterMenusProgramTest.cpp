@@ -39,6 +39,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -126,36 +127,77 @@ QJsonObject ReadDvd(const fs::path& videoTs)
     return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
 }
 
-TEST(DiscChapterMenusProgram, ChaptersStartOnTheirSlidesAndEachMovieHasAChapterMenu)
+/// The system's language while it lives (LANG alone), the program's
+/// remembered TV norm forgotten and given back afterwards.
+class SystemLanguage {
+public:
+    explicit SystemLanguage(const char* lang)
+    {
+        for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
+            const char* old = std::getenv(name);
+            m_saved.push_back({ name, old ? std::optional<std::string>(old) : std::nullopt });
+            unsetenv(name);
+        }
+        setenv("LANG", lang, 1);
+        m_flags = Settings().Flags3;
+    }
+    ~SystemLanguage()
+    {
+        for (const auto& [name, value] : m_saved)
+            if (value)
+                setenv(name, value->c_str(), 1);
+            else
+                unsetenv(name);
+        Settings().Flags3 = m_flags;
+    }
+
+private:
+    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
+    int32_t m_flags = 0;
+};
+
+// The disc of two slideshows, made on a system whose language gives PAL
+// (Germany) or NTSC (the United States).
+void CheckDiscOfTwoSlideshows(bool ntsc)
 {
     ProgramHome home;
-    // Flat colours, one per slide, far apart. The first slide of each
-    // movie is a film whose length is no whole number of the encoder's
-    // groups of pictures (171 and 163 frames); the others are photos.
-    const std::vector<std::vector<std::pair<const char*, long>>> shows {
-        { { "#e02020", 0xe02020 }, { "#20c020", 0x20c020 }, { "#2040e0", 0x2040e0 } },
-        { { "#e0e020", 0xe0e020 }, { "#e020e0", 0xe020e0 } },
+    SystemLanguage language(ntsc ? "en_US.UTF-8" : "de_DE.UTF-8");
+    // One flat colour per slide, far apart; films as long as the frames
+    // given (lengths that are no whole number of the encoder's groups of
+    // pictures, and short ones down to 0.48 s), photos (0) 10 s. The second
+    // movie's seven chapters take two pages of its chapter menu.
+    struct Slide {
+        const char* colour;
+        long rgb;
+        int frames;
+        const char* text;
     };
-    const std::vector<std::vector<QString>> texts { { "Harbour", "Lighthouse", "Dunes" },
-        { "Meadow", "Summit" } };
+    const std::vector<std::vector<Slide>> shows {
+        { { "e02020", 0xe02020, 171, "Harbour" }, { "20c020", 0x20c020, 0, "Lighthouse" },
+            { "2040e0", 0x2040e0, 0, "Dunes" } },
+        { { "e0e020", 0xe0e020, 163, "Meadow" }, { "20e0e0", 0x20e0e0, 17, "Brook" },
+            { "f08020", 0xf08020, 26, "Mill" }, { "808080", 0x808080, 31, "Bridge" },
+            { "8020c0", 0x8020c0, 12, "Orchard" }, { "e0e0e0", 0xe0e0e0, 40, "Village" },
+            { "e020e0", 0xe020e0, 0, "Summit" } },
+    };
     std::vector<fs::path> files;
     std::vector<std::vector<std::string>> photos(shows.size());
     for (size_t s = 0; s < shows.size(); ++s) {
         files.push_back(home.Path() / (s == 0 ? "Coast.dsq" : "Hills.dsq"));
         for (size_t p = 0; p < shows[s].size(); ++p) {
-            const std::string colour = std::string("0x") + (shows[s][p].first + 1);
-            if (p == 0) {
-                photos[s].push_back((home.Path() / ("Film" + std::to_string(s) + ".avi")).string());
-                const std::string length = s == 0 ? "6.84" : "6.52";
+            const Slide& slide = shows[s][p];
+            const std::string name = "Slide" + std::to_string(s) + std::to_string(p);
+            if (slide.frames > 0) {
+                photos[s].push_back((home.Path() / (name + ".avi")).string());
+                const std::string length = QString::number(slide.frames / 25.0, 'f', 2).toStdString();
                 ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-                              "color=c=" + colour + ":s=320x240:r=25:d=" + length, "-f", "lavfi", "-i",
-                              "anullsrc=r=44100:cl=stereo", "-t", length, "-c:v", "mpeg4", "-q:v", "2",
-                              "-c:a", "pcm_s16le", photos[s].back() }),
+                              std::string("color=c=0x") + slide.colour + ":s=320x240:r=25:d=" + length, "-f",
+                              "lavfi", "-i", "anullsrc=r=44100:cl=stereo", "-t", length, "-c:v", "mpeg4",
+                              "-q:v", "2", "-c:a", "pcm_s16le", photos[s].back() }),
                     0);
             } else {
-                photos[s].push_back(
-                    (home.Path() / ("Slide" + std::to_string(s) + std::to_string(p) + ".png")).string());
-                ASSERT_EQ(RunProgram({ "convert", "-size", "320x240", std::string("xc:") + shows[s][p].first,
+                photos[s].push_back((home.Path() / (name + ".png")).string());
+                ASSERT_EQ(RunProgram({ "convert", "-size", "320x240", std::string("xc:#") + slide.colour,
                               photos[s].back() }),
                     0);
             }
@@ -178,13 +220,13 @@ TEST(DiscChapterMenusProgram, ChaptersStartOnTheirSlidesAndEachMovieHasAChapterM
         ASSERT_NE(tree, nullptr);
         ASSERT_EQ(tree->topLevelItemCount(), 2);
         for (int m = 0; m < 2; ++m) {
-            ASSERT_EQ(tree->topLevelItem(m)->childCount(), int(texts[size_t(m)].size()));
+            ASSERT_EQ(tree->topLevelItem(m)->childCount(), int(shows[size_t(m)].size()));
             for (int c = 0; c < tree->topLevelItem(m)->childCount(); ++c)
-                TypeMenuText(tree, tree->topLevelItem(m)->child(c), texts[size_t(m)][size_t(c)]);
+                TypeMenuText(tree, tree->topLevelItem(m)->child(c), shows[size_t(m)][size_t(c)].text);
         }
         for (int m = 0; m < 2; ++m)
             for (int c = 0; c < tree->topLevelItem(m)->childCount(); ++c)
-                EXPECT_EQ(tree->topLevelItem(m)->child(c)->text(2), texts[size_t(m)][size_t(c)]);
+                EXPECT_EQ(tree->topLevelItem(m)->child(c)->text(2), shows[size_t(m)][size_t(c)].text);
         FindShown<QPushButton>("MakeDiscImage")->click();
         image = (fs::path(Settings().HDDirectory) / "New.iso").string();
         EXPECT_EQ(FindShown<QLabel>("DiscStatus")->text().toStdString(),
@@ -225,7 +267,7 @@ TEST(DiscChapterMenusProgram, ChaptersStartOnTheirSlidesAndEachMovieHasAChapterM
                 vob, int64_t(cell["first"].toInt()) * 2048, (int64_t(cell["last"].toInt()) + 1) * 2048, part);
             const std::vector<long> frames = FrameColours(part);
             ASSERT_FALSE(frames.empty());
-            const long colour = shows[size_t(t)][size_t(k)].second;
+            const long colour = shows[size_t(t)][size_t(k)].rgb;
             EXPECT_TRUE(NearColour(frames.front(), colour))
                 << std::hex << frames.front() << " for " << colour;
             size_t first = 0;
@@ -239,7 +281,7 @@ TEST(DiscChapterMenusProgram, ChaptersStartOnTheirSlidesAndEachMovieHasAChapterM
         EXPECT_EQ(framesBefore, int(movie.size()));
 
         // and the chapters' key frames keep the DVD's longest group of
-        // pictures (15 frames in PAL).
+        // pictures (15 frames in PAL, 18 in NTSC).
         std::string types;
         ASSERT_EQ(RunProgram({ "ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
                                  "frame=pict_type", "-of", "compact", vob.string() },
@@ -253,11 +295,12 @@ TEST(DiscChapterMenusProgram, ChaptersStartOnTheirSlidesAndEachMovieHasAChapterM
                 lastKey = frame;
             }
         EXPECT_EQ(frame, int(movie.size()));
-        EXPECT_LE(longest, 15);
+        EXPECT_LE(longest, ntsc ? 18 : 15);
     }
 
-    // The menus: the disc's menu leads to each movie's chapter menu; its
-    // buttons play the chapters and one leads back.
+    // The menus: the disc's menu leads to each movie's chapter menu, whose
+    // pages' buttons play the chapters in order, lead from page to page and
+    // back to the disc's menu.
     std::vector<QJsonObject> menus;
     for (const QJsonValue& menu : structure["menus"].toArray())
         if (!menu.toObject()["buttons"].toArray().isEmpty())
@@ -275,57 +318,88 @@ TEST(DiscChapterMenusProgram, ChaptersStartOnTheirSlidesAndEachMovieHasAChapterM
         EXPECT_EQ(jump["menu"].toString(), "root");
         const int vts = jump["vts"].toInt();
         EXPECT_EQ(vts, titles[t].toObject()["vts"].toInt());
-        const QJsonObject* chapterMenu = nullptr;
-        for (const QJsonObject& menu : menus)
-            if (menu["domain"].toString() == "vtsm" && menu["vts"].toInt() == vts
-                && menu["entry"].toString() == "root")
-                chapterMenu = &menu;
-        ASSERT_NE(chapterMenu, nullptr) << "the movie's button leads to no menu";
-        const QJsonArray buttons = (*chapterMenu)["buttons"].toArray();
-        const size_t chapters = texts[size_t(t)].size();
-        ASSERT_EQ(buttons.size(), qsizetype(chapters + 1));
-        const QJsonObject back = buttons[qsizetype(chapters)].toObject()["command"].toObject();
-        EXPECT_EQ(back["op"].toString(), "jumpSS");
-        EXPECT_TRUE(back["to"].toString() == "vmgmPgc" ? back["pgc"].toInt() == 1
-                                                       : back["menu"].toString() == "title")
-            << "the last button does not lead back to the disc's menu";
-
-        // The menu's picture as a player shows it: each chapter's button
-        // has the slide's colour at its left and the typed text.
-        const fs::path menuVob = videoTs / QString::asprintf("VTS_%02d_0.VOB", vts).toStdString();
-        const fs::path part = home.Path() / "menu-part.vob";
-        CopyBytes(menuVob, int64_t((*chapterMenu)["sector"].toInt()) * 2048,
-            (int64_t((*chapterMenu)["last"].toInt()) + 1) * 2048, part);
-        const fs::path still
-            = fs::path(VISTREL_SCREENSHOT_DIR) / ("disc-chapter-menu-" + std::to_string(t + 1) + ".png");
-        fs::create_directories(still.parent_path());
-        ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-i", part.string(), "-map", "0:v:0",
-                      "-frames:v", "1", still.string() }),
-            0);
-        const QImage picture(QString::fromStdString(still.string()));
-        ASSERT_FALSE(picture.isNull());
-        for (size_t k = 0; k < chapters; ++k) {
-            SCOPED_TRACE("chapter " + std::to_string(k + 1));
-            const QJsonObject button = buttons[qsizetype(k)].toObject();
-            const QJsonObject play = button["command"].toObject();
-            EXPECT_EQ(play["op"].toString(), "jumpVtsPtt");
-            EXPECT_EQ(play["title"].toInt(), 1);
-            EXPECT_EQ(play["chapter"].toInt(), int(k + 1));
-            const QRect box(QPoint(button["x0"].toInt(), button["y0"].toInt()),
-                QPoint(button["x1"].toInt(), button["y1"].toInt()));
-            const QRgb thumb = picture.pixel(box.left() + 30, box.center().y());
-            EXPECT_TRUE(NearColour(long(thumb & 0xFFFFFF), shows[size_t(t)][k].second, 40))
-                << std::hex << (thumb & 0xFFFFFF);
-            const fs::path label = home.Path() / "label.png";
-            ASSERT_TRUE(picture.copy(box.adjusted(64, 0, 0, 0))
-                            .scaled(box.width() * 3 - 192, box.height() * 3, Qt::IgnoreAspectRatio,
-                                Qt::SmoothTransformation)
-                            .save(QString::fromStdString(label.string())));
-            std::string read;
-            ASSERT_EQ(RunProgram({ "tesseract", label.string(), "stdout", "--psm", "7" }, &read), 0);
-            EXPECT_EQ(
-                QString::fromStdString(read).trimmed().toStdString(), texts[size_t(t)][k].toStdString());
+        auto findPage = [&](auto&& matches) -> const QJsonObject* {
+            for (const QJsonObject& menu : menus)
+                if (menu["domain"].toString() == "vtsm" && menu["vts"].toInt() == vts && matches(menu))
+                    return &menu;
+            return nullptr;
+        };
+        const QJsonObject* page
+            = findPage([](const QJsonObject& m) { return m["entry"].toString() == "root"; });
+        ASSERT_NE(page, nullptr) << "the movie's button leads to no menu";
+        size_t chapter = 0;
+        int pages = 0, previousPgc = 0;
+        while (page) {
+            const int pgc = (*page)["pgc"].toInt();
+            SCOPED_TRACE("page " + std::to_string(++pages));
+            ASSERT_LE(pages, 5);
+            // The page as a player shows it: decoded from its cell's sectors.
+            const fs::path menuVob = videoTs / QString::asprintf("VTS_%02d_0.VOB", vts).toStdString();
+            const fs::path part = home.Path() / "menu-part.vob";
+            CopyBytes(menuVob, int64_t((*page)["sector"].toInt()) * 2048,
+                (int64_t((*page)["last"].toInt()) + 1) * 2048, part);
+            const fs::path still = fs::path(VISTREL_SCREENSHOT_DIR)
+                / (std::string(ntsc ? "disc-ntsc-chapter-menu-" : "disc-chapter-menu-")
+                    + std::to_string(t + 1) + "-" + std::to_string(pages) + ".png");
+            fs::create_directories(still.parent_path());
+            ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-y", "-i", part.string(), "-map", "0:v:0",
+                          "-frames:v", "1", still.string() }),
+                0);
+            const QImage picture(QString::fromStdString(still.string()));
+            ASSERT_EQ(picture.size(), QSize(720, ntsc ? 480 : 576));
+            bool backToDisc = false, backAPage = previousPgc == 0;
+            int nextPgc = 0;
+            for (const QJsonValue& value : (*page)["buttons"].toArray()) {
+                const QJsonObject button = value.toObject();
+                const QJsonObject command = button["command"].toObject();
+                const QString op = command["op"].toString();
+                if (op == "jumpSS") {
+                    backToDisc = command["to"].toString() == "vmgmPgc"
+                        ? command["pgc"].toInt() == 1
+                        : command["menu"].toString() == "title";
+                    continue;
+                }
+                if (op == "linkPgcn") {
+                    if (command["pgc"].toInt() == previousPgc)
+                        backAPage = true;
+                    else
+                        nextPgc = command["pgc"].toInt();
+                    continue;
+                }
+                // A chapter's button: it plays the next chapter, shows the
+                // slide's colour at its left and the text typed for it.
+                SCOPED_TRACE("chapter " + std::to_string(chapter + 1));
+                ASSERT_LT(chapter, shows[size_t(t)].size()) << "more chapter buttons than chapters";
+                const Slide& slide = shows[size_t(t)][chapter];
+                EXPECT_EQ(op, "jumpVtsPtt");
+                EXPECT_EQ(command["title"].toInt(), 1);
+                EXPECT_EQ(command["chapter"].toInt(), int(chapter + 1));
+                const QRect box(QPoint(button["x0"].toInt(), button["y0"].toInt()),
+                    QPoint(button["x1"].toInt(), button["y1"].toInt()));
+                const QRgb thumb = picture.pixel(box.left() + 30, box.center().y());
+                EXPECT_TRUE(NearColour(long(thumb & 0xFFFFFF), slide.rgb, 40))
+                    << std::hex << (thumb & 0xFFFFFF);
+                const fs::path label = home.Path() / "label.png";
+                ASSERT_TRUE(picture.copy(box.adjusted(64, 0, 0, 0))
+                                .scaled(box.width() * 3 - 192, box.height() * 3, Qt::IgnoreAspectRatio,
+                                    Qt::SmoothTransformation)
+                                .save(QString::fromStdString(label.string())));
+                std::string read;
+                ASSERT_EQ(RunProgram({ "tesseract", label.string(), "stdout", "--psm", "7" }, &read), 0);
+                EXPECT_EQ(QString::fromStdString(read).trimmed().toStdString(), slide.text);
+                ++chapter;
+            }
+            EXPECT_TRUE(backToDisc) << "no button leads back to the disc's menu";
+            EXPECT_TRUE(backAPage) << "no button leads back to the page before";
+            previousPgc = pgc;
+            page = nextPgc ? findPage([&](const QJsonObject& m) { return m["pgc"].toInt() == nextPgc; })
+                           : nullptr;
+            if (nextPgc) {
+                ASSERT_NE(page, nullptr) << "the next page's button leads nowhere";
+            }
         }
+        EXPECT_EQ(chapter, shows[size_t(t)].size()) << "chapters without a button";
+        EXPECT_EQ(pages, t == 0 ? 1 : 2);
     }
 
     // Every menu's buttons, walked with each arrow key from the first: each
@@ -348,6 +422,16 @@ TEST(DiscChapterMenusProgram, ChaptersStartOnTheirSlidesAndEachMovieHasAChapterM
                 EXPECT_EQ(visits[b], 1) << "button " << b;
         }
     }
+}
+
+TEST(DiscChapterMenusProgram, PalChaptersStartOnTheirSlidesAndEachMovieHasAChapterMenu)
+{
+    CheckDiscOfTwoSlideshows(false);
+}
+
+TEST(DiscChapterMenusProgram, NtscChaptersStartOnTheirSlidesAndEachMovieHasAChapterMenu)
+{
+    CheckDiscOfTwoSlideshows(true);
 }
 
 } // namespace
