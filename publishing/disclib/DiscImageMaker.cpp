@@ -230,8 +230,9 @@ namespace {
         return read;
     }
 
-    /// The time of a frame for dvdauthor, rounded up to the millisecond: it
-    /// starts the chapter at the group of pictures holding that time.
+    /// The time of a frame for dvdauthor, rounded up to the millisecond:
+    /// it starts the chapter at the navigation unit nearest that time, the
+    /// one the movie begins on the chapter's first frame.
     QString FrameTimecode(int64_t frame, FrameRate rate)
     {
         int64_t const ms = (frame * 1000 * rate.den + rate.num - 1) / rate.num;

@@ -1,6 +1,7 @@
 #include "publishing/disclib/DiscMenus.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QXmlStreamWriter>
 
@@ -56,7 +57,12 @@ QImage DrawDiscMenu(const DiscMenu& menu)
     font.setPixelSize(36);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 40, menu.size.width(), 60), Qt::AlignCenter, menu.heading);
+    // Texts too long for their place end in an ellipsis.
+    auto fitted = [&painter](const QString& text, int width) {
+        return painter.fontMetrics().elidedText(text, Qt::ElideRight, width - 8);
+    };
+    QRect const headingBox(0, 40, menu.size.width(), 60);
+    painter.drawText(headingBox, Qt::AlignCenter, fitted(menu.heading, headingBox.width() - 80));
     std::vector<QRect> const boxes = MenuButtonBoxes(menu);
     font.setPixelSize(26);
     painter.setFont(font);
@@ -66,14 +72,15 @@ QImage DrawDiscMenu(const DiscMenu& menu)
         QRect const thumb(QPoint(box.left() + 4, box.top() + 4), MenuButtonPictureSize());
         if (!menu.items[i].picture.isNull())
             painter.drawImage(thumb, menu.items[i].picture);
-        painter.drawText(box.adjusted(thumb.width() + 8, 0, 0, 0), Qt::AlignCenter, menu.items[i].text);
+        QRect const textBox = box.adjusted(thumb.width() + 8, 0, 0, 0);
+        painter.drawText(textBox, Qt::AlignCenter, fitted(menu.items[i].text, textBox.width()));
     }
     font.setPixelSize(22);
     painter.setFont(font);
     for (size_t i = 0; i < menu.row.size(); ++i) {
         QRect const box = boxes[menu.items.size() + i];
         painter.fillRect(box, QColor(48, 64, 104));
-        painter.drawText(box, Qt::AlignCenter, menu.row[i].text);
+        painter.drawText(box, Qt::AlignCenter, fitted(menu.row[i].text, box.width()));
     }
     return picture;
 }
