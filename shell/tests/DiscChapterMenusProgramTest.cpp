@@ -85,7 +85,7 @@ void TypeMenuText(QTreeWidget* tree, QTreeWidgetItem* item, const QString& text)
 
 // The mean colour (0xRRGGBB) of every frame of an MPEG program stream, from
 // its middle 16 x 16 pixels.
-std::vector<long> FrameColours(const fs::path& stream)
+std::vector<long> DvdFrameColours(const fs::path& stream)
 {
     std::string bytes;
     EXPECT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-i", stream.string(), "-map", "0:v:0", "-vf",
@@ -100,7 +100,7 @@ std::vector<long> FrameColours(const fs::path& stream)
     return colours;
 }
 
-bool NearColour(long colour, long expected, int tolerance = 24)
+bool NearDvdColour(long colour, long expected, int tolerance = 24)
 {
     for (int shift : { 0, 8, 16 })
         if (std::abs(((colour >> shift) & 255) - ((expected >> shift) & 255)) > tolerance)
@@ -109,7 +109,7 @@ bool NearColour(long colour, long expected, int tolerance = 24)
 }
 
 // Bytes [from, to) of `file` into `out`.
-void CopyBytes(const fs::path& file, int64_t from, int64_t to, const fs::path& out)
+void CopyDvdBytes(const fs::path& file, int64_t from, int64_t to, const fs::path& out)
 {
     std::ifstream in(file, std::ios::binary);
     in.seekg(from);
@@ -119,7 +119,7 @@ void CopyBytes(const fs::path& file, int64_t from, int64_t to, const fs::path& o
     std::ofstream(out, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-QJsonObject ReadDvd(const fs::path& videoTs)
+QJsonObject ReadDvdStructure(const fs::path& videoTs)
 {
     std::string out;
     const fs::path script = fs::path(VISTREL_TEST_DATA) / "dvd-structure.py";
@@ -129,9 +129,9 @@ QJsonObject ReadDvd(const fs::path& videoTs)
 
 /// The system's language while it lives (LANG alone), the program's
 /// remembered TV norm forgotten and given back afterwards.
-class SystemLanguage {
+class DvdSystemLanguage {
 public:
-    explicit SystemLanguage(const char* lang)
+    explicit DvdSystemLanguage(const char* lang)
     {
         for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
             const char* old = std::getenv(name);
@@ -141,7 +141,7 @@ public:
         setenv("LANG", lang, 1);
         m_flags = Settings().Flags3;
     }
-    ~SystemLanguage()
+    ~DvdSystemLanguage()
     {
         for (const auto& [name, value] : m_saved)
             if (value)
@@ -161,7 +161,7 @@ private:
 void CheckDiscOfTwoSlideshows(bool ntsc)
 {
     ProgramHome home;
-    SystemLanguage language(ntsc ? "en_US.UTF-8" : "de_DE.UTF-8");
+    DvdSystemLanguage language(ntsc ? "en_US.UTF-8" : "de_DE.UTF-8");
     // One flat colour per slide, far apart; films as long as the frames
     // given (lengths that are no whole number of the encoder's groups of
     // pictures, and short ones down to 0.48 s), photos (0) 10 s. The second
@@ -243,7 +243,7 @@ void CheckDiscOfTwoSlideshows(bool ntsc)
                   (dvd / "VIDEO_TS").string() }),
         0);
     const fs::path videoTs = dvd / "VIDEO_TS";
-    const QJsonObject structure = ReadDvd(videoTs);
+    const QJsonObject structure = ReadDvdStructure(videoTs);
     const QJsonArray titles = structure["titles"].toArray();
     ASSERT_EQ(titles.size(), 2);
 
@@ -254,7 +254,7 @@ void CheckDiscOfTwoSlideshows(bool ntsc)
         const QJsonObject title = titles[t].toObject();
         const int vts = title["vts"].toInt();
         const fs::path vob = videoTs / QString::asprintf("VTS_%02d_1.VOB", vts).toStdString();
-        const std::vector<long> movie = FrameColours(vob);
+        const std::vector<long> movie = DvdFrameColours(vob);
         const QJsonArray cells = title["cells"].toArray();
         const QJsonArray chapterCells = title["chapterCells"].toArray();
         ASSERT_EQ(chapterCells.size(), qsizetype(shows[size_t(t)].size()));
@@ -263,15 +263,15 @@ void CheckDiscOfTwoSlideshows(bool ntsc)
             SCOPED_TRACE("movie " + std::to_string(t + 1) + ", chapter " + std::to_string(k + 1));
             const QJsonObject cell = cells[chapterCells[k].toInt() - 1].toObject();
             const fs::path part = home.Path() / "cell.vob";
-            CopyBytes(
+            CopyDvdBytes(
                 vob, int64_t(cell["first"].toInt()) * 2048, (int64_t(cell["last"].toInt()) + 1) * 2048, part);
-            const std::vector<long> frames = FrameColours(part);
+            const std::vector<long> frames = DvdFrameColours(part);
             ASSERT_FALSE(frames.empty());
             const long colour = shows[size_t(t)][size_t(k)].rgb;
-            EXPECT_TRUE(NearColour(frames.front(), colour))
+            EXPECT_TRUE(NearDvdColour(frames.front(), colour))
                 << std::hex << frames.front() << " for " << colour;
             size_t first = 0;
-            while (first < movie.size() && !NearColour(movie[first], colour))
+            while (first < movie.size() && !NearDvdColour(movie[first], colour))
                 ++first;
             ASSERT_LT(first, movie.size()) << "the slide is not in the movie";
             EXPECT_EQ(framesBefore, int(first))
@@ -336,7 +336,7 @@ void CheckDiscOfTwoSlideshows(bool ntsc)
             // The page as a player shows it: decoded from its cell's sectors.
             const fs::path menuVob = videoTs / QString::asprintf("VTS_%02d_0.VOB", vts).toStdString();
             const fs::path part = home.Path() / "menu-part.vob";
-            CopyBytes(menuVob, int64_t((*page)["sector"].toInt()) * 2048,
+            CopyDvdBytes(menuVob, int64_t((*page)["sector"].toInt()) * 2048,
                 (int64_t((*page)["last"].toInt()) + 1) * 2048, part);
             const fs::path still = fs::path(VISTREL_SCREENSHOT_DIR)
                 / (std::string(ntsc ? "disc-ntsc-chapter-menu-" : "disc-chapter-menu-")
@@ -377,7 +377,7 @@ void CheckDiscOfTwoSlideshows(bool ntsc)
                 const QRect box(QPoint(button["x0"].toInt(), button["y0"].toInt()),
                     QPoint(button["x1"].toInt(), button["y1"].toInt()));
                 const QRgb thumb = picture.pixel(box.left() + 30, box.center().y());
-                EXPECT_TRUE(NearColour(long(thumb & 0xFFFFFF), slide.rgb, 40))
+                EXPECT_TRUE(NearDvdColour(long(thumb & 0xFFFFFF), slide.rgb, 40))
                     << std::hex << (thumb & 0xFFFFFF);
                 const fs::path label = home.Path() / "label.png";
                 ASSERT_TRUE(picture.copy(box.adjusted(64, 0, 0, 0))
