@@ -514,11 +514,28 @@ int32_t ExportDiscMovie(void* project, const char* path, DiscHandle32 writer, in
     if (std::strlen(path) >= sizeof name)
         return 1;
     std::strcpy(name, path);
+    // Every chapter's first frame opens a group of pictures of its own,
+    // where the disc's chapter then starts.
     s_movieWriter = static_cast<IOVVideoExport*>(ResolveDiscHandle(writer));
+    IOVVideoExport* own = s_movieWriter ? nullptr : CreateGoMotionExport();
+    if (own)
+        s_movieWriter = own;
+    auto* mpeg = dynamic_cast<GoMotionExport*>(s_movieWriter);
+    if (mpeg) {
+        std::vector<int64_t> starts;
+        PlayListEntry* marker = nullptr;
+        for (int32_t i = 0; FindChapter(slideshow, i, &marker) == 0; ++i)
+            starts.push_back(marker->start);
+        mpeg->SetChapterStarts(std::move(starts), slideshow->rate);
+    }
     ExportWriterFactory factory = s_movieWriter ? &MovieWriter : &CreateGoMotionExport;
     win::HRESULT const result = ExportSlideshow(slideshow, factory, 175, ".mpg", ".mpg", 1, flags, nullptr, nullptr,
         name, 1, 0, nullptr);
+    if (mpeg)
+        mpeg->SetChapterStarts({}, 0);
     s_movieWriter = nullptr;
+    if (own)
+        own->Release();
     return result == 0 ? 0 : 1;
 }
 

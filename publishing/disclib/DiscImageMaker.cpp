@@ -1,17 +1,18 @@
 #include "publishing/disclib/DiscImageMaker.h"
 
+#include "publishing/disclib/DiscMenus.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFont>
 #include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamWriter>
 
+#include <cmath>
 #include <cstring>
 
 namespace qldisc {
@@ -65,30 +66,9 @@ namespace {
         return run;
     }
 
-    QString Timecode(double seconds)
-    {
-        long const ms = long(seconds * 1000.0 + 0.5);
-        return QString::asprintf("%ld:%02ld:%02ld.%03ld", ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
-    }
-
-    struct MenuLayout {
-        QSize size;
-        std::vector<QRect> buttons;
-    };
-
-    MenuLayout LayOutMenu(const Disc& disc)
-    {
-        MenuLayout layout;
-        layout.size = disc.tvNorm == 1 ? QSize(720, 480) : QSize(720, 576);
-        int const top = layout.size.height() / 4;
-        for (size_t i = 0; i < disc.movies.size(); ++i)
-            layout.buttons.emplace_back(120, top + int(i) * 64, 480, 48);
-        return layout;
-    }
-
-    /// The first picture of a movie as the program draws it into a bitmap of
-    /// `size`; a null image when it draws none.
-    QImage MovieThumbnail(void* movie, QSize size)
+    /// The picture of a movie at `seconds` as the program draws it into a
+    /// bitmap of `size`; a null image when it draws none.
+    QImage MovieThumbnail(void* movie, QSize size, double seconds = 0.0)
     {
         auto render = Callback<DiscRenderFrameFn>(kDiscCbRenderFrame);
         if (!render)
@@ -106,11 +86,13 @@ namespace {
         put(&header[12], 1, 2);
         put(&header[14], 24, 2);
         put(&header[20], uint32_t(bits.size()), 4);
-        // The request: the rectangle, the time (0 in 1/48000 s) and the
+        // The request: the rectangle, the time (in 1/48000 s) and the
         // bitmap it is drawn into.
         uint8_t request[48] = {};
         put(request + 12, uint32_t(width), 4);
         put(request + 16, uint32_t(height), 4);
+        DiscTime const time { 0, 0, std::llround(seconds * 48000.0) };
+        std::memcpy(request + 24, &time, sizeof time);
         DiscHandle32 const headerHandle = Lib().link.hold(header.data());
         DiscHandle32 const bitsHandle = Lib().link.hold(bits.data());
         put(request + 40, headerHandle, 4);
@@ -131,50 +113,6 @@ namespace {
             }
         }
         return image;
-    }
-
-    /// The menu background: the disc's name and one labelled box per movie,
-    /// with the movie's first picture at its left.
-    QImage MenuPicture(const Disc& disc, const MenuLayout& layout)
-    {
-        QImage picture(layout.size, QImage::Format_RGB888);
-        picture.fill(QColor(24, 32, 56));
-        QPainter painter(&picture);
-        QFont font = painter.font();
-        font.setPixelSize(36);
-        painter.setFont(font);
-        painter.setPen(Qt::white);
-        painter.drawText(QRect(0, 40, layout.size.width(), 60), Qt::AlignCenter, QString::fromStdString(disc.name));
-        font.setPixelSize(26);
-        painter.setFont(font);
-        for (size_t i = 0; i < disc.movies.size(); ++i) {
-            MovieFacts facts;
-            QueryMovie(disc.movies[i], facts);
-            QRect const box = layout.buttons[i];
-            painter.fillRect(box, QColor(48, 64, 104));
-            QRect const thumb(box.left() + 4, box.top() + 4, 53, 40);
-            QImage const first = MovieThumbnail(disc.movies[i], thumb.size());
-            if (!first.isNull())
-                painter.drawImage(thumb, first);
-            painter.drawText(box.adjusted(thumb.width() + 8, 0, 0, 0), Qt::AlignCenter,
-                QString::fromStdString(facts.title));
-        }
-        return picture;
-    }
-
-    /// The button highlight for spumux: four colours at most, transparent
-    /// around frames of the buttons.
-    bool WriteHighlight(const MenuLayout& layout, const QString& path, QRgb colour)
-    {
-        QImage image(layout.size, QImage::Format_Indexed8);
-        image.setColorTable({ qRgba(0, 0, 0, 0), colour });
-        image.fill(0);
-        for (const QRect& box : layout.buttons)
-            for (int y = box.top(); y <= box.bottom(); ++y)
-                for (int x = box.left(); x <= box.right(); ++x)
-                    if (y < box.top() + 4 || y > box.bottom() - 4 || x < box.left() + 4 || x > box.right() - 4)
-                        image.setPixel(x, y, 1);
-        return image.save(path, "PNG");
     }
 
     /// The picture as the program takes it: a 40-byte header, then the
@@ -226,8 +164,8 @@ namespace {
         DiscHandle32 const nameHandle = Lib().link.hold(name);
         // Half a second of the menu picture (with its silent sound the clip
         // is multiplexed for DVD); the menu stays on its last frame.
-        int32_t const failed = encode(pictureHandle, uint32_t(disc.type), 0, 0, 0, 0, uint32_t(disc.tvNorm), 0, 0,
-            nameHandle, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 500, 0, 0, 0);
+        int32_t const failed = encode(pictureHandle, uint32_t(disc.type), 0, 0, 0, 0, uint32_t(disc.tvNorm),
+            0, 0, nameHandle, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 500, 0, 0, 0);
         Lib().link.release(pictureHandle);
         Lib().link.release(nameHandle);
         if (failed) {
@@ -243,124 +181,225 @@ namespace {
         return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
     }
 
+    /// A chapter as the disc shows it: the first frame at or after its
+    /// start (where the program's movie opens a group of pictures for it),
+    /// and the text of its button.
+    struct DiscChapter {
+        int64_t frame = 0;
+        QString text;
+    };
+
+    struct DiscMovie {
+        MovieFacts facts;
+        std::vector<DiscChapter> chapters;
+    };
+
+    /// The frame rate of a TV norm as a fraction.
+    struct FrameRate {
+        int64_t num;
+        int64_t den;
+    };
+    FrameRate RateOfNorm(int32_t tvNorm)
+    {
+        return tvNorm == 1 ? FrameRate { 30000, 1001 } : FrameRate { 25, 1 };
+    }
+
+    DiscMovie ReadMovie(void* movie, FrameRate rate)
+    {
+        DiscMovie read;
+        QueryMovie(movie, read.facts);
+        for (int32_t c = 0; c < read.facts.chapters; ++c) {
+            ChapterFacts chapter;
+            if (!QueryChapter(movie, c, chapter) || chapter.start >= read.facts.seconds)
+                continue;
+            DiscChapter shown;
+            // The start is a little early at most (whole 1/48000 s), never late.
+            shown.frame = int64_t(std::ceil(chapter.start * double(rate.num) / double(rate.den) - 1e-6));
+            if (ChapterData* data = FindChapterData(chapter.data))
+                shown.text = QString::fromStdString(data->menuText).trimmed();
+            if (shown.text.isEmpty())
+                shown.text = QString::fromStdString(chapter.name).trimmed();
+            if (shown.text.isEmpty())
+                shown.text = QStringLiteral("Chapter %1").arg(c + 1);
+            if (!read.chapters.empty() && read.chapters.back().frame >= shown.frame)
+                continue;
+            read.chapters.push_back(shown);
+        }
+        if (read.chapters.empty() || read.chapters.front().frame != 0)
+            read.chapters.insert(read.chapters.begin(), DiscChapter { 0, QStringLiteral("Chapter 1") });
+        return read;
+    }
+
+    /// The time of a frame for dvdauthor, rounded up to the millisecond:
+    /// it starts the chapter at the navigation unit nearest that time, the
+    /// one the movie begins on the chapter's first frame.
+    QString FrameTimecode(int64_t frame, FrameRate rate)
+    {
+        int64_t const ms = (frame * 1000 * rate.den + rate.num - 1) / rate.num;
+        return QString::asprintf("%lld:%02lld:%02lld.%03lld", (long long)(ms / 3600000),
+            (long long)(ms / 60000 % 60), (long long)(ms / 1000 % 60), (long long)(ms % 1000));
+    }
+
+    /// Encodes `menu` as a still clip with its buttons multiplexed in
+    /// (spumux) at `path`.
+    bool MakeMenuClip(const Disc& disc, const DiscMenu& menu, const QString& work, const QString& name,
+        const QString& path, std::string& message)
+    {
+        QString const format = disc.tvNorm == 1 ? QStringLiteral("ntsc") : QStringLiteral("pal");
+        QString const clip = QDir(work).filePath(name + QStringLiteral("-still.mpg"));
+        if (!EncodeMenuClip(disc, DrawDiscMenu(menu), clip, message))
+            return false;
+        QString const highlight = QDir(work).filePath(name + QStringLiteral("-highlight.png"));
+        QString const select = QDir(work).filePath(name + QStringLiteral("-select.png"));
+        if (!MenuHighlight(menu, qRgb(255, 220, 64)).save(highlight, "PNG")
+            || !MenuHighlight(menu, qRgb(255, 96, 64)).save(select, "PNG")) {
+            message = "The menu highlight could not be written.";
+            return false;
+        }
+        QString const spuFile = QDir(work).filePath(name + QStringLiteral(".xml"));
+        if (!WriteText(spuFile, MenuSubpictureXml(menu, format, highlight, select))) {
+            message = "The menu description could not be written.";
+            return false;
+        }
+        return RunTool(QStringLiteral("spumux"), { QStringLiteral("-m"), QStringLiteral("dvd"), spuFile },
+            message, clip, path)
+            .ok;
+    }
+
+    /// A menu's program chain for dvdauthor: its buttons' commands and its
+    /// still clip, shown until a button is chosen.
+    void WriteMenuPgc(QXmlStreamWriter& xml, const DiscMenu& menu, const QString& entry, const QString& clip)
+    {
+        xml.writeStartElement(QStringLiteral("pgc"));
+        if (!entry.isEmpty())
+            xml.writeAttribute(QStringLiteral("entry"), entry);
+        size_t number = 0;
+        for (const std::vector<MenuButton>* buttons : { &menu.items, &menu.row })
+            for (const MenuButton& button : *buttons) {
+                xml.writeStartElement(QStringLiteral("button"));
+                xml.writeAttribute(QStringLiteral("name"), QStringLiteral("b%1").arg(++number));
+                xml.writeCharacters(button.command);
+                xml.writeEndElement();
+            }
+        xml.writeEmptyElement(QStringLiteral("vob"));
+        xml.writeAttribute(QStringLiteral("file"), clip);
+        xml.writeAttribute(QStringLiteral("pause"), QStringLiteral("inf"));
+        xml.writeEndElement();
+    }
+
+    /// The pages of a movie's chapter menu: its chapters' buttons (each
+    /// plays the movie from that chapter), and below them the way back to
+    /// the disc's menu and to the pages before and after.
+    std::vector<DiscMenu> ChapterMenus(const Disc& disc, void* movie, const DiscMovie& read)
+    {
+        QSize const frame = MenuFrameSize(disc.tvNorm);
+        FrameRate const rate = RateOfNorm(disc.tvNorm);
+        size_t const perPage = size_t(ChapterButtonsPerPage(frame));
+        size_t const pages = (read.chapters.size() + perPage - 1) / perPage;
+        std::vector<DiscMenu> menus;
+        for (size_t page = 0; page < pages; ++page) {
+            DiscMenu menu;
+            menu.size = frame;
+            menu.heading = QString::fromStdString(read.facts.title);
+            if (pages > 1)
+                menu.heading += QStringLiteral(" (%1/%2)").arg(page + 1).arg(pages);
+            for (size_t c = page * perPage; c < std::min(read.chapters.size(), (page + 1) * perPage); ++c) {
+                // The picture a little into the chapter's first frame.
+                double const seconds
+                    = (double(read.chapters[c].frame) + 0.25) * double(rate.den) / double(rate.num);
+                menu.items.push_back(
+                    { read.chapters[c].text, MovieThumbnail(movie, MenuButtonPictureSize(), seconds),
+                        QStringLiteral("jump title 1 chapter %1;").arg(c + 1) });
+            }
+            if (page > 0)
+                menu.row.push_back(
+                    { QStringLiteral("Previous"), {}, QStringLiteral("jump menu %1;").arg(page) });
+            menu.row.push_back({ QStringLiteral("Main menu"), {}, QStringLiteral("jump vmgm menu 1;") });
+            if (page + 1 < pages)
+                menu.row.push_back(
+                    { QStringLiteral("Next"), {}, QStringLiteral("jump menu %1;").arg(page + 2) });
+            menus.push_back(std::move(menu));
+        }
+        return menus;
+    }
+
+    // The disc: the menu of the movies in the video manager, and a title
+    // set for each movie holding the movie as its title and its chapter
+    // menu's pages as its menus.
     bool MakeDvd(const Disc& disc, const QString& work, const QString& image, std::string& message)
     {
         QString const format = disc.tvNorm == 1 ? QStringLiteral("ntsc") : QStringLiteral("pal");
+        FrameRate const rate = RateOfNorm(disc.tvNorm);
         std::vector<QString> movieFiles;
+        std::vector<DiscMovie> movies;
         for (size_t i = 0; i < disc.movies.size(); ++i) {
             QString const file = QDir(work).filePath(QStringLiteral("movie%1.mpg").arg(i + 1));
             QByteArray const utf8 = file.toUtf8();
-            if (!Lib().link.exportMovie || Lib().link.exportMovie(disc.movies[i], utf8.constData(), disc.writer, disc.type) != 0
+            movies.push_back(ReadMovie(disc.movies[i], rate));
+            if (!Lib().link.exportMovie
+                || Lib().link.exportMovie(disc.movies[i], utf8.constData(), disc.writer, disc.type) != 0
                 || !QFileInfo::exists(file)) {
-                MovieFacts facts;
-                QueryMovie(disc.movies[i], facts);
-                message = "The movie \"" + facts.title + "\" could not be exported.";
+                message = "The movie \"" + movies.back().facts.title + "\" could not be exported.";
                 return false;
             }
             movieFiles.push_back(file);
         }
 
-        MenuLayout const layout = LayOutMenu(disc);
-        QString const menuClip = QDir(work).filePath(QStringLiteral("menu.mpg"));
-        if (!EncodeMenuClip(disc, MenuPicture(disc, layout), menuClip, message))
-            return false;
-        QString const highlight = QDir(work).filePath(QStringLiteral("highlight.png"));
-        QString const select = QDir(work).filePath(QStringLiteral("select.png"));
-        if (!WriteHighlight(layout, highlight, qRgb(255, 220, 64)) || !WriteHighlight(layout, select, qRgb(255, 96, 64))) {
-            message = "The menu highlight could not be written.";
-            return false;
-        }
-        QByteArray spuXml;
-        {
-            QXmlStreamWriter xml(&spuXml);
-            xml.writeStartDocument();
-            xml.writeStartElement(QStringLiteral("subpictures"));
-            xml.writeAttribute(QStringLiteral("format"), format.toUpper());
-            xml.writeStartElement(QStringLiteral("stream"));
-            xml.writeStartElement(QStringLiteral("spu"));
-            xml.writeAttribute(QStringLiteral("start"), QStringLiteral("00:00:00.00"));
-            xml.writeAttribute(QStringLiteral("force"), QStringLiteral("yes"));
-            xml.writeAttribute(QStringLiteral("highlight"), highlight);
-            xml.writeAttribute(QStringLiteral("select"), select);
-            for (size_t i = 0; i < layout.buttons.size(); ++i) {
-                QRect const box = layout.buttons[i];
-                xml.writeStartElement(QStringLiteral("button"));
-                xml.writeAttribute(QStringLiteral("name"), QStringLiteral("b%1").arg(i + 1));
-                // spumux wants even coordinates.
-                xml.writeAttribute(QStringLiteral("x0"), QString::number(box.left() & ~1));
-                xml.writeAttribute(QStringLiteral("y0"), QString::number(box.top() & ~1));
-                xml.writeAttribute(QStringLiteral("x1"), QString::number((box.right() + 1) & ~1));
-                xml.writeAttribute(QStringLiteral("y1"), QString::number((box.bottom() + 1) & ~1));
-                if (i > 0)
-                    xml.writeAttribute(QStringLiteral("up"), QStringLiteral("b%1").arg(i));
-                if (i + 1 < layout.buttons.size())
-                    xml.writeAttribute(QStringLiteral("down"), QStringLiteral("b%1").arg(i + 2));
-                xml.writeEndElement();
-            }
-            xml.writeEndDocument();
-        }
-        QString const spuFile = QDir(work).filePath(QStringLiteral("menu.xml"));
-        QString const menuWithButtons = QDir(work).filePath(QStringLiteral("menu-buttons.mpg"));
-        if (!WriteText(spuFile, spuXml)) {
-            message = "The menu description could not be written.";
-            return false;
-        }
-        if (!RunTool(QStringLiteral("spumux"), { QStringLiteral("-m"), QStringLiteral("dvd"), spuFile }, message,
-                menuClip, menuWithButtons)
-                 .ok)
+        DiscMenu mainMenu;
+        mainMenu.size = MenuFrameSize(disc.tvNorm);
+        mainMenu.heading = QString::fromStdString(disc.name);
+        for (size_t i = 0; i < disc.movies.size(); ++i)
+            mainMenu.items.push_back({ QString::fromStdString(movies[i].facts.title),
+                MovieThumbnail(disc.movies[i], MenuButtonPictureSize()),
+                QStringLiteral("jump titleset %1 menu;").arg(i + 1) });
+        QString const mainClip = QDir(work).filePath(QStringLiteral("menu.mpg"));
+        if (!MakeMenuClip(disc, mainMenu, work, QStringLiteral("menu"), mainClip, message))
             return false;
 
         QString const dvdFolder = QDir(work).filePath(QStringLiteral("dvd"));
         QByteArray authorXml;
-        {
-            QXmlStreamWriter xml(&authorXml);
-            xml.setAutoFormatting(true);
-            xml.writeStartDocument();
-            xml.writeStartElement(QStringLiteral("dvdauthor"));
-            xml.writeAttribute(QStringLiteral("dest"), dvdFolder);
-            xml.writeStartElement(QStringLiteral("vmgm"));
+        QXmlStreamWriter xml(&authorXml);
+        xml.setAutoFormatting(true);
+        xml.writeStartDocument();
+        xml.writeStartElement(QStringLiteral("dvdauthor"));
+        xml.writeAttribute(QStringLiteral("dest"), dvdFolder);
+        xml.writeStartElement(QStringLiteral("vmgm"));
+        xml.writeStartElement(QStringLiteral("menus"));
+        xml.writeEmptyElement(QStringLiteral("video"));
+        xml.writeAttribute(QStringLiteral("format"), format);
+        WriteMenuPgc(xml, mainMenu, QStringLiteral("title"), mainClip);
+        xml.writeEndElement(); // menus
+        xml.writeEndElement(); // vmgm
+        for (size_t i = 0; i < disc.movies.size(); ++i) {
+            xml.writeStartElement(QStringLiteral("titleset"));
             xml.writeStartElement(QStringLiteral("menus"));
             xml.writeEmptyElement(QStringLiteral("video"));
             xml.writeAttribute(QStringLiteral("format"), format);
-            xml.writeStartElement(QStringLiteral("pgc"));
-            xml.writeAttribute(QStringLiteral("entry"), QStringLiteral("title"));
-            for (size_t i = 0; i < disc.movies.size(); ++i) {
-                xml.writeStartElement(QStringLiteral("button"));
-                xml.writeAttribute(QStringLiteral("name"), QStringLiteral("b%1").arg(i + 1));
-                xml.writeCharacters(QStringLiteral("jump title %1;").arg(i + 1));
-                xml.writeEndElement();
+            std::vector<DiscMenu> const pages = ChapterMenus(disc, disc.movies[i], movies[i]);
+            for (size_t page = 0; page < pages.size(); ++page) {
+                QString const name = QStringLiteral("chapters%1-%2").arg(i + 1).arg(page + 1);
+                QString const clip = QDir(work).filePath(name + QStringLiteral(".mpg"));
+                if (!MakeMenuClip(disc, pages[page], work, name, clip, message))
+                    return false;
+                WriteMenuPgc(xml, pages[page], page == 0 ? QStringLiteral("root") : QString(), clip);
             }
-            xml.writeEmptyElement(QStringLiteral("vob"));
-            xml.writeAttribute(QStringLiteral("file"), menuWithButtons);
-            xml.writeAttribute(QStringLiteral("pause"), QStringLiteral("inf"));
-            xml.writeEndElement(); // pgc
             xml.writeEndElement(); // menus
-            xml.writeEndElement(); // vmgm
-            xml.writeStartElement(QStringLiteral("titleset"));
             xml.writeStartElement(QStringLiteral("titles"));
             xml.writeEmptyElement(QStringLiteral("video"));
             xml.writeAttribute(QStringLiteral("format"), format);
-            for (size_t i = 0; i < disc.movies.size(); ++i) {
-                QStringList starts;
-                MovieFacts facts;
-                QueryMovie(disc.movies[i], facts);
-                for (int32_t c = 0; c < facts.chapters; ++c) {
-                    ChapterFacts chapter;
-                    if (QueryChapter(disc.movies[i], c, chapter) && chapter.start < facts.seconds)
-                        starts << Timecode(chapter.start);
-                }
-                if (starts.isEmpty() || starts.front() != Timecode(0.0))
-                    starts.prepend(Timecode(0.0));
-                starts.removeDuplicates();
-                xml.writeStartElement(QStringLiteral("pgc"));
-                xml.writeEmptyElement(QStringLiteral("vob"));
-                xml.writeAttribute(QStringLiteral("file"), movieFiles[i]);
-                xml.writeAttribute(QStringLiteral("chapters"), starts.join(QLatin1Char(',')));
-                xml.writeTextElement(QStringLiteral("post"), QStringLiteral("call vmgm menu 1;"));
-                xml.writeEndElement();
-            }
-            xml.writeEndDocument();
+            QStringList starts;
+            for (const DiscChapter& chapter : movies[i].chapters)
+                starts << FrameTimecode(chapter.frame, rate);
+            xml.writeStartElement(QStringLiteral("pgc"));
+            xml.writeEmptyElement(QStringLiteral("vob"));
+            xml.writeAttribute(QStringLiteral("file"), movieFiles[i]);
+            xml.writeAttribute(QStringLiteral("chapters"), starts.join(QLatin1Char(',')));
+            xml.writeTextElement(QStringLiteral("post"), QStringLiteral("call vmgm menu 1;"));
+            xml.writeEndElement(); // pgc
+            xml.writeEndElement(); // titles
+            xml.writeEndElement(); // titleset
         }
+        xml.writeEndDocument();
         QString const authorFile = QDir(work).filePath(QStringLiteral("dvdauthor.xml"));
         if (!WriteText(authorFile, authorXml)) {
             message = "The disc description could not be written.";
@@ -377,8 +416,8 @@ namespace {
         // image's UDF file system, which genisoimage writes beside ISO 9660
         // (xorriso writes no UDF).
         return RunTool(QStringLiteral("genisoimage"),
-            { QStringLiteral("-quiet"), QStringLiteral("-dvd-video"), QStringLiteral("-udf"), QStringLiteral("-V"),
-                label.left(32), QStringLiteral("-o"), image, dvdFolder },
+            { QStringLiteral("-quiet"), QStringLiteral("-dvd-video"), QStringLiteral("-udf"),
+                QStringLiteral("-V"), label.left(32), QStringLiteral("-o"), image, dvdFolder },
             message)
             .ok;
     }
@@ -389,13 +428,16 @@ namespace {
             message = "Only DVDs can be made: vcdimager is not installed.";
             return false;
         }
-        QStringList arguments { QStringLiteral("-t"), disc.type == kDiscTypeVcd ? QStringLiteral("vcd2") : QStringLiteral("svcd"),
-            QStringLiteral("-c"), QFileInfo(image).path() + QLatin1Char('/') + QFileInfo(image).completeBaseName() + QStringLiteral(".cue"),
+        QStringList arguments { QStringLiteral("-t"),
+            disc.type == kDiscTypeVcd ? QStringLiteral("vcd2") : QStringLiteral("svcd"), QStringLiteral("-c"),
+            QFileInfo(image).path() + QLatin1Char('/') + QFileInfo(image).completeBaseName()
+                + QStringLiteral(".cue"),
             QStringLiteral("-b"), image };
         for (size_t i = 0; i < disc.movies.size(); ++i) {
             QString const file = QDir(work).filePath(QStringLiteral("movie%1.mpg").arg(i + 1));
             QByteArray const utf8 = file.toUtf8();
-            if (!Lib().link.exportMovie || Lib().link.exportMovie(disc.movies[i], utf8.constData(), disc.writer, disc.type) != 0) {
+            if (!Lib().link.exportMovie
+                || Lib().link.exportMovie(disc.movies[i], utf8.constData(), disc.writer, disc.type) != 0) {
                 message = "A movie could not be exported.";
                 return false;
             }
@@ -428,7 +470,8 @@ bool MakeDiscImage(const Disc& disc, const std::string& imagePath, std::string& 
     }
     // The work files live in a folder of their own that only this user can
     // read (QTemporaryDir makes it with mode 0700) and that goes afterwards.
-    QTemporaryDir work(QDir(QString::fromStdString(Lib().tempFolder)).filePath(QStringLiteral("vistrel-disc-XXXXXX")));
+    QTemporaryDir work(
+        QDir(QString::fromStdString(Lib().tempFolder)).filePath(QStringLiteral("vistrel-disc-XXXXXX")));
     if (!work.isValid()) {
         message = "No work folder could be made in the temporary folder.";
         return false;

@@ -1,7 +1,7 @@
 #pragma once
 // Making a disc image from a disc: each movie exported by the program as
-// MPEG for the disc type, a menu with one button per movie, dvdauthor for
-// the DVD-Video folders and genisoimage for the ISO image with its UDF file
+// MPEG for the disc type, the DVD's menus (DiscMenus.h: a button per movie,
+// and per movie a chapter menu), dvdauthor for the DVD-Video folders and genisoimage for the ISO image with its UDF file
 // system (vcdimager for VCD and SVCD), and burning an image on a writer
 // with xorriso. Every tool is started with
 // an argument list, never through a shell, each with a time limit.

@@ -345,6 +345,8 @@ win::HRESULT GoMotionExport::Open(const char* fileName, const win::BITMAPINFOHEA
     record.audioWord4 = m_audioParams.Get(4);
     record.audioWord0 = m_audioParams.Get(0);
     record.frameMode = FrameMode();
+    record.chapterStarts = &m_chapterStarts;
+    record.chapterRate = m_chapterRate;
     int32_t result = OpenGoMotionEncoderEx(m_context, &record, &m_params);
     if (result == 0) {
         MpegParams scratch;

@@ -67,6 +67,15 @@ public:
     /// change: E_ABORT (E_FAIL without a record).
     win::HRESULT OpenAdvancedSettings(MpegEncoderSettings* settings);
 
+    /// The chapters of the next file written (sample positions at `rate`):
+    /// each opens a closed group of pictures on its first frame. Empty for
+    /// none; kept until changed.
+    void SetChapterStarts(std::vector<int64_t> starts, int32_t rate)
+    {
+        m_chapterStarts = std::move(starts);
+        m_chapterRate = rate;
+    }
+
     int32_t FrameWidth() const { return m_width; }
     int32_t FrameHeight() const { return m_height; }
     const MpegParams& Params() const { return m_params; }
@@ -92,6 +101,8 @@ private:
     MpegEncoderContext* m_context = nullptr;
     bool m_open = false;
     int64_t m_frameCount = 0;
+    std::vector<int64_t> m_chapterStarts;
+    int32_t m_chapterRate = 0;
     float m_framesPerSecond = 25.0f;
     int64_t m_audioBytesTotal = 0;
     int64_t m_bytesPerFrame = 0;

@@ -74,6 +74,10 @@ struct MpegEncoderContext {
     bool inputBottomUp = false;
     int64_t framesIn = 0;
     int64_t samplesOut = 0;
+    /// The frames that open a chapter, ascending (see ChapterKeyFrame).
+    std::vector<int64_t> chapterFrames;
+    int64_t longestGop = 0;
+    int64_t gopCadence = 0;
     bool open = false;
     bool failed = false;
     MpegParams params;
@@ -145,6 +149,32 @@ bool EncodeAudioFrames(MpegEncoderContext& c, bool flush)
     return true;
 }
 
+/// Whether `frame` is a key frame of a file with chapters. A DVD multiplex
+/// begins a navigation unit (where a disc's chapter can start) at a key
+/// frame only 0.4 s or more after the unit before; the groups of pictures
+/// of each stretch between chapters are therefore spread evenly, none
+/// longer than 0.6 s, the shorter first, so that the one opening the next
+/// chapter always comes 0.4 s or more after the last unit's start. After the
+/// last chapter the encoder's own cadence goes on.
+bool ChapterKeyFrame(const MpegEncoderContext& c, int64_t frame)
+{
+    if (c.chapterFrames.empty())
+        return false;
+    auto next = std::upper_bound(c.chapterFrames.begin(), c.chapterFrames.end(), frame);
+    int64_t const start = next == c.chapterFrames.begin() ? 0 : *(next - 1);
+    int64_t const into = frame - start;
+    if (into == 0)
+        return true;
+    if (next == c.chapterFrames.end())
+        return into % c.gopCadence == 0;
+    int64_t const length = *next - start;
+    int64_t const groups = (length + c.longestGop - 1) / c.longestGop;
+    for (int64_t j = 1; j < groups; ++j)
+        if (into == j * length / groups)
+            return true;
+    return false;
+}
+
 bool OpenVideo(MpegEncoderContext& c, const MpegParams& p)
 {
     int32_t const formatCode = p.Get(8);
@@ -176,6 +206,14 @@ bool OpenVideo(MpegEncoderContext& c, const MpegParams& p)
     enc->framerate = rate;
     enc->time_base = av_inv_q(rate);
     enc->gop_size = p.Get(0) > 0 ? p.Get(0) : 12;
+    if (!c.chapterFrames.empty()) {
+        // The key frames are all placed by ChapterKeyFrame, 0.6 s apart at
+        // most (15 frames PAL, 18 NTSC, as DVD-Video allows).
+        int64_t const fifths = int64_t(rate.den) * 5;
+        c.longestGop = std::max<int64_t>(1, (int64_t(rate.num) * 3 + fifths / 2) / fifths);
+        c.gopCadence = std::min<int64_t>(enc->gop_size, c.longestGop);
+        enc->gop_size = int(c.longestGop) * 4;
+    }
     enc->max_b_frames = p.Get(4) > 1 ? p.Get(4) - 1 : 0;
     // Slice threads by the picture's size: at DVD size two keep pace with
     // more, which only wait for each other beside the threads that compose
@@ -199,7 +237,16 @@ bool OpenVideo(MpegEncoderContext& c, const MpegParams& p)
         av_reduce(&enc->sample_aspect_ratio.num, &enc->sample_aspect_ratio.den, int64_t(4) * enc->height,
                   int64_t(3) * enc->width, 255);
     SetEncoderFrameMode(enc, c.frameMode);
-    if (avcodec_open2(enc, codec, nullptr) < 0)
+    AVDictionary* options = nullptr;
+    if (!c.chapterFrames.empty()) {
+        // A chapter's group of pictures refers to nothing before it; the
+        // encoder's own scene cuts are off (it cannot keep them closed).
+        enc->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+        av_dict_set(&options, "sc_threshold", "1000000000", 0);
+    }
+    int const opened = avcodec_open2(enc, codec, &options);
+    av_dict_free(&options);
+    if (opened < 0)
         return false;
     c.video = avformat_new_stream(c.format, nullptr);
     if (!c.video || avcodec_parameters_from_context(c.video->codecpar, enc) < 0)
@@ -280,6 +327,16 @@ int32_t OpenGoMotionEncoderEx(MpegEncoderContext* context, const MpegOpenRecord*
     c.params = *params;
     c.framesIn = c.samplesOut = 0;
     c.failed = false;
+    c.chapterFrames.clear();
+    if (record->chapterStarts && record->chapterRate > 0) {
+        AVRational const rate = FrameRateOfCode(params->Get(12));
+        int64_t const per = int64_t(record->chapterRate) * rate.den;
+        for (int64_t start : *record->chapterStarts)
+            if (start > 0)
+                c.chapterFrames.push_back((start * rate.num + per - 1) / per);
+        std::sort(c.chapterFrames.begin(), c.chapterFrames.end());
+        c.chapterFrames.erase(std::unique(c.chapterFrames.begin(), c.chapterFrames.end()), c.chapterFrames.end());
+    }
     c.target = record->fileName;
     c.temporary = CreateTemporaryBeside(c.target);
     c.packet.reset(av_packet_alloc());
@@ -343,6 +400,7 @@ int32_t CompressVideoFrame(MpegEncoderContext* context, const uint8_t* bits, int
         return -1;
     }
     MarkFrameFields(f, c.frameMode);
+    f->pict_type = ChapterKeyFrame(c, c.framesIn) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     f->pts = c.framesIn++;
     int64_t bytes = 0;
     if (avcodec_send_frame(c.videoEncoder.get(), f) < 0 || !Drain(c, c.videoEncoder.get(), c.video, &bytes)) {

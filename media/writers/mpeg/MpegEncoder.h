@@ -15,6 +15,7 @@
 #include "platform/win/WinTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace vistrel {
 
@@ -33,6 +34,11 @@ struct MpegOpenRecord {
     /// Whole frames, or two fields in the order given (kFrameMode*); the
     /// stream is flagged so.
     int32_t frameMode = kFrameModeWhole;
+    /// Where chapters begin, in samples at `chapterRate`: each chapter's
+    /// first frame (the first at or after its start) opens a closed group
+    /// of pictures, so that a disc's chapter can start on it.
+    const std::vector<int64_t>* chapterStarts = nullptr;
+    int32_t chapterRate = 0;
 };
 
 /// One block of 16-bit interleaved stereo samples.
