@@ -1,10 +1,10 @@
 #pragma once
 // Stopping a long offline process with Escape. While an `EscapeStopsProcessing`
-// lives, every progress step of a sample pointer (the status-line progress of
-// the passes over sample data) lets the waiting events through the windows
-// and, when Escape was pressed in one of the program's windows since, clears
-// KeepProcessing: the pass ends after its current block, as its caller
-// checks. Outside such a scope the progress steps leave events and keys
+// lives, every step of the status-line progress (a sample pointer's or the
+// engine's own, as the passes over sample data draw it) lets the waiting
+// events through the windows and, when Escape was pressed in one of the
+// program's windows since, clears KeepProcessing: the pass ends after its
+// current block, as its caller checks. Outside such a scope the progress steps leave events and keys
 // alone (the export and the imports poll Escape themselves).
 //
 // Thread: the user-interface thread.

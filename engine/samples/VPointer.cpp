@@ -523,8 +523,10 @@ void StartProgress(int64_t start, int64_t end, int32_t textId, int32_t flagA, in
 
 void ShowProgress(int64_t position)
 {
-    if (ProgressRuns())
+    if (ProgressRuns()) {
         Shell().DrawProgressMark(position);
+        PollEscapeDuringProcess();
+    }
 }
 
 void EndProgress()

@@ -66,6 +66,7 @@ using vistrel::testing::SoundObject;
 
 constexpr uint32_t kPitchShift = 33135;
 constexpr uint32_t kNormalize = 33125;
+constexpr uint32_t kResample = 33133;
 
 // The sound object chosen as a user drags a selection over it.
 PlayListEntry* SelectSound(ProjektInfo* project)
@@ -182,12 +183,12 @@ void DumpSamples(ProjektInfo* source, const std::string& path)
     vistrel::testing::WriteBytes(path, bytes);
 }
 
-// Escape pressed while a ten-minute sound is being normalized stops the
+// Escape pressed while a ten-minute sound is being processed stops the
 // pass: the object plays the source it played, whose samples are those from
-// before (cmp), and the undo list is as it was. Once on the user's media
-// file (normalized into a copy), once on a processed copy, which normalize
-// changes in place.
-TEST(OfflineAudioProgram, EscapeStopsATenMinuteNormalizeAndLeavesTheSoundAsItWas)
+// before (cmp), and the undo list is as it was. A normalize of the user's
+// media file (made into a copy), a resample to 150 % (into a new project),
+// and a normalize of a processed copy, which normalize changes in place.
+TEST(OfflineAudioProgram, EscapeStopsALongProcessAndLeavesTheSoundAsItWas)
 {
     ProgramHome home;
     std::filesystem::create_directories(home.Path() / "Music");
@@ -196,6 +197,10 @@ TEST(OfflineAudioProgram, EscapeStopsATenMinuteNormalizeAndLeavesTheSoundAsItWas
                   "vol", "0.3" }),
         0);
     ui::ScriptedRequesters requesters;
+    SetNumberDialogRunner([](NumberDialogRun& run) {
+        run.values = { 150.0f };
+        return true;
+    });
     int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
@@ -208,10 +213,19 @@ TEST(OfflineAudioProgram, EscapeStopsATenMinuteNormalizeAndLeavesTheSoundAsItWas
         ASSERT_NE(sound, nullptr);
         ASSERT_EQ(sound->sourceProjekt->length, 600 * 44100);
 
-        for (int round = 0; round < 2; ++round) {
-            SCOPED_TRACE(round == 0 ? "the user's media file" : "a processed copy, in place");
-            if (round == 1) {
-                // Reversed, the sound plays a numbered copy of its own.
+        struct Round {
+            const char* what;
+            uint32_t command;
+            long working; ///< the status text while the samples are changed
+            bool processedCopy; ///< reversed first: the sound plays a copy of its own
+        } const rounds[] = {
+            { "normalize, the user's media file", kNormalize, 1906, false },
+            { "resample", kResample, 1882, false },
+            { "normalize, a processed copy in place", kNormalize, 1906, true },
+        };
+        for (const Round& round : rounds) {
+            SCOPED_TRACE(round.what);
+            if (round.processedCopy) {
                 ProjektInfo* const media = sound->sourceProjekt;
                 view->setFocus();
                 QTest::keyClick(view, Qt::Key_B, Qt::ControlModifier);
@@ -221,25 +235,25 @@ TEST(OfflineAudioProgram, EscapeStopsATenMinuteNormalizeAndLeavesTheSoundAsItWas
                 ASSERT_NE(sound->sourceProjekt, media);
             }
             ProjektInfo* const source = sound->sourceProjekt;
-            int32_t const sourceStart = sound->sourceStart, sourceEnd = sound->sourceEnd;
+            int32_t const sourceStart = sound->sourceStart, sourceEnd = sound->sourceEnd, end = sound->end;
             int32_t const undoCount = project->undoCount, changes = project->changeCounter;
             std::string const before = (home.Path() / "before.raw").string();
             std::string const after = (home.Path() / "after.raw").string();
             DumpSamples(source, before);
 
-            // Escape once the samples are being changed.
-            std::string const normalizing = TableText(1906);
+            // Escape once the samples are being worked on.
+            std::string const working = TableText(round.working);
             bool pressed = false;
             QTimer watch;
             QObject::connect(&watch, &QTimer::timeout, [&] {
-                if (!pressed && frame.StatusText() == normalizing) {
+                if (!pressed && frame.StatusText() == working) {
                     pressed = true;
                     QTest::keyClick(view, Qt::Key_Escape);
                 }
             });
             watch.start(5);
             view->setFocus();
-            EXPECT_TRUE(RouteMainCommand(frame, kNormalize, 0));
+            EXPECT_TRUE(RouteMainCommand(frame, round.command, 0));
             watch.stop();
             Settle();
             EXPECT_TRUE(pressed);
@@ -249,12 +263,14 @@ TEST(OfflineAudioProgram, EscapeStopsATenMinuteNormalizeAndLeavesTheSoundAsItWas
             EXPECT_EQ(sound->sourceProjekt, source);
             EXPECT_EQ(sound->sourceStart, sourceStart);
             EXPECT_EQ(sound->sourceEnd, sourceEnd);
+            EXPECT_EQ(sound->end, end);
             EXPECT_EQ(project->undoCount, undoCount);
             EXPECT_EQ(project->changeCounter, changes);
             DumpSamples(source, after);
             EXPECT_EQ(RunProgram({ "cmp", before, after }), 0);
         }
     });
+    SetNumberDialogRunner({});
     EXPECT_EQ(code, 0);
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
