@@ -5,6 +5,7 @@
 #include "AudioEffects/EffectMemory.h"
 #include "AudioEffects/ObjectEffectRendering.h"
 #include "engine/core/EngineState.h"
+#include "engine/core/KeepProcessing.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Overview.h"
@@ -94,7 +95,8 @@ bool RenderObjectEffectsIntoTrack(SampleInfo* track, int64_t trackPosition, int3
     // source position asked for; each block goes on where the last ended.
     int32_t const timeline = object->start + (objectPosition - object->sourceStart);
     int32_t done = 0;
-    while (done < length) {
+    // A stopped process (KeepProcessing cleared) ends the pass unfinished.
+    while (done < length && KeepProcessing.load() != 0) {
         int32_t const frames = std::min(length - done, kRenderBlockBytes / 4);
         int32_t const rendered
             = RenderObjectEffectsOffline(object, timeline + done, 6, 6, block.data(), frames * 4);

@@ -160,12 +160,14 @@ int32_t CReverb::ProcessBlock(void* buffer, int32_t bytes)
     float const dry = 1.0f - wet;
     float const damping = m_cutoff;
 
-    // A tail that has died away becomes exact zeros, so no denormals build up.
-    int32_t const step = m_total / 128 + 1;
-    float sampled = 0.0f;
-    for (int32_t j = 0; j < m_total && sampled < 1e-5f; j += step)
-        sampled += std::fabs(m_memory[j]);
-    if (sampled < 1e-5f) {
+    // A tail that has died away becomes exact zeros, so no denormals build
+    // up. Every value is read: a click leaves only a few in the lines, which
+    // a sample of them would miss. The first one still sounding ends the
+    // look.
+    bool quiet = true;
+    for (int32_t j = 0; j < m_total && quiet; ++j)
+        quiet = std::fabs(m_memory[j]) < 1e-5f;
+    if (quiet) {
         std::memset(m_memory, 0, size_t(m_memoryBytes));
         std::memset(m_lowpass, 0, sizeof m_lowpass);
     }

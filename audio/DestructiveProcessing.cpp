@@ -66,18 +66,23 @@ namespace {
         return peak;
     }
 
-    // Scales 8- or 16-bit samples by k, shifted down by 23 - bit depth,
-    // clipped; the overview follows.
-    void NormalizeTrack(SampleInfo* track, int64_t count, int64_t k, int32_t index, int32_t total)
+    // Scales 8- or 16-bit samples so that the magnitude `peak` becomes the
+    // full level of the track's width (0x7F00 for 16 bits, 127 for 8), each
+    // to the nearest whole value (halves away from zero), clipped; the
+    // overview follows.
+    void NormalizeTrack(SampleInfo* track, int64_t count, int64_t peak, int32_t index, int32_t total)
     {
         if (track->memBytesPerSample != 1 && track->memBytesPerSample != 2)
             return;
-        int const shift = 23 - track->bitsPerSample;
+        int64_t const full = (kNormalizePeak * kLevelPercent / 100) >> (track->memBytesPerSample == 1 ? 8 : 0);
         int32_t const low = track->minValue;
         int32_t const high = track->maxValue;
         ShortPass(track, 0, count, kTextNormalizing, index, total, true, [=](int16_t* s, int64_t n) {
-            for (int64_t i = 0; i < n; ++i)
-                s[i] = int16_t(std::clamp<int64_t>((k * s[i]) >> shift, low, high));
+            for (int64_t i = 0; i < n; ++i) {
+                int64_t const scaled = 2 * full * s[i];
+                int64_t const value = (scaled + (scaled < 0 ? -peak : peak)) / (2 * peak);
+                s[i] = int16_t(std::clamp<int64_t>(value, low, high));
+            }
         });
     }
 
@@ -98,10 +103,9 @@ void NormalizeProjekt(ProjektInfo* project)
     }
     if (peak == 0 || !KeepGoing())
         return;
-    int64_t const k = (kLevelPercent * 128 / 100) * kNormalizePeak / peak;
     index = 0;
     for (ListNode* n = FirstNode(&project->tracks); n; n = NextNode(n), ++index)
-        NormalizeTrack(AsTrack(n), ProjektSamples(*project, *AsTrack(n)), k, index, project->trackCount);
+        NormalizeTrack(AsTrack(n), ProjektSamples(*project, *AsTrack(n)), peak, index, project->trackCount);
     FinishProcess(project, kAfterSave | kAfterRefresh);
 }
 

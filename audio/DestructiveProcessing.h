@@ -50,9 +50,10 @@ void SaturateProjekt(ProjektInfo* project, int32_t c);
 
 /// Raises the project to full level: the largest magnitude M over all
 /// tracks is found (a float track's counts as a whole number, and -32768 as
-/// 32767), then every 8-bit and 16-bit sample x becomes
-/// clip((k x) >> (23 - bit depth)) with k = 128 x 0x7F00 / M, so that a
-/// 16-bit peak becomes 0x7F00 and an 8-bit one 127. Float tracks are not
+/// 32767), then every 8-bit and 16-bit sample x becomes x F / M to the
+/// nearest whole value, with F = 0x7F00 for 16 bits and 127 for 8, so that
+/// the larger of the two peaks, whichever its sign, becomes F and nothing
+/// clips. Float tracks are not
 /// scaled. The overviews follow. Then the project counts a change, is saved
 /// when its save flag is set and the slideshows using it are refreshed.
 /// Nothing for a null or empty project or a silent one.

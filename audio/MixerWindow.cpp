@@ -5,6 +5,7 @@
 #include "audio/MixerParameters.h"
 #include "audio/MixerSkinFile.h"
 #include "audio/MixerStripLayout.h"
+#include "audio/MixerTips.h"
 #include "audio/MixerTree.h"
 #include "audio/MixingState.h"
 #include "audio/PeakMetering.h"
@@ -100,6 +101,20 @@ ui::LRESULT MixerWindow::WindowProc(win::UINT message, ui::WPARAM wParam, ui::LP
         // The plug-in slot menus the strips open send their choice here.
         if (lParam == 0 && MixerMenuCommand(uint32_t(wParam & 0xFFFF)))
             return 0;
+        return SctrlHost::WindowProc(message, wParam, lParam);
+    case ui::WM_MOUSEMOVE: {
+        // The tip window follows the mouse while no control is dragged.
+        ProjektInfo* const project = root->project;
+        ui::LRESULT const result = SctrlHost::WindowProc(message, wParam, lParam);
+        if (!root->captured)
+            ReportMixerTipMove(project, ui::GET_X_LPARAM(lParam), ui::GET_Y_LPARAM(lParam));
+        return result;
+    }
+    case ui::WM_LBUTTONDOWN:
+    case ui::WM_LBUTTONUP:
+    case ui::WM_RBUTTONDOWN:
+        // A press or release takes the tip away (a double click does not).
+        ReportMixerTipPop(root->project);
         return SctrlHost::WindowProc(message, wParam, lParam);
     default:
         return SctrlHost::WindowProc(message, wParam, lParam);

@@ -8,6 +8,7 @@
 #include "editing/Rud4Doc.h"
 #include "editing/TrackObjects.h"
 #include "engine/core/EngineState.h"
+#include "engine/core/EscapeStopsProcessing.h"
 #include "engine/core/FileIO.h"
 #include "engine/core/KeepProcessing.h"
 #include "engine/core/Lists.h"
@@ -27,6 +28,7 @@
 #include "engine/services/EffectsService.h"
 #include "engine/services/ShellService.h"
 #include "engine/services/TempoService.h"
+#include "engine/wave/SoundImport.h"
 #include "engine/wave/WaveMetadata.h"
 
 #include <algorithm>
@@ -220,6 +222,22 @@ namespace {
             }
         start = int32_t(std::clamp<int64_t>(low, 0, length));
         end = int32_t(std::clamp<int64_t>(high, start, length));
+    }
+
+    // Puts the samples of `backup` (a copy NewProcessedProjekt made before
+    // an in-place pass) back into `source`, overviews included; a flagged
+    // file-backed source is saved again. The change counter is as before.
+    void RestoreSamples(ProjektInfo* source, ProjektInfo* backup, int32_t changeCounter)
+    {
+        ListNode* to = FirstNode(&source->tracks);
+        for (ListNode* from = FirstNode(&backup->tracks); from && to; from = NextNode(from), to = NextNode(to)) {
+            int64_t const count = int64_t(source->length) * std::max<int32_t>(AsTrack(to)->channels, 1);
+            MarkBlockRange(AsTrack(to), 0, count);
+            CopyTrackData(AsTrack(from), AsTrack(to), 0, 0, count, kTextSaving);
+        }
+        SaveWaveProjektIfFlagged(source);
+        source->changeCounter = changeCounter;
+        Shell().RedrawProjekt(source);
     }
 
     void MarkProcessed(PlayListEntry* object)
@@ -496,6 +514,8 @@ ProcessOutcome ProcessSelectedObjectSources(ProcessCommand& command, bool redraw
     // The processes change samples that playback reads.
     Audio().StopPlayback();
     ClearTrackChangeCounters(p);
+    // Escape stops the pass; the objects and their sources stay as they were.
+    EscapeStopsProcessing const escapeStops;
     std::vector<ObjectBefore> before;
     std::vector<ProjektInfo*> made;
     bool cancelled = false;
@@ -524,18 +544,40 @@ ProcessOutcome ProcessSelectedObjectSources(ProcessCommand& command, bool redraw
             bool const inPlace = (source->sampleFlags & kSampleInFile) && ChangesSamplesInPlace(command.command)
                 && (command.command == kProcessNormalize || (Settings().Flags & kOptionProcessInPlace))
                 && !PlaysUsersMedia(*source);
+            KeepProcessing = 1;
             ProjektInfo* q = inPlace ? source : NewProcessedProjekt(source, command, tail);
-            if (!q) {
+            // A pass in place keeps a copy of the samples it changes, to put
+            // back when it is stopped half way.
+            ProjektInfo* backup = inPlace ? NewProcessedProjekt(source, command, 0) : nullptr;
+            if (!q || (inPlace && !backup)) {
+                if (q && q != source)
+                    DeleteProjekt(q);
+                if (Cancelled()) {
+                    cancelled = true;
+                    break;
+                }
                 ++outcome.failed;
                 continue;
             }
             if (q != source)
                 made.push_back(q);
+            if (Cancelled()) {
+                if (backup)
+                    DeleteProjekt(backup);
+                cancelled = true;
+                break;
+            }
             q->markedRange.start = 0;
             q->markedRange.end = q->length;
             if (command.command == kCommandOfflinePlugIns)
                 SelectedSourceRange(p, source, q->length, q->markedRange.start, q->markedRange.end);
+            int32_t const sourceChanges = source->changeCounter;
             ProjektInfo* result = RunProcess(q, source, object, command, made);
+            if (backup) {
+                if (!result)
+                    RestoreSamples(source, backup, sourceChanges);
+                DeleteProjekt(backup);
+            }
             if (!result && Cancelled()) {
                 cancelled = true;
                 break;

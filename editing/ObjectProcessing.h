@@ -78,8 +78,11 @@ bool IsRecordableCommand(int32_t command);
 /// only when it is an HD project of the program's own (a source that plays
 /// a user's media file gets the numbered copy). Objects that share a
 /// source are processed once. An object whose source cannot be processed
-/// keeps its source and counts as failed; the others go on. A cancelled
-/// process ends the pass and leaves every object on its old source. When
+/// keeps its source and counts as failed; the others go on. Escape stops a
+/// process (EscapeStopsProcessing); a cancelled process ends the pass and
+/// leaves every object on its old source. A source changed in place is
+/// copied first and gets its samples back when its process is cancelled or
+/// fails: nothing half-processed is kept. When
 /// an object was processed, the changed tracks are redrawn (with
 /// `redraw`); the slideshow counts a change, takes one undo copy and closes
 /// the wave projects no object plays any more. For 3031 the dispatch

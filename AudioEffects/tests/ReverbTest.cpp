@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <random>
 
 using namespace vistrel;
@@ -118,6 +120,61 @@ TEST(Reverb, LongMatchesAnIndependentModel)
     EXPECT_LT(worst, 1e-4);
     EXPECT_GT(tail, 1e-3); // the tail still rings long after the input
     reverb->Release();
+}
+
+// A click gets its reverb: a one-sample impulse in 16 bits, in the blocks a
+// chain hands over, rings on as the model says, and sox still measures the
+// tail above -60 dB half a second later (the silence check may not take
+// the few values a click leaves in the lines for a died-away tail).
+TEST(Reverb, AOneSampleClickRingsOnForHalfASecond)
+{
+    struct Row {
+        int32_t creationId;
+        const char* name;
+        const char* model[4]; ///< first reflection, reverb time, mix, cutoff
+    } const rows[] = {
+        { 26, "Long", { "40", "3000", "0.5", "0.75" } },
+        { 29, "Dark", { "35", "4500", "0.7", "0.4" } },
+        { 25, "Medium", { "20", "1500", "0.5", "0.75" } },
+    };
+    TempDir dir;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CAudioEffect* reverb = SwitchedOnIn(r.creationId);
+        ASSERT_NE(reverb, nullptr);
+        EXPECT_EQ(PresetIndexOf(reverb, r.name), r.creationId - 24);
+        int32_t const frames = 44100;
+        std::vector<int16_t> in(size_t(2 * frames), 0);
+        // The click on the left only, a while in, where the lines have moved on.
+        in[size_t(2 * 1000)] = 32767;
+        std::vector<int16_t> const got = RunInPlace(reverb, in, 4096);
+        reverb->Release();
+
+        std::vector<float> scaled(in.begin(), in.end());
+        WriteSamples(dir / "click.f32", scaled);
+        ASSERT_EQ(RunProgram({ "python3", std::string(VISTREL_TEST_DATA) + "/reverb-model.py", r.model[0], r.model[1],
+                      r.model[2], r.model[3], std::to_string(frames), (dir / "click.f32").string(),
+                      (dir / "model.f32").string() }),
+            0);
+        std::vector<float> const want = ReadSamples<float>(dir / "model.f32");
+        ASSERT_EQ(want.size(), got.size());
+        double worst = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            worst = std::max(worst, std::fabs(double(got[i]) - double(want[i])));
+        EXPECT_LE(worst, 1.0); // 16 bits take the value cut toward zero
+
+        WriteSamples(dir / "out.raw", got);
+        std::string command = "sox -D";
+        for (const std::string& a : RawFormat(false))
+            command += " " + a;
+        command += " '" + (dir / "out.raw").string() + "' -n trim 0.5 stat 2>&1";
+        std::string stat;
+        ASSERT_EQ(RunProgram({ "sh", "-c", command }, &stat), 0);
+        size_t const at = stat.find("Maximum amplitude:");
+        ASSERT_NE(at, std::string::npos) << stat;
+        double const tail = std::atof(stat.c_str() + at + std::strlen("Maximum amplitude:"));
+        EXPECT_GT(tail, 0.001) << stat; // -60 dB
+    }
 }
 
 TEST(Reverb, ADecayedTailBecomesExactSilenceAndStopFreesTheMemory)

@@ -255,8 +255,8 @@ TEST_F(CaptureAudioDlgTest, NormalizeAfterRecordRaisesTheTakeToItsFullLevel)
     ASSERT_GT(take->length, 4 * 4096);
 
     // The take, read back by sox, against the input: every sample x became
-    // (k x) >> 7 with k = 128 x 0x7F00 / the input's peak (whole numbers),
-    // so that the peak comes within 1/128 of the input peak below 0x7F00.
+    // x 0x7F00 / the input's peak to the nearest whole value, so that the
+    // peak is 0x7F00.
     std::vector<int16_t> const in = Values(ReadBytes(raw));
     std::string const took = PathOf("took.raw");
     ASSERT_EQ(RunProgram({ "sox", PathOf("recordings/Loud.WAV"), "-t", "raw", "-e", "signed", "-b", "16", took }), 0);
@@ -268,11 +268,10 @@ TEST_F(CaptureAudioDlgTest, NormalizeAfterRecordRaisesTheTakeToItsFullLevel)
         outPeak = std::max(outPeak, std::abs(int32_t(out[i])));
     }
     ASSERT_GT(inPeak, 0);
-    EXPECT_LE(outPeak, 0x7F00);
-    EXPECT_GE(outPeak, 0x7F00 - inPeak / 128 - 1);
-    int64_t const k = 128 * 0x7F00 / inPeak;
+    inPeak = std::min(inPeak, 32767); // -32768 counts as 32767
+    EXPECT_NEAR(outPeak, 0x7F00, 1);
     for (size_t i = 0; i < out.size(); ++i)
-        ASSERT_EQ(out[i], (k * in[i]) >> 7) << i;
+        ASSERT_NEAR(out[i], double(in[i]) * 0x7F00 / inPeak, 0.5) << i;
     // The take object is redrawn.
     PlayListEntry* object = FirstTrackEntry(TrackAt(show, 0));
     ASSERT_NE(object, nullptr);

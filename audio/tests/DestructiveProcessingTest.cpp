@@ -253,10 +253,10 @@ namespace {
             std::vector<uint8_t> const b = vistrel::testing::ReadBytes(path);
             return std::string(b.begin(), b.end());
         };
-        auto maximum = [](const std::string& path) {
+        auto maximum = [](const std::string& path, const char* label = "Maximum amplitude:") {
             std::string stat;
             EXPECT_EQ(RunProgram({ "sh", "-c", "sox '" + path + "' -n stat 2>&1" }, &stat), 0);
-            size_t const at = stat.find("Maximum amplitude:");
+            size_t const at = stat.find(label);
             return at == std::string::npos ? std::string() : stat.substr(at, stat.find('\n', at) - at);
         };
 
@@ -279,12 +279,12 @@ namespace {
                                       << d;
         }
 
-        // Normalizing scales by k = 128 x 0x7F00 / M (whole numbers): the
-        // peak M of the halved file (11550) becomes (k M) >> 7 = 32484, the
-        // largest whole-number step under 0x7F00.
+        // Normalizing takes the larger peak of the halved file, its
+        // negative one, to 0x7F00; the positive one keeps its share.
         std::string const normalized = PathOf("normalized.wav");
         run(normalized, { kCommandHalveVolume, kCommandNormalize });
-        EXPECT_EQ(maximum(normalized), "Maximum amplitude:     0.991333"); // 32484 / 32768
+        EXPECT_EQ(maximum(normalized, "Minimum amplitude:"), "Minimum amplitude:    -0.992188"); // -32512 / 32768
+        EXPECT_EQ(maximum(normalized), "Maximum amplitude:     0.992096"); // 32509 / 32768
 
         std::string const doubled = PathOf("doubled.wav");
         run(doubled, { kCommandDoubleVolume, kCommandDoubleVolume });

@@ -309,13 +309,9 @@ TEST_F(RecordWindowTest, TheRangeDraggedInTheTakeViewIsKeptAndNormalised)
     int const before = peakOf();
     ASSERT_GT(before, 0);
     Find<QAbstractButton>(w, kRecNormalise)->click();
-    // The peak goes to 0x7F00 = 32512 by the whole-number factor
-    // k = 128 x 0x7F00 / peak (in 1/128): at most 32512, short of it by
-    // less than one step of k.
-    int64_t const k = 128 * 0x7F00 / before;
+    // The peak goes to 0x7F00 = 32512.
     int const after = peakOf();
-    EXPECT_LE(after, 32512);
-    EXPECT_GT(after, int(32512 * (k - 1) / k));
+    EXPECT_NEAR(after, 32512, 1);
     EXPECT_GT(after, before);
     EXPECT_EQ(take->markedRange.start, 0);
     EXPECT_EQ(take->markedRange.end, 44100);

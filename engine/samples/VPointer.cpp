@@ -2,6 +2,7 @@
 
 #include "engine/samples/BlockEntry.h"
 #include "engine/core/EngineState.h"
+#include "engine/core/EscapeStopsProcessing.h"
 #include "engine/core/Memory.h"
 #include "engine/core/Messages.h"
 #include "engine/samples/Overview.h"
@@ -60,11 +61,14 @@ namespace {
         return engine && engine->progressOn;
     }
 
-    // After a page change: the pointer's bound progress follows its block.
+    // After a page change: the pointer's bound progress follows its block;
+    // a long process may be stopped there.
     void AdvanceProgress(const VPointer* pointer)
     {
-        if (pointer->progressFlag && pointer->block && ProgressRuns())
+        if (pointer->progressFlag && pointer->block && ProgressRuns()) {
             Shell().DrawPointerProgress(*pointer, *pointer->block);
+            PollEscapeDuringProcess();
+        }
     }
 
     // The wave project whose track list holds `track`. Walks take no lock:
@@ -519,8 +523,10 @@ void StartProgress(int64_t start, int64_t end, int32_t textId, int32_t flagA, in
 
 void ShowProgress(int64_t position)
 {
-    if (ProgressRuns())
+    if (ProgressRuns()) {
         Shell().DrawProgressMark(position);
+        PollEscapeDuringProcess();
+    }
 }
 
 void EndProgress()

@@ -363,11 +363,8 @@ void PaneHostCommands::EditUserFilters()
     for (auto& filter : filters)
         if (filter.empty())
             filter = "*.*";
+    // They last until the program ends; the ini keeps the filters it had.
     SetUserFilterList(filters);
-    // Kept for the next run too.
-    if (ExplorerHost* host = GetExplorerHost())
-        for (int i = 0; i < 3; ++i)
-            host->WriteIniString("UserFilters", ("Filter" + std::to_string(i)).c_str(), filters[size_t(i)].c_str());
 }
 
 void PaneHostCommands::OpenCommandPrompt()

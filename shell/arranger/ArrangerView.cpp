@@ -1,5 +1,6 @@
 #include "shell/arranger/ArrangerView.h"
 
+#include "audio/MixerTips.h"
 #include "audio/Play.h"
 #include "controls/SkinFiles.h"
 #include "editing/ObjectMouse.h"
@@ -299,6 +300,16 @@ void CRud4View::LayoutTrackViews()
                 m_toolTip.reset();
                 return;
             }
+            // The arranger has no tips of its own; the mixer has one for
+            // the control under the mouse.
+            m_toolTip->SetTextSource([](int kind, QPoint point, CToolTip* tip) {
+                std::string text;
+                if (kind == 0 || !GetMixerTipText(point.x(), point.y(), tip ? &text : nullptr, kind))
+                    return false;
+                if (tip)
+                    tip->sendMessage(ui::WM_SETTEXT, 0, ui::LPARAM(text.c_str()));
+                return true;
+            });
         }
     }
     UpdateViewEnds(project, false);

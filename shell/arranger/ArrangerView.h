@@ -94,6 +94,9 @@ public:
     ~CRud4View() override;
 
     vistrel::ProjektInfo* Projekt() const;
+    /// The project's tip window (the realtime mixer's tips show in it);
+    /// null before the first layout.
+    vistrel::CToolTip* ToolTip() const { return m_toolTip.get(); }
 
     /// Creates the header controls, applies the interface mode and runs
     /// the first update. A missing skin key or picture leaves the header

@@ -32,6 +32,8 @@
 #include "shell/services/SubsystemServices.h"
 #include "shell/mainframe/MainMenus.h"
 #include "shell/mainframe/PositionSync.h"
+#include "shell/mainframe/ProcessEventGate.h"
+#include "engine/core/EscapeStopsProcessing.h"
 #include "shell/mainframe/MainToolBar.h"
 #include "controls/TU_Menu.h"
 #include "video/transitions/TransitionMenus.h"
@@ -889,6 +891,9 @@ void RegisterMainFrameStatusService(CMainFrame* frame)
 {
     s_statusService.frame = frame;
     RegisterShellService(frame ? &s_statusService : nullptr);
+    // A long process lets the events through the windows, Escape to stop it.
+    SetProcessEventHooks(frame ? ProcessEventHooks { BeginProcessEventGate, LetEventsThroughGate, EndProcessEventGate }
+                               : ProcessEventHooks {});
 }
 
 CMainFrame* GetMainFrame() { return s_mainFrame; }

@@ -1,7 +1,9 @@
 #include "shell/mainframe/ToolTip.h"
 
+#include "audio/MixerTips.h"
 #include "engine/core/ProgramSettings.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -66,6 +68,20 @@ QPoint CToolTip::CursorInOwner() const
     return m_owner ? m_owner->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
 }
 
+QWidget* CToolTip::MixerUnderCursor() const
+{
+    QWidget* under = QApplication::widgetAt(QCursor::pos());
+    return under && GetMixerWindowKind(under) != 0 ? under->window() : nullptr;
+}
+
+QPoint CToolTip::CursorInSource(int kind) const
+{
+    if (kind == 0)
+        return CursorInOwner();
+    QWidget* mixer = MixerUnderCursor();
+    return mixer ? mixer->mapFromGlobal(QCursor::pos()) : QPoint(-1, -1);
+}
+
 bool CToolTip::QueryText(int kind, QPoint point, bool setText)
 {
     if (!m_source)
@@ -75,6 +91,10 @@ bool CToolTip::QueryText(int kind, QPoint point, bool setText)
 
 bool CToolTip::MouseOverSource() const
 {
+    // The mixer's tips need a mixer window under the mouse, the owner's the
+    // owner.
+    if (m_kind != 0)
+        return MixerUnderCursor() != nullptr;
     return m_owner && m_owner->isVisible() && m_owner->rect().contains(CursorInOwner());
 }
 
@@ -119,7 +139,7 @@ void CToolTip::RelayMouseMove(int x, int y, int kind)
     if ((m_state & kDelayRunning) && moved)
         m_state &= ~kDelayRunning;
     if (((m_state & kShown) || m_suppressed) && moved) {
-        if (m_tool == -1 && m_owner && !QueryText(kind, CursorInOwner(), false)) {
+        if (m_tool == -1 && m_owner && !QueryText(kind, CursorInSource(kind), false)) {
             Hide();
             m_suppressed = false;
         }
@@ -142,7 +162,8 @@ void CToolTip::ShowAtCursor(bool force, int x, int y)
     if (!TooltipsEnabled() || !MouseOverSource() || (!force && m_suppressed))
         return;
     QPoint at = x == -1 ? QCursor::pos() : m_owner->mapToGlobal(QPoint(x, y));
-    if (!force && !QueryText(m_kind, m_owner->mapFromGlobal(at), true))
+    QWidget* source = m_kind != 0 ? MixerUnderCursor() : m_owner.data();
+    if (!force && (!source || !QueryText(m_kind, source->mapFromGlobal(at), true)))
         return;
     QScreen* screen = QGuiApplication::screenAt(at);
     if (!screen)
@@ -213,7 +234,7 @@ LRESULT CToolTip::WindowProc(win::UINT message, WPARAM wParam, LPARAM lParam)
         if (int(wParam) != kDelayTimerId)
             return 0;
         if (m_state & kShown) {
-            if (!MouseOverSource() || (m_kind != 0 && m_tool == -1 && !QueryText(m_kind, CursorInOwner(), false))) {
+            if (!MouseOverSource() || (m_kind != 0 && m_tool == -1 && !QueryText(m_kind, CursorInSource(m_kind), false))) {
                 Hide();
                 m_suppressed = false;
             }

@@ -1,6 +1,7 @@
 #pragma once
 // The tip window of a project's realtime mixer: a small popup that shows
-// the text its text source has at the mouse position after a delay of
+// the text its text source has at the mouse position (in the mixer window
+// for a non-zero window kind, in the owner for kind 0) after a delay of
 // 600 ms, a yellow header band over a lavender body when the text has more
 // than one line. A button press pops it; it stays away until the mouse
 // leaves the area whose text was shown.
@@ -56,6 +57,11 @@ private:
     bool QueryText(int kind, QPoint point, bool setText);
     bool MouseOverSource() const;
     QPoint CursorInOwner() const;
+    /// The mixer window under the mouse, or null.
+    QWidget* MixerUnderCursor() const;
+    /// The mouse in the coordinates of the text source of `kind`: the
+    /// mixer window under it, or the owner for kind 0.
+    QPoint CursorInSource(int kind) const;
     void StartDelay();
     void StopDelay(bool killTimer);
     void SetText(const QString& text);

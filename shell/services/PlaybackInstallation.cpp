@@ -1,6 +1,7 @@
 #include "shell/services/PlaybackInstallation.h"
 
 #include "Dsp/ui/EditorProjekt.h"
+#include "audio/MixerTips.h"
 #include "audio/MixerWindow.h"
 #include "audio/ObjectRendering.h"
 #include "audio/PlaybackControl.h"
@@ -9,7 +10,10 @@
 #include "media/midi/MidiObjects.h"
 #include "platform/sound/SoundDevices.h"
 #include "publishing/disc/DiscHostCallbacks.h"
+#include "engine/projects/ProjektInfo.h"
+#include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/ToolTip.h"
 #include "shell/services/SubsystemServices.h"
 
 namespace vistrel {
@@ -45,6 +49,13 @@ namespace {
     };
     UnitPlayback s_playback;
 
+    // The tip window of the project's arranger view; null without one.
+    CToolTip* ProjektToolTip(ProjektInfo* project)
+    {
+        auto* view = project ? dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view)) : nullptr;
+        return view ? view->ToolTip() : nullptr;
+    }
+
 }  // namespace
 
 void InstallPlayback(bool on)
@@ -56,7 +67,17 @@ void InstallPlayback(bool on)
         // The restoration editors preview the project the mixer shows.
         SetEditorProjektSource(&GetMixerProjekt);
         InitMixerWindows([] { return static_cast<QWidget*>(GetMainFrame()); });
+        // The mixer's tips show in the tip window of its project's view.
+        SetMixerTipTarget({ [](ProjektInfo* project, int x, int y, int32_t kind) {
+                               if (CToolTip* tip = ProjektToolTip(project))
+                                   tip->RelayMouseMove(x, y, kind);
+                           },
+            [](ProjektInfo* project) {
+                if (CToolTip* tip = ProjektToolTip(project))
+                    tip->Pop();
+            } });
     } else {
+        SetMixerTipTarget({});
         // At shut-down nothing plays any more: the units give back their
         // devices, buffers and preview files.
         CloseAllPlaybackUnits();

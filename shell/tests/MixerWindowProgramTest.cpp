@@ -5,7 +5,8 @@
 // every live track, drawn as before; the master's plug-in slot menu leaves
 // the strips' texts drawn while it is open and after a plug-in is chosen;
 // opening and closing the mixer on a slideshow loaded from its file leaves
-// it unchanged, so closing it asks nothing.
+// it unchanged, so closing it asks nothing; the mouse resting on a fader or
+// an effect slot shows the control's tip.
 #include "AudioEffects/plugins/PlugInSlotMenu.h"
 #include "AudioEffects/plugins/tests/Lv2TestFolder.h"
 #include "audio/MixerTree.h"
@@ -22,12 +23,15 @@
 #include "engine/samples/Tracks.h"
 #include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/mainframe/ToolTip.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -282,6 +286,87 @@ TEST(MixerWindowProgram, TheMasterSlotMenuLeavesTheMixersTextsDrawn)
         EXPECT_EQ(LightPixels(after, strips) - LightPixels(after, slotRect), light)
             << "texts went missing after the choice";
         EXPECT_NE(after.copy(slotRect), before.copy(slotRect)) << "the slot still shows no plug-in";
+        project->changeCounter = 0;
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// The mouse comes to rest at `at` of the mixer: the pointer is there and
+// the window hears of the move (offscreen Qt moves no real pointer).
+void MouseTo(QWidget* mixer, QPoint at)
+{
+    QCursor::setPos(mixer->mapToGlobal(at));
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(mixer->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+        Qt::NoModifier);
+    QApplication::sendEvent(mixer, &move);
+}
+
+// The visible tip window showing a text, or null.
+vistrel::CToolTip* ShownTip()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* tip = dynamic_cast<vistrel::CToolTip*>(w); tip && tip->isVisible())
+            return tip;
+    return nullptr;
+}
+
+// The mouse rests on a control of the open mixer: after the tip delay the
+// tip window shows the control's text below and right of the mouse: the
+// first strip's volume fader its read-out at unity ("0.0" dB), its empty
+// effect slot "No Effect". Off the mixer the tip goes; a press pops it.
+TEST(MixerWindowProgram, TheMouseOnAFaderOrASlotShowsItsTip)
+{
+    ProgramHome home;
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame& frame) {
+        vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        PressKeyInFocus(frame, Qt::Key_M);
+        vistrel::MixerWindow* mixer = vistrel::TheMixerWindow();
+        ASSERT_NE(mixer, nullptr);
+        QCoreApplication::processEvents();
+        vistrel::MixerStrip* strip = vistrel::MixerStripOf(project, vistrel::TrackAt(project, 0));
+        ASSERT_NE(strip, nullptr);
+        struct Case {
+            const char* what;
+            int32_t paramId;
+            const char* tip;
+        } const cases[] = {
+            { "volume fader", 200, "0.0" },
+            { "effect slot", 303, "No Effect" },
+        };
+        const QPoint away = frame.mapToGlobal(QPoint(5, frame.height() - 5));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            vistrel::SctrlControl* control = vistrel::SctrlFind(&strip->group, c.paramId, 0, 0);
+            ASSERT_NE(control, nullptr);
+            const QPoint at(control->left + control->width / 2, control->top + control->height / 2);
+            const QPoint screen = mixer->mapToGlobal(at);
+            MouseTo(mixer, at);
+            QTest::qWait(vistrel::CToolTip::kDelayMs + 300);
+            vistrel::CToolTip* tip = ShownTip();
+            ASSERT_NE(tip, nullptr) << "no tip shows";
+            EXPECT_EQ(tip->Text().toStdString(), c.tip);
+            // Below and right of the mouse.
+            EXPECT_EQ(tip->pos(), screen + QPoint(2, 18));
+            fs::create_directories(VISTREL_SCREENSHOT_DIR);
+            tip->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/mixer_tip_" + QString::number(c.paramId) + ".png");
+
+            // Off the mixer the tip goes at the next tick.
+            QCursor::setPos(away);
+            QTest::qWait(vistrel::CToolTip::kDelayMs + 300);
+            EXPECT_EQ(ShownTip(), nullptr);
+        }
+        // A press on a control takes its tip away.
+        vistrel::SctrlControl* fader = vistrel::SctrlFind(&strip->group, 200, 0, 0);
+        const QPoint at(fader->left + fader->width / 2, fader->top + fader->height / 2);
+        MouseTo(mixer, at);
+        QTest::qWait(vistrel::CToolTip::kDelayMs + 300);
+        ASSERT_NE(ShownTip(), nullptr);
+        QTest::mousePress(mixer, Qt::RightButton, Qt::NoModifier, at);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ShownTip(), nullptr);
+        QTest::mouseRelease(mixer, Qt::RightButton, Qt::NoModifier, at);
         project->changeCounter = 0;
     });
     EXPECT_EQ(code, 0);

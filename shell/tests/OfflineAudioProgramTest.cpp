@@ -13,6 +13,7 @@
 #include "editing/TrackObjects.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
+#include "engine/core/Messages.h"
 #include "engine/core/ProgramSettings.h"
 #include "engine/projectfile/LoadSave.h"
 #include "engine/projects/ObjectPlayState.h"
@@ -21,6 +22,8 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "engine/samples/VPointer.h"
+#include "engine/testing/SampleStoreFixture.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -63,6 +66,7 @@ using vistrel::testing::SoundObject;
 
 constexpr uint32_t kPitchShift = 33135;
 constexpr uint32_t kNormalize = 33125;
+constexpr uint32_t kResample = 33133;
 
 // The sound object chosen as a user drags a selection over it.
 PlayListEntry* SelectSound(ProjektInfo* project)
@@ -156,6 +160,117 @@ TEST(OfflineAudioProgram, CtrlBReversesTheSoundAndCtrlZGivesTheOldSourceBack)
         EXPECT_EQ(sound->sourceProjekt, original);
         EXPECT_LE(LargestDifference(MixOf(project, sound), SoxSamples(wave)), 1);
     });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+// The samples of every track of `source`, as the object plays them, written
+// to `path` for cmp.
+void DumpSamples(ProjektInfo* source, const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    for (ListNode* t = FirstNode(&source->tracks); t; t = NextNode(t)) {
+        SampleInfo* track = AsTrack(t);
+        std::vector<int16_t> values(size_t(track->length));
+        VPointer* p = CreateSamplePointer(track, 0, kPointerRead, __FILE__, __LINE__);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(ReadShortSamples(p, values.data(), int64_t(values.size())), int64_t(values.size()));
+        DeleteVPointer(p, __FILE__, __LINE__);
+        auto const* raw = reinterpret_cast<const uint8_t*>(values.data());
+        bytes.insert(bytes.end(), raw, raw + values.size() * sizeof(int16_t));
+    }
+    vistrel::testing::WriteBytes(path, bytes);
+}
+
+// Escape pressed while a ten-minute sound is being processed stops the
+// pass: the object plays the source it played, whose samples are those from
+// before (cmp), and the undo list is as it was. A normalize of the user's
+// media file (made into a copy), a resample to 150 % (into a new project),
+// and a normalize of a processed copy, which normalize changes in place.
+TEST(OfflineAudioProgram, EscapeStopsALongProcessAndLeavesTheSoundAsItWas)
+{
+    ProgramHome home;
+    std::filesystem::create_directories(home.Path() / "Music");
+    std::string const wave = (home.Path() / "Music" / "Long.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-r", "44100", "-n", "-c", "1", "-b", "16", wave, "synth", "600", "sine", "440",
+                  "vol", "0.3" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    SetNumberDialogRunner([](NumberDialogRun& run) {
+        run.values = { 150.0f };
+        return true;
+    });
+    int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        ActiveSlideshowUnchanged const unchanged;
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { wave }));
+        Settle();
+        PlayListEntry* sound = SelectSound(project);
+        ASSERT_NE(sound, nullptr);
+        ASSERT_EQ(sound->sourceProjekt->length, 600 * 44100);
+
+        struct Round {
+            const char* what;
+            uint32_t command;
+            long working; ///< the status text while the samples are changed
+            bool processedCopy; ///< reversed first: the sound plays a copy of its own
+        } const rounds[] = {
+            { "normalize, the user's media file", kNormalize, 1906, false },
+            { "resample", kResample, 1882, false },
+            { "normalize, a processed copy in place", kNormalize, 1906, true },
+        };
+        for (const Round& round : rounds) {
+            SCOPED_TRACE(round.what);
+            if (round.processedCopy) {
+                ProjektInfo* const media = sound->sourceProjekt;
+                view->setFocus();
+                QTest::keyClick(view, Qt::Key_B, Qt::ControlModifier);
+                Settle();
+                sound = SelectSound(project);
+                ASSERT_NE(sound, nullptr);
+                ASSERT_NE(sound->sourceProjekt, media);
+            }
+            ProjektInfo* const source = sound->sourceProjekt;
+            int32_t const sourceStart = sound->sourceStart, sourceEnd = sound->sourceEnd, end = sound->end;
+            int32_t const undoCount = project->undoCount, changes = project->changeCounter;
+            std::string const before = (home.Path() / "before.raw").string();
+            std::string const after = (home.Path() / "after.raw").string();
+            DumpSamples(source, before);
+
+            // Escape once the samples are being worked on.
+            std::string const working = TableText(round.working);
+            bool pressed = false;
+            QTimer watch;
+            QObject::connect(&watch, &QTimer::timeout, [&] {
+                if (!pressed && frame.StatusText() == working) {
+                    pressed = true;
+                    QTest::keyClick(view, Qt::Key_Escape);
+                }
+            });
+            watch.start(5);
+            view->setFocus();
+            EXPECT_TRUE(RouteMainCommand(frame, round.command, 0));
+            watch.stop();
+            Settle();
+            EXPECT_TRUE(pressed);
+
+            sound = SoundObject(project);
+            ASSERT_NE(sound, nullptr);
+            EXPECT_EQ(sound->sourceProjekt, source);
+            EXPECT_EQ(sound->sourceStart, sourceStart);
+            EXPECT_EQ(sound->sourceEnd, sourceEnd);
+            EXPECT_EQ(sound->end, end);
+            EXPECT_EQ(project->undoCount, undoCount);
+            EXPECT_EQ(project->changeCounter, changes);
+            DumpSamples(source, after);
+            EXPECT_EQ(RunProgram({ "cmp", before, after }), 0);
+        }
+    });
+    SetNumberDialogRunner({});
     EXPECT_EQ(code, 0);
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;

@@ -183,9 +183,10 @@ TEST_F(ChildFrameTest, UserFiltersAreEditedThroughTheFrameAndEmptyOnesBecomeAll)
     EXPECT_TRUE(frame->OnCommand(kCmdEditUserFilters));
     // Taken as typed, not checked; the empty one shows every file.
     EXPECT_EQ(UserFilterList(), (std::array<std::string, 3>{" *.JPG;*.jpeg ", "*.*", "*.wav"}));
-    EXPECT_EQ((host.ini[{"UserFilters", "Filter0"}]), " *.JPG;*.jpeg ");
-    EXPECT_EQ((host.ini[{"UserFilters", "Filter1"}]), "*.*");
-    EXPECT_EQ((host.ini[{"UserFilters", "Filter2"}]), "*.wav");
+    // They last until the program ends: the ini keeps what it had.
+    EXPECT_EQ(host.ini.count({"UserFilters", "Filter0"}), 0u);
+    EXPECT_EQ(host.ini.count({"UserFilters", "Filter1"}), 0u);
+    EXPECT_EQ(host.ini.count({"UserFilters", "Filter2"}), 0u);
     frame->close();
 }
 
