@@ -279,7 +279,16 @@ TEST(MidiObjectsProgram, ADroppedMidiFileSoundsTransposesAndEndsItsNotesAtALoopJ
         // A split at the range start gives the right part a MIDI project of
         // its own too: every MIDI object has its own source.
         TrackObjectOperation(FindTrackOfEntry(object), object->start, object->start + 1, TrackOperation::SelectOverlapping);
-        project->markedRange.start = project->markedRange.end = (object->start + object->end) / 2;
+        // "S" to the object's middle by a click in the ruler band.
+        {
+            SampleInfo* first = FirstTrack(project);
+            ViewRegion const region = TrackViewRegion(first, 0);
+            vistrel::testing::Click(view, QPoint(SampleToViewX((object->start + object->end) / 2, region, project),
+                                              first->views[0][kViewTop] - 8));
+            Settle();
+            ASSERT_GT(project->markedRange.start, object->start);
+            ASSERT_LT(project->markedRange.start, object->end);
+        }
         EXPECT_TRUE(RouteMainCommand(frame, kSplitAtRangeStart, 0));
         Settle();
         std::vector<ProjektInfo*> sources;
