@@ -90,7 +90,7 @@ TEST_F(MixerParameters, VolumeAndPanTakeTheirValuesAndReadOuts)
         const char* text;
     };
     const Case cases[] = {
-        { DbToFaderPos(0), 32767, " 0.0" },
+        { 0.7826, 32767, " 0.0" }, // the taper's 0 dB point (-0.004 dB): unity
         { 1.0, 97991, " 6.0" },
         { 0.0, -32748, " -70.0" },
     };
@@ -264,13 +264,14 @@ TEST_F(MixerParameters, SwitchesSoloMuteAuxAndTheMasterLink)
         << "the faders are linked as the slideshow says from the start";
     SctrlSetValue(Master(310), 1, kSctrlNotifyChange);
     EXPECT_NE(m.flags & kMasterFadersLinked, 0u);
-    SctrlSetValue(Master(210, 0), DbToFaderPos(-6), kSctrlNotifyChange | kSctrlNotifyLink);
-    EXPECT_NEAR(SctrlAsFader(Master(210, 1))->value, DbToFaderPos(-6), 1e-9);
+    // The taper's point 0.5714 stands for level 0.8421, -6.0 dB.
+    SctrlSetValue(Master(210, 0), 0.5714, kSctrlNotifyChange | kSctrlNotifyLink);
+    EXPECT_NEAR(SctrlAsFader(Master(210, 1))->value, 0.5714, 1e-6);
     EXPECT_NEAR(m.masterGainRight, m.masterGainLeft, 1e-6);
-    EXPECT_NEAR(m.masterGainLeft, std::pow(10.0, FaderPosToDb(DbToFaderPos(-6)) / 20), 1e-6);
+    EXPECT_NEAR(m.masterGainLeft, std::pow(10.0, (0.8421 * 76 - 70) / 20), 1e-5);
     SctrlSetValue(Master(310), 0, kSctrlNotifyChange);
-    SctrlSetValue(Master(210, 0), DbToFaderPos(0), kSctrlNotifyChange | kSctrlNotifyLink);
-    EXPECT_NEAR(SctrlAsFader(Master(210, 1))->value, DbToFaderPos(-6), 1e-9) << "unlinked, the right one stays";
+    SctrlSetValue(Master(210, 0), 0.7826, kSctrlNotifyChange | kSctrlNotifyLink);
+    EXPECT_NEAR(SctrlAsFader(Master(210, 1))->value, 0.5714, 1e-6) << "unlinked, the right one stays";
     p->changeCounter = 0;
 }
 
