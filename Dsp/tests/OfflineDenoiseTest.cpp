@@ -166,6 +166,43 @@ namespace {
         EXPECT_LT(std::abs(cases[1].laterDrop), 1.0);
     }
 
+    // The denoiser's "mix" as heard: the noise it takes out comes back that
+    // many dB below the input (the dry share 10^(-mix/20)), so on the noise
+    // alone (the print taken from it) sox finds the level down by about the
+    // mix: 6, 12 and 20 dB.
+    TEST_F(OfflineDenoiseTest, TheMixSetsHowFarTheNoiseGoesDown)
+    {
+        std::string const noise = PathOf("mix-noise.wav");
+        ASSERT_TRUE(Sox({ "-R", "-D", "-n", "-r", "44100", "-c", "1", "-b", "16", noise, "synth", "2", "whitenoise",
+            "vol", "0.0548" }));
+        std::vector<std::string> const middle = { "trim", "0.5", "1" };
+        for (float mix : { 6.0f, 12.0f, 20.0f }) {
+            SCOPED_TRACE("mix " + std::to_string(mix));
+            ProjektInfo* project = ImportFileAsProjekt(noise, 0, nullptr, 120.0, 0);
+            ASSERT_NE(project, nullptr);
+            projects.push_back(project);
+            auto* compound = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+            ASSERT_NE(compound, nullptr);
+            CAudioEffect* denoiser = compound->Face(200);
+            {
+                CFFTOfflineDenoiser analysis(denoiser);
+                analysis.RunDenoiserAnalysis(project, 0, 0, 2 * 44100);
+            }
+            ASSERT_TRUE(denoiser->SetOn(true, true, false));
+            denoiser->SetParameterValue(1, mix, false, false);
+            CFFTRestorationEngine engine(kEngineOffline);
+            engine.denoiserFace = denoiser;
+            engine.dehisserFace = compound->Face(201);
+            engine.filterFace = compound->Face(202);
+            EXPECT_EQ(ProcessProjektRange(engine, project, project, 0, project->length, kProcDenoise), 1);
+            compound->Release();
+            std::string const after = PathOf("mix-" + std::to_string(int(mix)) + "-after.wav");
+            ASSERT_EQ(SaveProjektAsWave(after, project), 1);
+            double const drop = SoxRmsDb(noise, 1, middle) - SoxRmsDb(after, 1, middle);
+            EXPECT_NEAR(drop, mix, 0.5);
+        }
+    }
+
     // The cross-fade overlap-add of window modes 0 to 2 restores both
     // channels of a stereo track: with frames that pass unchanged the track
     // comes back as it was, left and right.
