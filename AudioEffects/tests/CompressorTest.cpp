@@ -160,7 +160,8 @@ TEST(Compressor, NormalOnLevelRampsSoundsAsTheCurveAndTheGainRampsSay)
     std::vector<int16_t> in(size_t(2 * kFrames));
     for (int32_t f = 0; f < kFrames; ++f) {
         double const rise = std::min(1.0, f / 44100.0);
-        double const up = std::pow(10.0, (-40 + 40 * rise) / 20), right = std::pow(10.0, (f < kDrop ? -1 : -14) / 20.0);
+        double const up = std::pow(10.0, (-40 + 40 * rise) / 20),
+                     right = std::pow(10.0, (f < kDrop ? -1 : -14) / 20.0);
         double const sine = std::sin(2 * M_PI * 1000.0 * f / 44100);
         in[size_t(2 * f)] = int16_t(std::lround(32000 * up * sine));
         in[size_t(2 * f + 1)] = int16_t(std::lround(32000 * right * sine));
@@ -171,7 +172,8 @@ TEST(Compressor, NormalOnLevelRampsSoundsAsTheCurveAndTheGainRampsSay)
     for (int32_t b = 0, f = 0; f < kFrames; ++b, f += kBlock) {
         if (b == 6)
             normal->SetParameterValue(kCompVolume, 1.0f);
-        normal->ProcessInPlace(reinterpret_cast<uint8_t*>(got.data() + 2 * f), 4 * std::min(kBlock, kFrames - f));
+        normal->ProcessInPlace(
+            reinterpret_cast<uint8_t*>(got.data() + 2 * f), 4 * std::min(kBlock, kFrames - f));
     }
     normal->Release();
 
@@ -179,8 +181,8 @@ TEST(Compressor, NormalOnLevelRampsSoundsAsTheCurveAndTheGainRampsSay)
     WriteSamples(dir / "in.s16", in);
     std::string out;
     ASSERT_EQ(RunProgram({ "python3", std::string(VISTREL_TEST_DATA) + "/compressor-model.py",
-                  (dir / "in.s16").string(), (dir / "want.s16").string(), "2", "-6", "20", "100", "0",
-                  std::to_string(kBlock), "6:1" },
+                             (dir / "in.s16").string(), (dir / "want.s16").string(), "2", "-6", "20", "100",
+                             "0", std::to_string(kBlock), "6:1" },
                   &out),
         0)
         << out;
@@ -193,8 +195,8 @@ TEST(Compressor, NormalOnLevelRampsSoundsAsTheCurveAndTheGainRampsSay)
             worst = d;
             at = i;
         }
-    EXPECT_LE(worst, 2) << "at frame " << at / 2 << (at % 2 ? " right" : " left") << ": " << got[at] << " for "
-                         << want[at];
+    EXPECT_LE(worst, 2) << "at frame " << at / 2 << (at % 2 ? " right" : " left") << ": " << got[at]
+                        << " for " << want[at];
     // Held at -14 dBFS, below the knee, the right channel is raised by the
     // ratio 2 and the +1 dB of the volume.
     auto rightPeak = [](const std::vector<int16_t>& s) {

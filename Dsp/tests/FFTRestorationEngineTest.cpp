@@ -4,7 +4,6 @@
 #include "Dsp/restoration/EngineBuffers.h"
 #include "RestorationFixture.h"
 
-
 namespace vistrel {
 namespace {
 

@@ -120,10 +120,10 @@ namespace {
         std::string const noise = PathOf("smooth-noise.wav");
         std::string const tone = PathOf("smooth-tone.wav");
         std::string const mixed = PathOf("smooth.wav");
-        ASSERT_TRUE(Sox({ "-R", "-D", "-n", "-r", "44100", "-c", "1", "-b", "16", noise, "synth", "3", "whitenoise",
-            "vol", "0.0548" }));
-        ASSERT_TRUE(Sox({ "-R", "-D", "-n", "-r", "44100", "-c", "1", "-b", "16", tone, "synth", "1", "sine", "1000",
-            "vol", "0.5", "pad", "1", "1" }));
+        ASSERT_TRUE(Sox({ "-R", "-D", "-n", "-r", "44100", "-c", "1", "-b", "16", noise, "synth", "3",
+            "whitenoise", "vol", "0.0548" }));
+        ASSERT_TRUE(Sox({ "-R", "-D", "-n", "-r", "44100", "-c", "1", "-b", "16", tone, "synth", "1", "sine",
+            "1000", "vol", "0.5", "pad", "1", "1" }));
         ASSERT_TRUE(Sox({ "-R", "-D", "-m", "-v", "1", noise, "-v", "1", tone, mixed }));
         std::vector<std::string> const onset = { "trim", "1.0", "0.03", "sinc", "900-1100" };
         std::vector<std::string> const later = { "trim", "1.5", "0.2", "sinc", "900-1100" };
@@ -173,8 +173,8 @@ namespace {
     TEST_F(OfflineDenoiseTest, TheMixSetsHowFarTheNoiseGoesDown)
     {
         std::string const noise = PathOf("mix-noise.wav");
-        ASSERT_TRUE(Sox({ "-R", "-D", "-n", "-r", "44100", "-c", "1", "-b", "16", noise, "synth", "2", "whitenoise",
-            "vol", "0.0548" }));
+        ASSERT_TRUE(Sox({ "-R", "-D", "-n", "-r", "44100", "-c", "1", "-b", "16", noise, "synth", "2",
+            "whitenoise", "vol", "0.0548" }));
         std::vector<std::string> const middle = { "trim", "0.5", "1" };
         for (float mix : { 6.0f, 12.0f, 20.0f }) {
             SCOPED_TRACE("mix " + std::to_string(mix));

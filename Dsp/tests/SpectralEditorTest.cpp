@@ -158,8 +158,8 @@ namespace {
         struct Point {
             float t, T, kept;
         };
-        for (Point p : { Point { 5, 10, 0.5f }, Point { 2, 8, 0.75f }, Point { 6, 8, 0.25f }, Point { 1, 40, 0.975f },
-                 Point { 40, 40, 0.0f } }) {
+        for (Point p : { Point { 5, 10, 0.5f }, Point { 2, 8, 0.75f }, Point { 6, 8, 0.25f },
+                 Point { 1, 40, 0.975f }, Point { 40, 40, 0.0f } }) {
             SCOPED_TRACE(std::to_string(p.t) + "/" + std::to_string(p.T));
             SpectralPass().T = p.T;
             SpectralPass().t = p.t - 1.0f;

@@ -131,10 +131,11 @@ TEST_F(MixerParameters, TheVolumeFaderGivesTheTaperTablesGains)
         double position, level;
     };
     const Point table[] = { { 0.0, 0.0 }, { 0.1739, 0.3947 }, { 0.3665, 0.6579 }, { 0.4658, 0.7895 },
-                            { 0.5714, 0.8421 }, { 0.6646, 0.88 }, { 0.7826, 0.921 }, { 0.9, 0.96 }, { 1.0, 1.0 } };
+        { 0.5714, 0.8421 }, { 0.6646, 0.88 }, { 0.7826, 0.921 }, { 0.9, 0.96 }, { 1.0, 1.0 } };
     std::vector<Point> cases(std::begin(table), std::end(table));
     for (size_t i = 1; i < std::size(table); ++i)
-        cases.push_back({ (table[i - 1].position + table[i].position) / 2, (table[i - 1].level + table[i].level) / 2 });
+        cases.push_back(
+            { (table[i - 1].position + table[i].position) / 2, (table[i - 1].level + table[i].level) / 2 });
     for (const Point& c : cases) {
         SCOPED_TRACE(c.position);
         SctrlSetValue(volume, c.position, kSctrlNotifyChange);
@@ -336,16 +337,19 @@ TEST_F(MixerParameters, APlayingSlideshowFollowsMuteAndVolume)
 
 // The amplitudes numpy finds at `tones` (Hz) over `frames` frames of a WAVE
 // file from `from`, both channels summed, each as a fraction of full scale.
-std::vector<double> ToneAmplitudes(const std::string& wave, int32_t from, int32_t frames, const std::vector<int>& tones)
+std::vector<double> ToneAmplitudes(
+    const std::string& wave, int32_t from, int32_t frames, const std::vector<int>& tones)
 {
-    std::string script = "import sys, wave, numpy as np\n"
-                         "w = wave.open(sys.argv[1]); c = w.getnchannels()\n"
-                         "x = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, c).astype(float)\n"
-                         "a, n = int(sys.argv[2]), int(sys.argv[3]); x = x[a:a + n].sum(axis=1) / c / 32768\n"
-                         "win = np.hanning(n); s = np.abs(np.fft.rfft(x * win)) * 2 / win.sum()\n"
-                         "for f in sys.argv[4:]:\n"
-                         "    k = int(round(float(f) * n / w.getframerate())); print(s[k - 3:k + 4].max())\n";
-    std::vector<std::string> args = { "python3", "-c", script, wave, std::to_string(from), std::to_string(frames) };
+    std::string script
+        = "import sys, wave, numpy as np\n"
+          "w = wave.open(sys.argv[1]); c = w.getnchannels()\n"
+          "x = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, c).astype(float)\n"
+          "a, n = int(sys.argv[2]), int(sys.argv[3]); x = x[a:a + n].sum(axis=1) / c / 32768\n"
+          "win = np.hanning(n); s = np.abs(np.fft.rfft(x * win)) * 2 / win.sum()\n"
+          "for f in sys.argv[4:]:\n"
+          "    k = int(round(float(f) * n / w.getframerate())); print(s[k - 3:k + 4].max())\n";
+    std::vector<std::string> args
+        = { "python3", "-c", script, wave, std::to_string(from), std::to_string(frames) };
     for (int f : tones)
         args.push_back(std::to_string(f));
     std::string out;

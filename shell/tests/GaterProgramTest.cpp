@@ -170,8 +170,8 @@ TEST(GaterProgram, AltWGatesEachSegmentAtTheLevelOfItsFader)
     ProgramHome home;
     std::filesystem::create_directories(home.Path() / "Music");
     std::string const wave = (home.Path() / "Music" / "Steps.wav").string();
-    ASSERT_EQ(RunProgram({ "sox", "-r", "44100", "-n", "-c", "2", "-b", "16", wave, "synth", "1", "sine", "440",
-                  "sine", "660", "vol", "0.3" }),
+    ASSERT_EQ(RunProgram({ "sox", "-r", "44100", "-n", "-c", "2", "-b", "16", wave, "synth", "1", "sine",
+                  "440", "sine", "660", "vol", "0.3" }),
         0);
     ui::ScriptedRequesters requesters;
     int values[16] = {};
@@ -211,7 +211,8 @@ TEST(GaterProgram, AltWGatesEachSegmentAtTheLevelOfItsFader)
         Settle();
         PlayListEntry* sound = SoundObject(project);
         ASSERT_NE(sound, nullptr);
-        TrackObjectOperation(FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
+        TrackObjectOperation(
+            FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
         view->setFocus();
         QTest::keyClick(view, Qt::Key_W, Qt::AltModifier);
         Settle();
@@ -226,8 +227,8 @@ TEST(GaterProgram, AltWGatesEachSegmentAtTheLevelOfItsFader)
             out.write(reinterpret_cast<const char*>(gated.data()), std::streamsize(gated.size() * 2));
         }
         gatedWave = (home.Path() / "gated.wav").string();
-        EXPECT_EQ(RunProgram({ "sox", "-t", "raw", "-r", "44100", "-e", "signed-integer", "-b", "16", "-c", "2", raw,
-                      gatedWave }),
+        EXPECT_EQ(RunProgram({ "sox", "-t", "raw", "-r", "44100", "-e", "signed-integer", "-b", "16", "-c",
+                      "2", raw, gatedWave }),
             0);
     });
     SetDialogRunner({});
@@ -238,15 +239,16 @@ TEST(GaterProgram, AltWGatesEachSegmentAtTheLevelOfItsFader)
 
     // The RMS ratio of each segment (the middle 2000 frames of 44100 / 16),
     // both channels together.
-    std::string const script = "import sys, wave, numpy as np\n"
-                               "def load(p):\n"
-                               "    w = wave.open(p)\n"
-                               "    return np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').astype(float)"
-                               ".reshape(-1, w.getnchannels())\n"
-                               "a, b = load(sys.argv[1]), load(sys.argv[2]); n = 44100 / 16\n"
-                               "for p in range(16):\n"
-                               "    m = int(p * n + n / 2); s = slice(m - 1000, m + 1000)\n"
-                               "    print(np.sqrt((b[s] ** 2).mean()) / np.sqrt((a[s] ** 2).mean()))\n";
+    std::string const script
+        = "import sys, wave, numpy as np\n"
+          "def load(p):\n"
+          "    w = wave.open(p)\n"
+          "    return np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').astype(float)"
+          ".reshape(-1, w.getnchannels())\n"
+          "a, b = load(sys.argv[1]), load(sys.argv[2]); n = 44100 / 16\n"
+          "for p in range(16):\n"
+          "    m = int(p * n + n / 2); s = slice(m - 1000, m + 1000)\n"
+          "    print(np.sqrt((b[s] ** 2).mean()) / np.sqrt((a[s] ** 2).mean()))\n";
     std::string out;
     ASSERT_EQ(RunProgram({ "python3", "-c", script, wave, gatedWave }, &out), 0) << out;
     std::istringstream in(out);
@@ -258,6 +260,5 @@ TEST(GaterProgram, AltWGatesEachSegmentAtTheLevelOfItsFader)
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
 }
-
 
 } // namespace

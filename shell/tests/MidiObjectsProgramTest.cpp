@@ -11,7 +11,6 @@
 #include "audio/MixUnit.h"
 #include "audio/PlaybackControl.h"
 #include "audio/PlaybackUnit.h"
-#include "platform/sound/SoundDevices.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/Markers.h"
 #include "editing/RangesTrackViews.h"
@@ -24,6 +23,7 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "media/midi/MidiObjects.h"
+#include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
@@ -56,10 +56,10 @@ namespace {
 
 using namespace vistrel;
 using vistrel::testing::DropFiles;
+using vistrel::testing::PressInView;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
-using vistrel::testing::PressInView;
 
 constexpr uint32_t kMidiTranspose = 33136;
 constexpr uint32_t kDuplicate = 33077;
@@ -283,8 +283,9 @@ TEST(MidiObjectsProgram, ADroppedMidiFileSoundsTransposesAndEndsItsNotesAtALoopJ
         {
             SampleInfo* first = FirstTrack(project);
             ViewRegion const region = TrackViewRegion(first, 0);
-            vistrel::testing::Click(view, QPoint(SampleToViewX((object->start + object->end) / 2, region, project),
-                                              first->views[0][kViewTop] - 8));
+            vistrel::testing::Click(view,
+                QPoint(SampleToViewX((object->start + object->end) / 2, region, project),
+                    first->views[0][kViewTop] - 8));
             Settle();
             ASSERT_GT(project->markedRange.start, object->start);
             ASSERT_LT(project->markedRange.start, object->end);

@@ -193,8 +193,8 @@ double BandDropOver(const std::string& before, const std::string& after, double 
     for (auto [from, to] : { std::pair { before, a }, std::pair { after, b } })
         EXPECT_EQ(RunProgram({ "sox", from, to, "trim", std::to_string(at), std::to_string(seconds) }), 0);
     std::filesystem::path const script
-        = std::filesystem::path(VISTREL_TEST_DATA).parent_path().parent_path().parent_path() / "Dsp" / "tests" / "data"
-        / "band-drop.py";
+        = std::filesystem::path(VISTREL_TEST_DATA).parent_path().parent_path().parent_path() / "Dsp" / "tests"
+        / "data" / "band-drop.py";
     std::string out;
     EXPECT_EQ(RunProgram({ "python3", script.string(), a, b, "1200", "1800" }, &out), 0) << out;
     std::istringstream in(out);
@@ -213,8 +213,8 @@ TEST(SpectralEditorProgram, AltUMorphsFromTheStartCurveToTheEndCurveOverTheObjec
     ProgramHome home;
     std::filesystem::create_directories(home.Path() / "Music");
     std::string const wave = (home.Path() / "Music" / "Morph.wav").string();
-    ASSERT_EQ(RunProgram({ "sox", "-R", "-r", "44100", "-n", "-c", "2", "-b", "16", wave, "synth", "4", "whitenoise",
-                  "vol", "0.3" }),
+    ASSERT_EQ(RunProgram({ "sox", "-R", "-r", "44100", "-n", "-c", "2", "-b", "16", wave, "synth", "4",
+                  "whitenoise", "vol", "0.3" }),
         0);
     ui::ScriptedRequesters requesters;
     bool opened = false, linear = false;
@@ -263,7 +263,8 @@ TEST(SpectralEditorProgram, AltUMorphsFromTheStartCurveToTheEndCurveOverTheObjec
         Settle();
         PlayListEntry* sound = SoundObject(project);
         ASSERT_NE(sound, nullptr);
-        TrackObjectOperation(FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
+        TrackObjectOperation(
+            FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
         std::string const before = MixFile(project, sound, home.Path() / "before.wav");
 
         frame.activateWindow();
@@ -294,7 +295,6 @@ TEST(SpectralEditorProgram, AltUMorphsFromTheStartCurveToTheEndCurveOverTheObjec
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
 }
-
 
 TEST(SpectralEditorProgram, AltVVocodesTheSelectedSoundWithAShippedCarrier)
 {

@@ -194,7 +194,7 @@ TEST_F(TUFaderTest, Screenshot)
         bool horizontal;
     };
     const Shown shown[] = { { { 16, 16, 150, 18 }, 50, true }, { { 16, 48, 150, 18 }, 20, true },
-                            { { 190, 16, 18, 150 }, 80, false }, { { 220, 16, 18, 73 }, 50, false } };
+        { { 190, 16, 18, 150 }, 80, false }, { { 220, 16, 18, 73 }, 50, false } };
     Make(shown[0].place, 100, 50, shown[0].value, kTUFaderHorizontal);
     Make(shown[1].place, 100, 50, shown[1].value, kTUFaderHorizontal);
     Make(shown[2].place, 100, 50, shown[2].value, 0, { 20, 18 });
