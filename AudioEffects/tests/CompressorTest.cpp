@@ -152,7 +152,7 @@ TEST(Compressor, NormalFollowsTheCurveSoxCompandDraws)
 // -1 dBFS that drops to -14 dBFS two segments (of 20 ms) before the volume
 // is raised to +1 dB, so that the change stops the right channel's gain on
 // its way up (the left one's keeps moving). Played in blocks of 4410
-// frames; a python model works the output out from the description of the
+// frames; a python model works the output out from the rules of the
 // curve and the gain ramps, and every sample matches within 2 steps.
 TEST(Compressor, NormalOnLevelRampsSoundsAsTheCurveAndTheGainRampsSay)
 {

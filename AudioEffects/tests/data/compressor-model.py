@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-# The compressor's output, worked out sample by sample from its description:
+# The compressor's output, worked out sample by sample from its rules:
 # the gain moves linearly towards each segment's target over one attack
 # length when the segment peak rises and one release length when it falls;
 # the target raises a segment peak S below the knee t / R by R and maps it to
