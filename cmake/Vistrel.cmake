@@ -149,14 +149,16 @@ function(vistrel_library name)
     cmake_parse_arguments(ARG "OWN_PCH" "" "DEPS;EXCLUDE" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    list(FILTER sources EXCLUDE REGEX "/tests/")
-    list(FILTER sources EXCLUDE REGEX "/main\\.cpp$")
-    # Excluded folders are matched below the calling folder only, so that a
-    # checkout path holding the same name excludes nothing.
+    # Excluded folders (tests/ and those named) are matched below the calling
+    # folder only, so that a checkout path holding the same name excludes
+    # nothing.
     set(kept)
     foreach(src ${sources})
         file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
         set(drop FALSE)
+        if(rel MATCHES "(^|/)tests/" OR rel MATCHES "(^|/)main\\.cpp$")
+            set(drop TRUE)
+        endif()
         foreach(ex ${ARG_EXCLUDE})
             if(rel MATCHES "(^|/)${ex}/" OR rel STREQUAL ex)
                 set(drop TRUE)
@@ -224,7 +226,15 @@ function(vistrel_tests name)
     cmake_parse_arguments(ARG "NO_UNITY" "SHARDS;LENIENT_STRINGS" "DEPS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
         ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    list(FILTER sources INCLUDE REGEX "/tests/")
+    # tests/ below the calling folder (not in the checkout's own path).
+    set(kept)
+    foreach(src ${sources})
+        file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+        if(rel MATCHES "(^|/)tests/")
+            list(APPEND kept ${src})
+        endif()
+    endforeach()
+    set(sources ${kept})
     if(NOT sources)
         return()
     endif()

@@ -1,7 +1,8 @@
 // The compressor as the factory makes it: untouched sound when it has
 // nothing to do, the volume-only path, the gate, the limiter's ceiling on a
-// level sweep, its static curve against sox compand, and the meters
-// (including a gate closed for a whole block).
+// level sweep, its static curve against sox compand, its gain ramps on
+// level ramps against a python model, and the meters (including a gate
+// closed for a whole block).
 
 #include "AudioEffects/Compressor.h"
 #include "SlotEffectHelpers.h"
@@ -146,28 +147,65 @@ TEST(Compressor, NormalFollowsTheCurveSoxCompandDraws)
     }
 }
 
-TEST(Compressor, AVolumeChangeKeepsTheLeftRampAndStopsTheRight)
+// "Normal" as heard on a level ramp and a level step: a 1 kHz sine rising
+// from -40 to 0 dBFS over a second on the left; on the right one held at
+// -1 dBFS that drops to -14 dBFS two segments (of 20 ms) before the volume
+// is raised to +1 dB, so that the change stops the right channel's gain on
+// its way up (the left one's keeps moving). Played in blocks of 4410
+// frames; a python model works the output out from the rules of the
+// curve and the gain ramps, and every sample matches within 2 steps.
+TEST(Compressor, NormalOnLevelRampsSoundsAsTheCurveAndTheGainRampsSay)
 {
-    auto* c = static_cast<CCompressor*>(SwitchedOnIn(85));
-    ASSERT_NE(c, nullptr);
-    // A quiet segment (target: the ratio) then a loud one starts a ramp.
-    std::vector<int16_t> in = Sine16(300, 900);
-    std::vector<int16_t> const loud = Sine16(30000, 300);
-    in.insert(in.end(), loud.begin(), loud.end());
-    RunInPlace(c, in);
-    CompressorChannel const left = c->Channel(0), right = c->Channel(1);
-    ASSERT_NE(left.gainStep, 0.0f);
-    ASSERT_NE(right.gainStep, 0.0f);
-    c->SetParameterValue(kCompVolume, 1.0f);
-    EXPECT_EQ(c->Channel(0).gainStep, left.gainStep);
-    EXPECT_EQ(c->Channel(0).gain, left.gain);
-    EXPECT_EQ(c->Channel(1).gainStep, 0.0f);
-    EXPECT_EQ(c->Channel(1).gain, right.gain);
-    // A new attack time restarts both at unity gain.
-    c->SetParameterValue(kCompAttack, 200.0f);
-    EXPECT_EQ(c->Channel(0).gain, 1.0f);
-    EXPECT_EQ(c->Channel(0).gainStep, 0.0f);
-    c->Release();
+    constexpr int32_t kFrames = 3 * 44100, kBlock = 4410, kDrop = 6 * kBlock - 2 * 882;
+    std::vector<int16_t> in(size_t(2 * kFrames));
+    for (int32_t f = 0; f < kFrames; ++f) {
+        double const rise = std::min(1.0, f / 44100.0);
+        double const up = std::pow(10.0, (-40 + 40 * rise) / 20),
+                     right = std::pow(10.0, (f < kDrop ? -1 : -14) / 20.0);
+        double const sine = std::sin(2 * M_PI * 1000.0 * f / 44100);
+        in[size_t(2 * f)] = int16_t(std::lround(32000 * up * sine));
+        in[size_t(2 * f + 1)] = int16_t(std::lround(32000 * right * sine));
+    }
+    CAudioEffect* normal = SwitchedOnIn(85);
+    ASSERT_NE(normal, nullptr);
+    std::vector<int16_t> got = in;
+    for (int32_t b = 0, f = 0; f < kFrames; ++b, f += kBlock) {
+        if (b == 6)
+            normal->SetParameterValue(kCompVolume, 1.0f);
+        normal->ProcessInPlace(
+            reinterpret_cast<uint8_t*>(got.data() + 2 * f), 4 * std::min(kBlock, kFrames - f));
+    }
+    normal->Release();
+
+    TempDir dir;
+    WriteSamples(dir / "in.s16", in);
+    std::string out;
+    ASSERT_EQ(RunProgram({ "python3", std::string(VISTREL_TEST_DATA) + "/compressor-model.py",
+                             (dir / "in.s16").string(), (dir / "want.s16").string(), "2", "-6", "20", "100",
+                             "0", std::to_string(kBlock), "6:1" },
+                  &out),
+        0)
+        << out;
+    std::vector<int16_t> const want = ReadSamples<int16_t>(dir / "want.s16");
+    ASSERT_EQ(want.size(), got.size());
+    int worst = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        if (int d = std::abs(int(got[i]) - int(want[i])); d > worst) {
+            worst = d;
+            at = i;
+        }
+    EXPECT_LE(worst, 2) << "at frame " << at / 2 << (at % 2 ? " right" : " left") << ": " << got[at]
+                        << " for " << want[at];
+    // Held at -14 dBFS, below the knee, the right channel is raised by the
+    // ratio 2 and the +1 dB of the volume.
+    auto rightPeak = [](const std::vector<int16_t>& s) {
+        int peak = 0;
+        for (size_t i = s.size() - 2 * 44100 + 1; i < s.size(); i += 2)
+            peak = std::max(peak, std::abs(int(s[i])));
+        return double(peak);
+    };
+    EXPECT_NEAR(rightPeak(got) / rightPeak(in), 2 * std::pow(10.0, 1 / 20.0), 0.03);
 }
 
 TEST(Compressor, TheEasyControlsMoveRatioAndThreshold)

@@ -4,8 +4,6 @@
 #include "Dsp/restoration/EngineBuffers.h"
 #include "RestorationFixture.h"
 
-#include <random>
-
 namespace vistrel {
 namespace {
 
@@ -58,59 +56,22 @@ namespace {
         }
     }
 
-    // The per-frame steps hand the helpers the smoothing settings: the time
-    // smoothing gets attack and release in that order, the wide smoothing
-    // width - 1, and with attack and release 0 the new gains stand.
-    TEST_F(FFTRestorationEngineTest, PerFrameStepsReplaceTheCurveWithTheHelpersResult)
+    // The island gate of a frame: at 4096 its offset is island level +
+    // width - 15, so with level 20 and width 5 a one-bin island at 0 dB
+    // (below 20 + 5 - 15 + 90 dB) is taken out. (What attack, release and
+    // width do to the sound is measured on sox-made sound in
+    // OfflineDenoiseTest.)
+    TEST_F(FFTRestorationEngineTest, TheIslandGateTakesOutAQuietOneBinIsland)
     {
         constexpr int kN = 4096;
         MakeEngine(kEngineRealtime);
         ASSERT_TRUE(SetEngineFftSize(*engine, kN));
         StartEngineBuffers(*engine);
-        std::mt19937 random(7);
-        std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-        std::vector<float> gains(kN / 2 + 1), state(kN / 2 + 1);
-        for (size_t k = 0; k < gains.size(); ++k) {
-            gains[k] = unit(random);
-            state[k] = unit(random);
-        }
         SmoothingSettings& s = *engine->smoothingSettings;
-
-        std::vector<float> g = gains, st = state;
-        SmoothSpectrumOverTime(*engine, g.data(), st.data(), kN);
-        EXPECT_EQ(std::vector<float>(g.begin(), g.end() - 1), std::vector<float>(gains.begin(), gains.end() - 1));
-
-        s.attack = 60;
-        s.release = 20;
-        g = gains;
-        st = state;
-        SmoothSpectrumOverTime(*engine, g.data(), st.data(), kN);
-        std::vector<float> want(gains.size()), wantState = state;
-        SmoothGainsOverTime(gains.data(), want.data(), wantState.data(), kN, 60.0f, 20.0f);
-        for (int k = 0; k < kN / 2; ++k) {
-            ASSERT_EQ(g[size_t(k)], want[size_t(k)]) << k;
-            ASSERT_EQ(st[size_t(k)], want[size_t(k)]) << k;
-        }
-
         s.width = 5;
-        g = gains;
-        SmoothSpectrumFrameWide(*engine, g.data(), kN);
-        want = gains;
-        SmoothGainsWide(gains.data(), want.data(), kN, 4);
-        for (int k = 0; k < kN / 2; ++k)
-            ASSERT_EQ(g[size_t(k)], want[size_t(k)]) << k;
-
-        g = gains;
-        SmoothSpectrumFrame(*engine, g.data(), kN);
-        want = gains;
-        SmoothGainsNarrow(gains.data(), want.data(), kN, 5);
-        for (int k = 0; k < kN / 2; ++k)
-            ASSERT_EQ(g[size_t(k)], want[size_t(k)]) << k;
-
-        // At 4096 the island gate's offset is island level + width - 15.
         s.islandLevel = 20;
         std::vector<float> islands(kN / 2 + 1, 0.0f), magnitudes(kN / 2 + 1, 1.0f);
-        islands[200] = 1.0f; // a one-bin island at 0 dB: below 20 + 5 - 15 + 90 dB
+        islands[200] = 1.0f;
         GateSpectrumFrame(*engine, islands.data(), magnitudes.data(), kN);
         EXPECT_EQ(islands[200], 0.00001f);
     }

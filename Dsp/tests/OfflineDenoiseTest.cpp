@@ -105,6 +105,104 @@ namespace {
         }
     }
 
+    // What the denoiser's attack does to what is heard, on 1 s of noise, 1 s
+    // of a 1 kHz tone over the noise and 1 s of noise again (the print taken
+    // from the first second). Attack is the share (percent) of the last
+    // frame's gain that a rising gain keeps, so with attack 90 the tone's
+    // bins open over several frames: sox's 900-1100 Hz level of the tone's
+    // first 30 ms loses at least 4 dB against the input, where without
+    // smoothing it stays within 2 dB; half a second on, both are within
+    // 1 dB. (Release cannot be heard this way: a bin below the print is
+    // removed whatever its smoothed gain, and the tone's bins fall below it
+    // at once.)
+    TEST_F(OfflineDenoiseTest, AttackSoftensTheToneOnset)
+    {
+        std::string const noise = PathOf("smooth-noise.wav");
+        std::string const tone = PathOf("smooth-tone.wav");
+        std::string const mixed = PathOf("smooth.wav");
+        ASSERT_TRUE(Sox({ "-R", "-D", "-n", "-r", "44100", "-c", "1", "-b", "16", noise, "synth", "3",
+            "whitenoise", "vol", "0.0548" }));
+        ASSERT_TRUE(Sox({ "-R", "-D", "-n", "-r", "44100", "-c", "1", "-b", "16", tone, "synth", "1", "sine",
+            "1000", "vol", "0.5", "pad", "1", "1" }));
+        ASSERT_TRUE(Sox({ "-R", "-D", "-m", "-v", "1", noise, "-v", "1", tone, mixed }));
+        std::vector<std::string> const onset = { "trim", "1.0", "0.03", "sinc", "900-1100" };
+        std::vector<std::string> const later = { "trim", "1.5", "0.2", "sinc", "900-1100" };
+        struct Case {
+            int16_t attack;
+            double onsetDrop = 0, laterDrop = 0;
+        };
+        std::vector<Case> cases = { { 0 }, { 90 } };
+        for (Case& c : cases) {
+            SCOPED_TRACE("attack " + std::to_string(c.attack));
+            ProjektInfo* project = ImportFileAsProjekt(mixed, 0, nullptr, 120.0, 0);
+            ASSERT_NE(project, nullptr);
+            projects.push_back(project);
+            auto* compound = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+            ASSERT_NE(compound, nullptr);
+            CAudioEffect* denoiser = compound->Face(200);
+            {
+                CFFTOfflineDenoiser analysis(denoiser);
+                analysis.RunDenoiserAnalysis(project, 0, 0, 44100);
+            }
+            ASSERT_TRUE(denoiser->SetOn(true, true, false));
+            CFFTRestorationEngine engine(kEngineOffline);
+            engine.denoiserFace = denoiser;
+            engine.dehisserFace = compound->Face(201);
+            engine.filterFace = compound->Face(202);
+            ASSERT_NE(engine.smoothingSettings, nullptr);
+            engine.smoothingSettings->attack = c.attack;
+            engine.smoothingSettings->release = 0;
+            engine.smoothingSettings->resetTime = 1;
+            EXPECT_EQ(ProcessProjektRange(engine, project, project, 0, project->length, kProcDenoise), 1);
+            compound->Release();
+            std::string const after = PathOf("smooth-" + std::to_string(c.attack) + "-after.wav");
+            ASSERT_EQ(SaveProjektAsWave(after, project), 1);
+            c.onsetDrop = SoxRmsDb(mixed, 1, onset) - SoxRmsDb(after, 1, onset);
+            c.laterDrop = SoxRmsDb(mixed, 1, later) - SoxRmsDb(after, 1, later);
+        }
+        EXPECT_LT(std::abs(cases[0].onsetDrop), 2.0);
+        EXPECT_LT(std::abs(cases[0].laterDrop), 1.0);
+        EXPECT_GE(cases[1].onsetDrop, 4.0) << "a slow attack softens the onset";
+        EXPECT_LT(std::abs(cases[1].laterDrop), 1.0);
+    }
+
+    // The denoiser's "mix" as heard: the noise it takes out comes back that
+    // many dB below the input (the dry share 10^(-mix/20)), so on the noise
+    // alone (the print taken from it) sox finds the level down by about the
+    // mix: 6, 12 and 20 dB.
+    TEST_F(OfflineDenoiseTest, TheMixSetsHowFarTheNoiseGoesDown)
+    {
+        std::string const noise = PathOf("mix-noise.wav");
+        ASSERT_TRUE(Sox({ "-R", "-D", "-n", "-r", "44100", "-c", "1", "-b", "16", noise, "synth", "2",
+            "whitenoise", "vol", "0.0548" }));
+        std::vector<std::string> const middle = { "trim", "0.5", "1" };
+        for (float mix : { 6.0f, 12.0f, 20.0f }) {
+            SCOPED_TRACE("mix " + std::to_string(mix));
+            ProjektInfo* project = ImportFileAsProjekt(noise, 0, nullptr, 120.0, 0);
+            ASSERT_NE(project, nullptr);
+            projects.push_back(project);
+            auto* compound = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+            ASSERT_NE(compound, nullptr);
+            CAudioEffect* denoiser = compound->Face(200);
+            {
+                CFFTOfflineDenoiser analysis(denoiser);
+                analysis.RunDenoiserAnalysis(project, 0, 0, 2 * 44100);
+            }
+            ASSERT_TRUE(denoiser->SetOn(true, true, false));
+            denoiser->SetParameterValue(1, mix, false, false);
+            CFFTRestorationEngine engine(kEngineOffline);
+            engine.denoiserFace = denoiser;
+            engine.dehisserFace = compound->Face(201);
+            engine.filterFace = compound->Face(202);
+            EXPECT_EQ(ProcessProjektRange(engine, project, project, 0, project->length, kProcDenoise), 1);
+            compound->Release();
+            std::string const after = PathOf("mix-" + std::to_string(int(mix)) + "-after.wav");
+            ASSERT_EQ(SaveProjektAsWave(after, project), 1);
+            double const drop = SoxRmsDb(noise, 1, middle) - SoxRmsDb(after, 1, middle);
+            EXPECT_NEAR(drop, mix, 0.5);
+        }
+    }
+
     // The cross-fade overlap-add of window modes 0 to 2 restores both
     // channels of a stereo track: with frames that pass unchanged the track
     // comes back as it was, left and right.

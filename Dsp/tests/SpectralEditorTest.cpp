@@ -136,8 +136,8 @@ namespace {
     }
 
     // Kind 2 at N = 1024 over 10240 samples from 5000 reads from 3976 and
-    // runs 24 frames; the dynamic linear morph from gain 1 to 0 halves the
-    // frame at t = T/2.
+    // runs 24 frames; the dynamic linear morph from gain 1 to 0 keeps
+    // 1 - t/T of a frame.
     TEST_F(SpectralEditorTest, TheSimplePassLeadsInAndMorphs)
     {
         ProjektInfo* project = StereoMusic("lead.wav", "1");
@@ -152,15 +152,25 @@ namespace {
         s.Morph_Mode = 1;
         ResizeSpectralCurves();
         std::fill(CurveSet(3).gain.begin(), CurveSet(3).gain.end(), 0.0f);
-        SpectralPass().T = 10.0f;
-        SpectralPass().t = 4.0f; // the morph counts this frame as t = 5
-        std::vector<float> frame(size_t(s.Resolution) + 2, 0.0f);
-        for (int32_t i = 0; i < s.Resolution; ++i)
-            frame[size_t(i)] = float(1000.0 * std::sin(i * 0.3));
-        std::vector<float> const in = frame;
-        ApplySpectralFrame(frame.data(), s.Resolution);
-        for (int32_t i = 100; i < 110; ++i)
-            EXPECT_NEAR(frame[size_t(i)], in[size_t(i)] * 0.5f, 1.0f);
+        // From gain 1 at the start to 0 at the end the frame at t keeps
+        // 1 - t/T of its amplitude: a quarter of the way 0.75, three
+        // quarters 0.25 (the morph counts a frame one on before it runs).
+        struct Point {
+            float t, T, kept;
+        };
+        for (Point p : { Point { 5, 10, 0.5f }, Point { 2, 8, 0.75f }, Point { 6, 8, 0.25f },
+                 Point { 1, 40, 0.975f }, Point { 40, 40, 0.0f } }) {
+            SCOPED_TRACE(std::to_string(p.t) + "/" + std::to_string(p.T));
+            SpectralPass().T = p.T;
+            SpectralPass().t = p.t - 1.0f;
+            std::vector<float> frame(size_t(s.Resolution) + 2, 0.0f);
+            for (int32_t i = 0; i < s.Resolution; ++i)
+                frame[size_t(i)] = float(1000.0 * std::sin(i * 0.3));
+            std::vector<float> const in = frame;
+            ApplySpectralFrame(frame.data(), s.Resolution);
+            for (int32_t i = 100; i < 110; ++i)
+                EXPECT_NEAR(frame[size_t(i)], in[size_t(i)] * p.kept, 1.0f);
+        }
 
         // Shift only: the start peak at 100, the end peak at 60; at t = T the
         // start curve is read 40 bins higher.
@@ -169,6 +179,7 @@ namespace {
         std::fill(CurveSet(3).gain.begin(), CurveSet(3).gain.end(), 1.0f);
         CurveSet(2).gain[100] = 4.0f;
         CurveSet(3).gain[60] = 4.0f;
+        SpectralPass().T = 10.0f;
         SpectralPass().t = 10.0f;
         EXPECT_EQ(MorphShift(s.Resolution), 40);
     }

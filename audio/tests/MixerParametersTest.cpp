@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 namespace vistrel {
 namespace {
@@ -89,7 +90,7 @@ TEST_F(MixerParameters, VolumeAndPanTakeTheirValuesAndReadOuts)
         const char* text;
     };
     const Case cases[] = {
-        { DbToFaderPos(0), 32767, " 0.0" },
+        { 0.7826, 32767, " 0.0" }, // the taper's 0 dB point (-0.004 dB): unity
         { 1.0, 97991, " 6.0" },
         { 0.0, -32748, " -70.0" },
     };
@@ -115,6 +116,34 @@ TEST_F(MixerParameters, VolumeAndPanTakeTheirValuesAndReadOuts)
     EXPECT_EQ(slideshow->Track(1)->pan, -32768);
     EXPECT_NE(p->changeCounter, 0) << "a change marks the slideshow modified";
     p->changeCounter = 0;
+}
+
+// The volume fader's taper as a user meets it: the fader put at each of the
+// taper's points (and half-way between two) gives the track the gain of the
+// level the table pairs with it, level x 76 - 70 dB, and reads that out.
+TEST_F(MixerParameters, TheVolumeFaderGivesTheTaperTablesGains)
+{
+    Show(1);
+    SampleInfo* t = slideshow->Track(0);
+    SctrlControl* volume = Control(0, 200);
+    ASSERT_NE(volume, nullptr);
+    struct Point {
+        double position, level;
+    };
+    const Point table[] = { { 0.0, 0.0 }, { 0.1739, 0.3947 }, { 0.3665, 0.6579 }, { 0.4658, 0.7895 },
+        { 0.5714, 0.8421 }, { 0.6646, 0.88 }, { 0.7826, 0.921 }, { 0.9, 0.96 }, { 1.0, 1.0 } };
+    std::vector<Point> cases(std::begin(table), std::end(table));
+    for (size_t i = 1; i < std::size(table); ++i)
+        cases.push_back(
+            { (table[i - 1].position + table[i].position) / 2, (table[i - 1].level + table[i].level) / 2 });
+    for (const Point& c : cases) {
+        SCOPED_TRACE(c.position);
+        SctrlSetValue(volume, c.position, kSctrlNotifyChange);
+        const double dB = c.level * 76 - 70;
+        EXPECT_NEAR(20 * std::log10(TrackMix(*t).gain), dB, 1e-3);
+        EXPECT_NEAR(std::stod(Text(volume)), dB, 0.05) << Text(volume);
+    }
+    slideshow->Project()->changeCounter = 0;
 }
 
 TEST_F(MixerParameters, MeterThresholdsLevelsAndDecay)
@@ -236,13 +265,14 @@ TEST_F(MixerParameters, SwitchesSoloMuteAuxAndTheMasterLink)
         << "the faders are linked as the slideshow says from the start";
     SctrlSetValue(Master(310), 1, kSctrlNotifyChange);
     EXPECT_NE(m.flags & kMasterFadersLinked, 0u);
-    SctrlSetValue(Master(210, 0), DbToFaderPos(-6), kSctrlNotifyChange | kSctrlNotifyLink);
-    EXPECT_NEAR(SctrlAsFader(Master(210, 1))->value, DbToFaderPos(-6), 1e-9);
+    // The taper's point 0.5714 stands for level 0.8421, -6.0 dB.
+    SctrlSetValue(Master(210, 0), 0.5714, kSctrlNotifyChange | kSctrlNotifyLink);
+    EXPECT_NEAR(SctrlAsFader(Master(210, 1))->value, 0.5714, 1e-6);
     EXPECT_NEAR(m.masterGainRight, m.masterGainLeft, 1e-6);
-    EXPECT_NEAR(m.masterGainLeft, std::pow(10.0, FaderPosToDb(DbToFaderPos(-6)) / 20), 1e-6);
+    EXPECT_NEAR(m.masterGainLeft, std::pow(10.0, (0.8421 * 76 - 70) / 20), 1e-5);
     SctrlSetValue(Master(310), 0, kSctrlNotifyChange);
-    SctrlSetValue(Master(210, 0), DbToFaderPos(0), kSctrlNotifyChange | kSctrlNotifyLink);
-    EXPECT_NEAR(SctrlAsFader(Master(210, 1))->value, DbToFaderPos(-6), 1e-9) << "unlinked, the right one stays";
+    SctrlSetValue(Master(210, 0), 0.7826, kSctrlNotifyChange | kSctrlNotifyLink);
+    EXPECT_NEAR(SctrlAsFader(Master(210, 1))->value, 0.5714, 1e-6) << "unlinked, the right one stays";
     p->changeCounter = 0;
 }
 
@@ -302,6 +332,72 @@ TEST_F(MixerParameters, APlayingSlideshowFollowsMuteAndVolume)
     EXPECT_NEAR(20 * std::log10(Rms(wave, 80000, 25000) / solo), 0.0, 0.1);
     // -6 dB on track 1 halves its amplitude.
     EXPECT_NEAR(Rms(wave, 160000, 30000) / solo, 0.5, 0.005);
+    p->changeCounter = 0;
+}
+
+// The amplitudes numpy finds at `tones` (Hz) over `frames` frames of a WAVE
+// file from `from`, both channels summed, each as a fraction of full scale.
+std::vector<double> ToneAmplitudes(
+    const std::string& wave, int32_t from, int32_t frames, const std::vector<int>& tones)
+{
+    std::string script
+        = "import sys, wave, numpy as np\n"
+          "w = wave.open(sys.argv[1]); c = w.getnchannels()\n"
+          "x = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, c).astype(float)\n"
+          "a, n = int(sys.argv[2]), int(sys.argv[3]); x = x[a:a + n].sum(axis=1) / c / 32768\n"
+          "win = np.hanning(n); s = np.abs(np.fft.rfft(x * win)) * 2 / win.sum()\n"
+          "for f in sys.argv[4:]:\n"
+          "    k = int(round(float(f) * n / w.getframerate())); print(s[k - 3:k + 4].max())\n";
+    std::vector<std::string> args
+        = { "python3", "-c", script, wave, std::to_string(from), std::to_string(frames) };
+    for (int f : tones)
+        args.push_back(std::to_string(f));
+    std::string out;
+    EXPECT_EQ(testing::RunProgram(args, &out), 0) << "numpy (python3-numpy) must be installed\n" << out;
+    std::istringstream in(out);
+    std::vector<double> amplitudes;
+    for (double a = 0; in >> a;)
+        amplitudes.push_back(a);
+    return amplitudes;
+}
+
+// Solo as heard: the second of two tracks soloed with a click on its solo
+// switch, the played slideshow holds that track alone (numpy finds its tone
+// at the source's level and the other tone's at least 60 dB below it).
+TEST_F(MixerParameters, APlayedMixdownWithOneTrackSoloedIsThatTrackAlone)
+{
+    std::string const wave = PathOf("soloed.wav");
+    sound::SetSoundDevicesForTests({ sound::FileSoundDeviceEntry(wave) });
+    Settings().UndoOptions &= ~1;
+    const int32_t frames = 100000;
+    ProjektInfo* p = Show(2, frames);
+    p->rate = 44100;
+    p->arrangerMode = Engine()->defaultArrangerMode;
+    p->playbackWord = kPlayFlagOnce;
+    std::string const one = SoxWave("solo-one.wav", frames, { "sine", "440", "vol", "0.4" });
+    std::string const two = SoxWave("solo-two.wav", frames, { "sine", "660", "vol", "0.4" });
+    Place(0, WaveSource(one), 0, frames);
+    Place(1, WaveSource(two), 0, frames);
+    UpdateMixerFromProjekt(p);
+    ToggleMixerWindow(p);
+    MixerWindow* window = TheMixerWindow();
+    ASSERT_NE(window, nullptr);
+    SctrlControl* solo = Control(1, 302);
+    QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(solo->left + 4, solo->top + 4));
+    ASSERT_EQ(Button(solo), 1);
+    TogglePlayback(p, 0);
+    ASSERT_EQ(ThePlaybackState().playing, 1);
+    RunToEnd();
+    CloseAllPlaybackUnits();
+    Deliver();
+
+    std::vector<double> const heard = ToneAmplitudes(wave, 40000, 32768, { 440, 660 });
+    std::vector<double> const source = ToneAmplitudes(two, 40000, 32768, { 440, 660 });
+    ASSERT_EQ(heard.size(), 2u);
+    ASSERT_EQ(source.size(), 2u);
+    ASSERT_GT(source[1], 0.3);
+    EXPECT_NEAR(20 * std::log10(heard[1] / source[1]), 0.0, 0.1) << "the soloed track at its own level";
+    EXPECT_LT(20 * std::log10(heard[0] / heard[1]), -60.0) << "the other track silent";
     p->changeCounter = 0;
 }
 

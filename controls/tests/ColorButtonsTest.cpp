@@ -161,7 +161,47 @@ TEST_F(ColorButtonsTest, Screenshot)
     line->SetStyle(kColoredFrameLine);
     for (QWidget* w : owner.findChildren<QWidget*>())
         w->show();
-    testing::SaveScreenshot(owner, "colour-buttons.png");
+    const std::string path = testing::SaveScreenshot(owner, "colour-buttons.png");
+    const QImage shot(QString::fromStdString(path));
+    ASSERT_FALSE(shot.isNull());
+    auto grey = [&](int x, int y) { return Grey(shot, x, y); };
+
+    // What a person checks in the picture. The raised button: two rings,
+    // light above (white, then 223) and dark below (127, then 85), the face
+    // grey 192, the caption in black; the sunken one the other way round,
+    // its innermost bottom ring near black.
+    const int middle = 12 + 48;
+    EXPECT_NEAR(grey(middle, 12), 255, 2);
+    EXPECT_NEAR(grey(middle, 13), 223, 2);
+    EXPECT_NEAR(grey(middle, 12 + 27), 127, 2);
+    EXPECT_NEAR(grey(middle, 12 + 26), 85, 2);
+    EXPECT_EQ(shot.pixelColor(12 + 5, 12 + 14), QColor(192, 192, 192));
+    int blackInk = 0;
+    for (int y = 14; y < 38; ++y)
+        for (int x = 14; x < 106; ++x)
+            blackInk += qGray(shot.pixel(x, y)) < 60;
+    EXPECT_GT(blackInk, 20) << "the caption in black";
+    const int sunkenMiddle = 116 + 48;
+    EXPECT_LT(grey(sunkenMiddle, 12), 140) << "dark above";
+    EXPECT_NEAR(grey(sunkenMiddle, 12 + 27), 255, 2) << "light below";
+    EXPECT_LE(grey(sunkenMiddle, 12 + 26), 2) << "the inner ring's bottom";
+
+    // The swatch fills the button inset by 4 and 5 pixels; disabled, it is a
+    // smaller swatch inside its frame.
+    EXPECT_EQ(shot.pixelColor(220 + 5, 12 + 5), QColor(74, 158, 255));
+    EXPECT_EQ(shot.pixelColor(220 + 16, 12 + 14), QColor(74, 158, 255));
+    EXPECT_NE(shot.pixelColor(220 + 2, 12 + 14), QColor(74, 158, 255));
+    EXPECT_EQ(shot.pixelColor(256 + 16, 12 + 14), QColor(229, 72, 77));
+    EXPECT_NE(shot.pixelColor(256 + 6, 12 + 14), QColor(229, 72, 77)) << "the disabled swatch is smaller";
+
+    // The frames: the etched box's white line 7 pixels below its top with a
+    // near-black one above it, the raised box's white line 5 pixels below its
+    // top, the separator a white line along its top row.
+    EXPECT_EQ(grey(12 + 40, 52 + 7), 255);
+    EXPECT_LE(grey(12 + 40, 52 + 6), 2);
+    EXPECT_EQ(grey(112 + 40, 52 + 5), 255);
+    for (int x = 212; x < 212 + 76; x += 15)
+        EXPECT_EQ(grey(x, 80), 255) << x;
 }
 
 }  // namespace

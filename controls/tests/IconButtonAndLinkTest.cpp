@@ -146,7 +146,47 @@ TEST(IconButtonAndLinkScreenshot, Both)
     link->SetUrl("https://www.example.org/");
     link->SetLabel("www.example.org");
     owner.show();
-    testing::SaveScreenshot(owner, "icon-button-and-link.png");
+    const std::string path = testing::SaveScreenshot(owner, "icon-button-and-link.png");
+    const QImage shot(QString::fromStdString(path));
+    ASSERT_FALSE(shot.isNull());
+
+    // What a person checks in the picture. The icon's triangle (points 5..13
+    // across and 3..13 down in its 16 pixels) stands in the middle of the
+    // 24-pixel button, so at 21..29 and 19..29 on the panel.
+    QRect glyphInk;
+    for (int y = 12; y < 36; ++y)
+        for (int x = 12; x < 36; ++x)
+            if (qGray(shot.pixel(x, y)) > 180)
+                glyphInk |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(glyphInk.isEmpty()) << "no icon drawn";
+    EXPECT_NEAR(glyphInk.left(), 21, 1);
+    EXPECT_NEAR(glyphInk.top(), 19, 1);
+    // The tips are thin: their edge pixels are only partly covered.
+    EXPECT_GE(glyphInk.right(), 26);
+    EXPECT_LE(glyphInk.right(), 29);
+    EXPECT_GE(glyphInk.bottom(), 27);
+    EXPECT_LE(glyphInk.bottom(), 29);
+    // The link: its text in blue from the link's left edge on the light
+    // strip, and under it a blue line as long as the text.
+    const QRect linkPlace(44 + 6, 12 + 5, 170, 16);
+    QRect linkInk;
+    int longestRun = 0;
+    for (int y = linkPlace.top(); y <= linkPlace.bottom(); ++y) {
+        int run = 0;
+        for (int x = linkPlace.left(); x <= linkPlace.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            const bool blue = c.blue() > 200 && c.red() < 120 && c.green() < 120;
+            if (blue)
+                linkInk |= QRect(x, y, 1, 1);
+            run = blue ? run + 1 : 0;
+            longestRun = std::max(longestRun, run);
+        }
+    }
+    ASSERT_FALSE(linkInk.isEmpty()) << "no blue text";
+    EXPECT_LE(linkInk.left() - linkPlace.left(), 2);
+    EXPECT_GT(linkInk.width(), 60) << "\"www.example.org\" is wider than 60 pixels";
+    EXPECT_GE(longestRun, linkInk.width() - 2) << "the underline runs under the whole text";
+    EXPECT_EQ(shot.pixelColor(linkPlace.right() - 2, linkPlace.top() + 1), QColor("#E8E9EB")) << "the strip";
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace vistrel {
 namespace {
 
@@ -108,13 +110,49 @@ TEST_F(PeakMeterTest, AResizedMeterKeepsItsShareAndABadRectangleFallsBackToTheCo
     EXPECT_FALSE(none.IsFalling());
 }
 
+// What a person checks in the picture: a level of 20000 of 32767 is -4.3 dB,
+// so the top meter is lit over (50 - 4.3) / 50 of its length and dark
+// beyond; the full level lights every segment, the red ones at the end too.
 TEST_F(PeakMeterTest, Screenshot)
 {
     owner.resize(233, 44);
     owner.setAutoFillBackground(true);
     Make({ 12, 10, 209, 10 }, kPeakMeterHorizontal | kPeakMeterDecibel).SetLevel(20000);
     Make({ 12, 24, 209, 10 }, kPeakMeterHorizontal | kPeakMeterDecibel).SetLevel(32767);
-    testing::SaveScreenshot(owner, "qv-peakmeter.png");
+    const std::string path = testing::SaveScreenshot(owner, "qv-peakmeter.png");
+    const QImage shot(QString::fromStdString(path));
+    ASSERT_FALSE(shot.isNull());
+    const int length = std::min(209, off->GetWidth());
+    // A lit segment is a bright, strong colour; a dark one a dim grey.
+    auto lit = [](QColor c) { return c.value() > 140 && c.saturation() > 100; };
+    auto red = [](QColor c) { return c.red() > 180 && c.green() < 120; };
+    struct Row {
+        int y;
+        int level;
+    };
+    for (Row r : { Row { 15, 20000 }, Row { 29, 32767 } }) {
+        SCOPED_TRACE(r.level);
+        const double dB = 20 * std::log10(r.level / 32767.0);
+        const int expected = int((dB + 50) * length / 50);
+        int lastLit = -1, segments = 0, reds = 0;
+        bool before = false;
+        for (int x = 0; x < length; ++x) {
+            const QColor c = shot.pixelColor(12 + x, r.y);
+            if (lit(c)) {
+                lastLit = x;
+                segments += !before;
+                reds += red(c);
+            }
+            before = lit(c);
+        }
+        EXPECT_LT(lastLit, expected) << "nothing lit beyond the level";
+        EXPECT_GE(lastLit, expected - 6) << "lit up to the level's segment";
+        EXPECT_GT(segments, 20) << "separate segments";
+        if (r.level == 32767)
+            EXPECT_GT(reds, 0) << "the red end segments light at full level";
+        else
+            EXPECT_EQ(reds, 0);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 // (fade-in) and the last 100 frames (fade-out).
 
 #include "controls/dialogs/DialogRun.h"
+#include "controls/tests/NotifyTestSupport.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "controls/tool/TU_Fader.h"
 #include "editing/TrackObjects.h"
@@ -36,6 +37,9 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -152,6 +156,107 @@ TEST(GaterProgram, AltWGatesTheSelectedSineWithTheIdentitySequence)
     });
     SetDialogRunner({});
     EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+// Stepped levels as a user sets them: in the dialog the faders of steps
+// 1 .. 16 are dragged down by different amounts (each reads a value of
+// 0 .. 200, 100 being full level), OK gates the sound. numpy measures each
+// of the 16 segments of the gated copy against the same stretch of the
+// source: its RMS is the source's times the step's fader value / 100.
+TEST(GaterProgram, AltWGatesEachSegmentAtTheLevelOfItsFader)
+{
+    ProgramHome home;
+    std::filesystem::create_directories(home.Path() / "Music");
+    std::string const wave = (home.Path() / "Music" / "Steps.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-r", "44100", "-n", "-c", "2", "-b", "16", wave, "synth", "1", "sine",
+                  "440", "sine", "660", "vol", "0.3" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    int values[16] = {};
+    int dialogs = 0;
+    SetDialogRunner([&](QDialog& shown) {
+        auto* dialog = dynamic_cast<CGATER*>(&shown);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        ++dialogs;
+        dialog->show();
+        Settle(50);
+        QTest::mouseClick(dialog->Control(kGaterResetAll), Qt::LeftButton);
+        Settle(20);
+        for (int step = 0; step < 16; ++step) {
+            TU_Fader* fader = dialog->Fader(step);
+            win::RECT const thumb = fader->ThumbRect();
+            QPoint const from((thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+            // Down by 0 .. 45 pixels, steps in a jumbled order.
+            QPoint const to = from + QPoint(0, (step * 7) % 16 * 3);
+            vistrel::testing::Press(*fader, from);
+            vistrel::testing::DragTo(*fader, to);
+            vistrel::testing::ReleaseAt(*fader, to);
+            values[step] = fader->GetValue();
+        }
+        QTest::mouseClick(dialog->Control(kGaterOk), Qt::LeftButton);
+        Settle(20);
+        return dialog->result();
+    });
+    std::string gatedWave;
+    int const code = RunProgramInProcess({}, [&](CMainFrame&) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        ActiveSlideshowUnchanged const unchanged;
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { wave }));
+        Settle();
+        PlayListEntry* sound = SoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        TrackObjectOperation(
+            FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_W, Qt::AltModifier);
+        Settle();
+        EXPECT_EQ(dialogs, 1);
+        sound = SoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        std::vector<int16_t> const gated = TrackSamplesUpTo(sound->sourceTrack, 2 * 44100);
+        ASSERT_EQ(gated.size(), size_t(2 * 44100));
+        std::string const raw = (home.Path() / "gated.raw").string();
+        {
+            std::ofstream out(raw, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(gated.data()), std::streamsize(gated.size() * 2));
+        }
+        gatedWave = (home.Path() / "gated.wav").string();
+        EXPECT_EQ(RunProgram({ "sox", "-t", "raw", "-r", "44100", "-e", "signed-integer", "-b", "16", "-c",
+                      "2", raw, gatedWave }),
+            0);
+    });
+    SetDialogRunner({});
+    EXPECT_EQ(code, 0);
+    ASSERT_FALSE(gatedWave.empty());
+    std::set<int> distinct(std::begin(values), std::end(values));
+    EXPECT_GE(distinct.size(), 8u) << "the drags set different levels";
+
+    // The RMS ratio of each segment (the middle 2000 frames of 44100 / 16),
+    // both channels together.
+    std::string const script
+        = "import sys, wave, numpy as np\n"
+          "def load(p):\n"
+          "    w = wave.open(p)\n"
+          "    return np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').astype(float)"
+          ".reshape(-1, w.getnchannels())\n"
+          "a, b = load(sys.argv[1]), load(sys.argv[2]); n = 44100 / 16\n"
+          "for p in range(16):\n"
+          "    m = int(p * n + n / 2); s = slice(m - 1000, m + 1000)\n"
+          "    print(np.sqrt((b[s] ** 2).mean()) / np.sqrt((a[s] ** 2).mean()))\n";
+    std::string out;
+    ASSERT_EQ(RunProgram({ "python3", "-c", script, wave, gatedWave }, &out), 0) << out;
+    std::istringstream in(out);
+    for (int step = 0; step < 16; ++step) {
+        double ratio = -1;
+        in >> ratio;
+        EXPECT_NEAR(ratio, values[step] / 100.0, 0.01) << "segment " << step + 1;
+    }
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
 }

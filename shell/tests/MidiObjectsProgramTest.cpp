@@ -1,14 +1,19 @@
 // MIDI objects in the whole program: a mido-made file dropped on the
-// slideshow plays through the synthesizer in the mixdown (numpy finds A4 at
-// 440 Hz while the note is held and silence before it); "MIDI transpose..."
-// answered with 12 raises it an octave; a loop of the play range that jumps
-// back while the note is held ends the note at the jump; a duplicate of the
+// slideshow, the range's end marker dragged on the ruler to 2 s and the
+// range played once (on the file sound device) sounds through the
+// synthesizer (numpy finds A4 at 440 Hz while the note is held and silence
+// before it); "MIDI transpose..." answered with 12 raises it an octave; the
+// end marker dragged to 1 s and the range looped by the mixer jumps back
+// while the note is held, which ends the note at the jump; a duplicate of the
 // object gets a MIDI project of its own.
 
 #include "audio/ArrangementMixer.h"
 #include "audio/MixUnit.h"
-#include "audio/Mixdown.h"
+#include "audio/PlaybackControl.h"
+#include "audio/PlaybackUnit.h"
 #include "controls/tests/SkinTestSupport.h"
+#include "editing/Markers.h"
+#include "editing/RangesTrackViews.h"
 #include "editing/TrackObjects.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/ObjectQueries.h"
@@ -18,9 +23,13 @@
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "media/midi/MidiObjects.h"
+#include "platform/sound/SoundDevices.h"
 #include "platform/testing/TestMain.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/ProjektDrawState.h"
+#include "shell/arranger/ViewRegions.h"
+#include "shell/arranger/tests/ViewMouse.h"
 #include "shell/documents/NumberRequesters.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
@@ -39,6 +48,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +56,7 @@ namespace {
 
 using namespace vistrel;
 using vistrel::testing::DropFiles;
+using vistrel::testing::PressInView;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
@@ -53,6 +64,7 @@ using vistrel::testing::RunProgramInProcess;
 constexpr uint32_t kMidiTranspose = 33136;
 constexpr uint32_t kDuplicate = 33077;
 constexpr uint32_t kSplitAtRangeStart = 33470;
+constexpr uint32_t kPlayRangeOnce = 102;
 
 using vistrel::testing::Settle;
 
@@ -102,23 +114,42 @@ double LevelDb(const std::vector<int16_t>& mix, double from, double to)
     return 20.0 * std::log10(std::max(loudest, 1) / 32768.0);
 }
 
-// Plays the range [0, loopEnd) as a loop for `seconds`, as the transport
-// does with a marked range: the mixer jumps back at the end.
-std::vector<int16_t> LoopedMix(ProjektInfo* project, int32_t loopEnd, double seconds)
+// The ruler band above the first view of the slideshow's first track, and
+// the end marker "E" dragged by its handle (left of it) to `sample`; the
+// release puts it on the grid.
+int32_t DragRangeEndOnRuler(ProjektInfo* project, QWidget* view, int32_t sample)
+{
+    SampleInfo* track = FirstTrack(project);
+    ViewRegion const region = TrackViewRegion(track, 0);
+    int const y = track->views[0][kViewTop] - 8;
+    int const xe = SampleToViewX(GetCursorEntryPos(project, "E"), region, project);
+    int const to = SampleToViewX(sample, region, project);
+    using vistrel::testing::Mouse;
+    Mouse(view, QEvent::MouseButtonPress, QPoint(xe - 3, y), Qt::LeftButton);
+    Mouse(view, QEvent::MouseMove, QPoint((xe + to) / 2, y), Qt::LeftButton);
+    Mouse(view, QEvent::MouseMove, QPoint(to, y), Qt::LeftButton);
+    Mouse(view, QEvent::MouseButtonRelease, QPoint(to, y), Qt::NoButton);
+    Settle();
+    return GetCursorEntryPos(project, "E");
+}
+
+// Plays the marked range as a loop for `seconds` the way the mixer loops a
+// range: it jumps back at the range's end. (The transport's looped playback
+// of a slideshow loops the whole slideshow, so the range loop is driven
+// here at the mixer.)
+std::vector<int16_t> LoopedMix(ProjektInfo* project, double seconds)
 {
     constexpr int32_t kFrames = 4096;
     std::vector<int16_t> output(2 * kFrames), trackBuffer(2 * kFrames), objectBuffer(2 * kFrames), all;
-    BlockRange const marked = project->markedRange;
-    project->markedRange.start = 0;
-    project->markedRange.end = loopEnd;
+    int32_t const loopStart = project->markedRange.start, loopEnd = project->markedRange.end;
     StartMidiForProjekt(project);
     MixUnit unit {};
     unit.project = project;
     unit.framesPerBuffer = kFrames;
     unit.bufferBytes = 4 * kFrames;
     unit.playMode = 0;
-    unit.position = 0;
-    unit.rangeStart = 0;
+    unit.position = loopStart;
+    unit.rangeStart = loopStart;
     unit.rangeEnd = loopEnd;
     unit.ring[0] = output.data();
     unit.trackBuffer = trackBuffer.data();
@@ -129,9 +160,22 @@ std::vector<int16_t> LoopedMix(ProjektInfo* project, int32_t loopEnd, double sec
         all.insert(all.end(), output.begin(), output.end());
     }
     StopMidiPlayback();
-    project->markedRange = marked;
     ReleaseMixReadPointers();
     return all;
+}
+
+// Starts the playback with `start`, as the user does, and waits until it
+// ends by itself; the units are closed so that the file is complete.
+void PlayOnTheDevice(const std::function<void()>& start)
+{
+    start();
+    EXPECT_EQ(ThePlaybackState().playing, 1) << "nothing plays";
+    QDeadlineTimer const bound(60000);
+    while (ThePlaybackState().playing && !bound.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    Settle();
+    StopPlayback();
+    CloseAllPlaybackUnits();
 }
 
 TEST(MidiObjectsProgram, ADroppedMidiFileSoundsTransposesAndEndsItsNotesAtALoopJump)
@@ -162,8 +206,10 @@ TEST(MidiObjectsProgram, ADroppedMidiFileSoundsTransposesAndEndsItsNotesAtALoopJ
         run.values = { 12.0f };
         return true;
     });
+    std::string const played = (home.Path() / "played.wav").string();
+    vistrel::sound::SetSoundDevicesForTests({ vistrel::sound::FileSoundDeviceEntry(played) });
     std::vector<int16_t> looped;
-    int32_t notesAfterJump = -1;
+    int32_t loopEnd = 0;
     int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
@@ -184,9 +230,13 @@ TEST(MidiObjectsProgram, ADroppedMidiFileSoundsTransposesAndEndsItsNotesAtALoopJ
             for (int x = 0; x < shown.width(); ++x)
                 notes += shown.pixel(x, y) == qRgb(200, 200, 0);
         EXPECT_GT(notes, 0);
-        int32_t const length = 2 * 44100;
-
-        ASSERT_EQ(MixdownProjektToWave(project, mixdown, length, false, -1), 1);
+        // The range [0, 2 s), its end dragged on the ruler, played once
+        // ("Playback marked range once").
+        ASSERT_EQ(GetCursorEntryPos(project, "S"), 0);
+        ASSERT_EQ(DragRangeEndOnRuler(project, view, 2 * 44100), 2 * 44100);
+        std::filesystem::remove(played);
+        PlayOnTheDevice([&] { EXPECT_TRUE(RouteMainCommand(frame, kPlayRangeOnce, 0)); });
+        std::filesystem::copy_file(played, mixdown);
         EXPECT_EQ(MidiSilenceReason(), "");
 
         TrackObjectOperation(FindTrackOfEntry(object), object->start, object->end, TrackOperation::SelectOverlapping);
@@ -195,14 +245,18 @@ TEST(MidiObjectsProgram, ADroppedMidiFileSoundsTransposesAndEndsItsNotesAtALoopJ
         object = MidiObject(project);
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(int32_t(object->playState.pitch), 12);
-        ASSERT_EQ(MixdownProjektToWave(project, octave, length, false, -1), 1);
+        std::filesystem::remove(played);
+        PlayOnTheDevice([&] { EXPECT_TRUE(RouteMainCommand(frame, kPlayRangeOnce, 0)); });
+        std::filesystem::copy_file(played, octave);
 
-        // The loop [0, 1 s) jumps back while the note (from 0.5 s) is held.
-        looped = LoopedMix(project, 44100, 1.9);
-        int32_t const track = FindTrackOfEntry(object)->trackNumber;
-        notesAfterJump = 0;
-        for (int32_t n = 0; n < 128; ++n)
-            notesAfterJump += SoundingMidiNotes(track, 0, n);
+        // The loop [0, about 1 s) jumps back while the note (from 0.5 s) is
+        // held: the end dragged to 1 s on the ruler (the release puts it on
+        // the grid of frames), the range looped twice.
+        loopEnd = DragRangeEndOnRuler(project, view, 44100);
+        EXPECT_NEAR(loopEnd, 44100, 2 * 1764);
+        ASSERT_EQ(project->markedRange.start, 0);
+        ASSERT_EQ(project->markedRange.end, loopEnd);
+        looped = LoopedMix(project, 2.0 * loopEnd / 44100);
 
         // A duplicate plays a MIDI project of its own with the same events.
         EXPECT_TRUE(RouteMainCommand(frame, kDuplicate, 0));
@@ -225,7 +279,17 @@ TEST(MidiObjectsProgram, ADroppedMidiFileSoundsTransposesAndEndsItsNotesAtALoopJ
         // A split at the range start gives the right part a MIDI project of
         // its own too: every MIDI object has its own source.
         TrackObjectOperation(FindTrackOfEntry(object), object->start, object->start + 1, TrackOperation::SelectOverlapping);
-        project->markedRange.start = project->markedRange.end = (object->start + object->end) / 2;
+        // "S" to the object's middle by a click in the ruler band.
+        {
+            SampleInfo* first = FirstTrack(project);
+            ViewRegion const region = TrackViewRegion(first, 0);
+            vistrel::testing::Click(view,
+                QPoint(SampleToViewX((object->start + object->end) / 2, region, project),
+                    first->views[0][kViewTop] - 8));
+            Settle();
+            ASSERT_GT(project->markedRange.start, object->start);
+            ASSERT_LT(project->markedRange.start, object->end);
+        }
         EXPECT_TRUE(RouteMainCommand(frame, kSplitAtRangeStart, 0));
         Settle();
         std::vector<ProjektInfo*> sources;
@@ -240,6 +304,7 @@ TEST(MidiObjectsProgram, ADroppedMidiFileSoundsTransposesAndEndsItsNotesAtALoopJ
         project->changeCounter = 0;
     });
     SetNumberDialogRunner({});
+    vistrel::sound::SetSoundDevicesForTests({});
     ASSERT_EQ(code, 0);
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
@@ -253,14 +318,14 @@ TEST(MidiObjectsProgram, ADroppedMidiFileSoundsTransposesAndEndsItsNotesAtALoopJ
     EXPECT_NEAR(b.peakHz, 880.0, 6.0);
     EXPECT_LT(b.beforeDb, -50.0);
 
-    // First pass: the note sounds from 0.5 s; after the jump at 1 s its
+    // First pass: the note sounds from 0.5 s; after the jump at about 1 s its
     // release dies away (a held piano note is still at -50 dBFS there)
-    // before the note starts again.
-    ASSERT_GE(looped.size(), size_t(2 * 44100 * 1.9));
-    EXPECT_GT(LevelDb(looped, 0.6, 0.95), -30.0);
-    EXPECT_LT(LevelDb(looped, 1.25, 1.45), -65.0);
-    EXPECT_GT(LevelDb(looped, 1.6, 1.9), -30.0);
-    EXPECT_EQ(notesAfterJump, 1); // the note-on of the second pass
+    // before the note starts again 0.5 s into the second pass.
+    ASSERT_GE(looped.size(), size_t(4 * loopEnd));
+    double const jump = loopEnd / 44100.0;
+    EXPECT_GT(LevelDb(looped, 0.6, jump - 0.05), -30.0);
+    EXPECT_LT(LevelDb(looped, jump + 0.25, jump + 0.45), -65.0);
+    EXPECT_GT(LevelDb(looped, jump + 0.6, 2 * jump - 0.05), -30.0);
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 
 #include "Dsp/spectral/SpectralEditSettings.h"
 #include "Dsp/spectral/SpectralGraphView.h"
+#include "Dsp/ui/AdvancedSettingsTemplate.h"
 #include "Dsp/ui/CDSP6_TU.h"
+#include "Dsp/ui/CFFTFILTERSUBCLASS_TU.h"
 #include "Dsp/ui/SpectralFilterGraph.h"
 #include "Dsp/ui/SpectralPreview.h"
 #include "controls/dialogs/DialogRun.h"
@@ -30,6 +32,7 @@
 #include "shell/tests/ProgramInProcess.h"
 #include "shell/tests/SoundObjectSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -176,6 +179,117 @@ TEST(SpectralEditorProgram, AltUDrawsABandOutOfTheSelectedSound)
             EXPECT_LT(std::abs(drop[band][0]), 0.5) << out;
             EXPECT_LT(std::abs(drop[band][1]), 0.5) << out;
         }
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+// numpy's drop (dB, the smaller of the channels) of the 1.2-1.8 kHz band
+// from `before` to `after` over `seconds` from `at` (sox cuts both).
+double BandDropOver(const std::string& before, const std::string& after, double at, double seconds)
+{
+    std::string const a = before + ".cut.wav", b = after + ".cut.wav";
+    for (auto [from, to] : { std::pair { before, a }, std::pair { after, b } })
+        EXPECT_EQ(RunProgram({ "sox", from, to, "trim", std::to_string(at), std::to_string(seconds) }), 0);
+    std::filesystem::path const script
+        = std::filesystem::path(VISTREL_TEST_DATA).parent_path().parent_path().parent_path() / "Dsp" / "tests"
+        / "data" / "band-drop.py";
+    std::string out;
+    EXPECT_EQ(RunProgram({ "python3", script.string(), a, b, "1200", "1800" }, &out), 0) << out;
+    std::istringstream in(out);
+    double smallest = -1;
+    in >> smallest;
+    return smallest;
+}
+
+// The dynamic filter as a user sets it up: " Settings..." and the linear
+// morph, "Dynamic Start" left flat, "Dynamic End" with 1-2 kHz drawn down,
+// OK. Over the object the band goes from untouched to gone: numpy measures
+// its drop at the start, a quarter, three quarters and the end, where the
+// blend from gain 1 to gain 0 keeps 1, 3/4, 1/4 and nothing of it.
+TEST(SpectralEditorProgram, AltUMorphsFromTheStartCurveToTheEndCurveOverTheObject)
+{
+    ProgramHome home;
+    std::filesystem::create_directories(home.Path() / "Music");
+    std::string const wave = (home.Path() / "Music" / "Morph.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-R", "-r", "44100", "-n", "-c", "2", "-b", "16", wave, "synth", "4",
+                  "whitenoise", "vol", "0.3" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    bool opened = false, linear = false;
+    int16_t morphMode = 0;
+    DialogRunnerScope const runner([&](QDialog& shown) {
+        auto* dialog = dynamic_cast<CDSP6_TU*>(&shown);
+        if (!dialog)
+            return int(QDialog::Rejected);
+        opened = true;
+        dialog->resize(900, 520);
+        dialog->show();
+        QCoreApplication::processEvents();
+        auto click = [](QWidget* w) {
+            if (auto* button = qobject_cast<QAbstractButton*>(w))
+                button->click();
+            QCoreApplication::processEvents();
+        };
+        click(dialog->Control(kSpecSettings));
+        if (CFFTFILTERSUBCLASS_TU* advanced = dialog->AdvancedSettings()) {
+            click(advanced->Control(kAdvMorph1));
+            linear = SpectralEditor().settings.Morph_Mode == 1;
+            click(advanced->Control(1));
+        }
+        click(dialog->Control(kSpecDynamicStart));
+        click(dialog->Control(kSpecDynamicEnd));
+        SpectralFilterGraph* graph = dialog->Graph();
+        SpectralGraphView const view = graph->CurrentView();
+        int32_t const n = SpectralEditor().curveSize;
+        auto xOf = [&](double hz) { return int(std::lround(BinToX(view, hz * n / 44100.0))); };
+        int const y = view.B - 2;
+        QTest::mousePress(graph, Qt::LeftButton, {}, QPoint(xOf(1000), y));
+        for (int x = xOf(1000); x <= xOf(2000); x += 2)
+            QTest::mouseMove(graph, QPoint(x, y));
+        QTest::mouseRelease(graph, Qt::LeftButton, {}, QPoint(xOf(2000), y));
+        morphMode = SpectralEditor().settings.Morph_Mode;
+        dialog->Command(1);
+        return dialog->result();
+    });
+    int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        ActiveSlideshowUnchanged const unchanged;
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { wave }));
+        Settle();
+        PlayListEntry* sound = SoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        TrackObjectOperation(
+            FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
+        std::string const before = MixFile(project, sound, home.Path() / "before.wav");
+
+        frame.activateWindow();
+        QApplication::setActiveWindow(&frame);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_U, Qt::AltModifier);
+        Settle();
+        ASSERT_TRUE(opened) << "Alt+U opened no spectral editor";
+        EXPECT_TRUE(linear) << "the Advanced Settings chose the linear morph";
+        EXPECT_EQ(morphMode, 1);
+        sound = SoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        std::string const after = MixFile(project, sound, home.Path() / "after.wav");
+
+        // The first and the last frame (1024 samples), and 0.2 s about a
+        // quarter and three quarters of the 4 s.
+        double const frameSeconds = 1024 / 44100.0;
+        double const first = BandDropOver(before, after, 0.0, frameSeconds);
+        double const quarter = BandDropOver(before, after, 0.9, 0.2);
+        double const threeQuarters = BandDropOver(before, after, 2.9, 0.2);
+        double const last = BandDropOver(before, after, 4.0 - frameSeconds, frameSeconds);
+        EXPECT_LT(std::abs(first), 1.0) << "the start curve, flat";
+        EXPECT_NEAR(quarter, -20 * std::log10(0.75), 1.0);
+        EXPECT_NEAR(threeQuarters, -20 * std::log10(0.25), 1.5);
+        EXPECT_GT(last, 20.0) << "the end curve takes the band out";
     });
     EXPECT_EQ(code, 0);
     for (const ui::ShownRequest& shown : requesters.Shown())

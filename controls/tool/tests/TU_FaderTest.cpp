@@ -183,19 +183,67 @@ TEST_F(TUFaderTest, SpaceTogglesThePlaybackOfTheCurrentProject)
     CurrentProjekt = saved;
 }
 
+// What a person checks in the picture: each thumb stands where its value
+// puts it (the maximum at the right and at the top), in the blue picture
+// while the fader stands at its default and in the light one otherwise.
 TEST_F(TUFaderTest, Screenshot)
 {
-    Make({ 16, 16, 150, 18 }, 100, 50, 50, kTUFaderHorizontal);
-    TU_Fader& h2 = Make({ 16, 48, 150, 18 }, 100, 50, 20, kTUFaderHorizontal);
-    (void)h2;
-    TU_Fader& v = Make({ 190, 16, 18, 150 }, 100, 50, 80, 0, { 20, 18 });
-    (void)v;
-    TU_Fader& v2 = Make({ 220, 16, 18, 73 }, 100, 50, 50, kTUFaderStretch, { 20, 18 });
+    struct Shown {
+        QRect place;
+        int value;
+        bool horizontal;
+    };
+    const Shown shown[] = { { { 16, 16, 150, 18 }, 50, true }, { { 16, 48, 150, 18 }, 20, true },
+        { { 190, 16, 18, 150 }, 80, false }, { { 220, 16, 18, 73 }, 50, false } };
+    Make(shown[0].place, 100, 50, shown[0].value, kTUFaderHorizontal);
+    Make(shown[1].place, 100, 50, shown[1].value, kTUFaderHorizontal);
+    Make(shown[2].place, 100, 50, shown[2].value, 0, { 20, 18 });
+    TU_Fader& v2 = Make(shown[3].place, 100, 50, shown[3].value, kTUFaderStretch, { 20, 18 });
     v2.SetPictures(LoadToolPicture("Bitmaps\\ZRFader_Thumb.bmp"), LoadToolPicture("Bitmaps\\ZRFader_ThumbV.bmp"),
                    LoadToolPicture("Bitmaps\\ZRFadeBK_18_73.bmp"));
     owner.resize(260, 190);
     owner.setAutoFillBackground(true);
-    testing::SaveScreenshot(owner, "tu-fader.png");
+    const std::string path = testing::SaveScreenshot(owner, "tu-fader.png");
+    const QImage shot(QString::fromStdString(path));
+    ASSERT_FALSE(shot.isNull());
+    // A thumb pixel is light (the plain thumb) or a strong blue (the thumb at
+    // the default); the track and the panel are dark greys.
+    auto blue = [](QColor c) { return c.blue() > 180 && c.red() < 120; };
+    auto light = [&](QColor c) { return c.lightness() > 170 && !blue(c); };
+    for (const Shown& f : shown) {
+        SCOPED_TRACE(std::to_string(f.value) + (f.horizontal ? " horizontal" : " vertical"));
+        // Where the thumb's middle belongs: the value's share of the travel
+        // between half a thumb from either end (20 wide, 18 high).
+        const int half = f.horizontal ? 10 : 9;
+        const int travel = (f.horizontal ? f.place.width() : f.place.height()) - 2 * half;
+        const double share = f.value / 100.0;
+        const double expected = f.horizontal ? f.place.left() + half + travel * share
+                                             : f.place.top() + half + travel * (1 - share);
+        // The thumb's extent along the fader's middle line.
+        int first = -1, last = -1, blues = 0, lights = 0;
+        const int length = f.horizontal ? f.place.width() : f.place.height();
+        for (int i = 0; i < length; ++i) {
+            const QColor c = f.horizontal ? shot.pixelColor(f.place.left() + i, f.place.center().y())
+                                          : shot.pixelColor(f.place.center().x(), f.place.top() + i);
+            if (!light(c) && !blue(c))
+                continue;
+            blues += blue(c);
+            lights += light(c);
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+        ASSERT_GE(first, 0) << "no thumb drawn";
+        const int origin = f.horizontal ? f.place.left() : f.place.top();
+        EXPECT_NEAR(origin + (first + last) / 2.0, expected, 2.5);
+        // The thumb picture has a margin inside the thumb's rectangle.
+        EXPECT_GE(last - first + 1, 8) << "the thumb's size";
+        EXPECT_LE(last - first + 1, f.horizontal ? 20 : 18) << "the thumb's size";
+        if (f.value == 50)
+            EXPECT_GT(blues, lights) << "at the default the blue thumb";
+        else
+            EXPECT_GT(lights, blues) << "off the default the light thumb";
+    }
 }
 
 }  // namespace

@@ -118,6 +118,9 @@ TEST_F(TUStaticTest, ATransparentStaticKeepsTheBackgroundItCopiedFirst)
     EXPECT_EQ(testing::Pixel(label, 2, 2), first);
 }
 
+// What a person checks in the picture: each label's background in the
+// colour its options choose, its white text inside it, centred or against
+// the right edge, the two-line text on two lines.
 TEST_F(TUStaticTest, Screenshot)
 {
     owner.resize(280, 130);
@@ -129,7 +132,47 @@ TEST_F(TUStaticTest, Screenshot)
     TU_Static& custom = Make({ 144, 60, 120, 24 }, "Custom", kTUStaticCustom, 14);
     custom.SetBackColor(0xFF9E4A);
     Make({ 12, 92, 252, 24 }, "Light grey default", 0, 14);
-    testing::SaveScreenshot(owner, "tu-static.png");
+    const std::string path = testing::SaveScreenshot(owner, "tu-static.png");
+    const QImage shot(QString::fromStdString(path));
+    ASSERT_FALSE(shot.isNull());
+
+    struct Label {
+        QRect place;
+        QColor background;
+        bool rightAligned;
+        int lines;
+    };
+    const Label labels[] = {
+        { { 12, 12, 120, 40 }, QColor(48, 48, 48), false, 2 },
+        { { 144, 12, 120, 40 }, QColor(0, 0, 0), false, 1 },
+        { { 12, 60, 120, 24 }, QColor("#25272B"), true, 1 }, // the panel shows through
+        { { 144, 60, 120, 24 }, QColor(0x4A, 0x9E, 0xFF), false, 1 }, // the colour is 0xBBGGRR
+        { { 12, 92, 252, 24 }, QColor(192, 192, 192), false, 1 },
+    };
+    for (const Label& l : labels) {
+        SCOPED_TRACE(std::to_string(l.place.left()) + "," + std::to_string(l.place.top()));
+        EXPECT_EQ(shot.pixelColor(l.place.left() + 1, l.place.top() + 1), l.background);
+        EXPECT_EQ(shot.pixelColor(l.place.right() - 1, l.place.bottom() - 1), l.background);
+        // The text is drawn in its colour, white.
+        QRect ink;
+        std::vector<bool> inkRows(size_t(l.place.height()), false);
+        for (int y = l.place.top(); y <= l.place.bottom(); ++y)
+            for (int x = l.place.left(); x <= l.place.right(); ++x)
+                if (QColor c = shot.pixelColor(x, y); c.red() > 235 && c.green() > 235 && c.blue() > 235) {
+                    ink |= QRect(x, y, 1, 1);
+                    inkRows[size_t(y - l.place.top())] = true;
+                }
+        ASSERT_FALSE(ink.isEmpty()) << "no white text";
+        EXPECT_GT(ink.width(), 20);
+        if (l.rightAligned)
+            EXPECT_LE(l.place.right() - ink.right(), 4) << "against the right edge";
+        else
+            EXPECT_LE(std::abs(ink.center().x() - l.place.center().x()), 3) << "centred";
+        int bands = 0;
+        for (size_t y = 0; y < inkRows.size(); ++y)
+            bands += inkRows[y] && (y == 0 || !inkRows[y - 1]);
+        EXPECT_EQ(bands, l.lines);
+    }
 }
 
 }  // namespace
