@@ -20,12 +20,14 @@
 #include "media/export/ExportStaging.h"
 #include "media/export/ExportWriterSlot.h"
 #include "media/export/SmartCopier.h"
+#include "media/interfaces/PixelShapedExport.h"
 #include "media/helpers/MediaHelpers.h"
 #include "media/writers/ExportSizeLimit.h"
 #include "resources/StringTable.h"
 #include "video/RenderServices.h"
 #include "video/Titles.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -139,12 +141,20 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
         int32_t const height = info.frameRect.bottom - info.frameRect.top;
         // The sources at the export's decode precision, the titles at the
         // film's size.
+        // Pictures and titles keep their shape on the screen the film is
+        // shown on: where the writer's pixels are not square, pictures are
+        // fitted with the pixels' width and titles are drawn for the
+        // screen's shape, then placed into the frame's pixels.
+        PixelAspect pixel;
+        if (auto* shaped = dynamic_cast<PixelShapedExport*>(writer))
+            pixel = shaped->FilmPixelAspect();
+        if (pixel.num <= 0 || pixel.den <= 0)
+            pixel = PixelAspect {};
+        SetPictureAspectScale(double(pixel.den) / pixel.num, 1.0);
         ReopenVideoStreams(project, ExportDecodeFlags(), kExportSourceKinds);
-        RerenderTitles(width, height);
+        RerenderTitles(int32_t(std::lround(double(width) * pixel.num / pixel.den)), height);
         switched = true;
         FreeDecodedPictures();
-        if (width == 480 && (height == 576 || height == 480) && info.outputKind == 4)
-            SetPictureAspectScale(0.67, 1.0);
 
         std::string output;
         if (fixedName) {

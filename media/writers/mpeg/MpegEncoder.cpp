@@ -2,6 +2,7 @@
 
 #include "imaging/PackedDIB.h"
 #include "media/decoding/FFmpegHandles.h"
+#include "media/interfaces/PixelShapedExport.h"
 #include "media/writers/FieldEncoding.h"
 #include "platform/AtomicWrite.h"
 #include "media/readers/VideoConversion.h"
@@ -195,9 +196,10 @@ bool OpenVideo(MpegEncoderContext& c, const MpegParams& p)
         return false;
     // A disc's picture fills a 4:3 screen: its pixels are as wide as that
     // makes them (PAL DVD 16:15, NTSC DVD 8:9).
-    if (formatCode == 2 || formatCode == 4 || formatCode == 8)
-        av_reduce(&enc->sample_aspect_ratio.num, &enc->sample_aspect_ratio.den, int64_t(4) * enc->height,
-                  int64_t(3) * enc->width, 255);
+    if (formatCode == 2 || formatCode == 4 || formatCode == 8) {
+        PixelAspect const aspect = PixelAspectOn4By3(enc->width, enc->height);
+        enc->sample_aspect_ratio = AVRational { aspect.num, aspect.den };
+    }
     SetEncoderFrameMode(enc, c.frameMode);
     if (avcodec_open2(enc, codec, nullptr) < 0)
         return false;
