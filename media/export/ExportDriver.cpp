@@ -223,6 +223,12 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
                     job.pass = 0;
                     rendered = ExportRenderLoop(&job);
                 }
+                // An export that wrote no file is a failure, unless the
+                // user stopped it.
+                std::error_code absent;
+                if (rendered != 1 && !ExportCancelledByUser()
+                    && !std::filesystem::exists(fileName.data(), absent))
+                    result = win::E_FAIL;
                 // The new film on the clipboard and its folder in the file
                 // manager (not a smart rendering's temporary file, nor the
                 // name a series of pictures was numbered after, nor a film
