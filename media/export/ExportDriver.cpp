@@ -20,8 +20,8 @@
 #include "media/export/ExportStaging.h"
 #include "media/export/ExportWriterSlot.h"
 #include "media/export/SmartCopier.h"
-#include "media/interfaces/PixelShapedExport.h"
 #include "media/helpers/MediaHelpers.h"
+#include "media/interfaces/PixelShapedExport.h"
 #include "media/writers/ExportSizeLimit.h"
 #include "resources/StringTable.h"
 #include "video/RenderServices.h"
@@ -139,12 +139,11 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
         project->projektFlags |= info.frameMode == 0 ? 0x8000 : info.frameMode == 1 ? 0x10000 : 0x20000;
         int32_t const width = info.frameRect.right - info.frameRect.left;
         int32_t const height = info.frameRect.bottom - info.frameRect.top;
-        // The sources at the export's decode precision, the titles at the
-        // film's size.
-        // Pictures and titles keep their shape on the screen the film is
-        // shown on: where the writer's pixels are not square, pictures are
-        // fitted with the pixels' width and titles are drawn for the
-        // screen's shape, then placed into the frame's pixels.
+        // The sources at the export's decode precision. Pictures and titles
+        // keep their shape on the screen the film is shown on: where the
+        // writer's pixels are not square, pictures are fitted with the
+        // pixels' width and titles are drawn for the screen's shape, then
+        // placed into the frame's pixels.
         PixelAspect pixel;
         if (auto* shaped = dynamic_cast<PixelShapedExport*>(writer))
             pixel = shaped->FilmPixelAspect();

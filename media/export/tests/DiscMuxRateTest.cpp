@@ -61,7 +61,7 @@ struct MuxRateCase {
 
 const MuxRateCase kMuxRates[] = {
     { "Dvd", kMpegFlagDvd, 2048, 10080000, 9800000, 224 * 1024 * 8 },
-    { "Svcd", kMpegFlagSvcd, 2324, 2 * 1411200, 2600000, 224 * 1024 * 8 },
+    { "Svcd", kMpegFlagSvcd, 2324, 2788800, 2600000, 224 * 1024 * 8 },
     { "Vcd", kMpegFlagVcd, 2324, 1411200, 1151929, 40 * 1024 * 8 },
 };
 

@@ -56,15 +56,16 @@ const char* MuxerOfFormatCode(int32_t code)
 }
 
 // The rate a disc's player reads the multiplex at, in bit/s: DVD-Video's
-// 10.08 Mbit/s, a video CD's 75 sectors of 2352 bytes a second, a super
-// video CD's twice that; 0 lets the multiplexer choose.
+// 10.08 Mbit/s, a video CD's 75 sectors of 2352 bytes a second (its
+// standard's 3528 units of 50 bytes), a super video CD's 150 sectors of
+// 2324 bytes (6972 units); 0 lets the multiplexer choose.
 int64_t MuxRateOfFormatCode(int32_t code)
 {
     switch (code) {
     case 2:
         return 75 * 2352 * 8;
     case 4:
-        return 2 * 75 * 2352 * 8;
+        return 150 * 2324 * 8;
     case 8:
         return 10080000;
     default:

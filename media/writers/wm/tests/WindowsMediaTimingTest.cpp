@@ -1,8 +1,9 @@
 // Windows Media files as ffmpeg plays them back, for every set of the
 // silent configuration: a click in the sound at one second and, where the
 // set has pictures, a white flash in the frame shown at one second come out
-// at one second within 5 ms; the other frames, bright in their top third
-// and dark below, decode the right way up.
+// at one second within 5 ms, and a click 8 ms before the end is heard at
+// its time; the other frames, bright in their top third and dark below,
+// decode the right way up.
 
 #include "media/writers/tests/WriterTestSupport.h"
 #include "media/writers/wm/WMVExport.h"
@@ -41,6 +42,7 @@ const TimingSet kTimingSets[] = {
 
 constexpr int kInputRate = 44100;
 constexpr int kClickLength = kInputRate / 250; // 4 ms of a loud 1 kHz tone
+constexpr int kLastClick = 2 * kInputRate - 2 * kClickLength; // 8 ms before the end
 constexpr int kTopBright = 210;
 constexpr int kBelowDark = 40;
 
@@ -103,12 +105,12 @@ TEST_P(WindowsMediaTiming, ClickAndFlashComeOutWhenTheyWereWrittenAndPicturesUpr
         FreeFrameDIB(picture);
         int64_t const end = int64_t(frame + 1) * kInputRate / fps;
         std::vector<int16_t> sound(size_t(end - position) * 2, 0);
-        for (int64_t i = std::max(position, int64_t(kInputRate)); i < std::min(end, int64_t(kInputRate + kClickLength));
-             ++i) {
-            auto const v = int16_t(30000 * std::sin(2 * M_PI * 1000.0 * double(i - kInputRate) / kInputRate));
-            sound[size_t(i - position) * 2] = v;
-            sound[size_t(i - position) * 2 + 1] = v;
-        }
+        for (int64_t clickAt : { int64_t(kInputRate), int64_t(kLastClick) })
+            for (int64_t i = std::max(position, clickAt); i < std::min(end, clickAt + kClickLength); ++i) {
+                auto const v = int16_t(30000 * std::sin(2 * M_PI * 1000.0 * double(i - clickAt) / kInputRate));
+                sound[size_t(i - position) * 2] = v;
+                sound[size_t(i - position) * 2 + 1] = v;
+            }
         ASSERT_EQ(writer->WriteAudio(kTimeFormatFrameOrSample, position, sound.data(), int32_t(end - position), &bytes),
             win::S_OK);
         position = end;
@@ -130,12 +132,17 @@ TEST_P(WindowsMediaTiming, ClickAndFlashComeOutWhenTheyWereWrittenAndPicturesUpr
         std::memcpy(&v, raw.data() + 2 * i, 2);
         level[i] = std::abs(int(v));
     }
-    int const peak = *std::max_element(level.begin(), level.end());
-    ASSERT_GT(peak, 5000) << "the click is heard";
-    size_t const loudest = size_t(std::find_if(level.begin(), level.end(), [peak](int v) { return 2 * v > peak; })
-        - level.begin());
-    double const click = soundTimes.front() + double(loudest) / c.sampleRate;
+    // The first sample above half the loudest from `from` on, in seconds.
+    auto clickFrom = [&](double from) {
+        auto const begin = level.begin() + std::min(std::ptrdiff_t(from * c.sampleRate), std::ptrdiff_t(samples));
+        int const peak = *std::max_element(begin, level.end());
+        EXPECT_GT(peak, 5000) << "the click after " << from << " s is heard";
+        auto const first = std::find_if(begin, level.end(), [peak](int v) { return 2 * v > peak; });
+        return soundTimes.front() + double(first - level.begin()) / c.sampleRate;
+    };
+    double const click = clickFrom(0);
     EXPECT_NEAR(click, 1.0, 0.005) << "the click's time in the decoded sound";
+    EXPECT_NEAR(clickFrom(1.5), double(kLastClick) / kInputRate, 0.005) << "the last click, 8 ms before the end";
     if (!c.pictures)
         return;
 
