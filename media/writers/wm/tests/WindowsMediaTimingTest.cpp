@@ -1,14 +1,23 @@
 // Windows Media files as ffmpeg plays them back, for every set of the
-// silent configuration: a click in the sound at one second and, where the
+// silent configuration and every profile of the settings dialog: a click in the sound at one second and, where the
 // set has pictures, a white flash in the frame shown at one second come out
 // at one second within 5 ms, and a click 8 ms before the end is heard at
 // its time; the other frames, bright in their top third and dark below,
 // decode the right way up.
 
+#include "controls/dialogs/DialogRun.h"
+#include "controls/tests/DialogRunnerScope.h"
 #include "media/writers/tests/WriterTestSupport.h"
+#include "media/writers/wm/CWMVExDlg.h"
 #include "media/writers/wm/WMVExport.h"
 
 #include "platform/testing/TestMain.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QListWidget>
 
 #include <gtest/gtest.h>
 
@@ -24,20 +33,35 @@
 namespace vistrel::testing {
 namespace {
 
+using vistrel::testing::DialogRunnerScope;
+
+// A set of the silent configuration (its rates word), or a profile the
+// settings dialog offers (its row).
 struct TimingSet {
     uint32_t rates;
+    int profileRow; // -1: silent
     int sampleRate;
     bool pictures;
 };
 
 const TimingSet kTimingSets[] = {
-    { 0x1, 32000, false },
-    { 0x2, 8000, true },
-    { 0x4, 32000, false },
-    { 0x8, 11025, true },
-    { 0x10, 44100, false },
-    { 0x20, 22050, true },
-    { 0x100000, 22050, false },
+    { 0x1, -1, 32000, false },
+    { 0x2, -1, 8000, true },
+    { 0x4, -1, 32000, false },
+    { 0x8, -1, 11025, true },
+    { 0x10, -1, 44100, false },
+    { 0x20, -1, 22050, true },
+    { 0x100000, -1, 22050, false },
+    { 0, 0, 8000, true },
+    { 0, 1, 11025, true },
+    { 0, 2, 22050, true },
+    { 0, 3, 44100, true },
+    { 0, 4, 44100, true },
+    { 0, 5, 32000, false },
+    { 0, 6, 32000, false },
+    { 0, 7, 44100, false },
+    { 0, 8, 22050, false },
+    { 0, 9, 44100, false },
 };
 
 constexpr int kInputRate = 44100;
@@ -84,13 +108,31 @@ TEST_P(WindowsMediaTiming, ClickAndFlashComeOutWhenTheyWereWrittenAndPicturesUpr
 {
     TimingSet const& c = GetParam();
     WriterPtr writer(CreateWindowsMediaExporter());
-    ASSERT_EQ(writer->Configure(nullptr, 0, 1, int32_t(c.rates), nullptr), win::S_OK);
+    if (c.profileRow < 0) {
+        ASSERT_EQ(writer->Configure(nullptr, 0, 1, int32_t(c.rates), nullptr), win::S_OK);
+    } else {
+        // The user's choice in the settings dialog, without playlists.
+        DialogRunnerScope runner([&c](QDialog& shown) {
+            auto& dialog = dynamic_cast<CWMVExDlg&>(shown);
+            shown.show();
+            QApplication::processEvents();
+            static_cast<QListWidget*>(dialog.Control(kWmProfileList))->setCurrentRow(c.profileRow);
+            auto* playlist = static_cast<QCheckBox*>(dialog.Control(kWmGeneratePlaylist));
+            if (playlist->isChecked())
+                playlist->click();
+            static_cast<QAbstractButton*>(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok))
+                ->click();
+            return shown.result();
+        });
+        ASSERT_EQ(writer->Configure(nullptr, 0, 0, 0, nullptr), win::S_OK);
+    }
     ExportVideoInfo info;
     ASSERT_EQ(writer->GetFormats(&info, nullptr, nullptr), win::S_OK);
     int32_t const width = info.frameRect.right;
     int32_t const height = info.frameRect.bottom;
     int const fps = int(info.framesPerSecond);
-    std::string const path = (ScratchFolder("timing" + std::to_string(c.rates)) / "clip.wmv").string();
+    std::string const path
+        = (ScratchFolder("timing" + std::to_string(c.rates) + "_" + std::to_string(c.profileRow)) / "clip.wmv").string();
     win::BITMAPINFOHEADER const format = RgbFrameFormat(width, height);
     WAVEFORMATEX const pcm = PcmFormat(kInputRate, 2);
     ASSERT_EQ(writer->Open(path.c_str(), &format, kInputRate / fps, &pcm, 0), win::S_OK);
@@ -119,6 +161,7 @@ TEST_P(WindowsMediaTiming, ClickAndFlashComeOutWhenTheyWereWrittenAndPicturesUpr
 
     // The click's start: the first decoded sample above half the loudest,
     // counted from the first decoded frame's time.
+    EXPECT_EQ(ProbeValue(ProbeStream(path, "a:0", "sample_rate"), "sample_rate"), std::to_string(c.sampleRate));
     std::vector<double> const soundTimes = FrameTimes(path, "a:0");
     ASSERT_FALSE(soundTimes.empty());
     std::string raw;
@@ -190,7 +233,10 @@ TEST_P(WindowsMediaTiming, ClickAndFlashComeOutWhenTheyWereWrittenAndPicturesUpr
 INSTANTIATE_TEST_SUITE_P(WindowsMedia, WindowsMediaTiming, ::testing::ValuesIn(kTimingSets),
     [](const auto& info) {
         char name[32];
-        std::snprintf(name, sizeof name, "Rates%X_%dHz", info.param.rates, info.param.sampleRate);
+        if (info.param.profileRow < 0)
+            std::snprintf(name, sizeof name, "Rates%X_%dHz", info.param.rates, info.param.sampleRate);
+        else
+            std::snprintf(name, sizeof name, "Profile%d_%dHz", info.param.profileRow, info.param.sampleRate);
         return std::string(name);
     });
 
