@@ -33,7 +33,7 @@ constexpr int32_t kOverlap = 12 * kSamplesPerFrame;
 // A frame's bytes top row first, blue, green, red.
 using FadeBytes = std::vector<uint8_t>;
 
-FadeBytes PhotoBytes(const std::string& path)
+FadeBytes FadePhotoBytes(const std::string& path)
 {
     QImage const image = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGB888);
     FadeBytes bytes;
@@ -46,7 +46,7 @@ FadeBytes PhotoBytes(const std::string& path)
 }
 
 // A bottom-up 24-bit picture's bytes, top row first.
-FadeBytes UprightBytes(const uint8_t* pixels, int32_t width, int32_t height)
+FadeBytes UprightFadeBytes(const uint8_t* pixels, int32_t width, int32_t height)
 {
     size_t const stride = size_t(DIBRowStride(width, 24));
     FadeBytes bytes;
@@ -55,14 +55,14 @@ FadeBytes UprightBytes(const uint8_t* pixels, int32_t width, int32_t height)
     return bytes;
 }
 
-struct MixError {
+struct FadeMixError {
     double mean = 0; // rendered less the exact mix, over every byte
     double largest = 0;
 };
 
-MixError AgainstExactMix(const FadeBytes& rendered, const FadeBytes& a, const FadeBytes& b, double t)
+FadeMixError AgainstExactMix(const FadeBytes& rendered, const FadeBytes& a, const FadeBytes& b, double t)
 {
-    MixError e;
+    FadeMixError e;
     if (rendered.size() != a.size() || a.size() != b.size() || a.empty()) {
         e.largest = 1e9;
         return e;
@@ -102,8 +102,8 @@ TEST_F(CrossFadeArithmetic, EveryFrameOfTheFadeIsTheRoundedMixInPreviewFastPaths
     ASSERT_EQ(slides.size(), 2u);
     slides[0]->fadeOut = kOverlap;
     slides[1]->fadeIn = kOverlap;
-    FadeBytes const a = PhotoBytes(PathOf("pic0.png"));
-    FadeBytes const b = PhotoBytes(PathOf("pic1.png"));
+    FadeBytes const a = FadePhotoBytes(PathOf("pic0.png"));
+    FadeBytes const b = FadePhotoBytes(PathOf("pic1.png"));
     ASSERT_EQ(a.size(), size_t(3 * kFadeWidth * kFadeHeight));
 
     // The preview, with the fast kernels and with the plain ones.
@@ -118,8 +118,8 @@ TEST_F(CrossFadeArithmetic, EveryFrameOfTheFadeIsTheRoundedMixInPreviewFastPaths
                 { 0, 0, kFadeWidth, kFadeHeight }, buffers.Buffers(), nullptr);
             ASSERT_NE(composed, nullptr);
             double const t = double(frame * kSamplesPerFrame - kOverlap) / kOverlap;
-            previews[fast].push_back(UprightBytes(PackedDIBPixels(composed), kFadeWidth, kFadeHeight));
-            MixError const e = AgainstExactMix(previews[fast].back(), a, b, t);
+            previews[fast].push_back(UprightFadeBytes(PackedDIBPixels(composed), kFadeWidth, kFadeHeight));
+            FadeMixError const e = AgainstExactMix(previews[fast].back(), a, b, t);
             EXPECT_LE(std::abs(e.mean), 0.55) << "share " << t;
             EXPECT_LE(e.largest, 1.5) << "share " << t;
         }
@@ -136,10 +136,10 @@ TEST_F(CrossFadeArithmetic, EveryFrameOfTheFadeIsTheRoundedMixInPreviewFastPaths
         SCOPED_TRACE(::testing::Message() << "exported frame " << frame);
         ASSERT_EQ(frames[size_t(frame)].size(), 54u + 3 * kFadeWidth * kFadeHeight);
         double const t = double(frame * kSamplesPerFrame - kOverlap) / kOverlap;
-        FadeBytes const exported = UprightBytes(frames[size_t(frame)].data() + 54, kFadeWidth, kFadeHeight);
+        FadeBytes const exported = UprightFadeBytes(frames[size_t(frame)].data() + 54, kFadeWidth, kFadeHeight);
         EXPECT_TRUE(exported == previews[1][size_t(frame - 13)]) << "the export's bytes are the fast preview's";
         EXPECT_TRUE(exported == previews[0][size_t(frame - 13)]) << "the export's bytes are the plain preview's";
-        MixError const e = AgainstExactMix(exported, a, b, t);
+        FadeMixError const e = AgainstExactMix(exported, a, b, t);
         EXPECT_LE(std::abs(e.mean), 0.55) << "share " << t;
         EXPECT_LE(e.largest, 1.5) << "share " << t;
     }

@@ -150,7 +150,7 @@ ShapeBox BrightShape(const std::string& gray, int width, int height)
 }
 
 // Frame 10 of a film as ffmpeg decodes it, scaled to its display shape.
-std::string ShownFrame(const std::string& film, int& width, int height)
+std::string ShownDiscFrame(const std::string& film, int& width, int height)
 {
     std::string raw;
     EXPECT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-i", film, "-vf",
@@ -225,7 +225,7 @@ TEST_P(DiscTitleShape, ATitleKeepsItsShapeOnTheScreen)
                   nullptr, name, 0, 0, nullptr),
         0);
     int shownWidth = 0;
-    std::string const shown = ShownFrame(PathOf("title.mpg"), shownWidth, c.displayHeight);
+    std::string const shown = ShownDiscFrame(PathOf("title.mpg"), shownWidth, c.displayHeight);
     ASSERT_EQ(shownWidth, c.displayWidth);
     ShapeBox const disc = BrightShape(shown, shownWidth, c.displayHeight);
     double const heightScale = double(c.displayHeight) / 576;

@@ -64,9 +64,9 @@ const TimingSet kTimingSets[] = {
     { 0, 9, 44100, false },
 };
 
-constexpr int kInputRate = 44100;
-constexpr int kClickLength = kInputRate / 250; // 4 ms of a loud 1 kHz tone
-constexpr int kLastClick = 2 * kInputRate - 2 * kClickLength; // 8 ms before the end
+constexpr int kTimingInputRate = 44100;
+constexpr int kClickLength = kTimingInputRate / 250; // 4 ms of a loud 1 kHz tone
+constexpr int kLastClick = 2 * kTimingInputRate - 2 * kClickLength; // 8 ms before the end
 constexpr int kTopBright = 210;
 constexpr int kBelowDark = 40;
 
@@ -86,7 +86,7 @@ PackedDIB* TimingFrame(int32_t width, int32_t height, bool flash)
 }
 
 // The presentation times of the decoded frames of `stream` ("a:0", "v:0").
-std::vector<double> FrameTimes(const std::string& path, const std::string& stream)
+std::vector<double> DecodedFrameTimes(const std::string& path, const std::string& stream)
 {
     std::string out;
     EXPECT_EQ(RunProgram({ "ffprobe", "-v", "error", "-select_streams", stream, "-show_entries",
@@ -134,8 +134,8 @@ TEST_P(WindowsMediaTiming, ClickAndFlashComeOutWhenTheyWereWrittenAndPicturesUpr
     std::string const path
         = (ScratchFolder("timing" + std::to_string(c.rates) + "_" + std::to_string(c.profileRow)) / "clip.wmv").string();
     win::BITMAPINFOHEADER const format = RgbFrameFormat(width, height);
-    WAVEFORMATEX const pcm = PcmFormat(kInputRate, 2);
-    ASSERT_EQ(writer->Open(path.c_str(), &format, kInputRate / fps, &pcm, 0), win::S_OK);
+    WAVEFORMATEX const pcm = PcmFormat(kTimingInputRate, 2);
+    ASSERT_EQ(writer->Open(path.c_str(), &format, kTimingInputRate / fps, &pcm, 0), win::S_OK);
 
     // Two seconds; the flash is frame `fps` and the click the sample at one
     // second.
@@ -145,11 +145,11 @@ TEST_P(WindowsMediaTiming, ClickAndFlashComeOutWhenTheyWereWrittenAndPicturesUpr
         int32_t bytes = 0;
         ASSERT_EQ(writer->WriteVideoFrame(kTimeFormatFrameOrSample, frame, picture, &bytes), win::S_OK);
         FreeFrameDIB(picture);
-        int64_t const end = int64_t(frame + 1) * kInputRate / fps;
+        int64_t const end = int64_t(frame + 1) * kTimingInputRate / fps;
         std::vector<int16_t> sound(size_t(end - position) * 2, 0);
-        for (int64_t clickAt : { int64_t(kInputRate), int64_t(kLastClick) })
+        for (int64_t clickAt : { int64_t(kTimingInputRate), int64_t(kLastClick) })
             for (int64_t i = std::max(position, clickAt); i < std::min(end, clickAt + kClickLength); ++i) {
-                auto const v = int16_t(30000 * std::sin(2 * M_PI * 1000.0 * double(i - clickAt) / kInputRate));
+                auto const v = int16_t(30000 * std::sin(2 * M_PI * 1000.0 * double(i - clickAt) / kTimingInputRate));
                 sound[size_t(i - position) * 2] = v;
                 sound[size_t(i - position) * 2 + 1] = v;
             }
@@ -162,7 +162,7 @@ TEST_P(WindowsMediaTiming, ClickAndFlashComeOutWhenTheyWereWrittenAndPicturesUpr
     // The click's start: the first decoded sample above half the loudest,
     // counted from the first decoded frame's time.
     EXPECT_EQ(ProbeValue(ProbeStream(path, "a:0", "sample_rate"), "sample_rate"), std::to_string(c.sampleRate));
-    std::vector<double> const soundTimes = FrameTimes(path, "a:0");
+    std::vector<double> const soundTimes = DecodedFrameTimes(path, "a:0");
     ASSERT_FALSE(soundTimes.empty());
     std::string raw;
     ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-i", path, "-map", "0:a:0", "-ac", "1", "-f", "s16le", "-" }, &raw),
@@ -185,12 +185,12 @@ TEST_P(WindowsMediaTiming, ClickAndFlashComeOutWhenTheyWereWrittenAndPicturesUpr
     };
     double const click = clickFrom(0);
     EXPECT_NEAR(click, 1.0, 0.005) << "the click's time in the decoded sound";
-    EXPECT_NEAR(clickFrom(1.5), double(kLastClick) / kInputRate, 0.005) << "the last click, 8 ms before the end";
+    EXPECT_NEAR(clickFrom(1.5), double(kLastClick) / kTimingInputRate, 0.005) << "the last click, 8 ms before the end";
     if (!c.pictures)
         return;
 
     // The flash: the first decoded frame brighter than the pattern's mean.
-    std::vector<double> const pictureTimes = FrameTimes(path, "v:0");
+    std::vector<double> const pictureTimes = DecodedFrameTimes(path, "v:0");
     std::string frames;
     ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough", "-f",
                   "rawvideo", "-pix_fmt", "gray", "-" },
