@@ -114,15 +114,16 @@ private:
 TEST_P(DiscMuxRate, PacksCarryTheDiscsRateAndTheBufferNeverRunsDry)
 {
     MuxRateCase const& c = GetParam();
-    // Six seconds of photos, each zoomed into from its whole to about 1.6
-    // times: fine noise, where every frame is new to the encoder, between
-    // smooth gradients, after which the encoder has bits to spare.
+    // Ten seconds of photos, each panned across while it is zoomed into
+    // from its whole to about 1.6 times: fine noise, where every frame is
+    // new to the encoder, and now and then a smooth gradient, after which
+    // the encoder has bits to spare.
     int32_t const second = 44100;
-    int32_t const photos = 6;
+    int32_t const photos = 10;
     MakeTone(photos * second, 2);
     for (int k = 0; k < photos; ++k) {
         std::string const source = PathOf("noise" + std::to_string(k) + ".png");
-        if (k % 2)
+        if (k % 3 == 2)
             ASSERT_EQ(RunProgram({ "convert", "-size", "2400x1600", "gradient:gray20-gray60", source }), 0);
         else
             ASSERT_EQ(RunProgram({ "convert", "-size", "2400x1600", "-seed", std::to_string(k + 1), "plasma:",
@@ -134,6 +135,7 @@ TEST_P(DiscMuxRate, PacksCarryTheDiscsRateAndTheBufferNeverRunsDry)
             shown = AsEntry(n);
         ASSERT_NE(shown, nullptr);
         LineCurve(shown, kParamZoom, 0, 20000);
+        LineCurve(shown, kParamXPos, -12000, 12000);
     }
 
     std::string const film = PathOf("show.mpg");
