@@ -65,8 +65,10 @@ int32_t AreaHeight(const win::RECT& a) { return a.bottom - a.top; }
 void ComputeTitleGeometry(PlayListEntry& object, int32_t time, double W, double H, const PackedDIB* title,
     LayerGeometry& g)
 {
-    g.width = DIBWidth(title);
-    g.height = DIBHeight(title);
+    // A title is drawn for the screen's shape; the pixel-aspect factors
+    // bring it into the frame's pixels.
+    g.width = DIBWidth(title) * RenderSettings().aspectHorizontal;
+    g.height = DIBHeight(title) * RenderSettings().aspectVertical;
     double sx = SwitchOn(object, kParamWidth) ? SwitchFactor(object.effectParameters[kParamWidth]) : 1.0;
     if (CurveOn(object, kParamWidth)) {
         sx *= CurveFactor(CurveAt(object, kParamWidth, time));

@@ -21,11 +21,13 @@
 #include "media/export/ExportWriterSlot.h"
 #include "media/export/SmartCopier.h"
 #include "media/helpers/MediaHelpers.h"
+#include "media/interfaces/PixelShapedExport.h"
 #include "media/writers/ExportSizeLimit.h"
 #include "resources/StringTable.h"
 #include "video/RenderServices.h"
 #include "video/Titles.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -137,14 +139,21 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
         project->projektFlags |= info.frameMode == 0 ? 0x8000 : info.frameMode == 1 ? 0x10000 : 0x20000;
         int32_t const width = info.frameRect.right - info.frameRect.left;
         int32_t const height = info.frameRect.bottom - info.frameRect.top;
-        // The sources at the export's decode precision, the titles at the
-        // film's size.
+        // The sources at the export's decode precision. Pictures and titles
+        // keep their shape on the screen the film is shown on: where the
+        // writer's pixels are not square, pictures are fitted with the
+        // pixels' width and titles are drawn for the screen's shape, then
+        // placed into the frame's pixels.
+        PixelAspect pixel;
+        if (auto* shaped = dynamic_cast<PixelShapedExport*>(writer))
+            pixel = shaped->FilmPixelAspect();
+        if (pixel.num <= 0 || pixel.den <= 0)
+            pixel = PixelAspect {};
+        SetPictureAspectScale(double(pixel.den) / pixel.num, 1.0);
         ReopenVideoStreams(project, ExportDecodeFlags(), kExportSourceKinds);
-        RerenderTitles(width, height);
+        RerenderTitles(int32_t(std::lround(double(width) * pixel.num / pixel.den)), height);
         switched = true;
         FreeDecodedPictures();
-        if (width == 480 && (height == 576 || height == 480) && info.outputKind == 4)
-            SetPictureAspectScale(0.67, 1.0);
 
         std::string output;
         if (fixedName) {
@@ -213,6 +222,12 @@ win::HRESULT ExportSlideshow(ProjektInfo* project, ExportWriterFactory factory, 
                     job.pass = 0;
                     rendered = ExportRenderLoop(&job);
                 }
+                // An export that wrote no file is a failure, unless the
+                // user stopped it.
+                std::error_code absent;
+                if (rendered != 1 && !ExportCancelledByUser()
+                    && !std::filesystem::exists(fileName.data(), absent))
+                    result = win::E_FAIL;
                 // The new film on the clipboard and its folder in the file
                 // manager (not a smart rendering's temporary file, nor the
                 // name a series of pictures was numbered after, nor a film

@@ -67,6 +67,7 @@ namespace {
         int lastCommand = -1;
         bool openedYuy2 = false; ///< the writer took YUY2 frames at its open
         int64_t directFrames = 0; ///< frames copied directly from a DV source in this loop
+        bool cancelled = false; ///< the user stopped the last loop
     };
     ExportWriting s_writing;
 
@@ -298,6 +299,8 @@ int32_t ExportBuffer8Bytes(int32_t width, int32_t height) { return Stride(width,
 int32_t ExportBufferYuy2Bytes(int32_t width, int32_t height) { return Stride(width, 16) * height + 40; }
 
 int ExportLastCommandProcess() { return s_writing.lastCommand; }
+
+bool ExportCancelledByUser() { return s_writing.cancelled; }
 
 int64_t ExportDirectCopiedFrames() { return s_writing.directFrames; }
 
@@ -533,6 +536,7 @@ int32_t ExportRenderLoop(VideoExportJob* job)
     s_writing.splitCounter = 1;
     s_writing.splitRequest = 0;
     s_writing.directFrames = 0;
+    s_writing.cancelled = false;
     s_writing.parts.clear();
     if (!job || !job->project || !job->fileName || job->timeFormat != int32_t(kTimeFormatFrameOrSample)
         || !job->writer || ThePlaybackState().playing)
@@ -687,6 +691,7 @@ int32_t ExportRenderLoop(VideoExportJob* job)
         bool const escape = ui::KeyPressedSinceLastPoll(ui::VK_ESCAPE) && IsOwnWindowForeground();
         if (cancelled || escape) {
             abort = true;
+            s_writing.cancelled = true;
             break;
         }
     }

@@ -84,4 +84,8 @@ int64_t ExportDirectCopiedFrames();
 /// The process id of the last post-export command started, or -1.
 int ExportLastCommandProcess();
 
+/// Whether the user stopped the last render loop (its progress window's
+/// cancel or Escape).
+bool ExportCancelledByUser();
+
 } // namespace vistrel

@@ -1,5 +1,6 @@
 #include "media/writers/AVIExport.h"
 
+#include "media/readers/VideoConversion.h"
 #include "media/writers/AviExportDlg.h"
 #include "media/writers/AviFileWriter.h"
 #include "media/writers/VideoExportSettings.h"
@@ -51,6 +52,7 @@ win::HRESULT CAVIExport::Configure(void* context, int32_t, int32_t silent, int32
         m_compressor = chosen;
     }
     m_closedAfterFile = false;
+    m_refused = false;
     m_info = ExportVideoInfo {};
     FillVideoInfoFromSettings(&m_info, nullptr);
     m_info.descriptor = 32;
@@ -100,12 +102,21 @@ win::HRESULT CAVIExport::Open(const char* fileName, const win::BITMAPINFOHEADER*
 {
     if ((m_state & kOpen) || !fileName || !frameFormat)
         return win::E_FAIL;
-    if (!OpenAviVideo(*frameFormat, fileName, samplesPerFrame, m_compressor))
+    // Both frame formats the export offers are taken alike: a refusal holds
+    // for the other one too.
+    if (m_refused)
         return win::E_FAIL;
+    if (!OpenAviVideo(*frameFormat, fileName, samplesPerFrame, m_compressor)) {
+        bool const rgb = frameFormat->biCompression == win::BI_RGB && frameFormat->biBitCount == 24;
+        bool const yuy2 = frameFormat->biCompression == kCompressionYuy2 && frameFormat->biBitCount == 16;
+        m_refused = rgb || yuy2;
+        return win::E_FAIL;
+    }
     if (audioFormat
         && !CreateAviAudioStream(*audioFormat, int64_t(audioFormat->nChannels) * audioFormat->nSamplesPerSec
                                                    * samplesPerFrame)) {
         CloseAvi();
+        m_refused = true;
         return win::E_FAIL;
     }
     m_state |= kOpen;

@@ -58,6 +58,10 @@ private:
     enum : uint32_t { kComplete = 1, kOpen = 2, kAudioSet = 4, kConfigured = 8 };
     uint32_t m_state = 0;
     bool m_closedAfterFile = false;
+    // The file was refused (and the user told) since the last configuration:
+    // a second open, as the export tries with another frame format, is
+    // refused without a second message.
+    bool m_refused = false;
     std::string m_fileName;
     ExportVideoInfo m_info;
     WAVEFORMATEX m_audioFormat;

@@ -12,9 +12,8 @@ namespace vistrel {
 
 namespace {
 
-// Microsoft Video 1 is listed so that it can be chosen; the writer refuses
-// it, as it always has (its encoder needs a palette-free 15-bit input that
-// exports never deliver well).
+// Only compressors that make a film here are offered: Microsoft Video 1
+// ("msvc"), which the writer refuses, is not among them.
 const AviCompressorInfo kCompressors[] = {
     { "Motion JPEG", "mjpg", "mjpeg", VIDCF_QUALITY },
     { "MPEG-4 Part 2", "fmp4", "mpeg4", VIDCF_QUALITY | VIDCF_TEMPORAL },
@@ -22,7 +21,6 @@ const AviCompressorInfo kCompressors[] = {
     { "FFV1 lossless", "ffv1", "ffv1", 0 },
     { "Huffyuv lossless", "hfyu", "huffyuv", 0 },
     { "Uncompressed RGB", "dib ", "rawvideo", 0 },
-    { "Microsoft Video 1", "msvc", "msvideo1", VIDCF_TEMPORAL | VIDCF_QUALITY },
 };
 
 bool SameHandler(const char* a, const char* b)

@@ -35,11 +35,14 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -80,13 +83,23 @@ struct Clip {
     int width, height, fps; // 0: no pictures
 };
 
-double Seconds(const std::string& text) { return std::atof(text.c_str()); }
-
+// When the file's last packet ends, in seconds (a Windows Media file's
+// sound starts its encoder's start-up delay before 0, so the span from the
+// first packet is that much longer than the film).
 double FormatDuration(const std::string& path)
 {
     std::string out;
-    RunProgram({ "ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path }, &out);
-    return Seconds(out);
+    RunProgram({ "ffprobe", "-v", "error", "-show_entries", "packet=pts_time,duration_time", "-of", "csv=p=0", path },
+        &out);
+    double end = 0;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        double at = 0, length = 0;
+        if (std::sscanf(line.c_str(), "%lf,%lf", &at, &length) == 2)
+            end = std::max(end, at + length);
+    }
+    return end;
 }
 
 TEST(EmailSlideshowProgram, ShiftUMailsAClipOfTheChosenConnection)

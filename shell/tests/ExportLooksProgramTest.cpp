@@ -505,7 +505,9 @@ TEST(ExportFrames, WhileItRunsAnExportHoldsItsWriterRendersTitlesAtItsSizeAndRea
         QObject::connect(&watch, &QTimer::timeout, [&] {
             ++looks;
             held += ProjektExportWriter(project) != nullptr;
-            titlesAtFilmSize += title->renderedWidth == 720 && title->renderedHeight == 576;
+            // Drawn for the screen's shape: the DVD's 720 pixels of 16/15
+            // fill a 4:3 screen 768 wide.
+            titlesAtFilmSize += title->renderedWidth == 768 && title->renderedHeight == 576;
             halfVideo += camera->frameWidth == 360;
         });
         CRud4Doc* document = FindDocumentOf(project);
@@ -516,7 +518,7 @@ TEST(ExportFrames, WhileItRunsAnExportHoldsItsWriterRendersTitlesAtItsSizeAndRea
         ASSERT_TRUE(fs::exists(dvd));
         ASSERT_GT(looks, 0) << "the export let the timer run";
         EXPECT_EQ(held, looks) << "the writer is in the slideshow's slot";
-        EXPECT_EQ(titlesAtFilmSize, looks) << "titles at the film's size";
+        EXPECT_EQ(titlesAtFilmSize, looks) << "titles at the film's screen size";
         EXPECT_EQ(halfVideo, looks) << "the DV video at the export's precision";
 
         EXPECT_EQ(ProjektExportWriter(project), nullptr);

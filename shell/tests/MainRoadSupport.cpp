@@ -19,6 +19,7 @@
 #include "imaging/PackedDIB.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
+#include "video/RenderServices.h"
 #include "video/Titles.h"
 #include "video/fullscreen/FullScreenWindow.h"
 #include "video/monitor/VideoMonitor.h"
@@ -39,6 +40,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -205,7 +207,8 @@ std::vector<std::map<std::string, std::string>> ProbeStreams(const std::string& 
 {
     std::string text;
     if (RunProgram({ "ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                       "stream=codec_type,codec_name,width,height,r_frame_rate,sample_rate,channels,nb_read_frames",
+                       "stream=codec_type,codec_name,width,height,r_frame_rate,sample_aspect_ratio,sample_rate,channels,"
+                       "nb_read_frames",
                        "-of", "compact=p=0", path },
             &text)
         != 0)
@@ -279,10 +282,24 @@ void ExpectFilm(vistrel::ProjektInfo* project, const std::string& path, const st
     const double filmSeconds = std::stod(video.at("nb_read_frames")) / framesPerSecond;
     EXPECT_NEAR(filmSeconds, length, 1.0 / framesPerSecond);
 
-    // The export renders titles at the film's size; so does the reference.
-    vistrel::RerenderTitles(width, height);
+    // The export fits pictures and renders titles for the screen the film
+    // is shown on, its width that of the pixels ffprobe reads (a disc's
+    // 720 pixels of 16/15 fill a screen 768 wide); so does the reference.
+    int pixelNum = 1, pixelDen = 1;
+    const auto aspect = video.find("sample_aspect_ratio");
+    if (aspect != video.end() && std::sscanf(aspect->second.c_str(), "%d:%d", &pixelNum, &pixelDen) == 2
+        && pixelNum > 0 && pixelDen > 0) {
+        vistrel::SetPictureAspectScale(double(pixelDen) / pixelNum, 1.0);
+    } else {
+        pixelNum = pixelDen = 1;
+    }
+    vistrel::RerenderTitles(int(std::lround(double(width) * pixelNum / pixelDen)), height);
     struct MonitorTitles {
-        ~MonitorTitles() { vistrel::RerenderTitles(-1, -1); }
+        ~MonitorTitles()
+        {
+            vistrel::SetPictureAspectScale(1.0, 1.0);
+            vistrel::RerenderTitles(-1, -1);
+        }
     } const monitorTitles;
     for (double at : seconds) {
         SCOPED_TRACE("the picture at " + std::to_string(at) + " s");

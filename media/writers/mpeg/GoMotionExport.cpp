@@ -275,6 +275,11 @@ win::HRESULT GoMotionExport::Configure(void* context, int32_t, int32_t silent, i
     return win::S_OK;
 }
 
+PixelAspect GoMotionExport::FilmPixelAspect() const
+{
+    return IsDiscCode(m_params.Get(8)) ? PixelAspectOn4By3(m_width, m_height) : PixelAspect {};
+}
+
 int32_t GoMotionExport::FrameMode() const
 {
     // Whole frames, as a slideshow's pictures are; two fields only where

@@ -14,6 +14,7 @@
 
 #include "imaging/PackedDIB.h"
 #include "media/interfaces/ExportInterfaces.h"
+#include "media/interfaces/PixelShapedExport.h"
 #include "media/writers/mpeg/MpegEncoder.h"
 #include "media/writers/mpeg/MpegParams.h"
 #include "media/writers/WriterPipeline.h"
@@ -44,7 +45,7 @@ struct MpegEncoderSettings {
     class GoMotionExport* exporter = nullptr;
 };
 
-class GoMotionExport final : public VideoExport {
+class GoMotionExport final : public VideoExport, public PixelShapedExport {
 public:
     GoMotionExport();
 
@@ -62,6 +63,9 @@ public:
                             int32_t* bytesWritten) override;
     win::HRESULT Reserved10(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return win::S_OK; }
     win::HRESULT ShowResult() override { return win::S_OK; }
+    /// A disc format's frame fills a 4:3 screen; other MPEG films have
+    /// square pixels.
+    PixelAspect FilmPixelAspect() const override;
 
     /// The encoder's own parameter page: there is none, so nothing can
     /// change: E_ABORT (E_FAIL without a record).

@@ -2,6 +2,7 @@
 
 #include "imaging/PackedDIB.h"
 #include "media/decoding/FFmpegHandles.h"
+#include "media/interfaces/PixelShapedExport.h"
 #include "media/writers/FieldEncoding.h"
 #include "platform/AtomicWrite.h"
 #include "media/readers/VideoConversion.h"
@@ -53,6 +54,27 @@ const char* MuxerOfFormatCode(int32_t code)
         return "vob";
     }
 }
+
+// The rate a disc's player reads the multiplex at, in bit/s: DVD-Video's
+// 10.08 Mbit/s, a video CD's 75 sectors of 2352 bytes a second (its
+// standard's 3528 units of 50 bytes), a super video CD's 150 sectors of
+// 2324 bytes (6972 units); 0 lets the multiplexer choose.
+int64_t MuxRateOfFormatCode(int32_t code)
+{
+    switch (code) {
+    case 2:
+        return 75 * 2352 * 8;
+    case 4:
+        return 150 * 2324 * 8;
+    case 8:
+        return 10080000;
+    default:
+        return 0;
+    }
+}
+
+// The most a DVD's video may take of its multiplex, in bit/s.
+constexpr int64_t kDvdVideoPeakRate = 9000000;
 
 } // namespace
 
@@ -224,6 +246,8 @@ bool OpenVideo(MpegEncoderContext& c, const MpegParams& p)
         enc->bit_rate = p.Get(64) <= 2 ? p.Get(76) : p.Get(80);
         enc->rc_max_rate = p.Get(72) > enc->bit_rate ? p.Get(72) : enc->bit_rate;
         enc->rc_buffer_size = 224 * 1024 * 8;
+        if (formatCode == 8)
+            enc->rc_max_rate = std::min<int64_t>(enc->rc_max_rate, kDvdVideoPeakRate);
     } else {
         enc->bit_rate = p.Get(16);
         enc->rc_min_rate = enc->rc_max_rate = enc->bit_rate;
@@ -233,9 +257,10 @@ bool OpenVideo(MpegEncoderContext& c, const MpegParams& p)
         return false;
     // A disc's picture fills a 4:3 screen: its pixels are as wide as that
     // makes them (PAL DVD 16:15, NTSC DVD 8:9).
-    if (formatCode == 2 || formatCode == 4 || formatCode == 8)
-        av_reduce(&enc->sample_aspect_ratio.num, &enc->sample_aspect_ratio.den, int64_t(4) * enc->height,
-                  int64_t(3) * enc->width, 255);
+    if (formatCode == 2 || formatCode == 4 || formatCode == 8) {
+        PixelAspect const aspect = PixelAspectOn4By3(enc->width, enc->height);
+        enc->sample_aspect_ratio = AVRational { aspect.num, aspect.den };
+    }
     SetEncoderFrameMode(enc, c.frameMode);
     AVDictionary* options = nullptr;
     if (!c.chapterFrames.empty()) {
@@ -289,6 +314,20 @@ bool OpenAudio(MpegEncoderContext& c, const MpegParams& p)
     c.audioFrame->sample_rate = enc->sample_rate;
     av_channel_layout_copy(&c.audioFrame->ch_layout, &enc->ch_layout);
     return av_frame_get_buffer(c.audioFrame.get(), 0) >= 0;
+}
+
+// The stream header; a disc's multiplex at the rate its player reads.
+bool WriteHeader(MpegEncoderContext& c, int32_t formatCode)
+{
+    AVDictionary* options = nullptr;
+    if (int64_t const rate = MuxRateOfFormatCode(formatCode))
+        av_dict_set_int(&options, "muxrate", rate, 0);
+    // A CD's sector holds 2324 bytes of a video CD's stream.
+    if (formatCode == 2 || formatCode == 4)
+        av_dict_set_int(&options, "packetsize", 2324, 0);
+    int const written = avformat_write_header(c.format, &options);
+    av_dict_free(&options);
+    return written >= 0;
 }
 
 } // namespace
@@ -346,7 +385,7 @@ int32_t OpenGoMotionEncoderEx(MpegEncoderContext* context, const MpegOpenRecord*
             < 0
         || !OpenVideo(c, *params) || ((record->hasAudio && record->audioFormat) && !OpenAudio(c, *params))
         || avio_open(&c.format->pb, c.temporary.c_str(), AVIO_FLAG_WRITE) < 0
-        || avformat_write_header(c.format, nullptr) < 0) {
+        || !WriteHeader(c, params->Get(8))) {
         Release(c, true);
         return kMpegEncoderFailed;
     }

@@ -201,18 +201,13 @@ TEST(AVIExport, IntraCompressorHasNoKeyFrameInterval)
     CloseAviCompressor(compressor);
 }
 
-TEST(AVIExport, MicrosoftVideoOneIsRefusedWithMessageAndNoFile)
+// Microsoft Video 1, which the writer refuses, is neither offered nor
+// opened.
+TEST(AVIExport, MicrosoftVideoOneIsNotOffered)
 {
-    std::filesystem::path const folder = ScratchFolder("msvc");
-    std::string const path = (folder / "out.avi").string();
-    ui::ScriptedRequesters requesters;
-    AviCompressor* compressor = OpenAviCompressor("msvc");
-    ASSERT_NE(compressor, nullptr);
-    EXPECT_EQ(OpenAviVideo(RgbFrameFormat(64, 48), path.c_str(), 1764, compressor), 0);
-    CloseAviCompressor(compressor);
-    ASSERT_EQ(requesters.Shown().size(), 1u);
-    EXPECT_EQ(requesters.Shown()[0].text, "Cannot use this AVI compressor!\nPlease choose another compressor!");
-    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    EXPECT_EQ(OpenAviCompressor("msvc"), nullptr);
+    for (const AviCompressorInfo* info : EnumAviCompressors())
+        EXPECT_STRNE(info->handler, "msvc");
 }
 
 TEST(AVIExport, FileInMissingFolderGivesCreateMessage)

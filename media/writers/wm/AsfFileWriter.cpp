@@ -113,10 +113,11 @@ struct AsfFileWriter::State {
                 return false;
             packet->stream_index = stream->index;
             if (encoder == audio.get() && packet->pts != AV_NOPTS_VALUE) {
-                // The sound's packets start at 0 like the pictures, and the
-                // last ends with the last real sample, not with the silence
-                // that fills its frame.
-                packet->pts += encoder->initial_padding;
+                // The encoder's first packet holds its start-up delay and is
+                // stamped that much before 0 (the file keeps the negative
+                // time), so that each sound decodes at the time of its
+                // picture; the last packet ends with the last real sample,
+                // not with the silence that fills its frame.
                 packet->dts = packet->pts;
                 if (packet->duration > 0 && packet->pts + packet->duration > audioPts)
                     packet->duration = std::max<int64_t>(audioPts - packet->pts, 1);
@@ -287,6 +288,9 @@ bool AsfFileWriter::Open(const std::string& path, const WMProfile& profile, cons
         s.Free();
         return false;
     }
+    // Times before 0 stay as they are: shifting them would move the
+    // pictures by the sound's start-up delay.
+    s.format->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
     if (avio_open(&s.format->pb, s.temporary.c_str(), AVIO_FLAG_WRITE) < 0
         || avformat_write_header(s.format, nullptr) < 0) {
         SetError(error, "The file " + path + " cannot be written.");
