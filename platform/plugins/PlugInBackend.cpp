@@ -85,18 +85,23 @@ std::vector<uint8_t> SavePlugInState(PlugInInstance& instance)
     return out;
 }
 
-bool LoadPlugInState(PlugInInstance& instance, const uint8_t* blob, size_t size)
+bool LoadPlugInState(PlugInInstance& instance, const uint8_t* blob, size_t size, std::string* why)
 {
     Reader reader{blob, size};
     uint32_t count = 0;
-    if (!reader.U32(count))
+    auto malformed = [&] {
+        if (why)
+            *why = "its saved settings are cut short";
         return false;
+    };
+    if (!reader.U32(count))
+        return malformed();
     const std::vector<PlugInControlPort>& controls = instance.Controls();
     for (uint32_t n = 0; n < count; ++n) {
         std::string_view symbol;
         uint32_t bits = 0;
         if (!reader.Text(symbol) || !reader.U32(bits))
-            return false;
+            return malformed();
         float value = 0.0f;
         std::memcpy(&value, &bits, 4);
         for (size_t i = 0; i < controls.size(); ++i) {
@@ -114,9 +119,13 @@ bool LoadPlugInState(PlugInInstance& instance, const uint8_t* blob, size_t size)
         if (peek.U32(length) && length > 0) {
             std::string_view own;
             if (!reader.Text(own))
+                return malformed();
+            std::string refusal;
+            if (instance.HasOwnState() && !instance.LoadOwnState(own, refusal)) {
+                if (why)
+                    *why = refusal;
                 return false;
-            if (instance.HasOwnState())
-                instance.LoadOwnState(own);
+            }
         }
     }
     return true;
