@@ -243,3 +243,38 @@ TEST_F(PlugInPackagesTest, EveryListedPlugInGoesThroughSaveLoadPlayAndClose)
 }
 
 } // namespace vistrel::testing
+
+namespace vistrel::testing {
+
+// A property the plug-in's state does not hold at the moment is checked
+// against the plug-in's description: lsp's impulse responses declare their
+// file ("ifn") a path, so a saved file name passes and a number there is
+// refused before lilv or the plug-in sees it.
+TEST_F(PlugInPackagesTest, APropertyTheStateLacksIsCheckedAgainstItsDeclaredRange)
+{
+    std::string const uri = "http://lsp-plug.in/plugins/lv2/impulse_responses_mono";
+    std::unique_ptr<PlugInInstance> instance = CurrentPlugInBackend().Instantiate(uri, 44100.0);
+    if (!instance)
+        GTEST_SKIP() << "lsp-plugins-lv2 is not installed";
+    ASSERT_TRUE(instance->HasOwnState());
+    std::string own;
+    ASSERT_TRUE(instance->SaveOwnState(own));
+    std::string const file = "<http://lsp-plug.in//ports#ifn>";
+    ASSERT_EQ(own.find(file), std::string::npos) << "the state holds no file yet";
+    size_t const state = own.find("state:state [");
+    ASSERT_NE(state, std::string::npos);
+    auto with = [&](const std::string& value) {
+        std::string text = own;
+        text.insert(state + std::string("state:state [").size(), "\n\t\t" + file + " " + value + " ;");
+        return text;
+    };
+    std::string why;
+    EXPECT_TRUE(instance->LoadOwnState(with("\"" + PathOf("missing.wav") + "\""), why)) << why;
+    EXPECT_FALSE(instance->LoadOwnState(with("12"), why));
+    EXPECT_EQ(why, "the property " + file + " holds a value of type <http://www.w3.org/2001/XMLSchema#integer> where "
+                   "the plug-in keeps a string");
+    EXPECT_FALSE(instance->LoadOwnState(with("\"x\" ;\n\t\t<urn:vistrel-test:unknown> 1.5"), why));
+    EXPECT_EQ(why, "the plug-in keeps no property <urn:vistrel-test:unknown>");
+}
+
+} // namespace vistrel::testing

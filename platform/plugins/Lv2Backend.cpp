@@ -22,6 +22,8 @@ namespace vistrel {
 namespace {
 
 constexpr const char* kRdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
+constexpr const char* kRdfsRange = "http://www.w3.org/2000/01/rdf-schema#range";
+constexpr const char* kXsd = "http://www.w3.org/2001/XMLSchema#";
 constexpr uint32_t kAtomBufferBytes = 8192;
 // The subject of a plug-in's own state as this host saves it.
 constexpr const char* kStateSubject = "urn:vistrel:plug-in-state";
@@ -372,7 +374,8 @@ public:
             why = "the plug-in gives no state of its own to compare it with";
             return false;
         }
-        if (!CheckLv2StateText(text, reference, kStateSubject, lilv_node_as_uri(lilv_plugin_get_uri(m_plugin)), why))
+        if (!CheckLv2StateText(text, reference, kStateSubject, lilv_node_as_uri(lilv_plugin_get_uri(m_plugin)),
+                [&](const std::string& property) { return DeclaredKinds(property); }, why))
             return false;
         std::string const copy(text);
         LilvState* state = lilv_state_new_from_string(w.world, &w.map, copy.c_str());
@@ -387,6 +390,39 @@ public:
 
 private:
     enum class PortKind { Other, AudioIn, AudioOut, Control, Cv, AtomIn, AtomOut };
+
+    // The kinds of value the plug-in's description gives `property` (its
+    // rdfs:range), as the state's text holds them.
+    std::vector<std::string> DeclaredKinds(const std::string& property) const
+    {
+        Lv2PlugInBackend::World& w = *m_world;
+        Node subject(lilv_new_uri(w.world, property.c_str()));
+        Node range(lilv_new_uri(w.world, kRdfsRange));
+        std::vector<std::string> kinds;
+        LilvNodes* ranges = lilv_world_find_nodes(w.world, subject.get(), range.get(), nullptr);
+        LILV_FOREACH (nodes, i, ranges) {
+            const LilvNode* node = lilv_nodes_get(ranges, i);
+            if (!lilv_node_is_uri(node))
+                continue;
+            std::string const type = lilv_node_as_uri(node);
+            static const std::pair<const char*, std::vector<std::string>> kTypes[] = {
+                { LV2_ATOM__String, { "a string" } },
+                { LV2_ATOM__Path, { "a string", "a URI", LV2_ATOM__Path } },
+                { LV2_ATOM__URI, { "a URI" } },
+                { LV2_ATOM__URID, { "a URI" } },
+                { LV2_ATOM__Float, { std::string(kXsd) + "float" } },
+                { LV2_ATOM__Double, { std::string(kXsd) + "double" } },
+                { LV2_ATOM__Int, { std::string(kXsd) + "int" } },
+                { LV2_ATOM__Long, { std::string(kXsd) + "long" } },
+                { LV2_ATOM__Bool, { std::string(kXsd) + "boolean" } },
+            };
+            for (const auto& [atom, matching] : kTypes)
+                if (type == atom)
+                    kinds.insert(kinds.end(), matching.begin(), matching.end());
+        }
+        lilv_nodes_free(ranges);
+        return kinds;
+    }
 
     static const void* NoPortValue(const char*, void*, uint32_t* size, uint32_t* type)
     {

@@ -2,6 +2,7 @@
 
 #include <serd/serd.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -168,7 +169,7 @@ bool StatePresetOf(const std::vector<StateTriple>& triples, std::string& subject
 } // namespace
 
 bool CheckLv2StateText(std::string_view text, std::string_view reference, const std::string& subject,
-    const std::string& pluginUri, std::string& why)
+    const std::string& pluginUri, const Lv2DeclaredKinds& declared, std::string& why)
 {
     std::vector<StateTriple> triples, own;
     if (!ReadTurtle(text, triples, why))
@@ -189,15 +190,19 @@ bool CheckLv2StateText(std::string_view text, std::string_view reference, const 
         why = "the plug-in's own state cannot be read to compare with";
         return false;
     }
+    auto const said = [](const std::string& k) { return k.rfind("a ", 0) == 0 ? k : "a value of type <" + k + ">"; };
     for (const auto& [property, kind] : properties) {
-        auto const known = expected.find(property);
-        if (known == expected.end()) {
+        std::vector<std::string> kinds;
+        if (auto const known = expected.find(property); known != expected.end())
+            kinds.push_back(known->second);
+        else if (declared)
+            kinds = declared(property);
+        if (kinds.empty()) {
             why = "the plug-in keeps no property <" + property + ">";
             return false;
         }
-        if (known->second != kind) {
-            auto const said = [](const std::string& k) { return k.rfind("a ", 0) == 0 ? k : "a value of type <" + k + ">"; };
-            why = "the property <" + property + "> holds " + said(kind) + " where the plug-in keeps " + said(known->second);
+        if (std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) {
+            why = "the property <" + property + "> holds " + said(kind) + " where the plug-in keeps " + said(kinds[0]);
             return false;
         }
     }
