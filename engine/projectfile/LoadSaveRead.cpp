@@ -408,8 +408,9 @@ ProjektInfo* ReadProjektFile(const std::string& path, win::HMMIO file, int32_t w
     if (const std::vector<std::string> refused = Effects().TakePlugInStateRefusals(); !refused.empty()) {
         std::string text = path + ": the saved settings of these plug-ins were not restored, and the plug-ins "
                                   "were left out of their slots:";
-        for (const std::string& line : refused)
-            text += "\n" + line;
+        for (size_t i = 0; i < refused.size(); ++i)
+            if (std::find(refused.begin(), refused.begin() + long(i), refused[i]) == refused.begin() + long(i))
+                text += "\n" + refused[i];
         text += "\nThe slideshow keeps their saved settings as they are.";
         MessageBoxText(text.c_str());
     }

@@ -89,19 +89,14 @@ bool LoadPlugInState(PlugInInstance& instance, const uint8_t* blob, size_t size,
 {
     Reader reader{blob, size};
     uint32_t count = 0;
-    auto malformed = [&] {
-        if (why)
-            *why = "its saved settings are cut short";
-        return false;
-    };
     if (!reader.U32(count))
-        return malformed();
+        return false;
     const std::vector<PlugInControlPort>& controls = instance.Controls();
     for (uint32_t n = 0; n < count; ++n) {
         std::string_view symbol;
         uint32_t bits = 0;
         if (!reader.Text(symbol) || !reader.U32(bits))
-            return malformed();
+            return false;
         float value = 0.0f;
         std::memcpy(&value, &bits, 4);
         for (size_t i = 0; i < controls.size(); ++i) {
@@ -119,7 +114,7 @@ bool LoadPlugInState(PlugInInstance& instance, const uint8_t* blob, size_t size,
         if (peek.U32(length) && length > 0) {
             std::string_view own;
             if (!reader.Text(own))
-                return malformed();
+                return false;
             std::string refusal;
             if (instance.HasOwnState() && !instance.LoadOwnState(own, refusal)) {
                 if (why)

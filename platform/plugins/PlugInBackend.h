@@ -111,8 +111,8 @@ uint64_t PlugInControlStateSize(const std::vector<PlugInControlPort>& controls);
 std::vector<uint8_t> SavePlugInState(PlugInInstance& instance);
 /// Sets the controls named in `blob` (unknown symbols are passed over) and
 /// hands its second block to the plug-in. False when the blob is cut short
-/// or malformed, or the plug-in refused its own state (the reason, in
-/// words, in `why` when given); what was read before stays applied.
+/// or malformed (what was read before stays applied), or when the plug-in
+/// refused its own state (the reason, in words, in `why` when given).
 bool LoadPlugInState(PlugInInstance& instance, const uint8_t* blob, size_t size, std::string* why = nullptr);
 
 } // namespace vistrel
