@@ -150,6 +150,12 @@ namespace {
             EffectsService::ReadPlugInGraph(graph, ownerKind, data, owner);
         }
 
+        std::vector<std::string> TakePlugInStateRefusals() override
+        {
+            std::lock_guard lock(PlugInHostLock());
+            return vistrel::TakePlugInStateRefusals();
+        }
+
         std::vector<uint8_t> PlugInGraphBytes(const void* graph) override
         {
             {

@@ -5,6 +5,8 @@
 #include "engine/projects/ProjektInfo.h"
 
 #include <bit>
+#include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -185,6 +187,33 @@ void FreeProjektMixBuffers(ProjektInfo& project)
     if (state.currentMaster == &master) {
         FreeReverbMemory(master.reverb);
         state.currentMaster = &FallbackMasterMix();
+    }
+}
+
+void StoreMasterMixWords(const MasterMixSettings& master, uint8_t* words) noexcept
+{
+    static_assert(offsetof(MasterMixSettings, auxReturnDb) + 2 * sizeof(float) == kMasterMixWordsBytes);
+    uint32_t values[9];
+    std::memcpy(values, &master, kMasterMixWordsBytes);
+    for (int i = 0; i < 9; ++i)
+        for (int b = 0; b < 4; ++b)
+            words[4 * i + b] = uint8_t(values[i] >> (8 * b));
+}
+
+void LoadMasterMixWords(MasterMixSettings& master, const uint8_t* words) noexcept
+{
+    uint32_t values[9];
+    for (int i = 0; i < 9; ++i)
+        values[i] = uint32_t(words[4 * i]) | uint32_t(words[4 * i + 1]) << 8 | uint32_t(words[4 * i + 2]) << 16
+            | uint32_t(words[4 * i + 3]) << 24;
+    master.flags = values[0];
+    float* const fields[8] = { &master.masterGainLeft, &master.masterGainRight, &master.panelWords[0],
+        &master.panelWords[1], &master.auxReturnLevel[0], &master.auxReturnLevel[1], &master.auxReturnDb[0],
+        &master.auxReturnDb[1] };
+    for (int i = 0; i < 8; ++i) {
+        float const value = std::bit_cast<float>(values[i + 1]);
+        if (std::isfinite(value))
+            *fields[i] = value;
     }
 }
 

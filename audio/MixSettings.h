@@ -159,6 +159,17 @@ void FreeTrackMixBuffers(SampleInfo& track);
 /// block current.
 void FreeProjektMixBuffers(ProjektInfo& project);
 
+/// Bytes of words 1 to 9 of a master block (its switch bits, then eight
+/// floats: the two master gains, the two panel words, the two return levels
+/// and the two return levels in dB), as the project file stores them.
+constexpr size_t kMasterMixWordsBytes = 36;
+
+/// Words 1 to 9 of `master`, little-endian, into `words`.
+void StoreMasterMixWords(const MasterMixSettings& master, uint8_t* words) noexcept;
+/// Words 1 to 9 from `words` into `master`; a float that is not a finite
+/// number (a damaged file) leaves its word as it was.
+void LoadMasterMixWords(MasterMixSettings& master, const uint8_t* words) noexcept;
+
 /// FreeProjektMixBuffers, then releases the master block itself. For the
 /// project's deletion.
 void DeleteMasterMixSettings(ProjektInfo& project);

@@ -80,6 +80,17 @@ namespace {
         {
             return vistrel::MasterPlugInGraphBytes(project, slot);
         }
+        bool MasterMixWords(const ProjektInfo& project, uint8_t* words) override
+        {
+            if (!project.masterMixSettings)
+                return false;
+            StoreMasterMixWords(*static_cast<const MasterMixSettings*>(project.masterMixSettings), words);
+            return true;
+        }
+        void ApplyMasterMixWords(ProjektInfo& project, const uint8_t* words) override
+        {
+            LoadMasterMixWords(MasterMix(project), words);
+        }
         void ForgetProjekt(ProjektInfo* project) override
         {
             if (!project)

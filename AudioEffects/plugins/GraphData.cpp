@@ -4,6 +4,7 @@
 #include "AudioEffects/plugins/GraphWindows.h"
 #include "AudioEffects/plugins/PlugInHost.h"
 #include "engine/core/FileIO.h"
+#include "engine/projects/ProjektInfo.h"
 
 #include <algorithm>
 #include <cstring>
@@ -180,10 +181,18 @@ void ApplyMode(FilterGraph* graph, int position, uint32_t mode)
         ToggleSolo(graph, position);
 }
 
-void LoadNodeState(PInNode* node, const std::vector<uint8_t>& state)
+// False when a plug-in refused the state; the refusal is kept for the
+// reader to report.
+bool LoadNodeState(PInNode* node, const std::vector<uint8_t>& state)
 {
-    for (auto& instance : node->instances)
-        LoadPlugInState(*instance, state.data(), state.size());
+    for (auto& instance : node->instances) {
+        std::string why;
+        if (!LoadPlugInState(*instance, state.data(), state.size(), &why) && !why.empty()) {
+            ThePlugInHost().stateRefusals.push_back("\"" + node->name + "\": " + why);
+            return false;
+        }
+    }
+    return true;
 }
 
 // Which way a load ended.
@@ -231,7 +240,11 @@ Outcome ReadRecords(Source& source, FilterGraph* graph, bool missingFails)
         node->placement = placement;
         ApplyMode(graph, position, mode);
         node->stateSize = int64_t(size);
-        LoadNodeState(node, state);
+        if (!LoadNodeState(node, state)) {
+            // Left out as a plug-in that is not installed.
+            RemovePlugIn(graph, position, true);
+            return missingFails ? Outcome::Failed : Outcome::Stopped;
+        }
         if (placement && (placement->showCmd == 1 || placement->showCmd == 5))
             ReopenPlugInPropertiesWindow(graph, position);
     }
@@ -274,7 +287,8 @@ Outcome ReadOldRecords(Source& source, FilterGraph* graph)
             continue;
         PInNode* node = graph->nodes[size_t(position)].get();
         node->stateSize = int64_t(size);
-        LoadNodeState(node, state);
+        if (!LoadNodeState(node, state))
+            return drop(Outcome::Failed);
         node->placement = placement;
         if (placement && (placement->showCmd == 1 || placement->showCmd == 5))
             ReopenPlugInPropertiesWindow(graph, position);
@@ -433,9 +447,15 @@ int ReadGraphFrom(Source& source, const uint8_t* first, ProjektInfo* project, Fi
     FilterGraph* graph = *slot;
     if (!graph)
         return 0;
+    // Reading what a file holds changes nothing the user made: the plug-ins
+    // it puts in leave the owner's change count as it was.
+    ProjektInfo* const owner = graph->owner;
+    auto const counter = owner ? owner->changeCounter : 0;
     auto finish = [&](bool ok) {
         if (graph->nodes.empty())
             DestroyPlugInGraph(slot, true);
+        if (owner)
+            owner->changeCounter = counter;
         return ok ? 1 : 0;
     };
     if (!first)
@@ -482,6 +502,13 @@ std::vector<uint8_t> PlugInGraphData(FilterGraph* graph)
     std::vector<uint8_t> data(copy.block.begin(), copy.block.end());
     data.resize(size_t(std::max<int64_t>(copy.size, 0)), 0);
     return data;
+}
+
+std::vector<std::string> TakePlugInStateRefusals()
+{
+    std::vector<std::string> refusals;
+    refusals.swap(ThePlugInHost().stateRefusals);
+    return refusals;
 }
 
 void CopyObjectPlugInGraph(ProjektInfo* project, FilterGraph* source, FilterGraph** target)

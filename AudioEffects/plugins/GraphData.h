@@ -21,7 +21,9 @@
 // Older data has no header and no record length. The stored size is the
 // graph's size estimate, or the bytes written when the states grew beyond
 // it. A record whose state is larger than the data left or than 16 MiB is
-// refused: the load ends as a failure, keeping the plug-ins read so far.
+// refused: the load ends as a failure, keeping the plug-ins read so far. So
+// is a record whose state the plug-in refuses (its own state not of the
+// shape and types the plug-in keeps): that plug-in is left out.
 //
 // Thread: the user-interface thread.
 
@@ -30,6 +32,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vistrel {
@@ -79,6 +82,11 @@ int ReadPlugInGraphData(std::span<const uint8_t> data, ProjektInfo* project, Fil
 /// The graph's data as WritePlugInGraph writes it (SaveGraphState first);
 /// empty for a graph without plug-ins.
 std::vector<uint8_t> PlugInGraphData(FilterGraph* graph);
+
+/// The plug-ins whose saved settings were refused since the last call
+/// (each a line: the plug-in's name and why), and forgets them. A refused
+/// record ends a load as a plug-in that is not installed does.
+std::vector<std::string> TakePlugInStateRefusals();
 
 /// The graph of a copied object: a new object graph in `target` for
 /// `project` holding a duplicate of the source's persisted copy (no

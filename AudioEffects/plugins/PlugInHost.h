@@ -63,6 +63,9 @@ struct PlugInHost {
     int menuId = 0;
     int menuKind = 0;
     PersistGraf* clipboard = nullptr;
+    /// Plug-ins whose saved settings a load refused, each as its name and
+    /// the reason, until taken (TakePlugInStateRefusals).
+    std::vector<std::string> stateRefusals;
     std::string logPath;
     int logging = 0;
     int immObjectStart = 1;

@@ -3,12 +3,15 @@
 #include "Dsp/display/EditorDisplay.h"
 #include "Dsp/restoration/EngineBuffers.h"
 #include "Dsp/restoration/FFTRestorationEngine.h"
+#include "engine/core/Messages.h"
 #include "platform/ProgramFolder.h"
 #include "platform/win/Profile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <set>
@@ -66,23 +69,56 @@ namespace {
         }
     };
 
-    /// Up to 1024 little-endian floats of the curve file into the start of
-    /// the filter curve.
-    void ReadCurveFile(CFFTRestorationEngine& engine, const fs::path& file)
+    std::string PresetNumberText(float value)
     {
-        float* curve = engine.paramStore->GetFilterBuffer(kFilterCurveBufferId, 0);
+        char text[32];
+        std::snprintf(text, sizeof text, "%.9g", double(value));
+        return text;
+    }
+
+    /// The highest gain a curve value may hold: 120 dB, the whole span the
+    /// display's level axis covers.
+    constexpr float kMostCurveGain = 1.0e6f;
+
+    /// Up to 1024 little-endian floats of the curve file (as many as the
+    /// curve buffer takes); false, with what is wrong in `why`, when one of
+    /// them is not a linear gain (NaN, infinite, below 0 or above 120 dB).
+    bool ReadCurveFile(CFFTRestorationEngine& engine, const fs::path& file, std::vector<float>& gains, std::string& why)
+    {
         int const entries = engine.paramStore->GetFilterBufferEntries(kFilterCurveBufferId);
-        if (!curve || entries <= 0)
-            return;
+        if (!engine.paramStore->GetFilterBuffer(kFilterCurveBufferId, 0) || entries <= 0)
+            return true;
         std::ifstream in(file, std::ios::binary);
         unsigned char bytes[4096] = {};
         in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
         int const floats = std::min(int(in.gcount()) / 4, std::min(entries, 1024));
+        gains.resize(size_t(std::max(floats, 0)));
         for (int i = 0; i < floats; ++i) {
             uint32_t const word = uint32_t(bytes[4 * i]) | uint32_t(bytes[4 * i + 1]) << 8
                 | uint32_t(bytes[4 * i + 2]) << 16 | uint32_t(bytes[4 * i + 3]) << 24;
-            std::memcpy(&curve[i], &word, 4);
+            float gain = 0.0f;
+            std::memcpy(&gain, &word, 4);
+            if (!std::isfinite(gain) || gain < 0.0f || gain > kMostCurveGain) {
+                why = file.string() + ": the gain of bin " + std::to_string(i) + " is " + PresetNumberText(gain)
+                    + "; a filter curve holds gains from 0 to 1000000 (120 dB).";
+                return false;
+            }
+            gains[size_t(i)] = gain;
         }
+        return true;
+    }
+
+    /// The real of `key` when it lies in [lowest, highest]; false, with what
+    /// is wrong in `why`, when not (NaN and infinities included).
+    bool PresetRealInRange(const Ini& ini, const char* key, const char* fallback, float lowest, float highest, float& value,
+        std::string& why)
+    {
+        value = ini.Real(key, fallback);
+        if (std::isfinite(value) && value >= lowest && value <= highest)
+            return true;
+        why = ini.path + ": \"" + key + "\" is " + PresetNumberText(value) + "; it must lie from " + PresetNumberText(lowest) + " to "
+            + PresetNumberText(highest) + ".";
+        return false;
     }
 
     void ApplyPrecision(CFFTRestorationEngine& engine, int code)
@@ -149,10 +185,20 @@ bool LoadFilterPreset(CFFTRestorationEngine& engine, const std::string& name)
     CFFTParameterStore& store = *engine.paramStore;
     Ini ini { settings.string(), filterMode ? (EndsWithNoCase(name, "dhf") ? "Dehisser" : "FFT-Filter-Parameter") : "Dehisser" };
     if (filterMode) {
-        if (!curve.empty() && fs::is_regular_file(curve, ec))
-            ReadCurveFile(engine, curve);
-        store.SetValue(kFilterLevelId, ini.Real("LevelFigure", "0.0"), false);
-        float const contained = ini.Real("Vol2old", "1.0");
+        // Everything is checked before anything changes: a preset with a
+        // value outside its range is refused whole.
+        std::vector<float> gains;
+        float level = 0.0f, contained = 1.0f;
+        std::string why;
+        if ((!curve.empty() && fs::is_regular_file(curve, ec) && !ReadCurveFile(engine, curve, gains, why))
+            || !PresetRealInRange(ini, "LevelFigure", "0.0", -40.0f, 20.0f, level, why)
+            || !PresetRealInRange(ini, "Vol2old", "1.0", -20.0f, 20.0f, contained, why)) {
+            MessageBoxText(("The preset \"" + name + "\" is not loaded. " + why).c_str());
+            return false;
+        }
+        if (float* buffer = store.GetFilterBuffer(kFilterCurveBufferId, 0))
+            std::copy(gains.begin(), gains.end(), buffer);
+        store.SetValue(kFilterLevelId, level, false);
         store.SetValue(kFilterPreviousLevelId, contained, false);
         engine.spectrumBuffers->previousFilterVolume = contained;
         store.SetValue(kFilterBypassId, float(ini.Int("BypFilter", 0)), false);

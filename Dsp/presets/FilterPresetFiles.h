@@ -31,7 +31,10 @@ std::vector<std::string> ListPresetNames(bool filterMode);
 /// dehisser mode of its control state) through the parameter store, then
 /// refreshes the display settings and the engine's buffers. False, and
 /// nothing changed, for " ", the editor-text entry, a name that is not a
-/// plain file name, or a preset whose files do not all exist.
+/// plain file name, or a preset whose files do not all exist; so, with a
+/// message naming the file and the value, for a curve gain that is not a
+/// number from 0 to 1000000 (120 dB) or a "LevelFigure" (-40 to 20) or
+/// "Vol2old" (-20 to 20) outside its parameter's range.
 bool LoadFilterPreset(CFFTRestorationEngine& engine, const std::string& name);
 
 } // namespace vistrel

@@ -6,6 +6,7 @@
 
 #include "Dsp/presets/FilterPresetFiles.h"
 #include "Dsp/restoration/EngineBuffers.h"
+#include "platform/ui/ScriptedRequesters.h"
 
 #include <filesystem>
 #include <fstream>
@@ -120,6 +121,57 @@ namespace {
         EXPECT_EQ(store.GetValue(kDehisserFilterModeId), 1.0f);
         EXPECT_EQ(engine->spectrumSettings->windowMode, 8) << "window mode code 1";
         EXPECT_EQ(store.GetValue(kDehisserStrengthId), 20.0f) << "Absorption's default";
+    }
+
+    // A curve value that is no gain (NaN, an infinity, below 0, above 120
+    // dB) or a level outside its parameter's range refuses the preset with
+    // a message naming the file and the value; the curve and the levels the
+    // user had stay as they were.
+    TEST_F(FilterPresetFilesTest, ValuesOutsideTheirRangesRefuseThePresetWithAMessage)
+    {
+        MakeEditorEngine(true);
+        float* curve = filter->Buffer(10);
+        CFFTParameterStore& store = *engine->paramStore;
+        store.SetValue(kFilterLevelId, -3.0f, false);
+        struct BadCase {
+            const char* gain; // the value of bin 700, as Python writes it
+            const char* settings;
+            const char* said;
+        };
+        const BadCase cases[] = {
+            { "float('nan')", "", "Bad.frfx: the gain of bin 700 is nan" },
+            { "float('inf')", "", "Bad.frfx: the gain of bin 700 is inf" },
+            { "-float('inf')", "", "Bad.frfx: the gain of bin 700 is -inf" },
+            { "-0.5", "", "Bad.frfx: the gain of bin 700 is -0.5" },
+            { "2e6", "", "Bad.frfx: the gain of bin 700 is 2000000" },
+            { "1.0", "LevelFigure=nan\n", "Bad.frf: \"LevelFigure\" is nan; it must lie from -40 to 20." },
+            { "1.0", "LevelFigure=inf\n", "Bad.frf: \"LevelFigure\" is inf" },
+            { "1.0", "LevelFigure=25\n", "Bad.frf: \"LevelFigure\" is 25" },
+            { "1.0", "Vol2old=-30\n", "Bad.frf: \"Vol2old\" is -30" },
+        };
+        for (const BadCase& c : cases) {
+            SCOPED_TRACE(std::string(c.gain) + " " + c.settings);
+            std::string const script = std::string("import struct,sys; g=[0.25]*1024; g[700]=") + c.gain
+                + "; open(sys.argv[1],'wb').write(struct.pack('<1024f',*g))";
+            ASSERT_EQ(RunProgram({ "python3", "-c", script, (folder / "Bad.frfx").string() }), 0);
+            Write("Bad.frf", std::string("[FFT-Filter-Parameter]\n") + c.settings);
+            ui::ScriptedRequesters requesters;
+            EXPECT_FALSE(LoadFilterPreset(*engine, "Bad"));
+            ASSERT_EQ(requesters.Shown().size(), 1u);
+            std::string const text = requesters.Shown()[0].text;
+            EXPECT_EQ(text.rfind("The preset \"Bad\" is not loaded. " + folder.string() + "/", 0), 0u) << text;
+            EXPECT_NE(text.find(c.said), std::string::npos) << text;
+            EXPECT_EQ(curve[0], 1.0f);
+            EXPECT_EQ(curve[700], 1.0f);
+            EXPECT_EQ(store.GetValue(kFilterLevelId), -3.0f);
+        }
+        // The same file with sound values loads.
+        WriteCurve("Bad.frfx");
+        Write("Bad.frf", "[FFT-Filter-Parameter]\nLevelFigure=-40\nVol2old=20\n");
+        ui::ScriptedRequesters requesters;
+        EXPECT_TRUE(LoadFilterPreset(*engine, "Bad"));
+        EXPECT_TRUE(requesters.Shown().empty());
+        EXPECT_EQ(store.GetValue(kFilterLevelId), -40.0f);
     }
 
 } // namespace

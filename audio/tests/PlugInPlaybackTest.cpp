@@ -350,10 +350,22 @@ TEST_F(PlugInPlaybackTest, GraphsOfATrackTheMasterAndAnObjectSurviveASaveALoadAn
     InsertAmplifier(masterGraph, -1.25f);
     FilterGraph* objectGraph = CreatePlugInGraph(Slot(e->plugInGraph), e->sourceProjekt, kGraphRealtime, kGraphObject);
     InsertAmplifier(objectGraph, -3.75f);
+    // Insert slot A holds a graph and is on, slot B holds one and is off.
+    FilterGraph* slotA = CreatePlugInGraph(Slot(master.graphRefs[kInsertSlotA]), show, kGraphRealtime, kGraphInsertA);
+    InsertAmplifier(slotA, -4.5f);
+    FilterGraph* slotB = CreatePlugInGraph(Slot(master.graphRefs[kInsertSlotB]), show, kGraphRealtime, kGraphInsertB);
+    InsertAmplifier(slotB, -5.5f);
+    master.flags = (master.flags & ~kMasterSlotAOff) | kMasterSlotBOff;
     // The mixer follows the new graphs, as it does after every slot change
     // and after a load.
     UpdateMixerFromProjekt(show);
+    std::vector<int16_t> const dry = PlayOnce(frames);
+    // The master graph switched on is heard: -3.75 dB quieter.
+    master.flags |= kMasterGraphOn;
+    uint32_t const switches = master.flags;
     std::vector<int16_t> const heard = PlayOnce(frames);
+    ASSERT_EQ(heard.size(), dry.size());
+    EXPECT_NE(heard, dry);
 
     std::filesystem::path const first = PathOf("first.dsq"), second = PathOf("second.dsq");
     ASSERT_EQ(SaveProjektFile(show, first.string(), 0, 0), 1);
@@ -387,6 +399,14 @@ TEST_F(PlugInPlaybackTest, GraphsOfATrackTheMasterAndAnObjectSurviveASaveALoadAn
     ASSERT_TRUE(IsLiveGraph(loadedObjectGraph));
     EXPECT_EQ(loadedObjectGraph->kind, kGraphObject);
     EXPECT_FLOAT_EQ(AmplifierGain(loadedObjectGraph), -3.75f);
+    // Every slot comes back switched as it was saved.
+    EXPECT_EQ(MasterMix(*loaded).flags, switches);
+    EXPECT_TRUE(TrackMix(loadedTrack).flags & kTrackMixGraphOn);
+    EXPECT_TRUE(IsMasterFxSlotActive(0, &MasterMix(*loaded)));
+    EXPECT_FALSE(IsMasterFxSlotActive(1, &MasterMix(*loaded)));
+    EXPECT_FLOAT_EQ(AmplifierGain(LiveGraphIn(&MasterMix(*loaded).graphRefs[kInsertSlotA])), -4.5f);
+    EXPECT_FLOAT_EQ(AmplifierGain(LiveGraphIn(&MasterMix(*loaded).graphRefs[kInsertSlotB])), -5.5f);
+    EXPECT_EQ(loaded->changeCounter, 0) << "nothing changed since the load";
 
     std::snprintf(loaded->name, sizeof loaded->name, "%s", "second.dsq");
     ASSERT_EQ(SaveProjektFile(loaded, second.string(), 0, 0), 1);
@@ -400,7 +420,8 @@ TEST_F(PlugInPlaybackTest, GraphsOfATrackTheMasterAndAnObjectSurviveASaveALoadAn
     show = loaded;
     std::vector<int16_t> const again = PlayOnce(frames);
     show = original;
-    EXPECT_EQ(again, heard);
+    EXPECT_EQ(again, heard) << "the master graph plays after the load as before the save";
+    EXPECT_NE(again, dry);
     EXPECT_TRUE(requesters.Shown().empty()) << requesters.Shown().front().text;
 }
 
@@ -466,6 +487,84 @@ TEST_F(PlugInPlaybackTest, ATrackGraphComesBackWithUndoAndRedoOfAddedAndRemovedT
         EXPECT_TRUE(now.flags & kTrackMixGraphOn);
     }
     EXPECT_TRUE(requesters.Shown().empty());
+}
+
+} // namespace vistrel::testing
+
+namespace vistrel::testing {
+
+// A plug-in's own state read from a slideshow is checked before lilv or the
+// plug-in sees it: x42's balance keeps one string property; a saved state
+// without its "a pset:Preset" statement, and one whose string is a number
+// literal, load the slideshow without the plug-in, a message naming the
+// file, the plug-in and what is wrong, and the graph's data kept for the
+// next save.
+TEST_F(PlugInPlaybackTest, CraftedOwnStatesLeaveThePlugInOutWithAMessageAndKeepTheirData)
+{
+    PlayListEntry* e = DropTone(5000);
+    ASSERT_NE(e, nullptr);
+    SampleInfo& track = *FindTrackOfEntry(e);
+    int32_t const trackIndex = track.trackNumber;
+    FilterGraph* graph = CreatePlugInGraph(Slot(TrackMix(track).graphRef), show, kGraphRealtime, kGraphTrack);
+    int number = 0;
+    ASSERT_EQ(FindRegisteredPlugIn(PlugInClsidOfUri(kBalanceUri), number), 0);
+    ASSERT_EQ(InsertPlugIn(graph, -1, number - 2), 0);
+    std::string const name = RegisteredPlugInAt(number - 1)->name;
+    TrackMix(track).flags |= kTrackMixGraphOn;
+    std::string const saved = PathOf("saved.dsq");
+    ASSERT_EQ(SaveProjektFile(show, saved, 0, 0), 1);
+    std::vector<uint8_t> const bytes = ReadBytes(saved);
+    std::string const text(bytes.begin(), bytes.end());
+
+    // Each case blanks or replaces a part of the state text with as many
+    // bytes, so that every length in the file stays right.
+    size_t const preset = text.find("a pset:Preset");
+    ASSERT_NE(preset, std::string::npos);
+    size_t const property = text.find(std::string("<") + kBalanceUri + "#state>");
+    ASSERT_NE(property, std::string::npos);
+    size_t const open = text.find("\"\"\"", property);
+    size_t const close = text.find("\"\"\"", open + 3);
+    ASSERT_NE(close, std::string::npos);
+    struct CraftCase {
+        const char* what;
+        size_t at;
+        size_t length;
+        std::string with;
+        const char* reason;
+    };
+    const CraftCase cases[] = {
+        { "no preset statement", preset, std::string("a pset:Preset ;").size(), "", "no subject is a preset" },
+        { "a number for a string", open, close + 3 - open, "12", "holds a value of type" },
+    };
+    for (const CraftCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string crafted = text;
+        crafted.replace(c.at, c.length, c.with + std::string(c.length - c.with.size(), ' '));
+        std::string const path = PathOf(std::string("crafted-") + std::to_string(&c - cases) + ".dsq");
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << crafted;
+        }
+        size_t const before = requesters.Shown().size();
+        ProjektInfo* loaded = LoadProjekt(path, 0, false);
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_EQ(requesters.Shown().size(), before + 1);
+        std::string const message = requesters.Shown().back().text;
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_NE(message.find("\"" + name + "\""), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        EXPECT_EQ(LiveGraphIn(&TrackMix(*TrackAt(loaded, trackIndex)).graphRef), nullptr);
+        // A save writes the graph's data back as the file held it.
+        std::string const again = PathOf("again.dsq");
+        std::snprintf(loaded->name, sizeof loaded->name, "%s", "again.dsq");
+        ASSERT_EQ(SaveProjektFile(loaded, again, 0, 0), 1);
+        std::vector<uint8_t> const written = ReadBytes(again);
+        std::string const chunk = crafted.substr(property - 200, close + 3 - property + 200);
+        EXPECT_NE(std::string(written.begin(), written.end()).find(chunk), std::string::npos);
+        StopPlayback();
+        loaded->changeCounter = 0;
+        CloseProjekt(loaded);
+    }
 }
 
 } // namespace vistrel::testing

@@ -371,6 +371,7 @@ bool CheckTrackCount(int32_t trackCount)
 ProjektInfo* ReadProjektFile(const std::string& path, win::HMMIO file, int32_t windowFlag)
 {
     Reader rd { file, path };
+    Effects().TakePlugInStateRefusals();
     rd.fileSize = win::mmioSeek(file, 0, win::MMIO_SEEK_END);
     win::mmioSeek(file, 0, win::MMIO_SEEK_SET);
     win::MMCKINFO form;
@@ -401,6 +402,18 @@ ProjektInfo* ReadProjektFile(const std::string& path, win::HMMIO file, int32_t w
     // there, and the user learns what is missing.
     if (rd.effectsLost)
         MessageBoxId(1824, ui::MB_OK | ui::MB_ICONEXCLAMATION);
+    // Plug-ins whose saved settings did not pass their checks are left out
+    // of their slots as plug-ins that are not installed; the file's data of
+    // their graphs is kept and written back by a save.
+    if (const std::vector<std::string> refused = Effects().TakePlugInStateRefusals(); !refused.empty()) {
+        std::string text = path + ": the saved settings of these plug-ins were not restored, and the plug-ins "
+                                  "were left out of their slots:";
+        for (size_t i = 0; i < refused.size(); ++i)
+            if (std::find(refused.begin(), refused.begin() + long(i), refused[i]) == refused.begin() + long(i))
+                text += "\n" + refused[i];
+        text += "\nThe slideshow keeps their saved settings as they are.";
+        MessageBoxText(text.c_str());
+    }
     // FIXME: the video monitor is shown for a slideshow with visual objects
     // and the view gets the focus once the shell registers them.
     return rd.project;

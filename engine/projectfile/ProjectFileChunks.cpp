@@ -7,6 +7,7 @@
 #include "engine/projectfile/ProjectFileFormat.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
+#include "engine/services/AudioService.h"
 #include "engine/services/VideoService.h"
 
 #include <algorithm>
@@ -182,6 +183,10 @@ void FillProjektRecord(const ProjektInfo& project, int32_t savedAt, uint8_t* rec
         std::memcpy(record + 500, master->data.data(), kMasterWordsBytes);
         std::memcpy(record + 692, master->data.data() + kMasterWordsBytes, kMasterFloatsBytes);
     }
+    // The master block playback keeps (its switches, gains and levels)
+    // over what the file gave.
+    if (project.kind == kProjektSlideshow)
+        Audio().MasterMixWords(project, record + 500);
     PutI32(record, 536, project.wordE);
     PutText(record, 540, kProjektShortTextBytes, project.shortText);
     PutText(record, 556, kProjektLongTextBytes, project.longText);
@@ -258,6 +263,9 @@ void ApplyProjektRecord(ProjektInfo& project, const uint8_t* record, bool halved
             project.carriedChunks = holder = CreateCarriedChunks();
         SetCarriedChunk(*holder, kProjektRecordId, kMasterWordsType, master);
     }
+    if (project.kind == kProjektSlideshow
+        && std::any_of(record + 500, record + 500 + kMasterWordsBytes, [](uint8_t b) { return b != 0; }))
+        Audio().ApplyMasterMixWords(project, record + 500);
 
     project.wordE = GetI32(record, 536);
     CopyFieldText(project.shortText, sizeof project.shortText, record, 540, kProjektShortTextBytes);

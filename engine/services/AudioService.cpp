@@ -44,6 +44,10 @@ bool AudioService::ReadMasterPlugInGraph(ProjektInfo*, int32_t, std::span<const 
 
 std::vector<uint8_t> AudioService::MasterPlugInGraphBytes(const ProjektInfo&, int32_t) { return {}; }
 
+bool AudioService::MasterMixWords(const ProjektInfo&, uint8_t*) { return false; }
+
+void AudioService::ApplyMasterMixWords(ProjektInfo&, const uint8_t*) { }
+
 
 void AudioService::ForgetProjekt(ProjektInfo*) { }
 

@@ -71,6 +71,13 @@ public:
     /// (insert slot A), 2 "q2dx" (insert slot B).
     virtual bool ReadMasterPlugInGraph(ProjektInfo* project, int32_t slot, std::span<const uint8_t> data);
     virtual std::vector<uint8_t> MasterPlugInGraphBytes(const ProjektInfo& project, int32_t slot);
+    /// Words 1 to 9 of the project's master mixer settings (36 bytes,
+    /// little-endian: the switch bits, then the gains and levels) into
+    /// `words`; false when the project keeps no master block (the default).
+    virtual bool MasterMixWords(const ProjektInfo& project, uint8_t* words);
+    /// Puts words 1 to 9 read from a project file back into the project's
+    /// master mixer settings. The default keeps none and does nothing.
+    virtual void ApplyMasterMixWords(ProjektInfo& project, const uint8_t* words);
     /// Clears the mixer's pointer to its current track (after the tracks of
     /// the mixer's project were replaced). The default does nothing.
     virtual void ClearMixerCurrentTrack();

@@ -111,6 +111,8 @@ std::vector<uint8_t> EffectsService::ObjectAudioFxStateBytes(const PlayListEntry
     return entry.fxSlotCount == 0 ? RawOf(entry.fxPair, kAudioFxId, 0) : std::vector<uint8_t>();
 }
 
+std::vector<std::string> EffectsService::TakePlugInStateRefusals() { return {}; }
+
 void EffectsService::ReadPlugInGraph(void** graph, int32_t, std::span<const uint8_t> data, ProjektInfo*)
 {
     if (graph && !data.empty())

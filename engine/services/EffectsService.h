@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace vistrel {
@@ -76,6 +77,10 @@ public:
         void** graph, int32_t ownerKind, std::span<const uint8_t> data, ProjektInfo* owner = nullptr);
     /// The data of the graph `graph` to write; empty for none.
     virtual std::vector<uint8_t> PlugInGraphBytes(const void* graph);
+    /// The plug-ins whose saved settings the graph reads since the last call
+    /// refused (a line each: the plug-in's name and why), forgotten once
+    /// given. The default reads no graphs: none.
+    virtual std::vector<std::string> TakePlugInStateRefusals();
     /// Renders the effects of `object` into every track of the wave project
     /// `projekt` (the whole project with `whole`, else the object's source
     /// range). True only when every track received every frame. The

@@ -388,9 +388,20 @@ int MidiFileOpen(MidiFile** handle, const char* path, int32_t* format, char mode
     f->division = division;
     if (f->format == 2)
         f->format = 1;
-    f->tracks.resize(f->trackCount);
-    for (MidiFileTrack& t : f->tracks)
-        t.buffer.resize(kBlock);
+    // Only the track chunks the file holds take memory: a header may
+    // declare up to 65535 of them. The tracks are looked for in order; the
+    // first one missing ends the file.
+    f->declaredTracks = f->trackCount;
+    int64_t from = 0;
+    for (uint32_t n = 0; n < f->declaredTracks; ++n) {
+        uint32_t trackLength = 0;
+        int64_t trackStart = 0;
+        if (!FindChunk(f->file, from, "MTrk", &trackLength, &trackStart))
+            break;
+        f->tracks.emplace_back();
+        from = trackStart;
+    }
+    f->trackCount = uint32_t(f->tracks.size());
     MidiFileRewind(f);
     if (format)
         *format = f->format;

@@ -48,7 +48,8 @@ struct MidiFile {
     char mode = 0; ///< 'r' or 'w'
     std::FILE* file = nullptr;
     int32_t format = 0;
-    uint32_t trackCount = 0;
+    uint32_t trackCount = 0; ///< reading: the track chunks the file holds
+    uint32_t declaredTracks = 0; ///< reading: the track count its header declares
     uint32_t division = 0; ///< ticks per quarter note
     // Reading.
     std::vector<MidiFileTrack> tracks;
@@ -62,8 +63,9 @@ struct MidiFile {
 };
 
 /// Mode 'r': opens an existing file, reads its header and prepares its
-/// tracks; gives the track count, and the format through `format` (format
-/// 2 as 1). Refuses (-1) a file without a header, a header shorter than 6
+/// tracks; gives the count of track chunks it holds (when it holds fewer
+/// than its header declares, `declaredTracks` tells: a damaged file, read
+/// as far as it goes), and the format through `format` (format 2 as 1). Refuses (-1) a file without a header, a header shorter than 6
 /// bytes, a division of 0 ticks and a time-code division of a frame rate
 /// other than 24, 25, 29 or 30. Mode 'w': creates the file with `*format`,
 /// division 480 and a provisional header; gives 0. -1 on any failure, with

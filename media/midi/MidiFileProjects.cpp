@@ -63,6 +63,13 @@ bool ReadMidiFileEvents(const std::string& path, double tempo, std::vector<MidiE
     int const tracks = std::min(MidiFileOpen(&file, path.c_str(), &format, 'r'), kMaxTracks);
     if (tracks < 0 || !file)
         return false;
+    if (file->declaredTracks > file->trackCount) {
+        std::string const text = path + ": the file is damaged: its header declares "
+            + std::to_string(file->declaredTracks) + " tracks, but it holds "
+            + (file->trackCount ? "only " + std::to_string(file->trackCount) : std::string("none"))
+            + ". What it holds is read.";
+        MessageBoxText(text.c_str());
+    }
     uint32_t const d = MidiFileGetDivision(file);
     int64_t const b = BeatsPerMinute(tempo);
     // Whole ticks per second, as the format's users count them; at least

@@ -10,6 +10,7 @@
 #include "media/midi/MidiFile.h"
 #include "media/midi/MidiFileProjects.h"
 #include "media/midi/MidiNotesDrawing.h"
+#include "media/midi/MidiPreview.h"
 #include "platform/gdi/DeviceContext.h"
 #include "media/registry/FileImportController.h"
 #include "media/registry/RegistryMediaService.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -294,6 +296,98 @@ namespace {
         requesters.QueueChoiceAnswer(0);
         EXPECT_EQ(WriteMidiFile(At("kept.mid"), p, 120.0, true), 1);
         EXPECT_EQ(Bytes(At("kept.mid")), old);
+    }
+
+    // A header that declares 65535 tracks over one real track (26 bytes in
+    // all) is a damaged file: it is read as far as it is whole, and the
+    // user is told which file and what is wrong; a header that declares
+    // three tracks over one that holds a note keeps the note.
+    TEST_F(MidiFiles, MoreTracksDeclaredThanHeldAreReadAsFarAsTheFileGoesWithAMessage)
+    {
+        auto header = [](uint16_t tracks) {
+            return std::string("MThd\0\0\0\6\0\1", 10) + char(tracks >> 8) + char(tracks & 0xFF) + std::string("\0\x60", 2);
+        };
+        std::string const end("\x00\xFF\x2F\x00", 4);
+        std::string const note = std::string("\x60\x90\x3C\x64", 4) + end;
+        struct DeclaredCase {
+            uint16_t declared;
+            std::string events;
+            size_t notes;
+        };
+        for (const DeclaredCase& c : { DeclaredCase { 65535, end, 0 }, DeclaredCase { 3, note, 1 } }) {
+            SCOPED_TRACE(c.declared);
+            uint32_t const n = uint32_t(c.events.size());
+            std::string const bytes = header(c.declared) + "MTrk" + char(0) + char(0) + char(n >> 8) + char(n) + c.events;
+            if (c.declared == 65535) {
+                ASSERT_EQ(bytes.size(), 26u);
+            }
+            Write(At("declared.mid"), bytes);
+            MidiFile* f = nullptr;
+            ASSERT_EQ(MidiFileOpen(&f, At("declared.mid").c_str(), nullptr, 'r'), 1);
+            EXPECT_EQ(f->declaredTracks, c.declared);
+            MidiFileClose(f);
+            ui::ScriptedRequesters requesters;
+            ProjektInfo* p = ImportMidiFile(At("declared.mid"), nullptr);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(Events(p).size(), c.notes);
+            ASSERT_EQ(requesters.Shown().size(), 1u);
+            std::string const text = requesters.Shown()[0].text;
+            EXPECT_EQ(text, At("declared.mid") + ": the file is damaged: its header declares " + std::to_string(c.declared)
+                    + " tracks, but it holds only 1. What it holds is read.");
+            DeleteProjekt(p);
+            // The file manager's preview reads it the same way.
+            PlayMidiFile(At("declared.mid"), 120.0, At("declared.wav"));
+            ASSERT_EQ(requesters.Shown().size(), 2u);
+            EXPECT_EQ(requesters.Shown()[1].text, text);
+        }
+    }
+
+    // Every kind of meta event mido writes, each with a delta of its own
+    // before a note, in a type-1 file with a second track of notes: the
+    // notes come at the times of the messages mido wrote (at 120 beats per
+    // minute, the slideshow's tempo), to the millisecond. (The times come
+    // from the messages as made: mido 1.2 reads an unknown meta event back
+    // with a delta of 0.)
+    TEST_F(MidiFiles, NotesAfterEveryKindOfMetaEventComeAtMidosTimes)
+    {
+        std::string const path = At("meta.mid");
+        std::string const expected = Python(
+            "import mido\n"
+            "f = mido.MidiFile(type=1, ticks_per_beat=96)\n"
+            "a = mido.MidiTrack(); b = mido.MidiTrack(); f.tracks += [a, b]\n"
+            "metas = [mido.MetaMessage('sequence_number', number=7), mido.MetaMessage('text', text='text'),\n"
+            "    mido.MetaMessage('copyright', text='(c)'), mido.MetaMessage('track_name', name='name'),\n"
+            "    mido.MetaMessage('instrument_name', name='piano'), mido.MetaMessage('lyrics', text='la'),\n"
+            "    mido.MetaMessage('marker', text='here'), mido.MetaMessage('cue_marker', text='cue'),\n"
+            "    mido.MetaMessage('device_name', name='synth'), mido.MetaMessage('channel_prefix', channel=0),\n"
+            "    mido.MetaMessage('midi_port', port=0), mido.MetaMessage('smpte_offset'),\n"
+            "    mido.MetaMessage('time_signature', numerator=3, denominator=4),\n"
+            "    mido.MetaMessage('key_signature', key='C'), mido.MetaMessage('sequencer_specific', data=[1, 2, 3]),\n"
+            "    mido.UnknownMetaMessage(type_byte=0x60, data=[9])]\n"
+            "for i, m in enumerate(metas):\n"
+            "    m.time = 7 + i\n"
+            "    a.append(m)\n"
+            "    a.append(mido.Message('note_on', note=40 + i, velocity=90, time=5 + 3 * i))\n"
+            "for i in range(8):\n"
+            "    b.append(mido.MetaMessage('marker', text='m', time=11))\n"
+            "    b.append(mido.Message('note_on', channel=1, note=80 + i, velocity=90, time=13))\n"
+            "f.save('" + path + "')\n"
+            "notes = []\n"
+            "for k, track in enumerate(f.tracks):\n"
+            "    t = 0\n"
+            "    for m in track:\n"
+            "        t += m.time\n"
+            "        if m.type == 'note_on':\n"
+            "            notes.append((t, k, m.note))\n"
+            "for t, k, note in sorted(notes):\n"
+            "    print(int(mido.tick2second(t, 96, 500000) * 1000 + 1e-9), note)\n");
+        ProjektInfo* p = ImportMidiFile(path, nullptr);
+        ASSERT_NE(p, nullptr);
+        std::string got;
+        for (const MidiEventRecord& r : Events(p))
+            got += std::to_string(r.seconds * 1000 + r.milliseconds) + " " + std::to_string(r.data1) + "\n";
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 16 + 8);
     }
 
 } // namespace

@@ -181,5 +181,49 @@ namespace {
         EXPECT_EQ(int32_t(object.playState.pitch), -7);
     }
 
+    // A note bent up by two semitones half-way: the preview sounds the bent
+    // pitch as fluidsynth's own rendering of the file does (numpy finds the
+    // strongest frequency before and after the bend in both).
+    TEST_F(MidiPreview, APitchBendSoundsAsFluidsynthRendersIt)
+    {
+        std::string out;
+        ASSERT_EQ(RunProgram({ "/usr/bin/python3", "-c",
+                      "import mido, sys\n"
+                      "f = mido.MidiFile(type=0, ticks_per_beat=96); t = mido.MidiTrack(); f.tracks.append(t)\n"
+                      "t.append(mido.Message('note_on', note=69, velocity=100, time=0))\n"
+                      "t.append(mido.Message('pitchwheel', pitch=8191, time=192))\n"
+                      "t.append(mido.Message('note_off', note=69, velocity=0, time=192))\n"
+                      "f.save(sys.argv[1])\n",
+                      At("bend.mid") },
+                      &out),
+            0)
+            << out;
+        ASSERT_GT(PlayMidiFile(At("bend.mid"), 120.0, At("ours.wav")), 0);
+        ASSERT_EQ(RunProgram({ "fluidsynth", "-n", "-i", "-q", "-r", "44100", "-F", At("theirs.wav"),
+                      midi::DefaultSoundFont(), At("bend.mid") },
+                      &out),
+            0)
+            << out;
+        ASSERT_EQ(RunProgram({ "/usr/bin/python3", "-c",
+                      "import sys, wave, numpy as np\n"
+                      "def peak(path, a, b):\n"
+                      "    w = wave.open(path, 'rb'); r = w.getframerate(); c = w.getnchannels()\n"
+                      "    x = np.frombuffer(w.readframes(w.getnframes()), dtype='<i2').reshape(-1, c)[:, 0].astype(float)\n"
+                      "    h = x[int(a * r):int(b * r)]\n"
+                      "    s = np.abs(np.fft.rfft(h * np.hanning(len(h)), 8 * len(h)))\n"
+                      "    return np.fft.rfftfreq(8 * len(h), 1.0 / r)[np.argmax(s)]\n"
+                      "for path in sys.argv[1:]:\n"
+                      "    print('%.1f %.1f' % (peak(path, 0.2, 0.9), peak(path, 1.2, 1.9)))\n",
+                      At("ours.wav"), At("theirs.wav") },
+                      &out),
+            0)
+            << out;
+        double ourBefore = 0, ourAfter = 0, theirBefore = 0, theirAfter = 0;
+        ASSERT_EQ(std::sscanf(out.c_str(), "%lf %lf %lf %lf", &ourBefore, &ourAfter, &theirBefore, &theirAfter), 4) << out;
+        EXPECT_NEAR(ourBefore, theirBefore, 3.0);
+        EXPECT_NEAR(ourAfter, theirAfter, 3.0);
+        EXPECT_GT(theirAfter / theirBefore, 1.1) << "fluidsynth bends the note";
+    }
+
 } // namespace
 } // namespace vistrel

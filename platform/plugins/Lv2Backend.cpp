@@ -1,5 +1,7 @@
 #include "platform/plugins/Lv2Backend.h"
 
+#include "platform/plugins/Lv2StateCheck.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
@@ -20,7 +22,11 @@ namespace vistrel {
 namespace {
 
 constexpr const char* kRdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
+constexpr const char* kRdfsRange = "http://www.w3.org/2000/01/rdf-schema#range";
+constexpr const char* kXsd = "http://www.w3.org/2001/XMLSchema#";
 constexpr uint32_t kAtomBufferBytes = 8192;
+// The subject of a plug-in's own state as this host saves it.
+constexpr const char* kStateSubject = "urn:vistrel:plug-in-state";
 
 // The features a plug-in may require of us.
 const char* const kProvidedFeatures[] = {
@@ -233,11 +239,15 @@ public:
 
     ~Lv2Instance() override
     {
-        if (m_instance) {
-            if (m_active)
-                lilv_instance_deactivate(m_instance);
-            lilv_instance_free(m_instance);
-        }
+        if (!m_instance)
+            return;
+        // Some plug-ins set up in activate what their cleanup frees, and
+        // crash when an instance that never ran is freed: one that was never
+        // activated is activated once before it goes.
+        if (!m_everActive)
+            Activate();
+        Deactivate();
+        lilv_instance_free(m_instance);
     }
 
     bool Valid() const { return m_instance != nullptr; }
@@ -251,6 +261,7 @@ public:
         if (!m_active)
             lilv_instance_activate(m_instance);
         m_active = true;
+        m_everActive = true;
         return true;
     }
 
@@ -344,7 +355,7 @@ public:
             nullptr, &Lv2Instance::NoPortValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, m_features.data());
         if (!state)
             return false;
-        char* serialised = lilv_state_to_string(w.world, &w.map, &w.unmap, state, "urn:vistrel:plug-in-state", nullptr);
+        char* serialised = lilv_state_to_string(w.world, &w.map, &w.unmap, state, kStateSubject, nullptr);
         lilv_state_free(state);
         if (!serialised)
             return false;
@@ -353,13 +364,25 @@ public:
         return true;
     }
 
-    bool LoadOwnState(std::string_view text) override
+    bool LoadOwnState(std::string_view text, std::string& why) override
     {
         Lv2PlugInBackend::World& w = *m_world;
+        // What a file holds reaches neither lilv nor the plug-in before it
+        // has the shape and the property types of the plug-in's own state.
+        std::string reference;
+        if (!SaveOwnState(reference)) {
+            why = "the plug-in gives no state of its own to compare it with";
+            return false;
+        }
+        if (!CheckLv2StateText(text, reference, kStateSubject, lilv_node_as_uri(lilv_plugin_get_uri(m_plugin)),
+                [&](const std::string& property) { return DeclaredKinds(property); }, why))
+            return false;
         std::string const copy(text);
         LilvState* state = lilv_state_new_from_string(w.world, &w.map, copy.c_str());
-        if (!state)
+        if (!state) {
+            why = "lilv cannot read it";
             return false;
+        }
         lilv_state_restore(state, m_instance, nullptr, nullptr, 0, m_features.data());
         lilv_state_free(state);
         return true;
@@ -367,6 +390,39 @@ public:
 
 private:
     enum class PortKind { Other, AudioIn, AudioOut, Control, Cv, AtomIn, AtomOut };
+
+    // The kinds of value the plug-in's description gives `property` (its
+    // rdfs:range), as the state's text holds them.
+    std::vector<std::string> DeclaredKinds(const std::string& property) const
+    {
+        Lv2PlugInBackend::World& w = *m_world;
+        Node subject(lilv_new_uri(w.world, property.c_str()));
+        Node range(lilv_new_uri(w.world, kRdfsRange));
+        std::vector<std::string> kinds;
+        LilvNodes* ranges = lilv_world_find_nodes(w.world, subject.get(), range.get(), nullptr);
+        LILV_FOREACH (nodes, i, ranges) {
+            const LilvNode* node = lilv_nodes_get(ranges, i);
+            if (!lilv_node_is_uri(node))
+                continue;
+            std::string const type = lilv_node_as_uri(node);
+            static const std::pair<const char*, std::vector<std::string>> kTypes[] = {
+                { LV2_ATOM__String, { "a string" } },
+                { LV2_ATOM__Path, { "a string", "a URI", LV2_ATOM__Path } },
+                { LV2_ATOM__URI, { "a URI" } },
+                { LV2_ATOM__URID, { "a URI" } },
+                { LV2_ATOM__Float, { std::string(kXsd) + "float" } },
+                { LV2_ATOM__Double, { std::string(kXsd) + "double" } },
+                { LV2_ATOM__Int, { std::string(kXsd) + "int" } },
+                { LV2_ATOM__Long, { std::string(kXsd) + "long" } },
+                { LV2_ATOM__Bool, { std::string(kXsd) + "boolean" } },
+            };
+            for (const auto& [atom, matching] : kTypes)
+                if (type == atom)
+                    kinds.insert(kinds.end(), matching.begin(), matching.end());
+        }
+        lilv_nodes_free(ranges);
+        return kinds;
+    }
 
     static const void* NoPortValue(const char*, void*, uint32_t* size, uint32_t* type)
     {
@@ -405,6 +461,7 @@ private:
     float m_rate;
     LilvInstance* m_instance = nullptr;
     bool m_active = false;
+    bool m_everActive = false;
     std::vector<PlugInControlPort> m_controls;
     std::vector<uint32_t> m_controlPorts;
     std::vector<float> m_values;

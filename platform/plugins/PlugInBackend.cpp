@@ -85,7 +85,7 @@ std::vector<uint8_t> SavePlugInState(PlugInInstance& instance)
     return out;
 }
 
-bool LoadPlugInState(PlugInInstance& instance, const uint8_t* blob, size_t size)
+bool LoadPlugInState(PlugInInstance& instance, const uint8_t* blob, size_t size, std::string* why)
 {
     Reader reader{blob, size};
     uint32_t count = 0;
@@ -115,8 +115,12 @@ bool LoadPlugInState(PlugInInstance& instance, const uint8_t* blob, size_t size)
             std::string_view own;
             if (!reader.Text(own))
                 return false;
-            if (instance.HasOwnState())
-                instance.LoadOwnState(own);
+            std::string refusal;
+            if (instance.HasOwnState() && !instance.LoadOwnState(own, refusal)) {
+                if (why)
+                    *why = refusal;
+                return false;
+            }
         }
     }
     return true;

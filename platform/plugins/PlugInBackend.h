@@ -79,7 +79,14 @@ public:
     virtual bool HasOwnState() const { return false; }
     /// The plug-in's own state as text; false when it has none or fails.
     virtual bool SaveOwnState(std::string& /*text*/) { return false; }
-    virtual bool LoadOwnState(std::string_view /*text*/) { return false; }
+    /// Restores the plug-in's own state from `text` once it passed the
+    /// plug-in's checks; false (the state left as it was) with the reason
+    /// in `why` when it did not.
+    virtual bool LoadOwnState(std::string_view /*text*/, std::string& why)
+    {
+        why = "the plug-in keeps no state of its own";
+        return false;
+    }
 };
 
 class PlugInBackend {
@@ -104,7 +111,8 @@ uint64_t PlugInControlStateSize(const std::vector<PlugInControlPort>& controls);
 std::vector<uint8_t> SavePlugInState(PlugInInstance& instance);
 /// Sets the controls named in `blob` (unknown symbols are passed over) and
 /// hands its second block to the plug-in. False when the blob is cut short
-/// or malformed; what was read before stays applied.
-bool LoadPlugInState(PlugInInstance& instance, const uint8_t* blob, size_t size);
+/// or malformed (what was read before stays applied), or when the plug-in
+/// refused its own state (the reason, in words, in `why` when given).
+bool LoadPlugInState(PlugInInstance& instance, const uint8_t* blob, size_t size, std::string* why = nullptr);
 
 } // namespace vistrel

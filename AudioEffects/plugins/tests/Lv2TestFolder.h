@@ -37,21 +37,15 @@ inline constexpr const char* kBalanceUri = "http://gareus.org/oss/lv2/balance"; 
 
 class Lv2TestFolder {
 public:
-    Lv2TestFolder()
+    Lv2TestFolder() : Lv2TestFolder(DefaultBundles()) {}
+
+    /// A folder of the installed bundles `bundles` (full paths).
+    explicit Lv2TestFolder(const std::vector<std::filesystem::path>& bundles)
     {
         namespace fs = std::filesystem;
-        const char* const bundles[] = {"amp-swh.lv2", "foverdrive-swh.lv2", "delay-swh.lv2", "dj_eq-swh.lv2",
-            "fast_lookahead_limiter-swh.lv2", "analogue_osc-swh.lv2", "sc4-swh.lv2", "fat1.lv2", "balance.lv2",
-            "dpl.lv2", "midifilter.lv2", "meters.lv2", "stereoroute.lv2", "tuna.lv2", "fil4.lv2",
-            // the specifications the plug-ins' data refers to
-            "core.lv2", "atom.lv2", "buf-size.lv2", "options.lv2", "urid.lv2", "units.lv2", "port-props.lv2",
-            "presets.lv2", "state.lv2", "midi.lv2", "time.lv2", "ui.lv2", "parameters.lv2", "log.lv2",
-            "port-groups.lv2", "worker.lv2", "patch.lv2", "resize-port.lv2", "event.lv2", "data-access.lv2",
-            "instance-access.lv2", "morph.lv2", "uri-map.lv2"};
-        for (const char* bundle : bundles) {
-            fs::path const installed = fs::path("/usr/lib/lv2") / bundle;
+        for (const fs::path& installed : bundles) {
             if (fs::exists(installed))
-                fs::create_directory_symlink(installed, m_dir / bundle);
+                fs::create_directory_symlink(installed, m_dir / installed.filename());
             else
                 ADD_FAILURE() << installed << " is not installed (scripts/setup installs swh-lv2 and x42-plugins)";
         }
@@ -62,6 +56,41 @@ public:
         m_backend = std::make_unique<Lv2PlugInBackend>();
         SetPlugInBackend(m_backend.get());
         ExitPlugInHost();
+    }
+
+    static std::vector<std::filesystem::path> DefaultBundles()
+    {
+        const char* const bundles[] = {"amp-swh.lv2", "foverdrive-swh.lv2", "delay-swh.lv2", "dj_eq-swh.lv2",
+            "fast_lookahead_limiter-swh.lv2", "analogue_osc-swh.lv2", "sc4-swh.lv2", "fat1.lv2", "balance.lv2",
+            "dpl.lv2", "midifilter.lv2", "meters.lv2", "stereoroute.lv2", "tuna.lv2", "fil4.lv2",
+            // the specifications the plug-ins' data refers to
+            "core.lv2", "atom.lv2", "buf-size.lv2", "options.lv2", "urid.lv2", "units.lv2", "port-props.lv2",
+            "presets.lv2", "state.lv2", "midi.lv2", "time.lv2", "ui.lv2", "parameters.lv2", "log.lv2",
+            "port-groups.lv2", "worker.lv2", "patch.lv2", "resize-port.lv2", "event.lv2", "data-access.lv2",
+            "instance-access.lv2", "morph.lv2", "uri-map.lv2"};
+        std::vector<std::filesystem::path> paths;
+        for (const char* bundle : bundles)
+            paths.push_back(std::filesystem::path("/usr/lib/lv2") / bundle);
+        return paths;
+    }
+
+    /// The LV2 bundles the Debian packages `packages` installed (none for
+    /// a package that is not installed).
+    static std::vector<std::filesystem::path> BundlesOfPackages(const std::vector<std::string>& packages)
+    {
+        std::vector<std::filesystem::path> bundles;
+        for (const std::string& package : packages) {
+            std::string out;
+            if (RunProgram({"dpkg-query", "-L", package}, &out) != 0)
+                continue;
+            std::istringstream lines(out);
+            for (std::string line; std::getline(lines, line);) {
+                std::filesystem::path const path(line);
+                if (path.extension() == ".lv2" && path.parent_path() == "/usr/lib/lv2")
+                    bundles.push_back(path);
+            }
+        }
+        return bundles;
     }
 
     ~Lv2TestFolder()
