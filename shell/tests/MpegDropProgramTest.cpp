@@ -60,6 +60,8 @@ const MpegCase kMpegCases[] = {
     { "Mpeg1Elementary", "Party.m1v", "mpeg1video", nullptr, nullptr, "mpeg1video" },
 };
 
+void PrintTo(const MpegCase& c, std::ostream* os) { *os << c.name; }
+
 std::vector<int16_t> MpegBytesAsSamples(const std::string& bytes)
 {
     std::vector<int16_t> values(bytes.size() / 2);

@@ -261,6 +261,8 @@ struct SyncCase {
     std::vector<std::string> right;
 };
 
+void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.name; }
+
 class SyncCommands : public ChildFrameTest, public ::testing::WithParamInterface<SyncCase> { };
 
 TEST_P(SyncCommands, EachFileEndsWithTheContentsAndAgeOfItsSource)
