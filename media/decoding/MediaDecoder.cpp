@@ -437,7 +437,10 @@ bool MediaDecoder::Open(const std::string& path, const DecoderOptions& options)
         m->rate = AVRational { 25, 1 };
     m->startPts = m->stream->start_time == AV_NOPTS_VALUE ? 0 : m->stream->start_time;
     m->countedLengthUs = 0;
-    if (m->input->duration == AV_NOPTS_VALUE || m->input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+    bool const coverPicture = (m->stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+    if (!coverPicture
+        && (m->input->duration == AV_NOPTS_VALUE
+            || m->input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE))
         m->countedLengthUs
             = av_rescale_q(CountVideoPackets(path, m->streamIndex), av_inv_q(m->rate), AVRational { 1, 1000000 });
     m->packet = av_packet_alloc();
