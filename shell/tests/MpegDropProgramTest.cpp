@@ -1,7 +1,8 @@
-// MPEG videos of every kind, made by ffmpeg, dragged from the running file
-// manager onto the storyboard: each becomes a video slide, without a
-// message, whose pictures are those ffmpeg decodes and whose sound (when it
-// has one) is the sound ffmpeg decodes.
+// MPEG videos of every kind (and, beside them, MP4, Matroska and WebM
+// videos), made by ffmpeg, dragged from the running file manager onto the
+// storyboard: each becomes a video slide, without a message, whose pictures
+// are those ffmpeg decodes and whose sound (when it has one) is the sound
+// ffmpeg decodes.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/core/Lists.h"
@@ -58,6 +59,10 @@ const MpegCase kMpegCases[] = {
     { "DvdVob", "Party.vob", "mpeg2video", "ac3", "48000", "vob" },
     { "Mpeg2Elementary", "Party.m2v", "mpeg2video", nullptr, nullptr, "mpeg2video" },
     { "Mpeg1Elementary", "Party.m1v", "mpeg1video", nullptr, nullptr, "mpeg1video" },
+    // The other kinds the same reader reads, for comparison.
+    { "Mp4", "Party.mp4", "libx264", "aac", "44100", "mp4" },
+    { "Matroska", "Party.mkv", "libx264", "libvorbis", "48000", "matroska" },
+    { "WebM", "Party.webm", "libvpx", "libvorbis", "48000", "webm" },
 };
 
 void PrintTo(const MpegCase& c, std::ostream* os) { *os << c.name; }
@@ -108,7 +113,7 @@ TEST_P(MpegDrops, BecomeVideoSlidesWithTheirSoundAsFfmpegDecodesThem)
     if (c.audioCodec)
         make.insert(make.end(), { "-f", "lavfi", "-i", std::string("sine=frequency=440:duration=2:sample_rate=") + c.sampleRate,
                                     "-ac", "2", "-c:a", c.audioCodec });
-    make.insert(make.end(), { "-c:v", c.videoCodec, "-q:v", "2", "-f", c.format, path });
+    make.insert(make.end(), { "-c:v", c.videoCodec, "-q:v", "2", "-pix_fmt", "yuv420p", "-f", c.format, path });
     ASSERT_EQ(RunProgram(make), 0);
     std::string sound;
     if (c.audioCodec) {
