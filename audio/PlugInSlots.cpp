@@ -110,7 +110,7 @@ uint32_t ShowPlugInSlotMenu(ProjektInfo* project, QWidget* window, int x, int y,
         checked = kSlotMenuReverb;
     }
     uint32_t const chosen
-        = RunPlugInSlotMenu(BuildPlugInSlotMenu(kind, RegisteredPlugInNames(), checked), window, QPoint(x, y));
+        = RunPlugInSlotMenu(BuildPlugInSlotMenu(kind, RegisteredSlotMenuPlugIns(), checked), window, QPoint(x, y));
     if (chosen != 0) {
         if (auto* target = dynamic_cast<ui::MessageTarget*>(window))
             target->sendMessage(ui::WM_COMMAND, ui::WPARAM(chosen), 0);

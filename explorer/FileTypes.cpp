@@ -44,7 +44,11 @@ const char* const kMediaPattern = "*.wav;*.mp3;*.wma;*.aif;*.mpa;*.m1a;*.m2a"
                                   ";*.syn"
                                   ";*.cmf"
                                   ";*.tak"
-                                  ";*.afx;*.ifx";
+                                  ";*.afx;*.ifx"
+                                  // Kinds the program reads that the list above leaves out.
+                                  ";*.png;*.tiff"
+                                  ";*.mp4;*.m4v;*.mkv;*.webm;*.ts"
+                                  ";*.aiff;*.aifc;*.ogg;*.oga;*.flac;*.aac;*.m4a;*.midi";
 
 namespace {
 
@@ -64,6 +68,32 @@ namespace {
         return !b.empty() && a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
     }
 
+    // The kinds the program reads that the known extensions lack, each with
+    // the list type of its group's first member, so that it gets the same
+    // image, thumbnail and length as the others of its group.
+    struct ReadKind {
+        const char* extension;
+        int listType;
+    };
+    constexpr int kListTypeMp3 = 4;
+    constexpr int kListTypeAvi = 38;
+    constexpr int kListTypeBmp = 101;
+    constexpr int kListTypeMid = 135;
+    constexpr ReadKind kReadKinds[] = {
+        { ".png", kListTypeBmp },
+        { ".mp4", kListTypeAvi },
+        { ".m4v", kListTypeAvi },
+        { ".mkv", kListTypeAvi },
+        { ".webm", kListTypeAvi },
+        { ".ts", kListTypeAvi },
+        { ".ogg", kListTypeMp3 },
+        { ".oga", kListTypeMp3 },
+        { ".flac", kListTypeMp3 },
+        { ".aac", kListTypeMp3 },
+        { ".m4a", kListTypeMp3 },
+        { ".midi", kListTypeMid },
+    };
+
     std::string ExtensionOf(const std::string& name)
     {
         const size_t dot = name.rfind('.');
@@ -77,7 +107,12 @@ int GetFileTypeCode(const std::string& name)
     const size_t dot = name.rfind('.');
     const std::string extension = Lower(dot == std::string::npos ? name : name.substr(dot));
     const size_t found = std::string(kKnownExtensions).find(extension);
-    return found == std::string::npos ? -1 : int(found);
+    if (found != std::string::npos)
+        return int(found);
+    for (const ReadKind& kind : kReadKinds)
+        if (extension == kind.extension)
+            return kind.listType;
+    return -1;
 }
 
 std::string GetFolderPattern(const std::string& folder, const SpecialFolders& folders)

@@ -28,7 +28,10 @@ struct SpecialFolders {
 
 /// The position of the lower-cased extension (from the last '.', the whole
 /// name without one) in `kKnownExtensions`; -1 when absent. A prefix of a
-/// known extension matches (".mp" gives 4).
+/// known extension matches (".mp" gives 4). A kind the program reads that
+/// the string lacks (".png", ".mp4", ".mkv", ".webm", ".ogg", ".flac" ...)
+/// takes the type of the first member of its group: ".bmp" for pictures,
+/// ".avi" for video, ".mp3" for sound, ".mid" for MIDI.
 int GetFileTypeCode(const std::string& name);
 
 /// The pattern of `folder`: that of the first special folder equal to it

@@ -59,13 +59,24 @@ int ProduceWebClip(WebPublisher* publisher, UploadInfo* info)
     return 1;
 }
 
+namespace {
+
+    constexpr const char* kTextPublished = "The slideshow is published on the web.";
+
+} // namespace
+
 int PublishWebClip(WebPublisher& publisher, const ClipRegistration& registration)
 {
     publisher.SetRegistration(registration);
     if (publisher.Upload() != 1)
         return 0;
     publisher.RegisterCustomer(&registration);
-    return publisher.RegisterClip();
+    int const registered = publisher.RegisterClip();
+    // The last step of the requests ("closing handle") is no news to the
+    // user: the status line says how the publishing ended.
+    if (registered == 1 && publisher.ProgressCallback())
+        publisher.ProgressCallback()->SetStatusText(kTextPublished, 0);
+    return registered;
 }
 
 } // namespace vistrel

@@ -53,7 +53,7 @@ std::vector<MenuItem> AudioProcessingItems()
         MenuCommand(33134, "Changes tempo"),
         MenuCommand(33135, "Changes pitch"),
         MenuSeparator(),
-        MenuCommand(33589, "Stereo ->2 Mono-Objekte..."),
+        MenuCommand(33589, "Stereo -> 2 mono objects..."),
     };
 }
 
@@ -79,7 +79,7 @@ void RegisterMainWindowMenus()
                                            MenuCommand(33599, "Video as AVI..."),
                                            MenuCommand(33940, "Video as Windows Media..."),
                                            MenuCommand(33611, "Video as ORVEL video...\tAlt + D"),
-                                           MenuCommand(33791, "Video als Folge von Einzelbildern..."),
+                                           MenuCommand(33791, "Video as a sequence of single frames..."),
                                            MenuCommand(33685, "Fullscreen playback...\t Ctrl + H"),
                                            MenuCommand(33639, "Full screen playback options..."),
                                            MenuSeparator(),

@@ -183,11 +183,12 @@ void CFindBPMNew::Build()
     m_status->setObjectName(FinderControlId(kBpmStatus));
     m_status->setGeometry(196, 162, 200, 18);
     m_status->setToolTip(QStringLiteral("Progress bar"));
-    m_hints = AddFinderLabel(this, kBpmHints, QStringLiteral("Analysing the music ..."), QRect(196, 184, 204, 70));
-    m_hints->setStyleSheet(QStringLiteral("font-size: 10px;"));
+    // The hint box ends above the wave display.
+    m_hints = AddFinderLabel(this, kBpmHints, QString(), QRect(196, 184, 204, 58));
     m_hints->setWordWrap(true);
     m_hints->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_hints->installEventFilter(this);
+    SetHintText(QStringLiteral("Analysing the music ..."));
 
     AddButton(kBpmPlay, "Play/Stop", "ZRBtn_100_18", QRect(410, 10, 100, 18), kToggle);
     AddButton(kBpmZoomIn, "Zoom In", "ZRBtn_60_18", QRect(410, 34, 60, 18), kPush);
@@ -247,6 +248,20 @@ void CFindBPMNew::SetHintsVisible(bool show)
     setFixedSize(width(), show ? m_fullHeight : m_collapsedHeight);
     if (auto* box = qobject_cast<QCheckBox*>(Control(kBpmHideHints)))
         box->setChecked(!show);
+}
+
+void CFindBPMNew::SetHintText(const QString& text)
+{
+    m_hints->setText(text);
+    int const width = m_hints->width() - m_hints->contentsMargins().left() - m_hints->contentsMargins().right();
+    int const height = m_hints->height() - m_hints->contentsMargins().top() - m_hints->contentsMargins().bottom();
+    for (int size = 10; size >= 7; --size) {
+        m_hints->setStyleSheet(QStringLiteral("font-size: %1px;").arg(size));
+        m_hints->ensurePolished();
+        QRect const needed = m_hints->fontMetrics().boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap, text);
+        if (needed.height() <= height && needed.width() <= width)
+            break;
+    }
 }
 
 void CFindBPMNew::showEvent(QShowEvent* event)
@@ -486,7 +501,7 @@ void CFindBPMNew::PlayStop()
         m_playTimer.start();
         StartBpmFinderPlayback(m_wave, m_metronomeValue);
         long const hint = e.result.resultCode == kBpmFound ? 2171 : e.result.resultCode == kBpmAutomatic ? 2202 : 2215;
-        m_hints->setText(QString::fromStdString(TableText(hint)));
+        SetHintText(QString::fromStdString(TableText(hint)));
         int32_t const seconds = (m_rangeEnd - m_rangeStart) / m_rate;
         char text[96];
         std::snprintf(text, sizeof text, "%s - %02d:%02d", TableText(2236).c_str(), seconds / 60, seconds % 60);

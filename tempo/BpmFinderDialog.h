@@ -128,6 +128,9 @@ private:
     void SplitObject();
     void OnOk();
     void SetHintsVisible(bool show);
+    /// Shows `text` in the hint box, in a smaller type when it would not
+    /// fit whole at the box's usual one.
+    void SetHintText(const QString& text);
     void TapTimeout();
 
     ProjektInfo* m_wave;

@@ -381,6 +381,11 @@ void OpenSongWizard(ProjektInfo* slideshow)
         s_wizard->close();
     }
     std::string folder = Settings().SoundPoolHDDirectory;
+#ifdef VISTREL_SHIPPED_SOUND_POOL
+    // Until the user names a pool of his own, the pool the program ships.
+    if (folder.empty())
+        folder = VISTREL_SHIPPED_SOUND_POOL;
+#endif
     auto pool = std::make_unique<FolderSoundPool>(folder);
     if (!pool->HasInstruments()) {
         if (!BrowseForFolder(kChoosePoolTitle, folder))

@@ -8,9 +8,10 @@
 // the slideshow and mark the song again; Play and Stop play it. While a
 // song is made the window is disabled and only Escape stops the pass.
 //
-// The pool is the folder of the setting "SoundPoolHDDirectory"; when it
-// holds no instruments the folder picker asks for one and the setting
-// keeps the choice.
+// The pool is the folder of the setting "SoundPoolHDDirectory", while that
+// is empty the small pool the program ships ("SoundPool" in the build
+// folder); when it holds no instruments the folder picker asks for one and
+// the setting keeps the choice.
 //
 // Thread: the user-interface thread.
 

@@ -1,39 +1,41 @@
 #include "AudioEffects/plugins/PlugInSlotMenu.h"
 
+#include "AudioEffects/plugins/FilterGraph.h"
 #include "AudioEffects/plugins/PlugInHost.h"
+#include "platform/plugins/Lv2PlugInClasses.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QPoint>
 #include <QWidget>
 
-#include <cstring>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
 
 namespace vistrel {
 
-const char* const kSlotMenuMakerPrefixes[15] = { "Waves", "Sonic Foundry", "ME ", "TC ", "Cakewalk", "Timeworks",
-    "Antares", "AMSB", "DSP/FX", "AMSB", "VST", "fusion", "fxpansion", "QTools", "Hyperprism" };
-
 namespace {
 
-    bool BeginsWith(const std::string& name, const char* prefix)
-    {
-        return name.compare(0, std::strlen(prefix), prefix) == 0;
-    }
-
-    void Check(std::vector<SlotMenuItem>& items, uint32_t command)
+    void CheckSlotMenuEntries(std::vector<SlotMenuItem>& items, uint32_t command)
     {
         for (SlotMenuItem& item : items) {
             if (item.IsSubMenu())
-                Check(item.items, command);
+                CheckSlotMenuEntries(item.items, command);
             else if (item.command == command && command != 0)
                 item.checked = true;
         }
     }
 
+    bool SlotMenuGroupLess(const std::string& a, const std::string& b)
+    {
+        return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) < 0;
+    }
+
 } // namespace
 
-std::vector<SlotMenuItem> BuildPlugInSlotMenu(int kind, const std::vector<std::string>& names, uint32_t checked)
+std::vector<SlotMenuItem> BuildPlugInSlotMenu(int kind, const std::vector<SlotMenuPlugIn>& plugIns, uint32_t checked)
 {
     std::vector<SlotMenuItem> menu;
     menu.push_back({ kSlotMenuNoEffect, "No Effect", false, {} });
@@ -41,35 +43,36 @@ std::vector<SlotMenuItem> BuildPlugInSlotMenu(int kind, const std::vector<std::s
         menu.push_back({ kSlotMenuReverb, "Reverb", false, {} });
         menu.push_back({});
     }
-    int subMenusLeft = kSlotMenuSubMenus;
-    SlotMenuItem group;
-    const char* prefix = nullptr;
-    for (size_t i = 0; i < names.size(); ++i) {
-        const std::string& name = names[i];
-        if (prefix && !BeginsWith(name, prefix)) {
-            menu.push_back(std::move(group));
-            group = SlotMenuItem();
-            prefix = nullptr;
+    auto entry = [&](size_t i) { return SlotMenuItem { kSlotMenuNoEffect + uint32_t(i + 1), plugIns[i].name, false, {} }; };
+    // The plug-ins in use, at hand.
+    bool anyUsed = false;
+    for (size_t i = 0; i < plugIns.size(); ++i)
+        if (plugIns[i].used) {
+            menu.push_back(entry(i));
+            anyUsed = true;
         }
-        if (!prefix && subMenusLeft > 0) {
-            for (const char* p : kSlotMenuMakerPrefixes) {
-                if (BeginsWith(name, p)) {
-                    prefix = p;
-                    group.text = p;
-                    --subMenusLeft;
-                    break;
-                }
-            }
-        }
-        SlotMenuItem entry { kSlotMenuNoEffect + uint32_t(i + 1), name, false, {} };
-        if (prefix)
-            group.items.push_back(std::move(entry));
-        else
-            menu.push_back(std::move(entry));
+    if (anyUsed)
+        menu.push_back({});
+    // One sub-menu per class, in the order of the classes' names.
+    std::vector<std::string> groups;
+    for (const SlotMenuPlugIn& plugIn : plugIns)
+        if (!plugIn.group.empty() && std::find(groups.begin(), groups.end(), plugIn.group) == groups.end())
+            groups.push_back(plugIn.group);
+    std::stable_sort(groups.begin(), groups.end(), SlotMenuGroupLess);
+    if (groups.size() > size_t(kSlotMenuSubMenus))
+        groups.resize(size_t(kSlotMenuSubMenus));
+    for (const std::string& group : groups) {
+        SlotMenuItem sub { 0, group, false, {} };
+        for (size_t i = 0; i < plugIns.size(); ++i)
+            if (plugIns[i].group == group)
+                sub.items.push_back(entry(i));
+        menu.push_back(std::move(sub));
     }
-    if (prefix)
-        menu.push_back(std::move(group));
-    Check(menu, checked);
+    // The plug-ins of no class, or of a class past the last sub-menu.
+    for (size_t i = 0; i < plugIns.size(); ++i)
+        if (std::find(groups.begin(), groups.end(), plugIns[i].group) == groups.end())
+            menu.push_back(entry(i));
+    CheckSlotMenuEntries(menu, checked);
     return menu;
 }
 
@@ -80,6 +83,24 @@ std::vector<std::string> RegisteredPlugInNames()
     for (int position = 1; const RegNode* node = RegisteredPlugInAt(position); ++position)
         names.emplace_back(node->name);
     return names;
+}
+
+std::vector<SlotMenuPlugIn> RegisteredSlotMenuPlugIns()
+{
+    InitPlugInHost();
+    std::set<std::string> used;
+    for (const FilterGraph* graph : ThePlugInHost().liveGraphs)
+        if (graph)
+            for (const auto& node : graph->nodes)
+                if (node)
+                    used.insert(node->uri);
+    const std::map<std::string, std::string>& classes = Lv2PlugInClasses();
+    std::vector<SlotMenuPlugIn> plugIns;
+    for (int position = 1; const RegNode* node = RegisteredPlugInAt(position); ++position) {
+        auto const found = classes.find(node->uri);
+        plugIns.push_back({ node->name, found == classes.end() ? std::string() : found->second, used.count(node->uri) > 0 });
+    }
+    return plugIns;
 }
 
 void FillSlotMenu(QMenu& menu, const std::vector<SlotMenuItem>& items)

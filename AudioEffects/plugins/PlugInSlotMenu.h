@@ -1,11 +1,13 @@
 #pragma once
 // The popup menu of a mixer plug-in slot: "No Effect" first, "Reverb" and a
 // separator for the master insert slots A and B (the mixer's built-in
-// reverb), then one entry per installed plug-in, the runs of plug-ins whose
-// names begin with a known maker's prefix gathered in a sub-menu of that
-// maker (at most 30 sub-menus; later runs stay in the main menu). The menu
-// is built as a plain model first and then shown as a QMenu whose actions
-// carry the command ids.
+// reverb), then the plug-ins that are in a slot already (and a separator),
+// then one sub-menu per class of plug-in ("Amplifier", "Delay", "Reverb"
+// ...) in the order of their names, each holding the plug-ins of that class
+// (at most 30 sub-menus; the plug-ins of later classes, and those of no
+// class, stand in the main menu after them). Over a hundred installed
+// plug-ins so make a short menu. The menu is built as a plain model first
+// and then shown as a QMenu whose actions carry the command ids.
 //
 // Thread: the user-interface thread.
 
@@ -22,11 +24,8 @@ namespace vistrel {
 
 constexpr uint32_t kSlotMenuReverb = 34600;
 constexpr uint32_t kSlotMenuNoEffect = 34601;
-/// Most maker sub-menus one menu makes.
+/// Most class sub-menus one menu makes.
 constexpr int kSlotMenuSubMenus = 30;
-
-/// The maker prefixes, in the order they are tested (case-sensitive).
-extern const char* const kSlotMenuMakerPrefixes[15];
 
 /// One entry of the menu: a command, a separator or a sub-menu.
 struct SlotMenuItem {
@@ -39,13 +38,23 @@ struct SlotMenuItem {
     bool IsSubMenu() const { return command == 0 && !text.empty(); }
 };
 
+/// One registered plug-in as the menu offers it.
+struct SlotMenuPlugIn {
+    std::string name;
+    std::string group; ///< its class; empty for none
+    bool used = false; ///< in a slot already
+};
+
 /// The menu for a slot of `kind` (3 and 6 offer the reverb) over the
-/// registered plug-in names in list order (plug-in n is command 34601 + n),
-/// with the entry of command `checked` checked.
-std::vector<SlotMenuItem> BuildPlugInSlotMenu(int kind, const std::vector<std::string>& names, uint32_t checked);
+/// registered plug-ins in list order (plug-in n is command 34601 + n),
+/// with the entries of command `checked` checked.
+std::vector<SlotMenuItem> BuildPlugInSlotMenu(int kind, const std::vector<SlotMenuPlugIn>& plugIns, uint32_t checked);
 
 /// The registered plug-ins' names in list order.
 std::vector<std::string> RegisteredPlugInNames();
+/// The registered plug-ins in list order with their classes (as their LV2
+/// data names them) and whether a live graph holds them.
+std::vector<SlotMenuPlugIn> RegisteredSlotMenuPlugIns();
 
 /// The model as a QMenu (sub-menus owned by it); each command's action
 /// holds the command id as its data.

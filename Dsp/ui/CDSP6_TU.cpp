@@ -156,7 +156,7 @@ void CDSP6_TU::BuildDrawableFilter()
     outer->setSpacing(10);
 
     auto* left = new QVBoxLayout;
-    auto* sketch = new QLabel(QStringLiteral("Sketch pad for requency response"), this);
+    auto* sketch = new QLabel(QStringLiteral("Sketch pad for frequency response"), this);
     sketch->setObjectName(Id(kSpecGraphLabel));
     left->addWidget(sketch);
     auto* graphBox = new QGroupBox(QStringLiteral("Filter-Picture"), this);

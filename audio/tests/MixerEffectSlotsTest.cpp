@@ -44,6 +44,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 
 namespace vistrel::testing {
 
@@ -60,9 +61,11 @@ namespace {
     };
 
     /// Waits (by a timer, at most a few seconds of its ticks) for the slot
-    /// menu to show, notes its entries, lets `whileOpen` run, then takes the
-    /// entry of `command` (0: closes the menu). A modal dialog that opens
-    /// after the choice (the reverb's settings) is cancelled.
+    /// menu to show, notes its entries (and those of its sub-menus), lets
+    /// `whileOpen` run, then takes the entry of `command` as the keys do:
+    /// in the menu, or by opening the sub-menu that holds it (Right) and
+    /// taking it there (0: closes the menu). A modal dialog that opens after
+    /// the choice (the reverb's settings) is cancelled.
     class MenuPicker {
     public:
         MenuPicker(uint32_t command, std::function<void()> whileOpen = {})
@@ -74,29 +77,54 @@ namespace {
             timer.setInterval(5);
             QObject::connect(&timer, &QTimer::timeout, [this, command, whileOpen] {
                 auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                if (!menu) {
+                if (!menu || menu == opened) {
                     if (++ticks > 2000) {
                         timer.stop();
                         ADD_FAILURE() << "no menu showed";
                     }
                     return;
                 }
-                shown = true;
-                timer.stop();
-                seen.clear();
                 QAction* take = nullptr;
-                for (QAction* a : menu->actions()) {
-                    seen.push_back({ a->text().toStdString(), SlotMenuCommandOf(a), a->isSeparator(),
-                        a->menu() != nullptr });
-                    if (command != 0 && SlotMenuCommandOf(a) == command)
-                        take = a;
+                QAction* holder = nullptr;
+                if (!opened) {
+                    shown = true;
+                    seen.clear();
+                    for (QAction* a : menu->actions()) {
+                        seen.push_back({ a->text().toStdString(), SlotMenuCommandOf(a), a->isSeparator(),
+                            a->menu() != nullptr });
+                        if (QMenu* sub = a->menu()) {
+                            std::vector<SeenEntry>& entries = subMenus[a->text().toStdString()];
+                            for (QAction* b : sub->actions()) {
+                                entries.push_back({ b->text().toStdString(), SlotMenuCommandOf(b), b->isSeparator(),
+                                    b->menu() != nullptr });
+                                if (command != 0 && !holder && SlotMenuCommandOf(b) == command)
+                                    holder = a;
+                            }
+                        }
+                        if (command != 0 && !take && SlotMenuCommandOf(a) == command)
+                            take = a;
+                    }
+                    if (!screenshot.empty()) {
+                        std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+                        menu->grab().save(
+                            QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/" + screenshot));
+                    }
+                    if (whileOpen)
+                        whileOpen();
+                } else {
+                    for (QAction* b : menu->actions())
+                        if (command != 0 && SlotMenuCommandOf(b) == command)
+                            take = b;
                 }
-                if (!screenshot.empty()) {
-                    std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
-                    menu->grab().save(QString::fromStdString(std::string(VISTREL_SCREENSHOT_DIR) + "/" + screenshot));
+                if (!take && holder) {
+                    // Into the sub-menu: the next tick finds it open.
+                    opened = menu;
+                    menu->setActiveAction(holder);
+                    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+                    QApplication::sendEvent(menu, &right);
+                    return;
                 }
-                if (whileOpen)
-                    whileOpen();
+                timer.stop();
                 if (!take) {
                     menu->close();
                     return;
@@ -114,8 +142,10 @@ namespace {
         QTimer timer;
         std::vector<std::string> shownDialogs;
         std::vector<SeenEntry> seen;
+        std::map<std::string, std::vector<SeenEntry>> subMenus; ///< by title
         bool shown = false;
         int ticks = 0;
+        QMenu* opened = nullptr; ///< the menu whose sub-menu was opened
     };
 
 } // namespace
@@ -273,18 +303,40 @@ TEST_F(MixerEffectSlotsTest, InsertSlotAMenuPutsAPlugInInTheSlot)
     EXPECT_EQ(picker.seen[1].text, "Reverb");
     EXPECT_EQ(picker.seen[1].command, kSlotMenuReverb);
     EXPECT_TRUE(picker.seen[2].separator);
+    // The plug-ins stand in sub-menus named after their classes as lv2info
+    // gives them, each plug-in once; the menu is shorter than the list.
     std::vector<std::string> const names = RegisteredPlugInNames();
-    size_t plain = 0;
+    std::map<uint32_t, int> listed;
+    size_t subMenus = 0;
     for (size_t i = 3; i < picker.seen.size(); ++i) {
-        if (picker.seen[i].subMenu)
-            continue;
-        ++plain;
-        uint32_t const n = picker.seen[i].command - kSlotMenuNoEffect;
-        ASSERT_GE(n, 1u);
-        ASSERT_LE(n, names.size());
-        EXPECT_EQ(picker.seen[i].text, names[n - 1]) << "plug-in n is 34601 + n";
+        const SeenEntry& entry = picker.seen[i];
+        if (entry.subMenu) {
+            ++subMenus;
+            for (const SeenEntry& inside : picker.subMenus[entry.text]) {
+                uint32_t const n = inside.command - kSlotMenuNoEffect;
+                ASSERT_GE(n, 1u);
+                ASSERT_LE(n, names.size());
+                EXPECT_EQ(inside.text, names[n - 1]) << "plug-in n is 34601 + n";
+                ++listed[inside.command];
+                std::string const className = Lv2TestFolder::Info(RegisteredPlugInAt(int(n))->uri).className;
+                EXPECT_TRUE(className == entry.text || className == entry.text + " Plugin")
+                    << inside.text << " is of the class " << className << ", not " << entry.text;
+            }
+        } else {
+            uint32_t const n = entry.command - kSlotMenuNoEffect;
+            ASSERT_GE(n, 1u);
+            ASSERT_LE(n, names.size());
+            EXPECT_EQ(entry.text, names[n - 1]);
+            EXPECT_EQ(Lv2TestFolder::Info(RegisteredPlugInAt(int(n))->uri).className, "Plugin")
+                << entry.text << " has a class of its own";
+            ++listed[entry.command];
+        }
     }
-    EXPECT_GT(plain, 0u);
+    EXPECT_GT(subMenus, 3u);
+    EXPECT_LT(picker.seen.size(), names.size()) << "shorter than the list of plug-ins";
+    EXPECT_EQ(listed.size(), names.size()) << "every plug-in is offered";
+    for (const auto& [command, times] : listed)
+        EXPECT_EQ(times, 1) << command;
 
     auto* graph = static_cast<FilterGraph*>(MasterMix(*show).graphRefs[21]);
     ASSERT_NE(graph, nullptr);
@@ -301,11 +353,16 @@ TEST_F(MixerEffectSlotsTest, InsertSlotAMenuPutsAPlugInInTheSlot)
     TheMixerWindow()->repaint();
     TheMixerWindow()->grab().save(QString(VISTREL_SCREENSHOT_DIR) + "/mixer-slot-a-plugin.png");
 
-    // The plug-in already in the slot, chosen again: only its window.
+    // The plug-in already in the slot, chosen again: only its window. A
+    // plug-in in use stands first, before the sub-menus.
     PInNode* node = graph->nodes[0].get();
     MenuPicker again(amp);
     LeftClick(Master(323, 0));
     ASSERT_TRUE(again.shown);
+    ASSERT_GE(again.seen.size(), 5u);
+    EXPECT_EQ(again.seen[3].command, amp);
+    EXPECT_FALSE(again.seen[3].subMenu);
+    EXPECT_TRUE(again.seen[4].separator);
     ASSERT_EQ(graph->nodes.size(), 1u);
     EXPECT_EQ(graph->nodes[0].get(), node);
 

@@ -193,6 +193,13 @@ TEST(FileTypes, ListTypesAndPatterns)
     EXPECT_EQ(GetFileTypeCode("t.afx"), 191);
     EXPECT_EQ(GetFileTypeCode("t.ifx"), 195);
     EXPECT_EQ(GetFileTypeCode("notes.txt"), -1);
+    // Kinds read by the program that the string lacks: the type of their group.
+    for (const char* name : { "a.mp4", "a.MKV", "a.webm", "a.m4v", "a.ts" })
+        EXPECT_EQ(GetFileTypeCode(name), GetFileTypeCode("a.avi")) << name;
+    EXPECT_EQ(GetFileTypeCode("a.png"), GetFileTypeCode("a.bmp"));
+    for (const char* name : { "a.ogg", "a.flac", "a.oga", "a.m4a", "a.aac" })
+        EXPECT_EQ(GetFileTypeCode(name), GetFileTypeCode("a.mp3")) << name;
+    EXPECT_EQ(GetFileTypeCode("a.midi"), GetFileTypeCode("a.mid"));
     SpecialFolders folders;
     folders.audioEffects = "/p/AudioEffects/";
     folders.videoEffects = "/p/VideoEffects/";

@@ -30,6 +30,27 @@ namespace {
 
     constexpr uint32_t Tag(const char* s) { return win::MakeFourCC(s[0], s[1], s[2], s[3]); }
 
+    // The frames of a video stream whose container states no length of its
+    // own (an elementary video stream: the demuxer only guesses it from the
+    // bit rate), counted by its packets.
+    int64_t CountVideoPackets(const std::string& path, int streamIndex)
+    {
+        ffmpeg::FormatPtr input = OpenInput(path);
+        if (!input || avformat_find_stream_info(input.get(), nullptr) < 0 || streamIndex < 0
+            || unsigned(streamIndex) >= input->nb_streams)
+            return 0;
+        AVPacket* packet = av_packet_alloc();
+        if (!packet)
+            return 0;
+        int64_t frames = 0;
+        while (av_read_frame(input.get(), packet) >= 0) {
+            frames += packet->stream_index == streamIndex ? 1 : 0;
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        return frames;
+    }
+
 } // namespace
 
 bool InspectMediaFile(const std::string& path, bool readStreamInfo, MediaFileFacts& facts)
@@ -99,6 +120,7 @@ struct MediaDecoder::State {
     AVRational rate { 0, 1 };
     int64_t decodedFrames = 0;
     int64_t seeks = 0;
+    int64_t countedLengthUs = 0; ///< for files that state no length
 
     ~State() { Release(); }
 
@@ -414,6 +436,13 @@ bool MediaDecoder::Open(const std::string& path, const DecoderOptions& options)
     if (m->rate.num <= 0 || m->rate.den <= 0)
         m->rate = AVRational { 25, 1 };
     m->startPts = m->stream->start_time == AV_NOPTS_VALUE ? 0 : m->stream->start_time;
+    m->countedLengthUs = 0;
+    bool const coverPicture = (m->stream->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0;
+    if (!coverPicture
+        && (m->input->duration == AV_NOPTS_VALUE
+            || m->input->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE))
+        m->countedLengthUs
+            = av_rescale_q(CountVideoPackets(path, m->streamIndex), av_inv_q(m->rate), AVRational { 1, 1000000 });
     m->packet = av_packet_alloc();
     m->shown = av_frame_alloc();
     m->ahead = av_frame_alloc();
@@ -428,6 +457,20 @@ bool MediaDecoder::Open(const std::string& path, const DecoderOptions& options)
     if (!FrameAt(0)) {
         Close();
         return false;
+    }
+    // A stream without a start time (an elementary video stream) starts
+    // with its first picture, whatever time the decoder gave that.
+    if (m->stream->start_time == AV_NOPTS_VALUE && m->HaveShown()) {
+        int64_t const first = m->shown->best_effort_timestamp;
+        if (first != AV_NOPTS_VALUE && first != m->startPts) {
+            m->startPts = first;
+            m->pictureIndex = m->pictureSerial = -1;
+            if (!m->SeekToStart() || !FrameAt(0)) {
+                Close();
+                return false;
+            }
+            m->decodedFrames = m->seeks = 0;
+        }
     }
     return true;
 }
@@ -460,6 +503,8 @@ int64_t MediaDecoder::VideoDurationUs() const
 {
     if (!IsOpen())
         return 0;
+    if (m->countedLengthUs > 0)
+        return m->countedLengthUs;
     if (m->stream->duration != AV_NOPTS_VALUE && m->stream->duration > 0)
         return av_rescale_q(m->stream->duration, m->stream->time_base, AVRational { 1, 1000000 });
     return ContainerDurationUs();
@@ -467,9 +512,20 @@ int64_t MediaDecoder::VideoDurationUs() const
 
 int64_t MediaDecoder::ContainerDurationUs() const
 {
-    if (!m->input || m->input->duration == AV_NOPTS_VALUE)
+    if (!m->input)
         return 0;
-    return m->input->duration;
+    if (m->countedLengthUs > 0)
+        return m->countedLengthUs;
+    return m->input->duration == AV_NOPTS_VALUE ? 0 : m->input->duration;
+}
+
+int64_t MediaDecoder::VideoStartUs() const
+{
+    if (!IsOpen() || m->stream->start_time == AV_NOPTS_VALUE)
+        return 0;
+    int64_t const video = av_rescale_q(m->stream->start_time, m->stream->time_base, AVRational { 1, 1000000 });
+    int64_t const container = m->input->start_time == AV_NOPTS_VALUE ? 0 : m->input->start_time;
+    return std::max<int64_t>(video - container, 0);
 }
 
 int64_t MediaDecoder::LengthUs() const

@@ -95,11 +95,16 @@ public:
     /// Length of the video stream in microseconds (the container's duration
     /// when the stream states none).
     int64_t VideoDurationUs() const;
-    /// The container's duration in microseconds, 0 when unknown.
+    /// The container's duration in microseconds, 0 when unknown; for a file
+    /// that states none (an elementary video stream, whose length the
+    /// demuxer only guesses from the bit rate) its frames counted.
     int64_t ContainerDurationUs() const;
     /// The file's length in microseconds, the one every reader and list
     /// reports: the container's duration, else the video stream's.
     int64_t LengthUs() const;
+    /// How far into the file the video stream's first frame starts, in
+    /// microseconds from the container's start (0 when either is unknown).
+    int64_t VideoStartUs() const;
     bool HasAudio() const;
     /// Streams of the file, in file order.
     int32_t StreamCount() const;

@@ -12,7 +12,7 @@ namespace vistrel {
 
 struct ProjektInfo;
 
-/// "Video als Folge von Einzelbildern...": the bitmap-series writer.
+/// "Video as a sequence of single frames...": the bitmap-series writer.
 constexpr uint32_t kCmdExportBitmapSeries = 33791;
 /// "Video as DV-AVI...": the AVI writer, configured in its video export
 /// settings dialog.

@@ -5,9 +5,28 @@
 #include "media/readers/FrameHelpers.h"
 #include "media/readers/VideoConversion.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <string_view>
 
 namespace vistrel {
+
+namespace {
+
+    // ".mpg" and ".mpeg" also name MPEG sound files.
+    bool IsMpegSoundName(std::string_view name)
+    {
+        size_t const dot = name.rfind('.');
+        if (dot == std::string_view::npos)
+            return false;
+        std::string extension(name.substr(dot));
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+            [](unsigned char c) { return char(std::tolower(c)); });
+        return extension == ".mpg" || extension == ".mpeg";
+    }
+
+} // namespace
 
 int32_t IsQuickTimeAvailable() { return 1; }
 
@@ -27,6 +46,10 @@ win::HRESULT CQuickTimeMovie::Probe(const char* fileName, win::DWORD* output, wi
     ClearProbeOutputs(output, fileTypeId);
     MediaFileFacts facts;
     if (!fileName || !InspectMediaFile(fileName, true, facts) || facts.streams.empty())
+        return win::E_FAIL;
+    bool const pictures = std::any_of(facts.streams.begin(), facts.streams.end(),
+        [](const MediaStreamFacts& s) { return s.kind == MediaStreamFacts::Kind::Video; });
+    if (!pictures && IsMpegSoundName(fileName))
         return win::E_FAIL;
     return win::S_OK;
 }

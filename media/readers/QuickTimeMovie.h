@@ -1,7 +1,8 @@
 #pragma once
 // The movie reader, registry module "Internal Quicktime Import": any file the
 // media libraries open as a movie (".mov", ".qt", ".mp4", ".m4v", Matroska
-// ".mkv" and WebM, raw DV, MPEG ...). The picture at a time is the frame
+// ".mkv" and WebM, raw DV, MPEG program and transport streams and
+// elementary MPEG video ...). The picture at a time is the frame
 // the movie shows at that time (the last one that started, also where the
 // frames are not evenly spaced), as it is shown: widened or narrowed by its
 // pixel aspect and turned upright by its display matrix; the movie box has
@@ -20,7 +21,7 @@ constexpr win::GUID kQuickTimeImportModuleId
     = { 0x9959C85D, 0x67A9, 0x4290, { 0xBF, 0xFD, 0x57, 0xB4, 0xA7, 0xCD, 0x9F, 0x0B } };
 
 /// The extensions the movie reader's registry module names.
-constexpr const char* kMovieExtensions = "MOV|QT|DV|RAW|MP4|M4V|MKV|WEBM";
+constexpr const char* kMovieExtensions = "MOV|QT|DV|RAW|MP4|M4V|MKV|WEBM|MPG|MPEG|M1V|M2V|VOB|TS";
 
 /// Movies are read by the media libraries linked into the program, so the
 /// movie layer is always available: 1.
@@ -28,7 +29,9 @@ int32_t IsQuickTimeAvailable();
 
 class CQuickTimeMovie final : public VideoStream {
 public:
-    /// 0 when the file opens as a movie; E_FAIL otherwise.
+    /// 0 when the file opens as a movie; E_FAIL otherwise, and for an
+    /// ".mpg" or ".mpeg" file without pictures, which is sound for the
+    /// compressed-audio import.
     win::HRESULT Probe(const char* fileName, win::DWORD* output, win::DWORD* fileTypeId) override;
     /// Only MEDIASUBTYPE_RGB24.
     win::HRESULT Open(const char* fileName, win::GUID outputFormat, win::DWORD flags) override;

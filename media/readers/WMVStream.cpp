@@ -124,10 +124,11 @@ win::HRESULT CWMVStream::GetFrame(win::DWORD timeFormat, int64_t* time, int64_t*
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
     };
     auto const steps = int64_t(std::llround(double(target - m_lastDeliveredTime) / double(m_frameStep)));
-    int64_t const num = m_reader.FrameRateNum(), den = m_reader.FrameRateDen();
-    int64_t const index = num > 0 ? target * num / (den * 10000000) : 0;
-    auto deliver = [&](int64_t maxForward) {
-        PackedDIB* picture = m_reader.IsOpen() && m_frameBlock ? m_reader.FrameAt(index, false, maxForward) : nullptr;
+    // The picture on screen at that time of the file, as the sound plays
+    // it: the video stream may start a little after the file does.
+    int64_t const us = std::max<int64_t>(target / 10 - m_reader.VideoStartUs(), 0);
+    auto deliver = [&](int64_t maxForwardUs) {
+        PackedDIB* picture = m_reader.IsOpen() && m_frameBlock ? m_reader.FrameAtTime(us, maxForwardUs) : nullptr;
         if (picture)
             CopyIntoFrameBlock(m_frameBlock, m_frameBlockSize, picture);
         return picture != nullptr;
@@ -136,10 +137,10 @@ win::HRESULT CWMVStream::GetFrame(win::DWORD timeFormat, int64_t* time, int64_t*
         && target <= m_lastDeliveredTime + (int64_t(ratio) + 1) * m_frameStep;
     // Frame steps count in thirtieths of a second whatever the file's rate,
     // so a time less than one step ahead may still lie in the next frame:
-    // that frame is delivered too.
-    bool const otherFrame = index != m_reader.LastIndex();
+    // it is looked up too.
+    bool const otherTime = target != m_lastDeliveredTime;
     if (stepForward) {
-        if ((steps > 0 || otherFrame) && deliver(INT64_MAX)) {
+        if ((steps > 0 || otherTime) && deliver(INT64_MAX)) {
             int64_t const stepped = std::max<int64_t>(steps, 1);
             m_stepCost = (m_stepCost * m_framesStepped + elapsedMs()) / double(m_framesStepped + stepped);
             m_framesStepped += int32_t(stepped);
@@ -172,11 +173,9 @@ win::HRESULT CWMVStream::GetTimeRange(win::DWORD which, win::DWORD timeFormat, i
     if (which == kRangeStart)
         *result = 0;
     else if (which == kRangeEnd) {
-        // One second before the stated end, where the last second is not
-        // delivered reliably; a clip of a second or less keeps its whole
-        // length rather than becoming an empty object.
-        int64_t const ms = m_duration / 10000;
-        *result = ms > 1000 ? ms - 1000 : ms;
+        // The file's duration as the media libraries state it leaves the
+        // preroll out already: the clip plays that long.
+        *result = m_duration / 10000;
     }
     return win::S_OK;
 }

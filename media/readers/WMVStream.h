@@ -38,7 +38,8 @@ public:
                           win::DWORD reserved, win::DWORD flags) override;
     /// Shows the progress steps and answers S_OK; writes nothing.
     win::HRESULT ExtractAudio(const char* waveName, win::DWORD, WorkSimpleCallback* progress, win::DWORD) override;
-    /// Start 0; end one second before the stated duration, never below 0.
+    /// Start 0; end the duration the media libraries state, which leaves
+    /// the preroll out.
     win::HRESULT GetTimeRange(win::DWORD which, win::DWORD timeFormat, int64_t* result) override;
     win::HRESULT GetPlugInInfo(ImportPlugInInfo* info) override;
 

@@ -103,6 +103,8 @@ namespace {
                "sine=d=0.2", "-f", "lavfi", "-i", "sine=d=0.2", "-map", "0", "-map", "1", "-map", "2", "-c:v",
                "mpeg4", "-c:a", "pcm_s16le", at("three.avi") });
         Make({ "-f", "lavfi", "-i", "sine=d=0.2", "-c:a", "pcm_s16le", at("audio.avi") });
+        // MPEG sound alone in a system stream, named like a video.
+        Make({ "-f", "lavfi", "-i", "sine=d=0.5", "-c:a", "mp2", "-f", "mpeg", at("sound.mpg") });
         ASSERT_FALSE(RunTool("sox", { "-n", "-r", "44100", "-c", "2", "-b", "16", at("tone.wav"), "synth",
                                       "10000s", "sine", "440" })
                          .empty());

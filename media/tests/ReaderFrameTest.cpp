@@ -32,15 +32,14 @@ namespace {
         IOVVideoImportPlugIn* (*factory)();
         bool writesTimeBack; ///< the graph readers report the frame's start
         bool containerDuration; ///< the range ends at the container's duration
-        int64_t endOffsetMs; ///< the Windows Media reader ends one second early
     };
 
     const ReaderCase kReaders[] = {
-        { "AviMpeg4", "clip.avi", CreateReaderModule<CAVIStream>, false, false, 0 },
-        { "MovMjpeg", "clip.mov", CreateReaderModule<CQuickTimeMovie>, false, true, 0 },
-        { "Mpeg2ThroughMovieReader", "clip.mpg", CreateReaderModule<CQuickTimeMovie>, false, true, 0 },
-        { "WindowsMediaWmv2", "clip.asf", CreateReaderModule<CWMVStream>, false, true, -1000 },
-        { "DvInAvi", "dv.avi", CreateReaderModule<CAviDVStream>, true, false, 0 },
+        { "AviMpeg4", "clip.avi", CreateReaderModule<CAVIStream>, false, false },
+        { "MovMjpeg", "clip.mov", CreateReaderModule<CQuickTimeMovie>, false, true },
+        { "Mpeg2ThroughMovieReader", "clip.mpg", CreateReaderModule<CQuickTimeMovie>, false, true },
+        { "WindowsMediaWmv2", "clip.asf", CreateReaderModule<CWMVStream>, false, true },
+        { "DvInAvi", "dv.avi", CreateReaderModule<CAviDVStream>, true, false },
     };
 
     class ReaderFrames : public ::testing::TestWithParam<ReaderCase> { };
@@ -82,7 +81,7 @@ namespace {
         EXPECT_EQ(start, 0);
         int64_t const probed = testing::ProbeDurationMs(path, c.containerDuration);
         ASSERT_GT(probed, 0);
-        EXPECT_NEAR(double(end), double(probed + c.endOffsetMs), 1.0);
+        EXPECT_NEAR(double(end), double(probed), 1.0);
         EXPECT_EQ(reader->Stop(), win::S_OK);
         EXPECT_EQ(reader->Close(), win::S_OK);
     }
@@ -240,8 +239,7 @@ namespace {
         EXPECT_EQ(reader->Probe(Fixture("three.avi").c_str(), &out, &id), kProbeNo);
     }
 
-    // One second early, except a clip of a second or less, which keeps its
-    // whole length rather than become an empty object.
+    // The whole stated length, also for a clip of a second or less.
     TEST(WindowsMediaReader, AClipOfASecondOrLessKeepsItsWholeLength)
     {
         win::ComPtr<IOVVideoStream> reader = MakeReader(CreateReaderModule<CWMVStream>());

@@ -42,7 +42,9 @@ namespace {
         { "WebMByExtension", "colour.webm", 1, 45, kMovie },
         { "MissingM4vByExtension", "/nowhere/movie.m4v", 1, 45, kMovie },
         { "Asf", "clip.asf", 0, 45, kWindowsMedia },
-        { "MpegIsCompressedMedia", "clip.mpg", 0, 105, kDirectShow },
+        { "MpegProgramStreamIsAMovie", "clip.mpg", 0, 45, kMovie },
+        { "MpegByExtension", "clip.mpg", 1, 45, kMovie },
+        { "MpegSoundIsCompressedMedia", "sound.mpg", 0, 105, kDirectShow },
         { "WaveFull", "tone.wav", 0, 40, kRiff },
         { "ExtensibleWave24Full", "tone24.wav", 0, 40, kRiff },
         { "WaveByExtensionIsNotMatched", "tone.wav", 1, 0, nullptr },
@@ -81,7 +83,8 @@ namespace {
     {
         CreateImportController();
         EXPECT_EQ(BuildImportFilter(1913), "Slideshows and video files|*.dsq;*.OVV;*.AVI;*.WMV;*.ASF;*.AVI;*.MOV;*.QT;"
-                                           "*.DV;*.RAW;*.MP4;*.M4V;*.MKV;*.WEBM|All files (*.*)|*.*||");
+                                           "*.DV;*.RAW;*.MP4;*.M4V;*.MKV;*.WEBM;*.MPG;*.MPEG;*.M1V;*.M2V;*.VOB;*.TS|"
+                                           "All files (*.*)|*.*||");
         EXPECT_EQ(BuildImportFilter(1914), "Audio files|*.WAV;*.CDA;*.AIFF;*.AIF;*.AIFC;*.MP3;*.WMA;*.MPG;*.MPA;"
                                            "*.M2A;*.M1A;*.OGG;*.OGA;*.AAC;*.M4A;*.FLAC|All files (*.*)|*.*||");
         DestroyImportController();

@@ -197,6 +197,8 @@ TEST_F(WebUpload, TheStreamsAndTheCoverArriveAndTheClipIsRegisteredAsTyped)
     EXPECT_EQ(publisher.CurrentProvider(), nullptr) << "the provider is used up by the registration";
 
     EXPECT_NE(std::find(callback.texts.begin(), callback.texts.end(), "FTP Upload File 3 of 3"), callback.texts.end());
+    ASSERT_FALSE(callback.texts.empty());
+    EXPECT_EQ(callback.texts.back(), "The slideshow is published on the web.") << "the status left after publishing";
     EXPECT_EQ(callback.begun,
         (std::vector<int32_t> { int32_t(fs::file_size(work / (clip + "_28A.asf"))),
             int32_t(fs::file_size(work / (clip + "_128A.asf"))), int32_t(fs::file_size(cover)) }))

@@ -21,8 +21,9 @@ max_volume() {
 
 # --- An LV2 plug-in on the master ------------------------------------------
 # M opens the mixer below the main window; the small menu button beside the
-# master's effect slot opens the plug-in slot menu: "No Effect", then the
-# plug-ins by name; the last is x42's stereo peak limiter.
+# master's effect slot opens the plug-in slot menu: "No Effect", then one
+# sub-menu per class of plug-in by name (Amplifier, Equaliser, Limiter); the
+# last of the Limiter's is x42's stereo peak limiter.
 click 900 700
 keys m
 wait_for_window '^Orvel Kinorel Mixer$' >/dev/null || fail "M opened no mixer"
@@ -35,7 +36,9 @@ before=$(program_windows)
 mclick 451 8
 wait_for_popup "$before" >/dev/null || fail "the master's slot menu did not open"
 shot "master-slot-menu"
-keys Down Down Down Down Down Down Down
+keys Down Down Down Down Right
+shot "master-slot-limiters"
+keys Down Down
 shot "master-slot-limiter"
 keys Return
 editor=$(wait_for_window 'Digital Peak Limiter Stereo') || fail "the plug-in's editor did not open"

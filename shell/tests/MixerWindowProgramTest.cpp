@@ -234,30 +234,49 @@ TEST(MixerWindowProgram, TheMasterSlotMenuLeavesTheMixersTextsDrawn)
         QImage whileOpen;
         bool shown = false;
         int ticks = 0;
+        QMenu* opened = nullptr; // the menu whose sub-menu was opened
         QTimer timer;
         timer.setInterval(5);
         QObject::connect(&timer, &QTimer::timeout, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) {
+            if (!menu || menu == opened) {
                 if (++ticks > 2000)
                     timer.stop();
                 return;
             }
-            timer.stop();
             shown = true;
             // The menu has registered the plug-ins on the LV2 path.
             int number = -1;
             EXPECT_EQ(vistrel::FindRegisteredPlugIn(vistrel::PlugInClsidOfUri(vistrel::testing::kAmpUri), number), 0);
             const uint32_t amplifier = 34600u + uint32_t(number);
-            mixer->repaint();
-            whileOpen = mixer->grab().toImage();
-            for (QAction* a : menu->actions())
+            if (!opened) {
+                mixer->repaint();
+                whileOpen = mixer->grab().toImage();
+            }
+            for (QAction* a : menu->actions()) {
                 if (vistrel::SlotMenuCommandOf(a) == amplifier) {
+                    timer.stop();
                     menu->setActiveAction(a);
                     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
                     QApplication::sendEvent(menu, &enter);
                     return;
                 }
+            }
+            // The plug-ins stand in sub-menus of their classes: the one
+            // holding the amplifier opens with Right.
+            for (QAction* a : menu->actions()) {
+                if (QMenu* sub = a->menu()) {
+                    for (QAction* b : sub->actions())
+                        if (vistrel::SlotMenuCommandOf(b) == amplifier) {
+                            opened = menu;
+                            menu->setActiveAction(a);
+                            QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+                            QApplication::sendEvent(menu, &right);
+                            return;
+                        }
+                }
+            }
+            timer.stop();
             ADD_FAILURE() << "no amplifier in the slot menu";
             menu->close();
         });

@@ -9,7 +9,10 @@
 //   file manager;
 // - a Windows Media video dropped on the storyboard becomes a slide, but its
 //   licence forbids converting it: an export of the slideshow stops with
-//   message 2255 before it asks for a file.
+//   message 2255 before it asks for a file;
+// - a Windows Media video lasts as long as ffprobe says and shows at each
+//   time the frame ffmpeg shows then, though its pictures start a little
+//   after its sound.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ArrangementQueries.h"
@@ -32,6 +35,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -169,6 +173,81 @@ TEST_P(WindowsMediaDrops, ASlideshowWithAWindowsMediaVideoIsNotExported)
 }
 
 INSTANTIATE_TEST_SUITE_P(MovieDrops, WindowsMediaDrops, ::testing::Values(true, false),
+    [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithSound" : "Silent"; });
+
+// The decoded sound of `path` in seconds, as ffmpeg decodes it.
+double DecodedSoundSeconds(const std::string& path)
+{
+    std::string pcm;
+    EXPECT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-i", path, "-vn", "-f", "s16le", "-ac", "1", "-ar", "44100", "-" },
+                  &pcm),
+        0);
+    return double(pcm.size()) / 2.0 / 44100.0;
+}
+
+class WindowsMediaLength : public ::testing::TestWithParam<bool> { };
+
+TEST_P(WindowsMediaLength, LastsAsLongAsFfmpegPlaysItAndShowsItsFrameOfEachTime)
+{
+    bool const withSound = GetParam();
+    ProgramHome home;
+    const fs::path folder = home.Path() / "Videos";
+    fs::create_directories(folder);
+    const std::string wmv = (folder / "Walk.wmv").string();
+    std::vector<std::string> make { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+        "testsrc=size=160x120:rate=30:duration=3.086" };
+    if (withSound)
+        make.insert(make.end(), { "-f", "lavfi", "-i", "sine=frequency=440:duration=3.086", "-c:a", "wmav2" });
+    make.insert(make.end(), { "-c:v", "wmv2", "-q:v", "2", wmv });
+    ASSERT_EQ(RunProgram(make), 0);
+    // ffmpeg's times of the file; with sound the pictures start after it.
+    const std::vector<double> starts = FrameTimesMs(wmv);
+    ASSERT_GT(starts.size(), 90u);
+    if (withSound) {
+        ASSERT_GT(starts[0], 20.0) << "pictures later than the sound";
+    }
+    // The clip plays as long as its container says; a video's object ends
+    // with its sound where that is shorter.
+    const double container = ContainerSeconds(wmv);
+    if (!withSound) {
+        ASSERT_NEAR(container, 3.086, 1.0 / 30.0);
+    }
+    const double plays = withSound ? std::min(container, DecodedSoundSeconds(wmv)) : container;
+
+    ui::ScriptedRequesters requesters;
+    const int code = vistrel::testing::RunProgramInProcess({}, [&](CMainFrame&) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        vistrel::testing::Unchanged unchanged { project };
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, { wmv }));
+        const std::vector<PlayListEntry*> slides = Slides(project);
+        ASSERT_EQ(slides.size(), 1u);
+        PlayListEntry* slide = slides[0];
+        EXPECT_NEAR(double(slide->end - slide->start) / project->rate, plays, 1.0 / 30.0) << "its whole length";
+        // Times of the slideshow's frames (25 a second).
+        for (int64_t ms : { 0, 40, 80, 1040, 2000, 3040 }) {
+            SCOPED_TRACE("at " + std::to_string(ms) + " ms");
+            int shown = 0;
+            while (shown + 1 < int(starts.size()) && starts[size_t(shown) + 1] <= double(ms) + 1e-6)
+                ++shown;
+            const double onScreen = SlidePsnr(project, slide, ms, wmv, shown);
+            EXPECT_GE(onScreen, 50.0);
+            if (shown + 1 < int(starts.size())) {
+                EXPECT_GT(onScreen, SlidePsnr(project, slide, ms, wmv, shown + 1) + 3.0) << "not the next frame";
+            }
+            if (shown > 0) {
+                EXPECT_GT(onScreen, SlidePsnr(project, slide, ms, wmv, shown - 1) + 3.0) << "not the one before";
+            }
+        }
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(MovieDrops, WindowsMediaLength, ::testing::Values(false, true),
     [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "WithSound" : "Silent"; });
 
 TEST(MovieDrops, AVariableRateVideoShowsTheFrameOnScreenAtEachTimeAndLastsAsLongAsItsContainer)

@@ -503,7 +503,7 @@ TEST(OfflineAudioProgram, TheSoundObjectsRightButtonMenuReversesItAndOffersTheQu
         ASSERT_TRUE(chosen) << "no enabled Reverse among: " << items.join(QStringLiteral(", ")).toStdString();
         for (const char* preset : { "Distort", "Echo", "Reverb" })
             EXPECT_TRUE(items.contains(QString::fromLatin1(preset))) << preset;
-        EXPECT_TRUE(items.contains(QStringLiteral("Stereo ->2 Mono-Objekte...")));
+        EXPECT_TRUE(items.contains(QStringLiteral("Stereo -> 2 mono objects...")));
 
         sound = SoundObject(project);
         ASSERT_NE(sound, nullptr);

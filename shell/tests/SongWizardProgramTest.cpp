@@ -26,6 +26,7 @@
 #include "platform/win/Profile.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
+#include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "shell/tests/Settle.h"
 #include "tempo/SongWizardDlg.h"
@@ -41,11 +42,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -533,6 +536,78 @@ TEST(SongWizardProgram, HardDiskCopiesOfLoopsStayInTheProjectFolder)
     EXPECT_TRUE(outside.empty());
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;
+}
+
+// On a fresh installation (no ini file, no pool of the user's) the wizard
+// takes the pool the program ships: loops that sox reads as whole bars of
+// 120 BPM; a song of its instruments is made without a question and plays,
+// and its mix is not silence.
+TEST(SongWizardProgram, TheShippedPoolMakesASongOnAFreshInstallation)
+{
+    ProgramHome home;
+    ASSERT_FALSE(fs::exists(home.Path() / "vistrel.ini"));
+    ui::ScriptedRequesters requesters;
+    SongWizardRandom() = Rand15(3);
+    // The user takes the style the chooser offers first.
+    SetDialogRunner([](QDialog& dialog) {
+        auto* chooser = dynamic_cast<CSongWizStyleDlg*>(&dialog);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        if (chooser->List()->count() > 0)
+            chooser->List()->setCurrentRow(0);
+        chooser->accept();
+        return chooser->result();
+    });
+    std::string poolFolder;
+    int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        CSongWizardDlg* wizard = OpenWizard(frame);
+        ASSERT_NE(wizard, nullptr) << "the wizard opens without asking for a pool";
+        poolFolder = wizard->Wizard().pool->PoolFolder();
+        auto* list = static_cast<QListWidget*>(wizard->Control(kSongInstrumentList));
+        ASSERT_GE(list->count(), 2);
+        TypeWizardLength(*wizard, "16");
+        ClickWizardControl(*wizard, kSongCreate);
+        Settle(50);
+        EXPECT_TRUE(Audio().IsPlaying()) << "the song plays";
+        std::map<int32_t, int32_t> const bars = WizardBarsPerTrack(project);
+        EXPECT_EQ(int(bars.size()), list->count()) << "every instrument on a track of its own";
+        for (auto const& [track, count] : bars)
+            EXPECT_EQ(count, 8) << "16 s at 120 BPM, track " << track;
+        EXPECT_NEAR(project->tempo, 120.0, 0.01);
+        if (Audio().IsPlaying())
+            ClickWizardControl(*wizard, kSongStop);
+        int32_t from = INT32_MAX, to = 0;
+        for (int32_t t = 0; t < project->trackCount; ++t)
+            for (const PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o))
+                if (o->flags2 & kEntryMadeByWizard) {
+                    from = std::min(from, o->start);
+                    to = std::max(to, o->end);
+                }
+        ASSERT_LT(from, to);
+        std::vector<int16_t> const mix = vistrel::testing::OfflineMix(project, from, to);
+        ASSERT_FALSE(mix.empty());
+        double energy = 0.0;
+        for (int16_t v : mix)
+            energy += double(v) * v;
+        EXPECT_GT(std::sqrt(energy / double(mix.size())), 300.0) << "the song is heard";
+        CloseWizard(wizard);
+        project->changeCounter = 0;
+    });
+    SetDialogRunner({});
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+    // The pool lies in the build beside the program, its loops whole bars.
+    ASSERT_FALSE(poolFolder.empty());
+    std::string out;
+    ASSERT_EQ(RunProgram({ "sh", "-c", "soxi -D \"$0\"/*/*.wav", poolFolder }, &out), 0);
+    std::istringstream lines(out);
+    int loops = 0;
+    for (std::string line; std::getline(lines, line); ++loops)
+        EXPECT_NEAR(std::stod(line), 2.0, 1e-3) << "one bar at 120 BPM";
+    EXPECT_GE(loops, 4);
 }
 
 } // namespace

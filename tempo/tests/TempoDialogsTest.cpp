@@ -134,6 +134,21 @@ namespace {
         EXPECT_TRUE(dialog.Playing()) << "plays (silently without a sound card)";
         testing::SaveScreenshot(dialog, "BpmFinder.png");
 
+        // The hint the analysis gave shows whole: its box ends above the wave
+        // display, and the text wrapped in its type fits the box.
+        auto* hints = qobject_cast<QLabel*>(dialog.Control(kBpmHints));
+        ASSERT_NE(hints, nullptr);
+        EXPECT_EQ(hints->text().toStdString(), TableText(2171));
+        QWidget* waveDisplay = dialog.Control(kBpmWave);
+        ASSERT_NE(waveDisplay, nullptr);
+        EXPECT_LE(hints->geometry().bottom(), waveDisplay->geometry().top() - 1) << "not under the wave display";
+        QRect const box = hints->contentsRect();
+        QRect const needed
+            = hints->fontMetrics().boundingRect(QRect(0, 0, box.width(), 10000), Qt::TextWordWrap, hints->text());
+        EXPECT_LE(needed.height(), box.height()) << "the hint's last lines cut off";
+        EXPECT_LE(needed.width(), box.width());
+        EXPECT_GE(hints->fontInfo().pixelSize(), 7) << "still readable";
+
         auto* edit = qobject_cast<QLineEdit*>(dialog.Control(kBpmTempoEdit));
         ASSERT_NE(edit, nullptr);
         struct Case {

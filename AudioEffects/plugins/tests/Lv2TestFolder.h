@@ -22,6 +22,7 @@ namespace vistrel::testing {
 /// What lv2info says about one plug-in.
 struct Lv2Info {
     std::string name;
+    std::string className; ///< its "Class:" line, e.g. "Amplifier Plugin"
     int audioInputs = 0;
     int audioOutputs = 0;
     std::vector<std::string> requiredFeatures;
@@ -158,6 +159,8 @@ public:
             std::string const trimmed = Trim(line);
             if (line.rfind("\tName:", 0) == 0 && info.name.empty())
                 info.name = Trim(line.substr(6));
+            if (line.rfind("\tClass:", 0) == 0 && info.className.empty())
+                info.className = Trim(line.substr(7));
             if (line.rfind("\tRequired Features:", 0) == 0) {
                 field = "required";
                 info.requiredFeatures.push_back(Trim(line.substr(19)));

@@ -1,5 +1,6 @@
 // The plug-in slot menu as a model and as the QMenu a user sees: its first
-// entries, the maker sub-menus and their limit, and the check mark.
+// entries, the plug-ins in use, the class sub-menus and their limit, and the
+// check mark.
 
 #include "AudioEffects/plugins/PlugInSlotMenu.h"
 
@@ -25,9 +26,17 @@ namespace {
         return texts;
     }
 
+    std::vector<SlotMenuPlugIn> Plain(std::vector<std::string> const& names)
+    {
+        std::vector<SlotMenuPlugIn> plugIns;
+        for (const std::string& name : names)
+            plugIns.push_back({ name, "", false });
+        return plugIns;
+    }
+
     TEST(PlugInSlotMenu, NoEffectFirstReverbOnlyForTheInsertSlots)
     {
-        std::vector<std::string> const names = { "Amplifier", "Delay" };
+        std::vector<SlotMenuPlugIn> const names = Plain({ "Amplifier", "Delay" });
         for (int kind : { 1, 2, 3, 6 }) {
             std::vector<SlotMenuItem> const menu = BuildPlugInSlotMenu(kind, names, kSlotMenuNoEffect);
             bool const insert = kind == 3 || kind == 6;
@@ -48,46 +57,53 @@ namespace {
         EXPECT_TRUE(checked.back().checked);
     }
 
-    TEST(PlugInSlotMenu, MakerRunsGoIntoSubMenusOfAtMostThirty)
+    TEST(PlugInSlotMenu, ClassesGoIntoSubMenusByNameOfAtMostThirtyAndThoseInUseComeFirst)
     {
-        // 32 runs, alternating two makers, then a run of the first maker
-        // again and a last plug-in of no maker.
-        std::vector<std::string> names;
-        for (int run = 0; run < 32; ++run) {
-            std::string const maker = run % 2 ? "Waves " : "VST ";
-            names.push_back(maker + std::to_string(run) + "a");
-            names.push_back(maker + std::to_string(run) + "b");
+        std::vector<SlotMenuPlugIn> const plugIns = {
+            { "Amp", "Amplifier", false },
+            { "Echo", "Delay", true },
+            { "Gain", "Amplifier", false },
+            { "Hall", "reverb", false },
+            { "Meter", "", false },
+            { "Tape delay", "Delay", false },
+        };
+        std::vector<SlotMenuItem> const menu = BuildPlugInSlotMenu(3, plugIns, 34601 + 2);
+        EXPECT_EQ(Texts(menu),
+            (std::vector<std::string> { "No Effect", "Reverb", "-", "Echo", "-", "Amplifier", "Delay", "reverb",
+                "Meter" }));
+        EXPECT_EQ(menu[3].command, 34603u);
+        EXPECT_TRUE(menu[3].checked) << "the plug-in in use, checked where it stands";
+        EXPECT_EQ(Texts(menu[5].items), (std::vector<std::string> { "Amp", "Gain" }));
+        EXPECT_EQ(menu[5].items[1].command, 34604u);
+        EXPECT_EQ(Texts(menu[6].items), (std::vector<std::string> { "Echo", "Tape delay" }));
+        EXPECT_TRUE(menu[6].items[0].checked);
+        EXPECT_EQ(menu.back().command, 34606u) << "no class: the main menu";
+
+        // 32 classes: 30 sub-menus in the order of their names, the rest
+        // in the main menu after them.
+        std::vector<SlotMenuPlugIn> many;
+        for (int c = 31; c >= 0; --c) {
+            std::string const group = "Class " + std::string(1, char('A' + c / 10)) + std::to_string(c % 10);
+            many.push_back({ group + " a", group, false });
+            many.push_back({ group + " b", group, false });
         }
-        names.push_back("Zither");
-        std::vector<SlotMenuItem> const menu = BuildPlugInSlotMenu(1, names, 34601 + 65);
+        std::vector<SlotMenuItem> const limited = BuildPlugInSlotMenu(1, many, 0);
         int subMenus = 0;
-        for (const SlotMenuItem& item : menu)
+        for (const SlotMenuItem& item : limited)
             subMenus += item.IsSubMenu();
         EXPECT_EQ(subMenus, kSlotMenuSubMenus);
-        ASSERT_TRUE(menu[1].IsSubMenu());
-        EXPECT_EQ(menu[1].text, "VST");
-        ASSERT_EQ(menu[1].items.size(), 2u);
-        EXPECT_EQ(menu[1].items[1].command, 34603u);
-        EXPECT_EQ(menu[2].text, "Waves");
-        // After the 30th sub-menu the plug-ins stand in the main menu.
-        EXPECT_EQ(menu[31].text, "VST 30a");
-        EXPECT_EQ(menu[31].command, 34601u + 61);
-        EXPECT_EQ(menu.back().text, "Zither");
-        EXPECT_TRUE(menu.back().checked);
-
-        // The last run in list order gets its sub-menu too.
-        std::vector<SlotMenuItem> const last = BuildPlugInSlotMenu(2, { "Amp", "TC Echo", "TC Hall" }, 0);
-        ASSERT_EQ(last.size(), 3u);
-        ASSERT_TRUE(last[2].IsSubMenu());
-        EXPECT_EQ(last[2].text, "TC ");
-        EXPECT_EQ(Texts(last[2].items), (std::vector<std::string> { "TC Echo", "TC Hall" }));
-        // Prefixes compare with case: "tc " and "waves" begin no run.
-        EXPECT_FALSE(BuildPlugInSlotMenu(2, { "tc x", "waves y" }, 0)[1].IsSubMenu());
+        ASSERT_TRUE(limited[1].IsSubMenu());
+        EXPECT_EQ(limited[1].text, "Class A0");
+        EXPECT_EQ(limited[30].text, "Class C9");
+        ASSERT_EQ(limited.size(), 1u + 30u + 4u);
+        EXPECT_EQ(limited[31].text, "Class D1 a") << "list order";
+        EXPECT_EQ(limited.back().text, "Class D0 b");
     }
 
     TEST(PlugInSlotMenu, TheQMenuCarriesTheCommandIdsAndAnswersTheChoice)
     {
-        std::vector<SlotMenuItem> const model = BuildPlugInSlotMenu(3, { "Amp", "TC Echo", "TC Hall" }, 34600);
+        std::vector<SlotMenuItem> const model = BuildPlugInSlotMenu(
+            3, { { "Amp", "", false }, { "TC Echo", "Delay", false }, { "TC Hall", "Delay", false } }, 34600);
         QMenu menu;
         FillSlotMenu(menu, model);
         QList<QAction*> const actions = menu.actions();
@@ -96,9 +112,10 @@ namespace {
         EXPECT_EQ(SlotMenuCommandOf(actions[1]), kSlotMenuReverb);
         EXPECT_TRUE(actions[1]->isChecked());
         EXPECT_TRUE(actions[2]->isSeparator());
-        ASSERT_NE(actions[4]->menu(), nullptr);
-        EXPECT_EQ(actions[4]->text(), "TC ");
-        EXPECT_EQ(SlotMenuCommandOf(actions[4]->menu()->actions()[1]), 34604u);
+        ASSERT_NE(actions[3]->menu(), nullptr);
+        EXPECT_EQ(actions[3]->text(), "Delay");
+        EXPECT_EQ(SlotMenuCommandOf(actions[4]), 34602u);
+        EXPECT_EQ(SlotMenuCommandOf(actions[3]->menu()->actions()[1]), 34604u);
 
         // Shown, the menu gives the command of the entry the user takes.
         int tries = 0;

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -228,6 +229,105 @@ TEST_F(ChildFrameTest, SynchronisingCopiesNewerFilesAndMissingFoldersBothWays)
     same->close();
     frame->close();
 }
+
+// The six synchronising commands on two real folders whose files have known
+// contents and ages (set by touch): after each command every file holds the
+// contents and the time of the file it should come from, checked with cat,
+// stat and diff -r.
+struct SyncFile {
+    const char* label; ///< side and name of its origin, e.g. "La"
+    const char* path;
+    const char* text;
+    const char* time;
+};
+
+const SyncFile kSyncFiles[] = {
+    { "La", "a.txt", "left a, older", "2020-01-01 10:00" },
+    { "Ra", "a.txt", "right a, newer", "2022-01-01 10:00" },
+    { "Lb", "b.txt", "left b, newer", "2022-06-01 10:00" },
+    { "Rb", "b.txt", "right b, older", "2019-06-01 10:00" },
+    { "Lc", "c.txt", "left c, same age but longer", "2021-03-03 10:00" },
+    { "Rc", "c.txt", "right c, same age", "2021-03-03 10:00" },
+    { "Ll", "l.txt", "on the left only", "2018-01-01 10:00" },
+    { "Rr", "r.txt", "on the right only", "2017-01-01 10:00" },
+    { "Ld", "sub/d.txt", "left d, newer", "2023-01-01 10:00" },
+    { "Rd", "sub/d.txt", "right d, older", "2016-01-01 10:00" },
+};
+
+struct SyncCase {
+    const char* name;
+    int command;
+    const char* status;
+    std::vector<std::string> left; ///< labels of the files found on the left afterwards
+    std::vector<std::string> right;
+};
+
+void PrintTo(const SyncCase& c, std::ostream* os) { *os << c.name; }
+
+class SyncCommands : public ChildFrameTest, public ::testing::WithParamInterface<SyncCase> { };
+
+TEST_P(SyncCommands, EachFileEndsWithTheContentsAndAgeOfItsSource)
+{
+    const SyncCase& c = GetParam();
+    const fs::path left = dir / "left", right = dir / "right";
+    ASSERT_EQ(Sh("mkdir -p " + Q(left / "sub") + " " + Q(right / "sub")), 0);
+    for (const SyncFile& f : kSyncFiles) {
+        const fs::path file = (f.label[0] == 'L' ? left : right) / f.path;
+        ASSERT_EQ(Sh("printf '%s' " + Q(f.text) + " > " + Q(file) + " && touch -d " + Q(f.time) + " " + Q(file)), 0);
+    }
+    auto origin = [](const std::string& label) -> const SyncFile& {
+        for (const SyncFile& f : kSyncFiles)
+            if (label == f.label)
+                return f;
+        ADD_FAILURE() << label;
+        return kSyncFiles[0];
+    };
+    CChildFrame* frame = Open(left, right);
+    ASSERT_NE(frame, nullptr);
+    ui::ScriptedRequesters requesters;
+    EXPECT_TRUE(frame->OnCommand(c.command));
+    EXPECT_EQ(frame->StatusText(), c.status);
+    EXPECT_TRUE(requesters.Shown().empty());
+    for (const auto& [side, labels] : { std::pair { left, c.left }, std::pair { right, c.right } }) {
+        EXPECT_EQ(Sh("cd " + Q(side) + " && find . -type f | sort > " + Q(dir / "listed")), 0);
+        std::ifstream in(dir / "listed");
+        std::set<std::string> found, expected;
+        for (std::string line; std::getline(in, line);)
+            found.insert(line.substr(2));
+        for (const std::string& label : labels) {
+            const SyncFile& f = origin(label);
+            expected.insert(f.path);
+            const fs::path file = side / f.path;
+            SCOPED_TRACE(file.string() + " from " + label);
+            EXPECT_EQ(Sh("test \"$(cat " + Q(file) + ")\" = " + Q(f.text)), 0) << "its contents";
+            EXPECT_EQ(Sh("test \"$(stat -c %Y " + Q(file) + ")\" = \"$(date -d " + Q(f.time) + " +%s)\""), 0)
+                << "its age";
+        }
+        EXPECT_EQ(found, expected) << side;
+    }
+    // The commands both ways leave two equal folders.
+    bool const both = c.command == kCmdSyncBothNewer || c.command == kCmdSyncBothOlder;
+    EXPECT_EQ(Sh("diff -r -q " + Q(left) + " " + Q(right) + " > /dev/null") == 0, both);
+    frame->close();
+}
+
+const SyncCase kSyncCases[] = {
+    { "LeftToRightNewer", kCmdSyncLeftToRightNewer, "Number of items copied = 4",
+        { "La", "Lb", "Lc", "Ll", "Ld" }, { "Ra", "Lb", "Lc", "Ll", "Rr", "Ld" } },
+    { "LeftToRightOlder", kCmdSyncLeftToRightOlder, "Number of items copied = 3",
+        { "La", "Lb", "Lc", "Ll", "Ld" }, { "La", "Rb", "Lc", "Ll", "Rr", "Rd" } },
+    { "RightToLeftNewer", kCmdSyncRightToLeftNewer, "Number of items copied = 3",
+        { "Ra", "Lb", "Rc", "Ll", "Rr", "Ld" }, { "Ra", "Rb", "Rc", "Rr", "Rd" } },
+    { "RightToLeftOlder", kCmdSyncRightToLeftOlder, "Number of items copied = 4",
+        { "La", "Rb", "Rc", "Ll", "Rr", "Rd" }, { "Ra", "Rb", "Rc", "Rr", "Rd" } },
+    { "BothNewer", kCmdSyncBothNewer, "Number of items copied = 6",
+        { "Ra", "Lb", "Rc", "Ll", "Rr", "Ld" }, { "Ra", "Lb", "Rc", "Ll", "Rr", "Ld" } },
+    { "BothOlder", kCmdSyncBothOlder, "Number of items copied = 6",
+        { "La", "Rb", "Rc", "Ll", "Rr", "Rd" }, { "La", "Rb", "Rc", "Ll", "Rr", "Rd" } },
+};
+
+INSTANTIATE_TEST_SUITE_P(ChildFrame, SyncCommands, ::testing::ValuesIn(kSyncCases),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ChildFrameTest, SyncCopyNeverWorksAcrossALink)
 {

@@ -1,0 +1,82 @@
+# The road of the file manager's kinds and the shipped sound pool, sourced by
+# scripts/road-xvfb after the steps before it (the slideshow "Holiday" is open
+# in the storyboard, saved as $work/out/Holiday.dsq): a folder holding an MP4
+# video, a PNG picture and an MPEG video (the program's own DVD export of the
+# road) is opened in the file manager, which lists all three, and each is
+# dragged onto the storyboard, where it becomes a slide (the saved slideshow
+# names all three); then a new slideshow gets a
+# song from the song wizard on the sound pool the program ships, without a
+# question, and plays it; saved, that slideshow is removed again, which
+# leaves "Holiday" in front.
+# shellcheck shell=bash
+
+files_out="$work/out"
+clips="$home/My Audio Video/Clips"
+mkdir -p "$clips"
+ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=3 -f lavfi -i sine=frequency=660:duration=3 \
+    -c:v libx264 -pix_fmt yuv420p -c:a aac "$clips/Clip.mp4"
+convert -size 480x320 gradient:#3FB950-#1C1D20 "$clips/Still.png"
+cp "$files_out/Holiday.mpg" "$clips/Holiday-dvd.mpg"
+
+# --- An MP4, a PNG and an MPEG from the file manager ------------------------
+# The address field opens the folder; its list shows the three files in name
+# order in the first row.
+click 720 62
+keys ctrl+a
+xdotool type --delay 30 "$clips"
+keys Return
+rest
+shot "clips-in-file-manager"
+screen_save "$work/clips-listed.png"
+# Each file is dragged onto the storyboard on its own, as a person does.
+for column in 0 1 2; do
+    x=$((688 + 88 * column))
+    click "$x" 97
+    rest
+    drag "$x" 97 512 589
+    shot "clip-$column-on-storyboard"
+done
+click 900 700
+keys ctrl+s
+settle
+for name in Clip.mp4 Still.png Holiday-dvd.mpg; do
+    grep -aq "$name" "$files_out/Holiday.dsq" || fail "the storyboard did not take $name from the file manager"
+done
+keys Tab
+shot "clips-on-timeline"
+keys Tab
+settle
+
+# --- The song wizard on the shipped sound pool ------------------------------
+# File > New slideshow, then File > Song wizard...: the wizard opens on the
+# pool the program ships and asks for a style (Down takes the first, Return
+# confirms); "Create a new song" makes the song, which plays at once.
+file_menu 0
+shot "new-slideshow-for-song"
+file_menu $((14 * 10 + 10))
+style=$(wait_for_window "^What's your style\?$") || fail "the song wizard asked for no style"
+shot "song-wizard-style"
+keys Down Return
+wait_closed "$style" || fail "the style dialog stayed open"
+wizard=$(wait_for_window '^Song Wizard$') || fail "no song wizard"
+shot "song-wizard"
+eval "$(xdotool getwindowgeometry --shell "$wizard" | sed 's/^/wizard_/')"
+# "Create a new song" lies 146 pixels above the wizard's lower edge.
+xdotool mousemove $((wizard_X + 92)) $((wizard_Y + wizard_HEIGHT - 146)) click 1
+settle
+moving_shot "song-playing" 1
+# The wizard's OK closes it and stops the song.
+xdotool mousemove $((wizard_X + 180)) $((wizard_Y + wizard_HEIGHT - 27)) click 1
+wait_closed "$wizard" || fail "the song wizard stayed open"
+open_popup file_menu $((14 * 3))
+keys ctrl+a
+xdotool type --delay 30 "$files_out/Song.dsq"
+keys Return
+wait_for_no_window '^Save slideshow' || fail "the save dialog stayed open"
+[[ -f $files_out/Song.dsq ]] || fail "the song's slideshow was not saved"
+grep -aq 'beat' "$files_out/Song.dsq" && grep -aq 'bass' "$files_out/Song.dsq" \
+    || fail "the song wizard placed no loops of the shipped pool"
+shot "song-saved"
+file_menu $((14 * 4))
+wait_for_window '^Vistrel$' >/dev/null || fail "no main window after removing the song's slideshow"
+shot "song-slideshow-removed"
