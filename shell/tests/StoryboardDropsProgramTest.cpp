@@ -1,10 +1,12 @@
-// Photos dragged together from the file manager onto the storyboard stay
-// one group, and still each slide answers for itself where the user points
-// at it: a pan chosen from one slide's effects button leaves the other
-// slides of the group whole, in the video monitor and in a DVD film (ffmpeg
-// decodes it); Delete after a click removes the slide clicked and the
-// others stay in their order, after Ctrl and Shift clicks every slide
-// selected.
+// Files dragged from the file manager onto the storyboard, as a user drags
+// them. Photos dragged together stay one group, and still each slide
+// answers for itself where the user points at it: a pan chosen from one
+// slide's effects button leaves the other slides of the group whole, in the
+// video monitor and in a DVD film (ffmpeg decodes it); Delete after a click
+// removes the slide clicked and the others stay in their order, after Ctrl
+// and Shift clicks every slide selected. Music dropped anywhere on the
+// storyboard starts with the pictures, and is heard from the first second
+// of the mix.
 
 #include "controls/dialogs/DialogRun.h"
 #include "controls/tests/DialogRunnerScope.h"
@@ -17,7 +19,9 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Tracks.h"
 #include "media/writers/mpeg/MPEGEncoderConfig.h"
+#include "platform/testing/TestPaths.h"
 #include "shell/arranger/ProjektDrawState.h"
+#include "shell/mainframe/MainFrm.h"
 #include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/NothingToSave.h"
@@ -31,8 +35,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +53,7 @@ using vistrel::testing::DialogRunnerScope;
 using vistrel::testing::DropListSelection;
 using vistrel::testing::ExpectNoMessages;
 using vistrel::testing::NothingToSave;
+using vistrel::testing::OfflineMix;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::SlideNames;
@@ -54,11 +62,18 @@ using vistrel::testing::WithFileListAt;
 
 namespace fs = std::filesystem;
 
+// A point on the storyboard's empty part, right of the slides.
+QPoint StoryboardEmptyPart(ProjektInfo* project)
+{
+    ViewRegion const region = TrackViewRegion(TrackAt(project, 0), 0);
+    return { region.left + region.width - 20, region.top + region.height / 2 };
+}
+
 // The user selects `names` of `folder` in the file list (a click, then Ctrl
-// and a click on each other) and drags them onto the middle of the
-// storyboard's empty part.
+// and a click on each other) and drags them onto the storyboard at `at`
+// (its empty part when not given).
 void DragRowsOntoStoryboard(CAppListView& list, ProjektInfo* project, const fs::path& folder,
-    const std::vector<std::string>& names)
+    const std::vector<std::string>& names, std::optional<QPoint> at = {})
 {
     for (size_t i = 0; i < names.size(); ++i) {
         QModelIndex const row = list.Model().IndexOfPath((folder / names[i]).string());
@@ -66,9 +81,7 @@ void DragRowsOntoStoryboard(CAppListView& list, ProjektInfo* project, const fs::
         ClickRow(list.ActiveView(), row, i == 0 ? Qt::NoModifier : Qt::ControlModifier);
     }
     ASSERT_EQ(list.SelectedPaths().size(), names.size());
-    ViewRegion const region = TrackViewRegion(TrackAt(project, 0), 0);
-    QPoint const empty { region.left + region.width - 20, region.top + region.height / 2 };
-    ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), empty));
+    ASSERT_TRUE(DropListSelection(list, ArrangerOf(project), at ? *at : StoryboardEmptyPart(project)));
     QApplication::processEvents();
 }
 
@@ -114,7 +127,7 @@ QImage MonitorPicture()
     return monitor ? FrameToQImage(monitor->Buffers().frame).copy() : QImage();
 }
 
-TEST(DroppedGroup, APanOnOneSlideLeavesTheGroupsOtherSlidesWholeInTheMonitorAndTheDvd)
+TEST(StoryboardDrops, APanOnOneSlideLeavesTheGroupsOtherSlidesWholeInTheMonitorAndTheDvd)
 {
     ProgramHome home;
     fs::path const charts = home.Path() / "Charts";
@@ -216,7 +229,7 @@ TEST(DroppedGroup, APanOnOneSlideLeavesTheGroupsOtherSlidesWholeInTheMonitorAndT
             ADD_FAILURE() << "shown: " << shown.text;
 }
 
-TEST(DroppedGroup, DeleteRemovesTheSlidesTheUserSelectedAndTheOthersStayInOrder)
+TEST(StoryboardDrops, DeleteRemovesTheSlidesTheUserSelectedAndTheOthersStayInOrder)
 {
     ProgramHome home;
     fs::path const photos = home.Path() / "Photos";
@@ -272,6 +285,73 @@ TEST(DroppedGroup, DeleteRemovesTheSlidesTheUserSelectedAndTheOthersStayInOrder)
                 vistrel::testing::PressInView(frame, *view, Qt::Key_Delete);
                 ASSERT_LT(Slides(project).size(), before);
             }
+        }
+    });
+    ExpectNoMessages(requesters);
+}
+
+// The objects of every track but the storyboard row.
+std::vector<PlayListEntry*> SoundTrackObjects(ProjektInfo* project)
+{
+    std::vector<PlayListEntry*> objects;
+    for (int32_t t = 1; t < project->trackCount; ++t)
+        for (PlayListEntry* e = FirstTrackEntry(TrackAt(project, t)); e; e = NextEntry(e))
+            objects.push_back(e);
+    return objects;
+}
+
+TEST(StoryboardDrops, MusicDroppedAnywhereOnTheStoryboardStartsWithThePictures)
+{
+    ProgramHome home;
+    fs::path const media = home.Path() / "Holiday";
+    fs::create_directories(media);
+    std::vector<std::string> photos;
+    for (const char* colour : { "red", "green", "blue" }) {
+        photos.push_back(std::string(colour) + ".jpg");
+        ASSERT_EQ(RunProgram({ "convert", "-size", "160x120", std::string("xc:") + colour,
+                      (media / photos.back()).string() }),
+            0);
+    }
+    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", (media / "Waves.wav").string(),
+                  "synth", "20", "sine", "440", "vol", "0.5" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    WithFileListAt(media, [&](CMainFrame& frame, CAppListView& list) {
+        NothingToSave forget;
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        QWidget* view = ArrangerOf(project);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(DragRowsOntoStoryboard(list, project, media, photos));
+        std::vector<PlayListEntry*> const slides = Slides(project);
+        ASSERT_EQ(slides.size(), 3u);
+        ASSERT_GT(slides[0]->end, 0);
+        struct Place {
+            const char* what;
+            QPoint at;
+        };
+        const Place places[] = {
+            { "the storyboard's empty part", StoryboardEmptyPart(project) },
+            { "slide 1", OnSlidePicture(project, slides[0]) },
+            { "slide 3", OnSlidePicture(project, slides[2]) },
+        };
+        for (const Place& place : places) {
+            SCOPED_TRACE(place.what);
+            ASSERT_NO_FATAL_FAILURE(DragRowsOntoStoryboard(list, project, media, { "Waves.wav" }, place.at));
+            std::vector<PlayListEntry*> const sounds = SoundTrackObjects(project);
+            ASSERT_EQ(sounds.size(), 1u) << "the music is placed once";
+            EXPECT_EQ(sounds[0]->start, 0) << "the music starts with the pictures";
+            EXPECT_EQ(SlideNames(project), "blue.jpg|green.jpg|red.jpg") << "the slides stay";
+            // Heard in the first second of the mix.
+            std::vector<int16_t> const first = OfflineMix(project, 0, project->rate);
+            int peak = 0;
+            for (int16_t v : first)
+                peak = std::max(peak, std::abs(int(v)));
+            EXPECT_GT(peak, 8000) << "no music in the first second";
+            // Ctrl+Z takes it away for the next drop.
+            vistrel::testing::PressInView(frame, *view, Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_TRUE(SoundTrackObjects(project).empty()) << "Ctrl+Z left the music";
+            ASSERT_EQ(Slides(project).size(), 3u);
         }
     });
     ExpectNoMessages(requesters);
