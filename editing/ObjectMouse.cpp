@@ -90,7 +90,8 @@ namespace {
         const SampleInfo* row = storyboard ? FindTrackOfEntryIn(project, object) : nullptr;
         for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
             if (reinterpret_cast<SampleInfo*>(t) != row)
-                TrackObjectOperation(reinterpret_cast<SampleInfo*>(t), object->groupId, 0, TrackOperation::SelectGroup);
+                TrackObjectOperation(
+                    reinterpret_cast<SampleInfo*>(t), object->groupId, 0, TrackOperation::SelectGroup);
     }
 
     // A click on one object of a selection: that object (with its group)

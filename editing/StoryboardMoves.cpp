@@ -131,7 +131,8 @@ namespace {
     // other tracks (a video's sound): the group's other slides on the
     // object's own track are left as they are, so that the next command
     // acts on this slide alone.
-    void SetObjectFlagsGrouped(ProjektInfo* project, PlayListEntry* object, const SampleInfo* track, uint32_t bits)
+    void SetObjectFlagsGrouped(
+        ProjektInfo* project, PlayListEntry* object, const SampleInfo* track, uint32_t bits)
     {
         object->flags |= bits;
         if (object->groupId == 0)

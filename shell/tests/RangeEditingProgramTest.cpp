@@ -1,12 +1,15 @@
 // Range editing in the whole program, through the document's commands as
 // the menus and keys send them: the range clipboard on a slideshow (Copy,
 // Paste, Ctrl+Z back to the saved file, the length limit), splitting at
-// the range start with T, grouping with Ctrl+L and "Add track".
+// the range start with T, grouping with Ctrl+L and "Add track"; a paste
+// over marks made on the ruler and Ctrl+Ins / Shift+Ins on the timeline,
+// what plays afterwards checked against the music cut and joined by sox.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ClipboardProjekts.h"
 #include "editing/DocumentCommands.h"
 #include "editing/Markers.h"
+#include "editing/RangeEditing.h"
 #include "editing/StoryboardLayout.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
@@ -23,6 +26,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
 #include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/NothingToSave.h"
 #include "shell/tests/ProgramInProcess.h"
 #include "shell/tests/Settle.h"
 #include "shell/tests/StoryboardSupport.h"
@@ -410,6 +414,52 @@ double RelativeDifference(const std::vector<int16_t>& expected, const std::vecto
     return power > 0.0 ? std::sqrt(error / power) : 1.0;
 }
 
+// A slideshow of one photo (10 s) with 5 s of music under it, shown as a
+// timeline (Tab): what the range tests mark and paste on.
+void PhotoWithMusicOnTimeline(shell::CRud4View* view, ProjektInfo* project, const std::string& photo,
+    const std::string& music)
+{
+    ASSERT_TRUE(DropFiles(*view, { photo }));
+    ASSERT_TRUE(DropFiles(*view, { music }));
+    Settle();
+    ASSERT_EQ(project->rate, 44100);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Tab);
+    Settle();
+    ASSERT_FALSE(IsStoryboardLayout(project));
+    const PlayListEntry* sound = nullptr;
+    for (int32_t t = 1; t < project->trackCount && !sound; ++t)
+        sound = FirstTrackEntry(TrackAt(project, t));
+    ASSERT_NE(sound, nullptr);
+    ASSERT_EQ(sound->start, 0);
+    ASSERT_EQ(sound->end - sound->start, 5 * 44100);
+    ASSERT_GT(project->length, 6 * 44100) << "the photo outlasts the music";
+}
+
+// The 5 s sweep the range tests use, made by sox.
+std::string MakeSweep(const std::filesystem::path& folder)
+{
+    const std::string music = (folder / "Sweep.wav").string();
+    EXPECT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music, "synth", "5", "sine",
+                  "200-2000", "sine", "300-3000", "vol", "0.5" }),
+        0);
+    return music;
+}
+
+// What plays from 0 after [c0, c1) of the music was pasted at `left`: the
+// music up to there, the copied part, the rest of the music, each cut from
+// the file by sox.
+void ExpectPastedAt(ProjektInfo* project, const std::string& music, int32_t left, int32_t c0, int32_t c1)
+{
+    std::vector<int16_t> expected = SoxPart(music, 0, left);
+    const std::vector<int16_t> clip = SoxPart(music, c0, c1 - c0);
+    const std::vector<int16_t> rest = SoxPart(music, left, 5 * 44100 - left);
+    expected.insert(expected.end(), clip.begin(), clip.end());
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    const std::vector<int16_t> heard = OfflineMix(project, 0, 5 * 44100 + (c1 - c0));
+    EXPECT_LT(RelativeDifference(expected, heard), 0.02) << "pasted at " << left;
+}
+
 // A second of music copied from a marked range and pasted over marks made
 // on the ruler: the paste goes in at the mark's left edge whatever the mark
 // (empty, from left to right, from right to left, over the music's end),
@@ -418,12 +468,7 @@ TEST(RangeEditingProgram, APasteGoesInAtTheLeftEdgeOfEveryMark)
 {
     ProgramHome home;
     const std::vector<std::string> photos = MakePhotoFiles(home.Path() / "Pictures", 1);
-    const std::string music = (home.Path() / "Sweep.wav").string();
-    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", music, "synth", "5", "sine", "200-2000",
-                  "sine", "300-3000", "vol", "0.5" }),
-        0);
-    const std::vector<int16_t> whole = SoxSamples(music);
-    ASSERT_EQ(whole.size(), size_t(5 * 44100 * 2));
+    const std::string music = MakeSweep(home.Path());
     ui::ScriptedRequesters requesters;
     const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
         ProjektInfo* project = GetActiveProjekt();
@@ -431,23 +476,8 @@ TEST(RangeEditingProgram, APasteGoesInAtTheLeftEdgeOfEveryMark)
         Unchanged const unchanged { project };
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(DropFiles(*view, photos));
-        ASSERT_TRUE(DropFiles(*view, { music }));
-        Settle();
-        ASSERT_EQ(project->rate, 44100);
-        // The timeline (Tab): the photo, and the music from 0 to 5 s.
-        view->setFocus();
-        QTest::keyClick(view, Qt::Key_Tab);
-        Settle();
-        ASSERT_FALSE(StoryboardLayout().IsStoryboardDisplay(project));
-        const PlayListEntry* sound = nullptr;
-        for (int32_t t = 1; t < project->trackCount && !sound; ++t)
-            sound = FirstTrackEntry(TrackAt(project, t));
-        ASSERT_NE(sound, nullptr);
-        ASSERT_EQ(sound->start, 0);
-        ASSERT_EQ(sound->end - sound->start, 5 * 44100);
+        ASSERT_NO_FATAL_FAILURE(PhotoWithMusicOnTimeline(view, project, photos[0], music));
         const int32_t length = project->length;
-        ASSERT_GT(length, 6 * 44100) << "the photo outlasts the music";
 
         // 1 s to 2 s of the music copied.
         const BlockRange copied = MarkOnRuler(view, project, 44100, 2 * 44100);
@@ -470,27 +500,88 @@ TEST(RangeEditingProgram, APasteGoesInAtTheLeftEdgeOfEveryMark)
             const BlockRange marked
                 = MarkOnRuler(view, project, int32_t(mark.from * 44100), int32_t(mark.to * 44100));
             const int32_t left = std::min(marked.start, marked.end);
-            EXPECT_NEAR(left, std::min(mark.from, mark.to) * 44100, 44100 / 10) << "the mark is not where it was made";
-            EXPECT_NEAR(std::max(marked.start, marked.end) - left, std::fabs(mark.to - mark.from) * 44100, 44100 / 10);
+            EXPECT_NEAR(left, std::min(mark.from, mark.to) * 44100, 44100 / 10)
+                << "the mark is not where it was made";
+            const int32_t width = std::max(marked.start, marked.end) - left;
+            EXPECT_NEAR(width, std::fabs(mark.to - mark.from) * 44100, 44100 / 10);
             ChooseFromEditMenu(frame, { "Edit range", "Paste" });
             ASSERT_EQ(project->length, length + (c1 - c0)) << "nothing pasted";
-
-            // The music up to the mark's left edge, the copied second, the
-            // rest of the music.
-            std::vector<int16_t> expected = SoxPart(music, 0, left);
-            const std::vector<int16_t> clip = SoxPart(music, c0, c1 - c0);
-            const std::vector<int16_t> rest = SoxPart(music, left, 5 * 44100 - left);
-            expected.insert(expected.end(), clip.begin(), clip.end());
-            expected.insert(expected.end(), rest.begin(), rest.end());
-            const std::vector<int16_t> heard = OfflineMix(project, 0, 5 * 44100 + (c1 - c0));
-            EXPECT_LT(RelativeDifference(expected, heard), 0.02) << "pasted at " << left << ", marked " << marked.start
-                                                                 << " to " << marked.end;
+            ExpectPastedAt(project, music, left, c0, c1);
 
             // Ctrl+Z takes the paste back.
             QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
             Settle();
             ASSERT_EQ(project->length, length) << "Ctrl+Z left the paste";
         }
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+// Ctrl+Ins and Shift+Ins, the keys of the slide clipboard and of the range
+// clipboard: on the timeline with a range marked they copy the range of
+// all tracks and paste it (the music as sox cuts and joins it, the photo
+// split around the pasted second); on the storyboard they copy and paste
+// the selected slide.
+TEST(RangeEditingProgram, TheClipboardKeysTakeAMarkedRangeOnTheTimelineAndASlideOnTheStoryboard)
+{
+    ProgramHome home;
+    const std::vector<std::string> photos = MakePhotoFiles(home.Path() / "Pictures", 1);
+    const std::string music = MakeSweep(home.Path());
+    ui::ScriptedRequesters requesters;
+    const int code = RunProgramInProcess({}, [&](CMainFrame&) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        vistrel::testing::NothingToSave const unchanged;
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(PhotoWithMusicOnTimeline(view, project, photos[0], music));
+        const int32_t length = project->length;
+
+        const BlockRange copied = MarkOnRuler(view, project, 44100, 2 * 44100);
+        const int32_t c0 = std::min(copied.start, copied.end), c1 = std::max(copied.start, copied.end);
+        ASSERT_GT(c1 - c0, 44100 / 2) << "no range marked for the copy";
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Insert, Qt::ControlModifier);
+        Settle();
+        const ProjektInfo* clip = GetClipboardProjekt(kProjektSlideshow);
+        ASSERT_NE(clip, nullptr) << "Ctrl+Ins copied no range";
+        EXPECT_EQ(clip->length, c1 - c0);
+        EXPECT_EQ(project->length, length);
+
+        const BlockRange marked = MarkOnRuler(view, project, 3 * 44100, 4 * 44100);
+        const int32_t left = std::min(marked.start, marked.end);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Insert, Qt::ShiftModifier);
+        Settle();
+        ASSERT_EQ(project->length, length + (c1 - c0)) << "Shift+Ins pasted no range";
+        ExpectPastedAt(project, music, left, c0, c1);
+        // The photo's track took the second as well: a piece of the photo
+        // before the pasted one, the pasted one, the rest.
+        std::vector<const PlayListEntry*> pictures;
+        for (const PlayListEntry* e = FirstTrackEntry(TrackAt(project, 0)); e; e = NextEntry(e))
+            pictures.push_back(e);
+        ASSERT_EQ(pictures.size(), 3u);
+        EXPECT_EQ(pictures[1]->start, left);
+        EXPECT_EQ(pictures[1]->end, left + (c1 - c0));
+
+        // On the storyboard the keys copy and paste the slide clicked.
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        Settle();
+        ASSERT_EQ(project->length, length);
+        QTest::keyClick(view, Qt::Key_Tab);
+        Settle();
+        ASSERT_TRUE(IsStoryboardLayout(project));
+        ASSERT_EQ(Slides(project).size(), 1u);
+        ClickSlideWith(view, project, 0, Qt::NoModifier);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Insert, Qt::ControlModifier);
+        QTest::keyClick(view, Qt::Key_Insert, Qt::ShiftModifier);
+        Settle();
+        const std::vector<PlayListEntry*> slides = Slides(project);
+        ASSERT_EQ(slides.size(), 2u) << "Ctrl+Ins and Shift+Ins did not copy the slide";
+        EXPECT_EQ(slides[0]->end - slides[0]->start, slides[1]->end - slides[1]->start);
     });
     EXPECT_EQ(code, 0);
     for (const ui::ShownRequest& shown : requesters.Shown())

@@ -170,7 +170,10 @@ TEST(StoryboardDrops, APanOnOneSlideLeavesTheGroupsOtherSlidesWholeInTheMonitorA
             const char* what;
             bool ctrlClicks;
         };
-        const Round rounds[] = { { "a click on chart 3", false }, { "charts 1 to 3 selected with Ctrl", true } };
+        const Round rounds[] = {
+            { "a click on chart 3", false },
+            { "charts 1 to 3 selected with Ctrl", true },
+        };
         std::vector<PlayListEntry*> whole;
         fs::create_directories(VISTREL_SCREENSHOT_DIR);
         for (const Round& round : rounds) {
@@ -221,7 +224,8 @@ TEST(StoryboardDrops, APanOnOneSlideLeavesTheGroupsOtherSlidesWholeInTheMonitorA
             double const middle = (slide->start + slide->end) / 2.0 / project->rate;
             std::string const rgb = DecodedFrame(dvd, int(middle * 25.0));
             ASSERT_EQ(rgb.size(), size_t(720 * 576 * 3)) << slide->name;
-            EXPECT_GT(BorderPixels(rgb), 720 * 576 / 20) << slide->name << " at " << middle << " s in the DVD lost its border";
+            EXPECT_GT(BorderPixels(rgb), 720 * 576 / 20)
+                << slide->name << " at " << middle << " s in the DVD lost its border";
         }
     });
     for (const ui::ShownRequest& shown : requesters.Shown())
@@ -252,10 +256,14 @@ TEST(StoryboardDrops, DeleteRemovesTheSlidesTheUserSelectedAndTheOthersStayInOrd
         { "a click on slide 4", { { 3, Qt::NoModifier } }, 1, "A.jpg|B.jpg|C.jpg|E.jpg|F.jpg|G.jpg|H.jpg" },
         // The slide after the deleted one is selected alone: Delete again
         // removes that one only.
-        { "a click on slide 4, Delete twice", { { 3, Qt::NoModifier } }, 2, "A.jpg|B.jpg|C.jpg|F.jpg|G.jpg|H.jpg" },
-        { "a click on the last slide", { { 7, Qt::NoModifier } }, 1, "A.jpg|B.jpg|C.jpg|D.jpg|E.jpg|F.jpg|G.jpg" },
-        { "Ctrl adds", { { 1, Qt::NoModifier }, { 5, Qt::ControlModifier } }, 1, "A.jpg|C.jpg|D.jpg|E.jpg|G.jpg|H.jpg" },
-        { "Shift adds", { { 6, Qt::NoModifier }, { 2, Qt::ShiftModifier } }, 1, "A.jpg|B.jpg|D.jpg|E.jpg|F.jpg|H.jpg" },
+        { "a click on slide 4, Delete twice", { { 3, Qt::NoModifier } }, 2,
+            "A.jpg|B.jpg|C.jpg|F.jpg|G.jpg|H.jpg" },
+        { "a click on the last slide", { { 7, Qt::NoModifier } }, 1,
+            "A.jpg|B.jpg|C.jpg|D.jpg|E.jpg|F.jpg|G.jpg" },
+        { "Ctrl adds", { { 1, Qt::NoModifier }, { 5, Qt::ControlModifier } }, 1,
+            "A.jpg|C.jpg|D.jpg|E.jpg|G.jpg|H.jpg" },
+        { "Shift adds", { { 6, Qt::NoModifier }, { 2, Qt::ShiftModifier } }, 1,
+            "A.jpg|B.jpg|D.jpg|E.jpg|F.jpg|H.jpg" },
     };
     ui::ScriptedRequesters requesters;
     WithFileListAt(photos, [&](CMainFrame& frame, CAppListView& list) {
