@@ -26,6 +26,8 @@
 #include "editing/PresetCommands.h"
 #include "editing/QuickAudioPresets.h"
 #include "editing/RangeEditingCommands.h"
+#include "editing/ClipboardProjekts.h"
+#include "editing/RangeEditing.h"
 #include "editing/Ranges.h"
 #include "editing/Snapping.h"
 #include "editing/TimeFormats.h"
@@ -216,14 +218,46 @@ namespace {
     }
 
     void PictureClipping(CRud4Doc&, ProjektInfo* p, uint32_t id) { PictureClippingCommand(p, id); }
-    void StoryboardClipboardCommand(CRud4Doc&, ProjektInfo* p, uint32_t id)
+    // Shift+Del, Ctrl+Ins and Shift+Ins are the keys of the slide clipboard
+    // and of the range clipboard alike. On the timeline a marked range
+    // decides: Cut and Copy take the range of all tracks, and Paste inserts
+    // the range clipboard when a range was cut or copied last. On the
+    // storyboard, and on a timeline without a marked range, they act on the
+    // selected slide.
+    bool s_rangeClippedLast = false;
+
+    bool ClipboardKeysTakeRange(const ProjektInfo* p)
     {
-        if (id == 33812)
+        return p && !IsStoryboardLayout(p) && HasMarkedRange(p);
+    }
+    bool ClipboardKeysPasteRange(const ProjektInfo* p)
+    {
+        return p && !IsStoryboardLayout(p) && s_rangeClippedLast && GetClipboardProjekt(p->kind);
+    }
+
+    void StoryboardClipboardCommand(CRud4Doc& d, ProjektInfo* p, uint32_t id)
+    {
+        if (id == 33814) {
+            if (ClipboardKeysPasteRange(p))
+                RangeClipboardCommand(d, p, 57637);
+            else
+                PasteStoryboardObjects(p);
+            return;
+        }
+        s_rangeClippedLast = ClipboardKeysTakeRange(p);
+        if (s_rangeClippedLast)
+            RangeClipboardCommand(d, p, id == 33812 ? 57635 : 57634);
+        else if (id == 33812)
             CutStoryboardObject(p);
-        else if (id == 33813)
-            CopyStoryboardObject(p);
         else
-            PasteStoryboardObjects(p);
+            CopyStoryboardObject(p);
+    }
+    // The range menu's Cut and Copy fill the range clipboard as well.
+    void RangeClipboardMenuCommand(CRud4Doc& d, ProjektInfo* p, uint32_t id)
+    {
+        if (id == 57634 || id == 57635)
+            s_rangeClippedLast = true;
+        RangeClipboardCommand(d, p, id);
     }
     void JoinWithNext(CRud4Doc&, ProjektInfo* p, uint32_t) { JoinWithNextObject(p); }
     // The takes go beside their video sources.
@@ -528,7 +562,13 @@ namespace {
     {
         s.check = IsObjectFadesChecked(p) ? 1 : 0;
     }
-    void PasteStoryboardRule(CRud4Doc&, ProjektInfo*, uint32_t, CommandState& s) { s.enabled = CanPasteStoryboard(); }
+    void PasteStoryboardRule(CRud4Doc& d, ProjektInfo* p, uint32_t id, CommandState& s)
+    {
+        if (ClipboardKeysPasteRange(p))
+            PasteRangeRule(d, p, id, s);
+        else
+            s.enabled = CanPasteStoryboard();
+    }
     void JoinWithNextRule(CRud4Doc&, ProjektInfo* p, uint32_t, CommandState& s) { s.enabled = CanJoinWithNext(p); }
     void ClippingRule(CRud4Doc&, ProjektInfo* p, uint32_t id, CommandState& s)
     {
@@ -594,8 +634,8 @@ namespace {
             { 33809, 33811, SplitAtRangeStartCommand, nullptr },
             { 33812, 33814, StoryboardClipboardCommand, nullptr },
             { 33864, 33864, JoinWithNext, nullptr },
-            { 57635, 57635, RangeClipboardCommand, nullptr },
-            { 57634, 57634, RangeClipboardCommand, nullptr },
+            { 57635, 57635, RangeClipboardMenuCommand, nullptr },
+            { 57634, 57634, RangeClipboardMenuCommand, nullptr },
             { 32804, 32804, RangeClipboardCommand, nullptr },
             { 57637, 57637, RangeClipboardCommand, nullptr },
             { 32806, 32806, RangeClipboardCommand, nullptr },

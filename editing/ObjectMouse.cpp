@@ -78,15 +78,29 @@ namespace {
         DeselectObjectsInRange(project, 0, std::max(project->length, GetProjektLength(project)) + 1);
     }
 
+    // Selects the group of a pressed object. On the storyboard a slide is
+    // the user's own: the group's other slides on the storyboard row stay
+    // as they are (a command from this slide's buttons, or Delete, acts on
+    // this slide), its objects on the other tracks (a video's sound) come
+    // along. On the timeline the whole group is selected and moves as one.
+    void SelectGroupOf(ProjektInfo* project, PlayListEntry* object, bool storyboard)
+    {
+        if (!object->groupId)
+            return;
+        const SampleInfo* row = storyboard ? FindTrackOfEntryIn(project, object) : nullptr;
+        for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+            if (reinterpret_cast<SampleInfo*>(t) != row)
+                TrackObjectOperation(
+                    reinterpret_cast<SampleInfo*>(t), object->groupId, 0, TrackOperation::SelectGroup);
+    }
+
     // A click on one object of a selection: that object (with its group)
     // stays selected, the others not.
     void SelectAlone(ProjektInfo* project, PlayListEntry* object)
     {
         DeselectAll(project);
         object->flags = (object->flags | kEntrySelected | kEntryChanged) & ~0x2u;
-        if (object->groupId)
-            for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
-                TrackObjectOperation(reinterpret_cast<SampleInfo*>(t), object->groupId, 0, TrackOperation::SelectGroup);
+        SelectGroupOf(project, object, StoryboardLayout().IsStoryboardDisplay(project));
         Shell().RedrawSelectionChanges(project);
     }
 
@@ -287,9 +301,7 @@ void ObjectMouseDown(ProjektInfo* project, int32_t x, int32_t y, int32_t flags)
         }
         ShowObjectSourceRange(hit->sourceProjekt, hit);
         hit->flags = (hit->flags | kEntrySelected | kEntryChanged) & ~0x2u;
-        if (hit->groupId)
-            for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
-                TrackObjectOperation(reinterpret_cast<SampleInfo*>(t), hit->groupId, 0, TrackOperation::SelectGroup);
+        SelectGroupOf(project, hit, storyboard);
         s_mouse.edit = edit;
         DragState().edit = edit;
         if (!storyboard)

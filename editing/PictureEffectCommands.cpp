@@ -166,8 +166,10 @@ void PictureMovementCommand(ProjektInfo* project, uint32_t id)
     for (const MovementRow& row : kMovements) {
         if (row.id != id || !object)
             continue;
+        // The half zoom goes to this object alone: the other selected
+        // objects keep their pictures as they are.
         if (row.halfZoomFirst)
-            Video().ApplyPictureClipping(object, project, 0);
+            Video().CenterObjectClipping(object, 2.0);
         SetRubberCurveOn(object, row.key);
         if (RubberListEntry* p = AddRubberPoint(object, row.key, object->sourceStart, row.startValue))
             p->relativePosition = 0.0;

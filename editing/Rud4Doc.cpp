@@ -1,5 +1,7 @@
 #include "editing/Rud4Doc.h"
 
+#include "editing/StoryboardMoves.h"
+
 #include "engine/services/ShellService.h"
 
 #include "editing/DocumentCommands.h"
@@ -294,8 +296,8 @@ bool CloseAllProjekts()
                 reinterpret_cast<SampleInfo*>(first)->si_Users = 0;
         }
     }
-    // FIXME: the storyboard clipboard is emptied here (its held objects
-    // deleted) once the storyboard moves exist.
+    // The slides held in the storyboard clipboard go with their sources.
+    FreeStoryboardRecords(StoryboardClipboard(), true);
     for (ProjektInfo* project : ProjektsOf(engine->slideshows))
         CloseProjekt(project);
     for (ProjektInfo* project : ProjektsOf(engine->waveProjekts))

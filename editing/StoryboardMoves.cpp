@@ -127,16 +127,23 @@ namespace {
         return *track ? selected : nullptr;
     }
 
-    // Sets `bits` on the object and on every object of its group.
-    void SetObjectFlagsGrouped(ProjektInfo* project, PlayListEntry* object, uint32_t bits)
+    // Sets `bits` on the object and on the objects of its group that lie on
+    // other tracks (a video's sound): the group's other slides on the
+    // object's own track are left as they are, so that the next command
+    // acts on this slide alone.
+    void SetObjectFlagsGrouped(
+        ProjektInfo* project, PlayListEntry* object, const SampleInfo* track, uint32_t bits)
     {
         object->flags |= bits;
         if (object->groupId == 0)
             return;
-        for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t))
+        for (ListNode* t = FirstNode(&project->tracks); t; t = NextNode(t)) {
+            if (AsTrack(t) == track)
+                continue;
             for (ListNode* n = FirstNode(&AsTrack(t)->playList); n; n = NextNode(n))
                 if (AsEntry(n)->groupId == object->groupId)
                     AsEntry(n)->flags |= bits;
+        }
     }
 
 } // namespace
@@ -361,18 +368,34 @@ void FreeStoryboardRecords(StoryboardRecordList records, bool deleteObjects)
 void DeleteSelectedObject(ProjektInfo* project)
 {
     SampleInfo* track = nullptr;
-    PlayListEntry* selected = SelectedSlide(project, &track);
-    if (!selected)
+    PlayListEntry* first = SelectedSlide(project, &track);
+    if (!first)
         return;
-    if (PlayListEntry* other = NextEntry(selected) ? NextEntry(selected) : PrevEntry(selected))
-        SetObjectFlagsGrouped(project, other, kEntrySelected | kEntryChanged);
-    ListHeader list;
-    int32_t count = 0;
-    NewList(&list, &count);
-    const StoryboardRecordList records { &list, &count };
-    if (AddStoryboardMoveRecord(records, selected, track, project, false))
-        TakeOutStoryboardRecords(records);
-    FreeStoryboardRecords(records, true);
+    // Every selected slide of that track goes (the one clicked, or those
+    // added with Ctrl and Shift), each with its sound, companion and
+    // transitions; the slide after the last of them, or else the one before
+    // the first, is selected next.
+    std::vector<PlayListEntry*> doomed;
+    for (PlayListEntry* e = first; e; e = NextEntry(e))
+        if (e->flags & kEntrySelected)
+            doomed.push_back(e);
+    PlayListEntry* other = NextEntry(doomed.back());
+    while (other && (other->flags & kEntrySelected))
+        other = NextEntry(other);
+    if (!other)
+        for (other = PrevEntry(first); other && (other->flags & kEntrySelected);)
+            other = PrevEntry(other);
+    for (PlayListEntry* slide : doomed) {
+        ListHeader list;
+        int32_t count = 0;
+        NewList(&list, &count);
+        const StoryboardRecordList records { &list, &count };
+        if (AddStoryboardMoveRecord(records, slide, track, project, false))
+            TakeOutStoryboardRecords(records);
+        FreeStoryboardRecords(records, true);
+    }
+    if (other)
+        SetObjectFlagsGrouped(project, other, track, kEntrySelected | kEntryChanged);
     FinishEdit(project);
 }
 

@@ -95,6 +95,9 @@ void MoveRecordObjectsTo(StoryboardMoveRecord* record, ProjektInfo* project, int
 
 /// Commands on the first selected object of a slideshow; each change ends
 /// with the view ends, a redraw, an undo copy and a raised change count.
+/// Delete takes every selected slide of that object's track, and selects
+/// the slide that follows them (else the one before) without the other
+/// slides of its group.
 void DeleteSelectedObject(ProjektInfo* project);
 void CutStoryboardObject(ProjektInfo* project);
 /// Copies the selected slide into the clipboard; the project does not change.

@@ -602,6 +602,10 @@ public:
     {
         OnClippingCommand(object, project, index);
     }
+    void CenterObjectClipping(PlayListEntry* object, double factor) override
+    {
+        vistrel::CenterObjectClipping(object, factor);
+    }
     bool IsPictureClippingActive(const PlayListEntry* object, int32_t index) override
     {
         return OnUpdateClippingCommand(object, index);

@@ -89,26 +89,29 @@ void SetObjectClipping(ProjektInfo* project, int32_t x, int32_t y, int32_t width
     // A side below 4 pixels would zoom past what a parameter holds.
     if (width < kMinClippingSide || height < kMinClippingSide)
         return;
+    ForEachSelectedObject(project, [&](PlayListEntry& object) { ClipObject(object, x, y, width, height); });
+}
+
+void ClipObject(PlayListEntry& object, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (width < kMinClippingSide || height < kMinClippingSide || !IsClippable(&object))
+        return;
     win::RECT const frame { 0, 0, MonitorFrameWidth(), MonitorFrameHeight() };
-    ForEachSelectedObject(project, [&](PlayListEntry& object) {
-        if (!IsClippable(&object))
-            return;
-        win::RECT const fit = FitPictureRect(object.sourceProjekt, &frame);
-        double const fw = fit.right - fit.left;
-        double const fh = fit.bottom - fit.top;
-        if (fw <= 0 || fh <= 0)
-            return;
-        StoreClipping(object, x, y, width, height);
-        StorePercentages(object, x, y, width, height, fw, fh);
-        int32_t* p = object.effectParameters;
-        p[kParamWidth] = ClampParameter(fw * 65535.0 / width / 10.0 - 32768.0);
-        p[kParamHeight] = ClampParameter(fh * 65535.0 / height / 10.0 - 32768.0);
-        p[kParamXPos] = ClampParameter(32768.0 - (x - fit.left + width) * 65535.0 / (fw + width));
-        p[kParamYPos] = ClampParameter(32768.0 - (fit.top - y + fh) * 65535.0 / (fh + height));
-        for (int key : { kParamWidth, kParamHeight, kParamXPos, kParamYPos })
-            SetSwitch(object.effectSwitches, key, true);
-        SetSwitch(object.effectSwitches, kParamZoom, false);
-    });
+    win::RECT const fit = FitPictureRect(object.sourceProjekt, &frame);
+    double const fw = fit.right - fit.left;
+    double const fh = fit.bottom - fit.top;
+    if (fw <= 0 || fh <= 0)
+        return;
+    StoreClipping(object, x, y, width, height);
+    StorePercentages(object, x, y, width, height, fw, fh);
+    int32_t* p = object.effectParameters;
+    p[kParamWidth] = ClampParameter(fw * 65535.0 / width / 10.0 - 32768.0);
+    p[kParamHeight] = ClampParameter(fh * 65535.0 / height / 10.0 - 32768.0);
+    p[kParamXPos] = ClampParameter(32768.0 - (x - fit.left + width) * 65535.0 / (fw + width));
+    p[kParamYPos] = ClampParameter(32768.0 - (fit.top - y + fh) * 65535.0 / (fh + height));
+    for (int key : { kParamWidth, kParamHeight, kParamXPos, kParamYPos })
+        SetSwitch(object.effectSwitches, key, true);
+    SetSwitch(object.effectSwitches, kParamZoom, false);
 }
 
 void SetObjectClippingExact(PlayListEntry* object, float x, float y, float width, float height, float fittedWidth,
@@ -136,10 +139,11 @@ void SetObjectClippingExact(PlayListEntry* object, float x, float y, float width
     p[kParamZoom] = 32767;
 }
 
-void CenterClipping(ProjektInfo* project, double factor)
+namespace {
+
+// The centred rectangle of 1 / `factor` of the monitor's frame.
+ClippingRect CenteredClipping(double factor)
 {
-    if (!(factor >= 1.0))
-        return;
     double const w = MonitorFrameWidth();
     double const h = MonitorFrameHeight();
     double const k = 0.5 - 1.0 / (2.0 * factor);
@@ -147,7 +151,27 @@ void CenterClipping(ProjektInfo* project, double factor)
     auto const y = int32_t(k * h);
     auto const right = int32_t(std::floor(x + w / factor));
     auto const bottom = int32_t(std::floor(y + h / factor));
-    SetObjectClipping(project, x, y, right - x, bottom - y);
+    return { x, y, right - x, bottom - y };
+}
+
+} // namespace
+
+void CenterClipping(ProjektInfo* project, double factor)
+{
+    if (!(factor >= 1.0))
+        return;
+    ClippingRect const c = CenteredClipping(factor);
+    SetObjectClipping(project, c.x, c.y, c.width, c.height);
+}
+
+void CenterObjectClipping(PlayListEntry* object, double factor)
+{
+    if (!object || !(factor >= 1.0))
+        return;
+    SwitchMovementOff(*object);
+    PictureClippingMode = kClippingModeNone;
+    ClippingRect const c = CenteredClipping(factor);
+    ClipObject(*object, c.x, c.y, c.width, c.height);
 }
 
 double GetClippingZoom(const PlayListEntry* object)

@@ -52,8 +52,13 @@ void SetObjectClipping(ProjektInfo* project, int32_t x, int32_t y, int32_t width
 /// The same for one object from stored values with the fitted picture size.
 void SetObjectClippingExact(PlayListEntry* object, float x, float y, float width, float height, float fittedWidth,
     float fittedHeight);
+/// The same for `object` alone, whether selected or not.
+void ClipObject(PlayListEntry& object, int32_t x, int32_t y, int32_t width, int32_t height);
 /// A centred clipping of 1 / `factor` of the frame (factor >= 1).
 void CenterClipping(ProjektInfo* project, double factor);
+/// "Zoom * factor" on `object` alone: its movement switched off, a centred
+/// clipping of 1 / `factor` of the frame (factor >= 1).
+void CenterObjectClipping(PlayListEntry* object, double factor);
 /// The uniform zoom factor of the clipping, or -1.
 double GetClippingZoom(const PlayListEntry* object);
 bool IsClippingFree(const PlayListEntry* object);

@@ -210,6 +210,7 @@ namespace {
         e->flags = r.flags;
         e->lastWords[0] = r.lastWords[0];
         e->lastWords[1] = r.lastWords[1];
+        e->pictureFlags = uint8_t(r.pictureFlags & kSavedEntryPictureFlags);
         LockSample(e->sourceTrack);
         e->balance = std::bit_cast<float>(r.volumeSpare);
         e->tempoWord = r.tempoWord;

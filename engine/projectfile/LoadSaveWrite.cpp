@@ -159,6 +159,7 @@ namespace {
         o.trackNumber = trackNumber;
         o.lastWords[0] = e.lastWords[0];
         o.lastWords[1] = e.lastWords[1];
+        o.pictureFlags = e.pictureFlags & kSavedEntryPictureFlags;
         return o;
     }
 

@@ -244,6 +244,7 @@ void StoreObjectRecord(const ObjectRecord& o, uint8_t* record)
     PutI32(record, 232, o.trackNumber);
     PutI32(record, 236, o.lastWords[0]);
     PutI32(record, 240, o.lastWords[1]);
+    PutI32(record, 244, o.pictureFlags);
 }
 
 ObjectRecord LoadObjectRecord(const uint8_t* record)
@@ -289,6 +290,7 @@ ObjectRecord LoadObjectRecord(const uint8_t* record)
     o.trackNumber = GetI32(record, 232);
     o.lastWords[0] = GetI32(record, 236);
     o.lastWords[1] = GetI32(record, 240);
+    o.pictureFlags = GetI32(record, 244);
     return o;
 }
 

@@ -174,6 +174,9 @@ struct ObjectRecord {
     int32_t activeCurve = -1;
     int32_t trackNumber = -1;
     int32_t lastWords[2] = {};
+    /// The object's picture flags (its rotation in quarter turns and its
+    /// de-interlacing), kept in the last four bytes; 0 in older files.
+    int32_t pictureFlags = 0;
 };
 void StoreObjectRecord(const ObjectRecord& object, uint8_t* record);
 ObjectRecord LoadObjectRecord(const uint8_t* record);

@@ -53,6 +53,8 @@ constexpr uint8_t kEntryStateReloadPicture = 0x1;
 /// interpolation for interlaced source data.
 constexpr uint8_t kEntryPictureRotationMask = 0x3;
 constexpr uint8_t kEntryPictureDeinterlace = 0x10;
+/// The picture flags a project file keeps with the object.
+constexpr uint8_t kSavedEntryPictureFlags = kEntryPictureRotationMask | kEntryPictureDeinterlace;
 /// Scaling byte: fast nearest-neighbour scaling of the object's picture.
 constexpr uint8_t kEntryScalingFast = 0x8;
 /// Second flag word: a transition lying over the overlap of its neighbours.
@@ -191,8 +193,9 @@ struct PlayListEntry {
     int32_t cueId; ///< of a marker or stored range: its cue point id in a WAVE file
     int32_t drawnFadeIn; ///< fade-in as drawn, after crossfades with the neighbours (the arranger's)
     int32_t drawnFadeOut; ///< fade-out as drawn
-    // Picture state of a picture or video object. Kept in memory with the
-    // object (copied with it) but not part of any chunk of the project file.
+    // Picture state of a picture or video object, copied with it. The
+    // rotation and de-interlacing are saved with the object's core record,
+    // the scaling byte is not part of any chunk of the project file.
     uint8_t pictureFlags; ///< kEntryPicture* bits
     uint8_t scalingByte; ///< kEntryScaling* bits
     // The arranger's plan of a video object's film-strip tiles in the first

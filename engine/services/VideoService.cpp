@@ -90,6 +90,7 @@ void VideoService::RotatePictureObject(PlayListEntry*, ProjektInfo*) { }
 void VideoService::ShowObjectFrameInMonitor(PlayListEntry*, int32_t) { }
 
 void VideoService::ApplyPictureClipping(PlayListEntry*, ProjektInfo*, int32_t) { }
+void VideoService::CenterObjectClipping(PlayListEntry*, double) { }
 
 bool VideoService::IsPictureClippingActive(const PlayListEntry*, int32_t) { return false; }
 

@@ -75,6 +75,10 @@ public:
     /// 2 free, 3 fixed proportions, 4 reset) on `object` and the selected
     /// objects of `project`. The default has no monitor and does nothing.
     virtual void ApplyPictureClipping(PlayListEntry* object, ProjektInfo* project, int32_t index);
+    /// "Zoom * `factor`" on `object` alone, selected or not: its movement
+    /// switched off and a centred clipping of 1 / `factor` of the frame
+    /// (the start of a 50 % movement). The default does nothing.
+    virtual void CenterObjectClipping(PlayListEntry* object, double factor);
     /// The check mark of clipping command `index` for `object` (false by
     /// default).
     virtual bool IsPictureClippingActive(const PlayListEntry* object, int32_t index);

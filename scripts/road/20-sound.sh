@@ -80,36 +80,37 @@ shot "sound-folder"
 click 688 97
 drag 688 97 512 589
 shot "mp3-on-storyboard"
-# The timeline (Tab): the photo from 0 to 10 s, the music from 10 to 22 s;
-# 45.2 pixels a second from x = 14.
+# The timeline (Tab): the photo from 0 to 10 s, the music with it from 0 to
+# 12 s; 82.8 pixels a second from x = 14.
 click 900 690
 keys Tab
 shot "mp3-on-timeline"
 
-# --- A range of the music marked on the ruler, 14 s to 16 s: a click in the
-# ruler band moves the start marker, the end marker's handle is dragged;
-# Ctrl+Del (Edit > Edit range > Delete) cuts it out and closes the gap.
-click 647 476
-drag 1001 476 737 476
+# --- A range marked on the ruler, 4 s to 6 s: a click in the ruler band
+# moves the start marker, the end marker's handle is dragged; Ctrl+Del
+# (Edit > Edit range > Delete) cuts it out of every track and closes the gap.
+click 345 476
+drag 1001 476 511 476
 shot "range-marked"
 keys ctrl+Delete
 shot "range-cut"
-# The music's second part (now 14 s to 20 s, 49.6 pixels a second) made
-# faster in the speed mouse mode: its end dragged from 20 s to 18 s.
+# The music's second part (now 4 s to 10 s, 99.4 pixels a second) made
+# faster in the speed mouse mode: its end dragged from 10 s to 8 s.
 keys alt+4
 rest
-drag 1002 680 907 680
+drag 1002 680 809 680
 shot "speed-changed"
 keys alt+1
 
 # --- The exported sound before and after the music's track is muted in the
-# mixer. Before: 22 s less the 2 s cut and the 2 s the speed took off.
+# mixer. Before: the photo's 10 s less the 2 s cut; the music, 12 s less the
+# cut and the 2 s the speed took off, ends with it.
 export_avi "$work/out/Sea-before.avi"
 shot "sound-exported"
 length=$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$work/out/Sea-before.avi")
-awk -v l="$length" 'BEGIN { exit !(l > 17.5 && l < 19) }' \
-    || fail "the film lasts $length s, not 18 s after the cut and the speed change"
-before=$(mean_volume "$work/out/Sea-before.avi" 11 6)
+awk -v l="$length" 'BEGIN { exit !(l > 7.5 && l < 9) }' \
+    || fail "the film lasts $length s, not 8 s after the cut and the speed change"
+before=$(mean_volume "$work/out/Sea-before.avi" 1 6)
 awk -v v="$before" 'BEGIN { exit !(v > -30) }' || fail "the music is not heard in the export ($before dB)"
 click 900 600
 keys m
@@ -122,7 +123,7 @@ click 900 600
 keys m
 wait_closed "$(xdotool search --onlyvisible --name 'Mixer' | head -n 1)" || fail "M left the mixer open"
 export_avi "$work/out/Sea-muted.avi"
-after=$(mean_volume "$work/out/Sea-muted.avi" 11 6)
+after=$(mean_volume "$work/out/Sea-muted.avi" 1 6)
 awk -v v="$after" 'BEGIN { exit !(v < -60) }' || fail "muting the music left it in the export ($after dB)"
 echo "road-xvfb: music in the export $before dB, muted $after dB"
 

@@ -12,10 +12,16 @@
 media_out="$work/out"
 saved_dsq="$media_out/Holiday.dsq"
 
-# The loudest level in dB of `seconds` of a file's sound from `start`.
-max_volume() {
-    ffmpeg -v info -ss "$2" -t "$3" -i "$1" -vn -af volumedetect -f null - 2>&1 \
-        | sed -n 's/.*max_volume: \(-\{0,1\}[0-9.]*\) dB.*/\1/p' | tail -n 1
+# The loudest level in dB above 1 kHz of `seconds` of a file's sound from
+# `start` (sox's steep high-pass, run on half a second more at each end so
+# that the filter's edges stay outside).
+max_volume_above_1k() {
+    local from
+    from=$(awk -v s="$2" 'BEGIN { print (s > 0.5 ? s - 0.5 : 0) }')
+    ffmpeg -v error -y -ss "$from" -t "$(awk -v s="$2" -v t="$3" -v f="$from" 'BEGIN { print s - f + t + 0.5 }')" \
+        -i "$1" -vn -ac 1 "$work/above-1k.wav" || { echo -200; return; }
+    sox "$work/above-1k.wav" -n sinc 1000 trim "$(awk -v s="$2" -v f="$from" 'BEGIN { print s - f }')" "$3" stat 2>&1 \
+        | awk '/^Maximum amplitude/ { a = $3 } END { print (a > 0 ? 20 * log(a) / log(10) : -200) }'
 }
 # (wait_for_media, wait_for_window and wait_for_no_window are road-xvfb's.)
 
@@ -59,7 +65,8 @@ wait_closed "$mixer" || fail "M left the mixer open"
 # A tune of eight notes, half a second each (4 s at 120 beats per minute),
 # written byte by byte as a Standard MIDI File into the user's "Music"
 # folder; the file manager's address field opens that folder, and the tune
-# goes from there onto the storyboard's fourth slide.
+# goes from there onto the storyboard's fourth slide (it starts with the
+# pictures).
 music="$home/My Audio Video/Music"
 mkdir -p "$music"
 python3 - "$music/Tune.mid" <<'PY'
@@ -131,13 +138,15 @@ grep -q '^codec_name=wmv2|width=320|height=240' <<<"$streams" || fail "no wmv2 p
 grep -q '^codec_name=wmav2' <<<"$streams" || fail "no wmav2 sound: $streams"
 grep -q 'format_name=asf' <<<"$streams" || fail "not an ASF file: $streams"
 cp "$media_out/Holiday.wmv" "$shots/Holiday.wmv"
-# The MIDI object plays with the fourth slide (from 24 s, 4 s long); before
-# it the slideshow has no sound at all.
-heard=$(max_volume "$media_out/Holiday.wmv" 24.5 3)
-before=$(max_volume "$media_out/Holiday.wmv" 1 20)
-echo "road-xvfb: the MIDI's part of the export peaks at $heard dB, the silent part before it at $before dB"
-awk -v h="$heard" -v b="$before" 'BEGIN { exit !(h > -40 && b < -60) }' \
-    || fail "the MIDI is not heard in the export ($heard dB against $before dB)"
+# The MIDI object plays from the start (4 s long), as all music dropped on
+# the storyboard, beside the road's music, whose two sweeps stay below
+# 600 Hz until 7.5 s: above 1 kHz the export sounds while the tune plays and
+# not after it.
+heard=$(max_volume_above_1k "$media_out/Holiday.wmv" 0.5 3)
+after=$(max_volume_above_1k "$media_out/Holiday.wmv" 5.5 2)
+echo "road-xvfb: above 1 kHz the MIDI's part of the export peaks at $heard dB, the time after it at $after dB"
+awk -v h="$heard" -v a="$after" 'BEGIN { exit !(h > -40 && a < h - 20) }' \
+    || fail "the MIDI is not heard in the export ($heard dB above 1 kHz against $after dB after it)"
 
 # --- Published to the web publishing service -------------------------------
 # The service on loopback: its scripts on a small HTTP server (the

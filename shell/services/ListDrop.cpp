@@ -105,6 +105,10 @@ namespace {
         position = dropped < 0 ? kEndMark : dropped;
     }
 
+    /// The track a title file goes to on the storyboard
+    /// (DefaultTrackForFile).
+    constexpr int32_t kStoryboardTitleRow = 2;
+
     /// The time of storyboard slot `slot` of `row`: the start of the object
     /// in that slot, the end of the last object one past the last, 0 on an
     /// empty row.
@@ -265,13 +269,16 @@ void DropItems(CAppListView& list, const QMimeData* dragged, ProjektInfo* projec
     if (files.empty())
         return;
     if (IsStoryboardRow(track, project)) {
-        // The slot under the pointer; a file that belongs on another track
-        // goes there at the slot's time. The track is the first file's (a
+        // The slot under the pointer. A file that belongs on another track
+        // goes there: a title at the slot's time, under its slide; music
+        // (and any other sound) starts with the pictures, wherever on the
+        // storyboard it was dropped. The track is the first file's (a
         // folder leading the selection has none).
         int32_t const row = track;
-        track = std::clamp(DefaultTrackForFile(files.front().file), 0, std::max(project->trackCount - 1, 0));
+        int32_t const fileTrack = DefaultTrackForFile(files.front().file);
+        track = std::clamp(fileTrack, 0, std::max(project->trackCount - 1, 0));
         if (!IsStoryboardRow(track, project))
-            position = SlotTime(TrackAt(project, row), position);
+            position = fileTrack == kStoryboardTitleRow ? SlotTime(TrackAt(project, row), position) : 0;
     }
 
     // Two or more pictures become one group of their own.

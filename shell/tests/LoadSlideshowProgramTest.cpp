@@ -17,6 +17,7 @@
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/Tracks.h"
+#include "imaging/PackedDIB.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/tests/FileText.h"
@@ -81,6 +82,14 @@ QImage FrameAt(ProjektInfo* project, int32_t time)
     buffers.Resize(720, 576);
     const PackedDIB* frame = ComposeFrame(project, time, nullptr, { 0, 0, 720, 576 }, buffers.Buffers(), nullptr);
     return frame ? FrameToQImage(frame).copy() : QImage();
+}
+
+// The thumbnail the storyboard draws for a slide.
+QImage SlideThumbnail(const PlayListEntry* slide)
+{
+    const ProjektInfo* source = slide ? slide->sourceProjekt : nullptr;
+    const auto* thumbnail = source ? static_cast<const PackedDIB*>(source->thumbnail) : nullptr;
+    return thumbnail ? FrameToQImage(thumbnail).copy() : QImage();
 }
 
 // The mean difference of the colour channels of two frames (0 to 255).
@@ -173,9 +182,10 @@ TEST(LoadSlideshow, FileLoadAndCtrlOWorkWithNoSlideshowOpen)
 // Portrait photos as cameras and photo tools leave them, each with the
 // small picture a camera embeds: one turned by its EXIF orientation, one
 // whose pixels a tool turned upright while its embedded picture stayed
-// landscape. Each slide shows the same frame before the save and after the
-// slideshow was closed and loaded again: the photo pillarboxed, drawn from
-// the photo itself.
+// landscape; and a landscape photo turned upright with its slide's rotate
+// button. Each slide shows the same frame and the same thumbnail on the
+// storyboard before the save and after the slideshow was closed and loaded
+// again: the photo pillarboxed, drawn from the photo itself.
 TEST(LoadSlideshow, APortraitSlideLooksTheSameAfterSaveCloseAndLoad)
 {
     ProgramHome home;
@@ -194,20 +204,33 @@ TEST(LoadSlideshow, APortraitSlideLooksTheSameAfterSaveCloseAndLoad)
     for (const std::string& photo : { upright, turned })
         ASSERT_EQ(RunProgram({ "exiftool", "-q", "-overwrite_original", "-ThumbnailImage<=" + small, photo }), 0);
     ASSERT_EQ(RunProgram({ "exiftool", "-q", "-overwrite_original", "-Orientation=6", "-n", turned }), 0);
+    const std::string camera = (home.Path() / "Camera.jpg").string();
+    ASSERT_EQ(RunProgram({ "cp", landscape, camera }), 0);
     ui::ScriptedRequesters requesters;
     const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
         auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
         ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(DropFiles(*view, { upright, turned }));
+        ASSERT_TRUE(DropFiles(*view, { upright, turned, camera }));
+        // The third, a landscape, turned upright with its slide's rotate
+        // button.
+        ASSERT_EQ(vistrel::testing::Slides(project).size(), 3u);
+        const win::RECT rotate
+            = vistrel::testing::SpotOf(project, vistrel::testing::Slides(project)[2], kSpotRotateButton);
+        ASSERT_GT(rotate.right, rotate.left) << "the slide shows its rotate button";
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, vistrel::testing::Centre(rotate));
+        QApplication::processEvents();
         std::vector<int32_t> times;
         for (PlayListEntry* e = FirstTrackEntry(FirstTrack(project)); e; e = NextEntry(e))
             times.push_back(e->start + (e->end - e->start) / 2);
-        ASSERT_EQ(times.size(), 2u);
+        ASSERT_EQ(times.size(), 3u);
         std::vector<QImage> before;
         for (int32_t t : times)
             before.push_back(FrameAt(project, t));
+        std::vector<QImage> thumbnailsBefore;
+        for (PlayListEntry* e = FirstTrackEntry(FirstTrack(project)); e; e = NextEntry(e))
+            thumbnailsBefore.push_back(SlideThumbnail(e));
         ASSERT_EQ(SaveProjektFile(project, dsq.string(), 1, 0), 1);
         project->changeCounter = 0;
         RemoveSlideshow(frame);
@@ -226,6 +249,21 @@ TEST(LoadSlideshow, APortraitSlideLooksTheSameAfterSaveCloseAndLoad)
             EXPECT_EQ(BlackEdgeColumns(after), BlackEdgeColumns(before[i]));
             EXPECT_LT(Difference(before[i], after), 1.0);
         }
+        // The storyboard shows the same pictures: portrait thumbnails.
+        size_t index = 0;
+        for (PlayListEntry* e = FirstTrackEntry(FirstTrack(loaded)); e; e = NextEntry(e), ++index) {
+            SCOPED_TRACE("thumbnail " + std::to_string(index));
+            ASSERT_LT(index, thumbnailsBefore.size());
+            const QImage after = SlideThumbnail(e);
+            const QString shots = QString(VISTREL_SCREENSHOT_DIR);
+            thumbnailsBefore[index].save(shots + QString("/portrait-thumbnail-%1-before.png").arg(index));
+            after.save(shots + QString("/portrait-thumbnail-%1-after.png").arg(index));
+            EXPECT_LT(thumbnailsBefore[index].width(), thumbnailsBefore[index].height())
+                << "a portrait before the save";
+            EXPECT_EQ(after.size(), thumbnailsBefore[index].size());
+            EXPECT_LT(Difference(thumbnailsBefore[index], after), 2.0);
+        }
+        EXPECT_EQ(index, thumbnailsBefore.size());
         loaded->changeCounter = 0;
     });
     EXPECT_EQ(code, 0);

@@ -399,4 +399,55 @@ TEST(ObjectCommandsProgram, TheFirstLoopInABarsAndBeatsSlideshowGivesItsGuessedT
         ADD_FAILURE() << "shown: " << shown.text;
 }
 
+// "Set transition length" in a slide's transition menu, after each kind of
+// transition chosen from the same menu (a cross-fade, through black, a
+// wipe): the item is enabled, the length dialog opens and sets the
+// transition's length.
+TEST(ObjectCommandsProgram, SetTransitionLengthWorksOnEveryKindOfTransition)
+{
+    ProgramHome home;
+    const Photos photos = MakePhotos(home.Path() / "Pictures", 3);
+    ui::ScriptedRequesters requesters;
+    DialogAnswers answers;
+    const int code = RunProgramInProcess({}, [&](CMainFrame&) {
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        Unchanged const unchanged { project };
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(DropFiles(*view, photos.paths));
+        Settle();
+        ASSERT_EQ(Slides(project).size(), 3u);
+        struct Kind {
+            const char* item;
+            size_t slide;
+            const char* seconds;
+        };
+        const Kind kinds[] = {
+            { "CrossFade", 0, "2" },
+            { "Thru Black", 1, "3" },
+            { "Wipe from Left", 0, "1" },
+        };
+        int asked = 0;
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(kind.item);
+            ChooseTransitionItem(view, project, Slides(project)[kind.slide], { kind.item });
+            answers.Add(LengthAnswer("Set transition duration", kind.seconds));
+            ChooseTransitionItem(view, project, Slides(project)[kind.slide], { "Set transition length" });
+            EXPECT_EQ(answers.Answered(), ++asked) << "no length dialog";
+            CTransitionInfo set;
+            set.ReadFromObject(Slides(project)[kind.slide]);
+            // Through black, the slide fades out and the next one in: the
+            // two halves of the length.
+            const int32_t length = set.kind == kTransitionThroughBlack ? set.fadeOutLength + set.fadeInLength
+                                                                      : set.GetLength(project);
+            EXPECT_EQ(length, std::stoi(kind.seconds) * project->rate);
+        }
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(answers.Pending(), 0u);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
 } // namespace
