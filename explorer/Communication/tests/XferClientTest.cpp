@@ -1,3 +1,4 @@
+#include "explorer/Communication/LinkPeer.h"
 #include "explorer/Communication/LinkRegistry.h"
 #include "explorer/Communication/LinkWire.h"
 #include "explorer/Communication/XferClient.h"
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <map>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -294,6 +296,77 @@ public:
     }
     int fd = -1;
 };
+
+// The peer serves kMaxPeerConnections connections at once: one more is
+// closed at once, and once one of them ends a new one is served again.
+TEST_F(XferClientTest, ConnectionsBeyondTheCapAreClosedAtOnce)
+{
+    std::vector<std::unique_ptr<RawLink>> links;
+    for (int i = 0; i < kMaxPeerConnections; ++i) {
+        links.push_back(std::make_unique<RawLink>(peer->Port()));
+        // Each is being served: it is answered.
+        ASSERT_TRUE(links.back()->Write(MakeLinkRequest(kOpAvailableDrives, "")->Bytes()));
+        std::vector<uint8_t> data;
+        std::string error;
+        ASSERT_TRUE(links.back()->Read(data, error)) << i << ": " << error;
+    }
+    auto closedAtOnce = [&](RawLink& link) {
+        pollfd p { link.fd, POLLIN, 0 };
+        char byte = 0;
+        return ::poll(&p, 1, 5000) == 1 && ::recv(link.fd, &byte, 1, 0) == 0;
+    };
+    RawLink beyond(peer->Port());
+    EXPECT_TRUE(closedAtOnce(beyond)) << "a connection beyond the cap is kept";
+
+    links.pop_back();
+    bool served = false;
+    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+        RawLink again(peer->Port());
+        std::vector<uint8_t> data;
+        std::string error;
+        served = again.Write(MakeLinkRequest(kOpAvailableDrives, "")->Bytes()) && again.Read(data, error);
+        if (!served)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(served) << "no connection is served after one ended";
+}
+
+// A request trickling in one byte at a time, each in time, is given up
+// once the whole request is late; read by the part only, it arrives.
+TEST(LinkWire, ARequestTricklingInIsGivenUpAtItsWholeDeadline)
+{
+    const std::vector<uint8_t> request = MakeLinkRequest(kOpFoldersWithin, std::string("docs\0*.*\0", 9))->Bytes();
+    ASSERT_GT(request.size(), 20u);
+    for (const int wholeMs : { 1000, 0 }) {
+        SCOPED_TRACE(wholeMs);
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        std::thread trickle([&] {
+            for (uint8_t byte : request) {
+                if (::send(pair[1], &byte, 1, MSG_NOSIGNAL) != 1)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(80));
+            }
+        });
+        std::vector<uint8_t> bytes;
+        std::string error;
+        const auto from = std::chrono::steady_clock::now();
+        const bool read = ReadLinkPacket(pair[0], 500, bytes, error, wholeMs);
+        const auto took = std::chrono::steady_clock::now() - from;
+        ::shutdown(pair[0], SHUT_RDWR);
+        trickle.join();
+        ::close(pair[0]);
+        ::close(pair[1]);
+        if (wholeMs) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(error, "the request did not arrive whole in time");
+            EXPECT_LT(took, std::chrono::milliseconds(1500));
+        } else {
+            EXPECT_TRUE(read) << error;
+            EXPECT_EQ(bytes, request);
+        }
+    }
+}
 
 TEST_F(XferClientTest, CraftedPacketsAreRefusedAndThePeerKeepsRunning)
 {
