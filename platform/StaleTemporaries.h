@@ -24,6 +24,7 @@ bool IsProgramTemporaryName(const std::string& name);
 /// writers create them; ".tmp" files excepted) and that was last written
 /// more than `age` ago; a disc work folder of that age goes with what it
 /// holds. Links and other users' files are left alone. The number removed.
-int RemoveStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds age = kStaleTemporaryAge);
+int RemoveStaleTemporaries(
+    const std::filesystem::path& folder, std::chrono::seconds age = kStaleTemporaryAge);
 
 } // namespace vistrel

@@ -2,8 +2,8 @@
 // the program's writers make), their owner-only mode and their age; the
 // user's own hidden files, young temporaries, links and other modes stay.
 
-#include "platform/AtomicWrite.h"
 #include "platform/StaleTemporaries.h"
+#include "platform/AtomicWrite.h"
 #include "platform/testing/TestMain.h"
 
 #include <gtest/gtest.h>

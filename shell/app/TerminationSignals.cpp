@@ -113,7 +113,7 @@ void TerminationSignals::Unwind()
     // the middle of an event handler that lets events through: an object
     // deleted later is deleted only there.
     m_closePosted = true;
-    auto* closer = new QObject;
+    auto* closer = new QObject(this);
     connect(closer, &QObject::destroyed, this, [this] {
         m_closePosted = false;
         CloseEverything();

@@ -219,7 +219,8 @@ TEST(DiscImageKill, TheEarlierImageIsWholeAfterAKillAtAnyMoment)
         WaitUntil(child.pid, [&] { return Making(folder); });
         if (kill % 2 == 1)
             WaitUntil(child.pid, [&] { return Authored(folder); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(kill % 2 == 1 ? inWriting(random) : anywhere(random)));
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(kill % 2 == 1 ? inWriting(random) : anywhere(random)));
         ::kill(-child.pid, SIGKILL);
         ::waitpid(child.pid, nullptr, 0);
         ASSERT_TRUE(fs::exists(image)) << "the kill left no image";
@@ -247,8 +248,8 @@ TEST(DiscImageKill, AVideoCdsCueSheetNamesItsImageInPlace)
     vistrel::testing::TempDir temp;
     const fs::path folder = temp.Path() / "temp";
     fs::create_directories(folder);
-    ASSERT_EQ(
-        vistrel::testing::RunProgram({ "convert", "-size", "320x240", "xc:red", (folder / "Photo.jpg").string() }),
+    ASSERT_EQ(vistrel::testing::RunProgram(
+                  { "convert", "-size", "320x240", "xc:red", (folder / "Photo.jpg").string() }),
         0);
     const fs::path errors = temp.Path() / "errors.txt";
     DiscChild child = StartDiscChild(folder, 1, errors);

@@ -11,8 +11,8 @@
 #include "controls/kit/SctrlControl.h"
 #include "controls/kit/SctrlTree.h"
 #include "engine/projects/PlayListEntry.h"
-#include "engine/projects/ProjektInfo.h"
 #include "engine/projects/Projects.h"
+#include "engine/projects/ProjektInfo.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/tests/FileText.h"
@@ -138,8 +138,8 @@ QPoint SoundOnTimeline(CMainFrame& frame, ProjektInfo* project, shell::CRud4View
     SampleInfo* track = object ? FindTrackOfEntry(object) : nullptr;
     ViewRegion region;
     if (!track
-        || !CalcViewRegion(region, TrackViewRegion(track, 0), object, track, project, kRegionObject,
-            kRegionAbsolute, 0))
+        || !CalcViewRegion(
+            region, TrackViewRegion(track, 0), object, track, project, kRegionObject, kRegionAbsolute, 0))
         return {};
     return { region.left + region.width / 3, region.top + region.height / 2 };
 }
@@ -300,7 +300,8 @@ TEST(TerminationSignalsChild, TheProgramEndsWhateverIsOpen)
     // The settings written at the end mark an orderly end.
     const char* home = std::getenv("VISTREL_HOME");
     ASSERT_NE(home, nullptr);
-    EXPECT_NE(vistrel::testing::ReadText(fs::path(home) / "vistrel.ini").find("NormalAbort=1"), std::string::npos);
+    EXPECT_NE(
+        vistrel::testing::ReadText(fs::path(home) / "vistrel.ini").find("NormalAbort=1"), std::string::npos);
 }
 
 // Runs the child case `index` with its signal and waits for it to end (at
@@ -346,8 +347,8 @@ TEST_P(TerminationSignals, EndTheProgramWithZeroAndNoSanitizerReport)
     SCOPED_TRACE(signalCase.name);
     vistrel::testing::TempDir home;
     const fs::path sound = home.Path() / "Tone.wav";
-    ASSERT_EQ(vistrel::testing::RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", sound.string(), "synth", "2",
-                  "sine", "440", "vol", "0.5" }),
+    ASSERT_EQ(vistrel::testing::RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16",
+                  sound.string(), "synth", "2", "sine", "440", "vol", "0.5" }),
         0);
     const fs::path errors = home.Path() / "errors.txt";
     const int code = RunSignalChild(GetParam(), home.Path(), sound, errors);
@@ -355,7 +356,6 @@ TEST_P(TerminationSignals, EndTheProgramWithZeroAndNoSanitizerReport)
     EXPECT_EQ(code, 0) << said;
     for (const char* report : { "Sanitizer", "runtime error" })
         EXPECT_EQ(said.find(report), std::string::npos) << said;
-
 }
 
 INSTANTIATE_TEST_SUITE_P(OpenWhenSignalled, TerminationSignals,
