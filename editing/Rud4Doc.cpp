@@ -42,6 +42,7 @@ namespace {
     constexpr int kCancelAnswer = 2;
 
     DocumentFrameFactory* s_frameFactory = nullptr;
+    bool s_closingUnattended = false;
 
     std::vector<std::unique_ptr<CRud4Doc>>& WindowlessDocuments()
     {
@@ -194,8 +195,8 @@ bool CRud4Doc::CanCloseFrame(void*)
         // The frame window is minimised once documents have windows.
         return false;
     }
-    const bool ask
-        = !IsHardDiskWaveProjekt(project) && project->changeCounter != 0 && !IsClipboardName(project->name);
+    const bool ask = !s_closingUnattended && !IsHardDiskWaveProjekt(project) && project->changeCounter != 0
+        && !IsClipboardName(project->name);
     if (ask) {
         const std::string text = FormatTableText(1859, project->name);
         const int answer = ThreeRequester(text.c_str(), 1860, 1948, 1861);
@@ -282,6 +283,8 @@ void CloseUnusedProjekts()
         if (project != CurrentProjekt && !FindDocumentOf(project))
             CloseProjekt(project);
 }
+
+void SetClosingUnattended(bool unattended) { s_closingUnattended = unattended; }
 
 bool CloseAllProjekts()
 {

@@ -115,6 +115,10 @@ int ActivateProjektWindow(ProjektInfo* project);
 /// Unless KeepSourcesOpen, closes every wave project that is not in use,
 /// except the current one and those shown in a document of their own.
 void CloseUnusedProjekts();
+/// While set, closing a document asks nothing: the session is ending and no
+/// one is there to answer, so unsaved changes stay unsaved and the file on
+/// disk is left as it was.
+void SetClosingUnattended(bool unattended);
 /// Frees the auxiliary pictures, closes every slideshow, every wave project
 /// with a document of its own and every unused one. True when no project is
 /// left open.

@@ -6,10 +6,12 @@
 #include <curl/curl.h>
 #include <strings.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <regex>
 #include <sstream>
 
 namespace vistrel {
@@ -397,6 +399,7 @@ void FtpClient::Connect(const std::string& server, const std::string& user, cons
     m_user = user;
     m_password = password;
     m_folder.clear();
+    m_mlsd = -1;
     Connection(kContextConnect);
 }
 
@@ -570,16 +573,79 @@ bool FtpClient::List(const std::string& address, std::vector<FtpEntry>& entries)
     return false;
 }
 
+bool FtpClient::ServerOffersMlsd()
+{
+    try {
+        SendCommands({ "FEAT" }, kContextChangeFolder);
+    } catch (const CInternetException& e) {
+        if (e.Error() == kInternetConnectionReset)
+            throw;
+        return false;
+    }
+    // "211-Features:", one feature a line with a blank before it, "211 End".
+    std::istringstream lines(m_responses);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t const start = line.find_first_not_of(' ');
+        if (start == std::string::npos || start == 0)
+            continue;
+        std::string const feature = line.substr(start, 4);
+        if (SameIgnoringCase(feature, "MLST") || SameIgnoringCase(feature, "MLSD"))
+            return true;
+    }
+    return false;
+}
+
+bool FtpClient::OpensAsFolder(const std::string& name)
+{
+    std::string back = m_folder;
+    if (back.empty() || back.front() != '/') {
+        SendCommands({ "PWD" }, kContextChangeFolder);
+        if (!LastPwdAnswer(m_responses, back) || back.empty() || back.front() != '/')
+            return false;
+        m_folder = back;
+    }
+    try {
+        SendCommands({ "CWD " + name }, kContextChangeFolder);
+    } catch (const CInternetException& e) {
+        if (e.Error() == kInternetConnectionReset)
+            throw;
+        return false;
+    }
+    SendCommands({ "CWD " + back }, kContextChangeFolder);
+    return true;
+}
+
 bool FtpClient::ListCurrentFolder(std::vector<FtpEntry>& entries)
 {
-    std::string listing;
-    int const result = Perform(kContextChangeFolder, [&](void* curl) {
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendText);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
-    });
-    if (result != CURLE_OK)
-        throw Failure(result, kContextChangeFolder);
-    entries = ParseFtpListing(listing);
+    if (m_mlsd < 0)
+        m_mlsd = ServerOffersMlsd() ? 1 : 0;
+    bool machine = m_mlsd == 1;
+    for (;;) {
+        std::string listing;
+        int const result = Perform(kContextChangeFolder, [&](void* curl) {
+            curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendText);
+            curl_easy_setopt(curl, CURLOPT_WRITEDATA, &listing);
+            if (machine)
+                curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, "MLSD");
+        });
+        if (result != CURLE_OK) {
+            CInternetException failure = Failure(result, kContextChangeFolder);
+            // A server that offers MLSD and refuses it is asked with LIST,
+            // from now on.
+            if (machine && failure.Error() != kInternetConnectionReset) {
+                m_mlsd = 0;
+                machine = false;
+                continue;
+            }
+            throw failure;
+        }
+        entries = machine ? ParseMlsdListing(listing) : ParseFtpListing(listing);
+        break;
+    }
+    for (FtpEntry& entry : entries)
+        if (entry.link && SafeInCommand(entry.name))
+            entry.folder = OpensAsFolder(entry.name);
     return true;
 }
 
@@ -752,6 +818,30 @@ int FtpClient::UploadFile(const std::string& localPath, const std::string& remot
     return failed(failure);
 }
 
+namespace {
+
+    // "12-17-26  07:30AM  <DIR>  name" or "12-17-2026  19:30  1234  name".
+    bool ParseDosLine(const std::string& line, FtpEntry& entry)
+    {
+        static const std::regex dos(R"(^\s*\d{1,2}-\d{1,2}-\d{2,4}\s+\d{1,2}:\d{2}\s*([AaPp][Mm])?\s+(<[Dd][Ii][Rr]>|\d+)\s+(\S.*)$)");
+        std::smatch match;
+        if (!std::regex_match(line, match, dos))
+            return false;
+        entry.name = match[3].str();
+        entry.folder = match[2].str().front() == '<';
+        entry.size = -1;
+        if (!entry.folder) {
+            try {
+                entry.size = std::stoll(match[2].str());
+            } catch (...) {
+                entry.size = -1;
+            }
+        }
+        return true;
+    }
+
+} // namespace
+
 std::vector<FtpEntry> ParseFtpListing(const std::string& listing)
 {
     std::vector<FtpEntry> entries;
@@ -760,7 +850,14 @@ std::vector<FtpEntry> ParseFtpListing(const std::string& listing)
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.size() < 10 || (line[0] != '-' && line[0] != 'd'))
+        FtpEntry entry;
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line.front()))) {
+            if (!ParseDosLine(line, entry) || entry.name == "." || entry.name == "..")
+                continue;
+            entries.push_back(std::move(entry));
+            continue;
+        }
+        if (line.size() < 10 || (line[0] != '-' && line[0] != 'd' && line[0] != 'l'))
             continue;
         // Eight fields before the name, which may hold blanks.
         std::istringstream fields(line);
@@ -779,15 +876,75 @@ std::vector<FtpEntry> ParseFtpListing(const std::string& listing)
         if (start == std::string::npos)
             continue;
         name = name.substr(start);
-        if (name == "." || name == "..")
+        entry.link = line[0] == 'l';
+        if (entry.link) {
+            // "name -> target": the link's own name.
+            size_t const arrow = name.find(" -> ");
+            if (arrow != std::string::npos)
+                name.resize(arrow);
+        }
+        if (name.empty() || name == "." || name == "..")
             continue;
-        FtpEntry entry;
         entry.name = name;
         entry.folder = line[0] == 'd';
         try {
-            entry.size = std::stoll(sizeText);
+            // A link's size is that of the link, not of what it names.
+            entry.size = entry.link ? -1 : std::stoll(sizeText);
         } catch (...) {
             entry.size = -1;
+        }
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<FtpEntry> ParseMlsdListing(const std::string& listing)
+{
+    std::vector<FtpEntry> entries;
+    std::istringstream lines(listing);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        // The facts, each ending in ';', then one blank and the name.
+        size_t const blank = line.find(' ');
+        if (blank == std::string::npos || blank + 1 >= line.size())
+            continue;
+        std::string const name = line.substr(blank + 1);
+        if (name == "." || name == ".." || name.find('/') != std::string::npos)
+            continue;
+        std::string type;
+        int64_t size = -1;
+        std::istringstream facts(line.substr(0, blank));
+        std::string fact;
+        while (std::getline(facts, fact, ';')) {
+            size_t const equals = fact.find('=');
+            if (equals == std::string::npos)
+                continue;
+            std::string const key = fact.substr(0, equals);
+            std::string const value = fact.substr(equals + 1);
+            if (SameIgnoringCase(key, "type")) {
+                type = value;
+            } else if (SameIgnoringCase(key, "size")) {
+                try {
+                    size = std::stoll(value);
+                } catch (...) {
+                    size = -1;
+                }
+            }
+        }
+        FtpEntry entry;
+        entry.name = name;
+        if (SameIgnoringCase(type, "dir")) {
+            entry.folder = true;
+        } else if (SameIgnoringCase(type, "file")) {
+            entry.size = size;
+        } else if (type.size() > 8 && SameIgnoringCase(type.substr(0, 8), "OS.unix=")
+            && (SameIgnoringCase(type.substr(8, 5), "slink") || SameIgnoringCase(type.substr(8, 7), "symlink"))) {
+            entry.link = true;
+        } else {
+            // "cdir", "pdir" and what is neither file nor folder.
+            continue;
         }
         entries.push_back(std::move(entry));
     }

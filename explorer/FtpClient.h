@@ -37,6 +37,9 @@ struct FtpEntry {
     std::string name;
     bool folder = false;
     int64_t size = -1;
+    /// A symbolic link whose kind the listing does not tell; the client
+    /// finds out whether it opens as a folder.
+    bool link = false;
 };
 
 /// Results of the transfers (DownloadFile, UploadFile).
@@ -167,8 +170,14 @@ private:
     /// Sends `commands` on the control connection (no transfer); throws
     /// (context `context`) when one is refused or the connection fails.
     void SendCommands(const std::vector<std::string>& commands, int context);
-    /// One listing of the current folder, with the reset question.
+    /// One listing of the current folder (MLSD where the server offers it,
+    /// else LIST), links resolved; throws when it fails.
     bool ListCurrentFolder(std::vector<FtpEntry>& entries);
+    /// Whether the server's FEAT answer offers MLST (and so MLSD).
+    bool ServerOffersMlsd();
+    /// Whether the link `name` in the current folder opens as a folder: a
+    /// CWD into it, then back.
+    bool OpensAsFolder(const std::string& name);
     /// Runs one request on the control connection (connecting first when
     /// there is none): the common settings, then `setup` with the curl
     /// handle. When libcurl found the connection gone and logged in anew,
@@ -187,9 +196,17 @@ private:
     std::string m_folder;
     std::string m_site; ///< the folder OpenUrl went to
     std::string m_responses; ///< the server's replies to the last request
+    int m_mlsd = -1; ///< the server lists with MLSD: 1 yes, 0 no, -1 not asked yet
 };
 
-/// Entries of a Unix-style FTP LIST answer ("drwxr-xr-x 2 u g 4096 Jan 1 2026 name").
+/// Entries of an FTP LIST answer: Unix-style lines ("drwxr-xr-x 2 u g 4096
+/// Jan 1 2026 name", links "lrwxrwxrwx ... name -> target" by their name,
+/// marked `link`) and DOS-style lines ("12-17-26 07:30AM <DIR> name",
+/// "12-17-26 07:30AM 1234 name"); "." and ".." and other lines left out.
 std::vector<FtpEntry> ParseFtpListing(const std::string& listing);
+/// Entries of an MLSD answer ("type=dir;size=4096;modify=...; name"); the
+/// folder itself and its parent left out, links the server does not follow
+/// ("type=OS.unix=slink:...") marked `link`.
+std::vector<FtpEntry> ParseMlsdListing(const std::string& listing);
 
 } // namespace vistrel

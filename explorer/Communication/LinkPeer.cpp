@@ -344,7 +344,7 @@ void LinkPeer::ServeConnection(int fd)
     for (;;) {
         std::vector<uint8_t> request;
         std::string error;
-        if (!ReadLinkPacket(fd, kPeerTimeoutMs, request, error)) {
+        if (!ReadLinkPacket(fd, kPeerTimeoutMs, request, error, kPeerRequestMs)) {
             if (error != "connection closed")
                 std::fprintf(stderr, "vistrel-link-peer: refused: %s\n", error.c_str());
             break;
@@ -393,7 +393,17 @@ void LinkPeer::Run(int listenFd)
                 continue;
             break;
         }
-        std::thread([this, fd] { ServeConnection(fd); }).detach();
+        if (m_connections.load() >= kMaxPeerConnections) {
+            std::fprintf(stderr, "vistrel-link-peer: refused a connection: %d are served already\n",
+                kMaxPeerConnections);
+            close(fd);
+            continue;
+        }
+        ++m_connections;
+        std::thread([this, fd] {
+            ServeConnection(fd);
+            --m_connections;
+        }).detach();
     }
 }
 

@@ -13,6 +13,7 @@
 // Thread: one thread per connection; requests are answered one at a time.
 
 #include <cstdint>
+#include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -23,6 +24,11 @@ namespace vistrel {
 /// The one drive the peer offers: its served folder. Its drive list names
 /// it as this root followed by the folder's name in brackets.
 inline constexpr const char* kServedDrive = "C:\\";
+/// The connections a peer serves at once; one beyond is closed at once.
+inline constexpr int kMaxPeerConnections = 8;
+/// The time a request may take to arrive whole, from the moment the peer
+/// waits for it (also when each part comes in time).
+inline constexpr int kPeerRequestMs = 60000;
 
 class LinkPeer {
 public:
@@ -32,15 +38,16 @@ public:
     /// packet is refused as a whole (then the connection is closed).
     std::vector<uint8_t> Answer(const std::vector<uint8_t>& request, std::string& error);
 
-    /// Answers packets on `fd` until it closes or sends a bad packet;
-    /// closes `fd`.
+    /// Answers packets on `fd` until it closes, sends a bad packet or takes
+    /// longer than kPeerRequestMs for one request; closes `fd`.
     void ServeConnection(int fd);
 
     /// Listens on `address`:`port` (0: any free port); the socket, or -1
     /// with the reason. `boundPort` gives the port in use.
     static int Listen(const std::string& address, int port, int& boundPort, std::string& error);
     /// Accepts connections on `listenFd` for ever, each served on a thread
-    /// of its own.
+    /// of its own, at most kMaxPeerConnections at once: a connection beyond
+    /// is closed at once.
     void Run(int listenFd);
 
     /// The full path of `remote` (relative, '/' or '\' separated) inside the
@@ -59,6 +66,7 @@ private:
 
     std::filesystem::path m_root; ///< canonical
     std::mutex m_lock; ///< one request at a time
+    std::atomic<int> m_connections { 0 }; ///< being served now
 };
 
 } // namespace vistrel

@@ -2,11 +2,14 @@
 
 #include "platform/ByteOrder.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,12 +30,24 @@ bool WaitFor(int fd, short events, int timeoutMs)
     }
 }
 
-bool ReadExactly(int fd, uint8_t* into, size_t count, int timeoutMs, std::string& error)
+using LinkClock = std::chrono::steady_clock;
+
+// Reads `count` bytes, waiting at most `timeoutMs` for each part and, with a
+// `deadline`, only until then.
+bool ReadExactly(int fd, uint8_t* into, size_t count, int timeoutMs, std::optional<LinkClock::time_point> deadline,
+    std::string& error)
 {
     size_t done = 0;
     while (done < count) {
-        if (!WaitFor(fd, POLLIN, timeoutMs)) {
-            error = "no answer in time";
+        int wait = timeoutMs;
+        bool untilDeadline = false;
+        if (deadline) {
+            auto const left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - LinkClock::now());
+            untilDeadline = left.count() < timeoutMs;
+            wait = int(std::clamp<int64_t>(left.count(), 0, timeoutMs));
+        }
+        if (wait <= 0 || !WaitFor(fd, POLLIN, wait)) {
+            error = untilDeadline ? "the request did not arrive whole in time" : "no answer in time";
             return false;
         }
         const ssize_t n = recv(fd, into + done, count - done, 0);
@@ -121,16 +136,19 @@ bool DecodeLinkPacket(const std::vector<uint8_t>& bytes, uint8_t expectedMarker,
     return true;
 }
 
-bool ReadLinkPacket(int fd, int timeoutMs, std::vector<uint8_t>& bytes, std::string& error)
+bool ReadLinkPacket(int fd, int timeoutMs, std::vector<uint8_t>& bytes, std::string& error, int wholeMs)
 {
+    std::optional<LinkClock::time_point> deadline;
+    if (wholeMs > 0)
+        deadline = LinkClock::now() + std::chrono::milliseconds(wholeMs);
     bytes.assign(kPacketHeaderSize, 0);
-    if (!ReadExactly(fd, bytes.data(), kPacketHeaderSize, timeoutMs, error))
+    if (!ReadExactly(fd, bytes.data(), kPacketHeaderSize, timeoutMs, deadline, error))
         return false;
     uint32_t total = 0;
     if (!CheckHeader(bytes.data(), total, error))
         return false;
     bytes.resize(total);
-    return ReadExactly(fd, bytes.data() + kPacketHeaderSize, total - kPacketHeaderSize, timeoutMs, error);
+    return ReadExactly(fd, bytes.data() + kPacketHeaderSize, total - kPacketHeaderSize, timeoutMs, deadline, error);
 }
 
 bool WriteLinkBytes(int fd, const std::vector<uint8_t>& bytes, int timeoutMs)

@@ -42,11 +42,12 @@ inline constexpr uint32_t kLinkChunk = 256u << 10;
 bool DecodeLinkPacket(const std::vector<uint8_t>& bytes, uint8_t expectedMarker, std::vector<uint8_t>& data,
     std::string& error);
 
-/// Reads one packet from a connected socket within `timeoutMs` (per read):
-/// the header first, checked, then as many bytes as it announces (at most
-/// kMaxLinkPacket). False with the reason on a bad header, a closed
-/// connection or a timeout.
-bool ReadLinkPacket(int fd, int timeoutMs, std::vector<uint8_t>& bytes, std::string& error);
+/// Reads one packet from a connected socket within `timeoutMs` (per read)
+/// and, when `wholeMs` is above 0, within `wholeMs` from the call for the
+/// whole packet: the header first, checked, then as many bytes as it
+/// announces (at most kMaxLinkPacket). False with the reason on a bad
+/// header, a closed connection or a timeout.
+bool ReadLinkPacket(int fd, int timeoutMs, std::vector<uint8_t>& bytes, std::string& error, int wholeMs = 0);
 /// Writes all bytes within `timeoutMs` per write.
 bool WriteLinkBytes(int fd, const std::vector<uint8_t>& bytes, int timeoutMs);
 

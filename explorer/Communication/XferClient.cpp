@@ -31,6 +31,15 @@ std::string RemoteName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// One entry's name as the far computer gave it, taken only when it is one
+// plain name, as the peer takes paths: no "." or "..", no separator, no NUL,
+// nothing absolute ("/x", "C:x"). Only such a name is joined onto a folder.
+bool IsPlainFarName(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".."
+        && name.find_first_of(std::string("/\\\0", 3)) == std::string::npos && !(name.size() > 1 && name[1] == ':');
+}
+
 std::string Fields(std::initializer_list<std::string> fields)
 {
     std::string text;
@@ -588,6 +597,10 @@ bool xXferClient::PullRemote(const std::string& remote, const std::string& targe
     std::string& error)
 {
     const std::string name = RemoteName(remote);
+    if (!IsPlainFarName(name)) {
+        m_refusedNames.push_back(remote);
+        return true;
+    }
     std::vector<LinkEntry> folders, files;
     std::string notFolder;
     if (ListRemote(remote, true, folders, notFolder)) {
@@ -604,12 +617,15 @@ bool xXferClient::PullRemote(const std::string& remote, const std::string& targe
             if (code)
                 return error = "cannot create '" + inner + "': " + code.message(), false;
         }
-        for (const auto& entry : folders)
-            if (!PullRemote(JoinRemote(remote, entry.name), inner, peer, error))
-                return false;
-        for (const auto& entry : files)
-            if (!PullRemote(JoinRemote(remote, entry.name), inner, peer, error))
-                return false;
+        for (const auto* list : { &folders, &files })
+            for (const auto& entry : *list) {
+                if (!IsPlainFarName(entry.name)) {
+                    m_refusedNames.push_back(JoinRemote(remote, entry.name));
+                    continue;
+                }
+                if (!PullRemote(JoinRemote(remote, entry.name), inner, peer, error))
+                    return false;
+            }
         return true;
     }
     if (m_socket < 0)
@@ -676,6 +692,7 @@ void xXferClient::RunTransfer()
     }
     std::string error;
     bool ok = true;
+    m_refusedNames.clear();
     for (const auto& name : record.names) {
         switch (record.kind) {
         case kCopyToRemote:
@@ -694,8 +711,11 @@ void xXferClient::RunTransfer()
                 ok = false;
                 break;
             }
+            const size_t refusedBefore = m_refusedNames.size();
             ok = PullRemote(name, record.destination, toPeer ? peer : nullptr, error);
-            if (ok && (record.kind == kMoveFromRemote || record.kind == kMoveRemoteToRemote)) {
+            // A move leaves the far item where part of it was not copied.
+            if (ok && m_refusedNames.size() == refusedBefore
+                && (record.kind == kMoveFromRemote || record.kind == kMoveRemoteToRemote)) {
                 xDeleteItems remove({name});
                 std::vector<uint8_t> answer;
                 ok = Exchange(remove, answer, error);
@@ -708,6 +728,20 @@ void xXferClient::RunTransfer()
         }
         if (!ok)
             break;
+    }
+    if (!m_refusedNames.empty()) {
+        // The rest was copied; what the far computer named wrongly is told.
+        std::string refused;
+        for (const std::string& name : m_refusedNames) {
+            std::string shown;
+            for (char c : name)
+                shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+            refused += (refused.empty() ? "'" : ", '") + shown + "'";
+        }
+        error += (error.empty() ? "" : "; ") + std::string("the far computer sent names that are not plain names, not copied: ")
+            + refused;
+        ok = false;
+        m_refusedNames.clear();
     }
     if (peer && (record.kind == kCopyRemoteToRemote || record.kind == kMoveRemoteToRemote))
         peer->EndTransfer(true);

@@ -147,11 +147,16 @@ private:
     void PostResult(QObject* target, std::unique_ptr<LinkResult> result);
     void RunTransfer();
     bool PushLocal(const std::string& local, const std::string& remoteFolder, std::string& error);
+    /// Copies the far item `remote` into the folder `target` (local, or on
+    /// `peer`). Names the far computer gives are taken only when each is one
+    /// plain name (no "..", no separator, no NUL, not absolute); the others
+    /// are left out and kept in m_refusedNames.
     bool PullRemote(const std::string& remote, const std::string& target, xXferClient* peer, std::string& error);
     bool ListRemote(const std::string& folder, bool folders, std::vector<LinkEntry>& entries, std::string& error);
     bool CompressionAllowedFor(const xPacket& packet) const;
 
     std::string m_host;
+    std::vector<std::string> m_refusedNames; ///< of the transfer running (its thread only)
     int m_port = 0;
     int m_timeoutMs = 30000;
     int m_socket = -1;

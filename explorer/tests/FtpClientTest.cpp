@@ -1,6 +1,8 @@
 // The FTP client against a real server on loopback (pyftpdlib): a folder's
 // entries, a download byte for byte, a kept local copy of the same size and
-// a new download when the sizes differ.
+// a new download when the sizes differ. Symbolic links are listed (a link
+// to a folder opens as one) by a server that lists with MLSD, by one that
+// offers LIST only, and by one whose LIST answers in DOS style.
 
 #include "explorer/FtpClient.h"
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -73,19 +76,130 @@ TEST(FtpClient, ListsAFolderAndDownloadsAFileByteForByte)
     EXPECT_FALSE(fs::exists(missing + ".part"));
 }
 
-TEST(FtpClient, UnixListingLinesGiveNamesKindsAndSizes)
+TEST(FtpClient, ListingLinesGiveNamesKindsAndSizes)
 {
-    std::string const listing = "drwxr-xr-x   2 user group     4096 Dec 14 20:00 Holiday 2026\r\n"
-                                "-rw-r--r--   1 user group  1234567 Dec 14  2025 beach.jpg\r\n"
-                                "lrwxrwxrwx   1 user group        4 Dec 14 20:00 link -> x\r\n"
-                                "drwxr-xr-x   2 user group     4096 Dec 14 20:00 .\r\n"
-                                "total 12\r\n";
-    std::vector<FtpEntry> const entries = ParseFtpListing(listing);
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].name, "Holiday 2026");
-    EXPECT_TRUE(entries[0].folder);
-    EXPECT_EQ(entries[1].name, "beach.jpg");
-    EXPECT_EQ(entries[1].size, 1234567);
+    struct Listed {
+        std::string name;
+        bool folder;
+        int64_t size;
+        bool link;
+    };
+    const struct {
+        const char* style;
+        std::vector<FtpEntry> (*parse)(const std::string&);
+        std::string listing;
+        std::vector<Listed> entries;
+    } cases[] = {
+        { "unix", ParseFtpListing,
+            "drwxr-xr-x   2 user group     4096 Dec 14 20:00 Holiday 2026\r\n"
+            "-rw-r--r--   1 user group  1234567 Dec 14  2025 beach.jpg\r\n"
+            "lrwxrwxrwx   1 user group        4 Dec 14 20:00 link dir -> real\r\n"
+            "drwxr-xr-x   2 user group     4096 Dec 14 20:00 .\r\n"
+            "total 12\r\n",
+            { { "Holiday 2026", true, 4096, false }, { "beach.jpg", false, 1234567, false },
+                { "link dir", false, -1, true } } },
+        { "dos", ParseFtpListing,
+            "12-17-26  07:30AM       <DIR>          Holiday 2026\r\n"
+            "12-17-26  11:05PM              1234567 beach photo.jpg\r\n"
+            "01-02-2026  19:30                   12 notes.txt\r\n"
+            "12-17-26  07:30AM       <DIR>          ..\r\n"
+            " Volume in drive C has no label\r\n",
+            { { "Holiday 2026", true, -1, false }, { "beach photo.jpg", false, 1234567, false },
+                { "notes.txt", false, 12, false } } },
+        { "mlsd", ParseMlsdListing,
+            "type=cdir;modify=20261217073000; .\r\n"
+            "type=pdir;modify=20261217073000; ..\r\n"
+            "Type=Dir;Modify=20261217073000; Holiday 2026\r\n"
+            "modify=20261217073000;size=1234567;type=file; beach photo.jpg\r\n"
+            "type=OS.unix=slink:/srv/real;modify=20261217073000; linkdir\r\n"
+            "type=file;size=1; a/b\r\n",
+            { { "Holiday 2026", true, -1, false }, { "beach photo.jpg", false, 1234567, false },
+                { "linkdir", false, -1, true } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.style);
+        std::vector<FtpEntry> const entries = c.parse(c.listing);
+        ASSERT_EQ(entries.size(), c.entries.size());
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EXPECT_EQ(entries[i].name, c.entries[i].name);
+            EXPECT_EQ(entries[i].folder, c.entries[i].folder) << entries[i].name;
+            EXPECT_EQ(entries[i].size, c.entries[i].size) << entries[i].name;
+            EXPECT_EQ(entries[i].link, c.entries[i].link) << entries[i].name;
+        }
+    }
+}
+
+// pyftpdlib as a server that lists in one style: "mlsd" as it comes, "unix"
+// with LIST only (no MLST among its features), "dos" with LIST only and
+// DOS-style lines, which show what a link names.
+class ListingStyleServer : public testing::FtpServer {
+public:
+    ListingStyleServer(const fs::path& folder, const std::string& style)
+        : FtpServer(OwnScript {})
+    {
+        static const char* const kScript = R"PY(
+import os, stat, sys
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler
+from pyftpdlib.servers import FTPServer
+
+port, folder, style = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+
+class DosLines(AbstractedFS):
+    def format_list(self, basedir, listing, ignore_err=True):
+        for name in listing:
+            facts = os.stat(os.path.join(basedir, name))
+            if stat.S_ISDIR(facts.st_mode):
+                line = "12-17-26  07:30AM       <DIR>          %s\r\n" % name
+            else:
+                line = "12-17-26  07:30AM %20d %s\r\n" % (facts.st_size, name)
+            yield line.encode('utf8', self.cmd_channel.unicode_errors)
+
+authorizer = DummyAuthorizer()
+authorizer.add_anonymous(folder)
+handler = FTPHandler
+handler.authorizer = authorizer
+if style != "mlsd":
+    handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k not in ("MLSD", "MLST")}
+if style == "dos":
+    handler.abstracted_fs = DosLines
+FTPServer(("127.0.0.1", port), handler).serve_forever()
+)PY";
+        Start({ QStringLiteral("-c"), QString::fromUtf8(kScript), QString::number(Port()),
+            QString::fromStdString(folder.string()), QString::fromStdString(style) });
+    }
+};
+
+TEST(FtpClient, LinksAreListedAndALinkToAFolderOpensAsAFolderInEveryListingStyle)
+{
+    testing::TempDir served;
+    fs::create_directories(served / "real");
+    std::ofstream(served / "real" / "inside.wav") << "RIFF....";
+    fs::create_directory_symlink("real", served / "linkdir");
+    fs::create_symlink("real/inside.wav", served / "linkfile.txt");
+    for (const char* style : { "mlsd", "unix", "dos" }) {
+        SCOPED_TRACE(style);
+        ListingStyleServer server(served.Path(), style);
+        ASSERT_TRUE(server.Running()) << "python3 -m pyftpdlib: scripts/setup installs python3-pyftpdlib";
+        FtpClient connection;
+        std::string error;
+        ASSERT_TRUE(connection.OpenUrl(server.Url() + "/", "", "", &error)) << error;
+        std::vector<FtpEntry> entries;
+        ASSERT_TRUE(connection.List(server.Url() + "/", entries));
+        std::map<std::string, bool> folders;
+        for (const FtpEntry& entry : entries)
+            folders[entry.name] = entry.folder;
+        EXPECT_EQ(folders, (std::map<std::string, bool> { { "linkdir", true }, { "linkfile.txt", false }, { "real", true } }));
+        // The link to a folder opens as that folder; the listing goes on in
+        // the folder the user is in.
+        ASSERT_TRUE(connection.List(server.Url() + "/linkdir", entries));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].name, "inside.wav");
+        EXPECT_FALSE(entries[0].folder);
+        ASSERT_TRUE(connection.List(server.Url() + "/", entries));
+        EXPECT_EQ(entries.size(), 3u);
+    }
 }
 
 } // namespace

@@ -268,7 +268,7 @@ TEST_F(FtpConnection, AResetConnectionIsReconnectedWhenTheUserSaysSo)
     EXPECT_EQ(requesters.Shown().size(), 2u);
     EXPECT_EQ(server.Commands("USER").size(), 3u);
     EXPECT_EQ(server.Commands("CWD").back(), "CWD pub/a");
-    EXPECT_EQ(server.Commands("LIST").size(), 3u);
+    EXPECT_EQ(server.Commands("MLSD").size(), 3u);
 }
 
 TEST_F(FtpConnection, ADownloadOnAResetConnectionStartsOverWhenTheUserReconnects)

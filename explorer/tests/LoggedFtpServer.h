@@ -3,7 +3,7 @@
 // serving a folder to anonymous users (who may also write) on a free
 // loopback port, logging every command it receives into a file that the
 // test reads. It can drop the control connection at the first `dropLists`
-// folder listings and the first `dropRetrs` downloads (as a server that
+// folder listings (LIST or MLSD) and the first `dropRetrs` downloads (as a server that
 // resets the connection does) and send and take file data at
 // `bytesPerSecond` (0: as fast as it can). Stopped with the object (or
 // with the test process).
@@ -43,6 +43,12 @@ class Dropping(FTPHandler):
             self.close()
             return
         return FTPHandler.ftp_LIST(self, path)
+    def ftp_MLSD(self, path):
+        if Dropping.dropped < drop:
+            Dropping.dropped += 1
+            self.close()
+            return
+        return FTPHandler.ftp_MLSD(self, path)
     droppedRetr = 0
     def ftp_RETR(self, file):
         if Dropping.droppedRetr < dropRetr:

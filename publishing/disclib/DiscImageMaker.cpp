@@ -10,10 +10,13 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QXmlStreamWriter>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace qldisc {
 
@@ -323,6 +326,42 @@ namespace {
         return menus;
     }
 
+    /// A new, empty file beside `target` under a hidden unique name
+    /// (".<name>.XXXXXX"), where a tool writes what becomes `target` once it
+    /// is whole; removed with the object unless Publish took it.
+    class ImageBeside {
+    public:
+        explicit ImageBeside(const QString& target)
+            : m_file(QFileInfo(target).path() + QStringLiteral("/.") + QFileInfo(target).fileName()
+                  + QStringLiteral(".XXXXXX"))
+        {
+            m_made = m_file.open();
+            m_file.close();
+        }
+        bool Made() const { return m_made; }
+        QString Path() const { return m_file.fileName(); }
+        /// Flushes the written file to disk and renames it over `target`
+        /// (the earlier file stays whole until that moment).
+        bool Publish(const QString& target)
+        {
+            QFile written(Path());
+            if (!written.open(QIODevice::ReadWrite) || ::fsync(written.handle()) != 0)
+                return false;
+            written.close();
+            // A file of the user's, readable as the tool's own output was.
+            written.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                | QFileDevice::ReadOther);
+            if (std::rename(QFile::encodeName(Path()).constData(), QFile::encodeName(target).constData()) != 0)
+                return false;
+            m_file.setAutoRemove(false);
+            return true;
+        }
+
+    private:
+        QTemporaryFile m_file;
+        bool m_made = false;
+    };
+
     // The disc: the menu of the movies in the video manager, and a title
     // set for each movie holding the movie as its title and its chapter
     // menu's pages as its menus.
@@ -411,15 +450,27 @@ namespace {
         label.replace(QRegularExpression(QStringLiteral("[^A-Z0-9_]")), QStringLiteral("_"));
         if (label.isEmpty())
             label = QStringLiteral("VIDEO_DISC");
-        QFile::remove(image);
+        // The image is written beside the earlier one, which stays whole
+        // until the new one is complete.
+        ImageBeside written(image);
+        if (!written.Made()) {
+            message = "The disc image could not be written beside " + image.toStdString() + ".";
+            return false;
+        }
         // A DVD player, and libdvdread, find the DVD-Video files through the
         // image's UDF file system, which genisoimage writes beside ISO 9660
         // (xorriso writes no UDF).
-        return RunTool(QStringLiteral("genisoimage"),
-            { QStringLiteral("-quiet"), QStringLiteral("-dvd-video"), QStringLiteral("-udf"),
-                QStringLiteral("-V"), label.left(32), QStringLiteral("-o"), image, dvdFolder },
-            message)
-            .ok;
+        if (!RunTool(QStringLiteral("genisoimage"),
+                { QStringLiteral("-quiet"), QStringLiteral("-dvd-video"), QStringLiteral("-udf"), QStringLiteral("-V"),
+                    label.left(32), QStringLiteral("-o"), written.Path(), dvdFolder },
+                message)
+                 .ok)
+            return false;
+        if (!written.Publish(image)) {
+            message = "The disc image could not be put in place at " + image.toStdString() + ".";
+            return false;
+        }
+        return true;
     }
 
     bool MakeVideoCd(const Disc& disc, const QString& work, const QString& image, std::string& message)
@@ -428,11 +479,17 @@ namespace {
             message = "Only DVDs can be made: vcdimager is not installed.";
             return false;
         }
-        QStringList arguments { QStringLiteral("-t"),
-            disc.type == kDiscTypeVcd ? QStringLiteral("vcd2") : QStringLiteral("svcd"), QStringLiteral("-c"),
-            QFileInfo(image).path() + QLatin1Char('/') + QFileInfo(image).completeBaseName()
-                + QStringLiteral(".cue"),
-            QStringLiteral("-b"), image };
+        // The image and its cue sheet are written beside the earlier ones,
+        // which stay whole until the new ones are complete.
+        QString const cue = QFileInfo(image).path() + QLatin1Char('/') + QFileInfo(image).completeBaseName() + QStringLiteral(".cue");
+        ImageBeside writtenImage(image);
+        ImageBeside writtenCue(cue);
+        if (!writtenImage.Made() || !writtenCue.Made()) {
+            message = "The disc image could not be written beside " + image.toStdString() + ".";
+            return false;
+        }
+        QStringList arguments { QStringLiteral("-t"), disc.type == kDiscTypeVcd ? QStringLiteral("vcd2") : QStringLiteral("svcd"),
+            QStringLiteral("-c"), writtenCue.Path(), QStringLiteral("-b"), writtenImage.Path() };
         for (size_t i = 0; i < disc.movies.size(); ++i) {
             QString const file = QDir(work).filePath(QStringLiteral("movie%1.mpg").arg(i + 1));
             QByteArray const utf8 = file.toUtf8();
@@ -443,7 +500,28 @@ namespace {
             }
             arguments << file;
         }
-        return RunTool(QStringLiteral("vcdimager"), arguments, message).ok;
+        if (!RunTool(QStringLiteral("vcdimager"), arguments, message).ok)
+            return false;
+        // The cue sheet names the image it was written with: it is made to
+        // name the image's own place.
+        QFile sheet(writtenCue.Path());
+        if (!sheet.open(QIODevice::ReadOnly)) {
+            message = "The cue sheet could not be read back.";
+            return false;
+        }
+        QByteArray text = sheet.readAll();
+        sheet.close();
+        text.replace("\"" + QFile::encodeName(writtenImage.Path()) + "\"", "\"" + QFile::encodeName(image) + "\"");
+        if (!WriteText(writtenCue.Path(), text)) {
+            message = "The cue sheet could not be written.";
+            return false;
+        }
+        // The image first: the cue sheet in place names a whole image.
+        if (!writtenImage.Publish(image) || !writtenCue.Publish(cue)) {
+            message = "The disc image could not be put in place at " + image.toStdString() + ".";
+            return false;
+        }
+        return true;
     }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "media/writers/AviExportDlg.h"
 #include "resources/StringTable.h"
 #include "platform/ProgramFolder.h"
+#include "platform/StaleTemporaries.h"
 #include "platform/ui/ClipboardFormats.h"
 #include "platform/ui/KeyTracker.h"
 #include "platform/ui/QtInterfaceThread.h"
@@ -273,6 +274,10 @@ bool CRud4App::InitInstance(const QStringList& arguments)
     ReadProgramSettings(*this, "Font", run.font);
     run.fontAtStart = run.font;
     run.settingsRead = true;
+    // What writers killed in an earlier run left in the program's folders.
+    for (const std::string& folder : { Settings().HDDirectory, Settings().ProjectPath, ProgramFolder().string() })
+        if (!folder.empty())
+            RemoveStaleTemporaries(folder);
 
     run.docTemplate = std::make_unique<CRudMultiDocTemplate>(nullptr);
     run.frame = std::make_unique<CMainFrame>();

@@ -1,7 +1,11 @@
 #include "shell/app/TerminationSignals.h"
 
+#include "editing/Rud4Doc.h"
+
 #include <QApplication>
+#include <QDialog>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -31,6 +35,8 @@ TerminationSignals::TerminationSignals(QObject* parent)
         return;
     m_notifier = new QSocketNotifier(s_fds[1], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TerminationSignals::OnSignal);
+    m_steps.setInterval(20);
+    connect(&m_steps, &QTimer::timeout, this, &TerminationSignals::Unwind);
 
     struct sigaction action {};
     action.sa_handler = HandleTermination;
@@ -50,6 +56,8 @@ TerminationSignals::TerminationSignals(QObject* parent)
 
 TerminationSignals::~TerminationSignals()
 {
+    if (m_ending)
+        vistrel::SetClosingUnattended(false);
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -67,7 +75,63 @@ void TerminationSignals::OnSignal()
     char buffer[16];
     while (::read(s_fds[1], buffer, sizeof buffer) > 0) {
     }
+    if (!m_ending) {
+        m_ending = true;
+        // No one is there to answer a question about unsaved changes.
+        vistrel::SetClosingUnattended(true);
+    }
+    m_steps.start();
+    Unwind();
+}
+
+void TerminationSignals::Unwind()
+{
+    // The innermost first: a menu (a sub-menu before its parent), then the
+    // modal window on top. Each returns from its own loop, and the code that
+    // opened it goes on with the answer "cancelled" before anything it uses
+    // is closed.
+    if (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+        return;
+    }
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
+            dialog->reject();
+        // A dialog that refuses to be cancelled, or a modal window that is
+        // no dialog, is closed.
+        if (modal->isVisible())
+            modal->close();
+        if (modal->isVisible())
+            modal->hide();
+        return;
+    }
+    // A loop that waits for something other than the user (a process, a
+    // transfer) ends by itself; the closing waits for it.
+    if (QThread::currentThread()->loopLevel() > 1 || m_closePosted)
+        return;
+    // The closing runs once control is back in the outermost loop, not in
+    // the middle of an event handler that lets events through: an object
+    // deleted later is deleted only there.
+    m_closePosted = true;
+    auto* closer = new QObject(this);
+    connect(closer, &QObject::destroyed, this, [this] {
+        m_closePosted = false;
+        CloseEverything();
+    });
+    closer->deleteLater();
+}
+
+void TerminationSignals::CloseEverything()
+{
     QApplication::closeAllWindows();
+    // A close that was refused (playback is stopped first, an export stops
+    // at its next frame) is tried again on the next steps; once every window
+    // is closed the loop has been told to end.
+    bool open = false;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        open = open || (window->isVisible() && !window->testAttribute(Qt::WA_DontShowOnScreen));
+    if (!open)
+        m_steps.stop();
 }
 
 } // namespace shell

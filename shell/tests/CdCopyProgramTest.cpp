@@ -65,13 +65,15 @@ void ClickLater(QWidget* dialog, const char* button)
     QTimer::singleShot(0, b, &QPushButton::click);
 }
 
-// Presses Escape in the copy window as soon as it shows.
+// Presses and releases Escape in the copy window as soon as it shows (a key
+// left down would stop the next long job of the test program).
 class EscapeOnCopyWindow : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Show && watched->objectName() == "CdCopyWindow") {
             QCoreApplication::postEvent(watched, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QCoreApplication::postEvent(watched, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
             ++pressed;
         }
         return false;

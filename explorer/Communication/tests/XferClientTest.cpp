@@ -1,3 +1,4 @@
+#include "explorer/Communication/LinkPeer.h"
 #include "explorer/Communication/LinkRegistry.h"
 #include "explorer/Communication/LinkWire.h"
 #include "explorer/Communication/XferClient.h"
@@ -14,9 +15,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <csignal>
+#include <map>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -291,6 +297,77 @@ public:
     int fd = -1;
 };
 
+// The peer serves kMaxPeerConnections connections at once: one more is
+// closed at once, and once one of them ends a new one is served again.
+TEST_F(XferClientTest, ConnectionsBeyondTheCapAreClosedAtOnce)
+{
+    std::vector<std::unique_ptr<RawLink>> links;
+    for (int i = 0; i < kMaxPeerConnections; ++i) {
+        links.push_back(std::make_unique<RawLink>(peer->Port()));
+        // Each is being served: it is answered.
+        ASSERT_TRUE(links.back()->Write(MakeLinkRequest(kOpAvailableDrives, "")->Bytes()));
+        std::vector<uint8_t> data;
+        std::string error;
+        ASSERT_TRUE(links.back()->Read(data, error)) << i << ": " << error;
+    }
+    auto closedAtOnce = [&](RawLink& link) {
+        pollfd p { link.fd, POLLIN, 0 };
+        char byte = 0;
+        return ::poll(&p, 1, 5000) == 1 && ::recv(link.fd, &byte, 1, 0) == 0;
+    };
+    RawLink beyond(peer->Port());
+    EXPECT_TRUE(closedAtOnce(beyond)) << "a connection beyond the cap is kept";
+
+    links.pop_back();
+    bool served = false;
+    for (int attempt = 0; attempt < 50 && !served; ++attempt) {
+        RawLink again(peer->Port());
+        std::vector<uint8_t> data;
+        std::string error;
+        served = again.Write(MakeLinkRequest(kOpAvailableDrives, "")->Bytes()) && again.Read(data, error);
+        if (!served)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(served) << "no connection is served after one ended";
+}
+
+// A request trickling in one byte at a time, each in time, is given up
+// once the whole request is late; read by the part only, it arrives.
+TEST(LinkWire, ARequestTricklingInIsGivenUpAtItsWholeDeadline)
+{
+    const std::vector<uint8_t> request = MakeLinkRequest(kOpFoldersWithin, std::string("docs\0*.*\0", 9))->Bytes();
+    ASSERT_GT(request.size(), 20u);
+    for (const int wholeMs : { 1000, 0 }) {
+        SCOPED_TRACE(wholeMs);
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        std::thread trickle([&] {
+            for (uint8_t byte : request) {
+                if (::send(pair[1], &byte, 1, MSG_NOSIGNAL) != 1)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(80));
+            }
+        });
+        std::vector<uint8_t> bytes;
+        std::string error;
+        const auto from = std::chrono::steady_clock::now();
+        const bool read = ReadLinkPacket(pair[0], 500, bytes, error, wholeMs);
+        const auto took = std::chrono::steady_clock::now() - from;
+        ::shutdown(pair[0], SHUT_RDWR);
+        trickle.join();
+        ::close(pair[0]);
+        ::close(pair[1]);
+        if (wholeMs) {
+            EXPECT_FALSE(read);
+            EXPECT_EQ(error, "the request did not arrive whole in time");
+            EXPECT_LT(took, std::chrono::milliseconds(1500));
+        } else {
+            EXPECT_TRUE(read) << error;
+            EXPECT_EQ(bytes, request);
+        }
+    }
+}
+
 TEST_F(XferClientTest, CraftedPacketsAreRefusedAndThePeerKeepsRunning)
 {
     struct Case {
@@ -424,6 +501,129 @@ TEST(XferClient, ArchivesAreSentUncompressed)
     };
     for (const auto& c : cases)
         EXPECT_EQ(AllowsFileDataCompression(c.name), c.compressed) << c.name;
+}
+
+// A far computer that lies: one connection on a loopback port, answered
+// from a table of listings by folder path; any file it is asked for holds
+// "hello"; every other request is done.
+class FakeFarComputer {
+public:
+    struct Entry {
+        std::string name;
+        bool folder;
+    };
+    explicit FakeFarComputer(std::map<std::string, std::vector<Entry>> listings)
+        : m_listings(std::move(listings))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::listen(m_listener, 1) == 0
+            && ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~FakeFarComputer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        if (m_connection >= 0)
+            ::shutdown(m_connection, SHUT_RDWR);
+        m_thread.join();
+        if (m_connection >= 0)
+            ::close(m_connection);
+    }
+    int Port() const { return m_port; }
+    /// The paths of the files it was asked for.
+    std::vector<std::string> read;
+    /// Whether it was asked to delete anything.
+    bool deleteAsked = false;
+
+private:
+    void Serve()
+    {
+        m_connection = ::accept(m_listener, nullptr, nullptr);
+        if (m_connection < 0)
+            return;
+        for (;;) {
+            std::vector<uint8_t> bytes, data;
+            std::string error;
+            if (!ReadLinkPacket(m_connection, 30000, bytes, error) || !DecodeLinkPacket(bytes, kPacketMarker, data, error))
+                return;
+            const uint8_t opcode = bytes[1], sequence = bytes[7];
+            deleteAsked = deleteAsked || opcode == kOpDeleteItems;
+            std::vector<std::string> fields;
+            bool ok = true;
+            std::string answer;
+            if ((opcode == kOpFoldersWithin || opcode == kOpFilesWithin) && SplitLinkFields(data, 2, fields)) {
+                auto listing = m_listings.find(fields[0]);
+                ok = listing != m_listings.end();
+                if (ok)
+                    for (const Entry& entry : listing->second)
+                        if (entry.folder == (opcode == kOpFoldersWithin))
+                            answer += entry.name + std::string(1, '\0') + "5" + std::string(1, '\0') + "0"
+                                + std::string(1, '\0') + (entry.folder ? "1" : "0") + std::string(1, '\0');
+                if (!ok)
+                    answer = "not a folder";
+            } else if (opcode == kOpReadFile && SplitLinkFields(data, 3, fields)) {
+                read.push_back(fields[0]);
+                answer = std::string("5") + std::string(1, '\0') + (fields[1] == "0" ? "hello" : "");
+            }
+            if (!WriteLinkBytes(m_connection, MakeLinkReply(opcode, sequence, ok, answer)->Bytes(), 30000))
+                return;
+        }
+    }
+
+    std::map<std::string, std::vector<Entry>> m_listings;
+    int m_listener = -1;
+    int m_connection = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// The far computer's listing of "trip" holds names that are no plain names:
+// "..", which it lists as a folder again and again until a file lies two
+// levels above, a name with a separator, an absolute one, a drive-letter
+// one. Nothing is written outside the folder the user chose; the plain
+// names are copied, the others told, and a move leaves the far item.
+TEST(XferClient, NamesFromTheFarComputerThatLeadOutOfTheChosenFolderAreRefused)
+{
+    TempDir root;
+    const fs::path chosen = root.Path() / "chosen";
+    fs::create_directories(chosen);
+    FakeFarComputer far({
+        { "trip", { { "..", true }, { "ok.txt", false }, { "../up.txt", false }, { "sub\\x.txt", false },
+                      { "/etc/abs.txt", false }, { "C:drive.txt", false }, { ".", true } } },
+        { "trip/..", { { "..", true } } },
+        { "trip/../..", { { "escaped.txt", false } } },
+        { "trip/.", { { "ok.txt", false } } },
+    });
+    ASSERT_GT(far.Port(), 0);
+    Receiver receiver;
+    xXferClient client("127.0.0.1", far.Port());
+    client.SetMainWindow(&receiver);
+    client.BeginTransfer({ "trip" }, chosen.string(), kMoveFromRemote);
+    LinkResult const ended = receiver.Next(kLinkTransferEndedMessage);
+    EXPECT_FALSE(ended.ok);
+    for (const char* refused : { "'trip/..'", "'trip/../up.txt'", "'trip/sub\\x.txt'", "'trip//etc/abs.txt'",
+             "'trip/C:drive.txt'", "'trip/.'" })
+        EXPECT_NE(ended.error.find(refused), std::string::npos) << refused << " in: " << ended.error;
+
+    // Only the chosen folder, with the plain name copied into the folder.
+    std::vector<std::string> everything;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root.Path()))
+        everything.push_back(fs::relative(entry.path(), root.Path()).string());
+    std::sort(everything.begin(), everything.end());
+    EXPECT_EQ(everything, (std::vector<std::string> { "chosen", "chosen/trip", "chosen/trip/ok.txt" }));
+    std::ifstream copied(chosen / "trip" / "ok.txt");
+    std::string text;
+    std::getline(copied, text);
+    EXPECT_EQ(text, "hello");
+    EXPECT_EQ(far.read, (std::vector<std::string> { "trip/ok.txt" }));
+    EXPECT_FALSE(far.deleteAsked) << "the move took away what was not copied";
 }
 
 TEST(XferClient, EndingAnIdleTransferSendsNothingAndStillTells)

@@ -1,0 +1,264 @@
+// "Make disc image" killed at random moments: the program, with the tools it
+// started, is killed (SIGKILL to its process group, as when a session ends
+// hard) while it makes a DVD image over an earlier one. The earlier image is
+// byte for byte as it was after every kill. A run that is not killed leaves
+// no hidden temporary beside the image, and a VCD's cue sheet names its
+// image at the image's own place.
+
+#include "controls/tests/SkinTestSupport.h"
+#include "engine/core/ProgramSettings.h"
+#include "engine/projects/ProjektInfo.h"
+#include "platform/testing/TestMain.h"
+#include "platform/testing/TestPaths.h"
+#include "platform/tests/FileText.h"
+#include "platform/ui/ScriptedRequesters.h"
+#include "publishing/disc/DiscProject.h"
+#include "shell/arranger/ArrangerView.h"
+#include "shell/mainframe/MainFrm.h"
+#include "shell/tests/DiscSupport.h"
+#include "shell/tests/MainRoadSupport.h"
+#include "shell/tests/ProgramInProcess.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace vistrel;
+using vistrel::testing::ClickToolButton;
+using vistrel::testing::FindShown;
+
+constexpr const char* kDiscFolderVariable = "VISTREL_DISC_FOLDER";
+constexpr const char* kDiscTypeVariable = "VISTREL_DISC_TYPE";
+
+// Run in a fresh process by the test below: the disc workspace's New, a
+// photo dropped on its slideshow, "Make disc image" into the folder given
+// (as the temporary folder), of the type given (0 DVD, 1 VCD).
+TEST(DiscImageKillChild, MakesTheDiscImage)
+{
+    const char* folder = std::getenv(kDiscFolderVariable);
+    if (!folder)
+        GTEST_SKIP() << "run by DiscImageKill.*";
+    const int type = std::atoi(std::getenv(kDiscTypeVariable) ? std::getenv(kDiscTypeVariable) : "0");
+    ui::ScriptedRequesters requesters;
+    std::string status;
+    const int code = vistrel::testing::RunProgramInProcess({}, [&](CMainFrame& frame) {
+        Settings().HDDirectory = folder;
+        // PAL, whatever the language of this machine.
+        Settings().Flags3 = (Settings().Flags3 & ~0x1000) | 0x2000;
+        ClickToolButton(frame, 3);
+        ASSERT_EQ(frame.GetWorkspace(), 1);
+        ClickToolButton(frame, 6);
+        ProjektInfo* show = GetActiveProjekt();
+        ASSERT_NE(show, nullptr);
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(show->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(vistrel::testing::DropFiles(*view, { (fs::path(folder) / "Photo.jpg").string() }));
+        auto* discType = FindShown<QComboBox>("DiscType");
+        ASSERT_NE(discType, nullptr);
+        discType->setCurrentIndex(type);
+        QPushButton* make = FindShown<QPushButton>("MakeDiscImage");
+        ASSERT_NE(make, nullptr);
+        make->click();
+        status = FindShown<QLabel>("DiscStatus")->text().toStdString();
+        show->changeCounter = 0;
+        if (GetDiscProject())
+            GetDiscProject()->changeCounter = 0;
+        ClickToolButton(frame, 2);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(status.rfind("The disc image was written to ", 0), 0u) << status;
+}
+
+struct DiscChild {
+    pid_t pid = -1;
+};
+
+// Starts the child case in a process group of its own (the tools it starts
+// join it), its standard error into `errors`.
+DiscChild StartDiscChild(const fs::path& folder, int type, const fs::path& errors)
+{
+    std::error_code error;
+    const std::string self = fs::read_symlink("/proc/self/exe", error).string();
+    const vistrel::testing::ExecArguments exec({ self, "--gtest_filter=DiscImageKillChild.*" },
+        { { "QT_QPA_PLATFORM", "offscreen" }, { kDiscFolderVariable, folder.string() },
+            { kDiscTypeVariable, std::to_string(type) } },
+        { "GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX" });
+    DiscChild child;
+    child.pid = ::fork();
+    if (child.pid == 0) {
+        ::setpgid(0, 0);
+        const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0)
+            ::dup2(fd, 2);
+        ::execve(exec.File(), exec.Argv(), exec.Envp());
+        ::_exit(127);
+    }
+    if (child.pid > 0)
+        ::setpgid(child.pid, child.pid);
+    return child;
+}
+
+// True once the making has begun: its work folder is there.
+bool Making(const fs::path& folder)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        if (entry.path().filename().string().rfind("vistrel-disc-", 0) == 0)
+            return true;
+    return false;
+}
+
+// True once the DVD-Video folder is complete (dvdauthor writes the video
+// manager's information file last) and the image is about to be written.
+bool Authored(const fs::path& folder)
+{
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        if (entry.path().filename().string().rfind("vistrel-disc-", 0) == 0
+            && fs::exists(entry.path() / "dvd" / "VIDEO_TS" / "VIDEO_TS.IFO", error))
+            return true;
+    return false;
+}
+
+// Waits until `done` holds or the child ended; the time that took.
+template <class Done> std::chrono::milliseconds WaitUntil(pid_t pid, Done done)
+{
+    const auto from = std::chrono::steady_clock::now();
+    auto ended = [pid] {
+        siginfo_t info {};
+        return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+    };
+    while (!done() && !ended())
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
+}
+
+// Waits for the child's end; -1 unless it exited.
+int WaitFor(pid_t pid)
+{
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// An ISO 9660 image as long as its primary volume descriptor says (the
+// volume space size at byte 80 of sector 16, in 2048-byte blocks).
+bool WholeIso(const std::string& bytes)
+{
+    constexpr size_t kSize = 16 * 2048 + 80;
+    if (bytes.size() < kSize + 4 || bytes.compare(16 * 2048 + 1, 5, "CD001") != 0)
+        return false;
+    uint32_t blocks = 0;
+    for (int i = 3; i >= 0; --i)
+        blocks = (blocks << 8) | uint8_t(bytes[kSize + size_t(i)]);
+    return uint64_t(blocks) * 2048 == bytes.size();
+}
+
+std::vector<std::string> HiddenFiles(const fs::path& folder)
+{
+    std::vector<std::string> hidden;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().front() == '.')
+            hidden.push_back(entry.path().filename().string());
+    return hidden;
+}
+
+TEST(DiscImageKill, TheEarlierImageIsWholeAfterAKillAtAnyMoment)
+{
+    vistrel::testing::TempDir temp;
+    const fs::path folder = temp.Path() / "temp";
+    fs::create_directories(folder);
+    ASSERT_EQ(vistrel::testing::RunProgram(
+                  { "convert", "-size", "320x240", "gradient:blue-yellow", (folder / "Photo.jpg").string() }),
+        0);
+    const fs::path image = folder / "New.iso";
+    const fs::path errors = temp.Path() / "errors.txt";
+
+    // The earlier image, made whole. How long the making takes from its
+    // work folder's appearance, and how long its last part, from the
+    // complete DVD-Video folder until the work folder is gone.
+    DiscChild first = StartDiscChild(folder, 0, errors);
+    ASSERT_GT(first.pid, 0);
+    WaitUntil(first.pid, [&] { return Making(folder); });
+    const auto toAuthored = WaitUntil(first.pid, [&] { return Authored(folder); });
+    const auto writing = WaitUntil(first.pid, [&] { return !Making(folder); });
+    ASSERT_EQ(WaitFor(first.pid), 0) << vistrel::testing::ReadText(errors);
+    ASSERT_TRUE(fs::exists(image));
+    EXPECT_TRUE(HiddenFiles(folder).empty()) << HiddenFiles(folder).front();
+    std::string earlier = vistrel::testing::ReadText(image);
+    ASSERT_TRUE(WholeIso(earlier));
+
+    // Half the kills fall anywhere into the making, half into the writing
+    // of the image. A making that got to its end all the same leaves a
+    // whole new image, the earlier one for the next kill.
+    std::mt19937 random(std::random_device {}());
+    std::uniform_int_distribution<long> anywhere(0, std::max<long>(1, (toAuthored + writing).count()));
+    std::uniform_int_distribution<long> inWriting(0, std::max<long>(1, writing.count()));
+    int beforeTheEnd = 0;
+    for (int kill = 0; kill < 10; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        DiscChild child = StartDiscChild(folder, 0, errors);
+        ASSERT_GT(child.pid, 0);
+        WaitUntil(child.pid, [&] { return Making(folder); });
+        if (kill % 2 == 1)
+            WaitUntil(child.pid, [&] { return Authored(folder); });
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(kill % 2 == 1 ? inWriting(random) : anywhere(random)));
+        ::kill(-child.pid, SIGKILL);
+        ::waitpid(child.pid, nullptr, 0);
+        ASSERT_TRUE(fs::exists(image)) << "the kill left no image";
+        const std::string now = vistrel::testing::ReadText(image);
+        if (now == earlier) {
+            ++beforeTheEnd;
+        } else {
+            EXPECT_TRUE(WholeIso(now)) << "the kill left half an image (" << now.size() << " bytes)";
+            earlier = now;
+        }
+        // The killed making's work folder and hidden image go before the
+        // next.
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("vistrel-disc-", 0) == 0
+                || entry.path().filename().string().front() == '.')
+                fs::remove_all(entry.path());
+    }
+    EXPECT_GE(beforeTheEnd, 3) << "most kills came after the image was made";
+}
+
+TEST(DiscImageKill, AVideoCdsCueSheetNamesItsImageInPlace)
+{
+    if (!vistrel::testing::HaveProgram("vcdimager"))
+        GTEST_SKIP() << "vcdimager is not installed";
+    vistrel::testing::TempDir temp;
+    const fs::path folder = temp.Path() / "temp";
+    fs::create_directories(folder);
+    ASSERT_EQ(vistrel::testing::RunProgram(
+                  { "convert", "-size", "320x240", "xc:red", (folder / "Photo.jpg").string() }),
+        0);
+    const fs::path errors = temp.Path() / "errors.txt";
+    DiscChild child = StartDiscChild(folder, 1, errors);
+    ASSERT_GT(child.pid, 0);
+    ASSERT_EQ(WaitFor(child.pid), 0) << vistrel::testing::ReadText(errors);
+    EXPECT_TRUE(HiddenFiles(folder).empty()) << HiddenFiles(folder).front();
+    const std::string cue = vistrel::testing::ReadText(folder / "New.cue");
+    EXPECT_EQ(cue.rfind("FILE \"" + (folder / "New.bin").string() + "\" BINARY", 0), 0u) << cue;
+    EXPECT_GT(fs::file_size(folder / "New.bin"), 100000u);
+}
+
+} // namespace
