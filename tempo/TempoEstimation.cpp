@@ -31,6 +31,16 @@ constexpr float kOctaveEvidence = 0.3f;
 /// How much more a beat must differ from the sound after it than from the
 /// next beat for the double to be the beat.
 constexpr float kBarContrast = 1.4f;
+/// A steady pulse: beats of which kPulseKickShare or more carry a kick,
+/// whose loudness changes from one to the next by at most kPulseSteadiness
+/// of it, with a sound between (nearly) every two of them (hats or bass on
+/// the off-beats) softer than kPulseLightHalf of the beats.
+constexpr float kPulseKickShare = 2.0f / 3.0f;
+constexpr float kPulseSteadiness = 0.25f;
+constexpr float kPulseHalfPresence = 0.95f;
+constexpr float kPulseLightHalf = 0.6f;
+/// The sound class of a kick (few zero crossings).
+constexpr int32_t kKickClass = 3;
 
 bool Near(float a, float b, float distance) { return std::fabs(a - b) < distance; }
 
@@ -356,19 +366,24 @@ BeatContrast MeasureBeatContrast(const BeatTracker& t, float tempo)
     double const phase = LoudestPhase(onsets, period).first;
     double const first = onsets.front().position, last = onsets.back().position;
     double g = phase - std::floor((phase - first) / period) * period;
-    int32_t beats = 0, halves = 0, pairs = 0;
-    float alternation = 0, contrast = 0;
+    int32_t beats = 0, halves = 0, pairs = 0, kicks = 0;
+    float alternation = 0, contrast = 0, beatLoudness = 0, halfLoudness = 0, loudnessSteps = 0;
     GridSound previous;
     bool hasPrevious = false;
     for (; g + period / 2 <= last; g += period) {
         GridSound const beat = SoundAt(t, g, 0.08 * period);
         GridSound const half = SoundAt(t, g + period / 2, 0.08 * period);
         ++beats;
-        if (half.loudness >= 0)
+        beatLoudness += float(std::max(0, beat.loudness));
+        kicks += beat.soundClass == kKickClass ? 1 : 0;
+        if (half.loudness >= 0) {
             ++halves;
+            halfLoudness += float(half.loudness);
+        }
         contrast += SoundDistance(beat, half);
         if (hasPrevious) {
             alternation += SoundDistance(previous, beat);
+            loudnessSteps += float(std::abs(std::max(0, previous.loudness) - std::max(0, beat.loudness)));
             ++pairs;
         }
         previous = beat;
@@ -379,7 +394,18 @@ BeatContrast MeasureBeatContrast(const BeatTracker& t, float tempo)
     c.halfPresence = float(halves) / float(beats);
     c.alternation = alternation / float(pairs);
     c.contrast = contrast / float(beats);
+    c.beatLoudness = beatLoudness / float(beats);
+    c.halfLoudness = halves > 0 ? halfLoudness / float(halves) : 0.0f;
+    c.kickShare = float(kicks) / float(beats);
+    c.loudnessAlternation = loudnessSteps / float(pairs);
     return c;
+}
+
+bool IsSteadyPulse(BeatContrast const& c)
+{
+    return c.beatLoudness > 0 && c.kickShare >= kPulseKickShare && c.halfPresence >= kPulseHalfPresence
+        && c.loudnessAlternation <= kPulseSteadiness * c.beatLoudness
+        && c.halfLoudness <= kPulseLightHalf * c.beatLoudness;
 }
 
 float ChooseTempoOctave(const BeatTracker& t, float tempo)
@@ -397,9 +423,12 @@ float ChooseTempoOctave(const BeatTracker& t, float tempo)
     // The beats of a bar differ from one to the next (kick and snare, a
     // loud first beat and a soft second); when the tempo's beats all sound
     // alike and what differs is the sound between them, its beats are the
-    // bar's first and third and the double is the beat.
+    // bar's first and third and the double is the beat. Not so a kick
+    // struck alike on every beat with lighter sounds (hats) between: a
+    // dance or rock loop's four on the floor is the pulse itself, its
+    // snare on 2 and 4 hidden under the kick.
     BeatContrast const c = MeasureBeatContrast(t, tempo);
-    if (c.halfPresence >= kOctaveEvidence && c.contrast > kBarContrast * c.alternation)
+    if (c.halfPresence >= kOctaveEvidence && c.contrast > kBarContrast * c.alternation && !IsSteadyPulse(c))
         return tempo * 2;
     return tempo;
 }

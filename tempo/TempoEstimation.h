@@ -48,18 +48,29 @@ float TempoOctaveEvidence(const BeatTracker& tracker, float tempo);
 /// The sounds of a tempo's grid: how many half-beat positions hold an
 /// onset, how much a beat differs from the next (a kick against a snare, a
 /// loud against a soft beat: the music's bar) and how much a beat differs
-/// from the half-beat after it.
+/// from the half-beat after it; the mean loudness of the beats and of the
+/// half-beats that sound, the share of the beats that carry a kick, and
+/// how much the loudness changes from one beat to the next.
 struct BeatContrast {
     float halfPresence = 0;
     float alternation = 0;
     float contrast = 0;
+    float beatLoudness = 0;
+    float halfLoudness = 0;
+    float kickShare = 0;
+    float loudnessAlternation = 0;
 };
 BeatContrast MeasureBeatContrast(const BeatTracker& tracker, float tempo);
+/// Whether the grid is a steady pulse: a kick on (nearly) every beat, the
+/// beats struck alike, a lighter sound between every two of them (four on
+/// the floor, hats or bass on the off-beats).
+bool IsSteadyPulse(BeatContrast const& contrast);
 
 /// The tempo, or its double (up to 200 BPM) when the ring's onsets show
 /// that the tempo follows every second beat: the double's off-beats (the
 /// quarter positions of the tempo's grid) are played, or the tempo's beats
-/// sound alike while the sounds between them differ from them.
+/// sound alike while the sounds between them differ from them, unless they
+/// are a steady pulse.
 float ChooseTempoOctave(const BeatTracker& tracker, float tempo);
 
 void SeedHypothesesFromPeaks(BeatTracker& tracker, TempoAnalysis& analysis);

@@ -48,13 +48,13 @@ namespace {
             testing::WaveFileTest::TearDown();
         }
 
-        /// The 48 pieces made by tempo-set.py (python3 with numpy, and sox)
-        /// once per run.
+        /// The 48 pieces and 16 four-on-the-floor loops made by
+        /// tempo-set.py (python3 with numpy, and sox) once per run.
         static std::vector<SetPiece> Pieces(std::string& folder)
         {
-            folder = testing::SharedFixtureFolder("tempo-set48", [](const std::string& dir) {
+            folder = testing::SharedFixtureFolder("tempo-set64", [](const std::string& dir) {
                 std::string const command = "python3 '" + std::string(VISTREL_TEST_DATA) + "/tempo-set.py' '"
-                    + dir + "' 48 >/dev/null 2>&1";
+                    + dir + "' 48 16 >/dev/null 2>&1";
                 return std::system(command.c_str()) == 0;
             });
             std::vector<SetPiece> pieces;
@@ -115,25 +115,31 @@ namespace {
 
     /// 48 pieces of 25 s, 60 to 190 BPM (straight, shuffled and half-time
     /// feels, accents on 2 and 4 or on 1 and 3, four synthesised kits, bass,
-    /// chords, a melody, noise, reverb), made by python with numpy and sox.
-    /// The even half served to choose between a tempo and its half or
-    /// double; the odd half was held out of that. On the held-out half the
-    /// BPM Finder's first answer lies within 2 % of the true tempo for at
-    /// least 90 % of the pieces, and no piece of 90 to 180 BPM is read at
-    /// half its tempo.
+    /// chords, a melody, noise, reverb) and 16 dance and rock loops of 70 to
+    /// 180 BPM with a kick on every beat (four on the floor), made by python
+    /// with numpy and sox. The even half served to choose between a tempo
+    /// and its half or double; the odd half was held out of that. On the
+    /// held-out half the BPM Finder's first answer lies within 2 % of the
+    /// true tempo for at least 90 % of the pieces, no piece of 90 to 180 BPM
+    /// is read at half its tempo and none at double.
     TEST_F(BpmFinderTempoSet, HeldOutPiecesReadAtTheirTempo)
     {
         std::string folder;
         std::vector<SetPiece> const pieces = Pieces(folder);
-        ASSERT_EQ(pieces.size(), 48u) << "tempo-set.py did not make the set";
+        ASSERT_EQ(pieces.size(), 64u) << "tempo-set.py did not make the set";
         int right[2] = {}, count[2] = {}, offered[2] = {}, octaves = 0;
-        std::string report, halves;
+        int floorRight[2] = {}, floorCount[2] = {};
+        std::string report, halves, doubles;
         for (SetPiece const& piece : pieces) {
             SetReading const r = Read(folder + "/" + piece.file, piece.bpm);
             int const part = piece.heldOut ? 1 : 0;
             count[part] += 1;
             right[part] += r.right ? 1 : 0;
             offered[part] += r.offered ? 1 : 0;
+            if (piece.style.find("four-on-the-floor") != std::string::npos) {
+                floorCount[part] += 1;
+                floorRight[part] += r.right ? 1 : 0;
+            }
             char line[400];
             std::snprintf(line, sizeof line, "%s %s %6.1f: %7.2f %s%s  (%s) offered:%s\n", piece.file.c_str(),
                 piece.heldOut ? "held" : "tune", piece.bpm, r.tempo, r.right ? "ok" : "--",
@@ -141,15 +147,57 @@ namespace {
             report += line;
             if (piece.heldOut && r.half && piece.bpm >= 90 && piece.bpm <= 180)
                 halves += line;
+            if (piece.heldOut && std::fabs(r.tempo - 2 * piece.bpm) <= 0.04 * piece.bpm)
+                doubles += line;
             octaves += r.octaveOffered ? 1 : 0;
         }
         std::printf("%s", report.c_str());
-        std::printf(
-            "within 2 %%: tuning half %d of %d, held-out half %d of %d; true tempo offered: %d and %d; "
-            "the answer's half, double or 3/2 offered: %d of %zu\n",
-            right[0], count[0], right[1], count[1], offered[0], offered[1], octaves, pieces.size());
+        std::printf("within 2 %%: tuning half %d of %d, held-out half %d of %d (four on the floor: %d of %d "
+                    "and %d of %d); "
+                    "true tempo offered: %d and %d; the answer's half, double or 3/2 offered: %d of %zu\n",
+            right[0], count[0], right[1], count[1], floorRight[0], floorCount[0], floorRight[1],
+            floorCount[1], offered[0], offered[1], octaves, pieces.size());
         EXPECT_GE(right[1] * 10, count[1] * 9) << report;
         EXPECT_TRUE(halves.empty()) << "read at half their tempo:\n" << halves;
+        EXPECT_TRUE(doubles.empty()) << "read at double their tempo:\n" << doubles;
+    }
+
+    /// A drum loop as sox makes it (a sine kick on every beat, a noise snare
+    /// with the kick on 2 and 4, soft hats on the eighths, every beat struck
+    /// alike) at 80, 100 and 120 BPM: the BPM Finder reads each at its own
+    /// tempo, not at the double that a kick with hats between could be.
+    TEST_F(BpmFinderTempoSet, KickOnEveryBeatLoopReadsAtItsTempo)
+    {
+        int const tempos[] = { 80, 100, 120 };
+        auto const make = [&](const std::string& dir) {
+            std::string script = "cd '" + dir
+                + "' && m='-r 44100 -c 1 -b 16'"
+                  " && sox -R -q -n $m kick.wav synth 0.14 sine 110:45 fade q 0.002 0.14 0.12 vol 0.8"
+                  " && sox -R -q -n $m snare.wav synth 0.12 noise lowpass 6000 fade q 0.001 0.12 0.1 vol 0.45"
+                  " && sox -R -q -n $m hat.wav synth 0.04 noise highpass 7000"
+                  " fade q 0.001 0.04 0.035 vol 0.2";
+            for (int bpm : tempos) {
+                // A beat of kick and hats and one of kick, snare and hats
+                // (the second hat on the off-beat), four to the bar.
+                std::string const b = std::to_string(bpm), beat = std::to_string(2646000 / bpm) + "s";
+                std::string const hats = " \"|sox hat.wav -p pad " + std::to_string(1323000 / bpm) + "s\" ";
+                script += " && sox -q -m kick.wav" + hats + "hat.wav $m one" + b + ".wav pad 0 " + beat
+                    + " trim 0 " + beat;
+                script += " && sox -q -m kick.wav snare.wav" + hats + "$m two" + b + ".wav pad 0 " + beat
+                    + " trim 0 " + beat;
+                script += " && sox -q one" + b + ".wav two" + b + ".wav one" + b + ".wav two" + b + ".wav bar"
+                    + b + ".wav";
+                script += " && sox -q bar" + b + ".wav -r 44100 -c 2 -b 16 loop" + b
+                    + ".wav repeat 9 trim 0 20 gain -n -1";
+            }
+            return std::system(("( " + script + " ) >/dev/null 2>&1").c_str()) == 0;
+        };
+        std::string const folder = testing::SharedFixtureFolder("kick-every-beat-loops", make);
+        ASSERT_FALSE(folder.empty()) << "sox did not make the loops";
+        for (int bpm : tempos) {
+            SetReading const r = Read(folder + "/loop" + std::to_string(bpm) + ".wav", bpm);
+            EXPECT_TRUE(r.right) << bpm << " BPM read at " << r.tempo;
+        }
     }
 
 } // namespace

@@ -262,7 +262,9 @@ TEST(TempoEstimation, BeepsWithAnAccentedFirstBeatReadAtTheBeepsTempo)
 /// (loudness and sound class as the tracker measures them: 3 a kick, 1 a
 /// snare or hat): beats that differ from one to the next are the bar's
 /// beats and keep the tempo; beats that all sound alike with another sound
-/// between them are every second beat, and the double is the tempo.
+/// between them are every second beat, and the double is the tempo, unless
+/// they are a kick struck alike on every beat with lighter hats between:
+/// that is the pulse itself (four on the floor).
 TEST(TempoEstimation, BeatsThatSoundAlikeWithAnotherSoundBetweenThemReadAtTheDouble)
 {
     struct Sound {
@@ -277,8 +279,10 @@ TEST(TempoEstimation, BeatsThatSoundAlikeWithAnotherSoundBetweenThemReadAtTheDou
         { "kick and snare alike loud, hats between", { 8, 3 }, { 8, 1 }, { 3, 1 }, 80 },
         { "loud first and third beats, soft others, hats between", { 9, 3 }, { 3, 1 }, { 2, 1 }, 80 },
         { "clicks", { 8, 2 }, { 8, 2 }, { -1, 0 }, 80 },
-        { "kicks on the beats, snares between", { 8, 3 }, { 8, 3 }, { 8, 1 }, 160 },
-        { "kicks on the beats, soft hats between", { 8, 3 }, { 8, 3 }, { 1, 1 }, 160 },
+        { "kicks on the beats, snares as loud between", { 8, 3 }, { 8, 3 }, { 8, 1 }, 160 },
+        { "kicks on the beats, every second one louder, soft hats between", { 9, 3 }, { 5, 3 }, { 1, 1 },
+            160 },
+        { "kicks struck alike on every beat, soft hats between", { 8, 3 }, { 8, 3 }, { 1, 1 }, 80 },
     };
     int32_t const period = 33075;
     for (Case const& c : cases) {

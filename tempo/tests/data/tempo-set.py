@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes a set of short pieces of known tempo for the tempo finder's tests.
 
-    tempo-set.py FOLDER [COUNT]
+    tempo-set.py FOLDER [COUNT [FLOOR]]
 
 COUNT pieces (default 48) of 25 s, 44.1 kHz 16-bit stereo WAVE, from 60 to
 190 BPM in even steps, each made from synthesised drums of one of four kits
@@ -12,6 +12,10 @@ half-time feel (kick on 1, snare on 3, the hats on the tempo's eighths),
 the accents on 2 and 4 (backbeat) or on 1 and 3, most over
 a bass line, some with sustained chords, a plucked melody, pink noise or
 sox's reverb. The hands play a little early or late and louder or softer.
+FLOOR more pieces (default 16) of 70 to 180 BPM follow them, numbered on:
+dance and rock loops with a kick on every beat ("four on the floor"), a
+snare or clap on 2 and 4 with the kick, the hats on the eighths or on the
+off-beats only, most over a bass line.
 Every piece is made from its own seed, so a run gives the same files.
 
 FOLDER/pieces.tsv lists one piece a line: file name, tempo, part ("tune"
@@ -156,6 +160,13 @@ def style_of(i, count):
                 noise=noise, reverb=reverb)
 
 
+def floor_style_of(j, floor):
+    """The j-th of `floor` four-on-the-floor pieces."""
+    bpm = round(70 + j * (180 - 70) / max(1, floor - 1), 1)
+    return dict(bpm=bpm, feel="straight", accent="floor", kit=KITS[(j // 2) % 4], hats=2 if j % 3 != 1 else "off",
+                melody=j % 4 == 3, pad=j % 5 == 2, bass=j % 6 != 5, noise=j % 7 == 4, reverb=j % 8 == 6)
+
+
 def render(style, seed):
     rng = np.random.default_rng(seed)
     total = SECONDS * RATE
@@ -182,15 +193,20 @@ def render(style, seed):
     for bar in range(bars):
         b0 = bar * 4
         # hats (or ride, or shaker)
-        step = 1.0 / style["hats"]
+        offbeats = style["hats"] == "off"
+        step = 0.5 if offbeats else 1.0 / style["hats"]
         k = 0
         while k * step < 4 - 1e-9:
             pos = b0 + k * step
-            level = 1.0 if abs(pos - round(pos)) < 1e-9 else 0.7
-            place(drums, kit["hat"], when(pos), vel(level))
+            on_beat = abs(pos - round(pos)) < 1e-9
+            if not (offbeats and on_beat):
+                place(drums, kit["hat"], when(pos), vel(1.0 if on_beat or offbeats else 0.7))
             k += 1
         # kick and snare
-        if style["feel"] == "halftime":
+        if style["accent"] == "floor":
+            kicks = [(0, 1.0), (1, 1.0), (2, 1.0), (3, 1.0)]
+            snares = [(1, 1.0), (3, 1.0)]
+        elif style["feel"] == "halftime":
             kicks = [(0, 1.0), (2.5 if bar % 2 else 1.5, 0.7)]
             snares = [(2, 1.0)]
         elif style["accent"] == "backbeat":
@@ -205,8 +221,12 @@ def render(style, seed):
             place(drums, kit["snare"], when(b0 + pos), vel(level))
         chord = bar % 4
         if style["bass"]:
-            pattern = ((0, 1.0), (1.5, 1.0), (2, 1.0), (3.5, 1.5)) if style["accent"] == "backbeat" else \
-                ((0, 1.0), (2, 1.5))
+            if style["accent"] == "floor":
+                pattern = ((0.5, 1.0), (1.5, 1.0), (2.5, 1.0), (3.5, 1.5))
+            elif style["accent"] == "backbeat":
+                pattern = ((0, 1.0), (1.5, 1.0), (2, 1.0), (3.5, 1.5))
+            else:
+                pattern = ((0, 1.0), (2, 1.5))
             for pos, ratio in pattern:
                 length = 0.45 * beat / RATE if pos % 1 else 0.9 * beat / RATE
                 place(music, note(roots[chord] * ratio, length, "bass"), when(b0 + pos), 0.5)
@@ -243,10 +263,11 @@ def write(path, mono):
 def main():
     folder = sys.argv[1]
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 48
+    floor = int(sys.argv[3]) if len(sys.argv) > 3 else 16
     os.makedirs(folder, exist_ok=True)
     lines = []
-    for i in range(count):
-        style = style_of(i, count)
+    for i in range(count + floor):
+        style = style_of(i, count) if i < count else floor_style_of(i - count, floor)
         name = "piece%02d.wav" % i
         path = os.path.join(folder, name)
         write(path, render(style, 1000 + i))
@@ -257,9 +278,10 @@ def main():
                             "trim", "0", str(SECONDS)],
                            check=True)
             os.remove(dry)
-        accent = "snare-on-3" if style["feel"] == "halftime" else style["accent"]
-        words = [style["feel"], accent, style["kit"], ("quarter" if style["hats"] == 1 else "eighth")
-                 + "-hats"]
+        accent = "snare-on-3" if style["feel"] == "halftime" else \
+            "four-on-the-floor" if style["accent"] == "floor" else style["accent"]
+        hats = {1: "quarter", 2: "eighth", "off": "offbeat"}[style["hats"]]
+        words = [style["feel"], accent, style["kit"], hats + "-hats"]
         words += [w for w in ("bass", "pad", "melody", "noise", "reverb") if style[w]]
         lines.append("%s\t%.1f\t%s\t%s\n" % (name, style["bpm"], "tune" if i % 2 == 0 else "held", " ".join(words)))
     with open(os.path.join(folder, "pieces.tsv"), "w") as out:
