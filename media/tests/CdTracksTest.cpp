@@ -14,10 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace vistrel {
 namespace {
@@ -125,6 +129,29 @@ namespace {
         std::ofstream(dir / "Other.cda") << "RIFF....WAVE";
         EXPECT_EQ(ReadCdaTrackSamples((dir / "Other.cda").string()), -1);
         EXPECT_EQ(GetCdaTrackLength((dir / "Other.cda").string()), 1);
+        fs::remove_all(dir);
+    }
+
+    TEST(CdTracks, TrackFileWithAChunkNearFourGigabytesIsRefused)
+    {
+        // A form whose first chunk claims 4 GiB - 8 bytes: walking past it
+        // in 32 bits lands on the same chunk again, for ever.
+        fs::path const dir = fs::path(::testing::TempDir()) / ("cda-huge-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        std::string const path = (dir / "Track03.cda").string();
+        uint8_t file[44] = {};
+        std::memcpy(file, "RIFF", 4);
+        StoreLe32(file + 4, 36);
+        std::memcpy(file + 8, "CDDAjunk", 8);
+        StoreLe32(file + 16, 0xFFFFFFF8u);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file), sizeof file);
+        // Read on a thread of its own, so that a reader that loops fails the
+        // test instead of hanging it.
+        auto done = std::make_shared<std::promise<int64_t>>();
+        std::future<int64_t> result = done->get_future();
+        std::thread([done, path] { done->set_value(ReadCdaTrackSamples(path)); }).detach();
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the reader does not end";
+        EXPECT_EQ(result.get(), -1);
         fs::remove_all(dir);
     }
 
