@@ -20,6 +20,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -129,6 +130,46 @@ namespace {
         std::ofstream(dir / "Other.cda") << "RIFF....WAVE";
         EXPECT_EQ(ReadCdaTrackSamples((dir / "Other.cda").string()), -1);
         EXPECT_EQ(GetCdaTrackLength((dir / "Other.cda").string()), 1);
+        fs::remove_all(dir);
+    }
+
+    TEST(CdTracks, CueSheetsWhoseTracksAreNotNumberedFromOneAreRefused)
+    {
+        fs::path const dir = fs::path(::testing::TempDir()) / ("cue-numbers-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        // Two seconds of silence for the sheets to name.
+        std::ofstream(dir / "disc.bin", std::ios::binary) << std::string(2 * 75 * 2352, '\0');
+        struct Case {
+            const char* what;
+            const char* keyword;
+            const char* tracks; // the TRACK lines' numbers, each with an INDEX line
+            bool opens;
+        } const cases[] = {
+            { "numbered 1, 2", "TRACK", "01 02", true },
+            { "numbers without a leading zero", "TRACK", "1 2 3", true },
+            { "the first track is 69", "TRACK", "69", false },
+            { "the first track is 2", "TRACK", "02 03", false },
+            { "a number left out", "TRACK", "01 03", false },
+            { "a number twice", "TRACK", "01 01", false },
+            { "a number that is no number", "TRACK", "01 2x", false },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::string sheet = "FILE \"disc.bin\" BINARY\n";
+            std::istringstream numbers(c.tracks);
+            int frame = 0;
+            for (std::string number; numbers >> number; frame += 10)
+                sheet += std::string("  ") + c.keyword + " " + number + " AUDIO\n    INDEX 01 00:00:"
+                    + (frame < 10 ? "0" : "") + std::to_string(frame) + "\n";
+            std::string const cue = (dir / "disc.cue").string();
+            std::ofstream(cue, std::ios::binary) << sheet;
+            std::string error;
+            std::unique_ptr<cd::Disc> disc = cd::Disc::Open(cue, &error);
+            EXPECT_EQ(disc != nullptr, c.opens) << sheet;
+            if (!c.opens) {
+                EXPECT_EQ(error, "The disc image " + cue + " is damaged: its tracks are not numbered 1, 2, 3, ...");
+            }
+        }
         fs::remove_all(dir);
     }
 
