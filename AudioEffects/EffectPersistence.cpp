@@ -367,6 +367,11 @@ bool ReadEffectArrayChunk(std::span<const uint8_t> file, const EffectChunk& list
         wrapper = read;
     }
     ok = ok && !walk.Damaged();
+    // The pair is held by a plain chain. A compound's members are its faces,
+    // which exist only inside it: taken out as the pair's chains they would
+    // be written as effects that no read can make again.
+    if (ok && wrapper && wrapper->GetContainerKind() == kContainerCompound)
+        ok = false;
     if (ok && wrapper && IsChain(wrapper)) {
         auto* chain = static_cast<CAudioEffChain*>(wrapper);
         chain->Lock();

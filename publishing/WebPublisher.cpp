@@ -185,8 +185,11 @@ int WebPublisher::ReadProviderIni(const std::string& workingFolder)
     m_iniPath = folder + m_clipId + ".ini";
     if (!RequestProviderIni(m_iniPath))
         return 0;
-    std::string const& ini = m_iniPath;
+    return ReadProviderIniFile(m_iniPath);
+}
 
+int WebPublisher::ReadProviderIniFile(const std::string& ini)
+{
     auto provider = std::make_unique<ProviderInfo>();
     provider->ftpServer = ReadText(ini, kProviderSection, "FTP");
     provider->ftpPassword = DecodeProviderText(ReadText(ini, kProviderSection, "USR"));

@@ -68,6 +68,9 @@ public:
     /// 0 otherwise (an incomplete ini opens its AlternativeURL); the lists
     /// then stay as they were.
     int ReadProviderIni(const std::string& workingFolder);
+    /// The reading half of ReadProviderIni: the provider ini at `iniPath`,
+    /// read and deleted, with the same result.
+    int ReadProviderIniFile(const std::string& iniPath);
     /// The `count` parameter sections "<prefix>.1" .. "<prefix>.<count>" of
     /// `iniPath` into `params`. 1 when built, 0 for a count below 1.
     static int ReadParams(const std::string& iniPath, std::vector<ProviderParam>& params, int32_t count,

@@ -179,11 +179,16 @@ int InsertPlugIn(FilterGraph* graph, int after, int index)
         node->mode = kPlugInMuted;
 
     size_t const at = after < 0 ? 0 : std::min(size_t(after) + 1, graph->nodes.size());
+    PInNode* const added = node.get();
     graph->nodes.insert(graph->nodes.begin() + ptrdiff_t(at), std::move(node));
     Renumber(graph);
     ReconnectChain(graph);
     Touch(graph);
-    return 0;
+    // A plug-in whose channels fit nowhere in the chain was taken out again
+    // by the reconnection (the user was told): it is not inserted.
+    bool const kept = std::any_of(graph->nodes.begin(), graph->nodes.end(),
+        [added](const std::unique_ptr<PInNode>& n) { return n.get() == added; });
+    return kept ? 0 : 1;
 }
 
 win::HRESULT RemovePlugIn(FilterGraph* graph, int position, bool reconnect)

@@ -139,7 +139,8 @@ void DestroyPlugInGraph(FilterGraph** slot, bool closeEditor);
 void RemoveAllPlugIns(FilterGraph* graph);
 
 /// Inserts the registered plug-in at list position index + 1 behind the node
-/// at `after` (-1: in front). 0 on success, nonzero on failure.
+/// at `after` (-1: in front). 0 on success, nonzero on failure, also when
+/// the reconnected chain had no place for the plug-in's channels.
 int InsertPlugIn(FilterGraph* graph, int after, int index);
 /// 0, or E_FAIL ("Invalid Index!") when there is no such node.
 win::HRESULT RemovePlugIn(FilterGraph* graph, int position, bool reconnect);

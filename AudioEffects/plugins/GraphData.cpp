@@ -217,9 +217,11 @@ Outcome ReadRecords(Source& source, FilterGraph* graph, bool missingFails)
             return missingFails ? Outcome::Failed : Outcome::Stopped;
         bool const inserted = InsertPlugIn(graph, position, number - 2) == 0;
         // A record that cannot be read whole takes its plug-in out again.
+        // The records are appended: a plug-in inserted is the last node
+        // (the reconnection may have taken out one before it).
         auto fail = [&] {
             if (inserted)
-                RemovePlugIn(graph, position + 1, true);
+                RemovePlugIn(graph, int(graph->nodes.size()) - 1, true);
             return Outcome::Failed;
         };
         std::optional<WindowPlacement> placement;
@@ -235,7 +237,7 @@ Outcome ReadRecords(Source& source, FilterGraph* graph, bool missingFails)
             return fail();
         if (!inserted)
             continue;
-        ++position;
+        position = int(graph->nodes.size()) - 1;
         PInNode* node = graph->nodes[size_t(position)].get();
         node->placement = placement;
         ApplyMode(graph, position, mode);
@@ -268,7 +270,7 @@ Outcome ReadOldRecords(Source& source, FilterGraph* graph)
         if (!source.Placement(placement) || !source.U32(mode))
             return Outcome::Stopped;
         if (inserted) {
-            ++position;
+            position = int(graph->nodes.size()) - 1;
             ApplyMode(graph, position, mode);
         }
         auto drop = [&](Outcome outcome) {

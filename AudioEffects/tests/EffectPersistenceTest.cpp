@@ -263,6 +263,25 @@ namespace {
         }
     }
 
+    TEST(EffectPersistence, APairListHoldingTheRestorationCompoundIsRefused)
+    {
+        // The compound's faces exist only inside it: handed out as the
+        // pair's chains, they were written as effects no read makes again.
+        CAudioEffect* compound = CreateAudioEffect(203);
+        ASSERT_NE(compound, nullptr);
+        ASSERT_EQ(compound->GetContainerKind(), kContainerCompound);
+        EffectRiffWriter file;
+        size_t const list = file.OpenList(kAudioFxList);
+        EXPECT_TRUE(WriteRiff(file, compound));
+        EXPECT_TRUE(file.Close(list));
+        compound->Release();
+        auto const contents = Contents(file.bytes);
+        Pair read;
+        EXPECT_FALSE(ReadEffectArrayChunk(contents, WholeList(contents), read.entries, 2));
+        EXPECT_EQ(read.entries[0], nullptr);
+        EXPECT_EQ(read.entries[1], nullptr);
+    }
+
     TEST(EffectPersistence, ChainsNestedBeyondAnyRealPairAreRefused)
     {
         // Each level a chain holding the next; the innermost a volume.

@@ -161,7 +161,7 @@ CArrangementProperties::CArrangementProperties(QWidget* parent, const std::strin
             EditAudioVideoOptions(Project);
     });
     for (auto [id, command] : { std::pair { 322, 32954u }, { 323, 33480u } })
-        connect(ControlById<QPushButton>(*this, id), &QPushButton::clicked, this, [this, command] {
+        connect(ControlById<QPushButton>(*this, id), &QPushButton::clicked, this, [this, command = command] {
             if (Project && s_sender)
                 s_sender(Project, command);
         });

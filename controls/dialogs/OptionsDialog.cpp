@@ -133,7 +133,7 @@ COptionsDialog::COptionsDialog(QWidget* parent)
         for (int i = 0; i < 4; ++i) {
             QRadioButton* radio = MakeRadio(*this, first + i, QString::fromUtf8(kPrecisionTexts[i]));
             groupLayout->addWidget(radio);
-            connect(radio, &QRadioButton::clicked, this, [this, first, i] {
+            connect(radio, &QRadioButton::clicked, this, [this, first = first, i] {
                 for (int k = 0; k < 4; ++k)
                     SetChecked(*this, first + k, k == i);
             });

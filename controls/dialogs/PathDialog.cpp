@@ -136,7 +136,7 @@ CPathDialog::CPathDialog(QWidget* parent)
     for (auto [id, text] : { std::pair { 1237, "PAL" }, { 1236, "NTSC" } }) {
         QRadioButton* radio = MakeRadio(*this, id, QString::fromUtf8(text));
         normRow->addWidget(radio);
-        connect(radio, &QRadioButton::clicked, this, [this, id] {
+        connect(radio, &QRadioButton::clicked, this, [this, id = id] {
             SetChecked(*this, id == 1236 ? 1237 : 1236, false);
             SetChecked(*this, id, true);
             ChooseTVNorm(id == 1236);

@@ -34,11 +34,13 @@ bool ReadCdaTrackSectors(const std::string& path, int64_t* start, int64_t* lengt
     if (!in.read(reinterpret_cast<char*>(head), 12) || std::string(reinterpret_cast<char*>(head), 4) != "RIFF"
         || std::string(reinterpret_cast<char*>(head + 8), 4) != "CDDA")
         return false;
-    uint32_t const formEnd = 8 + LoadLe32(head + 4);
-    uint32_t at = 12;
+    // 64-bit offsets: a chunk size near 4 GiB must not wrap the walk back
+    // onto a chunk already passed.
+    uint64_t const formEnd = 8 + uint64_t(LoadLe32(head + 4));
+    uint64_t at = 12;
     while (at + 8 <= formEnd) {
         uint8_t chunk[8];
-        in.seekg(at);
+        in.seekg(std::streamoff(at));
         if (!in.read(reinterpret_cast<char*>(chunk), 8))
             return false;
         uint32_t const size = LoadLe32(chunk + 4);
@@ -51,7 +53,7 @@ bool ReadCdaTrackSectors(const std::string& path, int64_t* start, int64_t* lengt
             *length = LoadLe32(format + 12);
             return true;
         }
-        at += 8 + size + (size & 1);
+        at += 8 + uint64_t(size) + (size & 1);
     }
     return false;
 }

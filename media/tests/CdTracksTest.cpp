@@ -14,10 +14,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 
 namespace vistrel {
 namespace {
@@ -125,6 +130,69 @@ namespace {
         std::ofstream(dir / "Other.cda") << "RIFF....WAVE";
         EXPECT_EQ(ReadCdaTrackSamples((dir / "Other.cda").string()), -1);
         EXPECT_EQ(GetCdaTrackLength((dir / "Other.cda").string()), 1);
+        fs::remove_all(dir);
+    }
+
+    TEST(CdTracks, CueSheetsWhoseTracksAreNotNumberedFromOneAreRefused)
+    {
+        fs::path const dir = fs::path(::testing::TempDir()) / ("cue-numbers-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        // Two seconds of silence for the sheets to name.
+        std::ofstream(dir / "disc.bin", std::ios::binary) << std::string(2 * 75 * 2352, '\0');
+        struct Case {
+            const char* what;
+            const char* keyword;
+            const char* tracks; // the TRACK lines' numbers, each with an INDEX line
+            bool opens;
+        } const cases[] = {
+            { "numbered 1, 2", "TRACK", "01 02", true },
+            { "numbers without a leading zero", "TRACK", "1 2 3", true },
+            { "the first track is 69", "TRACK", "69", false },
+            { "the first track is 2", "TRACK", "02 03", false },
+            { "a number left out", "TRACK", "01 03", false },
+            { "a number twice", "TRACK", "01 01", false },
+            { "a number that is no number", "TRACK", "01 2x", false },
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::string sheet = "FILE \"disc.bin\" BINARY\n";
+            std::istringstream numbers(c.tracks);
+            int frame = 0;
+            for (std::string number; numbers >> number; frame += 10)
+                sheet += std::string("  ") + c.keyword + " " + number + " AUDIO\n    INDEX 01 00:00:"
+                    + (frame < 10 ? "0" : "") + std::to_string(frame) + "\n";
+            std::string const cue = (dir / "disc.cue").string();
+            std::ofstream(cue, std::ios::binary) << sheet;
+            std::string error;
+            std::unique_ptr<cd::Disc> disc = cd::Disc::Open(cue, &error);
+            EXPECT_EQ(disc != nullptr, c.opens) << sheet;
+            if (!c.opens) {
+                EXPECT_EQ(error, "The disc image " + cue + " is damaged: its tracks are not numbered 1, 2, 3, ...");
+            }
+        }
+        fs::remove_all(dir);
+    }
+
+    TEST(CdTracks, TrackFileWithAChunkNearFourGigabytesIsRefused)
+    {
+        // A form whose first chunk claims 4 GiB - 8 bytes: walking past it
+        // in 32 bits lands on the same chunk again, for ever.
+        fs::path const dir = fs::path(::testing::TempDir()) / ("cda-huge-" + std::to_string(::getpid()));
+        fs::create_directories(dir);
+        std::string const path = (dir / "Track03.cda").string();
+        uint8_t file[44] = {};
+        std::memcpy(file, "RIFF", 4);
+        StoreLe32(file + 4, 36);
+        std::memcpy(file + 8, "CDDAjunk", 8);
+        StoreLe32(file + 16, 0xFFFFFFF8u);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file), sizeof file);
+        // Read on a thread of its own, so that a reader that loops fails the
+        // test instead of hanging it.
+        auto done = std::make_shared<std::promise<int64_t>>();
+        std::future<int64_t> result = done->get_future();
+        std::thread([done, path] { done->set_value(ReadCdaTrackSamples(path)); }).detach();
+        ASSERT_EQ(result.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "the reader does not end";
+        EXPECT_EQ(result.get(), -1);
         fs::remove_all(dir);
     }
 

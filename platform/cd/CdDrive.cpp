@@ -10,7 +10,10 @@
 #include <cdio/track.h>
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace vistrel::cd {
 
@@ -72,6 +75,35 @@ namespace {
         }
     }
 
+    /// Whether the TRACK lines of the cue sheet at `path` number its tracks
+    /// 1, 2, 3, ... up to 99, as every disc and every ripper numbers them.
+    /// libcdio's sheet parser reads outside its track table for a sheet
+    /// whose first track is not 1 (and ends the program for some numbers),
+    /// so no other sheet reaches it. A sheet that cannot be read passes:
+    /// libcdio then refuses it itself.
+    bool CueTracksNumberedFromOne(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        long expected = 1;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string keyword, number;
+            if (!(words >> keyword))
+                continue;
+            for (char& c : keyword)
+                c = char(std::toupper(static_cast<unsigned char>(c)));
+            if (keyword != "TRACK")
+                continue;
+            words >> number;
+            char* end = nullptr;
+            long const n = std::strtol(number.c_str(), &end, 10);
+            if (number.empty() || *end != '\0' || n != expected || n > 99)
+                return false;
+            ++expected;
+        }
+        return true;
+    }
+
 } // namespace
 
 struct Disc::Handles {
@@ -116,6 +148,11 @@ std::unique_ptr<Disc> Disc::Open(const std::string& source, std::string* error)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     h.image = extension == ".cue";
     h.source = source;
+    if (h.image && !CueTracksNumberedFromOne(source)) {
+        if (error)
+            *error = "The disc image " + source + " is damaged: its tracks are not numbered 1, 2, 3, ...";
+        return nullptr;
+    }
     h.cdio = h.image ? cdio_open_cue(source.c_str()) : cdio_open(source.c_str(), DRIVER_DEVICE);
     if (!h.cdio) {
         if (error)

@@ -249,6 +249,34 @@ TEST_F(GraphDataFiles, MissingPlugInsAndOversizedStatesEndTheLoad)
     DestroyPlugInGraph(&fresh, true);
 }
 
+// Data whose header forces the graph to mono while a plug-in that takes
+// only stereo follows an amplifier: the reconnection has no place for the
+// stereo plug-in and takes it out again; the load goes on behind it and
+// the user is told.
+TEST_F(GraphDataFiles, PlugInWithoutPlaceInAMonoChainIsLeftOut)
+{
+    CreatePlugInGraph(&first, nullptr, kGraphRealtime, kGraphTrack);
+    Insert(first, kAmpUri, "gain", -6.0f);
+    Insert(first, kBalanceUri, "trim", 3.0f);
+    Insert(first, kOverdriveUri, "drive", 2.5f);
+    ASSERT_EQ(NodeCount(first), 3);
+    std::filesystem::path const saved = dir / "saved.dat";
+    Save(first, saved);
+    std::vector<uint8_t> mono = ReadFile(saved);
+    uint32_t const forceMono = 1;
+    std::memcpy(&mono[20], &forceMono, 4);
+    WriteFile(dir / "mono.dat", mono);
+    size_t const shown = requesters.Shown().size();
+    EXPECT_EQ(Read(dir / "mono.dat", &second), 1);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(NodeCount(second), 2);
+    EXPECT_EQ(second->nodes[0]->uri, kAmpUri);
+    EXPECT_EQ(second->nodes[0]->Instance()->ControlValue(0), -6.0f);
+    EXPECT_EQ(second->nodes[1]->uri, kOverdriveUri);
+    ASSERT_GT(requesters.Shown().size(), shown);
+    EXPECT_NE(requesters.Shown().back().text.find("Type conflict"), std::string::npos);
+}
+
 // A plug-in's class identifier is the name-based UUID Qt makes of its URI
 // in the URL namespace, as graph data saved before holds it.
 TEST(PlugInNames, ClassIdentifiersAreQtsNameBasedUuids)

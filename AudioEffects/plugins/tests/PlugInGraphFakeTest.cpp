@@ -58,8 +58,9 @@ protected:
         SetPlugInBackend(nullptr);
     }
 
-    // Inserts the registered plug-in named `name` at the end of the chain.
-    void Insert(const std::string& name)
+    // Inserts the registered plug-in named `name` at the end of the chain;
+    // `fits`: the chain has a place for it (else the insertion fails).
+    void Insert(const std::string& name, bool fits = true)
     {
         int count = 0;
         GetPlugInCount(count);
@@ -67,7 +68,7 @@ protected:
             std::string found;
             GetRegisteredPlugInName(position, found);
             if (found == name) {
-                ASSERT_EQ(InsertPlugIn(slot, NodeCount(slot) - 1, position - 1), 0);
+                ASSERT_EQ(InsertPlugIn(slot, NodeCount(slot) - 1, position - 1) == 0, fits) << name;
                 return;
             }
         }
@@ -174,8 +175,9 @@ TEST_F(FakeGraph, TypeConflictsRemoveThePlugInsThatDoNotFit)
     ASSERT_EQ(NodeCount(slot), 1);
     EXPECT_EQ(slot->nodes[0]->instances.size(), 2u);
 
-    // One output where the sink takes two: the sink rejects it.
-    Insert("Sum");
+    // One output where the sink takes two: the sink rejects it, and the
+    // insertion fails.
+    Insert("Sum", false);
     EXPECT_EQ(NodeCount(slot), 1);
     std::vector<ui::ShownRequest> shown = requesters.Shown();
     ASSERT_EQ(shown.size(), 1u);
