@@ -7,6 +7,7 @@
 // neither lower nor raise the sound.
 
 #include "controls/tests/DialogRunnerScope.h"
+#include "controls/tests/SkinTestSupport.h"
 #include "editing/Rud4Doc.h"
 #include "engine/projects/ProjektInfo.h"
 #include "platform/testing/TestMain.h"
