@@ -1,7 +1,9 @@
-// Videos that hold no picture, made by ffmpeg, dragged from the running file
-// manager onto the storyboard: an AVI whose video stream holds no frames and
-// an MPEG transport stream cut short before its first whole picture. The
-// drop places nothing on any track and says which file it could not use.
+// Videos that hold no picture or no time, made by ffmpeg, dragged from the
+// running file manager onto the storyboard: an AVI whose video stream holds
+// no frames, an MPEG transport stream cut short before its first whole
+// picture, and an MP4 whose headers state a length of 0 (its pictures still
+// decode). The drop, and the same file's drop from another program, places
+// nothing on any track and says which file it could not use.
 
 #include "controls/tests/SkinTestSupport.h"
 #include "engine/projects/PlayListEntry.h"
@@ -17,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -36,6 +41,8 @@ struct EmptyVideoCase {
     const char* file;
     std::vector<std::string> make; ///< ffmpeg's arguments before the output path
     uintmax_t keepBytes; ///< 0: the whole file, else the file is cut to this many bytes
+    /// Boxes whose 32-bit field at the offset (from the box's type) is set to 0.
+    std::vector<std::pair<std::string, size_t>> zeroed = {};
 };
 
 const EmptyVideoCase kEmptyVideoCases[] = {
@@ -48,7 +55,28 @@ const EmptyVideoCase kEmptyVideoCases[] = {
     { "TransportStreamCutShort", "Cut.ts",
         { "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-c:v", "mpeg2video", "-f", "mpegts" },
         3 * 188 },
+    // The durations of the movie header, the track header and the media
+    // header (version 0 boxes).
+    { "Mp4StatingNoLength", "Timeless.mp4",
+        { "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-c:v", "libx264", "-movflags",
+            "faststart" },
+        0, { { "mvhd", 20 }, { "tkhd", 24 }, { "mdhd", 20 } } },
 };
+
+// Sets the field at `offset` from each box type `box` of the file to 0.
+void ZeroBoxFields(const std::string& path, const std::vector<std::pair<std::string, size_t>>& fields)
+{
+    std::string bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    for (const auto& [box, offset] : fields)
+        for (size_t at = bytes.find(box); at != std::string::npos; at = bytes.find(box, at + 4))
+            if (at + offset + 4 <= bytes.size())
+                bytes.replace(at + offset, 4, 4, '\0');
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
 
 void PrintTo(const EmptyVideoCase& c, std::ostream* os) { *os << c.name; }
 
@@ -67,14 +95,20 @@ TEST_P(EmptyVideoDrops, PlaceNothingAndNameTheFile)
     ASSERT_EQ(RunProgram(make), 0);
     if (c.keepBytes)
         fs::resize_file(path, c.keepBytes);
-    // ffmpeg finds the video stream but no picture in it.
-    std::string frames;
+    ZeroBoxFields(path, c.zeroed);
+    // ffmpeg finds the video stream, and no picture in it or no length.
+    std::string facts;
     ASSERT_EQ(RunProgram({ "ffprobe", "-v", "quiet", "-select_streams", "v", "-count_frames", "-show_entries",
-                             "stream=codec_type,nb_read_frames", "-of", "csv=p=0", path },
-                  &frames),
+                             "stream=codec_type,nb_read_frames:format=duration", "-of", "default=nw=1", path },
+                  &facts),
         0);
-    EXPECT_EQ(frames.substr(0, 5), "video") << frames;
-    EXPECT_EQ(frames.find_first_of("123456789"), std::string::npos) << "no picture: " << frames;
+    EXPECT_NE(facts.find("codec_type=video"), std::string::npos) << facts;
+    if (c.zeroed.empty())
+        EXPECT_TRUE(facts.find("nb_read_frames=N/A") != std::string::npos
+            || facts.find("nb_read_frames=0\n") != std::string::npos)
+            << "no picture: " << facts;
+    else
+        EXPECT_NE(facts.find("duration=0.000000"), std::string::npos) << "no length: " << facts;
 
     ui::ScriptedRequesters requesters;
     WithFileListAt(folder, [&](CMainFrame&, CAppListView& list) {
@@ -90,14 +124,17 @@ TEST_P(EmptyVideoDrops, PlaceNothingAndNameTheFile)
         size_t const before = requesters.Shown().size();
         ViewRegion const board = TrackViewRegion(vistrel::testing::StoryboardRow(project), 0);
         DropListSelection(list, view, { board.left + 8, board.top + board.height / 2 });
+        // The same file dragged from another program's window.
+        ASSERT_TRUE(vistrel::testing::DropFiles(*view, { path }));
 
         for (int t = 0; t < project->trackCount; ++t)
             EXPECT_TRUE(TrackObjects(TrackAt(project, t)).empty()) << "track " << t;
         std::vector<std::string> texts;
         for (size_t i = before; i < requesters.Shown().size(); ++i)
             texts.push_back(requesters.Shown()[i].text);
-        ASSERT_EQ(texts.size(), 1u) << "one message";
-        EXPECT_NE(texts[0].find(c.file), std::string::npos) << texts[0];
+        ASSERT_EQ(texts.size(), 2u) << "one message a drop";
+        for (const std::string& text : texts)
+            EXPECT_NE(text.find(c.file), std::string::npos) << text;
     });
 }
 
