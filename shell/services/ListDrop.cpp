@@ -199,7 +199,8 @@ int64_t ProbeDraggedFile(const ProjektInfo* project, const std::string& path)
     return GetProbedFileLength();
 }
 
-void StoryboardDropTarget(const ProjektInfo* project, const std::string& file, int32_t& track, int32_t& position)
+void StoryboardDropTarget(
+    const ProjektInfo* project, const std::string& file, int32_t& track, int32_t& position)
 {
     if (!IsStoryboardRow(track, project))
         return;

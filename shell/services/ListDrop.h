@@ -49,7 +49,8 @@ int64_t ProbeDraggedFile(const ProjektInfo* project, const std::string& path);
 /// that slot; a title onto the title track at the time of the slot; music
 /// and any other sound onto its track from 0, with the pictures. Any other
 /// track and position stay as they are.
-void StoryboardDropTarget(const ProjektInfo* project, const std::string& file, int32_t& track, int32_t& position);
+void StoryboardDropTarget(
+    const ProjektInfo* project, const std::string& file, int32_t& track, int32_t& position);
 
 /// Drops the dragged rows of `list` (`DraggedRows`) at `at` (in `window`'s coordinates)
 /// on `project`, the slideshow shown in `window`. Files are taken in list

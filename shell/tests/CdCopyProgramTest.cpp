@@ -10,11 +10,11 @@
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ArrangementQueries.h"
 #include "engine/core/ProgramSettings.h"
-#include "media/cd/CdDialogs.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "media/cd/CdDialogs.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -237,8 +237,8 @@ TEST(CdCopyProgram, PlayOnTheTrackThatPlaysStopsIt)
     std::filesystem::create_directories(dir);
     std::string const one = (dir / "one.raw").string(), two = (dir / "two.raw").string();
     for (const std::string& part : { one, two })
-        ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-t", "raw", "-e", "signed", "-b", "16", "-L",
-                      part, "synth", "20", "sine", "440", "vol", "0.2" }),
+        ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-t", "raw", "-e", "signed", "-b", "16",
+                      "-L", part, "synth", "20", "sine", "440", "vol", "0.2" }),
             0);
     {
         std::ofstream bin(dir / "disc.bin", std::ios::binary);

@@ -21,8 +21,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -53,7 +53,8 @@ const EmptyVideoCase kEmptyVideoCases[] = {
     // The table of programs, the stream's header and the start of its first
     // picture: three packets of 188 bytes.
     { "TransportStreamCutShort", "Cut.ts",
-        { "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-c:v", "mpeg2video", "-f", "mpegts" },
+        { "-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=2", "-c:v", "mpeg2video", "-f",
+            "mpegts" },
         3 * 188 },
     // The durations of the movie header, the track header and the media
     // header (version 0 boxes).
@@ -98,9 +99,10 @@ TEST_P(EmptyVideoDrops, PlaceNothingAndNameTheFile)
     ZeroBoxFields(path, c.zeroed);
     // ffmpeg finds the video stream, and no picture in it or no length.
     std::string facts;
-    ASSERT_EQ(RunProgram({ "ffprobe", "-v", "quiet", "-select_streams", "v", "-count_frames", "-show_entries",
-                             "stream=codec_type,nb_read_frames:format=duration", "-of", "default=nw=1", path },
-                  &facts),
+    ASSERT_EQ(
+        RunProgram({ "ffprobe", "-v", "quiet", "-select_streams", "v", "-count_frames", "-show_entries",
+                       "stream=codec_type,nb_read_frames:format=duration", "-of", "default=nw=1", path },
+            &facts),
         0);
     EXPECT_NE(facts.find("codec_type=video"), std::string::npos) << facts;
     if (c.zeroed.empty())

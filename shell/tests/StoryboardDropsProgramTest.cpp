@@ -34,8 +34,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QMimeData>
-#include <QUrl>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -399,7 +399,8 @@ TEST(StoryboardDrops, FilesFromAnotherProgramLandWhereTheFileManagersDropPutsThe
         ASSERT_NE(project, nullptr);
         auto* view = ArrangerOf(project);
         ASSERT_NE(view, nullptr);
-        ASSERT_NO_FATAL_FAILURE(DragRowsOntoStoryboard(list, project, media, { "red.jpg", "green.jpg", "blue.jpg" }));
+        ASSERT_NO_FATAL_FAILURE(
+            DragRowsOntoStoryboard(list, project, media, { "red.jpg", "green.jpg", "blue.jpg" }));
         std::string const before = SlideNames(project);
         ASSERT_EQ(Slides(project).size(), 3u);
         // A drop from outside carries the files' addresses only.
@@ -428,7 +429,8 @@ TEST(StoryboardDrops, FilesFromAnotherProgramLandWhereTheFileManagersDropPutsThe
             EXPECT_EQ(SlideNames(project), fromList) << "where the file manager's drop put it";
             std::vector<PlayListEntry*> const slides = Slides(project);
             for (size_t i = 1; i < slides.size(); ++i)
-                EXPECT_LE(slides[i - 1]->end, slides[i]->start) << "slides " << i << " and " << i + 1 << " overlap";
+                EXPECT_LE(slides[i - 1]->end, slides[i]->start)
+                    << "slides " << i << " and " << i + 1 << " overlap";
             vistrel::testing::PressInView(frame, *view, Qt::Key_Z, Qt::ControlModifier);
             ASSERT_EQ(SlideNames(project), before);
         }
