@@ -321,6 +321,12 @@ PlayListEntry* InsertFileAtPosition(const std::string& path, const char* text, i
     ProjektInfo* source = LoadMediaFile(path, slideshow, mayReuse, importKind);
     if (!source)
         return nullptr;
+    // A video whose reader found no time in it (no picture, or a file cut
+    // short) has nothing to place: an object of no length would not stay.
+    if (source->length <= 0) {
+        MessageBoxText(("The file\n" + path + "\nholds no picture or sound to place.").c_str());
+        return nullptr;
+    }
     return InsertProjektAt(source, text, track, position, slideshow, insertionFlags, secondFlags, options);
 }
 

@@ -337,8 +337,9 @@ PlayListEntry* InsertActiveSourceAt(const char* text, int32_t track, int32_t pos
 {
     ProjektInfo* a = Engine() ? Engine()->activeSourceProjekt : nullptr;
     // The program's active project comes from the arranger; without it a
-    // slideshow must be named.
-    if (!a || !slideshow)
+    // slideshow must be named. A source of no length would make an object
+    // that the next redraw takes out again.
+    if (!a || !slideshow || a->length <= 0)
         return nullptr;
     int32_t const savedFlags = Settings().Flags;
     Settings().Flags = int32_t(uint32_t(savedFlags) | kLockBits);

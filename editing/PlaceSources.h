@@ -65,7 +65,8 @@ PlayListEntry* InsertSourceObject(ProjektInfo* slideshow, int32_t position, int3
 /// the tracks for kEndMark; a cell index on a storyboard row) and places a
 /// video's soundtrack on the track below. `text` is the file's path. Null
 /// `slideshow`: the active project of the program (none exists without the
-/// arranger; then null). The inserted object, or null.
+/// arranger; then null). The inserted object, or null (also for a source of
+/// no length).
 PlayListEntry* InsertActiveSourceAt(const char* text, int32_t track, int32_t position, ProjektInfo* slideshow,
     int32_t insertionFlags, uint32_t secondFlags, int32_t options);
 /// Makes `source` the engine's active source project, then

@@ -425,16 +425,32 @@ void TrackListDlg::Play()
         MessageBoxText("CD track is a data track!");
         return;
     }
+    // "Play" on the track that plays stops it.
+    if (tracks.front() == m_playingTrack && Playing()) {
+        StopPlaying();
+        return;
+    }
     m_busy = true;
     // A drive that cannot play audio itself (a disc image) plays through
     // the sound card.
-    if (!PlayCdFrames(m_drive.source, t.start, t.length, CdPreviewWavePath()))
+    if (PlayCdFrames(m_drive.source, t.start, t.length, CdPreviewWavePath()))
+        m_playingTrack = tracks.front();
+    else
         MessageBoxText("Error while playing the CD!");
     m_busy = false;
 }
 
+bool TrackListDlg::Playing() const
+{
+    PlaybackUnit* unit = PlaybackUnitAt(0);
+    if (ThePlaybackState().playing && unit && unit->playMode == kPlayWaveFiles)
+        return true;
+    return m_disc && m_disc->Playing();
+}
+
 void TrackListDlg::StopPlaying()
 {
+    m_playingTrack = 0;
     PlaybackUnit* unit = PlaybackUnitAt(0);
     if (ThePlaybackState().playing && unit && unit->playMode == kPlayWaveFiles)
         StopSourcePlayback();

@@ -75,6 +75,8 @@ public:
     int64_t UpdateSummary();
     /// Re-reads the disc when its state changed (the timer's step).
     void Poll();
+    /// Plays the first selected track; stops it instead when it is the
+    /// track this list plays.
     void Play();
     void StopPlaying();
     void Pause();
@@ -89,6 +91,8 @@ public:
 private:
     void Fill();
     std::vector<int32_t> SelectedTracks() const;
+    /// Whether the drive, or the sound card for it, plays.
+    bool Playing() const;
 
     CdDriveConfig m_drive;
     ProjektInfo* m_slideshow;
@@ -98,6 +102,7 @@ private:
     QLabel* m_summary = nullptr;
     QTimer* m_timer = nullptr;
     bool m_busy = false;
+    int32_t m_playingTrack = 0; ///< the track "Play" started last; 0 after a stop
 };
 
 /// "List of SCSI CD ROM Drives".

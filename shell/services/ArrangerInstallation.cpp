@@ -224,6 +224,11 @@ namespace {
         for (const QUrl& url : urls)
             if (url.isLocalFile())
                 paths.push_back(url.toLocalFile().toStdString());
+        if (paths.empty())
+            return;
+        // On the storyboard the first file decides the track, as in a drop
+        // from the file list.
+        StoryboardDropTarget(project, paths.front(), track, position);
         // The photos' thumbnails are decoded ahead while the files are placed.
         DropThumbnailsAhead thumbnails(paths);
         bool changed = false;

@@ -199,6 +199,22 @@ int64_t ProbeDraggedFile(const ProjektInfo* project, const std::string& path)
     return GetProbedFileLength();
 }
 
+void StoryboardDropTarget(
+    const ProjektInfo* project, const std::string& file, int32_t& track, int32_t& position)
+{
+    if (!IsStoryboardRow(track, project))
+        return;
+    // The slot under the pointer. A file that belongs on another track goes
+    // there: a title at the slot's time, under its slide; music (and any
+    // other sound) starts with the pictures, wherever on the storyboard it
+    // was dropped.
+    int32_t const row = track;
+    int32_t const fileTrack = DefaultTrackForFile(file);
+    track = std::clamp(fileTrack, 0, std::max(project->trackCount - 1, 0));
+    if (!IsStoryboardRow(track, project))
+        position = fileTrack == kStoryboardTitleRow ? SlotTime(TrackAt(project, row), position) : 0;
+}
+
 CAppListView* ListOfDrop(const QDropEvent& drop)
 {
     for (QObject* o = drop.source(); o; o = o->parent())
@@ -268,18 +284,9 @@ void DropItems(CAppListView& list, const QMimeData* dragged, ProjektInfo* projec
             files.push_back({ picture, {}, kPictureTypeId });
     if (files.empty())
         return;
-    if (IsStoryboardRow(track, project)) {
-        // The slot under the pointer. A file that belongs on another track
-        // goes there: a title at the slot's time, under its slide; music
-        // (and any other sound) starts with the pictures, wherever on the
-        // storyboard it was dropped. The track is the first file's (a
-        // folder leading the selection has none).
-        int32_t const row = track;
-        int32_t const fileTrack = DefaultTrackForFile(files.front().file);
-        track = std::clamp(fileTrack, 0, std::max(project->trackCount - 1, 0));
-        if (!IsStoryboardRow(track, project))
-            position = fileTrack == kStoryboardTitleRow ? SlotTime(TrackAt(project, row), position) : 0;
-    }
+    // The track is the first file's (a folder leading the selection has
+    // none).
+    StoryboardDropTarget(project, files.front().file, track, position);
 
     // Two or more pictures become one group of their own.
     bool const grouping = allPictures && files.size() >= 2;

@@ -44,6 +44,14 @@ std::string FirstDraggedPath(CAppListView& list, const QMimeData* dragged);
 /// `project`, a WAVE file its sample frames. The length.
 int64_t ProbeDraggedFile(const ProjektInfo* project, const std::string& path);
 
+/// Where a file dropped on `track` at `position` goes when `track` is the
+/// storyboard row (`position` a slot index there): a picture or video into
+/// that slot; a title onto the title track at the time of the slot; music
+/// and any other sound onto its track from 0, with the pictures. Any other
+/// track and position stay as they are.
+void StoryboardDropTarget(
+    const ProjektInfo* project, const std::string& file, int32_t& track, int32_t& position);
+
 /// Drops the dragged rows of `list` (`DraggedRows`) at `at` (in `window`'s coordinates)
 /// on `project`, the slideshow shown in `window`. Files are taken in list
 /// order; a folder row ending the selection adds the pictures of that

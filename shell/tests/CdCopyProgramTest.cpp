@@ -4,22 +4,24 @@
 // list shows the tracks, copying track 2 writes "CDTracks1.WAV" (the first
 // copy of a run) with the very samples of the track and places it at the end
 // of the slideshow, and Escape in the copy window of a further copy gives
-// "User abort!" and no file.
+// "User abort!" and no file. "Play" on the track that plays stops it.
 
+#include "audio/PlaybackUnit.h"
 #include "controls/tests/SkinTestSupport.h"
 #include "editing/ArrangementQueries.h"
 #include "engine/core/ProgramSettings.h"
-#include "media/cd/CdDialogs.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "media/cd/CdDialogs.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "platform/win/Profile.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
+#include "shell/services/SubsystemServices.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
@@ -225,6 +227,98 @@ TEST(CdCopyProgram, TheTrackListCopiesATrackIntoTheSlideshowAndEscapeStopsACopy)
     for (const ui::ShownRequest& shown : requesters.Shown())
         texts.push_back(shown.text);
     EXPECT_EQ(texts, std::vector<std::string> { "User abort!" });
+}
+
+// The track list plays through the sound card (an image cannot play
+// itself): "Play" on the track that plays stops it, a further "Play" plays
+// it again, and "Play" on another track plays that one instead.
+TEST(CdCopyProgram, PlayOnTheTrackThatPlaysStopsIt)
+{
+    ProgramHome home;
+    std::filesystem::path const dir = home.Path() / "Disc";
+    std::filesystem::create_directories(dir);
+    std::string const one = (dir / "one.raw").string(), two = (dir / "two.raw").string();
+    for (const std::string& part : { one, two })
+        ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-t", "raw", "-e", "signed", "-b", "16",
+                      "-L", part, "synth", "20", "sine", "440", "vol", "0.2" }),
+            0);
+    {
+        std::ofstream bin(dir / "disc.bin", std::ios::binary);
+        for (const std::string& part : { one, two }) {
+            std::ifstream in(part, std::ios::binary);
+            bin << in.rdbuf();
+        }
+    }
+    std::ofstream(dir / "disc.cue") << "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+                                       "  TRACK 02 AUDIO\n    INDEX 01 00:20:00\n";
+    win::WritePrivateProfileString("CD", "Images", (dir / "disc.cue").c_str(), "orvel.ini");
+
+    ui::ScriptedRequesters requesters;
+    auto playing = [] {
+        PlaybackUnit* unit = PlaybackUnitAt(0);
+        return Playback().PlaybackActive() && unit && unit->playMode == kPlayWaveFiles;
+    };
+    // Whether the sound card plays after each "Play".
+    std::vector<bool> afterPlay;
+    bool stoppedByStop = false;
+    int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        int step = 0;
+        QDeadlineTimer const deadline(120000);
+        QTimer poll;
+        poll.setInterval(20);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget* drives = Shown("CdDriveList");
+            QWidget* tracks = Shown("CdTrackList");
+            if (deadline.hasExpired() && step < 3) {
+                ADD_FAILURE() << "stuck at step " << step;
+                step = 3;
+                for (QWidget* w : { tracks, drives })
+                    if (auto* dialog = qobject_cast<QDialog*>(w))
+                        QTimer::singleShot(0, dialog, &QDialog::reject);
+                return;
+            }
+            if (step == 0 && drives && !tracks) {
+                auto* list = drives->findChild<QListWidget*>();
+                ASSERT_NE(list, nullptr);
+                ASSERT_GE(list->count(), 1);
+                list->setCurrentRow(list->count() - 1);
+                ClickLater(drives, "Track list...");
+                step = 1;
+            } else if (step == 1 && tracks) {
+                auto* list = tracks->findChild<QTreeWidget*>("CdTracks");
+                auto* play = tracks->findChild<QPushButton*>("Play");
+                auto* stop = tracks->findChild<QPushButton*>("Stop");
+                ASSERT_TRUE(list && play && stop);
+                ASSERT_EQ(list->topLevelItemCount(), 2);
+                list->topLevelItem(0)->setSelected(true);
+                for (int click = 0; click < 3; ++click) {
+                    play->click();
+                    afterPlay.push_back(playing());
+                }
+                list->topLevelItem(0)->setSelected(false);
+                list->topLevelItem(1)->setSelected(true);
+                play->click();
+                afterPlay.push_back(playing());
+                stop->click();
+                stoppedByStop = !playing();
+                ClickLater(tracks, "Close");
+                step = 2;
+            } else if (step == 2 && drives && !tracks) {
+                ClickLater(drives, "Close");
+                step = 3;
+            }
+        });
+        poll.start();
+        EXPECT_TRUE(RouteMainCommand(frame, kCdConfiguration, 0));
+        poll.stop();
+        EXPECT_EQ(step, 3);
+    });
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(afterPlay, (std::vector<bool> { true, false, true, true }))
+        << "track 1 plays, stops, plays again; track 2 plays in its place";
+    EXPECT_TRUE(stoppedByStop);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "editing/EffectParameters.h"
 #include "editing/Rud4Doc.h"
 #include "editing/StoryboardLayout.h"
+#include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/Projects.h"
 #include "engine/projects/ProjektInfo.h"
@@ -32,13 +33,16 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -361,6 +365,98 @@ TEST(StoryboardDrops, MusicDroppedAnywhereOnTheStoryboardStartsWithThePictures)
             ASSERT_TRUE(SoundTrackObjects(project).empty()) << "Ctrl+Z left the music";
             ASSERT_EQ(Slides(project).size(), 3u);
         }
+    });
+    ExpectNoMessages(requesters);
+}
+
+// Files dragged from another program (the desktop's file manager) onto the
+// storyboard: a photo dropped on a slide goes in where the file manager's
+// own drop of it goes, a title under the slide it was dropped on, and
+// music starts with the pictures, as from the file manager.
+TEST(StoryboardDrops, FilesFromAnotherProgramLandWhereTheFileManagersDropPutsThem)
+{
+    ProgramHome home;
+    fs::path const media = home.Path() / "Holiday";
+    fs::create_directories(media);
+    std::vector<std::string> photos;
+    for (const char* colour : { "red", "green", "blue", "yellow" }) {
+        photos.push_back(std::string(colour) + ".jpg");
+        ASSERT_EQ(RunProgram({ "convert", "-size", "160x120", std::string("xc:") + colour,
+                      (media / photos.back()).string() }),
+            0);
+    }
+    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", (media / "Waves.wav").string(),
+                  "synth", "20", "sine", "440", "vol", "0.5" }),
+        0);
+    {
+        std::ofstream title(media / "Greeting.rtf");
+        title << "{\\rtf1\\ansi{\\fonttbl\\f0 Sans;}\\f0\\fs160 Happy Birthday\\par}";
+    }
+    ui::ScriptedRequesters requesters;
+    WithFileListAt(media, [&](CMainFrame& frame, CAppListView& list) {
+        NothingToSave forget;
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        auto* view = ArrangerOf(project);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(
+            DragRowsOntoStoryboard(list, project, media, { "red.jpg", "green.jpg", "blue.jpg" }));
+        std::string const before = SlideNames(project);
+        ASSERT_EQ(Slides(project).size(), 3u);
+        // A drop from outside carries the files' addresses only.
+        auto dropFromOutside = [&](const std::string& name, QPoint at) {
+            QMimeData data;
+            data.setUrls({ QUrl::fromLocalFile(QString::fromStdString((media / name).string())) });
+            QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &enter);
+            QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &move);
+            QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view, &drop);
+            QApplication::processEvents();
+            return enter.isAccepted() && drop.isAccepted();
+        };
+        for (int slide : { 0, 1, 2 }) {
+            SCOPED_TRACE("on slide " + std::to_string(slide + 1));
+            QPoint const at = OnSlidePicture(project, Slides(project)[size_t(slide)]);
+            ASSERT_NO_FATAL_FAILURE(DragRowsOntoStoryboard(list, project, media, { "yellow.jpg" }, at));
+            std::string const fromList = SlideNames(project);
+            ASSERT_NE(fromList, before);
+            vistrel::testing::PressInView(frame, *view, Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_EQ(SlideNames(project), before);
+
+            ASSERT_TRUE(dropFromOutside("yellow.jpg", at));
+            EXPECT_EQ(SlideNames(project), fromList) << "where the file manager's drop put it";
+            std::vector<PlayListEntry*> const slides = Slides(project);
+            for (size_t i = 1; i < slides.size(); ++i)
+                EXPECT_LE(slides[i - 1]->end, slides[i]->start)
+                    << "slides " << i << " and " << i + 1 << " overlap";
+            vistrel::testing::PressInView(frame, *view, Qt::Key_Z, Qt::ControlModifier);
+            ASSERT_EQ(SlideNames(project), before);
+        }
+        // A title on slide 3: under that slide, as from the file list.
+        QPoint const onThird = OnSlidePicture(project, Slides(project)[2]);
+        ASSERT_NO_FATAL_FAILURE(DragRowsOntoStoryboard(list, project, media, { "Greeting.rtf" }, onThird));
+        std::vector<PlayListEntry*> titles = SoundTrackObjects(project);
+        ASSERT_EQ(titles.size(), 1u);
+        int32_t const titleStart = titles[0]->start;
+        SampleInfo* const titleTrack = FindTrackOfEntryIn(project, titles[0]);
+        EXPECT_GT(titleStart, 0) << "the file list's drop puts it at its slot's time";
+        vistrel::testing::PressInView(frame, *view, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(SoundTrackObjects(project).empty());
+        ASSERT_TRUE(dropFromOutside("Greeting.rtf", onThird));
+        titles = SoundTrackObjects(project);
+        ASSERT_EQ(titles.size(), 1u);
+        EXPECT_EQ(titles[0]->start, titleStart) << "where the file list's drop put it";
+        EXPECT_EQ(FindTrackOfEntryIn(project, titles[0]), titleTrack);
+        vistrel::testing::PressInView(frame, *view, Qt::Key_Z, Qt::ControlModifier);
+        ASSERT_TRUE(SoundTrackObjects(project).empty());
+
+        ASSERT_TRUE(dropFromOutside("Waves.wav", onThird));
+        std::vector<PlayListEntry*> const sounds = SoundTrackObjects(project);
+        ASSERT_EQ(sounds.size(), 1u) << "the music is placed once";
+        EXPECT_EQ(sounds[0]->start, 0) << "the music starts with the pictures";
+        EXPECT_EQ(SlideNames(project), before) << "the slides stay";
     });
     ExpectNoMessages(requesters);
 }
