@@ -73,7 +73,11 @@ keys ctrl+a
 xdotool type --delay 30 "$files_out/Song.dsq"
 keys Return
 wait_for_no_window '^Save slideshow' || fail "the save dialog stayed open"
-[[ -f $files_out/Song.dsq ]] || fail "the song's slideshow was not saved"
+# The slideshow is written safely (a file beside it, synced, renamed): on a
+# loaded machine it can land a moment after the dialog has gone.
+for _ in $(seq 60); do [[ -f $files_out/Song.dsq ]] && break; nap 0.5; done
+[[ -f $files_out/Song.dsq ]] \
+    || fail "the song's slideshow was not saved ($(find "$work" -name 'Song*.dsq' 2>/dev/null | head -n 3 | tr '\n' ' '))"
 grep -aq 'beat' "$files_out/Song.dsq" && grep -aq 'bass' "$files_out/Song.dsq" \
     || fail "the song wizard placed no loops of the shipped pool"
 shot "song-saved"
