@@ -45,16 +45,18 @@
 // eq: the graphic equaliser, all ten bands set (+4, -3, +2.5, -4, +3, -2,
 //   +5, -5, +3.5, -6 dB), on 60 s of 16-bit stereo pink noise, file to file.
 //   A: vistrel_eq_job. B:
-//     sox -D pink.wav out.wav equalizer F0 Wh G ... (ten, one per band)
-//       equalizer F0 Wh G   the peaking filter sox has, at our band's centre
-//                           F0 (60 Hz ... 16 kHz), gain G dB, and our band's
-//                           width in Hz ("h": F0 for a boost, 2 F0 for a
-//                           cut, our bands' quality of 1)
+//     sox -D pink.wav out.wav equalizer F0 0.72q G ... (ten, one per band)
+//       equalizer F0 0.72q G
+//                           the peaking filter sox has, at our band's centre
+//                           F0 (60 Hz ... 16 kHz), gain G dB, and the quality
+//                           at which sox's filter has our band's shape (each
+//                           band alone at +-5 dB within 0.1 dB of ours an
+//                           octave either side of its centre)
 //       -D                  no dither, as Vistrel writes 16 bits undithered
 //   Goal: Vistrel at least 2x sox by wall and by CPU. Both outputs are then
 //   measured (numpy, Welch's spectra of output over input, a third of an
-//   octave around each band's centre): each band's gain within 0.5 dB of
-//   sox's.
+//   octave around each band's centre): each band's gain within 1 dB of
+//   sox's (the overlapping skirts differ; see kEqBandTolerance).
 //
 // tempo: twelve 30 s drum loops (72 to 174 BPM; some swung, some under pink
 //   noise, some four on the floor) made with sox; each side is one process
@@ -297,9 +299,16 @@ for f0 in (60, 170, 310, 600, 800, 1000, 3000, 6000, 12000, 16000):
     print(' '.join('%.3f' % (10 * np.log10(p[band].sum() / px[band].sum())) for p in outs))
 )";
 
-// How far a band's gain may lie from sox's: its peaking filters are not
-// ours, and neighbouring bands overlap.
-constexpr double kEqBandTolerance = 0.5;
+// The quality of sox's peaking filters that matches our bands best: each
+// band alone, at +5 or -5 dB, then lies within 0.1 dB of ours from an
+// octave below its centre to an octave above.
+constexpr double kSoxBandQuality = 0.72;
+
+// How far a band's gain may lie from sox's in the whole chain: our bands'
+// skirts widen as their gain shrinks, sox's keep their width, so where
+// neighbouring bands overlap the sums differ by up to about a decibel while
+// each band alone agrees.
+constexpr double kEqBandTolerance = 1.0;
 
 bool EqJob(int pairs)
 {
@@ -319,7 +328,7 @@ bool EqJob(int pairs)
         char g[16], f[16], w[16];
         std::snprintf(g, sizeof g, "%g", gains[i]);
         std::snprintf(f, sizeof f, "%g", frequencies[i]);
-        std::snprintf(w, sizeof w, "%gh", gains[i] > 0 ? frequencies[i] : 2 * frequencies[i]);
+        std::snprintf(w, sizeof w, "%gq", kSoxBandQuality);
         a.push_back(g);
         b.insert(b.end(), { "equalizer", f, w, g });
     }
