@@ -45,13 +45,18 @@
 // eq: the graphic equaliser, all ten bands set (+4, -3, +2.5, -4, +3, -2,
 //   +5, -5, +3.5, -6 dB), on 60 s of 16-bit stereo pink noise, file to file.
 //   A: vistrel_eq_job. B:
-//     sox -D pink.wav out.wav equalizer F0 Wh G ... (ten, one per band)
-//       equalizer F0 Wh G   the peaking filter sox has, at our band's centre
-//                           F0 (60 Hz ... 16 kHz), gain G dB, and our band's
-//                           width in Hz ("h": F0 for a boost, 2 F0 for a
-//                           cut, our bands' quality of 1)
+//     sox -D pink.wav out.wav equalizer F0 0.72q G ... (ten, one per band)
+//       equalizer F0 0.72q G
+//                           the peaking filter sox has, at our band's centre
+//                           F0 (60 Hz ... 16 kHz), gain G dB, and the quality
+//                           at which sox's filter has our band's shape (each
+//                           band alone at +-5 dB within 0.1 dB of ours an
+//                           octave either side of its centre)
 //       -D                  no dither, as Vistrel writes 16 bits undithered
-//   Goal: Vistrel at least 2x sox by wall and by CPU.
+//   Goal: Vistrel at least 2x sox by wall and by CPU. Both outputs are then
+//   measured (numpy, Welch's spectra of output over input, a third of an
+//   octave around each band's centre): each band's gain within 1 dB of
+//   sox's (the overlapping skirts differ; see kEqBandTolerance).
 //
 // tempo: twelve 30 s drum loops (72 to 174 BPM; some swung, some under pink
 //   noise, some four on the floor) made with sox; each side is one process
@@ -272,6 +277,39 @@ bool MixJob(int seconds, int pairs)
     return met && same && differing == 0;
 }
 
+// Prints, per band centre of the graphic equaliser, the gain in dB of the
+// second and of the third WAVE file over the first (16-bit, same length).
+const char* const kBandGainScript = R"(
+import sys, wave
+import numpy as np
+def samples(path):
+    with wave.open(path) as w:
+        return np.frombuffer(w.readframes(w.getnframes()), '<i2').reshape(-1, w.getnchannels()).astype(float), w.getframerate()
+def spectrum(x):
+    n = 16384
+    win = np.hanning(n)
+    segs = [x[i:i + n] for i in range(0, len(x) - n, n // 2)]
+    return sum((np.abs(np.fft.rfft(s * win[:, None], axis=0)) ** 2).sum(axis=1) for s in segs)
+x, rate = samples(sys.argv[1])
+freqs = np.fft.rfftfreq(16384, 1.0 / rate)
+px = spectrum(x)
+outs = [spectrum(samples(p)[0]) for p in sys.argv[2:4]]
+for f0 in (60, 170, 310, 600, 800, 1000, 3000, 6000, 12000, 16000):
+    band = (freqs >= f0 / 2 ** (1 / 6)) & (freqs <= f0 * 2 ** (1 / 6))
+    print(' '.join('%.3f' % (10 * np.log10(p[band].sum() / px[band].sum())) for p in outs))
+)";
+
+// The quality of sox's peaking filters that matches our bands best: each
+// band alone, at +5 or -5 dB, then lies within 0.1 dB of ours from an
+// octave below its centre to an octave above.
+constexpr double kSoxBandQuality = 0.72;
+
+// How far a band's gain may lie from sox's in the whole chain: our bands'
+// skirts widen as their gain shrinks, sox's keep their width, so where
+// neighbouring bands overlap the sums differ by up to about a decibel while
+// each band alone agrees.
+constexpr double kEqBandTolerance = 1.0;
+
 bool EqJob(int pairs)
 {
     fs::path const folder = DataFolder() / "eq";
@@ -290,7 +328,7 @@ bool EqJob(int pairs)
         char g[16], f[16], w[16];
         std::snprintf(g, sizeof g, "%g", gains[i]);
         std::snprintf(f, sizeof f, "%g", frequencies[i]);
-        std::snprintf(w, sizeof w, "%gh", gains[i] > 0 ? frequencies[i] : 2 * frequencies[i]);
+        std::snprintf(w, sizeof w, "%gq", kSoxBandQuality);
         a.push_back(g);
         b.insert(b.end(), { "equalizer", f, w, g });
     }
@@ -301,9 +339,27 @@ bool EqJob(int pairs)
     if (!RunPairs(a, b, pairs, false, race))
         return false;
     bool const met = PrintRace("eq", race, "sox", 2);
+    // Each band's gain as both outputs have it: the power of output over
+    // input in the third of an octave around the band's centre, from
+    // Welch's averaged spectra (numpy), both channels.
+    std::string levels;
+    bool const measured = RunToolCapture({ "/usr/bin/python3", "-c", kBandGainScript, input, ours, theirs }, levels);
+    std::istringstream rows(levels);
+    double largest = 0;
+    int bands = 0;
+    std::printf("  band gains, Vistrel against sox (dB at 60 Hz ... 16 kHz):");
+    for (double ourGain = 0, theirGain = 0; rows >> ourGain >> theirGain; ++bands) {
+        std::printf(" %+.2f/%+.2f", ourGain, theirGain);
+        largest = std::max(largest, std::abs(ourGain - theirGain));
+    }
+    bool const same = measured && bands == 10 && largest <= kEqBandTolerance;
+    std::printf("\n  largest band difference %.2f dB (goal within %.1f dB: %s)\n", largest, kEqBandTolerance,
+        Met(same));
+    TableRow("eq", "band gains against sox's, largest difference", bands == 10 ? Text("%.2f dB", largest) : "not measured",
+        Text("within %.1f dB", kEqBandTolerance), same);
     fs::remove(ours);
     fs::remove(theirs);
-    return met;
+    return met && same;
 }
 
 bool SlotEffectJob(const std::string& effect, int pairs)

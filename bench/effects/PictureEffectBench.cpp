@@ -23,8 +23,12 @@
 // most effects are the same kind of work, not the same arithmetic).
 // The effects that look at the frame before (echo, difference colouring)
 // are left out: a still photo has no frame before. First, "None": both jobs
-// with no effect (start-up, decoding and writing, the share every effect's
-// job holds), printed as a note.
+// with no effect (start-up, decoding, the frames' copies and writing, the
+// share every effect's job holds), printed as a note. Each job puts its
+// effect on 20 frames (fresh copies of the decoded photo, see
+// PictureEffectSetups.h) so that the effect is most of the job; beside each
+// effect its own share of each side's CPU time (the job's less the job
+// without an effect, over the job's).
 
 #include "../BenchTools.h"
 #include "../export/RecipePhotos.h"
@@ -109,6 +113,9 @@ int main(int argc, char** argv)
         pairs);
     bool ok = true;
     int within = 0, timed = 0;
+    // The jobs without an effect, once "None" has run.
+    Timing bare[2];
+    bool bareTimed = false;
     for (const std::string& name : wanted) {
         if (std::find(effects.begin(), effects.end(), name) == effects.end() || !FindOpenCvEffect(name)) {
             std::fprintf(stderr, "no whole-process job for %s\n", name.c_str());
@@ -133,18 +140,28 @@ int main(int argc, char** argv)
         std::printf("  median: Vistrel wall %.3f s cpu %.3f s, OpenCV wall %.3f s cpu %.3f s; Vistrel/OpenCV wall "
                     "%.2f, cpu %.2f (goal <= 1.5: %s); the pictures: %s\n",
             o.wall, o.cpu, t.wall, t.cpu, wall, cpu, Met(met), same.c_str());
+        // The effect's own share of each job's CPU time.
+        auto share = [](double job, double without) { return 100 * std::max(0.0, job - without) / job; };
+        std::string const shares = bareTimed && name != "None"
+            ? Text("effect %.0f %% of Vistrel's cpu, %.0f %% of OpenCV's", share(o.cpu, bare[0].cpu),
+                  share(t.cpu, bare[1].cpu))
+            : std::string();
+        if (!shares.empty())
+            std::printf("  the effect's own share: %s\n", shares.c_str());
         std::fflush(stdout);
         fs::remove(ours);
         fs::remove(theirs);
         if (name == "None") {
+            bare[0] = o, bare[1] = t, bareTimed = true;
             TableNote("effects",
-                Text("no effect (start-up, decoding, writing): Vistrel %.3f s, OpenCV %.3f s cpu; Vistrel / OpenCV, "
+                Text("no effect (start-up, decoding, 20 copies, writing): Vistrel %.3f s, OpenCV %.3f s cpu; Vistrel / OpenCV, "
                      "wall, cpu",
                     o.cpu, t.cpu),
                 Text("%.2f, %.2f", wall, cpu));
             continue;
         }
-        TableRow("effects", name + ": wall, cpu, Vistrel / OpenCV (pictures " + same + ")",
+        TableRow("effects",
+            name + ": wall, cpu, Vistrel / OpenCV (pictures " + same + (shares.empty() ? "" : "; " + shares) + ")",
             Text("%.2f, %.2f", wall, cpu), "<= 1.5", met);
         within += met;
         ++timed;

@@ -4,9 +4,11 @@
 // colour table installed and loaded, as at the program's start), the JPEG is
 // decoded by the program's JPEG reader at its full size, a new object of a
 // slideshow gets the effect (its switch and value, PictureEffectSetups.h),
-// the renderer's picture effects run on the picture for that object half a
-// second into it, the picture is written as a 24-bit Windows bitmap by the
-// program's bitmap writer (the bitmap-series export's), and the engine ends.
+// then for each of kEffectFrames frames the decoded picture is copied into
+// a frame and the renderer's picture effects run on it for that object half
+// a second into it; the last frame is written as a 24-bit Windows bitmap by
+// the program's bitmap writer (the bitmap-series export's), and the engine
+// ends.
 //
 //   vistrel_picfx_job EFFECT PHOTO.jpg OUTPUT.bmp
 //   vistrel_picfx_job --list
@@ -58,10 +60,20 @@ int main(int argc, char** argv)
         int32_t size = 0;
         if (ReadJpegPicture(argv[2], picture, size, 0) && picture) {
             win::RECT const area { 0, 0, DIBWidth(picture), DIBHeight(picture) };
-            win::RECT clip = area;
-            RenderEffects().ApplyObjectPictureEffects(
-                picture, nullptr, area, &clip, object, show.Track(0), bench::kEffectTime, 1, 0);
-            written = WriteBmpFile(argv[3], picture);
+            PackedDIB* frame = nullptr;
+            bool copied = true;
+            for (int i = 0; i < bench::kEffectFrames && copied; ++i) {
+                FreeFrameDIB(frame);
+                frame = nullptr;
+                copied = CloneFrameDIB(frame, picture) > 0 && frame;
+                if (!copied)
+                    break;
+                win::RECT clip = area;
+                RenderEffects().ApplyObjectPictureEffects(
+                    frame, nullptr, area, &clip, object, show.Track(0), bench::kEffectTime, 1, 0);
+            }
+            written = copied && WriteBmpFile(argv[3], frame);
+            FreeFrameDIB(frame);
             FreeFrameDIB(picture);
         } else {
             std::fprintf(stderr, "%s could not be decoded\n", argv[2]);

@@ -21,6 +21,11 @@ namespace vistrel::bench {
 constexpr int32_t kEffectRate = 44100;
 /// Where in the object the effect is applied: half a second in.
 constexpr int32_t kEffectTime = kEffectRate / 2;
+/// The frames each whole-process job puts the effect on: each a fresh copy
+/// of the decoded photo, as the renderer hands an object's picture to its
+/// effects frame after frame, so that the effect, not starting the process
+/// and decoding, is most of the job.
+constexpr int kEffectFrames = 20;
 
 struct PictureEffectSetup {
     const char* name;

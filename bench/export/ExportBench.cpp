@@ -21,8 +21,10 @@
 // files at the same codec, size and video bit rate (ours, measured in the
 // film we wrote). They take turns, A, B, A, B, each timed from outside: the
 // wall clock around the child and the child's CPU time (every thread, from
-// wait4). Printed per target: the median wall and CPU times of each, the
-// ratios, the goals and whether they are met; then, for the middle frames of
+// wait4). Printed per target: the median wall and CPU times of each and
+// their ratios, the wall with the load average it ran under (it depends on
+// the cores left free; no goal), the CPU against its goal (DVD at most 0.75
+// and 1080p at most 0.7 of ffmpeg's); then, for the middle frames of
 // five photos, PSNR-Y of each film against a lanczos reference of the photo
 // where that program placed it (the photo scaled once by ffmpeg's lanczos to
 // the placed size, then moved by its fraction of a pixel), the mean luma
@@ -48,17 +50,21 @@
 // given as 1, the photos keep the filter as dropped and ours is also
 // measured against the reference as that filter leaves it).
 //
-// ffmpeg's command, per photo i (see FfmpegCommand):
+// ffmpeg's command, as lean as a skilled user types it, per photo i (see
+// FilterGraph):
 //   -i photo.jpg                       one picture, decoded once
-//   scale=2W:2H:flags=lanczos          scaled once, with lanczos, to twice
-//                                      the output size (the frame's aspect,
-//                                      as Vistrel stretches it): zoompan
-//                                      crops and scales every output frame
-//                                      from this, so it must be small enough
-//                                      to be quick and large enough to keep
-//                                      the detail of the zoom and the pan
+//   crop=..                            the part of the photo its movement
+//                                      ever shows (the whole photo when it
+//                                      zooms out to all of it; then none)
+//   scale=1.25W':1.25H':flags=lanczos  scaled once, with lanczos, so that
+//                                      the photo's widest window would be
+//                                      1.25 times the output (stretched to
+//                                      the frame's aspect, as Vistrel
+//                                      places it): zoompan crops and scales
+//                                      every output frame from this
 //   zoompan=z=..:x=..:y=..:d=N:s=WxH:fps=25
-//                                      the same zoom and pan, N frames
+//                                      the same zoom and pan, N frames, at
+//                                      the output size
 //   format=yuv420p,setsar=1            the encoder's pixel format
 // then xfade=transition=fade:duration=1:offset=start between neighbours,
 // the music as the sound, -t the length, and the codec: -target pal-dvd
@@ -99,6 +105,15 @@ int EnvInt(const char* name, int fallback)
     return v && *v ? std::max(1, std::atoi(v)) : fallback;
 }
 
+// The load average over the last minute, five and fifteen minutes.
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
 struct Media {
     fs::path folder;
     std::vector<std::string> photos;
@@ -128,41 +143,88 @@ struct Target {
     fs::path ours, theirs, layout;
 };
 
-// Photo i's zoom at output frame `on` of its `frames`, and where zoompan
-// crops its window of the input of `iw` x `ih` (whole pixels, as zoompan
-// crops; even ones, its picture having half-size chroma).
+// The part of photo i its movement ever shows, as shares of the photo's
+// width and height: the window of every frame, joined, then widened on the
+// narrower side so that it keeps the frame's aspect (zoompan has one zoom
+// for both sides), within the photo.
+struct Crop {
+    double share; ///< the crop's width and height, of the photo's
+    double left, top; ///< its left and top edges, of the photo's
+};
+
+Crop PhotoCrop(int photo, int frames)
+{
+    Movement const m = RecipeMovement(photo);
+    double const z0 = RecipeZoomFactor(m.zoomFrom), z1 = RecipeZoomFactor(m.zoomTo);
+    double x0 = 1, x1 = 0, y0 = 1, y1 = 0;
+    for (int on = 0; on <= frames; ++on) {
+        double const t = double(on) / frames, z = z0 + (z1 - z0) * t;
+        double const x = (1 - 1 / z) * (m.xFrom + (m.xTo - m.xFrom) * t);
+        double const y = (1 - 1 / z) * (m.yFrom + (m.yTo - m.yFrom) * t);
+        x0 = std::min(x0, x), x1 = std::max(x1, x + 1 / z);
+        y0 = std::min(y0, y), y1 = std::max(y1, y + 1 / z);
+    }
+    Crop c;
+    c.share = std::min(1.0, std::max(x1 - x0, y1 - y0));
+    c.left = std::clamp((x0 + x1 - c.share) / 2, 0.0, 1 - c.share);
+    c.top = std::clamp((y0 + y1 - c.share) / 2, 0.0, 1 - c.share);
+    return c;
+}
+
+// The size zoompan works from: the crop scaled once so that the photo's
+// largest window (zoom 1) would be 1.25 times the output, even sides.
+int PrescaledSide(int side, double share) { return std::max(2, int(std::lround(1.25 * side * share / 2)) * 2); }
+
+// Photo i's zoom at output frame `on` of its `frames` (of the photo's
+// whole), and where zoompan crops its window of the prescaled crop of `iw`
+// x `ih` (whole pixels, as zoompan crops; even ones, its picture having
+// half-size chroma).
 struct Window {
     double zoom;
     int x, y, w, h;
 };
 
-Window ZoompanWindow(int photo, int on, int frames, int iw, int ih)
+Window ZoompanWindow(int photo, int on, int frames, int iw, int ih, const Crop& crop)
 {
     Movement const m = RecipeMovement(photo);
     double const z0 = RecipeZoomFactor(m.zoomFrom), z1 = RecipeZoomFactor(m.zoomTo);
     double const t = double(on) / frames;
     Window w;
     w.zoom = z0 + (z1 - z0) * t;
-    w.w = int(iw / w.zoom);
-    w.h = int(ih / w.zoom);
-    double const x = (iw - iw / w.zoom) * (m.xFrom + (m.xTo - m.xFrom) * t);
-    double const y = (ih - ih / w.zoom) * (m.yFrom + (m.yTo - m.yFrom) * t);
+    double const zoom = w.zoom * crop.share;
+    w.w = int(iw / zoom);
+    w.h = int(ih / zoom);
+    double const x = iw * ((1 - 1 / w.zoom) * (m.xFrom + (m.xTo - m.xFrom) * t) - crop.left) / crop.share;
+    double const y = ih * ((1 - 1 / w.zoom) * (m.yFrom + (m.yTo - m.yFrom) * t) - crop.top) / crop.share;
     w.x = std::clamp(int(x), 0, std::max(iw - w.w, 0)) & ~1;
     w.y = std::clamp(int(y), 0, std::max(ih - w.h, 0)) & ~1;
     return w;
 }
 
+// As a skilled user writes it: each photo cropped to the part its movement
+// shows and scaled once with lanczos to 1.25 times the output (stretched to
+// the frame's aspect, as Vistrel places it), then zoompan making the output
+// size from that, then cross-fades.
 std::string FilterGraph(const std::vector<Clip>& clips, int width, int height)
 {
     std::ostringstream graph;
+    graph.precision(9);
     for (size_t i = 0; i < clips.size(); ++i) {
         Movement const m = RecipeMovement(int(i));
         int const frames = int(std::lround(clips[i].length * kRecipeFps));
         double const z0 = RecipeZoomFactor(m.zoomFrom), z1 = RecipeZoomFactor(m.zoomTo);
-        graph << "[" << i << ":v]scale=" << 2 * width << ":" << 2 * height << ":flags=lanczos,zoompan=z='" << z0
-              << "+" << (z1 - z0) << "*on/" << frames << "':x='(iw-iw/zoom)*(" << m.xFrom << "+"
-              << (m.xTo - m.xFrom) << "*on/" << frames << ")':y='(ih-ih/zoom)*(" << m.yFrom << "+"
-              << (m.yTo - m.yFrom) << "*on/" << frames << ")':d=" << frames << ":s=" << width << "x" << height
+        Crop const c = PhotoCrop(int(i), frames);
+        std::string const zoom = "(" + Text("%.9g", z0) + "+" + Text("%.9g", z1 - z0) + "*on/"
+            + std::to_string(frames) + ")";
+        graph << "[" << i << ":v]";
+        if (c.share < 1)
+            graph << "crop=w=iw*" << c.share << ":h=ih*" << c.share << ":x=iw*" << c.left << ":y=ih*" << c.top
+                  << ",";
+        graph << "scale=" << PrescaledSide(width, c.share) << ":" << PrescaledSide(height, c.share)
+              << ":flags=lanczos,zoompan=z='" << zoom << "*" << c.share << "':x='iw*((1-1/" << zoom << ")*("
+              << m.xFrom << "+" << (m.xTo - m.xFrom) << "*on/" << frames << ")-" << c.left << ")/" << c.share
+              << "':y='ih*((1-1/" << zoom << ")*(" << m.yFrom << "+" << (m.yTo - m.yFrom) << "*on/" << frames
+              << ")-" << c.top << ")/" << c.share << "':d=" << frames << ":s=" << width << "x" << height
               << ":fps=25,format=yuv420p,setsar=1[v" << i << "];";
     }
     std::string last = "v0";
@@ -483,23 +545,29 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
         race.Add(ours, theirs);
     }
     Timing const o = race.OursMedian(), f = race.BaselineMedian();
-    bool const wallMet = o.wall <= 0.5 * f.wall, cpuMet = o.cpu <= f.cpu;
+    // CPU time is the figure that holds on a shared machine; the wall clock
+    // depends on how many cores are free, so it is printed with the load it
+    // ran under and has no goal of its own.
+    double const cpuGoal = t.key == "dvd" ? 0.75 : 0.7;
+    bool const cpuMet = o.cpu <= cpuGoal * f.cpu;
+    std::string const load = LoadAverage();
     std::printf("  video bit rate: Vistrel %.0f kbit/s, ffmpeg %.0f kbit/s\n", bitRate / 1000.0,
         VideoBitRate(t.theirs.string(), seconds) / 1000.0);
-    std::printf("  median wall: Vistrel %.2f s, ffmpeg %.2f s, Vistrel/ffmpeg %.2f (goal <= 0.5: %s)\n", o.wall, f.wall,
-        o.wall / f.wall, Met(wallMet));
-    std::printf("  median cpu:  Vistrel %.2f s, ffmpeg %.2f s, Vistrel/ffmpeg %.2f (goal <= 1: %s)\n", o.cpu, f.cpu,
-        o.cpu / f.cpu, Met(cpuMet));
+    std::printf("  median wall: Vistrel %.2f s, ffmpeg %.2f s, Vistrel/ffmpeg %.2f (load average %s)\n", o.wall,
+        f.wall, o.wall / f.wall, load.c_str());
+    std::printf("  median cpu:  Vistrel %.2f s, ffmpeg %.2f s, Vistrel/ffmpeg %.2f (goal <= %.2g: %s)\n", o.cpu,
+        f.cpu, o.cpu / f.cpu, cpuGoal, Met(cpuMet));
     std::printf("  Vistrel's cpu / wall: %.2f cores\n", o.cpu / o.wall);
     std::string const bench = "export-" + std::string(t.key);
-    TableRow(bench, "wall, Vistrel / ffmpeg", Text("%.2f", o.wall / f.wall), "<= 0.5", wallMet);
-    TableRow(bench, "cpu, Vistrel / ffmpeg", Text("%.2f", o.cpu / f.cpu), "<= 1", cpuMet);
+    TableNote(bench, Text("wall, Vistrel / ffmpeg (%.2f s / %.2f s; load average %s)", o.wall, f.wall, load.c_str()),
+        Text("%.2f", o.wall / f.wall));
+    TableRow(bench, Text("cpu, Vistrel / ffmpeg (%.2f s / %.2f s)", o.cpu, f.cpu), Text("%.2f", o.cpu / f.cpu),
+        Text("<= %.2g", cpuGoal), cpuMet);
 
     // Quality of the probe frames, each film against the reference of its
     // own placement.
     std::vector<int> frames;
     std::vector<cv::Mat> ourReferences, theirReferences;
-    int const iw = 2 * t.width, ih = 2 * t.height;
     for (const Placement& probe : probes) {
         frames.push_back(probe.frame);
         std::string const& photo = media.photos[size_t(probe.photo)];
@@ -507,9 +575,14 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
         Clip const& c = clips[size_t(probe.photo)];
         int const framesOfPhoto = int(std::lround(c.length * kRecipeFps));
         int const on = probe.frame - int(std::lround(c.start * kRecipeFps));
-        Window const w = ZoompanWindow(probe.photo, on, framesOfPhoto, iw, ih);
-        Placement theirs { probe.photo, probe.frame, -w.x * double(t.width) / w.w, -w.y * double(t.height) / w.h,
-            double(t.width) * iw / w.w, double(t.height) * ih / w.h };
+        Crop const crop = PhotoCrop(probe.photo, framesOfPhoto);
+        int const iw = PrescaledSide(t.width, crop.share), ih = PrescaledSide(t.height, crop.share);
+        Window const w = ZoompanWindow(probe.photo, on, framesOfPhoto, iw, ih, crop);
+        // The whole photo in the prescaled crop's pixels, then in the
+        // frame's.
+        double const sx = double(t.width) / w.w, sy = double(t.height) / w.h;
+        Placement theirs { probe.photo, probe.frame, (-crop.left / crop.share * iw - w.x) * sx,
+            (-crop.top / crop.share * ih - w.y) * sy, iw / crop.share * sx, ih / crop.share * sy };
         theirReferences.push_back(Reference(photo, theirs, t.width, t.height));
     }
     Quality const qo = Compare(FilmLuma(t.ours.string(), frames, t.width, t.height), ourReferences);
@@ -521,8 +594,8 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
     int const count = int((pan.length - 2.4) * kRecipeFps);
     Uncoded const ourUncoded = OurUncodedFrames(job, t, media, first, count, frames);
     Uncoded const theirUncoded = TheirUncodedFrames(media, clips, t, first, count, frames);
-    bool const psnrMet = qo.psnr >= qf.psnr - 0.5, levelMet = std::abs(qo.worstDifference) <= 0.5;
-    std::printf("  PSNR-Y of 5 frames against lanczos: Vistrel %.2f dB, ffmpeg %.2f dB (goal >= ffmpeg - 0.5: %s)\n",
+    bool const psnrMet = qo.psnr >= qf.psnr - 0.3, levelMet = std::abs(qo.worstDifference) <= 0.5;
+    std::printf("  PSNR-Y of 5 frames against lanczos: Vistrel %.2f dB, ffmpeg %.2f dB (goal >= ffmpeg - 0.3: %s)\n",
         qo.psnr, qf.psnr, Met(psnrMet));
     std::printf("  mean Y - reference: Vistrel %+.2f (largest %+.2f), ffmpeg %+.2f (largest %+.2f) (goal within "
                 "0.5: %s)\n",
@@ -560,7 +633,7 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
                     "leaves it %.2f dB, against the same reference in colour without it %.2f dB\n",
             ua.psnr, up.psnr);
     }
-    TableRow(bench, "PSNR-Y, Vistrel - ffmpeg", Text("%+.2f dB", qo.psnr - qf.psnr), ">= -0.5 dB", psnrMet);
+    TableRow(bench, "PSNR-Y, Vistrel - ffmpeg", Text("%+.2f dB", qo.psnr - qf.psnr), ">= -0.3 dB", psnrMet);
     TableRow(bench, "largest mean Y - reference", Text("%+.2f", qo.worstDifference), "within 0.5", levelMet);
     // The slow pan, on the uncoded frames of each program (see
     // FilmMeasures.h): the photo's middle, away from the fades; beside it the
@@ -591,7 +664,7 @@ bool RunTarget(Target& t, const Media& media, const std::string& job, int pairs,
             theirPan.spanVariation, kPanSpan),
         Text("%.2f %%", ourPan.frameVariation), "<= 1 %", panMet);
     std::fflush(stdout);
-    met = wallMet && cpuMet && psnrMet && levelMet && panMet;
+    met = cpuMet && psnrMet && levelMet && panMet;
     return true;
 }
 

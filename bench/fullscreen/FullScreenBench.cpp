@@ -10,16 +10,25 @@
 // folder). VISTREL_FULLSCREEN_RUNS gives the runs (default 3), each a fresh
 // process held to the first two cores this driver may use (taskset -c), so
 // that the decoding, the frames and the sound share two cores as on a small
-// machine. There is no peer: the figures are the playback's own, against
-// its goals: no internal error, fewer than 1 % of the frames skipped, and
-// the picture within 20 ms of the sound (the mean distance between a
-// frame's time and the sound's when it is shown; the largest distance of
-// one frame is printed beside it).
+// machine; each run once with the two cores to itself and once with busy
+// loops on the same two cores (VISTREL_FULLSCREEN_BUSY of them, default
+// two: another process keeping both cores busy, as when the user plays a
+// slideshow while something else runs). There is no peer: the figures are
+// the playback's own, against its goals, which hold under the busy loops:
+// no internal error, fewer than 1 % of the frames skipped, and the picture
+// within 20 ms of the sound (the mean distance between a frame's time and
+// the sound's once the frame is painted on the screen; the largest
+// distance of one frame is printed beside it). A frame counts as shown
+// when it has been painted and flushed to the screen, not when it was
+// asked for.
 
 #include "../BenchTools.h"
 #include "../export/RecipePhotos.h"
 
+#include <csignal>
 #include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -38,6 +47,12 @@ struct Played {
     double mean = 0, largest = 0;
     Timing time;
 };
+
+double LoadAverageNow()
+{
+    double load[1] = { 0 };
+    return getloadavg(load, 1) == 1 ? load[0] : 0;
+}
 
 int EnvInt(const char* name, int fallback)
 {
@@ -60,6 +75,87 @@ std::string TwoCores()
     return list;
 }
 
+// Busy loops, each a process of its own held to `cores` (a list of CPU
+// numbers), spinning until the object goes.
+class BusyLoops {
+public:
+    BusyLoops(int count, const std::string& cores)
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (size_t at = 0; at < cores.size();) {
+            size_t const end = std::min(cores.find(',', at), cores.size());
+            CPU_SET(std::atoi(cores.substr(at, end - at).c_str()), &set);
+            at = end + 1;
+        }
+        for (int i = 0; i < count; ++i) {
+            pid_t const pid = fork();
+            if (pid == 0) {
+                sched_setaffinity(0, sizeof set, &set);
+                for (volatile unsigned long n = 0;; n = n + 1) {
+                }
+            }
+            if (pid > 0)
+                m_pids.push_back(pid);
+        }
+    }
+    ~BusyLoops()
+    {
+        for (pid_t pid : m_pids)
+            kill(pid, SIGKILL);
+        for (pid_t pid : m_pids)
+            waitpid(pid, nullptr, 0);
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
+// Runs the job `runs` times; false when a run failed.
+bool PlayRuns(const std::vector<std::string>& command, int runs, std::vector<Played>& played)
+{
+    for (int r = 0; r < runs; ++r) {
+        Played p;
+        std::string out;
+        bool ok = false;
+        p.time = TimedProcess([&] { ok = RunToolCapture(command, out); });
+        if (!ok
+            || std::sscanf(out.c_str(), "shown %d skipped %d mean %lf largest %lf errors %d", &p.shown,
+                   &p.skipped, &p.mean, &p.largest, &p.errors)
+                != 5) {
+            std::printf("  run %d failed\n", r + 1);
+            return false;
+        }
+        std::printf(
+            "  run %d: %d frames shown, %d skipped, distance to the sound: mean %.1f ms, largest %.1f ms; "
+            "internal errors %d; wall %.2f s, cpu %.2f s\n",
+            r + 1, p.shown, p.skipped, p.mean, p.largest, p.errors, p.time.wall, p.time.cpu);
+        std::fflush(stdout);
+        played.push_back(p);
+    }
+    return true;
+}
+
+struct Worst {
+    int errors = 0, frames = 0;
+    double skippedShare = 0, mean = 0, largest = 0;
+};
+
+Worst WorstOf(const std::vector<Played>& played)
+{
+    Worst w;
+    for (const Played& p : played) {
+        w.errors += p.errors;
+        w.frames = std::max(w.frames, p.shown + p.skipped);
+        w.skippedShare = std::max(w.skippedShare, 100.0 * p.skipped / std::max(1, p.shown + p.skipped));
+        w.mean = std::max(w.mean, p.mean);
+        w.largest = std::max(w.largest, p.largest);
+    }
+    return w;
+}
+
 } // namespace
 
 int main()
@@ -78,47 +174,42 @@ int main()
     std::string const cores = TwoCores();
     std::vector<std::string> const command { "taskset", "-c", cores,
         (tools / "vistrel_fullscreen_job").string(), PhotographFolder().string() };
-    std::printf(
-        "\n== full screen, 20 s of 1920 x 1080 at 25 frames/s on cores %s, %d runs\n", cores.c_str(), runs);
-    std::vector<Played> played;
-    for (int r = 0; r < runs; ++r) {
-        Played p;
-        std::string out;
-        bool ok = false;
-        p.time = TimedProcess([&] { ok = RunToolCapture(command, out); });
-        if (!ok
-            || std::sscanf(out.c_str(), "shown %d skipped %d mean %lf largest %lf errors %d", &p.shown,
-                   &p.skipped, &p.mean, &p.largest, &p.errors)
-                != 5) {
-            std::printf("  run %d failed\n", r + 1);
-            TableRow("fullscreen", "the whole job", "a run failed", "runs", false);
-            return 2;
-        }
-        std::printf(
-            "  run %d: %d frames shown, %d skipped, distance to the sound: mean %.1f ms, largest %.1f ms; "
-            "internal errors %d; wall %.2f s, cpu %.2f s\n",
-            r + 1, p.shown, p.skipped, p.mean, p.largest, p.errors, p.time.wall, p.time.cpu);
-        played.push_back(p);
+    int const busy = EnvInt("VISTREL_FULLSCREEN_BUSY", 2);
+    std::printf("\n== full screen, 20 s of 1920 x 1080 at 25 frames/s on cores %s, %d runs; frames counted once "
+                "painted on the screen\n",
+        cores.c_str(), runs);
+    std::printf("-- the two cores to itself (load average %.2f)\n", LoadAverageNow());
+    std::fflush(stdout);
+    std::vector<Played> alone, loaded;
+    bool ok = PlayRuns(command, runs, alone);
+    if (ok) {
+        std::printf("-- %d busy loops on the same cores\n", busy);
+        std::fflush(stdout);
+        BusyLoops loops(busy, cores);
+        ok = PlayRuns(command, runs, loaded);
     }
-    int errors = 0, frames = 0;
-    double skippedShare = 0, mean = 0, largest = 0;
-    for (const Played& p : played) {
-        errors += p.errors;
-        frames = std::max(frames, p.shown + p.skipped);
-        skippedShare = std::max(skippedShare, 100.0 * p.skipped / std::max(1, p.shown + p.skipped));
-        mean = std::max(mean, p.mean);
-        largest = std::max(largest, p.largest);
+    if (!ok) {
+        TableRow("fullscreen", "the whole job", "a run failed", "runs", false);
+        return 2;
     }
-    bool const errorsMet = errors == 0, skippedMet = skippedShare < 1.0, distanceMet = mean <= 20.0;
+    Worst const a = WorstOf(alone), w = WorstOf(loaded);
+    int const errors = a.errors + w.errors;
+    bool const errorsMet = errors == 0, skippedMet = w.skippedShare < 1.0, distanceMet = w.mean <= 20.0;
+    std::printf("  the cores to itself: most skipped %.1f %% of %d frames, mean distance to the sound at most %.1f "
+                "ms, largest of one frame %.1f ms\n",
+        a.skippedShare, a.frames, a.mean, a.largest);
     std::printf(
-        "  internal errors %d (goal 0: %s); most skipped %.1f %% of %d frames (goal < 1 %%: %s); mean "
-        "distance to the sound at most %.1f ms (goal <= 20 ms: %s), largest of one frame %.1f ms\n",
-        errors, Met(errorsMet), skippedShare, frames, Met(skippedMet), mean, Met(distanceMet), largest);
-    TableRow("fullscreen", Text("internal errors, %d runs", runs), Text("%d", errors), "0", errorsMet);
-    TableRow("fullscreen", Text("frames skipped, most of %d runs (of %d)", runs, frames),
-        Text("%.1f %%", skippedShare), "< 1 %", skippedMet);
-    TableRow("fullscreen", "mean distance of the picture to the sound, most of the runs",
-        Text("%.1f ms", mean), "<= 20 ms", distanceMet);
-    TableNote("fullscreen", "largest distance of one frame to the sound", Text("%.1f ms", largest));
+        "  with %d busy loops: internal errors %d (goal 0: %s); most skipped %.1f %% of %d frames (goal < 1 %%: "
+        "%s); mean distance to the sound at most %.1f ms (goal <= 20 ms: %s), largest of one frame %.1f ms\n",
+        busy, errors, Met(errorsMet), w.skippedShare, w.frames, Met(skippedMet), w.mean, Met(distanceMet),
+        w.largest);
+    TableRow("fullscreen", Text("internal errors, %d runs", 2 * runs), Text("%d", errors), "0", errorsMet);
+    TableNote("fullscreen", Text("two cores to itself: frames skipped, mean distance to the sound, most of %d runs", runs),
+        Text("%.1f %%, %.1f ms", a.skippedShare, a.mean));
+    TableRow("fullscreen", Text("%d busy loops on its two cores: frames skipped, most of %d runs (of %d)", busy, runs, w.frames),
+        Text("%.1f %%", w.skippedShare), "< 1 %", skippedMet);
+    TableRow("fullscreen", Text("%d busy loops: mean distance of the picture to the sound once painted, most of the runs", busy),
+        Text("%.1f ms", w.mean), "<= 20 ms", distanceMet);
+    TableNote("fullscreen", "largest distance of one frame to the sound, busy loops", Text("%.1f ms", w.largest));
     return errorsMet && skippedMet && distanceMet ? 0 : 1;
 }

@@ -172,13 +172,18 @@ bool PlayFramesOnSoundClock(FullScreenWindow& window, const FullScreenRun& run,
                 break;
             PollOnce();
         }
+        // A frame counts as shown once it is painted on the screen; one
+        // that never reaches it is skipped.
+        bool painted = false;
         if (frame) {
             window.PresentFullScreenFrame(frame);
-            s_figures.shown += 1;
+            painted = window.PaintedFlip() == window.Flips();
+            s_figures.shown += painted ? 1 : 0;
+            s_figures.skipped += painted ? 0 : 1;
         }
-        // How far the sound is from the frame's time as it is shown (while
-        // the sound plays; a stopped clock tells nothing).
-        if (frame && state.playing) {
+        // How far the sound is from the frame's time when it reached the
+        // screen (while the sound plays; a stopped clock tells nothing).
+        if (painted && state.playing) {
             double const heard = double(run.start + GetPlayTimeSamples());
             double const distanceMs = std::abs(heard - frameTime) * 1000.0 / std::max(1, run.rate);
             distanceSum += distanceMs;

@@ -58,8 +58,9 @@ void GiveMonitorItsFrameBack();
 int32_t FullScreenDroppedFrames();
 
 /// What the last full-screen playback did: frames shown after the sound
-/// started and frames skipped, and the mean and largest distance between a
-/// frame's time and the time of the sound when it was shown (ms).
+/// started (painted on the screen) and frames skipped (never painted), and
+/// the mean and largest distance between a frame's time and the time of the
+/// sound when it had been painted (ms).
 struct FullScreenFigures {
     int32_t shown = 0;
     int32_t skipped = 0;

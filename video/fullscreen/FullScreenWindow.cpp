@@ -75,7 +75,9 @@ void FullScreenWindow::PresentFullScreenFrame(const PackedDIB* frame)
         frame, back.bits(), int32_t(back.bytesPerLine()), back.width(), back.height(), m_format);
     m_shown = 1 - m_shown;
     m_flips += 1;
-    update();
+    // Painted and flushed to the screen now, not when the events are next
+    // pumped: the frame is on the screen when this returns.
+    repaint();
 }
 
 void FullScreenWindow::paintEvent(QPaintEvent*)
@@ -88,6 +90,7 @@ void FullScreenWindow::paintEvent(QPaintEvent*)
     QSize const fitted = shown.size().scaled(size(), Qt::KeepAspectRatio);
     QRect const target(QPoint((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
     painter.drawImage(target, shown);
+    m_painted = m_flips;
 }
 
 void FullScreenWindow::keyPressEvent(QKeyEvent* event)

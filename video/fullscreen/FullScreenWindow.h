@@ -29,13 +29,17 @@ public:
     FullScreenWindow(QScreen* screen, const FullScreenMode& mode);
     ~FullScreenWindow() override;
 
-    /// Converts `frame` into the back buffer (when its format is RGB) and
-    /// flips; the stage "PaintVideo" is timed.
+    /// Converts `frame` into the back buffer (when its format is RGB),
+    /// flips and paints the window at once (the frame is on the screen when
+    /// this returns, unless the window is not exposed); the stage
+    /// "PaintVideo" is timed.
     void PresentFullScreenFrame(const PackedDIB* frame);
     SurfaceFormat Format() const { return m_format; }
     /// The surface on the screen now.
     const QImage& Shown() const { return m_surfaces[m_shown]; }
     int32_t Flips() const { return m_flips; }
+    /// The flip whose surface was last painted on the screen.
+    int32_t PaintedFlip() const { return m_painted; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -47,6 +51,7 @@ private:
     QImage m_surfaces[2];
     int32_t m_shown = 0;
     int32_t m_flips = 0;
+    int32_t m_painted = 0;
 };
 
 /// The stop request of Escape: unit 0's stop cause becomes Escape and the
