@@ -4,8 +4,9 @@
 # storyboard, saved as $work/out/Holiday.dsq, its music "Waves.wav" on a
 # sound track): the properties and settings windows (E, A, Ctrl+I, Ctrl+E,
 # which renames a slide), the sound object's menu on the timeline (right
-# click > Reverse), the drawable filter (Alt+U) and the Vocoder (Alt+V), the
-# Gater (Alt+W), each checked in the copy of the music it writes (sox).
+# click > Reverse) and Ctrl+B, the Gater (Alt+W), the drawable filter
+# (Alt+U) and the Vocoder (Alt+V), each checked in the copy of the music it
+# writes (sox).
 
 tasks_dsq="$work/out/Holiday.dsq"
 holiday_wav="$home/My Audio Video/Holiday/Waves.wav"
@@ -64,13 +65,16 @@ silent = sum(1 for p in pieces if sum(v * v for v in p) / 882 < (32768 * 10 ** (
 print(round(silent / len(pieces), 3))
 PY
 }
-# The right edge (window x) of the last object's handle in the timeline's
-# row `y` of a screenshot: its handles are orange when it is selected,
-# lilac when not.
-handle_right() {
+# The handles of the objects in the timeline's row `y` of a screenshot
+# (orange when the object is selected, lilac when not): handle_right gives
+# the right edge (window x) of the last one, handle_starts the left edge of
+# each.
+handle_pixels() {
     convert "$1" -crop 1024x1+$ox+$((oy + $2)) +repage -depth 8 txt:- \
-        | awk -F'[:(), ]+' 'NR > 1 && (($3 == 254 && $4 == 172 && $5 == 62) || ($3 == 153 && $4 == 153 && $5 == 197)) { x = $1 } END { print x + 0 }'
+        | awk -F'[:(), ]+' 'NR > 1 { print $1, (($3 == 254 && $4 == 172 && $5 == 62) || ($3 == 153 && $4 == 153 && $5 == 197)) }'
 }
+handle_right() { handle_pixels "$1" "$2" | awk '$2 { x = $1 } END { print x + 0 }'; }
+handle_starts() { handle_pixels "$1" "$2" | awk '$2 && !last { printf "%d ", $1 } { last = $2 }'; }
 
 # README row: settings and properties
 # E: the slideshow's properties; A: the audio and video options; Ctrl+I:
@@ -126,6 +130,24 @@ settle
 reversed_name=$(basename "$reversed")
 grep -aq "${reversed_name%.*}" "$tasks_dsq" || fail "the saved slideshow does not play the reversed music"
 
+# README row: sound objects
+# Ctrl+B (Reverse) on the selected music turns its copy round again, where
+# it lies: it plays the music as it came; the slideshow keeps the copy.
+click $((music_end - 80)) $music_y
+settle
+touch "$work/before-ctrl-b"
+keys ctrl+b
+again=$(await_copy "$work/before-ctrl-b") || fail "Ctrl+B changed no sound"
+shot "music-reversed-again"
+sox "$holiday_wav" -t raw -e signed -b 16 "$work/waves.raw"
+sox "$again" -t raw -e signed -b 16 "$work/copy.raw"
+cmp "$work/waves.raw" "$work/copy.raw" || fail "Ctrl+B did not reverse the music back"
+click 900 600
+keys ctrl+s
+settle
+again_name=$(basename "$again")
+grep -aq "${again_name%.*}" "$tasks_dsq" || fail "the saved slideshow does not play the processed music"
+
 # README row: rhythmic gate
 # Alt+W opens the Gater on the selected music: every second step's fader
 # down to nothing, OK: the music the object plays is cut into a rhythm
@@ -178,7 +200,7 @@ keys ctrl+s
 settle
 file_menu $((14 * 4))
 shot "tasks-removed"
-loud=$(rms_db "$reversed")
+loud=$(rms_db "$holiday_wav")
 quiet=$(rms_db "$filtered")
 echo "road-xvfb: the music at $loud dB, filtered $quiet dB"
 awk -v l="$loud" -v q="$quiet" 'BEGIN { exit !(q < l - 20) }' || fail "the drawn filter left the music at $quiet dB ($loud dB before)"
