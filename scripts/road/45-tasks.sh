@@ -74,15 +74,26 @@ shot "slides-moved"
 screen_save "$work/move-after.png"
 starts_after=($(handle_starts "$work/move-after.png" $pictures_y))
 echo "road-xvfb: the slides' handles from ${starts_before[*]} to ${starts_after[*]}"
-# The first slide's two handles stay; every handle after them that is
-# still in view moved about as far as the pointer.
-[[ ${starts_after[0]} == "${starts_before[0]}" && ${starts_after[1]} == "${starts_before[1]}" ]] \
-    || fail "the first slide moved"
-((${#starts_after[@]} >= 5)) || fail "the slides after the dragged one left the view"
-for ((i = 2; i < ${#starts_after[@]}; i++)); do
-    moved=$((starts_after[i] - starts_before[i]))
-    ((moved > 40 && moved < 120)) || fail "a slide after the dragged one moved $moved pixels, not along with it (80)"
-done
+# The handles before the dragged slide stay where they were; each of the
+# dragged slide and the slides after it is found again about as far to the
+# right as the pointer went, while in view.
+awk -v a="${starts_before[*]}" -v b="${starts_after[*]}" -v grab=$grab_x 'BEGIN {
+    n = split(a, x, " "); m = split(b, y, " ")
+    for (i = 1; i <= n; i++) if (x[i] <= grab) dragged = x[i]
+    for (i = 1; i <= n; i++) {
+        found = 0
+        for (j = 1; j <= m; j++) {
+            d = y[j] - x[i]
+            if (x[i] < dragged ? d == 0 : d > 40 && d < 120) found = 1
+        }
+        if (!found && (x[i] < dragged || x[i] + 120 < 1000)) {
+            print "road-xvfb: no handle of the slide at x = " x[i] " after the drag" > "/dev/stderr"
+            exit 1
+        }
+        if (x[i] >= dragged && found) moved++
+    }
+    exit !(moved >= 3)
+}' || fail "the slides after the dragged one did not move along with it"
 keys ctrl+z
 shot "slides-back"
 screen_save "$work/move-undone.png"
