@@ -195,6 +195,11 @@ namespace {
             if (command.command == kProcessVocoder && !Audio().RunProjektProcess(q, kProcessNormalize))
                 return nullptr;
             ++q->changeCounter;
+            // Its samples are written out and its project file saved, as
+            // after every other process: a slideshow is saved only with
+            // sources of its own files.
+            if (!SaveWaveProjektIfFlagged(q))
+                return nullptr;
             return q;
         default:
             return IsInPlaceCommand(command.command) && Audio().RunProjektProcess(q, command.command) ? q : nullptr;

@@ -29,6 +29,7 @@ sox -q -n -r 44100 -c 2 "$sounds/Beach.mp3" synth 12 sine 262 sine 330 tremolo 3
     sox -q bar.wav -r 44100 -c 2 -b 16 "$sounds/Drums 100 BPM.wav" repeat 9 trim 0 20 gain -n -1
 ) 2>/dev/null || fail "sox could not make the drum loop"
 
+# README row: browse
 # A folder typed into the file manager's path bar (Enter) is shown.
 show_folder() {
     click 720 62
@@ -86,6 +87,7 @@ click 900 690
 keys Tab
 shot "mp3-on-timeline"
 
+# README row: cut out part of the music
 # --- A range marked on the ruler, 4 s to 6 s: a click in the ruler band
 # moves the start marker, the end marker's handle is dragged; Ctrl+Del
 # (Edit > Edit range > Delete) cuts it out of every track and closes the gap.
@@ -94,6 +96,7 @@ drag 1001 476 511 476
 shot "range-marked"
 keys ctrl+Delete
 shot "range-cut"
+# README row: speed of a sound
 # The music's second part (now 4 s to 10 s, 99.4 pixels a second) made
 # faster in the speed mouse mode: its end dragged from 10 s to 8 s.
 keys alt+4
@@ -102,6 +105,7 @@ drag 1002 680 809 680
 shot "speed-changed"
 keys alt+1
 
+# README row: mix
 # --- The exported sound before and after the music's track is muted in the
 # mixer. Before: the photo's 10 s less the 2 s cut; the music, 12 s less the
 # cut and the 2 s the speed took off, ends with it.
@@ -127,6 +131,7 @@ after=$(mean_volume "$work/out/Sea-muted.avi" 1 6)
 awk -v v="$after" 'BEGIN { exit !(v < -60) }' || fail "muting the music left it in the export ($after dB)"
 echo "road-xvfb: music in the export $before dB, muted $after dB"
 
+# README row: record narration
 # --- A narration recorded: R opens the record window; the input
 # "narration", a time limit of 6 s, Record; the take is kept (Yes) and OK
 # puts it on the slideshow.
@@ -182,6 +187,7 @@ sox "$take" -t raw -e signed -b 16 "$work/take.raw"
 cmp -n "$(stat -c %s "$work/take.raw")" "$work/take.raw" "$work/microphone.raw" \
     || fail "the take is not what the capture PCM gave"
 
+# README row: tempo of the music
 # --- The BPM Finder on a drum loop of 100 BPM, in a slideshow of its own:
 # the loop from "Sounds" onto the storyboard, selected on the timeline,
 # Alt+Y; OK gives the slideshow the tempo, which the saved file keeps.

@@ -25,6 +25,7 @@ max_volume_above_1k() {
 }
 # (wait_for_media, wait_for_window and wait_for_no_window are road-xvfb's.)
 
+# README row: effect on the whole sound
 # --- An LV2 plug-in on the master ------------------------------------------
 # M opens the mixer below the main window; the small menu button beside the
 # master's effect slot opens the plug-in slot menu: "No Effect", then one
@@ -61,6 +62,7 @@ click 900 700
 keys m
 wait_closed "$mixer" || fail "M left the mixer open"
 
+# README row: MIDI music
 # --- A MIDI file placed ----------------------------------------------------
 # A tune of eight notes, half a second each (4 s at 120 beats per minute),
 # written byte by byte as a Standard MIDI File into the user's "Music"
@@ -114,6 +116,7 @@ shot "midi-on-timeline"
 keys Tab
 settle
 
+# README row: export
 # --- File > Video as Windows Media... --------------------------------------
 # The profile "Video for broadband (320 x 240, 25 fps)", OK, the file name.
 file_menu $((14 * 13 + 10 * 2))
@@ -148,6 +151,7 @@ echo "road-xvfb: above 1 kHz the MIDI's part of the export peaks at $heard dB, t
 awk -v h="$heard" -v a="$after" 'BEGIN { exit !(h > -40 && a < h - 20) }' \
     || fail "the MIDI is not heard in the export ($heard dB above 1 kHz against $after dB after it)"
 
+# README row: publish on the web
 # --- Published to the web publishing service -------------------------------
 # The service on loopback: its scripts on a small HTTP server (the
 # configuration it hands out names the FTP server, the login and the
@@ -300,6 +304,7 @@ grep -qx '/customer?name=Lee&mail=ann%40example.org' "$service/requests.log" \
     || fail "the customer did not reach the service"
 stop_servers
 
+# README row: video DVD
 # --- A DVD image from the disc workspace -----------------------------------
 # After the exports and the publishing, as a user would make the disc last.
 # The disc button; the disc's New (its question about the unsaved disc
@@ -399,6 +404,10 @@ click 900 700
 keys m
 wait_for_window '^Orvel Kinorel Mixer$' >/dev/null || fail "M opened no mixer after loading"
 shot "reloaded-mixer"
+# The README's picture of the mixer (the plug-in on its master).
+shown=$(xdotool search --onlyvisible --name '^Orvel Kinorel Mixer$' | head -n 1)
+eval "$(xdotool getwindowgeometry --shell "$shown" | sed 's/^/shown_/')"
+readme_image mixer "${shown_WIDTH}x${shown_HEIGHT}+$shown_X+$shown_Y"
 screen_save "$work/mixer-after.png"
 mixer_shot "$work/mixer-after.png" "$shots/master-slot-after.png"
 differ=$(compare -metric AE "$shots/master-slot-before.png" "$shots/master-slot-after.png" null: 2>&1 || true)

@@ -18,6 +18,7 @@ ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=3 -f lavfi 
 convert -size 480x320 gradient:#3FB950-#1C1D20 "$clips/Still.png"
 cp "$files_out/Holiday.mpg" "$clips/Holiday-dvd.mpg"
 
+# README row: add photos (videos)
 # --- An MP4, a PNG and an MPEG from the file manager ------------------------
 # The address field opens the folder; its list shows the three files in name
 # order in the first row.
@@ -47,6 +48,7 @@ shot "clips-on-timeline"
 keys Tab
 settle
 
+# README row: a song from loops
 # --- The song wizard on the shipped sound pool ------------------------------
 # File > New slideshow, then File > Song wizard...: the wizard opens on the
 # pool the program ships and asks for a style (Down takes the first, Return
