@@ -154,6 +154,9 @@ namespace {
         ProjektInfo* fresh = ImportFileAsProjekt(path, kReloadPictureOption, slideshow, kReloadTempo, 0);
         if (!fresh)
             return; // the stored time is new already: the next save tries again
+        // The new source is the edited file itself, as a dropped picture's
+        // source is: a save of the slideshow names it and writes nothing.
+        fresh->hasFileName = 1;
         ++fresh->changeCounter;
         // Other sources of the same file (the picture dropped into another
         // slideshow on its own) show the edited picture as well.

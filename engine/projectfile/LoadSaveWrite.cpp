@@ -637,6 +637,11 @@ int SaveSlideshowWithSources(ProjektInfo* slideshow, int32_t options)
             if (!(source->sampleFlags & kSampleInMemory) || source->changeCounter == 0
                 || !ProjektUsesSource(slideshow, source))
                 continue;
+            // A picture's own file is the picture (a paint program may
+            // have just written it): it is never written over as a wave.
+            const ListNode* first = FirstNode(&source->tracks);
+            if (first && (reinterpret_cast<const SampleInfo*>(first)->sampleFlags & kSamplePicture))
+                continue;
             // A source without a folder has no place of its own to go to.
             if (source->folder[0] == '\0') {
                 MessageBoxText(FormatTableText(1822, source->name).c_str());

@@ -29,13 +29,26 @@ thumb_crop() { convert "$1" -crop 116x72+$((ox + sb_left + $2 * sb_pitch + 10))+
 pictures_y=520
 
 # README row: end of the film
-# The music outlasts the pictures: the film's end is black. On the
-# timeline (Tab) the music's right edge is dragged back to the end of the
-# last slide; the AVI export then ends with the last picture.
-old_length=$(film_length "$work/out/Holiday.avi")
-old_end=$(last_brightness "$work/out/Holiday.avi")
+# When the music outlasts the pictures the film's end is black: the last
+# two slides are made 2 s each (their time texts), so that the music, which
+# starts with the pictures, ends well after them, and an AVI export ends in
+# black. Then on the timeline (Tab) the music's right edge is dragged back
+# to the end of the last slide; the AVI export then ends with the last
+# picture.
+click 900 700
+for slide in 2 3; do
+    open_popup click $(time_x $slide) $buttons_y
+    keys ctrl+a 2 Tab
+    keys Return
+    settle
+done
+shot "last-slides-shortened"
+export_avi "$work/out/Holiday-long.avi"
+old_length=$(film_length "$work/out/Holiday-long.avi")
+old_end=$(last_brightness "$work/out/Holiday-long.avi")
 click 900 700
 keys Tab
+settle
 shot "film-timeline"
 screen_save "$work/film-timeline.png"
 pictures_end=$(handle_right "$work/film-timeline.png" $pictures_y)
@@ -54,7 +67,7 @@ shot "film-ends-exported"
 new_length=$(film_length "$work/out/Holiday-end.avi")
 new_end=$(last_brightness "$work/out/Holiday-end.avi")
 echo "road-xvfb: the film lasted $old_length s ending at brightness $old_end, now $new_length s ending at $new_end"
-awk -v o="$old_length" -v n="$new_length" 'BEGIN { exit !(n < o - 10) }' \
+awk -v o="$old_length" -v n="$new_length" 'BEGIN { exit !(n < o - 5) }' \
     || fail "the film still lasts $new_length s ($old_length s before)"
 awk -v b="$old_end" -v e="$new_end" 'BEGIN { exit !(b < 20 && e > 60) }' \
     || fail "the film does not end with its last picture (brightness $old_end before, $new_end now)"
