@@ -52,18 +52,9 @@ using vistrel::testing::FindShown;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
+using vistrel::testing::SavePhotoShow;
 
 namespace fs = std::filesystem;
-
-// A slideshow of the photos, saved by the program as `dsq`.
-void SaveChapterShow(ProjektInfo* project, const std::vector<std::string>& photos, const fs::path& dsq)
-{
-    auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(DropFiles(*view, photos));
-    ASSERT_EQ(SaveProjektFile(project, dsq.string(), 1, 0), 1);
-    project->changeCounter = 0;
-}
 
 // Types `text` into the tree's menu text column of `item` as a user does:
 // F2 opens the editor, the keys go in, Return closes it.
@@ -206,9 +197,9 @@ void CheckDiscOfTwoSlideshows(bool ntsc)
     std::string image;
     ui::ScriptedRequesters requesters;
     const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
-        SaveChapterShow(GetActiveProjekt(), photos[0], files[0]);
+        SavePhotoShow(GetActiveProjekt(), photos[0], files[0]);
         frame.OnCmdMsg(cmd::NewSlideshow, 0);
-        SaveChapterShow(GetActiveProjekt(), photos[1], files[1]);
+        SavePhotoShow(GetActiveProjekt(), photos[1], files[1]);
         ClickToolButton(frame, 3);
         ASSERT_EQ(frame.GetWorkspace(), 1);
         ClickToolButton(frame, 6);
