@@ -840,16 +840,26 @@ namespace {
         return true;
     }
 
+    // The lines of a listing, without the '\r' a server ends each with.
+    std::vector<std::string> FtpListingLines(const std::string& listing)
+    {
+        std::vector<std::string> result;
+        std::istringstream lines(listing);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            result.push_back(std::move(line));
+        }
+        return result;
+    }
+
 } // namespace
 
 std::vector<FtpEntry> ParseFtpListing(const std::string& listing)
 {
     std::vector<FtpEntry> entries;
-    std::istringstream lines(listing);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string& line : FtpListingLines(listing)) {
         FtpEntry entry;
         if (!line.empty() && std::isdigit(static_cast<unsigned char>(line.front()))) {
             if (!ParseDosLine(line, entry) || entry.name == "." || entry.name == "..")
@@ -901,11 +911,7 @@ std::vector<FtpEntry> ParseFtpListing(const std::string& listing)
 std::vector<FtpEntry> ParseMlsdListing(const std::string& listing)
 {
     std::vector<FtpEntry> entries;
-    std::istringstream lines(listing);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+    for (const std::string& line : FtpListingLines(listing)) {
         // The facts, each ending in ';', then one blank and the name.
         size_t const blank = line.find(' ');
         if (blank == std::string::npos || blank + 1 >= line.size())

@@ -36,6 +36,30 @@ namespace {
             return project;
         }
 
+        /// The denoiser face of a new compound restorer, put in `compound`
+        /// (the caller releases it), with the noise print of the first
+        /// `printFrames` of `project` captured into it; null when no
+        /// restorer is made.
+        static CAudioEffect* DenoiserWithPrint(
+            ProjektInfo* project, int32_t printFrames, CCompoundDenoisDehiss*& compound)
+        {
+            compound = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+            if (!compound)
+                return nullptr;
+            CAudioEffect* denoiser = compound->Face(200);
+            CFFTOfflineDenoiser analysis(denoiser);
+            analysis.RunDenoiserAnalysis(project, 0, 0, printFrames);
+            return denoiser;
+        }
+
+        /// `engine` restoring with the three faces of `compound`.
+        static void UseCompoundFaces(CFFTRestorationEngine& engine, CCompoundDenoisDehiss* compound)
+        {
+            engine.denoiserFace = compound->Face(200);
+            engine.dehisserFace = compound->Face(201);
+            engine.filterFace = compound->Face(202);
+        }
+
         /// sox's RMS level (dB) of channel `channel` (1-based) of `path`
         /// after `effects`.
         double SoxRmsDb(const std::string& path, int channel, const std::vector<std::string>& effects)
@@ -67,13 +91,9 @@ namespace {
             std::string const before = PathOf(name + "-before.wav");
             ASSERT_EQ(SaveProjektAsWave(before, project), 1);
 
-            auto* compound = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+            CCompoundDenoisDehiss* compound = nullptr;
+            CAudioEffect* denoiser = DenoiserWithPrint(project, 2 * 44100, compound);
             ASSERT_NE(compound, nullptr);
-            CAudioEffect* denoiser = compound->Face(200);
-            {
-                CFFTOfflineDenoiser analysis(denoiser);
-                analysis.RunDenoiserAnalysis(project, 0, 0, 2 * 44100);
-            }
             const float* print = static_cast<const float*>(denoiser->GetParameterBufferData(11, 4096));
             ASSERT_NE(print, nullptr);
             EXPECT_GT(print[100], 0.0f);
@@ -82,9 +102,7 @@ namespace {
             ASSERT_TRUE(denoiser->SetOn(true, true, false));
 
             CFFTRestorationEngine engine(kEngineOffline);
-            engine.denoiserFace = denoiser;
-            engine.dehisserFace = compound->Face(201);
-            engine.filterFace = compound->Face(202);
+            UseCompoundFaces(engine, compound);
             EXPECT_EQ(ProcessProjektRange(engine, project, project, 0, project->length, kProcDenoise), 1);
             compound->Release();
 
@@ -137,18 +155,12 @@ namespace {
             ProjektInfo* project = ImportFileAsProjekt(mixed, 0, nullptr, 120.0, 0);
             ASSERT_NE(project, nullptr);
             projects.push_back(project);
-            auto* compound = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+            CCompoundDenoisDehiss* compound = nullptr;
+            CAudioEffect* denoiser = DenoiserWithPrint(project, 44100, compound);
             ASSERT_NE(compound, nullptr);
-            CAudioEffect* denoiser = compound->Face(200);
-            {
-                CFFTOfflineDenoiser analysis(denoiser);
-                analysis.RunDenoiserAnalysis(project, 0, 0, 44100);
-            }
             ASSERT_TRUE(denoiser->SetOn(true, true, false));
             CFFTRestorationEngine engine(kEngineOffline);
-            engine.denoiserFace = denoiser;
-            engine.dehisserFace = compound->Face(201);
-            engine.filterFace = compound->Face(202);
+            UseCompoundFaces(engine, compound);
             ASSERT_NE(engine.smoothingSettings, nullptr);
             engine.smoothingSettings->attack = c.attack;
             engine.smoothingSettings->release = 0;
@@ -181,19 +193,13 @@ namespace {
             ProjektInfo* project = ImportFileAsProjekt(noise, 0, nullptr, 120.0, 0);
             ASSERT_NE(project, nullptr);
             projects.push_back(project);
-            auto* compound = static_cast<CCompoundDenoisDehiss*>(CreateAudioEffect(203));
+            CCompoundDenoisDehiss* compound = nullptr;
+            CAudioEffect* denoiser = DenoiserWithPrint(project, 2 * 44100, compound);
             ASSERT_NE(compound, nullptr);
-            CAudioEffect* denoiser = compound->Face(200);
-            {
-                CFFTOfflineDenoiser analysis(denoiser);
-                analysis.RunDenoiserAnalysis(project, 0, 0, 2 * 44100);
-            }
             ASSERT_TRUE(denoiser->SetOn(true, true, false));
             denoiser->SetParameterValue(1, mix, false, false);
             CFFTRestorationEngine engine(kEngineOffline);
-            engine.denoiserFace = denoiser;
-            engine.dehisserFace = compound->Face(201);
-            engine.filterFace = compound->Face(202);
+            UseCompoundFaces(engine, compound);
             EXPECT_EQ(ProcessProjektRange(engine, project, project, 0, project->length, kProcDenoise), 1);
             compound->Release();
             std::string const after = PathOf("mix-" + std::to_string(int(mix)) + "-after.wav");

@@ -51,6 +51,22 @@ await_copy() {
     done
     return 1
 }
+# Compares the processed copy `$1` with the music put through the sox
+# effects after the two messages (none: the music as it came), failing with
+# `$2`; then saves the slideshow (Ctrl+S) and checks that the saved file
+# plays the copy, failing with `$3`.
+expect_saved_copy() {
+    local copy=$1 unlike=$2 unsaved=$3 name
+    shift 3
+    sox "$holiday_wav" -t raw -e signed -b 16 "$work/waves-want.raw" "$@"
+    sox "$copy" -t raw -e signed -b 16 "$work/copy.raw"
+    cmp "$work/waves-want.raw" "$work/copy.raw" || fail "$unlike"
+    click 900 600
+    keys ctrl+s
+    settle
+    name=$(basename "$copy")
+    grep -aq "${name%.*}" "$tasks_dsq" || fail "$unsaved"
+}
 # The RMS level in dB of a sound file (sox).
 rms_db() { sox "$1" -n stats 2>&1 | awk '/^RMS lev dB/ { print $4 }'; }
 # The share of its 20 ms pieces in which a sound file is silent (below
@@ -121,14 +137,8 @@ xdotool click 1
 wait_closed "$menu" || fail "the sound object's menu stayed open"
 reversed=$(await_copy "$work/before-reverse") || fail "Reverse wrote no copy of the music"
 shot "music-reversed"
-sox "$holiday_wav" -t raw -e signed -b 16 "$work/waves-reversed.raw" reverse
-sox "$reversed" -t raw -e signed -b 16 "$work/copy.raw"
-cmp "$work/waves-reversed.raw" "$work/copy.raw" || fail "$reversed is not the music reversed"
-click 900 600
-keys ctrl+s
-settle
-reversed_name=$(basename "$reversed")
-grep -aq "${reversed_name%.*}" "$tasks_dsq" || fail "the saved slideshow does not play the reversed music"
+expect_saved_copy "$reversed" "$reversed is not the music reversed" \
+    "the saved slideshow does not play the reversed music" reverse
 
 # README row: sound objects
 # Ctrl+B (Reverse) on the selected music turns its copy round again, where
@@ -139,14 +149,8 @@ touch "$work/before-ctrl-b"
 keys ctrl+b
 again=$(await_copy "$work/before-ctrl-b") || fail "Ctrl+B changed no sound"
 shot "music-reversed-again"
-sox "$holiday_wav" -t raw -e signed -b 16 "$work/waves.raw"
-sox "$again" -t raw -e signed -b 16 "$work/copy.raw"
-cmp "$work/waves.raw" "$work/copy.raw" || fail "Ctrl+B did not reverse the music back"
-click 900 600
-keys ctrl+s
-settle
-again_name=$(basename "$again")
-grep -aq "${again_name%.*}" "$tasks_dsq" || fail "the saved slideshow does not play the processed music"
+expect_saved_copy "$again" "Ctrl+B did not reverse the music back" \
+    "the saved slideshow does not play the processed music"
 
 # README row: rhythmic gate
 # Alt+W opens the Gater on the selected music: every second step's fader

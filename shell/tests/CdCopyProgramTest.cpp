@@ -22,6 +22,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainMenus.h"
 #include "shell/services/SubsystemServices.h"
+#include "shell/tests/CueDiscSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/ProgramInProcess.h"
 
@@ -48,6 +49,7 @@ using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
 using vistrel::testing::SoxSamples;
+using vistrel::testing::WriteCueDisc;
 
 constexpr uint32_t kCdConfiguration = 33480;
 
@@ -95,16 +97,7 @@ TEST(CdCopyProgram, TheTrackListCopiesATrackIntoTheSlideshowAndEscapeStopsACopy)
     ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-t", "raw", "-e", "signed", "-b", "16", "-L", two,
                   "synth", "2", "sine", "550", "sine", "770", "vol", "0.3" }),
         0);
-    {
-        std::ofstream bin(dir / "disc.bin", std::ios::binary);
-        for (const std::string& part : { one, two }) {
-            std::ifstream in(part, std::ios::binary);
-            bin << in.rdbuf();
-        }
-    }
-    std::ofstream(dir / "disc.cue") << "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-                                       "  TRACK 02 AUDIO\n    INDEX 01 03:45:00\n";
-    win::WritePrivateProfileString("CD", "Images", (dir / "disc.cue").c_str(), "orvel.ini");
+    WriteCueDisc(dir, { one, two }, { "00:00:00", "03:45:00" });
 
     ui::ScriptedRequesters requesters;
     EscapeOnCopyWindow escape;
@@ -242,16 +235,7 @@ TEST(CdCopyProgram, PlayOnTheTrackThatPlaysStopsIt)
         ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-t", "raw", "-e", "signed", "-b", "16",
                       "-L", part, "synth", "20", "sine", "440", "vol", "0.2" }),
             0);
-    {
-        std::ofstream bin(dir / "disc.bin", std::ios::binary);
-        for (const std::string& part : { one, two }) {
-            std::ifstream in(part, std::ios::binary);
-            bin << in.rdbuf();
-        }
-    }
-    std::ofstream(dir / "disc.cue") << "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-                                       "  TRACK 02 AUDIO\n    INDEX 01 00:20:00\n";
-    win::WritePrivateProfileString("CD", "Images", (dir / "disc.cue").c_str(), "orvel.ini");
+    WriteCueDisc(dir, { one, two }, { "00:00:00", "00:20:00" });
 
     ui::ScriptedRequesters requesters;
     auto playing = [] {

@@ -31,6 +31,7 @@
 #include "shell/mainframe/MainFrm.h"
 #include "shell/services/SubsystemServices.h"
 #include "shell/tests/FileManagerSupport.h"
+#include "shell/tests/CueDiscSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 
 #include <QApplication>
@@ -51,6 +52,7 @@ using vistrel::testing::DropFiles;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::SoxSamples;
+using vistrel::testing::WriteCueDisc;
 using vistrel::testing::ExpectNoMessages;
 using vistrel::testing::WithFileListAt;
 
@@ -100,16 +102,7 @@ void MakeDisc(const std::filesystem::path& dir)
     ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-t", "raw", "-e", "signed", "-b", "16", "-L", two,
                   "synth", "2", "sine", "550", "sine", "770", "vol", "0.3" }),
         0);
-    {
-        std::ofstream bin(dir / "disc.bin", std::ios::binary);
-        for (const std::string& part : { one, two }) {
-            std::ifstream in(part, std::ios::binary);
-            bin << in.rdbuf();
-        }
-    }
-    std::ofstream(dir / "disc.cue") << "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
-                                       "  TRACK 02 AUDIO\n    INDEX 01 00:03:00\n";
-    win::WritePrivateProfileString("CD", "Images", (dir / "disc.cue").c_str(), "orvel.ini");
+    WriteCueDisc(dir, { one, two }, { "00:00:00", "00:03:00" });
 }
 
 TEST(CdTrackFileProgram, ATrackFilePlaysOnAClickAndIsCopiedIntoTheSlideshowWhenDropped)

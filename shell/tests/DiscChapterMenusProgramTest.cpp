@@ -13,6 +13,7 @@
 #include "engine/core/ProgramSettings.h"
 #include "engine/projectfile/LoadSave.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/testing/SystemLanguageScope.h"
 #include "platform/testing/TestMain.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -52,18 +53,10 @@ using vistrel::testing::FindShown;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
+using vistrel::testing::SavePhotoShow;
+using vistrel::testing::SystemLanguageScope;
 
 namespace fs = std::filesystem;
-
-// A slideshow of the photos, saved by the program as `dsq`.
-void SaveChapterShow(ProjektInfo* project, const std::vector<std::string>& photos, const fs::path& dsq)
-{
-    auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(DropFiles(*view, photos));
-    ASSERT_EQ(SaveProjektFile(project, dsq.string(), 1, 0), 1);
-    project->changeCounter = 0;
-}
 
 // Types `text` into the tree's menu text column of `item` as a user does:
 // F2 opens the editor, the keys go in, Return closes it.
@@ -127,41 +120,12 @@ QJsonObject ReadDvdStructure(const fs::path& videoTs)
     return QJsonDocument::fromJson(QByteArray::fromStdString(out)).object();
 }
 
-/// The system's language while it lives (LANG alone), the program's
-/// remembered TV norm forgotten and given back afterwards.
-class DvdSystemLanguage {
-public:
-    explicit DvdSystemLanguage(const char* lang)
-    {
-        for (const char* name : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
-            const char* old = std::getenv(name);
-            m_saved.push_back({ name, old ? std::optional<std::string>(old) : std::nullopt });
-            unsetenv(name);
-        }
-        setenv("LANG", lang, 1);
-        m_flags = Settings().Flags3;
-    }
-    ~DvdSystemLanguage()
-    {
-        for (const auto& [name, value] : m_saved)
-            if (value)
-                setenv(name, value->c_str(), 1);
-            else
-                unsetenv(name);
-        Settings().Flags3 = m_flags;
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
-    int32_t m_flags = 0;
-};
-
 // The disc of two slideshows, made on a system whose language gives PAL
 // (Germany) or NTSC (the United States).
 void CheckDiscOfTwoSlideshows(bool ntsc)
 {
     ProgramHome home;
-    DvdSystemLanguage language(ntsc ? "en_US.UTF-8" : "de_DE.UTF-8");
+    SystemLanguageScope language(ntsc ? "en_US.UTF-8" : "de_DE.UTF-8");
     // One flat colour per slide, far apart; films as long as the frames
     // given (lengths that are no whole number of the encoder's groups of
     // pictures, and short ones down to 0.48 s), photos (0) 10 s. The second
@@ -206,9 +170,9 @@ void CheckDiscOfTwoSlideshows(bool ntsc)
     std::string image;
     ui::ScriptedRequesters requesters;
     const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
-        SaveChapterShow(GetActiveProjekt(), photos[0], files[0]);
+        SavePhotoShow(GetActiveProjekt(), photos[0], files[0]);
         frame.OnCmdMsg(cmd::NewSlideshow, 0);
-        SaveChapterShow(GetActiveProjekt(), photos[1], files[1]);
+        SavePhotoShow(GetActiveProjekt(), photos[1], files[1]);
         ClickToolButton(frame, 3);
         ASSERT_EQ(frame.GetWorkspace(), 1);
         ClickToolButton(frame, 6);

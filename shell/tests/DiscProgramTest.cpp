@@ -70,22 +70,9 @@ using vistrel::testing::FindShown;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
+using vistrel::testing::SavePhotoShow;
 
 namespace fs = std::filesystem;
-
-// A slideshow of the photos, saved by the program as `dsq`; its length in
-// seconds.
-double SaveShow(ProjektInfo* project, const std::vector<std::string>& photos, const fs::path& dsq)
-{
-    auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-    EXPECT_NE(view, nullptr);
-    if (!view)
-        return 0.0;
-    EXPECT_TRUE(DropFiles(*view, photos));
-    EXPECT_EQ(SaveProjektFile(project, dsq.string(), 1, 0), 1);
-    project->changeCounter = 0;
-    return double(GetArrangementEnd(project)) / project->rate;
-}
 
 // The data of every "mcin" chunk of a RIFF file, in hex, one per line.
 std::string ChapterChunks(const fs::path& file)
@@ -186,11 +173,11 @@ TEST(DiscProgram, TwoSlideshowsBecomeADvdImageWithChaptersAndAMenu)
     const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
         ProjektInfo* first = GetActiveProjekt();
         ASSERT_NE(first, nullptr);
-        coastSeconds = SaveShow(first, { photos[0], photos[1], photos[2] }, coast);
+        coastSeconds = SavePhotoShow(first, { photos[0], photos[1], photos[2] }, coast);
         frame.OnCmdMsg(cmd::NewSlideshow, 0); // File > New slideshow
         ProjektInfo* second = GetActiveProjekt();
         ASSERT_NE(second, first);
-        hillsSeconds = SaveShow(second, { photos[3], photos[4] }, hills);
+        hillsSeconds = SavePhotoShow(second, { photos[3], photos[4] }, hills);
 
         // The disc workspace, then the disc's "New": every slideshow closes,
         // and a new disc with an empty slideshow begins.
@@ -488,7 +475,7 @@ TEST(DiscProgram, TheChangedDiscsQuestionIsReadableInTheProgramsLook)
     QString text;
     int labelLight = -1, labelGround = -1;
     const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
-        SaveShow(GetActiveProjekt(), { photo }, show);
+        SavePhotoShow(GetActiveProjekt(), { photo }, show);
         ClickToolButton(frame, 3);
         ASSERT_EQ(frame.GetWorkspace(), 1);
         requesters.QueueFileDialogAnswer({ true, { show.string() }, 0 });
@@ -558,7 +545,7 @@ TEST(DiscProgram, TheDiscsMovieIsNotOfferedToTheFileManager)
     const int code = RunProgramInProcess({}, [&](CMainFrame& frame) {
         ProjektInfo* first = GetActiveProjekt();
         ASSERT_NE(first, nullptr);
-        SaveShow(first, photos, show);
+        SavePhotoShow(first, photos, show);
         ClickToolButton(frame, 3);
         ClickToolButton(frame, 6);
         requesters.QueueFileDialogAnswer({ true, { show.string() }, 0 });

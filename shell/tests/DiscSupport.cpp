@@ -1,5 +1,9 @@
 #include "shell/tests/DiscSupport.h"
 
+#include "editing/ArrangementQueries.h"
+#include "engine/projectfile/LoadSave.h"
+#include "engine/projects/ProjektInfo.h"
+#include "shell/arranger/ArrangerView.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/MainToolBar.h"
 #include "shell/tests/MainRoadSupport.h"
@@ -8,6 +12,18 @@
 #include <gtest/gtest.h>
 
 namespace vistrel::testing {
+
+double SavePhotoShow(ProjektInfo* project, const std::vector<std::string>& photos, const std::filesystem::path& dsq)
+{
+    shell::CRud4View* view = ViewOf(project);
+    EXPECT_NE(view, nullptr);
+    if (!view)
+        return 0.0;
+    EXPECT_TRUE(DropFiles(*view, photos));
+    EXPECT_EQ(SaveProjektFile(project, dsq.string(), 1, 0), 1);
+    project->changeCounter = 0;
+    return double(GetArrangementEnd(project)) / project->rate;
+}
 
 void ClickToolButton(CMainFrame& frame, int index)
 {

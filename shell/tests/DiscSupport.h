@@ -1,14 +1,20 @@
 #pragma once
 // What the whole-program tests of the disc workspace share: the main tool
 // bar's buttons pressed as a hand does, the tool bar's menus, and the
-// disc's edit tab controls found by name.
+// disc's edit tab controls found by name, and a slideshow of photos saved
+// for a disc.
 
 #include <QApplication>
 #include <QStringList>
 #include <QWidget>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 namespace vistrel {
 class CMainFrame;
+struct ProjektInfo;
 }
 
 namespace vistrel::testing {
@@ -25,6 +31,10 @@ void ChooseFromToolMenu(CMainFrame& frame, int index, const QStringList& path);
 void ChooseFromFileMenu(CMainFrame& frame, const QStringList& path);
 /// The same for one item of the File menu.
 void ChooseFileMenuItem(CMainFrame& frame, const QString& item);
+
+/// Drops `photos` on the arranger view of `project`, has the program save the
+/// slideshow as `dsq` and leaves it unchanged; its length in seconds.
+double SavePhotoShow(ProjektInfo* project, const std::vector<std::string>& photos, const std::filesystem::path& dsq);
 
 /// The visible widget named `name` of type T, else null.
 template <class T> T* FindShown(const char* name)

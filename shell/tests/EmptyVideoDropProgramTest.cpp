@@ -119,10 +119,7 @@ TEST_P(EmptyVideoDrops, PlaceNothingAndNameTheFile)
         ASSERT_NE(project, nullptr);
         shell::CRud4View* view = vistrel::testing::ArrangerOf(project);
         ASSERT_NE(view, nullptr);
-        QModelIndex const row = list.Model().IndexOfPath(path);
-        ASSERT_TRUE(row.isValid()) << "the file manager lists it";
-        vistrel::testing::ClickRow(list.ActiveView(), row);
-        list.StopAllPreviews();
+        ASSERT_NO_FATAL_FAILURE(vistrel::testing::SelectListedFile(list, path));
         size_t const before = requesters.Shown().size();
         ViewRegion const board = TrackViewRegion(vistrel::testing::StoryboardRow(project), 0);
         DropListSelection(list, view, { board.left + 8, board.top + board.height / 2 });

@@ -67,6 +67,16 @@ inline void ClickRow(QAbstractItemView* view, const QModelIndex& index,
     MouseOnRow(view, index, QEvent::MouseButtonRelease, modifiers);
 }
 
+/// A click on the row of the file `path`, the previews it starts stopped:
+/// the file is the list's selection. Call under ASSERT_NO_FATAL_FAILURE.
+inline void SelectListedFile(vistrel::CAppListView& list, const std::string& path)
+{
+    QModelIndex const row = list.Model().IndexOfPath(path);
+    ASSERT_TRUE(row.isValid()) << "the file manager lists it";
+    ClickRow(list.ActiveView(), row);
+    list.StopAllPreviews();
+}
+
 /// The end of a drag of the list's selected rows over `target` at `at` (in
 /// `target`'s coordinates): the drag the list's view would start, carrying
 /// the list's data of its selection, enters, moves and is dropped there

@@ -52,6 +52,8 @@ using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
 using vistrel::testing::SoxSamples;
 using vistrel::testing::Settle;
+using vistrel::testing::DropOnActiveSlideshow;
+using vistrel::testing::SelectSoundObject;
 using vistrel::testing::SoundObject;
 
 std::vector<int16_t> TrackSamplesUpTo(SampleInfo* track, int64_t count)
@@ -119,17 +121,12 @@ TEST(GaterProgram, AltWGatesTheSelectedSineWithTheIdentitySequence)
         return dialog->result();
     });
     int const code = RunProgramInProcess({}, [&](CMainFrame&) {
-        ProjektInfo* project = GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
         ActiveSlideshowUnchanged const unchanged;
-        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(DropFiles(*view, { wave }));
-        Settle();
-        PlayListEntry* sound = SoundObject(project);
+        ProjektInfo* project = nullptr;
+        shell::CRud4View* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DropOnActiveSlideshow(wave, project, view));
+        PlayListEntry* sound = SelectSoundObject(project);
         ASSERT_NE(sound, nullptr);
-        TrackObjectOperation(
-            FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
         ProjektInfo* const original = sound->sourceProjekt;
 
         view->setFocus();
@@ -202,17 +199,12 @@ TEST(GaterProgram, AltWGatesEachSegmentAtTheLevelOfItsFader)
     });
     std::string gatedWave;
     int const code = RunProgramInProcess({}, [&](CMainFrame&) {
-        ProjektInfo* project = GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
         ActiveSlideshowUnchanged const unchanged;
-        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(DropFiles(*view, { wave }));
-        Settle();
-        PlayListEntry* sound = SoundObject(project);
+        ProjektInfo* project = nullptr;
+        shell::CRud4View* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DropOnActiveSlideshow(wave, project, view));
+        PlayListEntry* sound = SelectSoundObject(project);
         ASSERT_NE(sound, nullptr);
-        TrackObjectOperation(
-            FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
         view->setFocus();
         QTest::keyClick(view, Qt::Key_W, Qt::AltModifier);
         Settle();

@@ -62,20 +62,13 @@ using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
 using vistrel::testing::SoxSamples;
 using vistrel::testing::Settle;
+using vistrel::testing::DropOnActiveSlideshow;
+using vistrel::testing::SelectSoundObject;
 using vistrel::testing::SoundObject;
 
 constexpr uint32_t kPitchShift = 33135;
 constexpr uint32_t kNormalize = 33125;
 constexpr uint32_t kResample = 33133;
-
-// The sound object chosen as a user drags a selection over it.
-PlayListEntry* SelectSound(ProjektInfo* project)
-{
-    PlayListEntry* sound = SoundObject(project);
-    if (sound)
-        TrackObjectOperation(FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
-    return sound;
-}
 
 std::vector<int16_t> MixOf(ProjektInfo* project, const PlayListEntry* object)
 {
@@ -130,14 +123,11 @@ TEST(OfflineAudioProgram, CtrlBReversesTheSoundAndCtrlZGivesTheOldSourceBack)
     ASSERT_EQ(RunProgram({ "sox", wave, reversed, "reverse" }), 0);
     ui::ScriptedRequesters requesters;
     int const code = RunProgramInProcess({}, [&](CMainFrame&) {
-        ProjektInfo* project = GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
         ActiveSlideshowUnchanged const unchanged;
-        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(DropFiles(*view, { wave }));
-        Settle();
-        PlayListEntry* sound = SelectSound(project);
+        ProjektInfo* project = nullptr;
+        shell::CRud4View* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DropOnActiveSlideshow(wave, project, view));
+        PlayListEntry* sound = SelectSoundObject(project);
         ASSERT_NE(sound, nullptr);
         ProjektInfo* const original = sound->sourceProjekt;
         ASSERT_EQ(sound->sourceEnd - sound->sourceStart, original->length);
@@ -202,14 +192,11 @@ TEST(OfflineAudioProgram, EscapeStopsALongProcessAndLeavesTheSoundAsItWas)
         return true;
     });
     int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
-        ProjektInfo* project = GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
         ActiveSlideshowUnchanged const unchanged;
-        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(DropFiles(*view, { wave }));
-        Settle();
-        PlayListEntry* sound = SelectSound(project);
+        ProjektInfo* project = nullptr;
+        shell::CRud4View* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DropOnActiveSlideshow(wave, project, view));
+        PlayListEntry* sound = SelectSoundObject(project);
         ASSERT_NE(sound, nullptr);
         ASSERT_EQ(sound->sourceProjekt->length, 600 * 44100);
 
@@ -230,7 +217,7 @@ TEST(OfflineAudioProgram, EscapeStopsALongProcessAndLeavesTheSoundAsItWas)
                 view->setFocus();
                 QTest::keyClick(view, Qt::Key_B, Qt::ControlModifier);
                 Settle();
-                sound = SelectSound(project);
+                sound = SelectSoundObject(project);
                 ASSERT_NE(sound, nullptr);
                 ASSERT_NE(sound->sourceProjekt, media);
             }
@@ -295,14 +282,11 @@ TEST(OfflineAudioProgram, ProcessedSoundsAreRebuiltFromTheHistoryWhenTheCopiesAr
             return true;
         });
         int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
-            ProjektInfo* project = GetActiveProjekt();
-            ASSERT_NE(project, nullptr);
             ActiveSlideshowUnchanged const unchanged;
-            auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-            ASSERT_NE(view, nullptr);
-            ASSERT_TRUE(DropFiles(*view, { wave }));
-            Settle();
-            PlayListEntry* sound = SelectSound(project);
+            ProjektInfo* project = nullptr;
+            shell::CRud4View* view = nullptr;
+            ASSERT_NO_FATAL_FAILURE(DropOnActiveSlideshow(wave, project, view));
+            PlayListEntry* sound = SelectSoundObject(project);
             ASSERT_NE(sound, nullptr);
             int32_t const span = sound->end - sound->start;
             // Pitch +12 semitones, then reverse and normalize.
@@ -380,14 +364,11 @@ TEST(OfflineAudioProgram, HalvingTheRateAsksInTheWarningDialogFirst)
         return answer;
     });
     int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
-        ProjektInfo* project = GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
         ActiveSlideshowUnchanged const unchanged;
-        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(DropFiles(*view, { wave }));
-        Settle();
-        PlayListEntry* sound = SelectSound(project);
+        ProjektInfo* project = nullptr;
+        shell::CRud4View* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DropOnActiveSlideshow(wave, project, view));
+        PlayListEntry* sound = SelectSoundObject(project);
         ASSERT_NE(sound, nullptr);
         int32_t const rate = project->rate;
         int32_t const end = sound->end;
@@ -439,13 +420,10 @@ TEST(OfflineAudioProgram, TheSoundObjectsRightButtonMenuReversesItAndOffersTheQu
     ASSERT_EQ(RunProgram({ "sox", wave, reversed, "reverse" }), 0);
     ui::ScriptedRequesters requesters;
     int const code = RunProgramInProcess({}, [&](CMainFrame&) {
-        ProjektInfo* project = GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
         ActiveSlideshowUnchanged const unchanged;
-        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(DropFiles(*view, { wave }));
-        Settle();
+        ProjektInfo* project = nullptr;
+        shell::CRud4View* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DropOnActiveSlideshow(wave, project, view));
         if (IsStoryboardDisplay(project)) {
             view->setFocus();
             QTest::keyClick(view, Qt::Key_Tab);

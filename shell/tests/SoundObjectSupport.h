@@ -1,14 +1,22 @@
 #pragma once
 // What whole-program tests of the sound commands share: letting the running
 // program handle its events for a while, the first sound object of a
-// slideshow, and a guard that lets the program close without asking.
+// slideshow, a sound file dropped on the active slideshow, and a guard that
+// lets the program close without asking.
 
+#include "editing/TrackObjects.h"
+#include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
 #include "shell/mainframe/MainFrm.h"
+#include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/Settle.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
 
 namespace vistrel::testing {
 
@@ -22,6 +30,29 @@ inline PlayListEntry* SoundObject(ProjektInfo* project)
                 && !(o->sourceTrack->sampleFlags & (kSamplePicture | kSampleVideo)))
                 return o;
     return nullptr;
+}
+
+// The first sound object, selected as a user drags a selection over it, or
+// null.
+inline PlayListEntry* SelectSoundObject(ProjektInfo* project)
+{
+    PlayListEntry* sound = SoundObject(project);
+    if (sound)
+        TrackObjectOperation(FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
+    return sound;
+}
+
+// The active slideshow and its arranger view, with `wave` dropped on the view
+// as a file manager drops it and the program settled after. Call under
+// ASSERT_NO_FATAL_FAILURE.
+inline void DropOnActiveSlideshow(const std::string& wave, ProjektInfo*& project, shell::CRud4View*& view)
+{
+    project = GetActiveProjekt();
+    ASSERT_NE(project, nullptr);
+    view = ViewOf(project);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(DropFiles(*view, { wave }));
+    Settle();
 }
 
 // However a look ends, the program closes without asking about the

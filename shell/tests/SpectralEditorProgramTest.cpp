@@ -53,6 +53,8 @@ using vistrel::testing::ProgramHome;
 using vistrel::testing::RunProgram;
 using vistrel::testing::RunProgramInProcess;
 using vistrel::testing::Settle;
+using vistrel::testing::DropOnActiveSlideshow;
+using vistrel::testing::SelectSoundObject;
 using vistrel::testing::SoundObject;
 
 // The mix of the object as a WAVE file (sox makes it from the raw samples).
@@ -131,16 +133,12 @@ TEST(SpectralEditorProgram, AltUDrawsABandOutOfTheSelectedSound)
         return dialog->result();
     });
     int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
-        ProjektInfo* project = GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
         ActiveSlideshowUnchanged const unchanged;
-        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(DropFiles(*view, { wave }));
-        Settle();
-        PlayListEntry* sound = SoundObject(project);
+        ProjektInfo* project = nullptr;
+        shell::CRud4View* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DropOnActiveSlideshow(wave, project, view));
+        PlayListEntry* sound = SelectSoundObject(project);
         ASSERT_NE(sound, nullptr);
-        TrackObjectOperation(FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
         ProjektInfo* const original = sound->sourceProjekt;
         std::string const before = MixFile(project, sound, home.Path() / "before.wav");
 
@@ -254,17 +252,12 @@ TEST(SpectralEditorProgram, AltUMorphsFromTheStartCurveToTheEndCurveOverTheObjec
         return dialog->result();
     });
     int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
-        ProjektInfo* project = GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
         ActiveSlideshowUnchanged const unchanged;
-        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(DropFiles(*view, { wave }));
-        Settle();
-        PlayListEntry* sound = SoundObject(project);
+        ProjektInfo* project = nullptr;
+        shell::CRud4View* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DropOnActiveSlideshow(wave, project, view));
+        PlayListEntry* sound = SelectSoundObject(project);
         ASSERT_NE(sound, nullptr);
-        TrackObjectOperation(
-            FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
         std::string const before = MixFile(project, sound, home.Path() / "before.wav");
 
         frame.activateWindow();
@@ -320,16 +313,12 @@ TEST(SpectralEditorProgram, AltVVocodesTheSelectedSoundWithAShippedCarrier)
         return dialog->result();
     });
     int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
-        ProjektInfo* project = GetActiveProjekt();
-        ASSERT_NE(project, nullptr);
         ActiveSlideshowUnchanged const unchanged;
-        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
-        ASSERT_NE(view, nullptr);
-        ASSERT_TRUE(DropFiles(*view, { wave }));
-        Settle();
-        PlayListEntry* sound = SoundObject(project);
+        ProjektInfo* project = nullptr;
+        shell::CRud4View* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DropOnActiveSlideshow(wave, project, view));
+        PlayListEntry* sound = SelectSoundObject(project);
         ASSERT_NE(sound, nullptr);
-        TrackObjectOperation(FindTrackOfEntry(sound), sound->start, sound->end, TrackOperation::SelectOverlapping);
         ProjektInfo* const original = sound->sourceProjekt;
         frame.activateWindow();
         QApplication::setActiveWindow(&frame);

@@ -43,6 +43,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -312,13 +313,13 @@ std::vector<PlayListEntry*> SoundTrackObjects(ProjektInfo* project)
     return objects;
 }
 
-TEST(StoryboardDrops, MusicDroppedAnywhereOnTheStoryboardStartsWithThePictures)
+// A folder `media` of one plain 160 x 120 photo a colour ("red.jpg" ...),
+// named in `photos`, and 20 s of a 440 Hz tone, "Waves.wav".
+void MakeHolidayPhotosAndWaves(
+    const fs::path& media, std::initializer_list<const char*> colours, std::vector<std::string>& photos)
 {
-    ProgramHome home;
-    fs::path const media = home.Path() / "Holiday";
     fs::create_directories(media);
-    std::vector<std::string> photos;
-    for (const char* colour : { "red", "green", "blue" }) {
+    for (const char* colour : colours) {
         photos.push_back(std::string(colour) + ".jpg");
         ASSERT_EQ(RunProgram({ "convert", "-size", "160x120", std::string("xc:") + colour,
                       (media / photos.back()).string() }),
@@ -327,6 +328,14 @@ TEST(StoryboardDrops, MusicDroppedAnywhereOnTheStoryboardStartsWithThePictures)
     ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", (media / "Waves.wav").string(),
                   "synth", "20", "sine", "440", "vol", "0.5" }),
         0);
+}
+
+TEST(StoryboardDrops, MusicDroppedAnywhereOnTheStoryboardStartsWithThePictures)
+{
+    ProgramHome home;
+    fs::path const media = home.Path() / "Holiday";
+    std::vector<std::string> photos;
+    ASSERT_NO_FATAL_FAILURE(MakeHolidayPhotosAndWaves(media, { "red", "green", "blue" }, photos));
     ui::ScriptedRequesters requesters;
     WithFileListAt(media, [&](CMainFrame& frame, CAppListView& list) {
         NothingToSave forget;
@@ -377,17 +386,8 @@ TEST(StoryboardDrops, FilesFromAnotherProgramLandWhereTheFileManagersDropPutsThe
 {
     ProgramHome home;
     fs::path const media = home.Path() / "Holiday";
-    fs::create_directories(media);
     std::vector<std::string> photos;
-    for (const char* colour : { "red", "green", "blue", "yellow" }) {
-        photos.push_back(std::string(colour) + ".jpg");
-        ASSERT_EQ(RunProgram({ "convert", "-size", "160x120", std::string("xc:") + colour,
-                      (media / photos.back()).string() }),
-            0);
-    }
-    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", (media / "Waves.wav").string(),
-                  "synth", "20", "sine", "440", "vol", "0.5" }),
-        0);
+    ASSERT_NO_FATAL_FAILURE(MakeHolidayPhotosAndWaves(media, { "red", "green", "blue", "yellow" }, photos));
     {
         std::ofstream title(media / "Greeting.rtf");
         title << "{\\rtf1\\ansi{\\fonttbl\\f0 Sans;}\\f0\\fs160 Happy Birthday\\par}";

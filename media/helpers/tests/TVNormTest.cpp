@@ -1,6 +1,7 @@
 #include "media/helpers/TVNorm.h"
 
 #include "engine/core/ProgramSettings.h"
+#include "engine/testing/SystemLanguageScope.h"
 
 #include <gtest/gtest.h>
 
@@ -12,34 +13,7 @@
 namespace vistrel {
 namespace {
 
-// Sets the environment's locale for one test and puts it back.
-class LocaleScope {
-public:
-    explicit LocaleScope(const char* lang)
-    {
-        for (const char* v : { "LC_ALL", "LC_MESSAGES", "LANG" }) {
-            const char* old = std::getenv(v);
-            m_saved.push_back({ v, old ? std::optional<std::string>(old) : std::nullopt });
-            unsetenv(v);
-        }
-        setenv("LANG", lang, 1);
-        m_flags = Settings().Flags3;
-    }
-    ~LocaleScope()
-    {
-        for (auto const& [name, value] : m_saved) {
-            if (value)
-                setenv(name, value->c_str(), 1);
-            else
-                unsetenv(name);
-        }
-        Settings().Flags3 = m_flags;
-    }
-
-private:
-    std::vector<std::pair<const char*, std::optional<std::string>>> m_saved;
-    int32_t m_flags = 0;
-};
+using vistrel::testing::SystemLanguageScope;
 
 struct NormCase {
     uint16_t languageId;
@@ -75,7 +49,7 @@ TEST(TVNorm, LocaleNamesGiveLanguageIds)
 
 TEST(TVNorm, JapaneseSystemGivesNtscAndCachesIt)
 {
-    LocaleScope scope("ja_JP.UTF-8");
+    SystemLanguageScope scope("ja_JP.UTF-8");
     Settings().Flags3 = 0;
     EXPECT_EQ(GetDefaultTVNorm(), kTVNormNTSC);
     EXPECT_EQ(Settings().Flags3 & (kFlags3PAL | kFlags3NTSC), kFlags3NTSC);
@@ -86,7 +60,7 @@ TEST(TVNorm, JapaneseSystemGivesNtscAndCachesIt)
 
 TEST(TVNorm, UnknownLanguageGivesPalWithoutCaching)
 {
-    LocaleScope scope("ru_RU.UTF-8");
+    SystemLanguageScope scope("ru_RU.UTF-8");
     Settings().Flags3 = 0x4;
     EXPECT_EQ(GetDefaultTVNorm(), kTVNormPAL);
     EXPECT_EQ(Settings().Flags3, 0x4);
@@ -94,7 +68,7 @@ TEST(TVNorm, UnknownLanguageGivesPalWithoutCaching)
 
 TEST(TVNorm, CachedPalWins)
 {
-    LocaleScope scope("en_US.UTF-8");
+    SystemLanguageScope scope("en_US.UTF-8");
     Settings().Flags3 = kFlags3PAL;
     EXPECT_EQ(GetDefaultTVNorm(), kTVNormPAL);
     Settings().Flags3 = 0;
