@@ -63,7 +63,9 @@ wait_closed "$style" || fail "the style dialog stayed open"
 wizard=$(wait_for_window '^Song Wizard$') || fail "no song wizard"
 shot "song-wizard"
 eval "$(xdotool getwindowgeometry --shell "$wizard" | sed 's/^/wizard_/')"
-# "Create a new song" lies 146 pixels above the wizard's lower edge.
+# "Create a new song" lies 146 pixels above the wizard's lower edge; the
+# wizard is clicked once it has drawn itself and reads its pool.
+settle
 xdotool mousemove $((wizard_X + 92)) $((wizard_Y + wizard_HEIGHT - 146)) click 1
 settle
 moving_shot "song-playing" 1
