@@ -64,7 +64,8 @@ namespace {
             std::error_code ec;
             for (const auto& file : std::filesystem::directory_iterator(bundle, ec)) {
                 std::string name = file.path().filename().string();
-                std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+                std::transform(name.begin(), name.end(), name.begin(),
+                    [](unsigned char c) { return char(std::tolower(c)); });
                 if (file.path().extension() != ".so" || name.find("ui") != std::string::npos)
                     continue;
                 if (void* library = dlopen(file.path().c_str(), RTLD_LAZY | RTLD_NODELETE))
@@ -174,10 +175,12 @@ protected:
         ASSERT_NE(e, nullptr);
         SampleInfo& track = *FindTrackOfEntry(e);
         int32_t const trackIndex = track.trackNumber;
-        FilterGraph* onTrack = CreatePlugInGraph(PackageSlot(TrackMix(track).graphRef), show, kGraphRealtime, kGraphTrack);
+        FilterGraph* onTrack
+            = CreatePlugInGraph(PackageSlot(TrackMix(track).graphRef), show, kGraphRealtime, kGraphTrack);
         FilterGraph* onMaster = CreatePlugInGraph(
             PackageSlot(MasterMix(*show).graphRefs[kMasterGraphSlot]), show, kGraphRealtime, kGraphMaster);
-        bool const inserted = InsertPlugIn(onTrack, -1, position - 1) == 0 && InsertPlugIn(onMaster, -1, position - 1) == 0;
+        bool const inserted
+            = InsertPlugIn(onTrack, -1, position - 1) == 0 && InsertPlugIn(onMaster, -1, position - 1) == 0;
         TrackMix(track).flags |= kTrackMixGraphOn;
         MasterMix(*show).flags |= kMasterGraphOn;
         std::string const first = PathOf("first.dsq"), second = PathOf("second.dsq");
@@ -254,8 +257,7 @@ TEST_F(PlugInPackagesTest, APropertyTheStateLacksIsCheckedAgainstItsDeclaredRang
 {
     std::string const uri = "http://lsp-plug.in/plugins/lv2/impulse_responses_mono";
     std::unique_ptr<PlugInInstance> instance = CurrentPlugInBackend().Instantiate(uri, 44100.0);
-    if (!instance)
-        GTEST_SKIP() << "lsp-plugins-lv2 is not installed";
+    ASSERT_NE(instance, nullptr) << "lsp-plugins-lv2 is missing (scripts/setup installs it)";
     ASSERT_TRUE(instance->HasOwnState());
     std::string own;
     ASSERT_TRUE(instance->SaveOwnState(own));
@@ -271,8 +273,10 @@ TEST_F(PlugInPackagesTest, APropertyTheStateLacksIsCheckedAgainstItsDeclaredRang
     std::string why;
     EXPECT_TRUE(instance->LoadOwnState(with("\"" + PathOf("missing.wav") + "\""), why)) << why;
     EXPECT_FALSE(instance->LoadOwnState(with("12"), why));
-    EXPECT_EQ(why, "the property " + file + " holds a value of type <http://www.w3.org/2001/XMLSchema#integer> where "
-                   "the plug-in keeps a string");
+    EXPECT_EQ(why,
+        "the property " + file
+            + " holds a value of type <http://www.w3.org/2001/XMLSchema#integer> where "
+              "the plug-in keeps a string");
     EXPECT_FALSE(instance->LoadOwnState(with("\"x\" ;\n\t\t<urn:vistrel-test:unknown> 1.5"), why));
     EXPECT_EQ(why, "the plug-in keeps no property <urn:vistrel-test:unknown>");
 }

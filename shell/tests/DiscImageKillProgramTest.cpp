@@ -49,11 +49,9 @@ constexpr const char* kDiscTypeVariable = "VISTREL_DISC_TYPE";
 // Run in a fresh process by the test below: the disc workspace's New, a
 // photo dropped on its slideshow, "Make disc image" into the folder given
 // (as the temporary folder), of the type given (0 DVD, 1 VCD).
-TEST(DiscImageKillChild, MakesTheDiscImage)
+void MakeTheDiscImageInAChild()
 {
     const char* folder = std::getenv(kDiscFolderVariable);
-    if (!folder)
-        GTEST_SKIP() << "run by DiscImageKill.*";
     const int type = std::atoi(std::getenv(kDiscTypeVariable) ? std::getenv(kDiscTypeVariable) : "0");
     ui::ScriptedRequesters requesters;
     std::string status;
@@ -84,6 +82,19 @@ TEST(DiscImageKillChild, MakesTheDiscImage)
     EXPECT_EQ(code, 0);
     EXPECT_EQ(status.rfind("The disc image was written to ", 0), 0u) << status;
 }
+
+// A test case only in the processes the test below starts, which find what
+// they need in their environment.
+class DiscImageKillChildRun : public ::testing::Test {
+    void TestBody() override { MakeTheDiscImageInAChild(); }
+};
+const bool kDiscImageKillChildRunRegistered = [] {
+    if (!std::getenv(kDiscFolderVariable))
+        return false;
+    ::testing::RegisterTest("DiscImageKillChild", "MakesTheDiscImage", nullptr, nullptr, __FILE__, __LINE__,
+        [] { return new DiscImageKillChildRun; });
+    return true;
+}();
 
 struct DiscChild {
     pid_t pid = -1;
@@ -243,8 +254,8 @@ TEST(DiscImageKill, TheEarlierImageIsWholeAfterAKillAtAnyMoment)
 
 TEST(DiscImageKill, AVideoCdsCueSheetNamesItsImageInPlace)
 {
-    if (!vistrel::testing::HaveProgram("vcdimager"))
-        GTEST_SKIP() << "vcdimager is not installed";
+    ASSERT_TRUE(vistrel::testing::HaveProgram("vcdimager"))
+        << "vcdimager is missing (scripts/setup installs it)";
     vistrel::testing::TempDir temp;
     const fs::path folder = temp.Path() / "temp";
     fs::create_directories(folder);

@@ -230,11 +230,9 @@ void OpenAsTheUserDoes(CMainFrame& frame, OpenWhenSignalled open)
 // a screen (its own message boxes and file dialogs, each dialog on its own
 // message loop); once what the case names is open, the process sends itself
 // the case's signal. The case passes when the program's loop ends with 0.
-TEST(TerminationSignalsChild, TheProgramEndsWhateverIsOpen)
+void EndWhateverIsOpenInAChild()
 {
     const char* which = std::getenv(kSignalCaseVariable);
-    if (!which)
-        GTEST_SKIP() << "run by TerminationSignals.*";
     const SignalCase& signalCase = kSignalCases[std::atoi(which)];
 
     ScreenInfo screen;
@@ -303,6 +301,19 @@ TEST(TerminationSignalsChild, TheProgramEndsWhateverIsOpen)
     EXPECT_NE(
         vistrel::testing::ReadText(fs::path(home) / "vistrel.ini").find("NormalAbort=1"), std::string::npos);
 }
+
+// A test case only in the processes the test below starts, which find what
+// they need in their environment.
+class TerminationSignalsChildRun : public ::testing::Test {
+    void TestBody() override { EndWhateverIsOpenInAChild(); }
+};
+const bool kTerminationSignalsChildRunRegistered = [] {
+    if (!std::getenv(kSignalCaseVariable))
+        return false;
+    ::testing::RegisterTest("TerminationSignalsChild", "TheProgramEndsWhateverIsOpen", nullptr, nullptr,
+        __FILE__, __LINE__, [] { return new TerminationSignalsChildRun; });
+    return true;
+}();
 
 // Runs the child case `index` with its signal and waits for it to end (at
 // most 60 s); its standard error goes to `errors`. The exit status, or -1
