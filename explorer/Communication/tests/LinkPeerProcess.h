@@ -7,6 +7,10 @@
 
 #include <QProcess>
 
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,7 +49,39 @@ public:
     qint64 Pid() const { return m_process.processId(); }
     std::string Errors() { return m_process.readAllStandardError().toStdString(); }
 
+    /// Holds the peer still and returns once every thread of it has
+    /// stopped: a stop signal takes effect only when the process is next
+    /// scheduled, and a thread woken by a request before that would still
+    /// answer it.
+    bool Pause()
+    {
+        const pid_t pid = pid_t(Pid());
+        if (pid <= 0 || kill(pid, SIGSTOP) != 0)
+            return false;
+        return WaitUntil([pid] { return AllThreadsStopped(pid); }, 20000);
+    }
+    bool Resume() { return kill(pid_t(Pid()), SIGCONT) == 0; }
+
 private:
+    static bool AllThreadsStopped(pid_t pid)
+    {
+        namespace fs = std::filesystem;
+        std::error_code code;
+        bool any = false;
+        for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/task", code), end; !code && it != end;
+             it.increment(code)) {
+            std::ifstream stat(it->path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            // The state follows the command name, which is in parentheses.
+            const size_t close = line.rfind(')');
+            if (close == std::string::npos || close + 2 >= line.size() || line[close + 2] != 'T')
+                return false;
+            any = true;
+        }
+        return any;
+    }
+
     QProcess m_process;
     int m_port = 0;
 };

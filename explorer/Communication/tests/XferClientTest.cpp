@@ -231,13 +231,13 @@ TEST_F(XferClientTest, TransfersGoFromOneFarComputerToAnother)
 
     // The second computer hears of the end only once its files are written:
     // held still, it has written nothing, so no end may be told yet.
-    ASSERT_EQ(kill(pid_t(other.Pid()), SIGSTOP), 0);
+    ASSERT_TRUE(other.Pause());
     from.BeginPairedTransfer({"top.txt"}, "inbox", &to, false);
     ASSERT_TRUE(receiver.Next(kLinkTransferEndedMessage).ok);
     WaitUntil([] { return false; }, 500);
     const bool toldEarly = std::any_of(farReceiver.results.begin(), farReceiver.results.end(),
         [](const LinkResult& r) { return r.message == kLinkTransferEndedMessage; });
-    ASSERT_EQ(kill(pid_t(other.Pid()), SIGCONT), 0);
+    ASSERT_TRUE(other.Resume());
     EXPECT_FALSE(toldEarly) << "the end was told before the second computer wrote the file";
     ASSERT_TRUE(farReceiver.Next(kLinkTransferEndedMessage).ok);
     EXPECT_TRUE(fs::exists(second / "inbox/top.txt"));
