@@ -337,9 +337,7 @@ struct MediaDecoder::State {
         size_t const bytes = 40 + size_t(stride) * size_t(height);
         if (bytes != pictureBytes) {
             delete[] picture;
-            // Zeroed once: the bytes that pad each row to four are never
-            // converted into, but go into files and sums with the rest.
-            picture = new (std::nothrow) uint8_t[bytes]();
+            picture = new (std::nothrow) uint8_t[bytes];
             pictureBytes = picture ? bytes : 0;
             if (!picture)
                 return false;
