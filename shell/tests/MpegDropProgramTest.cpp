@@ -7,7 +7,7 @@
 //
 // With VISTREL_PICTURE_MEMCHECK set (the suite's memcheck entry runs these
 // under valgrind) a table of picture sizes and codecs takes the same road,
-// its storyboard and file list drawn, every frame composed and both films
+// its storyboard and file list drawn, its first frames composed and both films
 // made: valgrind sees the writes of FFmpeg's own code into our memory, which
 // the sanitizers cannot.
 
@@ -44,7 +44,6 @@ namespace {
 using namespace vistrel;
 using vistrel::testing::DecodedFrame;
 using vistrel::testing::DropListSelection;
-using vistrel::testing::ExpectNoMessages;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::Psnr;
 using vistrel::testing::RunProgram;
