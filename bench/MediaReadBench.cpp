@@ -6,6 +6,7 @@
 // (ours / ffmpeg; above 1 means the readers are faster).
 
 #include "BenchTools.h"
+#include "media/decoding/ScaledPicture.h"
 #include "media/interfaces/VideoStream.h"
 #include "media/readers/AviDVStream.h"
 #include "media/readers/QuickTimeMovie.h"
@@ -71,7 +72,6 @@ public:
         avcodec_open2(m_codec, codec, nullptr);
         m_packet = av_packet_alloc();
         m_frame = av_frame_alloc();
-        m_rgb.resize(size_t(m_codec->width) * 3 * size_t(m_codec->height) + 64);
     }
     ~PlainDecoder()
     {
@@ -120,9 +120,12 @@ private:
         int const stride = (w * 3 + 3) & ~3;
         m_scaler = sws_getCachedContext(m_scaler, w, h, AVPixelFormat(m_frame->format), w, h, AV_PIX_FMT_BGR24,
                                         SWS_BILINEAR, nullptr, nullptr, nullptr);
-        uint8_t* dst[4] = { m_rgb.data() + size_t(stride) * size_t(h - 1), nullptr, nullptr, nullptr };
-        int dstStride[4] = { -stride, 0, 0, 0 };
-        sws_scale(m_scaler, m_frame->data, m_frame->linesize, 0, h, dst, dstStride);
+        // Into FFmpeg's aligned, padded frame, then packed bottom-up, as the
+        // readers do.
+        if (!m_scaled.Scale(m_scaler, m_frame, w, h, AV_PIX_FMT_BGR24))
+            return 0;
+        m_rgb.resize(size_t(stride) * size_t(h));
+        m_scaled.CopyRows(m_rgb.data(), stride, int64_t(w) * 3, true);
         return m_rgb[size_t(stride) * size_t(h / 2)];
     }
 
@@ -133,6 +136,7 @@ private:
     SwsContext* m_scaler = nullptr;
     int m_stream = -1;
     int m_next = 0;
+    vistrel::ScaledPicture m_scaled;
     std::vector<uint8_t> m_rgb;
 };
 

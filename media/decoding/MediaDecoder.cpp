@@ -2,6 +2,7 @@
 
 #include "media/decoding/DisplayShape.h"
 #include "media/decoding/FFmpegHandles.h"
+#include "media/decoding/ScaledPicture.h"
 #include "platform/win/WinTypes.h"
 
 extern "C" {
@@ -111,7 +112,7 @@ struct MediaDecoder::State {
     bool drained = false;
     SwsContext* scaler = nullptr;
     DisplayShape shape; ///< the identity unless options.asShown
-    std::vector<uint8_t> unturned; ///< the scaled picture before its turn
+    ScaledPicture scaled; ///< the converted picture, before it is packed (and turned)
     PackedDIB* picture = nullptr;
     size_t pictureBytes = 0;
     int64_t pictureIndex = -1;
@@ -136,7 +137,7 @@ struct MediaDecoder::State {
         picture = nullptr;
         pictureBytes = 0;
         shape = DisplayShape {};
-        std::vector<uint8_t>().swap(unturned);
+        scaled = ScaledPicture {};
         input.reset();
         stream = nullptr;
         streamIndex = -1;
@@ -353,20 +354,17 @@ struct MediaDecoder::State {
                                       scaledHeight, target, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scaler)
             return false;
+        // swscale writes into FFmpeg's own aligned and padded picture, never
+        // into the packed rows of ours: its vector code runs past the end of
+        // a line whose bytes are no multiple of the vector width.
+        if (!scaled.Scale(scaler, f, scaledWidth, scaledHeight, target))
+            return false;
         uint8_t* rows = picture + 40;
         if (bgr && shape.turn != 0) {
-            // Scaled top-down first, then turned row by row into the picture.
-            int64_t const unturnedStride = int64_t(scaledWidth) * 3;
-            unturned.resize(size_t(unturnedStride) * size_t(scaledHeight));
-            uint8_t* dst[4] = { unturned.data(), nullptr, nullptr, nullptr };
-            int dstStride[4] = { int(unturnedStride), 0, 0, 0 };
-            sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
-            TurnIntoBottomUp(unturned.data(), scaledWidth, scaledHeight, unturnedStride, shape.turn, rows, stride);
+            TurnIntoBottomUp(scaled.Rows(), scaledWidth, scaledHeight, scaled.Stride(), shape.turn, rows, stride);
             return true;
         }
-        uint8_t* dst[4] = { bgr ? rows + stride * (height - 1) : rows, nullptr, nullptr, nullptr };
-        int dstStride[4] = { int(bgr ? -stride : stride), 0, 0, 0 };
-        sws_scale(scaler, f->data, f->linesize, 0, f->height, dst, dstStride);
+        scaled.CopyRows(rows, stride, int64_t(width) * (bits / 8), bgr);
         return true;
     }
 

@@ -31,7 +31,7 @@ namespace vistrel {
 
 namespace {
 
-    constexpr int32_t kFrameModeFlags = 0x8000 | 0x10000 | 0x20000;
+    constexpr int32_t kSmartExportFrameModeFlags = 0x8000 | 0x10000 | 0x20000;
     constexpr int32_t kWriterFlagsOption = 0x400000;
 
     void SetFileName(ExportListItem& item, const std::string& name)
@@ -320,7 +320,7 @@ win::HRESULT RenderChangedScenes(ProjektInfo* project, SmartWriterFactory factor
     win::HRESULT const result = writer->Configure(
         project, int32_t(sizeof(ProjektInfo)), 0, Settings().Flags & kWriterFlagsOption, nullptr);
     if (result == win::S_OK) {
-        project->projektFlags &= ~kFrameModeFlags;
+        project->projektFlags &= ~kSmartExportFrameModeFlags;
         ExportVideoInfo info;
         writer->GetFormats(&info, nullptr, nullptr);
         project->projektFlags |= info.frameMode == 0 ? 0x8000 : info.frameMode == 1 ? 0x10000 : 0x20000;

@@ -65,31 +65,6 @@ using vistrel::testing::kExportAvi;
 using vistrel::testing::kExportMpeg;
 constexpr uint32_t kExportOwnVideo = 33611;
 
-// Answers the writers' settings dialogs as a user does: the MPEG encoder
-// settings with OK as proposed; the AVI video export settings with 320 x 240
-// at 25 frames/s and the MPEG-4 Part 2 compressor, then OK. Counts what it
-// answered; any other dialog is cancelled.
-struct SettingsAnswers {
-    int mpeg = 0;
-    int avi = 0;
-
-    int operator()(QDialog& shown)
-    {
-        shown.show();
-        QApplication::processEvents();
-        if (dynamic_cast<vistrel::CMPEGEncoderConfig*>(&shown)) {
-            ++mpeg;
-            static_cast<QDialog&>(shown).accept();
-        } else if (dynamic_cast<vistrel::CAviExportDlg*>(&shown)) {
-            return vistrel::testing::AnswerAviSettings(shown, avi);
-        } else {
-            ADD_FAILURE() << "an unexpected dialog: " << shown.windowTitle().toStdString();
-            shown.reject();
-        }
-        return shown.isVisible() ? int(QDialog::Rejected) : shown.result();
-    }
-};
-
 using vistrel::testing::DialogRunnerScope;
 
 TEST(MainRoadExport, DroppedPhotosAndMusicExportToDvdMpegAviAndOwnFormat)
@@ -116,7 +91,7 @@ TEST(MainRoadExport, DroppedPhotosAndMusicExportToDvdMpegAviAndOwnFormat)
     requesters.QueueFileDialogAnswer({ true, { avi }, 0 });
     requesters.QueueFileDialogAnswer({ true, { ovv }, 0 });
     int progressSeen = 0;
-    SettingsAnswers answers;
+    vistrel::testing::ExportSettingsAnswers answers;
     DialogRunnerScope runner([&](QDialog& dialog) { return answers(dialog); });
     const int code = RunProgramInProcess({}, [&](vistrel::CMainFrame&) {
         vistrel::ProjektInfo* project = vistrel::GetActiveProjekt();

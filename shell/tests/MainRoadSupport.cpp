@@ -24,6 +24,7 @@
 #include "video/fullscreen/FullScreenWindow.h"
 #include "video/monitor/VideoMonitor.h"
 #include "media/writers/AviExportDlg.h"
+#include "media/writers/mpeg/MPEGEncoderConfig.h"
 
 #include "controls/dialogs/DialogRun.h"
 
@@ -356,6 +357,22 @@ int AnswerAviSettings(QDialog& shown, int& asked)
     ++asked;
     ChooseAviSettings(*dialog, kSize320);
     static_cast<QAbstractButton*>(dialog->Control(1))->click();
+    return shown.isVisible() ? int(QDialog::Rejected) : shown.result();
+}
+
+int ExportSettingsAnswers::operator()(QDialog& shown)
+{
+    shown.show();
+    QApplication::processEvents();
+    if (dynamic_cast<CMPEGEncoderConfig*>(&shown)) {
+        ++mpeg;
+        shown.accept();
+    } else if (dynamic_cast<CAviExportDlg*>(&shown)) {
+        return AnswerAviSettings(shown, avi);
+    } else {
+        ADD_FAILURE() << "an unexpected dialog: " << shown.windowTitle().toStdString();
+        shown.reject();
+    }
     return shown.isVisible() ? int(QDialog::Rejected) : shown.result();
 }
 

@@ -140,6 +140,16 @@ void ChooseAviSettings(CAviExportDlg& dialog, int sizeButton);
 /// the test and is cancelled.
 int AnswerAviSettings(QDialog& shown, int& asked);
 
+/// Answers the writers' settings dialogs as a user does: the MPEG encoder
+/// settings with OK as proposed; the AVI video export settings as
+/// AnswerAviSettings does. Counts what it answered; any other dialog fails
+/// the test and is cancelled.
+struct ExportSettingsAnswers {
+    int mpeg = 0;
+    int avi = 0;
+    int operator()(QDialog& shown);
+};
+
 /// Plays [from, to) of `project` once, started by the space key on the
 /// video monitor as a user starts it, and waits for the end (a minute at
 /// the most); then the playback units are closed.

@@ -1,10 +1,19 @@
 // MPEG videos of every kind (and, beside them, MP4, Matroska and WebM
-// videos), made by ffmpeg, dragged from the running file manager onto the
-// storyboard: each becomes a video slide, without a message, whose pictures
-// are those ffmpeg decodes and whose sound (when it has one) is the sound
-// ffmpeg decodes.
+// videos, and a phone's portrait and square videos 1080 pixels wide), made
+// by ffmpeg, dragged from the running file manager onto the storyboard: each
+// becomes a video slide, without a message, whose pictures are those ffmpeg
+// decodes and whose sound (when it has one) is the sound ffmpeg decodes; the
+// phone's videos are then taken to a DVD film and an AVI film.
+//
+// With VISTREL_PICTURE_MEMCHECK set (the suite's memcheck entry runs these
+// under valgrind) a table of picture sizes and codecs takes the same road,
+// its storyboard and file list drawn, its first frames composed and both films
+// made: valgrind sees the writes of FFmpeg's own code into our memory, which
+// the sanitizers cannot.
 
+#include "controls/tests/DialogRunnerScope.h"
 #include "controls/tests/SkinTestSupport.h"
+#include "editing/Rud4Doc.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -15,13 +24,16 @@
 #include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/MainRoadSupport.h"
 #include "shell/tests/NothingToSave.h"
+#include "shell/tests/ProgramCommandIds.h"
 #include "shell/tests/StoryboardSupport.h"
 #include "video/FrameRenderer.h"
 #include "video/GraphicBuffers.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -32,7 +44,6 @@ namespace {
 using namespace vistrel;
 using vistrel::testing::DecodedFrame;
 using vistrel::testing::DropListSelection;
-using vistrel::testing::ExpectNoMessages;
 using vistrel::testing::ProgramHome;
 using vistrel::testing::Psnr;
 using vistrel::testing::RunProgram;
@@ -49,6 +60,10 @@ struct MpegCase {
     const char* audioCodec; ///< null: pictures only
     const char* sampleRate;
     const char* format; ///< ffmpeg's muxer
+    int width = 160;
+    int height = 120;
+    bool exported = false; ///< also taken to a DVD film and an AVI film
+    const char* picture = "testsrc"; ///< ffmpeg's picture source
 };
 
 const MpegCase kMpegCases[] = {
@@ -63,6 +78,12 @@ const MpegCase kMpegCases[] = {
     { "Mp4", "Party.mp4", "libx264", "aac", "44100", "mp4" },
     { "Matroska", "Party.mkv", "libx264", "libvorbis", "48000", "matroska" },
     { "WebM", "Party.webm", "libvpx", "libvorbis", "48000", "webm" },
+    // A phone's videos, as it records them upright and square (soft
+    // pictures, which a film shrinks without losing their likeness).
+    { "PhonePortraitH264", "Phone.mp4", "libx264", "aac", "48000", "mp4", 1080, 1920, true, "gradients" },
+    { "PhonePortraitHevc", "Phone.mp4", "libx265", "aac", "48000", "mp4", 1080, 1920, true, "gradients" },
+    { "PhoneSquareH264", "Square.mp4", "libx264", "aac", "44100", "mp4", 1080, 1080, true, "gradients" },
+    { "PhoneSquareHevc", "Square.mp4", "libx265", "aac", "44100", "mp4", 1080, 1080, true, "gradients" },
 };
 
 void PrintTo(const MpegCase& c, std::ostream* os) { *os << c.name; }
@@ -83,20 +104,97 @@ std::vector<int16_t> MpegTrackSamples(SampleInfo* track)
     return values;
 }
 
-// The picture at `ms` into `slide`, 160 x 120, against ffmpeg's picture
-// `frame` of `path`.
-double MpegSlidePsnr(ProjektInfo* project, PlayListEntry* slide, int64_t ms, const std::string& path, int frame)
+// The picture at `ms` into `slide`, composed at the video's own size
+// `width` x `height`, against ffmpeg's picture `frame` of `path`.
+double MpegSlidePsnr(ProjektInfo* project, PlayListEntry* slide, int64_t ms, const std::string& path, int frame,
+    int width, int height)
 {
     std::string const decoded = DecodedFrame(path, frame);
-    EXPECT_EQ(decoded.size(), size_t(3 * 160 * 120)) << path << " picture " << frame;
-    if (decoded.size() != size_t(3 * 160 * 120))
+    size_t const bytes = size_t(3) * size_t(width) * size_t(height);
+    EXPECT_EQ(decoded.size(), bytes) << path << " picture " << frame;
+    if (decoded.size() != bytes)
         return 0.0;
     CGraphicBuffers renderer;
-    renderer.Resize(160, 120);
+    renderer.Resize(width, height);
     int32_t const at = slide->start + int32_t(std::lround(double(ms) * project->rate / 1000.0));
-    const PackedDIB* drawn = ComposeFrame(project, at, nullptr, { 0, 0, 160, 120 }, renderer.Buffers(), nullptr);
+    const PackedDIB* drawn = ComposeFrame(project, at, nullptr, { 0, 0, width, height }, renderer.Buffers(), nullptr);
     EXPECT_NE(drawn, nullptr);
-    return drawn ? Psnr(decoded, drawn, 160, 120) : 0.0;
+    return drawn ? Psnr(decoded, drawn, width, height) : 0.0;
+}
+
+// Makes `c`'s file in `folder` with ffmpeg: `seconds` of a moving test
+// picture at 25 frames/s (and of a tone, with a sound codec).
+std::string MakeMpegCaseFile(const MpegCase& c, const fs::path& folder, const std::string& seconds)
+{
+    std::string const path = (folder / c.file).string();
+    std::string const size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    std::vector<std::string> make { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+        std::string(c.picture) + "=size=" + size + ":rate=25:duration=" + seconds };
+    if (c.audioCodec)
+        make.insert(make.end(), { "-f", "lavfi", "-i",
+                                    "sine=frequency=440:duration=" + seconds + ":sample_rate=" + c.sampleRate, "-ac",
+                                    "2", "-c:a", c.audioCodec });
+    make.insert(make.end(), { "-c:v", c.videoCodec, "-q:v", "2" });
+    if (std::string(c.format) == "image2") // a photograph: one picture
+        make.insert(make.end(), { "-frames:v", "1", "-update", "1" });
+    if (std::string(c.videoCodec) == "libx265") // as phones store it, quietly
+        make.insert(make.end(), { "-tag:v", "hvc1", "-x265-params", "log-level=error" });
+    // 4:2:0 where both sides are even, else every chroma sample kept.
+    bool const even = c.width % 2 == 0 && c.height % 2 == 0;
+    std::string const codec = c.videoCodec;
+    make.insert(make.end(), { "-pix_fmt", codec == "mjpeg" ? (even ? "yuvj420p" : "yuvj444p") : even ? "yuv420p" : "yuv444p",
+                                "-f", c.format, path });
+    EXPECT_EQ(RunProgram(make), 0) << c.name;
+    return path;
+}
+
+// Drags `path` from the file list onto the start of the storyboard; the
+// one slide made, or null.
+PlayListEntry* DropOnStoryboard(CAppListView& list, ProjektInfo* project, const std::string& path)
+{
+    shell::CRud4View* view = vistrel::testing::ArrangerOf(project);
+    EXPECT_NE(view, nullptr);
+    if (!view)
+        return nullptr;
+    vistrel::testing::SelectListedFile(list, path);
+    ViewRegion const board = TrackViewRegion(vistrel::testing::StoryboardRow(project), 0);
+    EXPECT_TRUE(DropListSelection(list, view, { board.left + 8, board.top + board.height / 2 }));
+    std::vector<PlayListEntry*> const slides = Slides(project);
+    EXPECT_EQ(slides.size(), 1u);
+    return slides.size() == 1 ? slides[0] : nullptr;
+}
+
+// Fails for every message box or question shown; the exports' file dialogs
+// are expected.
+void ExpectOnlyFileDialogs(const ui::ScriptedRequesters& requesters)
+{
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        if (shown.kind != ui::RequestKind::FileDialog)
+            ADD_FAILURE() << "unexpected message: " << shown.text;
+}
+
+// Exports the slideshow to a DVD film and an AVI film (320 x 240) in
+// `films`, as the menu does with a user's answers, and checks both films,
+// their pictures at `seconds` against the renderer's.
+void ExportDvdAndAvi(
+    ProjektInfo* project, ui::ScriptedRequesters& requesters, const fs::path& films, const std::vector<double>& seconds)
+{
+    fs::create_directories(films);
+    std::string const dvd = (films / "Phone.mpg").string();
+    std::string const avi = (films / "Phone.avi").string();
+    requesters.QueueFileDialogAnswer({ true, { (films / "Phone").string() }, 0 });
+    requesters.QueueFileDialogAnswer({ true, { avi }, 0 });
+    vistrel::testing::ExportSettingsAnswers answers;
+    vistrel::testing::DialogRunnerScope runner([&](QDialog& dialog) { return answers(dialog); });
+    CRud4Doc* document = FindDocumentOf(project);
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(document->OnCmdMsg(vistrel::testing::kExportMpeg, 0));
+    EXPECT_EQ(answers.mpeg, 1) << "the DVD export asked for its encoder settings";
+    EXPECT_TRUE(document->OnCmdMsg(vistrel::testing::kExportAvi, 0));
+    EXPECT_EQ(answers.avi, 1) << "the AVI export asked for its settings";
+    EXPECT_EQ(requesters.PendingAnswers(), 0u) << "each export asked for its file";
+    vistrel::testing::ExpectFilm(project, dvd, "mpeg2video", 720, 576, "25/1", 25.0, seconds);
+    vistrel::testing::ExpectFilm(project, avi, "mpeg4", 320, 240, "25/1", 25.0, seconds);
 }
 
 class MpegDrops : public ::testing::TestWithParam<MpegCase> { };
@@ -107,14 +205,7 @@ TEST_P(MpegDrops, BecomeVideoSlidesWithTheirSoundAsFfmpegDecodesThem)
     ProgramHome home;
     fs::path const folder = home.Path() / "Videos";
     fs::create_directories(folder);
-    std::string const path = (folder / c.file).string();
-    std::vector<std::string> make { "ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
-        "testsrc=size=160x120:rate=25:duration=2" };
-    if (c.audioCodec)
-        make.insert(make.end(), { "-f", "lavfi", "-i", std::string("sine=frequency=440:duration=2:sample_rate=") + c.sampleRate,
-                                    "-ac", "2", "-c:a", c.audioCodec });
-    make.insert(make.end(), { "-c:v", c.videoCodec, "-q:v", "2", "-pix_fmt", "yuv420p", "-f", c.format, path });
-    ASSERT_EQ(RunProgram(make), 0);
+    std::string const path = MakeMpegCaseFile(c, folder, "2");
     std::string sound;
     if (c.audioCodec) {
         ASSERT_EQ(RunProgram({ "ffmpeg", "-v", "error", "-i", path, "-vn", "-f", "s16le", "-" }, &sound), 0);
@@ -125,19 +216,15 @@ TEST_P(MpegDrops, BecomeVideoSlidesWithTheirSoundAsFfmpegDecodesThem)
         vistrel::testing::NothingToSave forget;
         ProjektInfo* project = GetActiveProjekt();
         ASSERT_NE(project, nullptr);
-        shell::CRud4View* view = vistrel::testing::ArrangerOf(project);
-        ASSERT_NE(view, nullptr);
-        ASSERT_NO_FATAL_FAILURE(vistrel::testing::SelectListedFile(list, path));
-        ViewRegion const board = TrackViewRegion(vistrel::testing::StoryboardRow(project), 0);
-        ASSERT_TRUE(DropListSelection(list, view, { board.left + 8, board.top + board.height / 2 }));
-
-        std::vector<PlayListEntry*> const slides = Slides(project);
-        ASSERT_EQ(slides.size(), 1u);
-        PlayListEntry* slide = slides[0];
+        PlayListEntry* slide = DropOnStoryboard(list, project, path);
+        ASSERT_NE(slide, nullptr);
         ASSERT_TRUE(slide->sourceTrack && (slide->sourceTrack->sampleFlags & kSampleVideo)) << "a video slide";
         EXPECT_NEAR(double(slide->end - slide->start) / project->rate, 2.0, 0.1);
         for (int frame : { 0, 12, 37 })
-            EXPECT_GE(MpegSlidePsnr(project, slide, frame * 40, path, frame), 50.0) << "picture " << frame;
+            EXPECT_GE(MpegSlidePsnr(project, slide, frame * 40, path, frame, c.width, c.height), 50.0)
+                << "picture " << frame;
+        if (c.exported)
+            ExportDvdAndAvi(project, requesters, home.Path() / "Films", { 1.0 });
 
         std::vector<ProjektInfo*> sounds;
         for (int t = 0; t < project->trackCount; ++t)
@@ -154,10 +241,88 @@ TEST_P(MpegDrops, BecomeVideoSlidesWithTheirSoundAsFfmpegDecodesThem)
         ASSERT_EQ(heard.size(), theirs.size());
         EXPECT_TRUE(heard == theirs) << "the sound ffmpeg decodes";
     });
-    ExpectNoMessages(requesters);
+    ExpectOnlyFileDialogs(requesters);
 }
 
 INSTANTIATE_TEST_SUITE_P(MpegDrops, MpegDrops, ::testing::ValuesIn(kMpegCases),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The sizes and codecs the memcheck run takes through the program: phones'
+// portrait and square videos, pictures of one to a few pixels, odd sides,
+// the common sizes whose rows are no multiple of a vector's width, and
+// photographs (a photo camera's video, a photo of odd height).
+const MpegCase kMemcheckCases[] = {
+    { "H264Portrait", "Phone.mp4", "libx264", "aac", "48000", "mp4", 1080, 1920 },
+    { "HevcPortrait", "Phone.mp4", "libx265", "aac", "48000", "mp4", 1080, 1920 },
+    { "H264Square", "Square.mp4", "libx264", nullptr, nullptr, "mp4", 1080, 1080 },
+    { "HevcSquare", "Square.mp4", "libx265", nullptr, nullptr, "mp4", 1080, 1080 },
+    { "H264OnePixel", "Dot.mp4", "libx264", nullptr, nullptr, "mp4", 1, 1 },
+    { "H264TwoByTwo", "Dot.mkv", "libx264", nullptr, nullptr, "matroska", 2, 2 },
+    { "Vp9ThreeByFive", "Dot.webm", "libvpx-vp9", nullptr, nullptr, "webm", 3, 5 },
+    { "Vp9FiveByThree", "Dot.webm", "libvpx-vp9", nullptr, nullptr, "webm", 5, 3 },
+    { "Mpeg2Pal", "Party.mpg", "mpeg2video", "mp2", "48000", "vob", 720, 576 },
+    { "MjpegWide", "Party.avi", "mjpeg", nullptr, nullptr, "avi", 854, 480 },
+    { "MjpegUpright", "Party.avi", "mjpeg", nullptr, nullptr, "avi", 480, 854 },
+    { "H264Laptop", "Screen.mkv", "libx264", nullptr, nullptr, "matroska", 1366, 768 },
+    { "Vp9OddWidth", "Screen.webm", "libvpx-vp9", nullptr, nullptr, "webm", 998, 562 },
+    { "HevcOddHeight", "Odd.mp4", "libx265", nullptr, nullptr, "mp4", 640, 361 },
+    { "Mpeg2OddHeight", "Odd.mpg", "mpeg2video", nullptr, nullptr, "vob", 352, 287 },
+    { "MjpegPhotoCamera", "Camera.avi", "mjpeg", nullptr, nullptr, "avi", 4000, 3000 },
+    { "JpegPhotoOddHeight", "Photo.jpg", "mjpeg", nullptr, nullptr, "image2", 4001, 2999 },
+};
+
+// One case of the memcheck run: the file made (a few frames), the file
+// list drawn, the file dropped on the storyboard and the storyboard drawn,
+// the first frames of its slide composed, and the slideshow taken to a DVD film
+// and an AVI film.
+class PictureMemory : public ::testing::Test {
+public:
+    explicit PictureMemory(const MpegCase& c)
+        : m_case(c)
+    {
+    }
+
+    void TestBody() override
+    {
+        const MpegCase& c = m_case;
+        ProgramHome home;
+        fs::path const folder = home.Path() / "Videos";
+        fs::create_directories(folder);
+        // A few frames; an MPEG program stream needs a second's worth for
+        // the reader to take it for one.
+        std::string const path = MakeMpegCaseFile(c, folder, std::string(c.format) == "vob" ? "1" : "0.12");
+        ui::ScriptedRequesters requesters;
+        WithFileListAt(folder, [&](CMainFrame&, CAppListView& list) {
+            vistrel::testing::NothingToSave forget;
+            list.grab();
+            ProjektInfo* project = GetActiveProjekt();
+            ASSERT_NE(project, nullptr);
+            PlayListEntry* slide = DropOnStoryboard(list, project, path);
+            ASSERT_NE(slide, nullptr);
+            vistrel::testing::ArrangerOf(project)->grab();
+            CGraphicBuffers renderer;
+            renderer.Resize(320, 240);
+            int32_t const frame = std::max(1, int32_t(std::lround(project->rate / 25.0)));
+            for (int32_t at = slide->start; at < std::min(slide->end, slide->start + 5 * frame); at += frame)
+                EXPECT_NE(ComposeFrame(project, at, nullptr, { 0, 0, 320, 240 }, renderer.Buffers(), nullptr), nullptr);
+            ExportDvdAndAvi(project, requesters, home.Path() / "Films", {});
+        });
+        ExpectOnlyFileDialogs(requesters);
+    }
+
+private:
+    MpegCase m_case;
+};
+
+// Registered only where the memcheck run asks for them: under valgrind a
+// case takes a quarter of a minute, far too long for every run.
+[[maybe_unused]] bool const kMemcheckRegistered = [] {
+    if (!std::getenv("VISTREL_PICTURE_MEMCHECK"))
+        return false;
+    for (const MpegCase& c : kMemcheckCases)
+        ::testing::RegisterTest("PictureMemory", c.name, nullptr, nullptr, __FILE__, __LINE__,
+            [c]() -> ::testing::Test* { return new PictureMemory(c); });
+    return true;
+}();
 
 } // namespace
