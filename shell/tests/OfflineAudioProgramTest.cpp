@@ -30,6 +30,7 @@
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/ObjectFrame.h"
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/arranger/ViewRegions.h"
 #include "shell/documents/NumberRequesters.h"
@@ -646,6 +647,114 @@ TEST(OfflineAudioProgram, TheQuickEffectsOfTheSoundMenuChangeTheSoundAndUndoGive
     for (const ui::ShownRequest& shown : requesters.Shown())
         if (shown.text.find("Missing.fxp") == std::string::npos)
             ADD_FAILURE() << "shown: " << shown.text;
+}
+
+} // namespace
+
+namespace {
+
+// The rows of column `x` of `shot` between `top` and `bottom` drawn in
+// `colour`.
+int RowsOf(const QImage& shot, QRgb colour, int x, int top, int bottom)
+{
+    int rows = 0;
+    for (int y = top; y < bottom; ++y)
+        rows += shot.pixel(x, y) == colour;
+    return rows;
+}
+
+// "Changes pitch and tempo" at 125 % on a full-scale tone: the sound plays
+// as sox's speed 1.25 makes it, and the timeline at once shows the shorter
+// object with its waveform as tall as before (the screenshots are in the
+// build's screenshot folder). A 48 kHz sound in the 44.1 kHz slideshow
+// plays resampled and is labelled "RES".
+TEST(OfflineAudioProgram, AResampledSoundShowsItsWaveformAtOnce)
+{
+    ProgramHome home;
+    std::filesystem::create_directories(home.Path() / "Music");
+    std::string const wave = (home.Path() / "Music" / "Tone.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-r", "44100", "-n", "-c", "2", "-b", "16", wave, "synth", "3", "sine", "300",
+                  "vol", "0.6" }),
+        0);
+    // What sox's speed 1.25 makes of it, in length and pitch.
+    std::string const faster = (home.Path() / "faster.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", wave, faster, "speed", "1.25" }), 0);
+    std::string const rate48 = (home.Path() / "Music" / "Voice48.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-r", "48000", "-n", "-c", "2", "-b", "16", rate48, "synth", "1", "sine", "440",
+                  "vol", "0.3" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    SetNumberDialogRunner([](NumberDialogRun& run) {
+        run.values = { 125.0f };
+        return true;
+    });
+    int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ActiveSlideshowUnchanged const unchanged;
+        ProjektInfo* project = nullptr;
+        shell::CRud4View* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DropOnActiveSlideshow(wave, project, view));
+        if (IsStoryboardDisplay(project)) {
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Tab);
+            Settle();
+        }
+        ASSERT_FALSE(IsStoryboardDisplay(project)) << "Tab shows the timeline";
+        PlayListEntry* sound = SelectSoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        SampleInfo* track = FindTrackOfEntry(sound);
+        ViewRegion before;
+        ASSERT_TRUE(CalcViewRegion(before, TrackViewRegion(track, 0), sound, track, project, kRegionObject,
+            kRegionAbsolute, 0));
+        std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+        auto shoot = [&](const char* name) {
+            QImage const shot = view->grab().toImage();
+            shot.save(QString::fromStdString((std::filesystem::path(VISTREL_SCREENSHOT_DIR) / name).string()));
+            return shot;
+        };
+        int const top = before.top + 4, bottom = before.top + before.height - 14;
+        // Columns clear of the grid lines of the seconds.
+        int const middle = before.left + before.width * 2 / 5, tail = before.left + before.width * 9 / 10;
+        QImage const dry = shoot("resample_before.png");
+        // The waveform's colour: the tone fills the row's middle.
+        QRgb const waveColour = dry.pixel(middle, (top + bottom) / 2);
+        int const tall = RowsOf(dry, waveColour, middle, top, bottom);
+        EXPECT_GT(tall, 10);
+
+        EXPECT_TRUE(RouteMainCommand(frame, kResample, 0));
+        Settle();
+        sound = SoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        std::vector<int16_t> const mix = MixOf(project, sound);
+        EXPECT_NEAR(double(mix.size()), double(SoxSamples(faster).size()), 4.0);
+        EXPECT_NEAR(Frequency(mix, 300, 450), 375.0, 2.0);
+        QImage const wet = shoot("resample_after.png");
+        EXPECT_GE(RowsOf(wet, waveColour, middle, top, bottom), tall * 8 / 10) << "the waveform of the resampled sound";
+        // Where the object ended before, the timeline is as empty as after it.
+        int const empty = before.left + before.width + 30;
+        int differing = 0;
+        for (int y = top; y < bottom; ++y)
+            differing += wet.pixel(tail, y) != wet.pixel(empty, y);
+        EXPECT_EQ(differing, 0) << "the object is drawn as long as before";
+
+        // Played at the slideshow's rate through the resampler.
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Delete);
+        Settle();
+        ASSERT_NO_FATAL_FAILURE(DropOnActiveSlideshow(rate48, project, view));
+        PlayListEntry* voice = nullptr;
+        for (int32_t t = 0; t < project->trackCount && !voice; ++t)
+            for (PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o))
+                if (o->sourceProjekt && o->sourceProjekt->rate == 48000)
+                    voice = o;
+        ASSERT_NE(voice, nullptr);
+        EXPECT_EQ(voice->playState.stretchKind, 1);
+        std::string const label = ObjectLabelText(project, voice);
+        EXPECT_EQ(label.substr(label.size() - 4), " RES") << label;
+    });
+    SetNumberDialogRunner({});
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
 }
 
 } // namespace
