@@ -166,7 +166,11 @@ namespace {
             ViewRegion region;
             if (!CalcViewRegion(region, view, object, track, project, kRegionObject, kRegionAbsolute, 0))
                 return false;
-            return x >= region.left && x < region.left + region.width && y >= view.top && y < view.top + view.height;
+            // Objects that share the row each answer in their own half.
+            int32_t top = view.top, bottom = view.top + view.height;
+            if (int const lane = storyboardRow ? 0 : ObjectLane(object))
+                (lane == 1 ? bottom : top) = view.top + view.height / 2;
+            return x >= region.left && x < region.left + region.width && y >= top && y < bottom;
         }
         int32_t ObjectPixelWidth(const ProjektInfo* project, const SampleInfo* track, const PlayListEntry* object) override
         {
