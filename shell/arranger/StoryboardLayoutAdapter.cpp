@@ -208,6 +208,14 @@ namespace {
                 return object ? object->volume : 0;
             return LineYToVolume(object, track, view, project, y - view.top);
         }
+        int32_t ValueAtHeight(const ProjektInfo* project, const SampleInfo* track, int32_t y) override
+        {
+            ViewRegion view;
+            if (!ViewRegionOf(project, track, view) || view.height <= 0)
+                return 0;
+            int64_t const value = 32767 - (int64_t(y) - view.top) * 65535 / view.height;
+            return int32_t(std::clamp<int64_t>(value, -32768, 32767));
+        }
         StoryboardDragMetrics DragMetrics() override
         {
             StoryboardDragMetrics m;
