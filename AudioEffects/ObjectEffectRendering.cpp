@@ -1,6 +1,7 @@
 #include "AudioEffects/ObjectEffectRendering.h"
 
 #include "AudioEffects/AudioEffect.h"
+#include "AudioEffects/AudioFXMainTavu.h"
 #include "AudioEffects/EffectPairs.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
@@ -39,9 +40,14 @@ void SetObjectFillSource(EffectFillCallback fill, ObjectFillDescriber describe)
 int32_t RenderObjectEffectsOffline(
     PlayListEntry* object, int32_t position, int32_t inputFormat, int32_t outputFormat, void* buffer, int32_t bytes)
 {
-    if (!object || !buffer || bytes <= 0 || position > object->end)
+    if (!object || !buffer || bytes <= 0)
         return 0;
     CAudioEffect** pair = ObjectFxPair(*object);
+    // A reverb or echo that is on goes on sounding after the end: its tail
+    // is rendered from silence, as far as the caller asks.
+    if (position > object->end
+        && !(pair && (ChainHasActiveTailEffectWhileMixing(pair[0]) || ChainHasActiveTailEffectWhileMixing(pair[1]))))
+        return 0;
     if (!SingleTrackSource(*object) || !pair || !pair[0] || !s_fill || !s_describe)
         return -1;
     FillSourceDescription description {};

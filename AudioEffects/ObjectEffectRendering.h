@@ -25,7 +25,8 @@ void SetObjectFillSource(EffectFillCallback fill, ObjectFillDescriber describe);
 /// Renders `bytes` of the object's effects from timeline position
 /// `position` into `buffer` (formats as the effects take them: 6 is 16-bit
 /// stereo). `bytes` on success; 0 for a null object or buffer, no bytes or a
-/// position past the object's end; -1 when the object's source is not the
+/// position past the object's end (unless a reverb or echo of its pair is
+/// on: its tail is rendered from silence after the end); -1 when the object's source is not the
 /// one track of a wave project, when it has no pair or no chain 0, when no
 /// fill function is installed or when chain 0 fails.
 int32_t RenderObjectEffectsOffline(PlayListEntry* object, int32_t position, int32_t inputFormat,

@@ -12,6 +12,7 @@
 #include "controls/kit/SctrlMouse.h"
 #include "controls/kit/SctrlPaint.h"
 #include "controls/kit/SctrlTree.h"
+#include "engine/core/Messages.h"
 
 #include <QEvent>
 #include <QKeyEvent>
@@ -65,6 +66,9 @@ namespace {
         return z > 0 ? z : 1.0;
     }
 
+    // The pan knob's parameter.
+    constexpr int32_t kPanParamId = 201;
+
     double PanToNumber(double value)
     {
         const double b = value * 200;
@@ -88,6 +92,39 @@ namespace {
         if (n > 0)
             return (200 - std::pow(10.0, -n / 20) * 100) / 200;
         return std::pow(10.0, n / 20) * 100 / 200;
+    }
+
+    // The pan typed as the read-out shows it: "l:off" and "r:off" (that
+    // side silent), "l:-6" or "r:-6" (that side 6 dB down); as a number
+    // (negative: the right side down). Nothing for a number beyond the
+    // knob's -40..40, which the user is told; letters alone are the centre.
+    std::optional<double> TypedPan(const QString& typed)
+    {
+        QString const text = typed.trimmed().toLower();
+        if (text == QLatin1String("l:off"))
+            return 1.0;
+        if (text == QLatin1String("r:off"))
+            return 0.0;
+        double number = 0;
+        int sign = 1;
+        QByteArray const bytes = text.toUtf8();
+        const char* from = bytes.constData();
+        if (text.startsWith(QLatin1String("l:")) || text.startsWith(QLatin1String("r:"))) {
+            sign = text.startsWith(QLatin1Char('l')) ? -1 : 1;
+            from += 2;
+            std::sscanf(from, "%lf", &number);
+            if (number > 0)
+                number = -number; // "l:6" means the same as "l:-6"
+        } else {
+            std::sscanf(from, "%lf", &number);
+        }
+        number *= sign;
+        if (!(number >= -40 && number <= 40)) {
+            MessageBoxText("Type a pan from -40 to 40: 0 is the centre, -6 turns the right side 6 dB down and 40 "
+                           "silences the left side (the read-outs r:-6 and l:off are taken as well).");
+            return std::nullopt;
+        }
+        return NumberToPan(number);
     }
 
     double SendToNumber(double value) { return 200 * value < 1 ? -40 : 20 * std::log10(2 * value); }
@@ -196,7 +233,10 @@ void EndValueEdit(SctrlControl* c, bool apply)
     edit->hide();
     edit->deleteLater();
     if (apply) {
-        if (SctrlAsFader(c)) {
+        if (SctrlAsFader(c) && c->paramId == kPanParamId) {
+            if (std::optional<double> const value = TypedPan(text))
+                SctrlSetValue(c, *value, kSctrlNotifyChange | kSctrlNotifyLink | kSctrlNotifyFinal);
+        } else if (SctrlAsFader(c)) {
             double number = 0;
             std::sscanf(text.toUtf8().constData(), "%lf", &number);
             const double value = MixerNumberToValue(c, number).value_or(number);

@@ -51,6 +51,7 @@ public:
     void StopRecording() override;
     void RefreshRecordDisplay() override;
     void ShowInputLevels(AudioInputUnit* unit) override;
+    int32_t TimeLimitMs() const override { return m_recording ? timeLimitMs : 0; }
 
     bool Recording() const { return m_recording; }
     /// Starts level metering on input `device` at `rate` (16-bit stereo, two

@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -382,6 +383,18 @@ void ProcessRecordedBuffer(WaveInInstance* instance, WaveInHeader* header)
             }
             return;
         }
+        // With a time limit the take ends exactly there: what the input
+        // gave beyond it is not kept.
+        ProjektInfo* const limited = GetRecordTargetProjekt(unit);
+        int64_t allowed = -1;
+        if (window && limited && window->TimeLimitMs() > 0) {
+            int64_t const limitFrames = std::llround(
+                double(window->TimeLimitMs()) * limited->rate / 1000.0 * state.recordRatio);
+            allowed = std::max<int64_t>(0, limitFrames - unit->framesRecorded);
+            int64_t const frameBytes = int64_t(unit->channels) * unit->bitsPerSample / 8;
+            if (frameBytes > 0 && header->bytesRecorded > allowed * frameBytes)
+                header->bytesRecorded = int32_t(allowed * frameBytes);
+        }
         if (!WriteRecordedBuffer(unit, instance)) {
             bool const limit = unit->takes[0].bytesWritten > kTakeByteLimit || unit->takes[1].bytesWritten > kTakeByteLimit;
             if (window)
@@ -392,8 +405,9 @@ void ProcessRecordedBuffer(WaveInInstance* instance, WaveInHeader* header)
             return;
         }
         bool const lost = header->inputLost;
+        int32_t const frames = (allowed >= 0 ? header->bytesRecorded : unit->bufferBytes) * 8
+            / (unit->channels * unit->bitsPerSample);
         AddRecordBuffer(header, unit->bufferBytes, kPurposeRecording);
-        int32_t const frames = unit->bufferBytes * 8 / (unit->channels * unit->bitsPerSample);
         unit->framesRecorded += frames;
         ProjektInfo* target = GetRecordTargetProjekt(unit);
         if (window && target) {
@@ -402,6 +416,10 @@ void ProcessRecordedBuffer(WaveInInstance* instance, WaveInHeader* header)
             window->waitingForSync = false;
             window->ShowInputLevels(unit);
             window->RefreshRecordDisplay();
+            if (allowed >= 0 && frames >= allowed) {
+                window->StopRecording();
+                return;
+            }
         }
         if (lost && target) {
             // The device had no buffer: input was lost about here.

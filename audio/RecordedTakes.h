@@ -42,6 +42,9 @@ public:
     virtual void RefreshRecordDisplay() {}
     /// The unit's peaks changed.
     virtual void ShowInputLevels(AudioInputUnit* unit) { (void)unit; }
+    /// Above 0: the recording ends after this many milliseconds of input;
+    /// what comes beyond is not kept.
+    virtual int32_t TimeLimitMs() const { return 0; }
 
     int32_t commandState = 0;
     int32_t elapsedMs = 0;

@@ -91,8 +91,9 @@ void ResampleOrStretchProjekt(ProjektInfo* source, ProjektInfo* destination, Pro
                     TimeStretchSample8(in, out, index, source->trackCount, factor);
                 else if (in->memBytesPerSample == 4)
                     TimeStretchSampleFloat(in, out, index, source->trackCount, factor);
-                BuildSamplePeaks(out, 0, out->length, false);
             }
+            // The kernels write the samples alone: the overview follows.
+            BuildSamplePeaks(out, 0, out->length, false);
         }
         destination->changeCounter = source->changeCounter + 1;
         if (resample)

@@ -1,7 +1,7 @@
 # Run by CTest: building the program target alone (as scripts/run does)
 # must also make what the program needs at run time: the title presets, the
-# transition plug-ins with their pictures, the default skin with the
-# palette's colour table, and the disc library. Ninja lists the commands a target needs; each
+# transition plug-ins with their pictures, the quick effect presets, the
+# default skin with the palette's colour table, and the disc library. Ninja lists the commands a target needs; each
 # generator must be among those of the program.
 #
 # cmake -DBUILD_DIR=<build tree> -DPROGRAM=<program file> -DNINJA=<ninja> -P CheckProgramInputs.cmake
@@ -12,7 +12,8 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "ninja could not list the commands of ${target}: ${errors}")
 endif()
 set(missing)
-foreach(generator vistrel_generate_titles vistrel_generate_transitions vistrel_generate_skin)
+foreach(generator vistrel_generate_titles vistrel_generate_transitions vistrel_generate_skin
+        vistrel_generate_fx_presets)
     string(FIND "${commands}" "${generator}" at)
     if(at EQUAL -1)
         list(APPEND missing ${generator})
@@ -26,4 +27,4 @@ endif()
 if(missing)
     message(FATAL_ERROR "building ${target} alone does not run: ${missing}")
 endif()
-message(STATUS "building ${target} makes the titles, the transitions and the skin")
+message(STATUS "building ${target} makes the titles, the transitions, the quick presets and the skin")

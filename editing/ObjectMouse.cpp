@@ -3,6 +3,7 @@
 #include "engine/services/VideoService.h"
 
 #include "editing/CurveMouse.h"
+#include "editing/ObjectDrag.h"
 #include "editing/MouseHandler.h"
 #include "editing/RangesTrackViews.h"
 #include "editing/Snapping.h"
@@ -25,6 +26,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -102,6 +105,41 @@ namespace {
         object->flags = (object->flags | kEntrySelected | kEntryChanged) & ~0x2u;
         SelectGroupOf(project, object, StoryboardLayout().IsStoryboardDisplay(project));
         Shell().RedrawSelectionChanges(project);
+    }
+
+    // The stretch kind a sound takes when its pitch is first set: the one
+    // that keeps its length.
+    constexpr int32_t kPitchDragStretchKind = 2;
+
+    // In the stretch mouse mode the volume handle of a sound that is not
+    // resampled sets its pitch.
+    bool DragSetsPitch(const PlayListEntry* object)
+    {
+        return object && (MouseMode() & kMouseModeStretch) && object->playState.stretchKind != 1
+            && (EntrySourceKind(object) & (kSampleInMemory | kSampleInFile))
+            && !(EntrySourceKind(object) & (kSampleMidi | kSampleVideo | kSamplePicture | kSampleVisualEffect | kSampleTitle));
+    }
+
+    // The pitch of a value of the row (-32768 at the bottom to 32767 at the
+    // top): up to 3 semitones either way, none near the middle. A sound
+    // that was not stretched takes the stretch that keeps its length.
+    void SetPitchFromValue(PlayListEntry* object, int32_t value)
+    {
+        float pitch = float(std::min(value, 32767)) * 3.0f / 32768.0f;
+        if (std::abs(pitch) < 0.05f)
+            pitch = 0.0f;
+        if (object->playState.pitch == 0.0f && object->playState.stretchKind == 0)
+            object->playState.stretchKind = kPitchDragStretchKind;
+        object->playState.pitch = pitch;
+    }
+
+    // The object's level in the status line while its handle is dragged.
+    void ShowVolumeStatus(const PlayListEntry* object)
+    {
+        char text[64];
+        long const db = object->volume > 0 ? long(-20.0 * std::log10(65536.0 / object->volume)) : -96;
+        std::snprintf(text, sizeof text, "V: %ld dB", db);
+        Shell().SetStatusText(text);
     }
 
     // The edit a press on the hot spots chooses; false for the storyboard's
@@ -432,10 +470,15 @@ int32_t ObjectMouseMove(ProjektInfo* project, int32_t x, int32_t y, int32_t flag
         distance = snapped - grabbed->end;
         break;
     case DragEdit::Volume:
-        // The level follows the height within the row the press was in.
-        if (!(EntrySourceKind(grabbed) & kSampleVisualEffect)) {
+        // The level follows the height within the row the press was in; in
+        // the stretch mode a sound's pitch does instead.
+        if (DragSetsPitch(grabbed)) {
+            SetPitchFromValue(grabbed, layout.ValueAtHeight(project, TrackAt(project, s_mouse.pressTrack), y));
+            grabbed->flags |= kEntryChanged;
+        } else if (!(EntrySourceKind(grabbed) & kSampleVisualEffect)) {
             layout.SetObjectLevelFromHeight(project, TrackAt(project, s_mouse.pressTrack), grabbed, y);
             grabbed->flags |= kEntryChanged;
+            ShowVolumeStatus(grabbed);
         }
         distance = 0;
         break;
@@ -528,6 +571,19 @@ void ResetObjectVolume(ProjektInfo* project, PlayListEntry* object, bool redraw)
     }
 }
 
+void ResetObjectPitch(ProjektInfo* project, PlayListEntry* object, bool redraw)
+{
+    if (!object)
+        return;
+    object->playState.pitch = 0.0f;
+    object->flags |= kEntryChanged;
+    if (project) {
+        CreateUndoProjekt(project);
+        if (redraw)
+            Shell().RedrawDirtyTrackViews(project);
+    }
+}
+
 bool ObjectDoubleClick(ProjektInfo* project, int32_t x, int32_t y)
 {
     StoryboardLayoutService& layout = StoryboardLayout();
@@ -547,7 +603,10 @@ bool ObjectDoubleClick(ProjektInfo* project, int32_t x, int32_t y)
                 return true;
             if (!Contains(spots[kSpotVolume], x, y))
                 return false;
-            ResetObjectVolume(project, AsEntry(n), true);
+            if (DragSetsPitch(AsEntry(n)))
+                ResetObjectPitch(project, AsEntry(n), true);
+            else
+                ResetObjectVolume(project, AsEntry(n), true);
             return true;
         }
     return false;

@@ -95,12 +95,16 @@ bool SaveSelectedTakesIntoFileList(ProjektInfo* project, std::vector<PlayListEnt
 
 /// The double click on the timeline (not in the storyboard): on an object
 /// showing a curve a point is added or removed (CurveMouse.h); on an
-/// object's volume handle its volume goes back to full (ResetObjectVolume).
+/// object's volume handle its volume goes back to full (ResetObjectVolume),
+/// in the stretch mouse mode a sound's pitch to none (ResetObjectPitch).
 /// True when the double click was used here.
 bool ObjectDoubleClick(ProjektInfo* project, int32_t x, int32_t y);
 /// Volume 65535, changed, an undo copy; with `redraw` the dirty tracks are
 /// redrawn.
 void ResetObjectVolume(ProjektInfo* project, PlayListEntry* object, bool redraw);
+/// Pitch 0 semitones, changed, an undo copy; with `redraw` the dirty tracks
+/// are redrawn.
+void ResetObjectPitch(ProjektInfo* project, PlayListEntry* object, bool redraw);
 
 /// The object carrying the focus flag, and setting it (the previous one
 /// loses it; with `redraw` both are flagged changed).

@@ -23,10 +23,17 @@ constexpr uint32_t kLastQuickAudioPreset = 33779;
 /// none.
 std::string QuickAudioPresetPath(const std::string& skinFile, uint32_t id);
 
+/// Copies the shipped quick preset `name` (a plain file name) into the
+/// program folder's "fx-preset" when it is not there; a file of that name
+/// already there is kept. True when the program folder holds it after.
+bool InstallShippedQuickPreset(const std::string& name);
+
 /// Applies the preset of command `id` to the current object of `project`
 /// when it plays sound and bakes the effects into its sound (they stay on
 /// the object when the baking fails); then an undo copy. Nothing without a
-/// current audio object or when the preset file cannot be opened.
+/// current audio object; a preset the skin names that is missing from the
+/// program folder is first copied from the shipped ones, and one that
+/// still cannot be opened is reported (text 1800) and nothing changes.
 void ApplyQuickAudioPreset(ProjektInfo* project, uint32_t id);
 
 } // namespace vistrel

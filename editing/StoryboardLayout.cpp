@@ -57,6 +57,7 @@ int32_t StoryboardLayoutService::SetObjectLevelFromHeight(
 {
     return object ? object->volume : 0;
 }
+int32_t StoryboardLayoutService::ValueAtHeight(const ProjektInfo*, const SampleInfo*, int32_t) { return 0; }
 bool StoryboardLayoutService::ViewXToSample(const ProjektInfo*, const SampleInfo*, int, int32_t, int32_t&)
 {
     return false;

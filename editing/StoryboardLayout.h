@@ -97,6 +97,10 @@ public:
     /// line shows it; the level. The default has no rows: the level stays.
     virtual int32_t SetObjectLevelFromHeight(
         const ProjektInfo* project, const SampleInfo* track, PlayListEntry* object, int32_t y);
+    /// The value of the height y within the row of `track` in its current
+    /// view: 32767 at the row's top to -32768 at its bottom. The default has
+    /// no rows: 0.
+    virtual int32_t ValueAtHeight(const ProjektInfo* project, const SampleInfo* track, int32_t y);
     /// The sample under x in view `view` of `track` (the arranger's mapping:
     /// slots in the storyboard, linear on the timeline); false when the
     /// track has no such view on the screen.

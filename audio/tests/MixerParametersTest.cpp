@@ -16,6 +16,7 @@
 #include "engine/core/ProgramSettings.h"
 #include "engine/projects/Undo.h"
 #include "platform/ProgramFolder.h"
+#include "platform/ui/ScriptedRequesters.h"
 
 #include <QRegularExpression>
 #include <QLineEdit>
@@ -214,6 +215,35 @@ TEST_F(MixerParameters, TheEditBoxAppliesOnReturnAndLeavesTheValueOnEscape)
     EXPECT_DOUBLE_EQ(SctrlAsFader(pan)->value, 0.5);
     type(volume, "-20", Qt::Key_Escape);
     EXPECT_DOUBLE_EQ(SctrlAsFader(volume)->value, DbToFaderPos(0));
+
+    // The pan takes what its read-out shows; a number beyond its range is
+    // refused with the range, and the pan stays.
+    ui::ScriptedRequesters requesters;
+    struct PanCase {
+        const char* typed;
+        const char* shown; ///< the read-out after; the value stays for a refusal
+        bool refused;
+    } const pans[] = {
+        { "-6", "r:-6", false },
+        { "50", "r:-6", true },
+        { "l:-6", "l:-6", false },
+        { "r:off", "r:off", false },
+        { "-41", "r:off", true },
+        { "l:off", "l:off", false },
+        { "0", "0", false },
+    };
+    size_t told = 0;
+    for (const PanCase& c : pans) {
+        SCOPED_TRACE(c.typed);
+        type(pan, c.typed, Qt::Key_Return);
+        EXPECT_EQ(Text(pan), c.shown);
+        told += c.refused;
+        ASSERT_EQ(requesters.Shown().size(), told);
+        if (c.refused) {
+            EXPECT_NE(requesters.Shown().back().text.find("-40 to 40"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(slideshow->Track(0)->pan, int32_t(std::trunc(0.5 * 65535 - 32768)));
     p->changeCounter = 0;
 }
 

@@ -10,8 +10,21 @@ namespace vistrel::testing {
 
 namespace {
     constexpr int32_t kBuffers = 10;
-    /// Reached with the tenth buffer, not the ninth.
+    /// Reached within the tenth buffer, not the ninth.
     constexpr int32_t kLimitMs = int32_t(int64_t(kBuffers) * kBufferFrames * 1000 / 44100);
+    /// The take ends at the limit: the frames of its milliseconds, rounded.
+    constexpr int32_t kLimitFrames = int32_t((int64_t(kLimitMs) * 44100 + 500) / 1000);
+
+    /// The stereo 16-bit input `path` as far as the limit lets the take
+    /// hold it, written beside it for cmp.
+    std::string LimitedInput(const std::string& path)
+    {
+        std::vector<uint8_t> bytes = ReadBytes(path);
+        bytes.resize(size_t(kLimitFrames) * 4);
+        std::string const limited = path + ".limited";
+        WriteBytes(limited, bytes);
+        return limited;
+    }
 }
 
 class RecordingCaptureTest : public RecordingTest {
@@ -39,10 +52,10 @@ TEST_F(RecordingCaptureTest, SixteenBitFileTakeHoldsTheInputBytes)
     std::string const input = RawInput("in.raw", kBuffers * kBufferFrames, { "sine", "440", "sine", "660", "vol", "0.7" });
     ProjektInfo* take = CaptureThroughAlsa(input, true);
     ASSERT_NE(take, nullptr);
-    EXPECT_EQ(take->length, kBuffers * kBufferFrames);
+    EXPECT_EQ(take->length, kLimitFrames);
     std::string const raw = PathOf("take.raw");
     ASSERT_EQ(RunProgram({ "sox", TakeFile(take), "-t", "raw", "-e", "signed", "-b", "16", raw }), 0);
-    EXPECT_EQ(RunProgram({ "cmp", raw, input }), 0);
+    EXPECT_EQ(RunProgram({ "cmp", raw, LimitedInput(input) }), 0);
     std::string channels;
     RunProgram({ "soxi", "-c", TakeFile(take) }, &channels);
     EXPECT_EQ(std::stoi(channels), 2);
@@ -57,7 +70,7 @@ TEST_F(RecordingCaptureTest, SixteenBitFileTakeRecordedWithPlaybackAlongHoldsThe
     ASSERT_NE(take, nullptr);
     std::string const raw = PathOf("take.raw");
     ASSERT_EQ(RunProgram({ "sox", TakeFile(take), "-t", "raw", "-e", "signed", "-b", "16", raw }), 0);
-    EXPECT_EQ(RunProgram({ "cmp", raw, input }), 0);
+    EXPECT_EQ(RunProgram({ "cmp", raw, LimitedInput(input) }), 0);
 }
 
 TEST_F(RecordingCaptureTest, TwentyFourBitFileTakeHoldsEachSampleTimes256)
@@ -72,7 +85,7 @@ TEST_F(RecordingCaptureTest, TwentyFourBitFileTakeHoldsEachSampleTimes256)
     std::string const raw = PathOf("take24.raw");
     ASSERT_EQ(RunProgram({ "sox", TakeFile(take), "-t", "raw", "-e", "signed", "-b", "24", raw }), 0);
     std::vector<uint8_t> const got = ReadBytes(raw);
-    std::vector<int16_t> const in = Values(ReadBytes(input));
+    std::vector<int16_t> const in = Values(ReadBytes(LimitedInput(input)));
     ASSERT_EQ(got.size(), in.size() * 3);
     size_t wrong = 0;
     for (size_t i = 0; i < in.size(); ++i) {
@@ -90,7 +103,7 @@ TEST_F(RecordingCaptureTest, TwentyFourBitMemoryTakeHoldsFloats)
     ASSERT_NE(take, nullptr);
     SampleInfo* track = FirstTrack(take);
     ASSERT_EQ(track->memBytesPerSample, 4);
-    std::vector<int16_t> const in = Values(ReadBytes(input));
+    std::vector<int16_t> const in = Values(ReadBytes(LimitedInput(input)));
     ASSERT_EQ(track->length, int64_t(in.size()));
     std::vector<float> got(in.size());
     VPointer* p = CreateFloatPointer(track, 0, kPointerRead, __FILE__, __LINE__);

@@ -121,8 +121,12 @@ std::string ObjectLabelText(const ProjektInfo* project, const PlayListEntry* obj
         text += object->name;
         text += " ";
     }
-    if (std::abs(ObjectSpeed(object) - 1.0) >= 0.00001)
-        text += " TS";
+    if (std::abs(ObjectSpeed(object) - 1.0) >= 0.00001) {
+        // Resampled (the pitch follows the speed) or time-stretched.
+        const bool pcm = (SourceFlags(object) & (kSampleInMemory | kSampleInFile))
+            && !(SourceFlags(object) & (kSampleMidi | kSampleVideo | kSamplePicture | kSampleVisualEffect | kSampleTitle));
+        text += object->playState.stretchKind == 1 && pcm ? " RES" : " TS";
+    }
     return text;
 }
 

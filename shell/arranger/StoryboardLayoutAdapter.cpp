@@ -166,7 +166,11 @@ namespace {
             ViewRegion region;
             if (!CalcViewRegion(region, view, object, track, project, kRegionObject, kRegionAbsolute, 0))
                 return false;
-            return x >= region.left && x < region.left + region.width && y >= view.top && y < view.top + view.height;
+            // Objects that share the row each answer in their own half.
+            int32_t top = view.top, bottom = view.top + view.height;
+            if (int const lane = storyboardRow ? 0 : ObjectLane(object))
+                (lane == 1 ? bottom : top) = view.top + view.height / 2;
+            return x >= region.left && x < region.left + region.width && y >= top && y < bottom;
         }
         int32_t ObjectPixelWidth(const ProjektInfo* project, const SampleInfo* track, const PlayListEntry* object) override
         {
@@ -203,6 +207,14 @@ namespace {
             if (!object || !ViewRegionOf(project, track, view))
                 return object ? object->volume : 0;
             return LineYToVolume(object, track, view, project, y - view.top);
+        }
+        int32_t ValueAtHeight(const ProjektInfo* project, const SampleInfo* track, int32_t y) override
+        {
+            ViewRegion view;
+            if (!ViewRegionOf(project, track, view) || view.height <= 0)
+                return 0;
+            int64_t const value = 32767 - (int64_t(y) - view.top) * 65535 / view.height;
+            return int32_t(std::clamp<int64_t>(value, -32768, 32767));
         }
         StoryboardDragMetrics DragMetrics() override
         {

@@ -135,6 +135,28 @@ namespace {
     const PlayListEntry* FollowingEntry(const PlayListEntry* e) { return NextObject(e); }
 
     // Level 3: the object's region in the inner view `v`.
+    // One of the two lies wholly within the other's span (neither laid over
+    // the others as a transition is).
+    bool StackedOnTrack(const PlayListEntry* a, const PlayListEntry* b)
+    {
+        if (!a || !b || (a->flags2 & kEntryAttached) || (b->flags2 & kEntryAttached))
+            return false;
+        return (a->start <= b->start && b->end <= a->end) || (b->start <= a->start && a->end <= b->end);
+    }
+
+} // namespace
+
+int ObjectLane(const PlayListEntry* object)
+{
+    if (StackedOnTrack(object, PrevEntry(object)))
+        return 2;
+    if (StackedOnTrack(object, NextEntry(object)))
+        return 1;
+    return 0;
+}
+
+namespace {
+
     bool CalcObjectRegion(ViewRegion& r, const ViewRegion& v, const PlayListEntry* object, const SampleInfo* track,
         const ProjektInfo* project, int32_t options)
     {
@@ -173,6 +195,12 @@ namespace {
                 value = object->volume;
             }
             r.height = bottom - r.top;
+            if (int const lane = ObjectLane(object)) {
+                int32_t const upper = r.height / 2;
+                if (lane == 2)
+                    r.top += upper;
+                r.height = lane == 2 ? r.height - upper : upper;
+            }
         }
         r.topValue = value < 0x10000 ? value - 0x8000 : 0x7FFF;
         r.kind = kRegionObject;

@@ -80,6 +80,12 @@ bool IsObjectSelected(const PlayListEntry* object);
 /// tracks is looked up and -1 comes back when none holds it.
 int32_t GetEntryIndex(const PlayListEntry* object, const SampleInfo* track, const ProjektInfo* project);
 
+/// The lane of an object on a timeline track: an object whose span holds
+/// its neighbour's in the track's list, or lies within it, would hide it or
+/// be hidden, so the two share the row: the earlier in the list above (1),
+/// the later below (2). Any other object has the row to itself (0).
+int ObjectLane(const PlayListEntry* object);
+
 /// The region at `level` (1 to 4) of `view`, for `object` at levels 3 and 4,
 /// with `reference` (1 to 3) and `options`. False when the object lies
 /// outside the view (unless kRegionUnclipped), has no width, or is missing.

@@ -24,10 +24,13 @@
 #include "engine/samples/Tracks.h"
 #include "engine/samples/VPointer.h"
 #include "engine/testing/SampleStoreFixture.h"
+#include "platform/ProgramFolder.h"
 #include "platform/testing/TestMain.h"
+#include "platform/win/Profile.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
 #include "shell/arranger/ArrangerView.h"
+#include "shell/arranger/ObjectFrame.h"
 #include "shell/arranger/ProjektDrawState.h"
 #include "shell/arranger/ViewRegions.h"
 #include "shell/documents/NumberRequesters.h"
@@ -49,6 +52,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -488,6 +492,266 @@ TEST(OfflineAudioProgram, TheSoundObjectsRightButtonMenuReversesItAndOffersTheQu
         ASSERT_NE(sound->sourceProjekt, original) << "Reverse made no processed copy";
         EXPECT_LE(LargestDifference(MixOf(project, sound), SoxSamples(reversed)), 1);
     });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
+}
+
+} // namespace
+
+namespace {
+
+// The mix of the first two seconds from `object`'s start, written raw
+// (16-bit stereo) to `path` for numpy.
+std::vector<int16_t> TwoSecondsFrom(ProjektInfo* project, const PlayListEntry* object, const std::string& path)
+{
+    FreeProjektPlayStates(project);
+    std::vector<int16_t> mix = OfflineMix(project, object->start, object->start + 2 * 44100);
+    FreeProjektPlayStates(project);
+    std::vector<uint8_t> bytes(mix.size() * 2);
+    std::memcpy(bytes.data(), mix.data(), bytes.size());
+    vistrel::testing::WriteBytes(path, bytes);
+    return mix;
+}
+
+// numpy's measures of a raw stereo mix of a 0.2 s 1 kHz burst followed by
+// silence: the energy off the 1 kHz line within the burst against the line
+// (harmonics, dB), and the level of 0.25-0.45 s and of 0.55-0.7 s against
+// the burst (dB): what a distortion, a reverb and a half-second echo raise.
+struct BurstMeasures {
+    double harmonics = 0, early = 0, late = 0;
+};
+
+BurstMeasures MeasureBurst(const std::string& path)
+{
+    std::string const script
+        = "import sys, numpy as np\n"
+          "x = np.fromfile(sys.argv[1], dtype='<i2').astype(float).reshape(-1, 2)[:, 0]\n"
+          "r = 44100\n"
+          "b = x[int(0.02 * r):int(0.18 * r)]\n"
+          "s = np.abs(np.fft.rfft(b * np.hanning(len(b)))) ** 2\n"
+          "f = np.fft.rfftfreq(len(b), 1 / r)\n"
+          "line = s[np.abs(f - 1000) < 60].sum()\n"
+          "off = s[np.abs(f - 1000) >= 60].sum()\n"
+          "p = lambda a, z: (x[int(a * r):int(z * r)] ** 2).mean() + 1e-12\n"
+          "burst = p(0.02, 0.18)\n"
+          "print(10 * np.log10(off / line + 1e-12), 10 * np.log10(p(0.25, 0.45) / burst),"
+          " 10 * np.log10(p(0.55, 0.7) / burst))\n";
+    std::string out;
+    BurstMeasures m;
+    EXPECT_EQ(RunProgram({ "python3", "-c", script, path }, &out), 0) << out;
+    std::istringstream in(out);
+    in >> m.harmonics >> m.early >> m.late;
+    return m;
+}
+
+// The sound object's quick effects as a user meets them: on the timeline
+// the right button on the selected sound opens its menu; "Distort", "Echo"
+// and "Reverb" each render their effect into the sound (numpy: harmonics
+// in the burst, a level where the half-second echo falls, a tail after the
+// burst), and Ctrl+Z gives back the sound as it was, sample for sample. A
+// preset the skin names that cannot be found is reported.
+TEST(OfflineAudioProgram, TheQuickEffectsOfTheSoundMenuChangeTheSoundAndUndoGivesItBack)
+{
+    ProgramHome home;
+    std::filesystem::create_directories(home.Path() / "Music");
+    std::string const wave = (home.Path() / "Music" / "Burst.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-r", "44100", "-n", "-c", "2", "-b", "16", wave, "synth", "0.2", "sine", "1000",
+                  "vol", "0.3", "pad", "0", "1.8" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    int const code = RunProgramInProcess({}, [&](CMainFrame&) {
+        ActiveSlideshowUnchanged const unchanged;
+        ProjektInfo* project = nullptr;
+        shell::CRud4View* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DropOnActiveSlideshow(wave, project, view));
+        if (IsStoryboardDisplay(project)) {
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Tab);
+            Settle();
+        }
+        ASSERT_FALSE(IsStoryboardDisplay(project)) << "Tab shows the timeline";
+        std::string const raw = (home.Path() / "mix.raw").string();
+        PlayListEntry* sound = SoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        std::vector<int16_t> const original = TwoSecondsFrom(project, sound, raw);
+        BurstMeasures const dry = MeasureBurst(raw);
+        EXPECT_LT(dry.harmonics, -50.0);
+        EXPECT_LT(dry.early, -80.0);
+        EXPECT_LT(dry.late, -80.0);
+
+        auto choose = [&](const char* item) {
+            sound = SoundObject(project);
+            QPoint const at = PointOnObject(project, sound);
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+            Settle();
+            bool chosen = false;
+            vistrel::testing::WhenMenuOpens([&](QMenu& menu) {
+                for (QAction* action : menu.actions())
+                    if (action->text() == QLatin1String(item) && action->isEnabled()) {
+                        chosen = true;
+                        menu.setActiveAction(action);
+                        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                        QCoreApplication::sendEvent(&menu, &enter);
+                        return;
+                    }
+                menu.close();
+            });
+            QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, at);
+            Settle();
+            EXPECT_TRUE(chosen) << item;
+            sound = SoundObject(project);
+        };
+        struct Effect {
+            const char* item;
+            double BurstMeasures::*raised;
+            double above; ///< dB
+        } const effects[] = {
+            { "Distort", &BurstMeasures::harmonics, -30.0 },
+            { "Echo", &BurstMeasures::late, -20.0 },
+            { "Reverb", &BurstMeasures::early, -50.0 },
+        };
+        for (const Effect& effect : effects) {
+            SCOPED_TRACE(effect.item);
+            ProjektInfo* const before = SoundObject(project)->sourceProjekt;
+            choose(effect.item);
+            ASSERT_NE(sound, nullptr);
+            EXPECT_NE(sound->sourceProjekt, before) << "the effect was not rendered into a new sound";
+            TwoSecondsFrom(project, sound, raw);
+            EXPECT_GT(MeasureBurst(raw).*effect.raised, effect.above);
+
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+            Settle();
+            project = GetActiveProjekt();
+            sound = SoundObject(project);
+            ASSERT_NE(sound, nullptr);
+            EXPECT_EQ(sound->sourceProjekt, before);
+            std::vector<int16_t> const back = TwoSecondsFrom(project, sound, raw);
+            EXPECT_TRUE(back == original) << "largest difference " << LargestDifference(back, original);
+        }
+        EXPECT_TRUE(requesters.Shown().empty());
+
+        // The skin names a preset that is nowhere: the user is told, and
+        // the sound stays.
+        std::string const skin = (ProgramFolder() / "Bitmaps" / "Default" / "Surface.ini").string();
+        ASSERT_TRUE(win::WritePrivateProfileString("AUDIO_FX_PRESET", "AudioFX_03", "Missing.fxp", skin.c_str()));
+        ProjektInfo* const kept = SoundObject(project)->sourceProjekt;
+        choose("Reverb");
+        EXPECT_EQ(SoundObject(project)->sourceProjekt, kept);
+        ASSERT_EQ(requesters.Shown().size(), 1u);
+        EXPECT_NE(requesters.Shown()[0].text.find("Cannot open file"), std::string::npos) << requesters.Shown()[0].text;
+        EXPECT_NE(requesters.Shown()[0].text.find("Missing.fxp"), std::string::npos) << requesters.Shown()[0].text;
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        if (shown.text.find("Missing.fxp") == std::string::npos)
+            ADD_FAILURE() << "shown: " << shown.text;
+}
+
+} // namespace
+
+namespace {
+
+// The rows of column `x` of `shot` between `top` and `bottom` drawn in
+// `colour`.
+int RowsOf(const QImage& shot, QRgb colour, int x, int top, int bottom)
+{
+    int rows = 0;
+    for (int y = top; y < bottom; ++y)
+        rows += shot.pixel(x, y) == colour;
+    return rows;
+}
+
+// "Changes pitch and tempo" at 125 % on a full-scale tone: the sound plays
+// as sox's speed 1.25 makes it, and the timeline at once shows the shorter
+// object with its waveform as tall as before (the screenshots are in the
+// build's screenshot folder). A 48 kHz sound in the 44.1 kHz slideshow
+// plays resampled and is labelled "RES".
+TEST(OfflineAudioProgram, AResampledSoundShowsItsWaveformAtOnce)
+{
+    ProgramHome home;
+    std::filesystem::create_directories(home.Path() / "Music");
+    std::string const wave = (home.Path() / "Music" / "Tone.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-r", "44100", "-n", "-c", "2", "-b", "16", wave, "synth", "3", "sine", "300",
+                  "vol", "0.6" }),
+        0);
+    // What sox's speed 1.25 makes of it, in length and pitch.
+    std::string const faster = (home.Path() / "faster.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", wave, faster, "speed", "1.25" }), 0);
+    std::string const rate48 = (home.Path() / "Music" / "Voice48.wav").string();
+    ASSERT_EQ(RunProgram({ "sox", "-r", "48000", "-n", "-c", "2", "-b", "16", rate48, "synth", "1", "sine", "440",
+                  "vol", "0.3" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    SetNumberDialogRunner([](NumberDialogRun& run) {
+        run.values = { 125.0f };
+        return true;
+    });
+    int const code = RunProgramInProcess({}, [&](CMainFrame& frame) {
+        ActiveSlideshowUnchanged const unchanged;
+        ProjektInfo* project = nullptr;
+        shell::CRud4View* view = nullptr;
+        ASSERT_NO_FATAL_FAILURE(DropOnActiveSlideshow(wave, project, view));
+        if (IsStoryboardDisplay(project)) {
+            view->setFocus();
+            QTest::keyClick(view, Qt::Key_Tab);
+            Settle();
+        }
+        ASSERT_FALSE(IsStoryboardDisplay(project)) << "Tab shows the timeline";
+        PlayListEntry* sound = SelectSoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        SampleInfo* track = FindTrackOfEntry(sound);
+        ViewRegion before;
+        ASSERT_TRUE(CalcViewRegion(before, TrackViewRegion(track, 0), sound, track, project, kRegionObject,
+            kRegionAbsolute, 0));
+        std::filesystem::create_directories(VISTREL_SCREENSHOT_DIR);
+        auto shoot = [&](const char* name) {
+            QImage const shot = view->grab().toImage();
+            shot.save(QString::fromStdString((std::filesystem::path(VISTREL_SCREENSHOT_DIR) / name).string()));
+            return shot;
+        };
+        int const top = before.top + 4, bottom = before.top + before.height - 14;
+        // Columns clear of the grid lines of the seconds.
+        int const middle = before.left + before.width * 2 / 5, tail = before.left + before.width * 9 / 10;
+        QImage const dry = shoot("resample_before.png");
+        // The waveform's colour: the tone fills the row's middle.
+        QRgb const waveColour = dry.pixel(middle, (top + bottom) / 2);
+        int const tall = RowsOf(dry, waveColour, middle, top, bottom);
+        EXPECT_GT(tall, 10);
+
+        EXPECT_TRUE(RouteMainCommand(frame, kResample, 0));
+        Settle();
+        sound = SoundObject(project);
+        ASSERT_NE(sound, nullptr);
+        std::vector<int16_t> const mix = MixOf(project, sound);
+        EXPECT_NEAR(double(mix.size()), double(SoxSamples(faster).size()), 4.0);
+        EXPECT_NEAR(Frequency(mix, 300, 450), 375.0, 2.0);
+        QImage const wet = shoot("resample_after.png");
+        EXPECT_GE(RowsOf(wet, waveColour, middle, top, bottom), tall * 8 / 10) << "the waveform of the resampled sound";
+        // Where the object ended before, the timeline is as empty as after it.
+        int const empty = before.left + before.width + 30;
+        int differing = 0;
+        for (int y = top; y < bottom; ++y)
+            differing += wet.pixel(tail, y) != wet.pixel(empty, y);
+        EXPECT_EQ(differing, 0) << "the object is drawn as long as before";
+
+        // Played at the slideshow's rate through the resampler.
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Delete);
+        Settle();
+        ASSERT_NO_FATAL_FAILURE(DropOnActiveSlideshow(rate48, project, view));
+        PlayListEntry* voice = nullptr;
+        for (int32_t t = 0; t < project->trackCount && !voice; ++t)
+            for (PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o))
+                if (o->sourceProjekt && o->sourceProjekt->rate == 48000)
+                    voice = o;
+        ASSERT_NE(voice, nullptr);
+        EXPECT_EQ(voice->playState.stretchKind, 1);
+        std::string const label = ObjectLabelText(project, voice);
+        EXPECT_EQ(label.substr(label.size() - 4), " RES") << label;
+    });
+    SetNumberDialogRunner({});
     EXPECT_EQ(code, 0);
     for (const ui::ShownRequest& shown : requesters.Shown())
         ADD_FAILURE() << "shown: " << shown.text;

@@ -2,8 +2,8 @@
 // through ALSA itself: the default capture PCM is a file plugin over the
 // null device reading a raw file made by sox. The slideshow plays (Space);
 // "Records new audio / video material" asks for the capture source, audio
-// opens the record window, which records three seconds (its time limit)
-// while the slideshow plays on. The take lies on the slideshow where the
+// opens the record window, which records three seconds (its time limit,
+// to the sample) while the slideshow plays on. The take lies on the slideshow where the
 // recording began and holds the input's bytes.
 //
 // An audio-CD track dropped on the slideshow with "Load CD tracks via record
@@ -173,8 +173,8 @@ TEST(RecordWindowProgram, ARecordingOverThePlayingSlideshowLiesWhereItBeganAndHo
 
         ProjektInfo* take = window->takePreview;
         ASSERT_NE(take, nullptr);
-        EXPECT_GE(take->length, 3 * 44100);
-        EXPECT_LT(take->length, 3 * 44100 + kRecordBufferFrames + 1);
+        // Exactly the time limit: what the input gave beyond it is not kept.
+        EXPECT_EQ(take->length, 3 * 44100);
         PlayListEntry* placed = nullptr;
         for (int32_t t = 0; t < project->trackCount; ++t)
             for (PlayListEntry* o = FirstTrackEntry(TrackAt(project, t)); o; o = NextEntry(o))

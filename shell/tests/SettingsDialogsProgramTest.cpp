@@ -55,6 +55,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -468,6 +469,118 @@ TEST(SettingsDialogsProgram, TheStretchModeSetsAnObjectsSpeedByItsEdge)
         EXPECT_EQ(QueryMainCommandState(482).check, 1);
     });
     EXPECT_EQ(code, 0);
+}
+
+// The RMS of the left channel of a stereo mix.
+double LeftRms(const std::vector<int16_t>& mix)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i + 1 < mix.size(); i += 2)
+        sum += double(mix[i]) * mix[i];
+    return mix.size() >= 2 ? std::sqrt(sum / double(mix.size() / 2)) : 0.0;
+}
+
+// In the drawing mode (Alt+4) the volume handle of a sound (shown in the
+// expert interface) sets its pitch:
+// dragged to the top of the row the 440 Hz sine plays three semitones
+// higher (numpy: 523 Hz) and as long as before; a double click on the
+// handle gives the pitch back. In the single-objects mode (Alt+1) the same
+// handle sets the volume, and the status line shows the level in dB while
+// it is dragged, as the mix measures it.
+TEST(SettingsDialogsProgram, TheDrawingModesVolumeHandleSetsTheSoundsPitch)
+{
+    ProgramHome home;
+    fs::path const media = home.Path() / "Sounds";
+    fs::create_directories(media);
+    std::string const sine = (media / "Sine.wav").string();
+    ASSERT_EQ(vistrel::testing::RunProgram(
+                  { "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", sine, "synth", "2", "sine", "440", "vol", "0.5" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    int const code = vistrel::testing::RunProgramInProcess({}, [&](CMainFrame& frame) {
+        NothingToSave const nothingToSave;
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        auto* view = dynamic_cast<shell::CRud4View*>(static_cast<QWidget*>(project->view));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(vistrel::testing::DropFiles(*view, { sine }));
+        SampleInfo* track = nullptr;
+        PlayListEntry* sound = FindObject(project, "Sine", &track);
+        ASSERT_NE(sound, nullptr);
+        int32_t const length = sound->end - sound->start;
+        std::vector<int16_t> const dry = vistrel::testing::OfflineMix(project, sound->start, sound->end);
+
+        PressInView(frame, *view, Qt::Key_Tab);
+        Settle(120);
+        ASSERT_FALSE(StoryboardLayout().IsStoryboardDisplay(project));
+        // "Expert": the objects show their volume handles.
+        QWidget* expert = view->HeaderControl(33799);
+        ASSERT_NE(expert, nullptr);
+        QTest::mouseClick(expert, Qt::LeftButton);
+        Settle(120);
+        // The handle, the top and the middle of the sound's row.
+        auto handle = [&]() {
+            win::RECT r {};
+            EXPECT_TRUE(StoryboardLayout().ObjectRect(project, track, sound, r));
+            ObjectHotSpotRects spots {};
+            EXPECT_TRUE(StoryboardLayout().HitTestObject(
+                project, track, sound, (r.left + r.right) / 2, (r.top + r.bottom) / 2, spots));
+            const win::RECT& v = spots[kSpotVolume];
+            EXPECT_GT(v.right, v.left) << "no volume handle";
+            return QPoint((v.left + v.right) / 2, (v.top + v.bottom) / 2);
+        };
+        win::RECT row {};
+        ASSERT_TRUE(StoryboardLayout().ObjectRect(project, track, sound, row));
+        auto measured = [&](const char* name) {
+            std::vector<int16_t> const mix = vistrel::testing::OfflineMix(project, sound->start, sound->end);
+            fs::path const wav = home.Path() / name;
+            WriteMono(wav, mix);
+            EXPECT_EQ(int64_t(mix.size() / 2), int64_t(length));
+            return PeakFrequency(wav);
+        };
+
+        PressInView(frame, *view, Qt::Key_4, Qt::AltModifier);
+        ASSERT_EQ(MouseMode(), 0x4002);
+        QPoint const at = handle();
+        vistrel::testing::DragOnView(view, at, QPoint(at.x(), row.top + 1));
+        sound = FindObject(project, "Sine", &track);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_NEAR(sound->playState.pitch, 3.0, 0.15);
+        EXPECT_EQ(sound->volume, 0xFFFF) << "the drag sets the pitch, not the level";
+        EXPECT_NEAR(measured("raised.wav"), 440.0 * std::pow(2.0, 3.0 / 12.0), 4.0);
+
+        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, handle());
+        Settle(120);
+        sound = FindObject(project, "Sine", &track);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_EQ(sound->playState.pitch, 0.0f);
+        EXPECT_NEAR(measured("back.wav"), 440.0, 2.0);
+
+        // Alt+1: the handle sets the level, shown in dB while it moves.
+        PressInView(frame, *view, Qt::Key_1, Qt::AltModifier);
+        ASSERT_EQ(MouseMode(), 0x402);
+        QPoint const from = handle();
+        QPoint const to(from.x(), (row.top + row.bottom) / 2 + 6);
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+        QTest::mouseMove(view, (from + to) / 2);
+        QTest::mouseMove(view, to);
+        std::string const shown = frame.StatusText();
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+        Settle(120);
+        sound = FindObject(project, "Sine", &track);
+        ASSERT_NE(sound, nullptr);
+        EXPECT_LT(sound->volume, 0xFFFF);
+        EXPECT_EQ(sound->playState.pitch, 0.0f);
+        long db = 1;
+        ASSERT_EQ(std::sscanf(shown.c_str(), "V: %ld dB", &db), 1) << shown;
+        double const level = 20.0 * std::log10(LeftRms(vistrel::testing::OfflineMix(project, sound->start, sound->end))
+            / LeftRms(dry));
+        EXPECT_LT(db, 0);
+        EXPECT_NEAR(double(db), level, 1.0) << shown;
+    });
+    EXPECT_EQ(code, 0);
+    for (const ui::ShownRequest& shown : requesters.Shown())
+        ADD_FAILURE() << "shown: " << shown.text;
 }
 
 } // namespace

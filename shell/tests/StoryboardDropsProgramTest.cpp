@@ -22,6 +22,7 @@
 #include "media/writers/mpeg/MPEGEncoderConfig.h"
 #include "platform/testing/TestPaths.h"
 #include "shell/arranger/ProjektDrawState.h"
+#include "shell/arranger/ViewRegions.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/tests/FileManagerSupport.h"
 #include "shell/tests/MainRoadSupport.h"
@@ -39,6 +40,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <filesystem>
@@ -457,6 +459,113 @@ TEST(StoryboardDrops, FilesFromAnotherProgramLandWhereTheFileManagersDropPutsThe
         ASSERT_EQ(sounds.size(), 1u) << "the music is placed once";
         EXPECT_EQ(sounds[0]->start, 0) << "the music starts with the pictures";
         EXPECT_EQ(SlideNames(project), before) << "the slides stay";
+    });
+    ExpectNoMessages(requesters);
+}
+
+} // namespace
+
+namespace {
+
+// The strongest frequency in [low, high] Hz (1 Hz steps, Goertzel) of the
+// left channel of a stereo mix.
+double StrongestFrequency(const std::vector<int16_t>& mix, double low, double high)
+{
+    double best = 0.0, bestPower = -1.0;
+    for (double f = low; f <= high; f += 1.0) {
+        double const w = 2.0 * std::cos(2.0 * M_PI * f / 44100.0);
+        double s1 = 0.0, s2 = 0.0;
+        for (size_t i = 0; i < mix.size() / 2; ++i) {
+            double const s0 = mix[2 * i] + w * s1 - s2;
+            s2 = s1;
+            s1 = s0;
+        }
+        double const power = s1 * s1 + s2 * s2 - w * s1 * s2;
+        if (power > bestPower) {
+            bestPower = power;
+            best = f;
+        }
+    }
+    return best;
+}
+
+// A second piece of music dropped on slide 1 goes where the first went: on
+// the music track at 0 s. On the timeline (Tab) the two share the track's
+// row, one above the other, each where a click selects it; the lower one
+// dragged to the right until it starts where the other ends plays after it
+// (the mix: the first tone up to 20 s, then the second).
+TEST(StoryboardDrops, ASecondMusicOnSlideOneIsShownBesideTheFirstAndCanBeDraggedAfterIt)
+{
+    ProgramHome home;
+    fs::path const media = home.Path() / "Holiday";
+    std::vector<std::string> photos;
+    ASSERT_NO_FATAL_FAILURE(MakeHolidayPhotosAndWaves(media, { "red", "green", "blue" }, photos));
+    ASSERT_EQ(RunProgram({ "sox", "-n", "-r", "44100", "-c", "2", "-b", "16", (media / "Tune.wav").string(),
+                  "synth", "20", "sine", "660", "vol", "0.5" }),
+        0);
+    ui::ScriptedRequesters requesters;
+    WithFileListAt(media, [&](CMainFrame& frame, CAppListView& list) {
+        NothingToSave forget;
+        ProjektInfo* project = GetActiveProjekt();
+        ASSERT_NE(project, nullptr);
+        QWidget* view = ArrangerOf(project);
+        ASSERT_NE(view, nullptr);
+        ASSERT_NO_FATAL_FAILURE(DragRowsOntoStoryboard(list, project, media, photos));
+        std::vector<PlayListEntry*> const slides = Slides(project);
+        ASSERT_EQ(slides.size(), 3u);
+        for (const char* music : { "Waves.wav", "Tune.wav" })
+            ASSERT_NO_FATAL_FAILURE(
+                DragRowsOntoStoryboard(list, project, media, { music }, OnSlidePicture(project, slides[0])));
+        std::vector<PlayListEntry*> sounds = SoundTrackObjects(project);
+        ASSERT_EQ(sounds.size(), 2u);
+        EXPECT_EQ(sounds[0]->start, 0);
+        EXPECT_EQ(sounds[1]->start, 0);
+        ASSERT_EQ(FindTrackOfEntry(sounds[0]), FindTrackOfEntry(sounds[1]));
+
+        vistrel::testing::PressInView(frame, *view, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::processEvents();
+        ASSERT_FALSE(IsStoryboardDisplay(project));
+        fs::create_directories(VISTREL_SCREENSHOT_DIR);
+        view->grab().save(QString::fromStdString((fs::path(VISTREL_SCREENSHOT_DIR) / "two_musics_at_0s.png").string()));
+        SampleInfo* track = FindTrackOfEntry(sounds[0]);
+        ViewRegion regions[2];
+        for (int k = 0; k < 2; ++k)
+            ASSERT_TRUE(CalcViewRegion(regions[k], TrackViewRegion(track, 0), sounds[k], track, project,
+                kRegionObject, kRegionAbsolute, 0));
+        EXPECT_LE(regions[0].top + regions[0].height, regions[1].top) << "the first music is drawn above the second";
+        // A click on each selects that one alone.
+        for (int k = 0; k < 2; ++k) {
+            QPoint const at { regions[k].left + regions[k].width / 3, regions[k].top + regions[k].height / 3 };
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, at);
+            QApplication::processEvents();
+            EXPECT_TRUE(sounds[k]->flags & kEntrySelected) << "music " << k;
+            EXPECT_FALSE(sounds[1 - k]->flags & kEntrySelected) << "music " << k;
+        }
+
+        // Ctrl+Z takes the second away; dropped on the music track on the
+        // timeline, a second and a half after the first's end, it follows
+        // the first.
+        vistrel::testing::PressInView(frame, *view, Qt::Key_Z, Qt::ControlModifier);
+        sounds = SoundTrackObjects(project);
+        ASSERT_EQ(sounds.size(), 1u);
+        PlayListEntry* const earlier = sounds[0];
+        ASSERT_EQ(ObjectLane(earlier), 0);
+        ViewRegion const row = TrackViewRegion(track, 0);
+        int32_t const at = earlier->end + 3 * project->rate / 2;
+        QPoint const drop { SampleToViewX(at, row, project), row.top + row.height / 2 };
+        ASSERT_NO_FATAL_FAILURE(DragRowsOntoStoryboard(list, project, media, { "Tune.wav" }, drop));
+        sounds = SoundTrackObjects(project);
+        ASSERT_EQ(sounds.size(), 2u);
+        PlayListEntry* const later = sounds[0] == earlier ? sounds[1] : sounds[0];
+        EXPECT_EQ(FindTrackOfEntry(later), track);
+        EXPECT_EQ(earlier->start, 0);
+        EXPECT_GE(later->start, earlier->end) << "one after the other";
+        EXPECT_LE(later->start, earlier->end + project->rate);
+        int32_t const second5 = 5 * project->rate, second25 = 25 * project->rate;
+        EXPECT_NEAR(StrongestFrequency(OfflineMix(project, second5, second5 + 8192), 300, 800), 440.0, 3.0);
+        EXPECT_NEAR(StrongestFrequency(OfflineMix(project, second25, second25 + 8192), 300, 800), 660.0, 3.0);
+        view->grab().save(
+            QString::fromStdString((fs::path(VISTREL_SCREENSHOT_DIR) / "two_musics_one_after_the_other.png").string()));
     });
     ExpectNoMessages(requesters);
 }

@@ -149,6 +149,13 @@ namespace {
         EXPECT_LE(needed.width(), box.width());
         EXPECT_GE(hints->fontInfo().pixelSize(), 7) << "still readable";
 
+        // The hints below read as sentences: whatever is corrected "be"s it.
+        auto* below = qobject_cast<QLabel*>(dialog.Control(1057));
+        ASSERT_NE(below, nullptr);
+        QString const hint = below->text();
+        EXPECT_EQ(hint.count(QStringLiteral("corrected")), 2) << hint.toStdString();
+        EXPECT_EQ(hint.count(QStringLiteral("be corrected")), 2) << hint.toStdString();
+
         auto* edit = qobject_cast<QLineEdit*>(dialog.Control(kBpmTempoEdit));
         ASSERT_NE(edit, nullptr);
         struct Case {
