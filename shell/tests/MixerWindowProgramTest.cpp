@@ -486,15 +486,15 @@ TEST(MixerWindowProgram, OpeningAndClosingTheMixerLeavesALoadedSlideshowUnchange
 }
 
 // A slideshow balanced in the mixer keeps its sound through a save: a photo
-// and three tones on tracks of their own; in the mixer the first tone's track
-// sends to aux bus 1 (the built-in reverb) and to aux bus 2 (the amplifier
-// at +4 dB), the sends typed into their edit boxes, holds the amplifier at
-// -6 dB and is soloed, the second tone's track is muted, and the master
-// holds the amplifier at -3 dB. The film exported
-// before the save, the one exported after Remove slideshow and Ctrl+O, and
-// the one a fresh process of this program exports from the file carry the
-// same sound sample for sample, and so does the same slideshow as a version
-// that kept no master switches in the file wrote it; before the save the
+// and three tones on tracks of their own; in the mixer the first tone's
+// track sends to aux bus 1 (the built-in reverb) and to aux bus 2 (the
+// amplifier at +4 dB), the sends typed into their edit boxes, holds the
+// amplifier at -6 dB and is soloed; the second tone's track is muted; the
+// master holds the amplifier at -3 dB. The film exported before the save,
+// the one exported after Remove slideshow and Ctrl+O, the one a fresh
+// process of this program exports from the file, and the one exported from
+// the same slideshow as a version that kept no master switches in the file
+// wrote it carry the same sound sample for sample; before the save the
 // reverb rings on after the tones and the muted and silenced tones are not
 // heard.
 
