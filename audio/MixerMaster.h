@@ -27,6 +27,19 @@ void OnAuxEffectButton(SctrlControl* c, ProjektInfo* project, SampleInfo* track,
 
 /// Switches the aux effect buttons after sends or returns changed.
 void UpdateAuxSwitches(ProjektInfo* project);
+/// The master's chain is in use (kMasterGraphOn) when its slot holds a
+/// plug-in, as the master slot's button, editor and menu leave it. True
+/// when the slot holds one.
+bool MarkMasterChainInUse(ProjektInfo* project);
+/// Once a slideshow's file is read whole (its master slots come after its
+/// project record): a file without the master's switch words (written by a
+/// version that did not keep them) gets the switches the controls would
+/// have left: the master's chain in use when its slot holds a plug-in, an
+/// aux bus holding a plug-in without the built-in reverb, the aux buses
+/// switched after the sends and returns (UpdateAuxSwitches). Then, for
+/// every file, UpdateMixerFromProjekt derives the audible tracks and the
+/// aux buses' use from the slots.
+void SettleLoadedMixSwitches(ProjektInfo* project, bool switchesStored);
 /// The master part of UpdateMixerFromProjekt and UpdateMixerValues.
 void UpdateMasterFromProjekt(ProjektInfo* project);
 void UpdateMasterValues(ProjektInfo* project);

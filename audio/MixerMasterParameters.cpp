@@ -94,9 +94,8 @@ void OnMasterEffectButton(SctrlControl* c, ProjektInfo* project, SampleInfo*, in
         return;
     MasterMixSettings& m = MasterMix(*project);
     auto* graph = static_cast<FilterGraph*>(m.graphRefs[20]);
-    if (GetPlugInSlotName(graph, 0)) {
+    if (MarkMasterChainInUse(project)) {
         TogglePlugInSlot(project, 0, graph, kSlotKindMaster);
-        m.flags |= kMasterGraphOn;
         SctrlShowButtonState(c, IsPlugInSlotOn(project, 0, graph, kSlotKindMaster));
     } else {
         SctrlShowButtonState(c, 0);
@@ -181,6 +180,33 @@ void UpdateAuxSwitches(ProjektInfo* project)
             OnAuxEffectButton(nullptr, project, nullptr, kSctrlNoChannel, bus, wanted ? 1.0f : 0.0f);
         }
     }
+}
+
+bool MarkMasterChainInUse(ProjektInfo* project)
+{
+    if (!project)
+        return false;
+    MasterMixSettings& m = MasterMix(*project);
+    if (!GetPlugInSlotName(static_cast<FilterGraph*>(m.graphRefs[20]), 0))
+        return false;
+    m.flags |= kMasterGraphOn;
+    return true;
+}
+
+void SettleLoadedMixSwitches(ProjektInfo* project, bool switchesStored)
+{
+    if (!project)
+        return;
+    if (!switchesStored) {
+        MarkMasterChainInUse(project);
+        MasterMixSettings& m = MasterMix(*project);
+        // A plug-in chosen for an aux bus took the bus from the reverb.
+        for (int bus = 0; bus < 2; ++bus)
+            if (GetPlugInSlotName(static_cast<FilterGraph*>(m.graphRefs[21 + bus]), 0))
+                m.flags &= ~kReverb[bus];
+        UpdateAuxSwitches(project);
+    }
+    UpdateMixerFromProjekt(project);
 }
 
 void UpdateMasterFromProjekt(ProjektInfo* project)

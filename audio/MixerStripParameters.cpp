@@ -238,14 +238,16 @@ void UpdateMixerFromProjekt(ProjektInfo* project)
         const bool audible = anySolo ? (mix.flags & kTrackMixSoloed) : !(mix.flags & kTrackMixMuted);
         mix.flags = audible ? mix.flags | kTrackMixAudible : mix.flags & ~kTrackMixAudible;
     }
-    if (!tree)
-        return;
-    for (auto& [track, strip] : tree->strips) {
-        TrackMixSettings& mix = TrackMix(*track);
-        SctrlShowButtonState(SctrlFind(&strip->group, 301, -1, 0), (mix.flags & kTrackMixMuted) ? 1 : 0);
-        SctrlShowButtonState(SctrlFind(&strip->group, 302, -1, 0), (mix.flags & kTrackMixSoloed) ? 1 : 0);
-        ShowTrackSlot(SctrlFind(&strip->group, 303, -1, 0), project, *track);
+    if (tree) {
+        for (auto& [track, strip] : tree->strips) {
+            TrackMixSettings& mix = TrackMix(*track);
+            SctrlShowButtonState(SctrlFind(&strip->group, 301, -1, 0), (mix.flags & kTrackMixMuted) ? 1 : 0);
+            SctrlShowButtonState(SctrlFind(&strip->group, 302, -1, 0), (mix.flags & kTrackMixSoloed) ? 1 : 0);
+            ShowTrackSlot(SctrlFind(&strip->group, 303, -1, 0), project, *track);
+        }
     }
+    // The aux buses' use follows their slots whether or not the mixer's
+    // controls exist.
     UpdateMasterFromProjekt(project);
 }
 

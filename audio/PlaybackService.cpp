@@ -141,6 +141,14 @@ namespace {
             vistrel::SyncMixerMasterSwitch(project);
             project->changeCounter = changes;
         }
+        void SettleLoadedMixSwitches(ProjektInfo* project, bool switchesStored) override
+        {
+            if (!project)
+                return;
+            const int32_t changes = project->changeCounter;
+            vistrel::SettleLoadedMixSwitches(project, switchesStored);
+            project->changeCounter = changes;
+        }
         void SyncMixerMasterSwitch(ProjektInfo* project) override
         {
             if (!project)

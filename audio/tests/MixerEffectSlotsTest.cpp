@@ -3,7 +3,8 @@
 // a real LV2 plug-in (swh's amplifier) or the built-in reverb into the slot,
 // the slot button shows its label and on state, and the played master (the
 // file sound device) follows the amplifier as lv2apply computes it. And a
-// sound's reverb slot switched on and off again through its audio object.
+// sound's reverb slot switched on and off again through its audio object;
+// an aux bus's plug-in of a file without the master's switch words.
 
 #include "AudioEffects/AudioEffectsService.h"
 #include "AudioEffects/AudioObject.h"
@@ -25,11 +26,14 @@
 #include "editing/EditingServices.h"
 #include "editing/PlaceSources.h"
 #include "editing/PlugInSlotMenuFlag.h"
+#include "editing/Rud4Doc.h"
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
+#include "engine/projectfile/LoadSave.h"
 #include "engine/projects/ProjektInfo.h"
 #include "engine/services/AudioService.h"
 #include "engine/services/EditingService.h"
+#include "engine/testing/FrozenClock.h"
 #include "platform/ProgramFolder.h"
 #include "platform/testing/TestPaths.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -558,6 +562,67 @@ TEST_F(MixerEffectSlotsTest, BackupsMoveTheObjectsPlugInGraph)
     EXPECT_EQ(e->plugInGraph, second) << "the tried graph stays";
     std::lock_guard host(PlugInHostLock());
     EXPECT_FALSE(IsLiveGraph(original));
+}
+
+// A slideshow saved by a version that kept no master switches in its file
+// (the project record's master words zero): the amplifier chosen for aux
+// bus 1 from its slot menu and a track's send to it play after the load as
+// they did before the save, and the slot shows the plug-in, not the reverb
+// the bus holds in a new slideshow.
+TEST_F(MixerEffectSlotsTest, AnAuxPlugInOfAFileWithoutTheMasterSwitchesPlaysAsBeforeTheSave)
+{
+    FrozenClock clock;
+    int32_t const frames = 30000;
+    PlayListEntry* e = DropTone(frames);
+    ASSERT_NE(e, nullptr);
+    std::vector<int16_t> const dry = PlayOnce(frames);
+    SampleInfo* track = FindTrackOfEntry(e);
+    MixerStrip* strip = MixerStripOf(show, track);
+    ASSERT_NE(strip, nullptr);
+    SctrlSetValue(SctrlFind(&strip->group, 202, -1, 0), 0.5, kSctrlNotifyChange);
+    MenuPicker picker(AmplifierCommand());
+    LeftClick(Master(323, 0));
+    ASSERT_TRUE(picker.shown);
+    SetAmplifierGain(static_cast<FilterGraph*>(MasterMix(*show).graphRefs[21]), 4.0f);
+    std::vector<int16_t> const heard = PlayOnce(frames);
+    ASSERT_NE(heard, dry) << "the aux bus is not heard";
+
+    std::string const saved = PathOf("balanced.dsq"), older = PathOf("older.dsq");
+    ASSERT_EQ(SaveProjektFile(show, saved, 0, 0), 1);
+    // The project record's master switch words (offset 500, 36 bytes) zero.
+    ASSERT_EQ(RunProgram({ "python3", "-c", R"(
+import struct, sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+at = 12
+while data[at:at + 4] != b'PROI':
+    at += 8 + struct.unpack('<I', data[at + 4:at + 8])[0]
+    at += at & 1
+data[at + 8 + 500:at + 8 + 536] = bytes(36)
+open(sys.argv[2], 'wb').write(data)
+)", saved, older }),
+        0);
+    ProjektInfo* loaded = LoadProjekt(older, 0, false);
+    ASSERT_NE(loaded, nullptr);
+    struct CloseLoaded {
+        ProjektInfo* project;
+        ~CloseLoaded()
+        {
+            StopPlayback();
+            project->changeCounter = 0;
+            CloseProjekt(project);
+        }
+    } const closeLoaded { loaded };
+    EXPECT_EQ(loaded->changeCounter, 0) << "the load changed the slideshow";
+    char label[10] = {};
+    ASSERT_EQ(GetPlugInSlotLabel(loaded, 0, label, sizeof label,
+                  static_cast<FilterGraph*>(MasterMix(*loaded).graphRefs[21]), kSlotKindInsertA),
+        1);
+    EXPECT_NE(std::string(label), "Reverb");
+    ProjektInfo* original = show;
+    show = loaded;
+    std::vector<int16_t> const again = PlayOnce(frames);
+    show = original;
+    EXPECT_EQ(again, heard) << "the aux bus plays after the load as before the save";
 }
 
 } // namespace vistrel::testing

@@ -53,6 +53,8 @@ namespace projectfile {
         SampleInfo* trackCursor = nullptr;
         /// Effect chains of the file could not be read and were left out.
         bool effectsLost = false;
+        /// The project record held the master mixer's switch words.
+        bool masterSwitches = false;
 
         /// Reads min(chunk size, recordSize) bytes of the chunk's data over
         /// `record`; false after a reported short read.

@@ -283,7 +283,7 @@ namespace {
             DefaultProjektRecord(*rd.project, record);
             if (!rd.Over(ck, record, kProjektRecordBytes))
                 return false;
-            ApplyProjektRecord(*rd.project, record, rd.halved);
+            rd.masterSwitches = ApplyProjektRecord(*rd.project, record, rd.halved);
             if (rd.project->kind == kProjektSlideshow)
                 Audio().RefreshMixerFromProjekt(rd.project);
             rd.project->hasFileName = 1;
@@ -398,6 +398,11 @@ ProjektInfo* ReadProjektFile(const std::string& path, win::HMMIO file, int32_t w
     // slideshow made in this run have them.
     if (rd.project && rd.project->kind == kProjektSlideshow)
         Editing().UpdateTrackSoloState(rd.project);
+    // The master's plug-in slots come after the project record: the mix
+    // switches that follow from the slots, sends and returns are settled
+    // once everything is read.
+    if (rd.project && rd.project->kind == kProjektSlideshow)
+        Audio().SettleLoadedMixSwitches(rd.project, rd.masterSwitches);
     // Damaged effect chains were left out; everything else of the file is
     // there, and the user learns what is missing.
     if (rd.effectsLost)

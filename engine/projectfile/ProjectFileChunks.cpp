@@ -208,7 +208,7 @@ void DefaultProjektRecord(const ProjektInfo& project, uint8_t* record)
     PutF64(record, 720, -1.0);
 }
 
-void ApplyProjektRecord(ProjektInfo& project, const uint8_t* record, bool halved)
+bool ApplyProjektRecord(ProjektInfo& project, const uint8_t* record, bool halved)
 {
     project.viewCount = GetI32(record, 0);
     project.currentView = GetI32(record, 4);
@@ -263,8 +263,9 @@ void ApplyProjektRecord(ProjektInfo& project, const uint8_t* record, bool halved
             project.carriedChunks = holder = CreateCarriedChunks();
         SetCarriedChunk(*holder, kProjektRecordId, kMasterWordsType, master);
     }
-    if (project.kind == kProjektSlideshow
-        && std::any_of(record + 500, record + 500 + kMasterWordsBytes, [](uint8_t b) { return b != 0; }))
+    const bool switches
+        = std::any_of(record + 500, record + 500 + kMasterWordsBytes, [](uint8_t b) { return b != 0; });
+    if (project.kind == kProjektSlideshow && switches)
         Audio().ApplyMasterMixWords(project, record + 500);
 
     project.wordE = GetI32(record, 536);
@@ -286,6 +287,7 @@ void ApplyProjektRecord(ProjektInfo& project, const uint8_t* record, bool halved
         Video().SetProgramFrameRate(frameRate);
     // FIXME: the mixer window is brought up to date here once audio playback
     // registers its service.
+    return switches;
 }
 
 void FillEffectValues(const PlayListEntry& entry, uint8_t* record)

@@ -46,8 +46,9 @@ void FillProjektRecord(const ProjektInfo& project, int32_t savedAt, uint8_t* rec
 /// The reader's defaults for `project`.
 void DefaultProjektRecord(const ProjektInfo& project, uint8_t* record);
 /// Applies a record read over its defaults (ApplyProjektInfo); `halved`
-/// halves a rate above 22050.
-void ApplyProjektRecord(ProjektInfo& project, const uint8_t* record, bool halved);
+/// halves a rate above 22050. True when the record held the master mixer's
+/// switch words (versions that did not keep them wrote zeros there).
+bool ApplyProjektRecord(ProjektInfo& project, const uint8_t* record, bool halved);
 
 /// "oefa" (336 bytes): the 84 effect values, and back with the rules of
 /// the file's version; the object is marked changed.

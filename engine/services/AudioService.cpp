@@ -27,6 +27,7 @@ void AudioService::FreeMixerTrackControls(ProjektInfo*) { }
 
 void AudioService::BuildMixerTrackControls(ProjektInfo*) { }
 void AudioService::RefreshMixerFromProjekt(ProjektInfo*) { }
+void AudioService::SettleLoadedMixSwitches(ProjektInfo*, bool) { }
 void AudioService::SyncMixerMasterSwitch(ProjektInfo*) { }
 void AudioService::RaiseToolWindows() { }
 

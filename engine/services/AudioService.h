@@ -106,6 +106,11 @@ public:
     /// stored settings were applied (switches, slots, faders and the master
     /// link), without marking it changed. The default has no mixer.
     virtual void RefreshMixerFromProjekt(ProjektInfo* project);
+    /// Once a slideshow's file is read whole: the mix switches that follow
+    /// from its slots, sends and returns, as the mixer's controls set them;
+    /// `switchesStored` false for a file without the master's switch words.
+    /// Leaves the modified mark. The default has no mixer.
+    virtual void SettleLoadedMixSwitches(ProjektInfo* project, bool switchesStored);
     /// Links or unlinks the mixer's master faders as `project` says, without
     /// marking it changed. The default has no mixer.
     virtual void SyncMixerMasterSwitch(ProjektInfo* project);

@@ -61,17 +61,21 @@ FullScreenWindow* OpenFullScreenWindow()
 
 bool DropFiles(shell::CRud4View& view, const std::vector<std::string>& paths)
 {
+    return DropFiles(view, paths, view.rect().center());
+}
+
+bool DropFiles(shell::CRud4View& view, const std::vector<std::string>& paths, QPoint at)
+{
     QMimeData data;
     QList<QUrl> urls;
     for (const std::string& path : paths)
         urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
     data.setUrls(urls);
-    const QPoint centre = view.rect().center();
-    QDragEnterEvent enter(centre, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&view, &enter);
     if (!enter.isAccepted())
         return false;
-    QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&view, &drop);
     return drop.isAccepted();
 }

@@ -7,6 +7,7 @@
 
 #include "imaging/PackedDIB.h"
 
+#include <QPoint>
 #include <QStringList>
 #include <QTimer>
 
@@ -37,9 +38,11 @@ namespace vistrel::testing {
 /// The full-screen window while it is shown, else null.
 FullScreenWindow* OpenFullScreenWindow();
 
-/// Drops `paths` onto the middle of the arranger view as a file manager does:
-/// a drag entering, then the drop. False when either is refused.
+/// Drops `paths` onto the middle of the arranger view (or at `at`) as a
+/// file manager does: a drag entering, then the drop. False when either is
+/// refused.
 bool DropFiles(shell::CRud4View& view, const std::vector<std::string>& paths);
+bool DropFiles(shell::CRud4View& view, const std::vector<std::string>& paths, QPoint at);
 
 /// The bytes of `project` saved by the program to `path`, with the clock
 /// held still so that two saves of the same slideshow are alike.
