@@ -3,6 +3,7 @@
 // later save writes the bytes of the first (the save time held still),
 // whatever the photos' shapes and their pans.
 
+#include "controls/tests/SkinTestSupport.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/Lists.h"
 #include "engine/projects/Projects.h"
