@@ -30,8 +30,10 @@ namespace {
         static char name[] = "vistrel_bench";
         static char* argv[] = { name, nullptr };
         if (!QCoreApplication::instance()) {
-            // Offscreen, on the screens a job may have given it.
-            if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith("offscreen"))
+            // Offscreen, on the screens a job may have given it, or on the X
+            // server a job names (a run under Xvfb, as the road runs).
+            QString const platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+            if (!platform.startsWith("offscreen") && platform != "xcb")
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             // Kept to the end of the process: the program's statics outlive
             // the benchmarks and may still speak to it.

@@ -9,10 +9,18 @@
 //
 //   vistrel_rounds_job PHOTO_FOLDER FILM_FOLDER ROUNDS
 //
-// PHOTO_FOLDER holds the photos (the first five *.jpg by name are dropped);
-// the slideshow and the films are written to FILM_FOLDER. Prints one line
-// per round, "round N resident KIB heap KIB slides S": the process's
-// resident size and the bytes its allocator hands out after the round.
+// Each round drops the next five photos of PHOTO_FOLDER (*.jpg by name,
+// from the first again once all were dropped); the slideshow and the films
+// are written to FILM_FOLDER. Prints one line per round, "round N resident
+// KIB heap KIB slides S widgets W objects O": the process's resident size,
+// the bytes its allocator hands out, the slides, the widgets and the
+// objects under the top-level windows after the round.
+//
+// For finding what a round keeps: VISTREL_ROUND_STEPS names the steps done
+// (letters d drop, p pan, s save, e export, y play, u undo; all by
+// default), and with VISTREL_ROUND_EXIT set the process ends right after
+// the last round without freeing anything, so that heaptrack lists all it
+// still holds as leaked (compare a run of few rounds with one of many).
 
 #include "../BenchProgram.h"
 #include "audio/PlaybackControl.h"
