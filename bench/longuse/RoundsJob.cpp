@@ -187,9 +187,10 @@ int main(int argc, char** argv)
         }
         fs::path const show = films / "Evening.dsq";
         fs::remove(show);
+        const char* const chosen = std::getenv("VISTREL_ROUND_STEPS");
+        std::string const steps = chosen && *chosen ? chosen : "dpseyu";
+        auto step = [&](char c) { return steps.find(c) != std::string::npos; };
         for (int round = 1; round <= rounds && ok; ++round) {
-            static const std::string steps = std::getenv("VISTREL_ROUND_STEPS") ? std::getenv("VISTREL_ROUND_STEPS") : "dpseyu";
-            auto step = [&](char c) { return steps.find(c) != std::string::npos; };
             // Five photos not dropped before, as long as the folder has them.
             std::vector<std::string> five;
             for (size_t i = 0; i < 5; ++i)
