@@ -31,10 +31,6 @@
 #include "editing/Rud4Doc.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
-#include "explorer/frame/InputFrameWnd.h"
-#include "explorer/frame/ResourceDisplay.h"
-#include "explorer/list/AppListView.h"
-#include "explorer/list/FileListModel.h"
 #include "media/writers/AviExportDlg.h"
 #include "platform/sound/SoundDevices.h"
 #include "platform/ui/ScriptedRequesters.h"
@@ -44,9 +40,7 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
-#include <QItemSelectionModel>
 #include <QListWidget>
-#include <QMimeData>
 
 #include <malloc.h>
 #include <unistd.h>
@@ -121,40 +115,6 @@ bool PlayFiveSeconds(ProjektInfo* project)
     return started;
 }
 
-// The photos selected in the file manager's list and dropped from it on
-// the arranger view, as a hand drags them; false when the list does not
-// show them or the view refused the drop.
-bool DropFromFileList(ProjektInfo* project, const std::vector<std::string>& paths)
-{
-    CInputFrameWnd* manager = GetInputFrame(0);
-    CAppListView* list = manager && manager->PaneHost() ? manager->PaneHost()->GetListPane() : nullptr;
-    auto* view = static_cast<QWidget*>(project->view);
-    if (!list || !view)
-        return false;
-    QAbstractItemView* rows = list->ActiveView();
-    rows->selectionModel()->clearSelection();
-    QModelIndexList selected;
-    for (const std::string& path : paths) {
-        QModelIndex const row = list->Model().IndexOfPath(path);
-        if (!row.isValid()) {
-            std::fprintf(stderr, "the file manager does not list %s (it shows %s)\n", path.c_str(),
-                list->CurrentFolder().Path().c_str());
-            return false;
-        }
-        rows->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        selected.push_back(row);
-    }
-    std::unique_ptr<QMimeData> data(list->Model().mimeData(selected));
-    if (!data)
-        return false;
-    QPoint const at = view->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &enter);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(view, &drop);
-    return enter.isAccepted() && drop.isAccepted();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -195,18 +155,10 @@ int main(int argc, char** argv)
             std::vector<std::string> five;
             for (size_t i = 0; i < 5; ++i)
                 five.push_back(photos[(size_t(round - 1) * 5 + i) % photos.size()]);
-            // The file manager shows the photos again (a save or an export
-            // shows the folder it wrote to).
-            ShowFolderInFileManager(0, fs::path(photos.front()).parent_path().string());
-            QDeadlineTimer listed(20000);
-            while (!listed.hasExpired()) {
-                CInputFrameWnd* manager = GetInputFrame(0);
-                CAppListView* list = manager && manager->PaneHost() ? manager->PaneHost()->GetListPane() : nullptr;
-                if (list && list->Model().IndexOfPath(photos.back()).isValid())
-                    break;
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            }
-            ok = !step('d') || DropFromFileList(project, five);
+            // The file manager shows the photos' folder again (a save or an
+            // export shows the folder it wrote to) and they are dragged from
+            // it.
+            ok = !step('d') || DropFromFileManager(project, five);
             if (!ok)
                 break;
             // The pan on the last photo, from its movement menu.

@@ -1,8 +1,8 @@
 // vistrel_drops_job: a large slideshow built the way a user builds one,
 // through the program's own code, as one process that its driver starts
 // fresh: the program starts (offscreen, a program folder of its own) and
-// the photos of PHOTO_FOLDER are dropped on the arranger view DROPS times,
-// all of them each time, as a file manager drops them.
+// the photos of PHOTO_FOLDER are dragged from the program's file manager
+// onto the arranger view DROPS times, all of them each time.
 //
 //   vistrel_drops_job PHOTO_FOLDER DROPS
 //
@@ -47,7 +47,7 @@ int main(int argc, char** argv)
     bool const ran = RunProgramForBench([&](ProjektInfo* project) {
         for (int d = 1; d <= drops && ok; ++d) {
             Timing const t = TimedProcess([&] {
-                ok = DropOnArranger(project, photos);
+                ok = DropFromFileManager(project, photos);
                 QCoreApplication::processEvents();
             });
             std::printf("drop %d slides %zu wall %.3f cpu %.3f\n", d, PictureObjects(project).size(), t.wall, t.cpu);
