@@ -5,20 +5,29 @@
 #include "engine/projects/ProjektInfo.h"
 #include "engine/samples/SampleInfo.h"
 #include "engine/samples/Tracks.h"
+#include "explorer/frame/InputFrameWnd.h"
+#include "explorer/frame/ResourceDisplay.h"
+#include "explorer/list/AppListView.h"
+#include "explorer/list/FileListModel.h"
 #include "shell/app/Rud4App.h"
 #include "shell/mainframe/MainFrm.h"
 #include "shell/mainframe/ScreenMetrics.h"
 #include "shell/mainframe/SplashWnd.h"
 #include "video/transitions/TransitionCommands.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QItemSelectionModel>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace vistrel::bench {
 
@@ -30,8 +39,10 @@ namespace {
         static char name[] = "vistrel_bench";
         static char* argv[] = { name, nullptr };
         if (!QCoreApplication::instance()) {
-            // Offscreen, on the screens a job may have given it.
-            if (!qEnvironmentVariable("QT_QPA_PLATFORM").startsWith("offscreen"))
+            // Offscreen, on the screens a job may have given it, or on the X
+            // server a job names (a run under Xvfb, as the road runs).
+            QString const platform = qEnvironmentVariable("QT_QPA_PLATFORM");
+            if (!platform.startsWith("offscreen") && platform != "xcb")
                 qputenv("QT_QPA_PLATFORM", "offscreen");
             // Kept to the end of the process: the program's statics outlive
             // the benchmarks and may still speak to it.
@@ -111,6 +122,50 @@ bool DropOnArranger(ProjektInfo* project, const std::vector<std::string>& paths)
     QDropEvent drop(QPointF(centre), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view, &drop);
     return drop.isAccepted();
+}
+
+bool DropFromFileManager(ProjektInfo* project, const std::vector<std::string>& paths)
+{
+    auto* view = project ? static_cast<QWidget*>(project->view) : nullptr;
+    if (!view || paths.empty())
+        return false;
+    ShowFolderInFileManager(0, std::filesystem::path(paths.front()).parent_path().string());
+    auto listOf = [] {
+        CInputFrameWnd* manager = GetInputFrame(0);
+        return manager && manager->PaneHost() ? manager->PaneHost()->GetListPane() : nullptr;
+    };
+    QDeadlineTimer listed(20000);
+    while (!listed.hasExpired()) {
+        CAppListView* list = listOf();
+        if (list && list->Model().IndexOfPath(paths.back()).isValid())
+            break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    CAppListView* list = listOf();
+    if (!list)
+        return false;
+    QAbstractItemView* rows = list->ActiveView();
+    rows->selectionModel()->clearSelection();
+    QModelIndexList selected;
+    for (const std::string& path : paths) {
+        QModelIndex const row = list->Model().IndexOfPath(path);
+        if (!row.isValid()) {
+            std::fprintf(stderr, "the file manager does not list %s (it shows %s)\n", path.c_str(),
+                list->CurrentFolder().Path().c_str());
+            return false;
+        }
+        rows->selectionModel()->select(row, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selected.push_back(row);
+    }
+    std::unique_ptr<QMimeData> data(list->Model().mimeData(selected));
+    if (!data)
+        return false;
+    QPoint const at = view->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(view, &drop);
+    return enter.isAccepted() && drop.isAccepted();
 }
 
 std::vector<PlayListEntry*> PictureObjects(ProjektInfo* project)

@@ -26,6 +26,13 @@ bool RunProgramForBench(const std::function<void(ProjektInfo*)>& look);
 /// does. False when the drop was refused.
 bool DropOnArranger(ProjektInfo* project, const std::vector<std::string>& paths);
 
+/// Drags `paths` (files of one folder) from the program's own file manager
+/// onto the arranger view of `project`, as a hand does: the file manager
+/// shows their folder, they are its selected rows, and the list's drag of
+/// them is dropped in the middle of the view. False when the list does not
+/// show them or the view refused the drop.
+bool DropFromFileManager(ProjektInfo* project, const std::vector<std::string>& paths);
+
 /// Every photo `pictureSamples` long and a cross-fade of `fadeSamples`
 /// between each two neighbours, by the transition commands.
 void SetLengthsAndCrossFades(ProjektInfo* project, int32_t pictureSamples, int32_t fadeSamples);

@@ -91,6 +91,18 @@ bool AscendReported(win::HMMIO file, win::MMCKINFO& ck)
     return true;
 }
 
+bool CutShortReported(win::HMMIO file, const win::MMCKINFO& parent)
+{
+    int64_t const here = win::mmioSeek(file, 0, win::MMIO_SEEK_CUR);
+    int64_t const end = win::mmioSeek(file, 0, win::MMIO_SEEK_END);
+    win::mmioSeek(file, here, win::MMIO_SEEK_SET);
+    // A last chunk of odd size may lack its pad byte.
+    if (here < 0 || end < 0 || int64_t(parent.dwDataOffset) + int64_t(parent.cksize) <= end + 1)
+        return false;
+    ShowMMIOError(win::MMIOERR_CANNOTREAD);
+    return true;
+}
+
 win::FOURCC TrackGraphKey(int32_t trackNumber) { return win::FOURCC(trackNumber + 1); }
 
 } // namespace vistrel::projectfile

@@ -66,16 +66,19 @@ namespace projectfile {
 
     /// Ascends out of `ck`; false after a reported failure.
     bool AscendReported(win::HMMIO file, win::MMCKINFO& ck);
+    /// Whether `parent`'s data runs past the end of the file, which then was
+    /// cut short (reported as a read failure).
+    bool CutShortReported(win::HMMIO file, const win::MMCKINFO& parent);
 
     /// Walks the chunks inside `parent`, calling `visit` with each; the walk
-    /// ascends out of each chunk after the visit. False when a visit fails or
-    /// an ascent fails (reported).
+    /// ascends out of each chunk after the visit. False when a visit fails, an
+    /// ascent fails or the file ends before `parent` does (reported).
     template <typename Visit> bool WalkChunks(win::HMMIO file, const win::MMCKINFO& parent, Visit visit)
     {
         for (;;) {
             win::MMCKINFO ck;
             if (win::mmioDescend(file, &ck, &parent, 0) != 0)
-                return true;
+                return !CutShortReported(file, parent);
             if (!visit(ck))
                 return false;
             if (!AscendReported(file, ck))

@@ -144,6 +144,20 @@ namespace {
         });
     }
 
+    void KeepFileOrder(ProjektInfo* project, PlayListEntry* marker)
+    {
+        ListNode* after = &marker->node;
+        while (ListNode* next = NextNode(after)) {
+            if (AsEntry(next)->start != marker->start)
+                break;
+            after = next;
+        }
+        if (after == &marker->node)
+            return;
+        RemoveNode(&marker->node, nullptr);
+        InsertNode(&project->markers, &marker->node, after, nullptr);
+    }
+
     bool ReadMarkers(Reader& rd, const win::MMCKINFO& list)
     {
         PlayListEntry* last = nullptr;
@@ -157,6 +171,10 @@ namespace {
                 last = Editing().NewCursorEntry(rd.project, int32_t(m.position), m.name.c_str(), nullptr);
                 if (!last)
                     return true;
+                // A new marker goes before those of its position; the file's
+                // markers are read in its order, so one that shares its
+                // position with those read before it goes after them again.
+                KeepFileOrder(rd.project, last);
                 last->flags = uint32_t(m.flags);
                 CopyTextField(last->markerText, sizeof last->markerText, m.text.c_str());
                 last->markerKind = m.kind;

@@ -510,6 +510,9 @@ namespace {
 
 int WriteSlideshow(ProjektInfo* project, const std::string& path, win::HMMIO file, int32_t options)
 {
+    // A slideshow loaded for the disc gets chapter markers for its slides:
+    // the file holds them already, so that loading it adds nothing.
+    Publishing().UpdateChapterMarkers(project);
     Writer w { file, path };
     win::MMCKINFO form;
     if (!w.Open(form, kPrdl, win::MMIO_CREATERIFF))

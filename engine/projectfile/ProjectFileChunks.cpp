@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace vistrel {
@@ -84,6 +85,15 @@ namespace {
     int32_t ScaleLink(int32_t value, int32_t numerator, int32_t denominator)
     {
         return value == -1 ? -1 : int32_t(int64_t(value) * numerator / denominator);
+    }
+
+    // Thousandths of the frame back to pixels, to the nearest pixel: the
+    // writer truncates pixels to thousandths, which are finer than a pixel,
+    // so a rectangle read and written again keeps its stored numbers rather
+    // than shrinking by a pixel on every load and save.
+    int32_t LinkFromThousandths(int32_t value, int32_t size)
+    {
+        return value == -1 ? -1 : int32_t(std::lround(double(value) * size / 1000.0));
     }
 
 } // namespace
@@ -385,10 +395,10 @@ void ApplyPictureSettings(PlayListEntry& entry, const uint8_t* record)
             param[bp.key] = bp.value;
     const int32_t w = kPictureFrameWidth;
     const int32_t h = kPictureFrameHeight;
-    entry.linkWords[0] = ScaleLink(GetI32(record, 12), w, 1000);
-    entry.linkWords[1] = ScaleLink(GetI32(record, 16), h, 1000);
-    entry.linkWords[2] = ScaleLink(GetI32(record, 20), w, 1000);
-    entry.linkWords[3] = ScaleLink(GetI32(record, 24), h, 1000);
+    entry.linkWords[0] = LinkFromThousandths(GetI32(record, 12), w);
+    entry.linkWords[1] = LinkFromThousandths(GetI32(record, 16), h);
+    entry.linkWords[2] = LinkFromThousandths(GetI32(record, 20), w);
+    entry.linkWords[3] = LinkFromThousandths(GetI32(record, 24), h);
     for (int i = 0; i < 9; ++i)
         entry.pictureSettings[i] = GetI32(record, 28 + size_t(i) * 4);
     SetEntrySpeed(&entry, double(GetF32(record, 64)));

@@ -255,7 +255,10 @@ ProjektInfo* FinishNewSlideshow(ProjektInfo* project, int32_t finishFlags)
         range.end = project->length;
         editing.SetRange(project, range);
     }
-    Audio().SyncMixerMasterSwitch(project);
+    // The mixer's state of the new tracks (audible, linked master) as a
+    // loaded slideshow gets it, so that its first save writes what a load
+    // of that file holds.
+    Audio().RefreshMixerFromProjekt(project);
     if (finishFlags & kFinishAddToDisc)
         Publishing().AddProjectToDisc(project);
     return CreateUndoProjekt(project);

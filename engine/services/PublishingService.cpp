@@ -57,6 +57,7 @@ std::vector<uint8_t> PublishingService::ChapterDataBytes(const PlayListEntry& ow
 }
 
 bool PublishingService::AddProjectToDisc(ProjektInfo*) { return false; }
+void PublishingService::UpdateChapterMarkers(ProjektInfo*) { }
 bool PublishingService::RemoveProjectFromDisc(ProjektInfo*) { return false; }
 int32_t PublishingService::DefaultTVNorm()
 {

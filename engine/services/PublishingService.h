@@ -37,6 +37,10 @@ public:
     /// disc: false.
     virtual bool AddProjectToDisc(ProjektInfo* project);
     virtual bool RemoveProjectFromDisc(ProjektInfo* project);
+    /// Brings the chapter markers of a slideshow on the disc in line with its
+    /// slides, as adding it to the disc does: a save writes the markers a
+    /// load of the file will hold. Without the library: nothing.
+    virtual void UpdateChapterMarkers(ProjektInfo* project);
     /// The upload wizard that publishes `project` on the web publishing
     /// service; false when it could not run. The default runs nothing.
     virtual bool ShowUploadWizard(ProjektInfo* project);

@@ -8,6 +8,7 @@
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
+#include "engine/services/VideoService.h"
 #include "imaging/VideoProjects.h"
 #include "imaging/VideoReader.h"
 #include "media/export/BMPSeriesExport.h"
@@ -400,7 +401,22 @@ void CAviExportDlg::OnShowWindow()
 {
     win::RECT source {};
     double rate = 0.0;
-    if (GetSourceVideoInfo(m_project, &source, &rate, nullptr)) {
+    ExportSettingsChoices const last = LastExportSettingsChoices();
+    if (last.size >= 1 && last.size <= 6 && last.rate >= 1 && last.rate <= 5) {
+        // The settings of the last export of this run, as they were chosen.
+        VideoExportSettings const& settings = ExportSettings();
+        static_cast<QRadioButton*>(Control(kSize160 + last.size - 1))->click();
+        if (last.size == 6) {
+            Edit(kUserWidth)->setText(QString::number(settings.width));
+            Edit(kUserHeight)->setText(QString::number(settings.height));
+        }
+        static_cast<QRadioButton*>(Control(kRate15 + last.rate - 1))->click();
+        if (last.rate == 5) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%6.3lf", settings.framesPerSecond);
+            Edit(kUserRate)->setText(QString::fromLatin1(text));
+        }
+    } else if (GetSourceVideoInfo(m_project, &source, &rate, nullptr)) {
         int const w = source.right - source.left;
         int const h = source.bottom - source.top;
         int sizeId = kSizeUser;
@@ -423,8 +439,17 @@ void CAviExportDlg::OnShowWindow()
             Edit(kUserRate)->setText(QString::fromLatin1(text));
         }
     } else {
+        // The slideshow as the monitor shows it, at the slideshow's frame
+        // rate.
         static_cast<QRadioButton*>(Control(kSizeMonitor))->click();
-        static_cast<QRadioButton*>(Control(kRate15))->click();
+        double const own = Video().ProgramFrameRate();
+        int const rateId = own == 15.0 ? kRate15 : own == 24.0 ? kRate24 : own == 25.0 ? kRate25 : own == 29.97 ? kRate2997 : kRateUser;
+        static_cast<QRadioButton*>(Control(rateId))->click();
+        if (rateId == kRateUser) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%6.3lf", own);
+            Edit(kUserRate)->setText(QString::fromLatin1(text));
+        }
     }
     static_cast<QRadioButton*>(Control(kRecalcModified))->click();
     static_cast<QCheckBox*>(Control(kPreviewModified))->setChecked(true);
@@ -564,6 +589,7 @@ void CAviExportDlg::accept()
     }
     settings.width = width / 4 * 4;
     settings.height = height / 4 * 4;
+    LastExportSettingsChoices() = { m_sizeChoice, m_rateChoice };
     ExportReferenceSize() = monitor;
     settings.framesPerSecond = rate;
     settings.recalcModifiedOnly = static_cast<QRadioButton*>(Control(kRecalcModified))->isChecked() ? 1 : 0;
@@ -642,6 +668,11 @@ namespace {
 
 } // namespace
 
-void RegisterExportSettingsDialogs() { RegisterBitmapSeriesSettingsDialog(&BitmapSeriesSettings); }
+void RegisterExportSettingsDialogs()
+{
+    RegisterBitmapSeriesSettingsDialog(&BitmapSeriesSettings);
+    // A run of the program starts without a confirmed export.
+    LastExportSettingsChoices() = {};
+}
 
 } // namespace vistrel

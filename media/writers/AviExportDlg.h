@@ -110,7 +110,8 @@ int ShowOwnFormatExportSettings(ProjektInfo* project, IOVVideoExport* audioWrite
 int ShowBitmapSeriesSettings(ProjektInfo* project);
 int ShowMpegExportSettings(ProjektInfo* project);
 
-/// Registers the bitmap-series writer's settings dialog (at start-up).
+/// Registers the bitmap-series writer's settings dialog and forgets the
+/// choices of an earlier run's exports (at start-up).
 void RegisterExportSettingsDialogs();
 
 } // namespace vistrel

@@ -68,6 +68,12 @@ bool DecodeVideoExportSettings(const void* bytes, int32_t size, VideoExportSetti
     return true;
 }
 
+ExportSettingsChoices& LastExportSettingsChoices()
+{
+    static ExportSettingsChoices choices;
+    return choices;
+}
+
 ExportFrameSize ExportMonitorSize()
 {
     int32_t const width = MonitorFrameWidth();

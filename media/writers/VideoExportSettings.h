@@ -47,6 +47,15 @@ ExportFrameSize ExportMonitorSize();
 /// The monitor size copied when export settings are confirmed.
 ExportFrameSize& ExportReferenceSize();
 
+/// The size and rate choices of the settings dialog's last OK in this run of
+/// the program (size 1..6, rate 1..5; 0 before the first): the dialog offers
+/// them again, with the block's numbers for a user-defined size or rate.
+struct ExportSettingsChoices {
+    int32_t size = 0;
+    int32_t rate = 0;
+};
+ExportSettingsChoices& LastExportSettingsChoices();
+
 /// The profile values of section "AVI Export Settings": "CodecQuality"
 /// (default 100), "KeyFrameRate" (default 15), "Compressor" (list index,
 /// default 0).

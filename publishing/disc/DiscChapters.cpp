@@ -98,6 +98,7 @@ namespace {
         }
 
         bool AddProjectToDisc(ProjektInfo* project) override { return vistrel::AddProjectToDisc(project); }
+        void UpdateChapterMarkers(ProjektInfo* project) override { UpdateChaptersOfDiscMovie(project); }
         bool RemoveProjectFromDisc(ProjektInfo* project) override { return vistrel::RemoveProjectFromDisc(project); }
         int32_t DefaultTVNorm() override { return GetDefaultTVNorm(); }
         bool SetDiscTVNorm() override { return vistrel::SetDiscTVNorm(); }

@@ -256,6 +256,14 @@ bool AddProjectToDisc(ProjektInfo* project)
     return AddMovieToDisc(s_discHandle, project);
 }
 
+bool UpdateChaptersOfDiscMovie(ProjektInfo* project)
+{
+    if (!IsDiscLibraryLoaded() || !s_discProject || !project)
+        return false;
+    UpdateDiscChapters(project);
+    return true;
+}
+
 bool RemoveProjectFromDisc(ProjektInfo* project)
 {
     if (!IsDiscLibraryLoaded() || !s_discProject)

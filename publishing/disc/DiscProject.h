@@ -43,6 +43,9 @@ bool SaveDiscProject(bool saveAs);
 /// Asks for a ".dip" file and deletes it; true when a file was chosen.
 bool DeleteDiscProjectFile();
 bool AddProjectToDisc(ProjektInfo* project);
+/// With a disc project open, brings the slideshow's chapter markers in line
+/// with its slides (UpdateDiscChapters); false without one.
+bool UpdateChaptersOfDiscMovie(ProjektInfo* project);
 bool RemoveProjectFromDisc(ProjektInfo* project);
 /// The default TV norm becomes the disc's.
 bool SetDiscTVNorm();

@@ -1,6 +1,8 @@
 #include "shell/arranger/Redraw.h"
 
 #include "editing/RangesTrackViews.h"
+#include "engine/core/EngineState.h"
+#include "engine/core/Lists.h"
 #include "engine/projects/ObjectQueries.h"
 #include "engine/projects/PlayListEntry.h"
 #include "engine/projects/ProjektInfo.h"
@@ -16,12 +18,42 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace vistrel {
 
 namespace {
     int32_t ViewCount(const ProjektInfo* p) { return std::clamp(p->viewCount, 1, 3); }
+
+    int s_redrawHolds = 0;
+    std::vector<ProjektInfo*> s_heldProjekts;
+
+    // Whether `project` is still one of the engine's projects.
+    bool StillOpen(const ProjektInfo* project)
+    {
+        const EngineInfo* engine = Engine();
+        if (!engine)
+            return false;
+        for (const ListHeader* list : { &engine->slideshows, &engine->waveProjekts })
+            for (ListNode* n = FirstNode(const_cast<ListHeader*>(list)); n; n = NextNode(n))
+                if (reinterpret_cast<const ProjektInfo*>(n) == project)
+                    return true;
+        return false;
+    }
 } // namespace
+
+HeldRedraws::HeldRedraws() { ++s_redrawHolds; }
+
+HeldRedraws::~HeldRedraws()
+{
+    if (--s_redrawHolds > 0)
+        return;
+    std::vector<ProjektInfo*> const held = std::move(s_heldProjekts);
+    s_heldProjekts.clear();
+    for (ProjektInfo* project : held)
+        if (StillOpen(project))
+            RedrawProjekt(project);
+}
 
 ProjektInfo* RedrawProjekt(ProjektInfo* project)
 {
@@ -30,6 +62,11 @@ ProjektInfo* RedrawProjekt(ProjektInfo* project)
     if (HasNoProjektWindow(project))
         return project; // nothing to paint: the redraw flags stay for the first paint
     RemoveEmptyEntries(project);
+    if (s_redrawHolds > 0) {
+        if (std::find(s_heldProjekts.begin(), s_heldProjekts.end(), project) == s_heldProjekts.end())
+            s_heldProjekts.push_back(project);
+        return project;
+    }
     for (int32_t t = 0; t < project->trackCount; ++t)
         SetTrackRedrawFlag(TrackAt(project, t), true);
     for (int32_t t = project->firstVisibleTrack[0]; t < project->trackSpan[0]; ++t)

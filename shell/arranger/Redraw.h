@@ -19,8 +19,21 @@ struct PlayListEntry;
 struct ProjektInfo;
 struct SampleInfo;
 
-/// Full repaint after an edit; the project, null without tracks.
+/// Full repaint after an edit; the project, null without tracks. While a
+/// `HeldRedraws` lives the paint waits: the project is repainted once when
+/// the last of them ends.
 ProjektInfo* RedrawProjekt(ProjektInfo* project);
+
+/// Holds the full repaints of an edit made of many steps (the files of one
+/// drop placed one after the other), so that each step costs what it adds
+/// rather than a paint of every object already there.
+class HeldRedraws {
+public:
+    HeldRedraws();
+    ~HeldRedraws();
+    HeldRedraws(const HeldRedraws&) = delete;
+    HeldRedraws& operator=(const HeldRedraws&) = delete;
+};
 /// Paints the visible views into `dc`: anew on a full-redraw request, else
 /// from the off-screen copies that are still valid.
 void PaintProjektViews(gdi::DeviceContext& dc, ProjektInfo* project, int32_t mode);

@@ -234,13 +234,6 @@ void DrawTransitionIcon(const ViewRegion& view, gdi::DeviceContext& target, cons
 {
     if (!object || (IsEmptyEntry(object) && IsTitleEntry(object)))
         return;
-    QImage picture;
-    if (g_transitionFinder)
-        picture = g_transitionFinder(project, object, first);
-    else if (const ArrangerDrawSkin* skin = GetArrangerDrawSkin())
-        picture = skin->transition;
-    if (picture.isNull())
-        return;
     ViewRegion region;
     if (!CalcViewRegion(region, view, object, track, project, kRegionObject, kRegionAbsolute, kRegionUnclipped))
         return;
@@ -253,6 +246,20 @@ void DrawTransitionIcon(const ViewRegion& view, gdi::DeviceContext& target, cons
         icon.left -= region.width;
         icon.right -= region.width;
     }
+    // An icon well outside the clip is not looked for: finding a
+    // transition's picture reads its files, and a long slideshow has most
+    // of its transitions out of view.
+    const ArrangerDrawSkin* skin = GetArrangerDrawSkin();
+    const int reach = std::max(64, 2 * std::max<int>(icon.right - icon.left, skin ? skin->transition.width() : 0));
+    if (icon.left >= clip.right || icon.left + reach <= clip.left)
+        return;
+    QImage picture;
+    if (g_transitionFinder)
+        picture = g_transitionFinder(project, object, first);
+    else if (skin)
+        picture = skin->transition;
+    if (picture.isNull())
+        return;
     const int right = icon.left + picture.width();
     if (icon.left >= clip.right || right <= clip.left)
         return;

@@ -282,6 +282,9 @@ namespace {
                 // The file list's own drag is placed by the list's rules;
                 // files from other programs one after another.
                 QPoint const at = drop->position().toPoint();
+                // The files go in one by one; the views are painted once,
+                // when all are in.
+                HeldRedraws const paintOnce;
                 if (CAppListView* list = ListOfDrop(*drop)) {
                     if (m_tool && m_view == view)
                         m_tool->OnButtonUp(view->Projekt(), nullptr, view, at.x(), at.y());

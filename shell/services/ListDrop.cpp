@@ -162,30 +162,27 @@ namespace {
 
 } // namespace
 
-std::vector<int> DraggedRows(CAppListView& list, const QMimeData* dragged)
+std::vector<std::string> DraggedPaths(CAppListView& list, const QMimeData* dragged)
 {
-    // The list may have been filled again while the drag went on (a file
-    // came into its folder): its selection is gone then, the rows of the
-    // dragged files are found again by their paths.
+    std::vector<std::string> paths;
     QString const format = QString::fromLatin1(kListDragFormat);
-    if (!dragged || !dragged->hasFormat(format))
-        return list.SelectedRows();
-    std::vector<int> rows;
-    for (const QString& path : QString::fromUtf8(dragged->data(format)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        QModelIndex const row = list.Model().IndexOfPath(path.toStdString());
-        if (row.isValid())
-            rows.push_back(row.row());
+    if (dragged && dragged->hasFormat(format)) {
+        for (const QString& path : QString::fromUtf8(dragged->data(format)).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            paths.push_back(path.toStdString());
+        return paths;
     }
-    return rows;
+    std::vector<int> rows = list.SelectedRows();
+    std::sort(rows.begin(), rows.end());
+    for (int row : rows)
+        if (const ListedItem* item = list.Model().Item(list.Model().index(row, 0)))
+            paths.push_back(item->GetPath());
+    return paths;
 }
 
 std::string FirstDraggedPath(CAppListView& list, const QMimeData* dragged)
 {
-    std::vector<int> rows = DraggedRows(list, dragged);
-    if (rows.empty())
-        return {};
-    const ListedItem* item = list.Model().Item(list.Model().index(*std::min_element(rows.begin(), rows.end()), 0));
-    return item ? item->GetPath() : std::string();
+    std::vector<std::string> const paths = DraggedPaths(list, dragged);
+    return paths.empty() ? std::string() : paths.front();
 }
 
 int64_t ProbeDraggedFile(const ProjektInfo* project, const std::string& path)
@@ -230,20 +227,25 @@ void DropItems(CAppListView& list, const QMimeData* dragged, ProjektInfo* projec
     IMouseHandler* tool)
 {
     FileListModel& model = list.Model();
-    std::vector<int> rows = DraggedRows(list, dragged);
-    std::sort(rows.begin(), rows.end());
-    if (rows.empty() || !project)
+    // The drag carries the files themselves: every one of them goes in,
+    // whether the list still shows it or was filled again meanwhile.
+    std::vector<std::string> const paths = DraggedPaths(list, dragged);
+    if (paths.empty() || !project)
         return;
-    auto pathOf = [&](int row) {
-        const ListedItem* item = model.Item(model.index(row, 0));
-        return item ? item->GetPath() : std::string();
+    auto isFolder = [&](const std::string& path) {
+        if (IsRemote(path)) {
+            QModelIndex const row = model.IndexOfPath(path);
+            return row.isValid() && list.IsFolderRow(row.row());
+        }
+        std::error_code error;
+        return std::filesystem::is_directory(path, error);
     };
 
-    // The first row decides whether a slideshow opens instead; a remote one
-    // is fetched first.
-    std::string first = pathOf(rows.front());
+    // The first file decides whether a slideshow opens instead; a remote
+    // one is fetched first.
+    std::string first = paths.front();
     if (IsRemote(first)) {
-        const ListedItem* item = model.Item(model.index(rows.front(), 0));
+        const ListedItem* item = model.Item(model.IndexOfPath(first));
         int64_t const size = item && item->GetFindData() ? int64_t(item->GetFindData()->size) : -1;
         std::string const local = list.FetchRemoteFile(first, size);
         if (!local.empty())
@@ -266,11 +268,11 @@ void DropItems(CAppListView& list, const QMimeData* dragged, ProjektInfo* projec
     std::string const cacheFolder = GetExplorerHost() ? GetExplorerHost()->InternetDirectory() : std::string();
     std::vector<DroppedFile> files;
     bool allPictures = true;
-    for (int row : rows) {
-        if (list.IsFolderRow(row))
+    for (const std::string& path : paths) {
+        if (isFolder(path))
             continue;
         DroppedFile dropped;
-        dropped.file = pathOf(row);
+        dropped.file = path;
         if (IsRemote(dropped.file)) {
             dropped.remote = dropped.file;
             dropped.file = CAppListView::GetLocalCopyPath(dropped.remote, cacheFolder);
@@ -279,8 +281,8 @@ void DropItems(CAppListView& list, const QMimeData* dragged, ProjektInfo* projec
         allPictures = allPictures && dropped.typeId == kPictureTypeId;
         files.push_back(dropped);
     }
-    if (list.IsFolderRow(rows.back()))
-        for (const std::string& picture : FolderPictures(pathOf(rows.back())))
+    if (isFolder(paths.back()))
+        for (const std::string& picture : FolderPictures(paths.back()))
             files.push_back({ picture, {}, kPictureTypeId });
     if (files.empty())
         return;
@@ -293,10 +295,10 @@ void DropItems(CAppListView& list, const QMimeData* dragged, ProjektInfo* projec
     int32_t const group = grouping ? NewGroupId() : 0;
     bool const storyboard = IsStoryboardRow(track, project);
     // The photos' thumbnails are decoded ahead while the files are placed.
-    std::vector<std::string> paths;
+    std::vector<std::string> ahead;
     for (const DroppedFile& dropped : files)
-        paths.push_back(dropped.file);
-    DropThumbnailsAhead thumbnails(std::move(paths));
+        ahead.push_back(dropped.file);
+    DropThumbnailsAhead thumbnails(std::move(ahead));
     for (size_t i = 0; i < files.size(); ++i) {
         const DroppedFile& dropped = files[i];
         std::string const name = dropped.remote.empty() ? dropped.file : dropped.remote;
@@ -320,7 +322,9 @@ void DropItems(CAppListView& list, const QMimeData* dragged, ProjektInfo* projec
                 object->previousGroupId = object->groupId;
                 object->groupId = group;
             }
-        } else if (!(files.size() == 1 && ApplyBorderToPhotos(dropped.file, position))) {
+        } else if (files.size() == 1 && ApplyBorderToPhotos(dropped.file, position)) {
+            continue;
+        } else {
             object = InsertFileAtPosition(
                 dropped.file, name.c_str(), track, position, project, kInsertAll, reuse, 0, i == 0 ? 0 : 1);
         }

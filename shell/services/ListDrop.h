@@ -30,13 +30,13 @@ struct ProjektInfo;
 /// another program.
 CAppListView* ListOfDrop(const QDropEvent& drop);
 
-/// The rows of `list` that hold the files of the list's drag `dragged`,
-/// found by their paths in the list as it is now (it may have been filled
-/// again while the drag went on); the selected rows for a drag without the
+/// The files of the list's drag `dragged`, in the list's order, as the drag
+/// carries them (whatever the list shows now: it may have been filled again
+/// while the drag went on); the selected rows' files for a drag without the
 /// list's data.
-std::vector<int> DraggedRows(CAppListView& list, const QMimeData* dragged);
+std::vector<std::string> DraggedPaths(CAppListView& list, const QMimeData* dragged);
 
-/// The path of the first of the dragged rows; empty without one.
+/// The first of the dragged files; empty without one.
 std::string FirstDraggedPath(CAppListView& list, const QMimeData* dragged);
 
 /// Probes the dragged file `path` and leaves its length in samples as the
@@ -52,12 +52,12 @@ int64_t ProbeDraggedFile(const ProjektInfo* project, const std::string& path);
 void StoryboardDropTarget(
     const ProjektInfo* project, const std::string& file, int32_t& track, int32_t& position);
 
-/// Drops the dragged rows of `list` (`DraggedRows`) at `at` (in `window`'s coordinates)
-/// on `project`, the slideshow shown in `window`. Files are taken in list
-/// order; a folder row ending the selection adds the pictures of that
-/// folder, sorted by name ignoring case. Remote rows are placed from their
-/// local copies under their remote names. Nothing without a dragged row.
-/// `window` gets the input focus afterwards.
+/// Drops the dragged files of `list` (`DraggedPaths`) at `at` (in `window`'s
+/// coordinates) on `project`, the slideshow shown in `window`. Files are
+/// taken in list order; a folder ending the selection adds the pictures of
+/// that folder, sorted by name ignoring case. Remote rows are placed from
+/// their local copies under their remote names. Nothing without a dragged
+/// file. `window` gets the input focus afterwards.
 ///
 /// On the timeline the files go from the drop position at `at` (a little
 /// before the pointer, snapped to the grid) onto the track under it, or

@@ -9,6 +9,7 @@
 #include "media/export/BMPSeriesExport.h"
 #include "media/ovv/JpegVideoExport.h"
 #include "media/writers/AVIExport.h"
+#include "engine/services/VideoService.h"
 #include "media/writers/AviExportDlg.h"
 #include "media/writers/VideoExportSettings.h"
 #include "media/writers/mpeg/GoMotionExport.h"
@@ -61,11 +62,14 @@ namespace {
             ASSERT_TRUE(LoadDialogFrameSkin(skin));
             SetDialogFrameSkin(&skin);
             ExportSettings() = VideoExportSettings {};
+            LastExportSettingsChoices() = {};
         }
         void TearDown() override
         {
             SetDialogFrameSkin(nullptr);
             ExportSettings() = VideoExportSettings {};
+            LastExportSettingsChoices() = {};
+            Video().SetProgramFrameRate(25.0);
         }
 
         static void Shoot(CAviExportDlg& dialog, const char* name)
@@ -82,8 +86,10 @@ namespace {
 
     TEST_F(ExportSettingsDialog, AUserSizeIsStoredInMultiplesOfFour)
     {
+        Video().SetProgramFrameRate(24.0);
         DialogRunnerScope runner(Driving([](CAviExportDlg& dialog) {
             EXPECT_TRUE(static_cast<QRadioButton*>(dialog.Control(kSizeMonitor))->isChecked()) << "no video source";
+            EXPECT_TRUE(static_cast<QRadioButton*>(dialog.Control(kRate24))->isChecked()) << "the slideshow's rate";
             EXPECT_FALSE(dialog.Edit(kUserWidth)->isEnabled());
             Click(dialog, kSizeUser);
             EXPECT_TRUE(dialog.Edit(kUserWidth)->isEnabled());
@@ -99,7 +105,56 @@ namespace {
         EXPECT_EQ(ExportSettings().height, 240);
         EXPECT_EQ(ExportSettings().recalcModifiedOnly, 1);
         EXPECT_EQ(ExportSettings().previewModifiedOnly, 1);
-        EXPECT_EQ(ExportSettings().framesPerSecond, 15.0) << "no source: 15 frames/s";
+        EXPECT_EQ(ExportSettings().framesPerSecond, 24.0) << "no source: the slideshow's rate";
+    }
+
+    // Each time the dialog opens it offers the size and rate of the last OK
+    // of this run, as they were chosen; a cancelled dialog changes nothing.
+    TEST_F(ExportSettingsDialog, TheLastConfirmedSizeAndRateAreOfferedAgain)
+    {
+        auto checked = [](CAviExportDlg& dialog, int id) {
+            return static_cast<QRadioButton*>(dialog.Control(id))->isChecked();
+        };
+        {
+            DialogRunnerScope runner(Driving([](CAviExportDlg& dialog) {
+                Click(dialog, kSizeUser);
+                TypeOver(dialog.Edit(kUserWidth), "400");
+                TypeOver(dialog.Edit(kUserHeight), "300");
+                Click(dialog, kRateUser);
+                TypeOver(dialog.Edit(kUserRate), "12.5");
+                Click(dialog, 1);
+            }));
+            ASSERT_EQ(ShowMpegExportSettings(nullptr), 1);
+        }
+        {
+            DialogRunnerScope runner(Driving([&](CAviExportDlg& dialog) {
+                EXPECT_TRUE(checked(dialog, kSizeUser));
+                EXPECT_EQ(dialog.Edit(kUserWidth)->text().toStdString(), "400");
+                EXPECT_EQ(dialog.Edit(kUserHeight)->text().toStdString(), "300");
+                EXPECT_TRUE(checked(dialog, kRateUser));
+                EXPECT_EQ(dialog.Edit(kUserRate)->text().trimmed().toStdString(), "12.500");
+                Click(dialog, kSize640);
+                Click(dialog, kRate2997);
+                dialog.reject();
+            }));
+            ASSERT_EQ(ShowBitmapSeriesSettings(nullptr), 0);
+        }
+        {
+            DialogRunnerScope runner(Driving([&](CAviExportDlg& dialog) {
+                EXPECT_TRUE(checked(dialog, kSizeUser)) << "the cancelled choice is not kept";
+                Click(dialog, kSizeMonitor);
+                Click(dialog, kRate24);
+                Click(dialog, 1);
+            }));
+            ASSERT_EQ(ShowBitmapSeriesSettings(nullptr), 1);
+        }
+        DialogRunnerScope runner(Driving([&](CAviExportDlg& dialog) {
+            EXPECT_TRUE(checked(dialog, kSizeMonitor));
+            EXPECT_TRUE(checked(dialog, kRate24));
+            Click(dialog, 1);
+        }));
+        ASSERT_EQ(ShowMpegExportSettings(nullptr), 1);
+        EXPECT_EQ(ExportSettings().framesPerSecond, 24.0);
     }
 
     TEST_F(ExportSettingsDialog, AUserSizeOfZeroKeepsTheDialogOpen)
