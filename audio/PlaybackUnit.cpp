@@ -433,6 +433,7 @@ int32_t StartPlaybackUnit(PlaybackUnit* unit)
     unit->seekPosition = 0;
     unit->mix.position = 0;
     s_state.stopRequest = 0;
+    s_state.resyncRequest = 0;
     // The key tracker reports the keys held now, not presses since some
     // earlier call, so nothing from before the start needs clearing; the
     // Space-released flag below keeps a held Space from stopping.

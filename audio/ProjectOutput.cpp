@@ -207,8 +207,12 @@ int32_t UpdatePlaybackRange(PlaybackUnit* unit)
 
 void RequestPlaybackResync(ProjektInfo* project)
 {
-    if (project && project == ThePlaybackState().currentProject)
-        ThePlaybackState().resyncRequest = 1;
+    // Only a running playback of this project resyncs: the current project
+    // stays named after its playback ended, and a request kept from then
+    // would empty the device of the next playback's buffers, a preview's too.
+    PlaybackState& state = ThePlaybackState();
+    if (project && state.playing && project == state.currentProject)
+        state.resyncRequest = 1;
 }
 
 int32_t FillPlaybackBuffer(PlaybackUnit* unit, int32_t finish, int32_t slotIndex)

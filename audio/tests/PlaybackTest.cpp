@@ -254,6 +254,36 @@ TEST_F(PlaybackTest, LoopedRangeStartsOverExactlyOnTheFileDevice)
             << "pass " << pass;
 }
 
+// An edit after the slideshow has played to its end asks for a resync of a
+// playback that is over; the next playback, a file previewed from the file
+// manager, still plays whole (a request kept from then emptied the device of
+// its buffers, and the preview broke off after two of them).
+TEST_F(PlaybackTest, AnEditAfterPlaybackLeavesTheNextPreviewWhole)
+{
+    std::string const wave = PathOf("preview.wav");
+    sound::SetSoundDevicesForTests({ sound::FileSoundDeviceEntry(wave) });
+    MakeTone(100000);
+    ProjektInfo* p = slideshow->Project();
+    TogglePlayback(p, 0);
+    ASSERT_EQ(ThePlaybackState().playing, 1);
+    RunToEnd();
+    ASSERT_EQ(ThePlaybackState().playing, 0);
+    RequestPlaybackResync(p);
+
+    std::FILE* file = std::fopen(PathOf("tone.wav").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::fseek(file, 44, SEEK_SET);
+    ASSERT_EQ(StartSourcePlayback(nullptr, nullptr, kPlayWaveFiles, 2, 16, &file, 1, 44100, 400000), 1);
+    RunToEnd();
+    ASSERT_EQ(ThePlaybackState().playing, 0);
+    CloseAllPlaybackUnits();
+    Deliver();
+    std::vector<int16_t> const tone = SoxRaw(PathOf("tone.wav"));
+    std::vector<int16_t> const got = SoxRaw(wave);
+    ASSERT_GE(got.size(), tone.size());
+    EXPECT_TRUE(std::equal(tone.begin(), tone.end(), got.begin()));
+}
+
 TEST_F(PlaybackTest, StopAtCursorWhileNotPlayingChangesNothing)
 {
     MakeTone(20000);
